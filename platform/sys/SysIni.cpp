@@ -1,0 +1,232 @@
+// INI profile files with the Windows profile-function semantics.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sys/Sys.h"
+
+namespace platform {
+namespace {
+
+struct IniLine {
+  std::string text;  // without its line end
+  enum Kind { Other, Section, Key } kind = Other;
+  std::string name;  // section or key name, trimmed
+  std::string value; // key value, trimmed
+};
+
+struct IniFile {
+  std::vector<IniLine> lines;
+  std::string eol = "\r\n";
+  bool endsWithEol = true;
+};
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+IniLine ParseLine(std::string text) {
+  IniLine line;
+  line.text = std::move(text);
+  std::string_view t = Trim(line.text);
+  if (t.empty() || t[0] == ';' || t[0] == '#') return line;
+  if (t[0] == '[') {
+    size_t close = t.find(']');
+    std::string_view name = t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1);
+    line.kind = IniLine::Section;
+    line.name = std::string(Trim(name));
+    return line;
+  }
+  size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return line;
+  line.kind = IniLine::Key;
+  line.name = std::string(Trim(t.substr(0, eq)));
+  std::string_view value = Trim(t.substr(eq + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  line.value = std::string(value);
+  return line;
+}
+
+bool LoadIni(const char* file, IniFile& ini) {
+  std::vector<uint8_t> bytes;
+  if (file == nullptr || !ReadWholeFile(file, bytes)) return false;
+  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t firstLf = all.find('\n');
+  ini.eol = (firstLf != std::string_view::npos && firstLf > 0 && all[firstLf - 1] == '\r') ? "\r\n" : "\n";
+  if (firstLf == std::string_view::npos) ini.eol = "\r\n";
+  ini.endsWithEol = all.empty() || all.back() == '\n';
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t lf = all.find('\n', pos);
+    size_t end = lf == std::string_view::npos ? all.size() : lf;
+    std::string_view raw = all.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    ini.lines.push_back(ParseLine(std::string(raw)));
+    pos = lf == std::string_view::npos ? all.size() : lf + 1;
+  }
+  return true;
+}
+
+bool SaveIni(const char* file, const IniFile& ini) {
+  std::string out;
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    out += ini.lines[i].text;
+    if (i + 1 < ini.lines.size() || ini.endsWithEol) out += ini.eol;
+  }
+  return WriteWholeFile(file, out.data(), out.size());
+}
+
+// Index of the first header line of the section, or npos.
+size_t FindSection(const IniFile& ini, const char* section) {
+  for (size_t i = 0; i < ini.lines.size(); ++i)
+    if (ini.lines[i].kind == IniLine::Section && StrEqualNoCase(ini.lines[i].name, section)) return i;
+  return std::string::npos;
+}
+
+// One past the last line of the section that starts at `header`.
+size_t SectionEnd(const IniFile& ini, size_t header) {
+  size_t i = header + 1;
+  while (i < ini.lines.size() && ini.lines[i].kind != IniLine::Section) ++i;
+  return i;
+}
+
+size_t FindKey(const IniFile& ini, size_t header, const char* key) {
+  size_t end = SectionEnd(ini, header);
+  for (size_t i = header + 1; i < end; ++i)
+    if (ini.lines[i].kind == IniLine::Key && StrEqualNoCase(ini.lines[i].name, key)) return i;
+  return std::string::npos;
+}
+
+// Copies a list of names, each terminated, with a final extra zero, Windows style.
+DWORD CopyNameList(const std::vector<std::string>& names, char* out, DWORD size) {
+  if (size == 0) return 0;
+  if (size == 1) {
+    out[0] = '\0';
+    return 0;
+  }
+  DWORD pos = 0;
+  for (const std::string& name : names) {
+    for (char c : name) {
+      if (pos + 2 >= size) {
+        out[pos] = '\0';
+        out[pos + 1] = '\0';
+        return size - 2;
+      }
+      out[pos++] = c;
+    }
+    if (pos + 2 >= size) {
+      out[pos] = '\0';
+      out[pos + 1] = '\0';
+      return size - 2;
+    }
+    out[pos++] = '\0';
+  }
+  out[pos] = '\0';
+  return pos;
+}
+
+DWORD CopyValue(std::string_view value, char* out, DWORD size) {
+  if (size == 0) return 0;
+  size_t n = std::min<size_t>(value.size(), size - 1);
+  std::memcpy(out, value.data(), n);
+  out[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                               char* out, DWORD size, const char* file) {
+  if (out == nullptr || size == 0) return 0;
+  IniFile ini;
+  bool loaded = LoadIni(file, ini);
+  if (section == nullptr) {
+    std::vector<std::string> names;
+    for (const IniLine& line : ini.lines)
+      if (line.kind == IniLine::Section) names.push_back(line.name);
+    return CopyNameList(names, out, size);
+  }
+  size_t header = loaded ? FindSection(ini, section) : std::string::npos;
+  if (key == nullptr) {
+    std::vector<std::string> names;
+    if (header != std::string::npos) {
+      size_t end = SectionEnd(ini, header);
+      for (size_t i = header + 1; i < end; ++i)
+        if (ini.lines[i].kind == IniLine::Key) names.push_back(ini.lines[i].name);
+    }
+    return CopyNameList(names, out, size);
+  }
+  size_t at = header != std::string::npos ? FindKey(ini, header, key) : std::string::npos;
+  if (at != std::string::npos) return CopyValue(ini.lines[at].value, out, size);
+  std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
+  return CopyValue(def, out, size);
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* file) {
+  char buffer[256];
+  DWORD n = GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file);
+  if (n == 0) return static_cast<UINT>(defaultValue);
+  const char* p = buffer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  uint32_t value = 0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+      int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10);
+      value = value * 16u + static_cast<uint32_t>(digit);
+    }
+  } else {
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+  }
+  return negative ? 0u - value : value;
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
+  if (section == nullptr || file == nullptr) return 0;
+  IniFile ini;
+  LoadIni(file, ini);  // a missing file starts empty
+  size_t header = FindSection(ini, section);
+  if (key == nullptr) {
+    if (header != std::string::npos) {
+      size_t end = SectionEnd(ini, header);
+      ini.lines.erase(ini.lines.begin() + static_cast<long>(header), ini.lines.begin() + static_cast<long>(end));
+    }
+    return SaveIni(file, ini) ? 1 : 0;
+  }
+  std::string text = std::string(key) + "=" + (value != nullptr ? value : "");
+  if (header == std::string::npos) {
+    if (value == nullptr) return 1;
+    if (!ini.lines.empty() && !ini.endsWithEol) ini.endsWithEol = true;
+    ini.lines.push_back(ParseLine("[" + std::string(section) + "]"));
+    ini.lines.push_back(ParseLine(text));
+    ini.endsWithEol = true;
+    return SaveIni(file, ini) ? 1 : 0;
+  }
+  size_t at = FindKey(ini, header, key);
+  if (at != std::string::npos) {
+    if (value == nullptr)
+      ini.lines.erase(ini.lines.begin() + static_cast<long>(at));
+    else
+      ini.lines[at] = ParseLine(text);
+    return SaveIni(file, ini) ? 1 : 0;
+  }
+  if (value == nullptr) return 1;
+  // Insert after the last non-blank line of the section.
+  size_t insert = SectionEnd(ini, header);
+  while (insert > header + 1 && Trim(ini.lines[insert - 1].text).empty()) --insert;
+  ini.lines.insert(ini.lines.begin() + static_cast<long>(insert), ParseLine(text));
+  if (insert == ini.lines.size() - 1) ini.endsWithEol = true;
+  return SaveIni(file, ini) ? 1 : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+// Random numbers, float conversions, the debug, message-box and log sinks, bounded text
+// helpers, and events.
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/sys/Sys.h"
+
+namespace platform {
+namespace {
+
+uint32_t g_randSeed = 1;
+
+std::mutex g_sinkMutex;
+std::function<void(const char*)> g_debugSink;
+MessageBoxSink g_messageBoxSink;
+std::function<void(const char*)> g_logSink;
+
+int32_t ToIntOrIndefinite(double value) {
+  // Out-of-range and NaN give the x86 "integer indefinite" value, as the hardware conversion does.
+  if (!(value >= -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int DefaultMessageBox(const char* text, const char* caption, UINT type) {
+  std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
+  return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+}
+
+}  // namespace
+
+int Rand15() {
+  g_randSeed = g_randSeed * 214013u + 2531011u;
+  return static_cast<int>((g_randSeed >> 16) & 0x7FFF);
+}
+
+void SeedRand15(uint32_t seed) { g_randSeed = seed; }
+
+int32_t RoundHalfEven(float value) { return ToIntOrIndefinite(std::nearbyint(static_cast<double>(value))); }
+int32_t RoundHalfEven(double value) { return ToIntOrIndefinite(std::nearbyint(value)); }
+int32_t TruncateToInt(float value) { return ToIntOrIndefinite(std::trunc(static_cast<double>(value))); }
+
+void OutputDebugStringA(const char* text) {
+  if (text == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  if (g_debugSink) {
+    g_debugSink(text);
+    return;
+  }
+  static const bool enabled = [] {
+    const char* env = std::getenv("HX_DEBUG_OUTPUT");
+    return env != nullptr && std::strcmp(env, "1") == 0;
+  }();
+  if (enabled) std::fputs(text, stderr);
+}
+
+void SetDebugSink(std::function<void(const char*)> sink) {
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  g_debugSink = std::move(sink);
+}
+
+int MessageBoxA(void* /*owner*/, const char* text, const char* caption, UINT type) {
+  MessageBoxSink sink;
+  {
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    sink = g_messageBoxSink;
+  }
+  return sink ? sink(text != nullptr ? text : "", caption != nullptr ? caption : "", type)
+              : DefaultMessageBox(text, caption, type);
+}
+
+void SetMessageBoxSink(MessageBoxSink sink) {
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  g_messageBoxSink = std::move(sink);
+}
+
+void LogLine(const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  FormatBoundedV(buffer, sizeof buffer, format, args);
+  va_end(args);
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  if (g_logSink) {
+    g_logSink(buffer);
+    return;
+  }
+  std::fputs(buffer, stderr);
+  size_t n = std::strlen(buffer);
+  if (n == 0 || buffer[n - 1] != '\n') std::fputc('\n', stderr);
+}
+
+void SetLogSink(std::function<void(const char*)> sink) {
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  g_logSink = std::move(sink);
+}
+
+size_t StrCopy(char* dst, size_t cap, const char* src) {
+  if (dst == nullptr || cap == 0) return 0;
+  size_t n = 0;
+  if (src != nullptr)
+    while (n + 1 < cap && src[n] != '\0') {
+      dst[n] = src[n];
+      ++n;
+    }
+  dst[n] = '\0';
+  return n;
+}
+
+size_t FormatBoundedV(char* dst, size_t cap, const char* format, va_list args) {
+  if (dst == nullptr || cap == 0) return 0;
+  int n = std::vsnprintf(dst, cap, format != nullptr ? format : "", args);
+  if (n < 0) {
+    dst[0] = '\0';
+    return 0;
+  }
+  return static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1;
+}
+
+size_t FormatBounded(char* dst, size_t cap, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  size_t n = FormatBoundedV(dst, cap, format, args);
+  va_end(args);
+  return n;
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(args);
+  return out;
+}
+
+int StrCompareNoCase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? -1 : 1);
+  for (;; ++a, ++b) {
+    int ca = std::tolower(static_cast<unsigned char>(*a));
+    int cb = std::tolower(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+bool StrEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+size_t BoundedLength(const char* field, size_t fieldSize) {
+  if (field == nullptr) return 0;
+  const void* zero = std::memchr(field, 0, fieldSize);
+  return zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : fieldSize;
+}
+
+Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_state(initialState) {}
+
+void Event::Set() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state = true;
+  }
+  if (m_manual)
+    m_cond.notify_all();
+  else
+    m_cond.notify_one();
+}
+
+void Event::Reset() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_state = false;
+}
+
+bool Event::Wait(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto ready = [this] { return m_state; };
+  if (milliseconds == INFINITE)
+    m_cond.wait(lock, ready);
+  else if (!m_cond.wait_for(lock, std::chrono::milliseconds(milliseconds), ready))
+    return false;
+  if (!m_manual) m_state = false;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Ticks, performance counter, sleeping and calendar time.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/sys/Sys.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point g_start = Clock::now();
+
+std::mutex g_tickMutex;
+std::function<uint32_t()> g_tickSource;  // guarded by g_tickMutex
+
+void FillSystemTime(const std::tm& tm, int milliseconds, SYSTEMTIME* out) {
+  out->wYear = static_cast<WORD>(tm.tm_year + 1900);
+  out->wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  out->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  out->wDay = static_cast<WORD>(tm.tm_mday);
+  out->wHour = static_cast<WORD>(tm.tm_hour);
+  out->wMinute = static_cast<WORD>(tm.tm_min);
+  out->wSecond = static_cast<WORD>(tm.tm_sec);
+  out->wMilliseconds = static_cast<WORD>(milliseconds);
+}
+
+void NowParts(std::time_t* seconds, int* milliseconds) {
+  auto now = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  *seconds = static_cast<std::time_t>(ms / 1000);
+  *milliseconds = static_cast<int>(ms % 1000);
+}
+
+}  // namespace
+
+uint32_t GetTickCount() {
+  {
+    std::lock_guard<std::mutex> lock(g_tickMutex);
+    if (g_tickSource) return g_tickSource();
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count();
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+void SetTickSourceForTest(std::function<uint32_t()> source) {
+  std::lock_guard<std::mutex> lock(g_tickMutex);
+  g_tickSource = std::move(source);
+}
+
+int64_t QueryPerformanceCounter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - g_start).count();
+}
+
+int64_t QueryPerformanceFrequency() { return 1000000000; }
+
+double MonotonicSeconds() {
+  return std::chrono::duration<double>(Clock::now() - g_start).count();
+}
+
+void Sleep(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void GetLocalTime(SYSTEMTIME* out) {
+  std::time_t seconds;
+  int ms;
+  NowParts(&seconds, &ms);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  FillSystemTime(tm, ms, out);
+}
+
+void GetSystemTime(SYSTEMTIME* out) {
+  std::time_t seconds;
+  int ms;
+  NowParts(&seconds, &ms);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  FillSystemTime(tm, ms, out);
+}
+
+std::string LocalTimeText() {
+  std::time_t seconds = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char buffer[64];
+  if (asctime_r(&tm, buffer) == nullptr) return "\n";
+  return buffer;
+}
+
+}  // namespace platform
