@@ -1,0 +1,201 @@
+// Sockets on loopback: addresses, UDP exchange, TCP with posted notifications, waking a waiter.
+#include "platform/net/Net.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+
+const uint32_t kLoopback = inet_addr("127.0.0.1");
+
+struct Notice {
+  uint32_t msg;
+  uint64_t socket;
+  uint64_t lParam;
+};
+
+// Collects posted notifications the way a window queue would.
+class NoticeQueue {
+ public:
+  SocketPoster Poster() {
+    return [this](uint32_t msg, uint64_t w, uint64_t l) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_items.push_back({msg, w, l});
+      m_cond.notify_all();
+    };
+  }
+  // Waits (at most two seconds of real time, never reached when things work) for an event.
+  bool WaitFor(uint32_t event, Notice* out = nullptr) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (WSAGETSELECTEVENT(it->lParam) == event) {
+          if (out != nullptr) *out = *it;
+          m_items.erase(it);
+          return true;
+        }
+      }
+      if (m_cond.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+    }
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  std::deque<Notice> m_items;
+};
+
+struct AddrRow {
+  const char* text;
+  uint32_t expected;  // host order
+};
+void PrintTo(const AddrRow& r, std::ostream* os) { *os << '"' << r.text << '"'; }
+
+class InetAddrTest : public ::testing::TestWithParam<AddrRow> {};
+
+const AddrRow kAddrRows[] = {
+    {"127.0.0.1", 0x7F000001u}, {"10.0.0.1", 0x0A000001u}, {"255.255.255.254", 0xFFFFFFFEu},
+    {"1.2.3", INADDR_NONE},     {"", INADDR_NONE},         {"256.1.1.1", INADDR_NONE},
+    {"a.b.c.d", INADDR_NONE},
+};
+
+TEST_P(InetAddrTest, ParsesDottedText) {
+  const uint32_t got = inet_addr(GetParam().text);
+  EXPECT_EQ(got == INADDR_NONE ? INADDR_NONE : ntohl(got), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, InetAddrTest, ::testing::ValuesIn(kAddrRows));
+
+TEST(NetSocketTest, UdpDatagramsTravelOnLoopback) {
+  SOCKET a = socket(SOCK_DGRAM);
+  SOCKET b = socket(SOCK_DGRAM);
+  ASSERT_NE(a, INVALID_SOCKET);
+  ASSERT_EQ(bind(a, MakeSockAddr(kLoopback, 0)), 0);
+  ASSERT_EQ(bind(b, MakeSockAddr(kLoopback, 0)), 0);
+  SockAddrIn addrB;
+  ASSERT_EQ(getsockname(b, &addrB), 0);
+  ASSERT_EQ(sendto(a, "hello", 5, addrB), 5);
+  char buf[16] = {};
+  SockAddrIn from;
+  ASSERT_EQ(WaitReadable(b, nullptr, 2000), 1);
+  ASSERT_EQ(recvfrom(b, buf, sizeof buf, &from), 5);
+  EXPECT_STREQ(buf, "hello");
+  SockAddrIn addrA;
+  getsockname(a, &addrA);
+  EXPECT_EQ(from, addrA);
+  closesocket(a);
+  closesocket(b);
+}
+
+TEST(NetSocketTest, ClosedHandleIsNotReusedAndFailsWithNotSock) {
+  SOCKET a = socket(SOCK_DGRAM);
+  ASSERT_EQ(closesocket(a), 0);
+  SOCKET b = socket(SOCK_DGRAM);  // likely the same descriptor
+  EXPECT_NE(a, b);
+  char c = 0;
+  EXPECT_EQ(recvfrom(a, &c, 1, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  EXPECT_EQ(closesocket(a), SOCKET_ERROR);
+  closesocket(b);
+}
+
+TEST(NetSocketTest, WouldBlockMapsToWsaCode) {
+  SOCKET a = socket(SOCK_DGRAM);
+  bind(a, MakeSockAddr(kLoopback, 0));
+  SetNonBlocking(a, true);
+  char c = 0;
+  EXPECT_EQ(recvfrom(a, &c, 1, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  closesocket(a);
+}
+
+TEST(NetSocketTest, WakerEndsAWaitAtOnce) {
+  SOCKET a = socket(SOCK_DGRAM);
+  bind(a, MakeSockAddr(kLoopback, 0));
+  SocketWaker waker;
+  std::thread t([&] { waker.Wake(); });
+  EXPECT_EQ(WaitReadable(a, &waker, 0xFFFFFFFFu), 0);
+  t.join();
+  EXPECT_EQ(WaitReadable(a, &waker, 0), 0);  // nothing waiting, no wake left
+  closesocket(a);
+}
+
+TEST(NetSocketTest, ResolvesDottedTextAndRejectsEmptyName) {
+  uint32_t addr = 0;
+  ASSERT_TRUE(ResolveHostIPv4("127.0.0.1", &addr));
+  EXPECT_EQ(addr, kLoopback);
+  EXPECT_FALSE(ResolveHostIPv4("", &addr));
+  EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+}
+
+class AsyncTcpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_listener = socket(SOCK_STREAM);
+    ASSERT_EQ(bind(m_listener, MakeSockAddr(kLoopback, 0)), 0);
+    ASSERT_EQ(listen(m_listener, 4), 0);
+    getsockname(m_listener, &m_addr);
+  }
+  void TearDown() override { closesocket(m_listener); }
+
+  SOCKET m_listener = INVALID_SOCKET;
+  SockAddrIn m_addr;
+  NoticeQueue m_queue;
+};
+
+TEST_F(AsyncTcpTest, PostsConnectReadAndCloseForTheSocket) {
+  SOCKET c = socket(SOCK_STREAM);
+  ASSERT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
+  const int rc = connect(c, m_addr);
+  ASSERT_TRUE(rc == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  Notice n{};
+  if (rc != 0) {
+    ASSERT_TRUE(m_queue.WaitFor(FD_CONNECT, &n));
+    EXPECT_EQ(n.msg, 0x401u);
+    EXPECT_EQ(n.socket, c);
+    EXPECT_EQ(WSAGETSELECTERROR(n.lParam), 0u);
+  }
+  EXPECT_EQ(send(c, "abc", 3), 3);
+  char buf[8] = {};
+  SetNonBlocking(server, false);
+  EXPECT_EQ(recv(server, buf, 3), 3);
+  EXPECT_EQ(send(server, "xy", 2), 2);
+  ASSERT_TRUE(m_queue.WaitFor(FD_READ, &n));
+  EXPECT_EQ(n.socket, c);
+  EXPECT_EQ(recv(c, buf, 1), 1);
+  ASSERT_TRUE(m_queue.WaitFor(FD_READ));  // re-armed by the recv, one byte still waits
+  EXPECT_EQ(recv(c, buf, 1), 1);
+  closesocket(server);
+  ASSERT_TRUE(m_queue.WaitFor(FD_CLOSE, &n));
+  EXPECT_EQ(n.socket, c);
+  closesocket(c);
+}
+
+TEST_F(AsyncTcpTest, RefusedConnectIsPostedWithItsError) {
+  SOCKET probe = socket(SOCK_STREAM);
+  bind(probe, MakeSockAddr(kLoopback, 0));
+  SockAddrIn unused;
+  getsockname(probe, &unused);
+  closesocket(probe);  // nobody listens there now
+  SOCKET c = socket(SOCK_STREAM);
+  WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE);
+  if (connect(c, unused) != 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+    Notice n{};
+    ASSERT_TRUE(m_queue.WaitFor(FD_CONNECT, &n));
+    EXPECT_EQ(WSAGETSELECTERROR(n.lParam), static_cast<uint32_t>(WSAECONNREFUSED));
+  } else {
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+  }
+  closesocket(c);
+}
+
+}  // namespace
