@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/sys/Sys.h"
+#include "platform/window/Window.h"  // HWND, RECT, POINT (types only)
 
 namespace platform::gfx {
 
@@ -25,8 +26,9 @@ using D3DSWAPEFFECT = DWORD;
 using D3DCUBEMAP_FACES = DWORD;
 using D3DLIGHTTYPE = DWORD;
 
-// Opaque window or surface handle handed in by whoever creates the device.
-using WindowHandle = void*;
+// Window handle handed in by whoever creates the device; opaque to the device (may be null
+// for a device without a window, e.g. headless).
+using WindowHandle = HWND;
 
 // ---- Result codes -------------------------------------------------------------------
 constexpr HRESULT D3D_OK = 0;
@@ -430,12 +432,7 @@ constexpr UINT kMaxPixelShaderConstants = 224;
 constexpr UINT kMaxActiveLights = 8;
 
 // ---- Records ---------------------------------------------------------------------------
-struct RECT {
-  LONG left, top, right, bottom;
-};
-struct POINT {
-  LONG x, y;
-};
+// RECT and POINT are the window layer's (platform::RECT, platform::POINT).
 struct D3DRECT {  // rectangle of Clear
   LONG x1, y1, x2, y2;
 };
