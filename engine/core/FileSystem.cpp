@@ -14,7 +14,6 @@ using platform::S_OK;
 namespace {
 
 constexpr uint32_t kFileLocVersion = 100;
-constexpr size_t kFileLocHeaderSize = 12;
 constexpr size_t kFileLocRecordSize = 4 + CBRG_FileSystem::kIndexPathSize;
 constexpr size_t kIniValueSize = 260;
 
