@@ -298,17 +298,19 @@ BOOL SetCursorPos(int x, int y);  // moves the cursor; a WM_MOUSEMOVE follows
 int ShowCursor(BOOL show);
 
 // ---- Single instance and sibling programs -----------------------------------------------
-// A lock held by this process for its lifetime (released on exit, also after a crash), named
-// `name` per user. FALSE when another process holds it. The returned lock must not be
-// acquired twice.
+// A lock held by this process until Release or exit (also after a crash), named `name` per
+// user: a second start of the program finds it held.
+enum class InstanceLockResult { Acquired, HeldElsewhere, Unavailable };
 class InstanceLock {
  public:
   InstanceLock() = default;
-  ~InstanceLock();
+  ~InstanceLock() { Release(); }
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  // `folder` null: $XDG_RUNTIME_DIR, else the temp folder. `name` must be a plain file name.
-  BOOL Acquire(const char* name, const char* folder = nullptr);
+  // `name` must be a plain file name; the lock file lives in `folder`, or when that is null
+  // in $XDG_RUNTIME_DIR, else the temp folder. Unavailable (logged) when no lock file can be
+  // made there, so the caller decides whether to run unguarded.
+  InstanceLockResult Acquire(const char* name, const char* folder = nullptr);
   void Release();
   bool Held() const { return m_fd >= 0; }
 
@@ -322,7 +324,9 @@ BOOL StartSiblingProgram(const char* name);
 
 // ---- Message boxes ----------------------------------------------------------------------
 // Installs the dialog message box (SDL) as the system layer's message-box sink. Texts are
-// code page 1252. When no dialog can be shown the answer is IDOK or, for yes/no boxes, IDNO.
+// code page 1252. Types MB_OK, MB_OKCANCEL and MB_YESNO with an icon flag. When no dialog
+// can be shown the text goes to the log and the answer is the one that takes no action
+// (IDOK, IDCANCEL, IDNO).
 void InstallDialogMessageBox();
 
 // ---- Testing ----------------------------------------------------------------------------

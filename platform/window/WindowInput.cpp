@@ -1,0 +1,297 @@
+// Input events to Windows-style messages, key state, mouse capture and the cursor. Both
+// backends come through the Translate* functions, so headless tests see what SDL gives.
+#include "platform/window/WindowInternal.h"
+
+namespace platform {
+namespace window_detail {
+
+static bool Held(UINT vk) { return System().keyDown[vk & 0xFF] != 0; }
+
+UINT MouseKeyFlags() {
+  UINT flags = 0;
+  if (Held(VK_LBUTTON)) flags |= MK_LBUTTON;
+  if (Held(VK_RBUTTON)) flags |= MK_RBUTTON;
+  if (Held(VK_MBUTTON)) flags |= MK_MBUTTON;
+  if (Held(VK_SHIFT)) flags |= MK_SHIFT;
+  if (Held(VK_CONTROL)) flags |= MK_CONTROL;
+  return flags;
+}
+
+// Records a key transition, keeping the side-blind modifier in step with its two sides.
+static void SetKeyState(UINT vk, bool down) {
+  auto& s = System();
+  s.keyDown[vk & 0xFF] = down;
+  if (down) s.keyPressed[vk & 0xFF] = 1;
+  UINT generic = GenericVirtualKey(vk);
+  if (generic == vk) return;
+  UINT left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+  s.keyDown[generic] = s.keyDown[left] || s.keyDown[left + 1];
+  if (down) s.keyPressed[generic] = 1;
+}
+
+void ResetInputState() {
+  auto& s = System();
+  s.keyDown.fill(0);
+  s.keyPressed.fill(0);
+  if (s.capture != 0) ReleaseCapture();
+}
+
+void TranslateKey(WindowState& w, UINT vk, UINT scan, bool extended, bool down, bool repeat) {
+  if (vk == 0 || vk > 0xFF) return;
+  UINT generic = GenericVirtualKey(vk);
+  bool wasDown = Held(vk);
+  bool altBefore = Held(VK_MENU);
+  SetKeyState(vk, down);
+  bool alt = Held(VK_MENU);
+  bool ctrl = Held(VK_CONTROL);
+  // Alt (without Ctrl) makes system keys, and so does F10 on its own; the release of Alt
+  // itself is still a system key.
+  bool altContext = generic == VK_MENU ? (down ? alt : altBefore) : alt;
+  bool sys = generic == VK_F10 || (altContext && !ctrl);
+  LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+  if (extended) lParam |= KF_EXTENDED_BIT;
+  if (sys && altContext) lParam |= KF_ALTDOWN_BIT;
+  if (!down || wasDown || repeat) lParam |= KF_REPEAT_BIT;
+  if (!down) lParam |= KF_UP_BIT;
+  UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  Enqueue(w.id, message, generic, lParam);
+  if (down && !sys) {
+    if (UINT ch = ControlCharForKey(generic, ctrl, alt)) Enqueue(w.id, WM_CHAR, ch, lParam);
+  }
+}
+
+void TranslateText(WindowState& w, std::string_view utf8) {
+  std::u16string text = Utf8ToUtf16(utf8);
+  if (text.empty()) return;
+  bool plain = true;
+  for (char16_t c : text) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) {
+    for (char16_t c : text) Enqueue(w.id, WM_CHAR, c, 1);
+    return;
+  }
+  WPARAM last = text.back();
+  Enqueue(w.id, WM_IME_COMPOSITION, last, GCS_RESULTSTR, std::move(text));
+}
+
+void TranslateMouseMove(WindowState& w, int x, int y) {
+  auto& s = System();
+  s.cursorWindow = w.id;
+  s.cursorClient = POINT{x, y};
+  WPARAM flags = MouseKeyFlags();
+  LPARAM pos = MAKELPARAM(x, y);
+  {
+    // Moves that nobody has read yet collapse into the newest one, as on Windows.
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.queue.empty()) {
+      MSG& last = s.queue.back().msg;
+      if (last.message == WM_MOUSEMOVE && ToId(last.hwnd) == w.id) {
+        last.wParam = flags;
+        last.lParam = pos;
+        last.time = GetTickCount();
+        return;
+      }
+    }
+  }
+  Enqueue(w.id, WM_MOUSEMOVE, flags, pos);
+}
+
+void TranslateMouseButton(WindowState& w, int button, bool down, int clicks, int x, int y) {
+  static const struct {
+    UINT vk, down, up, dblclk;
+  } kButtons[] = {
+      {VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+      {VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+      {VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+  };
+  if (button < 1 || button > 3) return;
+  const auto& b = kButtons[button - 1];
+  auto& s = System();
+  s.cursorWindow = w.id;
+  s.cursorClient = POINT{x, y};
+  SetKeyState(b.vk, down);
+  UINT message = b.up;
+  if (down) {
+    // Every second click of a sequence is a double click, for classes that ask for them.
+    bool dbl = clicks >= 2 && clicks % 2 == 0 && (w.windowClass->style & CS_DBLCLKS);
+    message = dbl ? b.dblclk : b.down;
+  }
+  Enqueue(w.id, message, MouseKeyFlags(), MAKELPARAM(x, y));
+}
+
+void TranslateWheel(WindowState& w, int notches) {
+  if (notches == 0) return;
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  Enqueue(w.id, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), notches * WHEEL_DELTA),
+          MAKELPARAM(p.x, p.y));
+}
+
+void TranslateFocus(WindowState& w, bool gained) {
+  auto& s = System();
+  if (gained) {
+    if (s.foreground == w.id) return;
+    s.foreground = w.id;
+    Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w.minimized ? 1 : 0), 0);
+    return;
+  }
+  if (s.foreground != w.id) return;
+  s.foreground = 0;
+  // Releases made while another program has the keyboard never reach us.
+  ResetInputState();
+  Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w.minimized ? 1 : 0), 0);
+}
+
+void TranslateResize(WindowState& w, int width, int height) {
+  w.width = width;
+  w.height = height;
+  w.minimized = false;
+  w.needsPaint = true;
+  Enqueue(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  Enqueue(w.id, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void TranslateMinimize(WindowState& w) {
+  if (w.minimized) return;
+  w.minimized = true;
+  Enqueue(w.id, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void TranslateRestore(WindowState& w) {
+  if (!w.minimized) return;
+  w.minimized = false;
+  w.needsPaint = true;
+  Enqueue(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w.width, w.height));
+}
+
+void TranslateMoved(WindowState& w, int x, int y) {
+  w.x = x;
+  w.y = y;
+  Enqueue(w.id, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void TranslateExposed(WindowState& w) { w.needsPaint = true; }
+
+void TranslateClose(WindowState& w) { Enqueue(w.id, WM_CLOSE, 0, 0); }
+
+}  // namespace window_detail
+
+using namespace window_detail;
+
+// ---- Key state, capture and cursor ------------------------------------------------------------
+
+SHORT GetAsyncKeyState(int virtualKey) {
+  auto& s = System();
+  if (virtualKey < 0 || virtualKey > 0xFF || s.foreground == 0) return 0;
+  unsigned state = (s.keyDown[virtualKey] ? 0x8000u : 0u) | (s.keyPressed[virtualKey] ? 1u : 0u);
+  s.keyPressed[virtualKey] = 0;
+  return static_cast<SHORT>(state);
+}
+
+UINT MapVirtualKeyA(UINT code, UINT mapType) {
+  if (mapType == MAPVK_VK_TO_VSC) return KeyFromVirtualKey(code).scan;
+  if (mapType == MAPVK_VSC_TO_VK) return GenericVirtualKey(VirtualKeyFromScan(code & 0xFF, false));
+  return 0;
+}
+
+HWND SetCapture(HWND window) {
+  auto& s = System();
+  HWND previous = ToHandle(s.capture);
+  WindowState* w = Find(window);
+  if (!w) return previous;
+  s.capture = w->id;
+  if (w->sdl) SdlCapture(true);
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  auto& s = System();
+  WindowState* w = Find(ToHandle(s.capture));
+  s.capture = 0;
+  if (w && w->sdl) SdlCapture(false);
+  return 1;
+}
+
+HWND GetCapture() { return ToHandle(System().capture); }
+
+BOOL GetCursorPos(POINT* out) {
+  if (!out) return 0;
+  auto& s = System();
+  *out = s.cursorClient;
+  if (WindowState* w = Find(ToHandle(s.cursorWindow))) {
+    if (w->sdl) SdlWindowPosition(*w);
+    out->x += w->x;
+    out->y += w->y;
+  }
+  return 1;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  auto& s = System();
+  WindowState* w = Find(ToHandle(s.cursorWindow));
+  if (!w) w = Find(ToHandle(s.foreground));
+  if (!w && !s.windows.empty()) w = s.windows.begin()->second.get();
+  if (!w) {
+    s.cursorClient = POINT{x, y};
+    return 1;
+  }
+  if (w->sdl) SdlWindowPosition(*w);
+  int cx = x - w->x;
+  int cy = y - w->y;
+  if (w->sdl) {
+    // SDL reports the warp as a motion event, which becomes the WM_MOUSEMOVE.
+    s.cursorWindow = w->id;
+    s.cursorClient = POINT{cx, cy};
+    SdlWarp(*w, cx, cy);
+  } else {
+    TranslateMouseMove(*w, cx, cy);
+  }
+  return 1;
+}
+
+int ShowCursor(BOOL show) {
+  auto& s = System();
+  s.cursorCount += show ? 1 : -1;
+  SdlShowCursor(s.cursorCount >= 0);
+  return s.cursorCount;
+}
+
+// ---- Injection for tests ------------------------------------------------------------------
+
+void InjectKey(HWND window, UINT virtualKey, bool down, bool repeat) {
+  if (WindowState* w = Find(window)) {
+    KeyCode k = KeyFromVirtualKey(virtualKey);
+    TranslateKey(*w, virtualKey, k.scan, k.extended, down, repeat);
+  }
+}
+void InjectText(HWND window, const char* utf8) {
+  if (WindowState* w = Find(window); w && utf8) TranslateText(*w, utf8);
+}
+void InjectMouseMove(HWND window, int x, int y) {
+  if (WindowState* w = Find(window)) TranslateMouseMove(*w, x, y);
+}
+void InjectMouseButton(HWND window, int button, bool down, int clicks, int x, int y) {
+  if (WindowState* w = Find(window)) TranslateMouseButton(*w, button, down, clicks, x, y);
+}
+void InjectMouseWheel(HWND window, int notches) {
+  if (WindowState* w = Find(window)) TranslateWheel(*w, notches);
+}
+void InjectFocus(HWND window, bool gained) {
+  if (WindowState* w = Find(window)) TranslateFocus(*w, gained);
+}
+void InjectCloseRequest(HWND window) {
+  if (WindowState* w = Find(window)) TranslateClose(*w);
+}
+void InjectResize(HWND window, int width, int height) {
+  if (WindowState* w = Find(window)) TranslateResize(*w, width, height);
+}
+void InjectMinimize(HWND window) {
+  if (WindowState* w = Find(window)) TranslateMinimize(*w);
+}
+void InjectMoved(HWND window, int x, int y) {
+  if (WindowState* w = Find(window)) TranslateMoved(*w, x, y);
+}
+void InjectExposed(HWND window) {
+  if (WindowState* w = Find(window)) TranslateExposed(*w);
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+// Private to platform/window: the window records, the shared queue, the input translator that
+// both backends feed, and the SDL backend's entry points.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include "platform/window/Window.h"
+
+struct SDL_Window;
+
+namespace platform::window_detail {
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int windowCount = 0;
+};
+
+struct WindowState {
+  uint32_t id = 0;
+  WindowClass* windowClass = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::string caption;  // code page 1252
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool visible = false;
+  bool needsPaint = true;
+  bool minimized = false;
+  bool f10Armed = false;
+  bool destroying = false;
+  std::u16string compositionResult;
+  SDL_Window* sdl = nullptr;  // null for headless windows
+};
+
+struct QueuedMessage {
+  MSG msg;
+  std::u16string text;  // result string of WM_IME_COMPOSITION
+};
+
+// Everything the layer keeps. `mutex` guards `live`, `queue` and the quit fields, which other
+// threads reach through PostMessageA and PostQuitMessage; the rest is main-thread only.
+struct WindowSystem {
+  std::mutex mutex;
+  std::unordered_set<uint32_t> live;
+  std::deque<QueuedMessage> queue;
+  bool quitPending = false;
+  int quitCode = 0;
+
+  std::map<std::string, std::unique_ptr<WindowClass>> classes;  // key: lower-case name
+  std::map<uint32_t, std::unique_ptr<WindowState>> windows;
+  uint32_t nextId = 1;
+  bool headless = false;
+
+  uint32_t foreground = 0;
+  uint32_t capture = 0;
+  int cursorCount = 0;
+  POINT cursorClient = {0, 0};  // last known position, client coordinates of cursorWindow
+  uint32_t cursorWindow = 0;
+  std::array<uint8_t, 256> keyDown = {};
+  std::array<uint8_t, 256> keyPressed = {};
+};
+
+constexpr size_t kQueueLimit = 10000;
+
+WindowSystem& System();
+WindowState* Find(HWND window);  // main thread; null when not a live window
+HWND ToHandle(uint32_t id);
+uint32_t ToId(HWND window);
+// Queues a message for a live window (or a thread message with id 0).
+bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {});
+
+// ---- Input translation (WindowInput.cpp), fed by Inject* and by the SDL backend ----------
+// `vk` is the virtual key of the physical key (left/right modifiers as VK_LSHIFT...);
+// `scan` its set-1 scan code, `extended` its E0 prefix.
+void TranslateKey(WindowState& w, UINT vk, UINT scan, bool extended, bool down, bool repeat);
+void TranslateText(WindowState& w, std::string_view utf8);
+void TranslateMouseMove(WindowState& w, int x, int y);
+void TranslateMouseButton(WindowState& w, int button, bool down, int clicks, int x, int y);
+void TranslateWheel(WindowState& w, int notches);
+void TranslateFocus(WindowState& w, bool gained);
+void TranslateResize(WindowState& w, int width, int height);
+void TranslateMinimize(WindowState& w);
+void TranslateRestore(WindowState& w);
+void TranslateMoved(WindowState& w, int x, int y);
+void TranslateExposed(WindowState& w);
+void TranslateClose(WindowState& w);
+// Forgets key and capture state, as when the window loses focus.
+void ResetInputState();
+// MK_* flags of the buttons and modifiers now held.
+UINT MouseKeyFlags();
+
+// ---- Virtual keys (VirtualKeys.cpp) ------------------------------------------------------
+struct KeyCode {
+  UINT vk;    // 0: the key has no virtual key
+  UINT scan;  // set-1 scan code, 0 when none
+  bool extended;
+};
+// SDL scancode, keycode and modifier state (SDL values, passed as integers) to the Windows key.
+// Letters and digits follow the keycode (the layout), keypad keys the Num Lock state, all
+// other keys their position.
+KeyCode KeyFromSdl(int scancode, int keycode, int modifiers);
+// US-layout set-1 scan code of a virtual key (0 when none), and back.
+KeyCode KeyFromVirtualKey(UINT vk);
+UINT VirtualKeyFromScan(UINT scan, bool extended);
+// VK_SHIFT, VK_CONTROL, VK_MENU for a left/right modifier, else the key itself.
+UINT GenericVirtualKey(UINT vk);
+// The WM_CHAR code a key-down gives besides text input (Backspace, Tab, Enter, Escape,
+// Ctrl+letter), or 0.
+UINT ControlCharForKey(UINT vk, bool ctrl, bool alt);
+
+// ---- SDL backend (SdlBackend.cpp) ---------------------------------------------------------
+// Creates the SDL window for `w` (w.sdl); false (logged) on failure.
+bool SdlCreate(WindowState& w, bool fullscreen);
+void SdlDestroy(WindowState& w);
+void SdlShow(WindowState& w, int command);
+void SdlSetCaption(WindowState& w);
+void SdlRaise(WindowState& w);
+void SdlShowCursor(bool show);
+void SdlWarp(WindowState& w, int x, int y);
+void SdlCapture(bool on);
+void SdlWindowPosition(WindowState& w);  // refreshes w.x, w.y
+// Reads every pending SDL event into the queue (no-op while no SDL window exists).
+void SdlPump();
+
+// The dialog for a MessageBoxA type: SDL icon flags, buttons (SDL button flags), and the
+// answer when no dialog can be shown (the one that takes no action).
+struct DialogButton {
+  int id;
+  const char* label;
+  int sdlFlags;
+};
+struct DialogLayout {
+  uint32_t sdlFlags;
+  int buttonCount;
+  DialogButton buttons[2];
+  int fallback;
+};
+DialogLayout DialogLayoutFor(UINT type);
+
+}  // namespace platform::window_detail
