@@ -11,6 +11,7 @@ namespace {
 
 struct IniLine {
   std::string text;  // without its line end
+  std::string eol;   // the line's own end ("\r\n", "\n", or "" for a last line without one)
   enum Kind { Other, Section, Key } kind = Other;
   std::string name;  // section or key name, trimmed
   std::string value; // key value, trimmed
@@ -18,8 +19,7 @@ struct IniLine {
 
 struct IniFile {
   std::vector<IniLine> lines;
-  std::string eol = "\r\n";
-  bool endsWithEol = true;
+  std::string eol = "\r\n";  // for new lines: the end of the file's first line
 };
 
 std::string_view Trim(std::string_view s) {
@@ -60,14 +60,21 @@ bool LoadIni(const char* file, IniFile& ini) {
   size_t firstLf = all.find('\n');
   ini.eol = (firstLf != std::string_view::npos && firstLf > 0 && all[firstLf - 1] == '\r') ? "\r\n" : "\n";
   if (firstLf == std::string_view::npos) ini.eol = "\r\n";
-  ini.endsWithEol = all.empty() || all.back() == '\n';
   size_t pos = 0;
   while (pos < all.size()) {
     size_t lf = all.find('\n', pos);
     size_t end = lf == std::string_view::npos ? all.size() : lf;
     std::string_view raw = all.substr(pos, end - pos);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    std::string eol;
+    if (lf != std::string_view::npos) {
+      eol = "\n";
+      if (!raw.empty() && raw.back() == '\r') {
+        raw.remove_suffix(1);
+        eol = "\r\n";
+      }
+    }
     ini.lines.push_back(ParseLine(std::string(raw)));
+    ini.lines.back().eol = std::move(eol);
     pos = lf == std::string_view::npos ? all.size() : lf + 1;
   }
   return true;
@@ -75,11 +82,16 @@ bool LoadIni(const char* file, IniFile& ini) {
 
 bool SaveIni(const char* file, const IniFile& ini) {
   std::string out;
-  for (size_t i = 0; i < ini.lines.size(); ++i) {
-    out += ini.lines[i].text;
-    if (i + 1 < ini.lines.size() || ini.endsWithEol) out += ini.eol;
-  }
+  for (const IniLine& line : ini.lines) out += line.text + line.eol;
   return WriteWholeFile(file, out.data(), out.size());
+}
+
+// Inserts a new line ending with the file's line end; a last line without one gets it first.
+void InsertLine(IniFile& ini, size_t at, const std::string& text) {
+  if (at > 0 && ini.lines[at - 1].eol.empty()) ini.lines[at - 1].eol = ini.eol;
+  IniLine line = ParseLine(text);
+  line.eol = ini.eol;
+  ini.lines.insert(ini.lines.begin() + static_cast<long>(at), std::move(line));
 }
 
 // Index of the first header line of the section, or npos.
@@ -206,26 +218,26 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   std::string text = std::string(key) + "=" + (value != nullptr ? value : "");
   if (header == std::string::npos) {
     if (value == nullptr) return 1;
-    if (!ini.lines.empty() && !ini.endsWithEol) ini.endsWithEol = true;
-    ini.lines.push_back(ParseLine("[" + std::string(section) + "]"));
-    ini.lines.push_back(ParseLine(text));
-    ini.endsWithEol = true;
+    InsertLine(ini, ini.lines.size(), "[" + std::string(section) + "]");
+    InsertLine(ini, ini.lines.size(), text);
     return SaveIni(file, ini) ? 1 : 0;
   }
   size_t at = FindKey(ini, header, key);
   if (at != std::string::npos) {
-    if (value == nullptr)
+    if (value == nullptr) {
       ini.lines.erase(ini.lines.begin() + static_cast<long>(at));
-    else
+    } else {
+      std::string eol = ini.lines[at].eol;
       ini.lines[at] = ParseLine(text);
+      ini.lines[at].eol = eol;
+    }
     return SaveIni(file, ini) ? 1 : 0;
   }
   if (value == nullptr) return 1;
   // Insert after the last non-blank line of the section.
   size_t insert = SectionEnd(ini, header);
   while (insert > header + 1 && Trim(ini.lines[insert - 1].text).empty()) --insert;
-  ini.lines.insert(ini.lines.begin() + static_cast<long>(insert), ParseLine(text));
-  if (insert == ini.lines.size() - 1) ini.endsWithEol = true;
+  InsertLine(ini, insert, text);
   return SaveIni(file, ini) ? 1 : 0;
 }
 

@@ -115,7 +115,9 @@ std::string Utf16ToCp1252(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char16_t u : text) {
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+    // The five bytes that code page 1252 leaves undefined stand for the C1 controls both ways.
+    bool undefinedByte = u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] == 0;
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100) || undefinedByte) {
       out.push_back(static_cast<char>(u));
       continue;
     }

@@ -1,0 +1,135 @@
+// Random numbers, rounding, ticks, events and the bounded text helpers.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/Sys.h"
+
+namespace {
+
+TEST(Rand15, SequenceFromSeedOneIsTheClassicOne) {
+  platform::SeedRand15(1);
+  const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+  for (int value : expected) EXPECT_EQ(platform::Rand15(), value);
+}
+
+TEST(Rand15, StaysIn15BitsAndFollowsItsSeed) {
+  platform::SeedRand15(0);
+  EXPECT_EQ(platform::Rand15(), 38);
+  platform::SeedRand15(0xFFFFFFFFu);
+  for (int i = 0; i < 10000; ++i) {
+    int v = platform::Rand15();
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+  }
+  platform::SeedRand15(12345);
+  int a = platform::Rand15();
+  platform::SeedRand15(12345);
+  EXPECT_EQ(platform::Rand15(), a);
+  platform::SeedRand15(1);
+}
+
+struct RoundRow {
+  double value;
+  int32_t halfEven;
+  int32_t truncated;
+};
+void PrintTo(const RoundRow& row, std::ostream* os) { *os << row.value; }
+
+const RoundRow kRoundRows[] = {
+    {2.5, 2, 2},    {3.5, 4, 3},     {-2.5, -2, -2}, {-3.5, -4, -3}, {0.5, 0, 0},   {1.5, 2, 1},
+    {-0.5, 0, 0},   {2.25, 2, 2},    {2.75, 3, 2},   {-2.75, -3, -2}, {0.0, 0, 0},  {100000.5, 100000, 100000},
+    {1e10, INT32_MIN, INT32_MIN},    {-1e10, INT32_MIN, INT32_MIN},
+};
+
+class RoundTable : public ::testing::TestWithParam<RoundRow> {};
+TEST_P(RoundTable, RoundsHalfToEvenAndTruncatesTowardZero) {
+  const RoundRow& row = GetParam();
+  EXPECT_EQ(platform::RoundHalfEven(row.value), row.halfEven);
+  EXPECT_EQ(platform::RoundHalfEven(static_cast<float>(row.value)), row.halfEven);
+  EXPECT_EQ(platform::TruncateToInt(static_cast<float>(row.value)), row.truncated);
+}
+INSTANTIATE_TEST_SUITE_P(Misc, RoundTable, ::testing::ValuesIn(kRoundRows));
+
+class TickTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::SetTickSourceForTest(nullptr); }
+};
+
+TEST_F(TickTest, ElapsedTimeSurvivesTheWrapOfTheTestSource) {
+  std::atomic<uint32_t> now{0xFFFFFF00u};
+  platform::SetTickSourceForTest([&now] { return now.load(); });
+  uint32_t then = platform::GetTickCount();
+  EXPECT_EQ(then, 0xFFFFFF00u);
+  now = 0x00000100u;
+  uint32_t later = platform::GetTickCount();
+  EXPECT_EQ(later - then, 0x200u);
+}
+
+TEST_F(TickTest, RestoredSourceIsMonotonic) {
+  platform::SetTickSourceForTest([] { return 5u; });
+  EXPECT_EQ(platform::GetTickCount(), 5u);
+  platform::SetTickSourceForTest(nullptr);
+  uint32_t a = platform::GetTickCount();
+  uint32_t b = platform::GetTickCount();
+  EXPECT_LT(b - a, 1000u);
+  double s1 = platform::MonotonicSeconds();
+  EXPECT_LE(s1, platform::MonotonicSeconds());
+  EXPECT_GT(platform::QueryPerformanceFrequency(), 0);
+}
+
+TEST(Event, AutoResetEventWakesOnceAndClears) {
+  platform::Event event(false, false);
+  EXPECT_FALSE(event.Wait(0));
+  event.Set();
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(Event, ManualResetEventStaysSetUntilReset) {
+  platform::Event event(true, true);
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_TRUE(event.Wait(0));
+  event.Reset();
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(Event, SetFromAnotherThreadReleasesAnInfiniteWait) {
+  platform::Event event;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] { woke = event.Wait(platform::INFINITE); });
+  event.Set();
+  waiter.join();
+  EXPECT_TRUE(woke);
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(Event, AutoResetSetReleasesExactlyOneOfTwoWaiters) {
+  platform::Event event(false, false);
+  std::atomic<int> woke{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i) waiters.emplace_back([&] { woke += event.Wait(300) ? 1 : 0; });
+  event.Set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(woke.load(), 1);
+}
+
+TEST(TextHelpers, BoundedCopiesAndFormatsAlwaysTerminate) {
+  char out[8];
+  EXPECT_EQ(platform::StrCopy(out, sizeof(out), "abcdefghij"), 7u);
+  EXPECT_STREQ(out, "abcdefg");
+  EXPECT_EQ(platform::FormatBounded(out, 5, "%d-%s", 42, "xyz"), 4u);
+  EXPECT_STREQ(out, "42-x");
+  EXPECT_EQ(platform::Format("%s=%u", "k", 7u), "k=7");
+  EXPECT_EQ(platform::StrCompareNoCase("Data", "dATA"), 0);
+  EXPECT_LT(platform::StrCompareNoCase("a", "B"), 0);
+  EXPECT_TRUE(platform::StrEqualNoCase("Shader.USH", "shader.ush"));
+  EXPECT_FALSE(platform::StrEqualNoCase("a", "ab"));
+  EXPECT_EQ(platform::BoundedLength("abcd", 4), 4u);
+  EXPECT_EQ(platform::BoundedLength("ab\0d", 4), 2u);
+}
+
+}  // namespace
