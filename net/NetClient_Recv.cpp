@@ -1,0 +1,243 @@
+// The receive thread of the zone connection: hello answers, control packets, acknowledgements
+// and data packets into the receive queue.
+#include "net/NetClient.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+bool InMainLoopState(int32_t s) {
+  return s == STAT_CONNECTING_TO_ZONE || s == STAT_PLAYING || s == STAT_DISCONNECTING_ZONE ||
+         s == STAT_ZONING || s == STAT_ZONING_W;
+}
+
+constexpr int kRetry = 0;
+constexpr int kFatal = -1;
+
+}  // namespace
+
+bool CNetClient::WaitWhileSuspended() {
+  std::unique_lock<std::mutex> lock(m_ResumeMutex);
+  if (m_RecvWatch.state == 2) {
+    m_Suspended = true;
+    m_InMainLoop = false;
+  }
+  m_ResumeCond.wait(lock, [this] { return !m_Suspended || m_StopThread; });
+  return !m_StopThread;
+}
+
+bool CNetClient::FromZone(const SockAddrIn& from) const {
+  if (from.addr != m_ZonePeerAddr.load()) return false;
+  return from.port == htons(m_Config.zoneHelloPort) || from.port == m_ZonePeerPort.load();
+}
+
+void CNetClient::DropDatagram(const char* why, uint8_t type) {
+  ++m_Dropped;
+  GlobalNetLogStats().CountDropped();
+  LogLine("WARNING::COMMS:: Datagram of type %u dropped: %s\n", type, why);
+}
+
+// Receives one datagram: its size, kRetry when there was none, kFatal after a hard error.
+int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
+  const SOCKET s = m_UdpSocket.load();
+  if (s == INVALID_SOCKET) {
+    WaitReadable(INVALID_SOCKET, &m_Waker, 10);
+    return kRetry;
+  }
+  if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
+  m_RecvWatch.Begin();
+  const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
+  const int error = WSAGetLastError();
+  m_RecvWatch.End();
+  if (n > 0) return n;
+  if (n == 0) {
+    if (FromZone(*from)) DropDatagram("empty", 0);
+    return kRetry;
+  }
+  if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINVAL || error == WSAENOTSOCK ||
+      (mainLoop && error == WSAECONNRESET))
+    return kRetry;
+  if (error == WSAEMSGSIZE) {
+    DropDatagram("longer than 1536 bytes", 0);
+    return kRetry;
+  }
+  RecordError(static_cast<uint32_t>(error), NETLOC_UDP_RECV, true);
+  m_LastError = 5;
+  return kFatal;
+}
+
+void CNetClient::ReceiveThread() {
+  m_ThreadTid = static_cast<int>(gettid());
+  uint8_t buffer[kMaxDatagram];
+  SockAddrIn from;
+  while (WaitWhileSuspended()) {
+    // Hello wait: the first answer of the zone.
+    while (!m_StopThread && !m_InMainLoop && m_State == STAT_CONNECTING_TO_ZONE) {
+      const int n = ReceiveOne(buffer, &from, false);
+      if (n == kFatal) return;
+      if (n <= 0) continue;
+      if (!FromZone(from)) {
+        ++m_Dropped;
+        GlobalNetLogStats().CountDropped();
+        continue;
+      }
+      HandleHelloAnswer(buffer, static_cast<size_t>(n));
+      if (m_State == STAT_ZONE_FAIL) return;
+    }
+    while (!m_StopThread && InMainLoopState(m_State)) {
+      m_InMainLoop = true;
+      const int n = ReceiveOne(buffer, &from, true);
+      if (n == kFatal) return;
+      if (n <= 0) continue;
+      if (!FromZone(from)) {
+        ++m_Dropped;
+        GlobalNetLogStats().CountDropped();
+        continue;
+      }
+      GlobalNetLogStats().CountReceived();
+      if (!HandleDatagram(buffer, static_cast<size_t>(n))) return;
+    }
+    // Nothing to receive in this state: wait for a change instead of spinning.
+    if (!m_StopThread && !InMainLoopState(m_State) && m_State != STAT_CONNECTING_TO_ZONE)
+      WaitReadable(INVALID_SOCKET, &m_Waker, 50);
+  }
+}
+
+void CNetClient::HandleHelloAnswer(const uint8_t* data, size_t size) {
+  if (size < kPacketHeaderSize) return;
+  if (data[0] == PKT_ZONE_PORT) {
+    if (size < kPacketHeaderSize + 2 || data[3] != 0) {
+      DropDatagram("zone port too short", data[0]);
+      return;
+    }
+    m_ZonePeerPort = static_cast<uint16_t>(data[4] | (data[5] << 8));  // network order as sent
+    BindUdp();
+    if (m_State == STAT_CONNECTING_TO_ZONE) SetState(STAT_CONNECTED_TO_ZONE);
+  } else if (data[0] == PKT_ZONE_REFUSED) {
+    SetState(STAT_ZONE_FAIL);
+  }
+}
+
+// Acts on one datagram of the main loop; false ends the thread.
+bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
+  PacketHeader header;
+  size_t length = 0;
+  const DatagramError error = DecodeDatagram(data, size, header, m_RecvBody, length);
+  if (error != DatagramError::kNone) {
+    DropDatagram(DatagramErrorText(error), size > 0 ? data[0] : 0);
+    return true;
+  }
+  // Length checks come before the number is noted, so a damaged packet is not acknowledged.
+  ZoneInfo info;
+  switch (header.type) {
+    case PKT_ZONE_PORT:
+      if (length < 2) return DropDatagram("zone port too short", header.type), true;
+      break;
+    case PKT_DATA_ACK:
+      if (length < kAckBlockSize || !CheckPackedMsgs(m_RecvBody, length, kAckBlockSize))
+        return DropDatagram("acknowledgement body does not hold its messages", header.type), true;
+      break;
+    case PKT_DATA:
+      if (!CheckPackedMsgs(m_RecvBody, length, 0))
+        return DropDatagram("a message runs past the body", header.type), true;
+      break;
+    case PKT_ZONE_INFO:
+      if (!ParseZoneInfo(m_RecvBody, length, info))
+        return DropDatagram("zone information of wrong size or count", header.type), true;
+      break;
+    default: break;
+  }
+  if (IsReliableFlags(header.flags)) {
+    std::lock_guard<CriticalSection> lock(m_SendLock);
+    m_SendPool.NoteReceived(header.sequence);
+  }
+  const int32_t state = m_State;
+  switch (header.type) {
+    case PKT_LEAVE: SetState(STAT_DISCONNECTED_ZONE); break;
+    case PKT_ZONE_PORT: {
+      const uint16_t port = static_cast<uint16_t>(m_RecvBody[0] | (m_RecvBody[1] << 8));
+      if (state == STAT_DISCONNECTING_ZONE) {
+        SetState(STAT_DISCONNECTED_ZONE);
+      } else if (state == STAT_ZONING) {
+        SetState(STAT_ZONING_W);
+        m_ZoneChangeWanted = true;  // the main thread owns the TCP connection
+      } else if (state == STAT_CONNECTING_TO_ZONE && ntohs(port) >= 40000) {
+        m_ZonePeerPort = port;
+        SetState(STAT_CONNECTED_TO_ZONE);
+      }
+      break;
+    }
+    case PKT_ZONE_REFUSED:
+      if (state == STAT_ZONING) {
+        SetState(STAT_ZONE_FAIL);
+        return false;
+      }
+      break;
+    case PKT_ZONE_INFO: HandleZoneInfo(header, m_RecvBody, length); break;
+    case PKT_DATA_ACK: HandleData(header, m_RecvBody, length, true); break;
+    case PKT_DATA: HandleData(header, m_RecvBody, length, false); break;
+    default: break;
+  }
+  return true;
+}
+
+void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length) {
+  if (IsReliableFlags(header.flags)) {
+    char line[64];
+    FormatBounded(line, sizeof line, "END OF ZONE UID IS  %u\n", header.sequence);
+    OutputDebugStringA(line);
+  }
+  int queued = -1;
+  uint8_t count = 0;
+  uint32_t firstId = 0;
+  {
+    std::lock_guard<CriticalSection> lock(m_RecvLock);
+    ParseZoneInfo(body, length, m_ZoneInfo);
+    count = m_ZoneInfo.count;
+    firstId = m_ZoneInfo.ids[0];
+    RcvSlot* slot = m_RcvPkt.WriteSlot();
+    if (slot != nullptr) {
+      slot->header = PacketHeader{PKT_DATA, header.sequence, 3, 0};
+      StoreU16LE(slot->body, static_cast<uint16_t>(kZoneInfoSize));
+      StoreU16LE(slot->body + 2, MSG_END_OF_ZONE);
+      std::memcpy(slot->body + 4, body, kZoneInfoSize);
+      slot->bodyLength = kZoneInfoSize + 4;
+      queued = m_RcvPkt.QueuePacket(0);
+    }
+  }
+  if (queued == 0 && count == 1) RequestZoneTransfer(firstId);
+}
+
+void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks) {
+  const size_t offset = withAcks ? kAckBlockSize : 0;
+  if (length > offset) {
+    std::lock_guard<CriticalSection> lock(m_RecvLock);
+    RcvSlot* slot = m_RcvPkt.WriteSlot();
+    if (slot != nullptr) {
+      slot->header = header;
+      slot->header.compressed = 0;
+      std::memcpy(slot->body, body, length);
+      slot->bodyLength = static_cast<uint32_t>(length);
+      m_RcvPkt.QueuePacket(static_cast<uint32_t>(offset));
+    }
+  }
+  if (!withAcks) return;
+  uint32_t average = 0;
+  {
+    std::lock_guard<CriticalSection> lock(m_SendLock);
+    average = m_SendPool.ProcessAcks(body);
+    m_SendPool.QueueAck();
+  }
+  if (m_RttLeft > 0) {
+    m_RttSum += average;
+    --m_RttLeft;
+  } else {
+    m_RoundTrip = m_RttSum / 10;
+    m_RttLeft = 10;
+    m_RttSum = 0;
+  }
+}

@@ -1,0 +1,104 @@
+// The send side of the zone connection: 50 packet slots, the send queue ordered by class,
+// sequence numbers, the resend list with doubling waits, and acknowledgement blocks.
+// Not locked itself: the owner holds the send-pool lock around every call.
+#pragma once
+
+#include "net/NetProtocol.h"
+
+#include <cstdint>
+#include <vector>
+
+struct NetLogStats;
+
+struct NetPacket {
+  uint32_t bodyLength = 0;
+  uint32_t sendTime = 0;
+  uint32_t resendTimeout = 0;
+  uint32_t sendCount = 0;  // datagrams made of it so far; messages join only unsent packets
+  PacketHeader header;
+  uint8_t body[kMaxBody] = {};
+  NetPacket* next = nullptr;
+  NetPacket* prev = nullptr;
+  bool Reliable() const { return IsReliableFlags(header.flags); }
+  int Class() const { return ClassOfFlags(header.flags); }
+};
+
+class CNetSendPool {
+ public:
+  static constexpr int kSlotCount = 50;
+  static constexpr int kRingSize = 15;
+  static constexpr uint32_t kGiveUpAbove = 120000;
+
+  CNetSendPool();
+  CNetSendPool(const CNetSendPool&) = delete;
+  CNetSendPool& operator=(const CNetSendPool&) = delete;
+
+  // Counters for the statistics log (may be null).
+  void SetStats(NetLogStats* stats) { m_pStats = stats; }
+  void Reset();
+  void SetInitialTimeout(uint32_t ms) { m_InitialTimeout = ms; }
+  NetPacket* AllocPacket();
+  void FreePacket(NetPacket* p);
+  uint8_t NextSequence();
+
+  // Places one message (class as given to CNetClient::Send); -1 when m + 4 > 1532 or no
+  // slot is free.
+  int AddMessage(const MsgHeader& msg, int cls);
+  // Queues a control packet of the given type; -1 when no slot is free or data is too long.
+  int QueueControl(uint8_t type, const void* data, size_t length);
+  // Queues a PKT_DATA_ACK with the last ten noted numbers; -1 when no slot is free.
+  int QueueAck();
+
+  NetPacket* GetFirst() const { return m_pQueueHead; }
+  // After a successful send of `p` (the queue head or any queued packet).
+  void PacketSent(NetPacket* p);
+  // 1 while the resend list is not empty; moves the oldest packet back into the queue when
+  // its wait is over, or gives it up after its last wait.
+  int ResendDue();
+  void NoteReceived(uint8_t sequence);
+  // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.
+  uint32_t ProcessAcks(const uint8_t block[kAckBlockSize]);
+  bool ResendPending() const { return m_pResendHead != nullptr; }
+
+  // Inspection.
+  int FreeCount() const { return m_FreeTop; }
+  uint32_t LastAverage() const { return m_LastAverage; }
+  uint32_t GivenUpCount() const { return m_GivenUp; }
+  bool InFlight(uint8_t sequence) const { return m_InFlight[sequence] != 0; }
+  uint8_t SequenceCounter() const { return m_NextSequence; }
+  void SetSequenceCounter(uint8_t v) { m_NextSequence = v == 0 ? 1 : v; }
+  void MarkInFlight(uint8_t sequence, bool on) { m_InFlight[sequence] = on ? 1 : 0; }
+  const NetPacket* ResendHead() const { return m_pResendHead; }
+  // The ten entries an acknowledgement block would carry, zeros left out and filled up.
+  void AckEntries(uint8_t out[kAckBlockSize]) const;
+
+ private:
+  NetPacket* NewDataPacket(int cls);
+  void InsertByClass(NetPacket* p);
+  void InsertBefore(NetPacket* p, NetPacket* before);
+  void AppendQueue(NetPacket* p);
+  void UnlinkQueue(NetPacket* p);
+  void UnlinkResend(NetPacket* p);
+  void Acknowledge(NetPacket* p);
+
+  std::vector<NetPacket> m_Slots;
+  std::vector<NetPacket*> m_Free;
+  int m_FreeTop = 0;
+  NetPacket* m_pQueueHead = nullptr;
+  NetPacket* m_pQueueTail = nullptr;
+  NetPacket* m_pResendHead = nullptr;
+  NetPacket* m_pResendTail = nullptr;
+  uint8_t m_Ring[kRingSize] = {};
+  int m_RingCursor = 0;
+  uint8_t m_NextSequence = 1;
+  uint32_t m_InitialTimeout = 2000;
+  uint32_t m_LastAverage = 0;
+  uint32_t m_GivenUp = 0;
+  uint8_t m_InFlight[256] = {};
+  NetLogStats* m_pStats = nullptr;
+};
+
+// The datagram of a packet as the flush sends it: header, then the body, LZO1X-1 compressed
+// when it is longer than 500 bytes and compression does not make it longer. `out` holds
+// kPacketHeaderSize + LzoBound(kMaxBody) bytes; `workMemory` comes from LzoWorkMemory().
+size_t BuildZoneDatagram(const NetPacket& p, uint8_t* out, void* workMemory);

@@ -1,0 +1,194 @@
+// Receive queue: class order, duplicates, message reading bounded by the real body length,
+// datagram decoding and the zone information block.
+#include "net/Lzo.h"
+#include "net/RcvPkt.h"
+
+#include "platform/sys/Sys.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Packed(uint16_t id, std::initializer_list<uint8_t> data) {
+  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
+            static_cast<uint8_t>(id >> 8)};
+  for (uint8_t b : data) out.push_back(b);
+  return out;
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+  for (uint8_t v : b) a.push_back(v);
+  return a;
+}
+
+int Queue(CRcvPkt& q, uint8_t flags, uint8_t seq, const Bytes& body, uint32_t offset = 0) {
+  RcvSlot* s = q.WriteSlot();
+  if (s == nullptr) return -1;
+  s->header = PacketHeader{PKT_DATA, seq, flags, 0};
+  std::copy(body.begin(), body.end(), s->body);
+  s->bodyLength = static_cast<uint32_t>(body.size());
+  return q.QueuePacket(offset);
+}
+
+std::vector<uint16_t> DrainIds(CRcvPkt& q) {
+  std::vector<uint16_t> ids;
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  for (int guard = 0; guard < 10000; ++guard) {
+    const int r = q.GetMessage(h);
+    if (r == 0) {
+      if (q.UsedCount() == 0) break;
+      continue;
+    }
+    ids.push_back(h.id);
+  }
+  return ids;
+}
+
+TEST(RcvPktTest, ReadsClassThreeThenOneThenSevenThenFive) {
+  CRcvPkt q;
+  Queue(q, 5, 0, Packed(0x5, {}));
+  Queue(q, 1, 0, Packed(0x1, {}));
+  Queue(q, 7, 1, Packed(0x7, {}));
+  Queue(q, 3, 2, Packed(0x3, {}));
+  Queue(q, 1, 0, Packed(0x11, {}));
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{0x3, 0x1, 0x11, 0x7, 0x5}));
+}
+
+TEST(RcvPktTest, ReliableDuplicateIsNotQueuedButUnreliableAlwaysIs) {
+  CRcvPkt q;
+  EXPECT_EQ(Queue(q, 3, 9, Packed(1, {})), 0);
+  EXPECT_EQ(Queue(q, 3, 9, Packed(1, {})), 1);
+  EXPECT_EQ(Queue(q, 7, 9, Packed(1, {})), 1);
+  EXPECT_EQ(Queue(q, 1, 9, Packed(2, {})), 0);
+  EXPECT_EQ(Queue(q, 1, 9, Packed(2, {})), 0);
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{1, 2, 2}));
+}
+
+TEST(RcvPktTest, DuplicateRingRemembersOneHundredNumbers) {
+  CRcvPkt q;
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  for (int i = 0; i < 101; ++i) {
+    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(1 + i), Packed(1, {})), 0);
+    q.GetMessage(h);
+  }
+  EXPECT_EQ(Queue(q, 3, 2, Packed(1, {})), 1);   // 100 numbers back: still known
+  EXPECT_EQ(Queue(q, 3, 1, Packed(1, {})), 0);   // 101 back: forgotten
+}
+
+TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {
+  CRcvPkt q;
+  Bytes body = Packed(0x10, {1, 2});
+  Bytes big{0x01, 0x04, 0x20, 0x00};  // length 1025
+  big.resize(big.size() + 1025, 0);
+  Queue(q, 1, 0, Cat(body, big));
+  Queue(q, 1, 0, Packed(0x30, {}));
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  EXPECT_EQ(q.GetMessage(h), 1);
+  EXPECT_EQ(h.id, 0x10);
+  EXPECT_EQ(q.GetMessage(h), 0);
+  EXPECT_EQ(q.GetMessage(h), 2);
+  EXPECT_EQ(h.id, 0x30);
+}
+
+TEST(RcvPktTest, MessageRunningPastTheRealBodyIsNotRead) {
+  CRcvPkt q;
+  Bytes body = Packed(0x10, {1});
+  body.push_back(9);  // a second header cut short
+  body.push_back(0);
+  Queue(q, 1, 0, body);
+  Bytes lying{40, 0, 0x11, 0x00, 1, 2};  // claims 40 bytes, has 2
+  Queue(q, 1, 0, lying);
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{0x10}));
+  EXPECT_EQ(q.UsedCount(), 0);
+}
+
+TEST(RcvPktTest, ReadOffsetSkipsTheAcknowledgementBlock) {
+  CRcvPkt q;
+  Bytes body(kAckBlockSize, 7);
+  Queue(q, 1, 0, Cat(body, Packed(0x44, {5})), kAckBlockSize);
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  EXPECT_EQ(q.GetMessage(h), 2);
+  EXPECT_EQ(h.id, 0x44);
+  EXPECT_EQ(h.length, 1);
+  EXPECT_EQ(buffer[0], 5);
+}
+
+TEST(RcvPktTest, FullQueueDropsUntilMessagesAreRead) {
+  CRcvPkt q;
+  for (int i = 0; i < CRcvPkt::kSlotCount; ++i) ASSERT_EQ(Queue(q, 1, 0, Packed(1, {})), 0);
+  EXPECT_EQ(q.WriteSlot(), nullptr);
+  EXPECT_EQ(Queue(q, 3, 1, Packed(2, {})), -1);
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  EXPECT_EQ(q.GetMessage(h), 2);
+  EXPECT_NE(q.WriteSlot(), nullptr);
+  EXPECT_EQ(Queue(q, 3, 1, Packed(2, {})), 0);
+}
+
+TEST(RcvPktTest, ClassWithoutAQueueIsDropped) {
+  CRcvPkt q;
+  EXPECT_EQ(Queue(q, 0, 0, Packed(1, {})), -1);
+  EXPECT_EQ(Queue(q, 2, 4, Packed(1, {})), -1);
+  EXPECT_EQ(DrainIds(q).size(), 0u);
+}
+
+TEST(DatagramTest, DecodesPlainAndCompressedAndRefusesDamage) {
+  PacketHeader h;
+  Bytes body(kMaxBody);
+  size_t n = 0;
+  const Bytes tiny{21, 0, 1};
+  EXPECT_EQ(DecodeDatagram(tiny.data(), tiny.size(), h, body.data(), n), DatagramError::kShort);
+  Bytes big(kMaxDatagram + 1, 0);
+  EXPECT_EQ(DecodeDatagram(big.data(), big.size(), h, body.data(), n), DatagramError::kTooLong);
+  Bytes plain{21, 5, 3, 0, 1, 0, 9, 9, 7};
+  ASSERT_EQ(DecodeDatagram(plain.data(), plain.size(), h, body.data(), n), DatagramError::kNone);
+  EXPECT_EQ(h.sequence, 5);
+  EXPECT_EQ(n, 5u);
+  Bytes garbage{21, 0, 1, 1, 0xFF, 0xFF, 0x00, 0x11};
+  EXPECT_EQ(DecodeDatagram(garbage.data(), garbage.size(), h, body.data(), n), DatagramError::kBadCompression);
+  // A compressed body that would expand past 1532 bytes is refused.
+  Bytes large(3000, 'x');
+  std::vector<uint8_t> work = LzoWorkMemory();
+  Bytes packed(LzoBound(large.size()) + 4);
+  size_t packedLength = 0;
+  ASSERT_TRUE(LzoCompress(large.data(), large.size(), packed.data() + 4, &packedLength, work.data()));
+  packed[0] = 21;
+  packed[3] = 1;
+  packed.resize(packedLength + 4);
+  EXPECT_EQ(DecodeDatagram(packed.data(), packed.size(), h, body.data(), n), DatagramError::kBadCompression);
+}
+
+TEST(DatagramTest, PackedMessagesMustFillTheBodyExactly) {
+  const Bytes two = Cat(Packed(1, {1, 2}), Packed(2, {}));
+  EXPECT_TRUE(CheckPackedMsgs(two.data(), two.size(), 0));
+  EXPECT_FALSE(CheckPackedMsgs(two.data(), two.size() - 1, 0));
+  EXPECT_FALSE(CheckPackedMsgs(two.data(), 2, 0));
+  EXPECT_TRUE(CheckPackedMsgs(two.data(), 0, 0));
+}
+
+TEST(ZoneInfoTest, CountAt260AboveSixtyFourIsRefused) {
+  Bytes block(kZoneInfoSize, 0);
+  platform::StoreU32LE(block.data(), 77);
+  platform::StoreU32LE(block.data() + 4, 5);
+  block[260] = 1;
+  ZoneInfo info;
+  ASSERT_TRUE(ParseZoneInfo(block.data(), block.size(), info));
+  EXPECT_EQ(info.map, 77u);
+  EXPECT_EQ(info.ids[0], 5u);
+  EXPECT_EQ(info.count, 1);
+  block[260] = 64;
+  EXPECT_TRUE(ParseZoneInfo(block.data(), block.size(), info));
+  block[260] = 65;
+  EXPECT_FALSE(ParseZoneInfo(block.data(), block.size(), info));
+  EXPECT_FALSE(ParseZoneInfo(block.data(), 263, info));
+}
+
+}  // namespace
