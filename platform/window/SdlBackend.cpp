@@ -44,6 +44,7 @@ void SetGLAttributes() {
 WindowState* WindowFor(uint32_t sdlId) {
   auto& s = System();
   SDL_Window* target = sdlId ? SDL_GetWindowFromID(sdlId) : nullptr;
+  if (sdlId && !target) return nullptr;
   WindowState* fallback = nullptr;
   for (auto& [id, w] : s.windows) {
     if (!w->sdl) continue;

@@ -260,7 +260,7 @@ int ShowCursor(BOOL show) {
 void InjectKey(HWND window, UINT virtualKey, bool down, bool repeat) {
   if (WindowState* w = Find(window)) {
     KeyCode k = KeyFromVirtualKey(virtualKey);
-    TranslateKey(*w, virtualKey, k.scan, k.extended, down, repeat);
+    TranslateKey(*w, k.vk, k.scan, k.extended, down, repeat);
   }
 }
 void InjectText(HWND window, const char* utf8) {
