@@ -146,7 +146,7 @@ DWORD CopyNameList(const std::vector<std::string>& names, char* out, DWORD size)
 DWORD CopyValue(std::string_view value, char* out, DWORD size) {
   if (size == 0) return 0;
   size_t n = std::min<size_t>(value.size(), size - 1);
-  std::memcpy(out, value.data(), n);
+  if (n > 0) std::memcpy(out, value.data(), n);  // an empty view may hold a null pointer
   out[n] = '\0';
   return static_cast<DWORD>(n);
 }
