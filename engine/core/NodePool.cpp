@@ -10,7 +10,9 @@ struct CBRG_NodePool::Block {
   PoolNode nodes[kBlockNodes];
 };
 
-CBRG_NodePool::~CBRG_NodePool() { Release(); }
+CBRG_NodePool::~CBRG_NodePool() {
+  if (m_FreeCount == m_TotalCount) Release();
+}
 
 bool CBRG_NodePool::Grow() {
   Block* block = new (std::nothrow) Block();  // value-initialised: zeroed nodes

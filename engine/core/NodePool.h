@@ -27,7 +27,8 @@ class CBRG_NodePool {
   static constexpr uint32_t kBlockNodes = 5000;
 
   constexpr CBRG_NodePool() = default;
-  // Deletes every block; no list may still hold nodes of this pool.
+  // Deletes every block once all nodes are back. While a list still holds nodes (a static
+  // list destroyed after the pool at exit) the blocks are left to the process's end.
   ~CBRG_NodePool();
   CBRG_NodePool(const CBRG_NodePool&) = delete;
   CBRG_NodePool& operator=(const CBRG_NodePool&) = delete;

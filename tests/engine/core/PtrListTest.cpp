@@ -39,6 +39,8 @@ TEST(NodePool, StartsEmptyAndGrowsByOneBlockWhenExhausted) {
   EXPECT_EQ(pool.TotalCount(), 2 * CBRG_NodePool::kBlockNodes);
   EXPECT_EQ(pool.FreeCount(), CBRG_NodePool::kBlockNodes - 1);
   EXPECT_EQ(std::set<PoolNode*>(taken.begin(), taken.end()).size(), taken.size());
+  for (PoolNode* node : taken) pool.Give(node);
+  EXPECT_EQ(pool.FreeCount(), pool.TotalCount());
 }
 
 TEST(NodePool, HandsOutBlockNodesLastFirstThenTheOldFreeHead) {
@@ -54,6 +56,8 @@ TEST(NodePool, HandsOutBlockNodesLastFirstThenTheOldFreeHead) {
   for (uint32_t i = 0; i < CBRG_NodePool::kBlockNodes; ++i) second.push_back(pool.Take());
   EXPECT_EQ(second.back() - second.front(), -static_cast<ptrdiff_t>(CBRG_NodePool::kBlockNodes - 1));
   EXPECT_EQ(pool.Take(), oldHead);  // follows the new block's first node
+  for (PoolNode* node : second) pool.Give(node);
+  pool.Give(oldHead);
 }
 
 TEST(NodePool, GivenNodeIsTakenNextAndCleared) {
@@ -67,6 +71,7 @@ TEST(NodePool, GivenNodeIsTakenNextAndCleared) {
   EXPECT_EQ(again->data, nullptr);
   EXPECT_EQ(again->prev, nullptr);
   EXPECT_EQ(again->next, nullptr);
+  pool.Give(again);
 }
 
 class PtrListTest : public ::testing::Test {
