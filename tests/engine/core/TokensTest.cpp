@@ -41,6 +41,7 @@ const TokenRow kTokenRows[] = {
     {"SlashesInsideAWord", "a//b c", {"a//b", "c"}},
     {"AllWhitespaceKinds", "\tone\r\n\ttwo\n three ", {"one", "two", "three"}},
     {"CommentAfterToken", "x // rest of line\r\ny", {"x", "y"}},
+    {"CommentLineAfterALineEnd", "x\r\n// c\r\n\t// d\r\ny", {"x", "y"}},
     {"CommentsOnConsecutiveLines", "// a\r\n  // b\r\nz", {"z"}},
     {"CommentEndsOnlyAtCrLf", "x\n// c\ny", {"x"}},
     {"Empty", "", {}},
