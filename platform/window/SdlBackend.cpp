@@ -9,7 +9,6 @@ namespace platform {
 namespace window_detail {
 namespace {
 
-int g_sdlWindows = 0;
 std::function<void()> g_beforeCreate;
 
 bool StartVideo() {
@@ -21,6 +20,9 @@ bool StartVideo() {
     LogLine("WARNING:: SDL video could not start: %s\n", SDL_GetError());
     return false;
   }
+  // Video and the GL library stay loaded until the process ends: unloading Mesa between
+  // windows costs time and strands its allocations.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) LogLine("WARNING:: OpenGL library not loaded: %s\n", SDL_GetError());
   SDL_ShowCursor(System().cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
 }
@@ -131,10 +133,8 @@ bool SdlCreate(WindowState& w, bool fullscreen) {
   w.sdl = SDL_CreateWindow(title.c_str(), w.x, w.y, w.width, w.height, flags);
   if (!w.sdl) {
     LogLine("WARNING:: SDL_CreateWindow failed: %s\n", SDL_GetError());
-    if (g_sdlWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  g_sdlWindows++;
   SDL_GetWindowSize(w.sdl, &w.width, &w.height);
   SdlWindowPosition(w);
   return true;
@@ -143,7 +143,6 @@ bool SdlCreate(WindowState& w, bool fullscreen) {
 void SdlDestroy(WindowState& w) {
   SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
-  if (--g_sdlWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlShow(WindowState& w, int command) {
@@ -172,7 +171,8 @@ void SdlCapture(bool on) {
 void SdlWindowPosition(WindowState& w) { SDL_GetWindowPosition(w.sdl, &w.x, &w.y); }
 
 void SdlPump() {
-  if (g_sdlWindows == 0) return;
+  // Also without windows, so events of destroyed windows do not wait for the next one.
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }

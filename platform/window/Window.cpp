@@ -38,8 +38,7 @@ static POINT CursorScreen() {
 
 bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text) {
   auto& s = System();
-  // Cursor and time are read outside the lock: only the main thread moves the cursor, and a
-  // post from another thread takes whatever position the main thread last wrote.
+  // The cursor position is filled in when the message is taken, on the main thread.
   QueuedMessage q{MSG{ToHandle(id), message, wParam, lParam, GetTickCount(), {0, 0}}, std::move(text)};
   std::lock_guard<std::mutex> lock(s.mutex);
   if (id != 0 && !s.live.count(id)) return false;

@@ -129,7 +129,7 @@ void SdlShowCursor(bool show);
 void SdlWarp(WindowState& w, int x, int y);
 void SdlCapture(bool on);
 void SdlWindowPosition(WindowState& w);  // refreshes w.x, w.y
-// Reads every pending SDL event into the queue (no-op while no SDL window exists).
+// Reads every pending SDL event into the queue (no-op until SDL video has started).
 void SdlPump();
 
 // The dialog for a MessageBoxA type: SDL icon flags, buttons (SDL button flags), and the
