@@ -1,0 +1,64 @@
+// SSE against scalar: the square root and the 4x4 matrix product.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/core/MathLib.h"
+#include "engine/core/Matrix.h"
+
+namespace {
+
+std::vector<float> Inputs() {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> value(0.001f, 10000.0f);
+  std::vector<float> v(1024);
+  for (float& x : v) x = value(rng);
+  return v;
+}
+
+template <SqrtRoutine Routine>
+void BM_Sqrt(benchmark::State& state) {
+  const std::vector<float> inputs = Inputs();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Routine(inputs[i]));
+    i = (i + 1) & 1023;
+  }
+}
+
+template <MatrixProductRoutine Routine>
+void BM_MatrixProduct(benchmark::State& state) {
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+  CBRG_Matrix a(0), b(0), out(0);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      a.m[r][c] = value(rng);
+      b.m[r][c] = value(rng);
+    }
+  }
+  for (auto _ : state) {
+    Routine(&out, &a, &b);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+}
+
+float SqrtLookupRoutine(float x) { return SqrtLookup(x); }
+
+BENCHMARK_TEMPLATE(BM_Sqrt, SqrtFPU);
+BENCHMARK_TEMPLATE(BM_Sqrt, SqrtSSE);
+BENCHMARK_TEMPLATE(BM_Sqrt, SqrtLookupRoutine);
+BENCHMARK_TEMPLATE(BM_MatrixProduct, MatrixMultiplyFPU);
+BENCHMARK_TEMPLATE(BM_MatrixProduct, MatrixMultiplySSE);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitMathLibrary();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

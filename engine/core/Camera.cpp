@@ -1,0 +1,163 @@
+// Third-person camera placement, collision, smoothing and shake.
+#include "engine/core/Camera.h"
+
+#include <cmath>
+
+#include "engine/core/MathLib.h"
+#include "platform/sys/Sys.h"
+
+namespace {
+
+constexpr float kPitchLimit = 1.2f;
+constexpr double kTwoPi = 6.2831854820251465;
+constexpr float kCornerOffset = 25.0f;
+constexpr float kLowMargin = 20.0f;      // ray start above the target; wall margin
+constexpr float kCeilingMargin = 10.0f;  // pivot distance below a ceiling
+constexpr float kTiltRate = 1.7f;
+constexpr float kSmoothBase = 5.5f;
+constexpr float kSpeedSlope = 1.2f;
+constexpr float kWallLift = 5.0f;
+
+float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
+
+// Floor division, so odd and negative widths centre the range the same way.
+int32_t FloorHalf(int32_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+}  // namespace
+
+CBRG_Camera::CBRG_Camera() { m_world.ToQuaternion(&m_orientation); }
+
+void CBRG_Camera::SetPitch(float pitch) { m_pitch = ClampPitch(pitch); }
+
+void CBRG_Camera::AddPitch(float delta) { m_pitch = ClampPitch(m_pitch + delta); }
+
+void CBRG_Camera::SetYaw(float yaw) { m_yaw = static_cast<float>(std::fmod(static_cast<double>(yaw), kTwoPi)); }
+
+void CBRG_Camera::AddYaw(float delta) { SetYaw(m_yaw + delta); }
+
+void CBRG_Camera::SetFollow(int on) {
+  if ((m_flags & kFollow) && !on) {
+    m_flags = (m_flags & ~kFollow) | kModeChanged;
+    m_pitch = 0.0f;
+    m_yaw = 0.0f;
+  } else if (!(m_flags & kFollow) && on) {
+    m_pitch = 0.0f;
+    m_yaw = -std::atan2(m_target.m[2][0], m_target.m[2][2]);
+    m_flags |= kFollow | kModeChanged;
+  }
+}
+
+void CBRG_Camera::SetViewMatrix(const CBRG_Matrix& m) {
+  m_world = m;
+  m.Inverse(&m_view);
+  m.ToQuaternion(&m_orientation);
+}
+
+void CBRG_Camera::Shake(int32_t amplitude, float startTime, float duration) {
+  m_shakeAmplitude = amplitude;
+  m_shakeStart = startTime;
+  m_shakeDuration = duration;
+  m_flags |= kShake;
+}
+
+void CBRG_Camera::StopShake() { m_flags &= ~kShake; }
+
+void CBRG_Camera::UpdateShake(float time) {
+  if (!(m_flags & kShake)) return;
+  const float elapsed = time - m_shakeStart;
+  if (elapsed < 0.0f || elapsed > m_shakeDuration) m_flags &= ~kShake;
+}
+
+float CBRG_Camera::CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float range) const {
+  if (!m_pCollision) return -1.0f;
+  int scratch = 0;
+  return m_pCollision->RayCast(origin, dir, range, &scratch, 0, 0);
+}
+
+// Stands the pivot `height` above the position, or ten units below a ceiling in the way.
+CBRG_Vector3 CBRG_Camera::RaisePivot(const CBRG_Vector3& position) const {
+  CBRG_Vector3 q = position;
+  q.y += kLowMargin;
+  const float range = m_height - kLowMargin;
+  const float t = CastRay(q, {0.0f, 1.0f, 0.0f}, range);
+  if (t >= 0.0f && t <= range - 0.00001f) {
+    q.y += t - kCeilingMargin;
+  } else {
+    q.y += range;
+  }
+  return q;
+}
+
+// The centre ray backwards from the pivot, then the four corner rays, each taken when it is
+// positive and nearer than the current result.
+float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation) const {
+  const CBRG_Vector3 back = -orientation.GetRow(2);
+  const CBRG_Vector3 right = orientation.GetRow(0) * kCornerOffset;
+  const CBRG_Vector3 up = orientation.GetRow(1) * kCornerOffset;
+  const float range = m_distance + kLowMargin;
+  float t = CastRay(pivot, back, range);
+  const CBRG_Vector3 corners[4] = {pivot + right + up, pivot + right - up, pivot - right + up, pivot - right - up};
+  for (const CBRG_Vector3& corner : corners) {
+    const float r = CastRay(corner, back, range);
+    if (r > 0.0f && r < t) t = r;
+  }
+  return t;
+}
+
+void CBRG_Camera::ApplyShake(CBRG_Matrix* orientation) {
+  if (m_shakeAmplitude == 0) m_shakeAmplitude = 1;
+  const int32_t half = FloorHalf(m_shakeAmplitude);
+  const int32_t r1 = platform::Rand15();
+  const int32_t r2 = platform::Rand15();
+  const int32_t oy = r1 % m_shakeAmplitude - half;
+  const int32_t ox = r2 % m_shakeAmplitude - half;
+  CBRG_Matrix offset;
+  offset.SetTranslation(static_cast<float>(ox), static_cast<float>(oy), 0.0f);
+  *orientation = MatrixMultiply(offset, *orientation);
+}
+
+void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
+  const float k = (kSmoothBase + kSpeedSlope * (m_speed - 0.5f)) * dt;
+  m_target = target;
+
+  CBRG_Matrix o;
+  if (!(m_flags & kFollow)) {
+    m_tilt += (m_tiltTarget - m_tilt) * dt * kTiltRate;
+    o.SetRotationX(m_tilt);
+    o = MatrixMultiply(o, target);
+  } else {
+    CBRG_Matrix pitch;
+    CBRG_Matrix yaw;
+    pitch.SetRotationX(-m_pitch);
+    yaw.SetRotationY(m_yaw);
+    o = MatrixMultiply(pitch, yaw);
+  }
+
+  const CBRG_Vector3 pivot = RaisePivot(target.GetRow(3));
+  const CBRG_Vector3 back = -o.GetRow(2);
+  const float t = NearestObstacle(pivot, o);
+
+  CBRG_Vector3 position;
+  if (t >= 0.0f && t <= m_distance + kLowMargin) {
+    const float d = t - kLowMargin;
+    position = pivot + back * d;
+    if (d < kLowMargin) position.y += kWallLift;
+    m_currentDistance = d - kLowMargin;
+  } else {
+    position = pivot + back * m_distance;
+    m_currentDistance = m_distance;
+  }
+
+  if (!(m_flags & (kFollow | kModeChanged)) && smooth) {
+    CBRG_Vector3 smoothed;
+    smoothed.Lerp(m_world.GetRow(3), position, k);
+    position = smoothed;
+  }
+  o.SetRow(3, position);
+
+  if (m_flags & kShake) ApplyShake(&o);
+
+  m_world = o;
+  o.Inverse(&m_view);
+  m_flags &= ~kModeChanged;
+}

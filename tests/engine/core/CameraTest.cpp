@@ -1,0 +1,314 @@
+// Camera placement against a scripted collision that answers ray casts, pitch and yaw limits,
+// follow mode, smoothing and shake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/core/Camera.h"
+#include "engine/core/MathLib.h"
+
+namespace {
+
+// Answers RayCast through a script; every other slot is unused by the camera and fails loudly.
+class ScriptedCollision : public CBRG_Collision {
+ public:
+  using Script = std::function<float(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float range)>;
+  struct Cast {
+    CBRG_Vector3 origin, dir;
+    float range;
+  };
+
+  explicit ScriptedCollision(Script script) : m_script(std::move(script)) {}
+
+  float RayCast(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float maxDistance, int* boxHit, int coarse,
+                int ignoreBoxes) override {
+    EXPECT_NE(boxHit, nullptr);
+    EXPECT_EQ(coarse, 0);
+    EXPECT_EQ(ignoreBoxes, 0);
+    casts.push_back({origin, dir, maxDistance});
+    return m_script(origin, dir, maxDistance);
+  }
+  void AddCollider(SceneBox*) override { ADD_FAILURE(); }
+  void RemoveCollider(SceneBox*) override { ADD_FAILURE(); }
+  int SweepMove(CBRG_Matrix*, const CBRG_Vector3&, const CBRG_Vector3&, CollisionHit*, int, int) override {
+    ADD_FAILURE();
+    return 0;
+  }
+  void CollectTriangles(const CBRG_Vector3&, float, void*, int, int*) override { ADD_FAILURE(); }
+  int HitTestSegment(const CBRG_Vector3&, const CBRG_Vector3&, float, uint32_t) override {
+    ADD_FAILURE();
+    return 0;
+  }
+  float RayCastNearest(uintptr_t*, const CBRG_Vector3&, const CBRG_Vector3&, float, int32_t) override {
+    ADD_FAILURE();
+    return -1.0f;
+  }
+  uintptr_t QueryPoint(const CBRG_Matrix*, uint32_t) override {
+    ADD_FAILURE();
+    return 0;
+  }
+
+  std::vector<Cast> casts;
+
+ private:
+  Script m_script;
+};
+
+constexpr float kNoHit = -1.0f;  // the terrain's answer for a miss
+
+// Horizontal ceiling at y = height and a wall z = wallZ facing +z; -1 for a miss.
+ScriptedCollision::Script Room(float ceilingY, float wallZ) {
+  return [=](const CBRG_Vector3& o, const CBRG_Vector3& d, float range) {
+    float best = kNoHit;
+    auto consider = [&](float t) {
+      if (t >= 0.0f && t <= range && (best < 0.0f || t < best)) best = t;
+    };
+    if (d.y > 0.0f) consider((ceilingY - o.y) / d.y);
+    if (d.z < 0.0f) consider((wallZ - o.z) / d.z);
+    return best;
+  };
+}
+
+constexpr float kNone = 1e9f;
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMathLibrary();
+    platform::SeedRand15(1);
+  }
+
+  static CBRG_Matrix At(float x, float y, float z, float yaw = 0.0f) {
+    CBRG_Matrix m;
+    m.SetRotationY(yaw);
+    m.SetRow(3, {x, y, z});
+    return m;
+  }
+
+  void ExpectPosition(float x, float y, float z, float tolerance = 0.05f) const {
+    const CBRG_Vector3 p = camera.m_world.GetRow(3);
+    EXPECT_NEAR(p.x, x, tolerance);
+    EXPECT_NEAR(p.y, y, tolerance);
+    EXPECT_NEAR(p.z, z, tolerance);
+  }
+
+  CBRG_Camera camera;
+};
+
+TEST_F(CameraTest, StartsBehindWithIdentityMatrices) {
+  EXPECT_EQ(camera.m_distance, 200.0f);
+  EXPECT_EQ(camera.m_currentDistance, 200.0f);
+  EXPECT_EQ(camera.m_height, 96.0f);
+  EXPECT_NEAR(camera.m_orientation.w, 1.0f, 2e-3f);
+  EXPECT_EQ(camera.m_orientation.x, 0.0f);
+  EXPECT_EQ(camera.m_view.m[0][0], 1.0f);
+  EXPECT_EQ(camera.m_flags, 0u);
+  EXPECT_EQ(camera.m_pCollision, nullptr);
+}
+
+TEST_F(CameraTest, PitchIsClampedAndYawWrapsWithTheSignOfItsOperand) {
+  camera.SetPitch(1.0f);
+  camera.AddPitch(0.5f);
+  EXPECT_EQ(camera.m_pitch, 1.2f);
+  camera.SetPitch(-2.0f);
+  EXPECT_EQ(camera.m_pitch, -1.2f);
+  camera.SetYaw(6.0f);
+  camera.AddYaw(1.0f);
+  EXPECT_NEAR(camera.m_yaw, 7.0f - 6.2831855f, 1e-6f);
+  camera.SetYaw(-6.0f);
+  camera.AddYaw(-1.0f);
+  EXPECT_NEAR(camera.m_yaw, -0.71681452f, 1e-6f);
+}
+
+TEST_F(CameraTest, OpenSpacePutsItAboveAndBehindTheTarget) {
+  ScriptedCollision open(Room(kNone, -kNone));
+  camera.m_pCollision = &open;
+  camera.Update(At(100, 10, 50), 0.016f, 0);
+  ExpectPosition(100, 10 + 96, 50 - 200);
+  EXPECT_EQ(camera.m_currentDistance, 200.0f);
+  ASSERT_EQ(open.casts.size(), 6u);  // ceiling, centre, four corners
+  EXPECT_EQ(open.casts[0].range, 76.0f);
+  EXPECT_EQ(open.casts[1].range, 220.0f);
+  EXPECT_EQ(open.casts[1].dir.z, -1.0f);
+}
+
+TEST_F(CameraTest, NoCollisionCountsEveryRayAsMiss) {
+  camera.Update(At(0, 0, 0, 1.5707964f), 0.016f, 0);  // forward is -x, so backwards is +x
+  ExpectPosition(200, 96, 0);
+  EXPECT_EQ(camera.m_currentDistance, 200.0f);
+}
+
+struct PlacementCase {
+  const char* name;
+  float ceilingY;
+  float wallZ;
+  float y, z;             // camera position for a target at the origin facing +z
+  float currentDistance;  // after the update
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+const PlacementCase kPlacementCases[] = {
+    {"Open", kNone, -kNone, 96, -200, 200},
+    {"CeilingThirtyAboveRaisedPoint", 50, -kNone, 40, -200, 200},
+    {"CeilingAtTheRangeMisses", 96, -kNone, 96, -200, 200},
+    {"CeilingJustInsideTheRange", 95.9f, -kNone, 85.9f, -200, 200},
+    {"WallHundredBehind", kNone, -100, 96, -80, 60},
+    {"WallThirtyBehindLifts", kNone, -30, 101, -10, -10},
+    {"WallAtTheRange", kNone, -220, 96, -200, 180},
+    {"WallBeyondTheRange", kNone, -221, 96, -200, 200},
+    {"CeilingAndWall", 50, -100, 40, -80, 60},
+};
+class CameraPlacementTest : public CameraTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(CameraPlacementTest, AgainstCeilingsAndWalls) {
+  ScriptedCollision room(Room(GetParam().ceilingY, GetParam().wallZ));
+  camera.m_pCollision = &room;
+  camera.Update(At(0, 0, 0), 0.016f, 0);
+  ExpectPosition(0, GetParam().y, GetParam().z, 0.01f);
+  EXPECT_NEAR(camera.m_currentDistance, GetParam().currentDistance, 0.01f);
+}
+INSTANTIATE_TEST_SUITE_P(Rooms, CameraPlacementTest, ::testing::ValuesIn(kPlacementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraTest, NearerCornerRayWinsOnlyWhenTheCentreHit) {
+  // Something 50 behind the right-hand corners only.
+  auto rightCorners = [](float centre) {
+    return [centre](const CBRG_Vector3& o, const CBRG_Vector3& d, float) {
+      if (d.y > 0.0f) return kNoHit;
+      return o.x > 10.0f ? 50.0f : centre;
+    };
+  };
+  ScriptedCollision centreHits(rightCorners(150.0f));
+  camera.m_pCollision = &centreHits;
+  camera.Update(At(0, 0, 0), 0.016f, 0);
+  EXPECT_NEAR(camera.m_currentDistance, 10.0f, 1e-4f);
+
+  // A centre miss (-1) is never replaced by a corner hit: corners must be nearer than it.
+  ScriptedCollision centreMisses(rightCorners(kNoHit));
+  camera.m_pCollision = &centreMisses;
+  camera.Update(At(0, 0, 0), 0.016f, 0);
+  EXPECT_EQ(camera.m_currentDistance, 200.0f);
+}
+
+TEST_F(CameraTest, MeshMissAtTheFullRangeCountsAsHitAtTheFarEnd) {
+  // A collision mesh answers a miss with the range itself.
+  ScriptedCollision mesh([](const CBRG_Vector3&, const CBRG_Vector3&, float range) { return range; });
+  camera.m_pCollision = &mesh;
+  camera.Update(At(0, 0, 0), 0.016f, 0);
+  ExpectPosition(0, 96, -200, 0.01f);  // the ceiling ray's answer of 76 lies past its limit
+  EXPECT_EQ(camera.m_currentDistance, 180.0f);
+}
+
+TEST_F(CameraTest, SmoothingMovesPartWayAndOvershootsForLargeSteps) {
+  camera.Update(At(0, 0, 0), 0.1f, 1);  // from the origin towards (0, 96, -200), k = 0.61
+  ExpectPosition(0, 96 * 0.61f, -200 * 0.61f, 0.01f);
+  camera.m_speed = 2.0f;  // k = (5.5 + 1.2 * 1.5) * dt
+  camera.Update(At(0, 0, 0), 0.5f, 1);
+  const float k = 7.3f * 0.5f;
+  ExpectPosition(0, 96 * 0.61f + (96 - 96 * 0.61f) * k, -200 * 0.61f + (-200 + 200 * 0.61f) * k, 0.05f);
+}
+
+TEST_F(CameraTest, TiltEasesTowardsItsTargetWhileFollowIsOff) {
+  camera.m_tiltTarget = 0.2f;
+  camera.Update(At(0, 0, 0), 0.1f, 0);
+  EXPECT_NEAR(camera.m_tilt, 0.2f * 0.1f * 1.7f, 1e-7f);
+  // The view is pitched by the tilt about the target's own x axis.
+  EXPECT_NEAR(camera.m_world.m[2][1], std::sin(camera.m_tilt), 1e-6f);
+}
+
+TEST_F(CameraTest, FollowTakesTheTargetHeadingAndSkipsSmoothingOnce) {
+  camera.Update(At(0, 0, 0, 0.5f), 0.016f, 0);
+  camera.SetFollow(1);
+  EXPECT_NEAR(camera.m_yaw, 0.5f, 1e-6f);
+  EXPECT_EQ(camera.m_flags, CBRG_Camera::kFollow | CBRG_Camera::kModeChanged);
+  camera.Update(At(300, 0, 0, 0.5f), 0.016f, 1);
+  const CBRG_Vector3 back{std::sin(0.5f), 0.0f, -std::cos(0.5f)};
+  ExpectPosition(300 + back.x * 200, 96, back.z * 200);
+  EXPECT_EQ(camera.m_flags, CBRG_Camera::kFollow);
+
+  camera.SetFollow(1);  // already on: nothing changes
+  EXPECT_EQ(camera.m_flags, CBRG_Camera::kFollow);
+  camera.SetPitch(0.3f);
+  camera.SetFollow(0);
+  EXPECT_EQ(camera.m_pitch, 0.0f);
+  EXPECT_EQ(camera.m_yaw, 0.0f);
+  EXPECT_EQ(camera.m_flags, CBRG_Camera::kModeChanged);
+  camera.Update(At(-50, 0, 0, 0.5f), 0.016f, 1);  // placed without smoothing
+  ExpectPosition(-50 + back.x * 200, 96, back.z * 200);
+  EXPECT_EQ(camera.m_flags, 0u);
+}
+
+TEST_F(CameraTest, FollowPitchTiltsTheViewIndependentlyOfTheTarget) {
+  camera.SetFollow(1);
+  camera.SetPitch(0.4f);
+  camera.Update(At(0, 0, 0, 2.0f), 0.016f, 1);  // the target's heading is ignored
+  const CBRG_Vector3 forward = camera.m_world.GetRow(2);
+  EXPECT_NEAR(forward.y, -std::sin(0.4f), 1e-5f);  // a positive pitch looks down
+  EXPECT_NEAR(forward.x, 0.0f, 1e-6f);
+  ExpectPosition(0, 96 + std::sin(0.4f) * 200, -std::cos(0.4f) * 200, 0.01f);
+}
+
+TEST_F(CameraTest, ViewMatrixIsTheInverseOfTheWorldMatrix) {
+  camera.Update(At(10, 20, 30, 0.7f), 0.016f, 0);
+  const CBRG_Matrix product = MatrixMultiply(camera.m_world, camera.m_view);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-4f);
+  }
+  CBRG_Matrix placed = At(1, 2, 3, 1.0f);
+  camera.SetViewMatrix(placed);
+  EXPECT_EQ(camera.m_world.m[3][2], 3.0f);
+  EXPECT_NEAR(camera.m_view.m[3][0], -(1 * std::cos(1.0f) + 3 * std::sin(1.0f)), 1e-4f);
+  EXPECT_NEAR(std::fabs(camera.m_orientation.y), std::sin(0.5f), 2e-3f);
+}
+
+struct ShakeCase {
+  int32_t amplitude;
+  int32_t low, high;
+};
+void PrintTo(const ShakeCase& c, std::ostream* os) { *os << "amplitude " << c.amplitude; }
+const ShakeCase kShakeCases[] = {{0, 0, 0}, {1, 0, 0}, {2, -1, 0}, {5, -2, 2}};
+class CameraShakeTest : public CameraTest, public ::testing::WithParamInterface<ShakeCase> {};
+
+TEST_P(CameraShakeTest, OffsetsFollowRand15AlongRightAndUp) {
+  const int32_t amplitude = GetParam().amplitude == 0 ? 1 : GetParam().amplitude;
+  camera.Shake(GetParam().amplitude, 0.0f, 1.0f);
+  bool sawLow = false, sawHigh = false;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    platform::SeedRand15(seed);
+    const int32_t r1 = platform::Rand15();
+    const int32_t r2 = platform::Rand15();
+    const int32_t oy = r1 % amplitude - amplitude / 2;
+    const int32_t ox = r2 % amplitude - amplitude / 2;
+    platform::SeedRand15(seed);
+    camera.Update(At(0, 0, 0, 1.5707964f), 0.016f, 0);  // right is +z, up is +y
+    const CBRG_Vector3 p = camera.m_world.GetRow(3);
+    ASSERT_NEAR(p.y, 96.0f + static_cast<float>(oy), 1e-3f);
+    ASSERT_NEAR(p.z, static_cast<float>(ox), 1e-3f);
+    EXPECT_GE(oy, GetParam().low);
+    EXPECT_LE(oy, GetParam().high);
+    sawLow |= oy == GetParam().low;
+    sawHigh |= oy == GetParam().high;
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+  EXPECT_EQ(camera.m_shakeAmplitude, amplitude);
+}
+INSTANTIATE_TEST_SUITE_P(Amplitudes, CameraShakeTest, ::testing::ValuesIn(kShakeCases));
+
+TEST_F(CameraTest, ShakeEndsOutsideItsTimeWindowOrWhenStopped) {
+  camera.Shake(4, 10.0f, 2.0f);
+  camera.UpdateShake(11.0f);
+  EXPECT_TRUE(camera.m_flags & CBRG_Camera::kShake);
+  camera.UpdateShake(12.0f);
+  EXPECT_TRUE(camera.m_flags & CBRG_Camera::kShake);
+  camera.UpdateShake(12.5f);
+  EXPECT_FALSE(camera.m_flags & CBRG_Camera::kShake);
+  camera.Shake(4, 10.0f, 2.0f);
+  camera.UpdateShake(9.0f);  // before the start
+  EXPECT_FALSE(camera.m_flags & CBRG_Camera::kShake);
+  camera.Shake(4, 10.0f, 2.0f);
+  camera.StopShake();
+  EXPECT_FALSE(camera.m_flags & CBRG_Camera::kShake);
+}
+
+}  // namespace
