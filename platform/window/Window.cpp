@@ -219,8 +219,10 @@ BOOL SetForegroundWindow(HWND window) {
   if (w->sdl) SdlRaise(*w);
   auto& s = System();
   if (s.foreground == w->id) return 1;
+  HWND previous = ToHandle(s.foreground);
   s.foreground = w->id;
-  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  if (Find(previous)) SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
+  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
   return 1;
 }
 

@@ -39,7 +39,7 @@ struct MSG {
   WPARAM wParam;
   LPARAM lParam;
   DWORD time;  // GetTickCount when queued
-  POINT pt;    // cursor position in screen coordinates when queued
+  POINT pt;    // cursor position in screen coordinates when taken off the queue
 };
 struct WNDCLASSEXA {
   UINT cbSize;
@@ -228,7 +228,8 @@ HWND GetDesktopWindow();     // null: windows have no desktop parent here
 BOOL ShowWindow(HWND window, int command);
 // Sends WM_PAINT at once when the window needs painting.
 BOOL UpdateWindow(HWND window);
-// Makes the window the foreground window; sends WM_ACTIVATE (WA_ACTIVE) when it was not.
+// Makes the window the foreground window; when it was not, sends WM_ACTIVATE (WA_INACTIVE)
+// to the one that was, then WM_ACTIVATE (WA_ACTIVE) to this one. lParam: the other window.
 BOOL SetForegroundWindow(HWND window);
 // The window of this process that is in front, or null while another program is.
 HWND GetForegroundWindow();

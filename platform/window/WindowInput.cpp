@@ -130,8 +130,11 @@ void TranslateFocus(WindowState& w, bool gained) {
   auto& s = System();
   if (gained) {
     if (s.foreground == w.id) return;
+    uint32_t previous = s.foreground;
     s.foreground = w.id;
-    Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w.minimized ? 1 : 0), 0);
+    if (previous) Enqueue(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(ToHandle(w.id)));
+    Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w.minimized ? 1 : 0),
+            reinterpret_cast<LPARAM>(ToHandle(previous)));
     return;
   }
   if (s.foreground != w.id) return;

@@ -179,6 +179,20 @@ TEST_F(MessageQueueTest, ForegroundSendsActivateOnce) {
   EXPECT_EQ(GetFocus(), m_window);
 }
 
+TEST_F(MessageQueueTest, ForegroundMovesBetweenWindowsWithActivatePairs) {
+  HWND second = CreateWindowExA(0, "HxTestWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(m_window);
+  Received().clear();
+  SetForegroundWindow(second);
+  ASSERT_EQ(Received().size(), 2u);
+  EXPECT_EQ(Received()[0].hwnd, m_window);
+  EXPECT_EQ(Handled()[0], (Msg{WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(second)}));
+  EXPECT_EQ(Received()[1].hwnd, second);
+  EXPECT_EQ(Handled()[1], (Msg{WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(m_window)}));
+  DestroyWindow(second);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
 TEST_F(MessageQueueTest, CompositionResultIsReadWhileItsMessageIsHandled) {
   InjectText(m_window, "\xE4\xBD\xA0\xE5\xA5\xBD");  // two CJK characters
   InjectText(m_window, "\xC3\xA9");
