@@ -134,6 +134,29 @@ TEST_F(MessageQueueTest, CloseByDefaultDestroysTheWindow) {
   m_window = nullptr;
 }
 
+TEST_F(MessageQueueTest, SystemCloseCommandClosesTheWindow) {
+  SendMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(Handled(), (std::vector<Msg>{{WM_SYSCOMMAND, SC_CLOSE, 0}, {WM_CLOSE, 0, 0}, {WM_DESTROY, 0, 0}}));
+  EXPECT_FALSE(IsWindow(m_window));
+  m_window = nullptr;
+}
+
+TEST_F(MessageQueueTest, TranslateMessageReportsKeyMessages) {
+  MSG key{m_window, WM_SYSKEYUP, VK_F10, 0, 0, {0, 0}};
+  MSG move{m_window, WM_MOUSEMOVE, 0, 0, 0, {0, 0}};
+  EXPECT_TRUE(TranslateMessage(&key));
+  EXPECT_FALSE(TranslateMessage(&move));
+  EXPECT_TRUE(Drain().empty());  // characters never come from here
+}
+
+TEST_F(MessageQueueTest, ShowWindowReportsThePreviousVisibility) {
+  EXPECT_FALSE(ShowWindow(m_window, SW_SHOW));
+  EXPECT_TRUE(ShowWindow(m_window, SW_HIDE));
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));  // hidden: nothing to paint
+  EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
+}
+
 TEST_F(MessageQueueTest, DestroyWindowWhileHandlingDestroyDoesNotRecurse) {
   WNDCLASSEXA wc{};
   wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
