@@ -116,8 +116,8 @@ class PixelShader : public RefCounted {};
 // States start at Direct3D's defaults (GfxTables.h) at creation and again after every Reset,
 // which also unbinds every texture, stream, index buffer, program and render target 1..3, and
 // puts the back buffer and automatic depth surface back as targets. While the device is lost,
-// state and drawing calls succeed without effect, Present reports D3DERR_DEVICELOST, and
-// TestCooperativeLevel tells when Reset may be called.
+// state calls work as usual, Clear and the draw calls succeed without drawing, Present reports
+// D3DERR_DEVICELOST, and TestCooperativeLevel tells when Reset may be called.
 class Device : public RefCounted {
  public:
   // -- Life cycle and presentation

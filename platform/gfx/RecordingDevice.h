@@ -118,7 +118,7 @@ class RecordingDirect3D : public Direct3D, public CallRecorder {
   explicit RecordingDirect3D(RecordingScript script = RecordingScript::Default());
   RecordingScript& Script() { return *m_script; }
   // The device created last (not referenced), or null.
-  RecordingDevice* LastDevice() const { return m_lastDevice; }
+  RecordingDevice* LastDevice() const { return *m_lastDevice; }
 
   UINT GetAdapterCount() override;
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
@@ -137,7 +137,7 @@ class RecordingDirect3D : public Direct3D, public CallRecorder {
   friend class RecordingDevice;
   const D3DCAPS9* FindCaps(UINT adapter, D3DDEVTYPE type) const;
   std::shared_ptr<RecordingScript> m_script;
-  RecordingDevice* m_lastDevice = nullptr;
+  std::shared_ptr<RecordingDevice*> m_lastDevice;  // cleared by the device when it goes
 };
 
 struct RecordingState;  // private to the implementation
