@@ -17,18 +17,19 @@ std::vector<float> Inputs() {
   return v;
 }
 
-template <SqrtRoutine Routine>
-void BM_Sqrt(benchmark::State& state) {
+// Calls go through a pointer the compiler cannot see through, as the engine's calls through
+// g_pfnSqrt and g_pfnMatrixMultiply do.
+void BM_Sqrt(benchmark::State& state, SqrtRoutine routine) {
   const std::vector<float> inputs = Inputs();
+  benchmark::DoNotOptimize(routine);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Routine(inputs[i]));
+    benchmark::DoNotOptimize(routine(inputs[i]));
     i = (i + 1) & 1023;
   }
 }
 
-template <MatrixProductRoutine Routine>
-void BM_MatrixProduct(benchmark::State& state) {
+void BM_MatrixProduct(benchmark::State& state, MatrixProductRoutine routine) {
   std::mt19937 rng(2);
   std::uniform_real_distribution<float> value(-10.0f, 10.0f);
   CBRG_Matrix a(0), b(0), out(0);
@@ -38,8 +39,9 @@ void BM_MatrixProduct(benchmark::State& state) {
       b.m[r][c] = value(rng);
     }
   }
+  benchmark::DoNotOptimize(routine);
   for (auto _ : state) {
-    Routine(&out, &a, &b);
+    routine(&out, &a, &b);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
@@ -47,11 +49,11 @@ void BM_MatrixProduct(benchmark::State& state) {
 
 float SqrtLookupRoutine(float x) { return SqrtLookup(x); }
 
-BENCHMARK_TEMPLATE(BM_Sqrt, SqrtFPU);
-BENCHMARK_TEMPLATE(BM_Sqrt, SqrtSSE);
-BENCHMARK_TEMPLATE(BM_Sqrt, SqrtLookupRoutine);
-BENCHMARK_TEMPLATE(BM_MatrixProduct, MatrixMultiplyFPU);
-BENCHMARK_TEMPLATE(BM_MatrixProduct, MatrixMultiplySSE);
+BENCHMARK_CAPTURE(BM_Sqrt, FPU, SqrtFPU);
+BENCHMARK_CAPTURE(BM_Sqrt, SSE, SqrtSSE);
+BENCHMARK_CAPTURE(BM_Sqrt, Lookup, SqrtLookupRoutine);
+BENCHMARK_CAPTURE(BM_MatrixProduct, FPU, MatrixMultiplyFPU);
+BENCHMARK_CAPTURE(BM_MatrixProduct, SSE, MatrixMultiplySSE);
 
 }  // namespace
 
