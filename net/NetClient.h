@@ -93,6 +93,8 @@ class CNetClient {
   const char* AccountName() const { return m_szAccount; }
   const char* ZoneAddress() const { return m_szZoneAddress; }
   uint32_t DroppedDatagrams() const { return m_Dropped.load(); }
+  // Datagrams taken off the UDP socket by the receive thread, from any sender.
+  uint32_t DatagramsSeen() const { return m_Seen.load(); }
   uint32_t GivenUpPackets();
   int LocalPortIndex() const { return m_LocalPortIndex; }
 
@@ -146,6 +148,7 @@ class CNetClient {
   void HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length);
   void HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks);
   void DropDatagram(const char* why, uint8_t type);
+  bool AcceptSender(const platform::SockAddrIn& from);
   void StopThread();
 
   NetConfig m_Config;
@@ -194,6 +197,7 @@ class CNetClient {
   std::atomic<uint32_t> m_LastError{0};
   std::atomic<bool> m_ZoneChangeWanted{false};
   std::atomic<uint32_t> m_Dropped{0};
+  std::atomic<uint32_t> m_Seen{0};
   FILE* m_pNetTxt = nullptr;
   std::vector<uint8_t> m_LzoWork;
 

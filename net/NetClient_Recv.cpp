@@ -35,6 +35,14 @@ bool CNetClient::FromZone(const SockAddrIn& from) const {
   return from.port == htons(m_Config.zoneHelloPort) || from.port == m_ZonePeerPort.load();
 }
 
+// Only the zone server's address, from its hello port or the port it named, is heard.
+bool CNetClient::AcceptSender(const SockAddrIn& from) {
+  if (FromZone(from)) return true;
+  ++m_Dropped;
+  GlobalNetLogStats().CountDropped();
+  return false;
+}
+
 void CNetClient::DropDatagram(const char* why, uint8_t type) {
   ++m_Dropped;
   GlobalNetLogStats().CountDropped();
@@ -53,6 +61,7 @@ int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
   const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
   const int error = WSAGetLastError();
   m_RecvWatch.End();
+  if (n >= 0) ++m_Seen;
   if (n > 0) return n;
   if (n == 0) {
     if (FromZone(*from)) DropDatagram("empty", 0);
@@ -79,12 +88,7 @@ void CNetClient::ReceiveThread() {
     while (!m_StopThread && !m_InMainLoop && m_State == STAT_CONNECTING_TO_ZONE) {
       const int n = ReceiveOne(buffer, &from, false);
       if (n == kFatal) return;
-      if (n <= 0) continue;
-      if (!FromZone(from)) {
-        ++m_Dropped;
-        GlobalNetLogStats().CountDropped();
-        continue;
-      }
+      if (n <= 0 || !AcceptSender(from)) continue;
       HandleHelloAnswer(buffer, static_cast<size_t>(n));
       if (m_State == STAT_ZONE_FAIL) return;
     }
@@ -92,12 +96,7 @@ void CNetClient::ReceiveThread() {
       m_InMainLoop = true;
       const int n = ReceiveOne(buffer, &from, true);
       if (n == kFatal) return;
-      if (n <= 0) continue;
-      if (!FromZone(from)) {
-        ++m_Dropped;
-        GlobalNetLogStats().CountDropped();
-        continue;
-      }
+      if (n <= 0 || !AcceptSender(from)) continue;
       GlobalNetLogStats().CountReceived();
       if (!HandleDatagram(buffer, static_cast<size_t>(n))) return;
     }

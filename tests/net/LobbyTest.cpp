@@ -16,14 +16,14 @@ const char kAccount[kAccountNameSize] = "player01";
 
 Bytes Frame(uint8_t command, const Bytes& payload) {
   Bytes out{command, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
-  out.insert(out.end(), payload.begin(), payload.end());
+  for (uint8_t v_ : payload) out.push_back(v_);
   return out;
 }
 
 Bytes AccountField() { return Bytes(kAccount, kAccount + kAccountNameSize); }
 
 Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
+  for (uint8_t v_ : b) a.push_back(v_);
   return a;
 }
 

@@ -1,0 +1,532 @@
+// The network client against test servers on loopback: the whole road from log-in to
+// log-out, every error reply and time-out, and datagram checks.
+#include "net/NetClient.h"
+#include "tests/net/peers/NetSession.h"
+
+#include "platform/sys/Sys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace hx::test;
+
+LobbyAction ReplyWith(uint8_t command, const Bytes& payload = {}) {
+  return LobbyAction{LobbyAction::kReply, LobbyFrameBytes(command, payload), {}};
+}
+
+TEST(NetClientTest, WalksFromLogInToLogOutThroughTheServers) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  ASSERT_EQ(c.GetState(), STAT_RUNNING);
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  EXPECT_EQ(c.GetState(), STAT_AUTHORIZING);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  EXPECT_EQ(c.GetState(), STAT_AUTHORIZED);
+  EXPECT_STREQ(c.AccountName(), kServerAccount);
+
+  c.WorldListOp(3, nullptr);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  uint16_t count = 0;
+  const WorldListEntry* first = c.WorldListOp(1, &count);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(count, 2);
+  EXPECT_STREQ(first->name, "World 1");
+  EXPECT_STREQ(c.WorldListOp(2, nullptr)->name, "World 1");
+  EXPECT_STREQ(c.WorldListOp(2, nullptr)->name, "World 2");
+  EXPECT_EQ(c.WorldListOp(2, nullptr), nullptr);
+  EXPECT_EQ(c.WorldListOp(2, nullptr), nullptr);
+
+  ASSERT_EQ(c.SelectWorld(0), 0);  // 0 also means the first world
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_OK));
+  EXPECT_EQ(c.GetState(), STAT_LOBBY);
+
+  uint8_t data[3] = {1, 2, 3};
+  ASSERT_EQ(c.Send(MsgHeader{0x2039, 3, data}, 0), 0);  // lobby messages ignore the class
+  ASSERT_TRUE(s.StepUntilMessage(0x203A));
+  EXPECT_EQ(s.Polled().back().data, (Bytes{1, 2, 3}));
+  const Bytes sent = s.World().Requests().back().raw;
+  EXPECT_EQ(sent[0], LOBBY_GAME_MSG);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.data() + 3)), kServerAccount);
+
+  ASSERT_EQ(c.EnterWorld(2), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK));
+  EXPECT_EQ(c.GetState(), STAT_PLAYING);
+  EXPECT_EQ(s.Zone().HelloAccount(), kServerAccount);
+  EXPECT_EQ(s.World().Requests().back().payload.back(), 2);  // the slot
+  const Bytes entry = s.Polled().back().data;
+  ASSERT_EQ(entry.size(), kZoneEntrySize);
+  EXPECT_EQ(entry[0], 0xA0);
+  EXPECT_EQ(entry[31], 0xBF);
+
+  // Data both ways.
+  uint8_t payload[40];
+  for (int i = 0; i < 40; ++i) payload[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(c.Send(MsgHeader{0x5001, 40, payload}, 3), 0);
+  ASSERT_EQ(c.Send(MsgHeader{0x5002, 0, nullptr}, 1), 0);
+  s.Zone().SendGameMessage(0x4444, Bytes{9, 8, 7}, 3);
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().Messages().size() >= 2 && s.Received(0x4444); }, 500, 50, 20));
+  EXPECT_EQ(s.Zone().Messages()[0].id, 0x5001);
+  EXPECT_EQ(s.Zone().Messages()[0].data, Bytes(payload, payload + 40));
+  EXPECT_EQ(s.Zone().Messages()[0].cls, 3);
+
+  ASSERT_EQ(c.Logout(), 0);
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTING_ZONE);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED, 500, 10, 5));
+  EXPECT_EQ(s.Zone().CountOf(PKT_LEAVE), 1);
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTED);
+  c.Disconnect();
+  EXPECT_EQ(c.GetState(), STAT_SHUTDOWN);
+  EXPECT_EQ(c.Start(), 0);
+}
+
+TEST(NetClientTest, LobbyLogoutEndsAtTheServersOk) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  c.Logout();
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTING_AUTHWORLD);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED));
+  EXPECT_EQ(s.Login().Requests().back().command, LOBBY_LOGOUT);
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTED);
+}
+
+TEST(NetClientTest, WrongPasswordFormIsRefusedAndTheClientCanTryAgain) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, "xx"), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_GENERAL_FAILURE));
+  EXPECT_EQ(c.GetState(), STAT_RUNNING);
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+}
+
+TEST(NetClientTest, LoginOnlyWhenRunningAndWithAnAddress) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  EXPECT_EQ(c.Login("", kTestAccount, kTestPasswordForm), -1);
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  EXPECT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), -1);
+  EXPECT_EQ(c.Start(), -1);
+}
+
+struct LoginErrorRow {
+  const char* name;
+  uint8_t reply;
+  uint16_t message;
+  int32_t state;
+};
+void PrintTo(const LoginErrorRow& r, std::ostream* os) { *os << r.name; }
+
+const LoginErrorRow kLoginErrors[] = {
+    {"Fail", LOBBY_FAIL, MSG_NET_GENERAL_FAILURE, STAT_RUNNING},
+    {"InUse", LOBBY_IN_USE, MSG_NET_IN_USE, STAT_RUNNING},
+    {"Disabled", LOBBY_DISABLED, MSG_NET_DISABLED, STAT_DISCONNECTED},
+    {"NoCredit", LOBBY_NO_CREDIT, MSG_NET_NO_CREDIT, STAT_DISCONNECTED},
+    {"Billing", LOBBY_BILLING_ISSUE, MSG_NET_BILLING_ISSUE, STAT_DISCONNECTED},
+    {"Logout", LOBBY_LOGOUT, MSG_NET_DISCONNECTED, STAT_DISCONNECTED},
+};
+
+class LoginErrorTest : public ::testing::TestWithParam<LoginErrorRow> {};
+
+TEST_P(LoginErrorTest, ReplyBecomesMessageAndState) {
+  NetSession s;
+  const LoginErrorRow row = GetParam();
+  s.Login().SetScript([&](const LobbyRequest&) { return ReplyWith(row.reply); });
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(row.message));
+  EXPECT_EQ(s.Client().GetState(), row.state);
+  if (row.state == STAT_DISCONNECTED) {
+    s.Polled().clear();
+    s.Step();
+    ASSERT_FALSE(s.Polled().empty());
+    EXPECT_EQ(s.Polled().back().id, MSG_NET_DISCONNECTED);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, LoginErrorTest, ::testing::ValuesIn(kLoginErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetClientTest, LoginReplyInPiecesIsAssembled) {
+  NetSession s;
+  s.Login().SetScript([](const LobbyRequest&) {
+    return LobbyAction{LobbyAction::kReply, LobbyFrameBytes(LOBBY_LOGIN_OK, Bytes{'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {1, 2, 4}};
+  });
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  EXPECT_STREQ(s.Client().AccountName(), "AB");
+}
+
+TEST(NetClientTest, LoginAccountTextWithoutTerminatorIsCut) {
+  NetSession s;
+  s.Login().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_LOGIN_OK, Bytes(40, 'Z')); });
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  EXPECT_EQ(std::string(s.Client().AccountName()), std::string(12, 'Z'));
+}
+
+// Log-in and selection of world 1, leaving the client in STAT_LOBBY.
+void ReachLobby(NetSession& s) {
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  s.Client().WorldListOp(3, nullptr);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  ASSERT_EQ(s.Client().SelectWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_OK));
+}
+
+TEST(NetClientTest, WorldListOfTwentyOneEntriesIsRefused) {
+  NetSession s;
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  s.Login().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_WORLD_LIST, WorldListPayload(21)); });
+  s.Client().WorldListOp(3, nullptr);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED));
+  EXPECT_EQ(s.Client().GetLastError(), 8u);
+  EXPECT_FALSE(s.Received(MSG_NET_WORLD_LIST));
+}
+
+TEST(NetClientTest, WorldListWithWrongLengthIsDroppedWithoutMessage) {
+  NetSession s;
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  Bytes bad = WorldListPayload(2);
+  bad.pop_back();
+  s.Login().SetScript([&](const LobbyRequest&) { return ReplyWith(LOBBY_WORLD_LIST, bad); });
+  s.Client().WorldListOp(3, nullptr);
+  EXPECT_FALSE(s.StepUntilMessage(MSG_NET_WORLD_LIST, 300));
+  uint16_t count = 7;
+  EXPECT_EQ(s.Client().WorldListOp(1, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(s.Client().SelectWorld(1), -1);
+  EXPECT_EQ(s.Client().GetLastError(), 9u);
+}
+
+TEST(NetClientTest, SelectingPastTheListFails) {
+  NetSession s;
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  s.Client().WorldListOp(3, nullptr);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  EXPECT_EQ(s.Client().SelectWorld(3), -1);
+  EXPECT_EQ(s.Client().GetLastError(), 10u);
+}
+
+TEST(NetClientTest, WorldRefusalAndSilenceReportGeneralFailure) {
+  NetSession s;
+  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
+  s.Client().WorldListOp(3, nullptr);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  s.World().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_FAIL); });
+  ASSERT_EQ(s.Client().SelectWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_GENERAL_FAILURE));
+  EXPECT_EQ(s.Client().GetState(), STAT_AUTHORIZED);
+
+  s.Polled().clear();
+  s.World().SetScript([](const LobbyRequest&) { return LobbyAction{LobbyAction::kSilence, {}, {}}; });
+  ASSERT_EQ(s.Client().SelectWorld(1), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() >= 2; }, 2000, 0));
+  for (int i = 0; i < 5; ++i) s.Step(1000);
+  EXPECT_FALSE(s.Received(MSG_NET_GENERAL_FAILURE));  // 5 s: still waiting
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_GENERAL_FAILURE, 20, 1000));
+  EXPECT_EQ(s.Client().GetState(), STAT_AUTHORIZED);
+}
+
+TEST(NetClientTest, LobbyRequestOnAClosedConnectionTimesOut) {
+  NetSession s;
+  ReachLobby(s);
+  s.World().SetScript([](const LobbyRequest&) { return LobbyAction{LobbyAction::kClose, {}, {}}; });
+  uint8_t b = 1;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() >= 2; }, 2000, 0));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_GENERAL_FAILURE, 40, 1000));
+  EXPECT_EQ(s.Client().GetState(), STAT_LOBBY);
+}
+
+TEST(NetClientTest, LobbyReplyOf1024BytesIsReadAnd1025Disconnects) {
+  NetSession s;
+  ReachLobby(s);
+  Bytes inner{0x11, 0x22, 0xFC, 0x03};  // id 0x2211, m = 1020
+  inner.resize(1024, 0x5A);
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(LOBBY_GAME_MSG, inner); });
+  uint8_t b = 1;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  ASSERT_TRUE(s.StepUntilMessage(0x2211));
+  EXPECT_EQ(s.Polled().back().data.size(), 1020u);
+  inner.push_back(0);
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED));
+  EXPECT_EQ(s.Client().GetLastError(), 8u);
+}
+
+TEST(NetClientTest, LobbyGameMessageLongerThanItsFrameIsDropped) {
+  NetSession s;
+  ReachLobby(s);
+  const Bytes lying{0x11, 0x22, 50, 0, 1, 2};
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(LOBBY_GAME_MSG, lying); });
+  uint8_t b = 1;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() >= 2; }, 2000, 0));
+  for (int i = 0; i < 50; ++i) s.Step();
+  EXPECT_FALSE(s.Received(0x2211));
+  EXPECT_EQ(s.Client().GetState(), STAT_LOBBY);
+}
+
+TEST(NetClientTest, LobbyMessageTooLongForTheFrameIsAFailure) {
+  NetSession s;
+  ReachLobby(s);
+  Bytes big(1005, 1);
+  EXPECT_EQ(s.Client().Send(MsgHeader{0x2039, static_cast<uint16_t>(big.size()), big.data()}, 0), -1);
+}
+
+TEST(NetClientTest, NewRequestWhileOneIsOutstandingTakesTheSlot) {
+  NetSession s;
+  ReachLobby(s);
+  s.World().SetScript([](const LobbyRequest& r) {
+    if (r.payload.size() > 17 && r.payload[17] == 1) return LobbyAction{LobbyAction::kSilence, {}, {}};
+    return StandardWorld(r);
+  });
+  uint8_t one = 1, two = 2;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &one}, 0), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() >= 2; }, 2000, 0));
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2041, 1, &two}, 0), 0);
+  ASSERT_TRUE(s.StepUntilMessage(0x2042));
+  EXPECT_FALSE(s.Received(0x203A));
+}
+
+struct EnterErrorRow {
+  const char* name;
+  uint8_t reply;
+  uint16_t message;
+};
+void PrintTo(const EnterErrorRow& r, std::ostream* os) { *os << r.name; }
+const EnterErrorRow kEnterErrors[] = {
+    {"CharDisabled", LOBBY_CHAR_DISABLED, MSG_NET_CHAR_DISABLED},
+    {"ZoneUnavailable", LOBBY_ZONE_UNAVAILABLE, MSG_NET_ZONE_UNAVAILABLE},
+};
+class EnterWorldErrorTest : public ::testing::TestWithParam<EnterErrorRow> {};
+
+TEST_P(EnterWorldErrorTest, ReplyBecomesMessage) {
+  NetSession s;
+  ReachLobby(s);
+  const EnterErrorRow row = GetParam();
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(row.reply); });
+  ASSERT_EQ(s.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(row.message));
+  EXPECT_EQ(s.Client().GetState(), STAT_GETTING_ZONE_INFO);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, EnterWorldErrorTest, ::testing::ValuesIn(kEnterErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetClientTest, ZoneRefusingTheHelloReportsZoneFailOnEveryPoll) {
+  NetSession s;
+  ReachLobby(s);
+  s.Zone().Script().hello = ZoneScript::kRefuse;
+  ASSERT_EQ(s.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_FAIL));
+  s.Polled().clear();
+  s.Step();
+  s.Step();
+  ASSERT_EQ(s.Polled().size(), 2u);
+  EXPECT_EQ(s.Polled()[1].id, MSG_NET_ZONE_FAIL);
+}
+
+TEST(NetClientTest, SilentZoneGetsSixMoreHellosThenConnectFailed) {
+  NetSession s;
+  ReachLobby(s);
+  s.Zone().Script().hello = ZoneScript::kSilent;
+  ASSERT_EQ(s.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }));
+  const uint32_t start = s.Clock().Now();
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_CONNECT_FAILED, 100, 1000));
+  EXPECT_EQ(s.Zone().HelloCount(), 7);
+  const uint32_t took = s.Clock().Now() - start;
+  EXPECT_GE(took, 36000u);
+  EXPECT_LE(took, 38000u);
+}
+
+TEST(NetClientTest, DatagramFromAnotherLocalAddressIsIgnored) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const uint32_t dropped = s.Client().DroppedDatagrams();
+  platform::SOCKET stranger = platform::socket(platform::SOCK_DGRAM);
+  ASSERT_EQ(platform::bind(stranger, platform::MakeSockAddr(platform::inet_addr("127.0.0.2"), 0)), 0);
+  const Bytes forged{PKT_DATA, 0, 3, 0, 1, 0, 0x99, 0x99, 7};
+  ASSERT_EQ(platform::sendto(stranger, forged.data(), static_cast<int>(forged.size()), s.Zone().ClientAddress()),
+            static_cast<int>(forged.size()));
+  s.NoteSentToClient(1);
+  for (int i = 0; i < 20; ++i) s.Step(10, 10);
+  platform::closesocket(stranger);
+  EXPECT_EQ(s.Client().DroppedDatagrams(), dropped + 1);
+  EXPECT_FALSE(s.Received(0x9999));
+}
+
+TEST(NetClientTest, LyingDatagramsFromTheZoneAreDroppedAndTheRestStillArrives) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const uint32_t dropped = s.Client().DroppedDatagrams();
+  s.Zone().SendRaw(Bytes{PKT_DATA, 0, 1, 0, 40, 0, 0x21, 0x21, 1});         // message past the body
+  s.Zone().SendRaw(Bytes{PKT_DATA_ACK, 0, 1, 0, 1, 2, 3});                    // ack block cut short
+  s.Zone().SendRaw(Bytes{PKT_ZONE_PORT, 0, 1, 0, 7});                          // port cut short
+  s.Zone().SendRaw(Bytes{PKT_DATA, 0, 1, 1, 0xEE, 0xEE, 0xEE});               // bad compression
+  s.Zone().SendRaw(Bytes{PKT_DATA});                                           // no header
+  s.Zone().SendRaw(Bytes{PKT_DATA, 0, 1, 0, 1, 0, 0x22, 0x22, 5});            // fine
+  s.NoteSentToClient(6);
+  ASSERT_TRUE(s.StepUntilMessage(0x2222, 100, 10, 10));
+  EXPECT_EQ(s.Client().DroppedDatagrams(), dropped + 5);
+  EXPECT_FALSE(s.Received(0x2121));
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+TEST(NetClientTest, ClassZeroHasNoPlaceOnTheZoneConnection) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  uint8_t b = 1;
+  EXPECT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), -1);
+  EXPECT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 2), -1);
+  EXPECT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 1), 0);
+}
+
+TEST(NetClientTest, OversizedMessageIsAFailureInEitherSendBranch) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  Bytes big(1529, 1);
+  const MsgHeader h{0x3000, static_cast<uint16_t>(big.size()), big.data()};
+  EXPECT_EQ(s.Client().Send(h, 3), -1);  // flush branch
+  EXPECT_EQ(s.Client().Send(h, 3), -1);  // between flushes
+}
+
+TEST(NetClientTest, ControlMessagesBecomeControlPackets) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().Script().answerLeave = false;
+  EXPECT_EQ(s.Client().Send(MsgHeader{MSG_QUIT_CANCEL, 0, nullptr}, 3), 0);
+  EXPECT_EQ(s.Client().Send(MsgHeader{MSG_LOAD_PROGRESS, 0, nullptr}, 3), 0);
+  EXPECT_EQ(s.Client().Send(MsgHeader{MSG_NET_CONTROL_61, 0, nullptr}, 3), 0);
+  for (int i = 0; i < 5; ++i) s.Step();
+  EXPECT_EQ(s.Zone().CountOf(PKT_QUIT_CANCEL), 1);
+  EXPECT_EQ(s.Zone().CountOf(PKT_LOAD_PROGRESS), 1);
+  EXPECT_EQ(s.Zone().CountOf(PKT_CONTROL_61), 1);
+}
+
+TEST(NetClientTest, ZoneLeaveWithoutAnswerEndsAfterSixSeconds) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().Script().answerLeave = false;
+  s.Client().Logout();
+  for (int i = 0; i < 5; ++i) s.Step(1000);
+  EXPECT_FALSE(s.Received(MSG_NET_DISCONNECTED));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED, 5, 1000));
+}
+
+TEST(NetClientTest, ZoneLeavePacketDisconnects) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().SendPacket(PKT_LEAVE, 1, 3, {});
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED, 100, 10, 5));
+  EXPECT_EQ(s.Client().GetState(), STAT_DISCONNECTED);
+}
+
+Bytes ZoneInfoBlock(uint8_t count, uint32_t firstId) {
+  Bytes b(kZoneInfoSize, 0);
+  platform::StoreU32LE(b.data(), 12);
+  platform::StoreU32LE(b.data() + 4, firstId);
+  platform::StoreU32LE(b.data() + 8, firstId + 1);
+  b[260] = count;
+  return b;
+}
+
+TEST(NetClientTest, ZoneInformationWithTwoZonesRequestsNoTransfer) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().SendPacket(PKT_ZONE_INFO, 200, 3, ZoneInfoBlock(2, 31));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_END_OF_ZONE, 100, 10, 5));
+  EXPECT_EQ(s.Polled().back().data.size(), kZoneInfoSize);
+  EXPECT_EQ(s.Polled().back().data[260], 2);
+  for (int i = 0; i < 10; ++i) s.Step();
+  EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 0);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+TEST(NetClientTest, ZoneTransferToAnotherServerGoesThroughTheWorldServer) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Polled().clear();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().CountOf(PKT_ZONE_TRANSFER) == 1; }, 200, 10, 5));
+  EXPECT_EQ(s.Zone().LastTransferZone(), 55u);
+  // Accepted: the world server is asked (from the main thread) and names the zone again.
+  const size_t before = s.World().Requests().size();
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  EXPECT_EQ(s.World().Requests()[before].command, LOBBY_ZONE_CHANGE);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+TEST(NetClientTest, ZoneTransferServedByTheSameZoneServer) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Polled().clear();
+  s.Zone().Script().transfer = ZoneScript::kSameServer;
+  s.Zone().SendPacket(PKT_ZONE_INFO, 202, 3, ZoneInfoBlock(1, 56));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  const Bytes entry = s.Polled().back().data;
+  EXPECT_EQ(platform::LoadU32LE(entry.data()), 0x77u);
+  EXPECT_EQ(entry[4], 0xA4);  // character id kept
+  EXPECT_EQ(platform::LoadF32LE(entry.data() + 12), 1.5f);
+}
+
+TEST(NetClientTest, RefusedZoneTransferReportsZoneFail) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().Script().transfer = ZoneScript::kRefuseTransfer;
+  s.Zone().SendPacket(PKT_ZONE_INFO, 203, 3, ZoneInfoBlock(1, 57));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_FAIL, 400, 10, 5));
+  EXPECT_EQ(s.Client().GetState(), STAT_ZONE_FAIL);
+}
+
+TEST(NetClientTest, NetLogWritesItsReportOnceSwitchedOff) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  EXPECT_EQ(c.IsNetLogOn(), 0);
+  ASSERT_EQ(c.ToggleNetLog("Hero", 7), 0);
+  EXPECT_EQ(c.IsNetLogOn(), 1);
+  ASSERT_EQ(c.ToggleNetLog("Hero", 7), 0);
+  EXPECT_EQ(c.IsNetLogOn(), 0);
+  ASSERT_EQ(c.ToggleNetLog("Hero", 7), 0);
+  c.Disconnect();  // writes the second report and leaves the log off
+  EXPECT_EQ(c.IsNetLogOn(), 0);
+  TempDir unused;
+  std::FILE* f = std::fopen((s.LogFolder() + "/NetLog.txt").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char text[4096] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const std::string report(text, n);
+  EXPECT_EQ(report.find("Net log for Hero and CharID 7\n"), 0u);
+  EXPECT_NE(report.find("Net log for Hero", 10), std::string::npos);
+  EXPECT_EQ(report.find("Last Comms Error"), std::string::npos);
+  std::FILE* net = std::fopen((s.LogFolder() + "/net.txt").c_str(), "rb");
+  ASSERT_NE(net, nullptr);
+  std::fclose(net);
+}
+
+TEST(NetClientTest, PasswordNeverReachesTheLogs) {
+  std::string logged;
+  platform::SetLogSink([&](const char* line) { logged += line; });
+  platform::SetDebugSink([&](const char* line) { logged += line; });
+  {
+    NetSession s;
+    ASSERT_TRUE(s.ReachPlaying());
+    s.Client().Logout();
+    s.StepUntilMessage(MSG_NET_DISCONNECTED, 100, 10, 5);
+  }
+  platform::SetLogSink(nullptr);
+  platform::SetDebugSink(nullptr);
+  EXPECT_EQ(logged.find(kTestPasswordForm), std::string::npos);
+}
+
+}  // namespace

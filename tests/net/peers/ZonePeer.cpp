@@ -1,0 +1,177 @@
+// Test zone server.
+#include "tests/net/peers/ZonePeer.h"
+
+#include "net/Lzo.h"
+#include "platform/sys/Sys.h"
+
+#include <algorithm>
+
+namespace hx::test {
+
+using namespace platform;
+
+namespace {
+constexpr uint8_t kFromData = 0;
+constexpr uint8_t kFromHello = 1;
+
+SOCKET OpenUdp(uint16_t* port) {
+  SOCKET s = socket(SOCK_DGRAM);
+  bind(s, MakeSockAddr(inet_addr("127.0.0.1"), 0));
+  SetNonBlocking(s, true);
+  SetReceiveBuffer(s, 1 << 20);
+  SockAddrIn addr;
+  getsockname(s, &addr);
+  *port = ntohs(addr.port);
+  return s;
+}
+}  // namespace
+
+ZonePeer::ZonePeer(uint32_t seed, NetSimSettings toZone, NetSimSettings toClient)
+    : m_toZone(seed, toZone), m_toClient(seed * 7919u + 1, toClient), m_work(LzoWorkMemory()) {
+  m_hello = OpenUdp(&m_helloPort);
+  m_data = OpenUdp(&m_dataPort);
+}
+
+ZonePeer::~ZonePeer() {
+  closesocket(m_hello);
+  closesocket(m_data);
+}
+
+void ZonePeer::SetSimulation(NetSimSettings toZone, NetSimSettings toClient) {
+  m_toZone.SetSettings(toZone);
+  m_toClient.SetSettings(toClient);
+}
+
+int ZonePeer::CountOf(uint8_t type) const {
+  auto it = m_typeCounts.find(type);
+  return it == m_typeCounts.end() ? 0 : it->second;
+}
+
+void ZonePeer::Receive(SOCKET s, uint32_t now) {
+  uint8_t buffer[kMaxDatagram + 1];
+  for (;;) {
+    SockAddrIn from;
+    const int n = recvfrom(s, buffer, sizeof buffer, &from);
+    if (n < 0) return;
+    m_client = from;
+    m_haveClient = true;
+    m_toZone.Offer(Bytes(buffer, buffer + n), now);
+  }
+}
+
+void ZonePeer::Pump(uint32_t now) {
+  m_now = now;
+  Receive(m_hello, now);
+  Receive(m_data, now);
+  for (const Bytes& d : m_toZone.TakeDue(now)) Handle(d);
+  m_pool.ResendDue();
+  if (m_ackDue && m_pool.QueueAck() == 0) m_ackDue = false;
+  FlushPool(now);
+  for (Bytes& d : m_toClient.TakeDue(now)) {
+    if (!m_haveClient) continue;
+    const SOCKET from = d[0] == kFromHello ? m_hello : m_data;
+    d.erase(d.begin());
+    sendto(from, d.data(), static_cast<int>(d.size()), m_client);
+    m_delivered.push_back(std::move(d));
+  }
+}
+
+void ZonePeer::FlushPool(uint32_t now) {
+  while (NetPacket* p = m_pool.GetFirst()) {
+    Bytes d(1 + kPacketHeaderSize + LzoBound(kMaxBody));
+    d[0] = kFromData;
+    const size_t n = BuildZoneDatagram(*p, d.data() + 1, m_work.data());
+    d.resize(1 + n);
+    m_toClient.Offer(d, now);
+    m_pool.PacketSent(p);
+  }
+}
+
+void ZonePeer::Answer(uint8_t type, const Bytes& body, bool fromHelloSocket) {
+  Bytes d{fromHelloSocket ? kFromHello : kFromData, type, 0, 1, 0};
+  for (uint8_t v_ : body) d.push_back(v_);
+  m_toClient.Offer(d, m_now);
+}
+
+void ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
+  MsgHeader h{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())};
+  m_pool.AddMessage(h, cls);
+}
+
+void ZonePeer::SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body) {
+  Bytes d{kFromData, type, sequence, flags, 0};
+  for (uint8_t v_ : body) d.push_back(v_);
+  m_toClient.Offer(d, m_now);
+}
+
+void ZonePeer::SendRaw(const Bytes& datagram) {
+  sendto(m_data, datagram.data(), static_cast<int>(datagram.size()), m_client);
+}
+
+bool ZonePeer::SeenRecently(uint8_t sequence) {
+  if (std::find(m_recent.begin(), m_recent.end(), sequence) != m_recent.end()) return true;
+  m_recent.push_back(sequence);
+  if (m_recent.size() > 100) m_recent.pop_front();
+  return false;
+}
+
+void ZonePeer::HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls) {
+  while (offset + kPackedMsgHeader <= length) {
+    const uint16_t m = LoadU16LE(body + offset);
+    const uint16_t id = LoadU16LE(body + offset + 2);
+    offset += kPackedMsgHeader;
+    if (offset + m > length) return;
+    m_messages.push_back(ZoneMessage{id, Bytes(body + offset, body + offset + m), cls});
+    offset += m;
+  }
+}
+
+void ZonePeer::Handle(const Bytes& datagram) {
+  PacketHeader h;
+  Bytes body(kMaxBody);
+  size_t length = 0;
+  if (DecodeDatagram(datagram.data(), datagram.size(), h, body.data(), length) != DatagramError::kNone) return;
+  ++m_typeCounts[h.type];
+  if (h.type == PKT_ZONE_HELLO) {
+    ++m_helloCount;
+    m_helloAccount.assign(reinterpret_cast<const char*>(body.data()), BoundedLength(reinterpret_cast<const char*>(body.data()), std::min<size_t>(length, kAccountNameSize)));
+    if (m_script.hello == ZoneScript::kRefuse) Answer(PKT_ZONE_REFUSED, {}, true);
+    if (m_script.hello == ZoneScript::kAnswerPort) {
+      const uint16_t port = m_script.answerPort != 0 ? m_script.answerPort : m_dataPort;
+      Answer(PKT_ZONE_PORT, {static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port)}, true);
+    }
+    return;
+  }
+  if (IsReliableFlags(h.flags)) {
+    m_pool.NoteReceived(h.sequence);
+    m_ackDue = true;
+    if (SeenRecently(h.sequence)) {
+      ++m_duplicates;
+      if (h.type != PKT_DATA_ACK) return;
+    }
+  }
+  switch (h.type) {
+    case PKT_DATA_ACK:
+      m_pool.ProcessAcks(body.data());
+      HandleMessages(body.data(), length, kAckBlockSize, ClassOfFlags(h.flags));
+      break;
+    case PKT_DATA: HandleMessages(body.data(), length, 0, ClassOfFlags(h.flags)); break;
+    case PKT_LEAVE:
+      if (m_script.answerLeave) Answer(PKT_ZONE_PORT, {0, 0}, false);
+      break;
+    case PKT_ZONE_TRANSFER:
+      m_lastTransferZone = length >= 4 ? LoadU32LE(body.data()) : 0;
+      if (m_script.transfer == ZoneScript::kAccept) Answer(PKT_ZONE_PORT, {0x9C, 0x40}, false);
+      if (m_script.transfer == ZoneScript::kRefuseTransfer) Answer(PKT_ZONE_REFUSED, {}, false);
+      if (m_script.transfer == ZoneScript::kSameServer) {
+        Bytes change(20, 0);
+        StoreU32LE(change.data(), 0x77);
+        StoreF32LE(change.data() + 4, 1.5f);
+        SendGameMessage(MSG_NET_ZONE_CHANGE, change, 3);
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace hx::test

@@ -1,0 +1,98 @@
+// A zone server on 127.0.0.1 for tests: a hello socket and a data socket, the zone's side of
+// the packet protocol (port answer, acknowledgements, resends of its own reliable packets,
+// leave, zone transfer), with a seeded network simulator in each direction. Pumped by the
+// test thread on the test's tick clock.
+#pragma once
+
+#include "net/NetSendPool.h"
+#include "platform/net/Net.h"
+#include "tests/net/peers/NetSim.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hx::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ZoneScript {
+  enum Hello { kAnswerPort, kRefuse, kSilent } hello = kAnswerPort;
+  uint16_t answerPort = 0;  // port named in PKT_ZONE_PORT; 0 = the data socket's
+  enum Transfer { kAccept, kRefuseTransfer, kSameServer, kIgnore } transfer = kAccept;
+  bool answerLeave = true;
+};
+
+struct ZoneMessage {
+  uint16_t id = 0;
+  Bytes data;
+  int cls = 0;
+};
+
+class ZonePeer {
+ public:
+  ZonePeer(uint32_t seed = 1, NetSimSettings toZone = {}, NetSimSettings toClient = {});
+  ~ZonePeer();
+  uint16_t HelloPort() const { return m_helloPort; }
+  uint16_t DataPort() const { return m_dataPort; }
+  ZoneScript& Script() { return m_script; }
+  void SetSimulation(NetSimSettings toZone, NetSimSettings toClient);
+
+  // Reads waiting datagrams, handles the due ones, resends, acknowledges and sends.
+  void Pump(uint32_t now);
+
+  // Zone to client: a game message through the zone's send pool (class 3/7 reliable).
+  void SendGameMessage(uint16_t id, const Bytes& data, int cls);
+  // A one-off packet with the given header fields and body (no resends), through the simulator.
+  void SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body);
+  // Datagram bytes straight to the client, past the simulator.
+  void SendRaw(const Bytes& datagram);
+
+  // What the client sent, duplicates of reliable packets removed.
+  const std::vector<ZoneMessage>& Messages() const { return m_messages; }
+  const std::string& HelloAccount() const { return m_helloAccount; }
+  int HelloCount() const { return m_helloCount; }
+  int CountOf(uint8_t type) const;
+  uint32_t LastTransferZone() const { return m_lastTransferZone; }
+  bool HasClient() const { return m_haveClient; }
+  platform::SockAddrIn ClientAddress() const { return m_client; }
+  bool ResendPending() const { return m_pool.ResendPending() || m_pool.GetFirst() != nullptr; }
+  uint32_t GivenUp() const { return m_pool.GivenUpCount(); }
+  // Datagrams put on the client's wire, in order (after loss and duplication).
+  const std::vector<Bytes>& DeliveredToClient() const { return m_delivered; }
+  uint32_t DuplicatesDropped() const { return m_duplicates; }
+
+ private:
+  void Receive(platform::SOCKET s, uint32_t now);
+  void Handle(const Bytes& datagram);
+  void HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls);
+  void Answer(uint8_t type, const Bytes& body, bool fromHelloSocket);
+  void FlushPool(uint32_t now);
+  bool SeenRecently(uint8_t sequence);
+
+  platform::SOCKET m_hello = platform::INVALID_SOCKET;
+  platform::SOCKET m_data = platform::INVALID_SOCKET;
+  uint16_t m_helloPort = 0;
+  uint16_t m_dataPort = 0;
+  ZoneScript m_script;
+  NetSim m_toZone;
+  NetSim m_toClient;
+  CNetSendPool m_pool;
+  std::vector<uint8_t> m_work;
+  std::deque<uint8_t> m_recent;
+  bool m_ackDue = false;
+  bool m_haveClient = false;
+  platform::SockAddrIn m_client;
+  uint32_t m_now = 0;
+  std::vector<ZoneMessage> m_messages;
+  std::map<uint8_t, int> m_typeCounts;
+  std::string m_helloAccount;
+  int m_helloCount = 0;
+  uint32_t m_lastTransferZone = 0;
+  std::vector<Bytes> m_delivered;
+  uint32_t m_duplicates = 0;
+};
+
+}  // namespace hx::test
