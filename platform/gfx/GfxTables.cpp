@@ -27,7 +27,7 @@ bool PositionFloats(DWORD position, UINT* floats, UINT* weights) {
     case D3DFVF_XYZB4:
     case D3DFVF_XYZB5:
       *floats = 3;
-      *weights = (position - D3DFVF_XYZ) / 2;
+      *weights = (position - D3DFVF_XYZRHW) / 2;  // XYZB1 (6) has one weight
       return true;
     default: return false;
   }
