@@ -268,22 +268,30 @@ TEST(CpuInfoTest, DetectsThisMachine) {
 TEST(CpuInfoTest, ProbesOnlyTheProcessorsTheProcessMayUse) {
   uint64_t mask = 0, system = 0;
   ASSERT_TRUE(platform::GetProcessAffinityMask(&mask, &system));
-  if ((mask & 0x6) != 0x6) GTEST_SKIP() << "processors 1 and 2 are not available";
+  // Leave out the lowest usable processor (processor 0 on a free machine), as a process bound
+  // to processors 1 and 2 would; keep at most two.
+  const uint64_t withoutLowest = mask & (mask - 1);
+  if (withoutLowest == 0) GTEST_SKIP() << "only one processor is available";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  uint32_t wanted = 0;
+  for (int i = 0; i < 64 && wanted < 2; ++i) {
+    if ((withoutLowest >> i) & 1u) {
+      CPU_SET(i, &set);
+      ++wanted;
+    }
+  }
   uint32_t slots = 0;
-  bool filled = false;
+  bool filled = true;
   // Threads inherit their creator's processor set, so the probe runs from a restricted thread.
   std::thread restricted([&] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(1, &set);
-    CPU_SET(2, &set);
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
     const ProcessorProbe probe;
     slots = probe.SlotCount();
-    filled = probe.Leaves(0) && probe.Result(0) && probe.Leaves(1) && probe.Result(1);
+    for (uint32_t i = 0; i < slots; ++i) filled = filled && probe.Leaves(i) && probe.Result(i);
   });
   restricted.join();
-  EXPECT_EQ(slots, 2u);
+  EXPECT_EQ(slots, wanted);
   EXPECT_TRUE(filled);
 }
 #endif
