@@ -2,6 +2,7 @@
 // projection and shadow builders.
 #include "engine/core/Matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -202,7 +203,8 @@ void CBRG_Matrix::SetEulerRotation(float a, float b, float c) {
 }
 
 void CBRG_Matrix::GetEulerAngles(CBRG_Vector3* out) const {
-  out->y = std::asin(-m[2][0]);
+  // Rounding can push |m20| of a rotation just past 1, where asin gives NaN.
+  out->y = std::asin(std::clamp(-m[2][0], -1.0f, 1.0f));
   if (std::fabs(FloatCos(out->y)) > 0.00001f) {
     out->x = std::atan2(m[2][1], m[2][2]);
     out->z = std::atan2(m[1][0], m[0][0]);

@@ -286,6 +286,16 @@ TEST_P(EulerTest, AnglesRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Angles, EulerTest, ::testing::ValuesIn(kEulerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MatrixTest, EulerAnglesStayFiniteWhenRoundingPushesTheSinePastOne) {
+  CBRG_Matrix m;
+  m.SetEulerRotation(0.0f, -kHalfPi, 0.0f);
+  m.m[2][0] = 1.0000001f;
+  CBRG_Vector3 angles;
+  m.GetEulerAngles(&angles);
+  EXPECT_TRUE(std::isfinite(angles.x) && std::isfinite(angles.y) && std::isfinite(angles.z));
+  EXPECT_NEAR(angles.y, -kHalfPi, 1e-3f);
+}
+
 TEST_F(MatrixTest, EulerRotationIsZTimesYTimesX) {
   CBRG_Matrix x, y, z, m;
   x.SetRotationX(0.3f);
