@@ -145,6 +145,11 @@ uint32_t CNetClient::GivenUpPackets() {
   return m_SendPool.GivenUpCount();
 }
 
+bool CNetClient::HasUnacknowledged() {
+  std::lock_guard<CriticalSection> lock(m_SendLock);
+  return m_SendPool.ResendPending() || m_SendPool.GetFirst() != nullptr;
+}
+
 int CNetClient::ToggleNetLog(const char* name, uint32_t charId) {
   NetLogStats& stats = GlobalNetLogStats();
   const std::string folder = m_Config.logFolder.empty() ? std::string() : m_Config.logFolder + "/";

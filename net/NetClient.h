@@ -96,6 +96,8 @@ class CNetClient {
   // Datagrams taken off the UDP socket by the receive thread, from any sender.
   uint32_t DatagramsSeen() const { return m_Seen.load(); }
   uint32_t GivenUpPackets();
+  // True while sent reliable packets wait for their acknowledgement or packets wait to go.
+  bool HasUnacknowledged();
   int LocalPortIndex() const { return m_LocalPortIndex; }
 
   // ---- Zone transfer ----

@@ -187,10 +187,16 @@ int CNetSendPool::ResendDue() {
 
 void CNetSendPool::NoteReceived(uint8_t sequence) {
   m_RingCursor = (m_RingCursor + 1) % kRingSize;
+  uint8_t& tenth = m_Ring[(m_RingCursor + 9) % kRingSize];
   for (int i = 0; i < 9; ++i) {
-    if (m_Ring[(m_RingCursor + i) % kRingSize] == sequence) return;
+    if (m_Ring[(m_RingCursor + i) % kRingSize] == sequence) {
+      // The entry moving into the window is old; left there it would acknowledge a later
+      // packet that reuses its number.
+      tenth = 0;
+      return;
+    }
   }
-  m_Ring[(m_RingCursor + 9) % kRingSize] = sequence;
+  tenth = sequence;
 }
 
 void CNetSendPool::Acknowledge(NetPacket* p) {

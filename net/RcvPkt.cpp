@@ -21,7 +21,7 @@ void CRcvPkt::Reset() {
   for (Queue& q : m_Queues) q = Queue{};
   m_pCurrent = nullptr;
   m_Used = 0;
-  std::memset(m_Ring, 0, sizeof m_Ring);
+  for (Recent& r : m_Ring) r = Recent{};
   m_RingCursor = 1;
 }
 
@@ -35,9 +35,9 @@ int CRcvPkt::QueueIndex(int cls) {
   }
 }
 
-bool CRcvPkt::SeenRecently(uint8_t sequence) const {
-  for (uint8_t v : m_Ring) {
-    if (v == sequence) return true;
+bool CRcvPkt::SeenRecently(uint8_t sequence, uint32_t crc) const {
+  for (const Recent& r : m_Ring) {
+    if (r.sequence == sequence && r.crc == crc) return true;
   }
   return false;
 }
@@ -46,8 +46,9 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
   RcvSlot* s = m_pWrite;
   if (s == nullptr) return -1;
   if (IsReliableFlags(s->header.flags)) {
-    if (SeenRecently(s->header.sequence)) return 1;
-    m_Ring[m_RingCursor] = s->header.sequence;
+    const uint32_t crc = m_Crc.Compute(s->body, s->bodyLength);
+    if (SeenRecently(s->header.sequence, crc)) return 1;
+    m_Ring[m_RingCursor] = Recent{s->header.sequence, crc};
     m_RingCursor = (m_RingCursor + 1) % kRingSize;
   }
   const int cls = ClassOfFlags(s->header.flags);

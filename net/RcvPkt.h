@@ -1,5 +1,5 @@
 // The receive queue of the zone connection: 1000 slots allocated once, one first-in first-out
-// queue per packet class, a ring of the 100 last reliable numbers for duplicates, and the
+// queue per packet class, a ring of the 100 last reliable packets for duplicates, and the
 // message reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
 
@@ -41,7 +41,7 @@ class CRcvPkt {
   RcvSlot* Dequeue();
   void Release(RcvSlot* slot);
   void TakeNext();
-  bool SeenRecently(uint8_t sequence) const;
+  bool SeenRecently(uint8_t sequence, uint32_t crc) const;
 
   struct Queue {
     RcvSlot* head = nullptr;
@@ -51,7 +51,13 @@ class CRcvPkt {
 
   std::vector<RcvSlot> m_Slots;
   CCrc32 m_Crc;
-  uint8_t m_Ring[kRingSize] = {};
+  // A reliable number with the CRC of its body: after 255 packets the zone reuses numbers,
+  // so only a byte-identical copy counts as a duplicate.
+  struct Recent {
+    uint8_t sequence = 0;
+    uint32_t crc = 0;
+  };
+  Recent m_Ring[kRingSize] = {};
   int m_RingCursor = 1;
   RcvSlot* m_pCurrent = nullptr;
   Queue m_Queues[4];  // classes 3, 1, 7, 5: the reading order

@@ -168,12 +168,17 @@ TEST(NetClientTest, LoginAccountTextWithoutTerminatorIsCut) {
   EXPECT_EQ(std::string(s.Client().AccountName()), std::string(12, 'Z'));
 }
 
-// Log-in and selection of world 1, leaving the client in STAT_LOBBY.
-void ReachLobby(NetSession& s) {
+// Log-in and the world list, leaving the client in STAT_AUTHORIZED.
+void ReachWorldList(NetSession& s) {
   ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
   s.Client().WorldListOp(3, nullptr);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+}
+
+// Log-in and selection of world 1, leaving the client in STAT_LOBBY.
+void ReachLobby(NetSession& s) {
+  ReachWorldList(s);
   ASSERT_EQ(s.Client().SelectWorld(1), 0);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_OK));
 }
@@ -207,20 +212,14 @@ TEST(NetClientTest, WorldListWithWrongLengthIsDroppedWithoutMessage) {
 
 TEST(NetClientTest, SelectingPastTheListFails) {
   NetSession s;
-  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
-  s.Client().WorldListOp(3, nullptr);
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  ReachWorldList(s);
   EXPECT_EQ(s.Client().SelectWorld(3), -1);
   EXPECT_EQ(s.Client().GetLastError(), 10u);
 }
 
 TEST(NetClientTest, WorldRefusalAndSilenceReportGeneralFailure) {
   NetSession s;
-  ASSERT_EQ(s.Client().Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_LOGIN_OK));
-  s.Client().WorldListOp(3, nullptr);
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_WORLD_LIST));
+  ReachWorldList(s);
   s.World().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_FAIL); });
   ASSERT_EQ(s.Client().SelectWorld(1), 0);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_GENERAL_FAILURE));

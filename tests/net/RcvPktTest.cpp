@@ -81,6 +81,13 @@ TEST(RcvPktTest, DuplicateRingRemembersOneHundredNumbers) {
   EXPECT_EQ(Queue(q, 3, 1, Packed(1, {})), 0);   // 101 back: forgotten
 }
 
+TEST(RcvPktTest, ReusedNumberWithOtherContentsIsNotADuplicate) {
+  CRcvPkt q;
+  EXPECT_EQ(Queue(q, 3, 9, Packed(1, {1})), 0);
+  EXPECT_EQ(Queue(q, 3, 9, Packed(1, {2})), 0);
+  EXPECT_EQ(Queue(q, 3, 9, Packed(1, {2})), 1);
+}
+
 TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {
   CRcvPkt q;
   Bytes body = Packed(0x10, {1, 2});

@@ -108,9 +108,12 @@ void ZonePeer::SendRaw(const Bytes& datagram) {
   sendto(m_data, datagram.data(), static_cast<int>(datagram.size()), m_client);
 }
 
-bool ZonePeer::SeenRecently(uint8_t sequence) {
-  if (std::find(m_recent.begin(), m_recent.end(), sequence) != m_recent.end()) return true;
-  m_recent.push_back(sequence);
+bool ZonePeer::SeenRecently(uint8_t sequence, const uint8_t* body, size_t length) {
+  Bytes key(1 + length);
+  key[0] = sequence;
+  std::copy_n(body, length, key.begin() + 1);
+  if (std::find(m_recent.begin(), m_recent.end(), key) != m_recent.end()) return true;
+  m_recent.push_back(std::move(key));
   if (m_recent.size() > 100) m_recent.pop_front();
   return false;
 }
@@ -145,7 +148,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   if (IsReliableFlags(h.flags)) {
     m_pool.NoteReceived(h.sequence);
     m_ackDue = true;
-    if (SeenRecently(h.sequence)) {
+    if (SeenRecently(h.sequence, body.data(), length)) {
       ++m_duplicates;
       if (h.type != PKT_DATA_ACK) return;
     }

@@ -63,6 +63,8 @@ class ZonePeer {
   // Datagrams put on the client's wire, in order (after loss and duplication).
   const std::vector<Bytes>& DeliveredToClient() const { return m_delivered; }
   uint32_t DuplicatesDropped() const { return m_duplicates; }
+  uint32_t SimulatedLosses() const { return m_toZone.Lost() + m_toClient.Lost(); }
+  uint32_t SimulatedDuplicates() const { return m_toZone.Duplicated() + m_toClient.Duplicated(); }
 
  private:
   void Receive(platform::SOCKET s, uint32_t now);
@@ -70,7 +72,7 @@ class ZonePeer {
   void HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls);
   void Answer(uint8_t type, const Bytes& body, bool fromHelloSocket);
   void FlushPool(uint32_t now);
-  bool SeenRecently(uint8_t sequence);
+  bool SeenRecently(uint8_t sequence, const uint8_t* body, size_t length);
 
   platform::SOCKET m_hello = platform::INVALID_SOCKET;
   platform::SOCKET m_data = platform::INVALID_SOCKET;
@@ -81,7 +83,7 @@ class ZonePeer {
   NetSim m_toClient;
   CNetSendPool m_pool;
   std::vector<uint8_t> m_work;
-  std::deque<uint8_t> m_recent;
+  std::deque<Bytes> m_recent;  // number and body of the last 100 reliable packets
   bool m_ackDue = false;
   bool m_haveClient = false;
   platform::SockAddrIn m_client;
