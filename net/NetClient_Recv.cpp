@@ -125,30 +125,12 @@ void CNetClient::HandleHelloAnswer(const uint8_t* data, size_t size) {
 bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
   PacketHeader header;
   size_t length = 0;
-  const DatagramError error = DecodeDatagram(data, size, header, m_RecvBody, length);
+  DatagramError error = DecodeDatagram(data, size, header, m_RecvBody, length);
+  // Length checks come before the number is noted, so a damaged packet is not acknowledged.
+  if (error == DatagramError::kNone) error = CheckZoneBody(header, m_RecvBody, length);
   if (error != DatagramError::kNone) {
     DropDatagram(DatagramErrorText(error), size > 0 ? data[0] : 0);
     return true;
-  }
-  // Length checks come before the number is noted, so a damaged packet is not acknowledged.
-  ZoneInfo info;
-  switch (header.type) {
-    case PKT_ZONE_PORT:
-      if (length < 2) return DropDatagram("zone port too short", header.type), true;
-      break;
-    case PKT_DATA_ACK:
-      if (length < kAckBlockSize || !CheckPackedMsgs(m_RecvBody, length, kAckBlockSize))
-        return DropDatagram("acknowledgement body does not hold its messages", header.type), true;
-      break;
-    case PKT_DATA:
-      if (!CheckPackedMsgs(m_RecvBody, length, 0))
-        return DropDatagram("a message runs past the body", header.type), true;
-      break;
-    case PKT_ZONE_INFO:
-      if (!ParseZoneInfo(m_RecvBody, length, info))
-        return DropDatagram("zone information of wrong size or count", header.type), true;
-      break;
-    default: break;
   }
   if (IsReliableFlags(header.flags)) {
     std::lock_guard<CriticalSection> lock(m_SendLock);

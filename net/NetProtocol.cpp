@@ -198,6 +198,9 @@ const char* DatagramErrorText(DatagramError e) {
     case DatagramError::kTooLong: return "longer than 1536 bytes";
     case DatagramError::kBodyTooLong: return "body longer than 1532 bytes";
     case DatagramError::kBadCompression: return "body fails to decompress";
+    case DatagramError::kBadMessages: return "a message runs past the body";
+    case DatagramError::kBadPort: return "zone port too short";
+    case DatagramError::kBadZoneInfo: return "zone information of wrong size or count";
   }
   return "";
 }
@@ -234,6 +237,21 @@ bool CheckPackedMsgs(const uint8_t* body, size_t bodyLength, size_t offset) {
     offset += m;
   }
   return offset == bodyLength;
+}
+
+DatagramError CheckZoneBody(const PacketHeader& header, const uint8_t* body, size_t bodyLength) {
+  ZoneInfo info;
+  switch (header.type) {
+    case PKT_ZONE_PORT: return bodyLength < 2 ? DatagramError::kBadPort : DatagramError::kNone;
+    case PKT_DATA_ACK:
+      return bodyLength < kAckBlockSize || !CheckPackedMsgs(body, bodyLength, kAckBlockSize)
+                 ? DatagramError::kBadMessages
+                 : DatagramError::kNone;
+    case PKT_DATA: return CheckPackedMsgs(body, bodyLength, 0) ? DatagramError::kNone : DatagramError::kBadMessages;
+    case PKT_ZONE_INFO:
+      return ParseZoneInfo(body, bodyLength, info) ? DatagramError::kNone : DatagramError::kBadZoneInfo;
+    default: return DatagramError::kNone;
+  }
 }
 
 bool ParseZoneInfo(const uint8_t* body, size_t length, ZoneInfo& out) {

@@ -223,7 +223,16 @@ bool ParseZoneInfoReply(const uint8_t* payload, size_t length, uint8_t entry[kZo
 bool ParseLobbyGameMsg(const uint8_t* payload, size_t length, MsgHeader& out);
 
 // ---- Zone datagrams ------------------------------------------------------------------------------
-enum class DatagramError { kNone, kShort, kTooLong, kBodyTooLong, kBadCompression };
+enum class DatagramError {
+  kNone,
+  kShort,
+  kTooLong,
+  kBodyTooLong,
+  kBadCompression,
+  kBadMessages,   // a PackedMsg header or message runs past the body
+  kBadPort,       // PKT_ZONE_PORT without its 16-bit port
+  kBadZoneInfo,   // PKT_ZONE_INFO not 264 bytes or its count above 64
+};
 const char* DatagramErrorText(DatagramError e);
 // Splits a received datagram into its header and body; a compressed body is decompressed
 // (safely) into `body` (kMaxBody bytes), a plain one is copied there.
@@ -231,6 +240,8 @@ DatagramError DecodeDatagram(const uint8_t* data, size_t size, PacketHeader& hea
                              size_t& bodyLength);
 // True when PackedMsg records from `offset` fill the body exactly, none running past its end.
 bool CheckPackedMsgs(const uint8_t* body, size_t bodyLength, size_t offset);
+// Checks a decoded body against what its packet type needs before anything reads it.
+DatagramError CheckZoneBody(const PacketHeader& header, const uint8_t* body, size_t bodyLength);
 
 // Zone information block of PKT_ZONE_INFO and MSG_END_OF_ZONE.
 struct ZoneInfo {
