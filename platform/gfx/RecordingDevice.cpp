@@ -84,7 +84,7 @@ std::string ParamsText(const D3DPRESENT_PARAMETERS* p) {
   if (!p) return "null";
   return Format("{%ux%u fmt %s win %d depth %d/%s flags %s interval %s}", p->BackBufferWidth, p->BackBufferHeight,
                 Hex(p->BackBufferFormat).c_str(), p->Windowed, p->EnableAutoDepthStencil,
-                Hex(p->AutoDepthStencilFormat).c_str(), Hex(p->Flags).c_str(), Hex(p->PresentationInterval).c_str());
+                Hex(p->AutoDepthStencilFormat).c_str(), rec::Bits(p->Flags).c_str(), Hex(p->PresentationInterval).c_str());
 }
 
 // Copies a rectangle of whole blocks between two images of one format.
@@ -404,7 +404,7 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
                                        D3DPOOL pool, Texture** texture) {
   RecordingState& s = *m_state;
   const std::string args =
-      Format("%u, %u, %u, %s, %s, %u", width, height, levels, Hex(usage).c_str(), Hex(format).c_str(), pool);
+      Format("%u, %u, %u, %s, %s, %u", width, height, levels, rec::Bits(usage).c_str(), Hex(format).c_str(), pool);
   const HRESULT check =
       texture ? CheckTextureRequest(s, width, height, &levels, usage, format, pool, false) : D3DERR_INVALIDCALL;
   const size_t bytes = Succeeded(check) ? TextureBytes(width, height, levels, 1, format) : 0;
@@ -418,7 +418,7 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
 HRESULT RecordingDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                            CubeTexture** texture) {
   RecordingState& s = *m_state;
-  const std::string args = Format("%u, %u, %s, %s, %u", edge, levels, Hex(usage).c_str(), Hex(format).c_str(), pool);
+  const std::string args = Format("%u, %u, %s, %s, %u", edge, levels, rec::Bits(usage).c_str(), Hex(format).c_str(), pool);
   const HRESULT check =
       texture ? CheckTextureRequest(s, edge, edge, &levels, usage, format, pool, true) : D3DERR_INVALIDCALL;
   const size_t bytes = Succeeded(check) ? TextureBytes(edge, edge, levels, 6, format) : 0;
@@ -432,7 +432,7 @@ HRESULT RecordingDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, 
 HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                             VertexBuffer** buffer) {
   RecordingState& s = *m_state;
-  const std::string args = Format("%u, %s, %s, %u", length, Hex(usage).c_str(), Hex(fvf).c_str(), pool);
+  const std::string args = Format("%u, %s, %s, %u", length, rec::Bits(usage).c_str(), Hex(fvf).c_str(), pool);
   const UINT stride = FvfStride(fvf);
   const bool bad = !buffer || length == 0 || pool > D3DPOOL_SCRATCH || (fvf != 0 && (stride == 0 || length < stride)) ||
                    ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED);
@@ -447,7 +447,7 @@ HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf,
 HRESULT RecordingDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                            IndexBuffer** buffer) {
   RecordingState& s = *m_state;
-  const std::string args = Format("%u, %s, %s, %u", length, Hex(usage).c_str(), Hex(format).c_str(), pool);
+  const std::string args = Format("%u, %s, %s, %u", length, rec::Bits(usage).c_str(), Hex(format).c_str(), pool);
   const UINT indexBytes = format == D3DFMT_INDEX16 ? 2 : format == D3DFMT_INDEX32 ? 4 : 0;
   const bool bad = !buffer || indexBytes == 0 || length < indexBytes || pool > D3DPOOL_SCRATCH ||
                    (format == D3DFMT_INDEX32 && s.caps.MaxVertexIndex <= 0xFFFF) ||
@@ -697,7 +697,7 @@ void ClearDepthRect(rec::Image& image, const D3DRECT& r, DWORD flags, float z, D
 HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                DWORD stencil) {
   RecordingState& s = *m_state;
-  std::string args = Format("%u, %s, %s, 0x%08X, %s, %u", count, rects ? "rects" : "null", Hex(flags).c_str(), color,
+  std::string args = Format("%u, %s, %s, 0x%08X, %s, %u", count, rects ? "rects" : "null", rec::Bits(flags).c_str(), color,
                             rec::Flt(z).c_str(), stencil);
   return RunCall(*this, "Clear", std::move(args), [&] {
     auto* target = static_cast<RecSurface*>(s.renderTargets[0].Get());

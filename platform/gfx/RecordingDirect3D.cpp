@@ -273,7 +273,7 @@ HRESULT RecordingDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFOR
 
 HRESULT RecordingDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
-  const std::string args = Hex(adapter) + ", " + Hex(type) + ", " + Hex(adapterFormat) + ", " + Hex(usage) + ", " +
+  const std::string args = Hex(adapter) + ", " + Hex(type) + ", " + Hex(adapterFormat) + ", " + rec::Bits(usage) + ", " +
                            Hex(resourceType) + ", " + Hex(checkFormat);
   if (HRESULT hr = Scripted("CheckDeviceFormat")) return Record("CheckDeviceFormat", args, hr);
   if (!FindCaps(adapter, type)) return Record("CheckDeviceFormat", args, D3DERR_NOTAVAILABLE);
@@ -302,13 +302,13 @@ HRESULT RecordingDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9
 HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, WindowHandle focusWindow,
                                         DWORD behaviorFlags, D3DPRESENT_PARAMETERS* params, Device** device) {
   std::string args = Hex(adapter) + ", " + Hex(type) + ", " + (focusWindow ? "window" : "null") + ", " +
-                     Hex(behaviorFlags);
+                     rec::Bits(behaviorFlags);
   if (params) {
     args += Format(", {%ux%u fmt %s count %u ms %u swap %u win %d depth %d/%s flags %s interval %s}",
                    params->BackBufferWidth, params->BackBufferHeight, Hex(params->BackBufferFormat).c_str(),
                    params->BackBufferCount, params->MultiSampleType, params->SwapEffect, params->Windowed,
                    params->EnableAutoDepthStencil, Hex(params->AutoDepthStencilFormat).c_str(),
-                   Hex(params->Flags).c_str(), Hex(params->PresentationInterval).c_str());
+                   rec::Bits(params->Flags).c_str(), Hex(params->PresentationInterval).c_str());
   }
   if (HRESULT hr = Scripted("CreateDevice")) return Record("CreateDevice", args, hr);
   if (!device) return Record("CreateDevice", args, D3DERR_INVALIDCALL);

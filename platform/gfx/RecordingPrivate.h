@@ -13,6 +13,7 @@ namespace platform::gfx::rec {
 
 // ---- Formatting of recorded arguments ---------------------------------------------------------
 std::string Hex(DWORD value);      // small values in decimal, others as 0x...
+std::string Bits(DWORD flags);     // flag words: 0, or 0x...
 std::string Flt(float value);      // %g
 std::string Matrix(const D3DMATRIX* m);
 std::string RectText(const RECT* r);

@@ -10,6 +10,8 @@ namespace platform::gfx::rec {
 
 std::string Hex(DWORD value) { return value < 0x10000 ? Format("%u", value) : Format("0x%X", value); }
 
+std::string Bits(DWORD flags) { return flags ? Format("0x%X", flags) : std::string("0"); }
+
 std::string Flt(float value) { return Format("%g", static_cast<double>(value)); }
 
 std::string Matrix(const D3DMATRIX* m) {
@@ -122,7 +124,7 @@ HRESULT RecSurface::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT RecSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  const std::string args = RectText(rect) + ", " + Hex(flags);
+  const std::string args = RectText(rect) + ", " + Bits(flags);
   if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
   HRESULT hr = m_lockable ? LockImage(*m_image, locked, rect, flags, m_dynamic) : D3DERR_INVALIDCALL;
   return Record("LockRect", args, hr);
@@ -207,7 +209,7 @@ HRESULT RecTexture::GetSurfaceLevel(UINT level, Surface** surface) {
 }
 
 HRESULT RecTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  const std::string args = Hex(level) + ", " + RectText(rect) + ", " + Hex(flags);
+  const std::string args = Hex(level) + ", " + RectText(rect) + ", " + Bits(flags);
   if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
   return Record("LockRect", args, m_data.Lock(0, level, locked, rect, flags));
 }
@@ -235,7 +237,7 @@ HRESULT RecCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Sur
 
 HRESULT RecCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                  DWORD flags) {
-  const std::string args = Hex(face) + ", " + Hex(level) + ", " + RectText(rect) + ", " + Hex(flags);
+  const std::string args = Hex(face) + ", " + Hex(level) + ", " + RectText(rect) + ", " + Bits(flags);
   if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
   return Record("LockRect", args, m_data.Lock(face, level, locked, rect, flags));
 }
@@ -281,7 +283,7 @@ HRESULT BufferData::Unlock() {
 }
 
 HRESULT BufferData::RecordedLock(const RecObject& owner, UINT offset, UINT size, void** data, DWORD flags) {
-  const std::string args = Hex(offset) + ", " + Hex(size) + ", " + Hex(flags);
+  const std::string args = Hex(offset) + ", " + Hex(size) + ", " + Bits(flags);
   if (HRESULT hr = owner.Scripted("Lock")) return owner.Record("Lock", args, hr);
   return owner.Record("Lock", args, Lock(offset, size, data, flags));
 }

@@ -1,0 +1,23 @@
+# Fails when a source file outside platform/gfx includes an OpenGL or EGL header.
+# Run as: cmake -DROOT=<repository> -P CheckGlIncludes.cmake
+set(dirs app client engine gui net platform renderer report tests tools bench fuzz)
+set(offenders "")
+foreach(dir IN LISTS dirs)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false
+       "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.hpp" "${ROOT}/${dir}/*.c" "${ROOT}/${dir}/*.cpp")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH rel "${ROOT}" "${file}")
+    if(rel MATCHES "^platform/gfx/")
+      continue()
+    endif()
+    file(STRINGS "${file}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]((GL|EGL|GLES[0-9]*|KHR)/|SDL_opengl|SDL_egl)")
+    if(hits)
+      list(APPEND offenders "${rel}: ${hits}")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n" text)
+  message(FATAL_ERROR "OpenGL/EGL headers are included outside platform/gfx:\n${text}")
+endif()
+message(STATUS "no OpenGL/EGL include outside platform/gfx")
