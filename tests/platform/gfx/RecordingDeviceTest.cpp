@@ -590,6 +590,55 @@ TEST_F(RecordingDeviceTest, TransformsClipPlanesAndStageValidation) {
   EXPECT_EQ(dev->SetTexture(16, nullptr), D3DERR_INVALIDCALL);
 }
 
+TEST_F(RecordingDeviceTest, TargetAndDepthSurfaceRules) {
+  Surface* none = reinterpret_cast<Surface*>(1);
+  EXPECT_EQ(dev->GetRenderTarget(1, &none), D3DERR_NOTFOUND);
+  Ref<Surface> depth, lockableDepth, plain;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, 1, &depth), D3D_OK);
+  ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain), D3D_OK);
+  EXPECT_EQ(dev->SetRenderTarget(0, plain), D3DERR_INVALIDCALL) << "not a render target";
+  EXPECT_EQ(dev->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->SetDepthStencilSurface(plain), D3DERR_INVALIDCALL);
+  ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+  EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "D24X8 has no stencil";
+  ASSERT_EQ(dev->SetDepthStencilSurface(nullptr), D3D_OK);
+  EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth surface";
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(depth->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+  ASSERT_EQ(dev->CreateDepthStencilSurface(4, 4, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE, 0, 0, &lockableDepth),
+            D3D_OK);
+  ASSERT_EQ(dev->SetDepthStencilSurface(lockableDepth), D3D_OK);
+  ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+  ASSERT_EQ(lockableDepth->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*static_cast<uint16_t*>(locked.pBits), 32768u);
+  lockableDepth->UnlockRect();
+  EXPECT_EQ(dev->CreateDepthStencilSurface(4, 4, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, 0, 0, &plain.p),
+            D3DERR_INVALIDCALL);
+  const D3DVIEWPORT9 tooWide{600, 0, 100, 10, 0.0f, 1.0f};
+  EXPECT_EQ(dev->SetViewport(&tooWide), D3DERR_INVALIDCALL);
+}
+
+TEST_F(RecordingDeviceTest, DialogBoxModeVertexProcessingAndGamma) {
+  EXPECT_EQ(dev->SetDialogBoxMode(1), D3DERR_INVALIDCALL) << "needs a lockable back buffer";
+  D3DPRESENT_PARAMETERS p = WindowedParams();
+  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  dev->SetLost(RecordingDevice::LostState::NotReset);
+  ASSERT_EQ(dev->Reset(&p), D3D_OK);
+  EXPECT_EQ(dev->SetDialogBoxMode(1), D3D_OK);
+  EXPECT_EQ(dev->DialogBoxMode(), 1);
+  EXPECT_EQ(dev->SetSoftwareVertexProcessing(1), D3DERR_INVALIDCALL) << "a hardware device";
+  EXPECT_EQ(dev->SetSoftwareVertexProcessing(0), D3D_OK);
+  D3DGAMMARAMP ramp;
+  dev->GetGammaRamp(0, &ramp);
+  EXPECT_EQ(ramp.green[255], 65535) << "identity at start";
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = 65535;
+  dev->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+  D3DGAMMARAMP back;
+  dev->GetGammaRamp(0, &back);
+  EXPECT_EQ(back.blue[0], 65535);
+  EXPECT_EQ(dev->Calls()[dev->Calls().size() - 2].Text(), "SetGammaRamp(0, 0, [65535..65535])");
+}
+
 // ---- Programs ---------------------------------------------------------------------------------------------
 
 TEST_F(RecordingDeviceTest, ProgramConstantsFollowTheRegisterContract) {
