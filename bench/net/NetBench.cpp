@@ -1,0 +1,144 @@
+// Messages per second and CPU per message on loopback: the zone packs messages (LZO above 500
+// bytes) and sends them; the client's receive thread takes, decompresses and queues them; the
+// main thread reads them with Poll/GetMessage and answers with a message of its own, whose
+// flush carries the acknowledgements. Beside it the same mix through ENet's reliable channel.
+#include "net/NetClient.h"
+#include "tests/net/peers/NetSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#ifdef HX_BENCH_ENET
+#include <enet/enet.h>
+#endif
+
+namespace {
+
+using namespace hx::test;
+
+// The message mix: mostly small messages, now and then a large one that gets compressed.
+constexpr size_t kMix[] = {12, 24, 40, 12, 80, 24, 160, 12, 600, 40};
+constexpr int kBatch = 64;
+
+Bytes MixMessage(int i) {
+  Bytes b(kMix[i % std::size(kMix)]);
+  for (size_t k = 0; k < b.size(); ++k) b[k] = static_cast<uint8_t>((k % 16 == 0) ? i + k : k % 7);
+  return b;
+}
+
+void ZoneToClient(benchmark::State& state, int cls) {
+  NetSession s(3);
+  if (!s.ReachPlaying()) {
+    state.SkipWithError("no zone connection");
+    return;
+  }
+  CNetClient& c = s.Client();
+  uint8_t buffer[kMaxMsgLength];
+  uint8_t answer[8] = {};
+  int64_t messages = 0;
+  int next = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      s.Zone().SendGameMessage(static_cast<uint16_t>(0x3000 + (next & 0xFFF)), MixMessage(next), cls);
+      ++next;
+    }
+    s.Zone().Pump(s.Clock().Now());
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got < kBatch && std::chrono::steady_clock::now() < deadline) {
+      MsgHeader h{0, 0, buffer};
+      if (c.Poll(h) == 1 && h.id >= 0x3000 && h.id < 0x4000) {
+        ++got;
+      } else {
+        s.Zone().Pump(s.Clock().Now());
+        std::this_thread::yield();
+      }
+    }
+    messages += got;
+    // The game's own sending each frame: its flush carries the acknowledgements.
+    s.Clock().Advance(100);
+    c.Send(MsgHeader{0x5000, sizeof answer, answer}, 1);
+    s.Zone().Pump(s.Clock().Now());
+    if (got < kBatch) {
+      state.SkipWithError("messages lost on loopback");
+      break;
+    }
+  }
+  state.SetItemsProcessed(messages);
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+}
+
+void BM_HxReliableClass3(benchmark::State& state) { ZoneToClient(state, 3); }
+void BM_HxUnreliableClass1(benchmark::State& state) { ZoneToClient(state, 1); }
+BENCHMARK(BM_HxReliableClass3)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_HxUnreliableClass1)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
+
+#ifdef HX_BENCH_ENET
+void BM_ENetReliable(benchmark::State& state) {
+  enet_initialize();
+  ENetAddress address{};
+  enet_address_set_host(&address, "127.0.0.1");
+  address.port = 0;
+  ENetHost* server = enet_host_create(&address, 4, 1, 0, 0);
+  ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+  if (server == nullptr || client == nullptr) {
+    state.SkipWithError("no ENet host");
+    return;
+  }
+  ENetSocket probe = server->socket;
+  ENetAddress bound{};
+  enet_socket_get_address(probe, &bound);
+  bound.host = address.host;
+  ENetPeer* toServer = enet_host_connect(client, &bound, 1, 0);
+  ENetPeer* toClient = nullptr;
+  ENetEvent e;
+  for (int i = 0; i < 200 && toClient == nullptr; ++i) {
+    enet_host_service(client, &e, 1);
+    if (enet_host_service(server, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_CONNECT) toClient = e.peer;
+  }
+  for (int i = 0; i < 20; ++i) enet_host_service(client, &e, 1);
+  if (toClient == nullptr) {
+    state.SkipWithError("ENet did not connect");
+    return;
+  }
+  int64_t messages = 0;
+  int next = 0;
+  uint8_t answer[8] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      const Bytes m = MixMessage(next++);
+      enet_peer_send(toClient, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+    enet_host_flush(server);
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got < kBatch && std::chrono::steady_clock::now() < deadline) {
+      while (enet_host_service(client, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          ++got;
+          enet_packet_destroy(e.packet);
+        }
+      }
+      enet_host_service(server, &e, 0);
+    }
+    messages += got;
+    enet_peer_send(toServer, 0, enet_packet_create(answer, sizeof answer, 0));
+    enet_host_flush(client);
+    while (enet_host_service(server, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  }
+  state.SetItemsProcessed(messages);
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  enet_host_destroy(client);
+  enet_host_destroy(server);
+  enet_deinitialize();
+}
+BENCHMARK(BM_ENetReliable)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
