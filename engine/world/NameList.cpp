@@ -1,0 +1,61 @@
+// Parsing of id lists: numeric tokens start a pair, the next token is the name.
+#include "engine/world/NameList.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/DebugPrintf.h"
+#include "engine/core/ListFile.h"
+#include "engine/core/Tokens.h"
+
+platform::HRESULT CBRG_NameList::Load(CBRG_FileSystem* fileSystem, const char* fileName) {
+  Free();
+  return LoadListFile(fileSystem, fileName,
+                      [this](const char* text, uint32_t length) { return LoadFromMemory(text, length); });
+}
+
+platform::HRESULT CBRG_NameList::LoadFromMemory(const char* text, uint32_t length) {
+  struct Pair {
+    int32_t id;
+    NameListEntry entry;
+  };
+  Free();
+  std::vector<Pair> pairs;
+  int32_t maxId = -1;
+  char token[kMaxTokenLength + 1];
+  uint32_t pos = 0;
+  auto next = [&]() {
+    uint32_t step = pos < length ? GetToken(text + pos, token, length - pos) : 0;
+    if (step == 0) pos = length;
+    pos += step;
+    return step != 0;
+  };
+  while (next()) {
+    if (!IsNumericToken(token)) continue;
+    long long id = std::strtoll(token, nullptr, 10);
+    if (!next()) {
+      DebugPrintf("CBRG_NameList::Load: id %lld has no name\n", id);
+      return platform::E_FAIL;
+    }
+    if (id < 0) continue;
+    if (id > kMaxId) {
+      DebugPrintf("CBRG_NameList::Load: id %lld is beyond %d, skipped\n", id, kMaxId);
+      continue;
+    }
+    Pair pair{static_cast<int32_t>(id), {}};
+    platform::StrCopy(pair.entry.name, sizeof(pair.entry.name), token);
+    pairs.push_back(pair);
+    if (pair.id > maxId) maxId = pair.id;
+  }
+  if (maxId >= 0) {
+    m_Count = static_cast<uint32_t>(maxId) + 1;
+    m_pTable = std::make_unique<NameListEntry[]>(m_Count);  // zeroed
+    for (const Pair& pair : pairs) m_pTable[pair.id] = pair.entry;
+  }
+  return platform::S_OK;
+}
+
+void CBRG_NameList::Free() {
+  m_pTable.reset();
+  m_Count = 0;
+}
