@@ -1,0 +1,10 @@
+# Console and command table, command handler, logs, settings, handle pool, start-up order.
+list(APPEND ENGINE_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HandlePool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Startup.cpp
+)
