@@ -1,4 +1,5 @@
-# Console and command table, command handler, logs, settings, handle pool, start-up order.
+# Console and command table, command handler, logs, settings, the start's list steps, handle
+# pool, start-up order.
 list(APPEND ENGINE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandTable.cpp
@@ -7,4 +8,5 @@ list(APPEND ENGINE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EngineSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HandlePool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StartLists.cpp
 )
