@@ -1,0 +1,124 @@
+// EGL surfaceless and SDL GL contexts.
+#include "platform/gfx/GLContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace platform::gfx::gl {
+namespace {
+
+void* EglProc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+void* SdlProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+std::string EglError(const char* what) {
+  char text[96];
+  std::snprintf(text, sizeof(text), "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
+  return text;
+}
+
+class EglContext final : public Context {
+ public:
+  ~EglContext() override {
+    if (m_display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
+    eglTerminate(m_display);
+  }
+
+  bool Open(std::string* error) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+      *error = "eglGetPlatformDisplayEXT is missing";
+      return false;
+    }
+    m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
+      *error = EglError("eglInitialize (surfaceless)");
+      m_display = EGL_NO_DISPLAY;
+      return false;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+      *error = EglError("eglBindAPI");
+      return false;
+    }
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(m_display, configAttribs, &config, 1, &count) || count < 1) config = nullptr;
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (m_context == EGL_NO_CONTEXT) {
+      *error = EglError("eglCreateContext");
+      return false;
+    }
+    if (!MakeCurrent()) {
+      *error = EglError("eglMakeCurrent");
+      return false;
+    }
+    return true;
+  }
+
+  GetProcFn ProcLoader() const override { return &EglProc; }
+  bool MakeCurrent() override {
+    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+  }
+  SDL_Window* Window() const override { return nullptr; }
+  void Swap() override {}
+  bool SetGamma(const WORD*, const WORD*, const WORD*) override { return false; }
+
+ private:
+  EGLDisplay m_display = EGL_NO_DISPLAY;
+  EGLContext m_context = EGL_NO_CONTEXT;
+};
+
+class SdlContext final : public Context {
+ public:
+  explicit SdlContext(SDL_Window* window) : m_window(window) {}
+  ~SdlContext() override {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+  }
+  bool Open(std::string* error) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+      *error = std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetSwapInterval(0);  // may be refused (no swap control); harmless
+    return true;
+  }
+  GetProcFn ProcLoader() const override { return &SdlProc; }
+  bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
+  SDL_Window* Window() const override { return m_window; }
+  void Swap() override { SDL_GL_SwapWindow(m_window); }
+  bool SetGamma(const WORD* red, const WORD* green, const WORD* blue) override {
+    return SDL_SetWindowGammaRamp(m_window, red, green, blue) == 0;
+  }
+
+ private:
+  SDL_Window* m_window;
+  SDL_GLContext m_context = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Context> CreateHeadlessContext(std::string* error) {
+  auto context = std::make_unique<EglContext>();
+  if (!context->Open(error)) return nullptr;
+  return context;
+}
+
+std::unique_ptr<Context> CreateWindowContext(SDL_Window* window, std::string* error) {
+  auto context = std::make_unique<SdlContext>(window);
+  if (!context->Open(error)) return nullptr;
+  return context;
+}
+
+}  // namespace platform::gfx::gl

@@ -1,0 +1,378 @@
+// Textures, surfaces and buffers of the GL device: CPU memory the locks hand out, uploaded to
+// GL objects on unlock.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/GLPrivate.h"
+
+namespace platform::gfx::gl {
+
+namespace {
+constexpr GLuint kScratchUnit = StateCache::kUnits - 1;  // texture unit for uploads
+
+void Register(const std::shared_ptr<Shared>& shared, const RefCounted* object, D3DPOOL pool) {
+  if (pool == D3DPOOL_DEFAULT) shared->defaultPool.insert(object);
+}
+void Unregister(const std::shared_ptr<Shared>& shared, const RefCounted* object) {
+  shared->defaultPool.erase(object);
+}
+}  // namespace
+
+// ---- Images and locks --------------------------------------------------------------------------
+
+void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
+  format = f;
+  width = w;
+  height = h;
+  pitch = FormatPitch(f, w);
+  rows = FormatRows(f, h);
+  bytes.assign(static_cast<size_t>(pitch) * rows, 0);
+}
+
+HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic) {
+  if (!locked || image.locked || image.bytes.empty()) return D3DERR_INVALIDCALL;
+  if ((flags & D3DLOCK_DISCARD) && !dynamic) return D3DERR_INVALIDCALL;
+  size_t offset = 0;
+  if (rect) {
+    const FormatInfo* info = FindFormat(image.format);
+    const UINT block = info ? info->blockSize : 1;
+    if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
+        static_cast<UINT>(rect->right) > image.width || static_cast<UINT>(rect->bottom) > image.height)
+      return D3DERR_INVALIDCALL;
+    if (block > 1 && (rect->left % block || rect->top % block)) return D3DERR_INVALIDCALL;
+    offset = static_cast<size_t>(rect->top / block) * image.pitch +
+             static_cast<size_t>(rect->left / block) * (info ? info->blockBytes : 0);
+  }
+  image.locked = true;
+  locked->Pitch = static_cast<INT>(image.pitch);
+  locked->pBits = image.bytes.data() + offset;
+  return D3D_OK;
+}
+
+// ---- Texture storage ----------------------------------------------------------------------------
+
+bool TextureStore::CreateGL() {
+  const Functions& f = shared->f;
+  f.GenTextures(1, &name);
+  shared->cache->BindTexture(kScratchUnit, target, name);
+  f.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+  f.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, glFormat.swizzle[0]);
+  f.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, glFormat.swizzle[1]);
+  f.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, glFormat.swizzle[2]);
+  f.TexParameteri(target, GL_TEXTURE_SWIZZLE_A, glFormat.swizzle[3]);
+  std::vector<uint8_t> zeros;
+  for (UINT face = 0; face < faces; ++face) {
+    for (UINT level = 0; level < levels; ++level) {
+      const UINT w = MipLevelSize(width, level), h = MipLevelSize(height, level);
+      if (glFormat.compressed) {
+        zeros.assign(FormatSurfaceBytes(format, w, h), 0);
+        f.CompressedTexImage2D(FaceTarget(face), static_cast<GLint>(level), glFormat.internalFormat,
+                               static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                               static_cast<GLsizei>(zeros.size()), zeros.data());
+      } else {
+        f.TexImage2D(FaceTarget(face), static_cast<GLint>(level), static_cast<GLint>(glFormat.internalFormat),
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, glFormat.format, glFormat.type, nullptr);
+      }
+    }
+  }
+  return f.GetError() == GL_NO_ERROR;
+}
+
+void TextureStore::Upload(UINT face, UINT level) {
+  Image* image = At(face, level);
+  if (!image || !name || !shared->Alive()) return;
+  const Functions& f = shared->f;
+  shared->cache->BindTexture(kScratchUnit, target, name);
+  const GLenum faceTarget = FaceTarget(face);
+  const GLsizei w = static_cast<GLsizei>(image->width), h = static_cast<GLsizei>(image->height);
+  if (glFormat.compressed) {
+    f.CompressedTexImage2D(faceTarget, static_cast<GLint>(level), glFormat.internalFormat, w, h, 0,
+                           static_cast<GLsizei>(image->bytes.size()), image->bytes.data());
+  } else if (glFormat.convert != Convert::None) {
+    std::vector<uint8_t> converted;
+    ConvertForUpload(format, image->bytes.data(), image->pitch, image->width, image->height, &converted);
+    f.TexSubImage2D(faceTarget, static_cast<GLint>(level), 0, 0, w, h, glFormat.format, glFormat.type,
+                    converted.data());
+  } else {
+    f.TexSubImage2D(faceTarget, static_cast<GLint>(level), 0, 0, w, h, glFormat.format, glFormat.type,
+                    image->bytes.data());
+  }
+}
+
+void TextureStore::Destroy() {
+  if (name && shared->Alive()) {
+    shared->cache->ForgetTexture(name);
+    shared->f.DeleteTextures(1, &name);
+  }
+  name = 0;
+}
+
+TextureStore* StoreOf(BaseTexture* texture) {
+  if (auto* t = dynamic_cast<GLTexture*>(texture)) return &t->Store();
+  if (auto* c = dynamic_cast<GLCubeTexture*>(texture)) return &c->Store();
+  return nullptr;
+}
+
+namespace {
+
+HRESULT LevelDesc(TextureStore& store, UINT level, D3DSURFACE_DESC* desc) {
+  if (!desc || level >= store.levels) return D3DERR_INVALIDCALL;
+  *desc = {store.format, D3DRTYPE_SURFACE, store.usage, store.pool, D3DMULTISAMPLE_NONE, 0,
+           MipLevelSize(store.width, level), MipLevelSize(store.height, level)};
+  return D3D_OK;
+}
+
+HRESULT LockLevel(TextureStore& store, UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                  DWORD flags) {
+  Image* image = store.At(face, level);
+  if (!image || store.IsRenderTarget()) return D3DERR_INVALIDCALL;
+  const bool dynamic = (store.usage & D3DUSAGE_DYNAMIC) != 0;
+  if (store.pool == D3DPOOL_DEFAULT && !dynamic) return D3DERR_INVALIDCALL;
+  return LockImage(*image, locked, rect, flags, dynamic);
+}
+
+HRESULT UnlockLevel(TextureStore& store, UINT face, UINT level) {
+  Image* image = store.At(face, level);
+  if (!image || !image->locked) return D3DERR_INVALIDCALL;
+  image->locked = false;
+  if (store.HasGL()) store.Upload(face, level);
+  return D3D_OK;
+}
+
+}  // namespace
+
+GLTexture::~GLTexture() {
+  Unregister(m_store.shared, this);
+  m_store.Destroy();
+}
+HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return LevelDesc(m_store, level, desc); }
+HRESULT GLTexture::GetSurfaceLevel(UINT level, Surface** surface) {
+  if (!surface || level >= m_store.levels) return D3DERR_INVALIDCALL;
+  *surface = new GLSurface(this, &m_store, 0, level);
+  return D3D_OK;
+}
+HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  return LockLevel(m_store, 0, level, locked, rect, flags);
+}
+HRESULT GLTexture::UnlockRect(UINT level) { return UnlockLevel(m_store, 0, level); }
+
+GLCubeTexture::~GLCubeTexture() {
+  Unregister(m_store.shared, this);
+  m_store.Destroy();
+}
+HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return LevelDesc(m_store, level, desc); }
+HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) {
+  if (!surface || level >= m_store.levels || face >= 6) return D3DERR_INVALIDCALL;
+  *surface = new GLSurface(this, &m_store, face, level);
+  return D3D_OK;
+}
+HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                                DWORD flags) {
+  return LockLevel(m_store, face, level, locked, rect, flags);
+}
+HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) { return UnlockLevel(m_store, face, level); }
+
+// ---- Surfaces ---------------------------------------------------------------------------------
+
+GLSurface::GLSurface(std::shared_ptr<Shared> shared, Kind kind, D3DFORMAT format, UINT width, UINT height,
+                     D3DPOOL pool, DWORD usage)
+    : m_shared(std::move(shared)), m_kind(kind), m_format(format), m_width(width), m_height(height), m_pool(pool),
+      m_usage(usage) {
+  if (kind == Kind::Plain) m_image.Allocate(format, width, height);
+  Register(m_shared, this, pool);
+}
+
+GLSurface::GLSurface(BaseTexture* parent, TextureStore* store, UINT face, UINT level)
+    : m_shared(store->shared), m_kind(Kind::TextureLevel), m_format(store->format),
+      m_width(MipLevelSize(store->width, level)), m_height(MipLevelSize(store->height, level)),
+      m_pool(store->pool), m_usage(store->usage), m_parent(parent), m_store(store), m_face(face), m_level(level) {
+  parent->AddRef();
+}
+
+GLSurface::~GLSurface() {
+  Unregister(m_shared, this);
+  if (m_parent) m_parent->Release();
+  if (m_shared->Alive()) {
+    const Functions& f = m_shared->f;
+    if (m_texture) {
+      m_shared->cache->ForgetTexture(m_texture);
+      f.DeleteTextures(1, &m_texture);
+    }
+    if (m_renderbuffer) f.DeleteRenderbuffers(1, &m_renderbuffer);
+  }
+}
+
+bool GLSurface::CreateGL() {
+  const Functions& f = m_shared->f;
+  if (m_kind == Kind::DepthStencil) {
+    f.GenRenderbuffers(1, &m_renderbuffer);
+    f.BindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+    f.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(m_width),
+                          static_cast<GLsizei>(m_height));
+    return f.GetError() == GL_NO_ERROR;
+  }
+  TexFormat format{};
+  if (!LookupTexFormat(m_format, &format)) return false;
+  f.GenTextures(1, &m_texture);
+  m_shared->cache->BindTexture(kScratchUnit, GL_TEXTURE_2D, m_texture);
+  f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  f.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), static_cast<GLsizei>(m_width),
+               static_cast<GLsizei>(m_height), 0, format.format, format.type, nullptr);
+  return f.GetError() == GL_NO_ERROR;
+}
+
+bool GLSurface::CanRender() const {
+  if (m_kind == Kind::RenderTarget) return true;
+  return m_kind == Kind::TextureLevel && m_store && m_store->IsRenderTarget();
+}
+
+Image* GLSurface::Memory() {
+  if (m_kind == Kind::Plain) return &m_image;
+  if (m_kind == Kind::TextureLevel && m_store) return m_store->At(m_face, m_level);
+  return nullptr;
+}
+
+HRESULT GLSurface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, D3DMULTISAMPLE_NONE, 0, m_width, m_height};
+  return D3D_OK;
+}
+
+HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (m_kind == Kind::TextureLevel) return LockLevel(*m_store, m_face, m_level, locked, rect, flags);
+  if (m_kind == Kind::Plain) return LockImage(m_image, locked, rect, flags, false);
+  if (m_kind != Kind::RenderTarget || !m_lockable || m_readLocked || !locked || !m_shared->Alive())
+    return D3DERR_INVALIDCALL;
+  // A lockable render target: read back, converted to its format.
+  std::vector<uint8_t> bgra;
+  if (!m_shared->device->ReadColor(this, &bgra)) return D3DERR_INVALIDCALL;
+  m_image.Allocate(m_format, m_width, m_height);
+  const UINT bytesPerPixel = FindFormat(m_format)->blockBytes;
+  for (UINT y = 0; y < m_height; ++y) {
+    for (UINT x = 0; x < m_width; ++x) {
+      D3DCOLOR color;
+      std::memcpy(&color, bgra.data() + (static_cast<size_t>(y) * m_width + x) * 4, 4);
+      PackColor(m_format, color, m_image.bytes.data() + y * m_image.pitch + x * bytesPerPixel);
+    }
+  }
+  const HRESULT hr = LockImage(m_image, locked, rect, flags, false);
+  m_readLocked = hr == D3D_OK;
+  return hr;
+}
+
+HRESULT GLSurface::UnlockRect() {
+  if (m_kind == Kind::TextureLevel) return UnlockLevel(*m_store, m_face, m_level);
+  if (m_kind == Kind::Plain) {
+    if (!m_image.locked) return D3DERR_INVALIDCALL;
+    m_image.locked = false;
+    return D3D_OK;
+  }
+  if (!m_readLocked) return D3DERR_INVALIDCALL;
+  m_readLocked = false;
+  m_image.locked = false;  // writes into a locked render target are not shown (read-back only)
+  return D3D_OK;
+}
+
+// ---- Buffers ----------------------------------------------------------------------------------
+
+namespace {
+
+HRESULT LockBuffer(std::vector<uint8_t>& data, bool& isLocked, UINT& lockOffset, UINT& lockSize, DWORD usage,
+                   UINT offset, UINT size, void** out, DWORD flags) {
+  if (!out || isLocked) return D3DERR_INVALIDCALL;
+  const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
+  if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !dynamic) return D3DERR_INVALIDCALL;
+  if (size == 0) {
+    if (offset != 0 && offset >= data.size()) return D3DERR_INVALIDCALL;
+    size = static_cast<UINT>(data.size()) - offset;
+  }
+  if (offset > data.size() || size > data.size() - offset) return D3DERR_INVALIDCALL;
+  isLocked = true;
+  lockOffset = offset;
+  lockSize = size;
+  *out = data.data() + offset;
+  return D3D_OK;
+}
+
+void UploadBuffer(const std::shared_ptr<Shared>& shared, GLuint name, bool element, const std::vector<uint8_t>& data,
+                  UINT offset, UINT size) {
+  if (!shared->Alive() || !name || size == 0) return;
+  if (element) {
+    shared->cache->BindElementBuffer(name);
+  } else {
+    shared->cache->BindArrayBuffer(name);
+  }
+  shared->f.BufferSubData(element ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, offset, size, data.data() + offset);
+}
+
+GLuint MakeBuffer(const std::shared_ptr<Shared>& shared, bool element, size_t length, DWORD usage) {
+  GLuint name = 0;
+  shared->f.GenBuffers(1, &name);
+  if (element) {
+    shared->cache->BindElementBuffer(name);
+  } else {
+    shared->cache->BindArrayBuffer(name);
+  }
+  shared->f.BufferData(element ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), nullptr,
+                       (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  return name;
+}
+
+void DeleteBuffer(const std::shared_ptr<Shared>& shared, GLuint name) {
+  if (!shared->Alive() || !name) return;
+  shared->cache->ForgetBuffer(name);
+  shared->f.DeleteBuffers(1, &name);
+}
+
+}  // namespace
+
+GLVertexBuffer::GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_fvf(fvf), m_pool(pool) {
+  m_name = MakeBuffer(m_shared, false, length, usage);
+  Register(m_shared, this, pool);
+}
+GLVertexBuffer::~GLVertexBuffer() {
+  Unregister(m_shared, this);
+  DeleteBuffer(m_shared, m_name);
+}
+HRESULT GLVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  return LockBuffer(m_data, m_locked, m_lockOffset, m_lockSize, m_usage, offset, size, data, flags);
+}
+HRESULT GLVertexBuffer::Unlock() {
+  if (!m_locked) return D3DERR_INVALIDCALL;
+  m_locked = false;
+  UploadBuffer(m_shared, m_name, false, m_data, m_lockOffset, m_lockSize);
+  return D3D_OK;
+}
+HRESULT GLVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_usage, m_pool, static_cast<UINT>(m_data.size()), m_fvf};
+  return D3D_OK;
+}
+
+GLIndexBuffer::GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, D3DFORMAT format,
+                             D3DPOOL pool)
+    : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_format(format), m_pool(pool) {
+  m_name = MakeBuffer(m_shared, true, length, usage);
+  Register(m_shared, this, pool);
+}
+GLIndexBuffer::~GLIndexBuffer() {
+  Unregister(m_shared, this);
+  DeleteBuffer(m_shared, m_name);
+}
+HRESULT GLIndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  return LockBuffer(m_data, m_locked, m_lockOffset, m_lockSize, m_usage, offset, size, data, flags);
+}
+HRESULT GLIndexBuffer::Unlock() {
+  if (!m_locked) return D3DERR_INVALIDCALL;
+  m_locked = false;
+  UploadBuffer(m_shared, m_name, true, m_data, m_lockOffset, m_lockSize);
+  return D3D_OK;
+}
+HRESULT GLIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = {m_format, D3DRTYPE_INDEXBUFFER, m_usage, m_pool, static_cast<UINT>(m_data.size())};
+  return D3D_OK;
+}
+
+}  // namespace platform::gfx::gl

@@ -1,0 +1,8 @@
+# Tests of the OpenGL device (headless on llvmpipe); included from this folder's CMakeLists.txt.
+hx_add_test(NAME test_platform_gfx_gl
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/GLTestScene.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GLPixelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GLDeviceTest.cpp
+  LIBS platform_gfx_gl
+  LABELS gl)
