@@ -205,14 +205,15 @@ HRESULT CBRG_Renderer::EnumerateAdapters() {
       const int32_t processing = (device.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT)
                                      ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                      : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-      for (D3DFORMAT format : formats) {
-        if (Failed(m_pD3D->CheckDeviceType(a, kTypes[t], format, format, 0))) continue;
-        for (const DisplayModeEntry& mode : modes) {
-          if (mode.format != format || device.modeCount >= DeviceRecord::kMaxModes) continue;
-          device.modes[device.modeCount] = mode;
-          device.modes[device.modeCount].vertexProcessing = processing;
-          ++device.modeCount;
-        }
+      std::vector<D3DFORMAT> usable;
+      for (D3DFORMAT format : formats)
+        if (Succeeded(m_pD3D->CheckDeviceType(a, kTypes[t], format, format, 0))) usable.push_back(format);
+      for (const DisplayModeEntry& mode : modes) {
+        if (std::find(usable.begin(), usable.end(), mode.format) == usable.end()) continue;
+        if (device.modeCount >= DeviceRecord::kMaxModes) break;
+        device.modes[device.modeCount] = mode;
+        device.modes[device.modeCount].vertexProcessing = processing;
+        ++device.modeCount;
       }
       device.defaultMode = ChooseDefaultMode(device);
       if (device.modeCount > 0) ++adapter.deviceCount;

@@ -55,3 +55,55 @@ class RecordingDeviceTest : public ::testing::Test {
 };
 
 }  // namespace hx::test
+
+#include "engine/core/FileSystem.h"
+#include "renderer/Renderer.h"
+#include "tests/common/TempDir.h"
+
+namespace hx::test {
+
+// A renderer started on a recording device; the log goes to a temporary folder.
+class RendererFixture : public ::testing::Test {
+ protected:
+  static RendererConfig WindowedConfig() {
+    RendererConfig config;
+    config.windowed = 1;
+    config.width = 640;
+    config.height = 480;
+    config.dynamicVertexCapacity = 1000;
+    config.dynamicIndexCapacity = 3000;
+    config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
+    return config;
+  }
+  static RendererConfig FullscreenConfig() {
+    RendererConfig config = WindowedConfig();
+    config.windowed = 0;
+    config.backBufferFormat = platform::gfx::D3DFMT_X8R8G8B8;
+    return config;
+  }
+  platform::HRESULT Start(const RendererConfig& config,
+                          platform::gfx::RecordingScript script = platform::gfx::RecordingScript::Default()) {
+    d3d = new platform::gfx::RecordingDirect3D(std::move(script));
+    renderer.SetDirect3DFactory([this] {
+      d3d->AddRef();
+      return d3d;
+    });
+    renderer.SetFileSystem(&fileSystem);
+    return renderer.Init(config, dir.File("BRGLog.txt").c_str());
+  }
+  void TearDown() override {
+    renderer.ReleaseResources();
+    g_RendererLog.Close();
+    g_RendererLog.SetFileFlag(false);
+    if (d3d) d3d->Release();
+  }
+  platform::gfx::RecordingDevice* Device() const { return d3d ? d3d->LastDevice() : nullptr; }
+  std::string LogText() const { return dir.Read("BRGLog.txt"); }
+
+  TempDir dir;
+  CBRG_FileSystem fileSystem;
+  CBRG_Renderer renderer;
+  platform::gfx::RecordingDirect3D* d3d = nullptr;
+};
+
+}  // namespace hx::test
