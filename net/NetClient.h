@@ -45,6 +45,7 @@ class CNetClient {
   static constexpr uint32_t kLobbyTimeout = 10000;
   static constexpr uint32_t kZoneRetryWait = 6000;
   static constexpr uint32_t kAckPeriod = 500;
+  static constexpr int kAckEvery = 5;  // reliable numbers noted before an extra acknowledgement
 
   explicit CNetClient(NetConfig config = NetConfig{});
   ~CNetClient();
@@ -93,7 +94,7 @@ class CNetClient {
   const char* AccountName() const { return m_szAccount; }
   const char* ZoneAddress() const { return m_szZoneAddress; }
   uint32_t DroppedDatagrams() const { return m_Dropped.load(); }
-  // Datagrams taken off the UDP socket by the receive thread, from any sender.
+  // Datagrams the receive thread has taken off the UDP socket and finished with, any sender.
   uint32_t DatagramsSeen() const { return m_Seen.load(); }
   uint32_t GivenUpPackets();
   // True while sent reliable packets wait for their acknowledgement or packets wait to go.

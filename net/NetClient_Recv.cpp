@@ -61,10 +61,10 @@ int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
   const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
   const int error = WSAGetLastError();
   m_RecvWatch.End();
-  if (n >= 0) ++m_Seen;
   if (n > 0) return n;
   if (n == 0) {
     if (FromZone(*from)) DropDatagram("empty", 0);
+    ++m_Seen;
     return kRetry;
   }
   if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINVAL || error == WSAENOTSOCK ||
@@ -88,17 +88,23 @@ void CNetClient::ReceiveThread() {
     while (!m_StopThread && !m_InMainLoop && m_State == STAT_CONNECTING_TO_ZONE) {
       const int n = ReceiveOne(buffer, &from, false);
       if (n == kFatal) return;
-      if (n <= 0 || !AcceptSender(from)) continue;
-      HandleHelloAnswer(buffer, static_cast<size_t>(n));
+      if (n <= 0) continue;
+      if (AcceptSender(from)) HandleHelloAnswer(buffer, static_cast<size_t>(n));
+      ++m_Seen;
       if (m_State == STAT_ZONE_FAIL) return;
     }
     while (!m_StopThread && InMainLoopState(m_State)) {
       m_InMainLoop = true;
       const int n = ReceiveOne(buffer, &from, true);
       if (n == kFatal) return;
-      if (n <= 0 || !AcceptSender(from)) continue;
-      GlobalNetLogStats().CountReceived();
-      if (!HandleDatagram(buffer, static_cast<size_t>(n))) return;
+      if (n <= 0) continue;
+      bool goOn = true;
+      if (AcceptSender(from)) {
+        GlobalNetLogStats().CountReceived();
+        goOn = HandleDatagram(buffer, static_cast<size_t>(n));
+      }
+      ++m_Seen;
+      if (!goOn) return;
     }
     // Nothing to receive in this state: wait for a change instead of spinning.
     if (!m_StopThread && !InMainLoopState(m_State) && m_State != STAT_CONNECTING_TO_ZONE)
@@ -135,6 +141,10 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
   if (IsReliableFlags(header.flags)) {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     m_SendPool.NoteReceived(header.sequence);
+    // In a burst of reliable packets between two flushes, numbers would leave the ten-entry
+    // block before any block carried them (or after only one, easily lost); so a block is
+    // taken every five numbers and leaves with the next flush.
+    if (m_SendPool.NotesSinceAck() >= kAckEvery) m_SendPool.QueueAck();
   }
   const int32_t state = m_State;
   switch (header.type) {
@@ -186,6 +196,8 @@ void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body,
       StoreU16LE(slot->body, static_cast<uint16_t>(kZoneInfoSize));
       StoreU16LE(slot->body + 2, MSG_END_OF_ZONE);
       std::memcpy(slot->body + 4, body, kZoneInfoSize);
+      // Count as one byte with zero reserved bytes, so a 32-bit read of it agrees.
+      std::memset(slot->body + 4 + 261, 0, 3);
       slot->bodyLength = kZoneInfoSize + 4;
       queued = m_RcvPkt.QueuePacket(0);
     }

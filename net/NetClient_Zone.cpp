@@ -51,7 +51,8 @@ int CNetClient::FlushSendQueue(bool allowCompression) {
     if (rc < 0) {
       const int error = WSAGetLastError();
       if (error == WSAEWOULDBLOCK || error == WSAENOBUFS) return 0;
-      RecordError(static_cast<uint32_t>(error), NETLOC_UDP_SEND, true);
+      // Flush failures are kept only while the log is on; a failed hello always.
+      RecordError(static_cast<uint32_t>(error), NETLOC_UDP_SEND, allowCompression);
       m_LastError = 5;
       return -1;
     }

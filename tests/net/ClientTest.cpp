@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -436,6 +438,7 @@ Bytes ZoneInfoBlock(uint8_t count, uint32_t firstId) {
   platform::StoreU32LE(b.data() + 4, firstId);
   platform::StoreU32LE(b.data() + 8, firstId + 1);
   b[260] = count;
+  b[261] = 0xEE;  // reserved
   return b;
 }
 
@@ -445,7 +448,8 @@ TEST(NetClientTest, ZoneInformationWithTwoZonesRequestsNoTransfer) {
   s.Zone().SendPacket(PKT_ZONE_INFO, 200, 3, ZoneInfoBlock(2, 31));
   ASSERT_TRUE(s.StepUntilMessage(MSG_END_OF_ZONE, 100, 10, 5));
   EXPECT_EQ(s.Polled().back().data.size(), kZoneInfoSize);
-  EXPECT_EQ(s.Polled().back().data[260], 2);
+  EXPECT_EQ(platform::LoadU32LE(s.Polled().back().data.data() + 260), 2u);
+  EXPECT_EQ(platform::LoadU32LE(s.Polled().back().data.data() + 8), 32u);
   for (int i = 0; i < 10; ++i) s.Step();
   EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 0);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
@@ -511,6 +515,27 @@ TEST(NetClientTest, NetLogWritesItsReportOnceSwitchedOff) {
   std::FILE* net = std::fopen((s.LogFolder() + "/net.txt").c_str(), "rb");
   ASSERT_NE(net, nullptr);
   std::fclose(net);
+}
+
+TEST(NetClientTest, SettingsOfPortsPriorityAndReceiveThread) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  const uint16_t base = CNetClient::GetUdpPort(0);
+  EXPECT_EQ(CNetClient::GetUdpPort(2), base + 2);
+  c.SetNetPriority(5);
+  EXPECT_EQ(c.GetNetPriority(), 5);
+  c.SetNetPriority(-3);
+  c.SetNetPriority(7);
+  EXPECT_EQ(c.GetNetPriority(), -1);  // a negative value sticks as -1
+  int rc = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (rc != 0 && std::chrono::steady_clock::now() < deadline) {
+    rc = c.SetThreadPriority(0);  // -1 until the receive thread has started
+    if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(rc, 0);
+  c.Disconnect();
+  EXPECT_EQ(c.SetThreadPriority(0), -1);  // no receive thread after Disconnect
 }
 
 TEST(NetClientTest, PasswordNeverReachesTheLogs) {

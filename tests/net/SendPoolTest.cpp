@@ -173,6 +173,25 @@ TEST(SendPoolAckTest, QueuedBlockCarriesTheLastTenNumbersZerosLeftOut) {
   EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), expected);
 }
 
+TEST(SendPoolAckTest, CountsNumbersNotedSinceTheLastBlock) {
+  CNetSendPool pool;
+  pool.NoteReceived(1);
+  pool.NoteReceived(2);
+  pool.NoteReceived(2);
+  EXPECT_EQ(pool.NotesSinceAck(), 3);
+  pool.QueueAck();
+  EXPECT_EQ(pool.NotesSinceAck(), 0);
+}
+
+TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
+  CNetSendPool pool;
+  for (uint8_t n = 1; n <= 15; ++n) pool.NoteReceived(n);  // the ring is full
+  pool.NoteReceived(15);  // duplicate: 1 (noted fifteen ago) must not come back
+  uint8_t entries[kAckBlockSize];
+  pool.AckEntries(entries);
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + 10), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 13, 14, 15, 0}));
+}
+
 TEST(SendPoolAckTest, NumberNotedTenOrMorePacketsEarlierIsWrittenAgain) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 10; ++n) pool.NoteReceived(n);
