@@ -1,0 +1,139 @@
+// The texture manager on the recording device: sharing, reference counts, levels, cube strips,
+// DDS paths, other image formats, resets and bad files.
+#include <gtest/gtest.h>
+
+#include "tests/common/ImageFileWriters.h"
+#include "tests/renderer/RendererTestSupport.h"
+
+using namespace platform;
+using namespace platform::gfx;
+
+namespace {
+
+std::string Tga32(uint16_t width, uint16_t height) {
+  hx::test::TgaRecord tga;
+  tga.width = width;
+  tga.height = height;
+  tga.pixels.assign(static_cast<size_t>(width) * height * 4, 0x80);
+  return hx::test::WriteTga(tga);
+}
+
+class TextureManagerTest : public hx::test::RendererFixture {
+ protected:
+  void SetUp() override { ASSERT_EQ(Start(WindowedConfig()), S_OK); }
+  CBRG_TextureManager& Manager() { return renderer.TextureManager(); }
+};
+
+TEST_F(TextureManagerTest, SameNameInAnotherCaseAndFolderIsShared) {
+  const std::string first = dir.Write("a/Wall.tga", Tga32(4, 4));
+  const std::string second = dir.Write("b/WALL.TGA", Tga32(4, 4));
+  TextureRecord* one = Manager().FindOrLoad(first.c_str(), 5, 1, 0, 0);
+  TextureRecord* two = Manager().FindOrLoad(second.c_str(), 5, 1, 0, 0);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one, two);
+  EXPECT_EQ(one->refCount, 2);
+  EXPECT_STREQ(one->name, "Wall.tga");
+  Manager().Release(one);
+  EXPECT_TRUE(Manager().Holds(one));
+  Manager().Release(one);
+  EXPECT_FALSE(Manager().Holds(one));
+}
+
+TEST_F(TextureManagerTest, ReleasingTwiceLogsTheSecondTime) {
+  hx::test::RendererLogCapture log;
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("x.tga", Tga32(2, 2)).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  Manager().Release(record);
+  EXPECT_FALSE(log.Contains("unreference texture"));
+  Manager().Release(record);
+  EXPECT_TRUE(log.Contains("ERROR::Trying to deallocate unreference texture!\n"));
+}
+
+TEST_F(TextureManagerTest, A256TgaGetsEightLevels) {
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("big.tga", Tga32(256, 256)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mipLevels, 8);
+  EXPECT_EQ(record->texture->GetLevelCount(), 8u);
+  Manager().Release(record);
+}
+
+TEST_F(TextureManagerTest, ASixToOneStripBecomesACube) {
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("sky.tga", Tga32(768, 128)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->width, 128);
+  EXPECT_EQ(record->flags & TextureRecord::kCube, TextureRecord::kCube);
+  EXPECT_EQ(record->texture->GetType(), D3DRTYPE_CUBETEXTURE);
+  Manager().Release(record);
+}
+
+TEST_F(TextureManagerTest, DdsLevelsAndSkipAndNoMipCountPath) {
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 64;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  dds.mipCount = 7;
+  for (uint32_t level = 0; level < 7; ++level) {
+    const uint32_t side = std::max(1u, 64u >> level);
+    dds.data.resize(dds.data.size() + std::max(1u, side / 4) * std::max(1u, side / 4) * 8, 1);
+  }
+  TextureRecord* full = Manager().FindOrLoad(dir.Write("d.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->mipLevels, 7);
+  EXPECT_EQ(full->format, D3DFMT_DXT1);
+  TextureRecord* skipped = Manager().FindOrLoad(dir.Write("e.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 2, 0);
+  ASSERT_NE(skipped, nullptr);
+  EXPECT_EQ(skipped->width, 16);
+  TextureRecord* kept = Manager().FindOrLoad(dir.Write("f.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 2, 1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->width, 64);
+  dds.mipCount = 0;
+  TextureRecord* single = Manager().FindOrLoad(dir.Write("g.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->mipLevels, 1);
+  EXPECT_EQ(single->format, D3DFMT_DXT1);
+}
+
+TEST_F(TextureManagerTest, PngLoadsWithAFullChain) {
+  const std::string png = hx::test::WritePng(8, 4, std::vector<uint8_t>(8 * 4 * 3, 200), false);
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("p.png", png).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(record->mipLevels, 4);
+}
+
+TEST_F(TextureManagerTest, ADefaultPoolTextureSurvivesAResetWithItsHolders) {
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("r.tga", Tga32(4, 4)).c_str(), 9, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  Manager().FindOrLoad("r.tga", 9, 1, 0, 0);
+  Manager().FindOrLoad("R.TGA", 9, 1, 0, 0);
+  EXPECT_EQ(record->refCount, 3);
+  ASSERT_EQ(renderer.ResetDevice(), S_OK);
+  EXPECT_NE(record->texture, nullptr);
+  Manager().Release(record);
+  Manager().Release(record);
+  EXPECT_TRUE(Manager().Holds(record));
+  Manager().Release(record);
+  EXPECT_FALSE(Manager().Holds(record));
+}
+
+TEST_F(TextureManagerTest, BadAndMissingFilesLeaveNoRecord) {
+  hx::test::RendererLogCapture log;
+  const uint32_t before = Manager().Count();
+  EXPECT_EQ(Manager().FindOrLoad(dir.File("none.tga").c_str(), 5, 1, 0, 0), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR:: Cannot find texture"));
+  std::string truncated = Tga32(16, 16);
+  truncated.resize(100);
+  EXPECT_EQ(Manager().FindOrLoad(dir.Write("t.tga", truncated).c_str(), 5, 1, 0, 0), nullptr);
+  EXPECT_EQ(Manager().FindOrLoad(dir.Write("u.dds", std::string("DDS junk")).c_str(), 5, 1, 0, 0), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR:: Failed to load texture"));
+  EXPECT_EQ(Manager().Count(), before);
+  EXPECT_EQ(Manager().FindOrLoad("", 5, 1, 0, 0), nullptr);
+}
+
+TEST_F(TextureManagerTest, MemoryUsageCountsLevelsAndFormats) {
+  const uint64_t before = Manager().GetMemoryUsage();
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("m.tga", Tga32(4, 4)).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Manager().GetMemoryUsage() - before, 64u);
+}
+
+}  // namespace
