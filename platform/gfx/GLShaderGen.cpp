@@ -357,10 +357,11 @@ std::string FixedFragmentShader(const FragmentKey& key) {
     if (key.stages[i].texture == kTex2D) Append(out, "uniform sampler2D uTex%d;\n", i);
   }
   out += "void main() {\n  vec4 cur = hx_D0;\n  vec4 temp = vec4(0.0);\n";
+  // Samples first, in stage order: a bump stage's sample moves the next stage's coordinates and
+  // a premodulate stage reads the next stage's sample.
+  for (int i = 0; i < stages + 1 && i < 8; ++i) EmitTextureSample(out, key, i);
   for (int i = 0; i < stages; ++i) {
     const FragmentKey::Stage& s = key.stages[i];
-    EmitTextureSample(out, key, i);
-    if (s.colorOp == D3DTOP_PREMODULATE && i + 1 < 8) EmitTextureSample(out, key, i + 1);
     const std::string c0 = ArgText(key, i, s.colorArg0), c1 = ArgText(key, i, s.colorArg1),
                       c2 = ArgText(key, i, s.colorArg2);
     const std::string a0 = ArgText(key, i, s.alphaArg0), a1 = ArgText(key, i, s.alphaArg1),

@@ -4,5 +4,6 @@ hx_add_test(NAME test_platform_gfx_gl
     ${CMAKE_CURRENT_LIST_DIR}/GLTestScene.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GLPixelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GLDeviceTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GLStageTest.cpp
   LIBS platform_gfx_gl
   LABELS gl)
