@@ -491,6 +491,74 @@ TEST(NetClientTest, RefusedZoneTransferReportsZoneFail) {
   EXPECT_EQ(s.Client().GetState(), STAT_ZONE_FAIL);
 }
 
+TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().Script().transfer = ZoneScript::kIgnore;
+  s.World().SetScript([](const LobbyRequest&) { return LobbyAction{LobbyAction::kClose, {}, {}}; });
+  s.Zone().SendPacket(PKT_ZONE_INFO, 204, 3, ZoneInfoBlock(1, 58));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_ZONING; }, 100, 10, 5));
+  const uint32_t start = s.Clock().Now();
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_CONNECT_FAILED, 400, 250, 5));
+  EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 6);
+  EXPECT_GE(s.Clock().Now() - start, 36000u);
+  EXPECT_LE(s.Clock().Now() - start, 37000u);
+}
+
+struct RouteRow {
+  const char* name;
+  uint16_t id;
+  uint32_t channel;     // chat channel word, for MSG_SEND_CHAT
+  uint8_t lobbyCommand; // 0: nothing to the world server
+  bool toZone;
+  uint8_t reply;
+  uint16_t reported;    // message the reply becomes; 0 for none
+};
+void PrintTo(const RouteRow& r, std::ostream* os) { *os << r.name; }
+
+const RouteRow kRoutes[] = {
+    {"MailSent", MSG_SEND_MAIL, 0, LOBBY_MAIL, false, LOBBY_OK, MSG_MAIL_SEND_OK},
+    {"MailRefused", MSG_SEND_MAIL, 0, LOBBY_MAIL, false, LOBBY_FAIL, MSG_MAIL_SEND_FAIL},
+    {"MailRequest", MSG_REQ_MAIL, 0, LOBBY_MAIL_REQUEST, false, LOBBY_OK, MSG_NET_MAIL_OK},
+    {"MailRequestRefused", MSG_REQ_MAIL, 0, LOBBY_MAIL_REQUEST, false, LOBBY_FAIL, MSG_NET_MAIL_FAIL},
+    {"Friend", MSG_MODIFY_FRIEND, 0, LOBBY_FRIEND, true, LOBBY_OK, MSG_NET_FRIEND_OK},
+    {"FriendRefused", MSG_MODIFY_FRIEND, 0, LOBBY_FRIEND, true, LOBBY_FAIL, MSG_NET_FRIEND_FAIL},
+    {"MotdList", MSG_REQ_MOTD_LIST, 0, LOBBY_MOTD_LIST, false, LOBBY_OK, 0},
+    {"ChatGuild", MSG_SEND_CHAT, 16, LOBBY_CHAT_BIT4, false, LOBBY_OK, 0},
+    {"ChatLocal", MSG_SEND_CHAT, 1, 0, true, 0, 0},
+};
+
+class PlayingRouteTest : public ::testing::TestWithParam<RouteRow> {};
+
+TEST_P(PlayingRouteTest, MessageGoesWhereItsIdSays) {
+  const RouteRow row = GetParam();
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(row.reply); });
+  const size_t worldBefore = s.World().Requests().size();
+  uint8_t payload[200] = {};
+  platform::StoreU32LE(payload, 0x01020304);
+  platform::StoreU32LE(payload + 160, row.channel);
+  platform::StoreU32LE(payload + 164, 3);
+  ASSERT_EQ(s.Client().Send(MsgHeader{row.id, sizeof payload, payload}, 3), 0);
+  if (row.lobbyCommand != 0) {
+    ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() > worldBefore; }, 2000, 0));
+    EXPECT_EQ(s.World().Requests().back().command, row.lobbyCommand);
+  }
+  if (row.reported != 0) {
+    ASSERT_TRUE(s.StepUntilMessage(row.reported, 2000, 0));
+  }
+  for (int i = 0; i < 30; ++i) s.Step(10, 5);
+  bool atZone = false;
+  for (const ZoneMessage& m : s.Zone().Messages()) atZone = atZone || m.id == row.id;
+  EXPECT_EQ(atZone, row.toZone);
+  if (row.lobbyCommand == 0) {
+    EXPECT_EQ(s.World().Requests().size(), worldBefore);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PlayingRouteTest, ::testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NetClientTest, NetLogWritesItsReportOnceSwitchedOff) {
   NetSession s;
   CNetClient& c = s.Client();

@@ -160,8 +160,9 @@ bool NetSession::StepUntil(const std::function<bool()>& done, int maxSteps, uint
   for (int i = 0; i < maxSteps; ++i) {
     if (done()) return true;
     Step(advanceMs, polls);
-    // TCP replies travel in real time.
-    if (m_client->GetState() != STAT_PLAYING) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // TCP replies travel in real time; a wait without moving the clock is a wait for them.
+    if (advanceMs == 0 || m_client->GetState() != STAT_PLAYING)
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
   return done();
 }
