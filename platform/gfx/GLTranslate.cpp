@@ -3,9 +3,8 @@
 
 namespace platform::gfx::gl {
 
-GLenum BlendFactor(DWORD d3dBlend) {
+GLenum BlendFactor(DWORD d3dBlend) {  // GL_ZERO for unknown values
   switch (d3dBlend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
     case D3DBLEND_ONE: return GL_ONE;
     case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
     case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
@@ -35,10 +34,9 @@ void BlendFactors(DWORD srcBlend, DWORD destBlend, GLenum* src, GLenum* dst) {
     *dst = GL_SRC_ALPHA;
     return;
   }
-  *src = BlendFactor(srcBlend);
-  *dst = BlendFactor(destBlend);
-  if (!*src) *src = GL_ONE;
-  if (!*dst) *dst = GL_ZERO;
+  // GL_ZERO is 0: unknown values are told apart by their range.
+  *src = srcBlend >= D3DBLEND_ZERO && srcBlend <= D3DBLEND_INVBLENDFACTOR ? BlendFactor(srcBlend) : GL_ONE;
+  *dst = destBlend >= D3DBLEND_ZERO && destBlend <= D3DBLEND_INVBLENDFACTOR ? BlendFactor(destBlend) : GL_ZERO;
 }
 
 GLenum BlendEquation(DWORD d3dBlendOp) {

@@ -9,7 +9,7 @@
 namespace platform::gfx::gl {
 
 // Blend factor for the colour (`alpha` false) or alpha part. BOTHSRCALPHA and BOTHINVSRCALPHA
-// are resolved by BlendFactors. 0 for unknown values.
+// are resolved by BlendFactors. GL_ZERO for unknown values.
 GLenum BlendFactor(DWORD d3dBlend);
 // Source and destination factors of a SRCBLEND/DESTBLEND pair, with the BOTH* forms overriding
 // the destination as Direct3D does.

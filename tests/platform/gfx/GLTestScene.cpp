@@ -86,6 +86,13 @@ void Scene::ViewQuad(float z, D3DCOLOR diffuse) {
   HX_DEV(*this, DrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
 }
 
+void Scene::UseDiffuse() {
+  HX_DEV(*this, SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  HX_DEV(*this, SetTextureStageState, 0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  HX_DEV(*this, SetTextureStageState, 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  HX_DEV(*this, SetTextureStageState, 0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+}
+
 std::vector<D3DCOLOR> Scene::ReadBack() {
   std::vector<D3DCOLOR> pixels;
   Surface* back = nullptr;

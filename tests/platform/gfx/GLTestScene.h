@@ -54,6 +54,8 @@ class Scene {
   // facing the viewer, drawn with a perspective projection of 90 degrees.
   void ViewQuad(float z, D3DCOLOR diffuse);
   void SetPerspective();
+  // Stage 0 passes the diffuse colour and alpha through.
+  void UseDiffuse();
 
   // The back buffer as 0xAARRGGBB values, top row first.
   std::vector<D3DCOLOR> ReadBack();
