@@ -160,6 +160,7 @@ TEST_F(RendererTest, RenderTargetsKeepTheBackBufferOfTheFirstSwitch) {
   EXPECT_NE(b.depthSurface, nullptr);
   renderer.ReleaseRenderTarget(&a, 1);
   EXPECT_EQ(renderer.RenderTargetCount(), 1u);
+  renderer.ReleaseRenderTarget(&b, 1);
 }
 
 TEST_F(RendererTest, ProjectionLevelsShiftTheirPlanes) {

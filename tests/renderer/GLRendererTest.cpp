@@ -1,0 +1,170 @@
+// The renderer on the OpenGL device (headless llvmpipe): textures of each file kind loaded
+// through the texture manager, drawn on a quad and read back; screenshots decoded back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gfx/GLDevice.h"
+#include "renderer/ImageCodecs.h"
+#include "renderer/ImageFiles.h"
+#include "renderer/JpegFile.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/platform/gfx/GLTestScene.h"
+#include "tests/renderer/RendererTestSupport.h"
+
+using namespace platform;
+using namespace platform::gfx;
+
+namespace {
+
+// Quadrant colours (0xAARRGGBB): top-left, top-right, bottom-left, bottom-right.
+constexpr D3DCOLOR kQuadrants[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+
+class GLRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RendererConfig config;
+    config.windowed = 0;  // no window: a headless device of the configured size
+    config.width = 64;
+    config.height = 64;
+    config.backBufferFormat = D3DFMT_X8R8G8B8;
+    config.dynamicVertexCapacity = 100;
+    config.dynamicIndexCapacity = 300;
+    renderer.SetDirect3DFactory([] { return CreateGLDirect3D(); });
+    renderer.SetFileSystem(&fileSystem);
+    ASSERT_EQ(renderer.Init(config, dir.File("BRGLog.txt").c_str()), S_OK) << dir.Read("BRGLog.txt");
+  }
+  void TearDown() override {
+    renderer.ReleaseResources();
+    g_RendererLog.Close();
+    g_RendererLog.SetFileFlag(false);
+  }
+
+  // Draws the texture over the whole back buffer (point sampling, texture colour only).
+  std::vector<D3DCOLOR> DrawTextured(TextureRecord* record) {
+    Device* device = renderer.GetDevice();
+    test::Scene scene(device);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetTexture(0, record->texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    scene.Rect(-0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    return scene.ReadBack();
+  }
+
+  void ExpectQuadrants(const std::vector<D3DCOLOR>& pixels, int tolerance) {
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    const size_t samples[4] = {16 * 64 + 16, 16 * 64 + 48, 48 * 64 + 16, 48 * 64 + 48};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_LE(test::ColorDistance(pixels[samples[i]] | 0xFF000000, kQuadrants[i]), tolerance)
+          << "quadrant " << i << " is " << test::ColorText(pixels[samples[i]]);
+  }
+
+  // The quadrant picture as top-down rows of R, G, B[, A] bytes, `size` x `size`.
+  static std::vector<uint8_t> QuadrantRows(uint32_t size, bool alpha) {
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < size; ++y)
+      for (uint32_t x = 0; x < size; ++x) {
+        const D3DCOLOR c = kQuadrants[(y >= size / 2 ? 2 : 0) + (x >= size / 2 ? 1 : 0)];
+        rows.push_back(static_cast<uint8_t>(c >> 16));
+        rows.push_back(static_cast<uint8_t>(c >> 8));
+        rows.push_back(static_cast<uint8_t>(c));
+        if (alpha) rows.push_back(255);
+      }
+    return rows;
+  }
+
+  hx::test::TempDir dir;
+  CBRG_FileSystem fileSystem;
+  CBRG_Renderer renderer;
+};
+
+TEST_F(GLRendererTest, TgaTextureIsDrawnWithItsColours) {
+  hx::test::TgaRecord tga;
+  tga.width = tga.height = 2;
+  tga.descriptor = 0x28;  // top-down
+  for (D3DCOLOR c : kQuadrants)
+    for (int b = 0; b < 4; ++b) tga.pixels.push_back(static_cast<uint8_t>(c >> (8 * b)));
+  TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.Write("q.tga", hx::test::WriteTga(tga)).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  ExpectQuadrants(DrawTextured(record), 2);
+}
+
+TEST_F(GLRendererTest, PngTextureIsDrawnWithItsColours) {
+  const std::string png = hx::test::WritePng(2, 2, QuadrantRows(2, true), true);
+  TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.Write("q.png", png).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  ExpectQuadrants(DrawTextured(record), 2);
+}
+
+TEST_F(GLRendererTest, JpegTextureIsDrawnWithItsColours) {
+  const std::vector<uint8_t> rows = QuadrantRows(32, false);
+  JpegFile jpeg;
+  ASSERT_EQ(jpeg.SaveRGB(dir.File("q.jpg").c_str(), rows.data(), 32, 32, 1, 100), 1);
+  TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.File("q.jpg").c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  ExpectQuadrants(DrawTextured(record), 24);
+}
+
+TEST_F(GLRendererTest, DxtTextureIsDrawnWithItsColours) {
+  ASSERT_NE(renderer.CompressedSupport() & 1u, 0u);
+  const uint16_t colours565[4] = {0xF800, 0x07E0, 0x001F, 0xFFE0};
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 8;
+  dds.mipCount = 1;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  for (uint16_t colour : colours565) {
+    const std::vector<uint8_t> block = hx::test::SolidDxt1Block(colour);
+    dds.data.insert(dds.data.end(), block.begin(), block.end());
+  }
+  TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.Write("q.dds", hx::test::WriteDds(dds)).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->format, D3DFMT_DXT1);
+  ExpectQuadrants(DrawTextured(record), 8);
+}
+
+class GLScreenshotTest : public GLRendererTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GLScreenshotTest, WritesWhatWasPresented) {
+  Device* device = renderer.GetDevice();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060C0, 1.0f, 0);
+  ASSERT_EQ(renderer.Present(nullptr, nullptr, nullptr), D3D_OK);
+  const std::string name = std::string("shot.") + GetParam();
+  ASSERT_EQ(renderer.SaveScreenshot(dir.File(name).c_str()), S_OK);
+  std::vector<uint8_t> file = hx::test::Bytes(dir.Read(name));
+  uint32_t width = 0, height = 0;
+  const uint8_t* pixel = nullptr;
+  DecodedImage image;
+  uint8_t* tgaPixels = nullptr;
+  int allocated = 0;
+  if (std::string(GetParam()) == "tga") {
+    uint32_t format = 0;
+    tgaPixels = DecodeTga(file.data(), file.size(), &width, &height, &format, &allocated);
+    ASSERT_NE(tgaPixels, nullptr);
+    pixel = tgaPixels + (32 * 64 + 32) * 4;
+  } else {
+    ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &image));
+    width = image.width;
+    height = image.height;
+    pixel = image.pixels.data() + (32 * 64 + 32) * 4;
+  }
+  EXPECT_EQ(width, 64u);
+  EXPECT_EQ(height, 64u);
+  EXPECT_NEAR(pixel[0], 0xC0, 3);
+  EXPECT_NEAR(pixel[1], 0x60, 3);
+  EXPECT_NEAR(pixel[2], 0x30, 3);
+  FreeDecodedPixels(tgaPixels, allocated);
+}
+INSTANTIATE_TEST_SUITE_P(Formats, GLScreenshotTest, ::testing::Values("bmp", "tga", "jpg"));
+
+}  // namespace
