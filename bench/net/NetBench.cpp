@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #ifdef HX_BENCH_ENET
@@ -21,6 +22,14 @@ using namespace hx::test;
 // The message mix: mostly small messages, now and then a large one that gets compressed.
 constexpr size_t kMix[] = {12, 24, 40, 12, 80, 24, 160, 12, 600, 40};
 constexpr int kBatch = 64;
+
+// Messages per second of real time and process CPU (all threads) per message.
+void Report(benchmark::State& state, int64_t messages, std::clock_t cpuStart) {
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  state.SetItemsProcessed(messages);
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  state.counters["cpu_ns/msg"] = messages > 0 ? cpuSeconds * 1e9 / static_cast<double>(messages) : 0.0;
+}
 
 Bytes MixMessage(int i) {
   Bytes b(kMix[i % std::size(kMix)]);
@@ -39,6 +48,7 @@ void ZoneToClient(benchmark::State& state, int cls) {
   uint8_t answer[8] = {};
   int64_t messages = 0;
   int next = 0;
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       s.Zone().SendGameMessage(static_cast<uint16_t>(0x3000 + (next & 0xFFF)), MixMessage(next), cls);
@@ -66,8 +76,7 @@ void ZoneToClient(benchmark::State& state, int cls) {
       break;
     }
   }
-  state.SetItemsProcessed(messages);
-  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  Report(state, messages, cpuStart);
 }
 
 void BM_HxReliableClass3(benchmark::State& state) { ZoneToClient(state, 3); }
@@ -106,6 +115,7 @@ void BM_ENetReliable(benchmark::State& state) {
   int64_t messages = 0;
   int next = 0;
   uint8_t answer[8] = {};
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       const Bytes m = MixMessage(next++);
@@ -130,8 +140,7 @@ void BM_ENetReliable(benchmark::State& state) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
   }
-  state.SetItemsProcessed(messages);
-  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  Report(state, messages, cpuStart);
   enet_host_destroy(client);
   enet_host_destroy(server);
   enet_deinitialize();
