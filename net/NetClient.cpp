@@ -21,6 +21,7 @@ void CNetWatch::Begin() {
 }
 
 CNetClient::CNetClient(NetConfig config) : m_Config(std::move(config)) {
+  GlobalNetLogStats().Clear();
   m_SendPool.SetStats(&GlobalNetLogStats());
   m_RecvWatch.kind = 1;
   m_LzoWork = LzoWorkMemory();
