@@ -76,12 +76,12 @@ void Scene::SetPerspective() {
   HX_DEV(*this, SetTransform, D3DTS_PROJECTION, &proj);
 }
 
-void Scene::ViewQuad(float z, D3DCOLOR diffuse) {
-  // Corners at +-z so the quad fills the 90-degree view exactly; normal towards the viewer.
-  const LitVertex quad[4] = {{-z, z, z, 0, 0, -1, diffuse, 0, 0},
-                             {z, z, z, 0, 0, -1, diffuse, 1, 0},
-                             {-z, -z, z, 0, 0, -1, diffuse, 0, 1},
-                             {z, -z, z, 0, 0, -1, diffuse, 1, 1}};
+void Scene::ViewQuad(float z, D3DCOLOR diffuse, float nx, float ny, float nz) {
+  // Corners at +-z so the quad fills the 90-degree view exactly.
+  const LitVertex quad[4] = {{-z, z, z, nx, ny, nz, diffuse, 0, 0},
+                             {z, z, z, nx, ny, nz, diffuse, 1, 0},
+                             {-z, -z, z, nx, ny, nz, diffuse, 0, 1},
+                             {z, -z, z, nx, ny, nz, diffuse, 1, 1}};
   HX_DEV(*this, SetFVF, kLitFvf);
   HX_DEV(*this, DrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex));
 }

@@ -52,7 +52,7 @@ class Scene {
   void Rect(float x1, float y1, float x2, float y2, D3DCOLOR diffuse, D3DCOLOR specular = 0, float z = 0.5f);
   // A quad in the plane z = `z` of view space (identity world and view), x and y in -1..1,
   // facing the viewer, drawn with a perspective projection of 90 degrees.
-  void ViewQuad(float z, D3DCOLOR diffuse);
+  void ViewQuad(float z, D3DCOLOR diffuse, float nx = 0.0f, float ny = 0.0f, float nz = -1.0f);
   void SetPerspective();
   // Stage 0 passes the diffuse colour and alpha through.
   void UseDiffuse();
