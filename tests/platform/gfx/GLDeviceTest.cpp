@@ -25,3 +25,153 @@ TEST_F(GLDeviceTest, PretransformedQuadCoversExactPixels) {
 
 }  // namespace
 }  // namespace platform::gfx::test
+
+namespace platform::gfx::test {
+namespace {
+
+TEST_F(GLDeviceTest, IsNeverLost) { EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK); }
+
+TEST_F(GLDeviceTest, ResetRefusedWhileADefaultPoolTextureIsHeld) {
+  Texture* texture = nullptr;
+  ASSERT_EQ(s_gl->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
+  D3DPRESENT_PARAMETERS p = TestParams();
+  EXPECT_EQ(s_gl->Reset(&p), D3DERR_INVALIDCALL);
+  texture->Release();
+  EXPECT_EQ(s_gl->Reset(&p), D3D_OK);
+}
+
+TEST_F(GLDeviceTest, ResetChangesTheBackBufferSizeAndRestoresDefaults) {
+  ASSERT_EQ(s_gl->SetRenderState(D3DRS_LIGHTING, 0), D3D_OK);
+  D3DPRESENT_PARAMETERS p = TestParams();
+  p.BackBufferWidth = 32;
+  ASSERT_EQ(s_gl->Reset(&p), D3D_OK);
+  Surface* back = nullptr;
+  ASSERT_EQ(s_gl->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  EXPECT_EQ(desc.Width, 32u);
+  DWORD lighting = 0;
+  s_gl->GetRenderState(D3DRS_LIGHTING, &lighting);
+  EXPECT_EQ(lighting, 1u);
+}
+
+TEST_F(GLDeviceTest, PresentKeepsTheFrontBufferForReadBack) {
+  ASSERT_EQ(s_gl->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(s_gl->Present(nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(s_gl->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+  Surface* copy = nullptr;
+  ASSERT_EQ(s_gl->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy), D3D_OK);
+  EXPECT_EQ(s_gl->GetFrontBufferData(0, copy), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*static_cast<D3DCOLOR*>(locked.pBits), 0xFF123456u);
+  copy->UnlockRect();
+  copy->Release();
+}
+
+TEST_F(GLDeviceTest, LockableBackBufferReadsBack) {
+  D3DPRESENT_PARAMETERS p = TestParams();
+  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(s_gl->Reset(&p), D3D_OK);
+  ASSERT_EQ(s_gl->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  Surface* back = nullptr;
+  ASSERT_EQ(s_gl->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<D3DCOLOR*>(locked.pBits)[5], 0xFF00FF00u);
+  EXPECT_EQ(back->UnlockRect(), D3D_OK);
+  back->Release();
+}
+
+TEST_F(GLDeviceTest, StateShadowSkipsRepeatedCalls) {
+  GLDeviceStats before{}, after{};
+  ASSERT_TRUE(GetGLDeviceStats(s_gl, &before));
+  Run([](Scene& s) {
+    s.UseDiffuse();
+    for (int i = 0; i < 10; ++i) s.Rect(0, 0, 8, 8, 0xFFFFFFFF);
+  });
+  ASSERT_TRUE(GetGLDeviceStats(s_gl, &after));
+  EXPECT_EQ(after.draws - before.draws, 10u);
+  EXPECT_GT(after.stateCallsSkipped - before.stateCallsSkipped, after.stateCallsIssued - before.stateCallsIssued);
+  EXPECT_FALSE(GetGLDeviceStats(s_rec, &after));
+}
+
+TEST_F(GLDeviceTest, ProgramsAreBuiltOncePerStateKey) {
+  GLDeviceStats first{}, second{};
+  auto scene = [](Scene& s) {
+    s.UseDiffuse();
+    HX_DEV(s, SetRenderState, D3DRS_FOGENABLE, 1);
+    HX_DEV(s, SetRenderState, D3DRS_FOGTABLEMODE, D3DFOG_EXP2);
+    s.Rect(0, 0, 8, 8, 0xFFFFFFFF);
+  };
+  Run(scene);
+  GetGLDeviceStats(s_gl, &first);
+  Run(scene);
+  GetGLDeviceStats(s_gl, &second);
+  EXPECT_EQ(second.programsBuilt, first.programsBuilt);
+}
+
+// ---- Bad input ---------------------------------------------------------------------------------
+
+TEST_F(GLDeviceTest, RefusesIndicesOutsideTheVertexRange) {
+  const TLVertex quad[3] = {};
+  const uint16_t indices[3] = {0, 1, 7};
+  Run([&](Scene& s) {
+    HX_DEV(s, SetFVF, kTLFvf);
+    EXPECT_EQ(HX_DEV(s, DrawIndexedPrimitiveUP, D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, quad,
+                     sizeof(TLVertex)),
+              D3DERR_INVALIDCALL);
+  });
+}
+
+TEST_F(GLDeviceTest, RefusesDrawsPastTheVertexBuffer) {
+  Run([](Scene& s) {
+    VertexBuffer* vb = nullptr;
+    HX_DEV(s, CreateVertexBuffer, 3 * sizeof(TLVertex), 0, kTLFvf, D3DPOOL_MANAGED, &vb);
+    s.Own(vb);
+    HX_DEV(s, SetFVF, kTLFvf);
+    HX_DEV(s, SetStreamSource, 0, vb, 0, sizeof(TLVertex));
+    EXPECT_EQ(HX_DEV(s, DrawPrimitive, D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(HX_DEV(s, DrawPrimitive, D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  });
+}
+
+TEST_F(GLDeviceTest, ProgramCodeWithoutGlslIsRefused) {
+  const DWORD tokens[] = {D3DVS_VERSION(1, 1), 0x00000001, kShaderEndToken};  // one instruction
+  VertexShader* shader = nullptr;
+  EXPECT_EQ(s_gl->CreateVertexShader(tokens, sizeof(tokens), &shader), D3DERR_INVALIDCALL);
+  EXPECT_EQ(shader, nullptr);
+  const DWORD truncated[] = {D3DVS_VERSION(2, 0), 0xFFFE | (100u << 16)};
+  EXPECT_EQ(s_gl->CreateVertexShader(truncated, sizeof(truncated), &shader), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GLDeviceTest, ProgramThatDoesNotCompileFailsItsDraws) {
+  const auto code = MakeGlslProgramCode(false, "void main() { oC0 = undefined_name; }\n");
+  Run([&](Scene& s) {
+    PixelShader* shader = nullptr;
+    HX_DEV(s, CreatePixelShader, code.data(), code.size(), &shader);
+    s.Own(shader);
+    HX_DEV(s, SetPixelShader, shader);
+    HX_DEV(s, SetFVF, kTLFvf);
+    const TLVertex tri[3] = {};
+    if (s.dev == s_gl) {
+      EXPECT_EQ(s.dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TLVertex)), D3DERR_INVALIDCALL);
+    }
+  });
+}
+
+TEST(GLProgramCodeTest, RoundTripsTheText) {
+  const std::string text = "void main() { oC0 = c[0]; }";
+  const auto code = MakeGlslProgramCode(false, text);
+  EXPECT_EQ(code.size() % 4, 0u);
+  EXPECT_NE(CheckShaderCode(code.data(), code.size(), false), 0u);
+  EXPECT_EQ(CheckShaderCode(code.data(), code.size(), true), 0u);
+  std::string back;
+  ASSERT_TRUE(ExtractGlslProgramText(code.data(), code.size(), false, &back));
+  EXPECT_EQ(back, text);
+  EXPECT_FALSE(ExtractGlslProgramText(code.data(), code.size() - 4, false, &back));
+}
+
+}  // namespace
+}  // namespace platform::gfx::test
