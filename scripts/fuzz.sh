@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 SECONDS_EACH=${1:-20}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHX_FUZZ=ON -DHX_BENCH=OFF
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHX_FUZZ=ON -DHX_TESTS=OFF -DHX_BENCH=OFF
 cmake --build build/fuzz
 for corpus in fuzz/corpus/*/; do
   name=$(basename "$corpus")
