@@ -2,6 +2,7 @@
 // DDS paths, other image formats, resets and bad files.
 #include <gtest/gtest.h>
 
+#include "renderer/ImageCodecs.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/renderer/RendererTestSupport.h"
 
@@ -134,6 +135,65 @@ TEST_F(TextureManagerTest, MemoryUsageCountsLevelsAndFormats) {
   TextureRecord* record = Manager().FindOrLoad(dir.Write("m.tga", Tga32(4, 4)).c_str(), 5, 1, 0, 0);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(Manager().GetMemoryUsage() - before, 64u);
+}
+
+TEST_F(TextureManagerTest, UncompressedDdsAndBmpGoThroughTheImageReaders) {
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 4;
+  dds.mipCount = 1;
+  dds.pixelFlags = 0x41;
+  dds.bitCount = 32;
+  dds.masks[0] = 0xFF0000;
+  dds.masks[1] = 0xFF00;
+  dds.masks[2] = 0xFF;
+  dds.masks[3] = 0xFF000000;
+  dds.data.assign(64, 0x40);
+  TextureRecord* fromDds = Manager().FindOrLoad(dir.Write("u.dds", hx::test::WriteDds(dds)).c_str(), 5, 1, 0, 0);
+  ASSERT_NE(fromDds, nullptr);
+  EXPECT_EQ(fromDds->format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(fromDds->mipLevels, 3);
+  const uint8_t bgra[16] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+  ASSERT_EQ(WriteBmp24(dir.File("b.bmp").c_str(), bgra, 2, 2), S_OK);
+  TextureRecord* fromBmp = Manager().FindOrLoad(dir.File("b.bmp").c_str(), 5, 1, 0, 0);
+  ASSERT_NE(fromBmp, nullptr);
+  EXPECT_EQ(fromBmp->format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(fromBmp->width, 2);
+}
+
+class TextureManagerWithoutDxtTest : public hx::test::RendererFixture {};
+
+TEST_F(TextureManagerWithoutDxtTest, DxtImagesAreExpandedAtReducedSize) {
+  RecordingScript script = RecordingScript::Default();
+  for (const char* code : {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"})
+    script.refusedFormats.push_back({0, hx::test::FourCC(code)});
+  ASSERT_EQ(Start(WindowedConfig(), script), S_OK);
+  ASSERT_EQ(renderer.CompressedSupport(), 0u);
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 128;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  dds.mipCount = 8;
+  for (uint32_t level = 0; level < 8; ++level) {
+    const uint32_t blocks = std::max(1u, (128u >> level) / 4);
+    for (uint32_t i = 0; i < blocks * blocks; ++i) {
+      const std::vector<uint8_t> block = hx::test::SolidDxt1Block(0x07E0);
+      dds.data.insert(dds.data.end(), block.begin(), block.end());
+    }
+  }
+  TextureRecord* reduced =
+      renderer.TextureManager().FindOrLoad(dir.Write("g.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_EQ(reduced->format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(reduced->width, 64);
+  EXPECT_EQ(reduced->mipLevels, 7);
+  D3DLOCKED_RECT locked{};
+  auto* texture = static_cast<Texture*>(reduced->texture);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[1], 255);
+  texture->UnlockRect(0);
+  TextureRecord* whole =
+      renderer.TextureManager().FindOrLoad(dir.Write("h.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->width, 128);
 }
 
 }  // namespace
