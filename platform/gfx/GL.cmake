@@ -17,3 +17,7 @@ add_library(platform_gfx_gl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/GLTranslate.cpp
 )
 target_link_libraries(platform_gfx_gl PUBLIC platform_gfx PRIVATE platform_window OpenGL::EGL SDL2::SDL2)
+
+# The hand-written GL scene the device benchmark compares against.
+add_library(platform_gfx_gl_rawscene STATIC ${CMAKE_CURRENT_LIST_DIR}/GLRawScene.cpp)
+target_link_libraries(platform_gfx_gl_rawscene PUBLIC platform_gfx_gl PRIVATE OpenGL::EGL)
