@@ -24,6 +24,9 @@ TEST_F(RendererTest, WindowedStartMakesTheDeviceAndTheRenderersResources) {
   EXPECT_FLOAT_EQ(renderer.VertexShaderVersion(), 2.0f);
   const std::string log = LogText();
   EXPECT_NE(log.find("Brisgle, Started: "), std::string::npos);
+  EXPECT_NE(log.find("...Physical Memory = "), std::string::npos);
+  EXPECT_NE(log.find("...Memory Load = "), std::string::npos);
+  EXPECT_NE(log.find("System Version...\n"), std::string::npos);
   EXPECT_NE(log.find("Initializing Renderer...\n\n...Windowed = 1"), std::string::npos);
   EXPECT_NE(log.find("\tDevice 0 : HAL\n"), std::string::npos);
   EXPECT_NE(log.find("\t\tD3DDEVCAPS_HWTRANSFORMANDLIGHT\n"), std::string::npos);
