@@ -48,6 +48,9 @@ class CBRG_GeometryBuffer {
   void BuildTangentVertices();
   // Tangent to standard vertices (texture coordinates 1 zero); frees the tangent frames.
   void RemoveTangentVertices();
+  // With tangent vertices: the tangent frames from the vertices and indices, welded
+  // (TangentFrames.cpp).
+  void ComputeTangents();
 
   // Takes ownership of new[]-allocated arrays (standard vertices) and points the item at them.
   void SetGeometry(StandardVertex* vertices, int32_t vertexCount, uint16_t* indices, int32_t indexCount);
@@ -67,6 +70,9 @@ class CBRG_GeometryBuffer {
   int32_t m_TangentFlag = 0;
   RenderItem m_Item;
   int32_t m_OwnerWords[3] = {};
+  // Object-space light position the tangent-space light vectors were last written for.
+  float m_LightPosition[3] = {};
+  int32_t m_LightPositionSet = 0;
 
  private:
   void PointItemAtVertices(int32_t stride, uint32_t fvf);

@@ -46,6 +46,7 @@ CBRG_Renderer::~CBRG_Renderer() { ReleaseResources(); }
 void CBRG_Renderer::SetFileSystem(CBRG_FileSystem* fileSystem) {
   m_pFileSystem = fileSystem;
   m_TextureManager.SetFileSystem(fileSystem);
+  m_UserShaders.SetFileSystem(fileSystem);
 }
 
 // ---- Start ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "renderer/RendererTypes.h"
 #include "renderer/StateCache.h"
 #include "renderer/TextureManager.h"
+#include "renderer/UserShaderCache.h"
 
 class CBRG_FileSystem;
 
@@ -92,6 +93,7 @@ class CBRG_Renderer {
   platform::gfx::Direct3D* GetDirect3D() const { return m_pD3D; }
   CBRG_StateCache& StateCache() { return m_StateCache; }
   CBRG_TextureManager& TextureManager() { return m_TextureManager; }
+  CBRG_UserShaderCache& UserShaderCache() { return m_UserShaders; }
   const RendererConfig& Config() const { return m_Config; }
   const platform::gfx::D3DCAPS9& Caps() const { return m_Caps; }
   const platform::gfx::D3DPRESENT_PARAMETERS& PresentParameters() const { return m_PresentParams; }
@@ -111,6 +113,7 @@ class CBRG_Renderer {
   uint32_t Flags() const { return m_Flags; }
   void SetFlags(uint32_t flags) { m_Flags = flags; }
   const CBRG_Matrix& ViewMatrix() const { return m_View; }
+  CBRG_FileSystem* FileSystem() const { return m_pFileSystem; }
 
  private:
   void LogMachineReport();
@@ -138,6 +141,7 @@ class CBRG_Renderer {
   std::unique_ptr<AdapterRecord[]> m_pAdapters;
   uint32_t m_AdapterCount = 0;
   CBRG_TextureManager m_TextureManager;
+  CBRG_UserShaderCache m_UserShaders;
   CBRG_FileSystem* m_pFileSystem = nullptr;
   TextureRecord* m_pWhiteTexture = nullptr;
   RendererConfig m_Config;

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/gfx/GfxTypes.h"
+#include "platform/sys/Sys.h"
+
+class CBRG_FileSystem;
+struct UserShaderFrame;
+struct UserShaderTarget;
+
 // One texture stage of a material: ops hold texture-operation values (0 = not given); arguments
 // hold the texture-argument value plus 1 (0 = not given).
 struct UserShaderStage {
@@ -46,6 +53,23 @@ class CBRG_UserShader {
   void Reset();
   // Deletes the modifier and scale objects of both stages.
   void Free();
+
+  // Reads the ".ush" file through the file system. E_FAIL, logged, when the file is missing or
+  // a blend or comparison name is unknown. A statement whose stage index cannot be stored is
+  // skipped with a "WARNING::" line naming the file and the keyword; the rest still loads.
+  platform::HRESULT Parse(CBRG_FileSystem* fileSystem, const char* path);
+  // Reads one parenthesised modifier list for texture stage 0 or 1 from text[*position, end)
+  // and moves *position on. Returns 0.
+  int ParseUvMod(int stage, const char* text, uint32_t* position, uint32_t end);
+
+  // Flush step for one queued object (see UserShaderEffects.h): the bump matrix, then
+  // reflection, refraction, bump or sphere map, deformation and the texture-coordinate
+  // matrices of stages 0 and 1. layerLight0 is the first light of the entry's layer.
+  void Apply(const UserShaderFrame& frame, const platform::gfx::D3DLIGHT9& layerLight0,
+             const UserShaderTarget& target, float time);
+  // Called by Apply only.
+  void ApplyDeform(const UserShaderTarget& target, float time);
+  void ComputeUvMatrix(const UserShaderFrame& frame, const UserShaderTarget& target, int stage, float time);
 
   char m_Name[kNameSize];
   int32_t m_RefCount;

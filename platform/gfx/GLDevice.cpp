@@ -183,6 +183,7 @@ HRESULT GLDevice::TestCooperativeLevel() { return D3D_OK; }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   if (!params) return D3DERR_INVALIDCALL;
+  m_context->MakeCurrent();  // another device's context may have been made current meanwhile
   for (const RefCounted* object : m_shared->defaultPool) {
     const ULONG own = (object == m_backBuffer || object == m_autoDepth) ? 1 : 0;
     if (object->OutsideRefs() > own) return D3DERR_INVALIDCALL;
