@@ -13,6 +13,7 @@
 #include "renderer/ImageFiles.h"
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
+#include "renderer/TokenCursor.h"
 
 namespace {
 
@@ -21,32 +22,6 @@ constexpr int32_t kManaged2D = TextureRecord::k2D | TextureRecord::kManaged;  //
 constexpr uint32_t kAnimationMips = 3000;
 constexpr uint32_t kSignatureLength = 11;  // "brg_texture"
 constexpr size_t kResolvedPathSize = 512;
-
-// Tokens of a whole text; a missing token reads as empty.
-class TokenCursor {
- public:
-  TokenCursor(const char* text, uint32_t size) : m_pText(text), m_Size(size) {}
-  bool Next() {
-    m_Token[0] = '\0';
-    if (m_Position >= m_Size) return false;
-    const uint32_t used = GetToken(m_pText + m_Position, m_Token, m_Size - m_Position);
-    if (used == 0) {
-      m_Position = m_Size;
-      return false;
-    }
-    m_Position += used;
-    return true;
-  }
-  const char* Token() const { return m_Token; }
-  bool Is(const char* word) const { return strcasecmp(m_Token, word) == 0; }
-  bool IsNumber() const { return m_Token[0] != '\0' && IsNumericToken(m_Token); }
-
- private:
-  const char* m_pText;
-  uint32_t m_Size;
-  uint32_t m_Position = 0;
-  char m_Token[kMaxTokenLength + 1] = {};
-};
 
 void ClearSlot(CBRG_Renderer* renderer, TextureSlots* slots, int32_t index) {
   if (slots->animated[index]) delete slots->animated[index];
@@ -75,8 +50,8 @@ platform::HRESULT ParseDetail(CBRG_AnimatedTexture& animated, TokenCursor* curso
   if (!cursor->Next()) return platform::E_FAIL;
   uint32_t mips = CBRG_AnimatedTexture::kDetailDefaultMips;
   if (cursor->IsNumber()) {
-    const long long value = std::strtoll(cursor->Token(), nullptr, 10);
-    mips = value < 0 ? 0 : value > INT_MAX ? INT_MAX : static_cast<uint32_t>(value);
+    const int32_t value = cursor->TokenInt();
+    mips = value < 0 ? 0 : static_cast<uint32_t>(value);
   }
   CBRG_TextureManager& manager = animated.m_pRenderer->TextureManager();
   TextureRecord* record = manager.FindOrLoad(name, kManaged2D, mips, 0, 0);
@@ -146,7 +121,7 @@ platform::HRESULT CBRG_AnimatedTexture::Parse(CBRG_Renderer* renderer, const cha
   if (!renderer || !text) return platform::E_FAIL;
   m_pRenderer = renderer;
   std::snprintf(m_Path, sizeof(m_Path), "%s", resolvedPath ? resolvedPath : "");
-  TokenCursor cursor(text, size);
+  TokenCursor cursor(text, 0, size);
   if (!cursor.Next() || !cursor.Is("brg_texture") || !cursor.Next()) return platform::E_FAIL;
   platform::HRESULT result = platform::S_OK;
   if (cursor.Is("detail")) {

@@ -9,6 +9,7 @@
 #include "engine/core/FileSystem.h"
 #include "engine/core/Tokens.h"
 #include "renderer/Log.h"
+#include "renderer/TokenCursor.h"
 #include "renderer/UserShader.h"
 #include "renderer/UserShaderEffects.h"
 
@@ -18,52 +19,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int32_t kMaxZBias = 16;
 constexpr int32_t kEmbmStages = 8;
 
-// Tokens of text[position, end); a missing token reads as empty.
-class UshReader {
- public:
-  UshReader(const char* text, uint32_t position, uint32_t end) : m_pText(text), m_Position(position), m_End(end) {}
-
-  bool Next() {
-    m_Token[0] = '\0';
-    if (m_Position >= m_End) return false;
-    const uint32_t used = GetToken(m_pText + m_Position, m_Token, m_End - m_Position);
-    if (used == 0) {
-      m_Position = m_End;
-      return false;
-    }
-    m_Position += used;
-    return true;
-  }
-  const char* Token() const { return m_Token; }
-  bool Is(const char* word) const { return strcasecmp(m_Token, word) == 0; }
-  bool IsNumber() const { return m_Token[0] != '\0' && IsNumericToken(m_Token); }
-  uint32_t Position() const { return m_Position; }
-  void Seek(uint32_t position) { m_Position = position; }
-
-  // The next token as a number, or the default when it is none (the token is consumed).
-  float NextFloat(float fallback) {
-    Next();
-    return IsNumber() ? std::strtof(m_Token, nullptr) : fallback;
-  }
-  int32_t NextInt(int32_t fallback) {
-    Next();
-    return IsNumber() ? TokenInt() : fallback;
-  }
-  // The token read as a decimal integer, clamped to the 32-bit range.
-  int32_t TokenInt() const {
-    const long long value = std::strtoll(m_Token, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int32_t>(value);
-  }
-
- private:
-  const char* m_pText;
-  uint32_t m_Position;
-  uint32_t m_End;
-  char m_Token[kMaxTokenLength + 1] = {};
-};
-
 void WarnStage(const char* path, const char* keyword, const char* index) {
   LogPrint(&g_RendererLog, "WARNING::User shader %s: stage %s after %s is out of range, statement skipped!\n", path,
            index, keyword);
@@ -72,7 +27,7 @@ void WarnStage(const char* path, const char* keyword, const char* index) {
 // One statement's reader: the shader, the tokens and the file name for messages.
 struct Statement {
   CBRG_UserShader& shader;
-  UshReader& reader;
+  TokenCursor& reader;
   const char* text;
   uint32_t size;
   const char* path;
@@ -143,7 +98,7 @@ bool ParseNoBlend(Statement& s) {
 
 bool ParseVfx(Statement& s) {
   s.reader.Next();
-  const UshReader& r = s.reader;
+  const TokenCursor& r = s.reader;
   const int32_t mode = r.Is("reflect")             ? 1
                        : r.Is("refract")           ? 2
                        : r.Is("reflectandrefract") ? 3
@@ -275,7 +230,7 @@ const KeywordEntry* FindKeyword(const char* token) {
 }
 
 // Reads one uv-modifier kind's values into a new object.
-UvModifier* ReadModifier(UshReader& reader, int32_t kind) {
+UvModifier* ReadModifier(TokenCursor& reader, int32_t kind) {
   auto* modifier = new UvModifier();
   modifier->kind = kind;
   if (kind == UvModifier::kLinear) {
@@ -300,7 +255,7 @@ void ReplaceScale(UvScale*& slot, float uAmplitude, float vAmplitude, float uFre
 
 int CBRG_UserShader::ParseUvMod(int stage, const char* text, uint32_t* position, uint32_t end) {
   if (stage < 0 || stage > 1 || !text || !position) return 0;
-  UshReader reader(text, *position, end);
+  TokenCursor reader(text, *position, end);
   bool open = false;
   while (!open && reader.Next()) open = std::strcmp(reader.Token(), "(") == 0;
   int counter = 0;
@@ -339,7 +294,7 @@ platform::HRESULT CBRG_UserShader::Parse(CBRG_FileSystem* fileSystem, const char
   GetFileNamePart(path, m_Name);
   std::memset(m_Stages, 0, sizeof(m_Stages));
   const char* text = reinterpret_cast<const char*>(data);
-  UshReader reader(text, 0, size);
+  TokenCursor reader(text, 0, size);
   bool ok = true;
   while (ok && reader.Next()) {
     const KeywordEntry* keyword = FindKeyword(reader.Token());
