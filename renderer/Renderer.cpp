@@ -81,6 +81,8 @@ HRESULT CBRG_Renderer::Init(const RendererConfig& config, const char* logFileNam
   m_TextureManager.Init(this);
   CreateDynamicBuffers();
   if (Failed(CreateWhiteTexture())) return E_FAIL;
+  LoadVertexShaders();  // a missing program only logs
+  LoadBlurShader();
   if (m_Config.gdiCompatible) {
     m_pDevice->SetDialogBoxMode(1);
     LogPrintLevel(RLog(), 0, "\tSetting Dialog Box Mode to 1");
@@ -332,6 +334,8 @@ HRESULT CBRG_Renderer::CreateDeviceWindowed() {
 void CBRG_Renderer::ReleaseForReset() {
   // Surfaces held for a current render target would keep the reset from succeeding.
   RestoreRenderTarget();
+  ReleaseVertexShaders();
+  ReleaseBlurShader();
   ReleaseDefaultPoolBuffers();
   m_TextureManager.ReleaseForReset();
   for (PoolNode* node = m_RenderTargets.First(); node; node = node->next)
@@ -388,6 +392,8 @@ HRESULT CBRG_Renderer::ResetDevice() {
   m_pDevice->SetFVF(kStandardFvf);
   m_StateCache.Init(m_pDevice);
   if (m_Config.gdiCompatible) m_pDevice->SetDialogBoxMode(1);
+  LoadVertexShaders();
+  LoadBlurShader();
   return S_OK;
 }
 
@@ -588,6 +594,8 @@ HRESULT CBRG_Renderer::SaveScreenshot(const char* path) {
 
 void CBRG_Renderer::ReleaseResources() {
   RestoreRenderTarget();
+  ReleaseVertexShaders();
+  ReleaseBlurShader();
   if (m_pDevice) m_pDevice->SetVertexShader(nullptr);
   if (m_pWhiteTexture) m_TextureManager.Release(m_pWhiteTexture);
   m_pWhiteTexture = nullptr;

@@ -11,12 +11,16 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/PtrList.h"
 #include "platform/gfx/Gfx.h"
+#include "renderer/RenderQueue.h"
 #include "renderer/RendererTypes.h"
 #include "renderer/StateCache.h"
 #include "renderer/TextureManager.h"
 #include "renderer/UserShaderCache.h"
 
 class CBRG_FileSystem;
+class CBRG_SkinningShader;
+class CBRG_BillboardShader;
+class CBRG_BlurPixelShader;
 
 class CBRG_Renderer {
  public:
@@ -114,6 +118,65 @@ class CBRG_Renderer {
   void SetFlags(uint32_t flags) { m_Flags = flags; }
   const CBRG_Matrix& ViewMatrix() const { return m_View; }
   CBRG_FileSystem* FileSystem() const { return m_pFileSystem; }
+  // Releases the device's managed resources (the device call); E_FAIL without a device.
+  platform::HRESULT EvictManagedResources();
+
+  // ---- Render queue (Renderer_Queue.cpp)
+  // Stores the view, its inverse and the inverse of its 3x3 part and sets D3DTS_VIEW.
+  platform::HRESULT SetViewMatrix(const CBRG_Matrix& matrix);
+  const CBRG_Matrix& ViewInverse() const { return m_ViewInverse; }
+  const CBRG_Matrix& ViewInverse3x3() const { return m_ViewInverse3x3; }
+  // Empties the queues and the per-frame arrays (one identity world and texture matrix each)
+  // and clears when clearFlags is not 0. The Clear result, else 0.
+  platform::HRESULT BeginFrame(platform::gfx::D3DCOLOR clearColour, platform::DWORD clearFlags);
+  // Queues a copy of the item with the submission state; at most 3499 items a frame. An item
+  // with free after frame set has vertex and index data from std::malloc, freed after the frame.
+  void Submit(const RenderItem& item);
+  // Queues an object whose item is part of it; at most 4999 objects a frame.
+  void SubmitObject(CBRG_RenderObject* object);
+  // Draws the queue layer by layer; time goes to animated textures and user shaders.
+  platform::HRESULT EndFrame(float time);
+  // Appends a copy to the frame's world matrices (dropped when full). 0.
+  platform::HRESULT PushWorldMatrix(const CBRG_Matrix& matrix);
+  // Appends a copy to texture-matrix array `stage` (0..3; dropped when full) and returns the
+  // array's last matrix, or none for a stage out of range.
+  CBRG_Matrix* PushTextureMatrix(int stage, const CBRG_Matrix& matrix);
+  void PushVertexProgramParams(uintptr_t w0, uintptr_t w1, uintptr_t w2, uintptr_t w3, uintptr_t w4);
+  void PushPixelProgramParams(uintptr_t w0, uintptr_t w1, uintptr_t w2, uintptr_t w3, uintptr_t w4);
+  // The blur pass's request {four floats, four words}: a pixel-program parameter record.
+  void QueuePixelShaderConstant(const float* data, int32_t a, int32_t b, int32_t c, int32_t d);
+  // Submission state copied into every entry; callers put it back (none, 0xFFFFFFFF, 0, 0).
+  void SetOverrideShader(CBRG_UserShader* shader) { m_pOverrideShader = shader; }
+  CBRG_UserShader* OverrideShader() const { return m_pOverrideShader; }
+  void SetTextureFactor(uint32_t factor) { m_TextureFactor = factor; }
+  uint32_t TextureFactor() const { return m_TextureFactor; }
+  void SetVertexProgramKind(uint16_t kind) { m_VertexProgramKind = kind; }
+  uint16_t VertexProgramKind() const { return m_VertexProgramKind; }
+  void SetPixelProgramKind(uint16_t kind) { m_PixelProgramKind = kind; }
+  uint16_t PixelProgramKind() const { return m_PixelProgramKind; }
+  CBRG_RenderQueue& Queue() { return m_Queue; }
+  RenderFrameData& Frame() { return *m_pFrame; }
+  const RenderStats& Stats() const { return m_pFrame->stats; }
+  const platform::gfx::D3DMATERIAL9& DefaultMaterial() const { return m_DefaultMaterial; }
+  // The layer's states through the state cache, its viewport and projection level, then the
+  // state cache's snapshot.
+  void ApplyLayerStates(const LayerRenderStates& states);
+  // Back to front by view depth over the first 10000 entries.
+  void SortByViewDepth(CBRG_EntryArray& list);
+
+  // ---- Stage shaders (Renderer_Shaders.cpp)
+  // Reads the list file, loads every stage-shader file it names, validates them and creates
+  // the render layers. 0 or E_FAIL.
+  platform::HRESULT LoadShaderInit(const char* path);
+
+  // ---- GPU programs (Renderer_Programs.cpp)
+  platform::HRESULT LoadVertexShaders();
+  platform::HRESULT LoadBlurShader();
+  void ReleaseVertexShaders();
+  void ReleaseBlurShader();
+  CBRG_SkinningShader* SkinningShader() const { return m_pSkinningShader; }
+  CBRG_BillboardShader* BillboardShader() const { return m_pBillboardShader; }
+  CBRG_BlurPixelShader* BlurShader() const { return m_pBlurShader; }
 
  private:
   void LogMachineReport();
@@ -160,4 +223,22 @@ class CBRG_Renderer {
   bool m_ResetPending = false;  // resources released by a reset that has not succeeded yet
   CBRG_Matrix m_View;
   Direct3DFactory m_Direct3DFactory;
+  // Render queue, stage shaders and programs.
+  void Flush(float time);
+  void DrawScene(float time);
+  void LinkEntry(RenderQueueEntry* entry, bool isObject);
+  void FillEntry(RenderQueueEntry* entry, const RenderItem& item);
+  void FillBuckets(int32_t layer, const CBRG_EntryArray& list, float time);
+  CBRG_RenderQueue m_Queue;
+  std::unique_ptr<RenderFrameData> m_pFrame = std::make_unique<RenderFrameData>();
+  CBRG_Matrix m_ViewInverse;
+  CBRG_Matrix m_ViewInverse3x3;
+  CBRG_UserShader* m_pOverrideShader = nullptr;
+  uint32_t m_TextureFactor = 0xFFFFFFFF;
+  uint16_t m_VertexProgramKind = 0;
+  uint16_t m_PixelProgramKind = 0;
+  platform::gfx::D3DMATERIAL9 m_DefaultMaterial = MakeDefaultMaterial();
+  CBRG_SkinningShader* m_pSkinningShader = nullptr;
+  CBRG_BillboardShader* m_pBillboardShader = nullptr;
+  CBRG_BlurPixelShader* m_pBlurShader = nullptr;
 };

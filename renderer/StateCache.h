@@ -41,6 +41,9 @@ class CBRG_StateCache {
   void LightEnable(platform::DWORD index, platform::BOOL enable);
   // Compares every field of the light.
   void SetLight(platform::DWORD index, const platform::gfx::D3DLIGHT9& light);
+  platform::BOOL IsLightEnabled(platform::DWORD index) const { return index < kLights ? m_LightEnable[index] : 0; }
+  // The light last set at that index (zero when never set); index below kLights.
+  const platform::gfx::D3DLIGHT9& Light(platform::DWORD index) const { return m_Lights[index]; }
   // A vertex program (isProgram 1, value the program) or a vertex format (value the FVF code).
   void SetVertexProgramOrFormat(uintptr_t value, int isProgram);
   void SetPixelShader(platform::gfx::PixelShader* program);
