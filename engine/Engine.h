@@ -1,0 +1,282 @@
+// The engine object: owns every engine service by value (renderer, file system, audio,
+// console, scenes, characters, effects, handle pool, camera) and two logs; reads its settings,
+// starts on the main window, runs the frame and the day clock, switches scenes and carries out
+// the engine's console commands. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/DayClock.h"
+#include "engine/FrameTimer.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/core/Camera.h"
+#include "engine/core/CommandHandler.h"
+#include "engine/core/EngineSettings.h"
+#include "engine/core/FileSystem.h"
+#include "engine/core/Frustum.h"
+#include "engine/core/HandlePool.h"
+#include "engine/core/InputHandler.h"
+#include "engine/core/Log.h"
+#include "engine/core/SmoothValue.h"
+#include "engine/model/Character.h"
+#include "engine/model/DecalManager.h"
+#include "engine/model/GOManager.h"
+#include "engine/world/LandscapeScene.h"
+#include "engine/world/PortalScene.h"
+#include "engine/world/VFXManager.h"
+#include "engine/world/WorldManagers.h"
+#include "renderer/Font.h"
+#include "renderer/Renderer.h"
+#include "renderer/ScreenConsole.h"
+
+class CBRG_Engine;
+
+// What the engine calls of the game: the six input operations, then the frame, render,
+// device-reset, console, loading-progress and preload-check operations.
+class CBRG_GameCallback : public CBRG_InputHandler, public IBRG_GameCommands {
+ public:
+  // Per frame after the engine's frame; rendered is 1 when the frame was drawn.
+  virtual void Update(int32_t rendered) = 0;
+  // The game's drawing, called with stage 10.
+  virtual void Render(int32_t stage) = 0;
+  // After a device reset.
+  virtual void PostRender() = 0;
+  // Loading progress (message may be null; done -1 ends the loading screen).
+  virtual void OnLoadProgress(const char* message, int32_t done, int32_t total, float percent) = 0;
+  // A negative result refuses the scene file.
+  virtual int32_t OnPreloadCheck(const uint8_t* data, uint32_t size) = 0;
+
+  // Written by CBRG_Engine::SetGame.
+  CBRG_Engine* m_pEngine = nullptr;
+  CBRG_HandlePool* m_pHandlePool = nullptr;
+};
+
+// Frame statistics of the overlay.
+struct EngineFrameStats {
+  float instant = 0.0f;
+  float average = 0.0f;
+  float lowest = 3.402823466e+38f;
+  float highest = 0.0f;
+  uint32_t vertices = 0;
+  uint32_t primitives = 0;
+  uint32_t objects = 0;
+  uint32_t items = 0;
+  uint32_t charactersDrawn = 0;
+  float engineProcessTime = 0.0f;
+  float totalRenderingTime = 0.0f;
+  float gameProcessTime = 0.0f;
+  float gameRenderingTime = 0.0f;
+  // Frame-rate bookkeeping (seconds of the real clock).
+  double lastTime = 0.0;
+  double averageStart = 0.0;
+  uint32_t frames = 0;
+  bool started = false;
+};
+
+// The free-look transform and its angles.
+struct FreeLook {
+  CBRG_Matrix transform;
+  CBRG_Vector3 position;
+  float pitch = 0.0f;
+  float yaw = 0.0f;
+};
+
+class CBRG_Engine : public CBRG_InputHandler,
+                    public CBRG_CommandHandler,
+                    private IBRG_EngineCommands,
+                    private IBRG_PickView {
+ public:
+  static constexpr uint32_t kBuild = 138;
+  static constexpr float kMinViewDistance = 15000.0f;
+  static constexpr float kMaxViewDistance = 50000.0f;
+  static constexpr float kKind2MinViewDistance = 25500.0f;
+  static constexpr size_t kPathSize = 260;
+  static constexpr const char* kScreenshotFolder = "Screenshots";
+
+  CBRG_Engine();
+  ~CBRG_Engine() override;
+  CBRG_Engine(const CBRG_Engine&) = delete;
+  CBRG_Engine& operator=(const CBRG_Engine&) = delete;
+
+  // ---- Settings and start
+  // Full path of "setting.ini" (cut to 259 characters).
+  void SetSettingsPath(const char* path);
+  // [Init] with its corrections, the renderer request, search folders and file index. Always 0.
+  platform::HRESULT ReadSettings();
+  // The nine written-back keys; E_FAIL at the first that cannot be written.
+  platform::HRESULT WriteSettings();
+  // Starts the engine on the main window. 0 or E_FAIL (the started services stay running).
+  platform::HRESULT Init(platform::HWND window);
+  // Keeps the game's callbacks, writes the engine and the handle pool into the game and makes
+  // the game the target of the input forwarder.
+  void SetGame(CBRG_GameCallback* game);
+
+  // ---- Frame
+  void Update();
+  platform::HRESULT Render();
+  void UpdateDayClock();
+  // The result of the scene's render-state set-up, or 0 without a scene.
+  platform::HRESULT ResetProjection();
+  platform::HRESULT RenderSceneView(const CBRG_Matrix& view);
+  void OnDeviceLost();
+  void OnDeviceReset();
+  void ShowLoadingProgress(const char* message, int32_t done, int32_t total, float percent);
+  platform::HRESULT LoadScene(const char* name, const uint8_t* data, uint32_t size);
+  void RemoveScene();
+  // Clamped to 15000..50000 (25500 at least in a kind-2 scene, the fog end in a kind-1 one).
+  void SetViewDistance(float distance);
+  platform::HRESULT SetGamma(float gamma);
+  // "Screenshots\scrNNN.jpg" with the first free number; the name is copied out when it fits.
+  platform::HRESULT TakeScreenshot(char* pathOut, size_t capacity);
+
+  // ---- Input (the engine as its own input target)
+  int OnButtonDown(CBRG_InputHandler* source, int button) override;
+  int OnMouseMove(CBRG_InputHandler* source, int x, int y) override;
+  int OnChar(CBRG_InputHandler* source, int character) override;
+  void SetFreeLook(int32_t mode);
+  void ToggleCameraFollow(int32_t on);
+
+  // ---- Members the game and the world code reach
+  CBRG_Renderer& Renderer() { return m_Renderer; }
+  CBRG_FileSystem& FileSystem() { return m_FileSystem; }
+  CBRG_AudioManager& Audio() { return m_Audio; }
+  CBRG_ScreenConsole& Console() { return m_Console; }
+  CBRG_ConsoleLog& Log() { return m_Log; }
+  CBRG_HandlePool& HandlePool() { return m_HandlePool; }
+  CBRG_Camera& Camera() { return m_Camera; }
+  CBRG_FrameTimer& FrameTimer() { return m_FrameTimer; }
+  CBRG_DayClock& DayClock() { return m_DayClock; }
+  CBRG_Character& Characters() { return m_Characters; }
+  CBRG_CharLODList& CharacterLOD() { return m_CharLOD; }
+  CBRG_GOManager& GameObjects() { return m_GameObjects; }
+  CBRG_VFXManager& Effects() { return m_Effects; }
+  CBRG_WaterManager& Water() { return m_Water; }
+  CBRG_DecalManager& Decals() { return m_Decals; }
+  CBRG_ShadowManager& Shadows() { return m_Shadows; }
+  CBRG_Weather& Weather() { return m_Weather; }
+  CBRG_Sky& Sky() { return m_Sky; }
+  CBRG_LODModelManager& LODModels() { return m_LODModels; }
+  CBRG_InputHandler& InputForwarder() { return m_InputForwarder; }
+  const EngineSettings& Settings() const { return m_Settings; }
+  const RendererConfig& RendererRequest() const { return m_RendererConfig; }
+  const char* Caption() const { return m_szCaption; }
+  CBRG_Scene* CurrentScene() const { return m_pScene; }
+  CBRG_Collision* SceneCollision() const { return m_pCollision; }
+  const EngineFrameStats& FrameStats() const { return m_Stats; }
+  const CBRG_Orbit& Sun() const { return m_Sun; }
+  const CBRG_Orbit& Moon() const { return m_Moon; }
+  const CBRG_SmoothValue& SwayFactor() const { return m_SwayFactor; }
+  const CBRG_SmoothValue& SwaySpeed() const { return m_SwaySpeed; }
+  float SwayPhase() const { return m_SwayPhase; }
+  const FreeLook& FreeLookState() const { return m_FreeLook; }
+
+  // Switches (console commands set them).
+  int32_t m_bSceneHidden = 0;
+  int32_t m_bWireframe = 0;
+  int32_t m_bContinueOnError = 0;
+  int32_t m_FreeLookMode = 0;  // 0 off, 1 mouse steering, 2 fixed
+  int32_t m_bCollisionView = 0;
+  int32_t m_StatisticsLevel = 0;
+  uint32_t m_DetailLevel = 2;  // billboards and decals, 0 to 2
+  int32_t m_SceneContent = 1;  // read by the scene loaders
+  float m_Gamma = 0.0f;
+  float m_ViewDistance = 16000.0f;
+  float m_BillboardDistance = 3500.0f;
+  float m_SunRotation = 0.0f;  // radians
+
+  // Replaces the two scene objects (doubles in tests); null restores the engine's own.
+  void SetSceneObjects(CBRG_Scene* landscape, CBRG_Scene* portal);
+
+ private:
+  // IBRG_EngineCommands
+  void ExecuteEngineCommand(const CommandRecord& record, float mode, uintptr_t source) override;
+  // IBRG_PickView
+  bool GetCursor(int32_t* x, int32_t* y) override;
+  void GetViewport(uint32_t* width, uint32_t* height) override;
+  const CBRG_Matrix& Projection() override;
+  const CBRG_Matrix& InverseView() override;
+  CBRG_Collision* Collision() override { return m_pCollision; }
+  ObjectHandle* OwnerHandle(uintptr_t sceneNode) override;
+
+  // Start and frame helpers.
+  platform::HRESULT CheckDeviceCaps();
+  platform::HRESULT LoadStartListFiles();
+  void StartWorldServices();
+  void ReleaseWorld();
+  platform::HRESULT CheckDevice();
+  void DrawScene(CBRG_Matrix* view);
+  void DrawStatistics();
+  void DrawStatisticsBlock();
+  void UpdateFrameRate();
+  void ResetFrameRate();
+  void PollConsoleKeys();
+  void SetLayer(int32_t layer);
+  platform::HRESULT ReadSceneFile(const char* name, const uint8_t** data, uint32_t* size, uint8_t** owned);
+  void LoadUsageAndPrecache(const char* name);
+  void LogMemoryReport();
+  void SetCollision(CBRG_Collision* collision, CBRG_Scene* scene);
+  void RestartDayClock(float hours);
+  void PrintResourceReport();
+  void PlayEventSound(const CommandRecord& record, uintptr_t source);
+  void CreateEventEffect(const CommandRecord& record, uintptr_t source);
+  void AddEventDecal(const CommandRecord& record, bool randomOffsets);
+  void ExecuteQueryOrSet(const CommandRecord& record, bool query);
+  CBRG_Scene* SceneOfKind(int32_t kind) { return kind == 0 ? m_pLandscape : m_pPortal; }
+  double Seconds() const;
+
+  // Members in construction order.
+  char m_szCaption[256] = {};
+  char m_szSettingsPath[kPathSize] = {};
+  platform::HWND m_hWnd = nullptr;
+  RendererConfig m_RendererConfig;
+  EngineSettings m_Settings;  // holds the "file" value as read
+  CBRG_ConsoleLog m_Log;
+  CBRG_FrameTimer m_FrameTimer;
+  CBRG_Renderer m_Renderer;
+  CBRG_FileSystem m_FileSystem;
+  CBRG_AudioManager m_Audio;
+  CBRG_ScreenConsole m_Console;
+  CBRG_MeshManager m_Meshes;
+  CBRG_LODModelManager m_LODModels;
+  CBRG_LandscapeScene m_LandscapeScene;
+  CBRG_PortalScene m_PortalScene;
+  CBRG_Character m_Characters;
+  CBRG_GOManager m_GameObjects;
+  CBRG_VFXManager m_Effects;
+  CBRG_FogManager m_Fog;
+  CBRG_CharLODList m_CharLOD;
+  CBRG_GOInstanceManager m_GOInstances;
+  CBRG_WaterManager m_Water;
+  CBRG_DecalManager m_Decals;
+  CBRG_HandlePool m_HandlePool;
+  CBRG_ShadowManager m_Shadows;
+  CBRG_Weather m_Weather;
+  CBRG_Sky m_Sky;
+  CBRG_UsageStats m_EffectUsage;
+  CBRG_UsageStats m_SoundUsage;
+  CBRG_UsageStats m_NPCUsage;
+  CBRG_InputHandler m_InputForwarder;
+  CBRG_Scene* m_pScene = nullptr;
+  CBRG_Frustum m_Frustum{70.0f, 0.0f, 30000.0f};
+  CBRG_Font m_StatsFont;
+  CBRG_TimeOfDayKeys m_DayTracks[9];
+  CBRG_Orbit m_Sun;
+  CBRG_Orbit m_Moon;
+  CBRG_SmoothValue m_SwayFactor;
+  CBRG_SmoothValue m_SwaySpeed;
+  float m_SwayPhase = 0.0f;
+  FreeLook m_FreeLook;
+  CBRG_Camera m_Camera;
+  EngineFrameStats m_Stats;
+  CBRG_DayClock m_DayClock;  // day counter, time of day, offset and TimeSpeed
+  CBRG_GameCallback* m_pGame = nullptr;
+
+  // Not in the member table: the scene objects in use and the collision of the loaded scene.
+  CBRG_Scene* m_pLandscape = &m_LandscapeScene;
+  CBRG_Scene* m_pPortal = &m_PortalScene;
+  CBRG_Collision* m_pCollision = nullptr;
+  int32_t m_LastMouseX = 0;
+  int32_t m_LastMouseY = 0;
+  double m_ClockStart = 0.0;
+};

@@ -1,0 +1,84 @@
+// The character manager, the visible-character list and the model cache as the engine and the
+// handle pool use them. The type and item lists are read here; loading, animating and drawing
+// characters belong to the character code, so every load fails for now (see the operations).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/HandlePool.h"
+#include "engine/model/NPCList.h"
+#include "engine/model/PCList.h"
+
+class CBRG_Engine;
+class CBRG_FileSystem;
+
+// An animated character as event commands reach it (command 110).
+class CBRG_CharBase {
+ public:
+  virtual ~CBRG_CharBase() = default;
+  // Creates or drops the motion-blur trail buffers. Interface only: no buffers are made.
+  virtual void SetMotionBlur(int32_t /*on*/) {}
+  int32_t m_TrailFlag = 0;
+};
+
+class CBRG_Character : public IBRG_CharacterHandles {
+ public:
+  CBRG_Character() = default;
+  virtual ~CBRG_Character() = default;
+  CBRG_Character(const CBRG_Character&) = delete;
+  CBRG_Character& operator=(const CBRG_Character&) = delete;
+
+  platform::HRESULT LoadPCList(const char* fileName, CBRG_FileSystem* fileSystem) {
+    return m_PCTypes.Load(fileName, fileSystem);
+  }
+  platform::HRESULT LoadNPCList(const char* fileName, CBRG_FileSystem* fileSystem) {
+    return m_NPCTypes.Load(fileName, fileSystem);
+  }
+  // "NPCItemL.txt". The player characters' own item lists are read with the character code.
+  platform::HRESULT LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem) {
+    return m_Items.Load(fileName, fileSystem);
+  }
+  const CBRG_PCList& PCTypes() const { return m_PCTypes; }
+  const CBRG_NPCList& NPCTypes() const { return m_NPCTypes; }
+  const CBRG_NPCItemList& Items() const { return m_Items; }
+
+  // ---- The pool's view. Interface only: no character loads (null).
+  void* LoadPC(uint32_t typeId, const CBRG_Matrix& transform) override;
+  void* LoadNPC(uint32_t typeId, const CBRG_Matrix& transform) override;
+  void AttachHandle(void* /*character*/, ObjectHandle* /*handle*/) override {}
+  void SetHandleTransform(void* /*character*/, const CBRG_Matrix& /*transform*/) override {}
+  void DeleteHandle(void* /*character*/) override {}
+
+  // ---- The engine's calls
+  void DeleteAllHandles() {}
+  void ClearCache(int32_t /*everything*/) {}
+  void PrecachePC() {}
+  void PrecacheNPC() {}
+  // Player characters, their cache, non-player characters, their cache: none loaded.
+  void GetCounts(uint32_t* pcs, uint32_t* pcCache, uint32_t* npcs, uint32_t* npcCache) const;
+
+ private:
+  CBRG_PCList m_PCTypes;
+  CBRG_NPCList m_NPCTypes;
+  CBRG_NPCItemList m_Items;
+};
+
+// Characters visible in the frame, in level-of-detail order.
+class CBRG_CharLODList {
+ public:
+  void BeginFrame() {}
+  // Interface only: draws nothing, so no character is counted as drawn.
+  void Render(CBRG_Engine* /*engine*/, int32_t /*flags*/) {}
+
+  float m_CutOffDistance = 0.0f;  // console command 80
+  uint32_t m_MaxCharacters = 0;   // console command 81
+  uint32_t m_AnimationDetail = 0; // console command 82
+  uint32_t m_Drawn = 0;           // characters drawn in the frame
+};
+
+// The model cache.
+class CBRG_MeshManager {
+ public:
+  // Meshes, models, mesh cache, animations and paths held: none while models are not built.
+  void GetCounts(uint32_t* meshes, uint32_t* models, uint32_t* cache, uint32_t* animations, uint32_t* paths) const;
+};

@@ -1,0 +1,53 @@
+// Visual effects: the effect name list "VFXList.txt" and the effects the engine starts. The
+// name list and the id check are here; reading, playing and drawing effects belong to the
+// effect code, so no effect is created for now (see the operations).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Matrix.h"
+#include "engine/world/NameList.h"
+
+class CBRG_CommandHandler;
+class CBRG_FileSystem;
+class CBRG_Log;
+class CBRG_Renderer;
+
+class CBRG_VFXManager {
+ public:
+  CBRG_VFXManager() = default;
+  CBRG_VFXManager(const CBRG_VFXManager&) = delete;
+  CBRG_VFXManager& operator=(const CBRG_VFXManager&) = delete;
+
+  platform::HRESULT LoadNameList(const char* fileName, CBRG_FileSystem* fileSystem) {
+    return m_Names.Load(fileSystem, fileName);
+  }
+  const CBRG_NameList& Names() const { return m_Names; }
+  uint32_t EffectCount() const { return m_Names.Count(); }
+  void SetLog(CBRG_Log* log) { m_pLog = log; }
+  void SetCommandHandler(CBRG_CommandHandler* handler) { m_pHandler = handler; }
+
+  // An id at or beyond the effect count is refused with "ERROR: VFX ID out of range (%u) \n".
+  // Interface only beyond that check: no effect is read or created (null).
+  void* CreateById(uint32_t id, const CBRG_Matrix& transform, void* ownerModel, float time);
+  void Update(float /*time*/) {}
+  void RenderQueued() {}
+  void RenderQueuedFlagged() {}
+  void ReleaseAllActive() {}
+  void ClearCache() {}
+  void Precache() {}
+  // Effects running, their total duration and cached effects: none while effects are not built.
+  void GetCounts(uint32_t* active, uint32_t* duration, uint32_t* cached) const;
+
+ private:
+  CBRG_NameList m_Names;
+  CBRG_Log* m_pLog = nullptr;
+  CBRG_CommandHandler* m_pHandler = nullptr;
+};
+
+// The effect system's shared draw states.
+class CBRG_VFXSystem {
+ public:
+  // Loads the effect shaders. Interface only: E_NOTIMPL.
+  static platform::HRESULT LoadShaders(CBRG_Renderer* renderer);
+};

@@ -1,0 +1,118 @@
+// The world services the engine owns whose work belongs to the world code: water, weather,
+// shadows, sky, fog, usage statistics, day tracks and level-of-detail models. Each has the
+// operations the engine calls; values the engine and the console set are kept, and every
+// operation that would load, build or draw something does nothing or returns E_NOTIMPL.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Collision.h"
+#include "engine/core/Vector3.h"
+#include "platform/sys/Sys.h"
+
+class CBRG_Engine;
+class CBRG_FileSystem;
+
+class CBRG_WaterManager {
+ public:
+  enum ReflectionMode : int32_t { kOff = 0, kReflection = 1, kBump = 2 };
+  // Interface only: E_NOTIMPL.
+  platform::HRESULT Init() { return platform::E_NOTIMPL; }
+  void Render() {}
+  void RenderRipples() {}
+  void SetReflectionMode(int32_t mode) { m_ReflectionMode = mode; }
+  int32_t ReflectionMode() const { return m_ReflectionMode; }
+  void ReleaseTargets() {}
+  void RestoreTargets() {}
+  void ClearWaters() {}
+  void Release() {}
+
+ private:
+  int32_t m_ReflectionMode = kOff;
+};
+
+class CBRG_Weather {
+ public:
+  static constexpr int32_t kMaxIntensity = 700;
+  // Interface only: E_NOTIMPL (the engine logs it and goes on).
+  platform::HRESULT Init(CBRG_Engine* /*engine*/) { return platform::E_NOTIMPL; }
+  void Update(const CBRG_Vector3& /*camera*/, float /*time*/) {}
+  void Render() {}
+  void Reset() {}
+  void Release() {}
+  // Interface only: no precipitation starts, so IsPrecipitating stays false.
+  void StartRain(int32_t /*intensity*/, int32_t /*flags*/) {}
+  void StartSnow(int32_t /*intensity*/, int32_t /*flags*/) {}
+  void SetIntensity(int32_t /*intensity*/) {}
+  void StopPrecipitation() {}
+  bool IsPrecipitating() const { return m_Precipitating != 0; }
+
+ private:
+  int32_t m_Precipitating = 0;
+};
+
+class CBRG_ShadowManager {
+ public:
+  void Init(CBRG_Engine* /*engine*/) {}
+  void BeginFrame() {}
+  void RenderProjected() {}
+  void RenderSimple() {}
+  void ReleaseTargets() {}
+  void RestoreTargets() {}
+  void SetCollision(CBRG_Collision* collision) { m_pCollision = collision; }
+  CBRG_Collision* Collision() const { return m_pCollision; }
+
+  uint32_t m_Lod = 0;  // 0 to 2 (console command 83)
+
+ private:
+  CBRG_Collision* m_pCollision = nullptr;
+};
+
+class CBRG_Sky {
+ public:
+  // Keeps the distance the geometry is to be built for (at least 10000); building it is the
+  // sky code's.
+  void SetViewDistance(float distance) { m_ViewDistance = distance < 10000.0f ? 10000.0f : distance; }
+  float ViewDistance() const { return m_ViewDistance; }
+  void Release() {}
+
+  uint32_t m_Lod = 0;    // 0 to 2 (console command 84)
+  uint32_t m_Phase = 2;  // 0 to 14, written by the day clock
+
+ private:
+  float m_ViewDistance = 0.0f;
+};
+
+class CBRG_FogManager {
+ public:
+  // Interface only: E_NOTIMPL (the start logs the fog-list warning).
+  platform::HRESULT Load(const char* /*fileName*/, CBRG_FileSystem* /*fileSystem*/) { return platform::E_NOTIMPL; }
+};
+
+// Usage counts of sounds, effects or non-player characters per scene ("sound.bhv", "vfx.bhv",
+// "npc.bhv").
+class CBRG_UsageStats {
+ public:
+  // Interface only: E_NOTIMPL.
+  platform::HRESULT Load(CBRG_FileSystem* /*fileSystem*/, const char* /*fileName*/, const char* /*sceneName*/) {
+    return platform::E_NOTIMPL;
+  }
+  platform::HRESULT Save(CBRG_FileSystem* /*fileSystem*/) { return platform::E_NOTIMPL; }
+};
+
+// One colour track over the day.
+class CBRG_TimeOfDayKeys {
+ public:
+  // Interface only: the track has no keys, its colour stays 0.
+  void Update(float /*timeOfDay*/) {}
+  uint32_t Colour() const { return m_Colour; }
+
+ private:
+  uint32_t m_Colour = 0;
+};
+
+class CBRG_LODModelManager {
+ public:
+  float m_RenderDistance = 0.0f;  // view distance - 2000, or console command 86
+  int32_t m_ReflectionPass = 0;   // set while the water reflection pass draws
+};
