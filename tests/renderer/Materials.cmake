@@ -1,0 +1,7 @@
+# User shaders, material texture slots and tangent frames.
+if(TARGET platform_gfx)
+  hx_add_test(NAME test_renderer_materials
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/UserShaderParseTest.cpp
+    LIBS renderer platform_gfx hx_image_writers)
+endif()
