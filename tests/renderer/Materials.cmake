@@ -2,6 +2,8 @@
 if(TARGET platform_gfx)
   hx_add_test(NAME test_renderer_materials
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/TangentFramesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/UserShaderApplyTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/UserShaderParseTest.cpp
     LIBS renderer platform_gfx hx_image_writers)
 endif()
