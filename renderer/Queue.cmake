@@ -7,4 +7,6 @@ target_sources(renderer PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Shader_Draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuPrograms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer_Programs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuadBatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DebugBox.cpp
 )

@@ -130,7 +130,8 @@ class CBRG_Renderer {
   // and clears when clearFlags is not 0. The Clear result, else 0.
   platform::HRESULT BeginFrame(platform::gfx::D3DCOLOR clearColour, platform::DWORD clearFlags);
   // Queues a copy of the item with the submission state; at most 3499 items a frame. An item
-  // with free after frame set has vertex and index data from std::malloc, freed after the frame.
+  // with free after frame set has vertex and index data from std::malloc, freed after the frame
+  // (at once when the item is refused or can never be drawn).
   void Submit(const RenderItem& item);
   // Queues an object whose item is part of it; at most 4999 objects a frame.
   void SubmitObject(CBRG_RenderObject* object);
@@ -226,7 +227,7 @@ class CBRG_Renderer {
   // Render queue, stage shaders and programs.
   void Flush(float time);
   void DrawScene(float time);
-  void LinkEntry(RenderQueueEntry* entry, bool isObject);
+  bool LinkEntry(RenderQueueEntry* entry, bool isObject);  // false: layer out of range
   void FillEntry(RenderQueueEntry* entry, const RenderItem& item);
   void FillBuckets(int32_t layer, const CBRG_EntryArray& list, float time);
   CBRG_RenderQueue m_Queue;

@@ -28,6 +28,12 @@ D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
 constexpr uint32_t kSortedEntries = 10000;
 
 bool SortsTranslucent(const CBRG_UserShader* shader) { return shader && shader->m_Sort; }
+
+void FreeItemData(uint16_t freeAfterFrame, void* vertexData, uint16_t* indexData) {
+  if (!freeAfterFrame) return;
+  std::free(vertexData);
+  std::free(indexData);
+}
 }  // namespace
 
 HRESULT CBRG_Renderer::EvictManagedResources() { return m_pDevice ? m_pDevice->EvictManagedResources() : E_FAIL; }
@@ -86,9 +92,9 @@ void CBRG_Renderer::FillEntry(RenderQueueEntry* entry, const RenderItem& item) {
   entry->object = nullptr;
 }
 
-void CBRG_Renderer::LinkEntry(RenderQueueEntry* entry, bool isObject) {
+bool CBRG_Renderer::LinkEntry(RenderQueueEntry* entry, bool isObject) {
   const int32_t layer = m_Queue.CurrentLayer();
-  if (layer < 0 || layer >= m_Queue.LayerCount()) return;
+  if (layer < 0 || layer >= m_Queue.LayerCount()) return false;
   if (entry->item.freeAfterFrame) m_pFrame->temporary.Append(entry);
   if (isObject) {
     m_Queue.ObjectList(layer).Append(entry);
@@ -97,18 +103,24 @@ void CBRG_Renderer::LinkEntry(RenderQueueEntry* entry, bool isObject) {
   } else {
     m_Queue.OpaqueList(layer).Append(entry);
   }
+  return true;
 }
 
 void CBRG_Renderer::Submit(const RenderItem& item) {
   RenderFrameData& frame = *m_pFrame;
   if (++frame.itemCount >= RenderFrameData::kItemQueueSize) {
     frame.itemCount = RenderFrameData::kItemQueueSize;  // stays raised, never wraps
+    FreeItemData(item.freeAfterFrame, item.vertexData, item.indexData);
     return;
   }
   RenderQueueEntry* entry = &frame.items[frame.itemCount - 1];
   FillEntry(entry, item);
-  if (item.stageShader >= m_Queue.ShaderCount()) return;
-  LinkEntry(entry, false);
+  if (item.stageShader >= m_Queue.ShaderCount() || !LinkEntry(entry, false)) {
+    // Never drawn: data handed over for freeing would otherwise be lost.
+    FreeItemData(item.freeAfterFrame, entry->item.vertexData, entry->item.indexData);
+    entry->item.vertexData = nullptr;
+    entry->item.indexData = nullptr;
+  }
 }
 
 void CBRG_Renderer::SubmitObject(CBRG_RenderObject* object) {

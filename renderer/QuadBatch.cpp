@@ -1,0 +1,153 @@
+// Quad and billboard batches: creation, per-frame submission and release.
+#include "renderer/QuadBatch.h"
+
+#include <cstring>
+
+#include "renderer/Renderer.h"
+#include "renderer/UserShaderCache.h"
+
+using namespace platform;
+using namespace platform::gfx;
+
+namespace {
+void FillQuadIndices(uint16_t* indices, int32_t capacity) {
+  for (int32_t k = 0; k < capacity; ++k) {
+    const auto base = static_cast<uint16_t>(4 * k);
+    const uint16_t quad[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 3),
+                              static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 3)};
+    std::memcpy(indices + 6 * k, quad, sizeof(quad));
+  }
+}
+
+// Texture and shader by name; the texture record keeps its own name so that it stays shared.
+HRESULT AcquireResources(QuadBatchHead* head, const char* textureFile, const char* shaderFile) {
+  if (!head->m_pRenderer) return E_FAIL;
+  head->m_pTexture = head->m_pRenderer->TextureManager().FindOrLoad(textureFile, 5, 255, 0, 0);
+  if (!head->m_pTexture) return E_FAIL;
+  head->m_pShader = head->m_pRenderer->UserShaderCache().Acquire(shaderFile);
+  return head->m_pShader ? S_OK : E_FAIL;
+}
+
+void ReleaseResources(QuadBatchHead* head) {
+  if (!head->m_pRenderer) return;
+  if (head->m_pTexture) head->m_pRenderer->TextureManager().Release(head->m_pTexture);
+  if (head->m_pShader) head->m_pRenderer->UserShaderCache().Release(head->m_pShader);
+  head->m_pTexture = nullptr;
+  head->m_pShader = nullptr;
+}
+
+void PrepareItem(RenderItem* item, const QuadBatchHead& head, void* vertices, uint16_t* indices, uint32_t fvf) {
+  *item = RenderItem{};
+  item->vertexData = vertices;
+  item->indexData = indices;
+  item->primitiveType = D3DPT_TRIANGLELIST;
+  item->vertexFormat = static_cast<int32_t>(fvf);
+  item->stride = 36;
+  item->textures.textures[0] = head.m_pTexture;
+  item->textures.textureCount = 1;
+  item->userShader = head.m_pShader;
+  item->stageShader = static_cast<uint16_t>(head.m_StageShader);
+}
+
+// Counts and centre (the camera position) of the used quads; false when none is used.
+bool PrepareSubmit(RenderItem* item, CBRG_Renderer* renderer, int32_t used, int32_t capacity) {
+  if (!renderer || used <= 0 || capacity <= 0) return false;
+  if (used > capacity) used = capacity;
+  item->vertexCount = 4 * used;
+  item->indexCount = 6 * used;
+  item->primitiveCount = 2 * used;
+  const CBRG_Matrix& eye = renderer->ViewInverse();
+  for (int i = 0; i < 3; ++i) item->centre[i] = eye.m[3][i];
+  return true;
+}
+}  // namespace
+
+// ---- Quad batch --------------------------------------------------------------------------
+
+HRESULT CBRG_QuadBatch::Create(const char* textureFile, const char* shaderFile, int32_t stageShader,
+                               int32_t capacity) {
+  Free();
+  if (capacity <= 0 || capacity > kMaxQuads) return E_FAIL;
+  m_Capacity = capacity;
+  m_pVertices = new QuadVertex[static_cast<size_t>(capacity) * 4]();
+  m_pIndices = new uint16_t[static_cast<size_t>(capacity) * 6]();
+  m_StageShader = stageShader;
+  if (Failed(AcquireResources(this, textureFile, shaderFile))) return E_FAIL;
+  FillQuadIndices(m_pIndices, capacity);
+  for (int32_t v = 0; v < capacity * 4; ++v) m_pVertices[v].colour = 0xFFFFFFFF;
+  PrepareItem(&m_Item, *this, m_pVertices, m_pIndices, kQuadVertexFvf);
+  return S_OK;
+}
+
+void CBRG_QuadBatch::Submit() {
+  if (!PrepareSubmit(&m_Item, m_pRenderer, m_Used, m_Capacity)) return;
+  m_pRenderer->Submit(m_Item);
+}
+
+void CBRG_QuadBatch::Free() {
+  delete[] m_pVertices;
+  delete[] m_pIndices;
+  m_pVertices = nullptr;
+  m_pIndices = nullptr;
+  m_Item = RenderItem{};
+  m_Used = 0;
+  m_Capacity = 0;
+  ReleaseResources(this);
+}
+
+// ---- Billboard batch ---------------------------------------------------------------------
+
+HRESULT CBRG_BillboardBatch::Create(const char* textureFile, const char* shaderFile, int32_t stageShader,
+                                    int32_t capacity) {
+  Free();
+  if (capacity <= 0 || capacity > kMaxQuads) return E_FAIL;
+  m_Capacity = capacity;
+  m_pVertices = new BillboardVertex[static_cast<size_t>(capacity) * 4]();
+  m_pIndices = new uint16_t[static_cast<size_t>(capacity) * 6]();
+  m_StageShader = stageShader;
+  if (Failed(AcquireResources(this, textureFile, shaderFile))) return E_FAIL;
+  FillQuadIndices(m_pIndices, capacity);
+  static const float kCorners[4][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+  for (int32_t v = 0; v < capacity * 4; ++v) {
+    m_pVertices[v].colour = 0xFFFFFFFF;
+    std::memcpy(m_pVertices[v].corner, kCorners[v % 4], sizeof(kCorners[0]));
+  }
+  PrepareItem(&m_Item, *this, m_pVertices, m_pIndices, kBillboardVertexFvf);
+  m_Material.Diffuse = {0.7f, 0.7f, 0.7f, 1.0f};
+  m_Material.Ambient = {0.7f, 0.7f, 0.7f, 1.0f};
+  m_Material.Specular = {0.1f, 0.1f, 0.1f, 1.0f};
+  m_Material.Emissive = {0.05f, 0.05f, 0.05f, 1.0f};
+  m_Material.Power = 0.0f;
+  m_Item.material = &m_Material;
+  return S_OK;
+}
+
+void CBRG_BillboardBatch::Submit() {
+  if (!PrepareSubmit(&m_Item, m_pRenderer, m_Used, m_Capacity)) return;
+  const CBRG_Matrix identity;
+  if (m_WorldSpace) {
+    m_pRenderer->PushWorldMatrix(identity);
+    m_pRenderer->Submit(m_Item);
+  } else if (m_pRenderer->Flags() & CBRG_Renderer::kFlagNoVertexPrograms) {
+    m_pRenderer->PushWorldMatrix(m_pRenderer->ViewInverse());
+    m_pRenderer->Submit(m_Item);
+  } else {
+    m_pRenderer->PushWorldMatrix(identity);
+    m_pRenderer->SetVertexProgramKind(kVertexProgramBillboard);
+    m_pRenderer->PushVertexProgramParams(0, 0, 0, 0, 0);
+    m_pRenderer->Submit(m_Item);
+    m_pRenderer->SetVertexProgramKind(kVertexProgramNone);
+  }
+}
+
+void CBRG_BillboardBatch::Free() {
+  delete[] m_pVertices;
+  delete[] m_pIndices;
+  m_pVertices = nullptr;
+  m_pIndices = nullptr;
+  m_Item = RenderItem{};
+  m_Used = 0;
+  m_Capacity = 0;
+  ReleaseResources(this);
+}

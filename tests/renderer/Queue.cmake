@@ -1,0 +1,8 @@
+# Render queue, stage shaders, GPU programs, batches and debug boxes on the recording device,
+# and pixel tests of the same on the OpenGL device.
+if(TARGET platform_gfx)
+  hx_add_test(NAME test_renderer_queue
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/RenderQueueTest.cpp
+    LIBS renderer platform_gfx hx_image_writers)
+endif()
