@@ -2,6 +2,7 @@
 if(TARGET platform_gfx)
   hx_add_test(NAME test_renderer_materials
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/MaterialTexturesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/TangentFramesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/UserShaderApplyTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/UserShaderParseTest.cpp
