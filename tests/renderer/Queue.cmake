@@ -4,5 +4,6 @@ if(TARGET platform_gfx)
   hx_add_test(NAME test_renderer_queue
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/RenderQueueTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/StageShaderTest.cpp
     LIBS renderer platform_gfx hx_image_writers)
 endif()
