@@ -6,5 +6,6 @@ if(TARGET platform_gfx)
       ${CMAKE_CURRENT_LIST_DIR}/TangentFramesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/UserShaderApplyTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/UserShaderParseTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/UserShaderStatesTest.cpp
     LIBS renderer platform_gfx hx_image_writers)
 endif()
