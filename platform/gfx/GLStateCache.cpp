@@ -165,12 +165,14 @@ void StateCache::UseProgram(GLuint program) {
 
 void StateCache::BindTexture(GLuint unit, GLenum target, GLuint texture) {
   if (unit >= kUnits) return;
-  Binding& slot = m_textures[unit][target == GL_TEXTURE_CUBE_MAP ? 1 : 0];
-  if (Same(slot.texture == texture)) return;
+  // The unit becomes active even when the binding is already there: callers go on with
+  // calls that act on the active unit's texture (uploads, copies).
   if (m_activeUnit != unit) {
     m_activeUnit = unit;
     m_f.ActiveTexture(GL_TEXTURE0 + unit);
   }
+  Binding& slot = m_textures[unit][target == GL_TEXTURE_CUBE_MAP ? 1 : 0];
+  if (Same(slot.texture == texture)) return;
   slot = {target, texture};
   m_f.BindTexture(target, texture);
 }

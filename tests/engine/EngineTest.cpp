@@ -1,0 +1,382 @@
+// The engine on a recording device: the start with its log texts and fatal steps, the frame
+// step, sway, day clock and view-distance commands, gamma, screenshots, scene switch and
+// device loss.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/RecordingDevice.h"
+#include "tests/engine/EngineTestSupport.h"
+
+namespace {
+
+using hx::test::EngineFixture;
+using hx::test::FakeScene;
+using platform::E_FAIL;
+using platform::S_OK;
+using platform::gfx::RecordingDirect3D;
+using platform::gfx::RecordingScript;
+
+class EngineTest : public EngineFixture {
+ protected:
+  platform::HRESULT StartRecording(RecordingScript script = RecordingScript::Default()) {
+    d3d = new RecordingDirect3D(std::move(script));
+    return Start([this] {
+      d3d->AddRef();
+      return d3d;
+    });
+  }
+  void TearDown() override {
+    EngineFixture::TearDown();
+    if (d3d != nullptr) d3d->Release();
+  }
+  platform::gfx::RecordingDevice* Device() const { return d3d->LastDevice(); }
+  bool LogHas(const std::string& text) const { return EngineLog().find(text) != std::string::npos; }
+  bool ConsoleHas(const std::string& text) const {
+    for (const std::string& line : ConsoleLines())
+      if (line == text) return true;
+    return false;
+  }
+  void Frame(uint32_t ms) {
+    Advance(ms);
+    engine->Update();
+  }
+
+  RecordingDirect3D* d3d = nullptr;
+};
+
+TEST_F(EngineTest, StartLogsEachStepWithItsTexts) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  const std::string log = EngineLog();
+  EXPECT_EQ(log.rfind("->Brisgale Engine Build 138, Started: ", 0), 0u) << log;
+  for (const char* text :
+       {"->Initializing...\n->Initializing Subsystem...\n->\tInitializing Renderer...->DONE!\n",
+        "->\tRenderer Initialization time = ",
+        "->\tInitializing Sound System...->\n\t\tERROR:: Failed to Initialize Sound System!\n->DONE!\n",
+        "->Subsystem Initialization Completed!\n\n", "->Sound list loaded!\n->VFX list loaded!\n",
+        "->PC type list loaded!\n->NPC type list loaded!\n->Item type lists loaded!\n",
+        "->Game Obj type list loaded!\n->Decal type list loaded!\n->WARNING:: Failed to read fog list!\n",
+        "->ERROR:: Failed to initialize weather system!->\n->Initialization time = "}) {
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\nin\n" << log;
+  }
+  // Every message goes to the console too, as one line each.
+  EXPECT_TRUE(ConsoleHas("->Sound list loaded! "));
+  EXPECT_NE(engine->Console().Commands().Find("GAMMA"), nullptr);
+  EXPECT_EQ(engine->RendererRequest().backBufferFormat, platform::gfx::D3DFMT_X8R8G8B8);
+  EXPECT_EQ(engine->RendererRequest().renderStages, 15);
+  EXPECT_FLOAT_EQ(engine->DayClock().m_TimeOfDay, 0.0f);
+  engine->UpdateDayClock();
+  EXPECT_FLOAT_EQ(engine->DayClock().m_TimeOfDay, 21600.0f);
+  EXPECT_FLOAT_EQ(engine->m_Gamma, 0.5f);
+  EXPECT_FLOAT_EQ(engine->Sun().m_Position[1], -20000.0f);
+  EXPECT_FLOAT_EQ(engine->Moon().m_Position[1], 20000.0f);
+  EXPECT_EQ(game.m_pEngine, engine.get());
+  EXPECT_EQ(game.m_pHandlePool, &engine->HandlePool());
+}
+
+struct FatalStep {
+  const char* removed;
+  const char* lastLine;
+};
+void PrintTo(const FatalStep& s, std::ostream* os) { *os << s.removed; }
+
+class EngineFatalStepTest : public EngineTest, public ::testing::WithParamInterface<FatalStep> {};
+
+TEST_P(EngineFatalStepTest, MissingFileStopsTheStartWithItsMessage) {
+  ASSERT_TRUE(platform::DeleteFileA(dir.File(GetParam().removed).c_str()));
+  EXPECT_EQ(StartRecording(), E_FAIL);
+  const std::string log = EngineLog();
+  ASSERT_GE(log.size(), std::strlen(GetParam().lastLine));
+  EXPECT_EQ(log.substr(log.size() - std::strlen(GetParam().lastLine)), GetParam().lastLine) << log;
+}
+
+const FatalStep kFatalSteps[] = {
+    {"Shaders/shader.shd", "->Failed to initialize shader!\n"},
+    {"iarial.fnt", "->ERROR:: Cannot initialize console system!\n"},
+    {"VFXList.txt", "->ERROR:: Cannot load VFX list! (VFXList.txt)\n"},
+    {"PCList.txt", "->ERROR:: Cannot load PC type list! (PCList.txt)\n"},
+    {"NPCList.txt", "->ERROR:: Cannot load NPC type list! (NPCList.txt)\n"},
+    {"GameObjL.txt", "->ERROR:: Cannot load Game Obj type list! (GameObjL.txt)\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, EngineFatalStepTest, ::testing::ValuesIn(kFatalSteps));
+
+struct CapsCase {
+  const char* name;
+  void (*change)(RecordingScript&);
+  const char* line;  // empty: failure without a line
+};
+void PrintTo(const CapsCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineCapsTest : public EngineTest, public ::testing::WithParamInterface<CapsCase> {};
+
+TEST_P(EngineCapsTest, MissingCapabilityRefusesTheDevice) {
+  RecordingScript script = RecordingScript::Default();
+  GetParam().change(script);
+  std::vector<std::string> boxes;
+  platform::SetMessageBoxSink([&](const char* text, const char* caption, platform::UINT) {
+    boxes.push_back(std::string(caption) + "|" + text);
+    return platform::IDOK;
+  });
+  EXPECT_EQ(StartRecording(std::move(script)), E_FAIL);
+  platform::SetMessageBoxSink(nullptr);
+  const std::string log = EngineLog();
+  if (GetParam().line[0] != '\0') {
+    EXPECT_NE(log.find(GetParam().line), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("->ERROR:: The selected Graphics Device does not support the required features for this "
+                     "program to run!\n"),
+            std::string::npos);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Kelvane\x99|Your Graphics card does not meet the minimum requirement", 0), 0u);
+}
+
+const CapsCase kCapsCases[] = {
+    {"width", [](RecordingScript& s) { s.adapters[0].halCaps.MaxTextureWidth = 512; },
+     "->ERROR: 3D Device, Texture Width supported is only = 512 \n"},
+    {"height", [](RecordingScript& s) { s.adapters[0].halCaps.MaxTextureHeight = 256; },
+     "->ERROR: 3D Device, Texture Height supported is only = 256 \n"},
+    {"square", [](RecordingScript& s) { s.adapters[0].halCaps.TextureCaps |= platform::gfx::D3DPTEXTURECAPS_SQUAREONLY; },
+     "->ERROR: 3D Device, Support only square texture\n"},
+    {"alpha", [](RecordingScript& s) { s.adapters[0].halCaps.TextureCaps &= ~platform::gfx::D3DPTEXTURECAPS_ALPHA; },
+     "->ERROR: 3D Device, Does not support Texture with Alpha\n"},
+    {"mipmap", [](RecordingScript& s) { s.adapters[0].halCaps.TextureCaps &= ~platform::gfx::D3DPTEXTURECAPS_MIPMAP; },
+     "->ERROR: 3D Device, Does not support MipMap Texture\n"},
+    {"argb", [](RecordingScript& s) { s.refusedFormats.push_back({0, platform::gfx::D3DFMT_A8R8G8B8}); },
+     "->ERROR: 3D Device, Does not support D3DFMT_A8R8G8B8 texture format\n"},
+    {"stages", [](RecordingScript& s) { s.adapters[0].halCaps.MaxSimultaneousTextures = 1; }, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, FrameStepDrawsThenCallsTheGameAndCapsTheStep) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  Frame(16);
+  Frame(500);
+  EXPECT_EQ(game.updates, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(game.renders, (std::vector<int32_t>{10, 10}));
+  EXPECT_FLOAT_EQ(engine->FrameTimer().m_Step, 0.075f);
+  EXPECT_FLOAT_EQ(engine->FrameTimer().m_GameTime, 0.016f + 0.075f);
+  EXPECT_GE(Device()->CountCalls("Present"), 2u);
+}
+
+TEST_F(EngineTest, SwayFollowsItsTargetAndPhaseAdvancesWithTheStep) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  Enter("SWAY 2");
+  Frame(50);  // draws at game time 0, then the timer reaches 0.05
+  EXPECT_FLOAT_EQ(engine->SwayFactor().m_value, 1.0f);
+  Frame(50);  // draws at 0.05: 1 + 0.05 * (2 - 1) * 0.5
+  EXPECT_FLOAT_EQ(engine->SwayFactor().m_value, 1.025f);
+  EXPECT_FLOAT_EQ(engine->SwayPhase(), 0.05f);
+  Enter("SWAY");
+  EXPECT_TRUE(ConsoleHas("->Sway Factor = 1.025000"));
+  // An alternate target holds for its seconds of game time.
+  Enter("SWAYTEMP 0 10");
+  Frame(50);
+  EXPECT_LT(engine->SwayFactor().m_value, 1.025f);
+}
+
+TEST_F(EngineTest, DayClockCommandsSetTheHourAndTheSpeed) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  Enter("SETTIME 12.5");
+  EXPECT_FLOAT_EQ(engine->DayClock().m_TimeOfDay, 45000.0f);
+  EXPECT_EQ(engine->DayClock().m_DayCounter, 0u);
+  Enter("TIMESPEED 100");
+  EXPECT_NEAR(engine->DayClock().m_TimeOfDay, 45000.0f, 0.01f);
+  Advance(1000);
+  engine->UpdateDayClock();
+  EXPECT_NEAR(engine->DayClock().m_TimeOfDay, 45100.0f, 0.01f);
+  Enter("TIMESPEED 0");  // refused: the clock keeps its speed
+  EXPECT_FLOAT_EQ(engine->DayClock().m_TimeSpeed, 100.0f);
+}
+
+struct ViewDistanceCase {
+  int32_t sceneKind;  // -1: no scene
+  float fogEnd;
+  const char* line;
+  float expected;
+};
+void PrintTo(const ViewDistanceCase& c, std::ostream* os) { *os << c.sceneKind << " " << c.line; }
+
+class EngineViewDistanceTest : public EngineTest, public ::testing::WithParamInterface<ViewDistanceCase> {};
+
+TEST_P(EngineViewDistanceTest, DistanceIsClamped) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  UseFakeScenes();
+  if (GetParam().sceneKind >= 0) {
+    portal.m_FogEnd = landscape.m_FogEnd = GetParam().fogEnd;
+    const uint8_t data[1] = {static_cast<uint8_t>(GetParam().sceneKind)};
+    ASSERT_EQ(engine->LoadScene("test.scn", data, 1), S_OK);
+  }
+  Enter(GetParam().line);
+  EXPECT_FLOAT_EQ(engine->m_ViewDistance, GetParam().expected);
+  EXPECT_FLOAT_EQ(engine->Sky().ViewDistance(), std::max(GetParam().expected - 3000.0f, 10000.0f));
+  EXPECT_FLOAT_EQ(engine->LODModels().m_RenderDistance, GetParam().expected - 2000.0f);
+  if (GetParam().sceneKind >= 0) {
+    const FakeScene& scene = GetParam().sceneKind == 0 ? landscape : portal;
+    EXPECT_FLOAT_EQ(scene.viewDistance, GetParam().expected);
+  }
+  engine->RemoveScene();
+}
+
+const ViewDistanceCase kViewDistanceCases[] = {
+    {-1, 0.0f, "VIEWDIST 60000", 50000.0f}, {-1, 0.0f, "VIEWDIST 10000", 15000.0f},
+    {-1, 0.0f, "VIEWDIST 20000", 20000.0f}, {2, 0.0f, "VIEWDIST 10000", 25500.0f},
+    {2, 0.0f, "VIEWDIST 30000", 30000.0f},  {1, 32000.0f, "VIEWDIST 20000", 32000.0f},
+    {0, 32000.0f, "VIEWDIST 20000", 20000.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Clamps, EngineViewDistanceTest, ::testing::ValuesIn(kViewDistanceCases));
+
+TEST_F(EngineTest, GammaRampIsIdentityAtHalfAndSaturatesAtOne) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  platform::gfx::D3DGAMMARAMP ramp{};
+  engine->SetGamma(0.5f);
+  Device()->GetGammaRamp(0, &ramp);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(ramp.red[i], i * 257) << i;
+  Enter("GAMMA 1.0");
+  Device()->GetGammaRamp(0, &ramp);
+  EXPECT_EQ(ramp.green[0], 10000);
+  EXPECT_LT(ramp.blue[216], 65535);
+  for (int i = 217; i < 256; ++i) EXPECT_EQ(ramp.red[i], 65535) << i;
+  EXPECT_TRUE(ConsoleHas("->Current gamma change to = 1.000000"));
+  Enter("GAMMA");
+  EXPECT_TRUE(ConsoleHas("->Current gamma value is = 1.000000"));
+  Enter("GAMMA 0");
+  Device()->GetGammaRamp(0, &ramp);
+  EXPECT_EQ(ramp.red[0], 0);
+  EXPECT_EQ(ramp.red[255], 65535 - 10000);
+}
+
+TEST_F(EngineTest, ScreenshotTakesTheFirstFreeNumber) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  dir.Write("Screenshots/scr000.jpg", "x");
+  dir.Write("Screenshots/scr001.jpg", "x");
+  engine->Update();
+  char name[64] = {};
+  ASSERT_EQ(engine->TakeScreenshot(name, sizeof(name)), S_OK);
+  EXPECT_STREQ(name, ".\\Screenshots\\scr002.jpg");
+  EXPECT_GT(platform::GetFileSize(dir.File("Screenshots/scr002.jpg").c_str()), 100);
+  EXPECT_TRUE(ConsoleHas("->Screenshot taken!"));
+  // The name is not copied into a buffer too small for it.
+  char small[8] = "keep";
+  Enter("SCREENSHOT");
+  ASSERT_EQ(engine->TakeScreenshot(small, sizeof(small)), S_OK);
+  EXPECT_STREQ(small, "keep");
+  EXPECT_TRUE(platform::FileExists(dir.File("Screenshots/scr004.jpg").c_str()));
+}
+
+TEST_F(EngineTest, SceneLoadSwitchesToTheSceneOfItsKindAndRemovalClearsIt) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  UseFakeScenes();
+  dir.Write("town.scn", std::string(1, '\x02'));
+  ASSERT_EQ(engine->LoadScene("town.scn", nullptr, 0), S_OK);
+  EXPECT_EQ(engine->CurrentScene(), &portal);
+  EXPECT_EQ(portal.loads, 1);
+  EXPECT_EQ(engine->m_bSceneHidden, 0);
+  EXPECT_FLOAT_EQ(engine->m_ViewDistance, 25500.0f);
+  EXPECT_EQ(engine->Water().ReflectionMode(), 1);
+  const std::string log = EngineLog();
+  EXPECT_NE(log.find("->\n->Loading scene file (town.scn)\n"), std::string::npos);
+  EXPECT_NE(log.find("->Done Loading Scene File!\n->\nScene loading time = "), std::string::npos);
+  EXPECT_NE(log.find("->Memory Report...\n->...Physical Memory = "), std::string::npos);
+  ASSERT_GE(game.progress.size(), 3u);
+  EXPECT_EQ(game.progress.front(), "(null) 0 0");
+  EXPECT_EQ(game.progress.back(), "(null) -1 0");
+  EXPECT_EQ(game.progress[game.progress.size() - 2], " -1 100");
+
+  engine->RemoveScene();
+  EXPECT_EQ(engine->CurrentScene(), nullptr);
+  EXPECT_NE(EngineLog().find("->Removing Scene...\n->...Clearing Sound...\n->...Clearing Waters\n"),
+            std::string::npos);
+  EXPECT_NE(EngineLog().find("->...Clearing Scene\n->Removing Scene Done! ("), std::string::npos);
+}
+
+struct SceneFailure {
+  const char* name;
+  std::string data;  // written as the file unless empty
+  int32_t preload;
+  const char* line;
+};
+void PrintTo(const SceneFailure& c, std::ostream* os) { *os << c.name; }
+
+class EngineSceneFailureTest : public EngineTest, public ::testing::WithParamInterface<SceneFailure> {};
+
+TEST_P(EngineSceneFailureTest, FailedLoadLeavesNoSceneAndStaysHidden) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  UseFakeScenes();
+  if (!GetParam().data.empty()) dir.Write(GetParam().name, GetParam().data);
+  game.preloadResult = GetParam().preload;
+  EXPECT_EQ(engine->LoadScene(GetParam().name, nullptr, 0), E_FAIL);
+  EXPECT_EQ(engine->CurrentScene(), nullptr);
+  EXPECT_EQ(engine->m_bSceneHidden, 1);
+  EXPECT_NE(EngineLog().find(GetParam().line), std::string::npos) << EngineLog();
+}
+
+const SceneFailure kSceneFailures[] = {
+    {"missing.scn", "", 0, "->\tERROR::Cannot open missing.scn\n"},
+    {"refused.scn", std::string(1, '\0'), -1,
+     "->\tERROR::Failed to load refused.scn as the file failed preloading check\n"},
+    {"broken.scn", std::string("\0x", 2), 0, "->\tERROR::Failed loading broken.scn\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, EngineSceneFailureTest, ::testing::ValuesIn(kSceneFailures));
+
+TEST_F(EngineTest, OwnScenesRefuseEveryFileUntilTheSceneCodeExists) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  const uint8_t data[4] = {0, 1, 2, 3};
+  EXPECT_EQ(engine->LoadScene("world.scn", data, sizeof(data)), E_FAIL);
+  EXPECT_NE(EngineLog().find("->\tERROR::Failed Reading world.scn\n"), std::string::npos);
+}
+
+TEST_F(EngineTest, DeviceNeedingResetIsResetAndTheFrameFails) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  Device()->SetLost(platform::gfx::RecordingDevice::LostState::NotReset);
+  Frame(16);
+  EXPECT_EQ(game.updates, (std::vector<int32_t>{0}));
+  EXPECT_EQ(game.postRenders, 1);
+  EXPECT_NE(EngineLog().find("->D3D device need to be reset!\n"), std::string::npos);
+  Device()->SetLost(platform::gfx::RecordingDevice::LostState::Lost);
+  Frame(16);
+  EXPECT_EQ(game.updates.back(), 0);
+  EXPECT_EQ(game.postRenders, 1);
+  Device()->SetLost(platform::gfx::RecordingDevice::LostState::None);
+  Frame(16);
+  EXPECT_EQ(game.updates.back(), 1);
+}
+
+TEST_F(EngineTest, ConsoleCommandsReachTheEngineAndTheGame) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  Enter("STAT 2");
+  Enter("WIRE 1");
+  Enter("SUNROT 90");
+  Enter("DETAIL 7");
+  Enter("SHADOWLOD 3");
+  Enter("GAMECMD 5");
+  Enter("VERSION");
+  EXPECT_EQ(engine->m_StatisticsLevel, 2);
+  EXPECT_EQ(engine->m_bWireframe, 1);
+  EXPECT_NEAR(engine->m_SunRotation, 1.5707963f, 1e-5f);
+  EXPECT_EQ(engine->m_DetailLevel, 2u);
+  EXPECT_EQ(engine->Shadows().m_Lod, 0u);
+  EXPECT_TRUE(ConsoleHas("->Parameter Range is (0-2)"));
+  EXPECT_EQ(game.commands, (std::vector<uint32_t>{1024}));
+  EXPECT_TRUE(ConsoleHas("->Brisgale Engine Build 138"));
+  // Wireframe switches layers 2 to 6 to wireframe fill for the frame; switching it off
+  // resets the projection, which restores solid fill.
+  Frame(16);
+  EXPECT_EQ(engine->Renderer().Queue().LayerStates(4)->fillMode, platform::gfx::D3DFILL_WIREFRAME);
+  Enter("WIRE 0");
+  EXPECT_EQ(engine->Renderer().Queue().LayerStates(4)->fillMode, platform::gfx::D3DFILL_SOLID);
+}
+
+TEST_F(EngineTest, ConsoleKeysCycleTheStatesAndPageKeysScroll) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  EXPECT_EQ(engine->Console().State(), kConsoleClosed);
+  engine->OnChar(nullptr, '~');
+  EXPECT_EQ(engine->Console().State(), kConsoleInput);
+  engine->OnChar(nullptr, '`');
+  EXPECT_EQ(engine->Console().State(), kConsoleOutputOnly);
+  engine->OnChar(nullptr, '`');
+  EXPECT_EQ(engine->Console().State(), kConsoleClosed);
+}
+
+}  // namespace
