@@ -2,6 +2,7 @@
 #include "renderer/QuadBatch.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "renderer/Renderer.h"
 #include "renderer/UserShaderCache.h"
@@ -50,6 +51,34 @@ void PrepareItem(RenderItem* item, const QuadBatchHead& head, void* vertices, ui
   item->stageShader = static_cast<uint16_t>(head.m_StageShader);
 }
 
+// Zeroed arrays for `capacity` quads, the stage shader, then texture and shader by name.
+template <typename Batch>
+HRESULT CreateArrays(Batch* batch, const char* textureFile, const char* shaderFile, int32_t stageShader,
+                     int32_t capacity) {
+  batch->Free();
+  if (capacity <= 0 || capacity > Batch::kMaxQuads) return E_FAIL;
+  batch->m_Capacity = capacity;
+  using Vertex = std::remove_pointer_t<decltype(batch->m_pVertices)>;
+  batch->m_pVertices = new Vertex[static_cast<size_t>(capacity) * 4]();
+  batch->m_pIndices = new uint16_t[static_cast<size_t>(capacity) * 6]();
+  batch->m_StageShader = stageShader;
+  if (Failed(AcquireResources(batch, textureFile, shaderFile))) return E_FAIL;
+  FillQuadIndices(batch->m_pIndices, capacity);
+  return S_OK;
+}
+
+template <typename Batch>
+void FreeBatch(Batch* batch) {
+  delete[] batch->m_pVertices;
+  delete[] batch->m_pIndices;
+  batch->m_pVertices = nullptr;
+  batch->m_pIndices = nullptr;
+  batch->m_Item = RenderItem{};
+  batch->m_Used = 0;
+  batch->m_Capacity = 0;
+  ReleaseResources(batch);
+}
+
 // Counts and centre (the camera position) of the used quads; false when none is used.
 bool PrepareSubmit(RenderItem* item, CBRG_Renderer* renderer, int32_t used, int32_t capacity) {
   if (!renderer || used <= 0 || capacity <= 0) return false;
@@ -67,14 +96,7 @@ bool PrepareSubmit(RenderItem* item, CBRG_Renderer* renderer, int32_t used, int3
 
 HRESULT CBRG_QuadBatch::Create(const char* textureFile, const char* shaderFile, int32_t stageShader,
                                int32_t capacity) {
-  Free();
-  if (capacity <= 0 || capacity > kMaxQuads) return E_FAIL;
-  m_Capacity = capacity;
-  m_pVertices = new QuadVertex[static_cast<size_t>(capacity) * 4]();
-  m_pIndices = new uint16_t[static_cast<size_t>(capacity) * 6]();
-  m_StageShader = stageShader;
-  if (Failed(AcquireResources(this, textureFile, shaderFile))) return E_FAIL;
-  FillQuadIndices(m_pIndices, capacity);
+  if (Failed(CreateArrays(this, textureFile, shaderFile, stageShader, capacity))) return E_FAIL;
   for (int32_t v = 0; v < capacity * 4; ++v) m_pVertices[v].colour = 0xFFFFFFFF;
   PrepareItem(&m_Item, *this, m_pVertices, m_pIndices, kQuadVertexFvf);
   return S_OK;
@@ -85,29 +107,13 @@ void CBRG_QuadBatch::Submit() {
   m_pRenderer->Submit(m_Item);
 }
 
-void CBRG_QuadBatch::Free() {
-  delete[] m_pVertices;
-  delete[] m_pIndices;
-  m_pVertices = nullptr;
-  m_pIndices = nullptr;
-  m_Item = RenderItem{};
-  m_Used = 0;
-  m_Capacity = 0;
-  ReleaseResources(this);
-}
+void CBRG_QuadBatch::Free() { FreeBatch(this); }
 
 // ---- Billboard batch ---------------------------------------------------------------------
 
 HRESULT CBRG_BillboardBatch::Create(const char* textureFile, const char* shaderFile, int32_t stageShader,
                                     int32_t capacity) {
-  Free();
-  if (capacity <= 0 || capacity > kMaxQuads) return E_FAIL;
-  m_Capacity = capacity;
-  m_pVertices = new BillboardVertex[static_cast<size_t>(capacity) * 4]();
-  m_pIndices = new uint16_t[static_cast<size_t>(capacity) * 6]();
-  m_StageShader = stageShader;
-  if (Failed(AcquireResources(this, textureFile, shaderFile))) return E_FAIL;
-  FillQuadIndices(m_pIndices, capacity);
+  if (Failed(CreateArrays(this, textureFile, shaderFile, stageShader, capacity))) return E_FAIL;
   static const float kCorners[4][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
   for (int32_t v = 0; v < capacity * 4; ++v) {
     m_pVertices[v].colour = 0xFFFFFFFF;
@@ -141,13 +147,4 @@ void CBRG_BillboardBatch::Submit() {
   }
 }
 
-void CBRG_BillboardBatch::Free() {
-  delete[] m_pVertices;
-  delete[] m_pIndices;
-  m_pVertices = nullptr;
-  m_pIndices = nullptr;
-  m_Item = RenderItem{};
-  m_Used = 0;
-  m_Capacity = 0;
-  ReleaseResources(this);
-}
+void CBRG_BillboardBatch::Free() { FreeBatch(this); }

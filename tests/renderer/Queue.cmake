@@ -5,6 +5,8 @@ if(TARGET platform_gfx)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/RenderQueueTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/StageShaderTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/ProgramsTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/QuadBatchTest.cpp
     LIBS renderer platform_gfx hx_image_writers)
 endif()
 
