@@ -48,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ReleaseMaterialTextures(&renderer, &slots);
   if (renderer.TextureManager().Count() != 0) std::abort();  // a texture was not given back
+  static_cast<platform::gfx::RecordingDevice*>(harness->device)->ClearCalls();  // keep the call log small
   return 0;
 }

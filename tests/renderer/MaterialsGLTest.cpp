@@ -101,6 +101,13 @@ class MaterialsGLTest : public ::testing::Test {
     item.userShader = shader;
     return item;
   }
+  std::vector<D3DCOLOR> DrawObject(CBRG_RenderObject* object, float time, LayerRenderStates* layer = nullptr) {
+    renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    if (layer) *renderer.Queue().LayerStates(0) = *layer;
+    renderer.SubmitObject(object);
+    renderer.EndFrame(time);
+    return test::Scene(renderer.GetDevice()).ReadBack();
+  }
   std::vector<D3DCOLOR> DrawFrame(const std::vector<RenderItem>& items, float time) {
     renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     for (const RenderItem& item : items) renderer.Submit(item);
@@ -165,33 +172,35 @@ TEST_F(MaterialsGLTest, AnimatedTextureChangesFrameWithTime) {
   }
 }
 
-TEST_F(MaterialsGLTest, UvModifierScrollsTheTexture) {
-  TextureSlots* slots = Slots("redblue.tga");
-  CBRG_UserShader* scroll = Material("scroll.ush", "uvmod 0 ( linear 0 0.25 2 )");
-  CBRG_RenderObject object;
-  // The material animates a queued object: a full-screen quad of standard vertices drawn
-  // with identity world, view and projection (clip space).
+// A queued object: a full-screen quad of standard vertices facing the viewer, drawn with
+// identity world, view and projection (clip space), texture coordinates 0..1 across it.
+void MakeScreenQuad(CBRG_RenderObject* object, TextureSlots* slots, CBRG_UserShader* shader) {
   auto* v = new StandardVertex[4]{};
   const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
   for (int i = 0; i < 4; ++i) {
     v[i].position[0] = corners[i][0];
     v[i].position[1] = corners[i][1];
     v[i].position[2] = 0.5f;
+    v[i].normal[2] = -1.0f;
     v[i].colour = 0xFFFFFFFF;
     v[i].uv0[0] = (corners[i][0] + 1.0f) * 0.5f;
     v[i].uv0[1] = (1.0f - corners[i][1]) * 0.5f;
   }
-  object.SetGeometry(v, 4, nullptr, 0);
-  object.m_Item.primitiveType = D3DPT_TRIANGLESTRIP;
-  object.m_Item.primitiveCount = 2;
-  object.m_Item.textures = *slots;
-  object.m_Item.userShader = scroll;
+  object->SetGeometry(v, 4, new uint16_t[6]{0, 1, 2, 2, 1, 3}, 6);
+  object->m_Item.primitiveType = D3DPT_TRIANGLELIST;
+  object->m_Item.primitiveCount = 2;
+  object->m_Item.textures = *slots;
+  object->m_Item.userShader = shader;
+}
+
+TEST_F(MaterialsGLTest, UvModifierScrollsTheTexture) {
+  TextureSlots* slots = Slots("redblue.tga");
+  CBRG_UserShader* scroll = Material("scroll.ush", "uvmod 0 ( linear 0 0.25 2 )");
+  CBRG_RenderObject object;
+  MakeScreenQuad(&object, slots, scroll);
   renderer.SetProjectionMatrix(CBRG_Matrix(), 1);
   for (float time : {0.0f, 1.0f}) {
-    renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    renderer.SubmitObject(&object);
-    renderer.EndFrame(time);
-    const auto pixels = test::Scene(renderer.GetDevice()).ReadBack();
+    const auto pixels = DrawObject(&object, time);
     // u moves by 0.5 at time 1: the red half and the blue half change places.
     ExpectColour(pixels, 8, 32, time == 0.0f ? 0xFFFF0000 : 0xFF0000FF);
     ExpectColour(pixels, 56, 32, time == 0.0f ? 0xFF0000FF : 0xFFFF0000);
@@ -200,3 +209,23 @@ TEST_F(MaterialsGLTest, UvModifierScrollsTheTexture) {
 }
 
 }  // namespace
+
+TEST_F(MaterialsGLTest, BumpMaterialLightsAFlatNormalMapFromTheLayerLight) {
+  // A flat normal map (tangent-space normal straight out) dotted with the per-vertex light
+  // vectors the bump material writes into the second colour.
+  dir.Write("flat_normal.tga", TgaRow({0xFF8080FF}));
+  TextureSlots* slots = Slots("flat_normal.tga");
+  CBRG_UserShader* bump =
+      Material("bump.ush", "vfx bump colourop 0 DOTPRODUCT3 colourarg1 0 TEXTURE colourarg2 0 SPECULAR");
+  CBRG_RenderObject object;
+  MakeScreenQuad(&object, slots, bump);
+  renderer.SetProjectionMatrix(CBRG_Matrix(), 1);
+  LayerRenderStates layer{};
+  layer.lights[0].Position = {0.0f, 0.0f, -50.0f};  // in front of the quad, along its normal
+  const auto facing = DrawObject(&object, 0.0f, &layer);
+  EXPECT_EQ(object.m_TangentFlag, 1);
+  EXPECT_GE(static_cast<int>(At(facing, 32, 32) & 0xFF), 240) << test::ColorText(At(facing, 32, 32));
+  layer.lights[0].Position = {1000.0f, 0.0f, 0.5f};  // in the quad's plane: grazing
+  const auto grazing = DrawObject(&object, 0.0f, &layer);
+  EXPECT_LE(static_cast<int>(At(grazing, 32, 32) & 0xFF), 16) << test::ColorText(At(grazing, 32, 32));
+}
