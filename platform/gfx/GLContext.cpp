@@ -19,16 +19,14 @@ std::string EglError(const char* what) {
   return text;
 }
 
-// The surfaceless display is one per process: it is terminated when our last context goes.
-int g_eglUsers = 0;
-
+// The surfaceless display is one per process and stays initialised once opened: terminating it
+// unloads the driver, and contexts made later in the process would start over.
 class EglContext final : public Context {
  public:
   ~EglContext() override {
     if (m_display == EGL_NO_DISPLAY) return;
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
-    if (--g_eglUsers == 0) eglTerminate(m_display);
   }
 
   bool Open(std::string* error) {
@@ -45,7 +43,6 @@ class EglContext final : public Context {
       m_display = EGL_NO_DISPLAY;
       return false;
     }
-    ++g_eglUsers;
     if (!eglBindAPI(EGL_OPENGL_API)) {
       *error = EglError("eglBindAPI");
       return false;
