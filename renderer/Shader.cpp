@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,8 +168,7 @@ void CBRG_Shader::Parse(const char* text, uint32_t length) {
     if (strcasecmp(token, "name") == 0) {
       const uint32_t step = GetToken(text + position, token, length - position);
       position += step;
-      std::strncpy(m_Name, token, kNameSize - 1);
-      m_Name[kNameSize - 1] = '\0';
+      std::snprintf(m_Name, sizeof(m_Name), "%s", token);
     } else if (strcasecmp(token, "stage") == 0) {
       // Blocks past the device's eight stages are read and dropped.
       ShaderStage scratch;

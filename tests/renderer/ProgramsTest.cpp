@@ -150,8 +150,11 @@ TEST_P(SkinningChoiceTest, ChoosesTheProgramAndFillsTheLightSlots) {
   if (bound) bound->Release();
   float c14[4];
   Device()->GetVertexShaderConstantF(14, c14, 1);
-  if (!row.lighting) EXPECT_EQ(c14[0], 1.0f);
-  if (row.lighting && row.program == 'n') EXPECT_FLOAT_EQ(c14[0], 0x33 / 255.0f);
+  if (!row.lighting) {
+    EXPECT_EQ(c14[0], 1.0f);
+  } else if (row.program == 'n') {
+    EXPECT_FLOAT_EQ(c14[0], 0x33 / 255.0f);
+  }
   const int first = row.program == 'd' ? 19 : 15;
   for (size_t k = 0; k < row.firstXs.size(); ++k) {
     float slot[4];

@@ -268,7 +268,9 @@ TEST_P(LayerStateTest, SetsTheGivenStatesInOrder) {
     at = std::find(at, calls.end(), wanted);
     ASSERT_NE(at, calls.end()) << wanted << " in " << ::testing::PrintToString(calls);
   }
-  if (std::string(GetParam().name) == "LightingOffSkipsLights") EXPECT_EQ(Device()->CountCalls("SetLight"), 0u);
+  if (std::string(GetParam().name) == "LightingOffSkipsLights") {
+    EXPECT_EQ(Device()->CountCalls("SetLight"), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LayerStateTest, ::testing::ValuesIn(kLayerStateRows),
