@@ -14,6 +14,7 @@ void CBRG_GeometryBuffer::Free() {
   m_pIndices = nullptr;
   m_pTangentFrames = nullptr;
   m_VertexCount = m_OwnerWord = m_IndexCount = m_TangentFlag = 0;
+  m_LightPositionSet = 0;
   m_Item.vertexData = nullptr;
   m_Item.indexData = nullptr;
 }
