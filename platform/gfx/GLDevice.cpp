@@ -64,9 +64,9 @@ GLDevice::GLDevice(std::unique_ptr<Context> context, std::shared_ptr<Shared> sha
 }
 
 GLDevice::~GLDevice() {
+  m_context->MakeCurrent();
   UnbindAll();
   ReleaseSwapChain();
-  m_context->MakeCurrent();
   const Functions& f = F();
   for (auto& entry : m_programs) f.DeleteProgram(entry.second->name);
   f.DeleteSamplers(kMaxSamplers, m_samplers);
@@ -330,7 +330,7 @@ HRESULT GLDevice::GetCreationParameters(D3DDEVTYPE* deviceType, DWORD* behaviorF
 }
 
 UINT GLDevice::GetAvailableTextureMem() {
-  const long long left = static_cast<long long>(kReportedVideoMemory) - m_videoBytes;
+  const long long left = static_cast<long long>(kReportedVideoMemory) - m_shared->videoBytes;
   return static_cast<UINT>(std::max(0LL, left));
 }
 

@@ -515,9 +515,13 @@ bool GLDevice::SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride
   return true;
 }
 
-HRESULT GLDevice::CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount) const {
-  if (!m_inScene || primitiveCount == 0 || PrimitiveVertexCount(type, primitiveCount) == 0) return D3DERR_INVALIDCALL;
-  if (!m_layoutValid) return D3DERR_INVALIDCALL;
+HRESULT GLDevice::CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) const {
+  if (!m_inScene || PrimitiveVertexCount(type, primitiveCount) == 0 || primitiveCount > m_caps.MaxPrimitiveCount ||
+      stride == 0)
+    return D3DERR_INVALIDCALL;
+  // GL reads the attributes through the FVF layout, with a vertex program too.
+  if (!m_layoutValid || stride < m_layout.stride) return D3DERR_INVALIDCALL;
+  if (!m_state.vertexShader && stride != m_layout.stride) return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
 
@@ -560,13 +564,13 @@ bool IndexRange(const uint8_t* indices, bool wide, UINT count, UINT minIndex, UI
 }  // namespace
 
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-  if (HRESULT hr = CheckDrawState(type, primitiveCount)) return hr;
-  auto* vb = static_cast<GLVertexBuffer*>(m_state.stream);
   const UINT stride = m_state.streamStride;
-  if (!vb || vb->Locked() || stride == 0) return D3DERR_INVALIDCALL;
+  if (HRESULT hr = CheckDrawState(type, primitiveCount, stride)) return hr;
+  auto* vb = static_cast<GLVertexBuffer*>(m_state.stream);
+  if (!vb || vb->Locked()) return D3DERR_INVALIDCALL;
   const uint64_t end = m_state.streamOffset + (static_cast<uint64_t>(startVertex) +
                                                PrimitiveVertexCount(type, primitiveCount)) * stride;
-  if (end > vb->Size() || stride < m_layout.stride) return D3DERR_INVALIDCALL;
+  if (end > vb->Size()) return D3DERR_INVALIDCALL;
   if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
   SetupVertexArrays(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(m_state.streamOffset)), vb->Name(), stride);
   IssueDraw(type, primitiveCount, 0, nullptr, static_cast<GLint>(startVertex));
@@ -575,12 +579,11 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
 
 HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
                                        UINT startIndex, UINT primitiveCount) {
-  if (HRESULT hr = CheckDrawState(type, primitiveCount)) return hr;
+  const UINT stride = m_state.streamStride;
+  if (HRESULT hr = CheckDrawState(type, primitiveCount, stride)) return hr;
   auto* vb = static_cast<GLVertexBuffer*>(m_state.stream);
   auto* ib = static_cast<GLIndexBuffer*>(m_state.indices);
-  const UINT stride = m_state.streamStride;
-  if (!vb || !ib || vb->Locked() || ib->Locked() || stride == 0 || stride < m_layout.stride)
-    return D3DERR_INVALIDCALL;
+  if (!vb || !ib || vb->Locked() || ib->Locked()) return D3DERR_INVALIDCALL;
   const bool wide = ib->Format() == D3DFMT_INDEX32;
   const UINT indexSize = wide ? 4 : 2;
   const UINT count = PrimitiveVertexCount(type, primitiveCount);
@@ -602,8 +605,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
 }
 
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-  if (HRESULT hr = CheckDrawState(type, primitiveCount)) return hr;
-  if (!vertices || stride == 0 || stride < m_layout.stride) return D3DERR_INVALIDCALL;
+  if (HRESULT hr = CheckDrawState(type, primitiveCount, stride)) return hr;
+  if (!vertices) return D3DERR_INVALIDCALL;
   if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
   SetupVertexArrays(static_cast<const uint8_t*>(vertices), 0, stride);
   IssueDraw(type, primitiveCount, 0, nullptr, 0);
@@ -616,8 +619,8 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
 HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
                                          const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                          UINT stride) {
-  if (HRESULT hr = CheckDrawState(type, primitiveCount)) return hr;
-  if (!vertices || !indices || stride == 0 || stride < m_layout.stride || numVertices == 0 ||
+  if (HRESULT hr = CheckDrawState(type, primitiveCount, stride)) return hr;
+  if (!vertices || !indices || numVertices == 0 ||
       (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
     return D3DERR_INVALIDCALL;
   const bool wide = indexFormat == D3DFMT_INDEX32;

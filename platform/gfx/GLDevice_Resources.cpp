@@ -44,6 +44,13 @@ HRESULT MakeStore(const std::shared_ptr<Shared>& shared, const D3DCAPS9& caps, U
     store->Destroy();
     return D3DERR_OUTOFVIDEOMEMORY;
   }
+  if (store->HasGL()) {
+    for (UINT level = 0; level < store->levels; ++level) {
+      store->charged += static_cast<long long>(FormatSurfaceBytes(format, MipLevelSize(width, level),
+                                                                  MipLevelSize(height, level))) * store->faces;
+    }
+    shared->videoBytes += store->charged;
+  }
   return D3D_OK;
 }
 

@@ -28,6 +28,7 @@ struct Shared {
   GLDevice* device = nullptr;           // null once the device is gone (GL objects then leak
                                         // into the destroyed context, which frees them)
   std::set<const RefCounted*> defaultPool;  // live default-pool objects
+  long long videoBytes = 0;             // default- and managed-pool bytes of live objects
   bool Alive() const { return device != nullptr; }
 };
 
@@ -54,6 +55,7 @@ struct TextureStore {
   DWORD usage = 0;
   D3DPOOL pool = 0;
   std::vector<Image> images;  // [face * levels + level]; empty for render targets
+  long long charged = 0;      // bytes counted in Shared::videoBytes
 
   Image* At(UINT face, UINT level) { return face < faces && level < levels ? &images[face * levels + level] : nullptr; }
   GLenum FaceTarget(UINT face) const {
@@ -152,8 +154,8 @@ class GLSurface final : public Surface {
   BaseTexture* m_parent = nullptr;
   TextureStore* m_store = nullptr;
   UINT m_face = 0, m_level = 0;
-  std::vector<uint8_t> m_readBack;  // lockable render targets
   bool m_readLocked = false;
+  long long m_charged = 0;
 };
 
 class GLVertexBuffer final : public VertexBuffer {
@@ -177,6 +179,7 @@ class GLVertexBuffer final : public VertexBuffer {
   GLuint m_name = 0;
   bool m_locked = false;
   UINT m_lockOffset = 0, m_lockSize = 0;
+  long long m_charged = 0;
 };
 
 class GLIndexBuffer final : public IndexBuffer {
@@ -202,6 +205,7 @@ class GLIndexBuffer final : public IndexBuffer {
   GLuint m_name = 0;
   bool m_locked = false;
   UINT m_lockOffset = 0, m_lockSize = 0;
+  long long m_charged = 0;
 };
 
 // A program of the renderer: GLSL text from the code's comment block.
@@ -361,8 +365,6 @@ class GLDevice final : public Device {
   HRESULT SetPixelShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount) override;
   HRESULT GetPixelShaderConstantF(UINT startRegister, float* data, UINT vector4fCount) override;
 
-  // For resources: charge and release of default/managed memory.
-  void Charge(long long bytes) { m_videoBytes += bytes; }
   // Reads the colour of a render surface as A8R8G8B8 rows, top row first.
   bool ReadColor(GLSurface* surface, std::vector<uint8_t>* bgra);
 
@@ -400,7 +402,7 @@ class GLDevice final : public Device {
   void UploadFixedVertexUniforms(Program& program);
   void UploadFragmentUniforms(Program& program);
   bool SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride);
-  HRESULT CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount) const;
+  HRESULT CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) const;
   void IssueDraw(D3DPRIMITIVETYPE type, UINT count, GLenum indexType, const void* indices, GLint baseVertex);
 
   std::unique_ptr<Context> m_context;
@@ -413,7 +415,6 @@ class GLDevice final : public Device {
   bool m_inScene = false;
   bool m_softwareVP = false;
   bool m_dialogBoxMode = false;
-  long long m_videoBytes = 0;
   uint32_t m_nextShaderId = 1;
 
   GLSurface* m_backBuffer = nullptr;   // device-owned (one outside reference held by us)

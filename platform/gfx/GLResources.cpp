@@ -100,6 +100,8 @@ void TextureStore::Upload(UINT face, UINT level) {
 }
 
 void TextureStore::Destroy() {
+  shared->videoBytes -= charged;
+  charged = 0;
   if (name && shared->Alive()) {
     shared->cache->ForgetTexture(name);
     shared->f.DeleteTextures(1, &name);
@@ -191,6 +193,7 @@ GLSurface::GLSurface(BaseTexture* parent, TextureStore* store, UINT face, UINT l
 
 GLSurface::~GLSurface() {
   Unregister(m_shared, this);
+  m_shared->videoBytes -= m_charged;
   if (m_parent) m_parent->Release();
   if (m_shared->Alive()) {
     const Functions& f = m_shared->f;
@@ -209,6 +212,8 @@ bool GLSurface::CreateGL() {
     f.BindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     f.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(m_width),
                           static_cast<GLsizei>(m_height));
+    m_charged = static_cast<long long>(m_width) * m_height * 4;
+    m_shared->videoBytes += m_charged;
     return f.GetError() == GL_NO_ERROR;
   }
   TexFormat format{};
@@ -218,6 +223,8 @@ bool GLSurface::CreateGL() {
   f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   f.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), static_cast<GLsizei>(m_width),
                static_cast<GLsizei>(m_height), 0, format.format, format.type, nullptr);
+  m_charged = static_cast<long long>(FormatSurfaceBytes(m_format, m_width, m_height));
+  m_shared->videoBytes += m_charged;
   return f.GetError() == GL_NO_ERROR;
 }
 
@@ -330,9 +337,12 @@ GLVertexBuffer::GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWOR
     : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_fvf(fvf), m_pool(pool) {
   m_name = MakeBuffer(m_shared, false, length, usage);
   Register(m_shared, this, pool);
+  m_charged = pool == D3DPOOL_SYSTEMMEM ? 0 : length;
+  m_shared->videoBytes += m_charged;
 }
 GLVertexBuffer::~GLVertexBuffer() {
   Unregister(m_shared, this);
+  m_shared->videoBytes -= m_charged;
   DeleteBuffer(m_shared, m_name);
 }
 HRESULT GLVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
@@ -355,9 +365,12 @@ GLIndexBuffer::GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD 
     : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_format(format), m_pool(pool) {
   m_name = MakeBuffer(m_shared, true, length, usage);
   Register(m_shared, this, pool);
+  m_charged = pool == D3DPOOL_SYSTEMMEM ? 0 : length;
+  m_shared->videoBytes += m_charged;
 }
 GLIndexBuffer::~GLIndexBuffer() {
   Unregister(m_shared, this);
+  m_shared->videoBytes -= m_charged;
   DeleteBuffer(m_shared, m_name);
 }
 HRESULT GLIndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {

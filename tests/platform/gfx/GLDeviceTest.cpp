@@ -31,6 +31,15 @@ namespace {
 
 TEST_F(GLDeviceTest, IsNeverLost) { EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK); }
 
+TEST_F(GLDeviceTest, AvailableTextureMemoryFollowsLiveResources) {
+  const UINT before = s_gl->GetAvailableTextureMem();
+  Texture* texture = nullptr;
+  ASSERT_EQ(s_gl->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  EXPECT_EQ(before - s_gl->GetAvailableTextureMem(), 64u * 64u * 4u);
+  texture->Release();
+  EXPECT_EQ(s_gl->GetAvailableTextureMem(), before);
+}
+
 TEST_F(GLDeviceTest, ResetRefusedWhileADefaultPoolTextureIsHeld) {
   Texture* texture = nullptr;
   ASSERT_EQ(s_gl->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
