@@ -196,6 +196,17 @@ TEST_F(MaterialTexturesTest, ReloadingAnAnimatedSlotDestroysTheOldObject) {
   EXPECT_EQ(Loaded(), 1u);
 }
 
+TEST_F(MaterialTexturesTest, AnimationStartsAtARandomFrame) {
+  dir.Write("anim.tex", "brg_texture animation red.tga 1 green.tga 1 blue.tga 1");
+  SeedRand15(11);
+  bool seen[3] = {};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(Load("anim.tex"), S_OK);
+    seen[slots.animated[0]->m_CurrentFrame] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
 TEST_F(MaterialTexturesTest, DetailTextureFadesItsLevelsTowardsWhite) {
   dir.Write("detail.tex", "brg_texture detail blue.tga 2");
   ASSERT_EQ(Load("detail.tex"), S_OK);
