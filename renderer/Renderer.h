@@ -120,6 +120,14 @@ class CBRG_Renderer {
   CBRG_FileSystem* FileSystem() const { return m_pFileSystem; }
   // Releases the device's managed resources (the device call); E_FAIL without a device.
   platform::HRESULT EvictManagedResources();
+  // World to screen pixels: view x projection level 0 x the viewport's scale and offset (divide
+  // by w after the product).
+  CBRG_Matrix ScreenTransform() const;
+  // A world matrix callers keep across their own pushes.
+  CBRG_Matrix& SavedWorldMatrix() { return m_SavedWorld; }
+  // The texture reduction level that model and brush readers set while they load (0 after).
+  void SetTextureReduction(uint32_t level) { m_TextureReduction = level; }
+  uint32_t TextureReduction() const { return m_TextureReduction; }
 
   // ---- Render queue (Renderer_Queue.cpp)
   // Stores the view, its inverse and the inverse of its 3x3 part and sets D3DTS_VIEW.
@@ -233,6 +241,8 @@ class CBRG_Renderer {
   CBRG_RenderQueue m_Queue;
   std::unique_ptr<RenderFrameData> m_pFrame = std::make_unique<RenderFrameData>();
   CBRG_Matrix m_ViewInverse;
+  CBRG_Matrix m_SavedWorld;
+  uint32_t m_TextureReduction = 0;
   CBRG_Matrix m_ViewInverse3x3;
   CBRG_UserShader* m_pOverrideShader = nullptr;
   uint32_t m_TextureFactor = 0xFFFFFFFF;

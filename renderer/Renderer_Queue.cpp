@@ -38,6 +38,19 @@ void FreeItemData(uint16_t freeAfterFrame, void* vertexData, uint16_t* indexData
 
 HRESULT CBRG_Renderer::EvictManagedResources() { return m_pDevice ? m_pDevice->EvictManagedResources() : E_FAIL; }
 
+CBRG_Matrix CBRG_Renderer::ScreenTransform() const {
+  CBRG_Matrix viewport;
+  const float halfWidth = static_cast<float>(m_Viewport.Width) * 0.5f;
+  const float halfHeight = static_cast<float>(m_Viewport.Height) * 0.5f;
+  viewport.m[0][0] = halfWidth;
+  viewport.m[1][1] = -halfHeight;
+  viewport.m[2][2] = m_Viewport.MaxZ - m_Viewport.MinZ;
+  viewport.m[3][0] = static_cast<float>(m_Viewport.X) + halfWidth;
+  viewport.m[3][1] = static_cast<float>(m_Viewport.Y) + halfHeight;
+  viewport.m[3][2] = m_Viewport.MinZ;
+  return MatrixMultiply(MatrixMultiply(m_View, m_StateCache.m_Projection[0]), viewport);
+}
+
 HRESULT CBRG_Renderer::SetViewMatrix(const CBRG_Matrix& matrix) {
   m_View = matrix;
   m_View.Inverse(&m_ViewInverse);

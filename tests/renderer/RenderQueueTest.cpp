@@ -298,5 +298,25 @@ TEST_F(RenderQueueTest, LayerViewportIsNotAppliedWhileARenderTargetIsCurrent) {
   renderer.ReleaseRenderTarget(&target, 1);
 }
 
+TEST_F(RenderQueueTest, ScreenTransformMapsTheViewCentreToTheViewportCentre) {
+  ASSERT_EQ(renderer.SetProjection(1.5707963f, 0.1f, 100.0f), S_OK);
+  CBRG_Matrix view;
+  view.SetTranslation(0, 0, 5);
+  renderer.SetViewMatrix(view);
+  const CBRG_Matrix screen = renderer.ScreenTransform();
+  // The world point (0, 0, 5) lies 10 units ahead on the view axis; (10, 0, 5) at its right edge.
+  auto project = [&](float x, float y, float z, float* out) {
+    const float w = x * screen.m[0][3] + y * screen.m[1][3] + z * screen.m[2][3] + screen.m[3][3];
+    for (int i = 0; i < 2; ++i) out[i] = (x * screen.m[0][i] + y * screen.m[1][i] + z * screen.m[2][i] + screen.m[3][i]) / w;
+  };
+  float centre[2], edge[2];
+  project(0, 0, 5, centre);
+  project(10 * 640.0f / 480.0f, 0, 5, edge);  // x is scaled by height / width
+  const D3DVIEWPORT9& viewport = renderer.Viewport();
+  EXPECT_NEAR(centre[0], viewport.Width * 0.5f, 0.01f);
+  EXPECT_NEAR(centre[1], viewport.Height * 0.5f, 0.01f);
+  EXPECT_NEAR(edge[0], viewport.Width, 0.05f);
+}
+
 }  // namespace
 }  // namespace hx::test
