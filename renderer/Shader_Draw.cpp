@@ -57,7 +57,9 @@ uint32_t BufferIndices(IndexBuffer* buffer) {
 }  // namespace
 
 int CBRG_Shader::Draw(int32_t layer) {
-  if (layer < 0 || layer >= m_LayerCount || !m_pRenderer || !m_pDevice) return 0;
+  // The renderer's device of the moment: a device made again after a release is another object.
+  m_pDevice = m_pRenderer ? m_pRenderer->GetDevice() : nullptr;
+  if (layer < 0 || layer >= m_LayerCount || !m_pDevice) return 0;
   CBRG_EntryArray& bucket = m_pBuckets[layer];
   if (bucket.Count() == 0) return 0;
   CBRG_StateCache& cache = m_pRenderer->StateCache();

@@ -98,6 +98,27 @@ TEST_F(RenderQueueTest, TakesAtMost4999ObjectsAFrame) {
   EXPECT_EQ(renderer.Stats().objects, 5000u);
 }
 
+TEST_F(RenderQueueTest, ObjectsHaveTheirUserShaderAppliedAtTheFlush) {
+  LoadTwoShaders();
+  CBRG_UserShader sphere;
+  sphere.m_VfxMode = 5;  // sphere map: a texture matrix for stage 1
+  MakeTranslucent(&sphere);
+  CBRG_RenderObject shiny;
+  shiny.m_Item = Triangle(5, 0, 2.0f);
+  shiny.m_Item.userShader = &sphere;
+  CBRG_RenderObject plain;
+  plain.m_Item = Triangle(6, 0, 1.0f);
+  Frame([&] {
+    renderer.SubmitObject(&shiny);
+    renderer.SubmitObject(&plain);
+  });
+  EXPECT_EQ(DrawnIds(), (std::vector<float>{6, 5}));  // the sorted one after the opaque one
+  const CBRG_Matrix* stage1 = renderer.Frame().objects[0].textureMatrices[1];
+  ASSERT_NE(stage1, nullptr);
+  EXPECT_EQ(stage1->m[1][1], -0.5f);
+  EXPECT_EQ(renderer.Frame().objects[1].textureMatrices[1]->m[1][1], 1.0f);
+}
+
 TEST_F(RenderQueueTest, ItemWithStageShaderOutOfRangeIsNeverDrawnAndItsDataFreed) {
   LoadTwoShaders();
   RenderItem item = Triangle(1, 2);
