@@ -241,11 +241,6 @@ std::string OpText(const FragmentKey& key, int stage, uint8_t op, const std::str
   }
 }
 
-bool OpReadsTexture(uint8_t op) {
-  return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM || op == D3DTOP_BUMPENVMAP ||
-         op == D3DTOP_BUMPENVMAPLUMINANCE;
-}
-
 bool IsBumpOp(uint8_t op) { return op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE; }
 
 int ActiveStages(const FragmentKey& key) {
@@ -283,15 +278,6 @@ void EmitTextureSample(std::string& out, const FragmentKey& key, int stage) {
 }
 
 }  // namespace
-
-bool StageReadsTexture(const FragmentKey::Stage& s) {
-  auto reads = [](uint8_t arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
-  const bool colorReads = reads(s.colorArg1) || reads(s.colorArg2) ||
-                          ((s.colorOp == D3DTOP_MULTIPLYADD || s.colorOp == D3DTOP_LERP) && reads(s.colorArg0));
-  const bool alphaReads = reads(s.alphaArg1) || reads(s.alphaArg2) ||
-                          ((s.alphaOp == D3DTOP_MULTIPLYADD || s.alphaOp == D3DTOP_LERP) && reads(s.alphaArg0));
-  return colorReads || alphaReads || OpReadsTexture(s.colorOp) || OpReadsTexture(s.alphaOp);
-}
 
 std::string FixedVertexShader(const VertexKey& key) {
   std::string out = kHeader;

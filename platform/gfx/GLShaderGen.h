@@ -70,9 +70,6 @@ struct FragmentKey {
   uint8_t userPixelProgram; // stages unused; only the frame (fog, alpha test) is generated
 };
 
-// Whether a stage argument or operation reads the stage's texture.
-bool StageReadsTexture(const FragmentKey::Stage& stage);
-
 std::string FixedVertexShader(const VertexKey& key);
 std::string FixedFragmentShader(const FragmentKey& key);
 

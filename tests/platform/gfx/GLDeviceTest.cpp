@@ -13,6 +13,17 @@ TEST_F(GLDeviceTest, ClearsAndReadsBack) {
   ExpectProbes(pixels, {{0, 0, 0xFF336699, 0}, {63, 63, 0xFF336699, 0}});
 }
 
+TEST_F(GLDeviceTest, ClearsOnlyRectanglesWithinTheViewport) {
+  const auto pixels = Run([](Scene& s) {
+    const D3DVIEWPORT9 viewport{0, 0, 32, 64, 0.0f, 1.0f};
+    HX_DEV(s, SetViewport, &viewport);
+    const D3DRECT rects[2] = {{4, 4, 8, 8}, {24, 40, 60, 44}};  // the second crosses the viewport
+    HX_DEV(s, Clear, 2, rects, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  });
+  ExpectProbes(pixels, {{5, 5, 0xFFFFFFFF, 0}, {9, 9, 0xFF000000, 0}, {28, 41, 0xFFFFFFFF, 0},
+                        {40, 41, 0xFF000000, 0}});
+}
+
 TEST_F(GLDeviceTest, PretransformedQuadCoversExactPixels) {
   const auto pixels = Run([](Scene& s) { s.Rect(8, 8, 24, 40, 0xFFFF0000); });
   for (int y = 0; y < 64; ++y) {

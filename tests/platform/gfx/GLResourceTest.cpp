@@ -144,6 +144,30 @@ TEST_F(GLResourceTest, RenderTargetTextureIsDrawnIntoAndSampled) {
   ExpectProbes(pixels, {{16, 16, 0xFF00FF00, 0}, {48, 16, 0xFFFF0000, 0}, {48, 48, 0xFF00FF00, 0}});
 }
 
+TEST_F(GLResourceTest, UpdateTextureCopiesSystemMemoryIntoADefaultTexture) {
+  const auto pixels = Run([](Scene& s) {
+    Texture* staging = nullptr;
+    Texture* target = nullptr;
+    HX_DEV(s, CreateTexture, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging);
+    s.Own(staging);
+    HX_DEV(s, CreateTexture, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target);
+    s.Own(target);
+    D3DLOCKED_RECT locked{};
+    HX_OBJ(s, staging, LockRect, 0, &locked, nullptr, 0);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        static_cast<D3DCOLOR*>(locked.pBits)[y * locked.Pitch / 4 + x] = 0xFF00C0FF;
+      }
+    }
+    HX_OBJ(s, staging, UnlockRect, 0);
+    HX_DEV(s, UpdateTexture, staging, target);
+    HX_DEV(s, SetTexture, 0, target);
+    HX_DEV(s, SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    s.Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+  });
+  ExpectProbes(pixels, {{32, 32, 0xFF00C0FF, 0}});
+}
+
 TEST_F(GLResourceTest, ProgramsReadTheirConstantRegisters) {
   const auto vs = MakeGlslProgramCode(true,
                                       "void main() {\n"
