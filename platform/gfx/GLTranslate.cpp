@@ -1,6 +1,8 @@
 // Direct3D values to GL enums.
 #include "platform/gfx/GLTranslate.h"
 
+#include <GL/glcorearb.h>
+
 namespace platform::gfx::gl {
 
 GLenum BlendFactor(DWORD d3dBlend) {  // GL_ZERO for unknown values

@@ -1,12 +1,16 @@
 // Private to platform/gfx: Direct3D values to GL enums. Pure functions, table-tested; the
-// device only issues the calls.
+// device only issues the calls. GL enums travel as plain numbers so that no GL header is
+// needed to use or test these.
 #pragma once
 
-#include <GL/glcorearb.h>
+#include <cstdint>
 
 #include "platform/gfx/GfxTypes.h"
 
 namespace platform::gfx::gl {
+
+using GLenum = unsigned int;  // as <GL/glcorearb.h> defines it
+using GLsizei = int;
 
 // Blend factor for the colour (`alpha` false) or alpha part. BOTHSRCALPHA and BOTHINVSRCALPHA
 // are resolved by BlendFactors. GL_ZERO for unknown values.

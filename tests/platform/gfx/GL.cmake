@@ -9,5 +9,6 @@ hx_add_test(NAME test_platform_gfx_gl
     ${CMAKE_CURRENT_LIST_DIR}/GLTransformTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GLResourceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GLWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GLTranslateTest.cpp
   LIBS platform_gfx_gl platform_window
   LABELS gl)
