@@ -248,6 +248,19 @@ TEST_F(GLOutputTest, WireframeLeavesTheInsideEmpty) {
   ExpectProbes(pixels, {{20, 40, 0xFF000000, 0}, {40, 20, 0xFF000000, 0}});
 }
 
+TEST_F(GLOutputTest, ProjectedDepthRunsFromZeroToOne) {
+  // At view depth 5 with near 1 and far 100 the depth is 100/99 * (1 - 1/5) = 0.808.
+  const auto pixels = Run([](Scene& s) {
+    s.SetPerspective();
+    HX_DEV(s, SetRenderState, D3DRS_LIGHTING, 0);
+    s.UseDiffuse();
+    s.ViewQuad(5.0f, 0xFFFF0000);
+    s.Rect(0, 0, 32, kSize, 0xFF00FF00, 0, 0.80f);  // nearer: drawn
+    s.Rect(32, 0, kSize, kSize, 0xFF0000FF, 0, 0.82f);  // farther: hidden
+  });
+  ExpectProbes(pixels, {{16, 32, 0xFF00FF00, 0}, {48, 32, 0xFFFF0000, 0}});
+}
+
 TEST_F(GLOutputTest, DepthBiasLiftsCoplanarGeometry) {
   const auto pixels = Run([](Scene& s) {
     s.UseDiffuse();

@@ -82,6 +82,18 @@ const FormatCase kFormats[] = {
     {"L8", D3DFMT_L8, {0x80}, 0xFF808080},
     {"A8L8", D3DFMT_A8L8, {0x80, 0x40}, 0x40808080},
     {"A4L4", D3DFMT_A4L4, {0x48}, 0x44888888},
+    {"X8B8G8R8", D3DFMT_X8B8G8R8, {0xC0, 0x80, 0x40, 0x00}, 0xFFC08040},
+    {"A2R10G10B10", D3DFMT_A2R10G10B10, {0x00, 0x00, 0xF0, 0xFF}, 0xFFFF0000},
+    {"A2B10G10R10", D3DFMT_A2B10G10R10, {0xFF, 0x03, 0x00, 0x40}, 0x55FF0000},
+    {"G16R16", D3DFMT_G16R16, {0xFF, 0xFF, 0x00, 0x80}, 0xFFFF80FF},
+    {"A16B16G16R16", D3DFMT_A16B16G16R16, {0, 0, 0xFF, 0xFF, 0, 0, 0, 0x80}, 0x8000FF00},
+    {"UYVY", D3DFMT_UYVY, {0x80, 0xEB, 0x80, 0xEB}, 0xFFFFFFFF},
+    {"YUY2", D3DFMT_YUY2, {0xEB, 0x80, 0xEB, 0x80}, 0xFFFFFFFF},
+    // Signed formats: negative values clamp to 0 in the stage output; missing channels are 1.
+    {"V8U8", D3DFMT_V8U8, {0x7F, 0x81}, 0xFFFF00FF},
+    {"V16U16", D3DFMT_V16U16, {0xFF, 0x7F, 0x01, 0x80}, 0xFFFF00FF},
+    {"Q8W8V8U8", D3DFMT_Q8W8V8U8, {0x7F, 0x00, 0x40, 0x7F}, 0xFFFF0081},
+    {"L6V5U5", D3DFMT_L6V5U5, {0x0F, 0xFC}, 0xFFFF00FF},
 };
 
 class GLFormatTest : public GLPixelTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -142,6 +154,28 @@ TEST_F(GLResourceTest, RenderTargetTextureIsDrawnIntoAndSampled) {
     s.Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
   });
   ExpectProbes(pixels, {{16, 16, 0xFF00FF00, 0}, {48, 16, 0xFFFF0000, 0}, {48, 48, 0xFF00FF00, 0}});
+}
+
+TEST_F(GLResourceTest, RenderTargetReadsBackIntoSystemMemory) {
+  Run([](Scene& s) {
+    Surface* target = nullptr;
+    Surface* copy = nullptr;
+    Surface* back = nullptr;
+    HX_DEV(s, CreateRenderTarget, 8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &target);
+    s.Own(target);
+    HX_DEV(s, CreateOffscreenPlainSurface, 8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy);
+    s.Own(copy);
+    HX_DEV(s, GetRenderTarget, 0, &back);
+    s.Own(back);
+    HX_DEV(s, SetRenderTarget, 0, target);
+    HX_DEV(s, Clear, 0, nullptr, D3DCLEAR_TARGET, 0x00336699, 1.0f, 0);
+    HX_DEV(s, SetRenderTarget, 0, back);
+    ASSERT_EQ(HX_DEV(s, GetRenderTargetData, target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(HX_OBJ(s, copy, LockRect, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(UnpackColor(D3DFMT_X8R8G8B8, static_cast<uint8_t*>(locked.pBits) + locked.Pitch * 7 + 28), 0xFF336699u);
+    HX_OBJ(s, copy, UnlockRect);
+  });
 }
 
 TEST_F(GLResourceTest, UpdateTextureCopiesSystemMemoryIntoADefaultTexture) {
