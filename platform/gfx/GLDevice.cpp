@@ -390,6 +390,7 @@ HRESULT GLDevice::SetDepthStencilSurface(Surface* surface) {
   if (surface && (!depth || depth->GetKind() != GLSurface::Kind::DepthStencil)) return D3DERR_INVALIDCALL;
   Rebind(m_state.depthStencil, depth);
   m_targetsDirty = true;
+  m_statesDirty = true;  // depth and stencil tests depend on having a depth surface
   return D3D_OK;
 }
 
@@ -409,14 +410,12 @@ void GLDevice::BindTargets() {
   }
   const Functions& f = F();
   cache.BindFramebuffer(m_fbo);
-  GLenum buffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
-  for (int i = 0; i < 4; ++i) {
-    GLSurface* target = m_state.renderTargets[i];
-    f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, target ? target->AttachTarget() : GL_TEXTURE_2D,
-                           target ? target->Texture() : 0, target ? target->Level() : 0);
-    if (target) buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-  }
-  f.DrawBuffers(4, buffers);
+  // Only target 0 is drawn: the generated and framed programs write one colour.
+  GLSurface* target = m_state.renderTargets[0];
+  f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->AttachTarget(), target->Texture(),
+                         target->Level());
+  const GLenum buffer = GL_COLOR_ATTACHMENT0;
+  f.DrawBuffers(1, &buffer);
   f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                             m_state.depthStencil ? m_state.depthStencil->Renderbuffer() : 0);
   const GLenum status = f.CheckFramebufferStatus(GL_FRAMEBUFFER);

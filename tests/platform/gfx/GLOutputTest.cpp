@@ -261,6 +261,21 @@ TEST_F(GLOutputTest, ProjectedDepthRunsFromZeroToOne) {
   ExpectProbes(pixels, {{16, 32, 0xFF00FF00, 0}, {48, 32, 0xFFFF0000, 0}});
 }
 
+TEST_F(GLOutputTest, DepthTestFollowsTheDepthSurfaceBinding) {
+  const auto pixels = Run([](Scene& s) {
+    Surface* depth = nullptr;
+    HX_DEV(s, GetDepthStencilSurface, &depth);
+    s.Own(depth);
+    HX_DEV(s, Clear, 0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+    s.UseDiffuse();
+    HX_DEV(s, SetDepthStencilSurface, nullptr);
+    s.Rect(0, 0, 32, kSize, 0xFF00FF00, 0, 0.75f);  // no depth surface: no test
+    HX_DEV(s, SetDepthStencilSurface, depth);
+    s.Rect(32, 0, kSize, kSize, 0xFF00FF00, 0, 0.75f);  // behind the cleared depth
+  });
+  ExpectProbes(pixels, {{16, 32, 0xFF00FF00, 0}, {48, 32, 0xFF000000, 0}});
+}
+
 TEST_F(GLOutputTest, DepthBiasLiftsCoplanarGeometry) {
   const auto pixels = Run([](Scene& s) {
     s.UseDiffuse();
