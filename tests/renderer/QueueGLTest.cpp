@@ -377,6 +377,34 @@ TEST_F(QueueGLTest, BlurProgramFindsItsConstant) {
   ExpectColour(pixels, 32, 32, kGreen);
 }
 
+// Programs that show one register as their colour.
+TEST_F(QueueGLTest, RegistersCopiedToTheColour) {
+  const std::string copyC0 = "void main() { oPos = vec4(v0.xy, 0.5, 1.0); oD0 = vec4(c[0].xyz, 1.0); }\n";
+  WriteVertexPrograms("bboard.vso", copyC0);
+  ExpectColour(DrawWithVertexProgram(kVertexProgramBillboard), 32, 32, 0xFFFF8000);
+
+  const std::string copyC14 = "void main() { oPos = vec4(v0.xy, 0.5, 1.0); oD0 = c[14]; }\n";
+  WriteVertexPrograms("skinnnl.vso", copyC14);
+  LayerRenderStates& states = *renderer.Queue().LayerStates(0);
+  states.lightingMode = 1;
+  states.ambientMode = 1;
+  states.ambient = 0xFF406080;
+  ExpectColour(DrawWithVertexProgram(kVertexProgramSkinning), 32, 32, 0xFF406080);
+
+  static const float kScale[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+  const std::vector<uint8_t> code = MakeGlslProgramCode(false, "void main() { oC0 = c[1]; }\n");
+  dir.Write("Blur.pso", code.data(), code.size());
+  ASSERT_EQ(renderer.LoadBlurShader(), S_OK);
+  states.lightingMode = 2;
+  const std::vector<D3DCOLOR> pixels = Draw([&] {
+    renderer.SetPixelProgramKind(kPixelProgramBlur);
+    renderer.QueuePixelShaderConstant(kScale, 0, 0, 0, 0);
+    renderer.Submit(Square(2.0f, 2.0f, 0xFFFFFFFF, 0));
+    renderer.SetPixelProgramKind(0);
+  });
+  ExpectColour(pixels, 32, 32, 0xFF8040BF);
+}
+
 // ---- The program data set -------------------------------------------------------------------
 
 TEST_F(QueueGLTest, DataSetLoadsEveryProgram) {
@@ -385,55 +413,70 @@ TEST_F(QueueGLTest, DataSetLoadsEveryProgram) {
   EXPECT_EQ(renderer.LoadBlurShader(), S_OK) << dir.Read("BRGLog.txt");
 }
 
-TEST_F(QueueGLTest, DataSetSkinningBlendsTwoBones) {
-  UseDataSet();
-  ASSERT_EQ(renderer.LoadVertexShaders(), S_OK);
-  LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-  states.lightingMode = 1;
-  states.lightModes[0] = 1;
-  states.lights[0].Type = D3DLIGHT_POINT;
-  states.lights[0].Range = 10.0f;
-  states.lights[0].Attenuation0 = 1.0f;
-  // The program reads each bone as three rows of its transposed transform.
-  CBRG_Matrix shift, bones[2];
-  shift.SetTranslation(-4, 0, 0);
-  shift.Transpose(&bones[0]);
-  bones[1].SetIdentity();
-  static const uint8_t kTable[2] = {0, 1};
-  const std::vector<D3DCOLOR> pixels = Draw([&] {
-    RenderItem item = Square(2.0f, 1.0f, 0xFF800000, 0);  // first weight 128/255 in red
-    auto* vertices = static_cast<StandardVertex*>(item.vertexData);
-    for (int i = 0; i < 6; ++i) vertices[i].uv1[0] = 256.0f;  // bone slots 0 and 1
-    renderer.PushVertexProgramParams(reinterpret_cast<uintptr_t>(bones), 0, reinterpret_cast<uintptr_t>(kTable), 2, 1);
-    renderer.SetVertexProgramKind(kVertexProgramSkinning);
-    renderer.Submit(item);
-    renderer.SetVertexProgramKind(0);
-  });
-  // Half of a 4-unit shift: the square moves from x -1..1 to about -3..-1.
-  ExpectColour(pixels, 4, 32, 0xFFFFFFFF);
-  ExpectColour(pixels, 40, 32, kBackground);
-}
+struct DataSetSkinningRow {
+  const char* name;
+  char lights;  // 'd' one directional light, 'p' one point light, 'n' lighting on without lights
+  uintptr_t variant;
+  D3DCOLOR colour;
+};
 
-TEST_F(QueueGLTest, DataSetNoLightSkinningShowsTheAmbientColour) {
+void PrintTo(const DataSetSkinningRow& row, std::ostream* os) { *os << row.name; }
+
+// Lit programs saturate: their ambient register carries the default material's ambient of 1.
+const DataSetSkinningRow kDataSetSkinningRows[] = {
+    {"skinn0", 'd', 0, 0xFFFFFFFF},  {"skinn1", 'd', 1, 0xFFFFFFFF},  {"skinn2", 'd', 2, 0xFFFFFFFF},
+    {"skinn3", 'd', 3, 0xFFFFFFFF},  {"skinnp0", 'p', 0, 0xFFFFFFFF}, {"skinnp1", 'p', 1, 0xFFFFFFFF},
+    {"skinnp2", 'p', 2, 0xFFFFFFFF}, {"skinnp3", 'p', 3, 0xFFFFFFFF}, {"skinnnl", 'n', 0, 0xFF406080},
+};
+
+class DataSetSkinningTest : public QueueGLTest, public ::testing::WithParamInterface<DataSetSkinningRow> {};
+
+TEST_P(DataSetSkinningTest, BoneWeightsMoveTheSquare) {
+  const DataSetSkinningRow& row = GetParam();
   UseDataSet();
   ASSERT_EQ(renderer.LoadVertexShaders(), S_OK);
   LayerRenderStates& states = *renderer.Queue().LayerStates(0);
   states.lightingMode = 1;
   states.ambientMode = 1;
   states.ambient = 0xFF406080;
-  CBRG_Matrix shift, bone;
-  shift.SetTranslation(1, 0, 0);
-  shift.Transpose(&bone);
-  static const uint8_t kTable[1] = {0};
+  if (row.lights != 'n') {
+    states.lightModes[0] = 1;
+    D3DLIGHT9& light = states.lights[0];
+    light.Type = row.lights == 'd' ? D3DLIGHT_DIRECTIONAL : D3DLIGHT_POINT;
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Range = 10.0f;
+    light.Attenuation0 = 1.0f;
+  }
+  // Bone slot 0 moves by -2 / its weight, the other bones stay: the square moves 2 units left.
+  // The first weight is 128/255 in the colour's red (the only bone of variant 0 and "nl" takes 1).
+  const bool oneBone = row.variant == 0 || row.lights == 'n';
+  const float weight = oneBone ? 1.0f : 128.0f / 255.0f;
+  CBRG_Matrix shift, bones[4];
+  shift.SetTranslation(-2.0f / weight, 0, 0);
+  shift.Transpose(&bones[0]);
+  static const uint8_t kTable[4] = {0, 1, 2, 3};
   const std::vector<D3DCOLOR> pixels = Draw([&] {
-    renderer.PushVertexProgramParams(reinterpret_cast<uintptr_t>(&bone), 0, reinterpret_cast<uintptr_t>(kTable), 1, 0);
+    RenderItem item = Square(2.0f, 1.0f, 0xFF800000, 0);
+    auto* vertices = static_cast<StandardVertex*>(item.vertexData);
+    for (int i = 0; i < 6; ++i) {
+      vertices[i].uv1[0] = 0.0f + 256.0f * 1.0f;  // slots 0 and 1
+      vertices[i].uv1[1] = 2.0f + 256.0f * 3.0f;  // slots 2 and 3
+    }
+    renderer.PushVertexProgramParams(reinterpret_cast<uintptr_t>(bones), 0, reinterpret_cast<uintptr_t>(kTable), 4,
+                                     row.variant);
     renderer.SetVertexProgramKind(kVertexProgramSkinning);
-    renderer.Submit(Square(2.0f, 1.0f, 0xFFFFFFFF, 0));
+    renderer.Submit(item);
     renderer.SetVertexProgramKind(0);
   });
-  ExpectColour(pixels, 44, 32, 0xFF406080);
+  // From x -1..1 to -3..-1 at depth 2: the left quarter of the picture.
+  ExpectColour(pixels, 4, 32, row.colour);
   ExpectColour(pixels, 20, 32, kBackground);
+  ExpectColour(pixels, 40, 32, kBackground);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, DataSetSkinningTest, ::testing::ValuesIn(kDataSetSkinningRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueueGLTest, DataSetBillboardTurnsQuadsToTheCamera) {
   UseDataSet();
