@@ -61,15 +61,11 @@ GLuint CompileShader(const Functions& f, GLenum kind, const std::string& text) {
 
 // ---- Keys and programs ------------------------------------------------------------------------
 
-void GLDevice::BuildKeys() {
-  VertexKey vk;
-  FragmentKey fk;
-  std::memset(&vk, 0, sizeof(vk));
-  std::memset(&fk, 0, sizeof(fk));
+// Vertex format, lighting, fog and clipping parts of the keys.
+void GLDevice::FillVertexKey(VertexKey& vk, FragmentKey& fk) {
   const DWORD* rs = m_state.renderStates;
   const FvfLayout& layout = m_layout;
   m_pretransformed = m_layoutValid && layout.positionType == D3DFVF_XYZRHW;
-  const bool userVertex = m_state.vertexShader != nullptr;
   vk.pretransformed = m_pretransformed;
   vk.hasNormal = layout.normalOffset >= 0;
   vk.hasDiffuse = layout.diffuseOffset >= 0;
@@ -105,6 +101,11 @@ void GLDevice::BuildKeys() {
   }
   vk.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   vk.flatShade = fk.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+}
+
+// The texture-stage parts of the keys.
+void GLDevice::FillStageKeys(VertexKey& vk, FragmentKey& fk) {
+  const bool userVertex = m_state.vertexShader != nullptr;
   int stage = 0;
   for (; stage < 8; ++stage) {
     const DWORD* st = m_state.stageStates[stage];
@@ -151,6 +152,17 @@ void GLDevice::BuildKeys() {
       vk.stages[rest] = {};
     }
   }
+}
+
+void GLDevice::BuildKeys() {
+  VertexKey vk;
+  FragmentKey fk;
+  std::memset(&vk, 0, sizeof(vk));
+  std::memset(&fk, 0, sizeof(fk));
+  FillVertexKey(vk, fk);
+  FillStageKeys(vk, fk);
+  const DWORD* rs = m_state.renderStates;
+  const bool userVertex = m_state.vertexShader != nullptr;
   fk.specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
   const DWORD alphaFunc = rs[D3DRS_ALPHAFUNC];
   fk.alphaFunc = rs[D3DRS_ALPHATESTENABLE] && alphaFunc >= D3DCMP_NEVER && alphaFunc < D3DCMP_ALWAYS
@@ -229,6 +241,40 @@ Program* GLDevice::LinkProgram(const std::string& vsText, const std::string& fsT
 
 // ---- Uniforms ---------------------------------------------------------------------------------
 
+// The enabled lights, in view space, packed from the front in index order.
+void GLDevice::UploadLights(Program& p, const D3DMATRIX& view) {
+  const Functions& f = F();
+  p.seen[kGroupLights] = m_versions[kGroupLights];
+  float diffuse[8][4] = {}, specular[8][4] = {}, ambient[8][4] = {}, pos[8][4] = {}, dir[8][4] = {},
+        att[8][4] = {}, spot[8][4] = {};
+  int k = 0;
+  for (DWORD index : m_state.enabledLights) {
+    const D3DLIGHT9& light = m_state.lights[index];
+    Vec4(light.Diffuse, diffuse[k]);
+    Vec4(light.Specular, specular[k]);
+    Vec4(light.Ambient, ambient[k]);
+    const D3DVECTOR& lp = light.Position;
+    for (int i = 0; i < 3; ++i)
+      pos[k][i] = lp.x * view.m[0][i] + lp.y * view.m[1][i] + lp.z * view.m[2][i] + view.m[3][i];
+    const D3DVECTOR& ld = light.Direction;
+    float d[3];
+    for (int i = 0; i < 3; ++i) d[i] = ld.x * view.m[0][i] + ld.y * view.m[1][i] + ld.z * view.m[2][i];
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int i = 0; i < 3; ++i) dir[k][i] = length > 0.0f ? d[i] / length : 0.0f;
+    att[k][0] = light.Range, att[k][1] = light.Attenuation0, att[k][2] = light.Attenuation1,
+    att[k][3] = light.Attenuation2;
+    spot[k][0] = std::cos(light.Theta * 0.5f), spot[k][1] = std::cos(light.Phi * 0.5f), spot[k][2] = light.Falloff;
+    ++k;
+  }
+  f.Uniform4fv(p.loc[uLightDiffuse], 8, &diffuse[0][0]);
+  f.Uniform4fv(p.loc[uLightSpecular], 8, &specular[0][0]);
+  f.Uniform4fv(p.loc[uLightAmbient], 8, &ambient[0][0]);
+  f.Uniform4fv(p.loc[uLightPos], 8, &pos[0][0]);
+  f.Uniform4fv(p.loc[uLightDir], 8, &dir[0][0]);
+  f.Uniform4fv(p.loc[uLightAtt], 8, &att[0][0]);
+  f.Uniform4fv(p.loc[uLightSpot], 8, &spot[0][0]);
+}
+
 void GLDevice::UploadFixedVertexUniforms(Program& p) {
   const Functions& f = F();
   const D3DMATRIX view = MatrixOr(m_state.transforms, D3DTS_VIEW);
@@ -242,36 +288,7 @@ void GLDevice::UploadFixedVertexUniforms(Program& p) {
     f.UniformMatrix4fv(p.loc[uProj], 1, GL_FALSE, &proj.m[0][0]);
     f.UniformMatrix4fv(p.loc[uNormalMat], 1, GL_FALSE, &normal.m[0][0]);
   }
-  if (p.seen[kGroupLights] != m_versions[kGroupLights]) {
-    p.seen[kGroupLights] = m_versions[kGroupLights];
-    float diffuse[8][4] = {}, specular[8][4] = {}, ambient[8][4] = {}, pos[8][4] = {}, dir[8][4] = {},
-          att[8][4] = {}, spot[8][4] = {};
-    int k = 0;
-    for (DWORD index : m_state.enabledLights) {
-      const D3DLIGHT9& light = m_state.lights[index];
-      Vec4(light.Diffuse, diffuse[k]);
-      Vec4(light.Specular, specular[k]);
-      Vec4(light.Ambient, ambient[k]);
-      const D3DVECTOR& lp = light.Position;
-      for (int i = 0; i < 3; ++i) pos[k][i] = lp.x * view.m[0][i] + lp.y * view.m[1][i] + lp.z * view.m[2][i] + view.m[3][i];
-      const D3DVECTOR& ld = light.Direction;
-      float d[3];
-      for (int i = 0; i < 3; ++i) d[i] = ld.x * view.m[0][i] + ld.y * view.m[1][i] + ld.z * view.m[2][i];
-      const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      for (int i = 0; i < 3; ++i) dir[k][i] = length > 0.0f ? d[i] / length : 0.0f;
-      att[k][0] = light.Range, att[k][1] = light.Attenuation0, att[k][2] = light.Attenuation1,
-      att[k][3] = light.Attenuation2;
-      spot[k][0] = std::cos(light.Theta * 0.5f), spot[k][1] = std::cos(light.Phi * 0.5f), spot[k][2] = light.Falloff;
-      ++k;
-    }
-    f.Uniform4fv(p.loc[uLightDiffuse], 8, &diffuse[0][0]);
-    f.Uniform4fv(p.loc[uLightSpecular], 8, &specular[0][0]);
-    f.Uniform4fv(p.loc[uLightAmbient], 8, &ambient[0][0]);
-    f.Uniform4fv(p.loc[uLightPos], 8, &pos[0][0]);
-    f.Uniform4fv(p.loc[uLightDir], 8, &dir[0][0]);
-    f.Uniform4fv(p.loc[uLightAtt], 8, &att[0][0]);
-    f.Uniform4fv(p.loc[uLightSpot], 8, &spot[0][0]);
-  }
+  if (p.seen[kGroupLights] != m_versions[kGroupLights]) UploadLights(p, view);
   if (p.seen[kGroupMaterial] != m_versions[kGroupMaterial]) {
     p.seen[kGroupMaterial] = m_versions[kGroupMaterial];
     float v[4];
@@ -405,7 +422,8 @@ void GLDevice::ApplyRenderStates() {
       srcAlpha = src, dstAlpha = dst;
     }
     cache.BlendFunc(src, dst, srcAlpha, dstAlpha);
-    cache.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]), BlendEquation(rs[separate ? D3DRS_BLENDOPALPHA : D3DRS_BLENDOP]));
+    cache.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]),
+                        BlendEquation(rs[separate ? D3DRS_BLENDOPALPHA : D3DRS_BLENDOP]));
     cache.BlendColor(rs[D3DRS_BLENDFACTOR]);
   }
   const DWORD write = rs[D3DRS_COLORWRITEENABLE];
@@ -498,7 +516,8 @@ bool GLDevice::SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride
       cache.AttribArray(index, false);
       return;
     }
-    cache.AttribPointer(index, {buffer, base + offset, size, type, normalized ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE), s});
+    cache.AttribPointer(index,
+                        {buffer, base + offset, size, type, normalized ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE), s});
     cache.AttribArray(index, true);
   };
   attrib(kAttribPosition, 0, static_cast<GLint>(l.positionFloats), GL_FLOAT, false);

@@ -162,7 +162,8 @@ HRESULT GLDevice::UpdateSurface(Surface* source, const RECT* sourceRect, Surface
   Image* from = src->Memory();
   Image* to = dst->Memory();
   if (!from || !to || from->locked || to->locked) return D3DERR_INVALIDCALL;
-  const RECT rect = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from->width), static_cast<LONG>(from->height)};
+  const RECT rect =
+      sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from->width), static_cast<LONG>(from->height)};
   const LONG dx = destPoint ? destPoint->x : 0, dy = destPoint ? destPoint->y : 0;
   const FormatInfo* info = FindFormat(from->format);
   if (rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top ||

@@ -396,10 +396,13 @@ class GLDevice final : public Device {
   void ApplyRenderStates();
   void ApplySamplers();
   void BuildKeys();
+  void FillVertexKey(VertexKey& vk, FragmentKey& fk);
+  void FillStageKeys(VertexKey& vk, FragmentKey& fk);
   Program* FindProgram();
   Program* LinkProgram(const std::string& vs, const std::string& fs, bool fixedVertex);
   void UploadUniforms(Program& program);
   void UploadFixedVertexUniforms(Program& program);
+  void UploadLights(Program& program, const D3DMATRIX& view);
   void UploadFragmentUniforms(Program& program);
   bool SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride);
   HRESULT CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) const;

@@ -40,7 +40,8 @@ class RawScene final : public GLRawScene {
     f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     f.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     f.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_textures[2], 0);
-    const uint32_t texels[2][4] = {{0xFFFFFFFF, 0xFF808080, 0xFF808080, 0xFFFFFFFF}, {0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFF00FF00}};
+    const uint32_t texels[2][4] = {{0xFFFFFFFF, 0xFF808080, 0xFF808080, 0xFFFFFFFF},
+                                   {0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFF00FF00}};
     for (int i = 0; i < 2; ++i) {
       f.BindTexture(GL_TEXTURE_2D, m_textures[i]);
       f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

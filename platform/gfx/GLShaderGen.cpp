@@ -111,8 +111,9 @@ void EmitStageCoordinate(std::string& out, const VertexKey& key, int stage, cons
       out += "  c = vec4(reflect(eyeDir, N), 1.0);\n";
       break;
     case D3DTSS_TCI_SPHEREMAP >> 16:
-      out += "  { vec3 r = reflect(eyeDir, N); float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n"
-             "    c = vec4(r.x / m + 0.5, -r.y / m + 0.5, 1.0, 0.0); }\n";
+      out +=
+          "  { vec3 r = reflect(eyeDir, N); float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n"
+          "    c = vec4(r.x / m + 0.5, -r.y / m + 0.5, 1.0, 0.0); }\n";
       break;
     default:
       if (s.coordSet >= key.texCoordSets) {
@@ -374,7 +375,8 @@ std::string UserVertexShader(std::string_view text, uint8_t clipPlanes) {
   std::string out = kHeader;
   DeclareAttributes(out);
   out += kVaryingsOut;
-  out += "uniform vec4 hx_VSConst[256];\n#define c hx_VSConst\nuniform vec4 hx_PixelFix;\nuniform vec4 hx_ClipPlane[6];\n";
+  out +=
+      "uniform vec4 hx_VSConst[256];\n#define c hx_VSConst\nuniform vec4 hx_PixelFix;\nuniform vec4 hx_ClipPlane[6];\n";
   out += kPixelCentreFix;
   out += "vec4 oPos;\n#define oD0 hx_D0\n#define oD1 hx_D1\n#define oT hx_T\n#define oFog hx_Fog\n";
   out += "#define main hx_user_main\n#line 1\n";

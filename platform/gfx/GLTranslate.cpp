@@ -116,7 +116,9 @@ GLenum AddressMode(DWORD d3dAddress) {
   }
 }
 
-GLenum MagFilter(DWORD d3dFilter) { return d3dFilter == D3DTEXF_POINT || d3dFilter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR; }
+GLenum MagFilter(DWORD d3dFilter) {
+  return d3dFilter == D3DTEXF_POINT || d3dFilter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR;
+}
 
 GLenum MinFilter(DWORD d3dMinFilter, DWORD d3dMipFilter) {
   const bool nearest = d3dMinFilter == D3DTEXF_POINT || d3dMinFilter == D3DTEXF_NONE;

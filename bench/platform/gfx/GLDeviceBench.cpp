@@ -61,7 +61,8 @@ void BM_GLDevice(benchmark::State& state) {
     dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i]);
     D3DLOCKED_RECT locked{};
     textures[i]->LockRect(0, &locked, nullptr, 0);
-    for (int row = 0; row < 2; ++row) std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, texels[i] + row * 2, 8);
+    for (int row = 0; row < 2; ++row)
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, texels[i] + row * 2, 8);
     textures[i]->UnlockRect(0);
   }
   dev->SetRenderState(D3DRS_LIGHTING, 0);
@@ -93,8 +94,10 @@ void BM_GLDevice(benchmark::State& state) {
   GetGLDeviceStats(dev, &after);
   const double draws = static_cast<double>(state.iterations()) * kDraws;
   state.SetItemsProcessed(state.iterations() * kDraws);
-  state.counters["gl_state_calls_per_draw"] = static_cast<double>(after.stateCallsIssued - before.stateCallsIssued) / draws;
-  state.counters["gl_calls_saved_per_draw"] = static_cast<double>(after.stateCallsSkipped - before.stateCallsSkipped) / draws;
+  state.counters["gl_state_calls_per_draw"] =
+      static_cast<double>(after.stateCallsIssued - before.stateCallsIssued) / draws;
+  state.counters["gl_calls_saved_per_draw"] =
+      static_cast<double>(after.stateCallsSkipped - before.stateCallsSkipped) / draws;
   state.counters["programs_built"] = static_cast<double>(after.programsBuilt - before.programsBuilt);
   for (Texture* texture : textures) texture->Release();
   vb->Release();

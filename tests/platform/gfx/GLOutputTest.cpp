@@ -187,7 +187,9 @@ TEST_P(GLCompareTest, PassesWhereTheComparisonHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, GLCompareTest, ::testing::ValuesIn(kCompares),
-                         [](const ::testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CompareCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 using GLOutputTest = GLPixelTest;
 
