@@ -37,6 +37,11 @@ HRESULT GLDevice::Create(std::unique_ptr<Context> context, DWORD behaviorFlags, 
     return D3DERR_NOTAVAILABLE;
   }
   created->ResetStates();
+  auto text = [&](GLenum name) {
+    const GLubyte* value = shared->f.GetString(name);
+    return value ? reinterpret_cast<const char*>(value) : "?";
+  };
+  LogLine("GL device: %s, %s", text(GL_RENDERER), text(GL_VERSION));
   *device = created;
   return D3D_OK;
 }

@@ -10,7 +10,6 @@ namespace platform::gfx::gl {
 #define HX_GL_FUNCTIONS(X)                                                \
   X(PFNGLGETERRORPROC, GetError)                                          \
   X(PFNGLGETSTRINGPROC, GetString)                                        \
-  X(PFNGLGETINTEGERVPROC, GetIntegerv)                                    \
   X(PFNGLENABLEPROC, Enable)                                              \
   X(PFNGLDISABLEPROC, Disable)                                            \
   X(PFNGLVIEWPORTPROC, Viewport)                                          \
@@ -33,7 +32,6 @@ namespace platform::gfx::gl {
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                        \
   X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                \
   X(PFNGLBLENDCOLORPROC, BlendColor)                                      \
-  X(PFNGLPOINTSIZEPROC, PointSize)                                        \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                    \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                              \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                    \
@@ -42,9 +40,6 @@ namespace platform::gfx::gl {
   X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                \
   X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                  \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                \
-  X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                \
-  X(PFNGLTEXPARAMETERFVPROC, TexParameterfv)                              \
-  X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                    \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                    \
   X(PFNGLREADPIXELSPROC, ReadPixels)                                      \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                      \
@@ -65,15 +60,10 @@ namespace platform::gfx::gl {
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                      \
   X(PFNGLBUFFERDATAPROC, BufferData)                                      \
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                \
-  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                            \
-  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                      \
-  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                            \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                    \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)            \
   X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)          \
-  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                              \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                      \
-  X(PFNGLDRAWELEMENTSPROC, DrawElements)                                  \
   X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)              \
   X(PFNGLCREATESHADERPROC, CreateShader)                                  \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                                  \
@@ -83,7 +73,6 @@ namespace platform::gfx::gl {
   X(PFNGLDELETESHADERPROC, DeleteShader)                                  \
   X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                \
   X(PFNGLATTACHSHADERPROC, AttachShader)                                  \
-  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                      \
   X(PFNGLLINKPROGRAMPROC, LinkProgram)                                    \
   X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                  \
   X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                        \
@@ -95,7 +84,6 @@ namespace platform::gfx::gl {
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                      \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                          \
   X(PFNGLCLIPCONTROLPROC, ClipControl)                                    \
-  X(PFNGLFINISHPROC, Finish)                                              \
   X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D)                        \
   X(PFNGLGENSAMPLERSPROC, GenSamplers)                                    \
   X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                              \

@@ -1,7 +1,6 @@
 // Private to platform/gfx: the GL device, its adapter object and its resource classes.
 #pragma once
 
-#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -422,7 +421,7 @@ class GLDevice final : public Device {
 
   GLSurface* m_backBuffer = nullptr;   // device-owned (one outside reference held by us)
   GLSurface* m_autoDepth = nullptr;
-  GLuint m_fbo = 0, m_readFbo = 0, m_vao = 0, m_frontTexture = 0;
+  GLuint m_fbo = 0, m_readFbo = 0, m_frontTexture = 0;
   GLuint m_samplers[kMaxSamplers] = {};
   bool m_samplerDirty[kMaxSamplers] = {};
   bool m_statesDirty = true, m_keysDirty = true, m_targetsDirty = true;
