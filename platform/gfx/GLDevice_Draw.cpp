@@ -20,7 +20,7 @@ const char* const kUniformNames[kUniformCount] = {
     "uWorldView", "uProj", "uNormalMat", "uScreen", "hx_PixelFix", "uLightDiffuse", "uLightSpecular",
     "uLightAmbient", "uLightPos", "uLightDir", "uLightAtt", "uLightSpot", "uMatDiffuse", "uMatAmbient",
     "uMatSpecular", "uMatEmissive", "uMatPower", "uGlobalAmbient", "uFogParams", "uFogColor", "uTexMat",
-    "uClipPlane", "hx_ClipPlane", "uTFactor", "uStageConst", "uBumpMat", "uBumpLum", "uAlphaRef", "hx_VSConst",
+    "uClipPlane", "hx_ClipPlane", "uBlendWorldView", "uBlendNormal", "uTFactor", "uStageConst", "uBumpMat", "uBumpLum", "uAlphaRef", "hx_VSConst",
     "hx_PSConst"};
 
 D3DMATRIX MatrixOr(const std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX>& transforms, D3DTRANSFORMSTATETYPE state) {
@@ -99,6 +99,11 @@ void GLDevice::FillVertexKey(VertexKey& vk, FragmentKey& fk) {
       vk.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
     }
   }
+  // Vertex blending with as many weights as both the state and the vertex give.
+  const UINT weights = layout.blendWeights - (layout.lastBetaIsIndices ? 1 : 0);
+  const DWORD blend = rs[D3DRS_VERTEXBLEND];
+  if (!m_pretransformed && blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS && weights > 0)
+    vk.blendWeights = static_cast<uint8_t>(std::min<UINT>(blend, std::min<UINT>(weights, 3)));
   vk.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   vk.flatShade = fk.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
 }
@@ -241,6 +246,18 @@ Program* GLDevice::LinkProgram(const std::string& vsText, const std::string& fsT
 
 // ---- Uniforms ---------------------------------------------------------------------------------
 
+// World matrices 0..3 times the view, and their normal matrices, for vertex blending.
+void GLDevice::UploadBlendMatrices(Program& p, const D3DMATRIX& view) {
+  D3DMATRIX worldViews[4], normals[4];
+  for (DWORD i = 0; i < 4; ++i) {
+    worldViews[i] = Multiply(MatrixOr(m_state.transforms, D3DTS_WORLDMATRIX(i)), view);
+    D3DMATRIX inverse;
+    normals[i] = Invert(worldViews[i], &inverse) ? Transpose(inverse) : worldViews[i];
+  }
+  F().UniformMatrix4fv(p.loc[uBlendWorldView], 4, GL_FALSE, &worldViews[0].m[0][0]);
+  F().UniformMatrix4fv(p.loc[uBlendNormal], 4, GL_FALSE, &normals[0].m[0][0]);
+}
+
 // The enabled lights, in view space, packed from the front in index order.
 void GLDevice::UploadLights(Program& p, const D3DMATRIX& view) {
   const Functions& f = F();
@@ -285,6 +302,7 @@ void GLDevice::UploadFixedVertexUniforms(Program& p) {
     D3DMATRIX inverse;
     const D3DMATRIX normal = Invert(worldView, &inverse) ? Transpose(inverse) : worldView;
     f.UniformMatrix4fv(p.loc[uWorldView], 1, GL_FALSE, &worldView.m[0][0]);
+    if (p.loc[uBlendWorldView] >= 0) UploadBlendMatrices(p, view);
     f.UniformMatrix4fv(p.loc[uProj], 1, GL_FALSE, &proj.m[0][0]);
     f.UniformMatrix4fv(p.loc[uNormalMat], 1, GL_FALSE, &normal.m[0][0]);
   }
@@ -521,7 +539,9 @@ bool GLDevice::SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride
     cache.AttribArray(index, true);
   };
   attrib(kAttribPosition, 0, static_cast<GLint>(l.positionFloats), GL_FLOAT, false);
-  attrib(kAttribBlendWeight, -1, 0, 0, false);
+  const UINT weights = l.blendWeights - (l.lastBetaIsIndices ? 1 : 0);
+  attrib(kAttribBlendWeight, weights > 0 ? static_cast<int>(l.positionFloats * 4) : -1,
+         static_cast<GLint>(std::min<UINT>(weights, 4)), GL_FLOAT, false);
   attrib(kAttribBlendIndices, -1, 0, 0, false);
   attrib(kAttribNormal, l.normalOffset, 3, GL_FLOAT, false);
   attrib(kAttribPointSize, l.pointSizeOffset, 1, GL_FLOAT, false);

@@ -72,6 +72,8 @@ D3DCAPS9 DeviceCaps() {
                               D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
   caps.MaxActiveLights = kMaxActiveLights;
   caps.MaxUserClipPlanes = kMaxClipPlanes;
+  caps.MaxVertexBlendMatrices = 4;  // non-indexed blending only
+  caps.MaxVertexBlendMatrixIndex = 0;
   caps.MaxPointSize = 64.0f;
   caps.MaxPrimitiveCount = 0xFFFFF;
   caps.MaxVertexIndex = 0xFFFFFF;

@@ -225,7 +225,7 @@ class GLPixelShader final : public PixelShader {
 enum UniformId {
   uWorldView, uProj, uNormalMat, uScreen, uPixelFix, uLightDiffuse, uLightSpecular, uLightAmbient, uLightPos,
   uLightDir, uLightAtt, uLightSpot, uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive, uMatPower,
-  uGlobalAmbient, uFogParams, uFogColor, uTexMat, uClipPlane, uUserClipPlane, uTFactor, uStageConst, uBumpMat,
+  uGlobalAmbient, uFogParams, uFogColor, uTexMat, uClipPlane, uUserClipPlane, uBlendWorldView, uBlendNormal, uTFactor, uStageConst, uBumpMat,
   uBumpLum, uAlphaRef, uVSConst, uPSConst, kUniformCount
 };
 
@@ -402,6 +402,7 @@ class GLDevice final : public Device {
   void UploadUniforms(Program& program);
   void UploadFixedVertexUniforms(Program& program);
   void UploadLights(Program& program, const D3DMATRIX& view);
+  void UploadBlendMatrices(Program& program, const D3DMATRIX& view);
   void UploadFragmentUniforms(Program& program);
   bool SetupVertexArrays(const uint8_t* base, GLuint buffer, UINT stride);
   HRESULT CheckDrawState(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) const;

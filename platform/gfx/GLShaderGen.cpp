@@ -96,6 +96,22 @@ void EmitLighting(std::string& out, const VertexKey& key, bool specular) {
   out += "  hx_D1 = clamp(vec4(mSpecular.rgb * specularSum, mSpecular.a), 0.0, 1.0);\n";
 }
 
+// Vertex blending: position and normal through world matrices 0..n weighted by the vertex's
+// blend weights, the last matrix taking what the others leave (Direct3D's rule).
+void EmitVertexBlend(std::string& out, const VertexKey& key) {
+  out += "  float weights[4] = float[4](v1.x, v1.y, v1.z, 0.0);\n  float rest = 1.0;\n"
+         "  vec4 viewPos = vec4(0.0);\n  vec3 N = vec3(0.0);\n";
+  for (int i = 0; i <= key.blendWeights; ++i) {
+    if (i < key.blendWeights) {
+      Append(out, "  float w%d = weights[%d];\n  rest -= w%d;\n", i, i, i);
+    } else {
+      Append(out, "  float w%d = rest;\n", i);
+    }
+    Append(out, "  viewPos += w%d * (uBlendWorldView[%d] * vec4(v0.xyz, 1.0));\n", i, i);
+    if (key.hasNormal) Append(out, "  N += w%d * (uBlendNormal[%d] * vec4(v3.xyz, 0.0)).xyz;\n", i, i);
+  }
+}
+
 // The coordinate a stage starts from, expanded to four components as Direct3D does: the
 // component after the last present one is 1, the others 0.
 void EmitStageCoordinate(std::string& out, const VertexKey& key, int stage, const UINT* setSizes) {
@@ -290,7 +306,8 @@ std::string FixedVertexShader(const VertexKey& key) {
          "uniform vec4 uLightAtt[8];\nuniform vec4 uLightSpot[8];\nuniform vec4 uMatDiffuse;\n"
          "uniform vec4 uMatAmbient;\nuniform vec4 uMatSpecular;\nuniform vec4 uMatEmissive;\n"
          "uniform vec4 uMatPower;\nuniform vec4 uGlobalAmbient;\nuniform vec4 uFogParams;\n"
-         "uniform mat4 uTexMat[8];\nuniform vec4 uClipPlane[6];\n";
+         "uniform mat4 uTexMat[8];\nuniform vec4 uClipPlane[6];\nuniform mat4 uBlendWorldView[4];\n"
+         "uniform mat4 uBlendNormal[4];\n";
   out += kPixelCentreFix;
   out += "void main() {\n";
   if (key.pretransformed) {
@@ -302,9 +319,13 @@ std::string FixedVertexShader(const VertexKey& key) {
            "  vec4 viewPos = vec4(v0.xyz, 1.0);\n"
            "  vec3 N = vec3(0.0, 0.0, -1.0);\n";
   } else {
-    out += "  vec4 viewPos = uWorldView * vec4(v0.xyz, 1.0);\n"
-           "  gl_Position = HxFixPosition(uProj * viewPos);\n";
-    out += key.hasNormal ? "  vec3 N = (uNormalMat * vec4(v3.xyz, 0.0)).xyz;\n" : "  vec3 N = vec3(0.0);\n";
+    if (key.blendWeights) {
+      EmitVertexBlend(out, key);
+    } else {
+      out += "  vec4 viewPos = uWorldView * vec4(v0.xyz, 1.0);\n";
+      out += key.hasNormal ? "  vec3 N = (uNormalMat * vec4(v3.xyz, 0.0)).xyz;\n" : "  vec3 N = vec3(0.0);\n";
+    }
+    out += "  gl_Position = HxFixPosition(uProj * viewPos);\n";
     if (key.hasNormal && key.normalize) out += "  N = length(N) > 0.0 ? normalize(N) : N;\n";
   }
   out += key.localViewer ? "  vec3 eyeDir = normalize(viewPos.xyz);\n" : "  vec3 eyeDir = vec3(0.0, 0.0, 1.0);\n";

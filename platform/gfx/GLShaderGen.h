@@ -44,6 +44,7 @@ struct VertexKey {
   uint8_t rangeFog;
   uint8_t clipPlanes;       // D3DRS_CLIPPLANEENABLE bits
   uint8_t flatShade;
+  uint8_t blendWeights;     // D3DRS_VERTEXBLEND weights (1..3; blendWeights + 1 world matrices), 0 = off
   struct Stage {
     uint8_t used;           // the stage is active
     uint8_t coordSet;       // TEXCOORDINDEX set

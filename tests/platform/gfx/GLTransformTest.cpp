@@ -286,6 +286,39 @@ TEST_F(GLLightTest, ClipPlaneCutsInWorldSpace) {
   ExpectProbes(pixels, {{34, 32, 0xFF000000, 0}, {44, 32, 0xFFFFFFFF, 0}});
 }
 
+struct BlendVertex {
+  float x, y, z, weight;
+  D3DCOLOR diffuse;
+};
+
+// A quad from x = -1 to 1 at depth 5 whose vertices weigh world matrices 0 and 1 half and half;
+// matrix 1 moves by 2 along x.
+void BlendScene(Scene& s, DWORD vertexBlend) {
+  s.SetPerspective();
+  HX_DEV(s, SetRenderState, D3DRS_LIGHTING, 0);
+  HX_DEV(s, SetRenderState, D3DRS_VERTEXBLEND, vertexBlend);
+  D3DMATRIX moved{};
+  moved._11 = moved._22 = moved._33 = moved._44 = 1.0f;
+  moved._41 = 2.0f;
+  HX_DEV(s, SetTransform, D3DTS_WORLDMATRIX(1), &moved);
+  s.UseDiffuse();
+  const BlendVertex quad[4] = {{-1, 1, 5, 0.5f, 0xFFFFFFFF}, {1, 1, 5, 0.5f, 0xFFFFFFFF},
+                               {-1, -1, 5, 0.5f, 0xFFFFFFFF}, {1, -1, 5, 0.5f, 0xFFFFFFFF}};
+  HX_DEV(s, SetFVF, D3DFVF_XYZB1 | D3DFVF_DIFFUSE);
+  HX_DEV(s, DrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 2, quad, sizeof(BlendVertex));
+}
+
+TEST_F(GLLightTest, VertexBlendWeighsTheWorldMatrices) {
+  // Halfway: x from 0 to 2, screen columns 32 to 44.8.
+  const auto pixels = Run([](Scene& s) { BlendScene(s, D3DVBF_1WEIGHTS); });
+  ExpectProbes(pixels, {{30, 32, 0xFF000000, 0}, {38, 32, 0xFFFFFFFF, 0}, {47, 32, 0xFF000000, 0}});
+}
+
+TEST_F(GLLightTest, VertexBlendOffUsesWorldMatrixZeroOnly) {
+  const auto pixels = Run([](Scene& s) { BlendScene(s, D3DVBF_DISABLE); });
+  ExpectProbes(pixels, {{30, 32, 0xFFFFFFFF, 0}, {42, 32, 0xFF000000, 0}});
+}
+
 // ---- Cube-map faces ---------------------------------------------------------------------------------
 
 struct CubeVertex {
