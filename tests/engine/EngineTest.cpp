@@ -379,4 +379,68 @@ TEST_F(EngineTest, ConsoleKeysCycleTheStatesAndPageKeysScroll) {
   EXPECT_EQ(engine->Console().State(), kConsoleClosed);
 }
 
+TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  CBRG_Matrix transform;
+  transform.SetIdentity();
+  // Effect ids are checked against the name list; a valid id creates nothing yet.
+  EXPECT_EQ(engine->Effects().EffectCount(), 2u);
+  EXPECT_EQ(engine->Effects().CreateById(2, transform, nullptr, 0.0f), nullptr);
+  EXPECT_TRUE(LogHas("->ERROR: VFX ID out of range (2) \n"));
+  EXPECT_EQ(engine->Effects().CreateById(1, transform, nullptr, 0.0f), nullptr);
+  // Game-object types come from the list; loads fail and leave no handle behind.
+  EXPECT_EQ(engine->GameObjects().TypeCount(), 1u);
+  EXPECT_TRUE(engine->GameObjects().TypeInfo(0).hasModel);
+  EXPECT_FALSE(engine->GameObjects().TypeInfo(0).animated);
+  CBRG_HandlePool& pool = engine->HandlePool();
+  EXPECT_EQ(pool.CreateGameObjectHandle(7, 0, transform, 0), nullptr);
+  EXPECT_EQ(pool.CreateGameObjectHandle(7, 1, transform, 0), nullptr);
+  EXPECT_EQ(pool.CreatePCHandle(8, 0, transform), nullptr);
+  EXPECT_EQ(pool.CreateNPCHandle(9, 0, transform), nullptr);
+  EXPECT_EQ(pool.FreeCount(), pool.TotalCount());
+  EXPECT_EQ(pool.Find(8), nullptr);
+  // Picking without a scene finds nothing.
+  ObjectHandle* picked = reinterpret_cast<ObjectHandle*>(1);
+  pool.PickObject(&picked);
+  EXPECT_EQ(picked, nullptr);
+  // Sound names are read although no sound device starts.
+  EXPECT_STREQ(engine->Audio().SoundNames().Name(0), "click.wav");
+  EXPECT_EQ(engine->Audio().GetCurrentMusic(), -1);
+  EXPECT_EQ(engine->Characters().NPCTypes().Count(), 1u);
+  EXPECT_EQ(engine->Decals().Count(), 1u);
+}
+
+TEST_F(EngineTest, SettingsFillTheRendererRequestTheAudioFlagsAndTheCaption) {
+  dir.Write("setting.ini",
+            "[Init]\r\nwindow=1\r\npixeldepth=32\r\nwidth=0\r\nTNL=0\r\ndisablemusic=1\r\nDisablePS=1\r\n"
+            "Name=Kelvane Test\r\ncontinueonerror=1\r\n");
+  engine = std::make_unique<CBRG_Engine>();
+  engine->SetSettingsPath(dir.File("setting.ini").c_str());
+  EXPECT_EQ(engine->ReadSettings(), S_OK);
+  const RendererConfig& request = engine->RendererRequest();
+  EXPECT_EQ(request.backBufferFormat, 0);  // windowed: the desktop's format
+  EXPECT_EQ(request.width, 640);
+  EXPECT_EQ(request.tnlOff, 1);
+  EXPECT_EQ(request.dynamicVertexCapacity, 10000);
+  EXPECT_EQ(request.backBufferCount, 1);
+  EXPECT_EQ(engine->Renderer().Flags(),
+            CBRG_Renderer::kFlagNoVertexPrograms | CBRG_Renderer::kFlagNoPixelPrograms);
+  EXPECT_EQ(engine->Audio().m_MusicDisabled, 1);
+  EXPECT_EQ(engine->Audio().m_SoundDisabled, 0);
+  EXPECT_STREQ(engine->Caption(), "Kelvane Test");
+  EXPECT_EQ(engine->m_bContinueOnError, 1);
+  EXPECT_FLOAT_EQ(engine->m_ViewDistance, 16000.0f);
+  EXPECT_EQ(engine->m_DetailLevel, 2u);
+
+  // An empty name keeps the caption; the nine keys are written back.
+  dir.Write("setting.ini", "[Init]\r\nName=\r\nwidth=800\r\n");
+  engine->ReadSettings();
+  EXPECT_STREQ(engine->Caption(), "Kelvane Test");
+  EXPECT_EQ(engine->WriteSettings(), S_OK);
+  const std::string written = dir.Read("setting.ini");
+  EXPECT_NE(written.find("width=800"), std::string::npos);
+  EXPECT_NE(written.find("EAX=1"), std::string::npos);
+  EXPECT_EQ(written.find("TimeSpeed"), std::string::npos);
+}
+
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(FontTest, DrawTextQueuesOneItemAndRefusesEmptyText) {
   EXPECT_EQ(item.freeAfterFrame, 1);
   EXPECT_EQ(item.textures.textureCount, 1);
   EXPECT_EQ(item.textures.textures[0], font.Texture());
-  renderer.BeginFrame(0, 0);  // the queue frees the vertices
+  renderer.EndFrame(0.0f);  // the queue frees the vertices
 }
 
 class ScreenConsoleTest : public FontTest {
