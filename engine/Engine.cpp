@@ -14,7 +14,7 @@ using platform::S_OK;
 
 namespace {
 
-constexpr uint32_t kNodePoolBlocks = 10;  // ceil(9.4): 50,000 nodes ready
+constexpr uint32_t kReadyNodes = 50000;  // ten blocks, ceil(9.4)
 constexpr float kPi = 3.14159265f;
 constexpr float kOrbitRadius = 20000.0f;
 constexpr platform::UINT kSystemModal = 0x1000;
@@ -45,7 +45,10 @@ CBRG_Engine::CBRG_Engine() {
   m_FrameTimer.m_MaxStep = 0.075f;
   SetupSway(m_SwayFactor);
   SetupSway(m_SwaySpeed);
-  for (uint32_t i = 0; i < kNodePoolBlocks; ++i) g_NodePool.Grow();
+  // Nodes never go back to the system while the program runs, so a later engine in the same
+  // process (tests) finds them still there.
+  while (g_NodePool.FreeCount() < kReadyNodes && g_NodePool.Grow()) {
+  }
 
   SetConsole(&m_Console);
   SetEngine(this);
