@@ -76,6 +76,13 @@ TEST_F(EngineGLTest, StatisticsOverlayShowsTheFrameLineAndTheTimeOfDay) {
   EXPECT_TRUE(Near(At(CharX(20, 0), CharY(25)), 0x000000));
   // Nothing else is drawn below the two lines (the scene clears to black).
   EXPECT_TRUE(Near(At(160, 200), 0x000000)) << Describe(At(160, 200));
+  EXPECT_TRUE(Near(At(CharX(10, 0), CharY(70)), 0x000000));
+  // Level 2 adds the block: "--- Render Stat ---" at (10, 70) and the timings at (10, 260)
+  // fall below this 240-pixel screen; the ratio line at (10, 320) too.
+  engine->m_StatisticsLevel = 2;
+  Frame();
+  EXPECT_TRUE(Near(At(CharX(10, 0), CharY(70)), 0x00FF00)) << Describe(At(CharX(10, 0), CharY(70)));
+  EXPECT_TRUE(Near(At(CharX(10, 3), CharY(90)), 0x00FF00)) << Describe(At(CharX(10, 3), CharY(90)));
   // Without statistics the overlay is gone.
   engine->m_StatisticsLevel = 0;
   Frame();
