@@ -1,6 +1,8 @@
 // Screen console: panel layout, colours, text layout from the console's lines and scrolling.
 #include "renderer/ScreenConsole.h"
 
+#include "platform/sys/Sys.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,15 +109,13 @@ void CBRG_ScreenConsole::Layout(bool resetScroll) {
   for (PoolNode* node = Output().First(); node != nullptr && shown < m_VisibleLines && written < room;
        node = node->next, ++index) {
     if (index < first) continue;
-    std::strncpy(line, static_cast<const char*>(node->data), kLineChars);
-    line[kLineChars] = '\0';
+    platform::StrCopy(line, sizeof line, static_cast<const char*>(node->data));
     written += m_Font.BuildTextQuads(kLineX, 1 + static_cast<uint32_t>(shown) * m_Font.CellHeight(), line,
                                      m_TextColour, base + written, room - written);
     ++shown;
   }
   const auto inputY = static_cast<uint32_t>(std::lround(m_PanelHeight)) - m_Font.CellHeight() - 1;
-  std::strncpy(line, Input(), kLineChars);
-  line[kLineChars] = '\0';
+  platform::StrCopy(line, sizeof line, Input());
   if (written < room) written += m_Font.BuildTextQuads(kLineX, inputY, line, m_InputColour, base + written, room - written);
   m_TextItem.vertexCount = static_cast<int32_t>(written);
   m_TextItem.primitiveCount = static_cast<int32_t>((written + kBackgroundVertices) / 3) - 2;
