@@ -61,6 +61,7 @@ void CBRG_Engine::RestartDayClock(float hours) {
 
 void CBRG_Engine::SetLayer(int32_t layer) {
   CBRG_RenderQueue& queue = m_Renderer.Queue();
+  if (queue.LayerCount() <= 0) return;  // no stage shaders loaded: nothing is queued anyway
   queue.SetCurrentLayer(ClampLayer(layer, queue.LayerCount()));
 }
 
@@ -250,9 +251,11 @@ void CBRG_Engine::DrawStatisticsBlock() {
     draw(row.y, kCyan);
   }
 
-  uint32_t n = m_Stats.objects - m_Stats.charactersDrawn;
-  if (m_pScene->m_Kind != 0) n -= counts.terrain;
-  const uint32_t m = counts.objects - counts.animated;
+  // Counts from different sources: the difference stops at 0 instead of wrapping.
+  const uint32_t terrain = m_pScene->m_Kind != 0 ? counts.terrain : 0;
+  const uint32_t drawnOther = m_Stats.charactersDrawn + terrain;
+  const uint32_t n = m_Stats.objects > drawnOther ? m_Stats.objects - drawnOther : 0;
+  const uint32_t m = counts.objects > counts.animated ? counts.objects - counts.animated : 0;
   const float r = m != 0 ? static_cast<float>(n) / static_cast<float>(m) : 0.0f;
   if (r > 3.0f) {
     std::snprintf(line, sizeof(line), "DrawPrim to Object Ratio (%u/%u) = %f (Ratio is %s High!)", n, m, r,

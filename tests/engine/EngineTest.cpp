@@ -89,6 +89,11 @@ TEST_P(EngineFatalStepTest, MissingFileStopsTheStartWithItsMessage) {
   const std::string log = EngineLog();
   ASSERT_GE(log.size(), std::strlen(GetParam().lastLine));
   EXPECT_EQ(log.substr(log.size() - std::strlen(GetParam().lastLine)), GetParam().lastLine) << log;
+  // A frame of the half-started engine does no harm; the destructor releases what started.
+  engine->m_StatisticsLevel = 2;
+  engine->OnChar(nullptr, '`');
+  Frame(16);
+  EXPECT_EQ(game.updates.size(), 1u);
 }
 
 const FatalStep kFatalSteps[] = {
