@@ -23,5 +23,5 @@ if [[ "${HX_SKIP_SANITIZE:-0}" != "1" ]]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-    run_suite build/sanitize -DHX_SANITIZE=ON
+    run_suite build/sanitize -DHX_SANITIZE=ON -DHX_BENCH=OFF
 fi
