@@ -90,12 +90,16 @@ void CBRG_Matrix::Inverse(CBRG_Matrix* out) const {
   float det = 0.0f;
   for (int r = 0; r < 4; ++r) det += m[r][0] * adj.m[0][r];
 
+  // An affine matrix's determinant is that of its 3x3 block, whatever its translation, so
+  // only that block bounds it (a far placement must not make the matrix look singular).
+  const bool affine = m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+  const int size = affine ? 3 : 4;
   double rowLengthSq[4];
-  for (int r = 0; r < 4; ++r) {
+  for (int r = 0; r < size; ++r) {
     rowLengthSq[r] = 0.0;
-    for (int c = 0; c < 4; ++c) rowLengthSq[r] += static_cast<double>(m[r][c]) * m[r][c];
+    for (int c = 0; c < size; ++c) rowLengthSq[r] += static_cast<double>(m[r][c]) * m[r][c];
   }
-  if (IsSingular(det, rowLengthSq, 4)) {
+  if (IsSingular(det, rowLengthSq, size)) {
     out->SetIdentity();
     return;
   }

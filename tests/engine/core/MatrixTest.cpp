@@ -201,6 +201,22 @@ TEST_F(MatrixTest, InverseOfSmallScaleIsNotIdentity) {
   EXPECT_NEAR(inv.m[2][2], 1.0f / 0.021f, 1e-3f);
 }
 
+TEST_F(MatrixTest, InverseOfAFarPlacedObjectDoesNotDependOnItsDistance) {
+  const float kScales[] = {1.0f, 0.5f, 0.021f};
+  for (float s : kScales) {
+    CBRG_Matrix m;
+    m.PreScale(s, s, s);
+    m.SetRow(3, {2.0e6f, -3.0e6f, 5.0e5f});
+    CBRG_Matrix inv(0);
+    m.Inverse(&inv);
+    EXPECT_NEAR(inv.m[0][0], 1.0f / s, 1e-3f / s) << s;
+    EXPECT_NEAR(inv.m[3][0], -2.0e6f / s, 1.0f / s) << s;
+    EXPECT_NEAR(inv.m[3][1], 3.0e6f / s, 1.0f / s) << s;
+    EXPECT_NEAR(inv.m[3][2], -5.0e5f / s, 1.0f / s) << s;
+    EXPECT_EQ(inv.m[3][3], 1.0f) << s;
+  }
+}
+
 TEST_F(MatrixTest, SingularMatricesInvertToIdentity) {
   CBRG_Matrix inv(0);
   CBRG_Matrix(0).Inverse(&inv);
