@@ -268,11 +268,12 @@ CBRG_Matrix MatrixMultiply(const CBRG_Matrix& a, const CBRG_Matrix& b) {
   return out;
 }
 
-void TransformPoint(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& p) {
+CBRG_Vector3* TransformPoint(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& p) {
   const CBRG_Vector3 in = p;
   out->x = in.x * m.m[0][0] + in.y * m.m[1][0] + in.z * m.m[2][0] + m.m[3][0];
   out->y = in.x * m.m[0][1] + in.y * m.m[1][1] + in.z * m.m[2][1] + m.m[3][1];
   out->z = in.x * m.m[0][2] + in.y * m.m[1][2] + in.z * m.m[2][2] + m.m[3][2];
+  return out;
 }
 
 void Vec3RotateByMatrix(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& v) {

@@ -61,8 +61,8 @@ class CBRG_Matrix {
 
 // a x b through g_pfnMatrixMultiply into a temporary.
 CBRG_Matrix MatrixMultiply(const CBRG_Matrix& a, const CBRG_Matrix& b);
-// out = (p, 1) x M, first three components; no division by w.
-void TransformPoint(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& p);
+// out = (p, 1) x M, first three components; no division by w. Returns out.
+CBRG_Vector3* TransformPoint(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& p);
 // out = v x (upper-left 3x3 of M): rotation without translation.
 void Vec3RotateByMatrix(CBRG_Vector3* out, const CBRG_Matrix& m, const CBRG_Vector3& v);
 

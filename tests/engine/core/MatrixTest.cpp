@@ -135,7 +135,7 @@ TEST_F(MatrixTest, TransformPointDoesNotDivideByW) {
   CBRG_Matrix proj;
   ASSERT_EQ(MatrixPerspectiveFov(&proj, kHalfPi, 1.0f, 1.0f, 101.0f), platform::S_OK);
   CBRG_Vector3 v;
-  TransformPoint(&v, proj, {2.0f, 4.0f, 10.0f});
+  EXPECT_EQ(TransformPoint(&v, proj, {2.0f, 4.0f, 10.0f}), &v);
   ExpectVectorNear(v, 2.0f, 4.0f, (10.0f - 1.0f) * 101.0f / 100.0f, 1e-4f);
 }
 
