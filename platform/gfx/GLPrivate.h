@@ -15,6 +15,7 @@
 #include "platform/gfx/GLShaderGen.h"
 #include "platform/gfx/GLStateCache.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/GfxShared.h"
 
 namespace platform::gfx::gl {
 
@@ -29,15 +30,6 @@ struct Shared {
   std::set<const RefCounted*> defaultPool;  // live default-pool objects
   long long videoBytes = 0;             // default- and managed-pool bytes of live objects
   bool Alive() const { return device != nullptr; }
-};
-
-// CPU memory of one surface or texture level.
-struct Image {
-  D3DFORMAT format = D3DFMT_UNKNOWN;
-  UINT width = 0, height = 0, pitch = 0, rows = 0;
-  std::vector<uint8_t> bytes;
-  bool locked = false;
-  void Allocate(D3DFORMAT f, UINT w, UINT h);
 };
 
 // Lock rules shared by surfaces and texture levels; fills `locked` on success.

@@ -20,15 +20,6 @@ void Unregister(const std::shared_ptr<Shared>& shared, const RefCounted* object)
 
 // ---- Images and locks --------------------------------------------------------------------------
 
-void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
-  format = f;
-  width = w;
-  height = h;
-  pitch = FormatPitch(f, w);
-  rows = FormatRows(f, h);
-  bytes.assign(static_cast<size_t>(pitch) * rows, 0);
-}
-
 HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic) {
   if (!locked || image.locked || image.bytes.empty()) return D3DERR_INVALIDCALL;
   if ((flags & D3DLOCK_DISCARD) && !dynamic) return D3DERR_INVALIDCALL;
@@ -135,8 +126,7 @@ HRESULT LockLevel(TextureStore& store, UINT face, UINT level, D3DLOCKED_RECT* lo
 
 HRESULT UnlockLevel(TextureStore& store, UINT face, UINT level) {
   Image* image = store.At(face, level);
-  if (!image || !image->locked) return D3DERR_INVALIDCALL;
-  image->locked = false;
+  if (!image || UnlockImage(*image) != D3D_OK) return D3DERR_INVALIDCALL;
   if (store.HasGL()) store.Upload(face, level);
   return D3D_OK;
 }
@@ -269,11 +259,7 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
 
 HRESULT GLSurface::UnlockRect() {
   if (m_kind == Kind::TextureLevel) return UnlockLevel(*m_store, m_face, m_level);
-  if (m_kind == Kind::Plain) {
-    if (!m_image.locked) return D3DERR_INVALIDCALL;
-    m_image.locked = false;
-    return D3D_OK;
-  }
+  if (m_kind == Kind::Plain) return UnlockImage(m_image);
   if (!m_readLocked) return D3DERR_INVALIDCALL;
   m_readLocked = false;
   m_image.locked = false;  // writes into a locked render target are not shown (read-back only)

@@ -88,7 +88,7 @@ std::string ParamsText(const D3DPRESENT_PARAMETERS* p) {
 }
 
 // Copies a rectangle of whole blocks between two images of one format.
-void CopyBlocks(const rec::Image& from, UINT fromX, UINT fromY, rec::Image& to, UINT toX, UINT toY, UINT width,
+void CopyBlocks(const Image& from, UINT fromX, UINT fromY, Image& to, UINT toX, UINT toY, UINT width,
                 UINT height) {
   const FormatInfo* info = FindFormat(from.format);
   const UINT block = info->blockSize;
@@ -214,7 +214,7 @@ HRESULT RecordingDevice::Present(const RECT* sourceRect, const RECT* destRect, W
     if (s.lost != LostState::None) return D3DERR_DEVICELOST;
     if (s.inScene) return D3DERR_INVALIDCALL;
     auto* back = static_cast<RecSurface*>(s.backBuffer.Get());
-    const rec::Image& image = back->Pixels();
+    const Image& image = back->Pixels();
     const FormatInfo* info = FindFormat(image.format);
     const UINT width = std::min(image.width, s.frontWidth);
     const UINT height = std::min(image.height, s.frontHeight);
@@ -250,7 +250,7 @@ HRESULT RecordingDevice::GetFrontBufferData(UINT swapChain, Surface* destination
     if (d.Format != D3DFMT_A8R8G8B8 || (d.Pool != D3DPOOL_SYSTEMMEM && d.Pool != D3DPOOL_SCRATCH) ||
         d.Width < s.frontWidth || d.Height < s.frontHeight || dst->Pixels().locked)
       return D3DERR_INVALIDCALL;
-    rec::Image& image = dst->Pixels();
+    Image& image = dst->Pixels();
     for (UINT y = 0; y < s.frontHeight; ++y)
       std::memcpy(image.bytes.data() + static_cast<size_t>(y) * image.pitch,
                   s.front.data() + static_cast<size_t>(y) * s.frontWidth, static_cast<size_t>(s.frontWidth) * 4);
@@ -531,8 +531,8 @@ HRESULT RecordingDevice::UpdateSurface(Surface* source, const RECT* sourceRect, 
         src->Desc().Format != dst->Desc().Format || src->IsDepth() || dst->IsDepth() ||
         dst->Desc().MultiSampleType != 0 || src->Pixels().locked || dst->Pixels().locked)
       return D3DERR_INVALIDCALL;
-    const rec::Image& from = src->Pixels();
-    rec::Image& to = dst->Pixels();
+    const Image& from = src->Pixels();
+    Image& to = dst->Pixels();
     const RECT whole{0, 0, static_cast<LONG>(from.width), static_cast<LONG>(from.height)};
     const RECT r = sourceRect ? *sourceRect : whole;
     const LONG toX = destPoint ? destPoint->x : 0, toY = destPoint ? destPoint->y : 0;
@@ -659,7 +659,7 @@ HRESULT RecordingDevice::EndScene() {
 namespace {
 
 // Writes one packed value into every pixel of a rectangle of an image.
-void FillRect(rec::Image& image, const D3DRECT& r, const uint8_t* value, UINT bytes) {
+void FillRect(Image& image, const D3DRECT& r, const uint8_t* value, UINT bytes) {
   for (LONG y = r.y1; y < r.y2; ++y) {
     uint8_t* row = image.bytes.data() + static_cast<size_t>(y) * image.pitch;
     for (LONG x = r.x1; x < r.x2; ++x) std::memcpy(row + static_cast<size_t>(x) * bytes, value, bytes);
@@ -667,7 +667,7 @@ void FillRect(rec::Image& image, const D3DRECT& r, const uint8_t* value, UINT by
 }
 
 // The depth surface's pixel after a clear of depth and/or stencil (depth in the high bits).
-void ClearDepthRect(rec::Image& image, const D3DRECT& r, DWORD flags, float z, DWORD stencil) {
+void ClearDepthRect(Image& image, const D3DRECT& r, DWORD flags, float z, DWORD stencil) {
   const FormatInfo* info = FindFormat(image.format);
   for (LONG y = r.y1; y < r.y2; ++y) {
     for (LONG x = r.x1; x < r.x2; ++x) {

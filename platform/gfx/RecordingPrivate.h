@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/GfxShared.h"
 #include "platform/gfx/RecordingDevice.h"
 
 namespace platform::gfx::rec {
@@ -67,20 +68,8 @@ class RecObject {
   size_t m_videoBytes;
 };
 
-// Pixel memory of one surface or texture level.
-struct Image {
-  D3DFORMAT format = D3DFMT_UNKNOWN;
-  UINT width = 0;
-  UINT height = 0;
-  UINT pitch = 0;
-  UINT rows = 0;
-  std::vector<uint8_t> bytes;
-  bool locked = false;
-  void Allocate(D3DFORMAT f, UINT w, UINT h);
-};
-// Lock and unlock rules shared by surfaces and texture levels.
+// Lock rules shared by surfaces and texture levels (UnlockImage in GfxShared.h).
 HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic);
-HRESULT UnlockImage(Image& image);
 constexpr uint8_t kDiscardFill = 0xCD;  // what discarded memory reads as
 
 class SurfaceOwner {  // a texture that hands out level surfaces

@@ -54,16 +54,6 @@ HRESULT RecObject::Record(const char* call, const std::string& args, HRESULT res
 
 // ---- Images -------------------------------------------------------------------------------------
 
-void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
-  format = f;
-  width = w;
-  height = h;
-  pitch = FormatPitch(f, w);
-  rows = FormatRows(f, h);
-  bytes.assign(static_cast<size_t>(pitch) * rows, 0);
-  locked = false;
-}
-
 HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic) {
   if (!locked || image.locked) return D3DERR_INVALIDCALL;
   if ((flags & D3DLOCK_DISCARD) && !dynamic) return D3DERR_INVALIDCALL;
@@ -87,12 +77,6 @@ HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD 
   image.locked = true;
   locked->Pitch = static_cast<INT>(image.pitch);
   locked->pBits = image.bytes.data() + offset;
-  return D3D_OK;
-}
-
-HRESULT UnlockImage(Image& image) {
-  if (!image.locked) return D3DERR_INVALIDCALL;
-  image.locked = false;
   return D3D_OK;
 }
 
