@@ -24,16 +24,16 @@ void CBRG_DayClock::SetSpeed(float timeSpeed) {
   m_Offset = static_cast<double>(m_TimeOfDay) / timeSpeed - NowSeconds();
 }
 
-void CBRG_DayClock::Update() {
+bool CBRG_DayClock::Update() {
   double t = (NowSeconds() + m_Offset) * static_cast<double>(m_TimeSpeed);
   if (t < 0.0) t += kDaySeconds;
   t = std::fmod(t, static_cast<double>(kDaySeconds));
   if (t < 0.0) t += kDaySeconds;  // a clock far behind: fmod keeps the sign
   const float timeOfDay = static_cast<float>(t);
-  if (timeOfDay > kNoonSeconds && m_TimeOfDay < kNoonSeconds) {
-    if (++m_DayCounter >= kDayCycle) m_DayCounter = 0;
-  }
+  const bool noon = timeOfDay > kNoonSeconds && m_TimeOfDay < kNoonSeconds;
+  if (noon && ++m_DayCounter >= kDayCycle) m_DayCounter = 0;
   m_TimeOfDay = timeOfDay < kDaySeconds ? timeOfDay : 0.0f;
+  return noon;
 }
 
 void CBRG_Orbit::Update(float timeOfDay) {

@@ -18,8 +18,9 @@ class CBRG_DayClock {
   void StartAt(double hours);
   // Keeps the time of day under a new speed.
   void SetSpeed(float timeSpeed);
-  // Time of day from the real clock; counts a day at each crossing of noon (0 to 29).
-  void Update();
+  // Time of day from the real clock; counts a day at each crossing of noon (0 to 29). True
+  // when this update crossed noon.
+  bool Update();
   // The sky's phase index for the day counter (0 to 14).
   uint32_t SkyPhase() const { return m_DayCounter / 2; }
 

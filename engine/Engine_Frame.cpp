@@ -49,8 +49,8 @@ void CBRG_Engine::PollConsoleKeys() {
 }
 
 void CBRG_Engine::UpdateDayClock() {
-  m_DayClock.Update();
-  m_Sky.m_Phase = m_DayClock.SkyPhase();
+  // The sky keeps its phase until the clock passes noon.
+  if (m_DayClock.Update()) m_Sky.m_Phase = m_DayClock.SkyPhase();
 }
 
 void CBRG_Engine::RestartDayClock(float hours) {

@@ -8,6 +8,10 @@ void* CBRG_VFXManager::CreateById(uint32_t id, const CBRG_Matrix&, void*, float)
     if (m_pLog != nullptr) m_pLog->Print("ERROR: VFX ID out of range (%u) \n", id);
     return nullptr;
   }
+  if (m_Names.Name(id)[0] == '\0') {
+    if (m_pLog != nullptr) m_pLog->Print("ERROR: VFX ID is invalid (%u )\n", id);
+    return nullptr;
+  }
   return nullptr;
 }
 

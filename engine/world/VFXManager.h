@@ -27,8 +27,9 @@ class CBRG_VFXManager {
   void SetLog(CBRG_Log* log) { m_pLog = log; }
   void SetCommandHandler(CBRG_CommandHandler* handler) { m_pHandler = handler; }
 
-  // An id at or beyond the effect count is refused with "ERROR: VFX ID out of range (%u) \n".
-  // Interface only beyond that check: no effect is read or created (null).
+  // An id at or beyond the effect count is refused with "ERROR: VFX ID out of range (%u) \n",
+  // an id without a name in the list with "ERROR: VFX ID is invalid (%u )\n". Interface only
+  // beyond these checks: no effect is read or created (null).
   void* CreateById(uint32_t id, const CBRG_Matrix& transform, void* ownerModel, float time);
   void Update(float /*time*/) {}
   void RenderQueued() {}

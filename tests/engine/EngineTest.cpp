@@ -195,6 +195,20 @@ TEST_F(EngineTest, DayClockCommandsSetTheHourAndTheSpeed) {
   EXPECT_FLOAT_EQ(engine->DayClock().m_TimeSpeed, 100.0f);
 }
 
+TEST_F(EngineTest, SkyKeepsItsPhaseUntilTheClockPassesNoon) {
+  ASSERT_EQ(StartRecording(), S_OK);  // 6:00 at speed 2000
+  Frame(16);
+  Frame(16);
+  EXPECT_EQ(engine->DayClock().m_DayCounter, 0u);
+  EXPECT_EQ(engine->Sky().m_Phase, 2u);
+  Frame(11000);  // past noon: day 1, phase 1 / 2
+  EXPECT_EQ(engine->DayClock().m_DayCounter, 1u);
+  EXPECT_EQ(engine->Sky().m_Phase, 0u);
+  engine->Sky().m_Phase = 5;
+  Frame(16);
+  EXPECT_EQ(engine->Sky().m_Phase, 5u);
+}
+
 struct ViewDistanceCase {
   int32_t sceneKind;  // -1: no scene
   float fogEnd;
@@ -393,6 +407,12 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   EXPECT_EQ(engine->Effects().CreateById(2, transform, nullptr, 0.0f), nullptr);
   EXPECT_TRUE(LogHas("->ERROR: VFX ID out of range (2) \n"));
   EXPECT_EQ(engine->Effects().CreateById(1, transform, nullptr, 0.0f), nullptr);
+  EXPECT_FALSE(LogHas("VFX ID is invalid"));
+  // An id whose line is missing from the list is invalid.
+  dir.Write("gap.txt", "0 hit.vfx\r\n2 spark.vfx\r\n");
+  ASSERT_EQ(engine->Effects().LoadNameList("gap.txt", &engine->FileSystem()), S_OK);
+  EXPECT_EQ(engine->Effects().CreateById(1, transform, nullptr, 0.0f), nullptr);
+  EXPECT_TRUE(LogHas("->ERROR: VFX ID is invalid (1 )\n"));
   // Game-object types come from the list; loads fail and leave no handle behind.
   EXPECT_EQ(engine->GameObjects().TypeCount(), 1u);
   EXPECT_TRUE(engine->GameObjects().TypeInfo(0).hasModel);

@@ -95,14 +95,14 @@ TEST_F(DayClockTest, DayCounterStepsAtNoonAndWrapsAfter29) {
   CBRG_DayClock clock;
   clock.m_TimeSpeed = 2000.0f;
   clock.StartAt(11.0);
-  clock.Update();
+  EXPECT_FALSE(clock.Update());
   EXPECT_EQ(clock.m_DayCounter, 0u);
   ticks += 2000;  // 11:00 -> 12:06:40
-  clock.Update();
+  EXPECT_TRUE(clock.Update());
   EXPECT_EQ(clock.m_DayCounter, 1u);
   EXPECT_EQ(clock.SkyPhase(), 0u);
   ticks += 2000;  // still afternoon: no second step
-  clock.Update();
+  EXPECT_FALSE(clock.Update());
   EXPECT_EQ(clock.m_DayCounter, 1u);
   for (uint32_t day = 2; day <= 30; ++day) {
     ticks += 21600;  // half a game day: the morning after
