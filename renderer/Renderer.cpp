@@ -16,12 +16,6 @@ using namespace platform;
 using namespace platform::gfx;
 
 namespace {
-D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
-  D3DMATRIX out;
-  std::memcpy(out.m, matrix.m, sizeof(out.m));
-  return out;
-}
-
 CBRG_Log* RLog() { return &g_RendererLog; }
 
 // The vertex processing of the first mode with that size and format; software when none.
@@ -81,7 +75,9 @@ HRESULT CBRG_Renderer::Init(const RendererConfig& config, const char* logFileNam
   m_TextureManager.Init(this);
   CreateDynamicBuffers();
   if (Failed(CreateWhiteTexture())) return E_FAIL;
+  LogPrintLevel(RLog(), 0, "\nInitializing Vertex Shaders...\n");
   LoadVertexShaders();  // a missing program only logs
+  LogPrintLevel(RLog(), 0, "Initializing Pixel Shaders...\n");
   LoadBlurShader();
   if (m_Config.gdiCompatible) {
     m_pDevice->SetDialogBoxMode(1);
@@ -390,10 +386,10 @@ HRESULT CBRG_Renderer::ResetDevice() {
   }
   m_pDevice->SetVertexShader(nullptr);
   m_pDevice->SetFVF(kStandardFvf);
-  m_StateCache.Init(m_pDevice);
-  if (m_Config.gdiCompatible) m_pDevice->SetDialogBoxMode(1);
   LoadVertexShaders();
   LoadBlurShader();
+  m_StateCache.Init(m_pDevice);
+  if (m_Config.gdiCompatible) m_pDevice->SetDialogBoxMode(1);
   return S_OK;
 }
 

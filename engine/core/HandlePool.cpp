@@ -165,5 +165,17 @@ void CBRG_HandlePool::PickObject(ObjectHandle** out) {
   direction.Normalize();
   uintptr_t node = 0;
   collision->RayCastNearest(&node, view.GetRow(3), direction, kPickRange, -1);
-  if (node != 0) *out = m_pPickView->OwnerHandle(node);
+  if (node == 0) return;
+  *out = m_pPickView->OwnerHandle(node);
+  if (m_pPickView->StatisticsLevel() > 0) LogPickedModel(node);
+}
+
+void CBRG_HandlePool::LogPickedModel(uintptr_t sceneNode) {
+  IBRG_PickView::PickedModel model{};
+  CBRG_Log* log = m_pPickView->EngineLog();
+  if (log == nullptr || !m_pPickView->DescribeModel(sceneNode, &model)) return;
+  log->Print("Model Name = '%s', mesh file = '%s'\n", model.modelName != nullptr ? model.modelName : "",
+             model.meshFile != nullptr ? model.meshFile : "");
+  log->Print("   mesh count=%u, material count=%u\n", model.meshCount, model.materialCount);
+  log->Print("   face count = %u, vertex count = %u\n", model.faceCount, model.vertexCount);
 }

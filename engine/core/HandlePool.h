@@ -6,6 +6,7 @@
 
 #include "engine/core/Collision.h"
 #include "engine/core/List.h"
+#include "engine/core/Log.h"
 #include "engine/core/Matrix.h"
 #include "platform/sys/Sys.h"
 
@@ -78,6 +79,21 @@ class IBRG_PickView {
   // The handle of the object that owns a hit scene node, or nullptr.
   virtual ObjectHandle* OwnerHandle(uintptr_t sceneNode) = 0;
 
+  // What picking writes to the engine log about a hit model while the statistics level is
+  // above 0. The defaults know no level, no model and no log, so nothing is written.
+  struct PickedModel {
+    const char* modelName;
+    const char* meshFile;
+    uint32_t meshCount;
+    uint32_t materialCount;
+    uint32_t faceCount;
+    uint32_t vertexCount;
+  };
+  virtual int32_t StatisticsLevel() { return 0; }
+  // False when the hit scene node shows no model.
+  virtual bool DescribeModel(uintptr_t /*sceneNode*/, PickedModel* /*model*/) { return false; }
+  virtual CBRG_Log* EngineLog() { return nullptr; }
+
  protected:
   ~IBRG_PickView() = default;
 };
@@ -122,6 +138,7 @@ class CBRG_HandlePool {
   void GiveHandle(ObjectHandle* handle);
   void Insert(ObjectHandle* handle);
   ObjectHandle* CreateCharacterHandle(uint32_t id, uint32_t type, uint32_t typeId, const CBRG_Matrix& transform);
+  void LogPickedModel(uintptr_t sceneNode);
 
   CBRG_List* m_pBuckets;
   Block* m_pBlocks = nullptr;

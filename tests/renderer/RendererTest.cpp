@@ -31,6 +31,13 @@ TEST_F(RendererTest, WindowedStartMakesTheDeviceAndTheRenderersResources) {
   EXPECT_NE(log.find("\tDevice 0 : HAL\n"), std::string::npos);
   EXPECT_NE(log.find("\t\tD3DDEVCAPS_HWTRANSFORMANDLIGHT\n"), std::string::npos);
   EXPECT_NE(log.find("\tDXT5 supported\n"), std::string::npos);
+  const size_t vertex = log.find("\nInitializing Vertex Shaders...\n\n");
+  const size_t pixel = log.find("Initializing Pixel Shaders...\n\n");
+  ASSERT_NE(vertex, std::string::npos);
+  ASSERT_NE(pixel, std::string::npos);
+  EXPECT_LT(log.find("\tDXT5 supported\n"), vertex);
+  EXPECT_LT(vertex, log.find("Failed to load Billboard Shader!\n"));
+  EXPECT_LT(pixel, log.find("ERROR::Blurring Pixel Shader not loaded!\n"));
 }
 
 TEST_F(RendererTest, WindowedStartWithoutAWindowFailsWithoutALogLine) {
@@ -120,6 +127,31 @@ TEST_F(RendererTest, AFailedResetIsReportedAtOnceAndALaterOneSucceeds) {
   ASSERT_EQ(renderer.ResetDevice(), S_OK);
   EXPECT_NE(renderer.DynamicBuffer().vertexBuffer, nullptr);
   EXPECT_NE(LogText().find("Device Reset OK!"), std::string::npos);
+}
+
+TEST_F(RendererTest, ResetLoadsTheProgramsBeforeTheStateCacheDefaults) {
+  // The smallest program: a version token and the end token.
+  for (const char* name : {"skinn0.vso", "skinn1.vso", "skinn2.vso", "skinn3.vso", "skinnp0.vso", "skinnp1.vso",
+                           "skinnp2.vso", "skinnp3.vso", "skinnnl.vso", "bboard.vso", "Blur.pso"}) {
+    const uint32_t tokens[2] = {name[0] == 'B' ? 0xFFFF0200u : 0xFFFE0200u, 0x0000FFFFu};
+    dir.Write(name, std::string(reinterpret_cast<const char*>(tokens), sizeof(tokens)));
+  }
+  fileSystem.AddSearchDir(dir.Path().c_str());
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  Device()->SetLost(RecordingDevice::LostState::NotReset);
+  Device()->ClearCalls();
+  ASSERT_EQ(renderer.ResetDevice(), S_OK);
+  const std::vector<std::string> calls =
+      Device()->CallTexts({"SetFVF", "CreateVertexShader", "CreatePixelShader", "SetRenderState"});
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().rfind("SetFVF(", 0), 0u);
+  size_t lastProgram = 0, firstState = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind("Create", 0) == 0) lastProgram = i;
+    if (calls[i].rfind("SetRenderState", 0) == 0 && firstState == calls.size()) firstState = i;
+  }
+  EXPECT_GT(lastProgram, 0u);
+  EXPECT_LT(lastProgram, firstState);
 }
 
 TEST_F(RendererTest, BackBufferSizeChangesOnlyInAWindow) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,7 +235,18 @@ class FakeView : public IBRG_PickView {
     return it == owners.end() ? nullptr : it->second;
   }
 
+  int32_t StatisticsLevel() override { return statisticsLevel; }
+  bool DescribeModel(uintptr_t node, PickedModel* model) override {
+    if (node != modelNode) return false;
+    *model = {"rock", "rock01.msh", 2, 3, 120, 96};
+    return true;
+  }
+  CBRG_Log* EngineLog() override { return &log; }
+
   int32_t cursorX = 100, cursorY = 50;
+  int32_t statisticsLevel = 0;
+  uintptr_t modelNode = 0;
+  CBRG_Log log;
   CBRG_Matrix projection, inverseView;
   CBRG_Collision* collision = nullptr;
   std::map<uintptr_t, ObjectHandle*> owners;
@@ -290,6 +302,32 @@ TEST_F(PickTest, MissOrNodeWithoutOwnerGivesNull) {
   EXPECT_EQ(Pick(), nullptr);
   collision.hitNode = 0x2000;
   EXPECT_EQ(Pick(), nullptr);
+}
+
+class LineCollector : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(PickTest, HitModelIsLoggedOnlyAboveStatisticsLevelZero) {
+  LineCollector sink;
+  view.log.SetSink(&sink);
+  view.collision = &collision;
+  collision.hitNode = 0x3000;
+  view.modelNode = 0x3000;
+  Pick();
+  EXPECT_TRUE(sink.lines.empty());
+  view.statisticsLevel = 1;
+  EXPECT_EQ(Pick(), nullptr);  // a model without an owner: logged, no handle
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"Model Name = 'rock', mesh file = 'rock01.msh'\n",
+                                                  "   mesh count=2, material count=3\n",
+                                                  "   face count = 120, vertex count = 96\n"}));
+  sink.lines.clear();
+  collision.hitNode = 0x4000;  // a node that shows no model
+  Pick();
+  EXPECT_TRUE(sink.lines.empty());
+  view.log.SetSink(nullptr);
 }
 
 }  // namespace
