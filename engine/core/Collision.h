@@ -9,7 +9,7 @@
 
 class CBRG_Scene;
 struct SceneBox;      // a scene's collision box (collider record)
-struct CollisionHit;  // what a sweep reports: contact normal, slide factor, ground flag
+struct CollisionHit;  // the sweep's contact record (five 32-bit words), zeroed by the sweep
 
 class CBRG_Collision {
  public:
@@ -17,9 +17,10 @@ class CBRG_Collision {
   virtual void AddCollider(SceneBox* box) = 0;
   virtual void RemoveCollider(SceneBox* box) = 0;
   // Sweeps the ellipsoid of the given radii along velocity with sliding; body gets the new
-  // position. 1 on a collision.
+  // position. Returns the collide-and-slide solver's result; contact may be null. Character
+  // movement passes solver parameter 0 and solver flags 1.
   virtual int SweepMove(CBRG_Matrix* body, const CBRG_Vector3& radii, const CBRG_Vector3& velocity,
-                        CollisionHit* contact, int groundPass, int slide) = 0;
+                        CollisionHit* contact, int solverParameter, int solverFlags) = 0;
   // Triangles near centre as three vertex records (44 bytes, position first) each, at most
   // `capacity` records; *triangleCount is set to the number written.
   virtual void CollectTriangles(const CBRG_Vector3& centre, float radius, void* vertexRecords, int capacity,
