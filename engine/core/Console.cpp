@@ -23,6 +23,15 @@ void BlankControls(char* text) {
   }
 }
 
+// A text-mode read gives a CR LF line end as LF alone.
+void DropCarriageReturn(char* line) {
+  size_t length = std::strlen(line);
+  if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
+    line[length - 2] = '\n';
+    line[length - 1] = '\0';
+  }
+}
+
 bool HasToken(const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c != ' ') return true;
@@ -213,6 +222,7 @@ platform::HRESULT CBRG_Console::RunScript(const char* fileName) {
   uint32_t start = platform::GetTickCount();
   char line[1023];
   while (std::fgets(line, sizeof(line), file) != nullptr) {
+    DropCarriageReturn(line);
     BlankControls(line);
     platform::StrCopy(m_Input, sizeof(m_Input), line);
     m_InputLength = static_cast<uint32_t>(std::strlen(m_Input));

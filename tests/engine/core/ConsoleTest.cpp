@@ -399,7 +399,7 @@ TEST_F(ConsoleTest, ScriptRunsEachLineWithoutTouchingTheHistory) {
   std::vector<std::string> lines = OutputLines(console);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "->Running '" + path + "'...");
-  EXPECT_EQ(lines[1], "gamma 0.5  ");
+  EXPECT_EQ(lines[1], "gamma 0.5 ");  // CR LF read as one line end, as in text mode
   EXPECT_EQ(lines[4], "->No Such Command!");
   EXPECT_EQ(lines[5].rfind("->Time Taken '", 0), 0u);
   EXPECT_EQ(console.History().Count(), 0u);
