@@ -335,13 +335,10 @@ TEST_F(ConsoleTest, TabCyclesThroughMatchesThenLeavesTheInputOnceThenStartsAgain
     console.HandleChar('\t', true);
     seen.emplace_back(console.Input());
   }
-  // WIDTH, WINDOW, WINDSPEED and WIREFRAME in bucket order, then the input stays once.
-  ASSERT_EQ(seen.size(), 8u);
-  std::vector<std::string> firstRound(seen.begin(), seen.begin() + 4);
-  std::sort(firstRound.begin(), firstRound.end());
-  EXPECT_EQ(firstRound, (std::vector<std::string>{"WIDTH", "WINDOW", "WINDSPEED", "WIREFRAME"}));
-  EXPECT_EQ(seen[4], seen[3]);
-  EXPECT_EQ(seen[5], seen[0]);
+  // Bucket order: the sorted commands were each linked at the head of the chain, so the
+  // chain runs from the last name to the first; then the input stays once.
+  EXPECT_EQ(seen, (std::vector<std::string>{"WIREFRAME", "WINDSPEED", "WINDOW", "WIDTH", "WIDTH", "WIREFRAME",
+                                            "WINDSPEED", "WINDOW"}));
 }
 
 TEST_F(ConsoleTest, TypingAfterACompletionStartsANewOne) {
