@@ -2,6 +2,8 @@
 // DDS paths, other image formats, resets and bad files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "renderer/ImageCodecs.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -65,6 +67,36 @@ TEST_F(TextureManagerTest, ASixToOneStripBecomesACube) {
   EXPECT_EQ(record->flags & TextureRecord::kCube, TextureRecord::kCube);
   EXPECT_EQ(record->texture->GetType(), D3DRTYPE_CUBETEXTURE);
   Manager().Release(record);
+}
+
+TEST_F(TextureManagerTest, CreateTextureFollowsTheShapeFlags) {
+  // Neither 2D nor cube: no device texture; both: a 2D texture.
+  TextureRecord* neither = new TextureRecord;
+  std::snprintf(neither->name, sizeof(neither->name), "neither");
+  neither->flags = TextureRecord::kManaged;
+  neither->format = D3DFMT_A8R8G8B8;
+  neither->width = neither->height = 4;
+  neither->mipLevels = 1;
+  Device()->ClearCalls();
+  const uint32_t before = Manager().Count();
+  EXPECT_EQ(Manager().CreateTexture(neither, 1), E_FAIL);  // the record is released with the failure
+  EXPECT_EQ(Device()->CountCalls("CreateTexture") + Device()->CountCalls("CreateCubeTexture"), 0u);
+  EXPECT_EQ(Manager().Count(), before);
+
+  TextureRecord* both = new TextureRecord;
+  std::snprintf(both->name, sizeof(both->name), "both");
+  both->flags = TextureRecord::k2D | TextureRecord::kCube | TextureRecord::kManaged;
+  both->format = D3DFMT_A8R8G8B8;
+  both->width = both->height = 4;
+  both->mipLevels = 1;
+  ASSERT_EQ(Manager().CreateTexture(both, 1), S_OK);
+  EXPECT_EQ(Device()->CountCalls("CreateTexture"), 1u);
+  EXPECT_EQ(Device()->CountCalls("CreateCubeTexture"), 0u);
+  ASSERT_NE(both->texture, nullptr);
+  EXPECT_EQ(both->texture->GetType(), D3DRTYPE_TEXTURE);
+  EXPECT_EQ(both->refCount, 1);
+  Manager().Release(both);
+  EXPECT_EQ(Manager().Count(), before);
 }
 
 TEST_F(TextureManagerTest, DdsLevelsAndSkipAndNoMipCountPath) {
