@@ -121,8 +121,9 @@ bool CBRG_Renderer::LinkEntry(RenderQueueEntry* entry, bool isObject) {
 
 void CBRG_Renderer::Submit(const RenderItem& item) {
   RenderFrameData& frame = *m_pFrame;
-  if (++frame.itemCount >= RenderFrameData::kItemQueueSize) {
-    frame.itemCount = RenderFrameData::kItemQueueSize;  // stays raised, never wraps
+  // Refused submissions still count (the frame statistics report every one); never wraps.
+  if (frame.itemCount < UINT32_MAX) ++frame.itemCount;
+  if (frame.itemCount >= RenderFrameData::kItemQueueSize) {
     FreeItemData(item.freeAfterFrame, item.vertexData, item.indexData);
     return;
   }
@@ -139,10 +140,8 @@ void CBRG_Renderer::Submit(const RenderItem& item) {
 void CBRG_Renderer::SubmitObject(CBRG_RenderObject* object) {
   RenderFrameData& frame = *m_pFrame;
   if (!object) return;
-  if (++frame.objectCount >= RenderFrameData::kObjectQueueSize) {
-    frame.objectCount = RenderFrameData::kObjectQueueSize;
-    return;
-  }
+  if (frame.objectCount < UINT32_MAX) ++frame.objectCount;
+  if (frame.objectCount >= RenderFrameData::kObjectQueueSize) return;
   RenderQueueEntry* entry = &frame.objects[frame.objectCount - 1];
   FillEntry(entry, object->m_Item);
   entry->object = object;

@@ -85,6 +85,14 @@ TEST_F(RenderQueueTest, TakesAtMost3499ItemsAFrameUntilTheNextBegin) {
   Device()->ClearDraws();
   Frame([&] { renderer.Submit(item); });
   EXPECT_EQ(Device()->Draws().size(), 1u);
+  EXPECT_EQ(renderer.Stats().items, 1u);
+  // Refused items keep raising the count that the frame statistics report.
+  Device()->ClearDraws();
+  Frame([&] {
+    for (int i = 0; i < 3600; ++i) renderer.Submit(item);
+  });
+  EXPECT_EQ(Device()->Draws().size(), 3499u);
+  EXPECT_EQ(renderer.Stats().items, 3600u);
 }
 
 TEST_F(RenderQueueTest, TakesAtMost4999ObjectsAFrame) {
@@ -96,6 +104,12 @@ TEST_F(RenderQueueTest, TakesAtMost4999ObjectsAFrame) {
   });
   EXPECT_EQ(Device()->Draws().size(), 4999u);
   EXPECT_EQ(renderer.Stats().objects, 5000u);
+  Device()->ClearDraws();
+  Frame([&] {
+    for (int i = 0; i < 5100; ++i) renderer.SubmitObject(&object);
+  });
+  EXPECT_EQ(Device()->Draws().size(), 4999u);
+  EXPECT_EQ(renderer.Stats().objects, 5100u);
 }
 
 TEST_F(RenderQueueTest, ObjectsHaveTheirUserShaderAppliedAtTheFlush) {
