@@ -158,7 +158,9 @@ void CBRG_Shader::SetItemMatrices(RenderQueueEntry* entry, bool usesProgram) {
   }
   for (int k = 0; k < 4; ++k) {
     const CBRG_Matrix* matrix = entry->textureMatrices[k];
-    if (matrix == memory.textureMatrices[k] && !memory.previousUsedProgram) continue;
+    // A program item always takes its transposed copy: a fixed-function item before it may
+    // have left the same pointer remembered without one.
+    if (matrix == memory.textureMatrices[k] && !memory.previousUsedProgram && !usesProgram) continue;
     memory.textureMatrices[k] = matrix;
     if (!matrix) continue;
     if (usesProgram) {

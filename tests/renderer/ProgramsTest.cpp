@@ -201,5 +201,37 @@ TEST_F(ProgramsTest, ItemsOfAMissingProgramStillDraw) {
   EXPECT_FALSE(Device()->Draws()[0].vertexProgram);
 }
 
+// c8..c10 hold texture matrix 0 transposed for each program item, also when a fixed-function
+// item between two program items used the second one's matrix first.
+TEST_F(ProgramsTest, ProgramItemAfterAFixedItemGetsItsOwnTextureMatrix) {
+  WritePrograms();
+  ASSERT_EQ(renderer.LoadVertexShaders(), S_OK);
+  LoadTwoShaders();
+  std::vector<float> programU;
+  Device()->SetDrawObserver([&](const DrawRecord& draw) {
+    if (!draw.vertexProgram) return;
+    float c8[4];
+    Device()->GetVertexShaderConstantF(8, c8, 1);
+    programU.push_back(c8[2]);  // row 2 of the texture matrix carries the u offset
+  });
+  CBRG_Matrix first, second;
+  first.m[2][0] = 0.25f;
+  second.m[2][0] = 0.75f;
+  Frame([&] {
+    renderer.PushTextureMatrix(0, first);
+    renderer.SetVertexProgramKind(kVertexProgramSkinning);
+    renderer.Submit(Triangle(1));
+    renderer.PushTextureMatrix(0, second);
+    renderer.SetVertexProgramKind(0);
+    renderer.Submit(Triangle(2));
+    renderer.SetVertexProgramKind(kVertexProgramSkinning);
+    renderer.Submit(Triangle(3));
+    renderer.SetVertexProgramKind(0);
+  });
+  Device()->SetDrawObserver(nullptr);
+  EXPECT_EQ(DrawnIds(), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(programU, (std::vector<float>{0.25f, 0.75f}));
+}
+
 }  // namespace
 }  // namespace hx::test
