@@ -59,6 +59,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetCommandHandler(this);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
+  m_Characters.SetLog(&m_Log);
   m_HandlePool.SetCharacters(&m_Characters);
   m_HandlePool.SetGameObjects(&m_GameObjects);
   m_HandlePool.SetPickView(this);

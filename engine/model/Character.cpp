@@ -1,6 +1,8 @@
 // Character operations whose work belongs to the character code.
 #include "engine/model/Character.h"
 
+#include "engine/core/Log.h"
+
 void* CBRG_Character::LoadPC(uint32_t, const CBRG_Matrix&) { return nullptr; }
 
 void* CBRG_Character::LoadNPC(uint32_t, const CBRG_Matrix&) { return nullptr; }
@@ -25,4 +27,17 @@ void CBRG_MeshManager::GetCounts(uint32_t* meshes, uint32_t* models, uint32_t* c
   Zero(cache);
   Zero(animations);
   Zero(paths);
+}
+
+platform::HRESULT CBRG_Character::LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem) {
+  for (uint32_t type = 0; type < CBRG_PCList::kTypeCount; ++type) {
+    const char* name = m_PCTypes.Type(type).itemList;
+    if (platform::Failed(m_PCItems[type].Load(name, fileSystem)) && m_pLog != nullptr) {
+      m_pLog->Print("WARNING:: Failed to load PC Itemlist (%s)!\n", name);
+    }
+  }
+  if (platform::Failed(m_Items.Load(fileName, fileSystem)) && m_pLog != nullptr) {
+    m_pLog->Print("WARNING:: Failed to load NPC Itemlist (%s)!\n", fileName != nullptr ? fileName : "");
+  }
+  return platform::S_OK;
 }

@@ -11,6 +11,7 @@
 
 class CBRG_Engine;
 class CBRG_FileSystem;
+class CBRG_Log;
 
 // An animated character as event commands reach it (command 110).
 class CBRG_CharBase {
@@ -34,13 +35,15 @@ class CBRG_Character : public IBRG_CharacterHandles {
   platform::HRESULT LoadNPCList(const char* fileName, CBRG_FileSystem* fileSystem) {
     return m_NPCTypes.Load(fileName, fileSystem);
   }
-  // "NPCItemL.txt". The player characters' own item lists are read with the character code.
-  platform::HRESULT LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem) {
-    return m_Items.Load(fileName, fileSystem);
-  }
+  // The item list each player-character type names, then the NPC item list ("NPCItemL.txt").
+  // A list that does not load is logged as a warning and the rest go on; always 0.
+  platform::HRESULT LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem);
   const CBRG_PCList& PCTypes() const { return m_PCTypes; }
   const CBRG_NPCList& NPCTypes() const { return m_NPCTypes; }
   const CBRG_NPCItemList& Items() const { return m_Items; }
+  const CBRG_NPCItemList& PCItems(uint32_t pcType) const { return m_PCItems[pcType]; }
+  // The engine log, for the load warnings.
+  void SetLog(CBRG_Log* log) { m_pLog = log; }
 
   // ---- The pool's view. Interface only: no character loads (null).
   void* LoadPC(uint32_t typeId, const CBRG_Matrix& transform) override;
@@ -61,6 +64,8 @@ class CBRG_Character : public IBRG_CharacterHandles {
   CBRG_PCList m_PCTypes;
   CBRG_NPCList m_NPCTypes;
   CBRG_NPCItemList m_Items;
+  CBRG_NPCItemList m_PCItems[CBRG_PCList::kTypeCount];
+  CBRG_Log* m_pLog = nullptr;
 };
 
 // Characters visible in the frame, in level-of-detail order.

@@ -55,7 +55,9 @@ TEST_F(EngineTest, StartLogsEachStepWithItsTexts) {
         "->\tRenderer Initialization time = ",
         "->\tInitializing Sound System...->\n\t\tERROR:: Failed to Initialize Sound System!\n->DONE!\n",
         "->Subsystem Initialization Completed!\n\n", "->Sound list loaded!\n->VFX list loaded!\n",
-        "->PC type list loaded!\n->NPC type list loaded!\n->Item type lists loaded!\n",
+        // The PC types name no item list of their own: each warns, the start goes on.
+        "->PC type list loaded!\n->NPC type list loaded!\n->WARNING:: Failed to load PC Itemlist ()!\n",
+        "->WARNING:: Failed to load PC Itemlist ()!\n->Item type lists loaded!\n",
         "->Game Obj type list loaded!\n->Decal type list loaded!\n->WARNING:: Failed to read fog list!\n",
         "->ERROR:: Failed to initialize weather system!->\n->Initialization time = "}) {
     EXPECT_NE(log.find(text), std::string::npos) << text << "\nin\n" << log;

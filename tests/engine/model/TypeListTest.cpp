@@ -2,10 +2,13 @@
 // game-object and decal lists, from memory and through the file system.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/FileSystem.h"
+#include "engine/core/Log.h"
+#include "engine/model/Character.h"
 #include "engine/model/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
@@ -253,6 +256,36 @@ TEST_F(TypeListFileTest, ListsLoadThroughTheFileSystem) {
   EXPECT_STREQ(items.Type(0).mesh, "i.msh");
   EXPECT_EQ(objects.Type(0).flag, 1);
   EXPECT_STREQ(decals.Type(0).texture, "d.tga");
+  EXPECT_EQ(fs.BuffersInUseCount(), 0u);
+}
+
+class LineSink : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(TypeListFileTest, ItemListsOfEveryPCTypeThenTheNPCsLoadAndMissingOnesOnlyWarn) {
+  dir.Write("PCList.txt", "MALE ( ITEMLIST male.itm ) FEMALE ( ITEMLIST gone.itm ) TEMP ( ITEMLIST male.itm )\r\n");
+  dir.Write("male.itm", "ITEM ( MESH sword.msh ) ITEM ( MESH axe.msh )\r\n");
+  CBRG_Log log;
+  LineSink sink;
+  log.SetSink(&sink);
+  CBRG_Character characters;
+  characters.SetLog(&log);
+  ASSERT_EQ(characters.LoadPCList("PCList.txt", &fs), S_OK);
+  EXPECT_EQ(characters.LoadItemLists("NPCItemL.txt", &fs), S_OK);
+  EXPECT_EQ(characters.PCItems(0).Count(), 2u);
+  EXPECT_STREQ(characters.PCItems(6).Type(1).mesh, "axe.msh");
+  EXPECT_EQ(characters.PCItems(1).Count(), 0u);
+  // Types without a list name warn too; the NPC list is missing as well.
+  ASSERT_EQ(sink.lines.size(), 14u + 1u);
+  EXPECT_EQ(sink.lines[0], "WARNING:: Failed to load PC Itemlist (gone.itm)!\n");
+  EXPECT_EQ(sink.lines[1], "WARNING:: Failed to load PC Itemlist ()!\n");
+  EXPECT_EQ(sink.lines.back(), "WARNING:: Failed to load NPC Itemlist (NPCItemL.txt)!\n");
+  dir.Write("NPCItemL.txt", "ITEM ( MESH club.msh )\r\n");
+  EXPECT_EQ(characters.LoadItemLists("NPCItemL.txt", &fs), S_OK);
+  EXPECT_STREQ(characters.Items().Type(0).mesh, "club.msh");
   EXPECT_EQ(fs.BuffersInUseCount(), 0u);
 }
 
