@@ -19,12 +19,6 @@ CBRG_Matrix* AppendFrameMatrixLast(FrameMatrixArray* array) {
   return array->count > 0 ? &array->items[array->count - 1] : nullptr;
 }
 
-D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
-  D3DMATRIX out;
-  std::memcpy(out.m, matrix.m, sizeof(out.m));
-  return out;
-}
-
 constexpr uint32_t kSortedEntries = 10000;
 
 bool SortsTranslucent(const CBRG_UserShader* shader) { return shader && shader->m_Sort; }

@@ -37,12 +37,6 @@ const char* const kDrawError = "Error::Failed to DrawPrim at file %s line %u ERR
 const char* const kStreamError = "Error::Failed to set stream source at file %s line %u ERROR(%8X)\n";
 const char* const kDynamicStreamError = "Error::Failed to SetStreamSource at file %s line %u ERROR(%8X)\n";
 
-D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
-  D3DMATRIX out;
-  std::memcpy(out.m, matrix.m, sizeof(out.m));
-  return out;
-}
-
 uint32_t BufferBytes(VertexBuffer* buffer) {
   D3DVERTEXBUFFER_DESC desc{};
   if (!buffer || Failed(buffer->GetDesc(&desc))) return 0;

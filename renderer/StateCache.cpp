@@ -64,11 +64,6 @@ constexpr MaterialStageField kMaterialStageFields[] = {
     {D3DTSS_ALPHAARG1, &UserShaderStage::alphaArg1, true}, {D3DTSS_ALPHAARG2, &UserShaderStage::alphaArg2, true},
 };
 
-D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
-  D3DMATRIX out;
-  std::memcpy(out.m, matrix.m, sizeof(out.m));
-  return out;
-}
 }  // namespace
 
 CBRG_StateCache::CBRG_StateCache() {

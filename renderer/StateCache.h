@@ -4,11 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/Matrix.h"
 #include "platform/gfx/Gfx.h"
 
 class CBRG_UserShader;
+
+// The renderer's matrix as the device takes it (the same row-major layout).
+inline platform::gfx::D3DMATRIX ToD3D(const CBRG_Matrix& matrix) {
+  static_assert(sizeof(matrix.m) == sizeof(platform::gfx::D3DMATRIX::m));
+  platform::gfx::D3DMATRIX out;
+  std::memcpy(out.m, matrix.m, sizeof(out.m));
+  return out;
+}
 
 class CBRG_StateCache {
  public:
