@@ -115,8 +115,10 @@ void CBRG_ScreenConsole::Layout(bool resetScroll) {
     ++shown;
   }
   const auto inputY = static_cast<uint32_t>(std::lround(m_PanelHeight)) - m_Font.CellHeight() - 1;
-  platform::StrCopy(line, sizeof line, Input());
-  if (written < room) written += m_Font.BuildTextQuads(kLineX, inputY, line, m_InputColour, base + written, room - written);
+  // The input line is not cut: the room left and the viewport edge bound it.
+  if (written < room) {
+    written += m_Font.BuildTextQuads(kLineX, inputY, Input(), m_InputColour, base + written, room - written);
+  }
   m_TextItem.vertexCount = static_cast<int32_t>(written);
   m_TextItem.primitiveCount = static_cast<int32_t>((written + kBackgroundVertices) / 3) - 2;
 }

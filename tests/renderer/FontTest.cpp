@@ -197,6 +197,13 @@ TEST_F(ScreenConsoleTest, LayoutWritesTheNewestLinesAndTheInputLine) {
   EXPECT_EQ(renderer.Frame().itemCount, 3u);
 }
 
+TEST_F(ScreenConsoleTest, InputLineIsNotCutAt127Characters) {
+  Create(768);  // 1024 wide: 6-pixel glyphs from x = 5 reach the edge after 170
+  console.OnChar('`');
+  for (int i = 0; i < 150; ++i) console.HandleChar('x', true);
+  EXPECT_EQ(console.TextItem().vertexCount, 150 * 6);
+}
+
 TEST_F(ScreenConsoleTest, ScrollingStopsAtTheOldestLine) {
   Create(480);
   for (int i = 0; i < 30; ++i) console.AddLine("l");
