@@ -45,7 +45,6 @@ class CNetClient {
   static constexpr uint32_t kLobbyTimeout = 10000;
   static constexpr uint32_t kZoneRetryWait = 6000;
   static constexpr uint32_t kAckPeriod = 500;
-  static constexpr int kAckEvery = 5;  // reliable numbers noted before an extra acknowledgement
 
   explicit CNetClient(NetConfig config = NetConfig{});
   ~CNetClient();

@@ -63,7 +63,9 @@ int CNetClient::PollState(MsgHeader& h) {
         SetState(STAT_AUTHORIZED);
         return 1;
       }
-      return 0;
+      // Any other reply stays waiting: the error replies are reported below, the rest give
+      // a poll without an id.
+      return ReplyWaiting() ? 1 : 0;
     case STAT_AUTHORIZED:
       if (ReplyWaiting() && m_ReplyCommand == LOBBY_WORLD_LIST) {
         ConsumeReply();
@@ -75,7 +77,7 @@ int CNetClient::PollState(MsgHeader& h) {
         }
         return 1;
       }
-      return 0;
+      return ReplyWaiting() ? 1 : 0;
     case STAT_AUTHENTICATING_WORLD:
       if (ReplyWaiting()) {
         ConsumeReply();

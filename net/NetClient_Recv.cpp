@@ -141,10 +141,6 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
   if (IsReliableFlags(header.flags)) {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     m_SendPool.NoteReceived(header.sequence);
-    // In a burst of reliable packets between two flushes, numbers would leave the ten-entry
-    // block before any block carried them (or after only one, easily lost); so a block is
-    // taken every five numbers and leaves with the next flush.
-    if (m_SendPool.NotesSinceAck() >= kAckEvery) m_SendPool.QueueAck();
   }
   const int32_t state = m_State;
   switch (header.type) {

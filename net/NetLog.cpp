@@ -51,7 +51,7 @@ void NetLogStats::RecordError(uint32_t code, uint32_t location, int32_t state, b
 }
 
 void NetLogStats::SwitchOn(const char* name, uint32_t id) {
-  Clear();
+  // The counters are zero while the log is off; an error recorded meanwhile stays for the report.
   platform::StrCopy(playerName, sizeof playerName, name != nullptr ? name : "");
   charId = id;
   startTime = static_cast<int64_t>(std::time(nullptr));

@@ -50,7 +50,8 @@ struct NetLogStats {
   void CountDropped() { ++dropped; }
   // Records a socket error; with onlyWhenOn it is kept only while the log is on.
   void RecordError(uint32_t code, uint32_t location, int32_t state, bool onlyWhenOn);
-  // Starts the log: clears the block, switches on, notes the start time, name and id.
+  // Starts the log: switches on, notes the start time, name and id (a socket error recorded
+  // while it was off is kept).
   void SwitchOn(const char* name, uint32_t charId);
   // Clears everything but the given-up and dropped counts (the log is off).
   void Clear();

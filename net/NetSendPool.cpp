@@ -15,7 +15,6 @@ void CNetSendPool::Reset() {
   m_pResendHead = m_pResendTail = nullptr;
   std::memset(m_Ring, 0, sizeof m_Ring);
   m_RingCursor = 0;
-  m_NotesSinceAck = 0;
   m_NextSequence = 1;
   std::memset(m_InFlight, 0, sizeof m_InFlight);
 }
@@ -104,7 +103,6 @@ int CNetSendPool::QueueAck() {
   p->header.flags = 1;
   AckEntries(p->body);
   p->bodyLength = kAckBlockSize;
-  m_NotesSinceAck = 0;
   AppendQueue(p);
   return 0;
 }
@@ -188,7 +186,6 @@ int CNetSendPool::ResendDue() {
 }
 
 void CNetSendPool::NoteReceived(uint8_t sequence) {
-  ++m_NotesSinceAck;
   m_RingCursor = (m_RingCursor + 1) % kRingSize;
   uint8_t& tenth = m_Ring[(m_RingCursor + 9) % kRingSize];
   for (int i = 0; i < 9; ++i) {

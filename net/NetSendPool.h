@@ -56,9 +56,6 @@ class CNetSendPool {
   // its wait is over, or gives it up after its last wait.
   int ResendDue();
   void NoteReceived(uint8_t sequence);
-  // Reliable numbers noted since the last acknowledgement packet was queued. At ten the
-  // window of the next block would lose one, so the owner queues a block then.
-  int NotesSinceAck() const { return m_NotesSinceAck; }
   // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.
   uint32_t ProcessAcks(const uint8_t block[kAckBlockSize]);
   bool ResendPending() const { return m_pResendHead != nullptr; }
@@ -97,7 +94,6 @@ class CNetSendPool {
   uint32_t m_InitialTimeout = 2000;
   uint32_t m_LastAverage = 0;
   uint32_t m_GivenUp = 0;
-  int m_NotesSinceAck = 0;
   uint8_t m_InFlight[256] = {};
   NetLogStats* m_pStats = nullptr;
 };

@@ -113,7 +113,23 @@ TEST(NetClientTest, LoginOnlyWhenRunningAndWithAnAddress) {
   EXPECT_EQ(c.Login("", kTestAccount, kTestPasswordForm), -1);
   ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
   EXPECT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), -1);
+  const int portIndex = c.LocalPortIndex();
   EXPECT_EQ(c.Start(), -1);
+  EXPECT_EQ(c.LocalPortIndex(), (portIndex + 1) % 3);  // moved even though Start failed
+}
+
+TEST(NetClientTest, ReplyWithoutARuleWhileAuthorizingStaysAndPollsGiveNoId) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  s.Login().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_OK); });
+  ASSERT_EQ(c.Login("127.0.0.1", kTestAccount, kTestPasswordForm), 0);
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  ASSERT_TRUE(s.StepUntil([&] { return c.Poll(h) == 1; }, 2000, 0, 0));
+  EXPECT_EQ(h.id, 0);
+  EXPECT_EQ(c.Poll(h), 1);  // the reply stays waiting
+  EXPECT_EQ(h.id, 0);
+  EXPECT_EQ(c.GetState(), STAT_AUTHORIZING);
 }
 
 struct LoginErrorRow {
@@ -323,6 +339,24 @@ TEST_P(EnterWorldErrorTest, ReplyBecomesMessage) {
 INSTANTIATE_TEST_SUITE_P(Rows, EnterWorldErrorTest, ::testing::ValuesIn(kEnterErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NetClientTest, PollThatConnectsTheZoneHasNoIdAndZoneOkFollows) {
+  NetSession s;
+  ReachLobby(s);
+  CNetClient& c = s.Client();
+  ASSERT_EQ(c.EnterWorld(1), 0);
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  int rc = 0;
+  ASSERT_TRUE(s.StepUntil([&] {
+    rc = c.Poll(h);
+    return c.GetState() != STAT_GETTING_ZONE_INFO;
+  }, 2000, 0, 0));
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(h.id, 0);
+  EXPECT_EQ(c.GetState(), STAT_CONNECTING_TO_ZONE);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK));
+}
+
 TEST(NetClientTest, ZoneRefusingTheHelloReportsZoneFailOnEveryPoll) {
   NetSession s;
   ReachLobby(s);
@@ -503,6 +537,127 @@ TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
   EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 6);
   EXPECT_GE(s.Clock().Now() - start, 36000u);
   EXPECT_LE(s.Clock().Now() - start, 37000u);
+}
+
+TEST(NetClientTest, ZonePortBelow40000IsTakenInTheHelloExchangeButNotInATransfersHello) {
+  {
+    NetSession s;
+    s.Zone().Script().answerPort = 30000;
+    ASSERT_TRUE(s.ReachPlaying());
+  }
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  // The world server names a zone server on another address.
+  ZonePeer second("127.0.0.2", s.Zone().HelloPort());
+  second.Script().answerPort = 30000;
+  s.World().SetScript([](const LobbyRequest& r) {
+    if (r.command == LOBBY_ZONE_CHANGE) return ReplyWith(LOBBY_ZONE_INFO, ZoneInfoReplyPayload("127.0.0.2"));
+    return StandardWorld(r);
+  });
+  size_t delivered = 0;
+  auto pumpSecond = [&] {
+    second.Pump(s.Clock().Now());
+    s.NoteSentToClient(static_cast<uint32_t>(second.DeliveredToClient().size() - delivered));
+    delivered = second.DeliveredToClient().size();
+  };
+  s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
+  ASSERT_TRUE(s.StepUntil([&] { pumpSecond(); return second.HelloCount() == 1; }, 400, 10, 5));
+  for (int i = 0; i < 20; ++i) {
+    pumpSecond();
+    s.Step(10, 5);
+  }
+  EXPECT_EQ(s.Client().GetState(), STAT_CONNECTING_TO_ZONE);
+  s.Polled().clear();
+  second.Script().answerPort = 40000;
+  ASSERT_TRUE(s.StepUntil([&] { pumpSecond(); return s.Received(MSG_NET_ZONE_OK); }, 100, 500, 5));
+  EXPECT_EQ(second.HelloCount(), 2);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+Bytes PackedMsg(uint16_t id, const Bytes& data) {
+  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
+            static_cast<uint8_t>(id >> 8)};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+TEST(NetClientTest, PcDataEndsThePeriodicAcknowledgementsAndEachFlushCarriesOneBlock) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  const int atZoneOk = s.Zone().CountOf(PKT_DATA_ACK);
+  for (int i = 0; i < 15; ++i) s.Step(100);
+  EXPECT_GE(s.Zone().CountOf(PKT_DATA_ACK), atZoneOk + 2);  // every 500 ms until MSG_PC_DATA
+
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(MSG_PC_DATA, {}));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_PC_DATA, 100, 10, 5));
+  s.Step(10);
+  const int afterPcData = s.Zone().CountOf(PKT_DATA_ACK);
+  for (int i = 0; i < 20; ++i) s.Step(100);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), afterPcData);
+
+  // Reliable packets are noted; their block leaves with the next flush of Send, once.
+  for (uint8_t n = 1; n <= 6; ++n) s.Zone().SendPacket(PKT_DATA, n, 3, PackedMsg(static_cast<uint16_t>(0x4400 + n), {n}));
+  ASSERT_TRUE(s.StepUntilMessage(0x4406, 100, 10, 10));
+  for (int i = 0; i < 3; ++i) s.Step(10);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), afterPcData);
+  uint8_t b = 1;
+  ASSERT_EQ(c.Send(MsgHeader{0x5003, 1, &b}, 1), 0);
+  for (int i = 0; i < 3; ++i) s.Step(10);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), afterPcData + 1);
+  ASSERT_FALSE(s.Zone().Messages().empty());
+  EXPECT_EQ(s.Zone().Messages().back().id, 0x5003);
+}
+
+TEST(NetClientTest, DuplicateOrEmptyDataAckStillAcknowledges) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  s.Zone().SetSimulation(NetSimSettings{1.0, 0, 0, 0}, NetSimSettings{});  // the zone hears nothing
+  Bytes withMessage(kAckBlockSize, 0);
+  withMessage[0] = 1;  // names number 1 before it is in flight: no effect yet
+  const Bytes message = PackedMsg(0x4501, {7});
+  withMessage.insert(withMessage.end(), message.begin(), message.end());
+  s.Zone().SendPacket(PKT_DATA_ACK, 9, 3, withMessage);
+  ASSERT_TRUE(s.StepUntilMessage(0x4501, 100, 10, 5));
+  uint8_t b = 1;
+  ASSERT_EQ(c.Send(MsgHeader{0x5001, 1, &b}, 3), 0);  // reliable number 1
+  s.Zone().SendPacket(PKT_DATA_ACK, 9, 3, withMessage);  // the same packet again
+  for (int i = 0; i < 60; ++i) s.Step(10, 5);
+  int copies = 0;
+  for (const PolledMsg& m : s.Polled()) copies += m.id == 0x4501 ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+  EXPECT_FALSE(c.HasUnacknowledged());
+
+  ASSERT_EQ(c.Send(MsgHeader{0x5002, 1, &b}, 3), 0);  // reliable number 2
+  EXPECT_TRUE(c.HasUnacknowledged());
+  Bytes block(kAckBlockSize, 0);
+  block[0] = 2;
+  const size_t polled = s.Polled().size();
+  s.Zone().SendPacket(PKT_DATA_ACK, 0, 1, block);  // a body of exactly 10 bytes
+  for (int i = 0; i < 60; ++i) s.Step(10, 5);
+  EXPECT_FALSE(c.HasUnacknowledged());
+  EXPECT_EQ(s.Polled().size(), polled);
+}
+
+TEST(NetClientTest, RoundTripEstimateStaysAt250UntilTheEleventhAcknowledgementPacket) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  s.Zone().SetSimulation(NetSimSettings{1.0, 0, 0, 0}, NetSimSettings{});  // the zone hears nothing
+  uint8_t b = 1;
+  ASSERT_EQ(c.Send(MsgHeader{0x5001, 1, &b}, 3), 0);  // reliable number 1, sent now
+  s.Clock().Advance(40);
+  Bytes block(kAckBlockSize, 0);
+  block[0] = 1;
+  for (int n = 1; n <= 10; ++n) {
+    s.Zone().SendPacket(PKT_DATA_ACK, 0, 1, block);  // only the first acknowledges anything
+    s.Step(0);
+    EXPECT_EQ(c.GetRoundTripTime(), 250u) << "after acknowledgement packet " << n;
+  }
+  s.Zone().SendPacket(PKT_DATA_ACK, 0, 1, block);
+  s.Step(0);
+  EXPECT_EQ(c.GetRoundTripTime(), 40u);
 }
 
 struct RouteRow {

@@ -57,6 +57,17 @@ TEST(NetLogTest, CountersGrowOnlyWhileOnAndOnlyWhenOnErrorsWait) {
   EXPECT_EQ(s.lastError.load(), 2u);
 }
 
+TEST(NetLogTest, ErrorRecordedWhileOffReachesTheNextReport) {
+  NetLogStats s;
+  s.RecordError(10061, NETLOC_TCP_CONNECT, STAT_AUTHORIZING, false);
+  s.SwitchOn("Hero", 3);
+  const std::string text = FormatNetLogReport(s);
+  EXPECT_NE(text.find("Number of packets sent is 0\n"), std::string::npos);
+  EXPECT_NE(text.find("Last Comms Error(0x274d):Error function location:TCP Connect\n"
+                      "Program location is:STAT_AUTHORIZING\n"),
+            std::string::npos);
+}
+
 TEST(NetLogTest, ReportIsAppended) {
   hx::test::TempDir dir;
   NetLogStats s;

@@ -173,16 +173,6 @@ TEST(SendPoolAckTest, QueuedBlockCarriesTheLastTenNumbersZerosLeftOut) {
   EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), expected);
 }
 
-TEST(SendPoolAckTest, CountsNumbersNotedSinceTheLastBlock) {
-  CNetSendPool pool;
-  pool.NoteReceived(1);
-  pool.NoteReceived(2);
-  pool.NoteReceived(2);
-  EXPECT_EQ(pool.NotesSinceAck(), 3);
-  pool.QueueAck();
-  EXPECT_EQ(pool.NotesSinceAck(), 0);
-}
-
 TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 15; ++n) pool.NoteReceived(n);  // the ring is full

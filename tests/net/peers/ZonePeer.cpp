@@ -14,9 +14,9 @@ namespace {
 constexpr uint8_t kFromData = 0;
 constexpr uint8_t kFromHello = 1;
 
-SOCKET OpenUdp(uint16_t* port) {
+SOCKET OpenUdp(uint16_t* port, const char* address = "127.0.0.1") {
   SOCKET s = socket(SOCK_DGRAM);
-  bind(s, MakeSockAddr(inet_addr("127.0.0.1"), 0));
+  bind(s, MakeSockAddr(inet_addr(address), *port));
   SetNonBlocking(s, true);
   SetReceiveBuffer(s, 1 << 20);
   SockAddrIn addr;
@@ -30,6 +30,13 @@ ZonePeer::ZonePeer(uint32_t seed, NetSimSettings toZone, NetSimSettings toClient
     : m_toZone(seed, toZone), m_toClient(seed * 7919u + 1, toClient), m_work(LzoWorkMemory()) {
   m_hello = OpenUdp(&m_helloPort);
   m_data = OpenUdp(&m_dataPort);
+}
+
+ZonePeer::ZonePeer(const char* address, uint16_t helloPort)
+    : m_toZone(1, {}), m_toClient(7920u, {}), m_work(LzoWorkMemory()) {
+  m_helloPort = helloPort;
+  m_hello = OpenUdp(&m_helloPort, address);
+  m_data = OpenUdp(&m_dataPort, address);
 }
 
 ZonePeer::~ZonePeer() {

@@ -34,6 +34,8 @@ struct ZoneMessage {
 class ZonePeer {
  public:
   ZonePeer(uint32_t seed = 1, NetSimSettings toZone = {}, NetSimSettings toClient = {});
+  // A second zone server on another loopback address, its hello socket on the given port.
+  ZonePeer(const char* address, uint16_t helloPort);
   ~ZonePeer();
   uint16_t HelloPort() const { return m_helloPort; }
   uint16_t DataPort() const { return m_dataPort; }
