@@ -117,6 +117,9 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if ((w = WindowFor(e.window.windowID))) WindowEvent(*w, e.window);
       break;
+    case SDL_KEYMAPCHANGED:
+      if ((w = WindowFor(0))) TranslateInputLanguageChange(*w);
+      break;
     default:
       break;
   }

@@ -108,6 +108,11 @@ using namespace window_detail;
 
 // ---- Classes and windows ------------------------------------------------------------------
 
+HINSTANCE GetModuleHandleA(const char* moduleName) {
+  static char self;
+  return moduleName ? nullptr : &self;
+}
+
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc || !*windowClass->lpszClassName)
     return 0;
@@ -151,6 +156,12 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
   w->height = std::max(1, height == CW_USEDEFAULT ? 480 : height);
   w->visible = (style & WS_VISIBLE) != 0;
   bool fullscreen = (exStyle & WS_EX_TOPMOST) && !(style & WS_CAPTION);
+  if (fullscreen) {
+    // A full-screen window covers the display from its origin: screen and client coordinates
+    // are the same.
+    w->x = 0;
+    w->y = 0;
+  }
   if (!s.headless && !SdlCreate(*w, fullscreen)) return nullptr;
   uint32_t id = w->id;
   w->windowClass->windowCount++;
@@ -301,12 +312,11 @@ BOOL PeekMessageA(MSG* out, HWND window, UINT min, UINT max, UINT removeFlags) {
     }
     return 1;
   }
-  if (TakePaint(out, filterId, min, max)) return 1;
   if (TakeQuit(out, remove)) {
     out->pt = CursorScreen();
     return 1;
   }
-  return 0;
+  return TakePaint(out, filterId, min, max) ? 1 : 0;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -359,19 +369,21 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(window, WM_CLOSE, 0, 0);
       return 0;
     case WM_SYSKEYDOWN:
-    case WM_KEYDOWN:
-      // F10 (without Shift) arms the menu key; any other key disarms it.
-      w->f10Armed = wParam == VK_F10 && message == WM_SYSKEYDOWN && !(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+      // F10 arms the menu key (with or without Shift); a key pressed with Alt disarms it.
+      if (lParam & KF_ALTDOWN_BIT)
+        w->f10Armed = false;
+      else if (wParam == VK_F10)
+        w->f10Armed = true;
       return 0;
     case WM_SYSKEYUP:
-    case WM_KEYUP:
-      if (wParam == VK_F10 && w->f10Armed) {
-        w->f10Armed = false;
-        SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
-      }
+    case WM_KEYUP: {
+      // Any key release disarms it; the release of F10 itself raises the command.
+      bool raise = wParam == VK_F10 && w->f10Armed;
+      w->f10Armed = false;
+      if (raise) SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
+    }
     default:
-      (void)lParam;
       return 0;
   }
 }

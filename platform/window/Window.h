@@ -210,13 +210,16 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWDEFAULT = 10;
 
+// The process's own module for a null name (a fixed non-null handle); null for any named
+// module, as there are no loadable modules here.
+HINSTANCE GetModuleHandleA(const char* moduleName);
 // Registers a class by name (case-blind); 0 when the name is taken or the record is bad.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 // Fails (0) while windows of the class exist or when it is unknown.
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 // Creates a top-level window; width and height are the client size (decorations belong to the
-// window manager). A captionless popup with WS_EX_TOPMOST is full-screen, anything else a
-// window. Hidden until ShowWindow unless `style` has WS_VISIBLE. Null (logged) on failure.
+// window manager). A captionless popup with WS_EX_TOPMOST is full-screen (placed at the
+// display origin, so screen and client coordinates agree), anything else a window. Hidden until ShowWindow unless `style` has WS_VISIBLE. Null (logged) on failure.
 // `parent`, `menu`, `instance` and `param` are accepted and ignored.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
@@ -250,9 +253,9 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 // Main thread. Reads pending SDL events first, then returns the oldest queued message for
-// `window` (null: any) within [min, max] (0, 0: all). WM_PAINT comes when nothing else is
-// queued and a window needs painting; WM_QUIT after PostQuitMessage whatever the filter, once
-// nothing else matches. FALSE when there is no message.
+// `window` (null: any) within [min, max] (0, 0: all). WM_QUIT comes after PostQuitMessage
+// whatever the filter, once no queued message matches; WM_PAINT when nothing else does and a
+// window needs painting. FALSE when there is no message.
 BOOL PeekMessageA(MSG* out, HWND window, UINT min, UINT max, UINT removeFlags);
 // Characters are queued by the layer itself (from text input, and right after the key-down
 // of Backspace, Tab, Enter, Escape and Ctrl+letter), so this only says whether `msg` is a
@@ -268,8 +271,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Any thread. WM_QUIT with `exitCode` as wParam becomes pending.
 void PostQuitMessage(int exitCode);
 // The default handling: WM_CLOSE destroys the window, WM_PAINT validates it, the release of
-// F10 (after its WM_SYSKEYDOWN) sends WM_SYSCOMMAND SC_KEYMENU, SC_CLOSE sends WM_CLOSE.
-// Everything else gives 0.
+// F10 (after its WM_SYSKEYDOWN, Shift or not, with no other key released in between) sends
+// WM_SYSCOMMAND SC_KEYMENU, SC_CLOSE sends WM_CLOSE. Everything else gives 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Input-method text. Text input that is not plain ASCII arrives as WM_IME_COMPOSITION with
@@ -297,6 +300,12 @@ BOOL GetCursorPos(POINT* out);
 BOOL SetCursorPos(int x, int y);  // moves the cursor; a WM_MOUSEMOVE follows
 // Display counter: the cursor shows while it is 0 or more. Returns the new count.
 int ShowCursor(BOOL show);
+// The pointer speed is a setting of the desktop, which this layer neither reads nor changes:
+// SPI_GETMOUSESPEED and SPI_SETMOUSESPEED (like every other action) fail with FALSE and leave
+// `param` untouched, so callers take their failure path.
+constexpr UINT SPI_GETMOUSESPEED = 0x0070;
+constexpr UINT SPI_SETMOUSESPEED = 0x0071;
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT winIni);
 
 // ---- Single instance and sibling programs -----------------------------------------------
 // A lock held by this process until Release or exit (also after a crash), named `name` per

@@ -176,6 +176,8 @@ void TranslateExposed(WindowState& w) { w.needsPaint = true; }
 
 void TranslateClose(WindowState& w) { Enqueue(w.id, WM_CLOSE, 0, 0); }
 
+void TranslateInputLanguageChange(WindowState& w) { Enqueue(w.id, WM_INPUTLANGCHANGE, 0, 0); }
+
 }  // namespace window_detail
 
 using namespace window_detail;
@@ -257,6 +259,8 @@ int ShowCursor(BOOL show) {
   SdlShowCursor(s.cursorCount >= 0);
   return s.cursorCount;
 }
+
+BOOL SystemParametersInfoA(UINT, UINT, void*, UINT) { return 0; }
 
 // ---- Injection for tests ------------------------------------------------------------------
 

@@ -94,6 +94,9 @@ void TranslateRestore(WindowState& w);
 void TranslateMoved(WindowState& w, int x, int y);
 void TranslateExposed(WindowState& w);
 void TranslateClose(WindowState& w);
+// The keyboard layout changed: WM_INPUTLANGCHANGE, with no character set or layout handle
+// (wParam and lParam 0).
+void TranslateInputLanguageChange(WindowState& w);
 // Forgets key and capture state, as when the window loses focus.
 void ResetInputState();
 // MK_* flags of the buttons and modifiers now held.
@@ -106,8 +109,8 @@ struct KeyCode {
   bool extended;
 };
 // SDL scancode, keycode and modifier state (SDL values, passed as integers) to the Windows key.
-// Letters and digits follow the keycode (the layout), keypad keys the Num Lock state, all
-// other keys their position.
+// Letters follow the keycode (the layout), keypad keys the Num Lock state, all other keys
+// (digits included) their position.
 KeyCode KeyFromSdl(int scancode, int keycode, int modifiers);
 // US-layout set-1 scan code of a virtual key (0 when none), and back.
 KeyCode KeyFromVirtualKey(UINT vk);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -105,6 +107,16 @@ TEST_F(MessageQueueTest, QuitComesLastWhateverTheFilterAndStaysUntilRemoved) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(MessageQueueTest, QuitComesBeforePaint) {
+  ShowWindow(m_window, SW_SHOWDEFAULT);
+  PostQuitMessage(0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+}
+
 TEST_F(MessageQueueTest, PaintRepeatsUntilValidated) {
   MSG m;
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));  // hidden windows need no paint
@@ -183,15 +195,58 @@ TEST_F(MessageQueueTest, F10ReleaseRaisesTheKeyMenuCommand) {
   EXPECT_EQ(GetAsyncKeyState(VK_F10), 1);  // up again, but pressed since the last query
 }
 
-TEST_F(MessageQueueTest, ShiftF10RaisesNoKeyMenuCommand) {
+TEST_F(MessageQueueTest, DefaultHandlingLeavesThePressedBitsToTheProgram) {
   SetForegroundWindow(m_window);
   InjectKey(m_window, VK_LSHIFT, true);
   InjectKey(m_window, VK_F10, true);
   InjectKey(m_window, VK_F10, false);
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  EXPECT_FALSE(HandledContains({WM_SYSCOMMAND, SC_KEYMENU, 0}));
+  EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_SHIFT)), 0x8001);
+  EXPECT_EQ(GetAsyncKeyState(VK_F10), 1);
+  InjectFocus(m_window, false);
 }
+
+// Which key sequences make the default procedure raise SC_KEYMENU (F10 pressed and released).
+struct KeyMenuRow {
+  const char* name;
+  std::vector<std::pair<UINT, bool>> keys;  // virtual key, down
+  bool raised;
+};
+void PrintTo(const KeyMenuRow& r, std::ostream* os) { *os << r.name; }
+
+const KeyMenuRow kKeyMenuRows[] = {
+    {"F10", {{VK_F10, true}, {VK_F10, false}}, true},
+    {"ShiftF10", {{VK_LSHIFT, true}, {VK_F10, true}, {VK_F10, false}}, true},
+    {"OtherKeyPressedMeanwhile", {{VK_F10, true}, {'A', true}, {VK_F10, false}}, true},
+    {"OtherKeyReleasedMeanwhile", {{VK_F10, true}, {'A', true}, {'A', false}, {VK_F10, false}}, false},
+    {"AltF10", {{VK_LMENU, true}, {VK_F10, true}, {VK_F10, false}}, false},
+    {"F10ThenAltKey", {{VK_F10, true}, {VK_LMENU, true}, {VK_F10, false}}, false},
+    {"ReleaseWithoutPress", {{VK_F10, false}}, false},
+    {"OtherKey", {{VK_F1 + 8, true}, {VK_F1 + 8, false}}, false},
+};
+
+class KeyMenuTest : public WindowTest, public ::testing::WithParamInterface<KeyMenuRow> {
+ protected:
+  void SetUp() override { Open(true); }
+  void TearDown() override {
+    InjectFocus(m_window, true);  // forget held keys
+    InjectFocus(m_window, false);
+    WindowTest::TearDown();
+  }
+};
+
+TEST_P(KeyMenuTest, RaisesTheCommandAsWindowsDoes) {
+  for (auto [vk, down] : GetParam().keys) InjectKey(m_window, vk, down);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  int raised = 0;
+  for (const MSG& r : Received()) raised += r.message == WM_SYSCOMMAND && r.wParam == SC_KEYMENU;
+  EXPECT_EQ(raised, GetParam().raised ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeyMenuTest, ::testing::ValuesIn(kKeyMenuRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageQueueTest, ForegroundSendsActivateOnce) {
   EXPECT_EQ(GetForegroundWindow(), nullptr);
@@ -285,6 +340,29 @@ TEST_F(MessageQueueTest, CursorPositionIsScreenCoordinates) {
   EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_MOUSEMOVE, 0, MAKELPARAM(320, 240)}}));
   ASSERT_TRUE(GetCursorPos(&p));
   EXPECT_EQ(p.x, 420);
+}
+
+TEST_F(MessageQueueTest, FullScreenWindowSitsAtTheScreenOrigin) {
+  HWND full = CreateWindowExA(WS_EX_TOPMOST, "HxTestWindow", "", WS_POPUP, 100, 100, 640, 480, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(full, nullptr);
+  InjectMouseMove(full, 12, 34);
+  Drain();
+  POINT p{};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 12);  // screen and client coordinates agree
+  EXPECT_EQ(p.y, 34);
+  DestroyWindow(full);
+}
+
+TEST_F(MessageQueueTest, ProcessModuleAndDesktopPointerSpeed) {
+  EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+  EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleA(nullptr));
+  EXPECT_EQ(GetModuleHandleA("kernel32.dll"), nullptr);
+  int speed = -1;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0));
+  EXPECT_EQ(speed, -1);  // untouched: the caller falls back to its default
+  EXPECT_FALSE(SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(intptr_t{20}), 0));
 }
 
 TEST_F(MessageQueueTest, ShowCursorCountsLikeWindows) {

@@ -150,6 +150,13 @@ const SdlRow kRows[] = {
                                      WindowEvent(SDL_WINDOWEVENT_RESTORED, 0, 0, w)};
      },
      {{WM_SIZE, SIZE_MINIMIZED, 0}, {WM_SIZE, SIZE_RESTORED, 0x01E00280}}},
+    {"KeymapChangeIsAnInputLanguageChange",
+     [](Uint32) {
+       SDL_Event e{};
+       e.type = SDL_KEYMAPCHANGED;
+       return std::vector<SDL_Event>{e};
+     },
+     {{WM_INPUTLANGCHANGE, 0, 0}}},
     {"EventsWithoutAWindowGoToOurs",
      [](Uint32) { return std::vector<SDL_Event>{Key(SDL_KEYDOWN, SDL_SCANCODE_B, SDLK_b, 0)}; },
      {{WM_KEYDOWN, 'B', 0x00300001}}},
@@ -234,6 +241,13 @@ TEST_F(SdlWindowTest, WindowIsMadeForOpenGLAfterTheHookRan) {
 TEST_F(SdlWindowTest, CaptionlessTopmostPopupIsFullScreen) {
   Open(false, CS_DBLCLKS, WS_POPUP, WS_EX_TOPMOST);
   EXPECT_TRUE(SDL_GetWindowFlags(GetSdlWindow(m_window)) & SDL_WINDOW_FULLSCREEN);
+  SDL_Event e = Motion(12, 34, SDL_GetWindowID(GetSdlWindow(m_window)));
+  SDL_PushEvent(&e);
+  Drain();
+  POINT p{};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 12);  // screen and client coordinates agree
+  EXPECT_EQ(p.y, 34);
 }
 
 TEST_F(SdlWindowTest, HeadlessWindowsHaveNoSdlWindow) {
