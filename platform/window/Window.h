@@ -276,7 +276,9 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Input-method text. Text input that is not plain ASCII arrives as WM_IME_COMPOSITION with
-// GCS_RESULTSTR; while that message is handled its UTF-16 result string is read here.
+// GCS_RESULTSTR; while that message is handled its UTF-16 result string is read here. Text
+// typed with the left Alt key held (and no Ctrl) is dropped: on Windows it is a system
+// character, not text.
 HIMC ImmGetContext(HWND window);
 BOOL ImmReleaseContext(HWND window, HIMC context);
 // Copies the result string (index GCS_RESULTSTR) into `buffer`, cut to whole units that fit

@@ -61,6 +61,9 @@ void TranslateKey(WindowState& w, UINT vk, UINT scan, bool extended, bool down, 
 }
 
 void TranslateText(WindowState& w, std::string_view utf8) {
+  // Left Alt with a key makes a system character on Windows, never WM_CHAR; X11 reports the
+  // plain character as text. (Ctrl+Alt, as AltGr is on Windows, still types.)
+  if (Held(VK_LMENU) && !Held(VK_CONTROL)) return;
   std::u16string text = Utf8ToUtf16(utf8);
   if (text.empty()) return;
   bool plain = true;

@@ -77,6 +77,20 @@ const TranslationRow kRows[] = {
     {"OtherTextArrivesAsComposition", [](HWND w) { InjectText(w, "a\xC3\xA9"); },
      {{WM_IME_COMPOSITION, 0xE9, GCS_RESULTSTR}}},
     {"EmptyTextGivesNothing", [](HWND w) { InjectText(w, ""); }, {}},
+    {"TextWithLeftAltIsASystemCharacterNotACharacter",
+     [](HWND w) {
+       InjectKey(w, VK_LMENU, true);
+       InjectKey(w, 'X', true);
+       InjectText(w, "x");
+     },
+     {{WM_SYSKEYDOWN, VK_MENU, 0x20380001}, {WM_SYSKEYDOWN, 'X', 0x202D0001}}},
+    {"TextWithCtrlAltStillTypes",
+     [](HWND w) {
+       InjectKey(w, VK_LCONTROL, true);
+       InjectKey(w, VK_LMENU, true);
+       InjectText(w, "@");
+     },
+     {{WM_KEYDOWN, VK_CONTROL, 0x001D0001}, {WM_KEYDOWN, VK_MENU, 0x00380001}, {WM_CHAR, '@', 1}}},
     {"MouseMovePacksXLowYHigh", [](HWND w) { InjectMouseMove(w, 10, 20); }, {{WM_MOUSEMOVE, 0, 0x0014000A}}},
     {"MouseMoveOutsideKeepsLowWords", [](HWND w) { InjectMouseMove(w, -3, -2); },
      {{WM_MOUSEMOVE, 0, static_cast<LPARAM>(0xFFFEFFFDu)}}},
