@@ -370,10 +370,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_SYSKEYDOWN:
       // F10 arms the menu key (with or without Shift); a key pressed with Alt disarms it.
-      if (lParam & KF_ALTDOWN_BIT)
+      // Alt+F4 asks the window to close.
+      if (lParam & KF_ALTDOWN_BIT) {
         w->f10Armed = false;
-      else if (wParam == VK_F10)
+        if (wParam == VK_F1 + 3) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == VK_F10) {
         w->f10Armed = true;
+      }
       return 0;
     case WM_SYSKEYUP:
     case WM_KEYUP: {

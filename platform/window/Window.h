@@ -272,7 +272,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // The default handling: WM_CLOSE destroys the window, WM_PAINT validates it, the release of
 // F10 (after its WM_SYSKEYDOWN, Shift or not, with no other key released in between) sends
-// WM_SYSCOMMAND SC_KEYMENU, SC_CLOSE sends WM_CLOSE. Everything else gives 0.
+// WM_SYSCOMMAND SC_KEYMENU, Alt+F4 posts WM_SYSCOMMAND SC_CLOSE, SC_CLOSE sends WM_CLOSE.
+// Everything else gives 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Input-method text. Text input that is not plain ASCII arrives as WM_IME_COMPOSITION with

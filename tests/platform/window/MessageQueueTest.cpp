@@ -153,6 +153,22 @@ TEST_F(MessageQueueTest, SystemCloseCommandClosesTheWindow) {
   m_window = nullptr;
 }
 
+TEST_F(MessageQueueTest, AltF4ClosesTheWindow) {
+  SetForegroundWindow(m_window);
+  InjectKey(m_window, VK_F1 + 3, true);
+  InjectKey(m_window, VK_F1 + 3, false);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_FALSE(HandledContains({WM_SYSCOMMAND, SC_CLOSE, 0}));  // F4 alone does nothing
+  InjectKey(m_window, VK_LMENU, true);
+  InjectKey(m_window, VK_F1 + 3, true);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_TRUE(HandledContains({WM_SYSCOMMAND, SC_CLOSE, 0}));
+  EXPECT_TRUE(HandledContains({WM_DESTROY, 0, 0}));
+  EXPECT_FALSE(IsWindow(m_window));
+  m_window = nullptr;
+}
+
 TEST_F(MessageQueueTest, TranslateMessageReportsKeyMessages) {
   MSG key{m_window, WM_SYSKEYUP, VK_F10, 0, 0, {0, 0}};
   MSG move{m_window, WM_MOUSEMOVE, 0, 0, 0, {0, 0}};
