@@ -1,6 +1,8 @@
 // Reading and writing of [Init] in "setting.ini".
 #include "engine/core/EngineSettings.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,7 +20,9 @@ int32_t ReadInt(const char* key, int32_t defaultValue, const char* path) {
 float ReadReal(const char* key, const char* defaultValue, const char* path) {
   char text[260];
   platform::GetPrivateProfileStringA(kSection, key, defaultValue, text, sizeof(text), path);
-  return static_cast<float>(std::atof(text));
+  double value = std::atof(text);
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) value = std::atof(defaultValue);
+  return static_cast<float>(value);
 }
 
 }  // namespace
@@ -51,6 +55,8 @@ void ReadEngineSettings(const char* path, EngineSettings* s) {
   platform::GetPrivateProfileStringA(kSection, "file", "NONE", s->file, sizeof(s->file), path);
   platform::GetPrivateProfileStringA(kSection, "Name", "", s->name, sizeof(s->name), path);
   s->timeSpeed = ReadReal("TimeSpeed", "2000.0", path);
+  // The day clock divides by the speed: a zero, negative or unreadable one keeps the default.
+  if (!(s->timeSpeed > 0.0f) || !std::isfinite(s->timeSpeed)) s->timeSpeed = 2000.0f;
   s->startTime = ReadReal("StartTime", "0.0", path);
   if (s->pixelDepth != 16 && s->pixelDepth != 32) s->pixelDepth = 16;
 }

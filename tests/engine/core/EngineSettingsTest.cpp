@@ -110,6 +110,14 @@ const CorrectionCase kCorrectionCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Corrections, CorrectionTest, ::testing::ValuesIn(kCorrectionCases));
 
+TEST_F(EngineSettingsTest, TimeSpeedThatWouldStopOrBreakTheClockKeepsTheDefault) {
+  for (const char* value : {"0", "-5", "abc", "1e40"}) {
+    EngineSettings s = Read(std::string("[Init]\nTimeSpeed=") + value + "\n");
+    EXPECT_FLOAT_EQ(s.timeSpeed, 2000.0f) << value;
+  }
+  EXPECT_FLOAT_EQ(Read("[Init]\nTimeSpeed=0.5\n").timeSpeed, 0.5f);
+}
+
 TEST_F(EngineSettingsTest, WriteBackChangesOnlyTheNineKeys) {
   std::string path = dir.Write("setting.ini",
                                "; comment\r\n[Init]\r\nwidth=800\r\nName=Kelvane\r\nDisableVS=0\r\n[Other]\r\nx=1\r\n");
