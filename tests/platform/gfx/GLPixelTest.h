@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 #include "platform/gfx/GLDevice.h"
@@ -20,6 +23,17 @@ struct Probe {
   D3DCOLOR expected;
   int tolerance = 2;
 };
+
+// A colour as red, green, blue, alpha in 0..1, for reference formulas evaluated on the CPU.
+using Rgba = std::array<float, 4>;
+inline Rgba ToRgba(D3DCOLOR c) {
+  return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f, (c >> 24) / 255.0f};
+}
+// Rounded and clamped back to 0xAARRGGBB.
+inline D3DCOLOR ToColor(const Rgba& v) {
+  auto byte = [](float f) { return static_cast<DWORD>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  return (byte(v[3]) << 24) | (byte(v[0]) << 16) | (byte(v[1]) << 8) | byte(v[2]);
+}
 
 using SceneFn = std::function<void(Scene&)>;
 

@@ -9,16 +9,6 @@
 namespace platform::gfx::test {
 namespace {
 
-using Rgba = std::array<float, 4>;
-
-Rgba ToRgba(D3DCOLOR c) {
-  return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f, (c >> 24) / 255.0f};
-}
-D3DCOLOR ToColor(const Rgba& v) {
-  auto byte = [](float f) { return static_cast<DWORD>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
-  return (byte(v[3]) << 24) | (byte(v[0]) << 16) | (byte(v[1]) << 8) | byte(v[2]);
-}
-
 constexpr D3DCOLOR kTexel = 0xA0C08040;    // texture of stage 0
 constexpr D3DCOLOR kDiffuse = 0x60406080;
 constexpr D3DCOLOR kFactor = 0x80A02060;   // TEXTUREFACTOR
