@@ -20,29 +20,13 @@ namespace {
 // Quadrant colours (0xAARRGGBB): top-left, top-right, bottom-left, bottom-right.
 constexpr D3DCOLOR kQuadrants[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
 
-class GLRendererTest : public ::testing::Test {
+class GLRendererTest : public hx::test::RendererFixture {
  protected:
-  void SetUp() override {
-    RendererConfig config;
-    config.windowed = 0;  // no window: a headless device of the configured size
-    config.width = 64;
-    config.height = 64;
-    config.backBufferFormat = D3DFMT_X8R8G8B8;
-    config.dynamicVertexCapacity = 100;
-    config.dynamicIndexCapacity = 300;
-    renderer.SetDirect3DFactory([] { return CreateGLDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
-    ASSERT_EQ(renderer.Init(config, dir.File("BRGLog.txt").c_str()), S_OK) << dir.Read("BRGLog.txt");
-  }
-  void TearDown() override {
-    renderer.ReleaseResources();
-    g_RendererLog.Close();
-    g_RendererLog.SetFileFlag(false);
-  }
+  void SetUp() override { ASSERT_EQ(StartGL(HeadlessGLConfig(100, 300)), S_OK) << LogText(); }
 
   // Draws the texture over the whole back buffer (point sampling, texture colour only).
   std::vector<D3DCOLOR> DrawTextured(TextureRecord* record) {
-    Device* device = renderer.GetDevice();
+    gfx::Device* device = renderer.GetDevice();
     test::Scene scene(device);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
     device->BeginScene();
@@ -83,10 +67,6 @@ class GLRendererTest : public ::testing::Test {
       }
     return rows;
   }
-
-  hx::test::TempDir dir;
-  CBRG_FileSystem fileSystem;
-  CBRG_Renderer renderer;
 };
 
 TEST_F(GLRendererTest, TgaTextureIsDrawnWithItsColours) {
@@ -136,7 +116,7 @@ TEST_F(GLRendererTest, DxtTextureIsDrawnWithItsColours) {
 class GLScreenshotTest : public GLRendererTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(GLScreenshotTest, WritesWhatWasPresented) {
-  Device* device = renderer.GetDevice();
+  gfx::Device* device = renderer.GetDevice();
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060C0, 1.0f, 0);
   ASSERT_EQ(renderer.Present(nullptr, nullptr, nullptr), D3D_OK);
   const std::string name = std::string("shot.") + GetParam();

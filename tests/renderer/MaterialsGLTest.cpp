@@ -33,22 +33,14 @@ std::string TgaRow(const std::vector<D3DCOLOR>& colours) {
   return hx::test::WriteTga(tga);
 }
 
-class MaterialsGLTest : public ::testing::Test {
+class MaterialsGLTest : public hx::test::RendererFixture {
  protected:
   void SetUp() override {
     InitMathLibrary();
-    RendererConfig config;
-    config.windowed = 0;
-    config.width = 64;
-    config.height = 64;
-    config.backBufferFormat = D3DFMT_X8R8G8B8;
-    config.dynamicVertexCapacity = 400;
-    config.dynamicIndexCapacity = 600;
+    RendererConfig config = HeadlessGLConfig(400, 600);
     config.renderStages = 2;
-    renderer.SetDirect3DFactory([] { return CreateGLDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
     fileSystem.AddSearchDir(dir.Path().c_str());
-    ASSERT_EQ(renderer.Init(config, dir.File("BRGLog.txt").c_str()), S_OK) << dir.Read("BRGLog.txt");
+    ASSERT_EQ(StartGL(config), S_OK) << LogText();
     // One stage shader: texture times diffuse, point sampling, 2D texture transforms.
     dir.Write("base.shd",
               "name base\nstage\n(\ncolorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE\n"
@@ -64,9 +56,7 @@ class MaterialsGLTest : public ::testing::Test {
   void TearDown() override {
     for (TextureSlots& slots : m_Slots) ReleaseMaterialTextures(&renderer, &slots);
     for (CBRG_UserShader* shader : m_Shaders) renderer.UserShaderCache().Release(shader);
-    renderer.ReleaseResources();
-    g_RendererLog.Close();
-    g_RendererLog.SetFileFlag(false);
+    RendererFixture::TearDown();
   }
 
   // Slots holding one texture file in slot 0.
@@ -123,10 +113,6 @@ class MaterialsGLTest : public ::testing::Test {
         << "(" << x << ", " << y << ") is " << test::ColorText(At(pixels, x, y)) << ", expected "
         << test::ColorText(expected);
   }
-
-  hx::test::TempDir dir;
-  CBRG_FileSystem fileSystem;
-  CBRG_Renderer renderer;
 
  private:
   std::deque<std::vector<test::TLVertex>> m_Vertices;  // stable while items point into them

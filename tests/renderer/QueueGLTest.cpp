@@ -78,21 +78,13 @@ class RegisterCheck {
 const char* const kVertexProgramFiles[] = {"skinn0.vso",  "skinn1.vso",  "skinn2.vso",  "skinn3.vso", "skinnp0.vso",
                                            "skinnp1.vso", "skinnp2.vso", "skinnp3.vso", "skinnnl.vso", "bboard.vso"};
 
-class QueueGLTest : public ::testing::Test {
+class QueueGLTest : public RendererFixture {
  protected:
   void SetUp() override {
-    RendererConfig config;
-    config.windowed = 0;
-    config.width = 64;
-    config.height = 64;
-    config.backBufferFormat = D3DFMT_X8R8G8B8;
-    config.dynamicVertexCapacity = 1000;
-    config.dynamicIndexCapacity = 3000;
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
     config.renderStages = 2;
     fileSystem.AddSearchDir(dir.Path().c_str());
-    renderer.SetDirect3DFactory([] { return CreateGLDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
-    ASSERT_EQ(renderer.Init(config, dir.File("BRGLog.txt").c_str()), S_OK) << dir.Read("BRGLog.txt");
+    ASSERT_EQ(StartGL(config), S_OK) << LogText();
     ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());
     const std::string textured =
@@ -116,12 +108,6 @@ class QueueGLTest : public ::testing::Test {
     states.depthFunctionMode = 1;
     states.depthFunction = D3DCMP_LESSEQUAL;
   }
-  void TearDown() override {
-    renderer.ReleaseResources();
-    g_RendererLog.Close();
-    g_RendererLog.SetFileFlag(false);
-  }
-
   // A square of two triangles in the plane z, half size `half`, facing the viewer.
   RenderItem Square(float z, float half, D3DCOLOR colour, uint16_t shader, float x = 0.0f) {
     static const float kCorners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
@@ -180,9 +166,6 @@ class QueueGLTest : public ::testing::Test {
   }
   void UseDataSet() { fileSystem.AddSearchDir(HX_SOURCE_DIR "/data/Shaders"); }
 
-  TempDir dir;
-  CBRG_FileSystem fileSystem;
-  CBRG_Renderer renderer;
   std::deque<std::vector<StandardVertex>> m_Vertices;
 };
 

@@ -57,12 +57,14 @@ class RecordingDeviceTest : public ::testing::Test {
 }  // namespace hx::test
 
 #include "engine/core/FileSystem.h"
+#include "platform/gfx/GLDevice.h"
 #include "renderer/Renderer.h"
 #include "tests/common/TempDir.h"
 
 namespace hx::test {
 
-// A renderer started on a recording device; the log goes to a temporary folder.
+// A renderer started on a recording device (Start) or on the headless GL device (StartGL); the
+// log goes to a temporary folder.
 class RendererFixture : public ::testing::Test {
  protected:
   static RendererConfig WindowedConfig() {
@@ -88,6 +90,22 @@ class RendererFixture : public ::testing::Test {
       d3d->AddRef();
       return d3d;
     });
+    renderer.SetFileSystem(&fileSystem);
+    return renderer.Init(config, dir.File("BRGLog.txt").c_str());
+  }
+  // Full screen at 64 x 64: without a window the GL device is headless, of the configured size.
+  static RendererConfig HeadlessGLConfig(int32_t vertexCapacity, int32_t indexCapacity) {
+    RendererConfig config;
+    config.windowed = 0;
+    config.width = 64;
+    config.height = 64;
+    config.backBufferFormat = platform::gfx::D3DFMT_X8R8G8B8;
+    config.dynamicVertexCapacity = vertexCapacity;
+    config.dynamicIndexCapacity = indexCapacity;
+    return config;
+  }
+  platform::HRESULT StartGL(const RendererConfig& config) {
+    renderer.SetDirect3DFactory([] { return platform::gfx::CreateGLDirect3D(); });
     renderer.SetFileSystem(&fileSystem);
     return renderer.Init(config, dir.File("BRGLog.txt").c_str());
   }
