@@ -149,23 +149,39 @@ class GLSurface final : public Surface {
   long long m_charged = 0;
 };
 
-class GLVertexBuffer final : public VertexBuffer {
+// Buffer storage shared by vertex and index buffers: CPU memory the locks hand out, copied to
+// a GL buffer object (array or element) on unlock, registered and charged under `owner`.
+class BufferStore {
  public:
-  GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-  ~GLVertexBuffer() override;
-  D3DRESOURCETYPE GetType() const override { return D3DRTYPE_VERTEXBUFFER; }
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-  HRESULT Unlock() override;
-  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  BufferStore(std::shared_ptr<Shared> shared, const RefCounted* owner, bool element, UINT length, DWORD usage,
+              D3DPOOL pool);
+  ~BufferStore();
+  BufferStore(const BufferStore&) = delete;
+  BufferStore& operator=(const BufferStore&) = delete;
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT Unlock();
   GLuint Name() const { return m_name; }
   UINT Size() const { return static_cast<UINT>(m_data.size()); }
   bool Locked() const { return m_locked; }
   const uint8_t* Data() const { return m_data.data(); }
+  DWORD Usage() const { return m_usage; }
+  D3DPOOL Pool() const { return m_pool; }
 
  private:
+  GLenum Target() const { return m_element ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER; }
+  void BindGL() {
+    if (m_element) {
+      m_shared->cache->BindElementBuffer(m_name);
+    } else {
+      m_shared->cache->BindArrayBuffer(m_name);
+    }
+  }
+
   std::shared_ptr<Shared> m_shared;
+  const RefCounted* m_owner;
+  bool m_element;
   std::vector<uint8_t> m_data;
-  DWORD m_usage, m_fvf;
+  DWORD m_usage;
   D3DPOOL m_pool;
   GLuint m_name = 0;
   bool m_locked = false;
@@ -173,30 +189,45 @@ class GLVertexBuffer final : public VertexBuffer {
   long long m_charged = 0;
 };
 
-class GLIndexBuffer final : public IndexBuffer {
+class GLVertexBuffer final : public VertexBuffer {
  public:
-  GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~GLIndexBuffer() override;
-  D3DRESOURCETYPE GetType() const override { return D3DRTYPE_INDEXBUFFER; }
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
-  HRESULT Unlock() override;
-  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
-  GLuint Name() const { return m_name; }
-  UINT Size() const { return static_cast<UINT>(m_data.size()); }
-  D3DFORMAT Format() const { return m_format; }
-  bool Locked() const { return m_locked; }
-  const uint8_t* Data() const { return m_data.data(); }
+  GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+      : m_store(std::move(shared), this, false, length, usage, pool), m_fvf(fvf) {}
+  D3DRESOURCETYPE GetType() const override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+    return m_store.Lock(offset, size, data, flags);
+  }
+  HRESULT Unlock() override { return m_store.Unlock(); }
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  GLuint Name() const { return m_store.Name(); }
+  UINT Size() const { return m_store.Size(); }
+  bool Locked() const { return m_store.Locked(); }
+  const uint8_t* Data() const { return m_store.Data(); }
 
  private:
-  std::shared_ptr<Shared> m_shared;
-  std::vector<uint8_t> m_data;
-  DWORD m_usage;
+  BufferStore m_store;
+  DWORD m_fvf;
+};
+
+class GLIndexBuffer final : public IndexBuffer {
+ public:
+  GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+      : m_store(std::move(shared), this, true, length, usage, pool), m_format(format) {}
+  D3DRESOURCETYPE GetType() const override { return D3DRTYPE_INDEXBUFFER; }
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
+    return m_store.Lock(offset, size, data, flags);
+  }
+  HRESULT Unlock() override { return m_store.Unlock(); }
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  GLuint Name() const { return m_store.Name(); }
+  UINT Size() const { return m_store.Size(); }
+  D3DFORMAT Format() const { return m_format; }
+  bool Locked() const { return m_store.Locked(); }
+  const uint8_t* Data() const { return m_store.Data(); }
+
+ private:
+  BufferStore m_store;
   D3DFORMAT m_format;
-  D3DPOOL m_pool;
-  GLuint m_name = 0;
-  bool m_locked = false;
-  UINT m_lockOffset = 0, m_lockSize = 0;
-  long long m_charged = 0;
 };
 
 // A program of the renderer: GLSL text from the code's comment block.

@@ -268,109 +268,62 @@ HRESULT GLSurface::UnlockRect() {
 
 // ---- Buffers ----------------------------------------------------------------------------------
 
-namespace {
+BufferStore::BufferStore(std::shared_ptr<Shared> shared, const RefCounted* owner, bool element, UINT length,
+                         DWORD usage, D3DPOOL pool)
+    : m_shared(std::move(shared)), m_owner(owner), m_element(element), m_data(length, 0), m_usage(usage),
+      m_pool(pool) {
+  m_shared->f.GenBuffers(1, &m_name);
+  BindGL();
+  m_shared->f.BufferData(Target(), static_cast<GLsizeiptr>(length), nullptr,
+                         (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  Register(m_shared, m_owner, pool);
+  m_charged = pool == D3DPOOL_SYSTEMMEM ? 0 : length;
+  m_shared->videoBytes += m_charged;
+}
 
-HRESULT LockBuffer(std::vector<uint8_t>& data, bool& isLocked, UINT& lockOffset, UINT& lockSize, DWORD usage,
-                   UINT offset, UINT size, void** out, DWORD flags) {
-  if (!out || isLocked) return D3DERR_INVALIDCALL;
-  const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
+BufferStore::~BufferStore() {
+  Unregister(m_shared, m_owner);
+  m_shared->videoBytes -= m_charged;
+  if (!m_shared->Alive() || !m_name) return;
+  m_shared->cache->ForgetBuffer(m_name);
+  m_shared->f.DeleteBuffers(1, &m_name);
+}
+
+HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  if (!data || m_locked) return D3DERR_INVALIDCALL;
+  const bool dynamic = (m_usage & D3DUSAGE_DYNAMIC) != 0;
   if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !dynamic) return D3DERR_INVALIDCALL;
   if (size == 0) {
-    if (offset != 0 && offset >= data.size()) return D3DERR_INVALIDCALL;
-    size = static_cast<UINT>(data.size()) - offset;
+    if (offset != 0 && offset >= m_data.size()) return D3DERR_INVALIDCALL;
+    size = static_cast<UINT>(m_data.size()) - offset;
   }
-  if (offset > data.size() || size > data.size() - offset) return D3DERR_INVALIDCALL;
-  isLocked = true;
-  lockOffset = offset;
-  lockSize = size;
-  *out = data.data() + offset;
+  if (offset > m_data.size() || size > m_data.size() - offset) return D3DERR_INVALIDCALL;
+  m_locked = true;
+  m_lockOffset = offset;
+  m_lockSize = size;
+  *data = m_data.data() + offset;
   return D3D_OK;
 }
 
-void UploadBuffer(const std::shared_ptr<Shared>& shared, GLuint name, bool element, const std::vector<uint8_t>& data,
-                  UINT offset, UINT size) {
-  if (!shared->Alive() || !name || size == 0) return;
-  if (element) {
-    shared->cache->BindElementBuffer(name);
-  } else {
-    shared->cache->BindArrayBuffer(name);
-  }
-  shared->f.BufferSubData(element ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, offset, size, data.data() + offset);
-}
-
-GLuint MakeBuffer(const std::shared_ptr<Shared>& shared, bool element, size_t length, DWORD usage) {
-  GLuint name = 0;
-  shared->f.GenBuffers(1, &name);
-  if (element) {
-    shared->cache->BindElementBuffer(name);
-  } else {
-    shared->cache->BindArrayBuffer(name);
-  }
-  shared->f.BufferData(element ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(length), nullptr,
-                       (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  return name;
-}
-
-void DeleteBuffer(const std::shared_ptr<Shared>& shared, GLuint name) {
-  if (!shared->Alive() || !name) return;
-  shared->cache->ForgetBuffer(name);
-  shared->f.DeleteBuffers(1, &name);
-}
-
-}  // namespace
-
-GLVertexBuffer::GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_fvf(fvf), m_pool(pool) {
-  m_name = MakeBuffer(m_shared, false, length, usage);
-  Register(m_shared, this, pool);
-  m_charged = pool == D3DPOOL_SYSTEMMEM ? 0 : length;
-  m_shared->videoBytes += m_charged;
-}
-GLVertexBuffer::~GLVertexBuffer() {
-  Unregister(m_shared, this);
-  m_shared->videoBytes -= m_charged;
-  DeleteBuffer(m_shared, m_name);
-}
-HRESULT GLVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-  return LockBuffer(m_data, m_locked, m_lockOffset, m_lockSize, m_usage, offset, size, data, flags);
-}
-HRESULT GLVertexBuffer::Unlock() {
+HRESULT BufferStore::Unlock() {
   if (!m_locked) return D3DERR_INVALIDCALL;
   m_locked = false;
-  UploadBuffer(m_shared, m_name, false, m_data, m_lockOffset, m_lockSize);
+  if (m_shared->Alive() && m_name && m_lockSize != 0) {
+    BindGL();
+    m_shared->f.BufferSubData(Target(), m_lockOffset, m_lockSize, m_data.data() + m_lockOffset);
+  }
   return D3D_OK;
 }
+
 HRESULT GLVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
-  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_usage, m_pool, static_cast<UINT>(m_data.size()), m_fvf};
+  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_store.Usage(), m_store.Pool(), m_store.Size(), m_fvf};
   return D3D_OK;
 }
 
-GLIndexBuffer::GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, D3DFORMAT format,
-                             D3DPOOL pool)
-    : m_shared(std::move(shared)), m_data(length, 0), m_usage(usage), m_format(format), m_pool(pool) {
-  m_name = MakeBuffer(m_shared, true, length, usage);
-  Register(m_shared, this, pool);
-  m_charged = pool == D3DPOOL_SYSTEMMEM ? 0 : length;
-  m_shared->videoBytes += m_charged;
-}
-GLIndexBuffer::~GLIndexBuffer() {
-  Unregister(m_shared, this);
-  m_shared->videoBytes -= m_charged;
-  DeleteBuffer(m_shared, m_name);
-}
-HRESULT GLIndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-  return LockBuffer(m_data, m_locked, m_lockOffset, m_lockSize, m_usage, offset, size, data, flags);
-}
-HRESULT GLIndexBuffer::Unlock() {
-  if (!m_locked) return D3DERR_INVALIDCALL;
-  m_locked = false;
-  UploadBuffer(m_shared, m_name, true, m_data, m_lockOffset, m_lockSize);
-  return D3D_OK;
-}
 HRESULT GLIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
-  *desc = {m_format, D3DRTYPE_INDEXBUFFER, m_usage, m_pool, static_cast<UINT>(m_data.size())};
+  *desc = {m_format, D3DRTYPE_INDEXBUFFER, m_store.Usage(), m_store.Pool(), m_store.Size()};
   return D3D_OK;
 }
 
