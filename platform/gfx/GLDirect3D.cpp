@@ -48,41 +48,17 @@ std::vector<D3DDISPLAYMODE> Modes() {
 }  // namespace
 
 D3DCAPS9 DeviceCaps() {
-  D3DCAPS9 caps{};
-  caps.DeviceType = D3DDEVTYPE_HAL;
+  D3DCAPS9 caps = LayerCaps();
   caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
   caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                  D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_PUREDEVICE;
   caps.ZCmpCaps = caps.AlphaCmpCaps = 0xFF;
   caps.SrcBlendCaps = caps.DestBlendCaps = 0x1FFF;
-  caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
-                     D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
   caps.TextureFilterCaps = caps.CubeTextureFilterCaps = 0x03030700;
   caps.TextureAddressCaps = 0x1F;
-  caps.MaxTextureWidth = caps.MaxTextureHeight = 4096;
-  caps.MaxTextureRepeat = 8192;
-  caps.MaxTextureAspectRatio = 4096;
-  caps.MaxAnisotropy = 16;
   caps.StencilCaps = 0xFF;
   caps.FVFCaps = 8;
-  caps.TextureOpCaps = D3DTEXOPCAPS_ALL;
-  caps.MaxTextureBlendStages = 8;
-  caps.MaxSimultaneousTextures = 8;
-  caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
-                              D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
-  caps.MaxActiveLights = kMaxActiveLights;
-  caps.MaxUserClipPlanes = kMaxClipPlanes;
-  caps.MaxVertexBlendMatrices = 4;  // non-indexed blending only
-  caps.MaxVertexBlendMatrixIndex = 0;
-  caps.MaxPointSize = 64.0f;
-  caps.MaxPrimitiveCount = 0xFFFFF;
-  caps.MaxVertexIndex = 0xFFFFFF;
   caps.MaxStreams = 1;
-  caps.MaxStreamStride = 255;
-  caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
-  caps.MaxVertexShaderConst = kMaxVertexShaderConstants;
-  caps.PixelShaderVersion = D3DPS_VERSION(2, 0);
-  caps.PixelShader1xMaxValue = 8.0f;
   return caps;
 }
 

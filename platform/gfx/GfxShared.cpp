@@ -19,4 +19,32 @@ HRESULT UnlockImage(Image& image) {
   return D3D_OK;
 }
 
+D3DCAPS9 LayerCaps() {
+  D3DCAPS9 caps{};
+  caps.DeviceType = D3DDEVTYPE_HAL;
+  caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
+                     D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
+  caps.MaxTextureWidth = caps.MaxTextureHeight = 4096;
+  caps.MaxTextureRepeat = 8192;
+  caps.MaxTextureAspectRatio = 4096;
+  caps.MaxAnisotropy = 16;
+  caps.TextureOpCaps = D3DTEXOPCAPS_ALL;
+  caps.MaxTextureBlendStages = 8;
+  caps.MaxSimultaneousTextures = 8;
+  caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                              D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
+  caps.MaxActiveLights = kMaxActiveLights;
+  caps.MaxUserClipPlanes = kMaxClipPlanes;
+  caps.MaxVertexBlendMatrices = 4;  // non-indexed blending only
+  caps.MaxPointSize = 64.0f;
+  caps.MaxPrimitiveCount = 0xFFFFF;
+  caps.MaxVertexIndex = 0xFFFFFF;
+  caps.MaxStreamStride = 255;
+  caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
+  caps.MaxVertexShaderConst = kMaxVertexShaderConstants;
+  caps.PixelShaderVersion = D3DPS_VERSION(2, 0);
+  caps.PixelShader1xMaxValue = 8.0f;
+  return caps;
+}
+
 }  // namespace platform::gfx

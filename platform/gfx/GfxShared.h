@@ -22,4 +22,9 @@ struct Image {
 // D3DERR_INVALIDCALL when the image is not locked; otherwise unlocks it.
 HRESULT UnlockImage(Image& image);
 
+// The limits every device of this layer reports (texture sizes, stages, lights, clip planes,
+// vertex processing, shader versions and constants) on a HAL device; each device adds its own
+// presentation, device, comparison, blend and filter caps.
+D3DCAPS9 LayerCaps();
+
 }  // namespace platform::gfx
