@@ -58,6 +58,12 @@ class RecObject {
   const RefCounted* Self() const { return m_self; }
   HRESULT Scripted(const char* call) const;
   HRESULT Record(const char* call, const std::string& args, HRESULT result) const;
+  // Runs one logged call of this object: a scripted failure replaces `body`.
+  template <class Body>
+  HRESULT Run(const char* call, const std::string& args, Body&& body) const {
+    if (HRESULT hr = Scripted(call)) return Record(call, args, hr);
+    return Record(call, args, body());
+  }
   const std::shared_ptr<Tracker>& GetTracker() const { return m_tracker; }
 
  private:

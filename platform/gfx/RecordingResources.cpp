@@ -109,14 +109,13 @@ HRESULT RecSurface::GetDesc(D3DSURFACE_DESC* desc) {
 
 HRESULT RecSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   const std::string args = RectText(rect) + ", " + Bits(flags);
-  if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
-  HRESULT hr = m_lockable ? LockImage(*m_image, locked, rect, flags, m_dynamic) : D3DERR_INVALIDCALL;
-  return Record("LockRect", args, hr);
+  return Run("LockRect", args, [&] {
+    return m_lockable ? LockImage(*m_image, locked, rect, flags, m_dynamic) : D3DERR_INVALIDCALL;
+  });
 }
 
 HRESULT RecSurface::UnlockRect() {
-  if (HRESULT hr = Scripted("UnlockRect")) return Record("UnlockRect", "", hr);
-  return Record("UnlockRect", "", UnlockImage(*m_image));
+  return Run("UnlockRect", "", [&] { return UnlockImage(*m_image); });
 }
 
 // ---- Textures -------------------------------------------------------------------------------------
@@ -187,21 +186,16 @@ DWORD RecTexture::GetLevelCount() { return m_data.Levels(); }
 HRESULT RecTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return m_data.LevelDesc(level, desc); }
 
 HRESULT RecTexture::GetSurfaceLevel(UINT level, Surface** surface) {
-  const std::string args = Hex(level);
-  if (HRESULT hr = Scripted("GetSurfaceLevel")) return Record("GetSurfaceLevel", args, hr);
-  return Record("GetSurfaceLevel", args, m_data.GetSurface(0, level, surface));
+  return Run("GetSurfaceLevel", Hex(level), [&] { return m_data.GetSurface(0, level, surface); });
 }
 
 HRESULT RecTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   const std::string args = Hex(level) + ", " + RectText(rect) + ", " + Bits(flags);
-  if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
-  return Record("LockRect", args, m_data.Lock(0, level, locked, rect, flags));
+  return Run("LockRect", args, [&] { return m_data.Lock(0, level, locked, rect, flags); });
 }
 
 HRESULT RecTexture::UnlockRect(UINT level) {
-  const std::string args = Hex(level);
-  if (HRESULT hr = Scripted("UnlockRect")) return Record("UnlockRect", args, hr);
-  return Record("UnlockRect", args, m_data.Unlock(0, level));
+  return Run("UnlockRect", Hex(level), [&] { return m_data.Unlock(0, level); });
 }
 
 RecCubeTexture::RecCubeTexture(std::shared_ptr<Tracker> tracker, UINT edge, UINT levels, DWORD usage,
@@ -215,21 +209,17 @@ HRESULT RecCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return
 
 HRESULT RecCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surface** surface) {
   const std::string args = Hex(face) + ", " + Hex(level);
-  if (HRESULT hr = Scripted("GetCubeMapSurface")) return Record("GetCubeMapSurface", args, hr);
-  return Record("GetCubeMapSurface", args, m_data.GetSurface(face, level, surface));
+  return Run("GetCubeMapSurface", args, [&] { return m_data.GetSurface(face, level, surface); });
 }
 
 HRESULT RecCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                  DWORD flags) {
   const std::string args = Hex(face) + ", " + Hex(level) + ", " + RectText(rect) + ", " + Bits(flags);
-  if (HRESULT hr = Scripted("LockRect")) return Record("LockRect", args, hr);
-  return Record("LockRect", args, m_data.Lock(face, level, locked, rect, flags));
+  return Run("LockRect", args, [&] { return m_data.Lock(face, level, locked, rect, flags); });
 }
 
 HRESULT RecCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
-  const std::string args = Hex(face) + ", " + Hex(level);
-  if (HRESULT hr = Scripted("UnlockRect")) return Record("UnlockRect", args, hr);
-  return Record("UnlockRect", args, m_data.Unlock(face, level));
+  return Run("UnlockRect", Hex(face) + ", " + Hex(level), [&] { return m_data.Unlock(face, level); });
 }
 
 RecTextureData* TextureData(BaseTexture* texture) {
@@ -268,13 +258,11 @@ HRESULT BufferData::Unlock() {
 
 HRESULT BufferData::RecordedLock(const RecObject& owner, UINT offset, UINT size, void** data, DWORD flags) {
   const std::string args = Hex(offset) + ", " + Hex(size) + ", " + Bits(flags);
-  if (HRESULT hr = owner.Scripted("Lock")) return owner.Record("Lock", args, hr);
-  return owner.Record("Lock", args, Lock(offset, size, data, flags));
+  return owner.Run("Lock", args, [&] { return Lock(offset, size, data, flags); });
 }
 
 HRESULT BufferData::RecordedUnlock(const RecObject& owner) {
-  if (HRESULT hr = owner.Scripted("Unlock")) return owner.Record("Unlock", "", hr);
-  return owner.Record("Unlock", "", Unlock());
+  return owner.Run("Unlock", "", [&] { return Unlock(); });
 }
 
 RecVertexBuffer::RecVertexBuffer(std::shared_ptr<Tracker> tracker, UINT length, DWORD usage, DWORD fvf,
