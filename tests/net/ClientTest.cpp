@@ -264,6 +264,48 @@ TEST(NetClientTest, LobbyRequestOnAClosedConnectionTimesOut) {
   EXPECT_EQ(s.Client().GetState(), STAT_LOBBY);
 }
 
+struct LobbyAnswerRow {
+  const char* name;
+  uint8_t reply;
+  uint16_t message;  // 0: nothing is reported
+};
+void PrintTo(const LobbyAnswerRow& r, std::ostream* os) { *os << r.name; }
+
+const LobbyAnswerRow kLobbyAnswers[] = {
+    {"OkIsRequestOk", LOBBY_OK, MSG_NET_REQUEST_OK},
+    {"FailIsGeneralFailure", LOBBY_FAIL, MSG_NET_GENERAL_FAILURE},
+    {"OtherCommandIsConsumedSilently", LOBBY_LOGIN_OK, 0},
+};
+
+class LobbyAnswerTest : public ::testing::TestWithParam<LobbyAnswerRow> {};
+
+TEST_P(LobbyAnswerTest, ReplyInTheLobbyBecomesMessageAndKeepsTheState) {
+  NetSession s;
+  ReachLobby(s);
+  const LobbyAnswerRow row = GetParam();
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(row.reply); });
+  s.Polled().clear();
+  uint8_t b = 1;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  if (row.message != 0) {
+    ASSERT_TRUE(s.StepUntilMessage(row.message));
+    EXPECT_EQ(s.Polled().size(), 1u);
+  } else {
+    ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() >= 2; }, 2000, 0));
+    for (int i = 0; i < 50; ++i) s.Step();
+    EXPECT_TRUE(s.Polled().empty());
+  }
+  EXPECT_EQ(s.Client().GetState(), STAT_LOBBY);
+  // The reply was consumed: the next request gets its own answer.
+  s.World().SetScript([](const LobbyRequest&) { return ReplyWith(LOBBY_OK); });
+  s.Polled().clear();
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x2039, 1, &b}, 0), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_REQUEST_OK));
+  EXPECT_EQ(s.Client().GetState(), STAT_LOBBY);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, LobbyAnswerTest, ::testing::ValuesIn(kLobbyAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NetClientTest, LobbyReplyOf1024BytesIsReadAnd1025Disconnects) {
   NetSession s;
   ReachLobby(s);
@@ -501,6 +543,31 @@ TEST(NetClientTest, ZoneTransferToAnotherServerGoesThroughTheWorldServer) {
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
   EXPECT_EQ(s.World().Requests()[before].command, LOBBY_ZONE_CHANGE);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+TEST(NetClientTest, RefusedZoneChangeIsAskedAgainUntilTheWorldServerNamesTheZone) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  int refusals = 1;
+  s.World().SetScript([&](const LobbyRequest& r) {
+    if (r.command == LOBBY_ZONE_CHANGE && refusals > 0) {
+      --refusals;
+      return ReplyWith(LOBBY_FAIL);
+    }
+    return StandardWorld(r);
+  });
+  s.Polled().clear();
+  const size_t before = s.World().Requests().size();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 203, 3, ZoneInfoBlock(1, 57));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+  // The refusal reports nothing of its own; the change is requested a second time.
+  EXPECT_FALSE(s.Received(MSG_NET_GENERAL_FAILURE));
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_FAIL));
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
+  ASSERT_EQ(s.World().Requests().size(), before + 2);
+  EXPECT_EQ(s.World().Requests()[before].command, LOBBY_ZONE_CHANGE);
+  EXPECT_EQ(s.World().Requests()[before + 1].command, LOBBY_ZONE_CHANGE);
 }
 
 TEST(NetClientTest, ZoneTransferServedByTheSameZoneServer) {
