@@ -76,6 +76,18 @@ TEST_F(MathLibTest, LookupSquareRootStaysWithinOneIn512) {
   }
 }
 
+TEST_F(MathLibTest, EachSqrtTableEntryGivesTheRootOfItsCellMidpointExactly) {
+  for (uint32_t i = 0; i < 256; ++i) {
+    // Cells of width 1/128 of the mantissa: [2, 4) below index 128, [1, 2) from it.
+    const double mid = i < 128 ? 2.0 * (1.0 + (i + 0.5) / 128.0) : 1.0 + (i - 128 + 0.5) / 128.0;
+    const float root = static_cast<float>(std::sqrt(mid));
+    for (int k : {-20, 0, 7}) {
+      const float x = std::ldexp(static_cast<float>(mid), 2 * k);
+      ASSERT_EQ(SqrtLookup(x), std::ldexp(root, k)) << "entry " << i << ", scale 4^" << k;
+    }
+  }
+}
+
 TEST_F(MathLibTest, FastLengthUsesTheLookup) {
   const CBRG_Vector3 v{0.0f, 3.0f, 4.0f};
   EXPECT_EQ(v.FastLength(), SqrtLookup(25.0f));
