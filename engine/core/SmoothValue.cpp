@@ -3,6 +3,7 @@
 
 void CBRG_SmoothValue::Update(float time) {
   const float dt = time - m_lastTime;
+  m_lastTime = time;  // taken even when nothing moves, so a clock that went back carries on from there
   if (dt < 0.00001f) return;
   float goal = m_target;
   if (m_tempActive) {
@@ -11,5 +12,4 @@ void CBRG_SmoothValue::Update(float time) {
   }
   const float rate = goal > m_value ? m_riseRate : m_fallRate;
   m_value += dt * (goal - m_value) * rate;
-  m_lastTime = time;
 }

@@ -7,7 +7,7 @@
 class CBRG_SmoothValue {
  public:
   // Moves the value toward the goal for the time since the last update (seconds). Nothing
-  // moves when less than 0.00001 s passed.
+  // moves when less than 0.00001 s passed (or the time went back); the time is taken always.
   void Update(float time);
 
   float m_value = 0.0f;

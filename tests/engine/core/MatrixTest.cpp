@@ -474,9 +474,10 @@ TEST(SmoothValueTest, RisesAndFallsAtTheirRatesAndHonoursTheTemporaryTarget) {
   v.m_fallRate = 2.0f;
   v.Update(1.0f);
   EXPECT_FLOAT_EQ(v.m_value, 5.0f);  // 1 s x (10 - 0) x 0.5
-  v.Update(1.000001f);               // too soon: nothing moves, the time is not taken
+  v.Update(1.000001f);               // too soon: nothing moves, but the time is taken
   EXPECT_FLOAT_EQ(v.m_value, 5.0f);
-  EXPECT_FLOAT_EQ(v.m_lastTime, 1.0f);
+  EXPECT_FLOAT_EQ(v.m_lastTime, 1.000001f);
+  v.Update(1.0f);
   v.m_tempActive = 1;
   v.m_tempTarget = 0.0f;
   v.m_tempUntil = 1.1f;
@@ -485,6 +486,19 @@ TEST(SmoothValueTest, RisesAndFallsAtTheirRatesAndHonoursTheTemporaryTarget) {
   EXPECT_EQ(v.m_tempActive, 0);
   v.Update(1.5f);
   EXPECT_FLOAT_EQ(v.m_value, 2.5f + 0.25f * 7.5f * 0.5f);
+}
+
+TEST(SmoothValueTest, AClockThatWentBackMovesTheValueAgainFromItsNewTime) {
+  CBRG_SmoothValue v;
+  v.m_target = 10.0f;
+  v.m_riseRate = v.m_fallRate = 0.5f;
+  v.Update(1.0f);
+  const float before = v.m_value;
+  v.Update(0.0f);  // the frame timer was reset
+  EXPECT_FLOAT_EQ(v.m_value, before);
+  EXPECT_FLOAT_EQ(v.m_lastTime, 0.0f);
+  v.Update(0.5f);
+  EXPECT_FLOAT_EQ(v.m_value, before + 0.5f * (10.0f - before) * 0.5f);
 }
 
 }  // namespace
