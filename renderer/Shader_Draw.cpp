@@ -216,8 +216,9 @@ bool CBRG_Shader::DrawStatic(RenderQueueEntry* entry, DrawCursor& cursor) {
     const HRESULT hr = bytes > UINT32_MAX ? E_FAIL
                                           : m_pRenderer->FillIndexBuffer(indices, item.indexData, 0,
                                                                          static_cast<uint32_t>(bytes), 1);
-    // The dynamic index buffer was discarded: the streaming cursors start again.
-    cursor.index = cursor.vertexIndex = 0;
+    // The dynamic index buffer was discarded: the streaming cursors start again, the byte
+    // cursor with the vertex index so that a streamed item's base vertex finds its vertices.
+    cursor.index = cursor.vertexIndex = cursor.vertexBytes = 0;
     if (Failed(hr)) {
       LogDrawError(kFillIndexError, __LINE__, hr);
       return false;

@@ -300,5 +300,32 @@ TEST_F(StageShaderDrawTest, StaticItemsBindTheirBufferOnce) {
   renderer.ReleaseBuffer(&buffer);
 }
 
+TEST_F(StageShaderDrawTest, StreamedItemAfterAStaticItemWithBorrowedIndicesDrawsItsOwnVertices) {
+  // The static item refills the dynamic index buffer from 0; the next streamed item's base vertex
+  // must still point at the vertices it wrote.
+  std::vector<StandardVertex> vertices(3);
+  for (StandardVertex& vertex : vertices) vertex.position[0] = 42.0f;
+  static uint16_t indices[3] = {0, 1, 2};
+  RenderBuffer buffer;
+  InitRenderBuffer(&buffer);
+  buffer.flags = RenderBuffer::kBorrowedIndices;
+  buffer.vertexData = vertices.data();
+  buffer.vertexCount = 3;
+  buffer.vertexFormat = static_cast<int32_t>(kStandardVertexFvf);
+  buffer.stride = 44;
+  ASSERT_EQ(renderer.CreateBuffer(&buffer, 1), S_OK);
+  Frame([&] {
+    for (int i = 1; i <= 3; ++i) {
+      RenderItem item = Triangle(static_cast<float>(i));
+      item.indexData = indices;
+      item.indexCount = 3;
+      if (i == 2) item.buffer = &buffer;
+      renderer.Submit(item);
+    }
+  });
+  EXPECT_EQ(DrawnIds(), (std::vector<float>{1, 42, 3}));
+  renderer.ReleaseBuffer(&buffer);
+}
+
 }  // namespace
 }  // namespace hx::test
