@@ -228,7 +228,8 @@ int CNetClient::PollZoning(MsgHeader& h) {
   }
   if (GetTickCount() - m_RequestTime >= kZoneRetryWait) {
     if (++m_Retries > 5) {
-      Report(h, MSG_NET_ZONE_CONNECT_FAILED);
+      // A message taken by this poll goes out first; the next poll reports the failure.
+      if (got == 0) Report(h, MSG_NET_ZONE_CONNECT_FAILED);
       return 1;
     }
     RequestZoneTransfer(m_PendingZoneId, true);
@@ -243,6 +244,8 @@ int CNetClient::PollZoning(MsgHeader& h) {
     if (ConnectZone(address) == 1) {
       std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
       ReportZoneOk(h);
+      std::lock_guard<CriticalSection> lock(m_SendLock);
+      m_SendPool.QueueAck();
       return 1;
     }
     std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);

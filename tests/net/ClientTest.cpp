@@ -508,6 +508,13 @@ TEST(NetClientTest, ZoneLeavePacketDisconnects) {
   EXPECT_EQ(s.Client().GetState(), STAT_DISCONNECTED);
 }
 
+Bytes PackedMsg(uint16_t id, const Bytes& data) {
+  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
+            static_cast<uint8_t>(id >> 8)};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 Bytes ZoneInfoBlock(uint8_t count, uint32_t firstId) {
   Bytes b(kZoneInfoSize, 0);
   platform::StoreU32LE(b.data(), 12);
@@ -592,12 +599,17 @@ TEST(NetClientTest, RefusedZoneTransferReportsZoneFail) {
   EXPECT_EQ(s.Client().GetState(), STAT_ZONE_FAIL);
 }
 
-TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
-  NetSession s;
+// A zone transfer that neither the zone nor the world server answers.
+void StartUnansweredTransfer(NetSession& s) {
   ASSERT_TRUE(s.ReachPlaying());
   s.Zone().Script().transfer = ZoneScript::kIgnore;
   s.World().SetScript([](const LobbyRequest&) { return LobbyAction{LobbyAction::kClose, {}, {}}; });
   s.Zone().SendPacket(PKT_ZONE_INFO, 204, 3, ZoneInfoBlock(1, 58));
+}
+
+TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
+  NetSession s;
+  ASSERT_NO_FATAL_FAILURE(StartUnansweredTransfer(s));
   ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_ZONING; }, 100, 10, 5));
   const uint32_t start = s.Clock().Now();
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_CONNECT_FAILED, 400, 250, 5));
@@ -605,6 +617,50 @@ TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
   EXPECT_GE(s.Clock().Now() - start, 36000u);
   EXPECT_LE(s.Clock().Now() - start, 37000u);
 }
+
+TEST(NetClientTest, MessageTakenWhenTheTransferGivesUpIsStillReported) {
+  NetSession s;
+  ASSERT_NO_FATAL_FAILURE(StartUnansweredTransfer(s));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().CountOf(PKT_ZONE_TRANSFER) == 6; }, 400, 250, 5));
+  s.Polled().clear();
+  // The give-up and a game message fall on the same poll.
+  s.Clock().Advance(6000);
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x5005, {9}));
+  s.Step(0, 1);
+  ASSERT_EQ(s.Polled().size(), 1u);
+  EXPECT_EQ(s.Polled()[0].id, 0x5005);
+  s.Step(0, 1);
+  ASSERT_EQ(s.Polled().size(), 2u);
+  EXPECT_EQ(s.Polled()[1].id, MSG_NET_ZONE_CONNECT_FAILED);
+}
+
+struct SameZoneRow {
+  const char* name;
+  ZoneScript::Transfer transfer;  // kSameServer: MSG_NET_ZONE_CHANGE; kIgnore: the world server names it
+};
+void PrintTo(const SameZoneRow& r, std::ostream* os) { *os << r.name; }
+const SameZoneRow kSameZoneRows[] = {{"ZoneChangeMessage", ZoneScript::kSameServer},
+                                     {"WorldServerNamesTheSameZone", ZoneScript::kIgnore}};
+class SameZoneTransferTest : public ::testing::TestWithParam<SameZoneRow> {};
+
+TEST_P(SameZoneTransferTest, ZoneOkLeavesAnAcknowledgementQueued) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().Script().transfer = GetParam().transfer;
+  s.Polled().clear();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 205, 3, ZoneInfoBlock(1, 59));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 250, 1));
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
+  EXPECT_TRUE(s.Client().HasUnacknowledged());  // the acknowledgement packet waits for the next flush
+  const int acks = s.Zone().CountOf(PKT_DATA_ACK);
+  s.Step(600, 0);
+  s.Step(10, 1);  // the poll's 500 ms acknowledgement flushes it along with its own
+  s.Step(10, 0);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), acks + 2);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, SameZoneTransferTest, ::testing::ValuesIn(kSameZoneRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientTest, ZonePortBelow40000IsTakenInTheHelloExchangeButNotInATransfersHello) {
   {
@@ -639,13 +695,6 @@ TEST(NetClientTest, ZonePortBelow40000IsTakenInTheHelloExchangeButNotInATransfer
   ASSERT_TRUE(s.StepUntil([&] { pumpSecond(); return s.Received(MSG_NET_ZONE_OK); }, 100, 500, 5));
   EXPECT_EQ(second.HelloCount(), 2);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
-}
-
-Bytes PackedMsg(uint16_t id, const Bytes& data) {
-  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
-            static_cast<uint8_t>(id >> 8)};
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
 }
 
 TEST(NetClientTest, PcDataEndsThePeriodicAcknowledgementsAndEachFlushCarriesOneBlock) {
