@@ -27,6 +27,10 @@ CommandRoute RouteCommand(uint32_t id) {
 
 bool IsConsoleOnlyCommand(uint32_t id) { return IsOneOf(id, {3, 5, 100, 101}); }
 
+// Their third parameter is an event target (a transform or an object), which a typed line
+// cannot give.
+bool IsEventOnlyCommand(uint32_t id) { return IsOneOf(id, {128, 256, 384, 385}); }
+
 void CBRG_CommandHandler::ExecuteCommand(const CommandRecord& record, float mode, uintptr_t source) {
   Dispatch(record, mode, source, false);
 }
@@ -43,6 +47,7 @@ void CBRG_CommandHandler::ExecuteCommand(EventKey* key, float lateness, uint32_t
 
 void CBRG_CommandHandler::Dispatch(const CommandRecord& record, float mode, uintptr_t source, bool fromEvent) {
   if (fromEvent && IsConsoleOnlyCommand(record.id)) return;
+  if (!fromEvent && IsEventOnlyCommand(record.id)) return;
   switch (RouteCommand(record.id)) {
     case CommandRoute::Console:
       ExecuteConsoleCommand(record);

@@ -48,8 +48,27 @@ class TokenWalk {
   char m_Token[kMaxTokenLength + 1] = {};
 };
 
-// One command from the walk; false with *failed set on a bad or missing type, false alone
-// when the text ended before a name.
+// Engine commands whose parameter is handed on as a pointer: the list must declare the type
+// the handler reads there, or a number would be taken for an address.
+struct PointerParam {
+  uint32_t id;
+  uint32_t index;
+  uint32_t type;
+};
+constexpr PointerParam kPointerParams[] = {
+    {3, 0, kParamWord}, {5, 0, kParamWord}, {100, 1, kParamVector}, {101, 1, kParamVector}};
+
+bool PointerTypesMatch(const ConsoleCommand& command) {
+  uint32_t declared = command.paramCount > 100 ? command.paramCount - 100 : command.paramCount;
+  for (const PointerParam& rule : kPointerParams) {
+    if (rule.id != command.id || rule.index >= declared) continue;
+    if (command.paramTypes[rule.index] != rule.type) return false;
+  }
+  return true;
+}
+
+// One command from the walk; false with *failed set on a bad or missing type (or a type the
+// command cannot take), false alone when the text ended before a name.
 bool ReadCommand(TokenWalk& walk, ConsoleCommand* command, bool* failed) {
   *command = ConsoleCommand{};
   if (!walk.Next()) return false;
@@ -69,6 +88,10 @@ bool ReadCommand(TokenWalk& walk, ConsoleCommand* command, bool* failed) {
       return false;
     }
     if (i < 3) command->paramTypes[i] = code;
+  }
+  if (!PointerTypesMatch(*command)) {
+    *failed = true;
+    return false;
   }
   return true;
 }

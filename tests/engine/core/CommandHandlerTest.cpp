@@ -190,4 +190,15 @@ TEST_F(CommandHandlerTest, EventKeysNeverReachFileOrPositionCommands) {
   EXPECT_FALSE(IsConsoleOnlyCommand(256));
 }
 
+TEST_F(CommandHandlerTest, TypedLinesNeverReachEventTargetCommands) {
+  handler.SetEngine(&engine);
+  for (uint32_t id : {128u, 256u, 384u, 385u}) {
+    CommandRecord record{};
+    record.id = id;
+    record.params[2].u = 0x1234;
+    handler.ExecuteCommand(record, -1.0f, 0u);
+  }
+  EXPECT_TRUE(engine.received.empty());
+}
+
 }  // namespace

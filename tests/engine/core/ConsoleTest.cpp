@@ -105,6 +105,10 @@ const ListCase kListCases[] = {
     {"optional count reads count-100 types", "A 1 102 INT FLT B 2 0", S_OK, 2},
     {"types beyond three are dropped", "A 1 5 INT INT INT FLT STR B 2 0", S_OK, 2},
     {"empty list", "// nothing\r\n", S_OK, 0},
+    {"file name command declared as a number refuses", "DUMP 3 1 INT", E_FAIL, 0},
+    {"script command declared as a vector refuses", "RUN 5 101 VEC", E_FAIL, 0},
+    {"character position declared as a real refuses", "PC 100 2 INT FLT", E_FAIL, 0},
+    {"pointer commands with their own types load", "DUMP 3 1 STR RUN 5 101 STR PC 100 2 INT VEC NPC 101 1 INT", S_OK, 4},
 };
 INSTANTIATE_TEST_SUITE_P(Lists, CommandListTest, ::testing::ValuesIn(kListCases));
 
