@@ -25,7 +25,16 @@ CommandRoute RouteCommand(uint32_t id) {
   return CommandRoute::Ignored;
 }
 
-bool IsConsoleOnlyCommand(uint32_t id) { return IsOneOf(id, {3, 5, 100, 101}); }
+const ConsolePointerParam* FindConsolePointerParam(uint32_t id) {
+  static constexpr ConsolePointerParam kPointerParams[] = {
+      {3, 0, kParamWord}, {5, 0, kParamWord}, {100, 1, kParamVector}, {101, 1, kParamVector}};
+  for (const ConsolePointerParam& param : kPointerParams) {
+    if (param.id == id) return &param;
+  }
+  return nullptr;
+}
+
+bool IsConsoleOnlyCommand(uint32_t id) { return FindConsolePointerParam(id) != nullptr; }
 
 // Their third parameter is an event target (a transform or an object), which a typed line
 // cannot give.

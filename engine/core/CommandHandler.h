@@ -39,6 +39,14 @@ CommandRoute RouteCommand(uint32_t id);
 // Commands whose parameters are pointers typed at the console (file names, positions); they
 // are executed only from console records, never from event keys.
 bool IsConsoleOnlyCommand(uint32_t id);
+// The parameter such a command reads as a pointer and the type (ConsoleParamType code) the
+// command list must declare for it; null for every other command.
+struct ConsolePointerParam {
+  uint32_t id;
+  uint32_t index;
+  uint32_t type;
+};
+const ConsolePointerParam* FindConsolePointerParam(uint32_t id);
 
 // The engine object's side: the commands that act on its members.
 class IBRG_EngineCommands {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/CommandHandler.h"
 #include "engine/core/Tokens.h"
 
 namespace {
@@ -48,23 +49,12 @@ class TokenWalk {
   char m_Token[kMaxTokenLength + 1] = {};
 };
 
-// Engine commands whose parameter is handed on as a pointer: the list must declare the type
-// the handler reads there, or a number would be taken for an address.
-struct PointerParam {
-  uint32_t id;
-  uint32_t index;
-  uint32_t type;
-};
-constexpr PointerParam kPointerParams[] = {
-    {3, 0, kParamWord}, {5, 0, kParamWord}, {100, 1, kParamVector}, {101, 1, kParamVector}};
-
+// A command whose parameter is handed on as a pointer must be declared with the type the
+// handler reads there, or a number would be taken for an address.
 bool PointerTypesMatch(const ConsoleCommand& command) {
+  const ConsolePointerParam* rule = FindConsolePointerParam(command.id);
   uint32_t declared = command.paramCount > 100 ? command.paramCount - 100 : command.paramCount;
-  for (const PointerParam& rule : kPointerParams) {
-    if (rule.id != command.id || rule.index >= declared) continue;
-    if (command.paramTypes[rule.index] != rule.type) return false;
-  }
-  return true;
+  return rule == nullptr || rule->index >= declared || command.paramTypes[rule->index] == rule->type;
 }
 
 // One command from the walk; false with *failed set on a bad or missing type (or a type the
