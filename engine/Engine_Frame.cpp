@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "platform/window/Window.h"
+#include "renderer/StateCache.h"
 
 using platform::E_FAIL;
 using platform::HRESULT;
@@ -318,7 +319,8 @@ HRESULT CBRG_Engine::ResetProjection() {
   if (gfx::Device* device = m_Renderer.GetDevice()) {
     CBRG_Matrix identity;
     identity.SetIdentity();
-    device->SetTransform(gfx::D3DTS_WORLD, reinterpret_cast<const gfx::D3DMATRIX*>(&identity));
+    const gfx::D3DMATRIX world = ToD3D(identity);
+    device->SetTransform(gfx::D3DTS_WORLD, &world);
     CBRG_StateCache& cache = m_Renderer.StateCache();
     cache.SetRenderState(gfx::D3DRS_LOCALVIEWER, 0);
     cache.SetRenderState(gfx::D3DRS_ZFUNC, gfx::D3DCMP_LESSEQUAL);
