@@ -1,7 +1,6 @@
 // The GL adapter object: modes, format checks, capabilities and device creation.
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/gfx/GLPrivate.h"
@@ -67,9 +66,9 @@ UINT GLDirect3D::GetAdapterCount() { return 1; }
 HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
   if (adapter != 0 || !identifier) return D3DERR_INVALIDCALL;
   std::memset(identifier, 0, sizeof(*identifier));
-  std::snprintf(identifier->Driver, sizeof(identifier->Driver), "%s", "OpenGL");
-  std::snprintf(identifier->Description, sizeof(identifier->Description), "%s", "OpenGL device");
-  std::snprintf(identifier->DeviceName, sizeof(identifier->DeviceName), "%s", "\\\\.\\DISPLAY1");
+  StrCopy(identifier->Driver, sizeof(identifier->Driver), "OpenGL");
+  StrCopy(identifier->Description, sizeof(identifier->Description), "OpenGL device");
+  StrCopy(identifier->DeviceName, sizeof(identifier->DeviceName), "\\\\.\\DISPLAY1");
   return D3D_OK;
 }
 
