@@ -360,11 +360,6 @@ void GLDevice::UploadFragmentUniforms(Program& p) {
     f.Uniform4fv(p.loc[uBumpMat], 8, &bump[0][0]);
     f.Uniform4fv(p.loc[uBumpLum], 8, &lum[0][0]);
   }
-  if (p.seen[kGroupAlpha] != m_versions[kGroupAlpha]) {
-    p.seen[kGroupAlpha] = m_versions[kGroupAlpha];
-    const float ref = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
-    f.Uniform1fv(p.loc[uAlphaRef], 1, &ref);
-  }
 }
 
 void GLDevice::UploadUniforms(Program& p) {
@@ -408,11 +403,11 @@ void GLDevice::UploadUniforms(Program& p) {
       p.seen[kGroupPsConst] = m_versions[kGroupPsConst];
       f.Uniform4fv(p.loc[uPSConst], kMaxPixelShaderConstants, &m_state.psConst[0][0]);
     }
-    if (p.seen[kGroupAlpha] != m_versions[kGroupAlpha]) {
-      p.seen[kGroupAlpha] = m_versions[kGroupAlpha];
-      const float ref = static_cast<float>(m_state.renderStates[D3DRS_ALPHAREF] & 0xFF);
-      f.Uniform1fv(p.loc[uAlphaRef], 1, &ref);
-    }
+  }
+  if (p.seen[kGroupAlpha] != m_versions[kGroupAlpha]) {
+    p.seen[kGroupAlpha] = m_versions[kGroupAlpha];
+    const float ref = static_cast<float>(m_state.renderStates[D3DRS_ALPHAREF] & 0xFF);
+    f.Uniform1fv(p.loc[uAlphaRef], 1, &ref);
   }
 }
 
