@@ -23,6 +23,10 @@ constexpr uint32_t kSortedEntries = 10000;
 
 bool SortsTranslucent(const CBRG_UserShader* shader) { return shader && shader->m_Sort; }
 
+bool SortsTranslucent(const RenderQueueEntry& entry) {
+  return SortsTranslucent(entry.item.userShader) || SortsTranslucent(entry.overrideShader);
+}
+
 void FreeItemData(uint16_t freeAfterFrame, void* vertexData, uint16_t* indexData) {
   if (!freeAfterFrame) return;
   std::free(vertexData);
@@ -105,7 +109,7 @@ bool CBRG_Renderer::LinkEntry(RenderQueueEntry* entry, bool isObject) {
   if (entry->item.freeAfterFrame) m_pFrame->temporary.Append(entry);
   if (isObject) {
     m_Queue.ObjectList(layer).Append(entry);
-  } else if (SortsTranslucent(entry->item.userShader) || SortsTranslucent(entry->overrideShader)) {
+  } else if (SortsTranslucent(*entry)) {
     m_Queue.TranslucentList(layer).Append(entry);
   } else {
     m_Queue.OpaqueList(layer).Append(entry);
@@ -201,9 +205,7 @@ void CBRG_Renderer::Flush(float time) {
         target.textureMatrices = entry->textureMatrices;
         shader->Apply(shaderFrame, states.lights[0], target, time);
       }
-      const bool translucent = own ? SortsTranslucent(own) || SortsTranslucent(entry->overrideShader)
-                                   : SortsTranslucent(entry->overrideShader);
-      (translucent ? m_Queue.TranslucentList(layer) : m_Queue.OpaqueList(layer)).Append(entry);
+      (SortsTranslucent(*entry) ? m_Queue.TranslucentList(layer) : m_Queue.OpaqueList(layer)).Append(entry);
     }
     objects.Clear();
   }
@@ -212,8 +214,7 @@ void CBRG_Renderer::Flush(float time) {
   for (uint32_t i = 0; i < temporary.Count(); ++i) {
     RenderItem& item = temporary[i]->item;
     if (!item.freeAfterFrame) continue;
-    std::free(item.vertexData);
-    std::free(item.indexData);
+    FreeItemData(item.freeAfterFrame, item.vertexData, item.indexData);
     item.vertexData = nullptr;
     item.indexData = nullptr;
   }
