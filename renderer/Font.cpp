@@ -16,7 +16,6 @@ using platform::S_OK;
 namespace {
 
 constexpr int32_t kFontTextureFlags = 5;
-constexpr int32_t kTriangleList = 4;
 
 }  // namespace
 
@@ -117,7 +116,7 @@ HRESULT CBRG_Font::DrawText(uint32_t x, uint32_t y, const char* text, uint32_t c
     left += static_cast<float>(m_Glyphs[c].width);
   }
   RenderItem item;
-  item.primitiveType = kTriangleList;
+  item.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;
   item.vertexData = vertices;
   item.freeAfterFrame = 1;
   item.stageShader = stageShader;

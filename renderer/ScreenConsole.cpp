@@ -15,8 +15,6 @@ using platform::S_OK;
 
 namespace {
 
-constexpr int32_t kTriangleList = 4;
-constexpr int32_t kLineList = 2;
 constexpr uint32_t kBackgroundVertices = 6;
 constexpr uint32_t kLineX = 5;
 
@@ -40,7 +38,7 @@ HRESULT CBRG_ScreenConsole::Create(CBRG_Renderer* renderer, const char* fontFile
   m_pVertices = std::make_unique<TextVertex[]>(static_cast<size_t>(m_VertexCapacity));
 
   m_TextItem = RenderItem{};
-  m_TextItem.primitiveType = kTriangleList;
+  m_TextItem.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;
   m_TextItem.vertexData = m_pVertices.get() + kBackgroundVertices;
   m_TextItem.vertexFormat = kTextVertexFormat;
   m_TextItem.stride = kTextVertexStride;
@@ -50,7 +48,7 @@ HRESULT CBRG_ScreenConsole::Create(CBRG_Renderer* renderer, const char* fontFile
   m_TextItem.stageShader = kStageShader;
 
   m_BorderItem = RenderItem{};
-  m_BorderItem.primitiveType = kLineList;
+  m_BorderItem.primitiveType = platform::gfx::D3DPT_LINELIST;
   m_BorderItem.vertexData = m_Border;
   m_BorderItem.vertexCount = 10;
   m_BorderItem.primitiveCount = 5;
