@@ -137,24 +137,19 @@ platform::HRESULT CBRG_Console::LoadCommands(const char* fileName, CBRG_FileSyst
 platform::HRESULT CBRG_Console::ExecuteLine(const char* text) {
   if (text == nullptr) return platform::E_FAIL;
   auto length = static_cast<uint32_t>(std::strlen(text));
-  char token[kMaxTokenLength + 1];
-  uint32_t pos = GetToken(text, token, length);
-  if (pos == 0) return platform::E_FAIL;
+  CBRG_TokenReader reader(text, length);
+  if (!reader.Next()) return platform::E_FAIL;
+  const char* token = reader.Token();  // the reader's buffer: follows every Next()
   const ConsoleCommand* command = m_Commands.Find(token);
   if (command == nullptr) return kConsoleNoSuchCommand;
   CBRG_CommandHandler* handler = m_Commands.Handler();
   if (handler == nullptr) return kConsoleNoHandler;
 
-  auto next = [&]() {
-    uint32_t step = pos < length ? GetToken(text + pos, token, length - pos) : 0;
-    pos += step;
-    return step != 0;
-  };
   CommandRecord record{};
   record.id = command->id;
   bool pending = false;  // a parameter token already read
   if (command->paramCount > 100) {
-    if (!next()) {
+    if (!reader.Next()) {
       handler->ExecuteCommand(record, kCommandModeQuery, 0);
       return platform::S_OK;
     }
@@ -165,7 +160,7 @@ platform::HRESULT CBRG_Console::ExecuteLine(const char* text) {
       pending = false;
       return true;
     }
-    return next();
+    return reader.Next();
   };
   for (uint32_t slot = 0; slot < 3; ++slot) {
     switch (command->paramTypes[slot]) {

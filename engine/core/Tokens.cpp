@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/sys/Sys.h"
+
 namespace {
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -67,6 +69,21 @@ uint32_t CountTokens(const char* text, uint32_t length) {
     pos += step;
   }
   return count;
+}
+
+bool CBRG_TokenReader::Next() {
+  uint32_t step = m_Pos < m_Length ? GetToken(m_pText + m_Pos, m_Token, m_Length - m_Pos) : 0;
+  if (step == 0) {
+    m_Pos = m_Length;
+    m_Token[0] = '\0';
+    return false;
+  }
+  m_Pos += step;
+  return true;
+}
+
+bool CBRG_TokenReader::Is(const char* keyword) const {
+  return platform::StrCompareNoCase(m_Token, keyword) == 0;
 }
 
 int IsNumericToken(const char* token) {

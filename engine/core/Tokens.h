@@ -17,6 +17,22 @@ template <size_t N>
 uint32_t GetToken(const char* text, char (&token)[N], uint32_t length) {
   return GetToken(text, token, N, length);
 }
+// Walks the tokens of a text (not necessarily terminated) with GetToken.
+class CBRG_TokenReader {
+ public:
+  CBRG_TokenReader(const char* text, uint32_t length) : m_pText(text), m_Length(length) {}
+  // Reads the next token; false (empty token) at the end of the text.
+  bool Next();
+  const char* Token() const { return m_Token; }
+  // Case-blind comparison of the current token.
+  bool Is(const char* keyword) const;
+
+ private:
+  const char* m_pText;
+  uint32_t m_Length;
+  uint32_t m_Pos = 0;
+  char m_Token[kMaxTokenLength + 1] = {};
+};
 uint32_t CountTokens(const char* text, uint32_t length);
 // 1 when every character is a digit, "+", "-" or "." (the empty token too), else 0.
 int IsNumericToken(const char* token);

@@ -28,7 +28,7 @@ void Clear(PCType& type) {
 }
 
 // Names after the list keyword: tokens up to "(" skipped, then one name per token up to ")".
-bool ReadNameList(CBRG_TypeListReader& reader, std::vector<PCName>& names) {
+bool ReadNameList(CBRG_TokenReader& reader, std::vector<PCName>& names) {
   names.clear();
   do {
     if (!reader.Next()) return false;
@@ -42,7 +42,7 @@ bool ReadNameList(CBRG_TypeListReader& reader, std::vector<PCName>& names) {
   return false;
 }
 
-char* NameField(PCType& type, const CBRG_TypeListReader& reader) {
+char* NameField(PCType& type, const CBRG_TokenReader& reader) {
   if (reader.Is("ANIMATION")) return type.animation;
   if (reader.Is("ANIMLIST")) return type.animList;
   if (reader.Is("ACTIONLIST")) return type.actionList;
@@ -50,7 +50,7 @@ char* NameField(PCType& type, const CBRG_TypeListReader& reader) {
   return nullptr;
 }
 
-std::vector<PCName>* NameListField(PCType& type, const CBRG_TypeListReader& reader) {
+std::vector<PCName>* NameListField(PCType& type, const CBRG_TokenReader& reader) {
   if (reader.Is("HAIR")) return &type.hair;
   if (reader.Is("HEAD")) return &type.head;
   if (reader.Is("BODY")) return &type.body;
@@ -59,7 +59,7 @@ std::vector<PCName>* NameListField(PCType& type, const CBRG_TypeListReader& read
 }
 
 // A player-character record must be closed by ")".
-bool ReadRecord(CBRG_TypeListReader& reader, PCType& type) {
+bool ReadRecord(CBRG_TokenReader& reader, PCType& type) {
   do {
     if (!reader.Next()) return false;
   } while (!reader.Is("("));
@@ -91,7 +91,7 @@ platform::HRESULT CBRG_PCList::Load(const char* fileName, CBRG_FileSystem* fileS
 
 platform::HRESULT CBRG_PCList::LoadFromMemory(const char* text, uint32_t length) {
   Free();
-  CBRG_TypeListReader reader(text, length);
+  CBRG_TokenReader reader(text, length);
   uint32_t nextTemp = kFirstTemp;
   while (reader.Next()) {
     const RecordKeyword* match = nullptr;

@@ -4,25 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool CBRG_TypeListReader::Next() {
-  if (m_Pos >= m_Length) {
-    m_Token[0] = '\0';
-    return false;
-  }
-  uint32_t step = GetToken(m_pText + m_Pos, m_Token, m_Length - m_Pos);
-  if (step == 0) {
-    m_Pos = m_Length;
-    m_Token[0] = '\0';
-    return false;
-  }
-  m_Pos += step;
-  return true;
-}
-
-bool CBRG_TypeListReader::Is(const char* keyword) const {
-  return platform::StrCompareNoCase(m_Token, keyword) == 0;
-}
-
 bool StoreTypeField(const TypeField& field, const char* value, void* record) {
   char* target = static_cast<char*>(record) + field.offset;
   switch (field.kind) {
@@ -45,7 +26,7 @@ bool StoreTypeField(const TypeField& field, const char* value, void* record) {
   return false;
 }
 
-RecordEnd ReadTypeRecord(CBRG_TypeListReader& reader, const TypeField* fields, size_t fieldCount,
+RecordEnd ReadTypeRecord(CBRG_TokenReader& reader, const TypeField* fields, size_t fieldCount,
                          void* record) {
   do {
     if (!reader.Next()) return RecordEnd::EndOfText;

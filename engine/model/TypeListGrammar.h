@@ -10,22 +10,6 @@
 #include "engine/core/Tokens.h"
 #include "platform/sys/Sys.h"
 
-// Walks the tokens of a list text (not necessarily terminated).
-class CBRG_TypeListReader {
- public:
-  CBRG_TypeListReader(const char* text, uint32_t length) : m_pText(text), m_Length(length) {}
-  // Reads the next token; false (empty token) at the end of the text.
-  bool Next();
-  const char* Token() const { return m_Token; }
-  bool Is(const char* keyword) const;
-
- private:
-  const char* m_pText;
-  uint32_t m_Length;
-  uint32_t m_Pos = 0;
-  char m_Token[kMaxTokenLength + 1] = {};
-};
-
 enum class TypeFieldKind { Name, Int, Float };
 
 // One field keyword of a record and where its value goes inside the record.
@@ -45,7 +29,7 @@ bool StoreTypeField(const TypeField& field, const char* value, void* record);
 // Reads a record body after its keyword: skips to "(", then field keywords and values up to
 // ")". Tokens that are no field keyword are skipped. Failed: a keyword without a value or a
 // bad number.
-RecordEnd ReadTypeRecord(CBRG_TypeListReader& reader, const TypeField* fields, size_t fieldCount,
+RecordEnd ReadTypeRecord(CBRG_TokenReader& reader, const TypeField* fields, size_t fieldCount,
                          void* record);
 
 // Gathers every record of `keyword` from the text (a record runs to ")" or the end of the
@@ -56,7 +40,7 @@ platform::HRESULT ParseTypeRecords(const char* text, uint32_t length, const char
                                    const TypeField* fields, size_t fieldCount, const Record& blank,
                                    std::vector<Record>& records) {
   std::vector<Record> found;
-  CBRG_TypeListReader reader(text, length);
+  CBRG_TokenReader reader(text, length);
   while (reader.Next()) {
     if (!reader.Is(keyword)) continue;
     Record record = blank;

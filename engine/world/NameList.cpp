@@ -22,18 +22,11 @@ platform::HRESULT CBRG_NameList::LoadFromMemory(const char* text, uint32_t lengt
   Free();
   std::vector<Pair> pairs;
   int32_t maxId = -1;
-  char token[kMaxTokenLength + 1];
-  uint32_t pos = 0;
-  auto next = [&]() {
-    uint32_t step = pos < length ? GetToken(text + pos, token, length - pos) : 0;
-    if (step == 0) pos = length;
-    pos += step;
-    return step != 0;
-  };
-  while (next()) {
-    if (!IsNumericToken(token)) continue;
-    long long id = std::strtoll(token, nullptr, 10);
-    if (!next()) {
+  CBRG_TokenReader reader(text, length);
+  while (reader.Next()) {
+    if (!IsNumericToken(reader.Token())) continue;
+    long long id = std::strtoll(reader.Token(), nullptr, 10);
+    if (!reader.Next()) {
       DebugPrintf("CBRG_NameList::Load: id %lld has no name\n", id);
       return platform::E_FAIL;
     }
@@ -43,7 +36,7 @@ platform::HRESULT CBRG_NameList::LoadFromMemory(const char* text, uint32_t lengt
       continue;
     }
     Pair pair{static_cast<int32_t>(id), {}};
-    platform::StrCopy(pair.entry.name, sizeof(pair.entry.name), token);
+    platform::StrCopy(pair.entry.name, sizeof(pair.entry.name), reader.Token());
     pairs.push_back(pair);
     if (pair.id > maxId) maxId = pair.id;
   }
