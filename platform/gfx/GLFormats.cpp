@@ -126,8 +126,8 @@ bool IsRenderTargetFormat(D3DFORMAT format) {
 
 void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint8_t rgba[64]) {
   const uint8_t* colorBlock = format == D3DFMT_DXT1 ? block : block + 8;
-  const uint16_t c0 = static_cast<uint16_t>(colorBlock[0] | (colorBlock[1] << 8));
-  const uint16_t c1 = static_cast<uint16_t>(colorBlock[2] | (colorBlock[3] << 8));
+  const uint16_t c0 = LoadU16LE(colorBlock);
+  const uint16_t c1 = LoadU16LE(colorBlock + 2);
   uint8_t palette[4][4];
   Color565(c0, palette[0]);
   Color565(c1, palette[1]);
@@ -140,8 +140,7 @@ void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint8_t rgba[64]) {
     for (int i = 0; i < 4; ++i) palette[2][i] = static_cast<uint8_t>((palette[0][i] + palette[1][i]) / 2);
     palette[3][0] = palette[3][1] = palette[3][2] = palette[3][3] = 0;
   }
-  const uint32_t indices = colorBlock[4] | (colorBlock[5] << 8) | (colorBlock[6] << 16) |
-                           (static_cast<uint32_t>(colorBlock[7]) << 24);
+  const uint32_t indices = LoadU32LE(colorBlock + 4);
   for (int i = 0; i < 16; ++i) std::memcpy(rgba + i * 4, palette[(indices >> (i * 2)) & 3], 4);
   if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
     for (int i = 0; i < 16; ++i) rgba[i * 4 + 3] = Expand((block[i / 2] >> ((i & 1) * 4)) & 15, 4);
@@ -176,7 +175,7 @@ void ConvertForUpload(D3DFORMAT format, const uint8_t* source, UINT pitch, UINT 
       float* fx = reinterpret_cast<float*>(out->data()) + (static_cast<size_t>(y) * width + x) * 4;
       switch (format) {
         case D3DFMT_A8R3G3B2: {
-          const uint16_t v = static_cast<uint16_t>(row[x * 2] | (row[x * 2 + 1] << 8));
+          const uint16_t v = LoadU16LE(row + x * 2);
           px[0] = Expand((v >> 5) & 7, 3);
           px[1] = Expand((v >> 2) & 7, 3);
           px[2] = Expand(v & 3, 2);
@@ -198,7 +197,7 @@ void ConvertForUpload(D3DFORMAT format, const uint8_t* source, UINT pitch, UINT 
           break;
         }
         case D3DFMT_L6V5U5: {
-          const uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
+          const uint32_t v = LoadU16LE(row + x * 2);
           fx[0] = Signed(v & 31, 5);
           fx[1] = Signed((v >> 5) & 31, 5);
           fx[2] = static_cast<float>((v >> 10) & 63) / 63.0f;
@@ -212,8 +211,7 @@ void ConvertForUpload(D3DFORMAT format, const uint8_t* source, UINT pitch, UINT 
           fx[3] = 1.0f;
           break;
         case D3DFMT_A2W10V10U10: {
-          uint32_t v;
-          std::memcpy(&v, row + x * 4, 4);
+          const uint32_t v = LoadU32LE(row + x * 4);
           fx[0] = Signed(v & 1023, 10);
           fx[1] = Signed((v >> 10) & 1023, 10);
           fx[2] = Signed((v >> 20) & 1023, 10);

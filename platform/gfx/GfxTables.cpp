@@ -2,7 +2,6 @@
 #include "platform/gfx/GfxTables.h"
 
 #include <bit>
-#include <cstring>
 
 namespace platform::gfx {
 
@@ -142,18 +141,6 @@ constexpr FormatInfo kFormats[] = {
     {D3DFMT_INDEX32, 4, 1, 0, 0, 0, false},
 };
 
-inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline void Store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline uint16_t Load16(const void* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline uint32_t Load32(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 inline DWORD Widen5(DWORD v) { return (v << 3) | (v >> 2); }
 inline DWORD Widen6(DWORD v) { return (v << 2) | (v >> 4); }
 inline DWORD Argb(DWORD a, DWORD r, DWORD g, DWORD b) { return (a << 24) | (r << 16) | (g << 8) | b; }
@@ -212,17 +199,17 @@ UINT FullMipLevels(UINT width, UINT height) {
 bool PackColor(D3DFORMAT format, D3DCOLOR color, void* pixel) {
   const DWORD a = color >> 24, r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
   switch (format) {
-    case D3DFMT_A8R8G8B8: Store32(pixel, color); return true;
-    case D3DFMT_X8R8G8B8: Store32(pixel, color | 0xFF000000u); return true;
-    case D3DFMT_R5G6B5: Store16(pixel, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))); return true;
+    case D3DFMT_A8R8G8B8: StoreU32LE(pixel, color); return true;
+    case D3DFMT_X8R8G8B8: StoreU32LE(pixel, color | 0xFF000000u); return true;
+    case D3DFMT_R5G6B5: StoreU16LE(pixel, static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))); return true;
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
       const DWORD alpha = (format == D3DFMT_X1R5G5B5 || a >= 128) ? 0x8000 : 0;
-      Store16(pixel, static_cast<uint16_t>(alpha | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
+      StoreU16LE(pixel, static_cast<uint16_t>(alpha | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)));
       return true;
     }
     case D3DFMT_A4R4G4B4:
-      Store16(pixel, static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)));
+      StoreU16LE(pixel, static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)));
       return true;
     default: return false;
   }
@@ -230,20 +217,20 @@ bool PackColor(D3DFORMAT format, D3DCOLOR color, void* pixel) {
 
 D3DCOLOR UnpackColor(D3DFORMAT format, const void* pixel) {
   switch (format) {
-    case D3DFMT_A8R8G8B8: return Load32(pixel);
-    case D3DFMT_X8R8G8B8: return Load32(pixel) | 0xFF000000u;
+    case D3DFMT_A8R8G8B8: return LoadU32LE(pixel);
+    case D3DFMT_X8R8G8B8: return LoadU32LE(pixel) | 0xFF000000u;
     case D3DFMT_R5G6B5: {
-      const DWORD v = Load16(pixel);
+      const DWORD v = LoadU16LE(pixel);
       return Argb(255, Widen5(v >> 11), Widen6((v >> 5) & 0x3F), Widen5(v & 0x1F));
     }
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
-      const DWORD v = Load16(pixel);
+      const DWORD v = LoadU16LE(pixel);
       const DWORD a = (format == D3DFMT_X1R5G5B5 || (v & 0x8000)) ? 255 : 0;
       return Argb(a, Widen5((v >> 10) & 0x1F), Widen5((v >> 5) & 0x1F), Widen5(v & 0x1F));
     }
     case D3DFMT_A4R4G4B4: {
-      const DWORD v = Load16(pixel);
+      const DWORD v = LoadU16LE(pixel);
       return Argb(((v >> 12) & 0xF) * 17, ((v >> 8) & 0xF) * 17, ((v >> 4) & 0xF) * 17, (v & 0xF) * 17);
     }
     default: return 0;
@@ -500,10 +487,10 @@ HRESULT ValidateStageSetup(const StageSetup* stages, UINT stageCount, const D3DC
 DWORD CheckShaderCode(const void* code, size_t bytes, bool vertexProgram) {
   if (!code || bytes < 8 || bytes % 4 != 0) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(code);
-  const DWORD version = Load32(p);
+  const DWORD version = LoadU32LE(p);
   if ((version >> 16) != (vertexProgram ? 0xFFFEu : 0xFFFFu)) return 0;
   for (size_t at = 4; at < bytes; at += 4) {
-    if (Load32(p + at) == kShaderEndToken) return version;
+    if (LoadU32LE(p + at) == kShaderEndToken) return version;
   }
   return 0;
 }
