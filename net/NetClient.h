@@ -124,6 +124,9 @@ class CNetClient {
   int PollZoning(MsgHeader& h);
   int PollZoningW(MsgHeader& h);
   int PollGettingZoneInfo(MsgHeader& h);
+  // Takes a waiting zone-info reply of the full size (the retry count starts over); false
+  // when no such reply waits.
+  bool TakeZoneInfo(uint8_t* entry, char* address);
   int PollAfter(MsgHeader& h, int result);
   bool ReportLobbyResult(MsgHeader& h);
   void ReportZoneOk(MsgHeader& h);

@@ -159,14 +159,19 @@ int CNetClient::PollState(MsgHeader& h) {
   }
 }
 
+bool CNetClient::TakeZoneInfo(uint8_t* entry, char* address) {
+  if (!ReplyWaiting() || m_ReplyCommand != LOBBY_ZONE_INFO || m_ReplyLength != kZoneInfoReplySize) return false;
+  ConsumeReply();
+  m_Retries = 0;
+  ParseZoneInfoReply(m_Reply.Payload(), m_ReplyLength, entry, address);
+  return true;
+}
+
 int CNetClient::PollGettingZoneInfo(MsgHeader& h) {
   if (!ReplyWaiting()) return 0;
-  if (m_ReplyCommand == LOBBY_ZONE_INFO && m_ReplyLength == kZoneInfoReplySize) {
-    ConsumeReply();
-    m_Retries = 0;
-    uint8_t entry[kZoneEntrySize];
-    char address[kWorldTextSize + 1];
-    ParseZoneInfoReply(m_Reply.Payload(), m_ReplyLength, entry, address);
+  uint8_t entry[kZoneEntrySize];
+  char address[kWorldTextSize + 1];
+  if (TakeZoneInfo(entry, address)) {
     m_ReplyLength = 0;
     if (ConnectZone(address) < 0) {
       Report(h, MSG_NET_ZONE_CONNECT_FAILED);
@@ -235,12 +240,9 @@ int CNetClient::PollZoning(MsgHeader& h) {
     RequestZoneTransfer(m_PendingZoneId, true);
     SendZoneChange();
   }
-  if (got == 0 && ReplyWaiting() && m_ReplyCommand == LOBBY_ZONE_INFO && m_ReplyLength == kZoneInfoReplySize) {
-    m_Retries = 0;
-    ConsumeReply();
-    uint8_t entry[kZoneEntrySize];
-    char address[kWorldTextSize + 1];
-    ParseZoneInfoReply(m_Reply.Payload(), m_ReplyLength, entry, address);
+  uint8_t entry[kZoneEntrySize];
+  char address[kWorldTextSize + 1];
+  if (got == 0 && TakeZoneInfo(entry, address)) {
     if (ConnectZone(address) == 1) {
       std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
       ReportZoneOk(h);
@@ -256,12 +258,9 @@ int CNetClient::PollZoning(MsgHeader& h) {
 int CNetClient::PollZoningW(MsgHeader& h) {
   if (m_ZoneChangeWanted.exchange(false)) SendZoneChange();
   if (!ReplyWaiting()) return 0;
-  if (m_ReplyCommand == LOBBY_ZONE_INFO && m_ReplyLength == kZoneInfoReplySize) {
-    m_Retries = 0;
-    ConsumeReply();
-    uint8_t entry[kZoneEntrySize];
-    char address[kWorldTextSize + 1];
-    ParseZoneInfoReply(m_Reply.Payload(), m_ReplyLength, entry, address);
+  uint8_t entry[kZoneEntrySize];
+  char address[kWorldTextSize + 1];
+  if (TakeZoneInfo(entry, address)) {
     const int rc = ConnectZone(address);
     if (rc >= 0) std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
     if (rc == 1) {
