@@ -519,9 +519,7 @@ void GLDevice::ApplyViewport(bool pretransformed) {
 
 HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   const bool texture = state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7;
-  const bool known = state == D3DTS_VIEW || state == D3DTS_PROJECTION || texture ||
-                     (state >= D3DTS_WORLD && state < D3DTS_WORLD + kMaxWorldMatrices);
-  if (!matrix || !known) return D3DERR_INVALIDCALL;
+  if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
   m_state.transforms[state] = *matrix;
   if (texture) {
     Bump(kGroupTexMat);

@@ -151,12 +151,6 @@ HRESULT GLDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, WindowHandle foc
 
 // ---- Matrices (row vectors, Direct3D layout) ---------------------------------------------------
 
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r{};
   for (int i = 0; i < 4; ++i) {

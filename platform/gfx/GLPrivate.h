@@ -482,7 +482,6 @@ class GLDirect3D final : public Direct3D {
 D3DCAPS9 DeviceCaps();
 // Matrix helpers (row vectors, Direct3D layout).
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
-D3DMATRIX Identity();
 bool Invert(const D3DMATRIX& m, D3DMATRIX* out);
 D3DMATRIX Transpose(const D3DMATRIX& m);
 

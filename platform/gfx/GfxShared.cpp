@@ -47,4 +47,15 @@ D3DCAPS9 LayerCaps() {
   return caps;
 }
 
+D3DMATRIX Identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+bool IsTransformState(D3DTRANSFORMSTATETYPE state) {
+  return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
+         (state >= D3DTS_WORLD && state < D3DTS_WORLD + kMaxWorldMatrices);
+}
+
 }  // namespace platform::gfx

@@ -27,4 +27,10 @@ HRESULT UnlockImage(Image& image);
 // presentation, device, comparison, blend and filter caps.
 D3DCAPS9 LayerCaps();
 
+// The identity matrix.
+D3DMATRIX Identity();
+
+// True for the transforms both devices keep: view, projection, texture 0..7 and the world matrices.
+bool IsTransformState(D3DTRANSFORMSTATETYPE state);
+
 }  // namespace platform::gfx

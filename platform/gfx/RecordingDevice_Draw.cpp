@@ -13,17 +13,6 @@ using rec::RunCall;
 
 namespace {
 
-bool ValidTransform(D3DTRANSFORMSTATETYPE state) {
-  return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
-         (state >= D3DTS_WORLD && state < D3DTS_WORLD + kMaxWorldMatrices);
-}
-
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
 std::string ColorText(const D3DCOLORVALUE& c) {
   return "(" + Flt(c.r) + " " + Flt(c.g) + " " + Flt(c.b) + " " + Flt(c.a) + ")";
 }
@@ -45,7 +34,7 @@ std::string StateValue(DWORD value, bool isFloat) { return isFloat ? Flt(DwordTo
 
 HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   return RunCall(*this, "SetTransform", Hex(state) + ", " + rec::Matrix(matrix), [&] {
-    if (!matrix || !ValidTransform(state)) return D3DERR_INVALIDCALL;
+    if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
     m_state->transforms[state] = *matrix;
     return D3D_OK;
   });
@@ -53,7 +42,7 @@ HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATR
 
 HRESULT RecordingDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
   return RunCall(*this, "GetTransform", Hex(state), [&] {
-    if (!matrix || !ValidTransform(state)) return D3DERR_INVALIDCALL;
+    if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
     auto it = m_state->transforms.find(state);
     *matrix = it == m_state->transforms.end() ? Identity() : it->second;
     return D3D_OK;
