@@ -119,7 +119,7 @@ void CNetClient::HandleHelloAnswer(const uint8_t* data, size_t size) {
       DropDatagram("zone port too short", data[0]);
       return;
     }
-    m_ZonePeerPort = static_cast<uint16_t>(data[4] | (data[5] << 8));  // network order as sent
+    m_ZonePeerPort = LoadU16LE(data + 4);  // network order as sent
     BindUdp();
     if (m_State == STAT_CONNECTING_TO_ZONE) SetState(STAT_CONNECTED_TO_ZONE);
   } else if (data[0] == PKT_ZONE_REFUSED) {
@@ -146,7 +146,7 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
   switch (header.type) {
     case PKT_LEAVE: SetState(STAT_DISCONNECTED_ZONE); break;
     case PKT_ZONE_PORT: {
-      const uint16_t port = static_cast<uint16_t>(m_RecvBody[0] | (m_RecvBody[1] << 8));
+      const uint16_t port = LoadU16LE(m_RecvBody);
       if (state == STAT_DISCONNECTING_ZONE) {
         SetState(STAT_DISCONNECTED_ZONE);
       } else if (state == STAT_ZONING) {
