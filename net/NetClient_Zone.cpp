@@ -17,11 +17,11 @@ size_t BuildDatagram(const NetPacket& p, uint8_t* out, void* work, bool allowCom
   out[2] = p.header.flags;
   out[3] = 0;
   if (allowCompression && p.bodyLength > kCompressMin) {
-    uint8_t packed[LzoBound(kMaxBody)];
+    // `out` has room for the bound, so the body is packed in place.
     size_t packedLength = 0;
-    if (LzoCompress(p.body, p.bodyLength, packed, &packedLength, work) && packedLength <= p.bodyLength) {
+    if (LzoCompress(p.body, p.bodyLength, out + kPacketHeaderSize, &packedLength, work) &&
+        packedLength <= p.bodyLength) {
       out[3] = 1;
-      std::memcpy(out + kPacketHeaderSize, packed, packedLength);
       return kPacketHeaderSize + packedLength;
     }
   }
