@@ -9,13 +9,7 @@ CRcvPkt::CRcvPkt() : m_Slots(kSlotCount) { Reset(); }
 
 void CRcvPkt::Reset() {
   m_FreeList = Queue{};
-  for (int i = 1; i < kSlotCount; ++i) {
-    RcvSlot* s = &m_Slots[i];
-    s->next = nullptr;
-    if (m_FreeList.tail != nullptr) m_FreeList.tail->next = s;
-    else m_FreeList.head = s;
-    m_FreeList.tail = s;
-  }
+  for (int i = 1; i < kSlotCount; ++i) m_FreeList.Push(&m_Slots[i]);
   m_pWrite = &m_Slots[0];
   m_pWrite->next = nullptr;
   for (Queue& q : m_Queues) q = Queue{};
@@ -55,11 +49,7 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
   const int index = QueueIndex(cls);
   if (index < 0) return -1;
   s->readOffset = readOffset;
-  s->next = nullptr;
-  Queue& q = m_Queues[index];
-  if (q.tail != nullptr) q.tail->next = s;
-  else q.head = s;
-  q.tail = s;
+  m_Queues[index].Push(s);
   if (cls == 1) {
     std::string when = platform::LocalTimeText();
     if (!when.empty() && when.back() == '\n') when.pop_back();
@@ -71,23 +61,13 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
     platform::OutputDebugStringA(line);
   }
   ++m_Used;
-  m_pWrite = m_FreeList.head;
-  if (m_pWrite != nullptr) {
-    m_FreeList.head = m_pWrite->next;
-    if (m_FreeList.head == nullptr) m_FreeList.tail = nullptr;
-    m_pWrite->next = nullptr;
-  }
+  m_pWrite = m_FreeList.Pop();
   return 0;
 }
 
 RcvSlot* CRcvPkt::Dequeue() {
   for (Queue& q : m_Queues) {
-    if (q.head == nullptr) continue;
-    RcvSlot* s = q.head;
-    q.head = s->next;
-    if (q.head == nullptr) q.tail = nullptr;
-    s->next = nullptr;
-    return s;
+    if (RcvSlot* s = q.Pop()) return s;
   }
   return nullptr;
 }
@@ -99,9 +79,7 @@ void CRcvPkt::Release(RcvSlot* slot) {
     m_pWrite = slot;
     return;
   }
-  if (m_FreeList.tail != nullptr) m_FreeList.tail->next = slot;
-  else m_FreeList.head = slot;
-  m_FreeList.tail = slot;
+  m_FreeList.Push(slot);
 }
 
 void CRcvPkt::TakeNext() {

@@ -46,6 +46,22 @@ class CRcvPkt {
   struct Queue {
     RcvSlot* head = nullptr;
     RcvSlot* tail = nullptr;
+    // Appends the slot (its link is cleared).
+    void Push(RcvSlot* slot) {
+      slot->next = nullptr;
+      if (tail != nullptr) tail->next = slot;
+      else head = slot;
+      tail = slot;
+    }
+    // The first slot, unlinked, or nullptr.
+    RcvSlot* Pop() {
+      RcvSlot* slot = head;
+      if (slot == nullptr) return nullptr;
+      head = slot->next;
+      if (head == nullptr) tail = nullptr;
+      slot->next = nullptr;
+      return slot;
+    }
   };
   static int QueueIndex(int cls);  // -1 for a class without a queue
 
