@@ -6,6 +6,27 @@
 
 #include <cstring>
 
+namespace {
+
+// The send queue and the resend list are both doubly linked through next/prev.
+void Append(NetPacket*& head, NetPacket*& tail, NetPacket* p) {
+  p->next = nullptr;
+  p->prev = tail;
+  if (tail != nullptr) tail->next = p;
+  else head = p;
+  tail = p;
+}
+
+void Unlink(NetPacket*& head, NetPacket*& tail, NetPacket* p) {
+  if (p->prev != nullptr) p->prev->next = p->next;
+  else head = p->next;
+  if (p->next != nullptr) p->next->prev = p->prev;
+  else tail = p->prev;
+  p->next = p->prev = nullptr;
+}
+
+}  // namespace
+
 CNetSendPool::CNetSendPool() : m_Slots(kSlotCount), m_Free(kSlotCount) { Reset(); }
 
 void CNetSendPool::Reset() {
@@ -103,7 +124,7 @@ int CNetSendPool::QueueAck() {
   p->header.flags = 1;
   AckEntries(p->body);
   p->bodyLength = kAckBlockSize;
-  AppendQueue(p);
+  Append(m_pQueueHead, m_pQueueTail, p);
   return 0;
 }
 
@@ -115,14 +136,6 @@ void CNetSendPool::InsertBefore(NetPacket* p, NetPacket* before) {
   before->prev = p;
 }
 
-void CNetSendPool::AppendQueue(NetPacket* p) {
-  p->next = nullptr;
-  p->prev = m_pQueueTail;
-  if (m_pQueueTail != nullptr) m_pQueueTail->next = p;
-  else m_pQueueHead = p;
-  m_pQueueTail = p;
-}
-
 void CNetSendPool::InsertByClass(NetPacket* p) {
   const int cls = p->Class();
   for (NetPacket* q = m_pQueueHead; q != nullptr; q = q->next) {
@@ -131,27 +144,11 @@ void CNetSendPool::InsertByClass(NetPacket* p) {
       return;
     }
   }
-  AppendQueue(p);
-}
-
-void CNetSendPool::UnlinkQueue(NetPacket* p) {
-  if (p->prev != nullptr) p->prev->next = p->next;
-  else m_pQueueHead = p->next;
-  if (p->next != nullptr) p->next->prev = p->prev;
-  else m_pQueueTail = p->prev;
-  p->next = p->prev = nullptr;
-}
-
-void CNetSendPool::UnlinkResend(NetPacket* p) {
-  if (p->prev != nullptr) p->prev->next = p->next;
-  else m_pResendHead = p->next;
-  if (p->next != nullptr) p->next->prev = p->prev;
-  else m_pResendTail = p->prev;
-  p->next = p->prev = nullptr;
+  Append(m_pQueueHead, m_pQueueTail, p);
 }
 
 void CNetSendPool::PacketSent(NetPacket* p) {
-  UnlinkQueue(p);
+  Unlink(m_pQueueHead, m_pQueueTail, p);
   ++p->sendCount;
   if (!p->Reliable()) {
     FreePacket(p);
@@ -159,10 +156,7 @@ void CNetSendPool::PacketSent(NetPacket* p) {
   }
   p->sendTime = platform::GetTickCount();
   m_InFlight[p->header.sequence] = 1;
-  p->prev = m_pResendTail;
-  if (m_pResendTail != nullptr) m_pResendTail->next = p;
-  else m_pResendHead = p;
-  m_pResendTail = p;
+  Append(m_pResendHead, m_pResendTail, p);
 }
 
 int CNetSendPool::ResendDue() {
@@ -170,7 +164,7 @@ int CNetSendPool::ResendDue() {
   if (p == nullptr) return 0;
   if (platform::GetTickCount() - p->sendTime < p->resendTimeout) return 1;
   if (m_pStats != nullptr) m_pStats->CountResent();
-  UnlinkResend(p);
+  Unlink(m_pResendHead, m_pResendTail, p);
   if (p->resendTimeout <= kGiveUpAbove) {
     InsertByClass(p);
     p->resendTimeout *= 2;
@@ -200,7 +194,7 @@ void CNetSendPool::NoteReceived(uint8_t sequence) {
 }
 
 void CNetSendPool::Acknowledge(NetPacket* p) {
-  UnlinkResend(p);
+  Unlink(m_pResendHead, m_pResendTail, p);
   m_InFlight[p->header.sequence] = 0;
   FreePacket(p);
 }

@@ -76,9 +76,6 @@ class CNetSendPool {
   NetPacket* NewDataPacket(int cls);
   void InsertByClass(NetPacket* p);
   void InsertBefore(NetPacket* p, NetPacket* before);
-  void AppendQueue(NetPacket* p);
-  void UnlinkQueue(NetPacket* p);
-  void UnlinkResend(NetPacket* p);
   void Acknowledge(NetPacket* p);
 
   std::vector<NetPacket> m_Slots;
