@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/FileSystem.h"
+#include "platform/sys/Sys.h"
 #include "engine/core/Tokens.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/Log.h"
@@ -46,7 +47,7 @@ bool HasTexExtension(const char* path) {
 platform::HRESULT ParseDetail(CBRG_AnimatedTexture& animated, TokenCursor* cursor) {
   char name[kMaxTokenLength + 1];
   if (!cursor->Next()) return platform::E_FAIL;
-  std::snprintf(name, sizeof(name), "%s", cursor->Token());
+  platform::StrCopy(name, sizeof(name), cursor->Token());
   if (!cursor->Next()) return platform::E_FAIL;
   uint32_t mips = CBRG_AnimatedTexture::kDetailDefaultMips;
   if (cursor->IsNumber()) {
@@ -120,7 +121,7 @@ platform::HRESULT CBRG_AnimatedTexture::Parse(CBRG_Renderer* renderer, const cha
   Destroy();
   if (!renderer || !text) return platform::E_FAIL;
   m_pRenderer = renderer;
-  std::snprintf(m_Path, sizeof(m_Path), "%s", resolvedPath ? resolvedPath : "");
+  platform::StrCopy(m_Path, sizeof(m_Path), resolvedPath ? resolvedPath : "");
   TokenCursor cursor(text, 0, size);
   if (!cursor.Next() || !cursor.Is("brg_texture") || !cursor.Next()) return platform::E_FAIL;
   platform::HRESULT result = platform::S_OK;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/FileSystem.h"
+#include "platform/sys/Sys.h"
 #include "engine/core/Tokens.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShaderEffects.h"
@@ -168,7 +169,7 @@ void CBRG_Shader::Parse(const char* text, uint32_t length) {
     if (strcasecmp(token, "name") == 0) {
       const uint32_t step = GetToken(text + position, token, length - position);
       position += step;
-      std::snprintf(m_Name, sizeof(m_Name), "%s", token);
+      platform::StrCopy(m_Name, sizeof(m_Name), token);
     } else if (strcasecmp(token, "stage") == 0) {
       // Blocks past the device's eight stages are read and dropped.
       ShaderStage scratch;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/FileSystem.h"
+#include "platform/sys/Sys.h"
 #include "engine/core/Tokens.h"
 #include "renderer/Log.h"
 #include "renderer/TokenCursor.h"
@@ -137,7 +138,7 @@ bool ParseStageValue(Statement& s) {
   s.reader.Next();
   if (!s.reader.IsNumber()) return true;
   char index[kMaxTokenLength + 1];
-  std::snprintf(index, sizeof(index), "%s", s.reader.Token());
+  platform::StrCopy(index, sizeof(index), s.reader.Token());
   const int32_t stage = s.reader.TokenInt();
   s.reader.Next();
   if (stage < 0 || stage >= CBRG_UserShader::kStages) {
@@ -167,7 +168,7 @@ bool ParseEmbm(Statement& s) {
   bool numbers[4];
   for (int i = 0; i < 4; ++i) {
     s.reader.Next();
-    std::snprintf(tokens[i], sizeof(tokens[i]), "%s", s.reader.Token());
+    platform::StrCopy(tokens[i], sizeof(tokens[i]), s.reader.Token());
     numbers[i] = s.reader.IsNumber();
   }
   if (numbers[1]) {
