@@ -31,24 +31,6 @@ bool LookUpType(const char* token, uint32_t* code) {
   return false;
 }
 
-class TokenWalk {
- public:
-  TokenWalk(const char* text, uint32_t length) : m_pText(text), m_Length(length) {}
-  bool Next() {
-    uint32_t step = m_Pos < m_Length ? GetToken(m_pText + m_Pos, m_Token, m_Length - m_Pos) : 0;
-    if (step == 0) m_Pos = m_Length;
-    m_Pos += step;
-    return step != 0;
-  }
-  const char* Token() const { return m_Token; }
-
- private:
-  const char* m_pText;
-  uint32_t m_Length;
-  uint32_t m_Pos = 0;
-  char m_Token[kMaxTokenLength + 1] = {};
-};
-
 // A command whose parameter is handed on as a pointer must be declared with the type the
 // handler reads there, or a number would be taken for an address.
 bool PointerTypesMatch(const ConsoleCommand& command) {
@@ -59,7 +41,7 @@ bool PointerTypesMatch(const ConsoleCommand& command) {
 
 // One command from the walk; false with *failed set on a bad or missing type (or a type the
 // command cannot take), false alone when the text ended before a name.
-bool ReadCommand(TokenWalk& walk, ConsoleCommand* command, bool* failed) {
+bool ReadCommand(CBRG_TokenReader& walk, ConsoleCommand* command, bool* failed) {
   *command = ConsoleCommand{};
   if (!walk.Next()) return false;
   size_t n = 0;
@@ -104,7 +86,7 @@ void CBRG_CommandTable::Clear() {
 
 platform::HRESULT CBRG_CommandTable::Parse(const char* text, uint32_t length) {
   std::vector<ConsoleCommand> commands;
-  TokenWalk walk(text, length);
+  CBRG_TokenReader walk(text, length);
   ConsoleCommand command;
   bool failed = false;
   while (commands.size() < kMaxCommands && ReadCommand(walk, &command, &failed)) commands.push_back(command);
