@@ -246,9 +246,16 @@ std::string CSmtpMessage::DateText() const {
 
 namespace {
 
+// Text inside a quoted header string: no control characters, quotes or backslashes.
+std::string QuotedText(std::string_view text) {
+  std::string out = CleanHeaderValue(text);
+  std::erase_if(out, [](char c) { return c == '"' || c == '\\'; });
+  return out;
+}
+
 std::string AddressText(const CSmtpAddress& a) {
   std::string out;
-  const std::string name = CleanHeaderValue(a.name);
+  const std::string name = QuotedText(a.name);
   if (!name.empty()) out += "\"" + name + "\" ";
   if (!a.address.empty()) out += "<" + CleanHeaderValue(a.address) + ">";
   return out;
@@ -374,7 +381,7 @@ void CSmtpMessage::BuildBody(std::string& out) {
   if (!inner.empty()) out += "\r\n--" + inner + "--\r\n";
   for (const EncodedAttachment& f : files) {
     if (multipart) out += "\r\n--" + outer + "\r\n";
-    const std::string name = CleanHeaderValue(f.name);
+    const std::string name = QuotedText(f.name);
     out += "Content-Type: " + f.contentType;
     if (StartsWithNoCase(f.contentType, "text/")) out += ";\r\n\tcharset=\"" + f.source->charset + "\"";
     out += ";\r\n\tname=\"" + name + "\"\r\n";
