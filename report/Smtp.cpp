@@ -14,19 +14,6 @@ constexpr size_t kPiece = 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// True when text holds the last line of a reply (a line whose fourth character is not '-').
-bool ReplyComplete(const std::string& text) {
-  size_t pos = 0;
-  for (;;) {
-    const size_t lf = text.find('\n', pos);
-    if (lf == std::string::npos) return false;
-    std::string_view line(text.data() + pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() < 4 || line[3] != '-') return true;
-    pos = lf + 1;
-  }
-}
-
 }  // namespace
 
 CSmtp::CSmtp() : m_sleep([](uint32_t ms) { platform::Sleep(ms); }) {}
@@ -69,7 +56,6 @@ int CSmtp::ReadReply() {
   const auto start = Clock::now();
   std::string data;
   char buffer[kPiece];
-  bool complete = false;
   for (;;) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (elapsed >= static_cast<int64_t>(m_timeoutMs) || Aborted()) {
@@ -90,20 +76,33 @@ int CSmtp::ReadReply() {
       break;
     }
     data.append(buffer, static_cast<size_t>(n));
-    if (ReplyComplete(data)) {
+    if (ParseReply(data, nullptr) != kIncomplete || data.size() > kMaxReplyBytes) break;
+  }
+  const int code = ParseReply(data, &m_lastReply);
+  if (code < 0) return -1;
+  m_socketError = 0;
+  if (m_replyPauseMs > 0 && m_sleep) m_sleep(m_replyPauseMs);
+  return code;
+}
+
+int CSmtp::ParseReply(std::string_view data, std::string* firstLine) {
+  if (firstLine != nullptr) *firstLine = CleanHeaderValue(data.substr(0, data.find_first_of("\r\n")));
+  // Complete once a line whose fourth character is not '-' has ended.
+  bool complete = false;
+  for (size_t pos = 0;;) {
+    const size_t lf = data.find('\n', pos);
+    if (lf == std::string_view::npos) break;
+    std::string_view line = data.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < 4 || line[3] != '-') {
       complete = true;
       break;
     }
-    if (data.size() > kMaxReplyBytes) break;
+    pos = lf + 1;
   }
-  const size_t lineEnd = data.find_first_of("\r\n");
-  m_lastReply = CleanHeaderValue(std::string_view(data).substr(0, lineEnd));
-  if (!complete) return -1;
-  if (m_lastReply.size() < 3 || !IsDigit(m_lastReply[0]) || !IsDigit(m_lastReply[1]) || !IsDigit(m_lastReply[2]))
-    return -1;
-  m_socketError = 0;
-  if (m_replyPauseMs > 0 && m_sleep) m_sleep(m_replyPauseMs);
-  return (m_lastReply[0] - '0') * 100 + (m_lastReply[1] - '0') * 10 + (m_lastReply[2] - '0');
+  if (!complete) return kIncomplete;
+  if (data.size() < 3 || !IsDigit(data[0]) || !IsDigit(data[1]) || !IsDigit(data[2])) return -1;
+  return (data[0] - '0') * 100 + (data[1] - '0') * 10 + (data[2] - '0');
 }
 
 int CSmtp::Command(const char* command) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CSmtp {
@@ -46,6 +47,12 @@ class CSmtp {
   // Sends command (CR LF terminated; null: read a reply only) and reads the reply: its code,
   // or -1 when nothing usable came (time-out, closed connection, malformed reply).
   int Command(const char* command);
+
+  // Code of a reply text: its first three digits once the reply's last line has ended,
+  // kIncomplete before that, -1 for a reply without a code. firstLine (may be null) receives
+  // the first line without its end and without control characters.
+  static constexpr int kIncomplete = -2;
+  static int ParseReply(std::string_view data, std::string* firstLine);
 
   bool IsConnected() const { return m_connected; }
   bool EsmtpAccepted() const { return m_esmtpAccepted; }
