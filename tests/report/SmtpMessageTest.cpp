@@ -4,10 +4,10 @@
 #include "report/MailText.h"
 #include "report/SmtpMessage.h"
 #include "tests/common/TempDir.h"
+#include "tests/report/MailDecode.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -176,38 +176,6 @@ TEST(MimeMessage, PartAndAttachmentMakeOneMixedMessage) {
   EXPECT_EQ(ContentTypeForName("HXOnline.rpt"), "application/octet-stream");
 }
 
-// Writes the message (without dot-stuffing, as the server stores it) and lets Python's email
-// package decode every part into the folder, one file per part.
-std::string DecodeWithPython(const hx::test::TempDir& dir, const std::string& message) {
-  std::string stored;
-  for (size_t pos = 0; pos < message.size();) {
-    size_t end = message.find("\r\n", pos);
-    end = end == std::string::npos ? message.size() : end + 2;
-    std::string line = message.substr(pos, end - pos);
-    if (line.rfind("..", 0) == 0) line.erase(0, 1);
-    stored += line;
-    pos = end;
-  }
-  dir.Write("message.eml", stored);
-  dir.Write("decode.py",
-            "import email, sys, os\n"
-            "from email import policy\n"
-            "msg = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=policy.compat32)\n"
-            "i = 0\n"
-            "for part in msg.walk():\n"
-            "    if part.is_multipart():\n"
-            "        continue\n"
-            "    name = part.get_filename() or 'part%d' % i\n"
-            "    i += 1\n"
-            "    open(os.path.join(sys.argv[2], 'out_' + name), 'wb').write(part.get_payload(decode=True))\n"
-            "print(msg['Subject'])\n");
-  const std::string cmd = "/usr/bin/python3 '" + dir.File("decode.py") + "' '" + dir.File("message.eml") + "' '" +
-                          dir.Path() + "' > '" + dir.File("python.txt") + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << dir.Read("python.txt");
-  return dir.Read("python.txt");
-}
-
 TEST(MimeMessage, PythonDecodesEveryAttachmentAndPartIntact) {
   hx::test::TempDir dir;
   const std::string binary("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\r\n.\r\n", 17);
@@ -228,7 +196,7 @@ TEST(MimeMessage, PythonDecodesEveryAttachmentAndPartIntact) {
   m.BuildBody(out);
   EXPECT_EQ(out.find("\n.\n"), std::string::npos);
   EXPECT_NE(out.find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
-  const std::string subject = DecodeWithPython(dir, out);
+  const std::string subject = hx::test::DecodeWithPython(dir, out);
   EXPECT_EQ(subject, "Bug ReportBcc: evil@example.org\n");
   for (const auto& f : files) EXPECT_EQ(dir.Read(std::string("out_") + f.first), *f.second) << f.first;
   EXPECT_EQ(dir.Read("out_part0"), "Body line one\r\nBody line two\r\n.\r\n");
@@ -246,7 +214,7 @@ TEST(MimeMessage, BoundaryNeverAppearsInTheContent) {
   m.BuildBody(out);
   platform::SetTickSourceForTest(nullptr);
   EXPECT_NE(m.FindHeader("Content-Type")->find("CSmtpMsgPart123X456_000_00001235"), std::string::npos);
-  DecodeWithPython(dir, out);
+  hx::test::DecodeWithPython(dir, out);
   EXPECT_EQ(dir.Read("out_part0"), "--CSmtpMsgPart123X456_000_00001234\r\n");
 }
 
