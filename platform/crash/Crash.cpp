@@ -51,17 +51,18 @@ thread_local ThreadAltStack t_altStack;
 pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 // Copies 8 bytes from addr when they are readable; a pipe write fails with EFAULT otherwise.
+// Raw system calls: the kernel checks the address, and no sanitizer wrapper looks at it.
 bool ReadWord(uint64_t addr, uint64_t* out) {
   if (g_readPipe[1] < 0) return false;
-  const ssize_t w = write(g_readPipe[1], reinterpret_cast<const void*>(addr), 8);
+  const long w = syscall(SYS_write, g_readPipe[1], addr, 8);
   if (w != 8) {
     if (w > 0) {
       char sink[8];
-      (void)!read(g_readPipe[0], sink, static_cast<size_t>(w));
+      syscall(SYS_read, g_readPipe[0], sink, w);
     }
     return false;
   }
-  return read(g_readPipe[0], out, 8) == 8;
+  return syscall(SYS_read, g_readPipe[0], out, 8) == 8;
 }
 
 void WriteAll(int fd, const char* data, size_t length) {

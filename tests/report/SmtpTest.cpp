@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -49,6 +48,36 @@ FakeSmtpServer::ReplyFn Except(std::vector<std::pair<std::string, std::string>> 
 
 std::string LogLines(const hx::test::TempDir& dir) { return dir.Read("HXBugLog.txt"); }
 
+// True when text has "MM/DD/YY HH:MM:SS" at pos.
+bool StampAt(const std::string& text, size_t pos) {
+  static const char kShape[] = "00/00/00 00:00:00";
+  if (pos + sizeof kShape - 1 > text.size()) return false;
+  for (size_t i = 0; i + 1 < sizeof kShape; ++i) {
+    const char c = text[pos + i];
+    if (kShape[i] == '0' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+  }
+  return true;
+}
+
+// A log line "<stamp> :: <message>".
+bool HasLogLine(const std::string& log, const std::string& message) {
+  for (size_t at = log.find(" :: " + message); at != std::string::npos; at = log.find(" :: " + message, at + 1))
+    if (at >= 17 && StampAt(log, at - 17) && (at == 17 || log[at - 18] == '\n')) return true;
+  return false;
+}
+
+// The positions of the banners "\n-----===== LOG <kind> <stamp> =====-----\n".
+std::vector<size_t> Banners(const std::string& log, const std::string& kind) {
+  std::vector<size_t> out;
+  const std::string head = "\n-----===== LOG " + kind + " ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t stamp = at + head.size();
+    const std::string tail = " =====-----\n";
+    if (StampAt(log, stamp) && log.compare(stamp + 17, tail.size(), tail) == 0) out.push_back(at);
+  }
+  return out;
+}
+
 TEST(Smtp, NormalExchangeSendsEveryCommandAndLogsEachReply) {
   hx::test::TempDir dir;
   FakeSmtpServer server("220 fake.test ESMTP\r\n", FakeSmtpServer::Accepting);
@@ -72,11 +101,11 @@ TEST(Smtp, NormalExchangeSendsEveryCommandAndLogsEachReply) {
   EXPECT_NE(c[4].find("\r\n\r\nHello\r\n"), std::string::npos);
   EXPECT_EQ(c[5], "QUIT");
   const std::string log = LogLines(dir);
-  const std::regex line(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d :: CmdRes :: val= 220 , str= "220 fake.test ESMTP"\n)");
-  EXPECT_TRUE(std::regex_search(log, line)) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n-----===== LOG START \d\d/\d\d/\d\d \d\d:\d\d:\d\d =====-----\n)")));
-  EXPECT_NE(log.find("CmdRes :: val= 221 , str= \"221 bye\""), std::string::npos);
-  EXPECT_NE(log.find("=====-----\n", log.find("LOG END")), std::string::npos);
+  EXPECT_TRUE(HasLogLine(log, "CmdRes :: val= 220 , str= \"220 fake.test ESMTP\"\n")) << log;
+  EXPECT_TRUE(HasLogLine(log, "CmdRes :: val= 221 , str= \"221 bye\"\n")) << log;
+  EXPECT_EQ(Banners(log, "START").size(), 1u);
+  ASSERT_EQ(Banners(log, "END").size(), 1u);
+  EXPECT_GT(Banners(log, "END")[0], log.find("221 bye"));
 }
 
 TEST(Smtp, EhloRefusedFallsBackToHelo) {
@@ -275,13 +304,12 @@ TEST(SmtpBugLog, TwoSendsAppendEachBetweenItsOwnBanners) {
     log.CloseLog();
   }
   const std::string text = LogLines(dir);
-  const std::regex run(R"(\n-----===== LOG START [^\n]+ =====-----\n[^\n]+ :: line (\d)\n\n-----===== LOG END [^\n]+ =====-----\n)");
-  auto it = std::sregex_iterator(text.begin(), text.end(), run);
-  ASSERT_NE(it, std::sregex_iterator());
-  EXPECT_EQ((*it)[1], "0");
-  ++it;
-  ASSERT_NE(it, std::sregex_iterator());
-  EXPECT_EQ((*it)[1], "1");
+  const std::vector<size_t> starts = Banners(text, "START"), ends = Banners(text, "END");
+  ASSERT_EQ(starts.size(), 2u) << text;
+  ASSERT_EQ(ends.size(), 2u) << text;
+  const size_t line0 = text.find(" :: line 0\n"), line1 = text.find(" :: line 1\n");
+  EXPECT_TRUE(HasLogLine(text, "line 0\n") && HasLogLine(text, "line 1\n")) << text;
+  EXPECT_TRUE(starts[0] < line0 && line0 < ends[0] && ends[0] < starts[1] && starts[1] < line1 && line1 < ends[1]);
 }
 
 TEST(SmtpBugLog, LogStartsAfreshAboveItsSizeCap) {

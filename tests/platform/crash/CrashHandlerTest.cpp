@@ -172,13 +172,19 @@ TEST_P(CrashChildTest, WritesReportNamingCodeModuleAndStackThenExitsWithCodeOne)
   EXPECT_TRUE(callerFound) << report;
 }
 
-TEST_P(CrashChildTest, WithoutCallbackTheDefaultActionEndsTheChild) {
+TEST_P(CrashChildTest, WithoutCallbackThePreviousHandlerOrDefaultActionEndsTheChild) {
   const CrashCase& c = GetParam();
   hx::test::TempDir dir;
   const ChildResult r = RunChild(dir.Path(), c.name, "nocallback");
   ASSERT_FALSE(r.timedOut);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own handler was the previous one: it reports and exits with 1.
+  if (r.exited) EXPECT_EQ(r.code, 1);
+  else EXPECT_EQ(r.code, c.signal);
+#else
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.code, c.signal);
+#endif
   EXPECT_NE(ReadFile(dir.File("test_crash_child.rpt")).find(c.code), std::string::npos);
 }
 
