@@ -13,6 +13,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev libjpeg-dev
   sox libsox-fmt-base xvfb xauth
   libenet-dev
+  python3 binutils
 )
 
 missing=()

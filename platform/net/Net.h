@@ -135,5 +135,8 @@ class SocketWaker {
 // socket is invalid (SOCKET_ERROR with WSAENOTSOCK). s may be INVALID_SOCKET (waits on the
 // waker only). milliseconds == 0xFFFFFFFF waits without limit.
 int WaitReadable(SOCKET s, SocketWaker* waker, uint32_t milliseconds);
+// Waits until a send on the socket would not block (1), the time ran out (0), or the socket is
+// invalid or broken (SOCKET_ERROR). milliseconds == 0xFFFFFFFF waits without limit.
+int WaitWritable(SOCKET s, uint32_t milliseconds);
 
 }  // namespace platform

@@ -208,6 +208,12 @@ void SocketWaker::Clear() {
   [[maybe_unused]] ssize_t n = ::read(m_fd, &count, sizeof count);
 }
 
+namespace {
+int PollTimeout(uint32_t milliseconds) {
+  return milliseconds == 0xFFFFFFFFu ? -1 : static_cast<int>(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
+}
+}  // namespace
+
 int WaitReadable(SOCKET s, SocketWaker* waker, uint32_t milliseconds) {
   pollfd fds[2];
   nfds_t count = 0;
@@ -226,7 +232,7 @@ int WaitReadable(SOCKET s, SocketWaker* waker, uint32_t milliseconds) {
     wakerIndex = static_cast<int>(count);
     fds[count++] = pollfd{waker->m_fd, POLLIN, 0};
   }
-  const int timeout = milliseconds == 0xFFFFFFFFu ? -1 : static_cast<int>(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds);
+  const int timeout = PollTimeout(milliseconds);
   const int n = ::poll(fds, count, timeout);
   if (n < 0) {
     netdetail::SetLastError(ErrnoToWsaError(errno));
@@ -243,6 +249,31 @@ int WaitReadable(SOCKET s, SocketWaker* waker, uint32_t milliseconds) {
   }
   if (socketIndex >= 0 && fds[socketIndex].revents != 0) return 1;
   return 0;
+}
+
+int WaitWritable(SOCKET s, uint32_t milliseconds) {
+  const int fd = netdetail::HandleToFd(s);
+  if (fd < 0) {
+    netdetail::SetLastError(WSAENOTSOCK);
+    return SOCKET_ERROR;
+  }
+  pollfd p{fd, POLLOUT, 0};
+  const int timeout = PollTimeout(milliseconds);
+  const int n = ::poll(&p, 1, timeout);
+  if (n < 0) {
+    netdetail::SetLastError(ErrnoToWsaError(errno));
+    return errno == EINTR ? 0 : SOCKET_ERROR;
+  }
+  netdetail::SetLastError(0);
+  if ((p.revents & POLLNVAL) != 0) {
+    netdetail::SetLastError(WSAENOTSOCK);
+    return SOCKET_ERROR;
+  }
+  if ((p.revents & (POLLERR | POLLHUP)) != 0) {
+    netdetail::SetLastError(WSAECONNRESET);
+    return SOCKET_ERROR;
+  }
+  return n > 0 ? 1 : 0;
 }
 
 }  // namespace platform

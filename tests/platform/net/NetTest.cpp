@@ -106,6 +106,15 @@ TEST(NetSocketTest, ClosedHandleIsNotReusedAndFailsWithNotSock) {
   closesocket(b);
 }
 
+TEST(NetSocketTest, WriteWaitSeesRoomAndRefusesAClosedHandle) {
+  SOCKET a = socket(SOCK_DGRAM);
+  bind(a, MakeSockAddr(kLoopback, 0));
+  EXPECT_EQ(WaitWritable(a, 1000), 1);
+  ASSERT_EQ(closesocket(a), 0);
+  EXPECT_EQ(WaitWritable(a, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
 TEST(NetSocketTest, WouldBlockMapsToWsaCode) {
   SOCKET a = socket(SOCK_DGRAM);
   bind(a, MakeSockAddr(kLoopback, 0));

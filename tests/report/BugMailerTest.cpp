@@ -1,0 +1,183 @@
+// Report mailer: field limits, the worker's states and texts, attempts and pauses, a second send
+// refused while busy, stopping a send in flight, and the synchronous crash-path send.
+#include "report/BugMailer.h"
+#include "tests/common/TempDir.h"
+#include "tests/report/FakeSmtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using hx::test::FakeSmtpServer;
+
+struct MailerFixture {
+  hx::test::TempDir dir;
+  CHXO_BugMailer mailer;
+  std::vector<uint32_t> pauses;
+  std::mutex pauseLock;
+
+  explicit MailerFixture(uint16_t port, uint32_t timeoutMs = 2000) {
+    mailer.SetServer("127.0.0.1");
+    mailer.SetLogPath(dir.File("HXBugLog.txt"));
+    mailer.SetSleep([this](uint32_t ms) {
+      std::lock_guard<std::mutex> lock(pauseLock);
+      pauses.push_back(ms);
+    });
+    mailer.SetSmtpSetup([port, timeoutMs](CSmtp& smtp) {
+      smtp.SetPort(port);
+      smtp.SetReplyPause(0);
+      smtp.SetTimeout(timeoutMs);
+    });
+  }
+  void Fill(const char* from = "player@example.org") {
+    mailer.SetHeader(from, "reports@example.org", "Bug Report Session ID 00000001 00000002 , Client V. 1.0");
+    mailer.AddBodyLine("Player-initiated bug report", true);
+    mailer.AddBodyLine("===", true);
+  }
+  // Polls the state as the game's update does until the send ended; returns the texts shown.
+  std::vector<int> Report() {
+    std::vector<int> texts;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      bool done = false;
+      const int text = mailer.TakeStateText(&done);
+      if (text != 0) texts.push_back(text);
+      if (done || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return texts;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+};
+
+uint16_t ClosedPort() {
+  FakeSmtpServer gone("220 hi\r\n", FakeSmtpServer::Accepting);
+  return gone.Port();
+}
+
+TEST(BugMailer, BodyAndAttachmentLimitsRefuseWithoutChangingTheMail) {
+  CHXO_BugMailer m;
+  const std::string line1000(1000, 'b');
+  ASSERT_TRUE(m.AddBodyLine(line1000.c_str(), false));
+  EXPECT_FALSE(m.AddBodyLine(std::string(30, 'c').c_str(), true));
+  EXPECT_EQ(std::string(m.Body()), line1000);
+  EXPECT_TRUE(m.AddBodyLine("ok", true));
+  EXPECT_EQ(std::string(m.Body()), line1000 + "ok\r\n");
+  const std::string name(99, 'n');
+  int added = 0;
+  while (m.AddAttachment(name.c_str())) ++added;
+  EXPECT_EQ(added, 20);  // 20 x 100 bytes plus the final terminator fit into 2048
+  EXPECT_EQ(m.Attachments().size(), 20u);
+  m.Clear();
+  EXPECT_TRUE(m.Attachments().empty());
+  EXPECT_STREQ(m.Body(), "");
+}
+
+TEST(BugMailer, SendWithAnEmptySubjectIsRefusedAndStartsNothing) {
+  MailerFixture f(ClosedPort());
+  f.mailer.SetHeader("player@example.org", "reports@example.org", "");
+  f.mailer.AddBodyLine("text", true);
+  EXPECT_FALSE(f.mailer.Send(true));
+  EXPECT_FALSE(f.mailer.IsBusy());
+  EXPECT_EQ(f.mailer.GetState(), CHXO_BugMailer::kIdle);
+}
+
+TEST(BugMailer, WorkerSendsBodyLinesAndAttachmentsAndReportsSent) {
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  MailerFixture f(server.Port());
+  f.Fill();
+  for (const char* name : {"bugmsg.txt", "bugstat.txt", "BRGLog.txt"})
+    ASSERT_TRUE(f.mailer.AddAttachment(f.dir.Write(name, std::string("content of ") + name + "\r\n").c_str()));
+  ASSERT_TRUE(f.mailer.Send(true));
+  EXPECT_TRUE(f.mailer.IsBusy());
+  const std::vector<int> texts = f.Report();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), 705);
+  EXPECT_EQ(f.mailer.GetState(), CHXO_BugMailer::kSent);
+  const auto c = server.Commands();
+  ASSERT_EQ(c.size(), 6u);
+  EXPECT_EQ(c[1], "MAIL FROM: <player@example.org>");
+  EXPECT_NE(c[4].find("\r\n\r\nPlayer-initiated bug report\r\n===\r\n"), std::string::npos);
+  for (const char* name : {"bugmsg.txt", "bugstat.txt", "BRGLog.txt"})
+    EXPECT_NE(c[4].find(std::string("filename=\"") + name + "\""), std::string::npos) << name;
+  EXPECT_TRUE(f.pauses.empty());
+  // Cleared by the game's update, the mailer sends again.
+  f.mailer.Clear();
+  f.Fill();
+  ASSERT_TRUE(f.mailer.Send(true));
+  EXPECT_EQ(f.Report().back(), 705);
+}
+
+TEST(BugMailer, SecondSendWhileBusyIsRefusedAndStoppingInFlightEndsQuickly) {
+  FakeSmtpServer silent("220 hi\r\n", [](const std::string&) { return std::string(FakeSmtpServer::kSilent); });
+  const auto start = std::chrono::steady_clock::now();
+  {
+    MailerFixture f(silent.Port(), 60000);
+    f.Fill();
+    ASSERT_TRUE(f.mailer.Send(true));
+    EXPECT_FALSE(f.mailer.Send(true));
+    EXPECT_FALSE(f.mailer.Send(false));
+    while (silent.Commands().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(f.mailer.GetState(), CHXO_BugMailer::kConnecting);
+  }  // destroyed with the worker waiting for a reply
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A new mailer afterwards works normally.
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  MailerFixture g(server.Port());
+  g.Fill();
+  ASSERT_TRUE(g.mailer.Send(true));
+  EXPECT_EQ(g.Report().back(), 705);
+}
+
+TEST(BugMailer, UnreachableServerGetsSixAttemptsWithFivePausesThenText704) {
+  MailerFixture f(ClosedPort());
+  f.Fill();
+  ASSERT_TRUE(f.mailer.Send(true));
+  EXPECT_EQ(f.Report(), std::vector<int>{704});
+  EXPECT_EQ(f.mailer.GetState(), CHXO_BugMailer::kFailed);
+  EXPECT_EQ(f.pauses, std::vector<uint32_t>(5, CHXO_BugMailer::kRetryPauseMs));
+}
+
+TEST(BugMailer, RefusedDataAfterConnectingGivesText706) {
+  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
+    return c == "DATA" ? "554 no data\r\n" : FakeSmtpServer::Accepting(c);
+  });
+  MailerFixture f(server.Port());
+  f.Fill();
+  ASSERT_TRUE(f.mailer.Send(true));
+  EXPECT_EQ(f.Report().back(), 706);
+}
+
+TEST(BugMailer, SenderThatIsNoAddressBecomesTheDisplayNameOfTheRecipient) {
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  MailerFixture f(server.Port());
+  f.Fill("HXOnline Client");
+  EXPECT_TRUE(f.mailer.Send(false));
+  EXPECT_FALSE(f.mailer.IsBusy());
+  const auto c = server.Commands();
+  ASSERT_GE(c.size(), 5u);
+  EXPECT_EQ(c[1], "MAIL FROM: <reports@example.org>");
+  EXPECT_NE(c[4].find("From: \"HXOnline Client\" <reports@example.org>\r\n"), std::string::npos);
+}
+
+TEST(BugMailer, SynchronousSendRetriesTheMailWithPausesAndReportsFailure) {
+  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
+    return c.rfind("MAIL", 0) == 0 ? "451 try later\r\n" : FakeSmtpServer::Accepting(c);
+  });
+  MailerFixture f(server.Port());
+  f.Fill();
+  EXPECT_FALSE(f.mailer.Send(false));
+  int mailFrom = 0;
+  for (const std::string& c : server.Commands()) mailFrom += c.rfind("MAIL FROM", 0) == 0;
+  EXPECT_EQ(mailFrom, CHXO_BugMailer::kAttempts);
+  EXPECT_EQ(f.pauses.size(), 5u);
+  // Nothing listening: six connection attempts in a row, no pause.
+  MailerFixture g(ClosedPort());
+  g.Fill();
+  EXPECT_FALSE(g.mailer.Send(false));
+  EXPECT_TRUE(g.pauses.empty());
+}
+
+}  // namespace
