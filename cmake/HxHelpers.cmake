@@ -1,17 +1,23 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# hx_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest program; its cases are registered with CTest when the tests run.
+# hx_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SHARDS <n>])
+# One GoogleTest program. CTest runs it as <n> shards (default HX_TEST_SHARDS), each a process
+# that runs every n-th case: one process per case would spend most of the run starting processes.
 function(hx_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} hx_test_main GTest::gtest GTest::gmock)
-  set(props "")
-  if(T_LABELS)
-    set(props PROPERTIES LABELS "${T_LABELS}")
+  if(NOT T_SHARDS)
+    set(T_SHARDS ${HX_TEST_SHARDS})
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${props})
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(test ${T_NAME}.shard${i})
+    add_test(NAME ${test} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
+      LABELS "${T_LABELS}")
+  endforeach()
 endfunction()
 
 # hx_add_fuzz(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -232,7 +232,7 @@ Program* GLDevice::LinkProgram(const std::string& vsText, const std::string& fsT
   program->name = name;
   for (int i = 0; i < kUniformCount; ++i) program->loc[i] = f.GetUniformLocation(name, kUniformNames[i]);
   Cache().UseProgram(name);
-  char sampler[8];
+  char sampler[16];
   for (int unit = 0; unit < 8; ++unit) {
     std::snprintf(sampler, sizeof(sampler), "uTex%d", unit);
     GLint at = f.GetUniformLocation(name, sampler);
