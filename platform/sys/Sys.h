@@ -39,7 +39,7 @@ constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 // ---- Ticks and time ------------------------------------------------------------------
-// Milliseconds since an arbitrary start, wrapping at 2^32. Compare with `now - then`
+// Milliseconds since the system started (the monotonic clock), wrapping at 2^32. Compare with `now - then`
 // (unsigned), never `then + n < now`. Thread-safe.
 uint32_t GetTickCount();
 // Replaces the tick source for tests (nullptr restores the monotonic clock). The source
