@@ -77,7 +77,8 @@ HRESULT CBRG_Engine::CheckDevice() {
   if (level != gfx::D3DERR_DEVICENOTRESET) return E_FAIL;
   m_Log.Print("D3D device need to be reset!\n");
   OnDeviceLost();
-  m_Renderer.ResetDevice();
+  // A reset that fails leaves the device waiting: restore nothing and try again next frame.
+  if (!platform::Succeeded(m_Renderer.ResetDevice())) return E_FAIL;
   ResetProjection();
   OnDeviceReset();
   if (m_pGame != nullptr) m_pGame->PostRender();

@@ -72,6 +72,7 @@ class EglContext final : public Context {
   }
   SDL_Window* Window() const override { return nullptr; }
   void Swap() override {}
+  void SetSwapInterval(int) override {}
   bool SetGamma(const WORD*, const WORD*, const WORD*) override { return false; }
 
  private:
@@ -92,13 +93,17 @@ class SdlContext final : public Context {
       *error = std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
       return false;
     }
-    SDL_GL_SetSwapInterval(0);  // may be refused (no swap control); harmless
     return true;
   }
   GetProcFn ProcLoader() const override { return &SdlProc; }
   bool MakeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
   SDL_Window* Window() const override { return m_window; }
   void Swap() override { SDL_GL_SwapWindow(m_window); }
+  void SetSwapInterval(int interval) override {
+    // Refused where there is no swap control (some X servers): presents then do not wait.
+    if (SDL_GL_SetSwapInterval(interval) != 0)
+      LogLine("GL device: swap interval %d refused: %s", interval, SDL_GetError());
+  }
   bool SetGamma(const WORD* red, const WORD* green, const WORD* blue) override {
     return SDL_SetWindowGammaRamp(m_window, red, green, blue) == 0;
   }

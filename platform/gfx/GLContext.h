@@ -23,6 +23,9 @@ class Context {
   virtual SDL_Window* Window() const = 0;
   // Shows the default framebuffer (windowed only).
   virtual void Swap() = 0;
+  // Display refreshes each Swap waits for (0: none). Headless contexts never show anything, so
+  // there is nothing to wait for.
+  virtual void SetSwapInterval(int interval) = 0;
   // Sets the window's gamma ramp; false when the window system refuses or headless.
   virtual bool SetGamma(const WORD* red, const WORD* green, const WORD* blue) = 0;
 };

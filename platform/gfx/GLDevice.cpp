@@ -37,6 +37,7 @@ HRESULT GLDevice::Create(std::unique_ptr<Context> context, DWORD behaviorFlags, 
     return D3DERR_NOTAVAILABLE;
   }
   created->ResetStates();
+  created->ApplySwapInterval();
   auto text = [&](GLenum name) {
     const GLubyte* value = shared->f.GetString(name);
     return value ? reinterpret_cast<const char*>(value) : "?";
@@ -86,18 +87,29 @@ GLDeviceStats GLDevice::Stats() const {
   stats.stateCallsSkipped = m_shared->cache->Counts().skipped;
   stats.programsBuilt = m_programsBuilt;
   stats.draws = m_draws;
+  stats.swapInterval = m_swapInterval;
   return stats;
 }
 
 // ---- Swap chain and life cycle ------------------------------------------------------------------
 
-bool GLDevice::CreateSwapChain(std::string* error) {
-  const UINT w = m_params.BackBufferWidth, h = m_params.BackBufferHeight;
+bool GLDevice::SwapChainSupported(const D3DPRESENT_PARAMETERS& params, std::string* error) const {
+  const UINT w = params.BackBufferWidth, h = params.BackBufferHeight;
   if (w == 0 || h == 0 || w > m_caps.MaxTextureWidth || h > m_caps.MaxTextureHeight ||
-      !IsRenderTargetFormat(m_params.BackBufferFormat)) {
+      !IsRenderTargetFormat(params.BackBufferFormat)) {
     *error = "unsupported back buffer";
     return false;
   }
+  if (params.EnableAutoDepthStencil && !IsDepthFormat(params.AutoDepthStencilFormat)) {
+    *error = "unsupported depth format";
+    return false;
+  }
+  return true;
+}
+
+bool GLDevice::CreateSwapChain(std::string* error) {
+  if (!SwapChainSupported(m_params, error)) return false;
+  const UINT w = m_params.BackBufferWidth, h = m_params.BackBufferHeight;
   m_backBuffer = new GLSurface(m_shared, GLSurface::Kind::RenderTarget, m_params.BackBufferFormat, w, h,
                                D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
   m_backBuffer->SetLockable((m_params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
@@ -106,10 +118,6 @@ bool GLDevice::CreateSwapChain(std::string* error) {
     return false;
   }
   if (m_params.EnableAutoDepthStencil) {
-    if (!IsDepthFormat(m_params.AutoDepthStencilFormat)) {
-      *error = "unsupported depth format";
-      return false;
-    }
     m_autoDepth = new GLSurface(m_shared, GLSurface::Kind::DepthStencil, m_params.AutoDepthStencilFormat, w, h,
                                 D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL);
     if (!m_autoDepth->CreateGL()) {
@@ -184,11 +192,13 @@ void GLDevice::ResetStates() {
   m_statesDirty = m_keysDirty = m_targetsDirty = true;
 }
 
-HRESULT GLDevice::TestCooperativeLevel() { return D3D_OK; }
+HRESULT GLDevice::TestCooperativeLevel() { return m_needsReset ? D3DERR_DEVICENOTRESET : D3D_OK; }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   if (!params) return D3DERR_INVALIDCALL;
   m_context->MakeCurrent();  // another device's context may have been made current meanwhile
+  // Until a reset succeeds the device only waits for one: nothing is drawn or presented.
+  m_needsReset = true;
   for (const RefCounted* object : m_shared->defaultPool) {
     const ULONG own = (object == m_backBuffer || object == m_autoDepth) ? 1 : 0;
     if (object->OutsideRefs() > own) return D3DERR_INVALIDCALL;
@@ -198,21 +208,44 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   if (next.BackBufferHeight == 0) next.BackBufferHeight = m_params.BackBufferHeight;
   if (next.BackBufferFormat == D3DFMT_UNKNOWN) next.BackBufferFormat = m_params.BackBufferFormat;
   if (next.BackBufferCount == 0) next.BackBufferCount = 1;
+  std::string error;
+  if (!SwapChainSupported(next, &error)) {
+    LogLine("GL device: reset failed: %s", error.c_str());
+    return D3DERR_INVALIDCALL;
+  }
   UnbindAll();
   ReleaseSwapChain();
+  const D3DPRESENT_PARAMETERS previous = m_params;
   m_params = next;
-  std::string error;
   if (!CreateSwapChain(&error)) {
     LogLine("GL device: reset failed: %s", error.c_str());
+    // The device keeps real surfaces while it waits: the previous chain comes back.
+    ReleaseSwapChain();
+    m_params = previous;
+    if (!CreateSwapChain(&error)) LogLine("GL device: the previous back buffer is gone too: %s", error.c_str());
     return D3DERR_INVALIDCALL;
   }
   *params = next;
   ResetStates();
+  ApplySwapInterval();
   m_inScene = false;
+  m_needsReset = false;
   return D3D_OK;
 }
 
+void GLDevice::ApplySwapInterval() {
+  switch (m_params.PresentationInterval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: m_swapInterval = 0; break;
+    case D3DPRESENT_INTERVAL_TWO: m_swapInterval = 2; break;
+    case D3DPRESENT_INTERVAL_THREE: m_swapInterval = 3; break;
+    case D3DPRESENT_INTERVAL_FOUR: m_swapInterval = 4; break;
+    default: m_swapInterval = 1; break;  // DEFAULT and ONE wait for the display
+  }
+  m_context->SetSwapInterval(m_swapInterval);
+}
+
 HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, WindowHandle) {
+  if (m_needsReset) return D3DERR_DEVICELOST;
   if (m_inScene) return D3DERR_INVALIDCALL;
   const Functions& f = F();
   const GLint w = static_cast<GLint>(m_params.BackBufferWidth), h = static_cast<GLint>(m_params.BackBufferHeight);
@@ -244,7 +277,8 @@ HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, WindowHa
 }
 
 HRESULT GLDevice::GetBackBuffer(UINT swapChain, UINT index, DWORD type, Surface** surface) {
-  if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO || !surface) return D3DERR_INVALIDCALL;
+  if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO || !surface || !m_backBuffer)
+    return D3DERR_INVALIDCALL;
   m_backBuffer->AddRef();
   *surface = m_backBuffer;
   return D3D_OK;
@@ -290,6 +324,7 @@ HRESULT GLDevice::GetFrontBufferData(UINT swapChain, Surface* destination) {
   if (swapChain != 0 || !dest || dest->GetKind() != GLSurface::Kind::Plain || dest->Format() != D3DFMT_A8R8G8B8 ||
       dest->Width() < m_params.BackBufferWidth || dest->Height() < m_params.BackBufferHeight)
     return D3DERR_INVALIDCALL;
+  if (m_needsReset) return D3DERR_DEVICELOST;
   const Functions& f = F();
   const UINT w = m_params.BackBufferWidth, h = m_params.BackBufferHeight;
   std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
@@ -446,6 +481,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     return D3DERR_INVALIDCALL;
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_state.depthStencil) return D3DERR_INVALIDCALL;
   if (z < 0.0f || z > 1.0f) return D3DERR_INVALIDCALL;
+  if (m_needsReset) return D3D_OK;  // as Direct3D: accepted, nothing drawn
   BindTargets();
   const Functions& f = F();
   StateCache& cache = Cache();
@@ -490,7 +526,8 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
 HRESULT GLDevice::SetViewport(const D3DVIEWPORT9* viewport) {
   GLSurface* target = m_state.renderTargets[0];
   if (!viewport || !target || viewport->Width == 0 || viewport->Height == 0 ||
-      viewport->X + viewport->Width > target->Width() || viewport->Y + viewport->Height > target->Height())
+      uint64_t{viewport->X} + viewport->Width > target->Width() ||
+      uint64_t{viewport->Y} + viewport->Height > target->Height())
     return D3DERR_INVALIDCALL;
   m_state.viewport = *viewport;
   Bump(kGroupScreen);

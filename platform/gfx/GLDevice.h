@@ -23,6 +23,7 @@ struct GLDeviceStats {
   uint64_t stateCallsSkipped = 0;  // GL state calls the shadow found redundant
   uint64_t programsBuilt = 0;      // GLSL programs generated and linked
   uint64_t draws = 0;
+  int swapInterval = 0;  // asked of the window: 0 presents at once, n waits for n display refreshes
 };
 // False when `device` is not a GL device.
 bool GetGLDeviceStats(Device* device, GLDeviceStats* stats);

@@ -605,6 +605,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
   const uint64_t end = m_state.streamOffset + (static_cast<uint64_t>(startVertex) +
                                                PrimitiveVertexCount(type, primitiveCount)) * stride;
   if (end > vb->Size()) return D3DERR_INVALIDCALL;
+  if (m_needsReset) return D3D_OK;  // accepted while waiting for a reset, nothing drawn
   if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
   SetupVertexArrays(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(m_state.streamOffset)), vb->Name(), stride);
   IssueDraw(type, primitiveCount, 0, nullptr, static_cast<GLint>(startVertex));
@@ -630,6 +631,7 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
   const int64_t first = static_cast<int64_t>(baseVertex) + minIndex;
   const int64_t end = m_state.streamOffset + (static_cast<int64_t>(baseVertex) + maxIndex + 1) * stride;
   if (first < 0 || end > static_cast<int64_t>(vb->Size())) return D3DERR_INVALIDCALL;
+  if (m_needsReset) return D3D_OK;  // accepted while waiting for a reset, nothing drawn
   if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
   SetupVertexArrays(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(m_state.streamOffset)), vb->Name(), stride);
   Cache().BindElementBuffer(ib->Name());
@@ -641,9 +643,11 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
   if (HRESULT hr = CheckDrawState(type, primitiveCount, stride)) return hr;
   if (!vertices) return D3DERR_INVALIDCALL;
-  if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
-  SetupVertexArrays(static_cast<const uint8_t*>(vertices), 0, stride);
-  IssueDraw(type, primitiveCount, 0, nullptr, 0);
+  if (!m_needsReset) {
+    if (!PrepareDraw(false)) return D3DERR_INVALIDCALL;
+    SetupVertexArrays(static_cast<const uint8_t*>(vertices), 0, stride);
+    IssueDraw(type, primitiveCount, 0, nullptr, 0);
+  }
   Rebind(m_state.stream, static_cast<VertexBuffer*>(nullptr));
   Rebind(m_state.indices, static_cast<IndexBuffer*>(nullptr));
   m_state.streamOffset = m_state.streamStride = 0;
@@ -663,10 +667,12 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
   if (!IndexRange(static_cast<const uint8_t*>(indices), wide, PrimitiveVertexCount(type, primitiveCount), minIndex,
                   static_cast<UINT>(std::min<uint64_t>(limit, 0xFFFFFFFFu)), &maxIndex))
     return D3DERR_INVALIDCALL;
-  if (!PrepareDraw(true)) return D3DERR_INVALIDCALL;
-  SetupVertexArrays(static_cast<const uint8_t*>(vertices), 0, stride);
-  Cache().BindElementBuffer(0);
-  IssueDraw(type, primitiveCount, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices, 0);
+  if (!m_needsReset) {
+    if (!PrepareDraw(true)) return D3DERR_INVALIDCALL;
+    SetupVertexArrays(static_cast<const uint8_t*>(vertices), 0, stride);
+    Cache().BindElementBuffer(0);
+    IssueDraw(type, primitiveCount, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices, 0);
+  }
   Rebind(m_state.stream, static_cast<VertexBuffer*>(nullptr));
   Rebind(m_state.indices, static_cast<IndexBuffer*>(nullptr));
   m_state.streamOffset = m_state.streamStride = 0;

@@ -33,7 +33,7 @@ struct Shared {
 };
 
 // Lock rules shared by surfaces and texture levels; fills `locked` on success.
-HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic);
+HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect);
 
 // Texture storage shared by 2D and cube textures.
 struct TextureStore {
@@ -396,7 +396,9 @@ class GLDevice final : public Device {
   ~GLDevice() override;
 
   // GLDevice.cpp
+  bool SwapChainSupported(const D3DPRESENT_PARAMETERS& params, std::string* error) const;
   bool CreateSwapChain(std::string* error);
+  void ApplySwapInterval();
   void ReleaseSwapChain();
   void ResetStates();
   void UnbindAll();
@@ -439,6 +441,8 @@ class GLDevice final : public Device {
   D3DState m_state;
   D3DGAMMARAMP m_gamma{};
   bool m_inScene = false;
+  bool m_needsReset = false;  // a reset failed; TestCooperativeLevel answers DEVICENOTRESET
+  int m_swapInterval = 1;
   bool m_softwareVP = false;
   bool m_dialogBoxMode = false;
   uint32_t m_nextShaderId = 1;

@@ -20,9 +20,10 @@ void Unregister(const std::shared_ptr<Shared>& shared, const RefCounted* object)
 
 // ---- Images and locks --------------------------------------------------------------------------
 
-HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic) {
+// Lock flags change nothing for images kept in memory (DISCARD on a texture that is not
+// dynamic is ignored, as Direct3D does).
+HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect) {
   if (!locked || image.locked || image.bytes.empty()) return D3DERR_INVALIDCALL;
-  if ((flags & D3DLOCK_DISCARD) && !dynamic) return D3DERR_INVALIDCALL;
   size_t offset = 0;
   if (rect) {
     const FormatInfo* info = FindFormat(image.format);
@@ -115,13 +116,12 @@ HRESULT LevelDesc(TextureStore& store, UINT level, D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
-HRESULT LockLevel(TextureStore& store, UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                  DWORD flags) {
+HRESULT LockLevel(TextureStore& store, UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect) {
   Image* image = store.At(face, level);
   if (!image || store.IsRenderTarget()) return D3DERR_INVALIDCALL;
   const bool dynamic = (store.usage & D3DUSAGE_DYNAMIC) != 0;
   if (store.pool == D3DPOOL_DEFAULT && !dynamic) return D3DERR_INVALIDCALL;
-  return LockImage(*image, locked, rect, flags, dynamic);
+  return LockImage(*image, locked, rect);
 }
 
 HRESULT UnlockLevel(TextureStore& store, UINT face, UINT level) {
@@ -143,8 +143,8 @@ HRESULT GLTexture::GetSurfaceLevel(UINT level, Surface** surface) {
   *surface = new GLSurface(this, &m_store, 0, level);
   return D3D_OK;
 }
-HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  return LockLevel(m_store, 0, level, locked, rect, flags);
+HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  return LockLevel(m_store, 0, level, locked, rect);
 }
 HRESULT GLTexture::UnlockRect(UINT level) { return UnlockLevel(m_store, 0, level); }
 
@@ -159,8 +159,8 @@ HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, Surf
   return D3D_OK;
 }
 HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                                DWORD flags) {
-  return LockLevel(m_store, face, level, locked, rect, flags);
+                                DWORD) {
+  return LockLevel(m_store, face, level, locked, rect);
 }
 HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) { return UnlockLevel(m_store, face, level); }
 
@@ -235,9 +235,9 @@ HRESULT GLSurface::GetDesc(D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
-HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-  if (m_kind == Kind::TextureLevel) return LockLevel(*m_store, m_face, m_level, locked, rect, flags);
-  if (m_kind == Kind::Plain) return LockImage(m_image, locked, rect, flags, false);
+HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  if (m_kind == Kind::TextureLevel) return LockLevel(*m_store, m_face, m_level, locked, rect);
+  if (m_kind == Kind::Plain) return LockImage(m_image, locked, rect);
   if (m_kind != Kind::RenderTarget || !m_lockable || m_readLocked || !locked || !m_shared->Alive())
     return D3DERR_INVALIDCALL;
   // A lockable render target: read back, converted to its format.
@@ -252,7 +252,7 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
       PackColor(m_format, color, m_image.bytes.data() + y * m_image.pitch + x * bytesPerPixel);
     }
   }
-  const HRESULT hr = LockImage(m_image, locked, rect, flags, false);
+  const HRESULT hr = LockImage(m_image, locked, rect);
   m_readLocked = hr == D3D_OK;
   return hr;
 }
@@ -292,7 +292,8 @@ BufferStore::~BufferStore() {
 HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags) {
   if (!data || m_locked) return D3DERR_INVALIDCALL;
   const bool dynamic = (m_usage & D3DUSAGE_DYNAMIC) != 0;
-  if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !dynamic) return D3DERR_INVALIDCALL;
+  // DISCARD and NOOVERWRITE are hints for dynamic buffers; elsewhere they are ignored.
+  if (!dynamic) flags &= ~(D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE);
   if (size == 0) {
     if (offset != 0 && offset >= m_data.size()) return D3DERR_INVALIDCALL;
     size = static_cast<UINT>(m_data.size()) - offset;

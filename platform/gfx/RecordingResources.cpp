@@ -56,7 +56,8 @@ HRESULT RecObject::Record(const char* call, const std::string& args, HRESULT res
 
 HRESULT LockImage(Image& image, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool dynamic) {
   if (!locked || image.locked) return D3DERR_INVALIDCALL;
-  if ((flags & D3DLOCK_DISCARD) && !dynamic) return D3DERR_INVALIDCALL;
+  // DISCARD and NOOVERWRITE are ignored on resources that are not dynamic.
+  if (!dynamic) flags &= ~(D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE);
   if (flags & D3DLOCK_NOOVERWRITE) return D3DERR_INVALIDCALL;  // buffers only
   const FormatInfo* info = FindFormat(image.format);
   if (!info) return D3DERR_INVALIDCALL;
@@ -233,9 +234,9 @@ RecTextureData* TextureData(BaseTexture* texture) {
 
 HRESULT BufferData::Lock(UINT offset, UINT size, void** data, DWORD flags) {
   if (!data || locked) return D3DERR_INVALIDCALL;
+  if (!(usage & D3DUSAGE_DYNAMIC)) flags &= ~(D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE);  // ignored there
   const bool discard = (flags & D3DLOCK_DISCARD) != 0;
   const bool noOverwrite = (flags & D3DLOCK_NOOVERWRITE) != 0;
-  if ((discard || noOverwrite) && !(usage & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
   if (discard && noOverwrite) return D3DERR_INVALIDCALL;
   const size_t length = bytes.size();
   if (offset > length) return D3DERR_INVALIDCALL;

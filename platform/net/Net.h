@@ -110,9 +110,9 @@ constexpr uint32_t WSAGETSELECTERROR(uint64_t lParam) { return static_cast<uint3
 using SocketPoster = std::function<void(uint32_t msg, uint64_t wParam, uint64_t lParam)>;
 
 // Makes the socket non-blocking and posts `msg` for the events in `events`, as WinSock does:
-// FD_CONNECT once when a connect ends (with its error), FD_WRITE after the connect and again
-// after a send that would block, FD_READ when data waits (again after each recv), FD_CLOSE once
-// when the peer closed. events == 0 stops the notifications. closesocket ends them too, and no
+// FD_CONNECT once when a connect ends (with its error), FD_WRITE after the connect (at once when
+// the socket is connected already) and again after a send that would block or sent only part,
+// FD_READ when data waits (again after each recv), FD_CLOSE once when the peer closed. events == 0 stops the notifications. closesocket ends them too, and no
 // notification for a socket is posted after closesocket has returned.
 int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events);
 

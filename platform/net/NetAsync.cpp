@@ -45,6 +45,14 @@ class Watcher {
       r.poster = std::move(poster);
       r.msg = msg;
       r.events = events;
+      // A socket that is connected already (connected before, or accepted) gets FD_WRITE at
+      // once, then FD_READ and FD_CLOSE as they happen.
+      sockaddr_storage peer{};
+      socklen_t len = sizeof peer;
+      if (!r.connecting && ::getpeername(HandleToFd(s), reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+        r.connected = true;
+        r.writeArmed = true;
+      }
     }
     Wake();
   }

@@ -255,6 +255,8 @@ int send(SOCKET s, const void* data, int length) {
     if (error == EAGAIN || error == EWOULDBLOCK) netdetail::ArmWrite(s);
     return Fail(ErrnoToWsaError(error));
   }
+  // A partial send filled the buffer: FD_WRITE comes when there is room for the rest.
+  if (n < length) netdetail::ArmWrite(s);
   t_lastError = 0;
   return static_cast<int>(n);
 }

@@ -39,7 +39,7 @@ constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 // ---- Ticks and time ------------------------------------------------------------------
-// Milliseconds since an arbitrary start, wrapping at 2^32. Compare with `now - then`
+// Milliseconds since the system started (the monotonic clock), wrapping at 2^32. Compare with `now - then`
 // (unsigned), never `then + n < now`. Thread-safe.
 uint32_t GetTickCount();
 // Replaces the tick source for tests (nullptr restores the monotonic clock). The source
@@ -284,6 +284,20 @@ class CriticalSection {
   std::recursive_mutex m_mutex;
 };
 
+// Wakes one thread that waits for several things at once (events it watches, its message
+// queue). Notifications are not lost: one made before Wait makes the next Wait return at once.
+class WakeSignal {
+ public:
+  void Notify();
+  // Waits up to `milliseconds` (UINT32_MAX waits forever); true when notified.
+  bool Wait(uint32_t milliseconds);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  bool m_notified = false;
+};
+
 // An event: manual-reset stays set until Reset; auto-reset wakes one waiter and clears.
 class Event {
  public:
@@ -291,13 +305,18 @@ class Event {
   void Set();
   void Reset();
   // Waits up to `milliseconds` (UINT32_MAX waits forever); true when the event was set.
+  // Wait(0) only tests (and takes, for auto-reset) the state.
   bool Wait(uint32_t milliseconds);
+  // Every Set notifies `signal` until Unwatch; the signal must outlive the watch.
+  void Watch(WakeSignal* signal);
+  void Unwatch(WakeSignal* signal);
 
  private:
   std::mutex m_mutex;
   std::condition_variable m_cond;
   bool m_manual;
   bool m_state;
+  std::vector<WakeSignal*> m_watchers;
 };
 constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 

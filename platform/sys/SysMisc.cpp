@@ -1,5 +1,6 @@
 // Random numbers, float conversions, the debug, message-box and log sinks, bounded text
 // helpers, and events.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -167,10 +168,46 @@ size_t BoundedLength(const char* field, size_t fieldSize) {
 
 Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_state(initialState) {}
 
+void WakeSignal::Notify() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_notified = true;
+  }
+  m_cond.notify_all();
+}
+
+// Waits until `flag` is set (INFINITE: without limit) and clears it when `take`; false on time-out.
+static bool WaitForFlag(std::mutex& mutex, std::condition_variable& cond, bool& flag, uint32_t milliseconds,
+                        bool take) {
+  std::unique_lock<std::mutex> lock(mutex);
+  auto ready = [&flag] { return flag; };
+  if (milliseconds == INFINITE)
+    cond.wait(lock, ready);
+  else if (!cond.wait_for(lock, std::chrono::milliseconds(milliseconds), ready))
+    return false;
+  if (take) flag = false;
+  return true;
+}
+
+bool WakeSignal::Wait(uint32_t milliseconds) { return WaitForFlag(m_mutex, m_cond, m_notified, milliseconds, true); }
+
+void Event::Watch(WakeSignal* signal) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_watchers.push_back(signal);
+}
+
+void Event::Unwatch(WakeSignal* signal) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = std::find(m_watchers.begin(), m_watchers.end(), signal);
+  if (it != m_watchers.end()) m_watchers.erase(it);
+}
+
 void Event::Set() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = true;
+    // Under the lock, so a watcher that has unwatched is never notified afterwards.
+    for (WakeSignal* signal : m_watchers) signal->Notify();
   }
   if (m_manual)
     m_cond.notify_all();
@@ -183,15 +220,6 @@ void Event::Reset() {
   m_state = false;
 }
 
-bool Event::Wait(uint32_t milliseconds) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  auto ready = [this] { return m_state; };
-  if (milliseconds == INFINITE)
-    m_cond.wait(lock, ready);
-  else if (!m_cond.wait_for(lock, std::chrono::milliseconds(milliseconds), ready))
-    return false;
-  if (!m_manual) m_state = false;
-  return true;
-}
+bool Event::Wait(uint32_t milliseconds) { return WaitForFlag(m_mutex, m_cond, m_state, milliseconds, !m_manual); }
 
 }  // namespace platform

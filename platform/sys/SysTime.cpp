@@ -1,6 +1,7 @@
 // Ticks, performance counter, sleeping and calendar time.
 #include <chrono>
 #include <ctime>
+#include <time.h>
 #include <thread>
 
 #include "platform/sys/Sys.h"
@@ -39,8 +40,11 @@ uint32_t GetTickCount() {
     std::lock_guard<std::mutex> lock(g_tickMutex);
     if (g_tickSource) return g_tickSource();
   }
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_start).count();
-  return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+  // Counted from boot (the monotonic clock's origin), as the system tick count is.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
 }
 
 void SetTickSourceForTest(std::function<uint32_t()> source) {

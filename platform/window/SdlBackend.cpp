@@ -2,6 +2,10 @@
 // shows dialog message boxes.
 #include <SDL.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/window/WindowInternal.h"
 #include "platform/window/WindowNative.h"
 
@@ -10,9 +14,11 @@ namespace window_detail {
 namespace {
 
 std::function<void()> g_beforeCreate;
+std::atomic<std::thread::id> g_videoThread{};  // the thread that started SDL video
 
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  g_videoThread = std::this_thread::get_id();
   // Signals belong to the crash handler, and closing the window is the program's decision.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -107,8 +113,7 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       // SDL numbers left, middle and right 1, 2, 3 as the translator does.
       if ((w = WindowFor(e.button.windowID)))
-        TranslateMouseButton(*w, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks, e.button.x,
-                             e.button.y);
+        TranslateMouseButton(*w, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
       break;
     case SDL_MOUSEWHEEL:
       if ((w = WindowFor(e.wheel.windowID)))
@@ -173,11 +178,32 @@ void SdlCapture(bool on) {
 
 void SdlWindowPosition(WindowState& w) { SDL_GetWindowPosition(w.sdl, &w.x, &w.y); }
 
+bool SdlThread() { return SDL_WasInit(SDL_INIT_VIDEO) && g_videoThread.load() == std::this_thread::get_id(); }
+
 void SdlPump() {
   // Also without windows, so events of destroyed windows do not wait for the next one.
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (!SdlThread()) return;
+  // When a window loses focus SDL first releases every key it holds; Windows sends no key-ups
+  // then. Key-ups are held back until the next event shows whether a focus loss follows them.
+  std::vector<SDL_Event> keyUps;
+  auto release = [&] {
+    for (const SDL_Event& up : keyUps) HandleEvent(up);
+    keyUps.clear();
+  };
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_KEYUP) {
+      keyUps.push_back(e);
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+        std::erase_if(keyUps, [&](const SDL_Event& up) { return up.key.windowID == e.window.windowID; }) > 0) {
+      ResetInputState();  // the keys are up all the same
+    }
+    release();
+    HandleEvent(e);
+  }
+  release();
 }
 
 DialogLayout DialogLayoutFor(UINT type) {

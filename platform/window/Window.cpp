@@ -1,5 +1,6 @@
 // Window classes, windows, the message queue and the default window procedure.
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 
@@ -9,8 +10,9 @@ namespace platform {
 namespace window_detail {
 
 WindowSystem& System() {
-  static WindowSystem system;
-  return system;
+  // Never destroyed: threads may still post while the process ends.
+  static WindowSystem* system = new WindowSystem();
+  return *system;
 }
 
 HWND ToHandle(uint32_t id) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(id)); }
@@ -25,8 +27,61 @@ WindowState* Find(HWND window) {
   return it == s.windows.end() ? nullptr : it->second.get();
 }
 
-static POINT CursorScreen() {
+namespace {
+
+// The calling thread's queue id; the queue goes when the thread ends.
+struct QueueOwner {
+  DWORD id = 0;
+  ~QueueOwner() {
+    if (id == 0) return;
+    auto& s = System();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queues.erase(id);
+  }
+};
+thread_local QueueOwner t_queue;
+thread_local bool t_hasWindows = false;  // this thread created windows
+
+// The calling thread's queue, made on first use. Call with s.mutex held.
+ThreadQueue& CurrentQueueLocked() {
   auto& s = System();
+  if (t_queue.id == 0) {
+    t_queue.id = s.nextThreadId++;
+    auto q = std::make_unique<ThreadQueue>();
+    q->thread = t_queue.id;
+    s.queues[t_queue.id] = std::move(q);
+  }
+  return *s.queues[t_queue.id];
+}
+
+ThreadQueue& CurrentQueue() {
+  auto& s = System();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return CurrentQueueLocked();
+}
+
+// The queue a message for window `id` (0: the calling thread) goes to, or null. s.mutex held.
+ThreadQueue* TargetQueueLocked(uint32_t id) {
+  auto& s = System();
+  if (id == 0) return &CurrentQueueLocked();
+  auto live = s.live.find(id);
+  if (live == s.live.end()) return nullptr;
+  auto q = s.queues.find(live->second);
+  return q == s.queues.end() ? nullptr : q->second.get();
+}
+
+bool PushLocked(ThreadQueue& q, QueuedMessage message, Tier tier) {
+  std::deque<QueuedMessage>& list = tier == Tier::Posted ? q.posted : q.input;
+  if (q.posted.size() + q.input.size() >= kQueueLimit) return false;
+  list.push_back(std::move(message));
+  (tier == Tier::Posted ? q.newPosted : q.newInput) = true;
+  q.wake.Notify();
+  return true;
+}
+
+POINT CursorScreen() {
+  auto& s = System();
+  if (!t_hasWindows) return POINT{0, 0};  // the cursor belongs to the window thread
   POINT p = s.cursorClient;
   auto it = s.windows.find(s.cursorWindow);
   if (it != s.windows.end()) {
@@ -36,15 +91,40 @@ static POINT CursorScreen() {
   return p;
 }
 
-bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text) {
+}  // namespace
+
+bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, Tier tier, std::u16string text) {
   auto& s = System();
-  // The cursor position is filled in when the message is taken, on the main thread.
+  // The cursor position is filled in when the message is taken.
   QueuedMessage q{MSG{ToHandle(id), message, wParam, lParam, GetTickCount(), {0, 0}}, std::move(text)};
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (id != 0 && !s.live.count(id)) return false;
-  if (s.queue.size() >= kQueueLimit) return false;
-  s.queue.push_back(std::move(q));
+  ThreadQueue* target = TargetQueueLocked(id);
+  return target && PushLocked(*target, std::move(q), tier);
+}
+
+bool ReplaceLastMove(uint32_t id, WPARAM wParam, LPARAM lParam) {
+  auto& s = System();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ThreadQueue* q = TargetQueueLocked(id);
+  if (!q || q->input.empty()) return false;
+  MSG& last = q->input.back().msg;
+  if (last.message != WM_MOUSEMOVE || ToId(last.hwnd) != id) return false;
+  last.wParam = wParam;
+  last.lParam = lParam;
+  last.time = GetTickCount();
+  q->newInput = true;
+  q->wake.Notify();
   return true;
+}
+
+void DropMoves(uint32_t id) {
+  auto& s = System();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (ThreadQueue* q = TargetQueueLocked(id)) {
+    std::erase_if(q->input, [id](const QueuedMessage& m) {
+      return m.msg.message == WM_MOUSEMOVE && ToId(m.msg.hwnd) == id;
+    });
+  }
 }
 
 static std::string LowerName(const char* name) {
@@ -59,14 +139,14 @@ static bool Matches(const MSG& m, uint32_t filterId, UINT min, UINT max) {
   return m.message >= min && m.message <= max;
 }
 
-// Takes or copies the first matching queued message; false when none.
-static bool TakeQueued(MSG* out, uint32_t filterId, UINT min, UINT max, bool remove, std::u16string* text) {
+// Takes or copies the first matching message of `list`; false when none. s.mutex held.
+static bool TakeQueued(std::deque<QueuedMessage>& list, MSG* out, uint32_t filterId, UINT min, UINT max,
+                       bool remove, std::u16string* text) {
   auto& s = System();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (auto it = s.queue.begin(); it != s.queue.end();) {
+  for (auto it = list.begin(); it != list.end();) {
     uint32_t id = ToId(it->msg.hwnd);
     if (id != 0 && !s.live.count(id)) {
-      it = s.queue.erase(it);
+      it = list.erase(it);
       continue;
     }
     if (!Matches(it->msg, filterId, min, max)) {
@@ -75,14 +155,32 @@ static bool TakeQueued(MSG* out, uint32_t filterId, UINT min, UINT max, bool rem
     }
     *out = it->msg;
     *text = it->text;
-    if (remove) s.queue.erase(it);
+    if (remove) list.erase(it);
     return true;
   }
   return false;
 }
 
+static bool TakeQuit(ThreadQueue& q, MSG* out, bool remove) {
+  if (!q.quitPending) return false;
+  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(q.quitCode)), 0, GetTickCount(), {0, 0}};
+  if (remove) q.quitPending = false;
+  return true;
+}
+
+// Posted messages, then WM_QUIT, then input messages. Clears the queue's news.
+static bool TakeFromQueue(MSG* out, uint32_t filterId, UINT min, UINT max, bool remove, std::u16string* text) {
+  auto& s = System();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ThreadQueue& q = CurrentQueueLocked();
+  q.newPosted = q.newInput = false;
+  return TakeQueued(q.posted, out, filterId, min, max, remove, text) || TakeQuit(q, out, remove) ||
+         TakeQueued(q.input, out, filterId, min, max, remove, text);
+}
+
 static bool TakePaint(MSG* out, uint32_t filterId, UINT min, UINT max) {
   auto& s = System();
+  if (!t_hasWindows) return false;
   for (auto& [id, w] : s.windows) {
     if (!w->needsPaint || !w->visible || (filterId != 0 && id != filterId)) continue;
     MSG m{ToHandle(id), WM_PAINT, 0, 0, GetTickCount(), CursorScreen()};
@@ -91,15 +189,6 @@ static bool TakePaint(MSG* out, uint32_t filterId, UINT min, UINT max) {
     return true;
   }
   return false;
-}
-
-static bool TakeQuit(MSG* out, bool remove) {
-  auto& s = System();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.quitPending) return false;
-  *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(s.quitCode)), 0, GetTickCount(), {0, 0}};
-  if (remove) s.quitPending = false;
-  return true;
 }
 
 }  // namespace window_detail
@@ -166,9 +255,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
   uint32_t id = w->id;
   w->windowClass->windowCount++;
   s.windows[id] = std::move(w);
+  t_hasWindows = true;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.live.insert(id);
+    s.live[id] = CurrentQueueLocked().thread;
   }
   return ToHandle(id);
 }
@@ -182,10 +272,12 @@ BOOL DestroyWindow(HWND window) {
   uint32_t id = w->id;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (ThreadQueue* q = TargetQueueLocked(id)) {
+      auto ofWindow = [id](const QueuedMessage& m) { return ToId(m.msg.hwnd) == id; };
+      std::erase_if(q->posted, ofWindow);
+      std::erase_if(q->input, ofWindow);
+    }
     s.live.erase(id);
-    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
-                                 [id](const QueuedMessage& q) { return ToId(q.msg.hwnd) == id; }),
-                  s.queue.end());
   }
   if (s.foreground == id) {
     s.foreground = 0;
@@ -299,24 +391,70 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
 
 // ---- Messages -----------------------------------------------------------------------------
 
+DWORD GetCurrentThreadId() { return CurrentQueue().thread; }
+
 BOOL PeekMessageA(MSG* out, HWND window, UINT min, UINT max, UINT removeFlags) {
   if (!out) return 0;
   SdlPump();
   uint32_t filterId = ToId(window);
   bool remove = (removeFlags & PM_REMOVE) != 0;
   std::u16string text;
-  if (TakeQueued(out, filterId, min, max, remove, &text)) {
+  if (TakeFromQueue(out, filterId, min, max, remove, &text)) {
     out->pt = CursorScreen();
     if (remove && out->message == WM_IME_COMPOSITION) {
       if (WindowState* w = Find(out->hwnd)) w->compositionResult = std::move(text);
     }
     return 1;
   }
-  if (TakeQuit(out, remove)) {
-    out->pt = CursorScreen();
-    return 1;
-  }
   return TakePaint(out, filterId, min, max) ? 1 : 0;
+}
+
+int GetMessageA(MSG* out, HWND window, UINT min, UINT max) {
+  if (!out) return -1;
+  while (!PeekMessageA(out, window, min, max, PM_REMOVE))
+    MsgWaitForMultipleObjects(0, nullptr, 0, INFINITE, QS_ALLINPUT);
+  return out->message == WM_QUIT ? 0 : 1;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+  if (waitAll || count >= MAXIMUM_WAIT_OBJECTS || (count > 0 && !events)) return WAIT_FAILED;
+  auto& s = System();
+  ThreadQueue& q = CurrentQueue();
+  for (DWORD i = 0; i < count; ++i) events[i]->Watch(&q.wake);
+  const bool sdl = SdlThread();
+  // Real time, not the tick count, which tests may hold still.
+  const auto start = std::chrono::steady_clock::now();
+  DWORD result = WAIT_TIMEOUT;
+  for (;;) {
+    DWORD hit = WAIT_TIMEOUT;
+    for (DWORD i = 0; i < count && hit == WAIT_TIMEOUT; ++i) {
+      if (events[i]->Wait(0)) hit = WAIT_OBJECT_0 + i;
+    }
+    if (hit != WAIT_TIMEOUT) {
+      result = hit;
+      break;
+    }
+    if (sdl) SdlPump();
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      const bool posted = q.newPosted && (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE));
+      const bool input = q.newInput && (wakeMask & (QS_INPUT | QS_PAINT | QS_SENDMESSAGE));
+      if (posted || input) {
+        result = WAIT_OBJECT_0 + count;
+        break;
+      }
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const DWORD spent = static_cast<DWORD>(std::min<int64_t>(elapsed.count(), INFINITE - 1));
+    if (milliseconds != INFINITE && spent >= milliseconds) break;
+    DWORD slice = milliseconds == INFINITE ? INFINITE : milliseconds - spent;
+    // SDL has no way to wake us: its thread looks for events every few milliseconds.
+    if (sdl) slice = std::min<DWORD>(slice, 5);
+    q.wake.Wait(slice);
+  }
+  for (DWORD i = 0; i < count; ++i) events[i]->Unwatch(&q.wake);
+  return result;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -345,14 +483,25 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window && ToId(window) == 0) return 0;
-  return Enqueue(ToId(window), message, wParam, lParam) ? 1 : 0;
+  return Enqueue(ToId(window), message, wParam, lParam, Tier::Posted) ? 1 : 0;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& s = System();
+  QueuedMessage q{MSG{nullptr, message, wParam, lParam, GetTickCount(), {0, 0}}, {}};
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.queues.find(threadId);
+  return it != s.queues.end() && PushLocked(*it->second, std::move(q), Tier::Posted) ? 1 : 0;
 }
 
 void PostQuitMessage(int exitCode) {
   auto& s = System();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.quitPending = true;
-  s.quitCode = exitCode;
+  ThreadQueue& q = CurrentQueueLocked();
+  q.quitPending = true;
+  q.quitCode = exitCode;
+  q.newPosted = true;
+  q.wake.Notify();
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

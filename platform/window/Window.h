@@ -249,37 +249,81 @@ BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 
-// ---- Messages ---------------------------------------------------------------------------
+// ---- Messages and thread queues -----------------------------------------------------------
+// Every thread has its own queue, made on its first call to GetCurrentThreadId or to a message
+// function, and dropped when the thread ends. A window's messages go to the queue of the
+// thread that created it. A queue holds three kinds, taken in this order, as on Windows:
+// posted messages (PostMessageA, PostThreadMessageA), then WM_QUIT once PostQuitMessage was
+// called on that thread (whatever the filter), then input messages (what the backends make of
+// keyboard, mouse and window events), then WM_PAINT when a window of the thread needs painting.
+// Only the thread that started SDL video (the one that created the first SDL window) reads
+// SDL events, inside PeekMessageA, GetMessageA and MsgWaitForMultipleObjects.
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
-// Main thread. Reads pending SDL events first, then returns the oldest queued message for
-// `window` (null: any) within [min, max] (0, 0: all). WM_QUIT comes after PostQuitMessage
-// whatever the filter, once no queued message matches; WM_PAINT when nothing else does and a
-// window needs painting. FALSE when there is no message.
+// The calling thread's id (never 0); also makes the thread's queue.
+DWORD GetCurrentThreadId();
+// Returns the first message of the calling thread's queue for `window` (null: any) within
+// [min, max] (0, 0: all), in the order above. FALSE when there is none.
 BOOL PeekMessageA(MSG* out, HWND window, UINT min, UINT max, UINT removeFlags);
+// Waits for a message of the calling thread's queue and removes it: 0 for WM_QUIT, -1 when
+// `out` is null, else 1.
+int GetMessageA(MSG* out, HWND window, UINT min, UINT max);
 // Characters are queued by the layer itself (from text input, and right after the key-down
 // of Backspace, Tab, Enter, Escape and Ctrl+letter), so this only says whether `msg` is a
 // key message.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure of msg->hwnd; 0 for thread messages and dead windows.
 LRESULT DispatchMessageA(const MSG* msg);
-// Main thread: calls the window procedure at once.
+// Window thread: calls the window procedure at once.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Any thread. Queues the message (null window: a thread message). FALSE for a dead window or
-// a full queue (10000 messages).
+// Any thread. Queues the message for the window's thread (null window: a thread message for
+// the calling thread). FALSE for a dead window or a full queue (10000 messages).
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Any thread. WM_QUIT with `exitCode` as wParam becomes pending.
+// Any thread. Queues a thread message (hwnd null) for thread `threadId`; FALSE when that
+// thread has no queue (never made one, or has ended) or the queue is full. WM_QUIT posted this
+// way is an ordinary posted message that ends GetMessageA.
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_QUIT with `exitCode` as wParam becomes pending on the calling thread's queue.
 void PostQuitMessage(int exitCode);
+
+// MsgWaitForMultipleObjects: the wake mask bits (QS_*) and the answers (WAIT_*).
+constexpr DWORD QS_KEY = 0x0001;
+constexpr DWORD QS_MOUSEMOVE = 0x0002;
+constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+constexpr DWORD QS_POSTMESSAGE = 0x0008;
+constexpr DWORD QS_TIMER = 0x0010;
+constexpr DWORD QS_PAINT = 0x0020;
+constexpr DWORD QS_SENDMESSAGE = 0x0040;
+constexpr DWORD QS_HOTKEY = 0x0080;
+constexpr DWORD QS_ALLPOSTMESSAGE = 0x0100;
+constexpr DWORD QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
+constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY;
+constexpr DWORD QS_ALLEVENTS = QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY;
+constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 0x102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+// Waits until one of `events` is set (WAIT_OBJECT_0 + its index; an auto-reset event is
+// taken), or a message of a kind in `wakeMask` arrived in the calling thread's queue since the
+// thread last called PeekMessageA or GetMessageA (WAIT_OBJECT_0 + count; posted messages and
+// WM_QUIT count as QS_POSTMESSAGE, input messages as QS_INPUT), or `milliseconds` passed
+// (WAIT_TIMEOUT; INFINITE waits without limit). As on Windows, messages already there when the
+// thread last looked do not end the wait: drain the queue before waiting. Waiting for all
+// (`waitAll`) is not offered: WAIT_FAILED, as for more than 63 events or null `events`.
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
 // The default handling: WM_CLOSE destroys the window, WM_PAINT validates it, the release of
 // F10 (after its WM_SYSKEYDOWN, Shift or not, with no other key released in between) sends
 // WM_SYSCOMMAND SC_KEYMENU, Alt+F4 posts WM_SYSCOMMAND SC_CLOSE, SC_CLOSE sends WM_CLOSE.
 // Everything else gives 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Input-method text. Text input that is not plain ASCII arrives as WM_IME_COMPOSITION with
-// GCS_RESULTSTR; while that message is handled its UTF-16 result string is read here. Text
-// typed with the left Alt key held (and no Ctrl) is dropped: on Windows it is a system
-// character, not text.
+// Text input. Characters that code page 1252 holds (printable ones) arrive as WM_CHAR with
+// their code page 1252 byte, as for an ANSI window class; each run of other characters arrives
+// as one WM_IME_COMPOSITION with GCS_RESULTSTR, whose UTF-16 result string is read here while
+// that message is handled. Text typed with the left Alt key held (and no Ctrl) is dropped: on
+// Windows it is a system character, not text.
 HIMC ImmGetContext(HWND window);
 BOOL ImmReleaseContext(HWND window, HIMC context);
 // Copies the result string (index GCS_RESULTSTR) into `buffer`, cut to whole units that fit
@@ -290,7 +334,8 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
 // Bit 15 while the key is down, bit 0 when it was pressed since the previous query of that
 // key (the query clears it). 0 while no window of the process is in front. Mouse buttons
 // answer as VK_LBUTTON, VK_RBUTTON, VK_MBUTTON; VK_SHIFT, VK_CONTROL and VK_MENU for either
-// side. The state follows the input events received, and is cleared when focus goes away.
+// side. The state follows the input events received, and is cleared when focus goes away;
+// as on Windows, losing focus gives no key-up messages for the keys that were held.
 // The release of F10 raises SC_KEYMENU after F10 is up: then only bit 0 is set.
 SHORT GetAsyncKeyState(int virtualKey);
 // Scan codes are the US layout's set-1 codes.
@@ -300,7 +345,9 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 // Screen coordinates: client coordinates plus the window's position.
 BOOL GetCursorPos(POINT* out);
-BOOL SetCursorPos(int x, int y);  // moves the cursor; a WM_MOUSEMOVE follows
+// Moves the cursor; a WM_MOUSEMOVE to the new place follows, and moves made before (queued or
+// not yet read from SDL) are dropped, so nothing is counted again from the new place.
+BOOL SetCursorPos(int x, int y);
 // Display counter: the cursor shows while it is 0 or more. Returns the new count.
 int ShowCursor(BOOL show);
 // The pointer speed is a setting of the desktop, which this layer neither reads nor changes:
@@ -348,11 +395,14 @@ void InstallDialogMessageBox();
 void SetHeadlessWindows(bool headless);
 // Each call updates key and cursor state and queues the messages the event gives, exactly as
 // the SDL backend does for the matching SDL event. `virtualKey` may be a left/right modifier
-// (VK_LSHIFT...); `button` is 1 left, 2 middle, 3 right; `clicks` counts the click sequence.
+// (VK_LSHIFT...); `button` is 1 left, 2 middle, 3 right. A press is a double click (for
+// classes with CS_DBLCLKS) when it follows a press of the same button on the same window
+// within the double-click time (500 ms, by GetTickCount) and a 4 by 4 pixel rectangle around
+// it; a double click ends the sequence.
 void InjectKey(HWND window, UINT virtualKey, bool down, bool repeat = false);
 void InjectText(HWND window, const char* utf8);
 void InjectMouseMove(HWND window, int x, int y);
-void InjectMouseButton(HWND window, int button, bool down, int clicks, int x, int y);
+void InjectMouseButton(HWND window, int button, bool down, int x, int y);
 void InjectMouseWheel(HWND window, int notches);
 void InjectFocus(HWND window, bool gained);
 void InjectCloseRequest(HWND window);

@@ -1,11 +1,26 @@
 // Input events to Windows-style messages, key state, mouse capture and the cursor. Both
 // backends come through the Translate* functions, so headless tests see what SDL gives.
+#include <cstdlib>
+
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
 namespace window_detail {
 
 static bool Held(UINT vk) { return System().keyDown[vk & 0xFF] != 0; }
+
+// Everything the backends produce is an input message.
+static void QueueInput(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {}) {
+  Enqueue(id, message, wParam, lParam, Tier::Input, std::move(text));
+}
+
+// The code page 1252 byte of a printable character that code page holds, or 0.
+static unsigned char PrintableCp1252(char16_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return 0;
+  const std::string byte = Utf16ToCp1252(std::u16string_view(&c, 1));
+  const auto b = static_cast<unsigned char>(byte[0]);
+  return b == '?' && c != u'?' ? 0 : b;  // '?' stands for what the code page lacks
+}
 
 UINT MouseKeyFlags() {
   UINT flags = 0;
@@ -54,9 +69,9 @@ void TranslateKey(WindowState& w, UINT vk, UINT scan, bool extended, bool down, 
   if (!down || wasDown || repeat) lParam |= KF_REPEAT_BIT;
   if (!down) lParam |= KF_UP_BIT;
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  Enqueue(w.id, message, generic, lParam);
+  QueueInput(w.id, message, generic, lParam);
   if (down && !sys) {
-    if (UINT ch = ControlCharForKey(generic, ctrl, alt)) Enqueue(w.id, WM_CHAR, ch, lParam);
+    if (UINT ch = ControlCharForKey(generic, ctrl, alt)) QueueInput(w.id, WM_CHAR, ch, lParam);
   }
 }
 
@@ -65,15 +80,24 @@ void TranslateText(WindowState& w, std::string_view utf8) {
   // plain character as text. (Ctrl+Alt, as AltGr is on Windows, still types.)
   if (Held(VK_LMENU) && !Held(VK_CONTROL)) return;
   std::u16string text = Utf8ToUtf16(utf8);
-  if (text.empty()) return;
-  bool plain = true;
-  for (char16_t c : text) plain = plain && c >= 0x20 && c < 0x7F;
-  if (plain) {
-    for (char16_t c : text) Enqueue(w.id, WM_CHAR, c, 1);
-    return;
+  // Code page 1252 characters come as WM_CHAR (an ANSI window); each run of the others as one
+  // input-method result.
+  std::u16string other;
+  auto flush = [&] {
+    if (other.empty()) return;
+    WPARAM last = other.back();
+    QueueInput(w.id, WM_IME_COMPOSITION, last, GCS_RESULTSTR, std::move(other));
+    other.clear();
+  };
+  for (char16_t c : text) {
+    if (unsigned char b = PrintableCp1252(c)) {
+      flush();
+      QueueInput(w.id, WM_CHAR, b, 1);
+    } else {
+      other.push_back(c);
+    }
   }
-  WPARAM last = text.back();
-  Enqueue(w.id, WM_IME_COMPOSITION, last, GCS_RESULTSTR, std::move(text));
+  flush();
 }
 
 void TranslateMouseMove(WindowState& w, int x, int y) {
@@ -82,23 +106,23 @@ void TranslateMouseMove(WindowState& w, int x, int y) {
   s.cursorClient = POINT{x, y};
   WPARAM flags = MouseKeyFlags();
   LPARAM pos = MAKELPARAM(x, y);
-  {
-    // Moves that nobody has read yet collapse into the newest one, as on Windows.
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.queue.empty()) {
-      MSG& last = s.queue.back().msg;
-      if (last.message == WM_MOUSEMOVE && ToId(last.hwnd) == w.id) {
-        last.wParam = flags;
-        last.lParam = pos;
-        last.time = GetTickCount();
-        return;
-      }
-    }
-  }
-  Enqueue(w.id, WM_MOUSEMOVE, flags, pos);
+  // Moves that nobody has read yet collapse into the newest one, as on Windows.
+  if (!ReplaceLastMove(w.id, flags, pos)) QueueInput(w.id, WM_MOUSEMOVE, flags, pos);
 }
 
-void TranslateMouseButton(WindowState& w, int button, bool down, int clicks, int x, int y) {
+// Whether a press of `button` at (x, y) now is the second click of a double click; records it
+// otherwise as the first click of a new sequence.
+static bool IsDoubleClick(const WindowState& w, int button, int x, int y) {
+  LastClick& last = System().lastClick;
+  const DWORD now = GetTickCount();
+  const bool second = last.window == w.id && last.button == button && now - last.time <= kDoubleClickTime &&
+                      std::abs(x - last.x) <= kDoubleClickWidth / 2 && std::abs(y - last.y) <= kDoubleClickHeight / 2;
+  // A double click ends the sequence: the press after it starts a new one.
+  last = second ? LastClick{} : LastClick{w.id, button, x, y, now};
+  return second;
+}
+
+void TranslateMouseButton(WindowState& w, int button, bool down, int x, int y) {
   static const struct {
     UINT vk, down, up, dblclk;
   } kButtons[] = {
@@ -114,18 +138,18 @@ void TranslateMouseButton(WindowState& w, int button, bool down, int clicks, int
   SetKeyState(b.vk, down);
   UINT message = b.up;
   if (down) {
-    // Every second click of a sequence is a double click, for classes that ask for them.
-    bool dbl = clicks >= 2 && clicks % 2 == 0 && (w.windowClass->style & CS_DBLCLKS);
+    // Only classes that ask for double clicks get them.
+    bool dbl = IsDoubleClick(w, button, x, y) && (w.windowClass->style & CS_DBLCLKS);
     message = dbl ? b.dblclk : b.down;
   }
-  Enqueue(w.id, message, MouseKeyFlags(), MAKELPARAM(x, y));
+  QueueInput(w.id, message, MouseKeyFlags(), MAKELPARAM(x, y));
 }
 
 void TranslateWheel(WindowState& w, int notches) {
   if (notches == 0) return;
   POINT p{0, 0};
   GetCursorPos(&p);
-  Enqueue(w.id, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), notches * WHEEL_DELTA),
+  QueueInput(w.id, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), notches * WHEEL_DELTA),
           MAKELPARAM(p.x, p.y));
 }
 
@@ -135,8 +159,8 @@ void TranslateFocus(WindowState& w, bool gained) {
     if (s.foreground == w.id) return;
     uint32_t previous = s.foreground;
     s.foreground = w.id;
-    if (previous) Enqueue(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(ToHandle(w.id)));
-    Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w.minimized ? 1 : 0),
+    if (previous) QueueInput(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(ToHandle(w.id)));
+    QueueInput(w.id, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w.minimized ? 1 : 0),
             reinterpret_cast<LPARAM>(ToHandle(previous)));
     return;
   }
@@ -144,7 +168,7 @@ void TranslateFocus(WindowState& w, bool gained) {
   s.foreground = 0;
   // Releases made while another program has the keyboard never reach us.
   ResetInputState();
-  Enqueue(w.id, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w.minimized ? 1 : 0), 0);
+  QueueInput(w.id, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w.minimized ? 1 : 0), 0);
 }
 
 void TranslateResize(WindowState& w, int width, int height) {
@@ -152,34 +176,34 @@ void TranslateResize(WindowState& w, int width, int height) {
   w.height = height;
   w.minimized = false;
   w.needsPaint = true;
-  Enqueue(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  Enqueue(w.id, WM_EXITSIZEMOVE, 0, 0);
+  QueueInput(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  QueueInput(w.id, WM_EXITSIZEMOVE, 0, 0);
 }
 
 void TranslateMinimize(WindowState& w) {
   if (w.minimized) return;
   w.minimized = true;
-  Enqueue(w.id, WM_SIZE, SIZE_MINIMIZED, 0);
+  QueueInput(w.id, WM_SIZE, SIZE_MINIMIZED, 0);
 }
 
 void TranslateRestore(WindowState& w) {
   if (!w.minimized) return;
   w.minimized = false;
   w.needsPaint = true;
-  Enqueue(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w.width, w.height));
+  QueueInput(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w.width, w.height));
 }
 
 void TranslateMoved(WindowState& w, int x, int y) {
   w.x = x;
   w.y = y;
-  Enqueue(w.id, WM_EXITSIZEMOVE, 0, 0);
+  QueueInput(w.id, WM_EXITSIZEMOVE, 0, 0);
 }
 
 void TranslateExposed(WindowState& w) { w.needsPaint = true; }
 
-void TranslateClose(WindowState& w) { Enqueue(w.id, WM_CLOSE, 0, 0); }
+void TranslateClose(WindowState& w) { QueueInput(w.id, WM_CLOSE, 0, 0); }
 
-void TranslateInputLanguageChange(WindowState& w) { Enqueue(w.id, WM_INPUTLANGCHANGE, 0, 0); }
+void TranslateInputLanguageChange(WindowState& w) { QueueInput(w.id, WM_INPUTLANGCHANGE, 0, 0); }
 
 }  // namespace window_detail
 
@@ -245,6 +269,10 @@ BOOL SetCursorPos(int x, int y) {
   if (w->sdl) SdlWindowPosition(*w);
   int cx = x - w->x;
   int cy = y - w->y;
+  // Moves from before the warp would be counted again from the new place: read what SDL has
+  // so far, then drop every move still queued.
+  SdlPump();
+  DropMoves(w->id);
   if (w->sdl) {
     // SDL reports the warp as a motion event, which becomes the WM_MOUSEMOVE.
     s.cursorWindow = w->id;
@@ -279,8 +307,8 @@ void InjectText(HWND window, const char* utf8) {
 void InjectMouseMove(HWND window, int x, int y) {
   if (WindowState* w = Find(window)) TranslateMouseMove(*w, x, y);
 }
-void InjectMouseButton(HWND window, int button, bool down, int clicks, int x, int y) {
-  if (WindowState* w = Find(window)) TranslateMouseButton(*w, button, down, clicks, x, y);
+void InjectMouseButton(HWND window, int button, bool down, int x, int y) {
+  if (WindowState* w = Find(window)) TranslateMouseButton(*w, button, down, x, y);
 }
 void InjectMouseWheel(HWND window, int notches) {
   if (WindowState* w = Find(window)) TranslateWheel(*w, notches);

@@ -1,4 +1,4 @@
-// Private to platform/window: the window records, the shared queue, the input translator that
+// Private to platform/window: the window records, the thread queues, the input translator that
 // both backends feed, and the SDL backend's entry points.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/window/Window.h"
 
@@ -47,14 +47,38 @@ struct QueuedMessage {
   std::u16string text;  // result string of WM_IME_COMPOSITION
 };
 
-// Everything the layer keeps. `mutex` guards `live`, `queue` and the quit fields, which other
-// threads reach through PostMessageA and PostQuitMessage; the rest is main-thread only.
-struct WindowSystem {
-  std::mutex mutex;
-  std::unordered_set<uint32_t> live;
-  std::deque<QueuedMessage> queue;
+// The message queue of one thread. Reached under WindowSystem::mutex; `wake` is notified
+// whenever something arrives.
+struct ThreadQueue {
+  DWORD thread = 0;
+  std::deque<QueuedMessage> posted;  // PostMessageA, PostThreadMessageA: taken first
+  std::deque<QueuedMessage> input;   // made by the backends from input and window events
   bool quitPending = false;
   int quitCode = 0;
+  bool newPosted = false;  // arrived since the thread last looked at its queue
+  bool newInput = false;
+  WakeSignal wake;
+};
+
+// Where Enqueue puts a message.
+enum class Tier { Posted, Input };
+
+// The last press, for telling double clicks.
+struct LastClick {
+  uint32_t window = 0;
+  int button = 0;
+  int x = 0;
+  int y = 0;
+  DWORD time = 0;
+};
+
+// Everything the layer keeps. `mutex` guards `live` and `queues`, which other threads reach
+// through the posting calls; the rest belongs to the thread that has the windows.
+struct WindowSystem {
+  std::mutex mutex;
+  std::unordered_map<uint32_t, DWORD> live;  // live window -> the thread that made it
+  std::map<DWORD, std::unique_ptr<ThreadQueue>> queues;
+  DWORD nextThreadId = 1;
 
   std::map<std::string, std::unique_ptr<WindowClass>> classes;  // key: lower-case name
   std::map<uint32_t, std::unique_ptr<WindowState>> windows;
@@ -68,16 +92,25 @@ struct WindowSystem {
   uint32_t cursorWindow = 0;
   std::array<uint8_t, 256> keyDown = {};
   std::array<uint8_t, 256> keyPressed = {};
+  LastClick lastClick;
 };
 
 constexpr size_t kQueueLimit = 10000;
+constexpr DWORD kDoubleClickTime = 500;  // ms, the Windows default
+constexpr int kDoubleClickWidth = 4;     // pixels, SM_CXDOUBLECLK and SM_CYDOUBLECLK
+constexpr int kDoubleClickHeight = 4;
 
 WindowSystem& System();
 WindowState* Find(HWND window);  // main thread; null when not a live window
 HWND ToHandle(uint32_t id);
 uint32_t ToId(HWND window);
-// Queues a message for a live window (or a thread message with id 0).
-bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16string text = {});
+// Queues a message for a live window, in the queue of its thread (id 0: a thread message for
+// the calling thread).
+bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, Tier tier, std::u16string text = {});
+// Replaces the newest input message when it is a mouse move of the window; false when it is not.
+bool ReplaceLastMove(uint32_t id, WPARAM wParam, LPARAM lParam);
+// Drops the window's queued mouse moves.
+void DropMoves(uint32_t id);
 
 // ---- Input translation (WindowInput.cpp), fed by Inject* and by the SDL backend ----------
 // `vk` is the virtual key of the physical key (left/right modifiers as VK_LSHIFT...);
@@ -85,7 +118,7 @@ bool Enqueue(uint32_t id, UINT message, WPARAM wParam, LPARAM lParam, std::u16st
 void TranslateKey(WindowState& w, UINT vk, UINT scan, bool extended, bool down, bool repeat);
 void TranslateText(WindowState& w, std::string_view utf8);
 void TranslateMouseMove(WindowState& w, int x, int y);
-void TranslateMouseButton(WindowState& w, int button, bool down, int clicks, int x, int y);
+void TranslateMouseButton(WindowState& w, int button, bool down, int x, int y);
 void TranslateWheel(WindowState& w, int notches);
 void TranslateFocus(WindowState& w, bool gained);
 void TranslateResize(WindowState& w, int width, int height);
@@ -132,8 +165,11 @@ void SdlShowCursor(bool show);
 void SdlWarp(WindowState& w, int x, int y);
 void SdlCapture(bool on);
 void SdlWindowPosition(WindowState& w);  // refreshes w.x, w.y
-// Reads every pending SDL event into the queue (no-op until SDL video has started).
+// Reads every pending SDL event into the queues; does nothing until SDL video has started and
+// on threads other than the one that started it.
 void SdlPump();
+// Whether the calling thread reads SDL events.
+bool SdlThread();
 
 // The dialog for a MessageBoxA type: SDL icon flags, buttons (SDL button flags), and the
 // answer when no dialog can be shown (the one that takes no action).

@@ -124,4 +124,38 @@ TEST_F(EngineGLTest, ScreenConsoleShowsOutputLinesAndTypedInput) {
   EXPECT_TRUE(Near(At(CharX(5, 0), CharY(1)), 0x000000)) << Describe(At(CharX(5, 0), CharY(1)));
 }
 
+TEST_F(EngineGLTest, FailedResetSkipsTheRestoreStepsUntilAResetSucceedsAndThenDrawsAgain) {
+  StartGL();
+  engine->m_StatisticsLevel = 1;
+  Frame();
+  ASSERT_TRUE(Near(At(CharX(10, 0), CharY(10)), 0xFF00FF));
+  platform::gfx::Device* device = engine->Renderer().GetDevice();
+  // A default-pool texture held outside the renderer makes every reset fail.
+  platform::gfx::Texture* held = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, platform::gfx::D3DUSAGE_RENDERTARGET, platform::gfx::D3DFMT_A8R8G8B8,
+                                  platform::gfx::D3DPOOL_DEFAULT, &held),
+            platform::S_OK);
+  platform::gfx::D3DPRESENT_PARAMETERS params = engine->Renderer().PresentParameters();
+  ASSERT_EQ(device->Reset(&params), platform::gfx::D3DERR_INVALIDCALL);
+  ASSERT_EQ(device->TestCooperativeLevel(), platform::gfx::D3DERR_DEVICENOTRESET);
+  for (int frame = 0; frame < 3; ++frame) {
+    Advance(16);
+    engine->Update();
+    EXPECT_EQ(game.updates.back(), 0) << "frame " << frame << " was drawn on a device waiting for reset";
+    EXPECT_EQ(game.postRenders, 0) << "restore steps ran after a failed reset";
+  }
+  EXPECT_EQ(device->TestCooperativeLevel(), platform::gfx::D3DERR_DEVICENOTRESET);
+  held->Release();
+  // The next frame's reset succeeds and restores; the frame after it is drawn.
+  Advance(16);
+  engine->Update();
+  EXPECT_EQ(game.updates.back(), 0);
+  EXPECT_EQ(game.postRenders, 1);
+  EXPECT_EQ(device->TestCooperativeLevel(), platform::S_OK);
+  Frame();
+  EXPECT_EQ(game.updates.back(), 1);
+  EXPECT_TRUE(Near(At(CharX(10, 0), CharY(10)), 0xFF00FF)) << Describe(At(CharX(10, 0), CharY(10)));
+  EXPECT_TRUE(Near(At(160, 200), 0x000000)) << Describe(At(160, 200));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The GL device drawn headless: clears, coverage, read-back, device life cycle.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/platform/gfx/GLPixelTest.h"
 
 namespace platform::gfx::test {
@@ -40,7 +42,114 @@ TEST_F(GLDeviceTest, PretransformedQuadCoversExactPixels) {
 namespace platform::gfx::test {
 namespace {
 
-TEST_F(GLDeviceTest, IsNeverLost) { EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK); }
+TEST_F(GLDeviceTest, IsNotLostWhileResetsSucceed) { EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK); }
+
+TEST_F(GLDeviceTest, FailedResetWaitsForAResetThatSucceedsAndDrawsNothingMeanwhile) {
+  D3DCAPS9 caps{};
+  ASSERT_EQ(s_gl->GetDeviceCaps(&caps), D3D_OK);
+  D3DPRESENT_PARAMETERS wide = TestParams();
+  wide.BackBufferWidth = caps.MaxTextureWidth + 1;
+  EXPECT_EQ(s_gl->Reset(&wide), D3DERR_INVALIDCALL);
+  EXPECT_EQ(s_gl->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  // Frames that follow are accepted and draw nothing; presenting reports the lost device.
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(s_gl->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(s_gl->BeginScene(), D3D_OK);
+    Scene s(s_gl);
+    s.Rect(0, 0, 16, 16, 0xFF00FF00);
+    EXPECT_EQ(s_gl->EndScene(), D3D_OK);
+    EXPECT_EQ(s_gl->Present(nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(s_gl->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  }
+  // The device never holds a null back buffer.
+  Surface* back = nullptr;
+  ASSERT_EQ(s_gl->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_NE(back, nullptr);
+  back->Release();
+  Surface* target = nullptr;
+  ASSERT_EQ(s_gl->GetRenderTarget(0, &target), D3D_OK);
+  target->Release();
+  // A reset that succeeds ends the wait and everything is drawn again.
+  D3DPRESENT_PARAMETERS p = TestParams();
+  ASSERT_EQ(s_gl->Reset(&p), D3D_OK);
+  EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK);
+  const auto pixels = Run([](Scene& s) { s.Rect(8, 8, 24, 24, 0xFF0000FF); }, 0xFF202020);
+  ExpectProbes(pixels, {{10, 10, 0xFF0000FF, 0}, {40, 40, 0xFF202020, 0}});
+  EXPECT_EQ(s_gl->Present(nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(GLDeviceTest, PresentationIntervalSetsTheSwapInterval) {
+  struct Row {
+    UINT interval;
+    int swap;
+  };
+  const Row rows[] = {{D3DPRESENT_INTERVAL_IMMEDIATE, 0}, {D3DPRESENT_INTERVAL_DEFAULT, 1},
+                      {D3DPRESENT_INTERVAL_ONE, 1}, {D3DPRESENT_INTERVAL_IMMEDIATE, 0}};
+  for (const Row& row : rows) {
+    D3DPRESENT_PARAMETERS p = TestParams();
+    p.PresentationInterval = row.interval;
+    ASSERT_EQ(s_gl->Reset(&p), D3D_OK);
+    GLDeviceStats stats;
+    ASSERT_TRUE(GetGLDeviceStats(s_gl, &stats));
+    EXPECT_EQ(stats.swapInterval, row.swap) << std::hex << row.interval;
+  }
+  // At creation too: the default waits for the display, immediate does not.
+  for (const Row& row : {rows[0], rows[1]}) {
+    D3DPRESENT_PARAMETERS p = TestParams();
+    p.PresentationInterval = row.interval;
+    Device* created = nullptr;
+    ASSERT_EQ(s_glD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &created),
+              D3D_OK);
+    GLDeviceStats stats;
+    ASSERT_TRUE(GetGLDeviceStats(created, &stats));
+    EXPECT_EQ(stats.swapInterval, row.swap);
+    created->Release();
+  }
+}
+
+// Both devices: lock hints on resources that are not dynamic are ignored, as Direct3D does.
+TEST_F(GLDeviceTest, DiscardAndNoOverwriteAreIgnoredOnResourcesThatAreNotDynamic) {
+  for (Device* device : {s_gl, s_rec}) {
+    SCOPED_TRACE(device == s_gl ? "gl" : "recording");
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+    static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFF00FF00;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<D3DCOLOR*>(locked.pBits)[0], 0xFF00FF00u);
+    texture->UnlockRect(0);
+    texture->Release();
+
+    VertexBuffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer), D3D_OK);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, reinterpret_cast<void**>(&data), D3DLOCK_DISCARD), D3D_OK);
+    std::memset(data, 0x11, 16);
+    buffer->Unlock();
+    ASSERT_EQ(buffer->Lock(8, 8, reinterpret_cast<void**>(&data), D3DLOCK_NOOVERWRITE), D3D_OK);
+    EXPECT_EQ(data[0], 0x11);
+    buffer->Unlock();
+    ASSERT_EQ(buffer->Lock(0, 0, reinterpret_cast<void**>(&data), D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE), D3D_OK);
+    EXPECT_EQ(data[15], 0x11) << "the contents stay";
+    buffer->Unlock();
+    buffer->Release();
+  }
+}
+
+TEST_F(GLDeviceTest, ViewportWhoseEdgeWrapsIsRefusedByBothDevices) {
+  for (Device* device : {s_gl, s_rec}) {
+    const D3DVIEWPORT9 wrapped{0xFFFFFFF0u, 0, 0x20, 8, 0.0f, 1.0f};
+    EXPECT_EQ(device->SetViewport(&wrapped), D3DERR_INVALIDCALL);
+    const D3DVIEWPORT9 wrappedY{0, 0xFFFFFFF0u, 8, 0x20, 0.0f, 1.0f};
+    EXPECT_EQ(device->SetViewport(&wrappedY), D3DERR_INVALIDCALL);
+    D3DVIEWPORT9 now{};
+    device->GetViewport(&now);
+    EXPECT_EQ(now.X, 0u);
+    EXPECT_EQ(now.Width, static_cast<DWORD>(kSize));
+  }
+}
 
 TEST_F(GLDeviceTest, AvailableTextureMemoryFollowsLiveResources) {
   const UINT before = s_gl->GetAvailableTextureMem();
@@ -56,8 +165,10 @@ TEST_F(GLDeviceTest, ResetRefusedWhileADefaultPoolTextureIsHeld) {
   ASSERT_EQ(s_gl->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
   D3DPRESENT_PARAMETERS p = TestParams();
   EXPECT_EQ(s_gl->Reset(&p), D3DERR_INVALIDCALL);
+  EXPECT_EQ(s_gl->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
   texture->Release();
   EXPECT_EQ(s_gl->Reset(&p), D3D_OK);
+  EXPECT_EQ(s_gl->TestCooperativeLevel(), D3D_OK);
 }
 
 TEST_F(GLDeviceTest, ResetChangesTheBackBufferSizeAndRestoresDefaults) {

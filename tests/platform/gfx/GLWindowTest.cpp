@@ -1,5 +1,6 @@
 // The GL device on a window (SDL offscreen driver): an SDL GL context, presentation to the
 // window and the front buffer kept for read-back.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/gfx/GLDevice.h"
@@ -31,6 +32,7 @@ TEST(GLWindowTest, PresentsToAnSdlWindow) {
   EXPECT_EQ(p.BackBufferWidth, 96u);  // the window's client size
   EXPECT_EQ(p.BackBufferHeight, 64u);
   EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 1) << "the default interval waits for the display";
   ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0), D3D_OK);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr), D3D_OK);
   Surface* copy = nullptr;
@@ -47,6 +49,10 @@ TEST(GLWindowTest, PresentsToAnSdlWindow) {
   D3DGAMMARAMP back{};
   dev->GetGammaRamp(0, &back);
   EXPECT_EQ(back.red[255], 255 * 256);
+  D3DPRESENT_PARAMETERS immediate = p;
+  immediate.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  ASSERT_EQ(dev->Reset(&immediate), D3D_OK);
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
   dev->Release();
   d3d->Release();
   DestroyWindow(window);

@@ -262,8 +262,12 @@ TEST_F(RecordingDeviceTest, BufferLockRules) {
   Ref<VertexBuffer> fixed;
   ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &fixed), D3D_OK);
   void* data = nullptr;
-  EXPECT_EQ(fixed->Lock(0, 0, &data, D3DLOCK_DISCARD), D3DERR_INVALIDCALL) << "discard needs a dynamic buffer";
-  EXPECT_EQ(fixed->Lock(16, 0, &data, D3DLOCK_NOOVERWRITE), D3DERR_INVALIDCALL);
+  ASSERT_EQ(fixed->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK) << "discard is ignored on a buffer that is not dynamic";
+  std::memset(data, 0x5A, 64);
+  fixed->Unlock();
+  ASSERT_EQ(fixed->Lock(16, 0, &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+  EXPECT_EQ(*static_cast<uint8_t*>(data), 0x5A) << "and keeps the contents";
+  fixed->Unlock();
   EXPECT_EQ(fixed->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL) << "past the end";
   ASSERT_EQ(fixed->Lock(16, 0, &data, 0), D3D_OK) << "size 0 locks to the end";
   EXPECT_EQ(fixed->Lock(0, 4, &data, 0), D3DERR_INVALIDCALL) << "already locked";

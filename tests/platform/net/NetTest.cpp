@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -204,6 +205,75 @@ TEST_F(AsyncTcpTest, RefusedConnectIsPostedWithItsError) {
   } else {
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
   }
+  closesocket(c);
+}
+
+TEST_F(AsyncTcpTest, SocketRegisteredAfterItConnectedGetsWriteThenReadAndClose) {
+  SOCKET c = socket(SOCK_STREAM);
+  ASSERT_EQ(connect(c, m_addr), 0);  // blocking: connected before any registration
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  ASSERT_EQ(send(server, "hi", 2), 2);
+  ASSERT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_READ | FD_WRITE | FD_CLOSE), 0);
+  Notice n{};
+  ASSERT_TRUE(m_queue.WaitFor(FD_WRITE, &n));
+  EXPECT_EQ(n.socket, c);
+  ASSERT_TRUE(m_queue.WaitFor(FD_READ, &n));
+  char buf[4] = {};
+  EXPECT_EQ(recv(c, buf, 4), 2);
+  closesocket(server);
+  ASSERT_TRUE(m_queue.WaitFor(FD_CLOSE, &n));
+  EXPECT_EQ(n.socket, c);
+  closesocket(c);
+}
+
+TEST_F(AsyncTcpTest, AcceptedSocketRegisteredLaterGetsWrite) {
+  SOCKET c = socket(SOCK_STREAM);
+  ASSERT_EQ(connect(c, m_addr), 0);
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  ASSERT_EQ(WSAAsyncSelect(server, m_queue.Poster(), 0x402, FD_WRITE), 0);
+  Notice n{};
+  ASSERT_TRUE(m_queue.WaitFor(FD_WRITE, &n));
+  EXPECT_EQ(n.msg, 0x402u);
+  closesocket(server);
+  closesocket(c);
+}
+
+TEST_F(AsyncTcpTest, PartialSendIsContinuedOnTheNextWriteNotification) {
+  SOCKET c = socket(SOCK_STREAM);
+  ASSERT_EQ(connect(c, m_addr), 0);
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  ASSERT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_WRITE), 0);
+  ASSERT_TRUE(m_queue.WaitFor(FD_WRITE));
+  // More than the socket buffers hold: the first send takes only part.
+  std::vector<uint8_t> data(16u << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  const int first = send(c, data.data(), static_cast<int>(data.size()));
+  ASSERT_GT(first, 0);
+  ASSERT_LT(static_cast<size_t>(first), data.size()) << "the send was not partial";
+  std::vector<uint8_t> received;
+  std::thread reader([&] {
+    SetNonBlocking(server, false);
+    std::vector<uint8_t> chunk(1 << 16);
+    while (received.size() < data.size()) {
+      const int got = recv(server, chunk.data(), static_cast<int>(chunk.size()));
+      if (got <= 0) break;
+      received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+    }
+  });
+  size_t sent = static_cast<size_t>(first);
+  while (sent < data.size()) {
+    // Each partial send (or one that would block) is followed by FD_WRITE once there is room.
+    ASSERT_TRUE(m_queue.WaitFor(FD_WRITE)) << "no FD_WRITE after " << sent << " bytes";
+    const int n = send(c, data.data() + sent, static_cast<int>(data.size() - sent));
+    if (n > 0) sent += static_cast<size_t>(n);
+    else ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  }
+  reader.join();
+  EXPECT_EQ(received, data);
+  closesocket(server);
   closesocket(c);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "platform/sys/Sys.h"
 
@@ -67,6 +68,15 @@ TEST_F(TickTest, ElapsedTimeSurvivesTheWrapOfTheTestSource) {
   now = 0x00000100u;
   uint32_t later = platform::GetTickCount();
   EXPECT_EQ(later - then, 0x200u);
+}
+
+TEST_F(TickTest, CountsFromBootLikeTheMonotonicClock) {
+  // Timers that start at 0 must not see a tick count near 0 just because the process is new.
+  timespec now{};
+  ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &now), 0);
+  const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + now.tv_nsec / 1000000);
+  const uint32_t ticks = platform::GetTickCount();
+  EXPECT_LT(ticks - expected, 1000u) << "ticks " << ticks << ", monotonic clock " << expected << " ms";
 }
 
 TEST_F(TickTest, RestoredSourceIsMonotonic) {

@@ -1,5 +1,6 @@
 // Input events to Windows-style messages: every injected event gives exactly the messages, with
 // the wParam/lParam packing, that Windows gives.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,17 @@ const TranslationRow kRows[] = {
      {{WM_KEYDOWN, VK_SHIFT, 0x00360001}}},
     {"AsciiTextArrivesAsCharacters", [](HWND w) { InjectText(w, "h~"); },
      {{WM_CHAR, 'h', 1}, {WM_CHAR, '~', 1}}},
-    {"OtherTextArrivesAsComposition", [](HWND w) { InjectText(w, "a\xC3\xA9"); },
-     {{WM_IME_COMPOSITION, 0xE9, GCS_RESULTSTR}}},
+    {"Cp1252TextArrivesAsCharacters", [](HWND w) { InjectText(w, "a\xC3\xA9\xC3\x9F"); },
+     {{WM_CHAR, 'a', 1}, {WM_CHAR, 0xE9, 1}, {WM_CHAR, 0xDF, 1}}},
+    {"EuroSignArrivesAsItsCp1252Byte", [](HWND w) { InjectText(w, "\xE2\x82\xAC"); }, {{WM_CHAR, 0x80, 1}}},
+    {"TextOutsideCp1252ArrivesAsComposition", [](HWND w) { InjectText(w, "\xE4\xBD\xA0\xE5\xA5\xBD"); },
+     {{WM_IME_COMPOSITION, 0x597D, GCS_RESULTSTR}}},
+    {"MixedTextGivesCharactersAndOneCompositionPerRun",
+     [](HWND w) { InjectText(w, "\xC3\xA9\xE4\xBD\xA0\xE5\xA5\xBDx\xCE\xA9"); },
+     {{WM_CHAR, 0xE9, 1},
+      {WM_IME_COMPOSITION, 0x597D, GCS_RESULTSTR},
+      {WM_CHAR, 'x', 1},
+      {WM_IME_COMPOSITION, 0x03A9, GCS_RESULTSTR}}},
     {"EmptyTextGivesNothing", [](HWND w) { InjectText(w, ""); }, {}},
     {"TextWithLeftAltIsASystemCharacterNotACharacter",
      [](HWND w) {
@@ -102,31 +112,68 @@ const TranslationRow kRows[] = {
      {{WM_MOUSEMOVE, 0, 0x00030002}}},
     {"LeftClick",
      [](HWND w) {
-       InjectMouseButton(w, 1, true, 1, 5, 6);
-       InjectMouseButton(w, 1, false, 1, 5, 6);
+       InjectMouseButton(w, 1, true, 5, 6);
+       InjectMouseButton(w, 1, false, 5, 6);
      },
      {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005}}},
     {"MoveWhileHeldCarriesTheButton",
      [](HWND w) {
-       InjectMouseButton(w, 3, true, 1, 5, 6);
+       InjectMouseButton(w, 3, true, 5, 6);
        InjectMouseMove(w, 7, 8);
      },
      {{WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005}, {WM_MOUSEMOVE, MK_RBUTTON, 0x00080007}}},
     {"MiddleButton",
      [](HWND w) {
-       InjectMouseButton(w, 2, true, 1, 1, 2);
-       InjectMouseButton(w, 2, false, 1, 1, 2);
+       InjectMouseButton(w, 2, true, 1, 2);
+       InjectMouseButton(w, 2, false, 1, 2);
      },
      {{WM_MBUTTONDOWN, MK_MBUTTON, 0x00020001}, {WM_MBUTTONUP, 0, 0x00020001}}},
-    {"SecondClickIsDoubleClick", [](HWND w) { InjectMouseButton(w, 1, true, 2, 5, 6); },
-     {{WM_LBUTTONDBLCLK, MK_LBUTTON, 0x00060005}}},
-    {"ThirdClickIsAPlainPress", [](HWND w) { InjectMouseButton(w, 3, true, 3, 5, 6); },
-     {{WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005}}},
+    {"SecondClickIsDoubleClick",
+     [](HWND w) {
+       InjectMouseButton(w, 1, true, 5, 6);
+       InjectMouseButton(w, 1, false, 5, 6);
+       InjectMouseButton(w, 1, true, 5, 6);
+     },
+     {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005}, {WM_LBUTTONDBLCLK, MK_LBUTTON, 0x00060005}}},
+    {"SecondClickTwoPixelsAwayIsDoubleClick",
+     [](HWND w) {
+       InjectMouseButton(w, 3, true, 5, 6);
+       InjectMouseButton(w, 3, false, 5, 6);
+       InjectMouseButton(w, 3, true, 7, 4);
+     },
+     {{WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005}, {WM_RBUTTONUP, 0, 0x00060005}, {WM_RBUTTONDBLCLK, MK_RBUTTON, 0x00040007}}},
+    {"SecondClickThreePixelsAwayIsAPress",
+     [](HWND w) {
+       InjectMouseButton(w, 1, true, 5, 6);
+       InjectMouseButton(w, 1, false, 5, 6);
+       InjectMouseButton(w, 1, true, 5, 9);
+     },
+     {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005}, {WM_LBUTTONDOWN, MK_LBUTTON, 0x00090005}}},
+    {"ClickOfAnotherButtonIsAPress",
+     [](HWND w) {
+       InjectMouseButton(w, 1, true, 5, 6);
+       InjectMouseButton(w, 1, false, 5, 6);
+       InjectMouseButton(w, 3, true, 5, 6);
+     },
+     {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005}, {WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005}}},
+    {"ThirdClickIsAPlainPress",
+     [](HWND w) {
+       for (int i = 0; i < 3; ++i) {
+         InjectMouseButton(w, 3, true, 5, 6);
+         InjectMouseButton(w, 3, false, 5, 6);
+       }
+     },
+     {{WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005},
+      {WM_RBUTTONUP, 0, 0x00060005},
+      {WM_RBUTTONDBLCLK, MK_RBUTTON, 0x00060005},
+      {WM_RBUTTONUP, 0, 0x00060005},
+      {WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005},
+      {WM_RBUTTONUP, 0, 0x00060005}}},
     {"ModifiersInMouseFlags",
      [](HWND w) {
        InjectKey(w, VK_LSHIFT, true);
        InjectKey(w, VK_RCONTROL, true);
-       InjectMouseButton(w, 1, true, 1, 0, 0);
+       InjectMouseButton(w, 1, true, 0, 0);
      },
      {{WM_KEYDOWN, VK_SHIFT, 0x002A0001},
       {WM_KEYDOWN, VK_CONTROL, 0x011D0001},
@@ -179,10 +226,34 @@ class DoubleClickClassTest : public WindowTest {};
 
 TEST_F(DoubleClickClassTest, ClassWithoutDoubleClicksGetsPlainPresses) {
   Open(true, 0);
-  InjectMouseButton(m_window, 1, true, 2, 5, 6);
-  EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}}));
-  InjectMouseButton(m_window, 1, false, 2, 5, 6);
-  Drain();
+  for (int i = 0; i < 2; ++i) {
+    InjectMouseButton(m_window, 1, true, 5, 6);
+    EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}}));
+    InjectMouseButton(m_window, 1, false, 5, 6);
+    Drain();
+  }
+}
+
+TEST_F(DoubleClickClassTest, SecondClickAfterTheDoubleClickTimeIsAPress) {
+  std::atomic<uint32_t> now{1000};
+  SetTickSourceForTest([&now] { return now.load(); });
+  Open(true);
+  const struct {
+    uint32_t gap;
+    UINT second;
+  } rows[] = {{500, WM_LBUTTONDBLCLK}, {501, WM_LBUTTONDOWN}};
+  for (const auto& row : rows) {
+    InjectMouseButton(m_window, 1, true, 5, 6);
+    InjectMouseButton(m_window, 1, false, 5, 6);
+    now += row.gap;
+    InjectMouseButton(m_window, 1, true, 5, 6);
+    InjectMouseButton(m_window, 1, false, 5, 6);
+    now += 1000;
+    const std::vector<Msg> got = Drain();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].message, row.second) << "after " << row.gap << " ms";
+  }
+  SetTickSourceForTest(nullptr);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(KeyStateTest, QueriesAnswerZeroWhileNoWindowIsInFront) {
 TEST_F(KeyStateTest, LosingFocusForgetsKeysAndButtons) {
   SetForegroundWindow(m_window);
   InjectKey(m_window, 'W', true);
-  InjectMouseButton(m_window, 1, true, 1, 0, 0);
+  InjectMouseButton(m_window, 1, true, 0, 0);
   InjectFocus(m_window, false);
   EXPECT_EQ(State('W'), 0);
   InjectFocus(m_window, true);
@@ -74,9 +74,9 @@ TEST_F(KeyStateTest, SideBlindModifierFollowsBothSides) {
 
 TEST_F(KeyStateTest, MouseButtonsAnswerAsKeys) {
   SetForegroundWindow(m_window);
-  InjectMouseButton(m_window, 3, true, 1, 0, 0);
+  InjectMouseButton(m_window, 3, true, 0, 0);
   EXPECT_EQ(State(VK_RBUTTON), 0x8001);
-  InjectMouseButton(m_window, 3, false, 1, 0, 0);
+  InjectMouseButton(m_window, 3, false, 0, 0);
   EXPECT_EQ(State(VK_RBUTTON), 0);
   EXPECT_EQ(State(VK_LBUTTON), 0);
 }

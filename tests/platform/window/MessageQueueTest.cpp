@@ -92,7 +92,7 @@ TEST_F(MessageQueueTest, PeekFiltersByRangeAndCanLeaveTheMessage) {
   EXPECT_EQ(Drain(), (std::vector<Msg>{{0x401, 1, 0}}));
 }
 
-TEST_F(MessageQueueTest, QuitComesLastWhateverTheFilterAndStaysUntilRemoved) {
+TEST_F(MessageQueueTest, QuitComesAfterPostedMessagesWhateverTheFilterAndStaysUntilRemoved) {
   PostQuitMessage(3);
   PostMessageA(m_window, 0x401, 0, 0);
   MSG m;
@@ -105,6 +105,32 @@ TEST_F(MessageQueueTest, QuitComesLastWhateverTheFilterAndStaysUntilRemoved) {
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueueTest, PostedMessagesAndQuitComeBeforeInputMessages) {
+  InjectKey(m_window, 'A', true);
+  InjectMouseMove(m_window, 3, 4);
+  PostMessageA(m_window, 0x401, 7, 0x00200001);  // a socket notification
+  PostQuitMessage(0);
+  PostMessageA(nullptr, 0x402, 0, 0);  // a thread message
+  EXPECT_EQ(Drain(), (std::vector<Msg>{{0x401, 7, 0x00200001},
+                                       {0x402, 0, 0},
+                                       {WM_QUIT, 0, 0},
+                                       {WM_KEYDOWN, 'A', 0x001E0001},
+                                       {WM_MOUSEMOVE, 0, 0x00040003}}));
+  InjectFocus(m_window, true);
+  InjectFocus(m_window, false);
+}
+
+TEST_F(MessageQueueTest, SetCursorPosDropsMovesQueuedBeforeTheWarp) {
+  InjectMouseMove(m_window, 335, 255);
+  InjectKey(m_window, 'A', true);
+  POINT centre{320, 240};
+  ClientToScreen(m_window, &centre);
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  EXPECT_EQ(Drain(), (std::vector<Msg>{{WM_KEYDOWN, 'A', 0x001E0001}, {WM_MOUSEMOVE, 0, MAKELPARAM(320, 240)}}));
+  InjectFocus(m_window, true);
+  InjectFocus(m_window, false);
 }
 
 TEST_F(MessageQueueTest, QuitComesBeforePaint) {
@@ -289,7 +315,7 @@ TEST_F(MessageQueueTest, ForegroundMovesBetweenWindowsWithActivatePairs) {
 
 TEST_F(MessageQueueTest, CompositionResultIsReadWhileItsMessageIsHandled) {
   InjectText(m_window, "\xE4\xBD\xA0\xE5\xA5\xBD");  // two CJK characters
-  InjectText(m_window, "\xC3\xA9");
+  InjectText(m_window, "\xCE\xA9");  // Greek: not in code page 1252 either
   MSG m;
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   ASSERT_EQ(m.message, WM_IME_COMPOSITION);
@@ -305,7 +331,7 @@ TEST_F(MessageQueueTest, CompositionResultIsReadWhileItsMessageIsHandled) {
   EXPECT_TRUE(ImmReleaseContext(m_window, imc));
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(ImmGetCompositionStringW(imc, GCS_RESULTSTR, buffer, sizeof buffer), 2);
-  EXPECT_EQ(buffer[0], u'\u00E9');
+  EXPECT_EQ(buffer[0], u'\u03A9');
 }
 
 TEST_F(MessageQueueTest, CaptionIsKeptAsCodePage1252Text) {

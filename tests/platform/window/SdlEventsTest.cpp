@@ -103,6 +103,8 @@ const SdlRow kRows[] = {
      [](Uint32 w) { return std::vector<SDL_Event>{Key(SDL_KEYDOWN, SDL_SCANCODE_F10, SDLK_F10, w)}; },
      {{WM_SYSKEYDOWN, VK_F10, 0x00440001}}},
     {"TextInput", [](Uint32 w) { return std::vector<SDL_Event>{Text("g", w)}; }, {{WM_CHAR, 'g', 1}}},
+    {"Cp1252TextInputIsCharacters", [](Uint32 w) { return std::vector<SDL_Event>{Text("\xC3\xA9\xE2\x82\xAC", w)}; },
+     {{WM_CHAR, 0xE9, 1}, {WM_CHAR, 0x80, 1}}},
     {"TextInputFromAnInputMethod",
      [](Uint32 w) { return std::vector<SDL_Event>{Text("\xE4\xBD\xA0", w)}; },
      {{WM_IME_COMPOSITION, 0x4F60, GCS_RESULTSTR}}},
@@ -116,10 +118,20 @@ const SdlRow kRows[] = {
      {{WM_RBUTTONDOWN, MK_RBUTTON, 0x00060005}, {WM_RBUTTONUP, 0, 0x00060005}}},
     {"DoubleClick",
      [](Uint32 w) {
-       return std::vector<SDL_Event>{Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 5, 6, w),
-                                     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 5, 6, w)};
+       return std::vector<SDL_Event>{Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 5, 6, w),
+                                     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 5, 6, w),
+                                     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 7, 8, w)};
      },
-     {{WM_LBUTTONDBLCLK, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005}}},
+     {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005},
+      {WM_LBUTTONDBLCLK, MK_LBUTTON, 0x00080007}}},
+    {"SdlDoubleClickOutsideTheFourPixelRectangleIsAPress",
+     [](Uint32 w) {
+       return std::vector<SDL_Event>{Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 5, 6, w),
+                                     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 5, 6, w),
+                                     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 15, 6, w)};
+     },
+     {{WM_LBUTTONDOWN, MK_LBUTTON, 0x00060005}, {WM_LBUTTONUP, 0, 0x00060005},
+      {WM_LBUTTONDOWN, MK_LBUTTON, 0x0006000F}}},
     {"MiddleButton",
      [](Uint32 w) { return std::vector<SDL_Event>{Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 1, 0, 1, w)}; },
      {{WM_MBUTTONDOWN, MK_MBUTTON, 0x00010000}}},
@@ -141,6 +153,31 @@ const SdlRow kRows[] = {
                                      WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, w)};
      },
      {{WM_ACTIVATE, WA_ACTIVE, 0}, {WM_ACTIVATE, WA_INACTIVE, 0}}},
+    {"KeyUpsSdlSendsBeforeFocusLossAreDropped",
+     [](Uint32 w) {
+       return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, w),
+                                     Key(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_w, w),
+                                     Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, w),
+                                     Key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_w, w),
+                                     Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, w),
+                                     WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, w)};
+     },
+     {{WM_ACTIVATE, WA_ACTIVE, 0},
+      {WM_KEYDOWN, 'W', 0x00110001},
+      {WM_KEYDOWN, VK_SHIFT, 0x002A0001},
+      {WM_ACTIVATE, WA_INACTIVE, 0}}},
+    {"KeyUpFollowedByOtherInputBeforeFocusLossArrives",
+     [](Uint32 w) {
+       return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, w),
+                                     Key(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_w, w),
+                                     Key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_w, w), Motion(1, 2, w),
+                                     WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, w)};
+     },
+     {{WM_ACTIVATE, WA_ACTIVE, 0},
+      {WM_KEYDOWN, 'W', 0x00110001},
+      {WM_KEYUP, 'W', static_cast<LPARAM>(0xC0110001u)},
+      {WM_MOUSEMOVE, 0, 0x00020001},
+      {WM_ACTIVATE, WA_INACTIVE, 0}}},
     {"SizeChanged",
      [](Uint32 w) { return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600, w)}; },
      {{WM_SIZE, SIZE_RESTORED, 0x02580320}, {WM_EXITSIZEMOVE, 0, 0}}},
@@ -192,14 +229,45 @@ class SdlWindowTest : public WindowTest {
   }
 };
 
-TEST_F(SdlWindowTest, MessagePostedFromAnotherThreadArrivesAfterEarlierEvents) {
+TEST_F(SdlWindowTest, MessagePostedFromAnotherThreadComesBeforeInputEvents) {
   Open(false);
-  SDL_Event e = Motion(1, 2, SDL_GetWindowID(GetSdlWindow(m_window)));
+  const Uint32 id = SDL_GetWindowID(GetSdlWindow(m_window));
+  SDL_Event e = Motion(1, 2, id);
   SDL_PushEvent(&e);
-  Drain();
   std::thread poster([this] { EXPECT_TRUE(PostMessageA(m_window, 0x401, 9, 0x00200001)); });
   poster.join();
-  EXPECT_EQ(Drain(), (std::vector<Msg>{{0x401, 9, 0x00200001}}));
+  e = Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, id);
+  SDL_PushEvent(&e);
+  EXPECT_EQ(Drain(), (std::vector<Msg>{{0x401, 9, 0x00200001}, {WM_MOUSEMOVE, 0, 0x00020001},
+                                       {WM_KEYDOWN, 'A', 0x001E0001}}));
+  InjectFocus(m_window, true);
+  InjectFocus(m_window, false);
+}
+
+TEST_F(SdlWindowTest, WarpDropsMovesReadBeforeIt) {
+  Open(false);
+  const Uint32 id = SDL_GetWindowID(GetSdlWindow(m_window));
+  // Moves SDL still holds, and one already queued, all from before the warp.
+  SDL_Event e = Motion(330, 250, id);
+  SDL_PushEvent(&e);
+  e = Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, id);
+  SDL_PushEvent(&e);
+  e = Motion(335, 255, id);
+  SDL_PushEvent(&e);
+  POINT centre{320, 240};
+  ClientToScreen(m_window, &centre);
+  ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+  std::vector<Msg> got = Drain();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0], (Msg{WM_KEYDOWN, 'A', 0x001E0001}));
+  for (size_t i = 1; i < got.size(); ++i)
+    EXPECT_EQ(got[i], (Msg{WM_MOUSEMOVE, 0, MAKELPARAM(320, 240)})) << "a move from before the warp came through";
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, centre.x);
+  EXPECT_EQ(now.y, centre.y);
+  InjectFocus(m_window, true);
+  InjectFocus(m_window, false);
 }
 
 TEST_F(SdlWindowTest, PushedKeysDriveTheKeyState) {
