@@ -128,6 +128,16 @@ int CNetSendPool::QueueAck() {
   return 0;
 }
 
+int CNetSendPool::RefreshOrQueueAck() {
+  for (NetPacket* p = m_pQueueHead; p != nullptr; p = p->next) {
+    if (p->header.type == PKT_DATA_ACK && p->sendCount == 0) {
+      AckEntries(p->body);
+      return 0;
+    }
+  }
+  return QueueAck();
+}
+
 void CNetSendPool::InsertBefore(NetPacket* p, NetPacket* before) {
   p->next = before;
   p->prev = before->prev;

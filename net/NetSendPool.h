@@ -48,6 +48,9 @@ class CNetSendPool {
   int QueueControl(uint8_t type, const void* data, size_t length);
   // Queues a PKT_DATA_ACK with the last ten noted numbers; -1 when no slot is free.
   int QueueAck();
+  // Brings the block of an acknowledgement packet still waiting to be sent up to date, or
+  // queues one when none waits; -1 when no slot is free.
+  int RefreshOrQueueAck();
 
   NetPacket* GetFirst() const { return m_pQueueHead; }
   // After a successful send of `p` (the queue head or any queued packet).

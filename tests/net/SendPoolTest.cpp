@@ -173,6 +173,26 @@ TEST(SendPoolAckTest, QueuedBlockCarriesTheLastTenNumbersZerosLeftOut) {
   EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), expected);
 }
 
+TEST(SendPoolAckTest, WaitingAcknowledgementPacketIsBroughtUpToDateInsteadOfAnotherQueued) {
+  CNetSendPool pool;
+  uint8_t b = 1;
+  for (uint8_t n = 1; n <= 200; ++n) {
+    pool.NoteReceived(n);
+    ASSERT_EQ(pool.RefreshOrQueueAck(), 0) << int(n);
+    if (n == 100) {
+      ASSERT_EQ(pool.AddMessage(MsgHeader{0x10, 1, &b}, 1), 0);  // rides behind the block
+    }
+  }
+  ASSERT_EQ(Queue(pool).size(), 1u);
+  const NetPacket* p = pool.GetFirst();
+  EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), (std::vector<uint8_t>{191, 192, 193, 194, 195, 196, 197, 198, 199, 200}));
+  EXPECT_EQ(p->bodyLength, kAckBlockSize + 5);
+  SendAll(pool);
+  ASSERT_EQ(pool.RefreshOrQueueAck(), 0);  // the sent one is not touched: a new one
+  EXPECT_EQ(Queue(pool).size(), 1u);
+  EXPECT_EQ(pool.FreeCount(), CNetSendPool::kSlotCount - 1);
+}
+
 TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 15; ++n) pool.NoteReceived(n);  // the ring is full

@@ -13,6 +13,8 @@ struct NetSimSettings {
   double duplicate = 0.0;    // chance it is delivered twice
   uint32_t delayMs = 0;      // fixed part of the delay
   uint32_t jitterMs = 0;     // random extra delay 0..jitter (reorders)
+  double reorder = 0.0;      // chance a datagram is held back by reorderMs, behind later ones
+  uint32_t reorderMs = 0;
 };
 
 class NetSim {

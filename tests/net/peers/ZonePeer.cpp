@@ -72,6 +72,7 @@ void ZonePeer::Pump(uint32_t now) {
   Receive(m_data, now);
   for (const Bytes& d : m_toZone.TakeDue(now)) Handle(d);
   m_pool.ResendDue();
+  PlaceWaiting();
   if (m_ackDue && m_pool.QueueAck() == 0) m_ackDue = false;
   FlushPool(now);
   for (Bytes& d : m_toClient.TakeDue(now)) {
@@ -101,8 +102,36 @@ void ZonePeer::Answer(uint8_t type, const Bytes& body, bool fromHelloSocket) {
 }
 
 void ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
+  if (m_growResends && (cls == 3 || cls == 7)) {
+    m_waiting.push_back(ZoneMessage{id, data, cls});
+    return;
+  }
   MsgHeader h{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())};
   m_pool.AddMessage(h, cls);
+}
+
+// Places held messages: into a resend of their class back in the send queue when one has
+// room (its next datagram then carries a longer body under the same number), else as usual.
+void ZonePeer::PlaceWaiting() {
+  for (const ZoneMessage& m : m_waiting) {
+    const size_t need = m.data.size() + kPackedMsgHeader;
+    MsgHeader h{m.id, static_cast<uint16_t>(m.data.size()), const_cast<uint8_t*>(m.data.data())};
+    NetPacket* target = nullptr;
+    for (NetPacket* p = m_pool.GetFirst(); p != nullptr && target == nullptr; p = p->next) {
+      if (p->header.type == PKT_DATA && p->sendCount > 0 && p->Class() == m.cls && p->bodyLength + need <= kFillLimit)
+        target = p;
+    }
+    if (target == nullptr) {
+      m_pool.AddMessage(h, m.cls);
+      continue;
+    }
+    StoreU16LE(target->body + target->bodyLength, h.length);
+    StoreU16LE(target->body + target->bodyLength + 2, h.id);
+    std::copy(m.data.begin(), m.data.end(), target->body + target->bodyLength + kPackedMsgHeader);
+    target->bodyLength += static_cast<uint32_t>(need);
+    ++m_grown;
+  }
+  m_waiting.clear();
 }
 
 void ZonePeer::SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body) {
@@ -162,6 +191,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   }
   switch (h.type) {
     case PKT_DATA_ACK:
+      for (size_t i = 0; i < kAckBlockSize && i < length; ++i) m_acked[body[i]] = m_acked[body[i]] || body[i] != 0;
       m_pool.ProcessAcks(body.data());
       HandleMessages(body.data(), length, kAckBlockSize, ClassOfFlags(h.flags));
       break;
