@@ -20,7 +20,8 @@ void CNetClient::ReportZoneOk(MsgHeader& h) {
 }
 
 int CNetClient::TakeMessage(MsgHeader& h) {
-  if (h.payload == nullptr) return 0;
+  // An empty queue is seen without taking the lock the receive thread fills it under.
+  if (h.payload == nullptr || m_RcvPkt.UsedCount() == 0) return 0;
   std::lock_guard<CriticalSection> lock(m_RecvLock);
   return m_RcvPkt.GetMessage(h);
 }
@@ -195,14 +196,18 @@ int CNetClient::PollGettingZoneInfo(MsgHeader& h) {
 
 int CNetClient::PollPlaying(MsgHeader& h) {
   if (m_AckTick != 0) {
-    std::lock_guard<CriticalSection> lock(m_SendLock);
     const uint32_t now = NowNonZero();
-    bool queued = false;
-    if (now - m_AckTick >= kAckPeriod) {
-      m_AckTick = now;
-      queued = m_SendPool.QueueAck() == 0;
+    // Nothing to do without a due acknowledgement or a packet awaiting its resend: seen
+    // without the lock the receive thread acknowledges under.
+    if (now - m_AckTick >= kAckPeriod || m_SendPool.MayHaveResends()) {
+      std::lock_guard<CriticalSection> lock(m_SendLock);
+      bool queued = false;
+      if (now - m_AckTick >= kAckPeriod) {
+        m_AckTick = now;
+        queued = m_SendPool.QueueAck() == 0;
+      }
+      if (m_SendPool.ResendDue() != 0 || queued) FlushSendQueue();
     }
-    if (m_SendPool.ResendDue() != 0 || queued) FlushSendQueue();
   }
   const int got = TakeMessage(h);
   if (got > 0) {

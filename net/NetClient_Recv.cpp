@@ -56,11 +56,21 @@ int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
     WaitReadable(INVALID_SOCKET, &m_Waker, 10);
     return kRetry;
   }
-  if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
-  m_RecvWatch.Begin();
-  const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
-  const int error = WSAGetLastError();
-  m_RecvWatch.End();
+  // The socket does not block: a datagram already waiting is taken without a wait first,
+  // so a burst costs one wake-up and one call per datagram.
+  int n = 0;
+  int error = 0;
+  auto take = [&] {
+    m_RecvWatch.Begin();
+    n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
+    error = WSAGetLastError();
+    m_RecvWatch.End();
+  };
+  take();
+  if (n < 0 && error == WSAEWOULDBLOCK) {
+    if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
+    take();
+  }
   if (n > 0) return n;
   if (n == 0) {
     if (FromZone(*from)) DropDatagram("empty", 0);
@@ -237,8 +247,11 @@ void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, siz
     std::lock_guard<CriticalSection> lock(m_SendLock);
     average = m_SendPool.ProcessAcks(body);
     // One waiting acknowledgement packet is enough: while the game does not send, packets
-    // queued one per arrival would take every send slot.
-    m_SendPool.RefreshOrQueueAck();
+    // queued one per arrival would take every send slot. The waiting one is sent first when
+    // the new block would no longer name one of its numbers.
+    const CNetSendPool::AckRefresh refresh = m_SendPool.RefreshAck();
+    if (refresh == CNetSendPool::kWouldDrop) FlushSendQueue();
+    if (refresh != CNetSendPool::kRefreshed) m_SendPool.QueueAck();
   }
   if (m_RttLeft > 0) {
     m_RttSum += average;

@@ -6,6 +6,7 @@
 #include "engine/core/Crc32.h"
 #include "net/NetProtocol.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +40,8 @@ class CRcvPkt {
   // Next message into `out` (payload buffer of kMaxMsgLength bytes): 0 none, 1 a message with
   // more in its packet, 2 the message that finished its packet.
   int GetMessage(MsgHeader& out);
-  int UsedCount() const { return m_Used; }
+  // Readable without the lock: 0 means nothing is queued or being read.
+  int UsedCount() const { return m_Used.load(std::memory_order_relaxed); }
 
  private:
   RcvSlot* Dequeue();
@@ -87,5 +89,5 @@ class CRcvPkt {
   Queue m_Queues[4];  // classes 3, 1, 7, 5: the reading order
   Queue m_FreeList;
   RcvSlot* m_pWrite = nullptr;
-  int m_Used = 0;
+  std::atomic<int> m_Used{0};
 };

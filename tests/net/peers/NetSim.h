@@ -23,7 +23,7 @@ class NetSim {
   void SetSettings(NetSimSettings s) { m_settings = s; }
   // Offers a datagram at time `now`; it is lost, or waits for its delivery time (twice when
   // duplicated).
-  void Offer(const std::vector<uint8_t>& datagram, uint32_t now);
+  void Offer(std::vector<uint8_t> datagram, uint32_t now);
   // Datagrams due at `now`, in delivery-time order (ties in offer order).
   std::vector<std::vector<uint8_t>> TakeDue(uint32_t now);
   size_t Pending() const { return m_pending.size(); }

@@ -80,17 +80,17 @@ void ZonePeer::Pump(uint32_t now) {
     const SOCKET from = d[0] == kFromHello ? m_hello : m_data;
     d.erase(d.begin());
     sendto(from, d.data(), static_cast<int>(d.size()), m_client);
-    m_delivered.push_back(std::move(d));
+    ++m_deliveredCount;
+    if (m_recordDelivered) m_delivered.push_back(std::move(d));
   }
 }
 
 void ZonePeer::FlushPool(uint32_t now) {
   while (NetPacket* p = m_pool.GetFirst()) {
-    Bytes d(1 + kPacketHeaderSize + LzoBound(kMaxBody));
-    d[0] = kFromData;
-    const size_t n = BuildZoneDatagram(*p, d.data() + 1, m_work.data());
-    d.resize(1 + n);
-    m_toClient.Offer(d, now);
+    uint8_t* out = m_datagram.data();
+    out[0] = kFromData;
+    const size_t n = BuildZoneDatagram(*p, out + 1, m_work.data());
+    m_toClient.Offer(Bytes(out, out + 1 + n), now);
     m_pool.PacketSent(p);
   }
 }
@@ -98,7 +98,7 @@ void ZonePeer::FlushPool(uint32_t now) {
 void ZonePeer::Answer(uint8_t type, const Bytes& body, bool fromHelloSocket) {
   Bytes d{fromHelloSocket ? kFromHello : kFromData, type, 0, 1, 0};
   for (uint8_t v_ : body) d.push_back(v_);
-  m_toClient.Offer(d, m_now);
+  m_toClient.Offer(std::move(d), m_now);
 }
 
 void ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
@@ -137,7 +137,7 @@ void ZonePeer::PlaceWaiting() {
 void ZonePeer::SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body) {
   Bytes d{kFromData, type, sequence, flags, 0};
   for (uint8_t v_ : body) d.push_back(v_);
-  m_toClient.Offer(d, m_now);
+  m_toClient.Offer(std::move(d), m_now);
 }
 
 void ZonePeer::SendRaw(const Bytes& datagram) {
@@ -167,7 +167,7 @@ void ZonePeer::HandleMessages(const uint8_t* body, size_t length, size_t offset,
 
 void ZonePeer::Handle(const Bytes& datagram) {
   PacketHeader h;
-  Bytes body(kMaxBody);
+  Bytes& body = m_body;
   size_t length = 0;
   if (DecodeDatagram(datagram.data(), datagram.size(), h, body.data(), length) != DatagramError::kNone) return;
   ++m_typeCounts[h.type];

@@ -4,6 +4,7 @@
 // test thread on the test's tick clock.
 #pragma once
 
+#include "net/Lzo.h"
 #include "net/NetSendPool.h"
 #include "platform/net/Net.h"
 #include "tests/net/peers/NetSim.h"
@@ -67,8 +68,11 @@ class ZonePeer {
   platform::SockAddrIn ClientAddress() const { return m_client; }
   bool ResendPending() const { return m_pool.ResendPending() || m_pool.GetFirst() != nullptr; }
   uint32_t GivenUp() const { return m_pool.GivenUpCount(); }
-  // Datagrams put on the client's wire, in order (after loss and duplication).
+  // Datagrams put on the client's wire, in order (after loss and duplication); kept only
+  // while recording is on (the default), counted always.
   const std::vector<Bytes>& DeliveredToClient() const { return m_delivered; }
+  size_t DeliveredCount() const { return m_deliveredCount; }
+  void RecordDelivered(bool on) { m_recordDelivered = on; }
   uint32_t DuplicatesDropped() const { return m_duplicates; }
   // Numbers the client's acknowledgement blocks have named so far.
   bool ClientAcknowledged(uint8_t sequence) const { return m_acked[sequence]; }
@@ -104,6 +108,10 @@ class ZonePeer {
   int m_helloCount = 0;
   uint32_t m_lastTransferZone = 0;
   std::vector<Bytes> m_delivered;
+  size_t m_deliveredCount = 0;
+  bool m_recordDelivered = true;
+  Bytes m_body = Bytes(kMaxBody);  // decoded body of the datagram being handled
+  Bytes m_datagram = Bytes(1 + kPacketHeaderSize + LzoBound(kMaxBody));  // the one being built
   uint32_t m_duplicates = 0;
   bool m_acked[256] = {};
   bool m_growResends = false;
