@@ -56,21 +56,11 @@ int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
     WaitReadable(INVALID_SOCKET, &m_Waker, 10);
     return kRetry;
   }
-  // The socket does not block: a datagram already waiting is taken without a wait first,
-  // so a burst costs one wake-up and one call per datagram.
-  int n = 0;
-  int error = 0;
-  auto take = [&] {
-    m_RecvWatch.Begin();
-    n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
-    error = WSAGetLastError();
-    m_RecvWatch.End();
-  };
-  take();
-  if (n < 0 && error == WSAEWOULDBLOCK) {
-    if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
-    take();
-  }
+  if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
+  m_RecvWatch.Begin();
+  const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
+  const int error = WSAGetLastError();
+  m_RecvWatch.End();
   if (n > 0) return n;
   if (n == 0) {
     if (FromZone(*from)) DropDatagram("empty", 0);
