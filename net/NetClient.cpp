@@ -97,10 +97,11 @@ void CNetClient::StopThread() {
 }
 
 int CNetClient::Disconnect() {
+  // The receive thread writes the state itself: it is stopped before the state is set.
+  StopThread();
   SetState(STAT_SHUTDOWN);
   m_Worlds.clear();
   m_WorldCursor = 0;
-  StopThread();
   CloseTcp();
   const SOCKET udp = m_UdpSocket.exchange(INVALID_SOCKET);
   if (udp != INVALID_SOCKET) closesocket(udp);

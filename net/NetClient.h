@@ -128,6 +128,7 @@ class CNetClient {
   // when no such reply waits.
   bool TakeZoneInfo(uint8_t* entry, char* address);
   int PollAfter(MsgHeader& h, int result);
+  int ZoneConnectFailed(MsgHeader& h);
   bool ReportLobbyResult(MsgHeader& h);
   void ReportZoneOk(MsgHeader& h);
   static void Report(MsgHeader& h, uint16_t id);
@@ -201,6 +202,7 @@ class CNetClient {
   uint8_t m_LastLobbyCommand = 0;
   std::atomic<uint32_t> m_LastError{0};
   std::atomic<bool> m_ZoneChangeWanted{false};
+  bool m_ConnectFailReported = false;  // this poll reported a failed zone connect
   std::atomic<uint32_t> m_Dropped{0};
   std::atomic<uint32_t> m_Seen{0};
   FILE* m_pNetTxt = nullptr;

@@ -20,7 +20,8 @@ void CNetClient::ReportZoneOk(MsgHeader& h) {
 }
 
 int CNetClient::TakeMessage(MsgHeader& h) {
-  if (h.payload == nullptr) return 0;
+  // An empty queue is seen without taking the lock the receive thread fills it under.
+  if (h.payload == nullptr || m_RcvPkt.UsedCount() == 0) return 0;
   std::lock_guard<CriticalSection> lock(m_RecvLock);
   return m_RcvPkt.GetMessage(h);
 }
@@ -173,10 +174,7 @@ int CNetClient::PollGettingZoneInfo(MsgHeader& h) {
   char address[kWorldTextSize + 1];
   if (TakeZoneInfo(entry, address)) {
     m_ReplyLength = 0;
-    if (ConnectZone(address) < 0) {
-      Report(h, MSG_NET_ZONE_CONNECT_FAILED);
-      return 1;
-    }
+    if (ConnectZone(address) < 0) return ZoneConnectFailed(h);
     std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
     m_SendWatch.state = 0;
     m_RecvWatch.state = 0;
@@ -198,14 +196,18 @@ int CNetClient::PollGettingZoneInfo(MsgHeader& h) {
 
 int CNetClient::PollPlaying(MsgHeader& h) {
   if (m_AckTick != 0) {
-    std::lock_guard<CriticalSection> lock(m_SendLock);
     const uint32_t now = NowNonZero();
-    bool queued = false;
-    if (now - m_AckTick >= kAckPeriod) {
-      m_AckTick = now;
-      queued = m_SendPool.QueueAck() == 0;
+    // Nothing to do without a due acknowledgement or a packet awaiting its resend: seen
+    // without the lock the receive thread acknowledges under.
+    if (now - m_AckTick >= kAckPeriod || m_SendPool.MayHaveResends()) {
+      std::lock_guard<CriticalSection> lock(m_SendLock);
+      bool queued = false;
+      if (now - m_AckTick >= kAckPeriod) {
+        m_AckTick = now;
+        queued = m_SendPool.QueueAck() == 0;
+      }
+      if (m_SendPool.ResendDue() != 0 || queued) FlushSendQueue();
     }
-    if (m_SendPool.ResendDue() != 0 || queued) FlushSendQueue();
   }
   const int got = TakeMessage(h);
   if (got > 0) {
@@ -243,14 +245,15 @@ int CNetClient::PollZoning(MsgHeader& h) {
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
   if (got == 0 && TakeZoneInfo(entry, address)) {
-    if (ConnectZone(address) == 1) {
-      std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
+    const int rc = ConnectZone(address);
+    if (rc < 0) return ZoneConnectFailed(h);
+    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
+    if (rc == 1) {
       ReportZoneOk(h);
       std::lock_guard<CriticalSection> lock(m_SendLock);
       m_SendPool.QueueAck();
       return 1;
     }
-    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
   }
   return got > 0 ? 1 : 0;
 }
@@ -262,13 +265,10 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   char address[kWorldTextSize + 1];
   if (TakeZoneInfo(entry, address)) {
     const int rc = ConnectZone(address);
-    if (rc >= 0) std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
+    if (rc < 0) return ZoneConnectFailed(h);
+    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
     if (rc == 1) {
       ReportZoneOk(h);
-      return 1;
-    }
-    if (rc < 0) {
-      Report(h, MSG_NET_ZONE_CONNECT_FAILED);
       return 1;
     }
     return 0;
@@ -280,8 +280,20 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   return 0;
 }
 
+// A zone connect that failed is reported once, on this poll; the client is disconnected after it.
+int CNetClient::ZoneConnectFailed(MsgHeader& h) {
+  Report(h, MSG_NET_ZONE_CONNECT_FAILED);
+  SetState(STAT_DISCONNECTED);
+  m_ConnectFailReported = true;
+  return 1;
+}
+
 int CNetClient::PollAfter(MsgHeader& h, int result) {
   const int32_t state = m_State;
+  if (m_ConnectFailReported) {
+    m_ConnectFailReported = false;
+    return result;
+  }
   if (state == STAT_DISCONNECTED) {
     Report(h, MSG_NET_DISCONNECTED);
     return 1;

@@ -138,6 +138,23 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
     DropDatagram(DatagramErrorText(error), size > 0 ? data[0] : 0);
     return true;
   }
+  if (IsReliableFlags(header.flags) && header.sequence == 0) {
+    DropDatagram("reliable packet without a number", header.type);
+    return true;
+  }
+  if (header.type == PKT_DATA || header.type == PKT_DATA_ACK) {
+    // A message running past the body ends it: the whole messages before it are kept, and
+    // the number and acknowledgements are still taken.
+    const size_t start = header.type == PKT_DATA_ACK ? kAckBlockSize : 0;
+    const size_t whole = WholePackedMsgsEnd(m_RecvBody, length, start);
+    if (whole != length) {
+      ++m_Dropped;
+      GlobalNetLogStats().CountDropped();
+      LogLine("WARNING::COMMS:: Datagram of type %u cut to its whole messages: %u of %u body bytes\n", header.type,
+              static_cast<unsigned>(whole), static_cast<unsigned>(length));
+      length = whole;
+    }
+  }
   if (IsReliableFlags(header.flags)) {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     m_SendPool.NoteReceived(header.sequence);
@@ -219,7 +236,12 @@ void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, siz
   {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     average = m_SendPool.ProcessAcks(body);
-    m_SendPool.QueueAck();
+    // One waiting acknowledgement packet is enough: while the game does not send, packets
+    // queued one per arrival would take every send slot. The waiting one is sent first when
+    // the new block would no longer name one of its numbers.
+    const CNetSendPool::AckRefresh refresh = m_SendPool.RefreshAck();
+    if (refresh == CNetSendPool::kWouldDrop) FlushSendQueue();
+    if (refresh != CNetSendPool::kRefreshed) m_SendPool.QueueAck();
   }
   if (m_RttLeft > 0) {
     m_RttSum += average;

@@ -174,14 +174,18 @@ int CNetClient::BindUdp() {
 }
 
 int CNetClient::ConnectZone(const char* address) {
-  SetState(STAT_CONNECTING_TO_ZONE);
-  if (address != nullptr) {
-    if (std::strcmp(address, m_szZoneAddress) == 0) return 1;
-    const uint32_t addr = inet_addr(address);
+  uint32_t addr = 0;
+  if (address != nullptr && std::strcmp(address, m_szZoneAddress) != 0) {
+    // Checked before anything changes, so a bad address leaves no half-made connection.
+    addr = inet_addr(address);
     if (addr == INADDR_NONE || addr == INADDR_ANY) {
       LogLine("ERROR::COMMS:: Zone address \"%s\" is not a dotted IPv4 address\n", address);
       return -1;
     }
+  }
+  SetState(STAT_CONNECTING_TO_ZONE);
+  if (address != nullptr) {
+    if (std::strcmp(address, m_szZoneAddress) == 0) return 1;
     {
       std::lock_guard<CriticalSection> lock(m_SendLock);
       m_SendPool.Reset();

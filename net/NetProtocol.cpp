@@ -199,6 +199,7 @@ const char* DatagramErrorText(DatagramError e) {
     case DatagramError::kBodyTooLong: return "body longer than 1532 bytes";
     case DatagramError::kBadCompression: return "body fails to decompress";
     case DatagramError::kBadMessages: return "a message runs past the body";
+    case DatagramError::kShortAckBlock: return "acknowledgement block cut short";
     case DatagramError::kBadPort: return "zone port too short";
     case DatagramError::kBadZoneInfo: return "zone information of wrong size or count";
   }
@@ -228,26 +229,26 @@ DatagramError DecodeDatagram(const uint8_t* data, size_t size, PacketHeader& hea
   return DatagramError::kNone;
 }
 
-bool CheckPackedMsgs(const uint8_t* body, size_t bodyLength, size_t offset) {
+size_t WholePackedMsgsEnd(const uint8_t* body, size_t bodyLength, size_t offset) {
   while (offset < bodyLength) {
-    if (bodyLength - offset < kPackedMsgHeader) return false;
+    if (bodyLength - offset < kPackedMsgHeader) break;
     const size_t m = platform::LoadU16LE(body + offset);
-    offset += kPackedMsgHeader;
-    if (m > bodyLength - offset) return false;
-    offset += m;
+    if (m > bodyLength - offset - kPackedMsgHeader) break;
+    offset += kPackedMsgHeader + m;
   }
-  return offset == bodyLength;
+  return offset;
+}
+
+bool CheckPackedMsgs(const uint8_t* body, size_t bodyLength, size_t offset) {
+  return offset <= bodyLength && WholePackedMsgsEnd(body, bodyLength, offset) == bodyLength;
 }
 
 DatagramError CheckZoneBody(const PacketHeader& header, const uint8_t* body, size_t bodyLength) {
   ZoneInfo info;
   switch (header.type) {
     case PKT_ZONE_PORT: return bodyLength < 2 ? DatagramError::kBadPort : DatagramError::kNone;
-    case PKT_DATA_ACK:
-      return bodyLength < kAckBlockSize || !CheckPackedMsgs(body, bodyLength, kAckBlockSize)
-                 ? DatagramError::kBadMessages
-                 : DatagramError::kNone;
-    case PKT_DATA: return CheckPackedMsgs(body, bodyLength, 0) ? DatagramError::kNone : DatagramError::kBadMessages;
+    // Data bodies are not refused for their messages: the whole ones that fit are kept.
+    case PKT_DATA_ACK: return bodyLength < kAckBlockSize ? DatagramError::kShortAckBlock : DatagramError::kNone;
     case PKT_ZONE_INFO:
       return ParseZoneInfo(body, bodyLength, info) ? DatagramError::kNone : DatagramError::kBadZoneInfo;
     default: return DatagramError::kNone;

@@ -230,6 +230,7 @@ enum class DatagramError {
   kBodyTooLong,
   kBadCompression,
   kBadMessages,   // a PackedMsg header or message runs past the body
+  kShortAckBlock, // PKT_DATA_ACK shorter than its acknowledgement block
   kBadPort,       // PKT_ZONE_PORT without its 16-bit port
   kBadZoneInfo,   // PKT_ZONE_INFO not 264 bytes or its count above 64
 };
@@ -240,6 +241,8 @@ DatagramError DecodeDatagram(const uint8_t* data, size_t size, PacketHeader& hea
                              size_t& bodyLength);
 // True when PackedMsg records from `offset` fill the body exactly, none running past its end.
 bool CheckPackedMsgs(const uint8_t* body, size_t bodyLength, size_t offset);
+// End of the whole PackedMsg records from `offset` that fit the body (`offset` when none does).
+size_t WholePackedMsgsEnd(const uint8_t* body, size_t bodyLength, size_t offset);
 // Checks a decoded body against what its packet type needs before anything reads it.
 DatagramError CheckZoneBody(const PacketHeader& header, const uint8_t* body, size_t bodyLength);
 

@@ -4,6 +4,7 @@
 #include "net/NetLog.h"
 #include "platform/sys/Sys.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,7 @@ void CNetSendPool::Reset() {
   m_RingCursor = 0;
   m_NextSequence = 1;
   std::memset(m_InFlight, 0, sizeof m_InFlight);
+  ResendListChanged();
 }
 
 NetPacket* CNetSendPool::AllocPacket() {
@@ -128,6 +130,22 @@ int CNetSendPool::QueueAck() {
   return 0;
 }
 
+CNetSendPool::AckRefresh CNetSendPool::RefreshAck() {
+  NetPacket* waiting = nullptr;
+  for (NetPacket* p = m_pQueueHead; p != nullptr && waiting == nullptr; p = p->next) {
+    if (p->header.type == PKT_DATA_ACK && p->sendCount == 0) waiting = p;
+  }
+  if (waiting == nullptr) return kNoneWaiting;
+  uint8_t entries[kAckBlockSize];
+  AckEntries(entries);
+  for (size_t i = 0; i < kAckBlockSize; ++i) {
+    const uint8_t n = waiting->body[i];
+    if (n != 0 && std::find(entries, entries + kAckBlockSize, n) == entries + kAckBlockSize) return kWouldDrop;
+  }
+  std::memcpy(waiting->body, entries, kAckBlockSize);
+  return kRefreshed;
+}
+
 void CNetSendPool::InsertBefore(NetPacket* p, NetPacket* before) {
   p->next = before;
   p->prev = before->prev;
@@ -157,6 +175,7 @@ void CNetSendPool::PacketSent(NetPacket* p) {
   p->sendTime = platform::GetTickCount();
   m_InFlight[p->header.sequence] = 1;
   Append(m_pResendHead, m_pResendTail, p);
+  ResendListChanged();
 }
 
 int CNetSendPool::ResendDue() {
@@ -165,6 +184,7 @@ int CNetSendPool::ResendDue() {
   if (platform::GetTickCount() - p->sendTime < p->resendTimeout) return 1;
   if (m_pStats != nullptr) m_pStats->CountResent();
   Unlink(m_pResendHead, m_pResendTail, p);
+  ResendListChanged();
   if (p->resendTimeout <= kGiveUpAbove) {
     InsertByClass(p);
     p->resendTimeout *= 2;
@@ -195,6 +215,7 @@ void CNetSendPool::NoteReceived(uint8_t sequence) {
 
 void CNetSendPool::Acknowledge(NetPacket* p) {
   Unlink(m_pResendHead, m_pResendTail, p);
+  ResendListChanged();
   m_InFlight[p->header.sequence] = 0;
   FreePacket(p);
 }

@@ -5,6 +5,7 @@
 
 #include "net/NetProtocol.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,11 @@ class CNetSendPool {
   int QueueControl(uint8_t type, const void* data, size_t length);
   // Queues a PKT_DATA_ACK with the last ten noted numbers; -1 when no slot is free.
   int QueueAck();
+  // Brings the block of an acknowledgement packet still waiting to be sent up to date, when
+  // the current entries still name every number it names. kNoneWaiting and kWouldDrop leave
+  // it unchanged (the caller sends the waiting one before queuing another).
+  enum AckRefresh { kRefreshed, kNoneWaiting, kWouldDrop };
+  AckRefresh RefreshAck();
 
   NetPacket* GetFirst() const { return m_pQueueHead; }
   // After a successful send of `p` (the queue head or any queued packet).
@@ -59,6 +65,8 @@ class CNetSendPool {
   // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.
   uint32_t ProcessAcks(const uint8_t block[kAckBlockSize]);
   bool ResendPending() const { return m_pResendHead != nullptr; }
+  // The same, readable without the lock (it may be a moment late).
+  bool MayHaveResends() const { return m_HasResends.load(std::memory_order_relaxed); }
 
   // Inspection.
   int FreeCount() const { return m_FreeTop; }
@@ -93,6 +101,8 @@ class CNetSendPool {
   uint32_t m_GivenUp = 0;
   uint8_t m_InFlight[256] = {};
   NetLogStats* m_pStats = nullptr;
+  std::atomic<bool> m_HasResends{false};
+  void ResendListChanged() { m_HasResends.store(m_pResendHead != nullptr, std::memory_order_relaxed); }
 };
 
 // The datagram of a packet as the flush sends it: header, then the body, LZO1X-1 compressed

@@ -3,9 +3,10 @@
 
 #include "platform/sys/Sys.h"
 
+#include <algorithm>
 #include <cstring>
 
-CRcvPkt::CRcvPkt() : m_Slots(kSlotCount) { Reset(); }
+CRcvPkt::CRcvPkt() : m_Slots(kSlotCount), m_SeenBodies(256 * kMaxBody) { Reset(); }
 
 void CRcvPkt::Reset() {
   m_FreeList = Queue{};
@@ -15,8 +16,8 @@ void CRcvPkt::Reset() {
   for (Queue& q : m_Queues) q = Queue{};
   m_pCurrent = nullptr;
   m_Used = 0;
-  for (Recent& r : m_Ring) r = Recent{};
-  m_RingCursor = 1;
+  m_Arrivals = 0;
+  std::memset(m_Seen, 0, sizeof m_Seen);
 }
 
 int CRcvPkt::QueueIndex(int cls) {
@@ -29,25 +30,36 @@ int CRcvPkt::QueueIndex(int cls) {
   }
 }
 
-bool CRcvPkt::SeenRecently(uint8_t sequence, uint32_t crc) const {
-  for (const Recent& r : m_Ring) {
-    if (r.sequence == sequence && r.crc == crc) return true;
+bool CRcvPkt::AcceptReliable(const RcvSlot& s, uint32_t& readOffset) {
+  const uint8_t n = s.header.sequence;
+  uint8_t* recorded = m_SeenBodies.data() + static_cast<size_t>(n) * kMaxBody;
+  ++m_Arrivals;
+  if (m_Seen[n] && m_Arrivals - m_SeenAt[n] <= kRecordSpan) {
+    const uint32_t before = m_SeenLength[n];
+    if (std::memcmp(recorded, s.body, std::min(before, s.bodyLength)) == 0) {
+      // Still in the sender's hands: the record lives on from this copy.
+      m_SeenAt[n] = m_Arrivals;
+      if (s.bodyLength <= before) return false;  // the same packet, or an earlier shorter copy
+      readOffset = std::max(readOffset, before);  // grown: only what was added
+    }
+    // A body that differs is a new packet under a reused number.
   }
-  return false;
+  m_Seen[n] = true;
+  m_SeenAt[n] = m_Arrivals;
+  m_SeenLength[n] = static_cast<uint16_t>(s.bodyLength);
+  std::memcpy(recorded, s.body, s.bodyLength);
+  return true;
 }
 
 int CRcvPkt::QueuePacket(uint32_t readOffset) {
   RcvSlot* s = m_pWrite;
   if (s == nullptr) return -1;
-  if (IsReliableFlags(s->header.flags)) {
-    const uint32_t crc = m_Crc.Compute(s->body, s->bodyLength);
-    if (SeenRecently(s->header.sequence, crc)) return 1;
-    m_Ring[m_RingCursor] = Recent{s->header.sequence, crc};
-    m_RingCursor = (m_RingCursor + 1) % kRingSize;
-  }
   const int cls = ClassOfFlags(s->header.flags);
   const int index = QueueIndex(cls);
   if (index < 0) return -1;
+  // Number 0 is no reliable number; such a packet is not judged (the receive thread drops
+  // reliable data numbered 0 before it gets here).
+  if (IsReliableFlags(s->header.flags) && s->header.sequence != 0 && !AcceptReliable(*s, readOffset)) return 1;
   s->readOffset = readOffset;
   m_Queues[index].Push(s);
   if (cls == 1) {

@@ -1,11 +1,12 @@
 // The receive queue of the zone connection: 1000 slots allocated once, one first-in first-out
-// queue per packet class, a ring of the 100 last reliable packets for duplicates, and the
-// message reader. Not locked itself: the owner holds the receive-queue lock around every call.
+// queue per packet class, a window of recent reliable numbers for duplicates, and the message
+// reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
 
 #include "engine/core/Crc32.h"
 #include "net/NetProtocol.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct RcvSlot {
 class CRcvPkt {
  public:
   static constexpr int kSlotCount = 1000;
-  static constexpr int kRingSize = 100;
+  // Reliable packets received after which a number's record lapses. A sender reuses a
+  // number only after going round all 255; a late resend arrives well within this many.
+  static constexpr uint32_t kRecordSpan = 160;
 
   CRcvPkt();
   CRcvPkt(const CRcvPkt&) = delete;
@@ -30,18 +33,23 @@ class CRcvPkt {
   // The slot the receive thread fills next; null when every slot is in use.
   RcvSlot* WriteSlot() const { return m_pWrite; }
   // Queues the filled write slot: 0 queued, 1 duplicate (the slot stays the write slot),
-  // -1 dropped (no slot, or a class without a queue).
+  // -1 dropped (no slot, or a class without a queue). A reliable number already received
+  // with a body that the new one extends (a resend the sender added messages to) is queued
+  // from the end of the earlier body, so only the new messages are read.
   int QueuePacket(uint32_t readOffset);
   // Next message into `out` (payload buffer of kMaxMsgLength bytes): 0 none, 1 a message with
   // more in its packet, 2 the message that finished its packet.
   int GetMessage(MsgHeader& out);
-  int UsedCount() const { return m_Used; }
+  // Readable without the lock: 0 means nothing is queued or being read.
+  int UsedCount() const { return m_Used.load(std::memory_order_relaxed); }
 
  private:
   RcvSlot* Dequeue();
   void Release(RcvSlot* slot);
   void TakeNext();
-  bool SeenRecently(uint8_t sequence, uint32_t crc) const;
+  // Judges a reliable packet by its number; false for a duplicate, else true with
+  // `readOffset` moved past messages already delivered.
+  bool AcceptReliable(const RcvSlot& s, uint32_t& readOffset);
 
   struct Queue {
     RcvSlot* head = nullptr;
@@ -67,17 +75,19 @@ class CRcvPkt {
 
   std::vector<RcvSlot> m_Slots;
   CCrc32 m_Crc;
-  // A reliable number with the CRC of its body: after 255 packets the zone reuses numbers,
-  // so only a byte-identical copy counts as a duplicate.
-  struct Recent {
-    uint8_t sequence = 0;
-    uint32_t crc = 0;
-  };
-  Recent m_Ring[kRingSize] = {};
-  int m_RingCursor = 1;
+  // Per reliable number, the body it last came with and when (counted in reliable packets
+  // received). While that record stands, the same number with an equal body (or a shorter
+  // copy of it) is a duplicate, one that extends the body is a grown resend, and any other
+  // body is a new packet under a reused number.
+  uint32_t m_Arrivals = 0;
+  bool m_Seen[256] = {};
+  uint32_t m_SeenAt[256] = {};
+  uint16_t m_SeenLength[256] = {};
+  std::vector<uint8_t> m_SeenBodies;  // 256 * kMaxBody
+
   RcvSlot* m_pCurrent = nullptr;
   Queue m_Queues[4];  // classes 3, 1, 7, 5: the reading order
   Queue m_FreeList;
   RcvSlot* m_pWrite = nullptr;
-  int m_Used = 0;
+  std::atomic<int> m_Used{0};
 };

@@ -43,6 +43,7 @@ void ZoneToClient(benchmark::State& state, int cls) {
     state.SkipWithError("no zone connection");
     return;
   }
+  s.Zone().RecordDelivered(false);  // a copy of every datagram would grow without end
   CNetClient& c = s.Client();
   uint8_t buffer[kMaxMsgLength];
   uint8_t answer[8] = {};

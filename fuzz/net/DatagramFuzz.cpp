@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e != DatagramError::kNone || bodyLength > kMaxBody) continue;
     if (header.type != PKT_DATA && header.type != PKT_DATA_ACK) continue;
     const uint32_t offset = header.type == PKT_DATA_ACK ? kAckBlockSize : 0;
+    bodyLength = WholePackedMsgsEnd(body, bodyLength, offset);  // as the receive thread keeps it
     if (bodyLength <= offset) continue;
     RcvSlot* slot = queue->WriteSlot();
     if (slot == nullptr) continue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -484,10 +485,13 @@ TEST(NetClientTest, ControlMessagesBecomeControlPackets) {
   EXPECT_EQ(s.Client().Send(MsgHeader{MSG_QUIT_CANCEL, 0, nullptr}, 3), 0);
   EXPECT_EQ(s.Client().Send(MsgHeader{MSG_LOAD_PROGRESS, 0, nullptr}, 3), 0);
   EXPECT_EQ(s.Client().Send(MsgHeader{MSG_NET_CONTROL_61, 0, nullptr}, 3), 0);
-  for (int i = 0; i < 5; ++i) s.Step();
+  EXPECT_EQ(s.Client().Send(MsgHeader{MSG_QUIT_REQUEST, 0, nullptr}, 3), 0);
+  s.Step(0, 0);  // each went out at once: no poll, no time passed
   EXPECT_EQ(s.Zone().CountOf(PKT_QUIT_CANCEL), 1);
   EXPECT_EQ(s.Zone().CountOf(PKT_LOAD_PROGRESS), 1);
   EXPECT_EQ(s.Zone().CountOf(PKT_CONTROL_61), 1);
+  EXPECT_EQ(s.Zone().CountOf(PKT_LEAVE), 1);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);  // a quit request is the zone's to answer
 }
 
 TEST(NetClientTest, ZoneLeaveWithoutAnswerEndsAfterSixSeconds) {
@@ -756,13 +760,19 @@ TEST(NetClientTest, DuplicateOrEmptyDataAckStillAcknowledges) {
   EXPECT_EQ(s.Polled().size(), polled);
 }
 
+// Playing, with a zone that hears nothing and the client's reliable message 0x5001 (number 1)
+// sent just now.
+void SendOneUnheardReliable(NetSession& s) {
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Zone().SetSimulation(NetSimSettings{1.0, 0, 0, 0}, NetSimSettings{});
+  uint8_t b = 1;
+  ASSERT_EQ(s.Client().Send(MsgHeader{0x5001, 1, &b}, 3), 0);
+}
+
 TEST(NetClientTest, RoundTripEstimateStaysAt250UntilTheEleventhAcknowledgementPacket) {
   NetSession s;
-  ASSERT_TRUE(s.ReachPlaying());
+  ASSERT_NO_FATAL_FAILURE(SendOneUnheardReliable(s));
   CNetClient& c = s.Client();
-  s.Zone().SetSimulation(NetSimSettings{1.0, 0, 0, 0}, NetSimSettings{});  // the zone hears nothing
-  uint8_t b = 1;
-  ASSERT_EQ(c.Send(MsgHeader{0x5001, 1, &b}, 3), 0);  // reliable number 1, sent now
   s.Clock().Advance(40);
   Bytes block(kAckBlockSize, 0);
   block[0] = 1;
@@ -890,6 +900,297 @@ TEST(NetClientTest, PasswordNeverReachesTheLogs) {
   platform::SetLogSink(nullptr);
   platform::SetDebugSink(nullptr);
   EXPECT_EQ(logged.find(kTestPasswordForm), std::string::npos);
+}
+
+// ---- Shutting down while the zone keeps sending ----
+
+TEST(NetClientShutdownTest, DisconnectWhileTheReceiveThreadHandlesZoneInformationEndsShutDown) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  std::atomic<bool> inHandler{false};
+  // Holds the receive thread inside its handling of a zone-information packet until the
+  // client is shut down (or 300 ms have passed).
+  platform::SetDebugSink([&](const char* line) {
+    if (std::strncmp(line, "END OF ZONE", 11) != 0) return;
+    inHandler = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (c.GetState() != STAT_SHUTDOWN && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  s.Zone().SendPacket(PKT_ZONE_INFO, 90, 3, ZoneInfoBlock(1, 55));  // count 1: a transfer request
+  ASSERT_TRUE(s.StepUntil([&] { return inHandler.load(); }, 200, 0, 0));
+  c.Disconnect();
+  platform::SetDebugSink(nullptr);
+  EXPECT_EQ(c.GetState(), STAT_SHUTDOWN);
+  EXPECT_EQ(c.Start(), 0);
+  EXPECT_EQ(c.GetState(), STAT_RUNNING);
+}
+
+TEST(NetClientShutdownTest, DisconnectWhileTheZoneKeepsSendingThenStartWorks) {
+  for (int round = 0; round < 8; ++round) {
+    NetSession s(static_cast<uint32_t>(round + 1));
+    ASSERT_TRUE(s.ReachPlaying());
+    const platform::SockAddrIn client = s.Zone().ClientAddress();
+    std::atomic<bool> stop{false};
+    // Zone information (transfer requests), port answers and leaves, as fast as they go.
+    std::thread flood([&] {
+      platform::SOCKET out = platform::socket(platform::SOCK_DGRAM);
+      platform::bind(out, platform::MakeSockAddr(platform::inet_addr("127.0.0.1"), s.Zone().DataPort()));
+      uint8_t n = 1;
+      while (!stop) {
+        Bytes info{PKT_ZONE_INFO, n, 3, 0};
+        const Bytes block = ZoneInfoBlock(1, 60);
+        info.insert(info.end(), block.begin(), block.end());
+        const Bytes port{PKT_ZONE_PORT, 0, 1, 0, 0x9C, 0x40};
+        const Bytes leave{PKT_LEAVE, static_cast<uint8_t>(n + 1), 3, 0};
+        for (const Bytes* d : {static_cast<const Bytes*>(&info), &port, &leave}) platform::sendto(out, d->data(), static_cast<int>(d->size()), client);
+        n = static_cast<uint8_t>(n % 250 + 2);
+      }
+      platform::closesocket(out);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + round));
+    s.Client().Disconnect();
+    stop = true;
+    flood.join();
+    EXPECT_EQ(s.Client().GetState(), STAT_SHUTDOWN) << "round " << round;
+    EXPECT_EQ(s.Client().Start(), 0) << "round " << round;
+  }
+}
+
+// ---- Acknowledgements during a long frame ----
+
+TEST(NetClientTest, TenSecondStallWithTheZoneSendingLeavesRoomForReliableSends) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  // A scene load: no poll and no send for ten seconds while the zone's acknowledgement
+  // packets keep coming.
+  for (int n = 1; n <= 100; ++n) {
+    Bytes body(kAckBlockSize, 0);
+    const Bytes message = PackedMsg(static_cast<uint16_t>(0x4A00 + n), {static_cast<uint8_t>(n)});
+    body.insert(body.end(), message.begin(), message.end());
+    s.Zone().SendPacket(PKT_DATA_ACK, static_cast<uint8_t>(n), 3, body);
+    s.Step(100, 0);
+  }
+  uint8_t b = 1;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.Send(MsgHeader{static_cast<uint16_t>(0x5100 + i), 1, &b}, 3), 0) << i;
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().Messages().size() >= 5; }, 100, 10, 200));
+  EXPECT_EQ(s.Zone().Messages().back().id, 0x5104);
+  EXPECT_TRUE(s.Zone().ClientAcknowledged(100));
+  int delivered = 0;
+  for (const PolledMsg& m : s.Polled()) delivered += m.id > 0x4A00 && m.id <= 0x4A64 ? 1 : 0;
+  EXPECT_EQ(delivered, 100);
+}
+
+// ---- Damaged and doubtful data packets ----
+
+TEST(NetClientTest, DataPacketWithABadMessageLengthKeepsItsWholeMessagesNumberAndAcknowledgements) {
+  NetSession s;
+  ASSERT_NO_FATAL_FAILURE(SendOneUnheardReliable(s));
+  CNetClient& c = s.Client();
+  ASSERT_TRUE(c.HasUnacknowledged());
+  uint8_t b = 1;
+  const uint32_t dropped = c.DroppedDatagrams();
+  Bytes body(kAckBlockSize, 0);
+  body[0] = 1;
+  for (const Bytes& part : {PackedMsg(0x4601, {1}), PackedMsg(0x4602, {2, 3}), Bytes{40, 0, 0x03, 0x46, 9, 9}})
+    body.insert(body.end(), part.begin(), part.end());
+  s.Zone().SendPacket(PKT_DATA_ACK, 77, 3, body);
+  ASSERT_TRUE(s.StepUntilMessage(0x4602, 100, 10, 5));
+  for (int i = 0; i < 60; ++i) s.Step(10, 5);  // the acknowledgement packet it queued goes out
+  EXPECT_TRUE(s.Received(0x4601));
+  EXPECT_FALSE(s.Received(0x4603));
+  EXPECT_FALSE(c.HasUnacknowledged());  // its acknowledgement block was read
+  EXPECT_EQ(c.DroppedDatagrams(), dropped + 1);  // the cut is counted
+  // Its number was noted: the client's next acknowledgement names it, and the same packet
+  // again is a duplicate.
+  s.Zone().SetSimulation(NetSimSettings{}, NetSimSettings{});
+  s.Zone().SendPacket(PKT_DATA_ACK, 77, 3, body);
+  s.Clock().Advance(200);
+  ASSERT_EQ(c.Send(MsgHeader{0x5002, 1, &b}, 1), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().ClientAcknowledged(77); }, 50, 10, 5));
+  int copies = 0;
+  for (const PolledMsg& m : s.Polled()) copies += m.id == 0x4601 ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+}
+
+TEST(NetClientTest, ReliablePacketNumberedZeroIsDropped) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const uint32_t dropped = s.Client().DroppedDatagrams();
+  s.Zone().SendPacket(PKT_DATA, 0, 3, PackedMsg(0x4701, {1}));
+  s.Zone().SendPacket(PKT_DATA, 0, 7, PackedMsg(0x4702, {1}));
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x4703, {1}));  // unreliable: number 0 is right
+  ASSERT_TRUE(s.StepUntilMessage(0x4703, 100, 10, 5));
+  for (int i = 0; i < 5; ++i) s.Step(10, 5);
+  EXPECT_FALSE(s.Received(0x4701));
+  EXPECT_FALSE(s.Received(0x4702));
+  EXPECT_EQ(s.Client().DroppedDatagrams(), dropped + 2);
+}
+
+TEST(NetClientTest, ResendThatGrewDeliversOnlyItsNewMessages) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const Bytes first = PackedMsg(0x4801, {1});
+  Bytes grown = first;
+  for (const Bytes& part : {PackedMsg(0x4802, {2}), PackedMsg(0x4803, {3})}) grown.insert(grown.end(), part.begin(), part.end());
+  s.Zone().SendPacket(PKT_DATA, 40, 3, first);
+  ASSERT_TRUE(s.StepUntilMessage(0x4801, 100, 10, 5));
+  s.Zone().SendPacket(PKT_DATA, 40, 3, grown);
+  ASSERT_TRUE(s.StepUntilMessage(0x4803, 100, 10, 5));
+  s.Zone().SendPacket(PKT_DATA, 40, 3, first);  // a late copy of the first sending
+  s.Zone().SendPacket(PKT_DATA, 41, 3, PackedMsg(0x4804, {}));
+  ASSERT_TRUE(s.StepUntilMessage(0x4804, 100, 10, 5));
+  std::vector<uint16_t> ids;
+  for (const PolledMsg& m : s.Polled()) {
+    if (m.id >= 0x4801 && m.id <= 0x4804) ids.push_back(m.id);
+  }
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x4801, 0x4802, 0x4803, 0x4804}));
+}
+
+// ---- Zone connect failures ----
+
+struct BadZoneRow {
+  const char* name;
+  bool transfer;  // named for a zone transfer rather than at entering the world
+};
+void PrintTo(const BadZoneRow& r, std::ostream* os) { *os << r.name; }
+const BadZoneRow kBadZoneRows[] = {{"EnteringTheWorld", false}, {"ZoneTransfer", true}};
+class BadZoneAddressTest : public ::testing::TestWithParam<BadZoneRow> {};
+
+TEST_P(BadZoneAddressTest, AddressThatIsNotDottedReportsConnectFailedOnceThenDisconnected) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  auto badAddress = [](const LobbyRequest& r) {
+    if (r.command == LOBBY_ENTER_WORLD || r.command == LOBBY_ZONE_CHANGE)
+      return ReplyWith(LOBBY_ZONE_INFO, ZoneInfoReplyPayload("zone.example.net"));
+    return StandardWorld(r);
+  };
+  if (GetParam().transfer) {
+    ASSERT_TRUE(s.ReachPlaying());
+    s.World().SetScript(badAddress);
+    s.Zone().SendPacket(PKT_ZONE_INFO, 206, 3, ZoneInfoBlock(1, 61));
+  } else {
+    ReachLobby(s);
+    s.World().SetScript(badAddress);
+    ASSERT_EQ(c.EnterWorld(1), 0);
+  }
+  const int hellos = s.Zone().HelloCount();
+  s.Polled().clear();
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_CONNECT_FAILED, 2000, 10, 1));
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTED);
+  for (int i = 0; i < 20; ++i) s.Step(1000, 1);
+  int failures = 0;
+  for (const PolledMsg& m : s.Polled()) failures += m.id == MSG_NET_ZONE_CONNECT_FAILED ? 1 : 0;
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(s.Polled().back().id, MSG_NET_DISCONNECTED);
+  EXPECT_EQ(s.Zone().HelloCount(), hellos);  // no hello on a socket that was never made
+  EXPECT_EQ(c.GetState(), STAT_DISCONNECTED);
+  c.Disconnect();
+  EXPECT_EQ(c.Start(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BadZoneAddressTest, ::testing::ValuesIn(kBadZoneRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Routes and the receive queue ----
+
+TEST(NetClientTest, PcDataRequestIsFlushedAloneWithoutAcknowledgementResendOrFlushTick) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  uint8_t b = 1;
+  s.Zone().SetSimulation(NetSimSettings{1.0, 0, 0, 0}, NetSimSettings{});  // the zone hears nothing
+  ASSERT_EQ(c.Send(MsgHeader{0x5201, 1, &b}, 3), 0);  // a normal flush: the flush tick is now
+  s.Clock().Advance(2500);                            // its resend is due
+  s.Step(0, 0);
+  s.Zone().SetSimulation(NetSimSettings{}, NetSimSettings{});
+  const int acks = s.Zone().CountOf(PKT_DATA_ACK);
+  ASSERT_EQ(c.Send(MsgHeader{MSG_REQ_PC_DATA, 1, &b}, 1), 0);
+  s.Step(0, 0);
+  ASSERT_EQ(s.Zone().Messages().size(), 1u);  // at once, and alone
+  EXPECT_EQ(s.Zone().Messages()[0].id, MSG_REQ_PC_DATA);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), acks);  // no acknowledgement packet
+  // The flush tick was left 2.5 s back: the next normal message flushes at once, with its
+  // acknowledgement and the resend that is due.
+  ASSERT_EQ(c.Send(MsgHeader{0x5202, 1, &b}, 1), 0);
+  s.Step(0, 0);
+  ASSERT_EQ(s.Zone().Messages().size(), 3u);
+  EXPECT_EQ(s.Zone().Messages()[1].id, 0x5201);  // class 3 goes first
+  EXPECT_EQ(s.Zone().Messages()[2].id, 0x5202);
+  EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), acks + 1);
+}
+
+struct MotdRow {
+  const char* name;
+  uint16_t id;
+  uint8_t command;
+  Bytes expected;  // payload bytes after the account name
+};
+void PrintTo(const MotdRow& r, std::ostream* os) { *os << r.name; }
+const MotdRow kMotdRows[] = {
+    {"ListNew", MSG_REQ_MOTD_LIST_NEW, LOBBY_MOTD_LIST_NEW, {0x21}},
+    {"Messages", MSG_REQ_MOTD_MESSAGES, LOBBY_MOTD_MESSAGES, {0x21, 0x42}},
+};
+class MotdRequestTest : public ::testing::TestWithParam<MotdRow> {};
+
+TEST_P(MotdRequestTest, GoesToTheWorldServerWithItsPayloadBytesAndNotToTheZone) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const size_t before = s.World().Requests().size();
+  uint8_t payload[4] = {0x21, 0x42, 0x63, 0x84};
+  ASSERT_EQ(s.Client().Send(MsgHeader{GetParam().id, sizeof payload, payload}, 3), 0);
+  ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() > before; }, 2000, 0));
+  const LobbyRequest r = s.World().Requests().back();
+  EXPECT_EQ(r.command, GetParam().command);
+  ASSERT_EQ(r.payload.size(), kAccountNameSize + GetParam().expected.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.payload.data())), kServerAccount);
+  EXPECT_EQ(Bytes(r.payload.begin() + kAccountNameSize, r.payload.end()), GetParam().expected);
+  for (int i = 0; i < 10; ++i) s.Step(10, 5);
+  EXPECT_TRUE(s.Zone().Messages().empty());
+  EXPECT_EQ(s.Client().Send(MsgHeader{GetParam().id, 0, payload}, 3), -1);  // too short
+}
+INSTANTIATE_TEST_SUITE_P(Rows, MotdRequestTest, ::testing::ValuesIn(kMotdRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetClientTest, FlushReceivedDropsWhatWaitsAndLaterPacketsStillArrive) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  for (uint8_t n = 1; n <= 3; ++n) s.Zone().SendPacket(PKT_DATA, n, 3, PackedMsg(static_cast<uint16_t>(0x4900 + n), {n}));
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x4904, {}));
+  for (int i = 0; i < 5; ++i) s.Step(10, 0);  // taken by the receive thread, not read
+  s.Client().FlushReceived();
+  s.Zone().SendPacket(PKT_DATA, 4, 3, PackedMsg(0x4905, {}));
+  ASSERT_TRUE(s.StepUntilMessage(0x4905, 100, 10, 5));
+  for (uint16_t id = 0x4901; id <= 0x4904; ++id) EXPECT_FALSE(s.Received(id)) << id;
+}
+
+TEST(NetClientTest, ReceiveThreadSuspendsOnZoneDisconnectAndResumesAtTheNextZoneEntry) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  s.Zone().SendPacket(PKT_LEAVE, 1, 3, {});
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED, 100, 10, 5));
+  s.Step(100, 1);  // the thread reaches its suspension point
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const uint32_t seen = c.DatagramsSeen();
+  s.Zone().SendRaw(PackedMsg(0x4A01, {}));  // any datagram: nobody takes it now
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(c.DatagramsSeen(), seen);
+
+  // The next zone entry: the same zone server, which answers the hello repeated after 6 s.
+  s.Polled().clear();
+  ASSERT_EQ(c.EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 100, 500, 1));
+  EXPECT_GT(c.DatagramsSeen(), seen);
+  EXPECT_EQ(c.GetState(), STAT_PLAYING);
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x4A02, {}));
+  // The step helper's count of datagrams is off by the one sent while suspended: wait in
+  // real time.
+  for (int i = 0; i < 400 && !s.Received(0x4A02); ++i) {
+    s.Step(10, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(s.Received(0x4A02));
 }
 
 }  // namespace

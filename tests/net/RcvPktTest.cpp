@@ -69,16 +69,65 @@ TEST(RcvPktTest, ReliableDuplicateIsNotQueuedButUnreliableAlwaysIs) {
   EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{1, 2, 2}));
 }
 
-TEST(RcvPktTest, DuplicateRingRemembersOneHundredNumbers) {
+// Queues and reads reliable class-3 packets numbered from `first` on, `count` of them,
+// each with a body unique to its place in the run.
+void QueueRun(CRcvPkt& q, int first, int count, uint16_t tag) {
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  for (int i = 0; i < count; ++i) {
+    const int n = (first - 1 + i) % 255 + 1;
+    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(n), Packed(static_cast<uint16_t>(tag + i), {})), 0) << "number " << n;
+    q.GetMessage(h);
+  }
+}
+
+TEST(RcvPktTest, ResendIsADuplicateWellPastOneHundredNewerPackets) {
+  CRcvPkt q;
+  QueueRun(q, 1, 200, 0x1000);
+  EXPECT_EQ(Queue(q, 3, 70, Packed(0x1000 + 69, {})), 1);  // 131 packets later
+  EXPECT_EQ(Queue(q, 3, 70, Packed(0x1000 + 69, {})), 1);  // each copy renews the record
+  EXPECT_EQ(Queue(q, 3, 45, Packed(0x1000 + 44, {})), 1);  // 158 packets later
+  EXPECT_EQ(Queue(q, 3, 38, Packed(0x1000 + 37, {})), 0);  // 166 later: the record has lapsed
+}
+
+TEST(RcvPktTest, ResendFromBeforeTheNumbersWrappedIsADuplicate) {
+  CRcvPkt q;
+  QueueRun(q, 100, 201, 0x2000);  // 100..255, then 1..45
+  // 149 is "ahead" of 45 by serial arithmetic, but its record still stands.
+  EXPECT_EQ(Queue(q, 3, 149, Packed(0x2000 + 49, {})), 1);
+  EXPECT_EQ(Queue(q, 3, 46, Packed(0x2FFF, {})), 0);
+}
+
+TEST(RcvPktTest, NumbersReusedRoundAfterRoundWithEqualBodiesAreNew) {
   CRcvPkt q;
   uint8_t buffer[kMaxMsgLength];
   MsgHeader h{0, 0, buffer};
-  for (int i = 0; i < 101; ++i) {
-    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(1 + i), Packed(1, {})), 0);
+  for (int i = 0; i < 3 * 255; ++i) {
+    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(i % 255 + 1), Packed(0x77, {})), 0) << "packet " << i;
     q.GetMessage(h);
   }
-  EXPECT_EQ(Queue(q, 3, 2, Packed(1, {})), 1);   // 100 numbers back: still known
-  EXPECT_EQ(Queue(q, 3, 1, Packed(1, {})), 0);   // 101 back: forgotten
+  // With a few numbers lost before the sender comes round again.
+  QueueRun(q, 1, 200, 0x3000);
+  EXPECT_EQ(Queue(q, 3, 240, Packed(0x77, {})), 0);
+  EXPECT_EQ(Queue(q, 3, 240, Packed(0x77, {})), 1);
+}
+
+TEST(RcvPktTest, GrownResendDeliversOnlyTheAddedMessages) {
+  CRcvPkt q;
+  const Bytes first = Packed(0x10, {1});
+  const Bytes grown = Cat(first, Packed(0x11, {2}));
+  EXPECT_EQ(Queue(q, 3, 9, first), 0);
+  EXPECT_EQ(Queue(q, 3, 9, grown), 0);
+  EXPECT_EQ(Queue(q, 3, 9, first), 1);  // the earlier copy, late
+  EXPECT_EQ(Queue(q, 3, 9, grown), 1);
+  const Bytes grownAgain = Cat(grown, Packed(0x12, {3}));
+  EXPECT_EQ(Queue(q, 3, 9, grownAgain), 0);
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{0x10, 0x11, 0x12}));
+  // Behind an acknowledgement block the new part still starts after the earlier body.
+  const Bytes block(kAckBlockSize, 0);
+  EXPECT_EQ(Queue(q, 3, 10, Cat(block, Packed(0x20, {})), kAckBlockSize), 0);
+  EXPECT_EQ(Queue(q, 3, 10, Cat(Cat(block, Packed(0x20, {})), Packed(0x21, {})), kAckBlockSize), 0);
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{0x20, 0x21}));
 }
 
 TEST(RcvPktTest, ReusedNumberWithOtherContentsIsNotADuplicate) {

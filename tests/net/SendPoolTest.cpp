@@ -173,6 +173,28 @@ TEST(SendPoolAckTest, QueuedBlockCarriesTheLastTenNumbersZerosLeftOut) {
   EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), expected);
 }
 
+TEST(SendPoolAckTest, WaitingAcknowledgementPacketIsBroughtUpToDateWhileItLosesNoNumber) {
+  CNetSendPool pool;
+  uint8_t b = 1;
+  EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kNoneWaiting);
+  pool.NoteReceived(1);
+  ASSERT_EQ(pool.QueueAck(), 0);
+  ASSERT_EQ(pool.AddMessage(MsgHeader{0x10, 1, &b}, 1), 0);  // rides behind the block
+  for (uint8_t n = 2; n <= 10; ++n) {
+    pool.NoteReceived(n);
+    EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kRefreshed) << int(n);
+  }
+  ASSERT_EQ(Queue(pool).size(), 1u);
+  const NetPacket* p = pool.GetFirst();
+  EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(p->bodyLength, kAckBlockSize + 5);
+  pool.NoteReceived(11);  // 1 leaves the block: the waiting packet must go as it is
+  EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kWouldDrop);
+  EXPECT_EQ(p->body[0], 1);
+  SendAll(pool);
+  EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kNoneWaiting);  // a sent one is not touched
+}
+
 TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 15; ++n) pool.NoteReceived(n);  // the ring is full

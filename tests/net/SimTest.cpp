@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -18,51 +18,56 @@ using namespace hx::test;
 constexpr uint16_t kClientBase = 0x1000;
 constexpr uint16_t kZoneBase = 0x3000;
 
-// Message ids of the zone, per class, in the order their packets first reached the client
-// (later copies of a reliable packet are duplicates, as the client's ring of 100 sees them:
-// the same number with the same body).
+// Message ids of the zone, per class, in the order they first reached the client in any
+// datagram: the order in which each should be read once.
 std::map<int, std::vector<uint16_t>> FirstArrivalOrder(const std::vector<Bytes>& delivered) {
   std::map<int, std::vector<uint16_t>> order;
-  std::deque<Bytes> recent;  // number and body of the last 100 reliable packets
+  std::set<uint16_t> seen;
   std::vector<uint8_t> body(kMaxBody);
   for (const Bytes& d : delivered) {
     PacketHeader h;
     size_t length = 0;
     if (DecodeDatagram(d.data(), d.size(), h, body.data(), length) != DatagramError::kNone) continue;
     if (h.type != PKT_DATA && h.type != PKT_DATA_ACK) continue;
-    if (IsReliableFlags(h.flags)) {
-      Bytes key(1 + length);
-      key[0] = h.sequence;
-      std::copy_n(body.begin(), length, key.begin() + 1);
-      if (std::find(recent.begin(), recent.end(), key) != recent.end()) continue;
-      recent.push_back(key);
-      if (recent.size() > 100) recent.pop_front();
-    }
     size_t at = h.type == PKT_DATA_ACK ? kAckBlockSize : 0;
     while (at + 4 <= length) {
       const uint16_t m = platform::LoadU16LE(body.data() + at);
       const uint16_t id = platform::LoadU16LE(body.data() + at + 2);
-      if (id >= kZoneBase && id < kZoneBase + 0x1000) order[ClassOfFlags(h.flags)].push_back(id);
+      if (id >= kZoneBase && id < kZoneBase + 0x1000 && seen.insert(id).second) order[ClassOfFlags(h.flags)].push_back(id);
       at += 4 + m;
     }
   }
   return order;
 }
 
-class NetSimSeedTest : public ::testing::TestWithParam<uint32_t> {};
+struct SimRun {
+  uint32_t seed;
+  bool growResends;  // the zone adds new messages to packets waiting for their resend
+};
+void PrintTo(const SimRun& r, std::ostream* os) { *os << "seed " << r.seed << (r.growResends ? " growing" : ""); }
+
+std::vector<SimRun> SimRuns() {
+  std::vector<SimRun> runs;
+  for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, false});
+  for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, true});
+  return runs;
+}
+
+class NetSimSeedTest : public ::testing::TestWithParam<SimRun> {};
 
 TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPercentLoss) {
-  NetSession s(GetParam());
+  NetSession s(GetParam().seed);
   ASSERT_TRUE(s.ReachPlaying());
-  const NetSimSettings lossy{0.20, 0.02, 20, 40};
+  // 20% loss, 2% duplication, 4% of datagrams held back behind later ones.
+  const NetSimSettings lossy{0.20, 0.02, 20, 10, 0.04, 300};
   s.Zone().SetSimulation(lossy, lossy);
+  s.Zone().GrowResends(GetParam().growResends);
   CNetClient& c = s.Client();
-  constexpr int kEach = 300;
+  constexpr int kEach = 300;  // 150 reliable messages per class each way
   int sent = 0;
   for (int step = 0; step < 60000; ++step) {
-    // One reliable message each way every 100 ms: the 100 packets the duplicate ring
-    // remembers then span ten seconds of traffic, longer than all but the rarest resend chains.
-    if (sent < kEach && step % 10 == 0) {
+    // One reliable message each way every 50 ms.
+    if (sent < kEach && step % 5 == 0) {
       Bytes data(8 + sent % 50, static_cast<uint8_t>(sent));
       const int cls = sent % 2 == 0 ? 3 : 7;
       ASSERT_EQ(c.Send(MsgHeader{static_cast<uint16_t>(kClientBase + sent), static_cast<uint16_t>(data.size()), data.data()}, cls), 0);
@@ -75,6 +80,9 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPe
   ASSERT_EQ(c.GetState(), STAT_PLAYING);
   EXPECT_GT(s.Zone().SimulatedLosses(), 50u);
   EXPECT_GT(s.Zone().SimulatedDuplicates(), 0u);
+  if (GetParam().growResends) {
+    EXPECT_GT(s.Zone().GrownResends(), 0u);
+  }
 
   // Client to zone: each reliable message once, none lost unless given up.
   std::map<uint16_t, int> atZone;
@@ -85,7 +93,7 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPe
   // A given-up packet (logged and counted) takes its few messages with it; nothing else is lost.
   EXPECT_LE(kEach - atZone.size(), 10u * c.GivenUpPackets());
 
-  // Zone to client: each once, in first-arrival order within its class.
+  // Zone to client: each once, in first-arrival order within its class, none lost.
   std::map<int, std::vector<uint16_t>> got;
   std::map<uint16_t, int> atClient;
   for (const PolledMsg& m : s.Polled()) {
@@ -94,13 +102,17 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPe
     got[(m.id - kZoneBase) % 2 == 0 ? 3 : 7].push_back(m.id);
   }
   for (const auto& [id, n] : atClient) EXPECT_EQ(n, 1) << "message " << id;
-  EXPECT_LE(kEach - atClient.size(), 10u * s.Zone().GivenUp());
+  EXPECT_EQ(s.Zone().GivenUp(), 0u);
+  EXPECT_EQ(atClient.size(), static_cast<size_t>(kEach));
   const auto expected = FirstArrivalOrder(s.Zone().DeliveredToClient());
   EXPECT_EQ(got[3], expected.at(3));
   EXPECT_EQ(got[7], expected.at(7));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::Values(1u, 7u, 66u, 156u, 20261214u, 99991u));
+INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
+                         [](const auto& info) {
+                           return (info.param.growResends ? "Growing" : "Plain") + std::to_string(info.param.seed);
+                         });
 
 TEST(NetSimTest, PacketLostSevenTimesIsGivenUpLoggedAndCounted) {
   NetSession s(5);

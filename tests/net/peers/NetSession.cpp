@@ -131,7 +131,7 @@ void NetSession::DeliverNotices() {
 }
 
 void NetSession::WaitForReceiveThread() {
-  const uint32_t expected = static_cast<uint32_t>(m_zone.DeliveredToClient().size()) + m_extraToClient;
+  const uint32_t expected = static_cast<uint32_t>(m_zone.DeliveredCount()) + m_extraToClient;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (m_client->DatagramsSeen() + m_seenOffset < expected) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -5,7 +5,7 @@
 
 namespace hx::test {
 
-void NetSim::Offer(const std::vector<uint8_t>& datagram, uint32_t now) {
+void NetSim::Offer(std::vector<uint8_t> datagram, uint32_t now) {
   if (Chance() < m_settings.loss) {
     ++m_lost;
     return;
@@ -15,7 +15,8 @@ void NetSim::Offer(const std::vector<uint8_t>& datagram, uint32_t now) {
   for (int i = 0; i < copies; ++i) {
     uint32_t jitter = 0;
     if (m_settings.jitterMs > 0) jitter = std::uniform_int_distribution<uint32_t>(0, m_settings.jitterMs)(m_rng);
-    m_pending.push_back(Item{now + m_settings.delayMs + jitter, m_order++, datagram});
+    if (m_settings.reorder > 0.0 && Chance() < m_settings.reorder) jitter += m_settings.reorderMs;
+    m_pending.push_back(Item{now + m_settings.delayMs + jitter, m_order++, i + 1 < copies ? datagram : std::move(datagram)});
   }
 }
 

@@ -13,6 +13,8 @@ struct NetSimSettings {
   double duplicate = 0.0;    // chance it is delivered twice
   uint32_t delayMs = 0;      // fixed part of the delay
   uint32_t jitterMs = 0;     // random extra delay 0..jitter (reorders)
+  double reorder = 0.0;      // chance a datagram is held back by reorderMs, behind later ones
+  uint32_t reorderMs = 0;
 };
 
 class NetSim {
@@ -21,7 +23,7 @@ class NetSim {
   void SetSettings(NetSimSettings s) { m_settings = s; }
   // Offers a datagram at time `now`; it is lost, or waits for its delivery time (twice when
   // duplicated).
-  void Offer(const std::vector<uint8_t>& datagram, uint32_t now);
+  void Offer(std::vector<uint8_t> datagram, uint32_t now);
   // Datagrams due at `now`, in delivery-time order (ties in offer order).
   std::vector<std::vector<uint8_t>> TakeDue(uint32_t now);
   size_t Pending() const { return m_pending.size(); }

@@ -72,6 +72,7 @@ void ZonePeer::Pump(uint32_t now) {
   Receive(m_data, now);
   for (const Bytes& d : m_toZone.TakeDue(now)) Handle(d);
   m_pool.ResendDue();
+  PlaceWaiting();
   if (m_ackDue && m_pool.QueueAck() == 0) m_ackDue = false;
   FlushPool(now);
   for (Bytes& d : m_toClient.TakeDue(now)) {
@@ -79,17 +80,17 @@ void ZonePeer::Pump(uint32_t now) {
     const SOCKET from = d[0] == kFromHello ? m_hello : m_data;
     d.erase(d.begin());
     sendto(from, d.data(), static_cast<int>(d.size()), m_client);
-    m_delivered.push_back(std::move(d));
+    ++m_deliveredCount;
+    if (m_recordDelivered) m_delivered.push_back(std::move(d));
   }
 }
 
 void ZonePeer::FlushPool(uint32_t now) {
   while (NetPacket* p = m_pool.GetFirst()) {
-    Bytes d(1 + kPacketHeaderSize + LzoBound(kMaxBody));
-    d[0] = kFromData;
-    const size_t n = BuildZoneDatagram(*p, d.data() + 1, m_work.data());
-    d.resize(1 + n);
-    m_toClient.Offer(d, now);
+    uint8_t* out = m_datagram.data();
+    out[0] = kFromData;
+    const size_t n = BuildZoneDatagram(*p, out + 1, m_work.data());
+    m_toClient.Offer(Bytes(out, out + 1 + n), now);
     m_pool.PacketSent(p);
   }
 }
@@ -97,18 +98,46 @@ void ZonePeer::FlushPool(uint32_t now) {
 void ZonePeer::Answer(uint8_t type, const Bytes& body, bool fromHelloSocket) {
   Bytes d{fromHelloSocket ? kFromHello : kFromData, type, 0, 1, 0};
   for (uint8_t v_ : body) d.push_back(v_);
-  m_toClient.Offer(d, m_now);
+  m_toClient.Offer(std::move(d), m_now);
 }
 
 void ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
+  if (m_growResends && (cls == 3 || cls == 7)) {
+    m_waiting.push_back(ZoneMessage{id, data, cls});
+    return;
+  }
   MsgHeader h{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())};
   m_pool.AddMessage(h, cls);
+}
+
+// Places held messages: into a resend of their class back in the send queue when one has
+// room (its next datagram then carries a longer body under the same number), else as usual.
+void ZonePeer::PlaceWaiting() {
+  for (const ZoneMessage& m : m_waiting) {
+    const size_t need = m.data.size() + kPackedMsgHeader;
+    MsgHeader h{m.id, static_cast<uint16_t>(m.data.size()), const_cast<uint8_t*>(m.data.data())};
+    NetPacket* target = nullptr;
+    for (NetPacket* p = m_pool.GetFirst(); p != nullptr && target == nullptr; p = p->next) {
+      if (p->header.type == PKT_DATA && p->sendCount > 0 && p->Class() == m.cls && p->bodyLength + need <= kFillLimit)
+        target = p;
+    }
+    if (target == nullptr) {
+      m_pool.AddMessage(h, m.cls);
+      continue;
+    }
+    StoreU16LE(target->body + target->bodyLength, h.length);
+    StoreU16LE(target->body + target->bodyLength + 2, h.id);
+    std::copy(m.data.begin(), m.data.end(), target->body + target->bodyLength + kPackedMsgHeader);
+    target->bodyLength += static_cast<uint32_t>(need);
+    ++m_grown;
+  }
+  m_waiting.clear();
 }
 
 void ZonePeer::SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body) {
   Bytes d{kFromData, type, sequence, flags, 0};
   for (uint8_t v_ : body) d.push_back(v_);
-  m_toClient.Offer(d, m_now);
+  m_toClient.Offer(std::move(d), m_now);
 }
 
 void ZonePeer::SendRaw(const Bytes& datagram) {
@@ -138,7 +167,7 @@ void ZonePeer::HandleMessages(const uint8_t* body, size_t length, size_t offset,
 
 void ZonePeer::Handle(const Bytes& datagram) {
   PacketHeader h;
-  Bytes body(kMaxBody);
+  Bytes& body = m_body;
   size_t length = 0;
   if (DecodeDatagram(datagram.data(), datagram.size(), h, body.data(), length) != DatagramError::kNone) return;
   ++m_typeCounts[h.type];
@@ -162,6 +191,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   }
   switch (h.type) {
     case PKT_DATA_ACK:
+      for (size_t i = 0; i < kAckBlockSize && i < length; ++i) m_acked[body[i]] = m_acked[body[i]] || body[i] != 0;
       m_pool.ProcessAcks(body.data());
       HandleMessages(body.data(), length, kAckBlockSize, ClassOfFlags(h.flags));
       break;

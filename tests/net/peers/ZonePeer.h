@@ -4,6 +4,7 @@
 // test thread on the test's tick clock.
 #pragma once
 
+#include "net/Lzo.h"
 #include "net/NetSendPool.h"
 #include "platform/net/Net.h"
 #include "tests/net/peers/NetSim.h"
@@ -47,6 +48,11 @@ class ZonePeer {
 
   // Zone to client: a game message through the zone's send pool (class 3/7 reliable).
   void SendGameMessage(uint16_t id, const Bytes& data, int cls);
+  // From now on reliable messages wait for the next pump and join a packet of their class
+  // that is due for its resend, when one has room: the resend carries a longer body under
+  // the same number.
+  void GrowResends(bool on) { m_growResends = on; }
+  uint32_t GrownResends() const { return m_grown; }
   // A one-off packet with the given header fields and body (no resends), through the simulator.
   void SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body);
   // Datagram bytes straight to the client, past the simulator.
@@ -62,9 +68,14 @@ class ZonePeer {
   platform::SockAddrIn ClientAddress() const { return m_client; }
   bool ResendPending() const { return m_pool.ResendPending() || m_pool.GetFirst() != nullptr; }
   uint32_t GivenUp() const { return m_pool.GivenUpCount(); }
-  // Datagrams put on the client's wire, in order (after loss and duplication).
+  // Datagrams put on the client's wire, in order (after loss and duplication); kept only
+  // while recording is on (the default), counted always.
   const std::vector<Bytes>& DeliveredToClient() const { return m_delivered; }
+  size_t DeliveredCount() const { return m_deliveredCount; }
+  void RecordDelivered(bool on) { m_recordDelivered = on; }
   uint32_t DuplicatesDropped() const { return m_duplicates; }
+  // Numbers the client's acknowledgement blocks have named so far.
+  bool ClientAcknowledged(uint8_t sequence) const { return m_acked[sequence]; }
   uint32_t SimulatedLosses() const { return m_toZone.Lost() + m_toClient.Lost(); }
   uint32_t SimulatedDuplicates() const { return m_toZone.Duplicated() + m_toClient.Duplicated(); }
 
@@ -74,6 +85,7 @@ class ZonePeer {
   void HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls);
   void Answer(uint8_t type, const Bytes& body, bool fromHelloSocket);
   void FlushPool(uint32_t now);
+  void PlaceWaiting();
   bool SeenRecently(uint8_t sequence, const uint8_t* body, size_t length);
 
   platform::SOCKET m_hello = platform::INVALID_SOCKET;
@@ -96,7 +108,15 @@ class ZonePeer {
   int m_helloCount = 0;
   uint32_t m_lastTransferZone = 0;
   std::vector<Bytes> m_delivered;
+  size_t m_deliveredCount = 0;
+  bool m_recordDelivered = true;
+  Bytes m_body = Bytes(kMaxBody);  // decoded body of the datagram being handled
+  Bytes m_datagram = Bytes(1 + kPacketHeaderSize + LzoBound(kMaxBody));  // the one being built
   uint32_t m_duplicates = 0;
+  bool m_acked[256] = {};
+  bool m_growResends = false;
+  std::vector<ZoneMessage> m_waiting;
+  uint32_t m_grown = 0;
 };
 
 }  // namespace hx::test
