@@ -426,6 +426,11 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   EXPECT_EQ(pool.CreateNPCHandle(9, 0, transform), nullptr);
   EXPECT_EQ(pool.FreeCount(), pool.TotalCount());
   EXPECT_EQ(pool.Find(8), nullptr);
+  // Picking reads the statistics level and writes its detail lines to the engine log.
+  engine->m_StatisticsLevel = 2;
+  EXPECT_EQ(engine->StatisticsLevel(), 2);
+  EXPECT_EQ(engine->EngineLog(), &engine->Log());
+  engine->m_StatisticsLevel = 0;
   // Picking without a scene finds nothing.
   ObjectHandle* picked = reinterpret_cast<ObjectHandle*>(1);
   pool.PickObject(&picked);
@@ -440,10 +445,15 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
 TEST_F(EngineTest, SettingsFillTheRendererRequestTheAudioFlagsAndTheCaption) {
   dir.Write("setting.ini",
             "[Init]\r\nwindow=1\r\npixeldepth=32\r\nwidth=0\r\nTNL=0\r\ndisablemusic=1\r\nDisablePS=1\r\n"
-            "Name=Kelvane Test\r\ncontinueonerror=1\r\n");
+            "Name=Kelvane Test\r\ncontinueonerror=1\r\nStartTime=6\r\n");
   engine = std::make_unique<CBRG_Engine>();
   engine->SetSettingsPath(dir.File("setting.ini").c_str());
   EXPECT_EQ(engine->ReadSettings(), S_OK);
+  // The start hour waits for Init apart from the clock: a reading before Init is not 6 s late.
+  EXPECT_EQ(engine->DayClock().m_Offset, 0.0);
+  EXPECT_EQ(engine->DayClock().m_StartHours, 6.0);
+  engine->UpdateDayClock();
+  EXPECT_LT(engine->DayClock().m_TimeOfDay, 1.0f);
   const RendererConfig& request = engine->RendererRequest();
   EXPECT_EQ(request.backBufferFormat, 0);  // windowed: the desktop's format
   EXPECT_EQ(request.width, 640);
