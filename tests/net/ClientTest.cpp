@@ -412,6 +412,18 @@ TEST(NetClientTest, ZoneRefusingTheHelloReportsZoneFailOnEveryPoll) {
   EXPECT_EQ(s.Polled()[1].id, MSG_NET_ZONE_FAIL);
 }
 
+// The zone's answer taken during the hello wait counts as a received datagram.
+TEST(NetClientTest, HelloAnswerCountsAsReceived) {
+  NetSession s;
+  ReachLobby(s);
+  ASSERT_EQ(s.Client().ToggleNetLog("Hero", 1), 0);
+  s.Zone().Script().hello = ZoneScript::kRefuse;
+  ASSERT_EQ(s.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_FAIL));
+  EXPECT_EQ(GlobalNetLogStats().received.load(), 1u);
+  ASSERT_EQ(s.Client().ToggleNetLog("Hero", 1), 0);
+}
+
 TEST(NetClientTest, SilentZoneGetsSixMoreHellosThenConnectFailed) {
   NetSession s;
   ReachLobby(s);
