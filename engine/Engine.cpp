@@ -232,7 +232,7 @@ HRESULT CBRG_Engine::Init(platform::HWND window) {
     return E_FAIL;
   }
   m_Console.SetColours(0xFFFFFFFF, 0xFF00C5FF, 0x9000006E);
-  m_Console.LoadCommands("cmdlist.txt", &m_FileSystem);
+  m_Console.LoadCommands("cmdlist.txt", &m_FileSystem, &m_Log);
   m_Console.SetHandler(this);
 
   const uint32_t soundTick = platform::GetTickCount();
