@@ -335,7 +335,9 @@ HRESULT CBRG_TextureManager::CreateTexture(TextureRecord* record, int addToCache
   if (Failed(create(record->usage, pool, &texture)) || !texture) {
     LogPrintLevel(&g_RendererLog, 2, "ERROR:: Failed to create texture '%s' width=%d, height=%d, depth=%d\n",
                   record->name, record->width, record->height, record->depth);
-    Release(record);
+    // A new record goes; a record re-created after a reset stays with its holders and without
+    // a device texture, and the next reset tries again.
+    if (addToCache) Release(record);
     return E_FAIL;
   }
   record->texture = texture;
@@ -392,7 +394,7 @@ void CBRG_TextureManager::ReleaseForReset() {
 void CBRG_TextureManager::RecreateAfterReset() {
   for (PoolNode* node = m_Records.First(); node;) {
     auto* record = static_cast<TextureRecord*>(node->data);
-    node = node->next;  // a failed re-creation releases the record
+    node = node->next;
     if (!NeedsReset(*record) || record->texture) continue;
     if (Failed(CreateTexture(record, 0))) continue;
     if ((record->flags & TextureRecord::kSystemCopy) && record->systemCopy)

@@ -148,6 +148,28 @@ TEST_F(TextureManagerTest, ADefaultPoolTextureSurvivesAResetWithItsHolders) {
   EXPECT_FALSE(Manager().Holds(record));
 }
 
+// Out of video memory at a reset: the record stays with its holders and no device texture, and
+// the next reset with room makes it again.
+TEST_F(TextureManagerTest, TextureThatCannotBeRemadeAfterAResetKeepsItsRecord) {
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("big.tga", Tga32(64, 64)).c_str(), 9, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  Manager().FindOrLoad("big.tga", 9, 1, 0, 0);
+  ASSERT_EQ(record->refCount, 2);
+  platform::gfx::RecordingScript& script = d3d->Script();
+  const size_t budget = script.videoMemory;
+  script.videoMemory = 64 * 64 * 4 / 2;  // room for half the texture
+  renderer.ResetDevice();
+  EXPECT_TRUE(Manager().Holds(record));
+  EXPECT_EQ(record->texture, nullptr);
+  EXPECT_EQ(record->refCount, 2);
+  script.videoMemory = budget;
+  ASSERT_EQ(renderer.ResetDevice(), S_OK);
+  EXPECT_NE(record->texture, nullptr);
+  Manager().Release(record);
+  Manager().Release(record);
+  EXPECT_FALSE(Manager().Holds(record));
+}
+
 TEST_F(TextureManagerTest, BadAndMissingFilesLeaveNoRecord) {
   hx::test::RendererLogCapture log;
   const uint32_t before = Manager().Count();
