@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <unordered_map>
 
@@ -63,6 +64,8 @@ class CBRG_TextureManager {
   TextureRecord* LoadOther(const char* path, const uint8_t* data, uint32_t size, int32_t flags, uint32_t skipLevels,
                            int noSkip);
   platform::HRESULT LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size);
+  platform::HRESULT CreateLevelsTexture(TextureRecord* record, uint32_t width, uint32_t height,
+                                        const std::vector<std::vector<uint8_t>>& chain, platform::gfx::D3DFORMAT format);
   platform::HRESULT LoadExpandedDxt(TextureRecord* record, const uint8_t* data, uint32_t size, uint32_t skipLevels,
                                     int noSkip);
   platform::HRESULT CreateFilledTexture(TextureRecord* record, const DecodedImage& image, uint32_t levels,

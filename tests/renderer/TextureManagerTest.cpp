@@ -250,4 +250,48 @@ TEST_F(TextureManagerWithoutDxtTest, DxtImagesAreExpandedAtReducedSize) {
   EXPECT_EQ(whole->width, 128);
 }
 
+// Each level comes from the file's own blocks (not from filtering the top level); a file whose
+// lower levels are cut short is refused.
+TEST_F(TextureManagerWithoutDxtTest, DxtLevelsAreDecodedFromTheFileAndTruncatedLevelsRefused) {
+  RecordingScript script = RecordingScript::Default();
+  for (const char* code : {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"})
+    script.refusedFormats.push_back({0, hx::test::FourCC(code)});
+  ASSERT_EQ(Start(WindowedConfig(), script), S_OK);
+  ASSERT_EQ(renderer.CompressedSupport(), 0u);
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 16;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  dds.mipCount = 5;
+  const uint16_t colours[5] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F};  // red, green, blue, yellow, magenta
+  for (uint32_t level = 0; level < 5; ++level) {
+    const uint32_t blocks = std::max(1u, (16u >> level) / 4);
+    for (uint32_t i = 0; i < blocks * blocks; ++i) {
+      const std::vector<uint8_t> block = hx::test::SolidDxt1Block(colours[level]);
+      dds.data.insert(dds.data.end(), block.begin(), block.end());
+    }
+  }
+  TextureRecord* record =
+      renderer.TextureManager().FindOrLoad(dir.Write("levels.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->width, 16);
+  ASSERT_EQ(record->mipLevels, 5);
+  auto* texture = static_cast<Texture*>(record->texture);
+  // B, G, R, A of the first texel of each level.
+  const uint8_t expected[5][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}, {255, 0, 255}};
+  for (uint32_t level = 0; level < 5; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* texel = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(texel[0], expected[level][0]) << "level " << level;
+    EXPECT_EQ(texel[1], expected[level][1]) << "level " << level;
+    EXPECT_EQ(texel[2], expected[level][2]) << "level " << level;
+    texture->UnlockRect(level);
+  }
+  hx::test::RendererLogCapture log;
+  dds.data.resize(dds.data.size() - 4);  // the last level cut short
+  EXPECT_EQ(renderer.TextureManager().FindOrLoad(dir.Write("cut.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1),
+            nullptr);
+  EXPECT_TRUE(log.Contains("file shorter than its levels"));
+}
+
 }  // namespace
