@@ -155,8 +155,8 @@ void CBRG_BillboardBatch::Free() { FreeBatch(this); }
 void CBRG_BillboardBatch::AddFacing(const float centre[3], const float corners[8], float size, float alpha) {
   if (!m_pVertices || !m_pRenderer || m_Used >= m_Capacity || m_Used >= kMaxBillboardQuads) return;
   const bool onProcessor = (m_pRenderer->Flags() & CBRG_Renderer::kFlagNoVertexPrograms) != 0;
-  CBRG_Vector3 at(centre[0], centre[1], centre[2]);
-  if (onProcessor) TransformPoint(&at, m_pRenderer->ViewMatrix(), CBRG_Vector3(centre[0], centre[1], centre[2]));
+  CBRG_Vector3 at{centre[0], centre[1], centre[2]};
+  if (onProcessor) TransformPoint(&at, m_pRenderer->ViewMatrix(), CBRG_Vector3{centre[0], centre[1], centre[2]});
   // Truncated; out-of-range values are held to the byte (a float past int range has no cast).
   const float scaled = alpha * 255.0f;
   const auto alphaByte = static_cast<uint32_t>(scaled > 0.0f ? (scaled < 255.0f ? scaled : 255.0f) : 0.0f);

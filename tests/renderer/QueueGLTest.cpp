@@ -696,7 +696,7 @@ TEST_F(QueueGLTest, FacingBillboardDrawsTheSamePictureWithAndWithoutTheProgram) 
   view.Inverse(&inverse);
   // The world point that the view puts 2 units ahead.
   CBRG_Vector3 centre;
-  TransformPoint(&centre, inverse, CBRG_Vector3(0.0f, 0.0f, 2.0f));
+  TransformPoint(&centre, inverse, CBRG_Vector3{0.0f, 0.0f, 2.0f});
   const float at[3] = {centre.x, centre.y, centre.z};
   // Frame-table order: (left, bottom), (left, top), (right, top), (right, bottom).
   const float corners[8] = {0, 1, 0, 0, 1, 0, 1, 1};
