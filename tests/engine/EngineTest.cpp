@@ -151,10 +151,28 @@ const CapsCase kCapsCases[] = {
      "->ERROR: 3D Device, Does not support MipMap Texture\n"},
     {"argb", [](RecordingScript& s) { s.refusedFormats.push_back({0, platform::gfx::D3DFMT_A8R8G8B8}); },
      "->ERROR: 3D Device, Does not support D3DFMT_A8R8G8B8 texture format\n"},
+    {"xrgb", [](RecordingScript& s) { s.refusedFormats.push_back({0, platform::gfx::D3DFMT_X8R8G8B8}); },
+     "->ERROR: 3D Device, Does not support D3DFMT_X8R8G8B8 texture format\n"},
+    {"nullReference", [](RecordingScript& s) { s.adapters[0].halCaps.DeviceType = platform::gfx::D3DDEVTYPE_NULLREF; },
+     "->ERROR: 3D Device is a NULLREFERENCE\n"},
     {"stages", [](RecordingScript& s) { s.adapters[0].halCaps.MaxSimultaneousTextures = 1; }, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The destructor frees the handles, removes the scene and unloads both scene objects, then
+// writes its four lines in order as the engine log's last text.
+TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  UseFakeScenes();
+  const int landscapeUnloads = landscape.unloads, portalUnloads = portal.unloads;
+  const size_t startLog = EngineLog().size();
+  engine.reset();
+  const std::string tail = EngineLog().substr(startLog);
+  EXPECT_EQ(tail, "->Removing Sky...\n->Removing Characters...\n->Clearing Audio...\n->Engine Destructor Completed!\n");
+  EXPECT_GT(landscape.unloads, landscapeUnloads);
+  EXPECT_GT(portal.unloads, portalUnloads);
+}
 
 TEST_F(EngineTest, FrameStepDrawsThenCallsTheGameAndCapsTheStep) {
   ASSERT_EQ(StartRecording(), S_OK);
