@@ -26,6 +26,7 @@ class CBRG_DayClock {
 
   float m_TimeSpeed = 2000.0f;  // game seconds per real second
   double m_Offset = 0.0;        // real seconds added before scaling
+  double m_StartHours = 0.0;    // hour of the day the engine's start sets the clock to
   float m_TimeOfDay = 0.0f;     // 0 <= t < 86400
   uint32_t m_DayCounter = 0;
 

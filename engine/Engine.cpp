@@ -101,7 +101,7 @@ HRESULT CBRG_Engine::ReadSettings() {
   m_Renderer.SetFlags(flags);
   if (m_Settings.name[0] != '\0') CopyText(m_szCaption, sizeof(m_szCaption), m_Settings.name);
   m_DayClock.m_TimeSpeed = m_Settings.timeSpeed;
-  m_DayClock.m_Offset = m_Settings.startTime;  // hours until Init converts it
+  m_DayClock.m_StartHours = m_Settings.startTime;
   ApplyEngineSettings(m_Settings, m_RendererConfig);
   ReadSearchFolders(m_szSettingsPath, &m_FileSystem);
   return S_OK;
@@ -232,7 +232,7 @@ HRESULT CBRG_Engine::Init(platform::HWND window) {
     return E_FAIL;
   }
   m_Console.SetColours(0xFFFFFFFF, 0xFF00C5FF, 0x9000006E);
-  m_Console.LoadCommands("cmdlist.txt", &m_FileSystem);
+  m_Console.LoadCommands("cmdlist.txt", &m_FileSystem, &m_Log);
   m_Console.SetHandler(this);
 
   const uint32_t soundTick = platform::GetTickCount();
@@ -257,7 +257,7 @@ HRESULT CBRG_Engine::Init(platform::HWND window) {
   m_Moon.Place(kPi, kOrbitRadius);
   m_Sun.Update(0.0f);
   m_Moon.Update(0.0f);
-  m_DayClock.StartAt(m_DayClock.m_Offset);
+  m_DayClock.StartAt(m_DayClock.m_StartHours);
   m_Gamma = 0.5f;
   m_FrameTimer.Reset();
   if (m_Settings.disablePrecache == 0) m_Characters.PrecachePC();

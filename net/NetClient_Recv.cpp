@@ -89,6 +89,7 @@ void CNetClient::ReceiveThread() {
       const int n = ReceiveOne(buffer, &from, false);
       if (n == kFatal) return;
       if (n <= 0) continue;
+      GlobalNetLogStats().CountReceived();
       if (AcceptSender(from)) HandleHelloAnswer(buffer, static_cast<size_t>(n));
       ++m_Seen;
       if (m_State == STAT_ZONE_FAIL) return;
@@ -98,11 +99,8 @@ void CNetClient::ReceiveThread() {
       const int n = ReceiveOne(buffer, &from, true);
       if (n == kFatal) return;
       if (n <= 0) continue;
-      bool goOn = true;
-      if (AcceptSender(from)) {
-        GlobalNetLogStats().CountReceived();
-        goOn = HandleDatagram(buffer, static_cast<size_t>(n));
-      }
+      GlobalNetLogStats().CountReceived();
+      const bool goOn = AcceptSender(from) ? HandleDatagram(buffer, static_cast<size_t>(n)) : true;
       ++m_Seen;
       if (!goOn) return;
     }

@@ -55,10 +55,15 @@ void NetLogStats::SwitchOn(const char* name, uint32_t id) {
   platform::StrCopy(playerName, sizeof playerName, name != nullptr ? name : "");
   charId = id;
   startTime = static_cast<int64_t>(std::time(nullptr));
+  std::lock_guard<std::mutex> lock(m_CountLock);
+  resent = 0;
+  sent = 0;
+  received = 0;
   on = 1;
 }
 
 void NetLogStats::Clear() {
+  std::lock_guard<std::mutex> lock(m_CountLock);
   on = 0;
   resent = 0;
   sent = 0;

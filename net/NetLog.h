@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // Error locations recorded with a socket error.
@@ -42,9 +43,11 @@ struct NetLogStats {
   uint32_t charId = 0;
 
   bool IsOn() const { return on.load() != 0; }
-  void CountSent() { if (IsOn()) ++sent; }
-  void CountReceived() { if (IsOn()) ++received; }
-  void CountResent() { if (IsOn()) ++resent; }
+  // Each count is taken under the lock that switching on and clearing hold, so a count never
+  // lands after a clear: the counters are zero whenever the log is off.
+  void CountSent() { Count(sent); }
+  void CountReceived() { Count(received); }
+  void CountResent() { Count(resent); }
   // Given-up packets and refused datagrams are counted whether or not the log is on.
   void CountGivenUp() { ++givenUp; }
   void CountDropped() { ++dropped; }
@@ -55,6 +58,13 @@ struct NetLogStats {
   void SwitchOn(const char* name, uint32_t charId);
   // Clears everything but the given-up and dropped counts (the log is off).
   void Clear();
+
+ private:
+  void Count(std::atomic<uint32_t>& counter) {
+    std::lock_guard<std::mutex> lock(m_CountLock);
+    if (IsOn()) ++counter;
+  }
+  std::mutex m_CountLock;
 };
 
 NetLogStats& GlobalNetLogStats();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "renderer/Log.h"
 
@@ -49,6 +50,18 @@ HRESULT RefuseDds(const char* why) {
 
 }  // namespace
 
+HRESULT DxtLevelOffsets(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels, size_t size,
+                        std::vector<size_t>* offsets) {
+  offsets->clear();
+  size_t offset = kDdsHeaderSize;
+  for (uint32_t level = 0; level < levels; ++level) {
+    offsets->push_back(offset);
+    offset += DxtLevelBytes(format, MipLevelSize(width, level), MipLevelSize(height, level));
+    if (offset > size) return RefuseDds("file shorter than its levels");
+  }
+  return S_OK;
+}
+
 HRESULT CopyDxtLevel(Texture* texture, uint32_t level, D3DFORMAT format, const uint8_t* source,
                      uint32_t width, uint32_t height) {
   D3DLOCKED_RECT locked{};
@@ -75,14 +88,8 @@ HRESULT LoadDdsTexture(Device* device, const uint8_t* data, size_t size, Texture
   // A kept top level narrower than one block (when the file's is not) cannot be a DXT texture.
   while (skip > 0 && (skip >= fileLevels || (w >> skip) < std::min(w, 4u) || (h >> skip) < std::min(h, 4u))) --skip;
 
-  // Where each level starts, from the real level sizes; the kept levels must all be in the file.
-  size_t offset = kDdsHeaderSize;
-  size_t firstKept = 0;
-  for (uint32_t level = 0; level < fileLevels; ++level) {
-    if (level == skip) firstKept = offset;
-    offset += DxtLevelBytes(fileFormat, MipLevelSize(w, level), MipLevelSize(h, level));
-    if (offset > size) return RefuseDds("file shorter than its levels");
-  }
+  std::vector<size_t> starts;
+  if (Failed(DxtLevelOffsets(fileFormat, w, h, fileLevels, size, &starts))) return E_FAIL;
 
   const uint32_t keptWidth = w >> skip, keptHeight = h >> skip, keptLevels = fileLevels - skip;
   Texture* created = nullptr;
@@ -92,7 +99,7 @@ HRESULT LoadDdsTexture(Device* device, const uint8_t* data, size_t size, Texture
   *height = keptHeight;
   *levels = keptLevels;
   *format = fileFormat;
-  offset = firstKept;
+  size_t offset = starts[skip];
   for (uint32_t level = 0; level < keptLevels; ++level) {
     const uint32_t lw = MipLevelSize(keptWidth, level), lh = MipLevelSize(keptHeight, level);
     if (Failed(CopyDxtLevel(created, level, fileFormat, data + offset, lw, lh))) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/Gfx.h"
 
@@ -17,6 +18,11 @@ platform::HRESULT CheckDdsHeader(const uint8_t* data, size_t size, platform::gfx
 
 // Bytes of one DXT level: whole 4x4 blocks, at least one.
 size_t DxtLevelBytes(platform::gfx::D3DFORMAT format, uint32_t width, uint32_t height);
+
+// Where each of the image's levels starts in the file, from the real level sizes; E_FAIL with a
+// logged error when the file is shorter than its levels.
+platform::HRESULT DxtLevelOffsets(platform::gfx::D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels,
+                                  size_t size, std::vector<size_t>* offsets);
 
 // Creates a DXT texture from a DDS image leaving out `skip` top levels (fewer when that would
 // leave no level or a top level narrower than one 4x4 block) and copies the kept levels. A file too short for its levels is refused with a

@@ -45,7 +45,7 @@ HRESULT CBRG_Font::Load(const char* fontFile, const char* textureFile, const cha
     return E_FAIL;
   }
   platform::ByteReader reader(data, size);
-  m_CellHeight = reader.U32();
+  const uint32_t cellHeight = reader.U32();
   for (FontGlyph& glyph : m_Glyphs) {
     glyph.x = reader.U32();
     glyph.y = reader.U32();
@@ -56,6 +56,15 @@ HRESULT CBRG_Font::Load(const char* fontFile, const char* textureFile, const cha
   if (m_pTexture != nullptr) m_pRenderer->TextureManager().Release(m_pTexture);
   m_pTexture = m_pRenderer->TextureManager().FindOrLoad(textureFile, kFontTextureFlags, 1, 0, 0);
   if (m_pTexture == nullptr) return E_FAIL;
+  // A cell that cannot lay out a line (none, or taller than the texture) is refused here, before
+  // the console divides by its line height.
+  if (cellHeight == 0 || cellHeight > m_pTexture->height) {
+    LogPrint(&g_RendererLog, "ERROR: Font cell height %u is invalid (%s) !\n", cellHeight, fontFile);
+    m_pRenderer->TextureManager().Release(m_pTexture);
+    m_pTexture = nullptr;
+    return E_FAIL;
+  }
+  m_CellHeight = cellHeight;
   const auto width = static_cast<float>(m_pTexture->width);
   const auto height = static_cast<float>(m_pTexture->height);
   const auto cell = static_cast<float>(m_CellHeight);

@@ -13,6 +13,7 @@ using namespace platform;
 using namespace platform::gfx;
 
 namespace {
+constexpr uint32_t kBoneCountRegister = 26;
 constexpr uint32_t kFirstBoneRegister = 27;
 constexpr uint32_t kVertexRegisters = 256;
 
@@ -34,11 +35,18 @@ struct PointCandidate {
   float distanceSquared;
 };
 
-// Position, colour and attenuation registers of one point light.
-void PointLightRegisters(const D3DLIGHT9& light, float out[12]) {
+// The light's diffuse colour times the material's, as the fixed-function pipeline lights.
+D3DCOLORVALUE LitDiffuse(const D3DLIGHT9& light, const D3DMATERIAL9& material) {
+  return {light.Diffuse.r * material.Diffuse.r, light.Diffuse.g * material.Diffuse.g,
+          light.Diffuse.b * material.Diffuse.b, light.Diffuse.a * material.Diffuse.a};
+}
+
+// Position, colour and attenuation registers of one point light; the range in the last word.
+void PointLightRegisters(const D3DLIGHT9& light, const D3DMATERIAL9& material, float out[12]) {
+  const D3DCOLORVALUE diffuse = LitDiffuse(light, material);
   const float values[12] = {light.Position.x, light.Position.y, light.Position.z, light.Direction.x,
-                            light.Diffuse.r,  light.Diffuse.g,  light.Diffuse.b,  light.Diffuse.a,
-                            light.Attenuation0, light.Attenuation1, light.Attenuation2, 0.0f};
+                            diffuse.r,        diffuse.g,        diffuse.b,        diffuse.a,
+                            light.Attenuation0, light.Attenuation1, light.Attenuation2, light.Range};
   std::copy(values, values + 12, out);
 }
 
@@ -144,15 +152,21 @@ void CBRG_SkinningShader::Release() {
   m_pNoLight = nullptr;
 }
 
-void CBRG_SkinningShader::SetAmbient(bool plusMaterial) {
+const D3DMATERIAL9& CBRG_SkinningShader::CurrentMaterial() const {
+  const D3DMATERIAL9* material = m_pRenderer->StateCache().Material();
+  return material ? *material : m_pRenderer->DefaultMaterial();
+}
+
+// c14 as the fixed-function pipeline colours a lit vertex before its lights: the material's
+// emissive plus the ambient colour times the material's ambient, alpha the material's diffuse.
+void CBRG_SkinningShader::SetLitBase() {
   float ambient[4];
   ColourToFloats(m_pRenderer->StateCache().GetRenderState(D3DRS_AMBIENT), ambient);
-  if (plusMaterial) {
-    const D3DCOLORVALUE& material = m_pRenderer->DefaultMaterial().Ambient;
-    const float add[4] = {material.r, material.g, material.b, material.a};
-    for (int i = 0; i < 4; ++i) ambient[i] = std::min(ambient[i] + add[i], 1.0f);
-  }
-  SetConstants(14, ambient, 1);
+  const D3DMATERIAL9& material = CurrentMaterial();
+  const float base[4] = {material.Emissive.r + ambient[0] * material.Ambient.r,
+                         material.Emissive.g + ambient[1] * material.Ambient.g,
+                         material.Emissive.b + ambient[2] * material.Ambient.b, material.Diffuse.a};
+  SetConstants(14, base, 1);
 }
 
 VertexShader* CBRG_SkinningShader::ChooseProgram(const float* centre, int variant) {
@@ -162,6 +176,7 @@ VertexShader* CBRG_SkinningShader::ChooseProgram(const float* centre, int varian
     SetConstants(14, kOnes, 1);
     return m_pNoLight;
   }
+  const D3DMATERIAL9& material = CurrentMaterial();
   int directional = 0;
   PointCandidate candidates[8];
   int candidateCount = 0;
@@ -172,8 +187,9 @@ VertexShader* CBRG_SkinningShader::ChooseProgram(const float* centre, int varian
       const float dx = light.Direction.x, dy = light.Direction.y, dz = light.Direction.z;
       const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
       const float scale = length > 0.0f ? -1.0f / length : 0.0f;
+      const D3DCOLORVALUE diffuse = LitDiffuse(light, material);
       const float registers[8] = {dx * scale, dy * scale, dz * scale, light.Diffuse.r,
-                                  light.Diffuse.r, light.Diffuse.g, light.Diffuse.b, light.Diffuse.a};
+                                  diffuse.r,  diffuse.g,  diffuse.b,  diffuse.a};
       SetConstants(15 + 2 * static_cast<uint32_t>(directional), registers, 2);
       ++directional;
     } else if (light.Type == D3DLIGHT_POINT) {
@@ -184,26 +200,28 @@ VertexShader* CBRG_SkinningShader::ChooseProgram(const float* centre, int varian
     }
   }
   if (directional == 0 && candidateCount == 0) {
-    SetAmbient(false);
+    // The colour of a vertex lit by no light.
+    SetLitBase();
     return m_pNoLight;
   }
   float registers[12];
   if (directional > 0) {
+    // Slots this item does not use are cleared: an earlier draw's lights are gone.
+    if (directional == 1) SetConstants(17, kEmptyLightSlot, 2);
     if (candidateCount > 2) SortCandidates(candidates, candidateCount);
-    for (int k = 0; k < 2 && k < candidateCount; ++k) {
-      PointLightRegisters(*candidates[k].light, registers);
-      SetConstants(19 + 3 * static_cast<uint32_t>(k), registers, 3);
+    for (int k = 0; k < 2; ++k) {
+      if (k < candidateCount) PointLightRegisters(*candidates[k].light, material, registers);
+      SetConstants(19 + 3 * static_cast<uint32_t>(k), k < candidateCount ? registers : kEmptyLightSlot, 3);
     }
-    if (candidateCount == 1) SetConstants(22, kEmptyLightSlot, 3);
-    SetAmbient(true);
+    SetLitBase();
     return m_pDirectional[variant];
   }
   if (candidateCount > 4) SortCandidates(candidates, candidateCount);
   for (int k = 0; k < 4; ++k) {
-    if (k < candidateCount) PointLightRegisters(*candidates[k].light, registers);
+    if (k < candidateCount) PointLightRegisters(*candidates[k].light, material, registers);
     SetConstants(15 + 3 * static_cast<uint32_t>(k), k < candidateCount ? registers : kEmptyLightSlot, 3);
   }
-  SetAmbient(true);
+  SetLitBase();
   return m_pPoint[variant];
 }
 
@@ -220,6 +238,9 @@ void CBRG_SkinningShader::Bind(const CBRG_Matrix*, const float* centre, const Pr
   const uint64_t count = bones && table ? std::min<uint64_t>(params->words[3], room) : 0;
   for (uint64_t k = 0; k < count; ++k)
     SetConstants(kFirstBoneRegister + 3 * static_cast<uint32_t>(k), &bones[table[k]].m[0][0], 3);
+  // Bones sent (the programs clamp a vertex's bone slots below it) and bones per vertex.
+  const float boneCounts[4] = {static_cast<float>(count), static_cast<float>(variant + 1), 0.0f, 0.0f};
+  SetConstants(kBoneCountRegister, boneCounts, 1);
   SetConstants(0, kProgramConstant0, 1);
   const RenderDrawMemory& memory = m_pRenderer->Frame().memory;
   SetConstants(8, &memory.transposedTexture[0].m[0][0], 3);

@@ -12,6 +12,20 @@
 
 class CBRG_Renderer;
 
+// Vertex of a skinned item (FVF 0x352, 52 bytes): the colour holds the weights of the first bones
+// as bytes (red, green, blue; the variant's last bone takes the rest), `slots` the bone slots in
+// pairs (slot0 + 256 * slot1, slot2 + 256 * slot3), `uv1` stage 1's own coordinates.
+struct SkinnedVertex {
+  float position[3];
+  float normal[3];
+  uint32_t weights;
+  float uv0[2];
+  float uv1[2];
+  float slots[2];
+};
+static_assert(sizeof(SkinnedVertex) == 52);
+constexpr uint32_t kSkinnedVertexFvf = 0x352;
+
 // c0 of the vertex programs.
 constexpr float kProgramConstant0[4] = {1.0f, 0.5f, 0.0f, 765.01f};
 
@@ -66,6 +80,7 @@ class CBRG_BillboardShader : public CBRG_VertexShader {
   // The program through the state cache, c0.
   void Bind(const CBRG_Matrix* world, const float* centre, const ProgramParams* params) override;
   platform::gfx::VertexShader* Program() const { return m_pProgram; }
+  bool Loaded() const { return m_pProgram != nullptr; }
 
  private:
   platform::gfx::VertexShader* m_pProgram = nullptr;
@@ -84,10 +99,13 @@ class CBRG_SkinningShader : public CBRG_VertexShader {
   platform::gfx::VertexShader* Directional(int variant) const { return m_pDirectional[variant]; }
   platform::gfx::VertexShader* Point(int variant) const { return m_pPoint[variant]; }
   platform::gfx::VertexShader* NoLight() const { return m_pNoLight; }
+  // Every program was made (the load stops at the first that fails).
+  bool Loaded() const { return m_pNoLight != nullptr; }
 
  private:
   platform::gfx::VertexShader* ChooseProgram(const float* centre, int variant);
-  void SetAmbient(bool plusMaterial);
+  const platform::gfx::D3DMATERIAL9& CurrentMaterial() const;
+  void SetLitBase();
   platform::gfx::VertexShader* m_pPoint[kVariants] = {};
   platform::gfx::VertexShader* m_pDirectional[kVariants] = {};
   platform::gfx::VertexShader* m_pNoLight = nullptr;

@@ -11,6 +11,10 @@ using namespace platform;
 using namespace platform::gfx;
 
 namespace {
+constexpr int32_t kMaxBillboardQuads = 800;
+// Corner codes of a billboard quad's vertices (x, y, size).
+constexpr float kBillboardCorners[4][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+
 void FillQuadIndices(uint16_t* indices, int32_t capacity) {
   for (int32_t k = 0; k < capacity; ++k) {
     const auto base = static_cast<uint16_t>(4 * k);
@@ -114,10 +118,9 @@ void CBRG_QuadBatch::Free() { FreeBatch(this); }
 HRESULT CBRG_BillboardBatch::Create(const char* textureFile, const char* shaderFile, int32_t stageShader,
                                     int32_t capacity) {
   if (Failed(CreateArrays(this, textureFile, shaderFile, stageShader, capacity))) return E_FAIL;
-  static const float kCorners[4][3] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
   for (int32_t v = 0; v < capacity * 4; ++v) {
     m_pVertices[v].colour = 0xFFFFFFFF;
-    std::memcpy(m_pVertices[v].corner, kCorners[v % 4], sizeof(kCorners[0]));
+    std::memcpy(m_pVertices[v].corner, kBillboardCorners[v % 4], sizeof(kBillboardCorners[0]));
   }
   PrepareItem(&m_Item, *this, m_pVertices, m_pIndices, kBillboardVertexFvf);
   m_Material.Diffuse = {0.7f, 0.7f, 0.7f, 1.0f};
@@ -148,3 +151,28 @@ void CBRG_BillboardBatch::Submit() {
 }
 
 void CBRG_BillboardBatch::Free() { FreeBatch(this); }
+
+void CBRG_BillboardBatch::AddFacing(const float centre[3], const float corners[8], float size, float alpha) {
+  if (!m_pVertices || !m_pRenderer || m_Used >= m_Capacity || m_Used >= kMaxBillboardQuads) return;
+  const bool onProcessor = (m_pRenderer->Flags() & CBRG_Renderer::kFlagNoVertexPrograms) != 0;
+  CBRG_Vector3 at{centre[0], centre[1], centre[2]};
+  if (onProcessor) TransformPoint(&at, m_pRenderer->ViewMatrix(), CBRG_Vector3{centre[0], centre[1], centre[2]});
+  // Truncated; out-of-range values are held to the byte (a float past int range has no cast).
+  const float scaled = alpha * 255.0f;
+  const auto alphaByte = static_cast<uint32_t>(scaled > 0.0f ? (scaled < 255.0f ? scaled : 255.0f) : 0.0f);
+  BillboardVertex* quad = m_pVertices + 4 * m_Used;
+  for (int k = 0; k < 4; ++k) {
+    BillboardVertex& v = quad[k];
+    const float* code = kBillboardCorners[k];
+    v.position[0] = onProcessor ? at.x + size * code[0] : at.x;
+    v.position[1] = onProcessor ? at.y + size * code[1] : at.y;
+    v.position[2] = at.z;
+    v.corner[0] = code[0];
+    v.corner[1] = code[1];
+    v.corner[2] = onProcessor ? code[2] : size;
+    v.uv[0] = corners[2 * k];
+    v.uv[1] = corners[2 * k + 1];
+    v.colour = (v.colour & 0x00FFFFFFu) | (alphaByte << 24);
+  }
+  ++m_Used;
+}

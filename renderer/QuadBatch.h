@@ -85,6 +85,11 @@ class CBRG_BillboardBatch : public QuadBatchHead {
   // inverse view (no vertex programs) or turned by the billboard program.
   void Submit();
   void Free();
+  // A quad facing the camera at world `centre`, half size `size`, with the four (u, v) pairs of
+  // `corners` in vertex order; only the alpha bytes of the colours change (alpha x 255). Vertex
+  // k sits at the centre plus size times corner code k, on the processor (no vertex programs:
+  // in view space) and by the program alike, so both draw one picture. Nothing when full.
+  void AddFacing(const float centre[3], const float corners[8], float size, float alpha);
 
   RenderItem m_Item;
   BillboardVertex* m_pVertices = nullptr;

@@ -409,6 +409,11 @@ HRESULT CBRG_Renderer::Present(const RECT* sourceRect, const RECT* destRect, Win
 }
 
 HRESULT CBRG_Renderer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  // A negative corner or size has no viewport (as unsigned it would be a huge one).
+  if (x < 0 || y < 0 || width < 0 || height < 0) {
+    LogPrintLevel(RLog(), 2, "Failed to set Viewport!\n");
+    return E_FAIL;
+  }
   m_Viewport = {static_cast<DWORD>(x), static_cast<DWORD>(y), static_cast<DWORD>(width), static_cast<DWORD>(height),
                 m_Config.viewportMinZ, m_Config.viewportMaxZ};
   if (!m_pDevice || Failed(m_pDevice->SetViewport(&m_Viewport))) {
@@ -508,7 +513,9 @@ HRESULT CBRG_Renderer::SetRenderTarget(RenderTargetRecord* record) {
     if (Failed(hr)) {
       OutputDebugStringA(
           Format("ERROR:: Error changing Depth Stencil Surface! (%u)", static_cast<unsigned>(hr)).c_str());
-      if (saving && m_pSavedColour) m_pDevice->SetRenderTarget(0, m_pSavedColour);
+      // The colour surface goes back too, so that device and record keep agreeing.
+      Surface* previous = saving ? m_pSavedColour : m_pCurrentTarget->colourSurface;
+      if (previous) m_pDevice->SetRenderTarget(0, previous);
     }
   }
   if (Failed(hr)) {
@@ -539,7 +546,7 @@ void CBRG_Renderer::RestoreRenderTarget() {
 // ---- Screen grabs --------------------------------------------------------------------------
 
 std::unique_ptr<uint8_t[]> CBRG_Renderer::GrabFrontBuffer(uint32_t* width, uint32_t* height) {
-  if (!m_pDevice) return nullptr;
+  if (!m_pDevice || !width || !height) return nullptr;
   D3DDISPLAYMODE mode{};
   if (Failed(m_pDevice->GetDisplayMode(0, &mode)) || mode.Width == 0 || mode.Height == 0) return nullptr;
   Surface* surface = nullptr;

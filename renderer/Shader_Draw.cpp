@@ -109,8 +109,11 @@ void CBRG_Shader::BindItemStates(RenderQueueEntry* entry, DrawCursor& cursor) {
     }
   }
   SetItemTextures(item);
-  cursor.program = (entry->vertexProgram == kVertexProgramSkinning && m_pRenderer->SkinningShader()) ||
-                   (entry->vertexProgram == kVertexProgramBillboard && m_pRenderer->BillboardShader());
+  // A holder whose program files failed to load leaves the item to the fixed-function path.
+  const CBRG_SkinningShader* skinning = m_pRenderer->SkinningShader();
+  const CBRG_BillboardShader* billboard = m_pRenderer->BillboardShader();
+  cursor.program = (entry->vertexProgram == kVertexProgramSkinning && skinning && skinning->Loaded()) ||
+                   (entry->vertexProgram == kVertexProgramBillboard && billboard && billboard->Loaded());
   SetItemMatrices(entry, cursor.program);
   cache.SetMaterial(item.material ? item.material : &m_pRenderer->DefaultMaterial());
   if (entry->textureFactor != memory.textureFactor) {

@@ -47,6 +47,8 @@ class CBRG_StateCache {
   void SetTexture(platform::DWORD stage, platform::gfx::BaseTexture* texture);
   // Compares the pointer, not the contents.
   void SetMaterial(const platform::gfx::D3DMATERIAL9* material);
+  // The material last set, or none.
+  const platform::gfx::D3DMATERIAL9* Material() const { return m_pMaterial; }
   void LightEnable(platform::DWORD index, platform::BOOL enable);
   // Compares every field of the light.
   void SetLight(platform::DWORD index, const platform::gfx::D3DLIGHT9& light);

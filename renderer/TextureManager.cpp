@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/FileSystem.h"
 #include "engine/core/Tokens.h"
@@ -232,9 +233,15 @@ TextureRecord* CBRG_TextureManager::LoadOther(const char* path, const uint8_t* d
 // box-filtered mip chain.
 HRESULT CBRG_TextureManager::CreateFilledTexture(TextureRecord* record, const DecodedImage& image, uint32_t levels,
                                                  D3DFORMAT format) {
-  const std::vector<std::vector<uint8_t>> chain = BuildMipChain(image, levels);
-  record->width = static_cast<uint16_t>(image.width);
-  record->height = static_cast<uint16_t>(image.height);
+  return CreateLevelsTexture(record, image.width, image.height, BuildMipChain(image, levels), format);
+}
+
+// Creates the device texture (and the system copy with flag 8) with one level per entry of
+// `chain` (4 bytes a pixel, each level half the one before).
+HRESULT CBRG_TextureManager::CreateLevelsTexture(TextureRecord* record, uint32_t width, uint32_t height,
+                                                 const std::vector<std::vector<uint8_t>>& chain, D3DFORMAT format) {
+  record->width = static_cast<uint16_t>(width);
+  record->height = static_cast<uint16_t>(height);
   record->mipLevels = static_cast<uint16_t>(chain.size());
   record->format = format;
   record->depth = 32;
@@ -242,10 +249,10 @@ HRESULT CBRG_TextureManager::CreateFilledTexture(TextureRecord* record, const De
   for (int pass = 0; pass < (copy ? 2 : 1); ++pass) {
     Texture* texture = nullptr;
     const D3DPOOL pool = pass == 0 ? PoolFor(record->flags) : D3DPOOL_SYSTEMMEM;
-    if (Failed(m_pDevice->CreateTexture(image.width, image.height, record->mipLevels, 0, format, pool, &texture)))
+    if (Failed(m_pDevice->CreateTexture(width, height, record->mipLevels, 0, format, pool, &texture)))
       return E_FAIL;
     (pass == 0 ? record->texture : record->systemCopy) = texture;
-    uint32_t w = image.width, h = image.height;
+    uint32_t w = width, h = height;
     for (uint32_t level = 0; level < chain.size(); ++level) {
       if (Failed(FillTextureLevel(texture, chain[level].data(), w, h, level, 4))) return E_FAIL;
       w = std::max(1u, w / 2);
@@ -287,24 +294,27 @@ HRESULT CBRG_TextureManager::LoadExpandedDxt(TextureRecord* record, const uint8_
                                              uint32_t skipLevels, int noSkip) {
   D3DFORMAT format = 0;
   uint32_t width = 0, height = 0, levels = 0;
-  CheckDdsHeader(data, size, &format, &width, &height, &levels);
-  DecodedImage image;
-  if (!DecodeImageFile(data, size, &image)) return E_FAIL;
+  if (Failed(CheckDdsHeader(data, size, &format, &width, &height, &levels)) || width == 0 || height == 0)
+    return E_FAIL;
+  // Every level the file holds is decoded from its own blocks; a file short of them is refused.
+  levels = std::min(levels, FullMipLevels(width, height));
+  std::vector<size_t> offsets;
+  if (Failed(DxtLevelOffsets(format, width, height, levels, size, &offsets))) return E_FAIL;
   uint32_t lost = 0;
   if (!noSkip && skipLevels != 0xFFFFFFFFu && levels > 1) {
     const uint32_t shift = std::min(skipLevels + 1, 3u);
     if (width > 64 && height > 64) lost = shift;
     else if (width > 32 && height > 32) lost = 1;
+    lost = std::min(lost, levels - 1);
   }
-  if (lost > 0) {
-    // Level `lost` of the box-filtered chain is the top level scaled down.
-    std::vector<std::vector<uint8_t>> chain = BuildMipChain(image, lost + 1);
-    image.pixels = std::move(chain.back());
-    image.width = std::max(1u, image.width >> lost);
-    image.height = std::max(1u, image.height >> lost);
+  std::vector<std::vector<uint8_t>> chain;
+  const size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+  for (uint32_t level = lost; level < levels; ++level) {
+    const uint32_t w = MipLevelSize(width, level), h = MipLevelSize(height, level);
+    std::vector<uint8_t>& pixels = chain.emplace_back(static_cast<size_t>(w) * h * 4);
+    DecompressDxt(format, data + offsets[level], std::max<size_t>(1, (w + 3) / 4) * blockBytes, w, h, pixels.data());
   }
-  const uint32_t kept = levels > lost ? levels - lost : 1;
-  return CreateFilledTexture(record, image, kept, D3DFMT_A8R8G8B8);
+  return CreateLevelsTexture(record, MipLevelSize(width, lost), MipLevelSize(height, lost), chain, D3DFMT_A8R8G8B8);
 }
 
 // ---- Creation and release ----------------------------------------------------------------
@@ -335,7 +345,9 @@ HRESULT CBRG_TextureManager::CreateTexture(TextureRecord* record, int addToCache
   if (Failed(create(record->usage, pool, &texture)) || !texture) {
     LogPrintLevel(&g_RendererLog, 2, "ERROR:: Failed to create texture '%s' width=%d, height=%d, depth=%d\n",
                   record->name, record->width, record->height, record->depth);
-    Release(record);
+    // A new record goes; a record re-created after a reset stays with its holders and without
+    // a device texture, and the next reset tries again.
+    if (addToCache) Release(record);
     return E_FAIL;
   }
   record->texture = texture;
@@ -392,7 +404,7 @@ void CBRG_TextureManager::ReleaseForReset() {
 void CBRG_TextureManager::RecreateAfterReset() {
   for (PoolNode* node = m_Records.First(); node;) {
     auto* record = static_cast<TextureRecord*>(node->data);
-    node = node->next;  // a failed re-creation releases the record
+    node = node->next;
     if (!NeedsReset(*record) || record->texture) continue;
     if (Failed(CreateTexture(record, 0))) continue;
     if ((record->flags & TextureRecord::kSystemCopy) && record->systemCopy)

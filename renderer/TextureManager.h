@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <memory>
 #include <unordered_map>
 
@@ -42,13 +43,16 @@ class CBRG_TextureManager {
                                 uint32_t skipLevels, int noFind, int noSkip);
   // Creates the device texture of a record the caller filled (2D with flag 1, else cube with
   // flag 2); with addToCache the record is hashed and cached first (the manager then owns it).
-  // On failure the record is released (a cached record is deleted) and E_FAIL returned.
+  // On failure a new record is released (a cached record is deleted), a re-created one kept
+  // without a device texture, and E_FAIL returned.
   platform::HRESULT CreateTexture(TextureRecord* record, int addToCache);
   // Gives back one reference; the last one frees the texture and the record. A record the
   // manager does not hold is only logged.
   void Release(TextureRecord* record);
   void ReleaseAll();
   void ReleaseForReset();
+  // Creates the device textures the reset released; a record whose texture cannot be made is
+  // kept, with its holders, for the next reset.
   void RecreateAfterReset();
   // Estimated bytes of every texture.
   uint64_t GetMemoryUsage() const;
@@ -60,6 +64,8 @@ class CBRG_TextureManager {
   TextureRecord* LoadOther(const char* path, const uint8_t* data, uint32_t size, int32_t flags, uint32_t skipLevels,
                            int noSkip);
   platform::HRESULT LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size);
+  platform::HRESULT CreateLevelsTexture(TextureRecord* record, uint32_t width, uint32_t height,
+                                        const std::vector<std::vector<uint8_t>>& chain, platform::gfx::D3DFORMAT format);
   platform::HRESULT LoadExpandedDxt(TextureRecord* record, const uint8_t* data, uint32_t size, uint32_t skipLevels,
                                     int noSkip);
   platform::HRESULT CreateFilledTexture(TextureRecord* record, const DecodedImage& image, uint32_t levels,

@@ -40,7 +40,7 @@ def main():
             text = (template.replace("@VARIANT@", str(variant)).replace("@BONES@", str(variant + 1))
                     .replace("@LIGHTS@", lights).replace("@LIGHTING@", lighting))
             write("%s%u.vso" % (prefix, variant), True, text)
-    text = (template.replace("@VARIANT@", "nl").replace("@BONES@", "1").replace("@LIGHTS@", "ambient only")
+    text = (template.replace("@VARIANT@", "nl").replace("@BONES@", "int(c[26].y)").replace("@LIGHTS@", "no lights; bones per vertex from c26.y")
             .replace("@LIGHTING@", "  // no lights"))
     write("skinnnl.vso", True, text)
     write("bboard.vso", True, open(os.path.join(SRC, "bboard.glsl")).read())

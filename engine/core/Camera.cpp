@@ -21,7 +21,8 @@ constexpr float kWallLift = 5.0f;
 float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
 
 // Floor division, so odd and negative widths centre the range the same way.
-int32_t FloorHalf(int32_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+// floor(v / 2), in 64 bits: the most negative amplitude has no 32-bit negation.
+int64_t FloorHalf(int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 }  // namespace
 
@@ -106,11 +107,12 @@ float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix&
 
 void CBRG_Camera::ApplyShake(CBRG_Matrix* orientation) {
   if (m_shakeAmplitude == 0) m_shakeAmplitude = 1;
-  const int32_t half = FloorHalf(m_shakeAmplitude);
-  const int32_t r1 = platform::Rand15();
-  const int32_t r2 = platform::Rand15();
-  const int32_t oy = r1 % m_shakeAmplitude - half;
-  const int32_t ox = r2 % m_shakeAmplitude - half;
+  const int64_t amplitude = m_shakeAmplitude;
+  const int64_t half = FloorHalf(amplitude);
+  const int64_t r1 = platform::Rand15();
+  const int64_t r2 = platform::Rand15();
+  const int64_t oy = r1 % amplitude - half;
+  const int64_t ox = r2 % amplitude - half;
   CBRG_Matrix offset;
   offset.SetTranslation(static_cast<float>(ox), static_cast<float>(oy), 0.0f);
   *orientation = MatrixMultiply(offset, *orientation);

@@ -39,9 +39,11 @@ bool PointerTypesMatch(const ConsoleCommand& command) {
   return rule == nullptr || rule->index >= declared || command.paramTypes[rule->index] == rule->type;
 }
 
-// One command from the walk; false with *failed set on a bad or missing type (or a type the
-// command cannot take), false alone when the text ended before a name.
-bool ReadCommand(CBRG_TokenReader& walk, ConsoleCommand* command, bool* failed) {
+// One command from the walk; false with *failed set on a bad or missing type, false alone when
+// the text ended before a name. *unusable is set for a command whose pointer parameter has a
+// type it cannot take (the caller skips that record only).
+bool ReadCommand(CBRG_TokenReader& walk, ConsoleCommand* command, bool* failed, bool* unusable) {
+  *unusable = false;
   *command = ConsoleCommand{};
   if (!walk.Next()) return false;
   size_t n = 0;
@@ -61,10 +63,7 @@ bool ReadCommand(CBRG_TokenReader& walk, ConsoleCommand* command, bool* failed) 
     }
     if (i < 3) command->paramTypes[i] = code;
   }
-  if (!PointerTypesMatch(*command)) {
-    *failed = true;
-    return false;
-  }
+  *unusable = !PointerTypesMatch(*command);
   return true;
 }
 
@@ -84,12 +83,20 @@ void CBRG_CommandTable::Clear() {
   m_pHandler = nullptr;
 }
 
-platform::HRESULT CBRG_CommandTable::Parse(const char* text, uint32_t length) {
+platform::HRESULT CBRG_CommandTable::Parse(const char* text, uint32_t length, CBRG_Log* log) {
   std::vector<ConsoleCommand> commands;
   CBRG_TokenReader walk(text, length);
   ConsoleCommand command;
   bool failed = false;
-  while (commands.size() < kMaxCommands && ReadCommand(walk, &command, &failed)) commands.push_back(command);
+  bool unusable = false;
+  while (commands.size() < kMaxCommands && ReadCommand(walk, &command, &failed, &unusable)) {
+    if (!unusable) {
+      commands.push_back(command);
+    } else if (log != nullptr) {
+      log->Print("WARNING:: Command %s (%u) skipped: a parameter it passes on has the wrong type\n", command.name,
+                 command.id);
+    }
+  }
   if (failed) return platform::E_FAIL;
 
   std::stable_sort(commands.begin(), commands.end(), [](const ConsoleCommand& a, const ConsoleCommand& b) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/Log.h"
 #include "engine/core/NodePool.h"
 #include "platform/sys/Sys.h"
 
@@ -40,8 +41,9 @@ class CBRG_CommandTable {
   // The upper-cased first character; 0xFFFFFFFF for nullptr, 0 for an empty name.
   static uint32_t Hash(const char* name);
   // Parses a command list (not necessarily terminated) and installs it; E_FAIL, with no
-  // command installed, on an unknown type name or a missing type.
-  platform::HRESULT Parse(const char* text, uint32_t length);
+  // command installed, on an unknown type name or a missing type. A command whose pointer
+  // parameter is declared with another type is skipped alone, with a line to the log.
+  platform::HRESULT Parse(const char* text, uint32_t length, CBRG_Log* log = nullptr);
   // Drops every command and the handler.
   void Clear();
   // The command of that name (case-blind), or nullptr.

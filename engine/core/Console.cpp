@@ -128,10 +128,10 @@ void CBRG_Console::ListCommands() {
   OnChanged();
 }
 
-platform::HRESULT CBRG_Console::LoadCommands(const char* fileName, CBRG_FileSystem* fileSystem) {
+platform::HRESULT CBRG_Console::LoadCommands(const char* fileName, CBRG_FileSystem* fileSystem, CBRG_Log* log) {
   m_Commands.Clear();
   return LoadListFile(fileSystem, fileName,
-                      [this](const char* text, uint32_t length) { return m_Commands.Parse(text, length); });
+                      [this, log](const char* text, uint32_t length) { return m_Commands.Parse(text, length, log); });
 }
 
 platform::HRESULT CBRG_Console::ExecuteLine(const char* text) {

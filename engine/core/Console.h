@@ -56,8 +56,9 @@ class CBRG_Console {
   // One command line to a command record for the handler. 0 or a console result code.
   platform::HRESULT ExecuteLine(const char* text);
 
-  // Drops the commands and the handler, then loads the command list. 0 or E_FAIL.
-  platform::HRESULT LoadCommands(const char* fileName, CBRG_FileSystem* fileSystem);
+  // Drops the commands and the handler, then loads the command list (skipped records are
+  // reported to `log`). 0 or E_FAIL.
+  platform::HRESULT LoadCommands(const char* fileName, CBRG_FileSystem* fileSystem, CBRG_Log* log = nullptr);
   void SetHandler(CBRG_CommandHandler* handler) { m_Commands.SetHandler(handler); }
   CBRG_CommandTable& Commands() { return m_Commands; }
   const CBRG_CommandTable& Commands() const { return m_Commands; }

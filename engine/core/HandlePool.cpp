@@ -1,6 +1,7 @@
 // Handle blocks, buckets and picking.
 #include "engine/core/HandlePool.h"
 
+#include "engine/core/DebugPrintf.h"
 #include "engine/core/MathLib.h"
 
 struct CBRG_HandlePool::Block {
@@ -106,8 +107,20 @@ ObjectHandle* CBRG_HandlePool::CreateGameObjectHandle(uint32_t id, uint32_t list
   return handle;
 }
 
+bool CBRG_HandlePool::InUse(const ObjectHandle* handle) const {
+  for (CBRG_ListNode* node = m_pBuckets[handle->m_Id & (kBuckets - 1)].First(); node != nullptr; node = node->m_pNext)
+    if (node == handle) return true;
+  return false;
+}
+
 void CBRG_HandlePool::FreeHandle(ObjectHandle* handle) {
   if (handle == nullptr) return;
+  // A handle freed before (or one that is not this pool's) is not in its bucket: unlinking it
+  // would break the bucket and put the record on the free list twice.
+  if (!InUse(handle)) {
+    DebugPrintf("FreeHandle: handle %p (id %u) is not in use\n", static_cast<void*>(handle), handle->m_Id);
+    return;
+  }
   if (handle->m_pObject != nullptr) {
     if (handle->m_Type == kHandleGameObject) {
       if (m_pGameObjects != nullptr) m_pGameObjects->ReleaseObject(handle->m_pObject);

@@ -120,7 +120,8 @@ class CBRG_HandlePool {
   // nullptr for an index at or above the type count, a type without a model or a failed load.
   ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t listIndex, const CBRG_Matrix& transform,
                                        int32_t option);
-  // Releases the object through its manager and puts the handle at the head of the free list.
+  // Releases the object through its manager and puts the handle at the head of the free list;
+  // a handle that is not in use (freed already, or stale) is refused with a debug line.
   void FreeHandle(ObjectHandle* handle);
   // 0, or E_FAIL when no handle has the id.
   platform::HRESULT Delete(uint32_t id);
@@ -136,6 +137,7 @@ class CBRG_HandlePool {
   struct Block;
   ObjectHandle* TakeHandle();
   void GiveHandle(ObjectHandle* handle);
+  bool InUse(const ObjectHandle* handle) const;
   void Insert(ObjectHandle* handle);
   ObjectHandle* CreateCharacterHandle(uint32_t id, uint32_t type, uint32_t typeId, const CBRG_Matrix& transform);
   void LogPickedModel(uintptr_t sceneNode);

@@ -53,7 +53,9 @@ void ApplyToQuad(CBRG_UserShader& shader) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int initialised = InitMathLibrary();
   (void)initialised;
-  MemoryFileSystem fileSystem;
+  // One file system for the run: building one (index buckets, recycled read buffers) costs far
+  // more than parsing an input.
+  static MemoryFileSystem fileSystem;
   fileSystem.Set("fuzz.ush", data, size);
   CBRG_UserShader shader;
   if (shader.Parse(&fileSystem, "fuzz.ush") == platform::S_OK) ApplyToQuad(shader);

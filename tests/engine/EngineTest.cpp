@@ -151,10 +151,28 @@ const CapsCase kCapsCases[] = {
      "->ERROR: 3D Device, Does not support MipMap Texture\n"},
     {"argb", [](RecordingScript& s) { s.refusedFormats.push_back({0, platform::gfx::D3DFMT_A8R8G8B8}); },
      "->ERROR: 3D Device, Does not support D3DFMT_A8R8G8B8 texture format\n"},
+    {"xrgb", [](RecordingScript& s) { s.refusedFormats.push_back({0, platform::gfx::D3DFMT_X8R8G8B8}); },
+     "->ERROR: 3D Device, Does not support D3DFMT_X8R8G8B8 texture format\n"},
+    {"nullReference", [](RecordingScript& s) { s.adapters[0].halCaps.DeviceType = platform::gfx::D3DDEVTYPE_NULLREF; },
+     "->ERROR: 3D Device is a NULLREFERENCE\n"},
     {"stages", [](RecordingScript& s) { s.adapters[0].halCaps.MaxSimultaneousTextures = 1; }, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The destructor frees the handles, removes the scene and unloads both scene objects, then
+// writes its four lines in order as the engine log's last text.
+TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  UseFakeScenes();
+  const int landscapeUnloads = landscape.unloads, portalUnloads = portal.unloads;
+  const size_t startLog = EngineLog().size();
+  engine.reset();
+  const std::string tail = EngineLog().substr(startLog);
+  EXPECT_EQ(tail, "->Removing Sky...\n->Removing Characters...\n->Clearing Audio...\n->Engine Destructor Completed!\n");
+  EXPECT_GT(landscape.unloads, landscapeUnloads);
+  EXPECT_GT(portal.unloads, portalUnloads);
+}
 
 TEST_F(EngineTest, FrameStepDrawsThenCallsTheGameAndCapsTheStep) {
   ASSERT_EQ(StartRecording(), S_OK);
@@ -389,6 +407,87 @@ TEST_F(EngineTest, ConsoleCommandsReachTheEngineAndTheGame) {
   EXPECT_EQ(engine->Renderer().Queue().LayerStates(4)->fillMode, platform::gfx::D3DFILL_SOLID);
 }
 
+// The layer blocks the projection reset fills: layer 0, the default viewports of layers 2, 10
+// and 11, solid fill on 2..6, lighting off on 9 and 12.
+TEST_F(EngineTest, ProjectionResetFillsTheLayerBlocks) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->ResetProjection();
+  CBRG_RenderQueue& queue = engine->Renderer().Queue();
+  const LayerRenderStates& layer0 = *queue.LayerStates(0);
+  EXPECT_EQ(layer0.lightingMode, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(layer0.lightModes[i], 2) << "light " << i;
+  EXPECT_EQ(layer0.ambientMode, 1);
+  EXPECT_EQ(layer0.ambient, 0xFF000000u);
+  EXPECT_EQ(layer0.fillMode, platform::gfx::D3DFILL_SOLID);
+  EXPECT_EQ(layer0.cullModeMode, 1);
+  EXPECT_EQ(layer0.cullMode, platform::gfx::D3DCULL_CCW);
+  EXPECT_EQ(layer0.fogMode, 2);
+  for (int layer : {0, 2, 10, 11, 12}) {
+    EXPECT_EQ(queue.LayerStates(layer)->viewportMode, 2) << "layer " << layer;  // the default viewport
+  }
+  for (int layer = 2; layer <= 6; ++layer) {
+    EXPECT_EQ(queue.LayerStates(layer)->fillModeMode, 1) << "layer " << layer;
+    EXPECT_EQ(queue.LayerStates(layer)->fillMode, platform::gfx::D3DFILL_SOLID) << "layer " << layer;
+  }
+  for (int layer : {9, 12}) EXPECT_EQ(queue.LayerStates(layer)->lightingMode, 2) << "layer " << layer;
+  EXPECT_EQ(queue.LayerStates(12)->fogMode, 2);
+  EXPECT_EQ(queue.LayerStates(12)->fillMode, platform::gfx::D3DFILL_SOLID);
+}
+
+// The reflection pass: no scene refuses; with one, layer 0 culls clockwise, the scene culls with
+// the reflection mark and renders once, and the frame clears target and depth.
+TEST_F(EngineTest, SceneViewCullsClockwiseWithTheReflectionMark) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  CBRG_Matrix view;
+  view.SetTranslation(0, 10, 0);
+  EXPECT_EQ(engine->RenderSceneView(view), E_FAIL);
+  UseFakeScenes();
+  const uint8_t data[1] = {2};
+  ASSERT_EQ(engine->LoadScene("test.scn", data, 1), S_OK);
+  portal.clearColour = 0xFF123456;
+  portal.cullModes.clear();
+  const int rendersBefore = portal.renders;
+  Device()->ClearCalls();
+  ASSERT_EQ(engine->RenderSceneView(view), S_OK);
+  EXPECT_EQ(portal.cullModes, (std::vector<int32_t>{1}));
+  EXPECT_EQ(portal.renders, rendersBefore + 1);
+  EXPECT_EQ(engine->Renderer().Queue().LayerStates(0)->cullMode, platform::gfx::D3DCULL_CW);
+  EXPECT_EQ(engine->LODModels().m_ReflectionPass, 0);
+  const std::vector<std::string> clears = Device()->CallTexts({"Clear"});
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_NE(clears[0].find("0xFF123456"), std::string::npos) << clears[0];
+  EXPECT_NE(clears[0].find(", 0x3,"), std::string::npos) << clears[0];
+}
+
+// Free look off: mouse moves turn the camera by 0.01 a pixel; fixed free look ignores them.
+TEST_F(EngineTest, MouseLookTurnsTheCameraOnlyWithoutFixedFreeLook) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->OnMouseMove(nullptr, 100, 100);
+  const float pitch = engine->Camera().m_pitch, yaw = engine->Camera().m_yaw;
+  engine->OnMouseMove(nullptr, 110, 105);
+  EXPECT_NEAR(engine->Camera().m_pitch, pitch + 0.05f, 1e-5f);
+  EXPECT_NEAR(engine->Camera().m_yaw, yaw - 0.10f, 1e-5f);
+  engine->SetFreeLook(2);
+  EXPECT_EQ(engine->m_FreeLookMode, 2);
+  const float fixedPitch = engine->Camera().m_pitch;
+  engine->OnMouseMove(nullptr, 300, 300);
+  EXPECT_EQ(engine->Camera().m_pitch, fixedPitch);
+  // Any change while free look is on turns it off.
+  engine->SetFreeLook(1);
+  EXPECT_EQ(engine->m_FreeLookMode, 0);
+}
+
+TEST_F(EngineTest, CameraFollowToggleSwitchesOnlyOnChange) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  const bool before = (engine->Camera().m_flags & CBRG_Camera::kFollow) != 0;
+  engine->ToggleCameraFollow(before ? 0 : 1);
+  EXPECT_NE((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
+  engine->ToggleCameraFollow(before ? 0 : 1);
+  EXPECT_NE((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
+  engine->ToggleCameraFollow(before ? 1 : 0);
+  EXPECT_EQ((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
+}
+
 TEST_F(EngineTest, ConsoleKeysCycleTheStatesAndPageKeysScroll) {
   ASSERT_EQ(StartRecording(), S_OK);
   EXPECT_EQ(engine->Console().State(), kConsoleClosed);
@@ -426,6 +525,11 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   EXPECT_EQ(pool.CreateNPCHandle(9, 0, transform), nullptr);
   EXPECT_EQ(pool.FreeCount(), pool.TotalCount());
   EXPECT_EQ(pool.Find(8), nullptr);
+  // Picking reads the statistics level and writes its detail lines to the engine log.
+  engine->m_StatisticsLevel = 2;
+  EXPECT_EQ(engine->StatisticsLevel(), 2);
+  EXPECT_EQ(engine->EngineLog(), &engine->Log());
+  engine->m_StatisticsLevel = 0;
   // Picking without a scene finds nothing.
   ObjectHandle* picked = reinterpret_cast<ObjectHandle*>(1);
   pool.PickObject(&picked);
@@ -440,10 +544,15 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
 TEST_F(EngineTest, SettingsFillTheRendererRequestTheAudioFlagsAndTheCaption) {
   dir.Write("setting.ini",
             "[Init]\r\nwindow=1\r\npixeldepth=32\r\nwidth=0\r\nTNL=0\r\ndisablemusic=1\r\nDisablePS=1\r\n"
-            "Name=Kelvane Test\r\ncontinueonerror=1\r\n");
+            "Name=Kelvane Test\r\ncontinueonerror=1\r\nStartTime=6\r\n");
   engine = std::make_unique<CBRG_Engine>();
   engine->SetSettingsPath(dir.File("setting.ini").c_str());
   EXPECT_EQ(engine->ReadSettings(), S_OK);
+  // The start hour waits for Init apart from the clock: a reading before Init is not 6 s late.
+  EXPECT_EQ(engine->DayClock().m_Offset, 0.0);
+  EXPECT_EQ(engine->DayClock().m_StartHours, 6.0);
+  engine->UpdateDayClock();
+  EXPECT_LT(engine->DayClock().m_TimeOfDay, 1.0f);
   const RendererConfig& request = engine->RendererRequest();
   EXPECT_EQ(request.backBufferFormat, 0);  // windowed: the desktop's format
   EXPECT_EQ(request.width, 640);

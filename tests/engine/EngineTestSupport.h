@@ -64,7 +64,11 @@ class FakeScene : public CBRG_Scene {
     *flags = kClearTargetAndDepth;
   }
   void SetViewDistance(float distance) override { viewDistance = distance; }
+  void Cull(const CBRG_Matrix&, const CBRG_Frustum&, int32_t mode, uint32_t*) override { cullModes.push_back(mode); }
+  void Render() override { ++renders; }
   uint32_t clearColour = 0xFF000000;
+  std::vector<int32_t> cullModes;
+  int renders = 0;
   int loads = 0;
   int unloads = 0;
   float viewDistance = 0.0f;

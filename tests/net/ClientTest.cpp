@@ -6,6 +6,8 @@
 #include "platform/sys/Sys.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -411,6 +413,18 @@ TEST(NetClientTest, ZoneRefusingTheHelloReportsZoneFailOnEveryPoll) {
   s.Step();
   ASSERT_EQ(s.Polled().size(), 2u);
   EXPECT_EQ(s.Polled()[1].id, MSG_NET_ZONE_FAIL);
+}
+
+// The zone's answer taken during the hello wait counts as a received datagram.
+TEST(NetClientTest, HelloAnswerCountsAsReceived) {
+  NetSession s;
+  ReachLobby(s);
+  ASSERT_EQ(s.Client().ToggleNetLog("Hero", 1), 0);
+  s.Zone().Script().hello = ZoneScript::kRefuse;
+  ASSERT_EQ(s.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_FAIL));
+  EXPECT_EQ(GlobalNetLogStats().received.load(), 1u);
+  ASSERT_EQ(s.Client().ToggleNetLog("Hero", 1), 0);
 }
 
 TEST(NetClientTest, SilentZoneGetsSixMoreHellosThenConnectFailed) {
@@ -839,6 +853,41 @@ TEST_P(PlayingRouteTest, MessageGoesWhereItsIdSays) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, PlayingRouteTest, ::testing::ValuesIn(kRoutes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The two newer MOTD requests go to the world server but leave the last lobby command: their
+// replies are read as the mail request's before them.
+TEST(NetClientTest, NewerMotdRequestsLeaveTheLastLobbyCommand) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  s.World().SetScript([&](const LobbyRequest&) { return ReplyWith(LOBBY_OK); });
+  uint8_t mail[200] = {};
+  ASSERT_EQ(s.Client().Send(MsgHeader{MSG_SEND_MAIL, sizeof mail, mail}, 3), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_MAIL_SEND_OK, 2000, 0));
+  uint8_t args[2] = {5, 6};
+  for (uint16_t id : {MSG_REQ_MOTD_LIST_NEW, MSG_REQ_MOTD_MESSAGES}) {
+    SCOPED_TRACE(id);
+    const size_t before = s.World().Requests().size();
+    ASSERT_EQ(s.Client().Send(MsgHeader{id, sizeof args, args}, 3), 0);
+    ASSERT_TRUE(s.StepUntil([&] { return s.World().Requests().size() > before; }, 2000, 0));
+    EXPECT_EQ(s.World().Requests().back().command,
+              id == MSG_REQ_MOTD_LIST_NEW ? LOBBY_MOTD_LIST_NEW : LOBBY_MOTD_MESSAGES);
+    ASSERT_TRUE(s.StepUntilMessage(MSG_MAIL_SEND_OK, 2000, 0));
+  }
+}
+
+// "NetLog.txt" that cannot be opened: -1 and the log stays on; the next switch writes it.
+TEST(NetClientTest, NetLogThatCannotBeWrittenStaysOn) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  ASSERT_EQ(c.ToggleNetLog("Hero", 7), 0);
+  const std::string blocked = s.LogFolder() + "/NetLog.txt";
+  ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+  EXPECT_EQ(c.ToggleNetLog("Hero", 7), -1);
+  EXPECT_EQ(c.IsNetLogOn(), 1);
+  ASSERT_EQ(rmdir(blocked.c_str()), 0);
+  EXPECT_EQ(c.ToggleNetLog("Hero", 7), 0);
+  EXPECT_EQ(c.IsNetLogOn(), 0);
+}
 
 TEST(NetClientTest, NetLogWritesItsReportOnceSwitchedOff) {
   NetSession s;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 TEST(NetLogTest, ReportWithoutErrorHasThreeCountsAndNoErrorLines) {
@@ -55,6 +58,39 @@ TEST(NetLogTest, CountersGrowOnlyWhileOnAndOnlyWhenOnErrorsWait) {
   EXPECT_EQ(s.lastError.load(), 0u);
   s.RecordError(2, NETLOC_TCP_SEND, 0, false);
   EXPECT_EQ(s.lastError.load(), 2u);
+}
+
+TEST(NetLogTest, SwitchingOnStartsFromZeroCounts) {
+  NetLogStats s;
+  s.sent = 4;
+  s.received = 5;
+  s.resent = 6;
+  s.SwitchOn("Hero", 1);
+  EXPECT_EQ(s.sent.load(), 0u);
+  EXPECT_EQ(s.received.load(), 0u);
+  EXPECT_EQ(s.resent.load(), 0u);
+}
+
+// A counting thread never leaves a count behind a clear.
+TEST(NetLogTest, CountersAreZeroAfterEveryClearWhileAnotherThreadCounts) {
+  NetLogStats s;
+  std::atomic<bool> stop{false};
+  std::thread counter([&] {
+    while (!stop) {
+      s.CountReceived();
+      s.CountSent();
+    }
+  });
+  int stale = 0;
+  for (int i = 0; i < 20000; ++i) {
+    s.SwitchOn("Hero", 1);
+    s.Clear();
+    stale += s.received.load() != 0 || s.sent.load() != 0;
+  }
+  stop = true;
+  counter.join();
+  EXPECT_EQ(stale, 0);
+  EXPECT_EQ(s.received.load(), 0u);
 }
 
 TEST(NetLogTest, ErrorRecordedWhileOffReachesTheNextReport) {

@@ -61,6 +61,22 @@ TEST_P(FontSizeTest, WrongFileSizeIsRefused) {
 const BadSize kBadSizes[] = {{3075}, {3077}, {0 + 4}};
 INSTANTIATE_TEST_SUITE_P(Sizes, FontSizeTest, ::testing::ValuesIn(kBadSizes));
 
+class FontCellTest : public FontTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// A cell height of 0, one whose line height wraps (0xFFFFFFFE + 2), or one taller than the
+// 128-texel texture cannot lay out a line.
+TEST_P(FontCellTest, CellHeightThatCannotLayOutALineIsRefused) {
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  dir.Write("cell.fnt", hx::test::WriteFnt(GetParam(), hx::test::GridGlyphs(8, 6)));
+  hx::test::RendererLogCapture capture;
+  font.SetRenderer(&renderer);
+  EXPECT_EQ(font.Load("cell.fnt", "font.tga", "text.ush"), E_FAIL);
+  EXPECT_TRUE(capture.Contains("ERROR: Font cell height " + std::to_string(GetParam()) + " is invalid (cell.fnt) !"));
+  EXPECT_FALSE(font.IsLoaded());
+  EXPECT_EQ(font.CellHeight(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Heights, FontCellTest, ::testing::Values(0u, 0xFFFFFFFEu, 129u));
+
 TEST_F(FontTest, MissingFilesAreRefused) {
   ASSERT_EQ(Start(WindowedConfig()), S_OK);
   hx::test::RendererLogCapture capture;

@@ -153,7 +153,8 @@ TEST_P(SkinningChoiceTest, ChoosesTheProgramAndFillsTheLightSlots) {
   if (!row.lighting) {
     EXPECT_EQ(c14[0], 1.0f);
   } else if (row.program == 'n') {
-    EXPECT_FLOAT_EQ(c14[0], 0x33 / 255.0f);
+    // The default material: emissive 0.05 plus the ambient colour times an ambient of 1.
+    EXPECT_FLOAT_EQ(c14[0], 0.05f + 0x33 / 255.0f);
   }
   const int first = row.program == 'd' ? 19 : 15;
   for (size_t k = 0; k < row.firstXs.size(); ++k) {
@@ -199,6 +200,31 @@ TEST_F(ProgramsTest, ItemsOfAMissingProgramStillDraw) {
   });
   ASSERT_EQ(Device()->Draws().size(), 1u);
   EXPECT_FALSE(Device()->Draws()[0].vertexProgram);
+}
+
+// A holder whose file failed to load leaves its items wholly to the fixed-function draw: their
+// texture matrices reach the device.
+TEST_F(ProgramsTest, ItemOfAFailedProgramGetsItsTextureMatrixOnTheFixedPath) {
+  WritePrograms("bboard.vso");
+  ASSERT_NE(renderer.LoadVertexShaders(), S_OK);
+  ASSERT_NE(renderer.BillboardShader(), nullptr);
+  LoadTwoShaders();
+  CBRG_Matrix offset;
+  offset.m[2][0] = 0.5f;
+  std::vector<float> u;
+  Device()->SetDrawObserver([&](const DrawRecord& draw) {
+    D3DMATRIX texture{};
+    Device()->GetTransform(D3DTS_TEXTURE0, &texture);
+    if (!draw.vertexProgram) u.push_back(texture.m[2][0]);
+  });
+  Frame([&] {
+    renderer.PushTextureMatrix(0, offset);
+    renderer.SetVertexProgramKind(kVertexProgramBillboard);
+    renderer.Submit(Triangle(1));
+    renderer.SetVertexProgramKind(0);
+  });
+  Device()->SetDrawObserver(nullptr);
+  EXPECT_EQ(u, (std::vector<float>{0.5f}));
 }
 
 // c8..c10 hold texture matrix 0 transposed for each program item, also when a fixed-function

@@ -3,7 +3,10 @@
 // each program kind finds at draw time, and one picture of each program of the data set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <deque>
 #include <functional>
 #include <cstring>
@@ -97,7 +100,9 @@ class QueueGLTest : public RendererFixture {
         dir.Write("diffuse.shd", "name diffuse\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 "
                                  "alphaarg1 DIFFUSE )\n") +
         "\n" + dir.Write("textured.shd", "name textured\nstage ( " + textured + " )\n") + "\n" +
-        dir.Write("blur.shd", "name blur\n" + blur);
+        dir.Write("blur.shd", "name blur\n" + blur) + "\n" +
+        dir.Write("two.shd", "name two\nstage ( " + textured + " )\nstage ( magfilter POINT minfilter POINT mipfilter "
+                             "NONE colorop MODULATE colorarg1 TEXTURE colorarg2 CURRENT )\n");
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << dir.Read("BRGLog.txt");
     LayerRenderStates& states = *renderer.Queue().LayerStates(0);
     states.lightingMode = 2;
@@ -306,27 +311,34 @@ TEST_P(SkinningContractTest, ProgramFindsItsRegisters) {
 
   RegisterCheck check;
   check.Expect(0, kProgramConstant0);
+  // Light colours arrive times the default material's diffuse (0.5); attenuation .w the range.
   auto expectLight = [&](int reg, int index) {
     const D3DLIGHT9& l = states.lights[index];
     check.Expect(reg, l.Position.x, l.Position.y, l.Position.z, l.Direction.x);
-    check.Expect(reg + 1, l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a);
-    check.Expect(reg + 2, l.Attenuation0, l.Attenuation1, l.Attenuation2, 0.0f);
+    check.Expect(reg + 1, 0.5f * l.Diffuse.r, 0.5f * l.Diffuse.g, 0.5f * l.Diffuse.b, l.Diffuse.a);
+    check.Expect(reg + 2, l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Range);
   };
+  // The default material's emissive (0.05) plus the ambient colour times its ambient (1).
+  const float base[4] = {0x20 / 255.0f + 0.05f, 0x40 / 255.0f + 0.05f, 0x60 / 255.0f + 0.05f, 1.0f};
   if (!row.lighting) {
     check.Expect(14, 1, 1, 1, 1);
   } else if (row.directional) {
-    check.Expect(14, 1, 1, 1, 1);  // ambient plus the default material's ambient, at most 1
+    check.Expect(14, base);
     check.Expect(15, 0, 0, -1, 0.8f);
-    check.Expect(16, 0.8f, 0.6f, 0.4f, 1.0f);
+    check.Expect(16, 0.4f, 0.3f, 0.2f, 1.0f);
+    check.Expect(17, 0, 0, 0, 1);  // the second directional slot is cleared
+    check.Expect(18, 0, 0, 0, 1);
     expectLight(19, 1);
     for (int r = 22; r <= 24; ++r) check.Expect(r, 0, 0, 0, 1);
   } else {
-    check.Expect(14, 1, 1, 1, 1);
+    check.Expect(14, base);
     expectLight(15, 1);
     expectLight(18, 2);
     expectLight(21, 3);
-    for (int r = 24; r <= 26; ++r) check.Expect(r, 0, 0, 0, 1);
+    for (int r = 24; r <= 25; ++r) check.Expect(r, 0, 0, 0, 1);
   }
+  const float bonesPerVertex = static_cast<float>(std::min<uintptr_t>(row.variant, 3) + 1);
+  check.Expect(26, 2.0f, bonesPerVertex, 0.0f, 0.0f);  // bones sent, bones per vertex
   for (int k = 0; k < 2; ++k)
     for (int r = 0; r < 3; ++r) check.Expect(27 + 3 * k + r, bones[kTable[k]].m[r]);
   check.Expect(8, 1, 0, 0, 0.5f);  // transposed texture matrix 0
@@ -372,7 +384,8 @@ TEST_F(QueueGLTest, RegistersCopiedToTheColour) {
   states.lightingMode = 1;
   states.ambientMode = 1;
   states.ambient = 0xFF406080;
-  ExpectColour(DrawWithVertexProgram(kVertexProgramSkinning), 32, 32, 0xFF406080);
+  // Emissive 0.05 plus the ambient colour times the default material's ambient of 1.
+  ExpectColour(DrawWithVertexProgram(kVertexProgramSkinning), 32, 32, 0xFF4D6D8D);
 
   static const float kScale[4] = {0.5f, 0.25f, 0.75f, 1.0f};
   const std::vector<uint8_t> code = MakeGlslProgramCode(false, "void main() { oC0 = c[1]; }\n");
@@ -396,70 +409,251 @@ TEST_F(QueueGLTest, DataSetLoadsEveryProgram) {
   EXPECT_EQ(renderer.LoadBlurShader(), S_OK) << dir.Read("BRGLog.txt");
 }
 
-struct DataSetSkinningRow {
-  const char* name;
-  char lights;  // 'd' one directional light, 'p' one point light, 'n' lighting on without lights
-  uintptr_t variant;
-  D3DCOLOR colour;
-};
+// ---- Skinning programs against the fixed-function pipeline ---------------------------------
+//
+// A grid posed by four bones is drawn once by a skinning program of the data set and once as
+// ordinary geometry posed on the processor with the same weights, lights and material; the two
+// pictures must agree.
 
-void PrintTo(const DataSetSkinningRow& row, std::ostream* os) { *os << row.name; }
+constexpr int kGrid = 4;  // cells per side
+D3DMATERIAL9 kSkinMaterial = {{0.8f, 0.6f, 1.0f, 1.0f}, {0.5f, 0.75f, 1.0f, 1.0f}, {0.1f, 0.1f, 0.1f, 1.0f},
+                              {0.05f, 0.1f, 0.0f, 1.0f}, 0.0f};
+constexpr D3DCOLOR kSkinMaterialColour = 0xFFCC99FF;  // the material's diffuse as a vertex colour
 
-// Lit programs saturate: their ambient register carries the default material's ambient of 1.
-const DataSetSkinningRow kDataSetSkinningRows[] = {
-    {"skinn0", 'd', 0, 0xFFFFFFFF},  {"skinn1", 'd', 1, 0xFFFFFFFF},  {"skinn2", 'd', 2, 0xFFFFFFFF},
-    {"skinn3", 'd', 3, 0xFFFFFFFF},  {"skinnp0", 'p', 0, 0xFFFFFFFF}, {"skinnp1", 'p', 1, 0xFFFFFFFF},
-    {"skinnp2", 'p', 2, 0xFFFFFFFF}, {"skinnp3", 'p', 3, 0xFFFFFFFF}, {"skinnnl", 'n', 0, 0xFF406080},
-};
-
-class DataSetSkinningTest : public QueueGLTest, public ::testing::WithParamInterface<DataSetSkinningRow> {};
-
-TEST_P(DataSetSkinningTest, BoneWeightsMoveTheSquare) {
-  const DataSetSkinningRow& row = GetParam();
-  UseDataSet();
-  ASSERT_EQ(renderer.LoadVertexShaders(), S_OK);
-  LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-  states.lightingMode = 1;
-  states.ambientMode = 1;
-  states.ambient = 0xFF406080;
-  if (row.lights != 'n') {
-    states.lightModes[0] = 1;
-    D3DLIGHT9& light = states.lights[0];
-    light.Type = row.lights == 'd' ? D3DLIGHT_DIRECTIONAL : D3DLIGHT_POINT;
-    light.Direction = {0.0f, 0.0f, 1.0f};
-    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    light.Range = 10.0f;
-    light.Attenuation0 = 1.0f;
-  }
-  // Bone slot 0 moves by -2 / its weight, the other bones stay: the square moves 2 units left.
-  // The first weight is 128/255 in the colour's red (the only bone of variant 0 and "nl" takes 1).
-  const bool oneBone = row.variant == 0 || row.lights == 'n';
-  const float weight = oneBone ? 1.0f : 128.0f / 255.0f;
-  CBRG_Matrix shift, bones[4];
-  shift.SetTranslation(-2.0f / weight, 0, 0);
-  shift.Transpose(&bones[0]);
-  static const uint8_t kTable[4] = {0, 1, 2, 3};
-  const std::vector<D3DCOLOR> pixels = Draw([&] {
-    RenderItem item = Square(2.0f, 1.0f, 0xFF800000, 0);
-    auto* vertices = static_cast<StandardVertex*>(item.vertexData);
-    for (int i = 0; i < 6; ++i) {
-      vertices[i].uv1[0] = 0.0f + 256.0f * 1.0f;  // slots 0 and 1
-      vertices[i].uv1[1] = 2.0f + 256.0f * 3.0f;  // slots 2 and 3
+class SkinningPictureTest : public QueueGLTest {
+ protected:
+  void SetUp() override {
+    QueueGLTest::SetUp();
+    if (HasFatalFailure()) return;
+    UseDataSet();
+    ASSERT_EQ(renderer.LoadVertexShaders(), S_OK) << dir.Read("BRGLog.txt");
+    for (int k = 0; k < 4; ++k) {
+      const float angle = (static_cast<float>(k) - 1.5f) * 0.3f;
+      CBRG_Matrix& bone = m_Bones[k];
+      bone.m[0][0] = std::cos(angle);
+      bone.m[0][2] = -std::sin(angle);
+      bone.m[2][0] = std::sin(angle);
+      bone.m[2][2] = std::cos(angle);
+      bone.m[3][0] = 0.15f * static_cast<float>(k) - 0.2f;
+      bone.m[3][1] = 0.1f * static_cast<float>(k) - 0.1f;
+      bone.m[3][2] = 2.4f + 0.1f * static_cast<float>(k);
+      bone.Transpose(&m_Sent[k]);
     }
-    renderer.PushVertexProgramParams(reinterpret_cast<uintptr_t>(bones), 0, reinterpret_cast<uintptr_t>(kTable), 4,
-                                     row.variant);
-    renderer.SetVertexProgramKind(kVertexProgramSkinning);
-    renderer.Submit(item);
-    renderer.SetVertexProgramKind(0);
-  });
-  // From x -1..1 to -3..-1 at depth 2: the left quarter of the picture.
-  ExpectColour(pixels, 4, 32, row.colour);
-  ExpectColour(pixels, 20, 32, kBackground);
-  ExpectColour(pixels, 40, 32, kBackground);
+    dir.Write("a.tga", Tga(2, 2, {0xFFFF8040, 0xFF40FF80, 0xFF8040FF, 0xFFFFFFFF}));
+    dir.Write("b.tga", Tga(2, 2, {0xFF808080, 0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF}));
+  }
+  // Lights of the layer: 'o' lighting off, 'n' on with none, 'd' two directional lights and a
+  // point light, 'p' three point lights, '1' one directional light only.
+  void SetLights(char kind) {
+    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
+    states.lightingMode = kind == 'o' ? 2 : 1;
+    states.ambientMode = 1;
+    states.ambient = 0xFF402810;
+    for (int i = 0; i < 8; ++i) states.lightModes[i] = 2;
+    auto directional = [&](int i, D3DVECTOR direction, D3DCOLORVALUE colour) {
+      states.lightModes[i] = 1;
+      states.lights[i] = D3DLIGHT9{};
+      states.lights[i].Type = D3DLIGHT_DIRECTIONAL;
+      states.lights[i].Direction = direction;
+      states.lights[i].Diffuse = colour;
+    };
+    auto point = [&](int i, D3DVECTOR position, D3DCOLORVALUE colour) {
+      states.lightModes[i] = 1;
+      states.lights[i] = D3DLIGHT9{};
+      states.lights[i].Type = D3DLIGHT_POINT;
+      states.lights[i].Position = position;
+      states.lights[i].Diffuse = colour;
+      states.lights[i].Range = 20.0f;
+      states.lights[i].Attenuation0 = 0.6f;
+      states.lights[i].Attenuation1 = 0.3f;
+    };
+    if (kind == 'd') {
+      directional(0, {0.3f, -0.2f, 1.0f}, {0.7f, 0.3f, 0.2f, 1.0f});
+      directional(1, {-0.5f, 0.4f, 1.0f}, {0.1f, 0.4f, 0.5f, 1.0f});
+      point(2, {0.6f, 0.5f, 1.2f}, {0.5f, 0.5f, 0.1f, 1.0f});
+    } else if (kind == 'p') {
+      point(0, {0.6f, 0.5f, 1.2f}, {0.6f, 0.2f, 0.1f, 1.0f});
+      point(1, {-0.8f, 0.1f, 1.0f}, {0.1f, 0.5f, 0.2f, 1.0f});
+      point(2, {0.0f, -0.9f, 1.6f}, {0.2f, 0.1f, 0.6f, 1.0f});
+    } else if (kind == '1') {
+      directional(0, {0.0f, 0.5f, 1.0f}, {0.3f, 0.6f, 0.4f, 1.0f});
+    }
+  }
+  // Bones per vertex of the variant, its weights (bytes as the program reads them) and slots.
+  static void VertexBones(int i, int j, int variant, float weights[4], int slots[4], uint32_t* packed) {
+    const uint32_t bytes[3] = {static_cast<uint32_t>(20 + 20 * i), static_cast<uint32_t>(10 + 15 * j),
+                               static_cast<uint32_t>(40 - 5 * i)};
+    *packed = 0xFF000000u | bytes[0] << 16 | bytes[1] << 8 | bytes[2];
+    float rest = 1.0f;
+    for (int k = 0; k < 4; ++k) weights[k] = 0.0f;
+    for (int k = 0; k < variant; ++k) rest -= weights[k] = static_cast<float>(bytes[k]) / 255.0f;
+    weights[variant] = rest;
+    for (int k = 0; k < 4; ++k) slots[k] = (k + i + j) % 4;
+  }
+  // The grid in both forms: skinned vertices and the same vertices posed on the processor.
+  // `slotBias` is added to every packed slot (a bad vertex); the pose clamps as the program must.
+  void BuildGrid(int variant, int bonesSent, int slotBias, bool lit) {
+    m_Skinned.clear();
+    m_Posed.clear();
+    static const int kCorners[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    for (int cy = 0; cy < kGrid; ++cy) {
+      for (int cx = 0; cx < kGrid; ++cx) {
+        for (const auto& corner : kCorners) {
+          const int i = cx + corner[0], j = cy + corner[1];
+          SkinnedVertex s{};
+          s.position[0] = -1.0f + 2.0f * static_cast<float>(i) / kGrid;
+          s.position[1] = -1.0f + 2.0f * static_cast<float>(j) / kGrid;
+          s.normal[2] = -1.0f;
+          s.uv0[0] = static_cast<float>(i) / kGrid;
+          s.uv0[1] = static_cast<float>(j) / kGrid;
+          s.uv1[0] = 1.0f - static_cast<float>(j) / kGrid;
+          s.uv1[1] = static_cast<float>(i) / kGrid;
+          float weights[4];
+          int slots[4];
+          VertexBones(i, j, variant, weights, slots, &s.weights);
+          for (int k = 0; k < 4; ++k) slots[k] += slotBias;
+          s.slots[0] = static_cast<float>(slots[0] + 256 * slots[1]);
+          s.slots[1] = static_cast<float>(slots[2] + 256 * slots[3]);
+          StandardVertex p{};
+          float normal[3] = {0, 0, 0};
+          for (int k = 0; k <= variant; ++k) {
+            const int slot = std::min(slots[k], bonesSent - 1);
+            const CBRG_Matrix& bone = m_Bones[m_Table[slot]];
+            for (int c = 0; c < 3; ++c) {
+              p.position[c] += weights[k] * (s.position[0] * bone.m[0][c] + s.position[1] * bone.m[1][c] +
+                                             s.position[2] * bone.m[2][c] + bone.m[3][c]);
+              normal[c] += weights[k] * (s.normal[0] * bone.m[0][c] + s.normal[1] * bone.m[1][c] +
+                                         s.normal[2] * bone.m[2][c]);
+            }
+          }
+          const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+          for (int c = 0; c < 3; ++c) p.normal[c] = normal[c] / length;
+          p.colour = lit ? kSkinMaterialColour : 0xFFFFFFFF;
+          std::memcpy(p.uv0, s.uv0, sizeof(p.uv0));
+          std::memcpy(p.uv1, s.uv1, sizeof(p.uv1));
+          m_Skinned.push_back(s);
+          m_Posed.push_back(p);
+        }
+      }
+    }
+  }
+  RenderItem GridItem(uint16_t shader, bool twoStages) {
+    RenderItem item;
+    item.primitiveType = D3DPT_TRIANGLELIST;
+    item.vertexCount = static_cast<int32_t>(m_Posed.size());
+    item.primitiveCount = item.vertexCount / 3;
+    item.stageShader = shader;
+    item.centre[2] = 2.5f;
+    item.material = &kSkinMaterial;
+    if (twoStages) {
+      item.textures.textures[0] = m_pTextureA;
+      item.textures.textures[1] = m_pTextureB;
+      item.textures.textureCount = 2;
+    }
+    return item;
+  }
+  std::vector<D3DCOLOR> DrawSkinned(int variant, int bonesSent, bool twoStages) {
+    return Draw([&] {
+      RenderItem item = GridItem(twoStages ? 3 : 0, twoStages);
+      item.vertexData = m_Skinned.data();
+      item.vertexFormat = static_cast<int32_t>(kSkinnedVertexFvf);
+      item.stride = sizeof(SkinnedVertex);
+      renderer.PushVertexProgramParams(reinterpret_cast<uintptr_t>(m_Sent), 0, reinterpret_cast<uintptr_t>(m_Table),
+                                       static_cast<uintptr_t>(bonesSent), static_cast<uintptr_t>(variant));
+      renderer.SetVertexProgramKind(kVertexProgramSkinning);
+      renderer.Submit(item);
+      renderer.SetVertexProgramKind(0);
+    });
+  }
+  std::vector<D3DCOLOR> DrawPosed(bool twoStages) {
+    return Draw([&] {
+      RenderItem item = GridItem(twoStages ? 3 : 0, twoStages);
+      item.vertexData = m_Posed.data();
+      renderer.Submit(item);
+    });
+  }
+  void LoadTextures() {
+    m_pTextureA = renderer.TextureManager().FindOrLoad("a.tga", 5, 1, 0, 0);
+    m_pTextureB = renderer.TextureManager().FindOrLoad("b.tga", 5, 1, 0, 0);
+    ASSERT_NE(m_pTextureA, nullptr);
+    ASSERT_NE(m_pTextureB, nullptr);
+  }
+  void TearDown() override {
+    if (m_pTextureA) renderer.TextureManager().Release(m_pTextureA);
+    if (m_pTextureB) renderer.TextureManager().Release(m_pTextureB);
+    QueueGLTest::TearDown();
+  }
+  // The pictures agree but for a few pixels on triangle edges, and the grid covers enough.
+  static void ExpectSamePicture(const std::vector<D3DCOLOR>& program, const std::vector<D3DCOLOR>& fixed) {
+    ASSERT_EQ(program.size(), 64u * 64u);
+    ASSERT_EQ(fixed.size(), program.size());
+    int differ = 0, covered = 0, worst = 0;
+    for (size_t i = 0; i < program.size(); ++i) {
+      const int distance = platform::gfx::test::ColorDistance(program[i] | 0xFF000000, fixed[i] | 0xFF000000);
+      if (distance > 4) ++differ;
+      worst = std::max(worst, distance);
+      if ((fixed[i] & 0xFFFFFF) != (kBackground & 0xFFFFFF)) ++covered;
+    }
+    EXPECT_GT(covered, 600);
+    EXPECT_LE(differ, 40) << "worst channel distance " << worst;
+  }
+
+  CBRG_Matrix m_Bones[4], m_Sent[4];
+  const uint8_t m_Table[4] = {2, 0, 3, 1};
+  std::vector<SkinnedVertex> m_Skinned;
+  std::vector<StandardVertex> m_Posed;
+  TextureRecord* m_pTextureA = nullptr;
+  TextureRecord* m_pTextureB = nullptr;
+};
+
+std::string SkinningVariantName(const ::testing::TestParamInfo<std::tuple<char, int>>& info) {
+  static const char* const kNames[] = {"Unlit", "NoLights", "Directional", "Point"};
+  const size_t kind = std::string("ondp").find(std::get<0>(info.param));
+  return std::string(kNames[kind]) + std::to_string(std::get<1>(info.param) + 1) + "Bones";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DataSetSkinningTest, ::testing::ValuesIn(kDataSetSkinningRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+class SkinningVariantTest : public SkinningPictureTest,
+                            public ::testing::WithParamInterface<std::tuple<char, int>> {};
+
+TEST_P(SkinningVariantTest, ProgramMatchesTheFixedFunctionPicture) {
+  const auto [lights, variant] = GetParam();
+  SetLights(lights);
+  BuildGrid(variant, 4, 0, lights != 'o');
+  ExpectSamePicture(DrawSkinned(variant, 4, false), DrawPosed(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightsAndBones, SkinningVariantTest,
+                         ::testing::Combine(::testing::Values('o', 'n', 'd', 'p'), ::testing::Range(0, 4)),
+                         SkinningVariantName);
+
+TEST_F(SkinningPictureTest, TwoStagesTakeTheirOwnCoordinates) {
+  LoadTextures();
+  for (char lights : {'o', 'd'}) {
+    SCOPED_TRACE(lights);
+    SetLights(lights);
+    BuildGrid(2, 4, 0, lights != 'o');
+    ExpectSamePicture(DrawSkinned(2, 4, true), DrawPosed(true));
+  }
+}
+
+TEST_F(SkinningPictureTest, SecondDrawIsLitOnlyByItsOwnLights) {
+  SetLights('d');
+  BuildGrid(1, 4, 0, true);
+  DrawSkinned(1, 4, false);
+  SetLights('1');
+  ExpectSamePicture(DrawSkinned(1, 4, false), DrawPosed(false));
+  SetLights('p');
+  DrawSkinned(1, 4, false);
+  SetLights('1');
+  ExpectSamePicture(DrawSkinned(1, 4, false), DrawPosed(false));
+}
+
+// Slots past the bones sent read the last bone sent, never registers past the bones.
+TEST_F(SkinningPictureTest, BoneSlotsPastTheBonesSentAreClamped) {
+  SetLights('o');
+  BuildGrid(3, 2, 40, false);
+  ExpectSamePicture(DrawSkinned(3, 2, false), DrawPosed(false));
+}
 
 TEST_F(QueueGLTest, DataSetBillboardTurnsQuadsToTheCamera) {
   UseDataSet();
@@ -484,6 +678,45 @@ TEST_F(QueueGLTest, DataSetBillboardTurnsQuadsToTheCamera) {
   ExpectColour(pixels, 32, 32, kGreen);
   ExpectColour(pixels, 36, 28, kGreen);
   ExpectColour(pixels, 32, 12, kBackground);
+  batch.Free();
+}
+
+// One batch of facing quads gives one picture with the billboard program and without it (on the
+// processor): a texture red above and blue below stays upright both ways.
+TEST_F(QueueGLTest, FacingBillboardDrawsTheSamePictureWithAndWithoutTheProgram) {
+  UseDataSet();
+  ASSERT_EQ(renderer.LoadVertexShaders(), S_OK);
+  dir.Write("flag.tga", Tga(1, 2, {0xFFFF0000, 0xFF0000FF}));
+  dir.Write("flag.ush", "cull none\r\n");
+  CBRG_Matrix view;
+  view.SetRotationY(0.4f);
+  view.m[3][0] = 0.3f;
+  renderer.SetViewMatrix(view);
+  CBRG_Matrix inverse;
+  view.Inverse(&inverse);
+  // The world point that the view puts 2 units ahead.
+  CBRG_Vector3 centre;
+  TransformPoint(&centre, inverse, CBRG_Vector3{0.0f, 0.0f, 2.0f});
+  const float at[3] = {centre.x, centre.y, centre.z};
+  // Frame-table order: (left, bottom), (left, top), (right, top), (right, bottom).
+  const float corners[8] = {0, 1, 0, 0, 1, 0, 1, 1};
+  CBRG_BillboardBatch batch;
+  batch.m_pRenderer = &renderer;
+  ASSERT_EQ(batch.Create("flag.tga", "flag.ush", 1, 4), S_OK);
+  std::vector<D3DCOLOR> pictures[2];
+  for (int onProcessor = 0; onProcessor < 2; ++onProcessor) {
+    renderer.SetFlags(onProcessor ? CBRG_Renderer::kFlagNoVertexPrograms : 0);
+    batch.Clear();
+    batch.AddFacing(at, corners, 1.0f, 1.0f);
+    pictures[onProcessor] = Draw([&] { batch.Submit(); });
+    ExpectColour(pictures[onProcessor], 32, 24, 0xFFFF0000);
+    ExpectColour(pictures[onProcessor], 32, 40, 0xFF0000FF);
+    ExpectColour(pictures[onProcessor], 32, 4, kBackground);
+  }
+  int differ = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+  EXPECT_LE(differ, 8);
+  renderer.SetFlags(0);
   batch.Free();
 }
 

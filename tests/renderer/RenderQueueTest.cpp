@@ -236,6 +236,7 @@ struct LayerStateRow {
   const char* name;
   void (*fill)(LayerRenderStates*);
   std::vector<std::string> expected;  // calls that must appear, in order
+  std::vector<std::string> absent = {};  // beginnings of calls that must not appear
 };
 
 void PrintTo(const LayerStateRow& row, std::ostream* os) { *os << row.name; }
@@ -245,8 +246,12 @@ const LayerStateRow kLayerStateRows[] = {
      [](LayerRenderStates* s) {
        s->lightingMode = 2;
        s->lightModes[0] = 1;
+       s->lights[0].Type = D3DLIGHT_POINT;
+       s->lights[0].Range = 5.0f;
+       s->lightModes[1] = 2;
      },
-     {}},
+     {},
+     {"SetLight(", "LightEnable(", "SetRenderState(137, 1)"}},
     {"LightingOnSetsAndEnablesLights",
      [](LayerRenderStates* s) {
        s->lightingMode = 1;
@@ -272,7 +277,8 @@ const LayerStateRow kLayerStateRows[] = {
        s->depthMode = 2;
        s->depthWriteMode = 2;
      },
-     {"SetRenderState(7, 0)"}},
+     {"SetRenderState(7, 0)"},
+     {"SetRenderState(14, "}},
     {"StencilValues",
      [](LayerRenderStates* s) {
        s->stencilMode = 1;
@@ -303,13 +309,51 @@ TEST_P(LayerStateTest, SetsTheGivenStatesInOrder) {
     at = std::find(at, calls.end(), wanted);
     ASSERT_NE(at, calls.end()) << wanted << " in " << ::testing::PrintToString(calls);
   }
-  if (std::string(GetParam().name) == "LightingOffSkipsLights") {
-    EXPECT_EQ(Device()->CountCalls("SetLight"), 0u);
+  for (const std::string& unwanted : GetParam().absent) {
+    for (const std::string& call : calls) EXPECT_NE(call.rfind(unwanted, 0), 0u) << call;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LayerStateTest, ::testing::ValuesIn(kLayerStateRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A failed BeginScene draws nothing, and the frame's items do not come back in the next one.
+TEST_F(RenderQueueTest, FailedBeginSceneDrawsNothingAndEmptiesTheQueue) {
+  LoadTwoShaders();
+  Device()->FailCall("BeginScene", E_FAIL);
+  Frame([&] {
+    renderer.Submit(Triangle(1));
+    renderer.Submit(Triangle(2));
+  });
+  EXPECT_TRUE(Device()->Draws().empty());
+  Frame([&] { renderer.Submit(Triangle(3)); });
+  EXPECT_EQ(DrawnIds(), (std::vector<float>{3}));
+}
+
+// Each layer draws with its own projection level; levels past 9 or below 0 act as 9.
+TEST_F(RenderQueueTest, EachLayerDrawsWithItsProjectionLevel) {
+  LoadTwoShaders();
+  ASSERT_EQ(renderer.SetProjection(1.0f, 1.0f, 100.0f), S_OK);
+  const int levels[3] = {3, 12, -1};
+  for (int layer = 0; layer < 3; ++layer) renderer.Queue().LayerStates(layer)->projectionLevel = levels[layer];
+  std::vector<float> nearTerms;
+  Device()->SetDrawObserver([&](const DrawRecord&) {
+    D3DMATRIX projection{};
+    Device()->GetTransform(D3DTS_PROJECTION, &projection);
+    nearTerms.push_back(projection.m[3][2]);
+  });
+  Frame([&] {
+    for (int layer = 0; layer < 3; ++layer) {
+      renderer.Queue().SetCurrentLayer(layer);
+      renderer.Submit(Triangle(static_cast<float>(layer + 1)));
+    }
+    renderer.Queue().SetCurrentLayer(0);
+  });
+  Device()->SetDrawObserver(nullptr);
+  const CBRG_Matrix* projection = renderer.StateCache().m_Projection;
+  EXPECT_EQ(nearTerms, (std::vector<float>{projection[3].m[3][2], projection[9].m[3][2], projection[9].m[3][2]}));
+  EXPECT_NE(projection[3].m[3][2], projection[9].m[3][2]);
+}
 
 TEST_F(RenderQueueTest, LayerViewportIsNotAppliedWhileARenderTargetIsCurrent) {
   LoadTwoShaders();

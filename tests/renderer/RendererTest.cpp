@@ -198,6 +198,49 @@ TEST_F(RendererTest, RenderTargetsKeepTheBackBufferOfTheFirstSwitch) {
   renderer.ReleaseRenderTarget(&b, 1);
 }
 
+// A failed depth switch while a target is current leaves that target's surfaces on the device.
+TEST_F(RendererTest, FailedDepthSwitchKeepsTheCurrentTargetOnTheDevice) {
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  RenderTargetRecord a, b;
+  for (RenderTargetRecord* r : {&a, &b}) {
+    r->width = r->height = 64;
+    r->colourFormat = D3DFMT_A8R8G8B8;
+    r->depthFormat = D3DFMT_D24X8;
+    r->flags = RenderTargetRecord::kCreateColour | RenderTargetRecord::kCreateDepth;
+    ASSERT_EQ(renderer.CreateRenderTarget(r, 1), S_OK);
+  }
+  ASSERT_EQ(renderer.SetRenderTarget(&a), S_OK);
+  Device()->FailCall("SetDepthStencilSurface", D3DERR_INVALIDCALL);
+  EXPECT_EQ(renderer.SetRenderTarget(&b), D3DERR_INVALIDCALL);
+  EXPECT_EQ(renderer.CurrentRenderTarget(), &a);
+  Surface* colour = nullptr;
+  Surface* depth = nullptr;
+  renderer.GetDevice()->GetRenderTarget(0, &colour);
+  renderer.GetDevice()->GetDepthStencilSurface(&depth);
+  EXPECT_EQ(colour, a.colourSurface);
+  EXPECT_EQ(depth, a.depthSurface);
+  if (colour) colour->Release();
+  if (depth) depth->Release();
+  renderer.RestoreRenderTarget();
+  renderer.ReleaseRenderTarget(&a, 1);
+  renderer.ReleaseRenderTarget(&b, 1);
+}
+
+TEST_F(RendererTest, NegativeViewportAndMissingGrabSizesAreRefused) {
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  const D3DVIEWPORT9 before = renderer.Viewport();
+  const size_t calls = Device()->CountCalls("SetViewport");
+  EXPECT_EQ(renderer.SetViewport(0, 0, -1, 10), E_FAIL);
+  EXPECT_EQ(renderer.SetViewport(-5, 0, 10, 10), E_FAIL);
+  EXPECT_EQ(renderer.SetViewport(0, 0, 10, -10), E_FAIL);
+  EXPECT_EQ(renderer.Viewport().Width, before.Width);
+  EXPECT_EQ(Device()->CountCalls("SetViewport"), calls);
+  EXPECT_NE(LogText().find("Failed to set Viewport!\n"), std::string::npos);
+  uint32_t width = 0;
+  EXPECT_EQ(renderer.GrabFrontBuffer(&width, nullptr), nullptr);
+  EXPECT_EQ(renderer.GrabFrontBuffer(nullptr, &width), nullptr);
+}
+
 TEST_F(RendererTest, ProjectionLevelsShiftTheirPlanes) {
   ASSERT_EQ(Start(WindowedConfig()), S_OK);
   ASSERT_EQ(renderer.SetProjection(1.0f, 1.0f, 100.0f), S_OK);

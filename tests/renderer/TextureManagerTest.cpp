@@ -148,6 +148,28 @@ TEST_F(TextureManagerTest, ADefaultPoolTextureSurvivesAResetWithItsHolders) {
   EXPECT_FALSE(Manager().Holds(record));
 }
 
+// Out of video memory at a reset: the record stays with its holders and no device texture, and
+// the next reset with room makes it again.
+TEST_F(TextureManagerTest, TextureThatCannotBeRemadeAfterAResetKeepsItsRecord) {
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("big.tga", Tga32(64, 64)).c_str(), 9, 1, 0, 0);
+  ASSERT_NE(record, nullptr);
+  Manager().FindOrLoad("big.tga", 9, 1, 0, 0);
+  ASSERT_EQ(record->refCount, 2);
+  platform::gfx::RecordingScript& script = d3d->Script();
+  const size_t budget = script.videoMemory;
+  script.videoMemory = 64 * 64 * 4 / 2;  // room for half the texture
+  renderer.ResetDevice();
+  EXPECT_TRUE(Manager().Holds(record));
+  EXPECT_EQ(record->texture, nullptr);
+  EXPECT_EQ(record->refCount, 2);
+  script.videoMemory = budget;
+  ASSERT_EQ(renderer.ResetDevice(), S_OK);
+  EXPECT_NE(record->texture, nullptr);
+  Manager().Release(record);
+  Manager().Release(record);
+  EXPECT_FALSE(Manager().Holds(record));
+}
+
 TEST_F(TextureManagerTest, BadAndMissingFilesLeaveNoRecord) {
   hx::test::RendererLogCapture log;
   const uint32_t before = Manager().Count();
@@ -226,6 +248,50 @@ TEST_F(TextureManagerWithoutDxtTest, DxtImagesAreExpandedAtReducedSize) {
       renderer.TextureManager().FindOrLoad(dir.Write("h.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(whole->width, 128);
+}
+
+// Each level comes from the file's own blocks (not from filtering the top level); a file whose
+// lower levels are cut short is refused.
+TEST_F(TextureManagerWithoutDxtTest, DxtLevelsAreDecodedFromTheFileAndTruncatedLevelsRefused) {
+  RecordingScript script = RecordingScript::Default();
+  for (const char* code : {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"})
+    script.refusedFormats.push_back({0, hx::test::FourCC(code)});
+  ASSERT_EQ(Start(WindowedConfig(), script), S_OK);
+  ASSERT_EQ(renderer.CompressedSupport(), 0u);
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 16;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  dds.mipCount = 5;
+  const uint16_t colours[5] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F};  // red, green, blue, yellow, magenta
+  for (uint32_t level = 0; level < 5; ++level) {
+    const uint32_t blocks = std::max(1u, (16u >> level) / 4);
+    for (uint32_t i = 0; i < blocks * blocks; ++i) {
+      const std::vector<uint8_t> block = hx::test::SolidDxt1Block(colours[level]);
+      dds.data.insert(dds.data.end(), block.begin(), block.end());
+    }
+  }
+  TextureRecord* record =
+      renderer.TextureManager().FindOrLoad(dir.Write("levels.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->width, 16);
+  ASSERT_EQ(record->mipLevels, 5);
+  auto* texture = static_cast<Texture*>(record->texture);
+  // B, G, R, A of the first texel of each level.
+  const uint8_t expected[5][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}, {255, 0, 255}};
+  for (uint32_t level = 0; level < 5; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* texel = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(texel[0], expected[level][0]) << "level " << level;
+    EXPECT_EQ(texel[1], expected[level][1]) << "level " << level;
+    EXPECT_EQ(texel[2], expected[level][2]) << "level " << level;
+    texture->UnlockRect(level);
+  }
+  hx::test::RendererLogCapture log;
+  dds.data.resize(dds.data.size() - 4);  // the last level cut short
+  EXPECT_EQ(renderer.TextureManager().FindOrLoad(dir.Write("cut.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 1),
+            nullptr);
+  EXPECT_TRUE(log.Contains("file shorter than its levels"));
 }
 
 }  // namespace

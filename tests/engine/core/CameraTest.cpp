@@ -2,6 +2,7 @@
 // follow mode, smoothing and shake.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -294,6 +295,19 @@ TEST_P(CameraShakeTest, OffsetsFollowRand15AlongRightAndUp) {
   EXPECT_EQ(camera.m_shakeAmplitude, amplitude);
 }
 INSTANTIATE_TEST_SUITE_P(Amplitudes, CameraShakeTest, ::testing::ValuesIn(kShakeCases));
+
+// The most negative amplitude halves without overflow: offsets r + 2^30 (r = 0..32767).
+TEST_F(CameraTest, MostNegativeShakeAmplitudeOffsetsByHalfItsWidth) {
+  camera.Shake(INT32_MIN, 0.0f, 1.0f);
+  platform::SeedRand15(7);
+  const int64_t r1 = platform::Rand15();
+  const int64_t r2 = platform::Rand15();
+  platform::SeedRand15(7);
+  camera.Update(At(0, 0, 0, 1.5707964f), 0.016f, 0);
+  const CBRG_Vector3 p = camera.m_world.GetRow(3);
+  EXPECT_FLOAT_EQ(p.y, 96.0f + static_cast<float>(r1 + 1073741824));
+  EXPECT_FLOAT_EQ(p.z, static_cast<float>(r2 + 1073741824));
+}
 
 TEST_F(CameraTest, ShakeEndsOutsideItsTimeWindowOrWhenStopped) {
   camera.Shake(4, 10.0f, 2.0f);

@@ -105,12 +105,28 @@ const ListCase kListCases[] = {
     {"optional count reads count-100 types", "A 1 102 INT FLT B 2 0", S_OK, 2},
     {"types beyond three are dropped", "A 1 5 INT INT INT FLT STR B 2 0", S_OK, 2},
     {"empty list", "// nothing\r\n", S_OK, 0},
-    {"file name command declared as a number refuses", "DUMP 3 1 INT", E_FAIL, 0},
-    {"script command declared as a vector refuses", "RUN 5 101 VEC", E_FAIL, 0},
-    {"character position declared as a real refuses", "PC 100 2 INT FLT", E_FAIL, 0},
+    {"file name command declared as a number is skipped alone", "DUMP 3 1 INT\nA 1 0", S_OK, 1},
+    {"script command declared as a vector is skipped alone", "A 1 0 RUN 5 101 VEC B 2 0", S_OK, 2},
+    {"character position declared as a real is skipped alone", "PC 100 2 INT FLT NPC 101 1 INT", S_OK, 1},
     {"pointer commands with their own types load", "DUMP 3 1 STR RUN 5 101 STR PC 100 2 INT VEC NPC 101 1 INT", S_OK, 4},
 };
 INSTANTIATE_TEST_SUITE_P(Lists, CommandListTest, ::testing::ValuesIn(kListCases));
+
+TEST(CommandTableTest, SkippedPointerCommandIsNamedInTheLog) {
+  struct Lines : CBRG_LogSink {
+    void Line(const char* text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+  } sink;
+  CBRG_Log log;
+  log.SetSink(&sink);
+  CBRG_CommandTable table;
+  const std::string text = "DUMP 3 1 INT\nCLEAR 1 0\n";
+  ASSERT_EQ(table.Parse(text.data(), static_cast<uint32_t>(text.size()), &log), S_OK);
+  EXPECT_EQ(table.Find("DUMP"), nullptr);
+  EXPECT_NE(table.Find("CLEAR"), nullptr);
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0], "WARNING:: Command DUMP (3) skipped: a parameter it passes on has the wrong type\n");
+}
 
 TEST(CommandTableTest, NamesAreCutAndAtMostAThousandCommandsAreRead) {
   std::string text = std::string(80, 'q') + " 1 0\n";

@@ -2,7 +2,10 @@
 // the nine keys, and the renderer request filled from the settings.
 #include "engine/core/EngineSettings.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 
@@ -157,6 +160,33 @@ TEST_F(EngineSettingsTest, WriteBackChangesOnlyTheNineKeys) {
 TEST_F(EngineSettingsTest, KeyThatCannotBeWrittenStopsTheWriting) {
   EngineSettings s;
   EXPECT_EQ(WriteEngineSettings(dir.File("missing/folder/setting.ini").c_str(), s), E_FAIL);
+}
+
+// A file-size limit lets the first three keys through and stops the fourth ("height"): the
+// writing ends there, and the keys after it are not tried (the file keeps the first three).
+TEST_F(EngineSettingsTest, WritingStopsAtTheFirstKeyThatFails) {
+  const std::string initial = "[Init]\r\n;" + std::string(200, 'x') + "\r\n";
+  const std::string path = dir.Write("setting.ini", initial);
+  EngineSettings s;
+  s.adapter = 0;
+  s.window = 1;
+  s.width = 640;
+  s.height = 480;
+  const rlim_t room = initial.size() + std::string("adapter=0\r\nwindow=1\r\nwidth=640\r\n").size() + 3;
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = room;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const platform::HRESULT result = WriteEngineSettings(path.c_str(), s);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, E_FAIL);
+  const std::string written = dir.Read("setting.ini");
+  EXPECT_NE(written.find("width=640"), std::string::npos);
+  EXPECT_EQ(written.find("height"), std::string::npos);
+  EXPECT_EQ(written.find("EAX"), std::string::npos);
 }
 
 class SearchFolderTest : public EngineSettingsTest {

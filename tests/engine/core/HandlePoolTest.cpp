@@ -131,6 +131,39 @@ TEST_F(HandlePoolTest, FreedHandleIsReusedFirst) {
   EXPECT_EQ(pool.Delete(77), E_FAIL);
 }
 
+// Freeing a handle twice, or freeing it again after its record went to a new handle, is refused
+// with a line; the record is not shared by two creations and the destructor ends.
+TEST_F(HandlePoolTest, DoubleAndStaleFreesAreRefused) {
+  std::vector<std::string> lines;
+  platform::SetDebugSink([&](const char* text) { lines.emplace_back(text); });
+  {
+    CBRG_HandlePool local;
+    local.SetCharacters(&characters);
+    ObjectHandle* a = local.CreatePCHandle(1, 0, transform);
+    ObjectHandle* b = local.CreatePCHandle(8193, 0, transform);  // same bucket as id 1
+    const uint32_t freeBefore = local.FreeCount();
+    local.FreeHandle(a);
+    local.FreeHandle(a);
+    EXPECT_EQ(local.FreeCount(), freeBefore + 1);
+    EXPECT_EQ(characters.deleted.size(), 1u);
+    EXPECT_EQ(local.Find(8193), b);
+    ObjectHandle* c = local.CreatePCHandle(2, 0, transform);
+    ObjectHandle* d = local.CreatePCHandle(3, 0, transform);
+    EXPECT_NE(c, d);
+    EXPECT_EQ(c, a);  // the record went to id 2
+    ObjectHandle stale;
+    stale.m_Id = 5;
+    local.FreeHandle(&stale);
+    EXPECT_EQ(local.Find(2), c);
+    EXPECT_EQ(local.Find(3), d);
+    // Live handles are left to the destructor.
+  }
+  platform::SetDebugSink(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("is not in use"), std::string::npos);
+  EXPECT_TRUE(characters.objects.empty());
+}
+
 TEST_F(HandlePoolTest, TheTwoHundredAndFirstHandleAllocatesASecondBlock) {
   std::set<ObjectHandle*> handles;
   for (uint32_t id = 0; id < 200; ++id) handles.insert(pool.CreateNPCHandle(id, 0, transform));
