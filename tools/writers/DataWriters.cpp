@@ -1,0 +1,139 @@
+// Binary writers of the data formats.
+#include "tools/writers/DataWriters.h"
+
+#include "platform/sys/Sys.h"
+
+namespace hx::data {
+
+namespace {
+
+void WriteChunk(platform::ByteWriter& out, uint32_t type, const std::vector<uint8_t>& body) {
+  out.U32(type);
+  out.U32(static_cast<uint32_t>(body.size() + 8));
+  out.Bytes(body.data(), body.size());
+}
+
+void Floats(platform::ByteWriter& out, const float* values, int count) {
+  for (int i = 0; i < count; ++i) out.F32(values[i]);
+}
+
+std::vector<uint8_t> MeshBody(const BrmMesh& mesh, uint32_t version) {
+  platform::ByteWriter out;
+  out.FixedString(mesh.name.c_str(), 64);
+  Floats(out, mesh.centre, 3);
+  Floats(out, mesh.half, 3);
+  out.U32(static_cast<uint32_t>(mesh.vertices.size()));
+  for (const BrmVertex& v : mesh.vertices) {
+    Floats(out, v.position, 3);
+    Floats(out, v.normal, 3);
+    out.U32(v.colour);
+    Floats(out, v.uv0, 2);
+    Floats(out, v.uv1, 2);
+  }
+  out.U32(static_cast<uint32_t>(mesh.indices.size() / 3));
+  for (uint32_t index : mesh.indices) out.U32(index);
+  out.U32(mesh.paletteWord.value_or(static_cast<uint32_t>(mesh.palette.size())));
+  if (version > 102 && !mesh.palette.empty()) {
+    out.Bytes(mesh.palette.data(), mesh.palette.size());
+    for (const BrmInfluence& influence : mesh.influences) {
+      out.Bytes(influence.bones, 4);
+      Floats(out, influence.weights, 4);
+    }
+  }
+  out.I32(mesh.material);
+  return out.TakeVector();
+}
+
+std::vector<uint8_t> MaterialBody(const BrmMaterial& material) {
+  platform::ByteWriter out;
+  for (const BrmMaterialRecord& record : material.sets) {
+    out.U32(record.stageShader);
+    out.U32(record.ambient);
+    out.U32(record.diffuse);
+    out.U32(record.specular);
+    out.U32(record.emissive);
+    out.F32(record.power);
+    out.U32(static_cast<uint32_t>(record.textures.size()));
+    for (const std::string& name : record.textures) out.FixedString(name.c_str(), 256);
+    if (!record.userShader) break;
+    out.FixedString(record.userShader->c_str(), 256);
+  }
+  return out.TakeVector();
+}
+
+std::vector<uint8_t> LevelBody(const std::vector<std::vector<BrmLevel>>& levels) {
+  platform::ByteWriter out;
+  out.U32(levels.empty() ? 0 : static_cast<uint32_t>(levels[0].size()));
+  for (const auto& mesh : levels) {
+    for (const BrmLevel& level : mesh) {
+      out.U32(static_cast<uint32_t>(level.indices.size()));
+      for (uint16_t i : level.indices) out.U16(i);
+      out.U32(static_cast<uint32_t>(level.vertices.size()));
+      for (uint16_t v : level.vertices) out.U16(v);
+    }
+  }
+  return out.TakeVector();
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteEventTrackSet(const std::vector<EventTrackRecord>& tracks) {
+  platform::ByteWriter out;
+  out.U32(static_cast<uint32_t>(tracks.size()));
+  for (const EventTrackRecord& track : tracks) {
+    out.U32(static_cast<uint32_t>(track.size()));
+    for (const EventKeyRecord& key : track) {
+      out.U32(key.id);
+      out.U32(key.params[0]);
+      out.U32(key.params[1]);
+      out.U32(key.target);
+      out.F32(key.time);
+    }
+  }
+  return out.TakeVector();
+}
+
+std::vector<uint8_t> WriteBrmBoxes(const std::vector<BrmBox>& boxes, bool shortRecords) {
+  platform::ByteWriter out;
+  out.U32(static_cast<uint32_t>(boxes.size()));
+  for (const BrmBox& box : boxes) {
+    Floats(out, box.frame, 16);
+    Floats(out, box.half, 3);
+    out.Zeros(72);
+    if (shortRecords) continue;
+    out.I32(box.bone);
+    out.Zeros(8);
+  }
+  return out.TakeVector();
+}
+
+std::vector<uint8_t> WriteBrmSlots(const std::vector<BrmSlot>& slots) {
+  platform::ByteWriter out;
+  out.U32(static_cast<uint32_t>(slots.size()));
+  for (const BrmSlot& slot : slots) {
+    out.U32(slot.slot);
+    out.U32(slot.bone);
+    Floats(out, slot.local, 16);
+  }
+  return out.TakeVector();
+}
+
+std::vector<uint8_t> WriteBrm(const BrmModel& model) {
+  platform::ByteWriter out;
+  out.Bytes("BRGM", 4);
+  out.U32(model.version);
+  out.U32(model.meshCount.value_or(static_cast<uint32_t>(model.meshes.size())));
+  out.U32(model.modelId);
+  out.U16(model.materialCount.value_or(static_cast<uint16_t>(model.materials.size())));
+  out.U16(model.setCount);
+  if (model.levelsFirst && !model.levels.empty()) WriteChunk(out, 4, LevelBody(model.levels));
+  for (const BrmMesh& mesh : model.meshes) WriteChunk(out, 0, MeshBody(mesh, model.version));
+  for (const BrmMaterial& material : model.materials) WriteChunk(out, 1, MaterialBody(material));
+  if (!model.boxes.empty()) WriteChunk(out, 2, WriteBrmBoxes(model.boxes, model.shortBoxes));
+  for (const auto& slots : model.slotChunks) WriteChunk(out, 3, WriteBrmSlots(slots));
+  if (!model.levelsFirst && !model.levels.empty()) WriteChunk(out, 4, LevelBody(model.levels));
+  for (const BrmChunk& chunk : model.extraChunks) WriteChunk(out, chunk.type, chunk.body);
+  return out.TakeVector();
+}
+
+}  // namespace hx::data

@@ -1,0 +1,116 @@
+// Writers of the engine's binary data files from readable records: one record type and one
+// Write function per format. Used by the tests (through tests/common) and by the hxdata
+// program that turns a text description into a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hx::data {
+
+// ---- Event track sets (the record inside skeleton and effect files) ------------------------
+
+struct EventKeyRecord {
+  uint32_t id = 0;
+  uint32_t params[2] = {};
+  uint32_t target = 0;  // written as given; readers never take it as a pointer
+  float time = 0.0f;
+};
+using EventTrackRecord = std::vector<EventKeyRecord>;
+// u32 track count, then per track u32 key count and 20-byte keys.
+std::vector<uint8_t> WriteEventTrackSet(const std::vector<EventTrackRecord>& tracks);
+
+// ---- Model files (".brm") -----------------------------------------------------------------
+
+struct BrmVertex {
+  float position[3] = {};
+  float normal[3] = {0.0f, 1.0f, 0.0f};
+  uint32_t colour = 0xFFFFFFFF;
+  float uv0[2] = {};
+  float uv1[2] = {};
+};
+
+struct BrmInfluence {
+  uint8_t bones[4] = {};
+  float weights[4] = {};
+};
+
+struct BrmMesh {
+  std::string name;
+  float centre[3] = {};
+  float half[3] = {1.0f, 1.0f, 1.0f};
+  std::vector<BrmVertex> vertices;
+  std::vector<uint32_t> indices;  // three per face
+  // Skinned meshes: palette (local bone -> skeleton bone) and one influence per vertex.
+  std::vector<uint8_t> palette;
+  std::vector<BrmInfluence> influences;
+  // Written in place of the palette size when set (version 102 files keep only the word).
+  std::optional<uint32_t> paletteWord;
+  int32_t material = 0;
+};
+
+struct BrmMaterialRecord {
+  uint32_t stageShader = 0;
+  uint32_t ambient = 0xFFFFFFFF;
+  uint32_t diffuse = 0xFFFFFFFF;
+  uint32_t specular = 0;
+  uint32_t emissive = 0;
+  float power = 0.0f;
+  std::vector<std::string> textures;
+  // Null: the record (and the chunk) ends after the texture names.
+  std::optional<std::string> userShader = std::string();
+};
+
+// One material: its record in each material set, set 0 first.
+struct BrmMaterial {
+  std::vector<BrmMaterialRecord> sets;
+};
+
+struct BrmBox {
+  float frame[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float half[3] = {1.0f, 1.0f, 1.0f};
+  int32_t bone = -1;
+};
+
+struct BrmSlot {
+  uint32_t slot = 0;
+  uint32_t bone = 0;
+  float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+struct BrmLevel {
+  std::vector<uint16_t> indices;
+  std::vector<uint16_t> vertices;
+};
+
+struct BrmChunk {
+  uint32_t type = 0;
+  std::vector<uint8_t> body;
+};
+
+struct BrmModel {
+  uint32_t version = 105;
+  uint32_t modelId = 1;
+  // Header counts; unset: the meshes and materials given.
+  std::optional<uint32_t> meshCount;
+  std::optional<uint16_t> materialCount;
+  uint16_t setCount = 1;
+  std::vector<BrmMesh> meshes;
+  std::vector<BrmMaterial> materials;
+  std::vector<BrmBox> boxes;  // a box chunk when not empty
+  bool shortBoxes = false;    // 148-byte records without the bone
+  std::vector<std::vector<BrmSlot>> slotChunks;
+  // Level-of-detail chunk when levels is not empty: levels[mesh][level - 1].
+  std::vector<std::vector<BrmLevel>> levels;
+  bool levelsFirst = false;  // the level chunk ahead of the meshes
+  std::vector<BrmChunk> extraChunks;
+};
+
+std::vector<uint8_t> WriteBrm(const BrmModel& model);
+// The body of one box chunk or slot chunk (for hand-made chunks).
+std::vector<uint8_t> WriteBrmBoxes(const std::vector<BrmBox>& boxes, bool shortRecords);
+std::vector<uint8_t> WriteBrmSlots(const std::vector<BrmSlot>& slots);
+
+}  // namespace hx::data
