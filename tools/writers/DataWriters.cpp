@@ -136,4 +136,75 @@ std::vector<uint8_t> WriteBrm(const BrmModel& model) {
   return out.TakeVector();
 }
 
+std::vector<uint8_t> WriteBrga(const BrgaFile& file) {
+  platform::ByteWriter body;
+  for (const BrgaClip& clip : file.clips) {
+    body.FixedString(clip.name.c_str(), 64);
+    body.U32(clip.frameCount);
+    body.U32(clip.frameTime);
+    body.U32(clip.hasScale);
+  }
+  for (size_t b = 0; b < file.bones.size(); ++b) {
+    const BrgaBone& bone = file.bones[b];
+    body.FixedString(bone.name.c_str(), 64);
+    body.U32(bone.index.value_or(static_cast<uint32_t>(b)));
+    body.I32(bone.parent);
+    Floats(body, bone.bind, 16);
+    Floats(body, bone.position, 3);
+    if (b >= file.blocks.size()) continue;
+    for (const BrgaBlock& block : file.blocks[b]) {
+      body.F32(block.weight);
+      if (file.version == 103) body.U32(block.positionKeys ? 1 : 0);
+      for (float v : block.positions) body.F32(v);
+      for (float v : block.rotations) body.F32(v);
+      for (float v : block.scales) body.F32(v);
+    }
+  }
+  platform::ByteWriter out;
+  out.Bytes("BRGA", 4);
+  out.U32(file.version);
+  out.U32(file.boneCount.value_or(static_cast<uint32_t>(file.bones.size())));
+  out.U32(file.clipCount.value_or(static_cast<uint32_t>(file.clips.size())));
+  WriteChunk(out, 0, body.TakeVector());
+  for (const BrmChunk& chunk : file.extraChunks) WriteChunk(out, chunk.type, chunk.body);
+  if (file.events) WriteChunk(out, 3, WriteEventTrackSet(*file.events));
+  return out.TakeVector();
+}
+
+BrgaBlock ConstantBlock(const BrgaClip& clip, float x, float y, float z) {
+  BrgaBlock block;
+  for (uint32_t f = 0; f < clip.frameCount; ++f) {
+    block.positions.insert(block.positions.end(), {x, y, z});
+    block.rotations.insert(block.rotations.end(), {0.0f, 0.0f, 0.0f, 1.0f});
+    if (clip.hasScale) block.scales.insert(block.scales.end(), {1.0f, 1.0f, 1.0f});
+  }
+  return block;
+}
+
+BrgaFile MakeBrga(const std::vector<BrgaBone>& bones, const std::vector<BrgaClip>& clips,
+                  BrgaBlock (*fill)(uint32_t bone, uint32_t clip, const BrgaClip& header)) {
+  BrgaFile file;
+  file.bones = bones;
+  file.clips = clips;
+  file.blocks.resize(bones.size());
+  for (uint32_t b = 0; b < bones.size(); ++b)
+    for (uint32_t c = 0; c < clips.size(); ++c) file.blocks[b].push_back(fill(b, c, clips[c]));
+  return file;
+}
+
+std::vector<uint8_t> WriteBral(const BralFile& file) {
+  platform::ByteWriter out;
+  out.Bytes("BRAL", 4);
+  out.U32(file.version);
+  out.U32(file.partCount.value_or(static_cast<uint32_t>(file.parts.size())));
+  for (const std::string& part : file.parts) out.FixedString(part.c_str(), 256);
+  return out.TakeVector();
+}
+
+std::string PartFileName(const std::string& listName, uint32_t number, const std::string& extension) {
+  const size_t dot = listName.rfind('.');
+  const std::string stem = dot == std::string::npos ? listName : listName.substr(0, dot);
+  return stem + std::to_string(number) + "." + extension;
+}
+
 }  // namespace hx::data

@@ -113,4 +113,59 @@ std::vector<uint8_t> WriteBrm(const BrmModel& model);
 std::vector<uint8_t> WriteBrmBoxes(const std::vector<BrmBox>& boxes, bool shortRecords);
 std::vector<uint8_t> WriteBrmSlots(const std::vector<BrmSlot>& slots);
 
+// ---- Skeleton-and-clip files ("BRGA") and part lists ("BRAL") ------------------------------
+
+struct BrgaBone {
+  std::string name;
+  std::optional<uint32_t> index;  // unset: the bone's position
+  int32_t parent = -1;
+  float bind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float position[3] = {};
+};
+
+struct BrgaClip {
+  std::string name;
+  uint32_t frameCount = 1;
+  uint32_t frameTime = 33;
+  uint32_t hasScale = 0;
+};
+
+// One bone's block for one clip. Positions: frameCount keys, or (version 103, positionKeys
+// false) one constant. Rotations: frameCount quaternions x, y, z, w. Scales with hasScale.
+struct BrgaBlock {
+  float weight = 1.0f;
+  bool positionKeys = true;
+  std::vector<float> positions;
+  std::vector<float> rotations;
+  std::vector<float> scales;
+};
+
+struct BrgaFile {
+  uint32_t version = 103;
+  std::optional<uint32_t> boneCount;
+  std::optional<uint32_t> clipCount;
+  std::vector<BrgaBone> bones;
+  std::vector<BrgaClip> clips;
+  std::vector<std::vector<BrgaBlock>> blocks;  // blocks[bone][clip]
+  std::optional<std::vector<EventTrackRecord>> events;
+  std::vector<BrmChunk> extraChunks;  // written between chunk 0 and chunk 3
+};
+
+std::vector<uint8_t> WriteBrga(const BrgaFile& file);
+// A file of the given bones and clips whose every block is filled by `fill` (bone, clip).
+BrgaFile MakeBrga(const std::vector<BrgaBone>& bones, const std::vector<BrgaClip>& clips,
+                  BrgaBlock (*fill)(uint32_t bone, uint32_t clip, const BrgaClip& header));
+// A constant block: position (x, y, z) and the identity rotation for every frame.
+BrgaBlock ConstantBlock(const BrgaClip& clip, float x, float y, float z);
+
+struct BralFile {
+  uint32_t version = 100;
+  std::optional<uint32_t> partCount;
+  std::vector<std::string> parts;
+};
+std::vector<uint8_t> WriteBral(const BralFile& file);
+// The name of part `number` of a list: the list name without its extension, the number and
+// the extension ("%s%u.%s").
+std::string PartFileName(const std::string& listName, uint32_t number, const std::string& extension);
+
 }  // namespace hx::data
