@@ -9,6 +9,7 @@
 
 #include "engine/mesh/EventTrackSet.h"
 #include "engine/mesh/Model.h"
+#include "engine/mesh/Skeleton.h"
 #include "tools/hxdata/Description.h"
 
 namespace {
@@ -62,10 +63,34 @@ TEST(DescriptionTest, TheQuadAndEventExamplesRead) {
   EXPECT_EQ(set.Tracks()[2].Count(), 0);
 }
 
+TEST(DescriptionTest, TheArmExampleTurnsItsElbowAQuarterOverTheClip) {
+  const std::vector<uint8_t> image = Build(Example("arm.txt"));
+  CBRG_Skeleton skeleton;
+  ASSERT_EQ(skeleton.ReadAnimation(image.data(), image.size(), 0, 1), platform::S_OK);
+  ASSERT_EQ(skeleton.BoneCount(), 2u);
+  ASSERT_EQ(skeleton.ClipCount(), 2u);
+  EXPECT_FLOAT_EQ(skeleton.ClipDuration(0), 0.99f);
+  const SkeletonBone& elbow = skeleton.Bones()[1];
+  EXPECT_EQ(elbow.parent, 0);
+  EXPECT_EQ(elbow.bind.m[3][0], -1.0f);
+  const float* last = elbow.rotations.elements[0].keys + 30 * 4;
+  EXPECT_NEAR(last[2], 0.70710678f, 1e-6f);
+  EXPECT_NEAR(last[3], 0.70710678f, 1e-6f);
+  EXPECT_EQ(elbow.rotations.elements[0].keys[3], 1.0f);
+  EXPECT_EQ(elbow.positions.elements[0].keys[0], 1.0f);
+  EXPECT_EQ(elbow.scales.elements[1].keyCount, 2u);
+  const std::vector<uint8_t> list = Build(Example("arm_list.txt"));
+  ASSERT_EQ(list.size(), 12u + 2 * 256);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()) + 12 + 256), "arm1.bra");
+}
+
 TEST(DescriptionTest, ABadLineIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
       {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
-      {"# nothing\n", "no \"brm\" or \"events\" line"},
+      {"# nothing\n", "no \"brm\", \"events\", \"brga\" or \"bral\" line"},
+      {"brga 103\nbone a -1 0 0 0\nturn 0 z 90\n", "line 3: cannot read \"turn\""},
+      {"brga 103\nbone a -1 0 0 0\nclip c 2 33\nturn 0 w 90\n", "line 4: cannot read \"turn\""},
+      {"bral\nfile a.bra\n", "line 2: cannot read \"file\""},
       {"events\nkey 0 128 0 0\n", "line 2: cannot read \"key\""},
       {"brm 105 1\nset 0 0 0 0 0 0\n", "line 2: cannot read \"set\""},
       {"brm 105 1\nmesh a 0\nlevel 3 0 0\n", "line 3: cannot read \"level\""},

@@ -1,6 +1,7 @@
 // The description parser: one keyword per line, numbers and names after it.
 #include "tools/hxdata/Description.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -42,12 +43,96 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events };
+enum class Kind { None, Model, Events, Skeleton, PartList };
+
+// A change to the generated clip blocks: one key, or a turn over the whole clip.
+struct KeyEdit {
+  uint32_t bone = 0;
+  uint32_t clip = 0;
+  bool turn = false;
+  uint32_t frame = 0;
+  int axis = 0;
+  float values[7] = {};  // key: position then quaternion; turn: degrees in values[0]
+};
 
 struct Builder {
   Kind kind = Kind::None;
   BrmModel model;
   std::vector<EventTrackRecord> tracks;
+  BrgaFile skeleton;
+  std::vector<KeyEdit> edits;
+  BralFile list;
+
+  bool SkeletonLine(const std::string& keyword, Line& line) {
+    if (keyword == "bone") {
+      BrgaBone bone;
+      std::string parentWord;
+      if (!line.Word(&bone.name) || !line.Word(&parentWord) || !line.Floats(bone.position, 3)) return false;
+      char* end = nullptr;
+      bone.parent = static_cast<int32_t>(std::strtol(parentWord.c_str(), &end, 0));
+      if (*end != '\0') return false;
+      for (int i = 0; i < 3; ++i) bone.bind[12 + i] = -bone.position[i];
+      skeleton.bones.push_back(bone);
+      return true;
+    }
+    if (keyword == "clip") {
+      BrgaClip clip;
+      std::string word;
+      if (!line.Word(&clip.name) || !line.Unsigned(&clip.frameCount) || !line.Unsigned(&clip.frameTime)) return false;
+      if (line.Word(&word)) {
+        if (word != "scale") return false;
+        clip.hasScale = 1;
+      }
+      skeleton.clips.push_back(clip);
+      return true;
+    }
+    if (skeleton.clips.empty()) return false;
+    KeyEdit edit;
+    edit.clip = static_cast<uint32_t>(skeleton.clips.size() - 1);
+    if (!line.Unsigned(&edit.bone) || edit.bone >= skeleton.bones.size()) return false;
+    if (keyword == "key") {
+      if (!line.Unsigned(&edit.frame) || edit.frame >= skeleton.clips.back().frameCount) return false;
+      if (!line.Floats(edit.values, 7)) return false;
+    } else if (keyword == "turn") {
+      std::string axis;
+      if (!line.Word(&axis) || axis.size() != 1 || axis[0] < 'x' || axis[0] > 'z') return false;
+      edit.turn = true;
+      edit.axis = axis[0] - 'x';
+      if (!line.Float(&edit.values[0])) return false;
+    } else {
+      return false;
+    }
+    edits.push_back(edit);
+    return true;
+  }
+
+  // Constant blocks at the bind positions, then the edits in order.
+  BrgaFile FinishSkeleton() const {
+    BrgaFile file = skeleton;
+    file.blocks.resize(file.bones.size());
+    for (size_t b = 0; b < file.bones.size(); ++b) {
+      const float* p = file.bones[b].position;
+      for (const BrgaClip& clip : file.clips) file.blocks[b].push_back(ConstantBlock(clip, p[0], p[1], p[2]));
+    }
+    for (const KeyEdit& edit : edits) {
+      BrgaBlock& block = file.blocks[edit.bone][edit.clip];
+      const uint32_t frames = file.clips[edit.clip].frameCount;
+      if (!edit.turn) {
+        std::copy(edit.values, edit.values + 3, block.positions.begin() + edit.frame * 3);
+        std::copy(edit.values + 3, edit.values + 7, block.rotations.begin() + edit.frame * 4);
+        continue;
+      }
+      for (uint32_t f = 0; f < frames; ++f) {
+        const float share = frames > 1 ? static_cast<float>(f) / static_cast<float>(frames - 1) : 1.0f;
+        const float half = edit.values[0] * share * 3.14159265f / 360.0f;
+        float* q = &block.rotations[f * 4];
+        q[0] = q[1] = q[2] = 0.0f;
+        q[edit.axis] = std::sin(half);
+        q[3] = std::cos(half);
+      }
+    }
+    return file;
+  }
 
   bool ModelLine(const std::string& keyword, Line& line) {
     if (keyword == "mesh") {
@@ -177,6 +262,14 @@ struct Builder {
       kind = Kind::Events;
       return line.AtEnd();
     }
+    if (keyword == "brga") {
+      kind = Kind::Skeleton;
+      return line.Unsigned(&skeleton.version);
+    }
+    if (keyword == "bral") {
+      kind = Kind::PartList;
+      return line.AtEnd();
+    }
     return false;
   }
 };
@@ -198,6 +291,13 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::None: ok = builder.Header(keyword, line); break;
       case Kind::Model: ok = builder.ModelLine(keyword, line); break;
       case Kind::Events: ok = builder.EventLine(keyword, line); break;
+      case Kind::Skeleton: ok = builder.SkeletonLine(keyword, line); break;
+      case Kind::PartList: {
+        std::string name;
+        ok = keyword == "part" && line.Word(&name) && line.AtEnd();
+        if (ok) builder.list.parts.push_back(name);
+        break;
+      }
     }
     if (!ok) {
       *error = "line " + std::to_string(number) + ": cannot read \"" + keyword + "\"";
@@ -207,9 +307,11 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
   switch (builder.kind) {
     case Kind::Model: *image = WriteBrm(builder.model); return true;
     case Kind::Events: *image = WriteEventTrackSet(builder.tracks); return true;
+    case Kind::Skeleton: *image = WriteBrga(builder.FinishSkeleton()); return true;
+    case Kind::PartList: *image = WriteBral(builder.list); return true;
     case Kind::None: break;
   }
-  *error = "no \"brm\" or \"events\" line";
+  *error = "no \"brm\", \"events\", \"brga\" or \"bral\" line";
   return false;
 }
 
