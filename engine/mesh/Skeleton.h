@@ -21,6 +21,34 @@ struct AnimClip {
   uint32_t hasScale = 0;
 };
 
+// One clip being sampled.
+struct AnimLayer {
+  const AnimClip* clips = nullptr;  // null: inactive (the overlay)
+  int32_t clip = -1;
+  int32_t frame = 0;
+  float time = 0.0f;
+  float framePosition = 0.0f;
+  float fraction = 0.0f;
+  int32_t mode = 0;  // primary layer: 2 one clip, 3 cross-fade to the secondary layer
+  float blendDuration = 0.0f;
+  float inverseBlendDuration = 0.0f;
+  float timeOffset = 0.0f;  // overlay: its start time
+  float weight = 0.0f;      // primary: the secondary clip's weight; overlay: its fade weight
+  const float* positionOverrides = nullptr;  // three floats per bone
+  const float* bindOverrides = nullptr;      // sixteen floats per bone
+  uint32_t loop = 0;
+};
+
+struct AnimPlayState {
+  AnimLayer primary;
+  AnimLayer secondary;
+  AnimLayer overlay;
+  IBRG_CommandReceiver* receiver = nullptr;
+  uint32_t loop = 0;
+  float startTime = 0.0f;
+  float lastEventTime = 0.0f;
+};
+
 // Position or scale track: a constant, or one key of three floats per frame.
 struct VectorTrack {
   float constant[3] = {};
@@ -89,6 +117,23 @@ class CBRG_Skeleton {
   // Moves every key and weight into the four pooled arrays; nothing when one exists.
   void ConsolidateKeys();
 
+  // ---- Playback (SkeletonPlayback.cpp); times are seconds of the caller's clock.
+  static constexpr float kOverlayFade = 0.15f;
+  platform::HRESULT StartClip(int32_t clip, float startTime, uint32_t loop, AnimPlayState* state);
+  void StartBlend(int32_t clipA, int32_t clipB, float startTime, float blendDuration, float offsetA, float offsetB,
+                  uint32_t loop, AnimPlayState* state);
+  platform::HRESULT StartOverlay(int32_t clip, float startTime, uint32_t loop, AnimPlayState* state);
+  void StopOverlay(AnimPlayState* state);
+  void SetLayerTime(AnimLayer* layer, int32_t clip, float time) const;
+  void SetOverlayTime(AnimLayer* layer, int32_t clip, float time) const;
+  // 1 when the primary clip (or the looped cross-fade) has reached its end.
+  int32_t Advance(float time, const CBRG_Matrix& world, AnimPlayState* state);
+  int32_t AdvanceEvents(float time, AnimPlayState* state);
+  void EvaluatePose(float elapsed, const CBRG_Matrix& world, AnimPlayState* state);
+  void FireEvents(float elapsed, AnimPlayState* state);
+  void UpdateLayers(float elapsed, AnimPlayState* state);
+  bool OverlayFinished(const AnimPlayState& state, float time) const;
+
   uint32_t ClipCount() const { return m_ClipCount; }
   uint32_t BoneCount() const { return m_BoneCount; }
   float ClipDuration(uint32_t clip) const { return clip < m_ClipCount ? m_pClips[clip].duration : 0.0f; }
@@ -110,6 +155,13 @@ class CBRG_Skeleton {
   // Walks the bone blocks once: every record inside the body and the key totals.
   bool CountKeys(const uint8_t* body, size_t size, uint32_t version, uint32_t clipsInFile, uint32_t base,
                  KeyCounts* counts) const;
+  bool IsClip(int32_t clip) const { return clip >= 0 && static_cast<uint32_t>(clip) < m_ClipCount; }
+  // Ends an overlay that has run out; false when the pose must not be evaluated.
+  bool RefreshOverlay(float time, AnimPlayState* state);
+  // End of the primary play and the elapsed time wrapped by the loop rules.
+  float WrapElapsed(float* elapsed, const AnimPlayState& state) const;
+  void PullBackClip(AnimPlayState* state) const;
+  void EvaluateBone(SkeletonBone& bone, const CBRG_Matrix& parent, const AnimPlayState& state);
   // False when a parent chain comes back to a bone.
   bool HierarchyIsTree() const;
   void FreeBones();
