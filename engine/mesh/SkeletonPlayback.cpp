@@ -5,7 +5,7 @@
 
 #include "engine/core/MathLib.h"
 #include "engine/core/Quaternion.h"
-#include "engine/mesh/Skeleton.h"
+#include "engine/mesh/AnimSampling.h"
 
 using platform::E_FAIL;
 using platform::HRESULT;
@@ -35,7 +35,9 @@ KeyPick Pick(const AnimLayer& layer, uint32_t keyCount) {
   return {f, f, 0.0f};
 }
 
-CBRG_Vector3 SampleVector(const VectorTrack& track, const AnimLayer& layer) {
+}  // namespace
+
+CBRG_Vector3 SampleVectorTrack(const VectorTrack& track, const AnimLayer& layer) {
   if (track.keys == nullptr || track.keyCount == 0) return {track.constant[0], track.constant[1], track.constant[2]};
   const KeyPick pick = Pick(layer, track.keyCount);
   const float* a = track.keys + pick.first * 3;
@@ -47,7 +49,7 @@ CBRG_Vector3 SampleVector(const VectorTrack& track, const AnimLayer& layer) {
   return out;
 }
 
-CBRG_Quaternion SampleRotation(const RotationTrack& track, const AnimLayer& layer) {
+CBRG_Quaternion SampleRotationTrack(const RotationTrack& track, const AnimLayer& layer) {
   if (track.keys == nullptr || track.keyCount == 0) return {0.0f, 0.0f, 0.0f, 1.0f};
   const KeyPick pick = Pick(layer, track.keyCount);
   const float* a = track.keys + pick.first * 4;
@@ -58,6 +60,8 @@ CBRG_Quaternion SampleRotation(const RotationTrack& track, const AnimLayer& laye
   out.Slerp(first, CBRG_Quaternion{b[0], b[1], b[2], b[3]}, pick.mix);
   return out;
 }
+
+namespace {
 
 struct BonePose {
   CBRG_Vector3 position;
@@ -71,9 +75,9 @@ bool HasClip(const SkeletonBone& bone, int32_t clip) {
 }
 
 BonePose Sample(const SkeletonBone& bone, const AnimLayer& layer) {
-  return {SampleVector(bone.positions.elements[layer.clip], layer),
-          SampleRotation(bone.rotations.elements[layer.clip], layer),
-          SampleVector(bone.scales.elements[layer.clip], layer)};
+  return {SampleVectorTrack(bone.positions.elements[layer.clip], layer),
+          SampleRotationTrack(bone.rotations.elements[layer.clip], layer),
+          SampleVectorTrack(bone.scales.elements[layer.clip], layer)};
 }
 
 float ClipWeight(const SkeletonBone& bone, int32_t clip) {

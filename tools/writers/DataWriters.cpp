@@ -207,4 +207,21 @@ std::string PartFileName(const std::string& listName, uint32_t number, const std
   return stem + std::to_string(number) + "." + extension;
 }
 
+std::vector<uint8_t> WriteBrgp(const BrgpFile& file) {
+  platform::ByteWriter out;
+  out.Bytes("BRGP", 4);
+  out.U32(file.version);
+  out.U32(file.trackCount.value_or(static_cast<uint32_t>(file.tracks.size())));
+  for (const BrgpTrack& track : file.tracks) {
+    out.FixedString(track.name.c_str(), 64);
+    out.U32(track.frameCount);
+    out.U32(track.frameTime);
+    if (file.version == 101) out.U32(track.hasScale);
+    for (float v : track.positions) out.F32(v);
+    for (float v : track.rotations) out.F32(v);
+    for (float v : track.scales) out.F32(v);
+  }
+  return out.TakeVector();
+}
+
 }  // namespace hx::data

@@ -168,4 +168,23 @@ std::vector<uint8_t> WriteBral(const BralFile& file);
 // the extension ("%s%u.%s").
 std::string PartFileName(const std::string& listName, uint32_t number, const std::string& extension);
 
+// ---- Path files ("BRGP") -----------------------------------------------------------------
+
+struct BrgpTrack {
+  std::string name;
+  uint32_t frameCount = 1;
+  uint32_t frameTime = 100;
+  uint32_t hasScale = 0;  // written in version 101 only
+  std::vector<float> positions;  // frameCount x 3
+  std::vector<float> rotations;  // frameCount x 4
+  std::vector<float> scales;     // frameCount x 3 with hasScale
+};
+
+struct BrgpFile {
+  uint32_t version = 101;
+  std::optional<uint32_t> trackCount;
+  std::vector<BrgpTrack> tracks;
+};
+std::vector<uint8_t> WriteBrgp(const BrgpFile& file);
+
 }  // namespace hx::data
