@@ -586,6 +586,13 @@ uint32_t CBRG_Model::GetIndexCount() const {
 HRESULT CBRG_Model::CreateBuffers(int32_t stageShader) {
   if (m_MeshCount == 0 || m_pMeshes == nullptr) return E_FAIL;
   if (m_BuffersCreated || m_pRenderBuffer != nullptr) return S_OK;
+  if (BuildSharedBuffers(stageShader, 0, nullptr, nullptr) == S_OK) return S_OK;
+  UpdateRenderItems();
+  return E_FAIL;
+}
+
+HRESULT CBRG_Model::BuildSharedBuffers(int32_t stageShader, int32_t materialSet, std::vector<uint16_t>* keptIndices,
+                                       std::vector<uint8_t>* keptVertices) {
   const int32_t tangent = m_pMeshes[0].m_TangentFlag;
   for (int32_t m = 1; m < m_MeshCount; ++m)
     if (m_pMeshes[m].m_TangentFlag != tangent) return E_FAIL;
@@ -645,7 +652,7 @@ HRESULT CBRG_Model::CreateBuffers(int32_t stageShader) {
     item.buffer = m_pRenderBuffer;
     std::copy(mesh.m_BoxCentre, mesh.m_BoxCentre + 3, item.centre);
     if (mesh.m_MaterialIndex < 0 || mesh.m_MaterialIndex >= m_MaterialCount) mesh.m_MaterialIndex = 0;
-    MaterialRecord* record = MeshMaterial(0, mesh);
+    MaterialRecord* record = MeshMaterial(materialSet, mesh);
     if (record != nullptr) {
       item.textures = record->textures;
       item.material = (tangent || record->untextured) ? &record->colour : nullptr;
@@ -667,12 +674,13 @@ HRESULT CBRG_Model::CreateBuffers(int32_t stageShader) {
   const HRESULT result = m_pRenderer->CreateBuffer(m_pRenderBuffer, 1);
   buffer.vertexData = nullptr;
   buffer.indexData = nullptr;
+  if (keptIndices != nullptr) *keptIndices = std::move(indexBlock);
+  if (keptVertices != nullptr) *keptVertices = std::move(vertexBlock);
   if (result != S_OK) {
     delete m_pRenderBuffer;
     m_pRenderBuffer = nullptr;
     delete[] m_pStartIndices;
     m_pStartIndices = nullptr;
-    UpdateRenderItems();
     return E_FAIL;
   }
   m_BuffersCreated = 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Matrix.h"
 #include "engine/mesh/ModelParts.h"
@@ -115,7 +116,7 @@ class CBRG_Model {
   uint32_t GetVertexCount() const;
   uint32_t GetFaceCount() const;
   uint32_t GetIndexCount() const;
-  void Release();
+  virtual void Release();
   // Checks the palettes of the skinned meshes and the bones of slots and boxes against a
   // skeleton's bone count once; each mesh that does not fit is left unskinned with one log line
   // (slots and boxes with such bones are skipped by their updates). Number of meshes refused.
@@ -153,6 +154,11 @@ class CBRG_Model {
   platform::HRESULT ReadBoxes(const uint8_t* body, size_t size);
   platform::HRESULT ReadLevels(const uint8_t* body, size_t size, int32_t pool);
   void GrowBox(const float* centre, const float* half);
+  // The shared vertex and index buffers from the meshes' vertices and every level's lists,
+  // with textures and colour material from `materialSet`. The blocks are handed back when
+  // asked for (else freed). On failure the render buffer is gone and E_FAIL returned.
+  platform::HRESULT BuildSharedBuffers(int32_t stageShader, int32_t materialSet, std::vector<uint16_t>* indexBlock,
+                                       std::vector<uint8_t>* vertexBlock);
   void FreeLevelPools();
   // The record whose textures and stage shader a mesh draws with (set, material), or null.
   MaterialRecord* MeshMaterial(int32_t set, const CBRG_Mesh& mesh);

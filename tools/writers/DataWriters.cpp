@@ -207,6 +207,23 @@ std::string PartFileName(const std::string& listName, uint32_t number, const std
   return stem + std::to_string(number) + "." + extension;
 }
 
+std::vector<uint8_t> WriteBrad(const BradFile& file) {
+  platform::ByteWriter out;
+  out.Bytes("BRAD", 4);
+  out.U32(file.version);
+  out.U32(file.boneCount);
+  out.U32(file.clipCount);
+  const std::vector<float>* chunks[3] = {&file.positions, &file.binds, &file.boxes};
+  for (uint32_t type = 0; type < 3; ++type) {
+    if (chunks[type]->empty()) continue;
+    platform::ByteWriter body;
+    for (float v : *chunks[type]) body.F32(v);
+    WriteChunk(out, type, body.TakeVector());
+  }
+  for (const BrmChunk& chunk : file.extraChunks) WriteChunk(out, chunk.type, chunk.body);
+  return out.TakeVector();
+}
+
 std::vector<uint8_t> WriteBrgp(const BrgpFile& file) {
   platform::ByteWriter out;
   out.Bytes("BRGP", 4);

@@ -168,6 +168,19 @@ std::vector<uint8_t> WriteBral(const BralFile& file);
 // the extension ("%s%u.%s").
 std::string PartFileName(const std::string& listName, uint32_t number, const std::string& extension);
 
+// ---- Setup files ("BRAD") -----------------------------------------------------------------
+
+struct BradFile {
+  uint32_t version = 100;
+  uint32_t boneCount = 0;
+  uint32_t clipCount = 0;
+  std::vector<float> positions;  // chunk 0 when not empty: three per bone
+  std::vector<float> binds;      // chunk 1 when not empty: sixteen per bone
+  std::vector<float> boxes;      // chunk 2 when not empty: six per clip
+  std::vector<BrmChunk> extraChunks;
+};
+std::vector<uint8_t> WriteBrad(const BradFile& file);
+
 // ---- Path files ("BRGP") -----------------------------------------------------------------
 
 struct BrgpTrack {
