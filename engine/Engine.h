@@ -52,6 +52,18 @@ class CBRG_GameCallback : public CBRG_InputHandler, public IBRG_GameCommands {
   CBRG_HandlePool* m_pHandlePool = nullptr;
 };
 
+// Where the event commands 128, 256, 384 and 385 end: the audio, effect and decal managers
+// (the engine's own unless replaced).
+class IBRG_EventManagers {
+ public:
+  virtual void PlaySound(uint32_t soundId, float time, const CBRG_Vector3& position, int32_t mode) = 0;
+  virtual void CreateEffect(uint32_t effectId, const CBRG_Matrix& transform, void* owner, float time) = 0;
+  virtual void AddDecal(const CBRG_Matrix& transform, uint32_t decalType) = 0;
+
+ protected:
+  ~IBRG_EventManagers() = default;
+};
+
 // Frame statistics of the overlay.
 struct EngineFrameStats {
   float instant = 0.0f;
@@ -191,10 +203,12 @@ class CBRG_Engine : public CBRG_InputHandler,
 
   // Replaces the two scene objects (doubles in tests); null restores the engine's own.
   void SetSceneObjects(CBRG_Scene* landscape, CBRG_Scene* portal);
+  // Replaces the managers event commands reach (doubles in tests); null restores the engine's.
+  void SetEventManagers(IBRG_EventManagers* managers);
 
  private:
   // IBRG_EngineCommands
-  void ExecuteEngineCommand(const CommandRecord& record, float mode, uintptr_t source) override;
+  void ExecuteEngineCommand(const CommandRecord& record, float mode, const EventSource& source) override;
   // IBRG_PickView
   bool GetCursor(int32_t* x, int32_t* y) override;
   void GetViewport(uint32_t* width, uint32_t* height) override;
@@ -222,9 +236,20 @@ class CBRG_Engine : public CBRG_InputHandler,
   void SetCollision(CBRG_Collision* collision, CBRG_Scene* scene);
   void RestartDayClock(float hours);
   void PrintResourceReport();
-  void PlayEventSound(const CommandRecord& record, uintptr_t source);
-  void CreateEventEffect(const CommandRecord& record, uintptr_t source);
+  void PlayEventSound(const CommandRecord& record, const EventSource& source);
+  void CreateEventEffect(const CommandRecord& record, const EventSource& source);
   void AddEventDecal(const CommandRecord& record, bool randomOffsets);
+  // The engine's own managers behind IBRG_EventManagers.
+  class OwnEventManagers final : public IBRG_EventManagers {
+   public:
+    explicit OwnEventManagers(CBRG_Engine& engine) : m_Engine(engine) {}
+    void PlaySound(uint32_t soundId, float time, const CBRG_Vector3& position, int32_t mode) override;
+    void CreateEffect(uint32_t effectId, const CBRG_Matrix& transform, void* owner, float time) override;
+    void AddDecal(const CBRG_Matrix& transform, uint32_t decalType) override;
+
+   private:
+    CBRG_Engine& m_Engine;
+  };
   void ExecuteQueryOrSet(const CommandRecord& record, bool query);
   CBRG_Scene* SceneOfKind(int32_t kind) { return kind == 0 ? m_pLandscape : m_pPortal; }
   double Seconds() const;
@@ -280,6 +305,8 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Scene* m_pLandscape = &m_LandscapeScene;
   CBRG_Scene* m_pPortal = &m_PortalScene;
   CBRG_Collision* m_pCollision = nullptr;
+  OwnEventManagers m_OwnEventManagers{*this};
+  IBRG_EventManagers* m_pEventManagers = &m_OwnEventManagers;
   int32_t m_LastMouseX = 0;
   int32_t m_LastMouseY = 0;
   double m_ClockStart = 0.0;

@@ -31,7 +31,7 @@ CBRG_Matrix TranslationOf(const float* position) {
 
 }  // namespace
 
-void CBRG_Engine::ExecuteEngineCommand(const CommandRecord& record, float mode, uintptr_t source) {
+void CBRG_Engine::ExecuteEngineCommand(const CommandRecord& record, float mode, const EventSource& source) {
   const bool query = mode < kCommandModeParsed;
   const CommandParam* p = record.params;
   const float time = m_FrameTimer.m_GameTime;
@@ -117,10 +117,9 @@ void CBRG_Engine::ExecuteEngineCommand(const CommandRecord& record, float mode, 
       m_Characters.LoadNPC(p[0].u, TranslationOf(static_cast<const float*>(p[1].p)));
       break;
     case 110:
-      if (source > 1) {
-        auto* character = reinterpret_cast<CBRG_CharBase*>(source);
-        character->m_TrailFlag = static_cast<int32_t>(p[0].u & 1);
-        character->SetMotionBlur(static_cast<int32_t>((p[0].u >> 1) & 1));
+      if (source.kind == kEventSourceCharacter && source.character != nullptr) {
+        source.character->m_TrailFlag = static_cast<int32_t>(p[0].u & 1);
+        source.character->SetMotionBlur(static_cast<int32_t>((p[0].u >> 1) & 1));
       }
       break;
     case 128: PlayEventSound(record, source); break;
@@ -206,34 +205,36 @@ void CBRG_Engine::PrintResourceReport() {
   m_Console.Printf("......Sound Cache = %u", c[2]);
 }
 
-void CBRG_Engine::PlayEventSound(const CommandRecord& record, uintptr_t source) {
-  const auto* transform = static_cast<const CBRG_Matrix*>(record.params[2].p);
-  if (transform == nullptr) return;
+void CBRG_Engine::PlayEventSound(const CommandRecord& record, const EventSource& source) {
+  const void* target = record.params[2].p;
+  if (target == nullptr) return;
   const uint32_t id = record.params[0].u & 0xFFFF;
-  CBRG_Vector3 position = transform->GetRow(3);
-  if (record.params[0].u & kObjectTransformMark) {
-    // Source 1 names an issuing object whose stored position the effect and character code
-    // keep; those objects do not exist yet, so nothing plays.
-    if (source == 1) return;
-    const CBRG_Matrix world = MatrixMultiply(*transform, m_Renderer.ViewInverse());
-    position = world.GetRow(3);
+  const bool marked = (record.params[0].u & kObjectTransformMark) != 0;
+  CBRG_Vector3 position;
+  if (marked && source.kind == kEventSourceObject) {
+    // A character's marked key carries the character itself, not a transform.
+    position = static_cast<const CBRG_CharBase*>(target)->m_Position;
+  } else if (marked) {
+    position = MatrixMultiply(*static_cast<const CBRG_Matrix*>(target), m_Renderer.ViewInverse()).GetRow(3);
+  } else {
+    position = static_cast<const CBRG_Matrix*>(target)->GetRow(3);
   }
-  m_Audio.PlaySound(id, m_FrameTimer.m_GameTime, position, 2);
+  m_pEventManagers->PlaySound(id, m_FrameTimer.m_GameTime, position, 2);
 }
 
-void CBRG_Engine::CreateEventEffect(const CommandRecord& record, uintptr_t source) {
+void CBRG_Engine::CreateEventEffect(const CommandRecord& record, const EventSource& source) {
   const void* target = record.params[2].p;
   if (target == nullptr) return;
   const uint32_t id = record.params[0].u & 0xFFFF;
   if (record.params[0].u & kObjectTransformMark) {
-    if (source != 1) return;
+    if (source.kind != kEventSourceObject) return;
     CBRG_Matrix identity;
     identity.SetIdentity();
-    m_Effects.CreateById(id, identity, const_cast<void*>(target), m_FrameTimer.m_GameTime);
+    m_pEventManagers->CreateEffect(id, identity, const_cast<void*>(target), m_FrameTimer.m_GameTime);
     return;
   }
   const CBRG_Matrix transform = *static_cast<const CBRG_Matrix*>(target);
-  m_Effects.CreateById(id, transform, nullptr, m_FrameTimer.m_GameTime);
+  m_pEventManagers->CreateEffect(id, transform, nullptr, m_FrameTimer.m_GameTime);
 }
 
 void CBRG_Engine::AddEventDecal(const CommandRecord& record, bool randomOffsets) {
@@ -256,7 +257,25 @@ void CBRG_Engine::AddEventDecal(const CommandRecord& record, bool randomOffsets)
   }
   CBRG_Matrix transform = *source;
   transform.SetRow(3, transform.GetRow(3) + transform.GetRow(0) * first + transform.GetRow(2) * third);
-  m_Decals.AddDecal(transform, type);
+  m_pEventManagers->AddDecal(transform, type);
+}
+
+void CBRG_Engine::SetEventManagers(IBRG_EventManagers* managers) {
+  m_pEventManagers = managers != nullptr ? managers : &m_OwnEventManagers;
+}
+
+void CBRG_Engine::OwnEventManagers::PlaySound(uint32_t soundId, float time, const CBRG_Vector3& position,
+                                              int32_t mode) {
+  m_Engine.m_Audio.PlaySound(soundId, time, position, mode);
+}
+
+void CBRG_Engine::OwnEventManagers::CreateEffect(uint32_t effectId, const CBRG_Matrix& transform, void* owner,
+                                                 float time) {
+  m_Engine.m_Effects.CreateById(effectId, transform, owner, time);
+}
+
+void CBRG_Engine::OwnEventManagers::AddDecal(const CBRG_Matrix& transform, uint32_t decalType) {
+  m_Engine.m_Decals.AddDecal(transform, decalType);
 }
 
 int CBRG_Engine::OnChar(CBRG_InputHandler*, int character) {

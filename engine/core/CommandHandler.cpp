@@ -40,11 +40,11 @@ bool IsConsoleOnlyCommand(uint32_t id) { return FindConsolePointerParam(id) != n
 // cannot give.
 bool IsEventOnlyCommand(uint32_t id) { return IsOneOf(id, {128, 256, 384, 385}); }
 
-void CBRG_CommandHandler::ExecuteCommand(const CommandRecord& record, float mode, uintptr_t source) {
+void CBRG_CommandHandler::ExecuteCommand(const CommandRecord& record, float mode, const EventSource& source) {
   Dispatch(record, mode, source, false);
 }
 
-void CBRG_CommandHandler::ExecuteCommand(EventKey* key, float lateness, uint32_t source) {
+void CBRG_CommandHandler::ExecuteCommand(EventKey* key, float lateness, const EventSource& source) {
   if (key == nullptr) return;
   CommandRecord record{};
   record.id = key->command.id;
@@ -54,7 +54,7 @@ void CBRG_CommandHandler::ExecuteCommand(EventKey* key, float lateness, uint32_t
   Dispatch(record, lateness, source, true);
 }
 
-void CBRG_CommandHandler::Dispatch(const CommandRecord& record, float mode, uintptr_t source, bool fromEvent) {
+void CBRG_CommandHandler::Dispatch(const CommandRecord& record, float mode, const EventSource& source, bool fromEvent) {
   if (fromEvent && IsConsoleOnlyCommand(record.id)) return;
   if (!fromEvent && IsEventOnlyCommand(record.id)) return;
   switch (RouteCommand(record.id)) {

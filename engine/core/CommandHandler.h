@@ -51,7 +51,7 @@ const ConsolePointerParam* FindConsolePointerParam(uint32_t id);
 // The engine object's side: the commands that act on its members.
 class IBRG_EngineCommands {
  public:
-  virtual void ExecuteEngineCommand(const CommandRecord& record, float mode, uintptr_t source) = 0;
+  virtual void ExecuteEngineCommand(const CommandRecord& record, float mode, const EventSource& source) = 0;
 
  protected:
   ~IBRG_EngineCommands() = default;
@@ -60,7 +60,7 @@ class IBRG_EngineCommands {
 // The game's console command operation.
 class IBRG_GameCommands {
  public:
-  virtual void OnConsoleCommand(const CommandRecord& record, float mode, uintptr_t source) = 0;
+  virtual void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) = 0;
 
  protected:
   ~IBRG_GameCommands() = default;
@@ -79,14 +79,14 @@ class CBRG_CommandHandler : public IBRG_CommandReceiver {
   void SetEngine(IBRG_EngineCommands* engine) { m_pEngine = engine; }
   void SetGame(IBRG_GameCommands* game) { m_pGame = game; }
 
-  // A command record from the console (mode -1.0 or -2.0, source 0) or from the game.
-  virtual void ExecuteCommand(const CommandRecord& record, float mode, uintptr_t source);
+  // A command record from the console (mode -1.0 or -2.0, plain source) or from the game.
+  virtual void ExecuteCommand(const CommandRecord& record, float mode, const EventSource& source);
   // A fired event key: parameters 0 and 1 are the key's numbers, parameter 2 its target;
   // mode is the lateness.
-  void ExecuteCommand(EventKey* key, float lateness, uint32_t source) override;
+  void ExecuteCommand(EventKey* key, float lateness, const EventSource& source) override;
 
  private:
-  void Dispatch(const CommandRecord& record, float mode, uintptr_t source, bool fromEvent);
+  void Dispatch(const CommandRecord& record, float mode, const EventSource& source, bool fromEvent);
   void ExecuteConsoleCommand(const CommandRecord& record);
   // Range rules of the commands that check their parameter; false (range text printed) when
   // the command must change nothing.

@@ -150,7 +150,7 @@ platform::HRESULT CBRG_Console::ExecuteLine(const char* text) {
   bool pending = false;  // a parameter token already read
   if (command->paramCount > 100) {
     if (!reader.Next()) {
-      handler->ExecuteCommand(record, kCommandModeQuery, 0);
+      handler->ExecuteCommand(record, kCommandModeQuery, EventSource{});
       return platform::S_OK;
     }
     pending = true;
@@ -191,7 +191,7 @@ platform::HRESULT CBRG_Console::ExecuteLine(const char* text) {
         break;
     }
   }
-  handler->ExecuteCommand(record, kCommandModeParsed, 0);
+  handler->ExecuteCommand(record, kCommandModeParsed, EventSource{});
   return platform::S_OK;
 }
 

@@ -60,10 +60,13 @@ void CBRG_EventTrack::Free() {
 
 void CBRG_EventTrack::Fire(IBRG_CommandReceiver* receiver, float from, float to) {
   if (m_count == 0 || m_keys == nullptr) return;
+  const EventSource plain;
+  // Written as "not inside" tests so that NaN, which compares false, never fires.
   int32_t i = 0;
-  while (i < m_count && m_keys[i].time < from) ++i;
+  while (i < m_count && !(m_keys[i].time >= from)) ++i;
   for (; i < m_count; ++i) {
-    if (m_keys[i].time > to) break;
-    receiver->ExecuteCommand(&m_keys[i], to - m_keys[i].time, 0);
+    const float time = m_keys[i].time;
+    if (time > to) break;
+    if (time <= to) receiver->ExecuteCommand(&m_keys[i], to - time, plain);
   }
 }

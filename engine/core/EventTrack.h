@@ -29,12 +29,30 @@ bool ReadEventKey(platform::ByteReader& reader, EventKey* key);
 // Writes one key record with a target field of 0.
 void WriteEventKey(platform::ByteWriter& writer, const EventKey& key);
 
-// Receives fired keys. lateness = the firing time - the key's time; source says who fired it
-// (0 a plain track, 2 an effect, 3 an animated model). Receivers that forward the key may
-// write its target.
+class CBRG_CharBase;
+
+// Kinds of firer a command sees.
+enum EventSourceKind : uint32_t {
+  kEventSourcePlain = 0,      // the console, the game or a plain track
+  kEventSourceObject = 1,     // a character's sound or effect key: the target is the character
+                              // (marked keys) or its matrix
+  kEventSourceEffect = 2,     // an effect; the target is its world matrix
+  kEventSourceAnimModel = 3,  // an animated model; the target is its world matrix
+  kEventSourceCharacter = 4,  // any other key a character passes on
+};
+
+// Who fired a key: the kind, and apart from it the issuing character (kind 4 only), so that a
+// kind is never taken for an object.
+struct EventSource {
+  uint32_t kind = kEventSourcePlain;
+  CBRG_CharBase* character = nullptr;
+};
+
+// Receives fired keys. lateness = the firing time - the key's time. Receivers that forward the
+// key may write its target.
 class IBRG_CommandReceiver {
  public:
-  virtual void ExecuteCommand(EventKey* key, float lateness, uint32_t source) = 0;
+  virtual void ExecuteCommand(EventKey* key, float lateness, const EventSource& source) = 0;
 
  protected:
   ~IBRG_CommandReceiver() = default;
@@ -55,7 +73,8 @@ class CBRG_EventTrack {
   void SetKeys(const EventKey* keys, int32_t count);
   void Free();
   // Passes every key with from <= time <= to to the receiver, in order, with lateness
-  // to - time and source 0. Both ends are inclusive; from > to fires nothing.
+  // to - time and a plain source. Both ends are inclusive; from > to, a NaN end or a NaN key
+  // time fires nothing.
   void Fire(IBRG_CommandReceiver* receiver, float from, float to);
 
   const EventKey* Keys() const { return m_keys; }

@@ -21,5 +21,6 @@ void BuildProcessStartup(CBRG_StartupSequence& sequence) {
   // 1-4: performance log, sample pools, debug-help library and crash handler join here.
   sequence.Add({"maths library", [] { InitMathLibrary(); }, nullptr});
   sequence.Add({"node pool", nullptr, [] { g_NodePool.Release(); }});
-  // 7: the renderer log, 8: the default user shader, 9: the model code's SSE routines join here.
+  // 7: the renderer log and 8: the default user shader join here; 9 is the model library's
+  // AddModelStartupSteps, which the program start appends after this sequence's steps.
 }

@@ -44,6 +44,6 @@ class CBRG_StartupSequence {
 //   6. node pool                  (nothing at start; g_NodePool.Release() at exit)
 //   7. renderer log               - joins when the renderer's global log moves here
 //   8. default user shader        - joins when the renderer has it
-//   9. model-code SSE routines    - joins with the model code (after step 5)
+//   9. model-code SSE routines    - added by AddModelStartupSteps (engine/mesh), after step 5
 // Steps that do not exist yet are not added; their places are marked in the source.
 void BuildProcessStartup(CBRG_StartupSequence& sequence);

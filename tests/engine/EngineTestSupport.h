@@ -28,7 +28,7 @@ class RecordingGame : public CBRG_GameCallback {
   void Update(int32_t rendered) override { updates.push_back(rendered); }
   void Render(int32_t stage) override { renders.push_back(stage); }
   void PostRender() override { ++postRenders; }
-  void OnConsoleCommand(const CommandRecord& record, float, uintptr_t) override { commands.push_back(record.id); }
+  void OnConsoleCommand(const CommandRecord& record, float, const EventSource&) override { commands.push_back(record.id); }
   void OnLoadProgress(const char* message, int32_t done, int32_t, float percent) override {
     progress.push_back(std::string(message != nullptr ? message : "(null)") + " " + std::to_string(done) + " " +
                        std::to_string(static_cast<int>(percent)));

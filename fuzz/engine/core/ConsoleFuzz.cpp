@@ -9,7 +9,7 @@ namespace {
 
 class NullHandler : public CBRG_CommandHandler {
  public:
-  void ExecuteCommand(const CommandRecord&, float, uintptr_t) override {}
+  void ExecuteCommand(const CommandRecord&, float, const EventSource&) override {}
   using CBRG_CommandHandler::ExecuteCommand;
 };
 

@@ -21,7 +21,7 @@ using platform::S_OK;
 
 class RecordingEngine : public IBRG_EngineCommands {
  public:
-  void ExecuteEngineCommand(const CommandRecord& record, float mode, uintptr_t source) override {
+  void ExecuteEngineCommand(const CommandRecord& record, float mode, const EventSource& source) override {
     received.push_back({record, mode, source});
   }
   std::vector<ReceivedCommand> received;
@@ -29,7 +29,7 @@ class RecordingEngine : public IBRG_EngineCommands {
 
 class RecordingGame : public IBRG_GameCommands {
  public:
-  void OnConsoleCommand(const CommandRecord& record, float mode, uintptr_t source) override {
+  void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) override {
     received.push_back({record, mode, source});
   }
   std::vector<ReceivedCommand> received;
@@ -154,7 +154,7 @@ TEST_F(CommandHandlerTest, GameRangePassesUnchanged) {
   EXPECT_EQ(game.received[0].record.params[0].i, 3);
   EXPECT_EQ(game.received[0].record.params[1].f, 1.5f);
   EXPECT_EQ(game.received[0].mode, kCommandModeParsed);
-  EXPECT_EQ(game.received[0].source, 0u);
+  EXPECT_EQ(game.received[0].source.kind, kEventSourcePlain);
 }
 
 TEST_F(CommandHandlerTest, EventKeysCarryTheirTargetLatenessAndSource) {
@@ -163,17 +163,21 @@ TEST_F(CommandHandlerTest, EventKeysCarryTheirTargetLatenessAndSource) {
   float matrix[16] = {};
   EventKey effect{{256, {0x00010007u, 0}, matrix}, 0.0f};
   EventKey message{{700, {1, 2}, nullptr}, 0.0f};
-  handler.ExecuteCommand(&effect, 0.25f, 3u);
-  handler.ExecuteCommand(&message, 0.5f, 2u);
-  handler.ExecuteCommand(nullptr, 0.0f, 0u);
+  auto* character = reinterpret_cast<CBRG_CharBase*>(&message);  // only carried, never used
+  handler.ExecuteCommand(&effect, 0.25f, EventSource{kEventSourceAnimModel, nullptr});
+  handler.ExecuteCommand(&message, 0.5f, EventSource{kEventSourceCharacter, character});
+  handler.ExecuteCommand(nullptr, 0.0f, EventSource{});
   ASSERT_EQ(engine.received.size(), 1u);
   EXPECT_EQ(engine.received[0].record.id, 256u);
   EXPECT_EQ(engine.received[0].record.params[0].u, 0x00010007u);
   EXPECT_EQ(engine.received[0].record.params[2].p, matrix);
   EXPECT_EQ(engine.received[0].mode, 0.25f);
-  EXPECT_EQ(engine.received[0].source, 3u);
+  EXPECT_EQ(engine.received[0].source.kind, kEventSourceAnimModel);
+  EXPECT_EQ(engine.received[0].source.character, nullptr);
   ASSERT_EQ(game.received.size(), 1u);
   EXPECT_EQ(game.received[0].record.params[1].u, 2u);
+  EXPECT_EQ(game.received[0].source.kind, kEventSourceCharacter);
+  EXPECT_EQ(game.received[0].source.character, character);
 }
 
 TEST_F(CommandHandlerTest, EventKeysNeverReachFileOrPositionCommands) {
@@ -182,7 +186,7 @@ TEST_F(CommandHandlerTest, EventKeysNeverReachFileOrPositionCommands) {
   console.AddLine("kept");
   for (uint32_t id : {3u, 5u, 100u, 101u}) {
     EventKey key{{id, {0x1234, 0}, nullptr}, 0.0f};
-    handler.ExecuteCommand(&key, 0.0f, 0u);
+    handler.ExecuteCommand(&key, 0.0f, EventSource{});
   }
   EXPECT_TRUE(engine.received.empty());
   EXPECT_EQ(OutputLines(console), (std::vector<std::string>{"kept"}));
@@ -196,7 +200,7 @@ TEST_F(CommandHandlerTest, TypedLinesNeverReachEventTargetCommands) {
     CommandRecord record{};
     record.id = id;
     record.params[2].u = 0x1234;
-    handler.ExecuteCommand(record, -1.0f, 0u);
+    handler.ExecuteCommand(record, -1.0f, EventSource{});
   }
   EXPECT_TRUE(engine.received.empty());
 }

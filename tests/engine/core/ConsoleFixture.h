@@ -12,12 +12,12 @@ namespace hx::test {
 struct ReceivedCommand {
   CommandRecord record;
   float mode;
-  uintptr_t source;
+  EventSource source;
 };
 
 class RecordingHandler : public CBRG_CommandHandler {
  public:
-  void ExecuteCommand(const CommandRecord& record, float mode, uintptr_t source) override {
+  void ExecuteCommand(const CommandRecord& record, float mode, const EventSource& source) override {
     received.push_back({record, mode, source});
   }
   using CBRG_CommandHandler::ExecuteCommand;

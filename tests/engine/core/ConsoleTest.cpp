@@ -205,7 +205,8 @@ TEST_P(CommandLineTest, TurnsALineIntoARecordOrAResultCode) {
   EXPECT_EQ(received, GetParam().received);
   EXPECT_LE(handler.received.size(), 1u);
   if (!handler.received.empty()) {
-    EXPECT_EQ(handler.received.front().source, 0u);
+    EXPECT_EQ(handler.received.front().source.kind, kEventSourcePlain);
+    EXPECT_EQ(handler.received.front().source.character, nullptr);
   }
 }
 

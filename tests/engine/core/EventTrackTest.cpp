@@ -1,6 +1,7 @@
 // Event tracks: firing windows, copies and the 20-byte key record.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -16,8 +17,9 @@ struct Fired {
 
 class RecordingReceiver : public IBRG_CommandReceiver {
  public:
-  void ExecuteCommand(EventKey* key, float lateness, uint32_t source) override {
-    fired.push_back({key->command.id, lateness, source});
+  void ExecuteCommand(EventKey* key, float lateness, const EventSource& source) override {
+    fired.push_back({key->command.id, lateness, source.kind});
+    EXPECT_EQ(source.character, nullptr);
     key->command.target = &fired;  // a forwarder fills in its target
   }
   std::vector<Fired> fired;
@@ -39,6 +41,8 @@ struct WindowCase {
 };
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 // Keys: id 1 at 0.5, id 2 at 0.5, id 3 at 1.0, id 4 at 2.0.
 const WindowCase kWindowCases[] = {
     {"BothEndsInclusive", 0.5f, 1.0f, {1, 2, 3}, {0.5f, 0.5f, 0.0f}},
@@ -49,6 +53,9 @@ const WindowCase kWindowCases[] = {
     {"SingleInstant", 2.0f, 2.0f, {4}, {0.0f}},
     {"Everything", -1.0f, 10.0f, {1, 2, 3, 4}, {9.5f, 9.5f, 9.0f, 8.0f}},
     {"ReversedWindow", 1.0f, 0.5f, {}, {}},
+    {"NaNStart", kNaN, 10.0f, {}, {}},
+    {"NaNEnd", -1.0f, kNaN, {}, {}},
+    {"NaNWindow", kNaN, kNaN, {}, {}},
 };
 class EventTrackWindowTest : public ::testing::TestWithParam<WindowCase> {};
 
@@ -65,6 +72,15 @@ TEST_P(EventTrackWindowTest, FiresKeysInsideTheWindowInOrder) {
 }
 INSTANTIATE_TEST_SUITE_P(Windows, EventTrackWindowTest, ::testing::ValuesIn(kWindowCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EventTrackTest, KeysWithNaNTimesNeverFireAndDoNotEndTheWalk) {
+  CBRG_EventTrack track = Track({Key(1, kNaN), Key(2, 0.5f), Key(3, kNaN), Key(4, 1.0f), Key(5, 2.0f)});
+  RecordingReceiver receiver;
+  track.Fire(&receiver, 0.0f, 1.0f);
+  ASSERT_EQ(receiver.fired.size(), 2u);
+  EXPECT_EQ(receiver.fired[0].id, 2u);
+  EXPECT_EQ(receiver.fired[1].id, 4u);
+}
 
 TEST(EventTrackTest, EmptyTrackFiresNothing) {
   CBRG_EventTrack track;

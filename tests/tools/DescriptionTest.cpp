@@ -1,0 +1,106 @@
+// hxdata descriptions: the example files give files the readers take as described, and bad
+// lines are named.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/mesh/EventTrackSet.h"
+#include "engine/mesh/Model.h"
+#include "engine/mesh/Skeleton.h"
+#include "tools/hxdata/Description.h"
+
+namespace {
+
+std::vector<uint8_t> Build(const std::string& text) {
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(hx::data::BuildFromDescription(text, &image, &error)) << error;
+  return image;
+}
+
+std::string Example(const char* name) {
+  std::ifstream in(std::string(HX_SOURCE_DIR) + "/tools/hxdata/examples/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DescriptionTest, TheSkinnedExampleReadsWithEveryPart) {
+  const std::vector<uint8_t> image = Build(Example("skinned.txt"));
+  CBRG_Model model;
+  ASSERT_EQ(model.Read(image.data(), image.size(), 1), platform::S_OK);
+  EXPECT_EQ(model.m_ModelId, 42u);
+  EXPECT_EQ(model.m_MeshCount, 2);
+  EXPECT_EQ(model.m_SetCount, 2);
+  EXPECT_TRUE(model.m_pMeshes[0].IsSkinned());
+  EXPECT_EQ(model.m_pMeshes[0].m_pInfluences[2].weights[0], 0.75f);
+  EXPECT_EQ(model.m_pMeshes[1].m_MaterialIndex, 1);
+  EXPECT_EQ(model.m_Boxes.m_Count, 2u);
+  EXPECT_EQ(model.m_Boxes.m_pBoxes[1].bone, 1);
+  ASSERT_NE(model.m_pSlots, nullptr);
+  EXPECT_NE(model.m_pSlots->m_pSlots[4], nullptr);
+  EXPECT_EQ(model.m_LodCount, 2);
+  EXPECT_EQ(model.m_pMeshes[1].m_pLods[1].vertexCount, 1);
+  ASSERT_NE(model.Material(1, 0)->names, nullptr);
+  EXPECT_STREQ(model.Material(1, 0)->names->textures[0], "blue.tga");
+}
+
+TEST(DescriptionTest, TheQuadAndEventExamplesRead) {
+  std::vector<uint8_t> image = Build(Example("quad.txt"));
+  CBRG_Model model;
+  ASSERT_EQ(model.Read(image.data(), image.size(), 0), platform::S_OK);
+  EXPECT_EQ(model.m_pMeshes[0].Vertices()[0].uv0[1], 1.0f);  // version 103 negates v
+  image = Build(Example("events.txt"));
+  CBRG_EventTrackSet set;
+  set.Grow(1);
+  ASSERT_TRUE(set.Assign(image.data(), image.size(), 0));
+  ASSERT_EQ(set.Count(), 3u);
+  EXPECT_EQ(set.Tracks()[1].Count(), 3);
+  EXPECT_EQ(set.Tracks()[1].Keys()[2].command.params[1], 0x0005FFFEu);
+  EXPECT_EQ(set.Tracks()[2].Count(), 0);
+}
+
+TEST(DescriptionTest, TheArmExampleTurnsItsElbowAQuarterOverTheClip) {
+  const std::vector<uint8_t> image = Build(Example("arm.txt"));
+  CBRG_Skeleton skeleton;
+  ASSERT_EQ(skeleton.ReadAnimation(image.data(), image.size(), 0, 1), platform::S_OK);
+  ASSERT_EQ(skeleton.BoneCount(), 2u);
+  ASSERT_EQ(skeleton.ClipCount(), 2u);
+  EXPECT_FLOAT_EQ(skeleton.ClipDuration(0), 0.99f);
+  const SkeletonBone& elbow = skeleton.Bones()[1];
+  EXPECT_EQ(elbow.parent, 0);
+  EXPECT_EQ(elbow.bind.m[3][0], -1.0f);
+  const float* last = elbow.rotations.elements[0].keys + 30 * 4;
+  EXPECT_NEAR(last[2], 0.70710678f, 1e-6f);
+  EXPECT_NEAR(last[3], 0.70710678f, 1e-6f);
+  EXPECT_EQ(elbow.rotations.elements[0].keys[3], 1.0f);
+  EXPECT_EQ(elbow.positions.elements[0].keys[0], 1.0f);
+  EXPECT_EQ(elbow.scales.elements[1].keyCount, 2u);
+  const std::vector<uint8_t> list = Build(Example("arm_list.txt"));
+  ASSERT_EQ(list.size(), 12u + 2 * 256);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()) + 12 + 256), "arm1.bra");
+}
+
+TEST(DescriptionTest, ABadLineIsNamed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
+      {"# nothing\n", "no \"brm\", \"events\", \"brga\" or \"bral\" line"},
+      {"brga 103\nbone a -1 0 0 0\nturn 0 z 90\n", "line 3: cannot read \"turn\""},
+      {"brga 103\nbone a -1 0 0 0\nclip c 2 33\nturn 0 w 90\n", "line 4: cannot read \"turn\""},
+      {"bral\nfile a.bra\n", "line 2: cannot read \"file\""},
+      {"events\nkey 0 128 0 0\n", "line 2: cannot read \"key\""},
+      {"brm 105 1\nset 0 0 0 0 0 0\n", "line 2: cannot read \"set\""},
+      {"brm 105 1\nmesh a 0\nlevel 3 0 0\n", "line 3: cannot read \"level\""},
+  };
+  for (const auto& [text, message] : cases) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(hx::data::BuildFromDescription(text, &image, &error)) << text;
+    EXPECT_EQ(error, message);
+  }
+}
+
+}  // namespace

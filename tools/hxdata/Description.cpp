@@ -1,0 +1,318 @@
+// The description parser: one keyword per line, numbers and names after it.
+#include "tools/hxdata/Description.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "tools/writers/DataWriters.h"
+
+namespace hx::data {
+
+namespace {
+
+class Line {
+ public:
+  explicit Line(const std::string& text) : m_Stream(text) {}
+  bool Word(std::string* out) { return static_cast<bool>(m_Stream >> *out); }
+  bool Float(float* out) {
+    std::string word;
+    if (!Word(&word)) return false;
+    char* end = nullptr;
+    *out = std::strtof(word.c_str(), &end);
+    return *end == '\0';
+  }
+  bool Unsigned(uint32_t* out) {
+    std::string word;
+    if (!Word(&word)) return false;
+    char* end = nullptr;
+    *out = static_cast<uint32_t>(std::strtoul(word.c_str(), &end, 0));
+    return *end == '\0';
+  }
+  bool Floats(float* out, int count) {
+    for (int i = 0; i < count; ++i)
+      if (!Float(&out[i])) return false;
+    return true;
+  }
+  bool AtEnd() {
+    std::string rest;
+    return !(m_Stream >> rest);
+  }
+
+ private:
+  std::istringstream m_Stream;
+};
+
+enum class Kind { None, Model, Events, Skeleton, PartList };
+
+// A change to the generated clip blocks: one key, or a turn over the whole clip.
+struct KeyEdit {
+  uint32_t bone = 0;
+  uint32_t clip = 0;
+  bool turn = false;
+  uint32_t frame = 0;
+  int axis = 0;
+  float values[7] = {};  // key: position then quaternion; turn: degrees in values[0]
+};
+
+struct Builder {
+  Kind kind = Kind::None;
+  BrmModel model;
+  std::vector<EventTrackRecord> tracks;
+  BrgaFile skeleton;
+  std::vector<KeyEdit> edits;
+  BralFile list;
+
+  bool SkeletonLine(const std::string& keyword, Line& line) {
+    if (keyword == "bone") {
+      BrgaBone bone;
+      std::string parentWord;
+      if (!line.Word(&bone.name) || !line.Word(&parentWord) || !line.Floats(bone.position, 3)) return false;
+      char* end = nullptr;
+      bone.parent = static_cast<int32_t>(std::strtol(parentWord.c_str(), &end, 0));
+      if (*end != '\0') return false;
+      for (int i = 0; i < 3; ++i) bone.bind[12 + i] = -bone.position[i];
+      skeleton.bones.push_back(bone);
+      return true;
+    }
+    if (keyword == "clip") {
+      BrgaClip clip;
+      std::string word;
+      if (!line.Word(&clip.name) || !line.Unsigned(&clip.frameCount) || !line.Unsigned(&clip.frameTime)) return false;
+      if (line.Word(&word)) {
+        if (word != "scale") return false;
+        clip.hasScale = 1;
+      }
+      skeleton.clips.push_back(clip);
+      return true;
+    }
+    if (skeleton.clips.empty()) return false;
+    KeyEdit edit;
+    edit.clip = static_cast<uint32_t>(skeleton.clips.size() - 1);
+    if (!line.Unsigned(&edit.bone) || edit.bone >= skeleton.bones.size()) return false;
+    if (keyword == "key") {
+      if (!line.Unsigned(&edit.frame) || edit.frame >= skeleton.clips.back().frameCount) return false;
+      if (!line.Floats(edit.values, 7)) return false;
+    } else if (keyword == "turn") {
+      std::string axis;
+      if (!line.Word(&axis) || axis.size() != 1 || axis[0] < 'x' || axis[0] > 'z') return false;
+      edit.turn = true;
+      edit.axis = axis[0] - 'x';
+      if (!line.Float(&edit.values[0])) return false;
+    } else {
+      return false;
+    }
+    edits.push_back(edit);
+    return true;
+  }
+
+  // Constant blocks at the bind positions, then the edits in order.
+  BrgaFile FinishSkeleton() const {
+    BrgaFile file = skeleton;
+    file.blocks.resize(file.bones.size());
+    for (size_t b = 0; b < file.bones.size(); ++b) {
+      const float* p = file.bones[b].position;
+      for (const BrgaClip& clip : file.clips) file.blocks[b].push_back(ConstantBlock(clip, p[0], p[1], p[2]));
+    }
+    for (const KeyEdit& edit : edits) {
+      BrgaBlock& block = file.blocks[edit.bone][edit.clip];
+      const uint32_t frames = file.clips[edit.clip].frameCount;
+      if (!edit.turn) {
+        std::copy(edit.values, edit.values + 3, block.positions.begin() + edit.frame * 3);
+        std::copy(edit.values + 3, edit.values + 7, block.rotations.begin() + edit.frame * 4);
+        continue;
+      }
+      for (uint32_t f = 0; f < frames; ++f) {
+        const float share = frames > 1 ? static_cast<float>(f) / static_cast<float>(frames - 1) : 1.0f;
+        const float half = edit.values[0] * share * 3.14159265f / 360.0f;
+        float* q = &block.rotations[f * 4];
+        q[0] = q[1] = q[2] = 0.0f;
+        q[edit.axis] = std::sin(half);
+        q[3] = std::cos(half);
+      }
+    }
+    return file;
+  }
+
+  bool ModelLine(const std::string& keyword, Line& line) {
+    if (keyword == "mesh") {
+      BrmMesh mesh;
+      uint32_t material = 0;
+      if (!line.Word(&mesh.name) || !line.Unsigned(&material)) return false;
+      mesh.material = static_cast<int32_t>(material);
+      model.meshes.push_back(mesh);
+      return true;
+    }
+    if (keyword == "material") {
+      model.materials.emplace_back();
+      return true;
+    }
+    if (keyword == "box") {
+      BrmBox box;
+      uint32_t bone = 0;
+      if (!line.Unsigned(&bone) || !line.Floats(&box.frame[12], 3) || !line.Floats(box.half, 3)) return false;
+      box.bone = static_cast<int32_t>(bone);
+      model.boxes.push_back(box);
+      return true;
+    }
+    if (keyword == "slot") {
+      BrmSlot slot;
+      if (!line.Unsigned(&slot.slot) || !line.Unsigned(&slot.bone) || !line.Floats(&slot.local[12], 3)) return false;
+      if (model.slotChunks.empty()) model.slotChunks.emplace_back();
+      model.slotChunks.back().push_back(slot);
+      return true;
+    }
+    if (keyword == "level") {
+      uint32_t meshIndex = 0;
+      uint32_t count = 0;
+      if (!line.Unsigned(&meshIndex) || meshIndex >= model.meshes.size() || !line.Unsigned(&count)) return false;
+      BrmLevel level;
+      for (uint32_t i = 0, v = 0; i < count; ++i) {
+        if (!line.Unsigned(&v)) return false;
+        level.indices.push_back(static_cast<uint16_t>(v));
+      }
+      if (!line.Unsigned(&count)) return false;
+      for (uint32_t i = 0, v = 0; i < count; ++i) {
+        if (!line.Unsigned(&v)) return false;
+        level.vertices.push_back(static_cast<uint16_t>(v));
+      }
+      if (model.levels.size() < model.meshes.size()) model.levels.resize(model.meshes.size());
+      model.levels[meshIndex].push_back(level);
+      return true;
+    }
+    if (keyword == "set") {
+      if (model.materials.empty()) return false;
+      BrmMaterialRecord record;
+      if (!line.Unsigned(&record.stageShader) || !line.Unsigned(&record.ambient) || !line.Unsigned(&record.diffuse) ||
+          !line.Unsigned(&record.specular) || !line.Unsigned(&record.emissive) || !line.Float(&record.power))
+        return false;
+      std::string word;
+      while (line.Word(&word)) {
+        std::string name;
+        if (!line.Word(&name)) return false;
+        if (word == "tex") record.textures.push_back(name);
+        else if (word == "ush") record.userShader = name;
+        else return false;
+      }
+      model.materials.back().sets.push_back(record);
+      return true;
+    }
+    if (model.meshes.empty()) return false;
+    BrmMesh& mesh = model.meshes.back();
+    if (keyword == "v") {
+      BrmVertex v;
+      if (!line.Floats(v.position, 3) || !line.Floats(v.normal, 3) || !line.Unsigned(&v.colour) ||
+          !line.Floats(v.uv0, 2) || !line.Floats(v.uv1, 2))
+        return false;
+      mesh.vertices.push_back(v);
+      return true;
+    }
+    if (keyword == "f") {
+      for (int i = 0; i < 3; ++i) {
+        uint32_t index = 0;
+        if (!line.Unsigned(&index)) return false;
+        mesh.indices.push_back(index);
+      }
+      return true;
+    }
+    if (keyword == "palette") {
+      uint32_t bone = 0;
+      while (line.Unsigned(&bone)) mesh.palette.push_back(static_cast<uint8_t>(bone));
+      return !mesh.palette.empty();
+    }
+    if (keyword == "w") {
+      BrmInfluence influence;
+      for (uint8_t& bone : influence.bones) {
+        uint32_t value = 0;
+        if (!line.Unsigned(&value)) return false;
+        bone = static_cast<uint8_t>(value);
+      }
+      if (!line.Floats(influence.weights, 4)) return false;
+      mesh.influences.push_back(influence);
+      return true;
+    }
+    if (keyword == "bounds") return line.Floats(mesh.centre, 3) && line.Floats(mesh.half, 3);
+    return false;
+  }
+
+  bool EventLine(const std::string& keyword, Line& line) {
+    if (keyword == "track") {
+      tracks.emplace_back();
+      return true;
+    }
+    if (keyword == "key" && !tracks.empty()) {
+      EventKeyRecord key;
+      return line.Float(&key.time) && line.Unsigned(&key.id) && line.Unsigned(&key.params[0]) &&
+             line.Unsigned(&key.params[1]) && (tracks.back().push_back(key), true);
+    }
+    return false;
+  }
+
+  bool Header(const std::string& keyword, Line& line) {
+    if (keyword == "brm") {
+      uint32_t sets = 1;
+      std::string word;
+      if (!line.Unsigned(&model.version) || !line.Unsigned(&model.modelId)) return false;
+      if (line.Word(&word) && (word != "sets" || !line.Unsigned(&sets))) return false;
+      model.setCount = static_cast<uint16_t>(sets);
+      kind = Kind::Model;
+      return true;
+    }
+    if (keyword == "events") {
+      kind = Kind::Events;
+      return line.AtEnd();
+    }
+    if (keyword == "brga") {
+      kind = Kind::Skeleton;
+      return line.Unsigned(&skeleton.version);
+    }
+    if (keyword == "bral") {
+      kind = Kind::PartList;
+      return line.AtEnd();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, std::string* error) {
+  Builder builder;
+  std::istringstream lines(text);
+  std::string raw;
+  for (int number = 1; std::getline(lines, raw); ++number) {
+    const size_t comment = raw.find('#');
+    if (comment != std::string::npos) raw.resize(comment);
+    Line line(raw);
+    std::string keyword;
+    if (!line.Word(&keyword)) continue;
+    bool ok = false;
+    switch (builder.kind) {
+      case Kind::None: ok = builder.Header(keyword, line); break;
+      case Kind::Model: ok = builder.ModelLine(keyword, line); break;
+      case Kind::Events: ok = builder.EventLine(keyword, line); break;
+      case Kind::Skeleton: ok = builder.SkeletonLine(keyword, line); break;
+      case Kind::PartList: {
+        std::string name;
+        ok = keyword == "part" && line.Word(&name) && line.AtEnd();
+        if (ok) builder.list.parts.push_back(name);
+        break;
+      }
+    }
+    if (!ok) {
+      *error = "line " + std::to_string(number) + ": cannot read \"" + keyword + "\"";
+      return false;
+    }
+  }
+  switch (builder.kind) {
+    case Kind::Model: *image = WriteBrm(builder.model); return true;
+    case Kind::Events: *image = WriteEventTrackSet(builder.tracks); return true;
+    case Kind::Skeleton: *image = WriteBrga(builder.FinishSkeleton()); return true;
+    case Kind::PartList: *image = WriteBral(builder.list); return true;
+    case Kind::None: break;
+  }
+  *error = "no \"brm\", \"events\", \"brga\" or \"bral\" line";
+  return false;
+}
+
+}  // namespace hx::data
