@@ -128,6 +128,7 @@ HRESULT CBRG_WaveFile::Open(const char* path, uint32_t flags) {
   }
   if (platform::Failed(ReadFormat()) || platform::Failed(ResetFile())) {
     Close();
+    m_pFormat.reset();
     return E_FAIL;
   }
   m_DataSize = m_DataLeft;
@@ -154,6 +155,7 @@ HRESULT CBRG_WaveFile::OpenFromImage(const uint8_t* image, size_t size, uint32_t
   m_SourceSize = size;
   if (platform::Failed(ReadFormat()) || platform::Failed(ResetFile())) {
     Close();
+    m_pFormat.reset();
     return E_FAIL;
   }
   m_DataSize = m_DataLeft;
@@ -285,8 +287,10 @@ HRESULT CBRG_OggFile::Open(const char* path, uint32_t flags) {
   }
   m_VorbisOpen = true;
   m_Seekable = ov_seekable(&m_Vorbis) ? 1 : 0;
-  if (m_Seekable == 0 || platform::Failed(TakeFormat())) {
+  // A chained file may be left positioned in a later link: start at the first sample.
+  if (m_Seekable == 0 || platform::Failed(TakeFormat()) || ov_pcm_seek(&m_Vorbis, 0) != 0) {
     Close();
+    m_pFormat.reset();
     return E_FAIL;
   }
   return S_OK;
@@ -306,8 +310,10 @@ HRESULT CBRG_OggFile::OpenFromImage(const uint8_t* image, size_t size, uint32_t 
   }
   m_VorbisOpen = true;
   m_Seekable = ov_seekable(&m_Vorbis) ? 1 : 0;
-  if (m_Seekable == 0 || platform::Failed(TakeFormat()) || m_DataSize == 0 || m_DataSize > kMaxDecodedBytes) {
+  if (m_Seekable == 0 || platform::Failed(TakeFormat()) || m_DataSize == 0 || m_DataSize > kMaxDecodedBytes ||
+      ov_pcm_seek(&m_Vorbis, 0) != 0) {
     Close();
+    m_pFormat.reset();
     m_Memory = {};
     return E_FAIL;
   }
@@ -318,6 +324,7 @@ HRESULT CBRG_OggFile::OpenFromImage(const uint8_t* image, size_t size, uint32_t 
   Close();
   if (platform::Failed(hr) || got == 0) {
     m_Pcm.clear();
+    m_pFormat.reset();
     m_Memory = {};
     return E_FAIL;
   }
