@@ -121,7 +121,7 @@ HRESULT CBRG_WaveFile::Open(const char* path, uint32_t flags) {
   if (path == nullptr) return E_INVALIDARG;
   Close();
   m_pFormat.reset();
-  m_pFile = std::fopen(path, "rb");
+  m_pFile = platform::OpenFile(path, "rb");
   if (m_pFile == nullptr || !FileSize(m_pFile, &m_SourceSize)) {
     Close();
     return E_FAIL;
@@ -277,7 +277,7 @@ HRESULT CBRG_OggFile::Open(const char* path, uint32_t flags) {
   if (path == nullptr) return E_INVALIDARG;
   Close();
   m_Flags = static_cast<int32_t>(flags);
-  m_pFile = std::fopen(path, "rb");
+  m_pFile = platform::OpenFile(path, "rb");
   if (m_pFile == nullptr) return E_FAIL;
   const ov_callbacks callbacks{FileRead, FileSeek, nullptr, FileTell};
   if (ov_open_callbacks(m_pFile, &m_Vorbis, nullptr, 0, callbacks) != 0) {

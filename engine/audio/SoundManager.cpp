@@ -537,3 +537,8 @@ uint32_t CBRG_SoundManager::StreamCount() {
   std::lock_guard<CriticalSection> lock(m_Lock);
   return m_Streams.Count();
 }
+
+void CBRG_SoundManager::StepStreamThreads() {
+  std::lock_guard<CriticalSection> lock(m_Lock);
+  for (CBRG_ListNode* n = m_Streams.First(); n != nullptr; n = n->m_pNext) static_cast<CBRG_SoundStream*>(n)->NotifyStep(0);
+}

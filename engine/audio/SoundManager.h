@@ -131,6 +131,7 @@ class CBRG_SoundManager {
   void UpdateFades();
   void UpdateFades(uint32_t now);
 
+  void SetFileSystem(CBRG_FileSystem* fileSystem) { m_pFileSystem = fileSystem; }
   // How the device is opened (the default output device; tests give a loopback device).
   void SetDeviceOpener(std::function<std::unique_ptr<platform::SoundDevice>()> opener) {
     m_DeviceOpener = std::move(opener);
@@ -138,6 +139,8 @@ class CBRG_SoundManager {
   // Off: no update or notification threads start; tests call their step functions.
   void SetStartThreads(bool start) { m_StartThreads = start; }
   bool StartThreads() const { return m_StartThreads; }
+  // One pass of each stream's notification thread, for tests that run without threads.
+  void StepStreamThreads();
   platform::SoundDevice* Device() const { return m_pDevice.get(); }
   bool EaxSupported() const { return m_EaxSupported; }
   uint32_t CachedFileCount() const { return m_FileCount; }

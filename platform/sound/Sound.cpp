@@ -33,8 +33,8 @@ bool LoadAl(F* f, const char* name) {
 }
 
 constexpr uint32_t kSliceFrames = 256;   // loopback mixing slice between feeds
-constexpr uint32_t kQueueChunks = 6;     // streaming chunks queued ahead of the play cursor
-constexpr uint32_t kChunkDivisor = 50;   // a chunk is 1/50 s of sound
+constexpr uint32_t kQueueChunks = 8;     // streaming chunks queued ahead of the play cursor
+constexpr uint32_t kChunkDivisor = 40;   // a chunk is 1/40 s of sound
 constexpr uint32_t kServiceMs = 5;       // feeding period of the service thread
 
 // The 26 EAX 2.0 environments in their order.
@@ -54,7 +54,7 @@ bool ValidPcm(const WAVEFORMATEX* f) {
   if (f == nullptr || f->wFormatTag != WAVE_FORMAT_PCM) return false;
   if (f->nChannels != 1 && f->nChannels != 2) return false;
   if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
-  if (f->nSamplesPerSec == 0) return false;
+  if (f->nSamplesPerSec < 100 || f->nSamplesPerSec > 200000) return false;  // DirectSound's range
   return f->nBlockAlign == f->nChannels * (f->wBitsPerSample / 8);
 }
 
