@@ -146,23 +146,37 @@ CBRG_Vector3 CBRG_AudioManager::ListenerSpace(const SoundInstance& instance) con
   return out;
 }
 
-SoundInstance* CBRG_AudioManager::PlaySoundNow(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) {
-  SoundInstance* instance = TakeInstance(index, true, false);
-  if (instance == nullptr) return nullptr;
+void CBRG_AudioManager::Prepare(SoundInstance* instance, uint32_t index, uint32_t flags, const CBRG_Matrix* attached,
+                                const CBRG_Vector3& position, float time) {
   instance->m_Index = index;
   instance->m_Flags = flags;
-  instance->m_pAttached = nullptr;
+  instance->m_pAttached = attached;
   instance->m_Position = position;
   instance->m_StartTime = time;
+}
+
+void CBRG_AudioManager::SetDistances(CBRG_Sound* sound) {
+  if (!sound->Has3D()) return;
+  sound->Buffer()->SetMaxDistance(100.0f, DS3D_IMMEDIATE);
+  sound->Buffer()->SetMinDistance(8.0f, DS3D_IMMEDIATE);
+}
+
+HRESULT CBRG_AudioManager::StartInstance(SoundInstance* instance) {
   CBRG_Sound* sound = instance->Sound();
   if (sound->Has3D()) {
     const CBRG_Vector3 p = ListenerSpace(*instance);
-    sound->Buffer()->SetMaxDistance(100.0f, DS3D_IMMEDIATE);
-    sound->Buffer()->SetMinDistance(8.0f, DS3D_IMMEDIATE);
     sound->Buffer()->SetPosition(p.x, p.y, p.z, DS3D_IMMEDIATE);
   }
   sound->SetVolume(m_SoundVolume);
-  sound->Play((flags & SoundInstance::kLoop) != 0 ? 1 : 0, 0);
+  return sound->Play((instance->m_Flags & SoundInstance::kLoop) != 0 ? 1 : 0, 0);
+}
+
+SoundInstance* CBRG_AudioManager::PlaySoundNow(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) {
+  SoundInstance* instance = TakeInstance(index, true, false);
+  if (instance == nullptr) return nullptr;
+  Prepare(instance, index, flags, nullptr, position, time);
+  SetDistances(instance->Sound());
+  StartInstance(instance);
   MoveTo(instance, (flags & SoundInstance::kLoop) != 0 ? &m_Looping : &m_Playing);
   return instance;
 }
@@ -184,17 +198,10 @@ SoundInstance* CBRG_AudioManager::PlaySound(uint32_t index, float time, const CB
 SoundInstance* CBRG_AudioManager::LoadSound(uint32_t index) {
   SoundInstance* instance = TakeInstance(index, false, true);
   if (instance == nullptr) return nullptr;
-  instance->m_Index = index;
-  instance->m_Flags = SoundInstance::kPositional | SoundInstance::kLoopingList;
-  instance->m_pAttached = nullptr;
-  instance->m_Position = CBRG_Vector3(0.0f, 0.0f, 0.0f);
-  instance->m_StartTime = 0.0f;
-  CBRG_Sound* sound = instance->Sound();
-  sound->SetVolume(m_SoundVolume);
-  if (sound->Has3D()) {
-    sound->Buffer()->SetMaxDistance(100.0f, DS3D_IMMEDIATE);
-    sound->Buffer()->SetMinDistance(8.0f, DS3D_IMMEDIATE);
-  }
+  Prepare(instance, index, SoundInstance::kPositional | SoundInstance::kLoopingList, nullptr,
+          CBRG_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+  instance->Sound()->SetVolume(m_SoundVolume);
+  SetDistances(instance->Sound());
   MoveTo(instance, &m_Looping);
   return instance;
 }
@@ -202,18 +209,9 @@ SoundInstance* CBRG_AudioManager::LoadSound(uint32_t index) {
 SoundInstance* CBRG_AudioManager::LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags) {
   SoundInstance* instance = TakeInstance(index, false, false);
   if (instance == nullptr) return nullptr;
-  instance->m_pAttached = attached;
-  instance->m_Index = index;
-  instance->m_Flags = flags;
-  instance->m_Position = CBRG_Vector3(0.0f, 0.0f, 0.0f);
-  instance->m_StartTime = time;
-  CBRG_Sound* sound = instance->Sound();
-  if (sound->Has3D()) {
-    const CBRG_Vector3 p = ListenerSpace(*instance);
-    sound->Buffer()->SetPosition(p.x, p.y, p.z, DS3D_IMMEDIATE);
-  }
-  sound->SetVolume(m_SoundVolume);
-  sound->Play((flags & SoundInstance::kLoop) != 0 ? 1 : 0, 0);
+  // Distances stay as the buffer has them.
+  Prepare(instance, index, flags, attached, CBRG_Vector3(0.0f, 0.0f, 0.0f), time);
+  StartInstance(instance);
   MoveTo(instance, (flags & SoundInstance::kLoop) != 0 ? &m_Looping : &m_Playing);
   return instance;
 }
@@ -222,17 +220,9 @@ HRESULT CBRG_AudioManager::ReplaySound(SoundInstance* instance, float time, cons
                                        uint32_t flags) {
   if (m_SoundDisabled != 0) return 1;
   if (instance == nullptr || instance->Sound() == nullptr) return 0;
-  instance->m_Flags = flags | SoundInstance::kPlaying | SoundInstance::kLoopingList;
-  instance->m_pAttached = nullptr;
-  instance->m_Position = position;
-  instance->m_StartTime = time;
-  CBRG_Sound* sound = instance->Sound();
-  if (sound->Has3D()) {
-    const CBRG_Vector3 p = ListenerSpace(*instance);
-    sound->Buffer()->SetPosition(p.x, p.y, p.z, DS3D_IMMEDIATE);
-  }
-  sound->SetVolume(m_SoundVolume);
-  return sound->Play((flags & SoundInstance::kLoop) != 0 ? 1 : 0, 0);
+  Prepare(instance, instance->m_Index, flags | SoundInstance::kPlaying | SoundInstance::kLoopingList, nullptr,
+          position, time);
+  return StartInstance(instance);
 }
 
 void CBRG_AudioManager::StopSound(SoundInstance* instance) {

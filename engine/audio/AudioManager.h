@@ -139,6 +139,11 @@ class CBRG_AudioManager : public CBRG_SoundManager {
   void MoveTo(SoundInstance* instance, CBRG_List* list);
   void Finish(SoundInstance* instance);
   CBRG_Vector3 ListenerSpace(const SoundInstance& instance) const;
+  void Prepare(SoundInstance* instance, uint32_t index, uint32_t flags, const CBRG_Matrix* attached,
+               const CBRG_Vector3& position, float time);
+  void SetDistances(CBRG_Sound* sound);
+  // Places a 3D buffer where the instance is, sets the effect volume and plays.
+  platform::HRESULT StartInstance(SoundInstance* instance);
   void ProcessRequests(float time);
   void EndOfFade(float time);
   void ReleaseSlot(MusicSlot* slot);
