@@ -210,8 +210,9 @@ TEST_F(AudioManagerTest, MusicStatesFollowPlayStopAndImmediate) {
 TEST_F(AudioManagerTest, NearestTwoRequestsStartNextUpdateAndOldOnesAreDropped) {
   Start();
   audio.Update(10.0f, View(CBRG_Vector3(500.0f, 0.0f, 0.0f), CBRG_Vector3(500.0f, 0.0f, 100.0f)));
-  // Distances from the camera at x = 500, not from the view matrix's translation row.
-  audio.PlaySound(kTone, 10.0f, CBRG_Vector3(500.0f, 0.0f, 300.0f), 0);
+  // Distances from the camera at x = 500, not from the view matrix's translation row
+  // (-500, 0, 0): measured from that row the tone would be the nearest.
+  audio.PlaySound(kTone, 10.0f, CBRG_Vector3(-400.0f, 0.0f, 0.0f), 0);
   audio.PlaySound(kShort, 10.0f, CBRG_Vector3(500.0f, 0.0f, 100.0f), 0);
   audio.PlaySound(kBeep, 10.0f, CBRG_Vector3(500.0f, 0.0f, 200.0f), 0);
   EXPECT_EQ(audio.PendingRequests(), 3u);

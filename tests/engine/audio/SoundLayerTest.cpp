@@ -44,7 +44,10 @@ TEST_P(StreamGeometry, SegmentIsAQuarterSecondLoweredToWholeFrames) {
 INSTANTIATE_TEST_SUITE_P(Cases, StreamGeometry,
                          ::testing::Values(GeometryCase{4, 22050, 22048}, GeometryCase{4, 44100, 44100},
                                            GeometryCase{2, 22050, 11024}, GeometryCase{1, 8000, 2000},
-                                           GeometryCase{4, 1, 0}, GeometryCase{4, 0xFFFFFFFFu, 0}));
+                                           GeometryCase{4, 1, 0}, GeometryCase{4, 0xFFFFFFFFu, 0}),
+                         [](const auto& info) {
+                           return "align" + std::to_string(info.param.align) + "_rate" + std::to_string(info.param.rate);
+                         });
 
 struct VolumeCase {
   int32_t volume;
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EffectiveVolume,
                          ::testing::Values(VolumeCase{-2000, 0.0f, -10000}, VolumeCase{-2000, 1.0f, -2000},
                                            VolumeCase{500, 1.0f, 0}, VolumeCase{0, 0.5f, -5000},
                                            VolumeCase{-2000, 0.25f, -8000}, VolumeCase{0, 1.5f, 0},
-                                           VolumeCase{-20000, 1.0f, -10000}));
+                                           VolumeCase{-20000, 1.0f, -10000}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(SoundLayerTest, FilesAreSharedByNameAndTheSixtyFirstIdleFileEvictsTheOldest) {
   Start();
