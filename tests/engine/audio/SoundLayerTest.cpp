@@ -187,7 +187,7 @@ TEST_F(SoundLayerTest, StreamedOggEqualsItsDecodingStopsAfterItsLengthAndLoopsWi
   ASSERT_NE(once, nullptr);
   ASSERT_EQ(once->Play(0, 0), S_OK);
   auto s = Render(10 * kRate);
-  EXPECT_LT(WorstError(s, decoded, 0, 10 * kRate), 2e-3);
+  EXPECT_LT(WorstError(s, decoded, 0, 10 * kRate), 1e-5);  // within 16-bit rounding
   s = Render(kRate / 2);
   EXPECT_EQ(once->Sound()->IsPlaying(), 0);  // stopped after its length
   EXPECT_LT(Rms(s, 0, 0, kRate / 2), 1e-4);
@@ -199,7 +199,7 @@ TEST_F(SoundLayerTest, StreamedOggEqualsItsDecodingStopsAfterItsLengthAndLoopsWi
   s = Render(12 * kRate);
   EXPECT_EQ(loop->Sound()->IsPlaying(), 1);
   // Across the wrap the sound goes on from the file's start.
-  EXPECT_LT(WorstError(s, decoded, 9 * kRate, 3 * kRate), 2e-3);
+  EXPECT_LT(WorstError(s, decoded, 9 * kRate, 3 * kRate), 1e-5);
   EXPECT_EQ(layer.Device()->Underruns(), 0u);
 }
 
@@ -336,7 +336,7 @@ TEST_F(SoundLayerTest, RealTimePaceWithRealThreadsPlaysTheDecodingWithoutUnderru
   }
   stop = true;
   busy.join();
-  EXPECT_LT(WorstError(s, decoded, 0, 5 * kRate - slice), 2e-3);
+  EXPECT_LT(WorstError(s, decoded, 0, 5 * kRate - slice), 1e-5);
   EXPECT_EQ(layer.Device()->Underruns(), 0u);
 }
 
