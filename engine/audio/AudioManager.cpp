@@ -138,7 +138,7 @@ CBRG_Vector3 CBRG_AudioManager::ListenerSpace(const SoundInstance& instance) con
   CBRG_Vector3 world = instance.m_Position;
   if (instance.m_pAttached != nullptr) {
     const CBRG_Matrix& m = *instance.m_pAttached;
-    world = CBRG_Vector3(m.m[3][0], m.m[3][1] + 50.0f, m.m[3][2]);
+    world = CBRG_Vector3{m.m[3][0], m.m[3][1] + 50.0f, m.m[3][2]};
   }
   CBRG_Vector3 out;
   TransformPoint(&out, m_Listener, world);
@@ -199,7 +199,7 @@ SoundInstance* CBRG_AudioManager::LoadSound(uint32_t index) {
   SoundInstance* instance = TakeInstance(index, false, true);
   if (instance == nullptr) return nullptr;
   Prepare(instance, index, SoundInstance::kPositional | SoundInstance::kLoopingList, nullptr,
-          CBRG_Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+          CBRG_Vector3{0.0f, 0.0f, 0.0f}, 0.0f);
   instance->Sound()->SetVolume(m_SoundVolume);
   SetDistances(instance->Sound());
   MoveTo(instance, &m_Looping);
@@ -210,7 +210,7 @@ SoundInstance* CBRG_AudioManager::LoadSoundAt(uint32_t index, float time, const 
   SoundInstance* instance = TakeInstance(index, false, false);
   if (instance == nullptr) return nullptr;
   // Distances stay as the buffer has them.
-  Prepare(instance, index, flags, attached, CBRG_Vector3(0.0f, 0.0f, 0.0f), time);
+  Prepare(instance, index, flags, attached, CBRG_Vector3{0.0f, 0.0f, 0.0f}, time);
   StartInstance(instance);
   MoveTo(instance, (flags & SoundInstance::kLoop) != 0 ? &m_Looping : &m_Playing);
   return instance;

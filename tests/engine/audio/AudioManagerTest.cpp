@@ -25,7 +25,7 @@ class FakeUsage : public CBRG_SoundUsage {
 
 CBRG_Matrix View(const CBRG_Vector3& eye, const CBRG_Vector3& at) {
   CBRG_Matrix m;
-  EXPECT_EQ(MatrixLookAt(&m, eye, at, CBRG_Vector3(0.0f, 1.0f, 0.0f)), S_OK);
+  EXPECT_EQ(MatrixLookAt(&m, eye, at, CBRG_Vector3{0.0f, 1.0f, 0.0f}), S_OK);
   return m;
 }
 
@@ -71,12 +71,12 @@ TEST_F(AudioManagerTest, ToneSoundsOnTheSideOfAMovedTurnedCamera) {
   Start();
   const CBRG_Vector3 eye(1000.0f, 0.0f, 1000.0f);
   // Facing +x the camera's right is -z.
-  audio.Update(1.0f, View(eye, CBRG_Vector3(2000.0f, 0.0f, 1000.0f)));
-  ASSERT_NE(audio.PlaySound(kTone, 1.0f, CBRG_Vector3(1000.0f, 0.0f, 700.0f), 0x03), nullptr);
+  audio.Update(1.0f, View(eye, CBRG_Vector3{2000.0f, 0.0f, 1000.0f}));
+  ASSERT_NE(audio.PlaySound(kTone, 1.0f, CBRG_Vector3{1000.0f, 0.0f, 700.0f}, 0x03), nullptr);
   auto s = Render(kRate / 4);
   EXPECT_GT(Rms(s, 1, 1000, 4000), 10 * Rms(s, 0, 1000, 4000));
   // Turned round: the same sound is on the left after the next update.
-  audio.Update(1.2f, View(eye, CBRG_Vector3(0.0f, 0.0f, 1000.0f)));
+  audio.Update(1.2f, View(eye, CBRG_Vector3{0.0f, 0.0f, 1000.0f}));
   s = Render(kRate / 4);
   EXPECT_GT(Rms(s, 0, 1000, 4000), 10 * Rms(s, 1, 1000, 4000));
 }
@@ -85,7 +85,7 @@ TEST_F(AudioManagerTest, DistanceFollowsRolloffFiveFromTheMinimumAndStopsAtTheMa
   Start();
   audio.Update(1.0f, Identity());
   auto level = [&](float z) {
-    SoundInstance* i = audio.PlaySound(kTone, 1.0f, CBRG_Vector3(0.0f, 0.0f, z), 0x03);
+    SoundInstance* i = audio.PlaySound(kTone, 1.0f, CBRG_Vector3{0.0f, 0.0f, z}, 0x03);
     EXPECT_NE(i, nullptr);
     const auto s = Render(kRate / 4);
     audio.StopSound(i);
@@ -97,7 +97,7 @@ TEST_F(AudioManagerTest, DistanceFollowsRolloffFiveFromTheMinimumAndStopsAtTheMa
   EXPECT_NEAR(Db(level(1600.0f) / atMin), -60.2, 0.5);
   // At the maximum (100 units) the law gives -110 dB, below the mixer's silence; the clamp
   // itself is measured in the device tests. The buffer carries the distances.
-  SoundInstance* i = audio.PlaySound(kTone, 1.0f, CBRG_Vector3(0.0f, 0.0f, 7000.0f), 0x03);
+  SoundInstance* i = audio.PlaySound(kTone, 1.0f, CBRG_Vector3{0.0f, 0.0f, 7000.0f}, 0x03);
   ASSERT_NE(i, nullptr);
   DS3DBUFFER p;
   ASSERT_EQ(i->Sound()->Buffer()->GetAllParameters(&p), S_OK);
@@ -209,14 +209,14 @@ TEST_F(AudioManagerTest, MusicStatesFollowPlayStopAndImmediate) {
 
 TEST_F(AudioManagerTest, NearestTwoRequestsStartNextUpdateAndOldOnesAreDropped) {
   Start();
-  audio.Update(10.0f, View(CBRG_Vector3(500.0f, 0.0f, 0.0f), CBRG_Vector3(500.0f, 0.0f, 100.0f)));
+  audio.Update(10.0f, View(CBRG_Vector3{500.0f, 0.0f, 0.0f}, CBRG_Vector3{500.0f, 0.0f, 100.0f}));
   // Distances from the camera at x = 500, not from the view matrix's translation row
   // (-500, 0, 0): measured from that row the tone would be the nearest.
-  audio.PlaySound(kTone, 10.0f, CBRG_Vector3(-400.0f, 0.0f, 0.0f), 0);
-  audio.PlaySound(kShort, 10.0f, CBRG_Vector3(500.0f, 0.0f, 100.0f), 0);
-  audio.PlaySound(kBeep, 10.0f, CBRG_Vector3(500.0f, 0.0f, 200.0f), 0);
+  audio.PlaySound(kTone, 10.0f, CBRG_Vector3{-400.0f, 0.0f, 0.0f}, 0);
+  audio.PlaySound(kShort, 10.0f, CBRG_Vector3{500.0f, 0.0f, 100.0f}, 0);
+  audio.PlaySound(kBeep, 10.0f, CBRG_Vector3{500.0f, 0.0f, 200.0f}, 0);
   EXPECT_EQ(audio.PendingRequests(), 3u);
-  audio.Update(10.05f, View(CBRG_Vector3(500.0f, 0.0f, 0.0f), CBRG_Vector3(500.0f, 0.0f, 100.0f)));
+  audio.Update(10.05f, View(CBRG_Vector3{500.0f, 0.0f, 0.0f}, CBRG_Vector3{500.0f, 0.0f, 100.0f}));
   uint32_t looping = 0, playing = 0, cached = 0;
   audio.GetStats(&looping, &playing, &cached);
   EXPECT_EQ(playing, 2u);
