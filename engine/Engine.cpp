@@ -55,6 +55,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Log.SetConsole(&m_Console);
   m_Log.OpenFile(CBRG_ConsoleLog::kFileName);
   m_Audio.SetEngine(this);
+  m_Audio.SetLog(&m_Log);
   m_Effects.SetLog(&m_Log);
   m_Effects.SetCommandHandler(this);
   m_LandscapeScene.SetEngine(this, &m_Renderer);

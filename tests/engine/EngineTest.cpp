@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {
@@ -53,7 +54,6 @@ TEST_F(EngineTest, StartLogsEachStepWithItsTexts) {
   for (const char* text :
        {"->Initializing...\n->Initializing Subsystem...\n->\tInitializing Renderer...->DONE!\n",
         "->\tRenderer Initialization time = ",
-        "->\tInitializing Sound System...->\n\t\tERROR:: Failed to Initialize Sound System!\n->DONE!\n",
         "->Subsystem Initialization Completed!\n\n", "->Sound list loaded!\n->VFX list loaded!\n",
         // The PC types name no item list of their own: each warns, the start goes on.
         "->PC type list loaded!\n->NPC type list loaded!\n->WARNING:: Failed to load PC Itemlist ()!\n",
@@ -62,6 +62,13 @@ TEST_F(EngineTest, StartLogsEachStepWithItsTexts) {
         "->ERROR:: Failed to initialize weather system!->\n->Initialization time = "}) {
     EXPECT_NE(log.find(text), std::string::npos) << text << "\nin\n" << log;
   }
+  // With a sound device (ALSOFT_DRIVERS=null) its name is logged; without one the start says
+  // so and goes on silent.
+  const bool haveDevice = platform::SoundDevice::Open() != nullptr;
+  const char* soundText = haveDevice ? "->\tInitializing Sound System...->\n\t\tSound Card Name: "
+                                     : "->\tInitializing Sound System...->\n\t\tERROR:: Failed to Initialize Sound System!\n->DONE!\n";
+  EXPECT_NE(log.find(soundText), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to Initialize Sound System") == std::string::npos, haveDevice) << log;
   // Every message goes to the console too, as one line each.
   EXPECT_TRUE(ConsoleHas("->Sound list loaded! "));
   EXPECT_NE(engine->Console().Commands().Find("GAMMA"), nullptr);
@@ -534,7 +541,7 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   ObjectHandle* picked = reinterpret_cast<ObjectHandle*>(1);
   pool.PickObject(&picked);
   EXPECT_EQ(picked, nullptr);
-  // Sound names are read although no sound device starts.
+  // Sound names are read whether or not a sound device starts.
   EXPECT_STREQ(engine->Audio().SoundNames().Name(0), "click.wav");
   EXPECT_EQ(engine->Audio().GetCurrentMusic(), -1);
   EXPECT_EQ(engine->Characters().NPCTypes().Count(), 1u);
