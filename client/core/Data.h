@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "client/core/DataRecords.h"
 #include "client/core/GameConfig.h"
@@ -92,6 +93,13 @@ class CHXO_Data {
   uint32_t GetClanLogo(uint32_t clanId) const;
   float GetCameraTurnFactor() const;
 
+  // ---- Configuration ("HXConfig.ini" in the working folder) ----
+  void LoadConfig();
+  void SaveConfig();
+  // Moves old per-user files of the working folder into "userdata" (regular files only, never
+  // replacing one already there); MovedDataFiles becomes 2.
+  void MoveDataFiles();
+
   // ---- Server clock and own character ----
   uint32_t GetServerTime() const;
   void SetServerTime(uint32_t time, uint32_t delta);
@@ -159,8 +167,14 @@ class CHXO_Data {
   int32_t m_ChatNameLengths[kChatNames] = {};
   uint32_t m_ChatNameTimes[kChatNames] = {};
   uint32_t m_dwWorldId = 0;
+  char m_szConfigPath[260] = "";
+  char m_szIconMapPath[260] = "";
+  char m_szBugReportPath[260] = "";
+  char m_szMapDataPath[260] = "";
 
  private:
+  // Working folder (at most 259 characters), a separator and the name.
+  static std::string WorkingFile(const char* name);
   void PerfStart(uint32_t category) const;
   void PerfStop(uint32_t category, int32_t hit) const;
   CHXO_PoolHash<NameEntry>* NameCache(uint32_t kind);
