@@ -100,6 +100,20 @@ class CHXO_Data {
   // replacing one already there); MovedDataFiles becomes 2.
   void MoveDataFiles();
 
+  // ---- Per-user files ("userdata" under the working folder; "motd.dat" in it) ----
+  // Nothing is read or written while the world id or the character id is 0. Loaders return 1
+  // when the whole file was read; a file that states more than its records hold is malformed (0).
+  int LoadPlayerData(uint32_t charId, PlayerDataRecord* record, int clear);
+  bool SavePlayerData(uint32_t charId, const PlayerDataRecord* record);
+  void ResetPlayerData();
+  int LoadPlayerUI(uint32_t charId);
+  bool SavePlayerUI(uint32_t charId);
+  void ResetPlayerUI();
+  void LoadGuildNames();
+  bool SaveGuildNames();
+  static int LoadMotd(MotdRecord* record);
+  static bool SaveMotd(const MotdRecord* record);
+
   // ---- Server clock and own character ----
   uint32_t GetServerTime() const;
   void SetServerTime(uint32_t time, uint32_t delta);
@@ -167,6 +181,8 @@ class CHXO_Data {
   int32_t m_ChatNameLengths[kChatNames] = {};
   uint32_t m_ChatNameTimes[kChatNames] = {};
   uint32_t m_dwWorldId = 0;
+  uint32_t m_dwNamesVersion = 0;  // announced by the server, kept in the names file
+  uint32_t m_dwNamesWord2 = 0;
   char m_szConfigPath[260] = "";
   char m_szIconMapPath[260] = "";
   char m_szBugReportPath[260] = "";

@@ -132,3 +132,21 @@ struct ClanLogo {
   uint32_t clanId;
   uint32_t logoId;
 };
+
+// The three interface values the player-data file keeps for the game.
+struct PlayerDataRecord {
+  int32_t hotBarGroup;  // 0 to 4
+  int32_t chatChannel;  // 0 to 5
+  int32_t chatTab;      // 0 to 5
+};
+
+// The last message of the day.
+struct MotdRecord {
+  static constexpr uint32_t kMaxLines = 10;
+  static constexpr uint32_t kLineUnits = 250;
+  uint32_t version;
+  uint8_t value;
+  uint8_t lineCount;
+  char16_t lines[kMaxLines][kLineUnits];
+  uint32_t lengths[kMaxLines];
+};
