@@ -100,6 +100,25 @@ class CHXO_Data {
   // replacing one already there); MovedDataFiles becomes 2.
   void MoveDataFiles();
 
+  // ---- Client data files (INI files in the working folder), in start-up order ----
+  void LoadUIDefinition();
+  void LoadSceneMap();
+  void LoadMapData();
+  void LoadCharWindow();
+  void LoadProgressBar();
+  void LoadClanLogos();
+  void LoadCharCreation();
+  void LoadBugReportSettings();
+  int LoadLandmarks(uint32_t sceneId);
+  void ClearLandmarks();
+  void SaveBugReportOptions();
+  // Texture list of the configured language (another language takes English) and width.
+  const char* MenuTextureList(bool wide) const;
+  const char* GameTextureList(bool wide) const;
+  // Data of a character type or creation model slot (1-16); others give the defaults.
+  const CharTypeData& CharType(int32_t type) const;
+  CharModelSlot CharModel(int32_t slot) const;
+
   // ---- Per-user files ("userdata" under the working folder; "motd.dat" in it) ----
   // Nothing is read or written while the world id or the character id is 0. Loaders return 1
   // when the whole file was read; a file that states more than its records hold is malformed (0).
@@ -160,6 +179,13 @@ class CHXO_Data {
   uint32_t m_dwGameFilters = 31;
   uint32_t m_dwFriendlyFilters = 0;
   uint32_t m_dwNameTagFilters = 7;
+  char m_szAvatarNodeTexture[256] = "radarblp.dds";
+  char m_szNodeTexture[256] = "radarblp.dds";
+  CharTypeData m_CharTypes[16];
+  LoadingScreenData m_Loading = {};
+  CharCreationData m_CharCreation;
+  BugReportSettings m_BugReport = {};
+  LandmarkRecord m_Landmarks = {};
   ClanLogo m_ClanLogos[kClanLogos] = {};
   EntityRecord* m_pTarget = nullptr;
   int32_t m_nServerClockOffset = 0;

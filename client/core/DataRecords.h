@@ -150,3 +150,66 @@ struct MotdRecord {
   char16_t lines[kMaxLines][kLineUnits];
   uint32_t lengths[kMaxLines];
 };
+
+struct Landmark {
+  float x, z, radius;
+  uint32_t stringId;
+};
+
+// Landmarks of the current scene.
+struct LandmarkRecord {
+  static constexpr uint32_t kMax = 64;
+  uint32_t present;
+  uint32_t sceneId;
+  Landmark marks[kMax];
+};
+
+// Character-window data of one character type: default looks and the selection cameras.
+struct CharTypeData {
+  int32_t defaults[6] = {0, 0, 1, 0, 0, 0};  // head, body, hair model; head, body, hair texture
+  // [width 800, 1024][CameraPos, CameraPosZoom, TargetPos, TargetPosZoom][x, y, z]
+  float camera[2][4][3] = {{{-55, 50, 250}, {-15, 80, 75}, {-55, 50, 0}, {-15, 80, 0}},
+                           {{-55, 50, 300}, {-15, 80, 90}, {-55, 50, 0}, {-15, 80, 0}}};
+};
+
+struct LoadingImage {
+  int32_t displayType;
+  int32_t rect[4];  // left, top, right, bottom
+  char texture[256];
+};
+
+struct LoadingScreenData {
+  static constexpr int32_t kMaxImages = 10;
+  int32_t imageCount;
+  int32_t displayType;
+  int32_t barRect[4];  // left, top, right, bottom
+  char mask[256];
+  char bar[256];
+  char shadow[256];
+  LoadingImage images[kMaxImages];
+};
+
+struct CharModelSlot {
+  int32_t listId;
+  int32_t modelId;
+  float distance;
+};
+
+struct CharCreationData {
+  float position[3] = {0, 50, 250};
+  float target[3] = {0, 50, 0};
+  float face[3] = {0, 50, 250};
+  float minX = -125, maxX = 125;
+  int32_t positionType = 0;
+  float direction[3] = {0, 1, 0};  // up vector of the creation camera
+  CharModelSlot slots[16] = {};
+};
+
+struct BugReportSettings {
+  char servers[10][256];
+  char recipient[256];
+  char email[256];
+  char altSmtp[256];
+  int32_t englishOnly;
+  int32_t imageQuality;
+};

@@ -98,6 +98,13 @@ struct GameConfig {
   // Window positions: per group {x, y} of the 800 layout, then {x, y} of the 1024 layout.
   int32_t windowPos[kWindowGroups][2][2] = {};
   uint32_t layoutExtra[2] = {};
+  // UI definition: window offsets, UI projects per width [800, 1024], and per language
+  // (Eng, TradCh, SimpCh, Malay) the menu and game texture lists per width.
+  int32_t windowOffset[2] = {};
+  char uiMenu[2][kNameSize] = {"uimenu800.prj", "uimenu1024.prj"};
+  char uiGame[2][kNameSize] = {"uigame800.prj", "uigame1024.prj"};
+  char menuTex[4][2][kNameSize] = {};
+  char gameTex[4][2][kNameSize] = {};
   int32_t inputMethod = 2;
   int32_t inputVariant = 1;
   // Phonetic input tables and values: Trad then Simp for ChanJie, ChinYi, PingYin.
