@@ -42,5 +42,3 @@ void BM_FindCharacterMiss(benchmark::State& state) {
 BENCHMARK(BM_FindCharacterMiss);
 
 }  // namespace
-
-BENCHMARK_MAIN();
