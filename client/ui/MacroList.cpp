@@ -79,13 +79,8 @@ int CHXO_MacroList::LoadMacroFile(uint32_t id) {
       const uint32_t count = std::min(platform::LoadU32LE(&image[at + 4]), kSlots);
       for (uint32_t n = 0; n < count; ++n) {
         const uint8_t* slot = &image[at + kRecordHeader + n * kSlotBytes];
-        uint32_t length = 0;
-        for (; length < kSlotUnits; ++length) {
-          m_Slots[n][length] = static_cast<char16_t>(platform::LoadU16LE(slot + length * 2));
-          if (m_Slots[n][length] == 0) break;
-        }
-        for (uint32_t i = length; i < kSlotUnits; ++i) m_Slots[n][i] = static_cast<char16_t>(platform::LoadU16LE(slot + i * 2));
-        m_Lengths[n] = length;
+        for (uint32_t i = 0; i < kSlotUnits; ++i) m_Slots[n][i] = static_cast<char16_t>(platform::LoadU16LE(slot + i * 2));
+        m_Lengths[n] = static_cast<uint32_t>(std::find(m_Slots[n], m_Slots[n] + kSlotUnits, u'\0') - m_Slots[n]);
       }
     }
   }
@@ -104,10 +99,7 @@ void CHXO_MacroList::WriteSlots(uint8_t* record, uint32_t count) const {
 
 int CHXO_MacroList::SaveMacroFile(uint32_t id) {
   // A character whose load failed (or another one) would overwrite stored slots with empty ones.
-  if (id == 0 || id != m_dwCharId) {
-    SaveDebug("Error opening/creating macro file!\n");
-    return 0;
-  }
+  if (id == 0 || id != m_dwCharId) return 0;
   std::vector<uint8_t> image;
   if (platform::FileExists(kFile) && !platform::ReadWholeFile(kFile, image)) {
     SaveDebug("Error reading file contents!\n");
