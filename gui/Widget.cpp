@@ -31,25 +31,32 @@ void CGUI_Widget::ForAllLists(Fn fn) {
 
 // ---- Lists ----------------------------------------------------------------------------------
 
+CGUI_Widget* CGUI_Widget::InsertInto(WidgetList& list, std::unique_ptr<CGUI_Widget> member, size_t index) {
+  if (!member) return nullptr;
+  member->m_pParent = this;
+  CGUI_Widget* raw = member.get();
+  list.insert(list.begin() + static_cast<ptrdiff_t>(std::min(index, list.size())), std::move(member));
+  return raw;
+}
+
 CGUI_Widget* CGUI_Widget::AddChild(std::unique_ptr<CGUI_Widget> child) {
-  if (!child) return nullptr;
-  child->m_pParent = this;
-  m_Children.push_back(std::move(child));
-  return m_Children.back().get();
+  return InsertInto(m_Children, std::move(child), m_Children.size());
 }
 
 CGUI_Widget* CGUI_Widget::AddPart(std::unique_ptr<CGUI_Widget> part) {
-  if (!part) return nullptr;
-  part->m_pParent = this;
-  m_Parts.push_back(std::move(part));
-  return m_Parts.back().get();
+  return InsertInto(m_Parts, std::move(part), m_Parts.size());
 }
 
 CGUI_Widget* CGUI_Widget::AddLayer(std::unique_ptr<CGUI_Widget> layer) {
-  if (!layer) return nullptr;
-  layer->m_pParent = this;
-  m_Layers.push_back(std::move(layer));
-  return m_Layers.back().get();
+  return InsertInto(m_Layers, std::move(layer), m_Layers.size());
+}
+
+CGUI_Widget* CGUI_Widget::InsertPart(std::unique_ptr<CGUI_Widget> part, size_t index) {
+  return InsertInto(m_Parts, std::move(part), index);
+}
+
+CGUI_Widget* CGUI_Widget::InsertLayer(std::unique_ptr<CGUI_Widget> layer, size_t index) {
+  return InsertInto(m_Layers, std::move(layer), index);
 }
 
 bool CGUI_Widget::RemoveLayer(CGUI_Widget* layer) {
@@ -369,7 +376,9 @@ void CGUI_Widget::DropTooltipIfOwner() {
 }
 
 void CGUI_Widget::SetVisible(int flag) {
+  const bool changed = (m_Visible != 0) != (flag != 0);
   m_Visible = flag;
+  if (changed) OnVisibilityChanged(flag);
   if (!flag) DropTooltipIfOwner();
   ForAllLists([flag](CGUI_Widget* w) { w->SetVisible(flag); });
 }

@@ -179,6 +179,9 @@ class CGUI_Widget {
   CGUI_Widget* AddChild(std::unique_ptr<CGUI_Widget> child);
   CGUI_Widget* AddPart(std::unique_ptr<CGUI_Widget> part);
   CGUI_Widget* AddLayer(std::unique_ptr<CGUI_Widget> layer);
+  // At a place in the list (past the end: appended).
+  CGUI_Widget* InsertPart(std::unique_ptr<CGUI_Widget> part, size_t index);
+  CGUI_Widget* InsertLayer(std::unique_ptr<CGUI_Widget> layer, size_t index);
   // Removes and destroys a layer; false when it is not in the layer list.
   bool RemoveLayer(CGUI_Widget* layer);
   // Moves a member of the child list to its end; false when it is not a child.
@@ -189,6 +192,8 @@ class CGUI_Widget {
   static void TrackHover(int32_t lastButtonEvent, int32_t x, int32_t y, CGUI_Widget* found, CGUI_Widget*& hover);
 
  protected:
+  // Called by SetVisible when the flag changes.
+  virtual void OnVisibilityChanged(int) {}
   using MouseHook = void (CGUI_Widget::*)(int32_t, int32_t);
   // Reports an event to the listener.
   void Notify(int32_t code, void* data);
@@ -256,6 +261,7 @@ class CGUI_Widget {
   int32_t m_MouseTransparent = 0;
 
  private:
+  CGUI_Widget* InsertInto(WidgetList& list, std::unique_ptr<CGUI_Widget> member, size_t index);
   void ApplyAnchors();
   template <class Fn>
   void ForAllLists(Fn fn);

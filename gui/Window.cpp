@@ -22,9 +22,8 @@ void CGUI_Window::CreateLayers(int32_t n) {
     panel->Setup(m_pRenderer, m_Quad);
     panel->SetUserShader(m_pUserShader);
     panel->SetColour(m_Colour);
-    m_LayerPanels[i] = panel.get();
     // Below the caption box, which stays last.
-    m_Layers.insert(m_Layers.end() - 1, std::move(panel));
+    m_LayerPanels[i] = static_cast<CGUI_Panel*>(InsertLayer(std::move(panel), m_Layers.size() - 1));
     m_LayerPanels[i]->SetScreenQuad(m_Quad);
   }
   for (std::unique_ptr<CGUI_Widget>& layer : m_Layers) layer->SetIconList(m_pIconList);
