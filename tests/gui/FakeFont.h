@@ -1,5 +1,6 @@
 // A font of fixed-width cells for layout tests: every unit is `width` pixels wide (spaces
-// `spaceWidth`), and a drawn glyph fills its whole cell, so positions can be checked exactly.
+// `spaceWidth`), and a drawn glyph fills its whole cell ('.' is a 2 x 2 dot at the bottom), so
+// positions can be checked exactly.
 #pragma once
 
 #include "platform/text/Text.h"
@@ -16,7 +17,10 @@ class FakeFont : public platform::text::Font {
   platform::text::Size UnitExtent(char16_t unit) override { return {unit == u' ' ? m_SpaceWidth : m_Width, m_Height}; }
   int32_t DrawGlyph(platform::text::Canvas& canvas, int32_t x, int32_t y, char16_t unit, uint32_t rgb) override {
     const int32_t w = UnitExtent(unit).cx;
-    if (unit != u' ')
+    if (unit == u'.') {
+      for (int32_t j = m_Height - 2; j < m_Height; ++j)
+        for (int32_t i = 0; i < 2; ++i) canvas.Blend(x + i, y + j, rgb, 255);
+    } else if (unit != u' ')
       for (int32_t j = 0; j < m_Height; ++j)
         for (int32_t i = 0; i < w; ++i) canvas.Blend(x + i, y + j, rgb, 255);
     return w;

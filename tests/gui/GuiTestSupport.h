@@ -83,6 +83,19 @@ class TestClock {
   uint32_t m_Now;
 };
 
+// Runs a test inside a folder (icon and font lists are read from the working folder).
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& path);
+  ~WorkingFolder();
+
+ private:
+  std::string m_Old;
+};
+
+// A square TGA of one 0xAARRGGBB colour.
+std::string SolidTga(uint16_t size, uint32_t argb);
+
 // A renderer on the recording device with eight stage shaders.
 class GuiFixture : public RendererFixture {
  protected:

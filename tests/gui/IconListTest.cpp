@@ -26,32 +26,6 @@ class LineSink : public CBRG_LogSink {
   std::vector<std::string> lines;
 };
 
-// Runs the test inside its temporary folder (the icon files are read from the working folder).
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& path) : m_Old(platform::GetWorkingDirectory()) {
-    EXPECT_EQ(::chdir(path.c_str()), 0);
-    platform::ClearPathCache();
-  }
-  ~WorkingFolder() {
-    EXPECT_EQ(::chdir(m_Old.c_str()), 0);
-    platform::ClearPathCache();
-  }
-
- private:
-  std::string m_Old;
-};
-
-std::string SolidTga(uint16_t size, uint32_t argb) {
-  TgaRecord record;
-  record.width = size;
-  record.height = size;
-  record.descriptor = 0x28;
-  for (uint32_t i = 0; i < static_cast<uint32_t>(size) * size; ++i)
-    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
-  return WriteTga(record);
-}
-
 class IconListTest : public GuiFixture {
  protected:
   void SetUp() override {
