@@ -11,6 +11,11 @@
 #include "gui/Panel.h"
 #include "gui/ProgressBar.h"
 #include "gui/RangeBar.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
+#include "gui/TextContext.h"
+#include "renderer/UserShader.h"
+#include "renderer/UserShaderCache.h"
 #include "gui/Window.h"
 #include "renderer/Renderer.h"
 #include "tests/common/ImageFileWriters.h"
@@ -148,6 +153,109 @@ TEST_F(GuiGLTest, WindowOfControlsDrawsTheirPicturesStatesAndOutline) {
   button->SetEnabled(0);
   pixels = Picture(&window);
   Expect(pixels, 12, 9, 0xff008000);  // grey colour x green texel
+}
+
+TEST_F(GuiGLTest, TextAreaAndShadowedNameTagShowTheirTextures) {
+  CGUI_TextContext context;
+  ASSERT_TRUE(context.CreateSpaces(&renderer, nullptr));
+  context.SetFonts(platform::text::CreateFont("Arial", 12, 400, false, 0), nullptr, nullptr);
+  ASSERT_NE(context.MainFont(), nullptr);
+  dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
+  CBRG_UserShader* shader = renderer.UserShaderCache().Acquire("gui.ush");
+  ASSERT_NE(shader, nullptr);
+  CGUI_Widget root;
+  root.SetGroup(1);
+  auto* area = static_cast<CGUI_TextArea*>(root.AddChild(std::make_unique<CGUI_TextArea>()));
+  area->Setup(&renderer, MakeQuad(2, 2, 61, 29));
+  CGUI_TextBox* text = area->GetTextBox();
+  text->SetTextContext(&context);
+  text->SetFont(context.MainFont());
+  text->SetFontHeight(12);
+  text->SetPicture(context.Space(1), nullptr);
+  const float areaUv[8] = {0, 0, 59 / 511.0f, 0, 59 / 511.0f, 27 / 511.0f, 0, 27 / 511.0f};
+  text->SetTexCoords(areaUv);
+  text->SetColour(0xff000080);
+  text->SetMaxLines(20);
+  text->InsertText(u"HHHH HHHH HHHH", 14, 0);
+
+  auto* tag = static_cast<CGUI_TextBox*>(root.AddChild(std::make_unique<CGUI_TextBox>()));
+  tag->Setup(&renderer, MakeQuad(2, 40, 61, 55));
+  tag->SetTextContext(&context);
+  tag->SetFont(context.MainFont());
+  tag->SetFontHeight(12);
+  tag->SetPicture(context.Space(4), nullptr);
+  const float tagUv[8] = {255 / 511.0f, 20 / 511.0f, 314 / 511.0f, 20 / 511.0f, 314 / 511.0f, 35 / 511.0f,
+                          255 / 511.0f, 35 / 511.0f};
+  tag->SetTexCoords(tagUv);
+  tag->SetColour(0);
+  tag->SetShadow(1);
+  tag->SetEditable(0);
+  tag->SetMaxLines(1);
+  tag->InsertText(u"HHHHHH", 6, 0);
+  root.SetUserShader(shader);
+
+  renderer.BeginFrame(0xff404040, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  root.Draw(nullptr);
+  renderer.EndFrame(0.0f);
+  const std::vector<D3DCOLOR> pixels = platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  int white = 0, blue = 0, tagWhite = 0, tagShadow = 0, tagBackdrop = 0;
+  for (int y = 2; y <= 29; ++y)
+    for (int x = 2; x <= 61; ++x) {
+      const D3DCOLOR c = pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+      white += platform::gfx::test::ColorDistance(c, kWhite) <= 20;
+      blue += platform::gfx::test::ColorDistance(c, 0xff000088) <= 20;
+    }
+  for (int y = 40; y <= 55; ++y)
+    for (int x = 2; x <= 61; ++x) {
+      const D3DCOLOR c = pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+      tagWhite += platform::gfx::test::ColorDistance(c, kWhite) <= 20;
+      tagShadow += platform::gfx::test::ColorDistance(c, 0xff000000) <= 20;
+      tagBackdrop += platform::gfx::test::ColorDistance(c, 0xff404040) <= 3;
+    }
+  EXPECT_GT(white, 40);
+  EXPECT_GT(blue, 800);
+  EXPECT_GT(tagWhite, 20);
+  EXPECT_GT(tagShadow, 10);  // the shadow is opaque near-black
+  EXPECT_GT(tagBackdrop, 500);  // colour 0: the backdrop shows through
+  renderer.UserShaderCache().Release(shader);
+}
+
+TEST_F(GuiGLTest, UnlockingARectangleUploadsOnlyThatRectangle) {
+  Texture* texture = nullptr;
+  ASSERT_EQ(renderer.GetDevice()->CreateTexture(8, 8, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xF0F0;
+  texture->UnlockRect(0);
+  // Lock the top-left 4 x 4; write inside it and, behind the lock's back, outside it.
+  const platform::RECT rect{0, 0, 4, 4};
+  ASSERT_EQ(texture->LockRect(0, &locked, &rect, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF00;
+  texture->UnlockRect(0);
+  TextureRecord record;
+  record.texture = texture;
+  record.flags = TextureRecord::k2D;
+  CGUI_Panel left, right;
+  left.Setup(&renderer, MakeQuad(0, 0, 31, 63));
+  right.Setup(&renderer, MakeQuad(32, 0, 63, 63));
+  const float leftUv[8] = {0.0f, 0.0f, 0.25f, 0.0f, 0.25f, 0.25f, 0.0f, 0.25f};
+  const float rightUv[8] = {0.75f, 0.75f, 1.0f, 0.75f, 1.0f, 1.0f, 0.75f, 1.0f};
+  left.SetTexCoords(leftUv);
+  right.SetTexCoords(rightUv);
+  left.SetPicture(&record, nullptr);
+  right.SetPicture(&record, nullptr);
+  CGUI_Widget root;
+  root.SetGroup(1);
+  renderer.BeginFrame(0xff000000, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  left.Draw(nullptr);
+  right.Draw(nullptr);
+  renderer.EndFrame(0.0f);
+  const std::vector<D3DCOLOR> pixels = platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  Expect(pixels, 10, 10, kRed);
+  Expect(pixels, 50, 50, kGreen);
+  texture->Release();
 }
 
 }  // namespace
