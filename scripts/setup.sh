@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libopenal-dev libcrypt-dev liblzo2-dev libvorbis-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core fonts-wqy-microhei
+  fonts-liberation2 fonts-arphic-uming
   libpng-dev zlib1g-dev libjpeg-dev
   sox libsox-fmt-base xvfb xauth
   libenet-dev

@@ -46,6 +46,7 @@ struct TextureStore {
   DWORD usage = 0;
   D3DPOOL pool = 0;
   std::vector<Image> images;  // [face * levels + level]; empty for render targets
+  std::vector<RECT> lockRects;  // the same index: rectangle of the pending lock (empty = whole level)
   long long charged = 0;      // bytes counted in Shared::videoBytes
 
   Image* At(UINT face, UINT level) { return face < faces && level < levels ? &images[face * levels + level] : nullptr; }
@@ -56,7 +57,8 @@ struct TextureStore {
   bool HasGL() const { return pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH; }
   // Creates the GL texture with every level allocated (nothing uploaded).
   bool CreateGL();
-  void Upload(UINT face, UINT level);
+  // The level, or only `rect` of it (uncompressed formats), to GL.
+  void Upload(UINT face, UINT level, const RECT* rect = nullptr);
   void Destroy();
 };
 

@@ -70,12 +70,31 @@ bool TextureStore::CreateGL() {
   return f.GetError() == GL_NO_ERROR;
 }
 
-void TextureStore::Upload(UINT face, UINT level) {
+void TextureStore::Upload(UINT face, UINT level, const RECT* rect) {
   Image* image = At(face, level);
   if (!image || !name || !shared->Alive()) return;
   const Functions& f = shared->f;
   shared->cache->BindTexture(kScratchUnit, target, name);
   const GLenum faceTarget = FaceTarget(face);
+  const FormatInfo* info = FindFormat(format);
+  if (rect && !glFormat.compressed && info && info->blockSize == 1) {
+    // Direct3D's dirty region of a managed texture: only the locked rectangle goes up.
+    const uint8_t* start = image->bytes.data() + static_cast<size_t>(rect->top) * image->pitch +
+                           static_cast<size_t>(rect->left) * info->blockBytes;
+    const GLsizei w = rect->right - rect->left, h = rect->bottom - rect->top;
+    if (glFormat.convert != Convert::None) {
+      std::vector<uint8_t> converted;
+      ConvertForUpload(format, start, image->pitch, static_cast<UINT>(w), static_cast<UINT>(h), &converted);
+      f.TexSubImage2D(faceTarget, static_cast<GLint>(level), rect->left, rect->top, w, h, glFormat.format,
+                      glFormat.type, converted.data());
+    } else {
+      f.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image->pitch / info->blockBytes));
+      f.TexSubImage2D(faceTarget, static_cast<GLint>(level), rect->left, rect->top, w, h, glFormat.format,
+                      glFormat.type, start);
+      f.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    return;
+  }
   const GLsizei w = static_cast<GLsizei>(image->width), h = static_cast<GLsizei>(image->height);
   if (glFormat.compressed) {
     f.CompressedTexImage2D(faceTarget, static_cast<GLint>(level), glFormat.internalFormat, w, h, 0,
@@ -121,13 +140,20 @@ HRESULT LockLevel(TextureStore& store, UINT face, UINT level, D3DLOCKED_RECT* lo
   if (!image || store.IsRenderTarget()) return D3DERR_INVALIDCALL;
   const bool dynamic = (store.usage & D3DUSAGE_DYNAMIC) != 0;
   if (store.pool == D3DPOOL_DEFAULT && !dynamic) return D3DERR_INVALIDCALL;
-  return LockImage(*image, locked, rect);
+  const HRESULT hr = LockImage(*image, locked, rect);
+  if (hr == D3D_OK) {
+    store.lockRects.resize(store.images.size());
+    store.lockRects[face * store.levels + level] = rect ? *rect : RECT{0, 0, 0, 0};
+  }
+  return hr;
 }
 
 HRESULT UnlockLevel(TextureStore& store, UINT face, UINT level) {
   Image* image = store.At(face, level);
   if (!image || UnlockImage(*image) != D3D_OK) return D3DERR_INVALIDCALL;
-  if (store.HasGL()) store.Upload(face, level);
+  const size_t index = face * store.levels + level;
+  const RECT dirty = index < store.lockRects.size() ? store.lockRects[index] : RECT{0, 0, 0, 0};
+  if (store.HasGL()) store.Upload(face, level, dirty.right > dirty.left ? &dirty : nullptr);
   return D3D_OK;
 }
 

@@ -1,0 +1,34 @@
+// Fuzz target: hit-mask files; a loaded mask's bits are all inside what was read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/FileSystem.h"
+#include "gui/HitMask.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/hxfuzzmaskXXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  const std::string path = folder + "/fuzz.msk";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  CBRG_FileSystem fileSystem;
+  fileSystem.AddSearchDir(folder.c_str());
+  CGUI_HitMask mask;
+  if (mask.Load("fuzz.msk", &fileSystem)) {
+    if (static_cast<uint64_t>(mask.BytesPerRow()) * mask.Height() + 16 > size) std::abort();
+    volatile bool solid = mask.IsSolid(static_cast<int32_t>(mask.Width()) - 1, static_cast<int32_t>(mask.Height()) - 1);
+    (void)solid;
+  }
+  std::remove(path.c_str());
+  return 0;
+}

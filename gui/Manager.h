@@ -1,0 +1,74 @@
+// CGUI_Manager: the listener every widget reports to, and the top of the GUI run-time that
+// holds the root of the attached tree, routes the mouse into it and keeps focus, hover and
+// the shared tooltip fields. Composite controls derive small listeners from it whose OnEvent
+// is their part handler. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gui/GuiTypes.h"
+
+class CGUI_Widget;
+class CGUI_TextBox;
+
+class CGUI_Manager {
+ public:
+  CGUI_Manager();
+  // Detaches the tree (listener and tooltip fields) so no widget writes into a freed manager.
+  virtual ~CGUI_Manager();
+  CGUI_Manager(const CGUI_Manager&) = delete;
+  CGUI_Manager& operator=(const CGUI_Manager&) = delete;
+
+  // ---- Listener operations
+  // Widget by id in the root tree, or null.
+  virtual CGUI_Widget* FindWidget(int32_t id);
+  // An event of a widget: its id, the code (GuiEvent), the code's data, the widget. The result
+  // is ignored by the run-time.
+  virtual int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  // Keeps the root; focus and hover cleared; the tree gets this listener, the tooltip fields
+  // and the tooltip box.
+  virtual void SetRoot(CGUI_Widget* root);
+  // Mouse buttons in screen pixels; 1 when a widget lies under the point.
+  virtual int OnLButtonDown(int32_t x, int32_t y);
+  virtual int OnLButtonUp(int32_t x, int32_t y);
+  virtual int OnRButtonDown(int32_t x, int32_t y);
+  virtual int OnRButtonUp(int32_t x, int32_t y);
+
+  // ---- Routing
+  // Hover tracking over the root's hit test; 1 when a widget lies under the point.
+  int OnMouseMove(int32_t x, int32_t y);
+  // Root, hover and focus cleared before a tree is attached again.
+  void Reset();
+  // The root's relative position update: pending anchors and parent moves.
+  void RefreshLayout();
+  // Focus to the widget with that id (focus-gained, then focus-lost of the old one).
+  void SetFocusWidget(int32_t id);
+  CGUI_Widget* GetFocusWidget() const { return m_pFocusWidget; }
+  // With notify the focus widget gets focus-lost; focus null.
+  void ClearFocus(int notify);
+  CGUI_Widget* GetRoot() const { return m_pRoot; }
+  CGUI_Widget* GetHoverWidget() const { return m_pHoverWidget; }
+  int32_t GetLastButtonEvent() const { return m_LastButtonEvent; }
+
+  // ---- Tooltip fields the widgets reach through pointers
+  CGUI_Widget* GetTooltipOwner() const { return m_pTooltipOwner; }
+  int32_t GetTooltipHideMark() const { return m_TooltipHideMark; }
+  CGUI_TextBox* GetTooltipBox() const { return m_pTooltipBox.get(); }
+
+ protected:
+  // A button release: the focus widget gets it, hover is dropped.
+  int Release(int32_t buttonEvent, void (CGUI_Widget::*input)(int32_t, int32_t), int32_t x, int32_t y);
+  void AttachTree(CGUI_Widget* root);
+  void DetachTree(CGUI_Widget* root);
+
+  int32_t m_LastButtonEvent = GUI_BUTTON_LUP;
+  CGUI_Widget* m_pRoot = nullptr;
+  CGUI_Widget* m_pHoverWidget = nullptr;
+  CGUI_Widget* m_pFocusWidget = nullptr;
+  int32_t m_CursorX = -1;
+  int32_t m_CursorY = -1;
+  CGUI_Widget* m_pTooltipOwner = nullptr;
+  int32_t m_TooltipHideMark = 0;
+  std::unique_ptr<CGUI_TextBox> m_pTooltipBox;
+};

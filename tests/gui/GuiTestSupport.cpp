@@ -1,0 +1,52 @@
+// GUI test helpers.
+#include "tests/gui/GuiTestSupport.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "gui/TextBox.h"
+#include "renderer/Renderer.h"
+#include "tests/common/ImageFileWriters.h"
+
+namespace hx::test {
+
+void RecordingListener::MakeTooltipBox(CBRG_Renderer* renderer, const GUIQuad& quad) {
+  m_pTooltipBox = std::make_unique<CGUI_TextBox>();
+  m_pTooltipBox->Setup(renderer, quad);
+  m_pTooltipBox->SetId(-1);
+}
+
+WorkingFolder::WorkingFolder(const std::string& path) : m_Old(platform::GetWorkingDirectory()) {
+  EXPECT_EQ(::chdir(path.c_str()), 0);
+  platform::ClearPathCache();
+}
+
+WorkingFolder::~WorkingFolder() {
+  EXPECT_EQ(::chdir(m_Old.c_str()), 0);
+  platform::ClearPathCache();
+}
+
+std::string SolidTga(uint16_t size, uint32_t argb) {
+  TgaRecord record;
+  record.width = size;
+  record.height = size;
+  record.descriptor = 0x28;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(size) * size; ++i)
+    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
+  return WriteTga(record);
+}
+
+TextureRecord* GuiFixture::SolidTexture(const std::string& name, uint32_t argb) {
+  TgaRecord record;
+  record.width = 2;
+  record.height = 2;
+  record.descriptor = 0x28;
+  for (int i = 0; i < 4; ++i)
+    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
+  dir.Write(name, WriteTga(record));
+  fileSystem.AddSearchDir(dir.Path().c_str());
+  return renderer.TextureManager().FindOrLoad(name.c_str(), 5, 1, 0, 0);
+}
+
+}  // namespace hx::test
