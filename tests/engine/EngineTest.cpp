@@ -488,6 +488,51 @@ TEST_F(EngineTest, CameraFollowToggleSwitchesOnlyOnChange) {
   EXPECT_EQ((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
 }
 
+// With the console open, each frame polls Up, Down, Page Up and Page Down: history and
+// scrolling follow; with the console closed nothing moves.
+TEST_F(EngineTest, UpdatePollsTheArrowAndPageKeysWhileTheConsoleIsOpen) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  platform::SetHeadlessWindows(true);
+  platform::WNDCLASSEXA wc{};
+  wc.cbSize = 48;
+  wc.lpfnWndProc = &platform::DefWindowProcA;
+  wc.lpszClassName = "HxEngineKeys";
+  ASSERT_NE(platform::RegisterClassExA(&wc), 0);
+  platform::HWND window = platform::CreateWindowExA(0, "HxEngineKeys", "Keys", platform::WS_POPUP, 0, 0, 640, 480,
+                                                    nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  platform::SetForegroundWindow(window);
+  for (int i = 0; i < 30; ++i) Enter("VERSION");
+  Enter("STAT 0");
+  CBRG_ScreenConsole& console = engine->Console();
+  auto press = [&](platform::UINT key) {
+    platform::InjectKey(window, key, true);
+    platform::InjectKey(window, key, false);
+    Frame(16);
+  };
+  const int32_t offset = console.ScrollOffset();
+  press(platform::VK_PRIOR);
+  EXPECT_EQ(console.ScrollOffset(), offset + 1);
+  press(platform::VK_NEXT);
+  EXPECT_EQ(console.ScrollOffset(), offset);
+  ASSERT_STREQ(console.Input(), "");
+  press(platform::VK_UP);
+  const std::string shown = console.Input();
+  EXPECT_TRUE(shown == "STAT 0" || shown == "VERSION") << shown;
+  press(platform::VK_UP);
+  press(platform::VK_DOWN);
+  EXPECT_EQ(std::string(console.Input()), shown);
+  // Closed: the keys are not polled.
+  while (console.State() != kConsoleClosed) engine->OnChar(nullptr, '`');
+  const int32_t closedOffset = console.ScrollOffset();
+  press(platform::VK_PRIOR);
+  EXPECT_EQ(console.ScrollOffset(), closedOffset);
+  platform::InjectFocus(window, false);
+  platform::DestroyWindow(window);
+  platform::UnregisterClassA("HxEngineKeys", nullptr);
+  platform::SetHeadlessWindows(false);
+}
+
 TEST_F(EngineTest, ConsoleKeysCycleTheStatesAndPageKeysScroll) {
   ASSERT_EQ(StartRecording(), S_OK);
   EXPECT_EQ(engine->Console().State(), kConsoleClosed);
