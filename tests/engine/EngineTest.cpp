@@ -477,6 +477,29 @@ TEST_F(EngineTest, MouseLookTurnsTheCameraOnlyWithoutFixedFreeLook) {
   EXPECT_EQ(engine->m_FreeLookMode, 0);
 }
 
+// Mouse steering: entering takes the camera's position; a move off the client centre turns the
+// free-look rotation by 0.01 a pixel about the vertical axis and keeps the position; the centre
+// itself (where the cursor is put back) turns nothing.
+TEST_F(EngineTest, MouseSteeringTurnsTheFreeLookAboutTheCentre) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->SetFreeLook(1);
+  ASSERT_EQ(engine->m_FreeLookMode, 1);
+  const CBRG_Matrix before = engine->FreeLookState().transform;
+  EXPECT_EQ(before.GetRow(3).x, engine->FreeLookState().position.x);
+  engine->OnMouseMove(nullptr, 0, 0);  // the centre of an empty client area
+  EXPECT_EQ(std::memcmp(&before, &engine->FreeLookState().transform, sizeof before), 0);
+  engine->OnMouseMove(nullptr, -20, 0);
+  const CBRG_Matrix& after = engine->FreeLookState().transform;
+  CBRG_Matrix yaw;
+  yaw.SetRotationY(0.2f);
+  CBRG_Matrix rotation = before;
+  rotation.SetRow(3, CBRG_Vector3{0.0f, 0.0f, 0.0f});
+  const CBRG_Matrix expected = MatrixMultiply(rotation, yaw);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after.m[r][c], expected.m[r][c], 1e-5f) << r << "," << c;
+  EXPECT_EQ(after.GetRow(3).y, before.GetRow(3).y);
+}
+
 TEST_F(EngineTest, CameraFollowToggleSwitchesOnlyOnChange) {
   ASSERT_EQ(StartRecording(), S_OK);
   const bool before = (engine->Camera().m_flags & CBRG_Camera::kFollow) != 0;
