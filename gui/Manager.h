@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "gui/GuiTypes.h"
+#include "platform/window/Window.h"
 
 class CGUI_Widget;
 class CGUI_TextBox;
@@ -48,6 +49,29 @@ class CGUI_Manager {
   // With notify the focus widget gets focus-lost; focus null.
   void ClearFocus(int notify);
   CGUI_Widget* GetRoot() const { return m_pRoot; }
+  // Searches the root's direct children; moves the widget to the end of the root's child list
+  // (drawn last, hit first). The widget, or null.
+  CGUI_Widget* BringToFront(int32_t id);
+
+  // ---- Characters
+  // wide: a UTF-16 unit for the focus widget. Else a byte of the keyboard code page: a code
+  // with two non-zero low bytes is a lead and trail pair; a lead byte is held until its trail
+  // byte. 0 without a focus widget.
+  int InputChar(uint32_t code, int wide);
+  // Delivered unchanged (virtual keys pass here too); the byte state is left alone.
+  int InputControlChar(uint32_t code, int wide);
+  // UTF-16 text into the focus widget when it is a text box or a text area. 1 when it went in.
+  int TypeText(const char16_t* text, int32_t length);
+  // Language change, input-method results and characters; 1 when consumed.
+  int HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                          platform::LPARAM lParam);
+  int32_t GetKeyboardCodePage() const { return m_KeyboardCodePage; }
+  int32_t GetHeldByteCount() const { return m_ByteState; }
+  int32_t GetLastCompositionLength() const { return m_LastCompositionLength; }
+  // The phonetic-input slot is never filled here.
+  int IsPhoneticInputActive() const { return 0; }
+  void ResetPhoneticInput() {}
+  void ClosePhoneticInput() {}
   CGUI_Widget* GetHoverWidget() const { return m_pHoverWidget; }
   int32_t GetLastButtonEvent() const { return m_LastButtonEvent; }
 
@@ -71,4 +95,11 @@ class CGUI_Manager {
   CGUI_Widget* m_pTooltipOwner = nullptr;
   int32_t m_TooltipHideMark = 0;
   std::unique_ptr<CGUI_TextBox> m_pTooltipBox;
+  int32_t m_LastCompositionLength = 0;
+  int32_t m_ByteState = 0;
+  uint8_t m_HeldBytes[2] = {};
+  int32_t m_KeyboardCodePage;
+
+ private:
+  void DeliverChar(char16_t unit);
 };
