@@ -4,13 +4,25 @@
 #include <algorithm>
 
 #include "gui/CodePage.h"
+#include "gui/Panel.h"
+#include "gui/TextContext.h"
+#include "platform/sys/Sys.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 
-CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {}
+CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {
+  static const float kPlain[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    m_Frame[i] = std::make_unique<CGUI_Panel>();
+    m_Frame[i]->SetTexCoords(kPlain);
+    m_Frame[i]->SetColour(i < 4 ? m_FrameColour : m_InnerStripColour);
+  }
+}
 
 CGUI_Manager::~CGUI_Manager() { DetachTree(m_pRoot); }
+
+CGUI_Panel* CGUI_Manager::GetFrameWidget(int32_t i) const { return (i >= 0 && i < 5) ? m_Frame[i].get() : nullptr; }
 
 void CGUI_Manager::AttachTree(CGUI_Widget* root) {
   if (!root) return;
@@ -51,6 +63,8 @@ void CGUI_Manager::RefreshLayout() {
 int CGUI_Manager::OnMouseMove(int32_t x, int32_t y) {
   m_CursorX = x;
   m_CursorY = y;
+  m_MouseX = x;
+  m_MouseY = y;
   CGUI_Widget* found = m_pRoot ? m_pRoot->HitTest(x, y) : nullptr;
   CGUI_Widget::TrackHover(m_LastButtonEvent, x, y, found, m_pHoverWidget);
   return found ? 1 : 0;
@@ -194,4 +208,54 @@ int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT mess
       // Link notices of the web pages are refused until the page controls exist.
       return 0;
   }
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CGUI_Manager::Render() {
+  if (!m_pRoot) return;
+  const uint32_t now = platform::GetTickCount();
+  if (now - m_LastTick > m_TickInterval) {
+    m_LastTick = now;
+    if (m_pClock) m_pClock->Raise();
+  }
+  m_pRoot->Draw(nullptr);
+  RenderTooltip();
+  if (m_pClock) m_pClock->Lower();
+}
+
+void CGUI_Manager::RenderTooltip() {
+  CGUI_Widget* owner = m_pTooltipOwner;
+  CGUI_TextBox* box = m_pTooltipBox.get();
+  if (!owner) return;
+  if (!box || !owner->IsHovered() || !owner->IsVisible() || !owner->IsEnabled() || owner->GetTooltip().empty() ||
+      m_pRoot->HitTest(m_MouseX, m_MouseY) != owner) {
+    m_pTooltipOwner = nullptr;
+    OnMouseMove(m_MouseX, m_MouseY);  // the hover state catches up
+    return;
+  }
+  box->FitToText();
+  int32_t bx = 0, by = 0;
+  box->GetRect(&bx, &by, nullptr, nullptr);
+  const float x = static_cast<float>(bx), y = static_cast<float>(by);
+  const float w = static_cast<float>(box->GetTextWidth()), h = static_cast<float>(box->GetTextHeight());
+  auto place = [&](int i, float x0, float y0, float x1, float y1) {
+    CGUI_Panel* strip = m_Frame[i].get();
+    if (!strip->GetRenderer()) strip->Setup(box->GetRenderer(), GUIQuad{});
+    GUIQuad q;
+    q.v[0].x = q.v[2].x = x0;
+    q.v[1].x = q.v[3].x = x1;
+    q.v[0].y = q.v[1].y = y0;
+    q.v[2].y = q.v[3].y = y1;
+    strip->SetScreenQuad(q);
+    strip->Draw(nullptr);
+  };
+  if (m_FrameOn) {
+    place(0, x - 2, y - 2, x + w + 4, y);
+    place(1, x + w + 2, y - 2, x + w + 4, y + h + 2);
+    place(2, x - 2, y + h, x + w + 4, y + h + 2);
+    place(3, x - 2, y - 2, x, y + h + 2);
+  }
+  place(4, x + w, y, x + w + 2, y + h);
+  box->Draw(nullptr);
 }

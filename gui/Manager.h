@@ -12,6 +12,8 @@
 
 class CGUI_Widget;
 class CGUI_TextBox;
+class CGUI_Panel;
+class CGUI_Clock;
 
 class CGUI_Manager {
  public:
@@ -75,6 +77,18 @@ class CGUI_Manager {
   CGUI_Widget* GetHoverWidget() const { return m_pHoverWidget; }
   int32_t GetLastButtonEvent() const { return m_LastButtonEvent; }
 
+  // ---- Drawing
+  // Once a frame: the tick, the tree, the tooltip with its frame. Nothing without a root.
+  void Render();
+  void SetTickInterval(uint32_t ms) { m_TickInterval = ms; }
+  void SetCursorOffset(int32_t x, int32_t y) {
+    m_DragOffsetX = x;
+    m_DragOffsetY = y;
+  }
+  // The clock whose tick gates text rendering (the attached project's).
+  void SetClock(CGUI_Clock* clock) { m_pClock = clock; }
+  CGUI_Panel* GetFrameWidget(int32_t i) const;
+
   // ---- Tooltip fields the widgets reach through pointers
   CGUI_Widget* GetTooltipOwner() const { return m_pTooltipOwner; }
   int32_t GetTooltipHideMark() const { return m_TooltipHideMark; }
@@ -99,7 +113,20 @@ class CGUI_Manager {
   int32_t m_ByteState = 0;
   uint8_t m_HeldBytes[2] = {};
   int32_t m_KeyboardCodePage;
+  uint32_t m_LastTick = 0;
+  uint32_t m_TickInterval = 150;
+  int32_t m_DragOffsetX = 26;
+  int32_t m_DragOffsetY = 26;
+  int32_t m_MouseX = -1;  // the last move's point, before any drag offset
+  int32_t m_MouseY = -1;
+  CGUI_Clock* m_pClock = nullptr;
+  std::unique_ptr<CGUI_Panel> m_Frame[5];
+  int32_t m_FrameOn = 1;
+  uint32_t m_TooltipTextColour = 0xff111111;
+  uint32_t m_InnerStripColour = 0xffffffff;
+  uint32_t m_FrameColour = 0xff000000;
 
  private:
   void DeliverChar(char16_t unit);
+  void RenderTooltip();
 };

@@ -9,6 +9,7 @@
 
 #include "gui/Panel.h"
 #include "gui/TextBox.h"
+#include "gui/TextContext.h"
 #include "platform/window/Window.h"
 #include "tests/gui/FakeFont.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -236,6 +237,85 @@ TEST(ManagerTest, DragWithoutEnterOrLeaveThenEnterAfterRelease) {
   listener.OnLButtonUp(120, 10);
   listener.OnMouseMove(121, 10);
   EXPECT_EQ(listener.CodesOf(2), (std::vector<int32_t>{GUI_EV_MOUSEENTER, GUI_EV_MOUSEMOVE}));
+}
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+class ManagerRenderTest : public GuiFixture {};
+
+TEST_F(ManagerRenderTest, TooltipFrameFollowsTheBox) {
+  TestClock clock(10000);
+  FakeFont font;
+  CGUI_Widget root;
+  root.SetGroup(1);
+  auto owner = std::make_unique<CGUI_Panel>();
+  owner->Setup(&renderer, MakeQuad(100, 200, 299, 399));
+  owner->SetTooltip(u"HHHHHHHHHH", 10);
+  CGUI_Widget* raw = root.AddChild(std::move(owner));
+  RecordingListener listener;
+  listener.MakeTooltipBox(&renderer, MakeQuad(0, 0, 511, 255));
+  CGUI_TextBox* box = listener.GetTooltipBox();
+  box->SetFont(&font);
+  box->SetFontHeight(14);
+  box->SetLeftMargin(0);
+  box->SetCharGap(0);
+  box->SetLineGap(0);
+  box->SetEditable(0);
+  box->SetMaxLines(20);
+  listener.SetRoot(&root);
+  listener.OnMouseMove(166, 266);
+  clock.Advance(1000);
+  renderer.BeginFrame(0, 0);
+  listener.Render();  // the widget's tooltip step takes the box
+  ASSERT_EQ(listener.GetTooltipOwner(), raw);
+  listener.Render();
+  renderer.EndFrame(0.0f);
+  int32_t x = 0, y = 0;
+  box->GetRect(&x, &y, nullptr, nullptr);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(box->GetTextWidth(), 100);
+  EXPECT_EQ(box->GetTextHeight(), 14);
+  const GUIQuad& strip2 = listener.GetFrameWidget(1)->GetQuad();
+  EXPECT_EQ(strip2.v[0].x, 302.0f);
+  EXPECT_EQ(strip2.v[1].x, 304.0f);
+  EXPECT_EQ(strip2.v[0].y, 298.0f);
+  EXPECT_EQ(strip2.v[3].y, 316.0f);
+  EXPECT_EQ(listener.GetFrameWidget(4)->GetQuad().v[0].x, 300.0f);
+  // The cursor leaves: the owner is dropped and the hover state catches up.
+  raw->SetVisible(0);
+  listener.Render();
+  EXPECT_EQ(listener.GetTooltipOwner(), nullptr);
+}
+
+TEST_F(ManagerRenderTest, DirtyTextRendersOnlyOnTicks) {
+  TestClock clock(10000);
+  CGUI_TextContext context;
+  FakeFont font;
+  CGUI_Widget root;
+  root.SetGroup(1);
+  auto box = std::make_unique<CGUI_TextBox>();
+  box->Setup(&renderer, MakeQuad(0, 0, 99, 19));
+  box->SetTextContext(&context);
+  box->SetFont(&font);
+  CGUI_TextBox* raw = static_cast<CGUI_TextBox*>(root.AddChild(std::move(box)));
+  RecordingListener listener;
+  listener.SetRoot(&root);
+  listener.SetClock(&context.Clock());
+  listener.SetTickInterval(50);
+  listener.Render();  // first tick
+  raw->InsertText(u"a", 1, 0);
+  clock.Advance(50);
+  listener.Render();  // 50 ms: not more than the interval
+  EXPECT_EQ(raw->IsDirty(), 1);
+  clock.Advance(1);
+  listener.Render();
+  EXPECT_EQ(raw->IsDirty(), 0);
+  EXPECT_FALSE(context.Clock().IsRaised());
 }
 
 }  // namespace
