@@ -130,3 +130,17 @@ class CGUI_Manager {
   void DeliverChar(char16_t unit);
   void RenderTooltip();
 };
+
+// The listener a composite control gives its parts: every event goes to the owner's part
+// handler OnPartEvent(part id, code, data).
+template <class Owner>
+class CGUI_PartListener : public CGUI_Manager {
+ public:
+  explicit CGUI_PartListener(Owner* owner) : m_pOwner(owner) {}
+  int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) override {
+    return m_pOwner->OnPartEvent(id, code, data);
+  }
+
+ private:
+  Owner* m_pOwner;
+};
