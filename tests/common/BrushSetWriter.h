@@ -1,5 +1,5 @@
-// Synthetic brush sets (44-byte vertices, u16 faces) and collision chunks written from a
-// readable grid description, for the collision tests, benchmark and fuzz seeds.
+// Synthetic brush sets (44-byte vertices, u16 faces) for the collision tests, benchmark and
+// fuzz target.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/world/BrushCache.h"
+#include "tools/writers/CollisionWriters.h"
+
+using hx::data::CollisionChunkDesc;
 
 struct SyntheticBrush {
   std::vector<uint8_t> vertices;
@@ -56,42 +59,4 @@ class SyntheticBrushSet {
  private:
   std::deque<SyntheticBrush> m_brushes;
   std::vector<BrushRecord> m_records;
-};
-
-// A collision chunk: header, then per cell (row by row) its face references.
-struct CollisionChunkDesc {
-  float cellSize = 100.0f;
-  int32_t columns = 0;
-  int32_t rows = 0;
-  float originX = 0.0f;
-  float originZ = 0.0f;
-  struct Ref {
-    uint16_t mesh, face;
-  };
-  std::vector<std::vector<Ref>> cells;  // columns x rows entries; missing ones are empty
-
-  std::vector<uint8_t> Write() const {
-    std::vector<uint8_t> out;
-    auto put = [&out](const void* p, size_t n) {
-      const auto* b = static_cast<const uint8_t*>(p);
-      out.insert(out.end(), b, b + n);
-    };
-    put(&cellSize, 4);
-    put(&columns, 4);
-    put(&rows, 4);
-    put(&originX, 4);
-    put(&originZ, 4);
-    const int64_t count = static_cast<int64_t>(columns) * rows;
-    for (int64_t i = 0; i < count; ++i) {
-      const std::vector<Ref> empty;
-      const std::vector<Ref>& refs = i < static_cast<int64_t>(cells.size()) ? cells[i] : empty;
-      const uint16_t c = static_cast<uint16_t>(refs.size());
-      put(&c, 2);
-      for (const Ref& r : refs) {
-        put(&r.mesh, 2);
-        put(&r.face, 2);
-      }
-    }
-    return out;
-  }
 };
