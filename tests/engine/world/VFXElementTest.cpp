@@ -336,3 +336,90 @@ TEST_F(VFXElementTest, TrailCapacityBelowThreeIsRaised) {
 }
 
 }  // namespace
+
+namespace {
+
+// Animated-model elements and binding, over a quad model and a two-bone skeleton of three clips.
+class VFXAnimTest : public hx::test::VFXFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Start(WindowedConfig()), S_OK);
+    WriteSheets();
+    hx::data::BrgaBone root;
+    root.name = "root";
+    hx::data::BrgaBone hand;
+    hand.name = "Hand";
+    hand.parent = 0;
+    const hx::data::BrgaFile skeleton = hx::data::MakeBrga(
+        {root, hand}, {{"a", 2, 33, 0}, {"b", 2, 33, 0}, {"c", 2, 33, 0}},
+        [](uint32_t, uint32_t, const hx::data::BrgaClip& c) { return hx::data::ConstantBlock(c, 0, 0, 0); });
+    dir.Write("body.bra", hx::test::AsString(hx::data::WriteBrga(skeleton)));
+  }
+  static BrfxElement AnimElement() {
+    BrfxElement e;
+    e.kind = 2;
+    e.model = "quad.brm";
+    e.skeleton = "body.bra";
+    BrfxKey k;
+    k.values = {1, 1, 1, 1, 0};
+    k.whole = 2;
+    e.keys = {k};
+    return e;
+  }
+};
+
+TEST_F(VFXAnimTest, KeyedClipStartsAtOnceRestartsAtCycleZeroAndOtherwisePlaysOn) {
+  BrfxFile file;
+  file.duration = 10.0f;
+  file.elements = {AnimElement()};
+  CBRG_VFXEffect effect;
+  ASSERT_EQ(ReadInto(effect, file), S_OK);
+  auto* element = static_cast<CBRG_VFXAnimModelElement*>(effect.Element(0));
+  ASSERT_NE(element->m_pAnimModel, nullptr);
+  AnimPlayState& state = element->m_pAnimModel->PlayState();
+  EXPECT_EQ(state.primary.clip, 0);
+  effect.Start(1.0f);
+  effect.Update(1.5f);
+  EXPECT_EQ(state.primary.clip, 2);
+  const float started = state.startTime;
+  effect.Update(2.0f);
+  EXPECT_EQ(state.startTime, started);  // plays on
+  effect.Update(1.0f);                  // cycle time exactly 0
+  EXPECT_EQ(state.primary.clip, 2);
+  EXPECT_FLOAT_EQ(state.startTime, 0.0f);
+  // Copies build their own instance over the same skeleton.
+  CBRG_VFXEffect copy;
+  copy.SetOwner(&system);
+  ASSERT_EQ(copy.CopyFrom(effect), S_OK);
+  auto* copied = static_cast<CBRG_VFXAnimModelElement*>(copy.Element(0));
+  EXPECT_NE(copied->m_pAnimModel, element->m_pAnimModel);
+  EXPECT_EQ(copied->m_pSkeleton, element->m_pSkeleton);
+}
+
+TEST_F(VFXAnimTest, BindingFindsBonesByNameOrKeepsOrClampsTheIndex) {
+  BrfxFile file;
+  BrfxElement named = hx::test::SpriteElement();
+  named.attachMode = 2;
+  named.attachIndex = 0;
+  named.bone = "HAND";
+  BrfxElement unknown = hx::test::SpriteElement();
+  unknown.attachMode = 2;
+  unknown.attachIndex = 1;
+  unknown.bone = "tail";
+  BrfxElement outOfRange = unknown;
+  outOfRange.attachIndex = 9;
+  file.elements = {AnimElement(), named, unknown, outOfRange};
+  CBRG_VFXEffect effect;
+  ASSERT_EQ(ReadInto(effect, file), S_OK);
+  effect.BindToSkeleton(nullptr);
+  EXPECT_EQ(effect.Bones(), nullptr);
+  effect.BindToSkeleton(static_cast<CBRG_VFXAnimModelElement*>(effect.Element(0))->m_pAnimModel);
+  ASSERT_NE(effect.Bones(), nullptr);
+  EXPECT_EQ(effect.Element(1)->m_AttachIndex, 1);
+  EXPECT_EQ(effect.Element(2)->m_AttachIndex, 1);
+  EXPECT_EQ(effect.Element(3)->m_AttachIndex, 0);
+  effect.Start(0.0f);
+  effect.Update(0.1f);  // bone anchors now read the bound bones
+}
+
+}  // namespace
