@@ -36,7 +36,8 @@ class CBRG_VFXManager : public CBRG_VFXSystem {
   void RenderQueued() {}
   void RenderQueuedFlagged() {}
   void ReleaseAllActive() {}
-  void ClearCache() {}
+  // Releases both tint shaders; the instance cache itself is not built yet.
+  void ClearCache() { ReleaseShaders(); }
   void Precache() {}
   // Effects running, their total duration and cached effects: none while effects are not built.
   void GetCounts(uint32_t* active, uint32_t* duration, uint32_t* cached) const;
