@@ -59,6 +59,9 @@ CBRG_Engine::CBRG_Engine() {
   m_Audio.SetLog(&m_Log);
   m_Effects.SetLog(&m_Log);
   m_Effects.SetCommandHandler(this);
+  m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
+  m_Effects.SetRenderer(&m_Renderer);
+  m_Effects.SetMeshManager(&m_Meshes);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
   m_Characters.SetLog(&m_Log);
@@ -193,7 +196,7 @@ HRESULT CBRG_Engine::LoadStartListFiles() {
 void CBRG_Engine::StartWorldServices() {
   m_Shadows.Init(this);
   m_Water.Init();
-  CBRG_VFXSystem::LoadShaders(&m_Renderer);
+  m_Effects.LoadShaders();
   m_Decals.Init(this);
   if (!platform::Succeeded(m_Weather.Init(this))) m_Log.Print("ERROR:: Failed to initialize weather system!");
 }

@@ -63,7 +63,7 @@ HRESULT CBRG_Engine::LoadScene(const char* name, const uint8_t* data, uint32_t s
   m_Effects.ReleaseAllActive();
   m_pLandscape->Unload();
   m_pPortal->Unload();
-  CBRG_VFXSystem::LoadShaders(&m_Renderer);
+  m_Effects.LoadShaders();
   m_SwayFactor.m_lastTime = 0.0f;
   m_SwaySpeed.m_lastTime = 0.0f;
 

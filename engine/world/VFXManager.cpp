@@ -20,5 +20,3 @@ void CBRG_VFXManager::GetCounts(uint32_t* active, uint32_t* duration, uint32_t* 
   if (duration != nullptr) *duration = 0;
   if (cached != nullptr) *cached = 0;
 }
-
-platform::HRESULT CBRG_VFXSystem::LoadShaders(CBRG_Renderer*) { return platform::E_NOTIMPL; }

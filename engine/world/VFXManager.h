@@ -1,19 +1,20 @@
-// Visual effects: the effect name list "VFXList.txt" and the effects the engine starts. The
-// name list and the id check are here; reading, playing and drawing effects belong to the
-// effect code, so no effect is created for now (see the operations).
+// Visual effects: the effect name list "VFXList.txt" and the effects the engine starts, over
+// the effect runtime. The instance pool and cache are not built yet, so no effect is created
+// for now (see the operations).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/Matrix.h"
 #include "engine/world/NameList.h"
+#include "engine/world/VFXSystem.h"
 
 class CBRG_CommandHandler;
 class CBRG_FileSystem;
 class CBRG_Log;
 class CBRG_Renderer;
 
-class CBRG_VFXManager {
+class CBRG_VFXManager : public CBRG_VFXSystem {
  public:
   CBRG_VFXManager() = default;
   CBRG_VFXManager(const CBRG_VFXManager&) = delete;
@@ -35,7 +36,8 @@ class CBRG_VFXManager {
   void RenderQueued() {}
   void RenderQueuedFlagged() {}
   void ReleaseAllActive() {}
-  void ClearCache() {}
+  // Releases both tint shaders; the instance cache itself is not built yet.
+  void ClearCache() { ReleaseShaders(); }
   void Precache() {}
   // Effects running, their total duration and cached effects: none while effects are not built.
   void GetCounts(uint32_t* active, uint32_t* duration, uint32_t* cached) const;
@@ -44,11 +46,4 @@ class CBRG_VFXManager {
   CBRG_NameList m_Names;
   CBRG_Log* m_pLog = nullptr;
   CBRG_CommandHandler* m_pHandler = nullptr;
-};
-
-// The effect system's shared draw states.
-class CBRG_VFXSystem {
- public:
-  // Loads the effect shaders. Interface only: E_NOTIMPL.
-  static platform::HRESULT LoadShaders(CBRG_Renderer* renderer);
 };

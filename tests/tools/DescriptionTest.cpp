@@ -11,6 +11,7 @@
 #include "engine/mesh/Model.h"
 #include "engine/mesh/Skeleton.h"
 #include "tools/hxdata/Description.h"
+#include "tools/writers/EffectWriter.h"
 
 namespace {
 
@@ -87,7 +88,11 @@ TEST(DescriptionTest, TheArmExampleTurnsItsElbowAQuarterOverTheClip) {
 TEST(DescriptionTest, ABadLineIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
       {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
-      {"# nothing\n", "no \"brm\", \"events\", \"brga\" or \"bral\" line"},
+      {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\" or \"brfx\" line"},
+      {"brfx 109 0 1 1\n", "line 1: cannot read \"brfx\""},
+      {"brfx 108 0 1 1\nname a\n", "line 2: cannot read \"name\""},
+      {"brfx 108 0 1 1\nelement cloud\n", "line 2: cannot read \"element\""},
+      {"brfx 108 0 1 1\nelement sprite\nk 0 0 1 1\n", "line 3: cannot read \"k\""},
       {"brga 103\nbone a -1 0 0 0\nturn 0 z 90\n", "line 3: cannot read \"turn\""},
       {"brga 103\nbone a -1 0 0 0\nclip c 2 33\nturn 0 w 90\n", "line 4: cannot read \"turn\""},
       {"bral\nfile a.bra\n", "line 2: cannot read \"file\""},
@@ -101,6 +106,73 @@ TEST(DescriptionTest, ABadLineIsNamed) {
     EXPECT_FALSE(hx::data::BuildFromDescription(text, &image, &error)) << text;
     EXPECT_EQ(error, message);
   }
+}
+
+// An effect description writes the same file as the records it names.
+TEST(DescriptionTest, EffectDescriptionMatchesTheRecordsItNames) {
+  const std::vector<uint8_t> image = Build(
+      "brfx 105 1 2.5 300\n"
+      "element sprite\nname spark\nattach 1 0\nat 1 2 3\ntexture fx.tga glow.ush\nsheet 2 8 64\n"
+      "sprite 10 4 3\nk 0 1 4 1 1 1 1\n"
+      "element emitter\ntexture fx.tga\n"
+      "emit 20 0.1 0.2 5 0 0 1 0 2 0 0.1 0 1 8 8 1 4 0 -1 0 2 3\nk 0 1 0 -1 0 0.2 2 3\n"
+      "track\nevent 0.5 256 7 0\n");
+  hx::data::BrfxFile file;
+  file.version = 105;
+  file.flags = 1;
+  file.duration = 2.5f;
+  file.radius = 300.0f;
+  hx::data::BrfxElement sprite;
+  sprite.kind = 3;
+  sprite.name = "spark";
+  sprite.attachMode = 1;
+  sprite.attachIndex = 0;
+  sprite.matrix[12] = 1;
+  sprite.matrix[13] = 2;
+  sprite.matrix[14] = 3;
+  sprite.texture = "fx.tga";
+  sprite.shader = "glow.ush";
+  sprite.stage = 2;
+  sprite.frameCount = 8;
+  sprite.frameSize = 64;
+  sprite.frameRate = 10;
+  sprite.size = 4;
+  sprite.startFrame = 3;
+  hx::data::BrfxKey key;
+  key.flags = 1;
+  key.values = {4, 1, 1, 1, 1};
+  sprite.keys = {key};
+  hx::data::BrfxElement emitter;
+  emitter.kind = 4;
+  emitter.texture = "fx.tga";
+  hx::data::BrfxEmitterParams& p = emitter.params;
+  p.particleCount = 20;
+  p.elevationSpread = 0.1f;
+  p.azimuthSpread = 0.2f;
+  p.speed = 5;
+  p.lifeBase = 1;
+  p.sizeBase = 2;
+  p.frameTime = 0.1f;
+  p.startRange = 1;
+  p.frameLimit = 8;
+  p.framesPerParticle = 8;
+  p.variantCount = 1;
+  p.flags = 4;
+  p.acceleration[1] = -1;
+  p.spawnSpread = 2;
+  p.burstCount = 3;
+  hx::data::BrfxKey emit;
+  emit.flags = 1;
+  emit.values = {0, -1, 0, 0.2f, 2};
+  emit.whole = 3;
+  emitter.keys = {emit};
+  file.elements = {sprite, emitter};
+  hx::data::EventKeyRecord event;
+  event.time = 0.5f;
+  event.id = 256;
+  event.params[0] = 7;
+  file.events = std::vector<hx::data::EventTrackRecord>{{event}};
+  EXPECT_EQ(image, hx::data::WriteBrfx(file));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/writers/DataWriters.h"
+#include "tools/writers/EffectWriter.h"
 
 namespace hx::data {
 
@@ -43,7 +44,7 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events, Skeleton, PartList };
+enum class Kind { None, Model, Events, Skeleton, PartList, Effect };
 
 // A change to the generated clip blocks: one key, or a turn over the whole clip.
 struct KeyEdit {
@@ -62,6 +63,94 @@ struct Builder {
   BrgaFile skeleton;
   std::vector<KeyEdit> edits;
   BralFile list;
+  BrfxFile effect;
+
+  bool EffectLine(const std::string& keyword, Line& line) {
+    static const char* const kKinds[] = {"model", "animmodel", "sprite", "emitter", "trail", "facing"};
+    if (keyword == "element") {
+      std::string kindWord;
+      if (!line.Word(&kindWord)) return false;
+      for (uint32_t k = 0; k < 6; ++k) {
+        if (kindWord != kKinds[k]) continue;
+        BrfxElement element;
+        element.kind = k + 1;
+        effect.elements.push_back(element);
+        return line.AtEnd();
+      }
+      return false;
+    }
+    if (keyword == "track") {
+      if (!effect.events) effect.events.emplace();
+      effect.events->emplace_back();
+      return line.AtEnd();
+    }
+    if (keyword == "event") {
+      if (!effect.events || effect.events->empty()) return false;
+      EventKeyRecord key;
+      return line.Float(&key.time) && line.Unsigned(&key.id) && line.Unsigned(&key.params[0]) &&
+             line.Unsigned(&key.params[1]) && (effect.events->back().push_back(key), true);
+    }
+    if (effect.elements.empty()) return false;
+    BrfxElement& e = effect.elements.back();
+    uint32_t u = 0;
+    if (keyword == "name") return line.Word(&e.name) && line.AtEnd();
+    if (keyword == "attach") {
+      float index = 0.0f;
+      if (!line.Unsigned(&u) || !line.Float(&index)) return false;
+      e.attachMode = static_cast<int32_t>(u);
+      e.attachIndex = static_cast<int32_t>(index);
+      line.Word(&e.bone);
+      return true;
+    }
+    if (keyword == "at") return line.Floats(&e.matrix[12], 3);
+    if (keyword == "matrix") return line.Floats(e.matrix, 16);
+    if (keyword == "model") return line.Word(&e.model) && (line.Word(&e.skeleton), true);
+    if (keyword == "path") return line.Word(&e.path) && line.Float(&e.pathTimeOffset);
+    if (keyword == "texture") return line.Word(&e.texture) && (line.Word(&e.shader), true);
+    if (keyword == "sheet") return line.Unsigned(&e.stage) && line.Unsigned(&e.frameCount) && line.Unsigned(&e.frameSize);
+    if (keyword == "sprite") return line.Float(&e.frameRate) && line.Float(&e.size) && line.Unsigned(&e.startFrame);
+    if (keyword == "clipoffset") return line.Float(&e.clipTimeOffset);
+    if (keyword == "trail")
+      return line.Unsigned(&e.textureHalf) && line.Unsigned(&e.capacity) && line.Float(&e.halfWidth) &&
+             line.Float(&e.sampleInterval);
+    if (keyword == "facing") return line.Float(&e.size) && line.Unsigned(&e.frameShown) && line.Float(&e.facingThreshold);
+    if (keyword == "emit") {
+      BrfxEmitterParams& p = e.params;
+      float* floats[] = {&p.elevationSpread, &p.azimuthSpread, &p.speed, &p.delayBase, &p.delayRange,
+                         &p.lifeBase, &p.lifeRange, &p.sizeBase, &p.sizeRange, &p.frameTime};
+      if (!line.Unsigned(&p.particleCount)) return false;
+      for (float* f : floats)
+        if (!line.Float(f)) return false;
+      float frames[5] = {};
+      if (!line.Floats(frames, 5) || !line.Unsigned(&p.flags) || !line.Floats(p.acceleration, 3) ||
+          !line.Float(&p.spawnSpread))
+        return false;
+      p.startFrame = static_cast<int32_t>(frames[0]);
+      p.startRange = static_cast<int32_t>(frames[1]);
+      p.frameLimit = static_cast<int32_t>(frames[2]);
+      p.framesPerParticle = static_cast<int32_t>(frames[3]);
+      p.variantCount = static_cast<int32_t>(frames[4]);
+      float burst = 0.0f;
+      if (!line.Float(&burst)) return false;
+      p.burstCount = static_cast<int32_t>(burst);
+      return line.AtEnd();
+    }
+    if (keyword == "k") {
+      BrfxKey key;
+      if (!line.Float(&key.time) || !line.Unsigned(&key.flags)) return false;
+      const size_t count = e.kind == 3 || e.kind == 2 || e.kind == 4 ? 5 : 4;
+      key.values.resize(count);
+      if (!line.Floats(key.values.data(), static_cast<int>(count))) return false;
+      if (e.kind == 2 || e.kind == 4) {
+        float whole = 0.0f;
+        if (!line.Float(&whole)) return false;
+        key.whole = static_cast<int32_t>(whole);
+      }
+      e.keys.push_back(key);
+      return line.AtEnd();
+    }
+    return false;
+  }
 
   bool SkeletonLine(const std::string& keyword, Line& line) {
     if (keyword == "bone") {
@@ -270,6 +359,12 @@ struct Builder {
       kind = Kind::PartList;
       return line.AtEnd();
     }
+    if (keyword == "brfx") {
+      kind = Kind::Effect;
+      return line.Unsigned(&effect.version) && effect.version >= 100 && effect.version <= 108 &&
+             line.Unsigned(&effect.flags) && line.Float(&effect.duration) && line.Float(&effect.radius) &&
+             line.AtEnd();
+    }
     return false;
   }
 };
@@ -292,6 +387,7 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::Model: ok = builder.ModelLine(keyword, line); break;
       case Kind::Events: ok = builder.EventLine(keyword, line); break;
       case Kind::Skeleton: ok = builder.SkeletonLine(keyword, line); break;
+      case Kind::Effect: ok = builder.EffectLine(keyword, line); break;
       case Kind::PartList: {
         std::string name;
         ok = keyword == "part" && line.Word(&name) && line.AtEnd();
@@ -309,9 +405,10 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
     case Kind::Events: *image = WriteEventTrackSet(builder.tracks); return true;
     case Kind::Skeleton: *image = WriteBrga(builder.FinishSkeleton()); return true;
     case Kind::PartList: *image = WriteBral(builder.list); return true;
+    case Kind::Effect: *image = WriteBrfx(builder.effect); return true;
     case Kind::None: break;
   }
-  *error = "no \"brm\", \"events\", \"brga\" or \"bral\" line";
+  *error = "no \"brm\", \"events\", \"brga\", \"bral\" or \"brfx\" line";
   return false;
 }
 
