@@ -9,6 +9,7 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
+#include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "engine/world/UsageStats.h"
 #include "platform/sys/Sys.h"
@@ -69,21 +70,6 @@ class CBRG_ShadowManager {
 
  private:
   CBRG_Collision* m_pCollision = nullptr;
-};
-
-class CBRG_Sky {
- public:
-  // Keeps the distance the geometry is to be built for (at least 10000); building it is the
-  // sky code's.
-  void SetViewDistance(float distance) { m_ViewDistance = distance < 10000.0f ? 10000.0f : distance; }
-  float ViewDistance() const { return m_ViewDistance; }
-  void Release() {}
-
-  uint32_t m_Lod = 0;    // 0 to 2 (console command 84)
-  uint32_t m_Phase = 2;  // 0 to 14, written by the day clock
-
- private:
-  float m_ViewDistance = 0.0f;
 };
 
 class CBRG_LODModelManager {

@@ -185,6 +185,8 @@ inline std::vector<uint8_t> WriteLightChunk(const std::vector<LightDesc>& lights
       w.F32(l.endHour);
       w.F32(l.period);
       w.F32(l.onShare);
+    } else {
+      w.Zeros(4);
     }
   }
   return w.TakeVector();
