@@ -29,7 +29,12 @@ platform::HRESULT CBRG_FogManager::Load(const char* fileName, CBRG_FileSystem* f
   if (fileSystem == nullptr || platform::Failed(fileSystem->LoadFile(fileName, &data, &size, 1))) {
     return platform::E_FAIL;
   }
-  const char* text = reinterpret_cast<const char*>(data);
+  platform::HRESULT result = Parse(reinterpret_cast<const char*>(data), size);
+  fileSystem->FreeFile(data);
+  return result;
+}
+
+platform::HRESULT CBRG_FogManager::Parse(const char* text, uint32_t size) {
   uint32_t pos = 0;
   uint32_t count = 0;
   platform::HRESULT result = platform::S_OK;
@@ -47,7 +52,6 @@ platform::HRESULT CBRG_FogManager::Load(const char* fileName, CBRG_FileSystem* f
     entry.m_Colour = ((red & 0xFFu) << 16) | ((green & 0xFFu) << 8) | (blue & 0xFFu);
     entry.m_Distance = distance;
   }
-  fileSystem->FreeFile(data);
   return result;
 }
 

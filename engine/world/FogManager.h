@@ -21,6 +21,8 @@ class CBRG_FogManager {
   // Reads one fog type per line ("%u %u %u %f %u": red, green, blue, distance, unused), at most
   // 100. E_FAIL when the file is missing or a line holds no fog (the lines before stay).
   platform::HRESULT Load(const char* fileName, CBRG_FileSystem* fileSystem);
+  // The same over text in memory.
+  platform::HRESULT Parse(const char* text, uint32_t size);
   // Target := the table's entry; an id of 100 or more keeps the target.
   void SetTarget(uint32_t id);
   void SetTargetColour(uint32_t colour, float distance);

@@ -46,10 +46,15 @@ platform::HRESULT CBRG_UsageStats::Load(CBRG_FileSystem* fileSystem, const char*
   if (fileSystem == nullptr || platform::Failed(fileSystem->LoadFile(fileName, &data, &size, 1))) {
     return platform::E_FAIL;
   }
-  if (!ValidHeader(data, size)) {
-    fileSystem->FreeFile(data);
-    return platform::E_FAIL;
-  }
+  platform::HRESULT hr = ReadRecord(data, size);
+  fileSystem->FreeFile(data);
+  if (platform::Failed(hr)) return hr;
+  m_Time = platform::GetTickCount();
+  return platform::S_OK;
+}
+
+platform::HRESULT CBRG_UsageStats::ReadRecord(const uint8_t* data, uint32_t size) {
+  if (!ValidHeader(data, size)) return platform::E_FAIL;
   if (size_t at = FindRecord(data, size); at != 0) {
     const uint8_t* table = data + at + kNameSize;
     for (uint32_t i = 0; i < kIds; ++i) {
@@ -61,8 +66,6 @@ platform::HRESULT CBRG_UsageStats::Load(CBRG_FileSystem* fileSystem, const char*
     std::stable_sort(m_Sorted, m_Sorted + kIds,
                      [](const UsagePair& a, const UsagePair& b) { return Compare(&a, &b) < 0; });
   }
-  fileSystem->FreeFile(data);
-  m_Time = platform::GetTickCount();
   return platform::S_OK;
 }
 

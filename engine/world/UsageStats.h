@@ -26,6 +26,8 @@ class CBRG_UsageStats {
   // Zeroes the tables and reads the scene's record, when the file has one. E_FAIL when the
   // file is missing or foreign (the tables stay zero).
   platform::HRESULT Load(CBRG_FileSystem* fileSystem, const char* fileName, const char* sceneFileName);
+  // Reads the scene's record from a whole file in memory: E_FAIL for a foreign file.
+  platform::HRESULT ReadRecord(const uint8_t* data, uint32_t size);
   // Merges the counts into the scene's record and writes the file at the path given to Load.
   // Nothing before 120 s after the last successful load. E_FAIL when the file cannot be written.
   platform::HRESULT Save(CBRG_FileSystem* fileSystem);

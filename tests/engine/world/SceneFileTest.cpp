@@ -10,13 +10,13 @@
 #include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
-#include "tests/common/WorldFileWriters.h"
+#include "tools/writers/WorldWriters.h"
 
 namespace {
 
-using hx::test::SceneChunk;
-using hx::test::SceneFileDesc;
-using hx::test::WriteSceneFile;
+using hx::data::SceneChunk;
+using hx::data::SceneFileDesc;
+using hx::data::WriteSceneFile;
 
 class RecordingLog : public CBRG_Log {
  public:
@@ -204,13 +204,13 @@ TEST_F(SceneFileTest, CutChunkHeaderFails) {
 }
 
 TEST_F(SceneFileTest, BoxChunkReadsBoxes) {
-  hx::test::BoxDesc a;
+  hx::data::BoxDesc a;
   a.id = 7;
   a.position[0] = 50.0f;
   a.mask = 4;
   a.value = 12;
   SceneFileDesc desc;
-  desc.chunks = {{3, hx::test::WriteBoxChunk({a, a})}};
+  desc.chunks = {{3, hx::data::WriteBoxChunk({a, a})}};
   ASSERT_EQ(LoadFile(desc), 0);
   ASSERT_EQ(scene.m_Boxes.size(), 2u);
   EXPECT_EQ(scene.m_Boxes[1].id, 7u);
@@ -232,8 +232,8 @@ struct BoxCase {
 class BoxChunkBadTest : public SceneFileTest, public testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxChunkBadTest, RefusesWhatThePayloadCannotHold) {
-  std::vector<hx::test::BoxDesc> boxes(static_cast<size_t>(GetParam().boxes));
-  std::vector<uint8_t> payload = hx::test::WriteBoxChunk(boxes, GetParam().count);
+  std::vector<hx::data::BoxDesc> boxes(static_cast<size_t>(GetParam().boxes));
+  std::vector<uint8_t> payload = hx::data::WriteBoxChunk(boxes, GetParam().count);
   payload.resize(payload.size() - static_cast<size_t>(GetParam().trim));
   SceneFileDesc desc;
   desc.chunks = {{3, payload}};
@@ -268,11 +268,11 @@ struct EnvCase {
 class EnvironmentChunkTest : public SceneFileTest, public testing::WithParamInterface<EnvCase> {};
 
 TEST_P(EnvironmentChunkTest, ReadsTracksSkyAndFogByVersion) {
-  hx::test::EnvironmentDesc env;
+  hx::data::EnvironmentDesc env;
   for (int t = 0; t < 9; ++t) env.tracks[t] = {{43200.0f, 0.1f * static_cast<float>(t), 0.0f, 0.0f}};
   SceneFileDesc desc;
   desc.version = GetParam().version;
-  desc.chunks = {{0, hx::test::WriteEnvironmentChunk(env, GetParam().version)}};
+  desc.chunks = {{0, hx::data::WriteEnvironmentChunk(env, GetParam().version)}};
   ASSERT_EQ(LoadFile(desc), 0);
   EXPECT_EQ(host.sound.environment, 3u);
   EXPECT_STREQ(scene.m_Sky.names[2], "moon.dds");
@@ -303,9 +303,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, EnvironmentChunkTest, testing::ValuesIn(kEnvC
 TEST_F(SceneFileTest, EmptyKeyListKeepsTrack) {
   DayKey key{100.0f, {0.9f, 0.9f, 0.9f, 1.0f}};
   host.tracks[0].SetKeys(&key, 1);
-  hx::test::EnvironmentDesc env;
+  hx::data::EnvironmentDesc env;
   SceneFileDesc desc;
-  desc.chunks = {{0, hx::test::WriteEnvironmentChunk(env, 15)}};
+  desc.chunks = {{0, hx::data::WriteEnvironmentChunk(env, 15)}};
   ASSERT_EQ(LoadFile(desc), 0);
   EXPECT_FLOAT_EQ(host.tracks[0].Key(0).m_Time, 100.0f);
 }
@@ -318,10 +318,10 @@ struct EnvBadCase {
 class EnvironmentBadTest : public SceneFileTest, public testing::WithParamInterface<EnvBadCase> {};
 
 TEST_P(EnvironmentBadTest, ShortPayloadFailsTheChunk) {
-  hx::test::EnvironmentDesc env;
+  hx::data::EnvironmentDesc env;
   env.tracks[7] = {{0.0f, 1.0f, 1.0f, 1.0f}};
   env.keyCountOverride = GetParam().countOverride;
-  std::vector<uint8_t> payload = hx::test::WriteEnvironmentChunk(env, 15);
+  std::vector<uint8_t> payload = hx::data::WriteEnvironmentChunk(env, 15);
   payload.resize(payload.size() - GetParam().cut);
   SceneFileDesc desc;
   desc.chunks = {{0, payload}};
@@ -336,19 +336,19 @@ INSTANTIATE_TEST_SUITE_P(Bad, EnvironmentBadTest, testing::ValuesIn(kEnvBad),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFileTest, LightsOfVersion5And6) {
-  hx::test::LightDesc light;
+  hx::data::LightDesc light;
   light.position[1] = 30.0f;
   light.flags = 1 | 2;
   light.startHour = 18.0f;
   light.endHour = 23.0f;
   light.period = 4.0f;
   light.onShare = 0.25f;
-  hx::test::LightDesc unplaced;
+  hx::data::LightDesc unplaced;
   unplaced.placed = 0;
   for (uint32_t version : {5u, 6u}) {
     SceneFileDesc desc;
     desc.version = version;
-    desc.chunks = {{2, hx::test::WriteLightChunk({light, unplaced}, version)}};
+    desc.chunks = {{2, hx::data::WriteLightChunk({light, unplaced}, version)}};
     scene.order.clear();
     ASSERT_EQ(LoadFile(desc), 0) << version;
     ASSERT_EQ(scene.m_Lights.size(), 2u);
@@ -371,13 +371,13 @@ TEST_F(SceneFileTest, LightsOfVersion5And6) {
 }
 
 TEST_F(SceneFileTest, RangeZeroWithAndWithoutAttenuationFlag) {
-  hx::test::LightDesc withFlag;
+  hx::data::LightDesc withFlag;
   withFlag.range = 0.0f;
   withFlag.flags = 1;
-  hx::test::LightDesc without = withFlag;
+  hx::data::LightDesc without = withFlag;
   without.flags = 0;
   SceneFileDesc desc;
-  desc.chunks = {{2, hx::test::WriteLightChunk({withFlag, without}, 15)}};
+  desc.chunks = {{2, hx::data::WriteLightChunk({withFlag, without}, 15)}};
   ASSERT_EQ(LoadFile(desc), 0);
   EXPECT_TRUE(std::isinf(scene.m_Lights[0].m_Attenuation2));
   EXPECT_FLOAT_EQ(scene.m_Lights[1].m_Attenuation0, 0.0f);
@@ -394,7 +394,7 @@ struct LightBadCase {
 class LightChunkBadTest : public SceneFileTest, public testing::WithParamInterface<LightBadCase> {};
 
 TEST_P(LightChunkBadTest, ShortPayloadFails) {
-  std::vector<uint8_t> payload = hx::test::WriteLightChunk({{}, {}}, GetParam().version, GetParam().count);
+  std::vector<uint8_t> payload = hx::data::WriteLightChunk({{}, {}}, GetParam().version, GetParam().count);
   payload.resize(payload.size() - GetParam().cut);
   SceneFileDesc desc;
   desc.version = GetParam().version;

@@ -8,7 +8,7 @@
 
 #include "engine/core/FileSystem.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/WorldFileWriters.h"
+#include "tools/writers/WorldWriters.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(UsageStatsTest, SceneShownFor119SecondsIsNotSaved) {
 
 TEST_F(UsageStatsTest, WritePathIsUsedUnchangedWhileReadingSearchesFolders) {
   hx::test::TempDir other;
-  other.Write("npc.bhv", hx::test::WriteBhvd({{"town.bsc", {{9, 40}}}}));
+  other.Write("npc.bhv", hx::data::WriteBhvd({{"town.bsc", {{9, 40}}}}));
   m_Files.AddSearchDir(other.Path().c_str());
   std::string writePath = m_Dir.File("npc.bhv");
   CBRG_UsageStats stats;
@@ -108,17 +108,17 @@ TEST_P(UsageStatsBadFileTest, LeavesTablesZero) {
 }
 
 std::string Truncated() {
-  std::string bytes = hx::test::WriteBhvd({{"town.bsc", {{1, 9}}}});
+  std::string bytes = hx::data::WriteBhvd({{"town.bsc", {{1, 9}}}});
   return bytes.substr(0, bytes.size() - 1);
 }
 
 const BadBhvdCase kBadFiles[] = {
-    {"WrongMagic", hx::test::WriteBhvd({{"town.bsc", {{1, 9}}}}, 0x12345678u), platform::E_FAIL},
-    {"WrongVersion", hx::test::WriteBhvd({{"town.bsc", {{1, 9}}}}, 0x44564842u, 101), platform::E_FAIL},
+    {"WrongMagic", hx::data::WriteBhvd({{"town.bsc", {{1, 9}}}}, 0x12345678u), platform::E_FAIL},
+    {"WrongVersion", hx::data::WriteBhvd({{"town.bsc", {{1, 9}}}}, 0x44564842u, 101), platform::E_FAIL},
     {"ShortHeader", std::string("BHVD", 4), platform::E_FAIL},
     {"RecordCutShortIsNotUsed", Truncated(), 0},
-    {"NameWithoutTerminator", hx::test::WriteBhvd({{std::string(256, 'x'), {{1, 9}}}}), 0},
-    {"HeaderOnly", hx::test::WriteBhvd({}), 0},
+    {"NameWithoutTerminator", hx::data::WriteBhvd({{std::string(256, 'x'), {{1, 9}}}}), 0},
+    {"HeaderOnly", hx::data::WriteBhvd({}), 0},
 };
 INSTANTIATE_TEST_SUITE_P(Files, UsageStatsBadFileTest, testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });

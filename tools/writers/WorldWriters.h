@@ -1,4 +1,4 @@
-// Writers of the world's small data files for tests and fuzz seeds: "BHVD" usage files,
+// Writers of the world's small data files (tests, fuzz seeds, hxdata): "BHVD" usage files,
 // "FogList.txt" and scene files (header and chunks).
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "platform/sys/Sys.h"
 
-namespace hx::test {
+namespace hx::data {
 
 struct UsageRecord {
   std::string scene;
@@ -192,4 +192,4 @@ inline std::vector<uint8_t> WriteLightChunk(const std::vector<LightDesc>& lights
   return w.TakeVector();
 }
 
-}  // namespace hx::test
+}  // namespace hx::data
