@@ -44,7 +44,7 @@ void CBRG_Scene::Log(const char* format, ...) {
 
 void CBRG_Scene::Progress(const char* text, float percent) {
   if (m_pHost != nullptr) {
-    m_pHost->WorldLoadingProgress(text, static_cast<int32_t>(m_LoadSteps), static_cast<int32_t>(m_TotalSteps), percent);
+    m_pHost->WorldLoadingProgress(text, static_cast<int32_t>(m_LoadStep), static_cast<int32_t>(m_LoadSteps), percent);
   }
 }
 
@@ -131,7 +131,7 @@ HRESULT CBRG_Scene::ReadBaseChunk(int32_t id, const uint8_t* payload, uint32_t s
 
 HRESULT CBRG_Scene::ReadBoxChunk(const uint8_t* payload, uint32_t size) {
   double start = Seconds();
-  ++m_LoadSteps;
+  ++m_LoadStep;
   Progress(ChunkProgressText(kChunkBoxes), 0.0f);
   Log("Reading BBox Chunk...\n");
   ByteReader reader(payload, size);
@@ -170,7 +170,7 @@ HRESULT CBRG_Scene::ReadBoxChunk(const uint8_t* payload, uint32_t size) {
 
 HRESULT CBRG_Scene::ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, uint32_t version) {
   double start = Seconds();
-  ++m_LoadSteps;
+  ++m_LoadStep;
   Log("Reading Environment Chunk...\n");
   Progress(ChunkProgressText(kChunkEnvironment), 0.0f);
   ByteReader reader(payload, size);
@@ -234,7 +234,7 @@ HRESULT CBRG_Scene::ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, 
 }
 
 HRESULT CBRG_Scene::ReadLightChunk(const uint8_t* payload, uint32_t size, uint32_t version) {
-  ++m_LoadSteps;
+  ++m_LoadStep;
   Log("Reading Light Chunk...\n");
   Progress(ChunkProgressText(kChunkLights), 0.0f);
   ByteReader reader(payload, size);
@@ -439,5 +439,6 @@ void CBRG_Scene::Unload() {
   m_VisibleBillboards.m_Count = 0;
   m_SeenSounds.m_Count = 0;
   m_FiredEvents.m_Count = 0;
+  m_LoadStep = 0;
   m_Loaded = 0;
 }

@@ -202,8 +202,8 @@ class CBRG_Scene {
   // Fields the engine and the kinds read or set.
   int32_t m_Kind = 0;        // from the header
   float m_FogEnd = 0.0f;     // sky value 3: the kind-1 view-distance floor
-  uint32_t m_LoadSteps = 0;  // loading step counter
-  uint32_t m_TotalSteps = 0; // 11 landscape, 14 portal
+  uint32_t m_LoadStep = 0;   // loading steps done
+  uint32_t m_LoadSteps = 0;  // loading steps in all: 11 landscape, 14 portal
   int32_t m_Mode = 0;        // set to 2 by the engine's start
   SceneFrameCounts m_Counts;
   char m_Name[kNameSize] = {};

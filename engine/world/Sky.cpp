@@ -95,6 +95,11 @@ void CBRG_Sky::Release() {
   m_Loaded = 0;
 }
 
+void CBRG_Sky::ReadSkySection(const char* iniPath, char names[4][256]) {
+  static const char* const kKeys[4] = {"ring", "sunflare", "moonflare", "flash"};
+  for (int i = 0; i < 4; ++i) platform::GetPrivateProfileStringA("sky", kKeys[i], "NONE", names[i], 256, iniPath);
+}
+
 void CBRG_Sky::SetViewDistance(float distance) {
   float r = distance < 10000.0f ? 10000.0f : distance;
   m_ViewDistance = r;

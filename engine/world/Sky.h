@@ -46,6 +46,9 @@ class CBRG_Sky {
   platform::HRESULT Load(const SceneSkyDesc& desc);
   // Clears the flash slots; loaded := 0.
   void Release();
+  // The [sky] texture names of an INI file: "ring", "sunflare", "moonflare", "flash", each
+  // "NONE" when absent, cut to 255 characters.
+  static void ReadSkySection(const char* iniPath, char names[4][256]);
   // Rebuilds the fog skirt for max(distance, 10000).
   void SetViewDistance(float distance);
   float ViewDistance() const { return m_ViewDistance; }

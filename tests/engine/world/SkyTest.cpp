@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/world/Scene.h"
+#include "tests/common/IniFileWriter.h"
+#include "tests/common/TempDir.h"
 
 TEST(SkyTest, StarVisibilityOverTheDay) {
   const float cases[][2] = {{72000.0f, 0.5f}, {19800.0f, 0.5f}, {21600.0f, 0.25f}, {23400.0f, 0.0f},
@@ -61,3 +65,34 @@ TEST(SkyTest, LoadClearsFlashesAndRefusesUntilDrawingExists) {
   EXPECT_EQ(sky.Flash(0).state, 0);
   EXPECT_EQ(sky.Loaded(), 0);
 }
+
+struct SkySectionCase {
+  const char* name;
+  std::string text;
+  const char* expected[4];
+};
+
+class SkySectionTest : public testing::TestWithParam<SkySectionCase> {};
+
+TEST_P(SkySectionTest, ReadsTheFourTextureNames) {
+  hx::test::TempDir dir;
+  std::string path = dir.Write("Weather.ini", GetParam().text);
+  char names[4][256];
+  CBRG_Sky::ReadSkySection(path.c_str(), names);
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(names[i], GetParam().expected[i]) << i;
+}
+
+const SkySectionCase kSkySections[] = {
+    {"AllGiven",
+     hx::test::IniText({{"Sky", {{"ring", "r.dds"}, {"sunflare", "s.dds"}, {"moonflare", "m.dds"}, {"flash", "f.dds"}}}}),
+     {"r.dds", "s.dds", "m.dds", "f.dds"}},
+    {"MissingKeysAreNone", hx::test::IniText({{"sky", {{"FLASH", "f.dds"}}}}), {"NONE", "NONE", "NONE", "f.dds"}},
+    {"NoSection", "", {"NONE", "NONE", "NONE", "NONE"}},
+    {"LongNameCut", hx::test::IniText({{"sky", {{"ring", std::string(400, 'a')}}}}),
+     {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      "NONE", "NONE", "NONE"}},
+};
+INSTANTIATE_TEST_SUITE_P(Sections, SkySectionTest, testing::ValuesIn(kSkySections),
+                         [](const auto& info) { return std::string(info.param.name); });
