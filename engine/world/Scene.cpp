@@ -31,7 +31,13 @@ double Seconds() { return platform::MonotonicSeconds(); }
 
 CBRG_Scene::CBRG_Scene() { m_CameraMatrix.SetIdentity(); }
 
-CBRG_Scene::~CBRG_Scene() { CBRG_Scene::Unload(); }
+// The owner unloads before it goes; by now the host's members may be gone, so the last unload
+// frees only the scene's own arrays.
+CBRG_Scene::~CBRG_Scene() {
+  m_pHost = nullptr;
+  m_pRenderer = nullptr;
+  CBRG_Scene::Unload();
+}
 
 void CBRG_Scene::Log(const char* format, ...) {
   CBRG_Log* log = m_pHost != nullptr ? m_pHost->WorldLog() : nullptr;
