@@ -97,7 +97,8 @@ struct FreeLook {
 class CBRG_Engine : public CBRG_InputHandler,
                     public CBRG_CommandHandler,
                     private IBRG_EngineCommands,
-                    private IBRG_PickView {
+                    private IBRG_PickView,
+                    public IBRG_WorldHost {
  public:
   static constexpr uint32_t kBuild = 138;
   static constexpr float kMinViewDistance = 15000.0f;
@@ -186,6 +187,26 @@ class CBRG_Engine : public CBRG_InputHandler,
   // (the hit model's description comes with the models).
   int32_t StatisticsLevel() override { return m_StatisticsLevel; }
   CBRG_Log* EngineLog() override { return &m_Log; }
+
+  // ---- The engine as the world code sees it
+  float WorldTime() override { return m_FrameTimer.m_GameTime; }
+  float WorldFrameStep() override { return m_FrameTimer.m_Step; }
+  float WorldTimeOfDay() override { return m_DayClock.m_TimeOfDay; }
+  float WorldViewDistance() override { return m_ViewDistance; }
+  float WorldBillboardDistance() override { return m_BillboardDistance; }
+  int32_t WorldContinueOnError() override { return m_bContinueOnError; }
+  float WorldSunRotation() override { return m_SunRotation; }
+  void WorldLoadingProgress(const char* message, int32_t done, int32_t total, float percent) override {
+    ShowLoadingProgress(message, done, total, percent);
+  }
+  CBRG_Log* WorldLog() override { return &m_Log; }
+  CBRG_Renderer* WorldRenderer() override { return &m_Renderer; }
+  CBRG_Sky* WorldSky() override { return &m_Sky; }
+  CBRG_FogManager* WorldFog() override { return &m_Fog; }
+  IBRG_WorldSound* WorldSound() override { return &m_Audio; }
+  CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
+    return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
+  }
 
   // Switches (console commands set them).
   int32_t m_bSceneHidden = 0;

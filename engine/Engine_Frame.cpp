@@ -168,8 +168,7 @@ void CBRG_Engine::DrawScene(CBRG_Matrix* viewOut) {
 
   m_Weather.Update(m_Camera.m_world.GetRow(3), time);
   m_CharLOD.BeginFrame();
-  uint32_t extra = 0;
-  m_pScene->Cull(view, m_Frustum, 0, &extra);
+  m_pScene->Cull(view, m_Frustum, 0, nullptr);
   m_Shadows.RenderProjected();
   ResetProjection();
   m_Renderer.BeginFrame(clearColour, clearFlags);
@@ -377,8 +376,7 @@ HRESULT CBRG_Engine::RenderSceneView(const CBRG_Matrix& view) {
   uint32_t clearColour = 0;
   uint32_t clearFlags = CBRG_Scene::kClearTargetAndDepth;
   m_pScene->GetFogColour(&clearColour, &clearFlags);
-  uint32_t extra = 0;
-  m_pScene->Cull(view, m_Frustum, 1, &extra);
+  m_pScene->Cull(view, m_Frustum, 1, nullptr);
   m_LODModels.m_ReflectionPass = 1;
   m_Renderer.BeginFrame(clearColour, clearFlags | gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER);
   m_pScene->Render();

@@ -12,6 +12,7 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/NameList.h"
+#include "engine/world/WorldHost.h"
 #include "platform/window/Window.h"
 
 class CBRG_Engine;
@@ -66,7 +67,7 @@ struct MusicSlot {
   int32_t index = -1;
 };
 
-class CBRG_AudioManager : public CBRG_SoundManager {
+class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
  public:
   static constexpr uint32_t kInstances = 1000;
   static constexpr uint32_t kRequests = 20;
@@ -87,13 +88,13 @@ class CBRG_AudioManager : public CBRG_SoundManager {
   platform::HRESULT LoadSoundList(const char* fileName);
   const CBRG_NameList& SoundNames() const { return m_Names; }
 
-  SoundInstance* PlaySound(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags);
+  SoundInstance* PlaySound(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) override;
   SoundInstance* PlaySoundNow(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags);
-  SoundInstance* LoadSound(uint32_t index);
+  SoundInstance* LoadSound(uint32_t index) override;
   SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags);
   platform::HRESULT ReplaySound(SoundInstance* instance, float time, const CBRG_Vector3& position, uint32_t flags);
-  void StopSound(SoundInstance* instance);
-  void CacheSound(SoundInstance* instance);
+  void StopSound(SoundInstance* instance) override;
+  void CacheSound(SoundInstance* instance) override;
   platform::HRESULT CheckSound(SoundInstance* instance, uint32_t unused = 0) const;
   void Update(float time, const CBRG_Matrix& view);
   void Precache();
@@ -101,7 +102,7 @@ class CBRG_AudioManager : public CBRG_SoundManager {
   void ReleaseAll();
   // Looping, playing and cached counts.
   void GetStats(uint32_t* looping, uint32_t* playing, uint32_t* cached) const;
-  void SetEnvironment(uint32_t value) { m_Environment = value == 0 ? 1 : value; }
+  void SetEnvironment(uint32_t value) override { m_Environment = value == 0 ? 1 : value; }
   platform::HRESULT UpdateEnvironment(uintptr_t unused);
   uint32_t Environment() const { return m_Environment; }
 

@@ -1,4 +1,4 @@
-// The scene's collision box as the collision code reads it.
+// The scene's collision box (collider record): filed by the scenes, read by the collision code.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,27 @@
-// The scene interface the engine drives: the landscape scene and the portal scene implement
-// it. Loading, culling and drawing belong to the scene code; until it exists the scene
-// objects read nothing and refuse every file (see each operation).
+// The scene base both scene kinds derive from: the scene file's header and chunk walk, the
+// environment, light and collision-box chunks, the placed objects, the per-frame visible lists,
+// the light selector and the fade-out texture. Kind-specific operations (collision queries,
+// filing, culling, drawing, loading) belong to the landscape and portal scenes; here they are
+// the interface and do nothing.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Collision.h"
 #include "engine/core/Frustum.h"
 #include "engine/core/Matrix.h"
+#include "engine/world/CollisionBox.h"
+#include "engine/world/SceneHelpers.h"
+#include "engine/world/SceneLights.h"
+#include "engine/world/SceneNode.h"
+#include "engine/world/WorldHost.h"
 #include "platform/sys/Sys.h"
 
-class CBRG_Engine;
 class CBRG_Renderer;
+class CBRG_UserShader;
 class ObjectHandle;
+struct TextureRecord;
 
 // Counts of the last frame the statistics overlay shows.
 struct SceneFrameCounts {
@@ -24,41 +33,137 @@ struct SceneFrameCounts {
   uint32_t lights = 0;
 };
 
+// Scene file layout.
+constexpr uint32_t kSceneMagic = 0x43535242u;  // "BRSC"
+constexpr uint32_t kSceneHeaderSize = 104;
+constexpr uint32_t kSceneMaxVersion = 15;
+constexpr uint32_t kChunkHeaderSize = 8;
+constexpr uint32_t kBoxRecordSize = 152;
+
+enum SceneChunkId : int32_t {
+  kChunkEnvironment = 0,
+  kChunkTerrain = 1,
+  kChunkLights = 2,
+  kChunkBoxes = 3,
+  kChunkBrushes = 4,
+  kChunkCells = 5,
+  kChunkModels = 6,
+  kChunkPortals = 7,
+  kChunkEffects = 9,
+  kChunkSounds = 10,
+  kChunkCollisionMesh = 11,
+  kChunkBillboards = 12,
+  kChunkEvents = 13,
+  kChunkSkipped = 14,
+  kChunkBillboardGroups = 15,
+  kChunkPortalSkipped = 17,
+};
+
+struct SceneHeader {
+  uint32_t magic = 0;
+  uint32_t version = 0;
+  float boundsMin[3] = {};
+  float boundsMax[3] = {};
+  uint32_t kind = 0;
+};
+
+// The sky of a scene: names 0 to 3 (sky textures' base, sun, moon animation, stars), the sky
+// model (empty: "skybox.brm"), value 1 sky tiling, 2 star tiling, 3 fog skirt distance.
+struct SceneSkyDesc {
+  char names[4][64] = {};
+  char mesh[64] = {};
+  uint32_t value1 = 0;
+  uint32_t value2 = 0;
+  uint32_t value3 = 0;
+};
+
+  CBRG_Vector3 half{};
+  uint32_t id = 0;
+  uint32_t mask = 0;
+  uint32_t value = 0;
+  uint32_t scratch = 0;
+  int32_t grid[4] = {-1, 0, 0, 0};  // first and last column, first and last row; -1: not filed
+  uint32_t rayValue = 0;
+};
+
+// Placed records of the model, effect, sound, billboard, event and billboard-group chunks.
+// Their readers and behaviour come with the placed-object code; the base holds, places and
+// releases them.
+struct SceneSound {
+  SoundInstance* instance = nullptr;
+  CBRG_Vector3 position{};
+};
+struct SceneEventObject {
+  CBRG_Vector3 position{};
+};
+class CBRG_BillboardNode : public CBRG_SceneNode {
+ public:
+  // Draws with the squared distance and the cut-off f (squared billboard distance x size).
+  virtual void DrawBillboard(IBRG_WorldHost* /*host*/, float /*distanceSq*/, float /*cutOff*/) {}
+  float m_SizeFactor = 1.0f;
+  float m_DistanceSq = 0.0f;
+};
+class CBRG_BillboardGroupNode : public CBRG_SceneNode {
+ public:
+  std::vector<CBRG_BillboardNode> m_Billboards;
+};
+
 class CBRG_Scene {
  public:
   // Clear flags of GetFogColour: depth only, or target and depth.
   static constexpr uint32_t kClearDepth = 2;
   static constexpr uint32_t kClearTargetAndDepth = 3;
+  static constexpr size_t kNameSize = 1024;
 
-  CBRG_Scene() = default;
-  virtual ~CBRG_Scene() = default;
+  CBRG_Scene();
+  virtual ~CBRG_Scene();
   CBRG_Scene(const CBRG_Scene&) = delete;
   CBRG_Scene& operator=(const CBRG_Scene&) = delete;
 
-  // Stores the engine and its renderer.
-  virtual void SetEngine(CBRG_Engine* engine, CBRG_Renderer* renderer) {
-    m_pEngine = engine;
+  // Keeps the host and its renderer (either may be null).
+  virtual void SetEngine(IBRG_WorldHost* host, CBRG_Renderer* renderer) {
+    m_pHost = host;
     m_pRenderer = renderer;
   }
-  // Negative when the data is no scene file of a supported version; else 0 and the kind from
-  // the header (0 landscape, others portal). Interface only: E_NOTIMPL.
+  // Magic and upper version bound; writes the kind (0 landscape, 1 portal with sky, 2 portal).
   virtual platform::HRESULT ReadSceneKind(const uint8_t* data, uint32_t size, int32_t* kind);
-  // Reads the whole scene from the data. Interface only: E_NOTIMPL.
-  virtual platform::HRESULT Load(const char* name, const uint8_t* data, uint32_t size);
-  virtual void Unload() {}
+
+  // ---- Kind operations, in table order
+  // Segment test through the collision part: 1 when something lies within maxDistance.
+  virtual int HitTestSegment(const CBRG_Vector3& /*from*/, const CBRG_Vector3& /*to*/, float /*maxDistance*/) {
+    return 0;
+  }
+  // Value of the first box whose mask shares a bit with `mask` and holds the point, else 0.
+  virtual uint32_t QueryPoint(const CBRG_Vector3& /*point*/, uint32_t /*mask*/) { return 0; }
+  // Render layer to continue drawing with after the scene.
+  virtual uint32_t GetShaderIndex() { return 0; }
+  virtual void PrepareFrame() {}
+  // Kind-specific release, then the base unload.
+  virtual void Unload();
   virtual void SetViewDistance(float /*distance*/) {}
   virtual void ReleaseDeviceObjects() {}
   virtual void RestoreDeviceObjects() {}
-  // Per-frame render states after the projection reset. Interface only: E_NOTIMPL.
-  virtual platform::HRESULT SetupRenderStates();
-  // The frame's clear colour and flags. Interface only: leaves both outputs as they are.
+  // Per-frame render states after the projection reset: 0, or E_NOTIMPL in a kind that has none.
+  virtual platform::HRESULT SetupRenderStates() { return platform::E_NOTIMPL; }
+  // The frame's clear colour and flags; a kind without one leaves both outputs as they are.
   virtual void GetFogColour(uint32_t* /*colour*/, uint32_t* /*clearFlags*/) {}
-  // Queues what the view sees; mode 1 marks the water reflection pass.
+  // Queues what the view sees; mode 1 marks the water reflection pass; cullPosition null: the
+  // camera.
   virtual void Cull(const CBRG_Matrix& /*view*/, const CBRG_Frustum& /*frustum*/, int32_t /*mode*/,
-                    uint32_t* /*extra*/) {}
+                    const CBRG_Vector3* /*cullPosition*/) {}
   virtual void Render() {}
-  // Render layer to continue drawing with after the scene.
-  virtual uint32_t GetShaderIndex() { return 0; }
+  // Reads the whole scene; a kind without a reader refuses every file (E_NOTIMPL).
+  virtual platform::HRESULT Load(const char* name, const uint8_t* data, uint32_t size);
+  virtual void AddLight(SceneLight* /*light*/) {}
+  virtual void AddObject(CBRG_SceneNode* /*node*/) {}
+  virtual void RemoveObject(CBRG_SceneNode* /*node*/) {}
+  virtual void MoveObject(CBRG_SceneNode* /*node*/, const CBRG_Vector3& /*centre*/) {}
+  virtual void AddBillboard(CBRG_BillboardNode* /*billboard*/) {}
+  virtual void AddSound(SceneSound* /*sound*/) {}
+  virtual void AddEvent(SceneEventObject* /*event*/) {}
+  virtual void AddCollider(SceneBox* /*box*/) {}
+  virtual void RemoveCollider(SceneBox* /*box*/) {}
+
   // The scene's collision interface; null while the scene has no collision data.
   virtual CBRG_Collision* GetCollision() { return nullptr; }
   // The handle of the object owning a scene node that a ray hit, or null.
@@ -66,14 +171,76 @@ class CBRG_Scene {
   // Debug drawing of the collision data within `radius` of a position (collision view).
   virtual void DrawCollisionAround(const CBRG_Vector3& /*position*/, float /*radius*/) {}
 
-  // Fields the engine reads or sets.
+  // ---- Shared work of both kinds
+  // Header checks for a kind accepting versions minVersion..15: 0 and the header, or E_FAIL
+  // with the error logged.
+  platform::HRESULT ReadHeader(const uint8_t* data, uint32_t size, SceneHeader* header);
+  // Walks the chunks after the header, handing each to ReadChunk. A size of 0 ends the walk; a
+  // size of 1 to 7 or one past the file fails it, as does any failing reader.
+  platform::HRESULT WalkChunks(const uint8_t* data, uint32_t size, uint32_t version);
+  // The chunks both kinds read (0, 2, 3, 14; the placed-object chunks are passed over). 1 when
+  // the id is not the base's, else the reader's result.
+  platform::HRESULT ReadBaseChunk(int32_t id, const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadLightChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadBoxChunk(const uint8_t* payload, uint32_t size);
+  void PlaceObjects();
+  // Draws the visible objects nearest first, then the visible billboards within their cut-off.
+  void RenderVisibleObjects();
+  float GetTimeOfDay();
+  // Hands the sky description to the host's sky: its result, E_FAIL without a sky.
+  platform::HRESULT CreateSky();
+  // Creates the fade-out texture and acquires "fadeout.ush".
+  platform::HRESULT RenderFadeOut();
+  // Flare tests with a sky light record's height h and depth offset z: visible when h > 0,
+  // 0.8 < dot(u, forward) < 1 for u towards camera + (0, h, z), and the segment test finds
+  // nothing from the start (camera + 7u for the sun, the camera for the moon) to that point.
+  int TestSunFlare(const CBRG_Vector3& camera, const CBRG_Vector3& forward, float h, float z);
+  int TestMoonFlare(const CBRG_Vector3& camera, const CBRG_Vector3& forward, float h, float z);
+
+  // Fields the engine and the kinds read or set.
   int32_t m_Kind = 0;        // from the header
-  float m_FogEnd = 0.0f;     // fog end distance
-  uint32_t m_LoadSteps = 0;  // loading step count
+  float m_FogEnd = 0.0f;     // sky value 3: the kind-1 view-distance floor
+  uint32_t m_LoadStep = 0;   // loading steps done
+  uint32_t m_LoadSteps = 0;  // loading steps in all: 11 landscape, 14 portal
   int32_t m_Mode = 0;        // set to 2 by the engine's start
   SceneFrameCounts m_Counts;
+  char m_Name[kNameSize] = {};
+  std::vector<CBRG_BillboardGroupNode> m_Groups;
+  std::vector<CBRG_BillboardNode> m_Billboards;
+  std::vector<SceneSound> m_Sounds;
+  std::vector<SceneEventObject> m_Events;
+  std::vector<SceneBox> m_Boxes;
+  std::vector<SceneLight> m_Lights;
+  CBRG_GrowArray m_VisibleObjects{6000};
+  CBRG_GrowArray m_VisibleBillboards{6000};
+  CBRG_GrowArray m_SeenSounds{1000};
+  CBRG_GrowArray m_FiredEvents{1000};
+  CBRG_SceneLights m_LightSelector;
+  TextureRecord* m_pFadeTexture = nullptr;
+  CBRG_UserShader* m_pFadeShader = nullptr;
+  float m_FogDistance = 10000.0f;
+  float m_FogTarget = 10000.0f;
+  CBRG_Matrix m_CameraMatrix;
+  CBRG_Vector3 m_CameraPosition{};
+  CBRG_Vector3 m_CullPosition{};
+  int32_t m_BaseLevel = 0;
+  int32_t m_Loaded = 0;
+  uint32_t m_Version = 0;
+  SceneSkyDesc m_Sky;
+  uint32_t m_OldFog[4] = {};
+  uint32_t m_FogId = 0;
 
  protected:
-  CBRG_Engine* m_pEngine = nullptr;
+  // A kind's chunk reader: the base chunks by default. 1 for an id it does not read.
+  virtual platform::HRESULT ReadChunk(int32_t id, const uint8_t* payload, uint32_t size, uint32_t version) {
+    return ReadBaseChunk(id, payload, size, version);
+  }
+  platform::HRESULT CreateFadeTexture();
+  int TestFlare(const CBRG_Vector3& camera, const CBRG_Vector3& forward, float h, float z, float startOffset);
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Progress(const char* text, float percent);
+
+  IBRG_WorldHost* m_pHost = nullptr;
   CBRG_Renderer* m_pRenderer = nullptr;
 };

@@ -8,6 +8,10 @@
 
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
+#include "engine/world/FogManager.h"
+#include "engine/world/Sky.h"
+#include "engine/world/TimeOfDayKeys.h"
+#include "engine/world/UsageStats.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_Engine;
@@ -66,49 +70,6 @@ class CBRG_ShadowManager {
 
  private:
   CBRG_Collision* m_pCollision = nullptr;
-};
-
-class CBRG_Sky {
- public:
-  // Keeps the distance the geometry is to be built for (at least 10000); building it is the
-  // sky code's.
-  void SetViewDistance(float distance) { m_ViewDistance = distance < 10000.0f ? 10000.0f : distance; }
-  float ViewDistance() const { return m_ViewDistance; }
-  void Release() {}
-
-  uint32_t m_Lod = 0;    // 0 to 2 (console command 84)
-  uint32_t m_Phase = 2;  // 0 to 14, written by the day clock
-
- private:
-  float m_ViewDistance = 0.0f;
-};
-
-class CBRG_FogManager {
- public:
-  // Interface only: E_NOTIMPL (the start logs the fog-list warning).
-  platform::HRESULT Load(const char* /*fileName*/, CBRG_FileSystem* /*fileSystem*/) { return platform::E_NOTIMPL; }
-};
-
-// Usage counts of sounds, effects or non-player characters per scene ("sound.bhv", "vfx.bhv",
-// "npc.bhv").
-class CBRG_UsageStats {
- public:
-  // Interface only: E_NOTIMPL.
-  platform::HRESULT Load(CBRG_FileSystem* /*fileSystem*/, const char* /*fileName*/, const char* /*sceneName*/) {
-    return platform::E_NOTIMPL;
-  }
-  platform::HRESULT Save(CBRG_FileSystem* /*fileSystem*/) { return platform::E_NOTIMPL; }
-};
-
-// One colour track over the day.
-class CBRG_TimeOfDayKeys {
- public:
-  // Interface only: the track has no keys, its colour stays 0.
-  void Update(float /*timeOfDay*/) {}
-  uint32_t Colour() const { return m_Colour; }
-
- private:
-  uint32_t m_Colour = 0;
 };
 
 class CBRG_LODModelManager {

@@ -457,6 +457,7 @@ TEST_F(EngineTest, SceneViewCullsClockwiseWithTheReflectionMark) {
   Device()->ClearCalls();
   ASSERT_EQ(engine->RenderSceneView(view), S_OK);
   EXPECT_EQ(portal.cullModes, (std::vector<int32_t>{1}));
+  EXPECT_EQ(portal.cullPositionsGiven, 0);  // the camera is the cull position
   EXPECT_EQ(portal.renders, rendersBefore + 1);
   EXPECT_EQ(engine->Renderer().Queue().LayerStates(0)->cullMode, platform::gfx::D3DCULL_CW);
   EXPECT_EQ(engine->LODModels().m_ReflectionPass, 0);

@@ -64,10 +64,14 @@ class FakeScene : public CBRG_Scene {
     *flags = kClearTargetAndDepth;
   }
   void SetViewDistance(float distance) override { viewDistance = distance; }
-  void Cull(const CBRG_Matrix&, const CBRG_Frustum&, int32_t mode, uint32_t*) override { cullModes.push_back(mode); }
+  void Cull(const CBRG_Matrix&, const CBRG_Frustum&, int32_t mode, const CBRG_Vector3* cullPosition) override {
+    cullModes.push_back(mode);
+    if (cullPosition != nullptr) ++cullPositionsGiven;
+  }
   void Render() override { ++renders; }
   uint32_t clearColour = 0xFF000000;
   std::vector<int32_t> cullModes;
+  int cullPositionsGiven = 0;
   int renders = 0;
   int loads = 0;
   int unloads = 0;

@@ -10,6 +10,9 @@
 #include "engine/mesh/EventTrackSet.h"
 #include "engine/mesh/Model.h"
 #include "engine/mesh/Skeleton.h"
+#include "engine/world/FogManager.h"
+#include "engine/world/Scene.h"
+#include "engine/world/UsageStats.h"
 #include "tools/hxdata/Description.h"
 #include "tools/writers/EffectWriter.h"
 
@@ -85,10 +88,45 @@ TEST(DescriptionTest, TheArmExampleTurnsItsElbowAQuarterOverTheClip) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data()) + 12 + 256), "arm1.bra");
 }
 
+class WalkingScene : public CBRG_Scene {
+ public:
+  platform::HRESULT Load(const char*, const uint8_t* data, uint32_t size) override {
+    SceneHeader header;
+    if (platform::Failed(ReadHeader(data, size, &header))) return platform::E_FAIL;
+    m_Version = header.version;
+    return WalkChunks(data, size, header.version);
+  }
+};
+
+TEST(DescriptionTest, TheWorldExamplesRead) {
+  std::vector<uint8_t> scene = Build(Example("scene.txt"));
+  WalkingScene walker;
+  int32_t kind = -1;
+  ASSERT_EQ(walker.ReadSceneKind(scene.data(), static_cast<uint32_t>(scene.size()), &kind), 0);
+  EXPECT_EQ(kind, 0);
+  ASSERT_EQ(walker.Load("scene", scene.data(), static_cast<uint32_t>(scene.size())), 0);
+  EXPECT_EQ(walker.m_FogId, 7u);
+  EXPECT_STREQ(walker.m_Sky.mesh, "dome.brm");
+  ASSERT_EQ(walker.m_Lights.size(), 2u);
+  EXPECT_FLOAT_EQ(walker.m_Lights[0].m_WindowEnd, 23.0f * 3600.0f);
+  EXPECT_EQ(walker.m_Lights[1].m_Placed, 0u);
+  ASSERT_EQ(walker.m_Boxes.size(), 1u);
+  EXPECT_EQ(walker.m_Boxes[0].value, 7u);
+
+  std::vector<uint8_t> fogText = Build(Example("foglist.txt"));
+  CBRG_FogManager fog;
+  ASSERT_EQ(fog.Parse(reinterpret_cast<const char*>(fogText.data()), static_cast<uint32_t>(fogText.size())), 0);
+  EXPECT_EQ(fog.Entry(1).m_Colour, 0xC8D2DCu);
+  EXPECT_FLOAT_EQ(fog.Entry(1).m_Distance, 12000.0f);
+
+  std::vector<uint8_t> usage = Build(Example("usage.txt"));
+  EXPECT_EQ(usage.size(), 8u + 8448u);
+}
+
 TEST(DescriptionTest, ABadLineIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
       {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
-      {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\" or \"brfx\" line"},
+      {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\" or \"bhvd\" line"},
       {"brfx 109 0 1 1\n", "line 1: cannot read \"brfx\""},
       {"brfx 108 0 1 1\nname a\n", "line 2: cannot read \"name\""},
       {"brfx 108 0 1 1\nelement cloud\n", "line 2: cannot read \"element\""},
@@ -99,6 +137,10 @@ TEST(DescriptionTest, ABadLineIsNamed) {
       {"events\nkey 0 128 0 0\n", "line 2: cannot read \"key\""},
       {"brm 105 1\nset 0 0 0 0 0 0\n", "line 2: cannot read \"set\""},
       {"brm 105 1\nmesh a 0\nlevel 3 0 0\n", "line 3: cannot read \"level\""},
+      {"scene 15 0\nkey 9 0 1 1 1\n", "line 2: cannot read \"key\""},
+      {"bhvd\ncount 1 2\n", "line 2: cannot read \"count\""},
+      {"bhvd\nrecord a\ncount 2048 2\n", "line 3: cannot read \"count\""},
+      {"foglist\nfog 1 2 3\n", "line 2: cannot read \"fog\""},
   };
   for (const auto& [text, message] : cases) {
     std::vector<uint8_t> image;

@@ -7,6 +7,7 @@
 
 #include "tools/writers/DataWriters.h"
 #include "tools/writers/EffectWriter.h"
+#include "tools/writers/WorldWriters.h"
 
 namespace hx::data {
 
@@ -44,7 +45,7 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events, Skeleton, PartList, Effect };
+enum class Kind { None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage };
 
 // A change to the generated clip blocks: one key, or a turn over the whole clip.
 struct KeyEdit {
@@ -150,6 +151,99 @@ struct Builder {
       return line.AtEnd();
     }
     return false;
+  }
+  SceneFileDesc scene;
+  bool hasEnvironment = false;
+  EnvironmentDesc environment;
+  std::vector<LightDesc> lights;
+  std::vector<BoxDesc> boxes;
+  std::vector<int32_t> emptyChunks;
+  std::string fogText;
+  std::vector<UsageRecord> usage;
+
+  bool SceneLine(const std::string& keyword, Line& line) {
+    if (keyword == "env") {
+      EnvironmentDesc& e = environment;
+      hasEnvironment = true;
+      if (!line.Unsigned(&e.audio)) return false;
+      for (std::string& name : e.skyNames)
+        if (!line.Word(&name)) return false;
+      if (!line.Word(&e.mesh)) return false;
+      if (e.mesh == "-") e.mesh.clear();
+      return line.Unsigned(&e.value1) && line.Unsigned(&e.value2) && line.Unsigned(&e.value3) &&
+             line.Unsigned(&e.fogId) && line.AtEnd();
+    }
+    if (keyword == "oldfog") {
+      for (uint32_t& v : environment.oldFog)
+        if (!line.Unsigned(&v)) return false;
+      return line.AtEnd();
+    }
+    if (keyword == "key") {
+      uint32_t track = 0;
+      DayKeyDesc key{};
+      if (!line.Unsigned(&track) || track > 8 || !line.Float(&key.time) || !line.Float(&key.r) ||
+          !line.Float(&key.g) || !line.Float(&key.b))
+        return false;
+      environment.tracks[track].push_back(key);
+      hasEnvironment = true;
+      return line.AtEnd();
+    }
+    if (keyword == "light") {
+      LightDesc l;
+      if (!line.Floats(l.position, 3) || !line.Floats(l.diffuse, 3) || !line.Float(&l.range) ||
+          !line.Unsigned(&l.placed) || !line.Unsigned(&l.flags))
+        return false;
+      lights.push_back(l);
+      return line.AtEnd();
+    }
+    if (keyword == "window" && !lights.empty()) {
+      LightDesc& l = lights.back();
+      return line.Float(&l.startHour) && line.Float(&l.endHour) && line.Float(&l.period) && line.Float(&l.onShare) &&
+             line.AtEnd();
+    }
+    if (keyword == "box") {
+      BoxDesc b;
+      return line.Unsigned(&b.id) && line.Floats(b.position, 3) && line.Floats(b.half, 3) && line.Unsigned(&b.mask) &&
+             line.Unsigned(&b.value) && line.AtEnd() && (boxes.push_back(b), true);
+    }
+    if (keyword == "chunk") {
+      uint32_t id = 0;
+      return line.Unsigned(&id) && line.AtEnd() && (emptyChunks.push_back(static_cast<int32_t>(id)), true);
+    }
+    return false;
+  }
+
+  std::vector<uint8_t> FinishScene() {
+    if (hasEnvironment) scene.chunks.push_back({0, WriteEnvironmentChunk(environment, scene.version)});
+    if (!lights.empty()) scene.chunks.push_back({2, WriteLightChunk(lights, scene.version)});
+    if (!boxes.empty()) scene.chunks.push_back({3, WriteBoxChunk(boxes)});
+    for (int32_t id : emptyChunks) scene.chunks.push_back({id, {}});
+    return WriteSceneFile(scene);
+  }
+
+  bool FogLine(const std::string& keyword, Line& line) {
+    uint32_t rgb[3] = {};
+    float distance = 0.0f;
+    if (keyword != "fog" || !line.Unsigned(&rgb[0]) || !line.Unsigned(&rgb[1]) || !line.Unsigned(&rgb[2]) ||
+        !line.Float(&distance) || !line.AtEnd())
+      return false;
+    fogText += std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]) + " " +
+               std::to_string(distance) + " 0\r\n";
+    return true;
+  }
+
+  bool UsageLine(const std::string& keyword, Line& line) {
+    if (keyword == "record") {
+      UsageRecord record;
+      return line.Word(&record.scene) && line.AtEnd() && (usage.push_back(record), true);
+    }
+    uint32_t id = 0;
+    uint32_t count = 0;
+    if (keyword != "count" || usage.empty() || !line.Unsigned(&id) || id >= 2048 || !line.Unsigned(&count) ||
+        count > 0xFFFF || !line.AtEnd())
+      return false;
+    usage.back().counts.push_back({static_cast<uint16_t>(id), static_cast<uint16_t>(count)});
+    return true;
   }
 
   bool SkeletonLine(const std::string& keyword, Line& line) {
@@ -355,6 +449,18 @@ struct Builder {
       kind = Kind::Skeleton;
       return line.Unsigned(&skeleton.version);
     }
+    if (keyword == "scene") {
+      kind = Kind::Scene;
+      return line.Unsigned(&scene.version) && line.Unsigned(&scene.kind) && line.AtEnd();
+    }
+    if (keyword == "foglist") {
+      kind = Kind::FogList;
+      return line.AtEnd();
+    }
+    if (keyword == "bhvd") {
+      kind = Kind::Usage;
+      return line.AtEnd();
+    }
     if (keyword == "bral") {
       kind = Kind::PartList;
       return line.AtEnd();
@@ -388,6 +494,9 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::Events: ok = builder.EventLine(keyword, line); break;
       case Kind::Skeleton: ok = builder.SkeletonLine(keyword, line); break;
       case Kind::Effect: ok = builder.EffectLine(keyword, line); break;
+      case Kind::Scene: ok = builder.SceneLine(keyword, line); break;
+      case Kind::FogList: ok = builder.FogLine(keyword, line); break;
+      case Kind::Usage: ok = builder.UsageLine(keyword, line); break;
       case Kind::PartList: {
         std::string name;
         ok = keyword == "part" && line.Word(&name) && line.AtEnd();
@@ -406,9 +515,16 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
     case Kind::Skeleton: *image = WriteBrga(builder.FinishSkeleton()); return true;
     case Kind::PartList: *image = WriteBral(builder.list); return true;
     case Kind::Effect: *image = WriteBrfx(builder.effect); return true;
+    case Kind::Scene: *image = builder.FinishScene(); return true;
+    case Kind::FogList: image->assign(builder.fogText.begin(), builder.fogText.end()); return true;
+    case Kind::Usage: {
+      std::string bytes = WriteBhvd(builder.usage);
+      image->assign(bytes.begin(), bytes.end());
+      return true;
+    }
     case Kind::None: break;
   }
-  *error = "no \"brm\", \"events\", \"brga\", \"bral\" or \"brfx\" line";
+  *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\" or \"bhvd\" line";
   return false;
 }
 

@@ -1,0 +1,69 @@
+// The scene-node interface of everything a scene places, and the scene object that adds a
+// bounding box and part drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Matrix.h"
+#include "engine/core/Vector3.h"
+
+class CBRG_Collision;
+
+// Node flags.
+constexpr uint32_t kNodeNeverCulled = 0x4;
+constexpr uint32_t kNodeHidden = 0x10;       // not drawn or not placed
+constexpr uint32_t kNodeNoBoxRay = 0x20;
+constexpr uint32_t kNodeRaisedLevel = 0x100;  // drawn one projection level higher
+
+// Node types.
+enum SceneNodeType : int32_t { kNodeLodMesh = 0, kNodeOwnMesh = 1, kNodeBox = 2, kNodeNoRay = 4 };
+// Node kinds.
+enum SceneNodeKind : int32_t { kKindCharacter = 2, kKindEffect = 3, kKindWater = 4 };
+
+// What a scene node's Render and OnVisible receive: the engine as the world sees it.
+class IBRG_WorldHost;
+
+class CBRG_SceneNode {
+ public:
+  static constexpr int kMaxCells = 10;
+
+  CBRG_SceneNode() { Init(); }
+  virtual ~CBRG_SceneNode() = default;
+
+  virtual void Update(float /*frameTime*/) {}
+  virtual void Render(IBRG_WorldHost* /*host*/, float /*distance*/) {}
+  virtual void OnVisible(IBRG_WorldHost* /*host*/, float /*distance*/) {}
+
+  // Identity matrices, zero bounds, no flags, no cells.
+  void Init();
+
+  CBRG_Matrix m_World;
+  CBRG_Matrix m_InvWorld;
+  CBRG_Vector3 m_Centre{};
+  CBRG_Vector3 m_HalfExtents{};
+  float m_Radius = 0.0f;
+  uint32_t m_Flags = 0;
+  uint32_t m_Flags2 = 0;
+  int32_t m_Queued = 0;
+  float m_Distance = 0.0f;
+  // Portal scenes: up to 10 cell indices; landscapes: the first four hold the recorded patch
+  // range (first column, last column, first row, last row).
+  int32_t m_Cells[kMaxCells] = {};
+  int32_t m_CellCount = 0;
+  int32_t m_Type = kNodeOwnMesh;
+  int32_t m_Kind = 0;
+  CBRG_Collision* m_pCollision = nullptr;
+  void* m_pOwner = nullptr;
+  char m_Name[64] = {};
+};
+
+class CBRG_SceneObject : public CBRG_SceneNode {
+ public:
+  CBRG_SceneObject() = default;
+  // Centre and half extents of the object's box.
+  virtual void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const {
+    *centre = m_Centre;
+    *halfExtents = m_HalfExtents;
+  }
+  virtual void DrawAllParts() {}
+};

@@ -1,0 +1,55 @@
+// The boundary of the world code: what it reads of the engine (clocks, day clock, settings,
+// distances, loading progress, log) and the sibling services the engine wires, through
+// interfaces the engine and the audio manager implement. World code never includes the engine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Vector3.h"
+
+class CBRG_Log;
+class CBRG_Renderer;
+class CBRG_Sky;
+class CBRG_FogManager;
+class CBRG_TimeOfDayKeys;
+struct SoundInstance;
+
+// The sound calls the world makes; the audio manager implements them.
+class IBRG_WorldSound {
+ public:
+  virtual ~IBRG_WorldSound() = default;
+  // Environment value of a scene (0 is taken as 1).
+  virtual void SetEnvironment(uint32_t value) = 0;
+  virtual SoundInstance* PlaySound(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) = 0;
+  virtual SoundInstance* LoadSound(uint32_t index) = 0;
+  virtual void StopSound(SoundInstance* instance) = 0;
+  // Puts an instance back into the cache (after a stop and at scene unload).
+  virtual void CacheSound(SoundInstance* instance) = 0;
+};
+
+// The engine as the world sees it.
+class IBRG_WorldHost {
+ public:
+  static constexpr int kDayTracks = 9;
+
+  virtual ~IBRG_WorldHost() = default;
+  // Frame timer: current time and last step, seconds.
+  virtual float WorldTime() = 0;
+  virtual float WorldFrameStep() = 0;
+  // Day clock: seconds of the day, 0 to 86400.
+  virtual float WorldTimeOfDay() = 0;
+  virtual float WorldViewDistance() = 0;
+  virtual float WorldBillboardDistance() = 0;
+  virtual int32_t WorldContinueOnError() = 0;
+  // The sun rotation in radians (also the landscape's light rotation).
+  virtual float WorldSunRotation() = 0;
+  virtual void WorldLoadingProgress(const char* message, int32_t done, int32_t total, float percent) = 0;
+  virtual CBRG_Log* WorldLog() = 0;
+  // Siblings the engine owns (null in a host that has none).
+  virtual CBRG_Renderer* WorldRenderer() = 0;
+  virtual CBRG_Sky* WorldSky() = 0;
+  virtual CBRG_FogManager* WorldFog() = 0;
+  virtual IBRG_WorldSound* WorldSound() = 0;
+  // Track 0 sun, 1 moon, 2 to 6 and 8 sky, 6 fog, 7 ambient.
+  virtual CBRG_TimeOfDayKeys* WorldDayTrack(int index) = 0;
+};
