@@ -39,7 +39,7 @@ int32_t CHXO_EngineAdapter::TakeScreenshot(char* pathOut, size_t capacity) {
   return m_Engine.TakeScreenshot(pathOut, capacity);
 }
 void CHXO_EngineAdapter::ExecuteCommand(const CommandRecord& record) {
-  m_Engine.ExecuteCommand(record, kCommandModeParsed, 0);
+  m_Engine.ExecuteCommand(record, kCommandModeParsed, EventSource{});
 }
 void CHXO_EngineAdapter::LogLine(const char* text) { m_Engine.Log().Print("%s", text); }
 
