@@ -237,6 +237,7 @@ class CHXO_Game final : public CBRG_GameCallback {
   char m_szVersion[256] = {};
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
+  bool m_bCursorHidden = false;
   uint32_t m_dwStartTick = 0;
   float m_fMouseScale = 1.0f;
   std::string m_StartFailure;

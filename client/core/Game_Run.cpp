@@ -68,7 +68,8 @@ int CHXO_Game::Run(const GameRunOptions& options) {
   m_hInstance = options.instance;
   m_OnFrame = options.onFrame;
   const int result = RunStart(options);
-  platform::ShowCursor(1);
+  if (m_bCursorHidden) platform::ShowCursor(1);
+  m_bCursorHidden = false;
   if (m_hWnd) {
     platform::DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
@@ -162,6 +163,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   m_EntityTables.LoadSetItem("setitem.bin");
   m_BugMailer.SetServer(m_Data.m_BugReport.altSmtp[0] ? m_Data.m_BugReport.altSmtp : m_Data.m_BugReport.servers[0]);
   platform::ShowCursor(0);
+  m_bCursorHidden = true;
 
   char project[256];
   if (!GetUIProjectFile(0x1000, project, sizeof project)) {
