@@ -73,7 +73,7 @@ bool HasToken(const std::vector<std::string>& tokens, const std::string& token) 
 }
 
 int HxMain(const std::string& commandLine, const EntryOptions& options) {
-  platform::InstallDialogMessageBox();
+  if (options.dialogMessageBox) platform::InstallDialogMessageBox();
   const std::vector<std::string> tokens = SplitCommandLine(commandLine);
   if (!HasToken(tokens, options.launchToken)) {
     platform::StartSiblingProgram(".\\LaunchUpdater.exe");

@@ -17,6 +17,8 @@ struct EntryOptions {
   bool crashHandler = true;
   // Windows without an SDL window and the headless GL device.
   bool headless = false;
+  // Installs the SDL dialog as the message box (tests keep their own sink).
+  bool dialogMessageBox = true;
   // Called once per main-loop pass with the running game.
   std::function<void(CHXO_Game&)> onFrame;
 };
