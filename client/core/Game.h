@@ -16,6 +16,7 @@
 #include "client/core/GameServices.h"
 #include "client/core/PoolList.h"
 #include "client/core/SmallClasses.h"
+#include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
 #include "client/ui/ChatQueue.h"
 #include "client/ui/ChatTokenizer.h"
@@ -148,6 +149,7 @@ class CHXO_Game final : public CBRG_GameCallback {
   platform::HWND Window() const { return m_hWnd; }
   CHXO_GameEventQueue& EventQueue() { return m_EventQueue; }
   CHXO_GoldEntryResponse& GoldEntry() { return m_GoldEntryResponse; }
+  CHXO_StringTable& StringTable() { return m_StringTable; }
   CHXO_TickTimer& LoginTimer() { return m_LoginTimer; }
   const std::vector<ServerName>& ServerList() const { return m_ServerList; }
   const std::vector<ServerName>& WebHostList() const { return m_WebHostList; }
@@ -204,6 +206,7 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_TickTimer m_LoginTimer;
   CHXO_IntervalTimer m_RefreshTimers[3];
   CHXO_EntityTableManager m_EntityTables;
+  CHXO_StringTable m_StringTable;
   CHXO_GameEventQueue m_EventQueue;
   CHXO_ChatTokenizer m_ChatTokenizer;
   CHXO_GoldEntryResponse m_GoldEntryResponse;
@@ -244,8 +247,9 @@ class CHXO_Game final : public CBRG_GameCallback {
   std::function<void()> m_OnFrame;
 };
 
-// The operations of later parts while they are not built: the dispatcher knows no id, the
-// menu and world steps do nothing, the interface loader reads the project file whole.
+// The operations of later parts while they are not built: texts come from the string table,
+// the dispatcher knows no id, the menu and world steps do nothing, the interface loader reads
+// the project file whole.
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}

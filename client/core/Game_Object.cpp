@@ -59,6 +59,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Engine.SetGame(this);
 
   m_GoldEntryResponse.SetQueue(&m_EventQueue);
+  m_StringTable.SetSources(&m_Data, &m_EntityTables, m_Services.perf);
   m_pRecvBuffer = std::make_unique<uint8_t[]>(kMaxMsgLength);
   m_RecvMsg.id = 0;
   m_RecvMsg.length = kMaxMsgLength;
@@ -160,12 +161,8 @@ void CHXO_Game::SetGameTime(float hours, float speed) {
 
 // ---- The steps of later parts -------------------------------------------------------------
 
-int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t, const uint32_t*) {
-  // Raw texts of the string table until its expansion is built.
-  if (capacity < 1) return -1;
-  uint32_t length = static_cast<uint32_t>(capacity);
-  if (!m_Game.m_EntityTables.GetString(id, buffer, &length) || length == 0) return -1;
-  return static_cast<int>(length);
+int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
+  return m_Game.m_StringTable.GetTextV(id, buffer, capacity, count, args);
 }
 
 int CHXO_PendingSteps::TakeMailerText(bool* done) { return m_Game.m_BugMailer.TakeStateText(done); }
