@@ -157,6 +157,9 @@ class CHXO_Game final : public CBRG_GameCallback {
   uint32_t DeferredCount() const { return m_DeferredMsgs.Count(); }
   uint32_t DroppedMessages() const { return m_nDroppedMsgs; }
   const char* SettingsPath() const { return m_szSettingsPath; }
+  // The main window's style and extended style chosen by Run.
+  platform::DWORD WindowStyle() const { return m_dwStyle; }
+  platform::DWORD WindowExStyle() const { return m_dwExStyle; }
 
   // Plain state (read and written by the later parts and by tests).
   int32_t m_bLoopRunning = 0;
@@ -241,6 +244,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
   bool m_bCursorHidden = false;
+  platform::DWORD m_dwStyle = 0;
+  platform::DWORD m_dwExStyle = 0;
   uint32_t m_dwStartTick = 0;
   float m_fMouseScale = 1.0f;
   std::string m_StartFailure;

@@ -97,6 +97,8 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   const bool captioned = platform::GetPrivateProfileIntA("Init", "window", 1, m_szSettingsPath) != 0;
   const platform::DWORD style = captioned ? platform::WS_POPUP | platform::WS_CAPTION : platform::WS_POPUP;
   const platform::DWORD exStyle = captioned ? 0 : platform::WS_EX_TOPMOST;
+  m_dwStyle = style;
+  m_dwExStyle = exStyle;
   // The client area is the configured size: no menu allowance.
   platform::RECT rect{0, 0, m_Engine.Settings().width, m_Engine.Settings().height};
   platform::AdjustWindowRect(&rect, style, 0);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/Entry.h"
@@ -135,6 +136,17 @@ TEST_F(EntryTest, ARunStartsUpEndsOnACloseWritesTheConfigurationAndStartsThePatc
   EXPECT_NE(dir.Read("HXConfig.ini").find("NetPriority"), std::string::npos);
   EXPECT_NE(dir.Read("PerfLog.txt").find("TOTAL UPTIME:"), std::string::npos);
   EXPECT_TRUE(WaitFor("hotfixer.ran"));
+}
+
+TEST_F(EntryTest, UnderSdlsOffscreenDriverTheWindowIsRealAndTheRunEndsOnAPostedClose) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  WriteGameData();
+  options.headless = false;
+  EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), 0);
+  EXPECT_TRUE(windowSeen);
+  EXPECT_NE(EngineLog().find(":: Started up successfully!"), std::string::npos);
+  EXPECT_NE(dir.Read("HXConfig.ini").find("NetPriority"), std::string::npos);
 }
 
 TEST_F(EntryTest, AMissingFileStopsTheRunWithItsMessage) {

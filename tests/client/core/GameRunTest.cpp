@@ -43,6 +43,8 @@ class GameRunTest : public ::testing::Test {
     const int result = game.Run(options);
     netPriority = game.m_nNetPriority;
     mouseScale = game.MouseScale();
+    style = game.WindowStyle();
+    exStyle = game.WindowExStyle();
     servers = game.ServerList().size();
     g_pRunning = nullptr;
     return result;
@@ -63,6 +65,8 @@ class GameRunTest : public ::testing::Test {
   int cursorBefore = CursorCount();
   int32_t netPriority = 0;
   float mouseScale = 0.0f;
+  platform::DWORD style = 0;
+  platform::DWORD exStyle = 0;
   size_t servers = 0;
 };
 
@@ -149,6 +153,17 @@ TEST_F(GameRunTest, MouseSpeedIsAScaleOnTheDesktopCurveClampedToOneToTwenty) {
   h.Folder().Write("HXConfig.ini", "[System]\r\nMouseSpeed=25\r\n");
   EXPECT_EQ(Run(), 0);
   EXPECT_FLOAT_EQ(mouseScale, 3.5f);
+}
+
+TEST_F(GameRunTest, WindowSettingZeroMakesATopMostPopupWithoutCaption) {
+  h.Folder().Write("setting.ini", "[Init]\r\nwindow=0\r\nwidth=800\r\nheight=600\r\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(style, platform::WS_POPUP);
+  EXPECT_EQ(exStyle, platform::WS_EX_TOPMOST);
+  h.Folder().Write("setting.ini", "[Init]\r\nwindow=1\r\nwidth=800\r\nheight=600\r\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(style, platform::WS_POPUP | platform::WS_CAPTION);
+  EXPECT_EQ(exStyle, 0u);
 }
 
 TEST_F(GameRunTest, DestructionWritesTheEngineSettingsAndTheConfiguration) {
