@@ -214,8 +214,10 @@ bool CHXO_Data::SavePlayerUI(uint32_t charId) {
   w.U32(kPlayerUIVersion);
   w.I32(c.cameraMode);
   uint32_t windows = 0, switches = 0;
-  for (uint32_t i = 0; i < 5; ++i) windows |= (c.windowOpen[i] ? 1u : 0u) << i;
-  for (uint32_t i = 0; i < 2; ++i) switches |= (c.interfaceSwitch[i] ? 1u : 0u) << i;
+  for (uint32_t i = 0; i < 5; ++i)
+    if (c.windowOpen[i]) windows |= 1u << i;
+  for (uint32_t i = 0; i < 2; ++i)
+    if (c.interfaceSwitch[i]) switches |= 1u << i;
   w.U32(windows);
   w.U32(switches);
   w.I32(c.interfaceValue);
