@@ -42,6 +42,7 @@ CBRG_Engine::CBRG_Engine() {
   SetEngineRendererDefaults(m_RendererConfig);
   m_InputForwarder.SetTarget(this);
   m_Renderer.SetFileSystem(&m_FileSystem);
+  m_Meshes.SetRenderer(&m_Renderer);
   m_FrameTimer.m_MaxStep = 0.075f;
   SetupSway(m_SwayFactor);
   SetupSway(m_SwaySpeed);

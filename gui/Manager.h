@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "gui/GuiTypes.h"
+#include "platform/window/Window.h"
 
 class CGUI_Widget;
 class CGUI_TextBox;
+class CGUI_Panel;
+class CGUI_Clock;
 
 class CGUI_Manager {
  public:
@@ -48,8 +51,43 @@ class CGUI_Manager {
   // With notify the focus widget gets focus-lost; focus null.
   void ClearFocus(int notify);
   CGUI_Widget* GetRoot() const { return m_pRoot; }
+  // Searches the root's direct children; moves the widget to the end of the root's child list
+  // (drawn last, hit first). The widget, or null.
+  CGUI_Widget* BringToFront(int32_t id);
+
+  // ---- Characters
+  // wide: a UTF-16 unit for the focus widget. Else a byte of the keyboard code page: a code
+  // with two non-zero low bytes is a lead and trail pair; a lead byte is held until its trail
+  // byte. 0 without a focus widget.
+  int InputChar(uint32_t code, int wide);
+  // Delivered unchanged (virtual keys pass here too); the byte state is left alone.
+  int InputControlChar(uint32_t code, int wide);
+  // UTF-16 text into the focus widget when it is a text box or a text area. 1 when it went in.
+  int TypeText(const char16_t* text, int32_t length);
+  // Language change, input-method results and characters; 1 when consumed.
+  int HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                          platform::LPARAM lParam);
+  int32_t GetKeyboardCodePage() const { return m_KeyboardCodePage; }
+  int32_t GetHeldByteCount() const { return m_ByteState; }
+  int32_t GetLastCompositionLength() const { return m_LastCompositionLength; }
+  // The phonetic-input slot is never filled here.
+  int IsPhoneticInputActive() const { return 0; }
+  void ResetPhoneticInput() {}
+  void ClosePhoneticInput() {}
   CGUI_Widget* GetHoverWidget() const { return m_pHoverWidget; }
   int32_t GetLastButtonEvent() const { return m_LastButtonEvent; }
+
+  // ---- Drawing
+  // Once a frame: the tick, the tree, the tooltip with its frame. Nothing without a root.
+  void Render();
+  void SetTickInterval(uint32_t ms) { m_TickInterval = ms; }
+  void SetCursorOffset(int32_t x, int32_t y) {
+    m_DragOffsetX = x;
+    m_DragOffsetY = y;
+  }
+  // The clock whose tick gates text rendering (the attached project's).
+  void SetClock(CGUI_Clock* clock) { m_pClock = clock; }
+  CGUI_Panel* GetFrameWidget(int32_t i) const;
 
   // ---- Tooltip fields the widgets reach through pointers
   CGUI_Widget* GetTooltipOwner() const { return m_pTooltipOwner; }
@@ -71,4 +109,38 @@ class CGUI_Manager {
   CGUI_Widget* m_pTooltipOwner = nullptr;
   int32_t m_TooltipHideMark = 0;
   std::unique_ptr<CGUI_TextBox> m_pTooltipBox;
+  int32_t m_LastCompositionLength = 0;
+  int32_t m_ByteState = 0;
+  uint8_t m_HeldBytes[2] = {};
+  int32_t m_KeyboardCodePage;
+  uint32_t m_LastTick = 0;
+  uint32_t m_TickInterval = 150;
+  int32_t m_DragOffsetX = 26;
+  int32_t m_DragOffsetY = 26;
+  int32_t m_MouseX = -1;  // the last move's point, before any drag offset
+  int32_t m_MouseY = -1;
+  CGUI_Clock* m_pClock = nullptr;
+  std::unique_ptr<CGUI_Panel> m_Frame[5];
+  int32_t m_FrameOn = 1;
+  uint32_t m_TooltipTextColour = 0xff111111;
+  uint32_t m_InnerStripColour = 0xffffffff;
+  uint32_t m_FrameColour = 0xff000000;
+
+ private:
+  void DeliverChar(char16_t unit);
+  void RenderTooltip();
+};
+
+// The listener a composite control gives its parts: every event goes to the owner's part
+// handler OnPartEvent(part id, code, data).
+template <class Owner>
+class CGUI_PartListener : public CGUI_Manager {
+ public:
+  explicit CGUI_PartListener(Owner* owner) : m_pOwner(owner) {}
+  int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) override {
+    return m_pOwner->OnPartEvent(id, code, data);
+  }
+
+ private:
+  Owner* m_pOwner;
 };

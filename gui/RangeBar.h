@@ -49,16 +49,7 @@ class CGUI_RangeBar : public CGUI_Widget {
   CGUI_RangeBar(int32_t kind, bool horizontal, bool slider);
 
  private:
-  class PartListener : public CGUI_Manager {
-   public:
-    explicit PartListener(CGUI_RangeBar* owner) : m_pOwner(owner) {}
-    int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) override {
-      return m_pOwner->OnPartEvent(id, code, data);
-    }
-
-   private:
-    CGUI_RangeBar* m_pOwner;
-  };
+  using PartListener = CGUI_PartListener<CGUI_RangeBar>;
 
   void CreateParts();
   void LayoutParts();

@@ -61,16 +61,7 @@ class CGUI_TextArea : public CGUI_Widget {
   int OnPartEvent(int32_t partId, int32_t code, void* data);
 
  private:
-  class PartListener : public CGUI_Manager {
-   public:
-    explicit PartListener(CGUI_TextArea* owner) : m_pOwner(owner) {}
-    int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) override {
-      return m_pOwner->OnPartEvent(id, code, data);
-    }
-
-   private:
-    CGUI_TextArea* m_pOwner;
-  };
+  using PartListener = CGUI_PartListener<CGUI_TextArea>;
 
   void LayoutParts();
 

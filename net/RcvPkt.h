@@ -1,6 +1,6 @@
 // The receive queue of the zone connection: 1000 slots allocated once, one first-in first-out
-// queue per packet class, a window of recent reliable numbers for duplicates, and the message
-// reader. Not locked itself: the owner holds the receive-queue lock around every call.
+// queue per packet class, a record of the last body of each reliable number for duplicates,
+// and the message reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
 
 #include "engine/core/Crc32.h"
@@ -21,8 +21,9 @@ struct RcvSlot {
 class CRcvPkt {
  public:
   static constexpr int kSlotCount = 1000;
-  // Reliable packets received after which a number's record lapses. A sender reuses a
-  // number only after going round all 255; a late resend arrives well within this many.
+  // Reliable packets received after which a number's record lapses: fewer than a sender
+  // goes through before it reuses a number (all 255, less those lost), more than arrive
+  // before a late resend.
   static constexpr uint32_t kRecordSpan = 160;
 
   CRcvPkt();

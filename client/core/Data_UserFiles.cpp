@@ -56,6 +56,13 @@ bool ReadUnits(ByteReader& r, char16_t* out, uint32_t count) {
   return r.Ok();
 }
 
+// Bit i set when value i is not 0.
+uint32_t FlagBits(const int32_t* values, uint32_t count) {
+  uint32_t bits = 0;
+  for (uint32_t i = 0; i < count; ++i) bits |= values[i] != 0 ? (1u << i) : 0u;
+  return bits;
+}
+
 void WriteUnits(ByteWriter& w, const char16_t* text, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) w.U16(text[i]);
 }
@@ -213,13 +220,8 @@ bool CHXO_Data::SavePlayerUI(uint32_t charId) {
   w.Bytes("PCUI", 4);
   w.U32(kPlayerUIVersion);
   w.I32(c.cameraMode);
-  uint32_t windows = 0, switches = 0;
-  for (uint32_t i = 0; i < 5; ++i)
-    if (c.windowOpen[i]) windows |= 1u << i;
-  for (uint32_t i = 0; i < 2; ++i)
-    if (c.interfaceSwitch[i]) switches |= 1u << i;
-  w.U32(windows);
-  w.U32(switches);
+  w.U32(FlagBits(c.windowOpen, 5));
+  w.U32(FlagBits(c.interfaceSwitch, 2));
   w.I32(c.interfaceValue);
   w.F32(c.radarScale);
   for (float v : c.cameraValues) w.F32(v);

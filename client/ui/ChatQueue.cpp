@@ -14,7 +14,7 @@ void CHXO_ChatQueue::Push(const char16_t* text, int32_t textLength, uint32_t kin
   line->kind = kind;
   line->prefixLength = prefixUnits;
   line->parameter = parameter;
-  std::memcpy(line->buffer, prefix, prefixUnits * sizeof(char16_t));
+  if (prefixUnits) std::memcpy(line->buffer, prefix, prefixUnits * sizeof(char16_t));
   std::memcpy(line->buffer + prefixUnits, text, textUnits * sizeof(char16_t));
   line->totalLength = prefixUnits + textUnits;
   if (m_Lines.Count() > kMaxLines) {
@@ -32,6 +32,6 @@ uint32_t CHXO_ChatQueue::Pop(char16_t* out, uint32_t max, uint32_t* kind, uint32
   if (prefixLength) *prefixLength = line->prefixLength;
   if (parameter) *parameter = line->parameter;
   const uint32_t units = out ? std::min(line->totalLength, max) : 0;
-  std::memcpy(out, line->buffer, units * sizeof(char16_t));
+  if (units) std::memcpy(out, line->buffer, units * sizeof(char16_t));
   return units;
 }

@@ -20,14 +20,6 @@ void CBRG_Character::GetCounts(uint32_t* pcs, uint32_t* pcCache, uint32_t* npcs,
   Zero(npcCache);
 }
 
-void CBRG_MeshManager::GetCounts(uint32_t* meshes, uint32_t* models, uint32_t* cache, uint32_t* animations,
-                                 uint32_t* paths) const {
-  Zero(meshes);
-  Zero(models);
-  Zero(cache);
-  Zero(animations);
-  Zero(paths);
-}
 
 platform::HRESULT CBRG_Character::LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem) {
   for (uint32_t type = 0; type < CBRG_PCList::kTypeCount; ++type) {

@@ -1,4 +1,4 @@
-// The character manager, the visible-character list and the model cache as the engine and the
+// The character manager and the visible-character list as the engine and the
 // handle pool use them. The type and item lists are read here; loading, animating and drawing
 // characters belong to the character code, so every load fails for now (see the operations).
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/HandlePool.h"
+#include "engine/mesh/MeshManager.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 
@@ -83,9 +84,3 @@ class CBRG_CharLODList {
   uint32_t m_Drawn = 0;           // characters drawn in the frame
 };
 
-// The model cache.
-class CBRG_MeshManager {
- public:
-  // Meshes, models, mesh cache, animations and paths held: none while models are not built.
-  void GetCounts(uint32_t* meshes, uint32_t* models, uint32_t* cache, uint32_t* animations, uint32_t* paths) const;
-};

@@ -484,6 +484,29 @@ TEST_F(EngineTest, MouseLookTurnsTheCameraOnlyWithoutFixedFreeLook) {
   EXPECT_EQ(engine->m_FreeLookMode, 0);
 }
 
+// Mouse steering: entering takes the camera's position; a move off the client centre turns the
+// free-look rotation by 0.01 a pixel about the vertical axis and keeps the position; the centre
+// itself (where the cursor is put back) turns nothing.
+TEST_F(EngineTest, MouseSteeringTurnsTheFreeLookAboutTheCentre) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->SetFreeLook(1);
+  ASSERT_EQ(engine->m_FreeLookMode, 1);
+  const CBRG_Matrix before = engine->FreeLookState().transform;
+  EXPECT_EQ(before.GetRow(3).x, engine->FreeLookState().position.x);
+  engine->OnMouseMove(nullptr, 0, 0);  // the centre of an empty client area
+  EXPECT_EQ(std::memcmp(&before, &engine->FreeLookState().transform, sizeof before), 0);
+  engine->OnMouseMove(nullptr, -20, 0);
+  const CBRG_Matrix& after = engine->FreeLookState().transform;
+  CBRG_Matrix yaw;
+  yaw.SetRotationY(0.2f);
+  CBRG_Matrix rotation = before;
+  rotation.SetRow(3, CBRG_Vector3{0.0f, 0.0f, 0.0f});
+  const CBRG_Matrix expected = MatrixMultiply(rotation, yaw);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after.m[r][c], expected.m[r][c], 1e-5f) << r << "," << c;
+  EXPECT_EQ(after.GetRow(3).y, before.GetRow(3).y);
+}
+
 TEST_F(EngineTest, CameraFollowToggleSwitchesOnlyOnChange) {
   ASSERT_EQ(StartRecording(), S_OK);
   const bool before = (engine->Camera().m_flags & CBRG_Camera::kFollow) != 0;
@@ -493,6 +516,51 @@ TEST_F(EngineTest, CameraFollowToggleSwitchesOnlyOnChange) {
   EXPECT_NE((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
   engine->ToggleCameraFollow(before ? 1 : 0);
   EXPECT_EQ((engine->Camera().m_flags & CBRG_Camera::kFollow) != 0, before);
+}
+
+// With the console open, each frame polls Up, Down, Page Up and Page Down: history and
+// scrolling follow; with the console closed nothing moves.
+TEST_F(EngineTest, UpdatePollsTheArrowAndPageKeysWhileTheConsoleIsOpen) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  platform::SetHeadlessWindows(true);
+  platform::WNDCLASSEXA wc{};
+  wc.cbSize = 48;
+  wc.lpfnWndProc = &platform::DefWindowProcA;
+  wc.lpszClassName = "HxEngineKeys";
+  ASSERT_NE(platform::RegisterClassExA(&wc), 0);
+  platform::HWND window = platform::CreateWindowExA(0, "HxEngineKeys", "Keys", platform::WS_POPUP, 0, 0, 640, 480,
+                                                    nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  platform::SetForegroundWindow(window);
+  for (int i = 0; i < 30; ++i) Enter("VERSION");
+  Enter("STAT 0");
+  CBRG_ScreenConsole& console = engine->Console();
+  auto press = [&](platform::UINT key) {
+    platform::InjectKey(window, key, true);
+    platform::InjectKey(window, key, false);
+    Frame(16);
+  };
+  const int32_t offset = console.ScrollOffset();
+  press(platform::VK_PRIOR);
+  EXPECT_EQ(console.ScrollOffset(), offset + 1);
+  press(platform::VK_NEXT);
+  EXPECT_EQ(console.ScrollOffset(), offset);
+  ASSERT_STREQ(console.Input(), "");
+  press(platform::VK_UP);
+  const std::string shown = console.Input();
+  EXPECT_TRUE(shown == "STAT 0" || shown == "VERSION") << shown;
+  press(platform::VK_UP);
+  press(platform::VK_DOWN);
+  EXPECT_EQ(std::string(console.Input()), shown);
+  // Closed: the keys are not polled.
+  while (console.State() != kConsoleClosed) engine->OnChar(nullptr, '`');
+  const int32_t closedOffset = console.ScrollOffset();
+  press(platform::VK_PRIOR);
+  EXPECT_EQ(console.ScrollOffset(), closedOffset);
+  platform::InjectFocus(window, false);
+  platform::DestroyWindow(window);
+  platform::UnregisterClassA("HxEngineKeys", nullptr);
+  platform::SetHeadlessWindows(false);
 }
 
 TEST_F(EngineTest, ConsoleKeysCycleTheStatesAndPageKeysScroll) {

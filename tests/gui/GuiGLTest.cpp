@@ -54,16 +54,10 @@ class GuiGLTest : public GuiFixture {
     config.renderStages = 2;
     fileSystem.AddSearchDir(dir.Path().c_str());
     ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
-    std::string list;
-    for (int i = 0; i < 8; ++i) {
-      const std::string stage =
-          i == 7 ? "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 "
-                   "DIFFUSE alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE"
-                 : "colorop SELECTARG1 colorarg1 DIFFUSE";
-      list += dir.Write("s" + std::to_string(i) + ".shd", "name s" + std::to_string(i) + "\nstage ( " + stage + " )\n") +
-              "\n";
-    }
-    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), platform::S_OK) << LogText();
+    const std::string list = WriteStageShaders(
+        dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
+             "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
+    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
     dir.Write("strip.tga", Strip({kRed, kGreen, kBlue, kWhite}));
     strip = renderer.TextureManager().FindOrLoad("strip.tga", 5, 1, 0, 0);
     ASSERT_NE(strip, nullptr);

@@ -17,6 +17,15 @@ void RecordingListener::MakeTooltipBox(CBRG_Renderer* renderer, const GUIQuad& q
   m_pTooltipBox->SetId(-1);
 }
 
+std::string WriteStageShaders(const TempDir& dir, const std::string& stage7) {
+  std::string list;
+  for (int i = 0; i < 8; ++i) {
+    const std::string stage = i == 7 ? stage7 : "colorop SELECTARG1 colorarg1 DIFFUSE";
+    list += dir.Write("s" + std::to_string(i) + ".shd", "name s" + std::to_string(i) + "\nstage ( " + stage + " )\n") + "\n";
+  }
+  return dir.Write("shader.shd", list);
+}
+
 WorkingFolder::WorkingFolder(const std::string& path) : m_Old(platform::GetWorkingDirectory()) {
   EXPECT_EQ(::chdir(path.c_str()), 0);
   platform::ClearPathCache();

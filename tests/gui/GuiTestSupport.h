@@ -96,6 +96,10 @@ class WorkingFolder {
 // A square TGA of one 0xAARRGGBB colour.
 std::string SolidTga(uint16_t size, uint32_t argb);
 
+// Eight stage-shader files and their list in `dir` (shader 7: `stage7`, the rest pass the
+// diffuse colour); returns the list's path.
+std::string WriteStageShaders(const TempDir& dir, const std::string& stage7);
+
 // A renderer on the recording device with eight stage shaders.
 class GuiFixture : public RendererFixture {
  protected:
@@ -106,16 +110,9 @@ class GuiFixture : public RendererFixture {
     config.height = height;
     config.renderStages = 2;
     ASSERT_EQ(Start(config), platform::S_OK);
-    std::string list;
-    for (int i = 0; i < 8; ++i) {
-      const std::string stage =
-          i == 7 ? "colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE alphaop MODULATE alphaarg1 TEXTURE alphaarg2 "
-                   "DIFFUSE"
-                 : "colorop SELECTARG1 colorarg1 DIFFUSE";
-      list += dir.Write("s" + std::to_string(i) + ".shd", "name s" + std::to_string(i) + "\nstage\n(\n" + stage + "\n)\n") +
-              "\n";
-    }
-    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), platform::S_OK);
+    const std::string list = WriteStageShaders(
+        dir, "colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
+    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK);
   }
   // Draws `widget` in one frame and returns what the device drew.
   const std::vector<platform::gfx::DrawRecord>& DrawFrame(CGUI_Widget* widget) {

@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Events through the manager --------------------------------------------------------------
 
 TEST_F(WidgetDrawTest, PressBeforeButtonDownAndClickBeforeButtonUp) {
+  CGUI_Widget root;  // the tree outlives its manager
   RecordingListener listener;
-  CGUI_Widget root;
   root.SetGroup(1);
   auto button = std::make_unique<CGUI_Button>();
   button->Setup(&renderer, MakeQuad(0, 0, 49, 19));
