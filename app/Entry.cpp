@@ -1,0 +1,117 @@
+// Program entry.
+#include "app/Entry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "client/core/Game.h"
+#include "platform/crash/Crash.h"
+#include "platform/gfx/GLDevice.h"
+#include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
+#include "report/CrashReporter.h"
+
+namespace {
+
+CHXO_Game* g_pGame = nullptr;
+
+platform::LRESULT StaticWndProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                platform::LPARAM lParam) {
+  if (!g_pGame) return platform::DefWindowProcA(window, message, wParam, lParam);
+  return g_pGame->HandleWindowMessage(window, message, wParam, lParam);
+}
+
+// Crash handler and reporter for the run; restored at exit.
+class CrashGuard {
+ public:
+  explicit CrashGuard(bool on) {
+    if (!on) return;
+    if (!platform::GEN_EXCEPTION::Prepare(nullptr)) return;
+    CHXO_CrashReporterConfig config;
+    config.reportName = platform::GEN_EXCEPTION::ReportPath() ? platform::GEN_EXCEPTION::ReportPath() : "";
+    config.messageBox = [](const char* text, const char* caption, platform::UINT type) {
+      return platform::MessageBoxA(nullptr, text, caption, type);
+    };
+    CHXO_CrashReporter::Start(config);
+    if (platform::GEN_EXCEPTION::Install()) {
+      platform::GEN_EXCEPTION::SetCallback(&CHXO_CrashReporter::OnCrash);
+      m_Installed = true;
+    }
+  }
+  ~CrashGuard() {
+    if (m_Installed) platform::GEN_EXCEPTION::Restore();
+  }
+
+ private:
+  bool m_Installed = false;
+};
+
+}  // namespace
+
+CHXO_Game* GetGame() { return g_pGame; }
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < commandLine.size()) {
+    const size_t start = commandLine.find_first_not_of(" \n", i);
+    if (start == std::string::npos) break;
+    size_t end = commandLine.find_first_of(" \n", start);
+    if (end == std::string::npos) end = commandLine.size();
+    tokens.push_back(commandLine.substr(start, end - start));
+    i = end;
+  }
+  return tokens;
+}
+
+bool HasToken(const std::vector<std::string>& tokens, const std::string& token) {
+  if (token.empty()) return false;
+  for (const std::string& t : tokens)
+    if (t == token) return true;
+  return false;
+}
+
+int HxMain(const std::string& commandLine, const EntryOptions& options) {
+  if (options.dialogMessageBox) platform::InstallDialogMessageBox();
+  const std::vector<std::string> tokens = SplitCommandLine(commandLine);
+  if (!HasToken(tokens, options.launchToken)) {
+    platform::StartSiblingProgram(".\\LaunchUpdater.exe");
+    std::fprintf(stderr, "hxonline: no launch token on the command line; starting the updater\n");
+    return 0;
+  }
+  const bool second = HasToken(tokens, options.secondToken);
+  platform::InstanceLock lock;
+  if (!second) {
+    switch (lock.Acquire("hxonline.lock", options.lockFolder)) {
+      case platform::InstanceLockResult::HeldElsewhere:
+        platform::MessageBoxA(platform::GetDesktopWindow(), "Another instance of HXOnline.exe already running!",
+                              "Error", platform::MB_ICONWARNING);
+        return 0;
+      case platform::InstanceLockResult::Unavailable:
+        std::fprintf(stderr, "hxonline: no instance lock can be made; running without one\n");
+        break;
+      case platform::InstanceLockResult::Acquired:
+        break;
+    }
+  }
+  tzset();
+  platform::SetHeadlessWindows(options.headless);
+
+  int result = 0;
+  {
+    CrashGuard crash(options.crashHandler);
+    g_pGame = new CHXO_Game();
+    g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
+    GameRunOptions run;
+    run.instance = platform::GetModuleHandleA(nullptr);
+    run.windowProc = &StaticWndProc;
+    if (options.onFrame) run.onFrame = [&options] { options.onFrame(*g_pGame); };
+    result = g_pGame->Run(run);
+    delete g_pGame;
+    g_pGame = nullptr;
+  }
+  lock.Release();
+  if (!second) platform::StartSiblingProgram(".\\hotfixer.exe");
+  return result;
+}

@@ -1,0 +1,16 @@
+// hxonline: the client program.
+#include <string>
+
+#include "app/Entry.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  EntryOptions options;
+  options.launchToken = HX_LAUNCH_TOKEN;
+  options.secondToken = HX_SECOND_TOKEN;
+  return HxMain(commandLine, options);
+}

@@ -1,0 +1,160 @@
+// The program entry in-process: the command-line table, the updater without a launch token,
+// the instance lock, and a whole run on the headless GL device with the sibling programs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/Entry.h"
+#include "client/core/Game.h"
+#include "tests/engine/EngineTestSupport.h"
+
+namespace {
+
+const std::string kLaunch = "Kv7_LaunchUpdater@hxonline_token2026";
+const std::string kSecond = "Kv7_SecondCopy_hxonline_token2026";
+
+struct LineCase {
+  const char* name;
+  std::string line;
+  bool launch;
+  bool second;
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTest, FindsWholeTokensBetweenBlanksAndNewlines) {
+  const std::vector<std::string> tokens = SplitCommandLine(GetParam().line);
+  EXPECT_EQ(HasToken(tokens, kLaunch), GetParam().launch);
+  EXPECT_EQ(HasToken(tokens, kSecond), GetParam().second);
+}
+
+const LineCase kLines[] = {
+    {"alone", kLaunch, true, false},
+    {"between", "-a " + kLaunch + "\n-b", true, false},
+    {"after_tab", "x\t" + kLaunch, false, false},
+    {"inside_word", "x" + kLaunch + "y", false, false},
+    {"second", kSecond + " \n " + kLaunch, true, true},
+    {"empty", "", false, false},
+    {"long", std::string(3000, 'w') + " " + kLaunch + " " + std::string(1964, 'v'), true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EntryTest : public hx::test::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    platform::SetMessageBoxSink([this](const char* text, const char* caption, platform::UINT type) {
+      boxes.push_back(std::string(caption) + ": " + text + " " + std::to_string(type));
+      return 1;
+    });
+    options.launchToken = kLaunch;
+    options.secondToken = kSecond;
+    options.lockFolder = nullptr;
+    lockFolder = dir.Path();
+    options.lockFolder = lockFolder.c_str();
+    options.crashHandler = false;
+    options.headless = true;
+    options.dialogMessageBox = false;
+    options.onFrame = [this](CHXO_Game& game) {
+      ++frames;
+      windowSeen = game.Window() != nullptr;
+      if (frames == 5) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+    };
+  }
+  void TearDown() override {
+    platform::SetMessageBoxSink(nullptr);
+    platform::SetHeadlessWindows(false);
+    EngineFixture::TearDown();
+  }
+  std::string Settings() const override { return "[Init]\r\nwindow=1\r\nwidth=800\r\nheight=600\r\n"; }
+  // A sibling program that leaves a marker file.
+  void WriteSibling(const char* exe, const char* marker) {
+    const std::string path = dir.Write(exe, std::string("#!/bin/sh\ntouch '") + dir.File(marker) + "'\n");
+    chmod(path.c_str(), 0755);
+  }
+  bool WaitFor(const char* marker) {
+    for (int i = 0; i < 200; ++i) {
+      struct stat st;
+      if (stat(dir.File(marker).c_str(), &st) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void WriteGameData() {
+    dir.Write("FmleSAnims.bxd", "login.example\r\n");
+    dir.Write("version.txt", "0.1\r\n");
+    dir.Write("viconlist.dat", "icons\r\n");
+    dir.Write("uimenu800.prj", "project\r\n");
+    dir.Write("HXConfig.ini", "[Interface]\r\nHealthBarIndicatorTexture=iarial.tga\r\n");
+  }
+
+  EntryOptions options;
+  std::string lockFolder;
+  std::vector<std::string> boxes;
+  int frames = 0;
+  bool windowSeen = false;
+};
+
+TEST_F(EntryTest, WithoutTheLaunchTokenOnlyTheUpdaterStarts) {
+  WriteSibling("LaunchUpdater.exe", "updater.ran");
+  EXPECT_EQ(HxMain("other words", options), 0);
+  EXPECT_TRUE(WaitFor("updater.ran"));
+  EXPECT_EQ(frames, 0);
+  EXPECT_FALSE(windowSeen);
+}
+
+TEST_F(EntryTest, AHeldLockShowsTheWarningAndEndsUnlessTheSecondTokenIsGiven) {
+  platform::InstanceLock other;
+  ASSERT_EQ(other.Acquire("hxonline.lock", lockFolder.c_str()), platform::InstanceLockResult::Acquired);
+  EXPECT_EQ(HxMain(kLaunch, options), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Another instance of HXOnline.exe already running! 48"}));
+  EXPECT_EQ(frames, 0);
+
+  // The second token passes the lock by and starts no patch program.
+  WriteGameData();
+  WriteSibling("hotfixer.exe", "hotfixer.ran");
+  EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), 0);
+  EXPECT_GE(frames, 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  struct stat st;
+  EXPECT_NE(stat(dir.File("hotfixer.ran").c_str(), &st), 0);
+}
+
+TEST_F(EntryTest, ARunStartsUpEndsOnACloseWritesTheConfigurationAndStartsThePatchProgram) {
+  WriteGameData();
+  WriteSibling("hotfixer.exe", "hotfixer.ran");
+  EXPECT_EQ(HxMain("-x " + kLaunch, options), 0);
+  EXPECT_TRUE(windowSeen);
+  EXPECT_GE(frames, 5);
+  EXPECT_EQ(GetGame(), nullptr);
+  EXPECT_NE(EngineLog().find("Kelvane\x99 ( ) 0.1 :: Started up successfully!"), std::string::npos) << EngineLog();
+  EXPECT_NE(dir.Read("HXConfig.ini").find("NetPriority"), std::string::npos);
+  EXPECT_NE(dir.Read("PerfLog.txt").find("TOTAL UPTIME:"), std::string::npos);
+  EXPECT_TRUE(WaitFor("hotfixer.ran"));
+}
+
+TEST_F(EntryTest, UnderSdlsOffscreenDriverTheWindowIsRealAndTheRunEndsOnAPostedClose) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  WriteGameData();
+  options.headless = false;
+  EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), 0);
+  EXPECT_TRUE(windowSeen);
+  EXPECT_NE(EngineLog().find(":: Started up successfully!"), std::string::npos);
+  EXPECT_NE(dir.Read("HXConfig.ini").find("NetPriority"), std::string::npos);
+}
+
+TEST_F(EntryTest, AMissingFileStopsTheRunWithItsMessage) {
+  WriteGameData();
+  std::remove(dir.File("uimenu800.prj").c_str());
+  EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), -1);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"UI Project Error: File \"uimenu800.prj\" is not expected version 1!\n 48"}));
+}
+
+}  // namespace
