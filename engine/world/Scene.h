@@ -77,15 +77,6 @@ struct SceneSkyDesc {
   uint32_t value3 = 0;
 };
 
-  CBRG_Vector3 half{};
-  uint32_t id = 0;
-  uint32_t mask = 0;
-  uint32_t value = 0;
-  uint32_t scratch = 0;
-  int32_t grid[4] = {-1, 0, 0, 0};  // first and last column, first and last row; -1: not filed
-  uint32_t rayValue = 0;
-};
-
 // Placed records of the model, effect, sound, billboard, event and billboard-group chunks.
 // Their readers and behaviour come with the placed-object code; the base holds, places and
 // releases them.
