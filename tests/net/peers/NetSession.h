@@ -5,8 +5,8 @@
 #include "net/NetClient.h"
 #include "tests/common/TempDir.h"
 #include "tests/net/TestClock.h"
-#include "tests/net/peers/LobbyPeer.h"
-#include "tests/net/peers/ZonePeer.h"
+#include "tools/netpeers/LobbyPeer.h"
+#include "tools/netpeers/ZonePeer.h"
 
 #include <deque>
 #include <functional>
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace hx::test {
+
+using namespace hx::peers;
 
 struct PolledMsg {
   uint16_t id = 0;
