@@ -94,7 +94,16 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   if (!BuildStringTable(bytes, &table, error)) return *error = "strings.txt: " + *error, false;
   if (!WriteFile(out / "string.bin", table)) return *error = "cannot write string.bin", false;
   written->push_back("string.bin");
+  // User shaders: every ".ush" source, as it stands.
   std::error_code ec;
+  std::vector<std::string> shaders;
+  for (const auto& entry : fs::directory_iterator(src, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".ush") shaders.push_back(entry.path().filename().string());
+  std::sort(shaders.begin(), shaders.end());
+  for (const std::string& name : shaders) {
+    if (!ReadFile(src / name, &bytes) || !WriteFile(out / name, bytes)) return *error = "cannot copy " + name, false;
+    written->push_back(name);
+  }
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();

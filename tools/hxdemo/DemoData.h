@@ -14,7 +14,8 @@ extern const char* const kTextFiles[4];
 // (one language, English); false with the line's number in `error` on a bad line.
 bool BuildStringTable(const std::string& source, std::string* image, std::string* error);
 
-// Writes the data set into `outDir` from the sources in `sourceDir` and the GPU programs in
+// Writes the data set into `outDir` from the sources in `sourceDir` (the text files, the
+// string-table source "strings.txt", the user shaders "*.ush") and the GPU programs in
 // `shaderDir` (copied to "Shaders/"). `written` receives the relative paths, sorted.
 bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir, const std::string& outDir,
                       std::vector<std::string>* written, std::string* error);
