@@ -7,11 +7,12 @@
 
 #include "engine/core/FileSystem.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/EntityTableWriter.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace {
 
 using namespace hx::test;
+using namespace hx::data;
 
 class EntityTablesTest : public ::testing::Test {
  protected:

@@ -98,26 +98,15 @@ uint16_t FreeUdpPortBase() {
   return 0;
 }
 
-NetSession::NetSession(uint32_t seed)
-    : m_clock(1000), m_login(StandardLogin), m_world(StandardWorld), m_zone(seed) {
-  NetConfig config;
-  config.loginPort = m_login.Port();
-  config.worldPort = m_world.Port();
-  config.zoneHelloPort = m_zone.HelloPort();
-  config.bindAddress = inet_addr("127.0.0.1");
-  config.logFolder = m_dir.Path();
-  CNetClient::SetUdpPortBase(FreeUdpPortBase());
-  m_client = std::make_unique<CNetClient>(config);
-  m_client->Init([this](uint32_t msg, uint64_t w, uint64_t l) {
+SocketPoster SocketNotices::Poster() {
+  return [this](uint32_t msg, uint64_t w, uint64_t l) {
     if (msg != CNetClient::kSocketMessage) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_notices.emplace_back(w, l);
-  });
+  };
 }
 
-NetSession::~NetSession() { m_client.reset(); }
-
-void NetSession::DeliverNotices() {
+void SocketNotices::DeliverTo(CNetClient& client) {
   for (;;) {
     std::pair<uint64_t, uint64_t> n;
     {
@@ -126,9 +115,32 @@ void NetSession::DeliverNotices() {
       n = m_notices.front();
       m_notices.pop_front();
     }
-    m_client->OnSocketEvent(n.first, n.second);
+    client.OnSocketEvent(n.first, n.second);
   }
 }
+
+std::unique_ptr<CNetClient> MakeLoopbackClient(uint16_t loginPort, uint16_t worldPort, uint16_t zoneHelloPort,
+                                               const std::string& logFolder, SocketNotices& notices) {
+  NetConfig config;
+  config.loginPort = loginPort;
+  config.worldPort = worldPort;
+  config.zoneHelloPort = zoneHelloPort;
+  config.bindAddress = inet_addr("127.0.0.1");
+  config.logFolder = logFolder;
+  CNetClient::SetUdpPortBase(FreeUdpPortBase());
+  auto client = std::make_unique<CNetClient>(config);
+  client->Init(notices.Poster());
+  return client;
+}
+
+NetSession::NetSession(uint32_t seed)
+    : m_clock(1000), m_login(StandardLogin), m_world(StandardWorld), m_zone(seed) {
+  m_client = MakeLoopbackClient(m_login.Port(), m_world.Port(), m_zone.HelloPort(), m_dir.Path(), m_notices);
+}
+
+NetSession::~NetSession() { m_client.reset(); }
+
+void NetSession::DeliverNotices() { m_notices.DeliverTo(*m_client); }
 
 void NetSession::WaitForReceiveThread() {
   const uint32_t expected = static_cast<uint32_t>(m_zone.DeliveredCount()) + m_extraToClient;

@@ -5,8 +5,8 @@
 #include "net/NetClient.h"
 #include "tests/common/TempDir.h"
 #include "tests/net/TestClock.h"
-#include "tests/net/peers/LobbyPeer.h"
-#include "tests/net/peers/ZonePeer.h"
+#include "tools/netpeers/LobbyPeer.h"
+#include "tools/netpeers/ZonePeer.h"
 
 #include <deque>
 #include <functional>
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace hx::test {
+
+using namespace hx::peers;
 
 struct PolledMsg {
   uint16_t id = 0;
@@ -33,6 +35,21 @@ Bytes ZoneInfoReplyPayload(const char* address);
 
 // Three consecutive free UDP ports on 127.0.0.1 (the client's local ports).
 uint16_t FreeUdpPortBase();
+
+// The client's TCP notifications, queued by its poster and handed to it on the test thread.
+class SocketNotices {
+ public:
+  platform::SocketPoster Poster();
+  void DeliverTo(CNetClient& client);
+
+ private:
+  std::mutex m_mutex;
+  std::deque<std::pair<uint64_t, uint64_t>> m_notices;
+};
+
+// A started client bound to 127.0.0.1 (its UDP ports free ones) for servers on these ports.
+std::unique_ptr<CNetClient> MakeLoopbackClient(uint16_t loginPort, uint16_t worldPort, uint16_t zoneHelloPort,
+                                               const std::string& logFolder, SocketNotices& notices);
 
 class NetSession {
  public:
@@ -68,8 +85,7 @@ class NetSession {
   LobbyPeer m_world;
   ZonePeer m_zone;
   std::unique_ptr<CNetClient> m_client;
-  std::mutex m_mutex;
-  std::deque<std::pair<uint64_t, uint64_t>> m_notices;
+  SocketNotices m_notices;
   std::vector<PolledMsg> m_polled;
   uint32_t m_extraToClient = 0;
   uint32_t m_seenOffset = 0;

@@ -1,4 +1,4 @@
-// A zone server on 127.0.0.1 for tests: a hello socket and a data socket, the zone's side of
+// A zone server for the tests and the local server: a hello socket and a data socket, the zone's side of
 // the packet protocol (port answer, acknowledgements, resends of its own reliable packets,
 // leave, zone transfer), with a seeded network simulator in each direction. Pumped by the
 // test thread on the test's tick clock.
@@ -7,7 +7,7 @@
 #include "net/Lzo.h"
 #include "net/NetSendPool.h"
 #include "platform/net/Net.h"
-#include "tests/net/peers/NetSim.h"
+#include "tools/netpeers/NetSim.h"
 
 #include <cstdint>
 #include <deque>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace hx::test {
+namespace hx::peers {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -38,6 +38,8 @@ class ZonePeer {
   // A second zone server on another loopback address, its hello socket on the given port.
   ZonePeer(const char* address, uint16_t helloPort);
   ~ZonePeer();
+  // False when a socket could not be bound (the port is taken).
+  bool Listening() const { return m_hello != platform::INVALID_SOCKET && m_data != platform::INVALID_SOCKET; }
   uint16_t HelloPort() const { return m_helloPort; }
   uint16_t DataPort() const { return m_dataPort; }
   ZoneScript& Script() { return m_script; }
@@ -74,6 +76,8 @@ class ZonePeer {
   size_t DeliveredCount() const { return m_deliveredCount; }
   void RecordDelivered(bool on) { m_recordDelivered = on; }
   uint32_t DuplicatesDropped() const { return m_duplicates; }
+  // Datagrams that did not decode (dropped).
+  uint32_t BadDatagrams() const { return m_badDatagrams; }
   // Numbers the client's acknowledgement blocks have named so far.
   bool ClientAcknowledged(uint8_t sequence) const { return m_acked[sequence]; }
   uint32_t SimulatedLosses() const { return m_toZone.Lost() + m_toClient.Lost(); }
@@ -113,10 +117,11 @@ class ZonePeer {
   Bytes m_body = Bytes(kMaxBody);  // decoded body of the datagram being handled
   Bytes m_datagram = Bytes(1 + kPacketHeaderSize + LzoBound(kMaxBody));  // the one being built
   uint32_t m_duplicates = 0;
+  uint32_t m_badDatagrams = 0;
   bool m_acked[256] = {};
   bool m_growResends = false;
   std::vector<ZoneMessage> m_waiting;
   uint32_t m_grown = 0;
 };
 
-}  // namespace hx::test
+}  // namespace hx::peers

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace hx::test {
+namespace hx::peers {
 
 struct NetSimSettings {
   double loss = 0.0;         // chance a datagram is lost
@@ -45,4 +45,4 @@ class NetSim {
   uint32_t m_duplicated = 0;
 };
 
-}  // namespace hx::test
+}  // namespace hx::peers

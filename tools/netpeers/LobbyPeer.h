@@ -1,4 +1,4 @@
-// A log-in or world server on 127.0.0.1 for tests: accepts one connection at a time, reads one
+// A log-in or world server (127.0.0.1 by default) for the tests and the local server: accepts one connection at a time, reads one
 // lobby frame and answers as its script says (a reply, maybe in pieces; silence; a closed
 // connection). Runs on its own thread.
 #pragma once
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace hx::test {
+namespace hx::peers {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,8 +37,12 @@ class LobbyPeer {
  public:
   using Script = std::function<LobbyAction(const LobbyRequest&)>;
   explicit LobbyPeer(Script script);
+  // Listens on the given address and port (0 = any free port).
+  LobbyPeer(Script script, const char* address, uint16_t port);
   ~LobbyPeer();
   uint16_t Port() const { return m_port; }
+  // False when the listening socket could not be bound (the port is taken).
+  bool Listening() const { return m_listener != platform::INVALID_SOCKET; }
   void SetScript(Script script);
   // Requests received so far (a copy).
   std::vector<LobbyRequest> Requests();
@@ -62,4 +66,4 @@ class LobbyPeer {
   std::thread m_thread;
 };
 
-}  // namespace hx::test
+}  // namespace hx::peers

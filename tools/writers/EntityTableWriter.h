@@ -1,14 +1,16 @@
 // Writers of the entity-table files (strings, tips, items, item sets) from readable
-// descriptions, for fixtures.
+// descriptions, for fixtures and the demo data.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/common/UserFileWriters.h"
+#include "tools/writers/ByteBuilder.h"
 
-namespace hx::test {
+namespace hx::data {
+
+using Bytes = ByteBuilder;
 
 struct TextTableEntry {
   uint32_t id;
@@ -73,4 +75,4 @@ inline Bytes SetTableBytes(const std::vector<SetTableEntry>& sets) {
   return b;
 }
 
-}  // namespace hx::test
+}  // namespace hx::data

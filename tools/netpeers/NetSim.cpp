@@ -1,9 +1,9 @@
 // Seeded datagram simulator.
-#include "tests/net/peers/NetSim.h"
+#include "tools/netpeers/NetSim.h"
 
 #include <algorithm>
 
-namespace hx::test {
+namespace hx::peers {
 
 void NetSim::Offer(std::vector<uint8_t> datagram, uint32_t now) {
   if (Chance() < m_settings.loss) {
@@ -34,4 +34,4 @@ std::vector<std::vector<uint8_t>> NetSim::TakeDue(uint32_t now) {
   return out;
 }
 
-}  // namespace hx::test
+}  // namespace hx::peers

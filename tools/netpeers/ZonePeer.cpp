@@ -1,12 +1,12 @@
 // Test zone server.
-#include "tests/net/peers/ZonePeer.h"
+#include "tools/netpeers/ZonePeer.h"
 
 #include "net/Lzo.h"
 #include "platform/sys/Sys.h"
 
 #include <algorithm>
 
-namespace hx::test {
+namespace hx::peers {
 
 using namespace platform;
 
@@ -16,7 +16,11 @@ constexpr uint8_t kFromHello = 1;
 
 SOCKET OpenUdp(uint16_t* port, const char* address = "127.0.0.1") {
   SOCKET s = socket(SOCK_DGRAM);
-  bind(s, MakeSockAddr(inet_addr(address), *port));
+  if (s == INVALID_SOCKET || bind(s, MakeSockAddr(inet_addr(address), *port)) != 0) {
+    if (s != INVALID_SOCKET) closesocket(s);
+    *port = 0;
+    return INVALID_SOCKET;
+  }
   SetNonBlocking(s, true);
   SetReceiveBuffer(s, 1 << 20);
   SockAddrIn addr;
@@ -169,7 +173,10 @@ void ZonePeer::Handle(const Bytes& datagram) {
   PacketHeader h;
   Bytes& body = m_body;
   size_t length = 0;
-  if (DecodeDatagram(datagram.data(), datagram.size(), h, body.data(), length) != DatagramError::kNone) return;
+  if (DecodeDatagram(datagram.data(), datagram.size(), h, body.data(), length) != DatagramError::kNone) {
+    ++m_badDatagrams;
+    return;
+  }
   ++m_typeCounts[h.type];
   if (h.type == PKT_ZONE_HELLO) {
     ++m_helloCount;
@@ -214,4 +221,4 @@ void ZonePeer::Handle(const Bytes& datagram) {
   }
 }
 
-}  // namespace hx::test
+}  // namespace hx::peers

@@ -1,9 +1,9 @@
 // Test log-in and world server.
-#include "tests/net/peers/LobbyPeer.h"
+#include "tools/netpeers/LobbyPeer.h"
 
 #include <chrono>
 
-namespace hx::test {
+namespace hx::peers {
 
 using namespace platform;
 
@@ -17,11 +17,17 @@ Bytes LobbyFrameBytesWithLength(uint8_t command, uint16_t statedLength, const By
   return out;
 }
 
-LobbyPeer::LobbyPeer(Script script) : m_script(std::move(script)) {
+LobbyPeer::LobbyPeer(Script script) : LobbyPeer(std::move(script), "127.0.0.1", 0) {}
+
+LobbyPeer::LobbyPeer(Script script, const char* address, uint16_t port) : m_script(std::move(script)) {
   m_listener = socket(SOCK_STREAM);
-  SetReuseAddress(m_listener, true);
-  bind(m_listener, MakeSockAddr(inet_addr("127.0.0.1"), 0));
-  listen(m_listener, 8);
+  if (m_listener != INVALID_SOCKET) SetReuseAddress(m_listener, true);
+  if (m_listener != INVALID_SOCKET &&
+      (bind(m_listener, MakeSockAddr(inet_addr(address), port)) != 0 || listen(m_listener, 8) != 0)) {
+    closesocket(m_listener);
+    m_listener = INVALID_SOCKET;
+  }
+  if (m_listener == INVALID_SOCKET) return;
   SockAddrIn addr;
   getsockname(m_listener, &addr);
   m_port = ntohs(addr.port);
@@ -31,9 +37,9 @@ LobbyPeer::LobbyPeer(Script script) : m_script(std::move(script)) {
 LobbyPeer::~LobbyPeer() {
   m_stop = true;
   m_waker.Wake();
-  m_thread.join();
+  if (m_thread.joinable()) m_thread.join();
   for (SOCKET s : m_silent) closesocket(s);
-  closesocket(m_listener);
+  if (m_listener != INVALID_SOCKET) closesocket(m_listener);
 }
 
 void LobbyPeer::SetScript(Script script) {
@@ -113,4 +119,4 @@ void LobbyPeer::Serve(SOCKET s) {
   }
 }
 
-}  // namespace hx::test
+}  // namespace hx::peers

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs the client against local servers on this machine: installs what is missing, builds,
+# generates the demo data set, starts the local log-in, world and zone servers (loopback
+# only), prints the test account and starts the client in the demo data folder. Stopping the
+# client stops the servers.
+#   bash scripts/run.sh [--headless]
+# --headless runs under SDL's offscreen driver, for machines without a display.
+# The test password is HXSERVER_PASSWORD (default "hxdemo"); it is printed here and never
+# written to a file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+HEADLESS=0
+for arg in "$@"; do
+  case "$arg" in
+    --headless) HEADLESS=1 ;;
+    *) echo "usage: bash scripts/run.sh [--headless]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+
+BUILD=${HX_BUILD_DIR:-build/run}
+JOBS=$(( $(nproc) > 4 ? 4 : $(nproc) ))
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_TESTS=OFF >/dev/null
+
+HAVE_CLIENT=0
+if cmake --build "$BUILD" --target help | grep -q '^hxonline:'; then HAVE_CLIENT=1; fi
+TARGETS=(hxserver demo_data)
+if [[ $HAVE_CLIENT -eq 1 ]]; then TARGETS+=(hxonline); fi
+cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
+
+DEMO="$BUILD/demo"
+export HXSERVER_PASSWORD=${HXSERVER_PASSWORD:-hxdemo}
+ACCOUNT=${HXSERVER_ACCOUNT:-demo}
+SERVER_LOG="$BUILD/hxserver.log"
+"$BUILD/tools/hxserver/hxserver" --account "$ACCOUNT" --record "$BUILD/hxserver-record.txt" >"$SERVER_LOG" 2>&1 &
+SERVER_PID=$!
+stop_servers() {
+  if kill -0 "$SERVER_PID" 2>/dev/null; then
+    kill -TERM "$SERVER_PID" 2>/dev/null || true
+    wait "$SERVER_PID" 2>/dev/null || true
+    echo "run: local servers stopped"
+  fi
+}
+trap stop_servers EXIT
+trap "exit 130" INT TERM
+
+for _ in $(seq 1 100); do
+  grep -q 'ready$' "$SERVER_LOG" 2>/dev/null && break
+  if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+    cat "$SERVER_LOG" >&2
+    echo "run: the local servers did not start" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+grep -q 'ready$' "$SERVER_LOG" || { cat "$SERVER_LOG" >&2; echo "run: the local servers did not get ready" >&2; exit 1; }
+cat "$SERVER_LOG"
+echo "run: test account: $ACCOUNT  password: $HXSERVER_PASSWORD"
+
+if [[ $HAVE_CLIENT -eq 0 ]]; then
+  echo "run: the client program hxonline is not built yet (app/ has no hxonline target); stopping the servers" >&2
+  exit 1
+fi
+
+if [[ $HEADLESS -eq 1 ]]; then
+  export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
+fi
+CLIENT="$(cd "$BUILD" && pwd)/app/hxonline"
+(cd "$DEMO" && "$CLIENT")

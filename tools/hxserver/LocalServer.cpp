@@ -1,0 +1,378 @@
+// Local log-in, world and zone servers.
+#include "tools/hxserver/LocalServer.h"
+
+#include "net/NetProtocol.h"
+#include "platform/sys/Sys.h"
+
+#include <crypt.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+
+namespace hx::server {
+
+using namespace platform;
+using peers::LobbyAction;
+using peers::LobbyFrameBytes;
+using peers::LobbyRequest;
+
+namespace {
+
+constexpr char kServerAccount[] = "ACC-0001";
+constexpr uint32_t kSceneId = 1;
+constexpr uint32_t kCharGenOkText = 2310;
+constexpr uint32_t kCharGenFailText = 2311;
+
+LobbyAction Reply(uint8_t command, const Bytes& payload) {
+  return LobbyAction{LobbyAction::kReply, LobbyFrameBytes(command, payload), {}};
+}
+
+LobbyAction GameReply(uint16_t id, const Bytes& payload) {
+  Bytes p(4);
+  StoreU16LE(p.data(), id);
+  StoreU16LE(p.data() + 2, static_cast<uint16_t>(payload.size()));
+  p.insert(p.end(), payload.begin(), payload.end());
+  return Reply(LOBBY_GAME_MSG, p);
+}
+
+void PutField(Bytes& out, const std::string& text, size_t size) {
+  const size_t at = out.size();
+  out.resize(at + size, 0);
+  std::memcpy(out.data() + at, text.data(), std::min(text.size(), size - 1));
+}
+
+// A zero-terminated text field of at most `size` bytes.
+std::string TakeField(const uint8_t* p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string Printable(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  return out;
+}
+
+void StoreF32(uint8_t* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  StoreU32LE(p, bits);
+}
+
+}  // namespace
+
+std::string PasswordForm(const std::string& password) {
+  if (password.size() < 2) return {};
+  crypt_data data{};
+  const char* form = crypt_r(password.c_str(), password.substr(0, 2).c_str(), &data);
+  std::string out = form != nullptr && form[0] != '*' ? form : "";
+  std::memset(&data, 0, sizeof data);
+  return out;
+}
+
+CLocalServer::CLocalServer(ServerOptions options) : m_options(std::move(options)) {
+  // One character to start with: the account can play at once and create two more.
+  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1});
+}
+
+CLocalServer::~CLocalServer() { Stop(); }
+
+void CLocalServer::Log(const char* format, ...) {
+  if (m_options.log == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::fputs("hxserver: ", m_options.log);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(m_options.log, format, args);
+  va_end(args);
+  std::fputc('\n', m_options.log);
+  std::fflush(m_options.log);
+}
+
+void CLocalServer::Record(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_record == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(m_record, format, args);
+  va_end(args);
+  std::fputc('\n', m_record);
+  std::fflush(m_record);
+}
+
+bool CLocalServer::Start() {
+  if (m_options.account.empty() || m_options.account.size() > 20 || m_options.passwordForm.size() != 13) {
+    Log("the test account needs a name of 1 to 20 characters and a password of at least 2 characters");
+    return false;
+  }
+  if (inet_addr(m_options.address.c_str()) == INADDR_NONE) {
+    Log("\"%s\" is not an IPv4 address", m_options.address.c_str());
+    return false;
+  }
+  if (!m_options.recordPath.empty()) {
+    m_record = std::fopen(m_options.recordPath.c_str(), "w");
+    if (m_record == nullptr) {
+      Log("cannot write the record file \"%s\"", m_options.recordPath.c_str());
+      return false;
+    }
+  }
+  const char* address = m_options.address.c_str();
+  m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);
+  m_world = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnWorld(r); }, address, m_options.worldPort);
+  m_zone = std::make_unique<peers::ZonePeer>(address, m_options.zonePort);
+  if (!m_login->Listening() || !m_world->Listening() || !m_zone->Listening()) {
+    Log("cannot listen on %s (log-in %u, world %u, zone %u): %s", address, m_options.loginPort, m_options.worldPort,
+        m_options.zonePort, !m_login->Listening() ? "log-in port taken" : !m_world->Listening() ? "world port taken" : "zone port taken");
+    Stop();
+    return false;
+  }
+  m_zonePort = m_zone->HelloPort();
+  Log("log-in server listening on %s TCP %u", address, LoginPort());
+  Log("world server listening on %s TCP %u", address, WorldPort());
+  Log("zone server listening on %s UDP %u (data on UDP %u)", address, m_zonePort, m_zone->DataPort());
+  m_stop = false;
+  m_zoneThread = std::thread([this] { RunZone(); });
+  return true;
+}
+
+void CLocalServer::Stop() {
+  m_stop = true;
+  if (m_zoneThread.joinable()) m_zoneThread.join();
+  m_login.reset();
+  m_world.reset();
+  m_zone.reset();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_record != nullptr) std::fclose(m_record);
+  m_record = nullptr;
+}
+
+std::vector<Character> CLocalServer::Characters() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_characters;
+}
+
+LobbyAction CLocalServer::OnLogin(const LobbyRequest& r) {
+  switch (r.command) {
+    case LOBBY_LOGIN: {
+      if (r.payload.size() != 54) {
+        Log("log-in: LOBBY_LOGIN of %zu bytes refused (54 expected)", r.payload.size());
+        Record("login LOBBY_LOGIN bad-length=%zu -> LOBBY_FAIL", r.payload.size());
+        return Reply(LOBBY_FAIL, {});
+      }
+      const std::string account = TakeField(r.payload.data(), 21);
+      const bool ok = account == m_options.account && SameSecret(TakeField(r.payload.data() + 21, 33), m_options.passwordForm);
+      Record("login LOBBY_LOGIN account=%s -> %s", account.c_str(), ok ? "LOBBY_LOGIN_OK" : "LOBBY_FAIL");
+      if (!ok) {
+        Log("log-in: refused for account \"%s\"", account.c_str());
+        return Reply(LOBBY_FAIL, {});
+      }
+      Bytes p;
+      PutField(p, kServerAccount, kAccountNameSize);
+      return Reply(LOBBY_LOGIN_OK, p);
+    }
+    case LOBBY_RELOGIN: {
+      // Two worlds on this machine; the status words carry a load value (bit 15 set).
+      Bytes p{2, 0};
+      const uint16_t status[2] = {0x8000 | 10, 0x8000 | 55};
+      for (int i = 0; i < 2; ++i) {
+        PutField(p, "Demo World " + std::to_string(i + 1), kWorldTextSize);
+        PutField(p, m_options.address, kWorldTextSize);
+        p.push_back(static_cast<uint8_t>(status[i]));
+        p.push_back(static_cast<uint8_t>(status[i] >> 8));
+      }
+      Record("login LOBBY_RELOGIN -> LOBBY_WORLD_LIST worlds=2");
+      return Reply(LOBBY_WORLD_LIST, p);
+    }
+    case LOBBY_LOGOUT: Record("login LOBBY_LOGOUT -> LOBBY_OK"); return Reply(LOBBY_OK, {1});
+    default:
+      Log("log-in: unexpected command %u with %zu bytes dropped", r.command, r.payload.size());
+      Record("login unexpected command=%u length=%zu -> LOBBY_FAIL", r.command, r.payload.size());
+      return Reply(LOBBY_FAIL, {});
+  }
+}
+
+LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
+  // Every world request starts with the 13-byte account field of the log-in answer.
+  if (r.payload.size() < kAccountNameSize || TakeField(r.payload.data(), kAccountNameSize) != kServerAccount) {
+    Log("world: command %u with %zu bytes from an unknown account dropped", r.command, r.payload.size());
+    Record("world unknown-account command=%u length=%zu -> LOBBY_FAIL", r.command, r.payload.size());
+    return Reply(LOBBY_FAIL, {});
+  }
+  const uint8_t* body = r.payload.data() + kAccountNameSize;
+  const size_t length = r.payload.size() - kAccountNameSize;
+  switch (r.command) {
+    case LOBBY_SELECT_WORLD: Record("world LOBBY_SELECT_WORLD -> LOBBY_OK"); return Reply(LOBBY_OK, {});
+    case LOBBY_ENTER_WORLD:
+    case LOBBY_ZONE_CHANGE: {
+      const uint8_t slot = r.command == LOBBY_ENTER_WORLD && length >= 1 ? body[0] : 1;
+      Bytes info = ZoneInfo(slot);
+      const char* name = r.command == LOBBY_ENTER_WORLD ? "LOBBY_ENTER_WORLD" : "LOBBY_ZONE_CHANGE";
+      if (info.empty()) {
+        Log("world: %s for slot %u, which holds no character", name, slot);
+        Record("world %s slot=%u -> LOBBY_FAIL", name, slot);
+        return Reply(LOBBY_FAIL, {});
+      }
+      Record("world %s slot=%u -> LOBBY_ZONE_INFO", name, slot);
+      return Reply(LOBBY_ZONE_INFO, info);
+    }
+    case LOBBY_GAME_MSG: {
+      if (length < 4 || 4u + LoadU16LE(body + 2) != length) {
+        Log("world: game message frame of %zu bytes with a wrong length dropped", length);
+        Record("world LOBBY_GAME_MSG bad-length=%zu -> LOBBY_FAIL", length);
+        return Reply(LOBBY_FAIL, {});
+      }
+      return OnGameMessage(LoadU16LE(body), body + 4, length - 4);
+    }
+    case LOBBY_LOGOUT: Record("world LOBBY_LOGOUT -> LOBBY_OK"); return Reply(LOBBY_OK, {1});
+    default:
+      Log("world: unexpected command %u with %zu bytes dropped", r.command, r.payload.size());
+      Record("world unexpected command=%u length=%zu -> LOBBY_FAIL", r.command, r.payload.size());
+      return Reply(LOBBY_FAIL, {});
+  }
+}
+
+Bytes CLocalServer::CharList() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Bytes p(kCharListSize, 0);
+  p[0] = static_cast<uint8_t>(m_characters.size());
+  p[1] = kMaxCharacters;
+  for (size_t i = 0; i < m_characters.size() && i < kMaxCharacters; ++i) {
+    const Character& c = m_characters[i];
+    for (size_t k = 0; k < c.name.size() && k < 20; ++k) StoreU16LE(p.data() + 2 + 40 * i + 2 * k, c.name[k]);
+    StoreU16LE(p.data() + 122 + 2 * i, c.level);
+    StoreU32LE(p.data() + 140 + 4 * i, c.appearance);
+    StoreU32LE(p.data() + 272 + 4 * i, c.pose);
+  }
+  return p;
+}
+
+Bytes CLocalServer::ZoneInfo(uint8_t slot) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (slot < 1 || slot > m_characters.size()) return {};
+  const Character& c = m_characters[slot - 1u];
+  // The zone entry: scene, character id, model id (base type in the low bits), place, facing.
+  Bytes p(kZoneEntrySize, 0);
+  StoreU32LE(p.data(), kSceneId);
+  StoreU32LE(p.data() + 4, c.characterId);
+  StoreU32LE(p.data() + 8, c.appearance & 0xF);
+  StoreF32(p.data() + 12, 100.0f);
+  StoreF32(p.data() + 16, 0.0f);
+  StoreF32(p.data() + 20, 100.0f);
+  StoreF32(p.data() + 24, 0.0f);
+  PutField(p, m_options.address, kWorldTextSize);
+  return p;
+}
+
+LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t length) {
+  switch (id) {
+    case MSG_REQ_CHAR_LIST: {
+      Bytes list = CharList();
+      Record("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=%u", list[0]);
+      return GameReply(MSG_CHAR_LIST, list);
+    }
+    case MSG_SELECT_CHAR: {
+      if (length != 2) break;
+      // Creation data: two classes, one template, one option and one entry in each list.
+      Bytes p(kNewCharDataSize, 0);
+      StoreU32LE(p.data() + 0, 2400);
+      StoreU32LE(p.data() + 20, 2401);
+      p[40] = 5;
+      for (int a = 0; a < 5; ++a) {
+        p[41 + 3 * a] = 10;
+        p[42 + 3 * a] = 5;
+        p[43 + 3 * a] = 20;
+      }
+      StoreU32LE(p.data() + 56, 2410);
+      StoreU32LE(p.data() + 96, 2411);
+      for (int k = 0; k < 2; ++k) {
+        StoreU32LE(p.data() + 136 + 4 * k, 2420u + 2 * k);
+        StoreU32LE(p.data() + 176 + 4 * k, 2421u + 2 * k);
+      }
+      StoreU32LE(p.data() + 300, 2430);
+      StoreU32LE(p.data() + 380, 2431);
+      StoreU32LE(p.data() + 460, 2440);
+      StoreU32LE(p.data() + 540, 2441);
+      p[620] = 1;
+      Record("world MSG_SELECT_CHAR slot=%u -> MSG_NEW_CHAR_DATA", data[0]);
+      return GameReply(MSG_NEW_CHAR_DATA, p);
+    }
+    case MSG_REQ_NEW_CHAR_DATA: {
+      if (length != 1) break;
+      Bytes p(kTemplateDataSize, 0);
+      for (int a = 0; a < 5; ++a) p[4 + a] = 12;
+      p[9] = 1;
+      p[15] = 1;
+      p[16] = 1;
+      Record("world MSG_REQ_NEW_CHAR_DATA template=%u -> MSG_TEMPLATE_DATA", data[0]);
+      return GameReply(MSG_TEMPLATE_DATA, p);
+    }
+    case MSG_CREATE_CHAR: {
+      if (length != kCreateCharSize) break;
+      Character c;
+      for (size_t k = 0; k < 20; ++k) {
+        const char16_t u = LoadU16LE(data + 8 + 2 * k);
+        if (u == 0) break;
+        c.name.push_back(u);
+      }
+      c.appearance = LoadU32LE(data + 4);
+      c.klass = data[54];
+      std::string reason;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (c.name.empty()) reason = "no name";
+        else if (m_characters.size() >= static_cast<size_t>(kMaxCharacters)) reason = "no free slot";
+        for (const Character& o : m_characters)
+          if (o.name == c.name) reason = "name taken";
+        if (reason.empty()) {
+          c.characterId = m_nextCharacterId++;
+          m_characters.push_back(c);
+        }
+      }
+      const std::string name = Printable(c.name);
+      Record("world MSG_CREATE_CHAR name=%s -> %s", name.c_str(), reason.empty() ? "MSG_CHAR_GEN_OK" : "MSG_CHAR_GEN_FAIL");
+      Bytes p(2);
+      StoreU16LE(p.data(), static_cast<uint16_t>(reason.empty() ? kCharGenOkText : kCharGenFailText));
+      if (!reason.empty()) {
+        Log("world: character \"%s\" not created: %s", name.c_str(), reason.c_str());
+        return GameReply(MSG_CHAR_GEN_FAIL, p);
+      }
+      return GameReply(MSG_CHAR_GEN_OK, p);
+    }
+    default: break;
+  }
+  Log("world: game message 0x%04X with %zu bytes not understood", id, length);
+  Record("world LOBBY_GAME_MSG id=0x%04X length=%zu -> LOBBY_FAIL", id, length);
+  return Reply(LOBBY_FAIL, {});
+}
+
+void CLocalServer::RunZone() {
+  size_t seen = 0;
+  int hellos = 0;
+  uint32_t bad = 0;
+  while (!m_stop) {
+    m_zone->Pump(GetTickCount());
+    if (m_zone->HelloCount() != hellos) {
+      hellos = m_zone->HelloCount();
+      Record("zone PKT_ZONE_HELLO account=%s -> PKT_ZONE_PORT", m_zone->HelloAccount().c_str());
+    }
+    const auto& messages = m_zone->Messages();
+    for (; seen < messages.size(); ++seen) Record("zone message id=0x%04X length=%zu class=%d", messages[seen].id, messages[seen].data.size(), messages[seen].cls);
+    if (m_zone->BadDatagrams() != bad) {
+      Log("zone: %u datagram(s) that do not decode dropped", m_zone->BadDatagrams() - bad);
+      Record("zone bad datagrams=%u", m_zone->BadDatagrams() - bad);
+      bad = m_zone->BadDatagrams();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace hx::server

@@ -1,0 +1,105 @@
+// The local servers for running the client on one machine: a log-in server, a world server with
+// two worlds and an account's characters (list, select, create), and a zone server that accepts
+// the client. Listens on loopback unless told otherwise. Every exchange is written to a record
+// file; the password form is never logged or recorded.
+#pragma once
+
+#include "tools/netpeers/LobbyPeer.h"
+#include "tools/netpeers/ZonePeer.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hx::server {
+
+using peers::Bytes;
+
+// Message ids of the character exchange with the world server.
+enum : uint16_t {
+  MSG_SELECT_CHAR = 0x2030,
+  MSG_CREATE_CHAR = 0x2032,
+  MSG_NEW_CHAR_DATA = 0x2033,
+  MSG_REQ_NEW_CHAR_DATA = 0x2034,
+  MSG_TEMPLATE_DATA = 0x2035,
+  MSG_REQ_CHAR_LIST = 0x2039,
+  MSG_CHAR_LIST = 0x203A,
+  MSG_CHAR_GEN_OK = 0x203B,
+  MSG_CHAR_GEN_FAIL = 0x203C,
+};
+
+constexpr size_t kCharListSize = 296;
+constexpr size_t kNewCharDataSize = 660;
+constexpr size_t kTemplateDataSize = 20;
+constexpr size_t kCreateCharSize = 64;
+constexpr int kMaxCharacters = 3;
+
+struct Character {
+  std::u16string name;
+  uint16_t level = 1;
+  uint32_t appearance = 0;
+  uint32_t pose = 0;
+  uint32_t characterId = 0;
+  uint8_t klass = 0;
+};
+
+struct ServerOptions {
+  std::string address = "127.0.0.1";  // where all three servers listen
+  uint16_t loginPort = 7777;
+  uint16_t worldPort = 8888;
+  uint16_t zonePort = 9999;           // the zone's hello port
+  std::string account = "demo";
+  std::string passwordForm;           // the crypt form the client sends; see PasswordForm
+  std::string recordPath;             // "" = no record
+  FILE* log = stdout;
+};
+
+// The form the client sends for a password: traditional DES crypt with the password's first two
+// characters as salt. "" when the password is shorter than two characters or crypt fails.
+std::string PasswordForm(const std::string& password);
+
+class CLocalServer {
+ public:
+  explicit CLocalServer(ServerOptions options);
+  ~CLocalServer();
+  CLocalServer(const CLocalServer&) = delete;
+  CLocalServer& operator=(const CLocalServer&) = delete;
+
+  // Opens the three servers and prints where they listen; false (with a logged reason) when a
+  // port cannot be bound or the options are unusable.
+  bool Start();
+  void Stop();
+
+  uint16_t LoginPort() const { return m_login ? m_login->Port() : 0; }
+  uint16_t WorldPort() const { return m_world ? m_world->Port() : 0; }
+  uint16_t ZonePort() const { return m_zonePort; }
+  std::vector<Character> Characters();
+
+ private:
+  peers::LobbyAction OnLogin(const peers::LobbyRequest& r);
+  peers::LobbyAction OnWorld(const peers::LobbyRequest& r);
+  peers::LobbyAction OnGameMessage(uint16_t id, const uint8_t* data, size_t length);
+  Bytes CharList();
+  Bytes ZoneInfo(uint8_t slot);
+  void RunZone();
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  ServerOptions m_options;
+  std::mutex m_mutex;  // the characters, the log and the record
+  std::vector<Character> m_characters;
+  uint32_t m_nextCharacterId = 1001;
+  FILE* m_record = nullptr;
+  std::unique_ptr<peers::LobbyPeer> m_login;
+  std::unique_ptr<peers::LobbyPeer> m_world;
+  std::unique_ptr<peers::ZonePeer> m_zone;  // pumped by the zone thread only
+  uint16_t m_zonePort = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_zoneThread;
+};
+
+}  // namespace hx::server
