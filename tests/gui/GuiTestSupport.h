@@ -67,6 +67,8 @@ class RecordingListener : public CGUI_Manager {
   }
   // The tooltip box the manager keeps (normally made when a project is attached).
   void MakeTooltipBox(CBRG_Renderer* renderer, const GUIQuad& quad);
+  // The clock an attached project would give.
+  void UseClock(CGUI_Clock* clock) { m_pClock = clock; }
   std::vector<GuiEventRecord> events;
 };
 
