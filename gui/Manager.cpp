@@ -4,12 +4,32 @@
 #include <algorithm>
 
 #include "gui/CodePage.h"
+#include "gui/IconList.h"
 #include "gui/Panel.h"
-#include "gui/TextContext.h"
-#include "platform/sys/Sys.h"
+#include "gui/Project.h"
+#include "gui/RangeBar.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
+#include "gui/TextContext.h"
 #include "gui/Widget.h"
+#include "gui/Window.h"
+#include "platform/sys/Sys.h"
+#include "renderer/Renderer.h"
+
+// Ties a page's scroll bar to the page: a scroll moves the page to the bar's position.
+class CGUI_PageScrollBinding : public CGUI_Manager {
+ public:
+  CGUI_PageScrollBinding(CGUI_PageControl* page, CGUI_RangeBar* bar) : m_pPage(page), m_pBar(bar) {}
+  int OnEvent(int32_t, int32_t code, void*, CGUI_Widget* widget) override {
+    if (code == GUI_EV_SCROLLED && widget == m_pBar) m_pPage->ScrollTo(m_pBar->GetPos());
+    return 0;
+  }
+  CGUI_RangeBar* Bar() const { return m_pBar; }
+
+ private:
+  CGUI_PageControl* m_pPage;
+  CGUI_RangeBar* m_pBar;
+};
 
 CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {
   static const float kPlain[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -20,7 +40,210 @@ CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {
   }
 }
 
-CGUI_Manager::~CGUI_Manager() { DetachTree(m_pRoot); }
+CGUI_Manager::~CGUI_Manager() {
+  for (GuiPageSlot slot : {GUI_PAGE_HELP_CONTENTS, GUI_PAGE_HELP_PAGE, GUI_PAGE_FACTS}) {
+    CGUI_PageScrollBinding* binding = m_ScrollBindings[slot].get();
+    if (binding && m_pRoot && FindWidget(m_PageWindow[slot]) == binding->Bar() && binding->Bar()->GetListener() == binding)
+      binding->Bar()->SetListener(nullptr);
+  }
+  DetachTree(m_pRoot);
+}
+
+CGUI_TextBox* CGUI_Manager::GetOverlayCell(int32_t i) const {
+  return (i >= 0 && i < kOverlayCells) ? m_OverlayCells[i].get() : nullptr;
+}
+
+void CGUI_Manager::ShowCursorGroup() {
+  const GUIIconGroup* group = m_pIconList ? m_pIconList->GetGroup(0) : nullptr;
+  if (!group) return;
+  if (m_pDragWindow) m_pDragWindow->SetIconGroup(group);
+  if (m_pCursorWindow) m_pCursorWindow->SetIconGroup(group);
+}
+
+namespace {
+
+GUIQuad RectQuad(float x0, float y0, float x1, float y1) {
+  GUIQuad q;
+  q.v[0].x = q.v[2].x = x0;
+  q.v[1].x = q.v[3].x = x1;
+  q.v[0].y = q.v[1].y = y0;
+  q.v[2].y = q.v[3].y = y1;
+  return q;
+}
+
+}  // namespace
+
+void CGUI_Manager::AttachProject(CGUI_Project* project) {
+  if (!project) return;
+  m_pProject = project;
+  CBRG_Renderer* renderer = project->GetRenderer();
+  CGUI_TextContext& text = project->TextContext();
+  CBRG_UserShader* shader = project->GetGuiShader();
+  m_pClock = &text.Clock();
+  for (std::unique_ptr<CGUI_TextBox>& cell : m_OverlayCells) cell.reset();
+  m_pTooltipBox.reset();
+
+  // Cells of 255 x 20 in texture space 4, two columns by 25 rows, row-major.
+  for (int32_t r = 0; r < 25; ++r)
+    for (int32_t c = 0; c < 2; ++c) {
+      auto cell = std::make_unique<CGUI_TextBox>();
+      cell->Setup(renderer, RectQuad(0, 0, 254, 19));
+      const float u0 = 255.0f * c / 511.0f, u1 = (255.0f * c + 255.0f) / 511.0f;
+      const float v0 = 20.0f * r / 511.0f, v1 = (20.0f * r + 20.0f) / 511.0f;
+      const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+      cell->SetPicture(text.Space(4), nullptr);
+      cell->SetTexCoords(uv);
+      cell->SetTextContext(&text);
+      cell->SetFont(text.MainFont());
+      cell->SetFontHeight(project->GetCharSize());
+      cell->SetLeftMargin(0);
+      cell->SetCharGap(0);
+      cell->SetLineGap(0);
+      cell->SetMaxLines(1);
+      cell->SetEditable(0);
+      cell->SetCentred(1);
+      cell->SetShadow(1);
+      cell->SetTextColour(0xffffffff);
+      cell->SetId(5);
+      cell->SetVisible(0);
+      cell->SetUserShader(shader);
+      cell->SetColour(0);
+      m_OverlayCells[r * 2 + c] = std::move(cell);
+    }
+
+  m_pTooltipBox = std::make_unique<CGUI_TextBox>();
+  CGUI_TextBox* tip = m_pTooltipBox.get();
+  tip->SetId(-1);
+  tip->Setup(renderer, RectQuad(0, 0, 511, 255));
+  const float tipUv[8] = {0, 0, 1, 0, 1, 0.5f, 0, 0.5f};
+  tip->SetPicture(text.Space(5), nullptr);
+  tip->SetTexCoords(tipUv);
+  tip->SetTextContext(&text);
+  tip->SetFont(text.MainFont());
+  tip->SetFontHeight(project->GetCharSize());
+  tip->SetColour(m_InnerStripColour);
+  tip->SetEditable(0);
+  tip->SetLeftMargin(4);
+  tip->SetCharGap(0);
+  tip->SetLineGap(0);
+  tip->SetTextColour(m_TooltipTextColour);
+  tip->SetMaxLines(20);
+  tip->SetUserShader(shader);
+
+  const float edge = static_cast<float>(m_CursorSize - 1);
+  for (std::unique_ptr<CGUI_Window>* slot : {&m_pDragWindow, &m_pCursorWindow}) {
+    if (*slot) continue;
+    auto window = std::make_unique<CGUI_Window>();
+    window->Setup(renderer, RectQuad(0, 0, edge, edge));
+    window->SetUserShader(shader);
+    window->CreateLayers(4);
+    *slot = std::move(window);
+  }
+  CGUI_TextBox* caption = m_pDragWindow->GetCaptionBox();
+  caption->SetFontHeight(10);
+  caption->SetLeftMargin(3);
+  caption->SetCharGap(0);
+  caption->SetLineGap(0);
+  caption->SetFont(text.MiniFont());
+  caption->SetColour(0xff000000);
+  caption->SetEditable(0);
+  caption->SetCharLimit(1);
+  caption->SetPicture(text.Space(0), nullptr);
+  const float captionUv[8] = {0, 484.0f / 511, 11.0f / 512, 484.0f / 511, 11.0f / 512, 495.0f / 511, 0, 495.0f / 511};
+  caption->SetTexCoords(captionUv);
+  caption->SetTextContext(&text);
+
+  m_pFocusWidget = nullptr;
+  m_pHoverWidget = nullptr;
+  m_LastButtonEvent = GUI_BUTTON_LUP;
+  m_pRoot = project->GetRoot();
+  if (m_pRoot && m_pIconList) m_pRoot->SetIconList(m_pIconList);
+  AttachTree(m_pRoot);
+  ShowCursorGroup();
+
+  for (std::unique_ptr<CGUI_Panel>& strip : m_Frame) strip->Setup(renderer, GUIQuad{});
+  if (!m_pBrowseShader && renderer) m_pBrowseShader = renderer->UserShaderCache().Acquire("Browse.ush");
+}
+
+// ---- Web pages
+
+void CGUI_Manager::SetPageControl(GuiPageSlot slot, std::unique_ptr<CGUI_PageControl> page) {
+  if (slot < 0 || slot >= GUI_PAGE_COUNT) return;
+  if (m_ScrollBindings[slot] && m_pRoot && FindWidget(m_PageWindow[slot]) == m_ScrollBindings[slot]->Bar())
+    m_ScrollBindings[slot]->Bar()->SetListener(this);
+  m_ScrollBindings[slot].reset();
+  m_Pages[slot] = std::move(page);
+  BindPageScroll(slot);
+}
+
+CGUI_PageControl* CGUI_Manager::GetPageControl(GuiPageSlot slot) const {
+  return (slot >= 0 && slot < GUI_PAGE_COUNT) ? m_Pages[slot].get() : nullptr;
+}
+
+void CGUI_Manager::SetPageWindow(GuiPageSlot slot, int32_t id) {
+  m_PageWindow[slot] = id;
+  if (CGUI_Widget* widget = FindWidget(id)) {
+    widget->SetVisible(0);
+    widget->SetEnabled(0);
+  }
+  BindPageScroll(slot);
+}
+
+void CGUI_Manager::BindPageScroll(GuiPageSlot slot) {
+  auto* bar = dynamic_cast<CGUI_RangeBar*>(FindWidget(m_PageWindow[slot]));
+  if (!bar || !m_Pages[slot]) return;
+  m_ScrollBindings[slot] = std::make_unique<CGUI_PageScrollBinding>(m_Pages[slot].get(), bar);
+  bar->SetListener(m_ScrollBindings[slot].get());
+}
+
+void CGUI_Manager::SetBackdropQuad(const GUIQuad& quad) {
+  if (!m_pBackdrop) {
+    m_pBackdrop = std::make_unique<CGUI_Panel>();
+    static const float kPlain[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    m_pBackdrop->SetTexCoords(kPlain);
+    m_pBackdrop->SetColour(0xff000000);
+  }
+  m_pBackdrop->Setup(m_pProject ? m_pProject->GetRenderer() : nullptr, quad);
+}
+
+int CGUI_Manager::OfferToPages(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                               platform::LPARAM lParam) {
+  const bool press = message == platform::WM_LBUTTONDOWN || message == platform::WM_RBUTTONDOWN ||
+                     message == platform::WM_MBUTTONDOWN;
+  auto offer = [&](GuiPageSlot slot) {
+    return m_Pages[slot] && m_Pages[slot]->HandleMessage(window, message, wParam, lParam);
+  };
+  if (m_HelpPagesOpen && (offer(GUI_PAGE_HELP_CONTENTS) || offer(GUI_PAGE_HELP_PAGE))) {
+    if (press) {
+      if (m_PageWindow[GUI_PAGE_HELP_CONTENTS]) BringToFront(m_PageWindow[GUI_PAGE_HELP_CONTENTS]);
+      if (m_PageWindow[GUI_PAGE_HELP_PAGE]) BringToFront(m_PageWindow[GUI_PAGE_HELP_PAGE]);
+    }
+    return 1;
+  }
+  if (m_FactsPageOpen && offer(GUI_PAGE_FACTS)) {
+    if (press && m_PageWindow[GUI_PAGE_FACTS]) BringToFront(m_PageWindow[GUI_PAGE_FACTS]);
+    return 1;
+  }
+  return 0;
+}
+
+int CGUI_Manager::HandleLinkNotice(platform::WPARAM wParam) {
+  if (platform::HIWORD(wParam) != 2) return 0;
+  GuiPageSlot from;
+  GuiPageSlot to;
+  switch (platform::LOWORD(wParam)) {
+    case kHelpContentsLink: from = GUI_PAGE_HELP_CONTENTS, to = GUI_PAGE_HELP_PAGE; break;
+    case kHelpPageLink: from = to = GUI_PAGE_HELP_PAGE; break;
+    case kFactsLink: from = to = GUI_PAGE_FACTS; break;
+    default: return 0;
+  }
+  if (!m_Pages[from] || !m_Pages[to]) return 0;
+  const std::string address = m_Pages[from]->PendingAddress();
+  // Refused without a check, and where the check refuses the address.
+  if (address.empty() || !m_pLinkCheck || !m_pLinkCheck->Allows(from, address)) return 0;
+  m_Pages[to]->Navigate(address);
+  return 1;
+}
 
 CGUI_Panel* CGUI_Manager::GetFrameWidget(int32_t i) const { return (i >= 0 && i < 5) ? m_Frame[i].get() : nullptr; }
 
@@ -46,6 +269,7 @@ void CGUI_Manager::SetRoot(CGUI_Widget* root) {
   m_LastButtonEvent = GUI_BUTTON_LUP;
   m_pRoot = root;
   AttachTree(root);
+  ShowCursorGroup();
 }
 
 void CGUI_Manager::Reset() {
@@ -65,6 +289,12 @@ int CGUI_Manager::OnMouseMove(int32_t x, int32_t y) {
   m_CursorY = y;
   m_MouseX = x;
   m_MouseY = y;
+  if (m_pCursorWindow) m_pCursorWindow->MoveTo(x, y);
+  if (m_pDragWindow) {
+    m_pDragWindow->MoveTo(x - m_DragOffsetX, y - m_DragOffsetY);
+    m_CursorX = x + m_DragOffsetX;
+    m_CursorY = y + m_DragOffsetY;
+  }
   CGUI_Widget* found = m_pRoot ? m_pRoot->HitTest(x, y) : nullptr;
   CGUI_Widget::TrackHover(m_LastButtonEvent, x, y, found, m_pHoverWidget);
   return found ? 1 : 0;
@@ -181,8 +411,9 @@ int CGUI_Manager::TypeText(const char16_t* text, int32_t length) {
   return 1;
 }
 
-int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM,
+int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                       platform::LPARAM lParam) {
+  if (OfferToPages(window, message, wParam, lParam)) return 1;
   switch (message) {
     case platform::WM_INPUTLANGCHANGE:
       m_KeyboardCodePage = KeyboardCodePage();
@@ -204,8 +435,9 @@ int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT mess
     }
     case platform::WM_IME_CHAR:
       return 1;
+    case platform::WM_COMMAND:
+      return HandleLinkNotice(wParam);
     default:
-      // Link notices of the web pages are refused until the page controls exist.
       return 0;
   }
 }
@@ -220,8 +452,34 @@ void CGUI_Manager::Render() {
     if (m_pClock) m_pClock->Raise();
   }
   m_pRoot->Draw(nullptr);
+  for (std::unique_ptr<CGUI_TextBox>& cell : m_OverlayCells)
+    if (cell) cell->Draw(nullptr);
   RenderTooltip();
+  if (m_HelpPagesOpen) {
+    RenderPage(GUI_PAGE_HELP_CONTENTS);
+    RenderPage(GUI_PAGE_HELP_PAGE);
+  }
+  if (m_FactsPageOpen) RenderPage(GUI_PAGE_FACTS);
+  if (m_pDragWindow) m_pDragWindow->Draw(nullptr);
+  if (m_pCursorWindow) m_pCursorWindow->Draw(m_pBrowseShader);
   if (m_pClock) m_pClock->Lower();
+}
+
+void CGUI_Manager::RenderPage(GuiPageSlot slot) {
+  CGUI_PageControl* page = m_Pages[slot].get();
+  if (!page) return;
+  page->Refresh();
+  if (m_pBackdrop && m_pBackdrop->GetRenderer())
+    m_pBackdrop->Draw(m_pProject ? m_pProject->GetGuiShader() : nullptr);
+  const int32_t height = page->TakeFinishedPageHeight();
+  if (height > 0) {
+    if (auto* bar = dynamic_cast<CGUI_RangeBar*>(FindWidget(m_PageWindow[slot]))) {
+      bar->SetMin(0, 0);
+      bar->SetMax(std::max(height - kPageViewHeight, 0), 0);
+      bar->SetPos(0, 0);
+    }
+  }
+  if (CGUI_Widget* window = FindWidget(m_PageWindow[slot])) window->Draw(nullptr);
 }
 
 void CGUI_Manager::RenderTooltip() {
@@ -242,12 +500,7 @@ void CGUI_Manager::RenderTooltip() {
   auto place = [&](int i, float x0, float y0, float x1, float y1) {
     CGUI_Panel* strip = m_Frame[i].get();
     if (!strip->GetRenderer()) strip->Setup(box->GetRenderer(), GUIQuad{});
-    GUIQuad q;
-    q.v[0].x = q.v[2].x = x0;
-    q.v[1].x = q.v[3].x = x1;
-    q.v[0].y = q.v[1].y = y0;
-    q.v[2].y = q.v[3].y = y1;
-    strip->SetScreenQuad(q);
+    strip->SetScreenQuad(RectQuad(x0, y0, x1, y1));
     strip->Draw(nullptr);
   };
   if (m_FrameOn) {

@@ -8,15 +8,28 @@
 #include <memory>
 
 #include "gui/GuiTypes.h"
+#include "gui/PageControl.h"
 #include "platform/window/Window.h"
 
 class CGUI_Widget;
 class CGUI_TextBox;
 class CGUI_Panel;
 class CGUI_Clock;
+class CGUI_Window;
+class CGUI_Project;
+class CGUI_IconList;
+class CBRG_UserShader;
+class CGUI_PageScrollBinding;
 
 class CGUI_Manager {
  public:
+  static constexpr int32_t kOverlayCells = 50;
+  static constexpr int32_t kPageViewHeight = 512;
+  // Link notices of the web pages (WM_COMMAND, notification 2).
+  static constexpr uint16_t kHelpContentsLink = 1005;
+  static constexpr uint16_t kHelpPageLink = 1006;
+  static constexpr uint16_t kFactsLink = 1007;
+
   CGUI_Manager();
   // Detaches the tree (listener and tooltip fields) so no widget writes into a freed manager.
   virtual ~CGUI_Manager();
@@ -30,8 +43,36 @@ class CGUI_Manager {
   // is ignored by the run-time.
   virtual int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   // Keeps the root; focus and hover cleared; the tree gets this listener, the tooltip fields
-  // and the tooltip box.
+  // and the tooltip box; the drag and cursor windows show the icon list's cursor group.
   virtual void SetRoot(CGUI_Widget* root);
+  // Builds the manager's own widgets on the project's renderer, fonts and texture spaces (50
+  // overlay cells, the tooltip box, the drag and cursor windows), attaches the project's tree
+  // and takes its clock; loads "Browse.ush". The project outlives the attachment.
+  void AttachProject(CGUI_Project* project);
+  // Given to the tree on attach; group 0 is the cursor group.
+  void SetIconList(CGUI_IconList* icons) { m_pIconList = icons; }
+  CGUI_Project* GetProject() const { return m_pProject; }
+  CGUI_TextBox* GetOverlayCell(int32_t i) const;
+  CGUI_Window* GetDragWindow() const { return m_pDragWindow.get(); }
+  CGUI_Window* GetCursorWindow() const { return m_pCursorWindow.get(); }
+  CBRG_UserShader* GetBrowseShader() const { return m_pBrowseShader; }
+
+  // ---- Embedded web pages (owned); the window ids name their scroll bars
+  void SetPageControl(GuiPageSlot slot, std::unique_ptr<CGUI_PageControl> page);
+  CGUI_PageControl* GetPageControl(GuiPageSlot slot) const;
+  // Without a check every link notice is refused.
+  void SetLinkCheck(const CGUI_LinkCheck* check) { m_pLinkCheck = check; }
+  // Store the id, then hide and disable the widget.
+  void SetHelpTocWindow(int32_t id) { SetPageWindow(GUI_PAGE_HELP_CONTENTS, id); }
+  void SetHelpPageWindow(int32_t id) { SetPageWindow(GUI_PAGE_HELP_PAGE, id); }
+  void SetFactsWindow(int32_t id) { SetPageWindow(GUI_PAGE_FACTS, id); }
+  int32_t GetPageWindow(GuiPageSlot slot) const { return m_PageWindow[slot]; }
+  void SetHelpPagesOpen(int flag) { m_HelpPagesOpen = flag; }
+  void SetFactsPageOpen(int flag) { m_FactsPageOpen = flag; }
+  int IsHelpPagesOpen() const { return m_HelpPagesOpen; }
+  int IsFactsPageOpen() const { return m_FactsPageOpen; }
+  // The opaque black quad behind the help and facts pages.
+  void SetBackdropQuad(const GUIQuad& quad);
   // Mouse buttons in screen pixels; 1 when a widget lies under the point.
   virtual int OnLButtonDown(int32_t x, int32_t y);
   virtual int OnLButtonUp(int32_t x, int32_t y);
@@ -85,8 +126,6 @@ class CGUI_Manager {
     m_DragOffsetX = x;
     m_DragOffsetY = y;
   }
-  // The clock whose tick gates text rendering (the attached project's).
-  void SetClock(CGUI_Clock* clock) { m_pClock = clock; }
   CGUI_Panel* GetFrameWidget(int32_t i) const;
 
   // ---- Tooltip fields the widgets reach through pointers
@@ -99,6 +138,12 @@ class CGUI_Manager {
   int Release(int32_t buttonEvent, void (CGUI_Widget::*input)(int32_t, int32_t), int32_t x, int32_t y);
   void AttachTree(CGUI_Widget* root);
   void DetachTree(CGUI_Widget* root);
+  void ShowCursorGroup();
+  void SetPageWindow(GuiPageSlot slot, int32_t id);
+  void BindPageScroll(GuiPageSlot slot);
+  int OfferToPages(platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+  int HandleLinkNotice(platform::WPARAM wParam);
+  void RenderPage(GuiPageSlot slot);
 
   int32_t m_LastButtonEvent = GUI_BUTTON_LUP;
   CGUI_Widget* m_pRoot = nullptr;
@@ -125,6 +170,20 @@ class CGUI_Manager {
   uint32_t m_TooltipTextColour = 0xff111111;
   uint32_t m_InnerStripColour = 0xffffffff;
   uint32_t m_FrameColour = 0xff000000;
+  CGUI_Project* m_pProject = nullptr;
+  CGUI_IconList* m_pIconList = nullptr;
+  std::unique_ptr<CGUI_TextBox> m_OverlayCells[kOverlayCells];
+  std::unique_ptr<CGUI_Window> m_pDragWindow;
+  std::unique_ptr<CGUI_Window> m_pCursorWindow;
+  int32_t m_CursorSize = 32;
+  CBRG_UserShader* m_pBrowseShader = nullptr;
+  std::unique_ptr<CGUI_PageControl> m_Pages[GUI_PAGE_COUNT];
+  std::unique_ptr<CGUI_PageScrollBinding> m_ScrollBindings[GUI_PAGE_COUNT];
+  int32_t m_PageWindow[GUI_PAGE_COUNT] = {};
+  const CGUI_LinkCheck* m_pLinkCheck = nullptr;
+  int32_t m_HelpPagesOpen = 0;
+  int32_t m_FactsPageOpen = 0;
+  std::unique_ptr<CGUI_Panel> m_pBackdrop;
 
  private:
   void DeliverChar(char16_t unit);

@@ -1,5 +1,6 @@
 // CPU time to queue and draw a screen of 200 widgets (windows with layers, buttons, scroll
-// bars, sliders and progress bars) on the recording device, and to route one mouse move.
+// bars, sliders and progress bars) on the recording device, and to route one mouse move; to
+// load and attach a written 1,200-widget project, and to Render it with 50 name tags shown.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,11 +11,14 @@
 #include "engine/core/FileSystem.h"
 #include "gui/Button.h"
 #include "gui/Manager.h"
+#include "gui/Project.h"
+#include "gui/TextBox.h"
 #include "gui/ProgressBar.h"
 #include "gui/RangeBar.h"
 #include "gui/Window.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
+#include "tools/writers/DataWriters.h"
 
 namespace {
 
@@ -147,6 +151,65 @@ void BM_RouteMouseMove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RouteMouseMove);
+
+// 1,200 widgets of every kind in groups of twelve.
+std::vector<uint8_t> BigProject() {
+  hx::data::UiProject p;
+  p.records.push_back(hx::data::UiRecord::Tag(100));
+  static const uint32_t kTags[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13};
+  for (int i = 0; i < 100; ++i) {
+    for (int k = 0; k < 12; ++k) {
+      hx::data::UiRecord r = hx::data::UiRecord::Tag(kTags[k]);
+      r.header.id = i * 12 + k + 1;
+      const float x = static_cast<float>((i % 10) * 80 + k * 6), y = static_cast<float>((i / 10) * 60);
+      r.header.Rect(x, y, x + 40, y + 30);
+      r.textHeader = r.header;
+      r.layers = 2;
+      r.scrollBar = 2;
+      p.records.push_back(r);
+      if (k == 0) p.records.push_back(hx::data::UiRecord::Tag(100));
+    }
+    p.records.push_back(hx::data::UiRecord::Tag(101));
+  }
+  return hx::data::WriteUiProject(p);
+}
+
+void BM_LoadAndAttachProject(benchmark::State& state) {
+  Screen screen;
+  const std::vector<uint8_t> bytes = BigProject();
+  CGUI_Project project;
+  for (auto _ : state) {
+    screen.manager.Reset();
+    project.LoadFromMemory(bytes.data(), bytes.size(), &screen.renderer, nullptr, 0);
+    screen.manager.AttachProject(&project);
+  }
+  screen.manager.Reset();
+}
+BENCHMARK(BM_LoadAndAttachProject)->Unit(benchmark::kMillisecond);
+
+void BM_RenderProjectWithNameTags(benchmark::State& state) {
+  Screen screen;
+  const std::vector<uint8_t> bytes = BigProject();
+  CGUI_Project project;
+  project.LoadFromMemory(bytes.data(), bytes.size(), &screen.renderer, nullptr, 0);
+  screen.manager.Reset();
+  screen.manager.AttachProject(&project);
+  screen.manager.SetTickInterval(0);
+  for (int32_t i = 0; i < CGUI_Manager::kOverlayCells; ++i) {
+    CGUI_TextBox* tag = screen.manager.GetOverlayCell(i);
+    tag->InsertText(u"Name Tag", 8, 0);
+    tag->SetVisible(1);
+  }
+  for (auto _ : state) {
+    screen.d3d->LastDevice()->ClearDraws();
+    screen.renderer.BeginFrame(0, 0);
+    screen.manager.Render();
+    screen.renderer.EndFrame(0.0f);
+  }
+  state.counters["draws"] = static_cast<double>(screen.d3d->LastDevice()->Draws().size());
+  screen.manager.Reset();
+}
+BENCHMARK(BM_RenderProjectWithNameTags)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

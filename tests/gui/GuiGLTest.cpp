@@ -9,6 +9,8 @@
 
 #include "gui/Button.h"
 #include "gui/Panel.h"
+#include "gui/Project.h"
+#include "tools/writers/DataWriters.h"
 #include "gui/ProgressBar.h"
 #include "gui/RangeBar.h"
 #include "gui/TextArea.h"
@@ -250,6 +252,89 @@ TEST_F(GuiGLTest, UnlockingARectangleUploadsOnlyThatRectangle) {
   Expect(pixels, 10, 10, kRed);
   Expect(pixels, 50, 50, kGreen);
   texture->Release();
+}
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+// A written project attached to a manager and drawn by Render: the picture-list panel, a
+// text area's text, the tooltip with its frame and the cursor window.
+TEST_F(GuiGLTest, WrittenProjectDrawsThroughTheManager) {
+  TestClock clock(50000);
+  dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
+  dir.Write("Browse.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
+  CBRG_UserShader* shader = renderer.UserShaderCache().Acquire("gui.ush");
+  ASSERT_NE(shader, nullptr);
+  hx::data::UiProject p;
+  p.list1 = {"strip.tga"};
+  hx::data::UiRecord panel = hx::data::UiRecord::Tag(0);
+  panel.header.id = 1;
+  panel.header.source = 0;
+  panel.header.Rect(2, 2, 29, 19);
+  Texel(0, panel.uv);
+  hx::data::UiRecord area = hx::data::UiRecord::Tag(10);
+  area.header.id = 2;
+  area.header.Rect(2, 22, 61, 41);
+  area.header.colour = 0xff000080;
+  area.textHeader = area.header;
+  area.textHeader.source = 3;
+  area.textHeader.picture = 1;
+  const float areaUv[8] = {0, 0, 59 / 511.0f, 0, 59 / 511.0f, 19 / 511.0f, 0, 19 / 511.0f};
+  std::copy(areaUv, areaUv + 8, area.text.uv);
+  area.text.maxLines = 5;
+  p.records = {hx::data::UiRecord::Tag(100), panel, area};
+  const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
+  dir.Write("ui.bin", bytes.data(), bytes.size());
+
+  CGUI_Project project;
+  ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+  auto* text = dynamic_cast<CGUI_TextArea*>(project.GetRoot()->FindById(2));
+  ASSERT_NE(text, nullptr);
+  text->InsertText(u"HHHH HHHH", 9, 0);
+  project.GetRoot()->FindById(1)->SetTooltip(u"HH", 2);
+  {
+    RecordingListener manager;
+    manager.AttachProject(&project);
+    ASSERT_NE(manager.GetBrowseShader(), nullptr);
+    manager.SetCursorOffset(0, 0);
+    manager.OnMouseMove(6, 6);
+    clock.Advance(2000);
+    auto frame = [&] {
+      renderer.BeginFrame(0xff404040, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+      manager.Render();
+      renderer.EndFrame(0.0f);
+      return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+    };
+    frame();  // the panel's tooltip step takes the box
+    ASSERT_EQ(manager.GetTooltipOwner(), project.GetRoot()->FindById(1));
+    // The cursor window (untextured, white) is moved away from the panel's probe point.
+    manager.GetCursorWindow()->MoveTo(40, 44);
+    manager.GetDragWindow()->SetVisible(0);
+    const std::vector<D3DCOLOR> pixels = frame();
+    Expect(pixels, 25, 4, kRed);          // list-1 picture texel 0
+    Expect(pixels, 50, 55, 0xff000000);  // the cursor window (no picture: black) over the grey
+    Expect(pixels, 62, 62, 0xff404040);
+    int textWhite = 0;
+    for (int y = 22; y <= 41; ++y)
+      for (int x = 2; x <= 61; ++x)
+        textWhite += platform::gfx::test::ColorDistance(pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000, kWhite) <= 20;
+    EXPECT_GT(textWhite, 20);
+    // The tooltip box and its frame: strip 1 above the box is drawn, the box shows its text.
+    int32_t bx = 0, by = 0, bw = 0, bh = 0;
+    manager.GetTooltipBox()->GetRect(&bx, &by, &bw, &bh);
+    ASSERT_GE(by, 2);
+    ASSERT_LE(bx + 4, 63);
+    Expect(pixels, bx + 1, by - 1, 0xff000000);
+    int tipWhite = 0;
+    for (int y = by; y < std::min(by + bh, 64); ++y)
+      for (int x = bx; x < std::min(bx + bw, 64); ++x)
+        tipWhite += (pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000) != 0xff404040;
+    EXPECT_GT(tipWhite, 10);
+  }
+  renderer.UserShaderCache().Release(shader);
 }
 
 }  // namespace

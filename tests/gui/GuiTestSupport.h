@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "gui/GuiTypes.h"
 #include "gui/Manager.h"
 #include "gui/Widget.h"
@@ -66,7 +67,21 @@ class RecordingListener : public CGUI_Manager {
   }
   // The tooltip box the manager keeps (normally made when a project is attached).
   void MakeTooltipBox(CBRG_Renderer* renderer, const GUIQuad& quad);
+  // The clock an attached project would give.
+  void UseClock(CGUI_Clock* clock) { m_pClock = clock; }
   std::vector<GuiEventRecord> events;
+};
+
+// A log sink keeping every line.
+class LineSink : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  bool Contains(const std::string& part) const {
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
 };
 
 // A settable millisecond tick for the whole test.

@@ -15,17 +15,6 @@
 namespace hx::test {
 namespace {
 
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
-
 class IconListTest : public GuiFixture {
  protected:
   void SetUp() override {

@@ -305,7 +305,7 @@ TEST_F(ManagerRenderTest, DirtyTextRendersOnlyOnTicks) {
   CGUI_TextBox* raw = static_cast<CGUI_TextBox*>(root.AddChild(std::move(box)));
   RecordingListener listener;
   listener.SetRoot(&root);
-  listener.SetClock(&context.Clock());
+  listener.UseClock(&context.Clock());
   listener.SetTickInterval(50);
   listener.Render();  // first tick
   raw->InsertText(u"a", 1, 0);

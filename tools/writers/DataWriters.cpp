@@ -241,4 +241,126 @@ std::vector<uint8_t> WriteBrgp(const BrgpFile& file) {
   return out.TakeVector();
 }
 
+
+// ---- UI project files
+
+void UiHeader::Rect(float x0, float y0, float x1, float y1) {
+  const float xy[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  for (int i = 0; i < 4; ++i) {
+    corners[i][0] = xy[i][0];
+    corners[i][1] = xy[i][1];
+    corners[i][2] = 0.0f;
+  }
+}
+
+namespace {
+
+void WriteUv(platform::ByteWriter& w, const float uv[8]) {
+  for (int i = 0; i < 8; ++i) w.F32(uv[i]);
+}
+
+void WriteUiHeader(platform::ByteWriter& w, const UiHeader& h) {
+  for (const auto& c : h.corners)
+    for (float v : c) w.F32(v);
+  w.FixedString(h.name.c_str(), 50);
+  w.U32(h.anchors);
+  w.I32(h.id);
+  w.U32(h.colour);
+  w.U32(h.enabled);
+  w.U32(h.group);
+  w.U32(h.picture);
+  w.I32(h.source);
+  w.U32(h.visible);
+}
+
+void WriteUiText(platform::ByteWriter& w, const UiTextFields& t, uint32_t format, bool flagsWord) {
+  w.U32(t.editable);
+  WriteUv(w, t.uv);
+  w.U32(t.caretColour);
+  w.U32(t.highlightColour);
+  w.U32(t.textColour);
+  w.I32(t.leftMargin);
+  w.I32(t.charGap);
+  w.I32(t.lineGap);
+  w.U32(t.password);
+  w.I32(t.charLimit);
+  w.I32(t.maxLines);
+  w.I32(t.hoverMode);
+  if (flagsWord && format > 2) w.U32(t.flags);
+  if (format != 1) w.U32(t.centred);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteUiProject(const UiProject& p) {
+  platform::ByteWriter w;
+  w.U32(0);
+  w.U32(p.format);
+  if (p.format == 5) w.U32(p.version);
+  for (const auto* list : {&p.list1, &p.list2}) {
+    w.U32(static_cast<uint32_t>(list->size()));
+    for (const std::string& name : *list) w.FixedString(name.c_str(), 50);
+  }
+  for (const UiStyle& s : p.styles) {
+    w.U32(s.colour);
+    WriteUv(w, s.uv);
+    w.U32(s.picture);
+    w.U32(0);
+  }
+  for (const UiRecord& r : p.records) {
+    w.U32(r.tag);
+    if (r.tag > 13 || r.tag == 9) continue;
+    WriteUiHeader(w, r.header);
+    switch (r.tag) {
+      case 0: WriteUv(w, r.uv); break;
+      case 1:
+      case 2:
+        WriteUv(w, r.uv);
+        WriteUv(w, r.uv2);
+        break;
+      case 6:
+      case 7:
+        WriteUv(w, r.uv);
+        w.U32(r.fillColour);
+        if (r.tag == 7 && p.format > 3) {
+          WriteUv(w, r.uv2);
+          w.U32(r.fillPicture);
+          w.I32(r.fillSource);
+        }
+        break;
+      case 8: WriteUiText(w, r.text, p.format, true); break;
+      case 10:
+        WriteUiHeader(w, r.textHeader);
+        WriteUiText(w, r.text, p.format, false);
+        w.U32(r.scrollBar);
+        break;
+      case 13:
+        WriteUv(w, r.uv);
+        w.U32(r.outlineColour);
+        w.I32(r.layers);
+        w.I32(r.captionSpace);
+        WriteUv(w, r.uv2);
+        break;
+      default: break;
+    }
+  }
+  return w.TakeVector();
+}
+
+std::string WritePictureList(const std::vector<std::string>& names) {
+  std::string text = std::to_string(names.size()) + "\n";
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
+std::string WriteFontList(const std::vector<UiFontEntry>& entries) {
+  std::string text;
+  for (const UiFontEntry& e : entries) {
+    text += std::to_string(e.id) + " " + std::to_string(e.name.size());
+    if (!e.name.empty()) text += " " + e.name;
+    text += "\n";
+  }
+  return text;
+}
+
 }  // namespace hx::data

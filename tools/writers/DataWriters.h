@@ -200,4 +200,86 @@ struct BrgpFile {
 };
 std::vector<uint8_t> WriteBrgp(const BrgpFile& file);
 
+
+// ---- UI project files, picture lists and font lists ------------------------------------------
+
+struct UiTextFields {
+  uint32_t editable = 0;
+  float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  uint32_t caretColour = 0xffffffff;
+  uint32_t highlightColour = 0xffffffff;
+  uint32_t textColour = 0xffffffff;
+  int32_t leftMargin = 1;
+  int32_t charGap = 0;
+  int32_t lineGap = 1;
+  uint32_t password = 0;
+  int32_t charLimit = -1;
+  int32_t maxLines = 1;
+  int32_t hoverMode = 2;
+  uint32_t flags = 0;
+  uint32_t centred = 0;
+};
+
+struct UiHeader {
+  float corners[4][3] = {};  // top-left, top-right, bottom-left, bottom-right
+  std::string name;
+  uint32_t anchors = 0;
+  int32_t id = 0;
+  uint32_t colour = 0xffffffff;
+  uint32_t enabled = 1;
+  uint32_t group = 0;
+  uint32_t picture = 0;
+  int32_t source = -1;  // 0 list 1, 2 list 2, 3 texture space
+  uint32_t visible = 1;
+  // Corners of the rectangle (x0, y0) to (x1, y1).
+  void Rect(float x0, float y0, float x1, float y1);
+};
+
+// One record: a widget (tag 0-8, 10-13) with the fields its tag reads, or a bare tag
+// (100 open, 101 close, any other skipped).
+struct UiRecord {
+  uint32_t tag = 0;
+  UiHeader header;
+  float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};   // panel, button normal, progress bars, window
+  float uv2[8] = {0, 0, 1, 0, 1, 1, 0, 1};  // pressed/checked, progress fill, window caption
+  uint32_t fillColour = 0xffffffff;
+  uint32_t fillPicture = 0;
+  int32_t fillSource = -1;
+  UiTextFields text;
+  UiHeader textHeader;  // text area: the text part
+  uint32_t scrollBar = 0;
+  uint32_t outlineColour = 0xffffffff;
+  int32_t layers = 0;
+  int32_t captionSpace = -1;
+  static UiRecord Tag(uint32_t tag) {
+    UiRecord r;
+    r.tag = tag;
+    return r;
+  }
+};
+
+struct UiStyle {
+  uint32_t colour = 0xffffffff;
+  float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  uint32_t picture = 0;
+};
+
+struct UiProject {
+  uint32_t format = 5;
+  uint32_t version = 1;
+  std::vector<std::string> list1;
+  std::vector<std::string> list2;
+  UiStyle styles[20];
+  std::vector<UiRecord> records;
+};
+std::vector<uint8_t> WriteUiProject(const UiProject& project);
+// "%d\n" count then one name a line.
+std::string WritePictureList(const std::vector<std::string>& names);
+struct UiFontEntry {
+  uint32_t id = 0;
+  std::string name;
+};
+// "id length name\n" per entry ("id 0\n" for an empty name).
+std::string WriteFontList(const std::vector<UiFontEntry>& entries);
+
 }  // namespace hx::data
