@@ -212,7 +212,11 @@ void CGUI_Webform::Go(const char* address) {
     // A page read at once is complete already; its file is not needed any more.
     if (m_NavigationCompleted) DeleteWaitingFile();
   }
-  if (m_NavigationCompleted) Post(kNoticeComplete);
+  if (m_NavigationCompleted) {
+    // A local page completes inside the call; the manager still sizes its scroll bar from it.
+    m_NoticePosted = 1;
+    Post(kNoticeComplete);
+  }
   m_StateFlags &= ~4u;
 }
 

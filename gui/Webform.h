@@ -70,6 +70,13 @@ class CGUI_Webform {
   int GetNavigationCompleted() const { return m_NavigationCompleted; }
   int GetRedrawNeeded() const { return m_RedrawNeeded; }
   int HasFocus() const { return m_HasFocus; }
+  // The pane takes or gives back the keyboard focus.
+  void SetFocused(int flag) { m_HasFocus = flag ? 1 : 0; }
+  void GetRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
+    *x = m_X, *y = m_Y, *width = m_Width, *height = m_Height;
+  }
+  // The address of the page shown (file:// for local pages).
+  const std::string& GetPageAddress() const { return m_PageBase; }
   int32_t GetScrollX() const { return m_ScrollX; }
   int32_t GetScrollY() const { return m_ScrollY; }
   TextureRecord* GetTexture() const { return m_pTexture; }
