@@ -1,7 +1,7 @@
 // Fetches one page over HTTP(S) through libcurl on a worker thread, so the frame loop never
 // waits: a connect and a total time-out, a size cap, no other schemes (also on redirects).
 // Start, Poll and Cancel are called from one thread; Cancel (and the destructor) stop a
-// transfer in flight and wait for the worker.
+// transfer in flight within a few tens of milliseconds and wait for the worker.
 #pragma once
 
 #include <atomic>

@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FactsLinkTest,
                                            FactsLinkCase{"file:///ingamefacts/a.php", false},
                                            FactsLinkCase{"http://game.example/ingamefacts/../admin.php", false},
                                            FactsLinkCase{"http://game.example/ingamefacts/%2E%2E/admin", false},
+                                           FactsLinkCase{"http://game.example@evil/ingamefacts/a.php", false},
                                            FactsLinkCase{"http://game.example/INGAMEFACTS/a.php", false}));
 
 struct FactsAddressCase {

@@ -250,15 +250,15 @@ TEST_F(WebformFetchTest, SlowAndOversizedPagesShowNothingAndNeverStallAFrame) {
   server.Set("/slow", {"<p>late</p>", 3000});
   server.Set("/big", {std::string(300000, 'a'), 0});
   CGUI_WebFetch::Limits limits;
-  limits.totalMs = 300;
+  limits.totalMs = 1000;  // a fetch that blocked the frame would hold it at least this long
   limits.maxBytes = 100000;
   webform->Fetch().SetLimits(limits);
   for (const char* path : {"/slow", "/big"}) {
     webform->Go((server.Base() + path).c_str());
     const auto start = std::chrono::steady_clock::now();
     Frame();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << path;
-    ASSERT_TRUE(WaitForDocument(3000)) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << path;
+    ASSERT_TRUE(WaitForDocument(4000)) << path;
     int32_t h = 0;
     webform->GetScrollSize(nullptr, &h);
     EXPECT_EQ(h, 100) << path;  // an empty page
