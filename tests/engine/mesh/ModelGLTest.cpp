@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/mesh/Model.h"
+#include "engine/mesh/AnimModel.h"
+#include "engine/mesh/Skeleton.h"
+#include "tools/hxdata/Description.h"
 #include "platform/gfx/GLDevice.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/common/ModelFiles.h"
@@ -119,6 +121,62 @@ TEST_F(ModelGLTest, ASkinnedQuadMovesWithItsBone) {
   pixels = Draw(model);
   ExpectColour(pixels, 40, 32, kBackground);
   ExpectColour(pixels, 24, 32, kRed);
+}
+
+// The arm example: the elbow (bone 1, at x 1) turns a quarter about z over clip "raise"; a bar
+// from x 1 to 2 follows it. At depth 3 one unit is 32 / 3 pixels.
+TEST_F(ModelGLTest, ASkinnedArmLiesWhereThePosePutsIt) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(hx::data::BuildFromDescription(
+      "brga 103\nbone shoulder -1 0 0 0\nbone elbow 0 1 0 0\nclip raise 31 33\nturn 1 z 90\nclip rest 2 500\n",
+      &bytes, &error))
+      << error;
+  CBRG_Skeleton skeleton;
+  ASSERT_EQ(skeleton.ReadAnimation(bytes.data(), bytes.size(), 0, 1), S_OK);
+  hx::data::BrmModel file = QuadAt(1.0f);
+  auto& mesh = file.meshes[0];
+  for (auto& v : mesh.vertices) {
+    v.position[1] = v.position[1] * 0.5f;  // a bar 1 long and 0.5 high
+    v.position[2] = 3.0f;
+  }
+  mesh.palette = {1};
+  hx::data::BrmInfluence influence;
+  influence.weights[0] = 1.0f;
+  mesh.influences.assign(4, influence);
+  file.materials[0] = hx::test::TexturedMaterial({"red.tga"});
+  file.materials[0].sets[0].stageShader = 1;
+  file.setCount = 1;
+  CBRG_AnimModel model;
+  const std::vector<uint8_t> image = hx::data::WriteBrm(file);
+  model.SetRenderer(&renderer);
+  ASSERT_EQ(model.Read(image.data(), image.size(), 1), S_OK);
+  model.SetSkeleton(&skeleton);
+  const auto screen = [](float x, float y) { return std::pair<int, int>(32 + static_cast<int>(x * 32.0f / 3.0f), 32 - static_cast<int>(y * 32.0f / 3.0f)); };
+  const auto expect = [&](float x, float y, D3DCOLOR colour, const std::vector<D3DCOLOR>& pixels) {
+    const auto [px, py] = screen(x, y);
+    ExpectColour(pixels, px, py, colour);
+  };
+
+  ASSERT_EQ(model.PlayAnimation(0, 0.0f, 0), S_OK);
+  model.EvaluatePose(0.0f, CBRG_Matrix(), 1, 0);
+  std::vector<D3DCOLOR> pixels = Draw(model);
+  expect(1.6f, 0.0f, kRed, pixels);
+  expect(1.1f, 0.6f, kBackground, pixels);
+
+  // The end: a quarter turn about z, which takes +x to -y in this left-handed frame.
+  model.EvaluatePose(1.0f, CBRG_Matrix(), 1, 0);
+  pixels = Draw(model);
+  expect(1.6f, 0.0f, kBackground, pixels);
+  expect(1.0f, -0.6f, kRed, pixels);
+
+  // Halfway through a one-second cross-fade from "rest" to the end of "raise": an eighth turn.
+  model.BlendAnimations(1, 0, 0.0f, 1.0f, 0.0f, 0.99f, 0);
+  model.EvaluatePose(0.5f, CBRG_Matrix(), 1, 0);
+  pixels = Draw(model);
+  expect(1.5f, -0.5f, kRed, pixels);
+  expect(1.6f, 0.0f, kBackground, pixels);
+  expect(1.0f, -0.7f, kBackground, pixels);
 }
 
 }  // namespace
