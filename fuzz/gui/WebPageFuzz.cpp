@@ -7,6 +7,9 @@
 #include "gui/WebPage.h"
 #include "platform/text/Text.h"
 
+// fontconfig keeps a block of its configuration parse unreachable for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   const std::string html(reinterpret_cast<const char*>(data), size);
