@@ -14,6 +14,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev libjpeg-dev
   sox libsox-fmt-base xvfb xauth
   libenet-dev
+  liblitehtml-dev libcurl4-openssl-dev
   python3 binutils
 )
 
