@@ -12,11 +12,12 @@
 #include "client/core/EntityTables.h"
 #include "engine/core/FileSystem.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/EntityTableWriter.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace {
 
 using namespace hx::test;
+using namespace hx::data;
 
 class StringTableTest : public ::testing::Test {
  protected:
