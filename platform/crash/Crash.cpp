@@ -310,6 +310,8 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* uc) {
     l.Text("Guarded at: ").Text(place->Text()).Char(' ').Text(place->File()).Char('(');
     l.Dec(static_cast<uint64_t>(place->Line() < 0 ? 0 : place->Line())).Text(")\r\n");
     Emit(fd, l);
+    FormatGuardedReport(l, code, *place);
+    Emit(fd, l);
   }
   WriteRegisters(fd, l, mc);
   WalkFrames(fd, l, pc, static_cast<uint64_t>(mc.gregs[REG_RBP]), sp);
@@ -450,6 +452,20 @@ std::string GEN_EXCEPTION::ProgramReportName(const char* executablePath) {
 
 CrashPlace::CrashPlace(const char* text, const char* file, int line)
     : m_text(text), m_file(file), m_line(line), m_outer(t_innermost) {
+  t_innermost = this;
+}
+
+CrashPlace::CrashPlace(const char* format, uint32_t entityId, const char* file, int line)
+    : m_text(m_own), m_file(file), m_line(line), m_outer(t_innermost) {
+  CrashLine text(m_own, sizeof m_own);
+  for (const char* c = format; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] == 'u') {
+      text.Dec(entityId);
+      ++c;
+    } else {
+      text.Char(*c);
+    }
+  }
   t_innermost = this;
 }
 

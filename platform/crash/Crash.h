@@ -90,7 +90,11 @@ void FormatAscTime(int64_t seconds, char* out, size_t capacity);
 class CrashPlace {
  public:
   CrashPlace(const char* text, const char* file, int line);
+  // A place whose text is `format` with its one "%u" replaced by `entityId`, kept in the
+  // record and cut to kMaxPlaceText - 1 characters.
+  CrashPlace(const char* format, uint32_t entityId, const char* file, int line);
   ~CrashPlace();
+  static constexpr size_t kMaxPlaceText = 96;
   CrashPlace(const CrashPlace&) = delete;
   CrashPlace& operator=(const CrashPlace&) = delete;
 
@@ -105,7 +109,16 @@ class CrashPlace {
   const char* m_file;
   int m_line;
   CrashPlace* m_outer;
+  char m_own[kMaxPlaceText] = {};
 };
+
+// Windows status name of an exception code ("STATUS_ACCESS_VIOLATION"), "Unknown Exception"
+// for any other code. A constant table; signal-safe.
+const char* ExceptionCodeName(uint32_t code);
+
+// The guarded-call report line for a code and a place, signal-safe:
+// "ERROR::Exception detected type =<hex> (<name>) at <file>(<line>)\n\t... at <place text>\n".
+void FormatGuardedReport(CrashLine& line, uint32_t code, const CrashPlace& place);
 
 // Runs f with a place record naming text at the caller's file and line.
 template <class F>

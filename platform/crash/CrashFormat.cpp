@@ -174,6 +174,69 @@ const char* GEN_EXCEPTION::ExceptionName(uint32_t code) {
   return nullptr;
 }
 
+namespace {
+
+constexpr CodeName kStatusNames[] = {
+    {0x00000000u, "STATUS_WAIT_0"},
+    {0x00000080u, "STATUS_ABANDONED_WAIT_0"},
+    {0x000000C0u, "STATUS_USER_APC"},
+    {0x00000102u, "STATUS_TIMEOUT"},
+    {0x00000103u, "STATUS_PENDING"},
+    {0x40000005u, "STATUS_SEGMENT_NOTIFICATION"},
+    {0x80000001u, "STATUS_GUARD_PAGE_VIOLATION"},
+    {0x80000002u, "STATUS_DATATYPE_MISALIGNMENT"},
+    {0x80000003u, "STATUS_BREAKPOINT"},
+    {0x80000004u, "STATUS_SINGLE_STEP"},
+    {0xC0000005u, "STATUS_ACCESS_VIOLATION"},
+    {0xC0000006u, "STATUS_IN_PAGE_ERROR"},
+    {0xC0000008u, "STATUS_INVALID_HANDLE"},
+    {0xC0000017u, "STATUS_NO_MEMORY"},
+    {0xC000001Du, "STATUS_ILLEGAL_INSTRUCTION"},
+    {0xC0000025u, "STATUS_NONCONTINUABLE_EXCEPTION"},
+    {0xC0000026u, "STATUS_INVALID_DISPOSITION"},
+    {0xC000008Cu, "STATUS_ARRAY_BOUNDS_EXCEEDED"},
+    {0xC000008Du, "STATUS_FLOAT_DENORMAL_OPERAND"},
+    {0xC000008Eu, "STATUS_FLOAT_DIVIDE_BY_ZERO"},
+    {0xC000008Fu, "STATUS_FLOAT_INEXACT_RESULT"},
+    {0xC0000090u, "STATUS_FLOAT_INVALID_OPERATION"},
+    {0xC0000091u, "STATUS_FLOAT_OVERFLOW"},
+    {0xC0000092u, "STATUS_FLOAT_STACK_CHECK"},
+    {0xC0000093u, "STATUS_FLOAT_UNDERFLOW"},
+    {0xC0000094u, "STATUS_INTEGER_DIVIDE_BY_ZERO"},
+    {0xC0000095u, "STATUS_INTEGER_OVERFLOW"},
+    {0xC0000096u, "STATUS_PRIVILEGED_INSTRUCTION"},
+    {0xC00000FDu, "STATUS_STACK_OVERFLOW"},
+    {0xC000013Au, "STATUS_CONTROL_C_EXIT"},
+    {0xC00002B4u, "STATUS_FLOAT_MULTIPLE_FAULTS"},
+    {0xC00002B5u, "STATUS_FLOAT_MULTIPLE_TRAPS"},
+};
+static_assert(sizeof kStatusNames / sizeof kStatusNames[0] == 32);
+
+}  // namespace
+
+const char* ExceptionCodeName(uint32_t code) {
+  for (const CodeName& c : kStatusNames)
+    if (c.code == code) return c.name;
+  return "Unknown Exception";
+}
+
+void FormatGuardedReport(CrashLine& line, uint32_t code, const CrashPlace& place) {
+  const uint32_t original = code;
+  // %x: lowercase, no padding.
+  char hex[9];
+  int n = 0;
+  do {
+    hex[n++] = "0123456789abcdef"[code & 0xF];
+    code >>= 4;
+  } while (code != 0);
+  line.Text("ERROR::Exception detected type =");
+  while (n > 0) line.Char(hex[--n]);
+  line.Text(" (").Text(ExceptionCodeName(original));
+  line.Text(") at ").Text(place.File()).Char('(');
+  line.Dec(static_cast<uint64_t>(place.Line() < 0 ? 0 : place.Line())).Text(")\n\t... at ");
+  line.Text(place.Text()).Char('\n');
+}
+
 uint32_t GEN_EXCEPTION::SignalCode(int signal, int siCode, bool stackOverflow) {
   switch (signal) {
     case SIGSEGV:

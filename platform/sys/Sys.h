@@ -166,6 +166,10 @@ using MessageBoxSink = std::function<int(const char* text, const char* caption, 
 int MessageBoxA(void* owner, const char* text, const char* caption, UINT type);
 void SetMessageBoxSink(MessageBoxSink sink);  // nullptr restores the default
 
+// The simple beep. Silent by default; the program or a test installs a sink. Thread-safe.
+void MessageBeep();
+void SetBeepSink(std::function<void()> sink);  // nullptr restores the silent default
+
 // Warnings of the platform layer itself (a missing device, a library error). The default
 // sink writes the line to stderr; the engine routes it to its log. Thread-safe.
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -17,6 +17,7 @@ std::mutex g_sinkMutex;
 std::function<void(const char*)> g_debugSink;
 MessageBoxSink g_messageBoxSink;
 std::function<void(const char*)> g_logSink;
+std::function<void()> g_beepSink;
 
 int32_t ToIntOrIndefinite(double value) {
   // Out-of-range and NaN give the x86 "integer indefinite" value, as the hardware conversion does.
@@ -74,6 +75,20 @@ int MessageBoxA(void* /*owner*/, const char* text, const char* caption, UINT typ
 void SetMessageBoxSink(MessageBoxSink sink) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
   g_messageBoxSink = std::move(sink);
+}
+
+void MessageBeep() {
+  std::function<void()> sink;
+  {
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    sink = g_beepSink;
+  }
+  if (sink) sink();
+}
+
+void SetBeepSink(std::function<void()> sink) {
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  g_beepSink = std::move(sink);
 }
 
 void LogLine(const char* format, ...) {

@@ -1,0 +1,20 @@
+// How the game object reaches the game protocol (client/protocol implements it): the received
+// message it polls into, the dispatch, the held messages.
+#pragma once
+
+#include <cstdint>
+
+struct MsgHeader;
+
+class IHXO_Protocol {
+ public:
+  virtual ~IHXO_Protocol() = default;
+  // The received message; its payload buffer holds 1024 bytes. Poll into it, then dispatch.
+  virtual MsgHeader& RecvMsg() = 0;
+  // 1 when handled or of an ignored group, 0 when no dispatcher lists the id.
+  virtual int DispatchGameMsg() = 0;
+  // Dispatches again every held message waiting for that name (kind 1 character, 0 guild).
+  virtual void ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) = 0;
+  // Drops every held message (return to the main menu).
+  virtual void ClearHeldMessages() = 0;
+};

@@ -1,0 +1,283 @@
+// The game protocol: dispatch of received game messages to their handlers, the handler
+// conventions, held messages, and the request senders. Owned by the game object, which it
+// reaches through IHXO_ProtocolHost; main thread only.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "client/core/GameServices.h"
+#include "client/core/ProtocolSeam.h"
+#include "client/protocol/NameWaitList.h"
+#include "client/protocol/ProtocolHost.h"
+#include "net/NetProtocol.h"
+#include "platform/sys/Sys.h"
+
+class CHXO_Data;
+
+enum class HandlerId : uint16_t {
+  kNone = 0,
+#define X(name) k##name,
+#include "client/protocol/Handlers.inc"
+#undef X
+  kCount
+};
+const char* HandlerName(HandlerId handler);
+
+// The item picked in a slot for its next use.
+struct SelectedItem {
+  uint32_t itemId;    // 0 none
+  uint32_t holdWord;  // 0 when the item may be used
+  uint8_t selected;
+  uint8_t location;
+};
+
+struct LastJump {
+  float x, y, z, heading;
+};
+
+class CHXO_GameProtocol final : public IHXO_Protocol {
+ public:
+  // Packet classes of the network client.
+  static constexpr int kClassDefault = 7;
+  static constexpr int kClassFast = 3;
+  static constexpr int kClassLight = 1;
+  static constexpr int kClassUpdate = 5;
+  static constexpr uint32_t kSystemColour = 0xFFFF00FFu;
+
+  CHXO_GameProtocol(CHXO_Data& data, IHXO_Network& net, IHXO_Clock& clock, IHXO_ProtocolHost& host);
+
+  // ---- Dispatch ----
+  MsgHeader& RecvMsg() override { return m_RecvMsg; }
+  int DispatchGameMsg() override;
+  void ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) override;
+  void ClearHeldMessages() override { m_WaitList.Clear(); }
+  // The handler a group dispatcher gives an id (kNone for unlisted ids and ignored groups).
+  static HandlerId HandlerFor(uint16_t id, uint32_t* selector = nullptr);
+  // 1 when the current message was held (or lost for want of memory): the handler stops.
+  int HoldMessageForUnknownName();
+  CHXO_NameWaitList& WaitList() { return m_WaitList; }
+
+  // Handler conventions. Length rule: exact, one of two, or base + count * unit.
+  bool LengthIs(const char* name, uint32_t length, HandlerId handler);
+  bool LengthIsEither(const char* name, uint32_t a, uint32_t b, HandlerId handler);
+  bool LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit, HandlerId handler);
+  // True when the received line of `handler` is printed for these subject entities.
+  bool ShouldLogReceived(HandlerId handler, uint32_t subject, uint32_t subject2 = 0);
+  void Received(HandlerId handler, uint32_t subject, uint32_t subject2, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+
+  // ---- Connection and loading ----
+  int SendEcho();
+  int SendQuitRequest(uint32_t flag);
+  int SendLoadProgress(uint8_t percent);
+  // `lastRequestTick`: the entity record's unknown-entity tick, or null.
+  int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, uint32_t* lastRequestTick);
+  int SendPCDataRequest();
+  int SendCharAttributesRequest();
+  int SendBindSceneInfoRequest();
+  int SendLeaveScene();
+  int SendExitTutorial();
+  int SendBugReport(uint32_t low, uint32_t high);
+
+  // ---- Targeting and combat ----
+  int SendTargetRequest(uint32_t entityId);
+  int SendTargetDataRequest(uint32_t entityId);
+  int SendAttackRequest(uint32_t flag);
+  int SendAttackMode(uint8_t mode);
+  int SendWeaponChange(uint32_t weapon, uint8_t location);
+  int SendNextStanceRequest();
+  int SendStopAttack();
+  int SendAssist();
+  int SendActivatePower(uint32_t power, uint32_t target, float x, float y, float z, uint8_t flag1, uint8_t flag2);
+  int SendChainPowerSlot(uint32_t slot, uint32_t power);
+  int SendActivateChainPower(uint32_t target, uint32_t chainId);
+  int SendChainPowersRequest();
+  int SendDuelChallenge(uint32_t kind);
+  int SendTeamChallenge(uint32_t type);
+
+  // ---- Movement, use and actions ----
+  int SendMoveSpeed(uint8_t mode);
+  int SendJump(uint32_t moveFlags);
+  int SendAction(uint32_t actionId);
+  int SendEmote(uint32_t index);
+  int SendUseEntity(uint32_t entityId);
+  int SendUseObject(uint32_t objectId, uint32_t label);
+  int SendTalk();
+  int SendDialogResponse(uint32_t response);
+  int SendRespawn();
+  int SendQuitTask();
+
+  // ---- Skills, attributes, ability lists ----
+  int SendActivateSkill(uint32_t skill, uint32_t target);
+  int SendResuscitate(uint32_t target);
+  int SendSteal(uint32_t target);
+  int SendTaunt(uint32_t target);
+  int SendEvaluate(uint32_t entityId);
+  int SendDetectHidden();
+  int SendStealth();
+  int SendCraftMedicine();
+  int SendCraftWeapon();
+  int SendIdentifySkill();
+  int SendSprint();
+  int SendCraftWearable();
+  int SendCraftJewelry();
+  int SendRepair(uint8_t slot);
+  int SendGuardSkill(uint32_t charId);
+  int SendCancelGuard();
+  int SendRaiseAttribute(uint32_t attribute);
+  int SendTemplateFlag(uint32_t flag);
+  int SendSkillListRequest(uint16_t index);
+  int SendPowerListRequest(uint16_t index);
+  int SendStanceListRequest(uint16_t index);
+
+  // ---- Items, trade and auctions ----
+  int SendActivateItem(uint32_t itemId, uint32_t target, uint8_t location);
+  int SendInventoryOpen(uint32_t open, int32_t group, uint32_t getAll);
+  int SendStashRequest(int32_t group);
+  int SendSidePocketsRequest();
+  int SendCloseLoot();
+  int SendTradeRequest();
+  int SendTradeAgree(uint32_t flag);
+  int SendAuctionListRequest(uint32_t set);
+  int SendAuctionItem(uint32_t set, uint32_t gold);
+  int SendAuctionCollect(uint32_t set);
+  int SendClickSlot(uint8_t location, uint8_t flags);
+  int SendClanUpgrade(uint32_t upgradeId, uint32_t type, uint32_t location);
+
+  // ---- Chat, mail, messages of the day, filters ----
+  int SendChat(const char16_t* text, int32_t length, uint32_t type, uint32_t param1, uint32_t param2);
+  int SendMail(uint32_t recipientHash, const char16_t* text, int32_t length);
+  int SendMailRequest(uint32_t remaining);
+  int SendMOTDListRequest();
+  int SendMOTDListRequestNew();
+  int SendMOTDMessagesRequest(uint32_t index);
+  int SendChatFilters(uint32_t tab);
+  int SendGameFilters();
+  int SendFriendlyFilters();
+  int SendIgnoreChat(uint32_t nameHash);
+  int SendModifyFriend(uint32_t nameHash);
+  int SendCharNameRequest(uint32_t charId);
+  int SendGuildNameRequest(uint32_t guildId);
+  int SendWhois(uint32_t nameHash);
+
+  // ---- Lists ----
+  int SendIgnoreListRequest(uint16_t index, uint32_t newList);
+  int SendFriendListRequest(uint16_t index, uint32_t newList);
+  int SendBrotherListRequest(uint16_t index, uint32_t newList);
+  int SendWhoRequest(uint16_t index, uint32_t newList);
+  int SendPartyFinderRequest(uint16_t index);
+  int SendGMListRequest(uint16_t index);
+  int SendClanMemberListRequest(uint16_t index, uint32_t newList);
+  int SendClanBanListRequest(uint16_t index, uint32_t newList);
+  int SendStoryQuestRequest(int32_t index);
+  int SendStoryQuestInfoRequest(uint16_t questId);
+  int SendQuestJournalRequest();
+  int SendWarDiaryRequest();
+  int SendSturcRequest();
+  int SendClanInfoRequest(uint16_t clan);
+
+  // ---- Party, brotherhood and clan ----
+  int SendPartyListRequest();
+  int SendPartyMemberUpdateRequest();
+  int SendPartyOffer();
+  int SendLeaveParty();
+  int SendBrotherhoodOffer();
+  int SendLeaveBrotherhood();
+  int SendKickBrother(uint32_t charId, uint8_t type);
+  int SendClanInvite(uint8_t type, uint32_t data);
+  int SendClanUnban(uint8_t type, uint32_t data);
+  int SendClanStepdown(uint8_t type, uint32_t data);
+  int SendClanSetRank(uint8_t type, uint8_t rank, uint32_t data);
+  int SendLeaveClan();
+  int SendClanRatingRequest();
+  int SendCreateGuild(const char16_t* name, uint32_t length);
+
+  // ---- Administrator commands (callers' argument order) ----
+  int SendAdminPurge();
+  int SendAdminKill();
+  int SendAdminRemove();
+  int SendAdminGetFlags();
+  int SendAdminServerSpawnInfo();
+  int SendAdminKick(uint32_t id, uint8_t type, uint16_t time);
+  int SendAdminVisible(uint8_t flag);
+  int SendAdminCombatFlag(uint8_t flag);
+  int SendAdminItem(uint32_t id, uint32_t quantity, uint8_t location, uint8_t flag, uint32_t radius);
+  int SendAdminXP(int32_t value, uint8_t type, uint32_t radius);
+  int SendAdminSpawn(uint32_t id, float x, float y, float z, uint16_t value, uint8_t count, uint32_t tag);
+  int SendAdminNPCCommand(uint8_t type, uint32_t param1, uint32_t param2);
+  int SendAdminGoto(uint32_t id, uint8_t type);
+  int SendAdminBring(uint32_t id, uint8_t type);
+  int SendAdminRes(uint32_t id, uint8_t type);
+  int SendAdminSpawnStat(uint32_t id, uint8_t stat, uint32_t v1, uint32_t v2, uint32_t v3);
+  int SendAdminTeleport(float x, float y, float z);
+  int SendAdminGetSpawnPoints(float x, float y, float z);
+  int SendAdminSpawnDetail(uint32_t id);
+  int SendAdminClone(uint32_t id, float x, float y, float z);
+  int SendAdminClanList(uint16_t clan, uint16_t index);
+  int SendAdminSetHP(uint32_t id, int32_t value, uint8_t percent, uint8_t absolute, uint32_t radius);
+  int SendAdminSetCP(uint32_t id, int32_t value, uint8_t percent, uint8_t absolute, uint32_t radius);
+  int SendAdminCheckInv(uint32_t id, uint8_t minimum, uint8_t maximum);
+  int SendAdminDelInv(uint32_t id, uint8_t type, uint32_t data);
+  // Only the ids of the caller's commands, 0x8A22 to 0x8A26; others are refused with a log line.
+  int SendAdminGenData(uint16_t id, uint32_t p1, uint32_t p2, uint32_t p3);
+  int SendAdminScene(uint16_t scene, uint32_t targetFlag);
+  int SendAdminWarList(uint16_t id);
+  int SendAdminTap(uint8_t type, uint32_t id);
+  int SendAdminMute(uint32_t id, uint32_t radius, uint8_t flag, uint32_t value);
+  int SendAdminFindPlayer(uint32_t nameHash);
+  int SendAdminFindNPC(uint32_t id, uint32_t type);
+  int SendAdminSceneParty(uint32_t id, uint16_t scene, uint8_t type, uint8_t team);
+  int SendAdminGroupScene(uint32_t scene, uint32_t radius, uint32_t flags);
+
+  // ---- Administrator data handlers ----
+  void OnSpawnDetail();
+  void OnSpawnPos();
+  void OnServerSpawn();
+  void OnTagFlag();
+  void OnGMWarList();
+
+  // ---- State the senders read and clear (the game object's) ----
+  uint32_t m_dwOfferCharId = 0;
+  uint32_t m_dwTalkLabel = 0;
+  SelectedItem m_SelectedItem{};
+  LastJump m_LastJump{};
+  uint32_t m_dwLastJumpTick = 0;
+  bool m_bJumped = false;  // whether m_dwLastJumpTick holds a jump
+
+ private:
+  // One payload under construction on the sender's stack.
+  struct Payload {
+    uint8_t bytes[192] = {};
+    platform::ByteWriter w{bytes, sizeof bytes};
+  };
+  int Send(uint16_t id, const Payload* payload, int packetClass);
+  void SendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void SendLogAt(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void ConsoleV(const char* format, va_list args);
+  int SendChallenge(uint16_t id, uint32_t value, const char* format);
+  uint32_t CurrentTargetId() const;
+  uint32_t OwnId() const;
+  int SendEmpty(uint16_t id, int packetClass, const char* line);
+  int SendIndex(uint16_t id, uint16_t index, const char* line);
+  int SendWord(uint16_t id, uint32_t value, const char* line);
+  int SendTargeted(uint16_t id, uint32_t target, const char* format);
+  int SendOffer(uint16_t id, const char* format);
+  int SendClanCommand(uint16_t id, uint8_t type, uint32_t data, const char* format);
+  int SendListRequest(uint16_t id, uint16_t index, uint32_t newList, ListWindow window, const char* line);
+  int SendAdminIdType(uint16_t id, uint32_t target, uint8_t type, const char* format);
+  int SendAdminPos(uint16_t id, float x, float y, float z, const char* format);
+  int SendAdminPoints(uint16_t id, uint32_t target, int32_t value, uint8_t percent, uint8_t absolute,
+                      uint32_t radius, const char* format);
+  void RunHandler(HandlerId handler, uint16_t id, uint32_t selector);
+  const platform::ByteReader Reader() const { return {m_RecvMsg.payload, m_RecvMsg.length}; }
+
+  CHXO_Data& m_Data;
+  IHXO_Network& m_Net;
+  IHXO_Clock& m_Clock;
+  IHXO_ProtocolHost& m_Host;
+  MsgHeader m_RecvMsg;
+  MsgHeader m_SendMsg;
+  uint8_t m_RecvBuffer[kMaxMsgLength] = {};
+  CHXO_NameWaitList m_WaitList;
+};

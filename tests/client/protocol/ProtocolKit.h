@@ -1,0 +1,100 @@
+// Test kit of the game protocol: a host double that logs calls, payload builders by offset,
+// and a fixture that owns the protocol over the harness's captured sends.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/core/Data.h"
+#include "client/protocol/GameProtocol.h"
+#include "tests/client/harness/Harness.h"
+
+namespace hx::test {
+
+class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
+ public:
+  uint32_t sendLog = 0, recvLog = 0, idFilter = 0;
+  uint32_t expandStatus = 0, expandMissingId = 0;
+  bool hasPose = true;
+  float pose[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+  uint8_t speedByte = 2, stateByte = 0;
+  bool quitPending = false;
+  bool listPageOpen = false;
+  uint32_t chatTab = 0;
+  std::vector<uint32_t> party;
+  int32_t lastStoryPage = 0;
+  GmWarList warList{};
+  int systemResult = 1;
+  ObjectHandle* handle = reinterpret_cast<ObjectHandle*>(0x1000);
+  std::vector<std::string> console, engineLog;
+
+  uint32_t SendLogLevel() override { return sendLog; }
+  uint32_t RecvLogLevel() override { return recvLog; }
+  uint32_t LogIdFilter() override { return idFilter; }
+  void ConsoleLine(const char* text) override { console.emplace_back(text); }
+  void EngineLogLine(const char* text) override { engineLog.emplace_back(text); }
+  uint32_t LastExpandStatus() override { return expandStatus; }
+  uint32_t LastExpandMissingId() override { return expandMissingId; }
+  uint32_t ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) override;
+  int HandleSystemMessage(uint16_t id) override;
+  void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) override;
+  bool OwnPose(float* x, float* y, float* z, float* heading) override;
+  uint8_t OwnSpeedByte() override { return speedByte; }
+  uint8_t OwnStateByte() override { return stateByte; }
+  bool IsQuitPending() override { return quitPending; }
+  void ClearPendingQuit() override;
+  void StopSteeringForPower() override { Record("StopSteeringForPower"); }
+  void ShowSystemText(uint32_t textId, uint32_t colour) override;
+  void ShowListWindow(ListWindow window, int32_t show) override;
+  bool IsListPageOpen() override { return listPageOpen; }
+  void ShowInfoWindow(int32_t a, int32_t b, int32_t c) override;
+  void ShowAdminClanList() override { Record("ShowAdminClanList"); }
+  uint32_t ShownChatTab() override { return chatTab; }
+  void AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) override;
+  void OpenInfoWindow() override { Record("OpenInfoWindow"); }
+  void ReopenJournal(uint32_t tab) override;
+  uint32_t PartyMemberIds(uint32_t* ids, uint32_t capacity) override;
+  int32_t LastStoryQuestPage() override { return lastStoryPage; }
+  void SetAwaitedQuest(uint32_t questId) override;
+  void ResetAuctionList(uint32_t set) override;
+  GmWarList& WarList() override { return warList; }
+  ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+                                       uint32_t label) override;
+  void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
+};
+
+// Lowercase hex of bytes, two digits each.
+std::string Hex(const std::vector<uint8_t>& bytes);
+
+// A payload written by offset: Put<T>(offset, value) grows the buffer as needed.
+class PayloadBuilder {
+ public:
+  explicit PayloadBuilder(size_t size = 0) : m_Bytes(size, 0) {}
+  template <class T>
+  PayloadBuilder& Put(size_t offset, T value) {
+    if (m_Bytes.size() < offset + sizeof(T)) m_Bytes.resize(offset + sizeof(T), 0);
+    std::memcpy(m_Bytes.data() + offset, &value, sizeof(T));
+    return *this;
+  }
+  const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+ private:
+  std::vector<uint8_t> m_Bytes;
+};
+
+class ProtocolFixture {
+ public:
+  ProtocolFixture() : harness(false), protocol(data, harness.Net(), harness.Clock(), host) {}
+  // Puts a message into the received header and dispatches it.
+  int Deliver(uint16_t id, const std::vector<uint8_t>& payload);
+  const std::vector<SentMessage>& Sent() { return harness.Net().Sent(); }
+  void SetTarget(uint32_t id);
+
+  GameHarness harness;
+  CHXO_Data data;
+  TestProtocolHost host;
+  CHXO_GameProtocol protocol;
+};
+
+}  // namespace hx::test
