@@ -43,6 +43,7 @@ class HelpPagesTest : public GuiFixture {
   void TearDown() override {
     pages.reset();
     manager.Reset();
+    GuiFixture::TearDown();
   }
   void Pump() {
     platform::MSG msg{};

@@ -52,6 +52,7 @@ class WebformTest : public GuiFixture {
   void TearDown() override {
     DeleteWebform(&webform);
     EXPECT_EQ(webform, nullptr);
+    GuiFixture::TearDown();
   }
   // Texel (x, y) of the control's texture as 0xRRGGBB.
   uint32_t Texel(int32_t x, int32_t y) {

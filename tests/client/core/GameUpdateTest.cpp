@@ -97,7 +97,9 @@ struct CountdownCase {
   const char* shown;  // empty: the return to the menu is posted
 };
 
-class GameCountdownTest : public GameUpdateTest, public ::testing::WithParamInterface<CountdownCase> {};
+// The parameter base comes first: the game fixture is large enough that a base placed after it
+// sits further from the object's start than the sanitizer's vptr check accepts.
+class GameCountdownTest : public ::testing::WithParamInterface<CountdownCase>, public GameUpdateTest {};
 
 TEST_P(GameCountdownTest, ShowsTheRoundedSecondsLeft) {
   game.Data().m_Config.netTimeOut = 60000;
