@@ -6,6 +6,8 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "engine/core/Startup.h"
+#include "engine/mesh/Skinning.h"
 #include "platform/crash/Crash.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/sys/Sys.h"
@@ -101,6 +103,10 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
   int result = 0;
   {
     CrashGuard crash(options.crashHandler);
+    CBRG_StartupSequence startup;
+    BuildProcessStartup(startup);
+    AddModelStartupSteps(startup);
+    startup.Start();
     g_pGame = new CHXO_Game();
     g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
     GameRunOptions run;
@@ -110,6 +116,7 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     result = g_pGame->Run(run);
     delete g_pGame;
     g_pGame = nullptr;
+    startup.Exit();
   }
   lock.Release();
   if (!second) platform::StartSiblingProgram(".\\hotfixer.exe");

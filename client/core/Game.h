@@ -12,6 +12,7 @@
 #include "client/core/Data.h"
 #include "client/core/EntityTables.h"
 #include "client/core/GameEventQueue.h"
+#include "client/core/GameInterface.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
 #include "client/core/PoolList.h"
@@ -25,6 +26,8 @@
 #include "engine/Engine.h"
 #include "engine/core/Crc32.h"
 #include "engine/core/TickTimer.h"
+#include "gui/IconList.h"
+#include "gui/Project.h"
 #include "net/NetClient.h"
 #include "net/NetProtocol.h"
 #include "platform/window/Window.h"
@@ -70,6 +73,9 @@ class IHXO_GameSteps {
   virtual int LoadUIProject(const char* name, uint32_t screenId) = 0;
   virtual int InitHealthIndicator(const char* texture) = 0;
 };
+
+// Member 33, the game's GUI manager and listener: the one place that names its type.
+using CHXO_UIEventType = CHXO_GameInterface;
 
 // One received message kept while frames fail to render.
 struct DeferredMsg {
@@ -117,6 +123,15 @@ class CHXO_Game final : public CBRG_GameCallback {
   platform::LRESULT HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                         platform::LPARAM lParam);
   int GetUIProjectFile(uint32_t projectId, char* name, size_t capacity);
+  // The texture list of a screen (0x1000 main menu, 0x2000 in game) by language and width.
+  int LoadUITextureList(uint32_t projectId);
+  // Loads the icon list with the engine's renderer; 0 on failure.
+  int LoadIconList();
+  // Loads a screen's UI project and attaches it to the GUI manager; 0 (after the message box)
+  // when the file is unreadable or not of the screen's version.
+  int LoadUIProject(const char* path, uint32_t screenId);
+  // One front-end frame: the GUI manager draws the interface (nothing without a device).
+  void RenderInterface();
 
   // ---- Engine callbacks of later parts
   int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
@@ -151,6 +166,10 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_GoldEntryResponse& GoldEntry() { return m_GoldEntryResponse; }
   CHXO_StringTable& StringTable() { return m_StringTable; }
   CHXO_TickTimer& LoginTimer() { return m_LoginTimer; }
+  CGUI_Project& UIProject() { return m_UIProject; }
+  CHXO_UIEventType& UIEvent() { return *m_pUIEvent; }
+  CGUI_IconList& IconList() { return m_IconList; }
+  CBRG_UserShader* AlphaShader() const { return m_pAlphaShader; }
   const std::vector<ServerName>& ServerList() const { return m_ServerList; }
   const std::vector<ServerName>& WebHostList() const { return m_WebHostList; }
   const char* Version() const { return m_szVersion; }
@@ -218,6 +237,9 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_ChatFilter m_ChatFilter;
   CHXO_PoolList<uint32_t> m_PendingRemovals;
   CHXO_IntervalTimer m_CountdownTimer;
+  CGUI_Project m_UIProject;
+  std::unique_ptr<CHXO_UIEventType> m_pUIEvent;
+  CGUI_IconList m_IconList;
   CHXO_ChatQueue m_ChatQueue;
   CHXO_MessageLog m_MessageLogs[2];
 
@@ -248,13 +270,14 @@ class CHXO_Game final : public CBRG_GameCallback {
   platform::DWORD m_dwExStyle = 0;
   uint32_t m_dwStartTick = 0;
   float m_fMouseScale = 1.0f;
+  CBRG_UserShader* m_pAlphaShader = nullptr;
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
-// the dispatcher knows no id, the menu and world steps do nothing, the interface loader reads
-// the project file whole.
+// the dispatcher knows no id, the menu and world steps do nothing; the front-end frame draws
+// only the interface; the interface loads are the game's own.
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
@@ -278,9 +301,9 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
-  void FrontEndFrame() override {}
-  int LoadIconList() override;
-  int LoadUIProject(const char* name, uint32_t screenId) override;
+  void FrontEndFrame() override { m_Game.RenderInterface(); }
+  int LoadIconList() override { return m_Game.LoadIconList(); }
+  int LoadUIProject(const char* name, uint32_t screenId) override { return m_Game.LoadUIProject(name, screenId); }
   int InitHealthIndicator(const char* texture) override;
 
  private:

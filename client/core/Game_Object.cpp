@@ -22,12 +22,14 @@ constexpr float kSpeedFactors[20] = {1.0f / 32, 1.0f / 16, 1.0f / 8, 2.0f / 8, 3
 
 CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
     : m_Data(&GetPerfLog()),
+      m_pUIEvent(std::make_unique<CHXO_UIEventType>()),
       m_NetAdapter(m_NetClient),
       m_AudioAdapter(m_Engine.Audio()),
       m_EngineAdapter(m_Engine) {
   m_Services.net = &m_NetAdapter;
   m_Services.audio = &m_AudioAdapter;
   m_Services.engine = &m_EngineAdapter;
+  m_Services.ui = m_pUIEvent.get();
   m_Services.perf = &GetPerfLog();
   m_Services.clock = &m_SystemClock;
   if (services) {
@@ -72,6 +74,8 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
 }
 
 CHXO_Game::~CHXO_Game() {
+  if (m_pAlphaShader) m_Engine.Renderer().UserShaderCache().Release(m_pAlphaShader);
+  m_pAlphaShader = nullptr;
   // Saves first, then the members in reverse order.
   if (!m_bSettingsPathTooLong) m_Engine.WriteSettings();
   m_Data.SaveBugReportOptions();
