@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "engine/core/Startup.h"
 #include "engine/mesh/Skinning.h"
 #include "platform/crash/Crash.h"
@@ -108,6 +109,8 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     AddModelStartupSteps(startup);
     startup.Start();
     g_pGame = new CHXO_Game();
+    g_pGame->SetProtocol(std::make_unique<CHXO_GameProtocol>(g_pGame->Data(), *g_pGame->Services().net,
+                                                             *g_pGame->Services().clock, *g_pGame));
     g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
     GameRunOptions run;
     run.instance = platform::GetModuleHandleA(nullptr);

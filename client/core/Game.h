@@ -16,6 +16,8 @@
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
 #include "client/core/PoolList.h"
+#include "client/core/ProtocolHost.h"
+#include "client/core/ProtocolSeam.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
@@ -92,7 +94,7 @@ struct GameRunOptions {
   std::function<void()> onFrame;
 };
 
-class CHXO_Game final : public CBRG_GameCallback {
+class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
   static constexpr uint32_t kMaxPollsPerFrame = 256;
   static constexpr uint32_t kMaxDeferred = 4096;
@@ -144,6 +146,49 @@ class CHXO_Game final : public CBRG_GameCallback {
   void OnLoadProgress(const char*, int32_t, int32_t, float) override {}
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
   void OnConsoleCommand(const CommandRecord&, float, const EventSource&) override {}
+
+  // ---- Game protocol: made outside the game core (the program entry, tests) over the game's
+  // data and seams; received messages are dispatched through it, held ones dropped on the
+  // return to the main menu.
+  void SetProtocol(std::unique_ptr<IHXO_Protocol> protocol) { m_pProtocol = std::move(protocol); }
+  IHXO_Protocol* Protocol() const { return m_pProtocol.get(); }
+  const GameServices& Services() const { return m_Services; }
+
+  // ---- What the protocol needs of the game (IHXO_ProtocolHost). Operations of later parts:
+  // no own pose, party or scene object, nothing shown in windows the interface does not have.
+  uint32_t SendLogLevel() override { return static_cast<uint32_t>(m_nSendLog); }
+  uint32_t RecvLogLevel() override { return static_cast<uint32_t>(m_nRecvLog); }
+  uint32_t LogIdFilter() override { return m_dwLogIdFilter; }
+  void ConsoleLine(const char* text) override;
+  void EngineLogLine(const char* text) override;
+  uint32_t LastExpandStatus() override { return m_StringTable.Status(); }
+  uint32_t LastExpandMissingId() override { return m_StringTable.FailingId(); }
+  uint32_t ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) override;
+  int HandleSystemMessage(uint16_t id) override;
+  void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) override;
+  bool OwnPose(float* x, float* y, float* z, float* heading) override;
+  uint8_t OwnSpeedByte() override { return 0; }
+  uint8_t OwnStateByte() override { return 0; }
+  bool IsQuitPending() override { return m_CountdownTimer.IsActive() != 0; }
+  void ClearPendingQuit() override;
+  void StopSteeringForPower() override {}
+  void ShowSystemText(uint32_t textId, uint32_t colour) override;
+  void ShowListWindow(ListWindow window, int32_t show) override;
+  bool IsListPageOpen() override { return false; }
+  void ShowInfoWindow(int32_t a, int32_t b, int32_t c) override;
+  void ShowAdminClanList() override {}
+  uint32_t ShownChatTab() override { return 0; }
+  void AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) override;
+  void OpenInfoWindow() override;
+  void ReopenJournal(uint32_t tab) override;
+  uint32_t PartyMemberIds(uint32_t* ids, uint32_t capacity) override;
+  int32_t LastStoryQuestPage() override { return m_nLastStoryQuestPage; }
+  void SetAwaitedQuest(uint32_t questId) override { m_dwAwaitedQuest = questId; }
+  void ResetAuctionList(uint32_t set) override;
+  GmWarList& WarList() override { return m_WarList; }
+  ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+                                       uint32_t label) override;
+  void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
 
   // ---- Mouse: speeds 1-20 (clamped) give a factor on the desktop's curve (10: 1.0, 20: 3.5).
   void SetMouseSpeedClamped(int32_t speed);
@@ -197,10 +242,14 @@ class CHXO_Game final : public CBRG_GameCallback {
   int32_t m_nRecvLog = 0;
   int32_t m_nNetPriority = -1;  // the receive thread's priority set by Run (-1 untouched)
   int32_t m_nNetPriorityByte = -1;
+  uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
+  int32_t m_nLastStoryQuestPage = 0;
+  uint32_t m_dwAwaitedQuest = 0;
 
  private:
   friend class CHXO_PendingSteps;
   void ShowSystemText(uint32_t id, uint32_t count = 0, const uint32_t* args = nullptr);
+  void ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args);
   void LogLine(const char* format, ...);
   void Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed);
   // 1 when the update ends after it.
@@ -224,6 +273,7 @@ class CHXO_Game final : public CBRG_GameCallback {
   std::vector<ServerName> m_WebHostList;
   CCrc32 m_Crc32;
   CHXO_PoolList<DeferredMsg> m_DeferredMsgs;
+  std::unique_ptr<IHXO_Protocol> m_pProtocol;  // holds the name wait list
   CHXO_Data m_Data;
   CHXO_TickTimer m_LoginTimer;
   CHXO_IntervalTimer m_RefreshTimers[3];
@@ -271,12 +321,13 @@ class CHXO_Game final : public CBRG_GameCallback {
   uint32_t m_dwStartTick = 0;
   float m_fMouseScale = 1.0f;
   CBRG_UserShader* m_pAlphaShader = nullptr;
+  GmWarList m_WarList{};
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
-// the dispatcher knows no id, the menu and world steps do nothing; the front-end frame draws
+// messages go to the game's protocol, the menu and world steps do nothing; the front-end frame draws
 // only the interface; the interface loads are the game's own.
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
@@ -287,7 +338,8 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   int GetDialogResponse(uint32_t, MsgHeader&) override { return 0; }
   void SubmitBugReport(int32_t) override {}
   void SetOwnCharacterHidden(int32_t) override {}
-  int DispatchGameMsg(MsgHeader&) override { return 0; }
+  // Through the game's protocol; 0 without one.
+  int DispatchGameMsg(MsgHeader& message) override;
   void OnMenuMessage(MsgHeader&) override {}
   void RetryLogin() override {}
   void OnMenuTimeout() override {}

@@ -142,11 +142,17 @@ void CHXO_Game::LogLine(const char* format, ...) {
 }
 
 void CHXO_Game::ShowSystemText(uint32_t id, uint32_t count, const uint32_t* args) {
+  ShowColouredText(id, kSystemColour, count, args);
+}
+
+void CHXO_Game::ShowSystemText(uint32_t textId, uint32_t colour) { ShowColouredText(textId, colour, 0, nullptr); }
+
+void CHXO_Game::ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args) {
   if (!m_Services.ui) return;
   char16_t text[256];
   const int length = m_pSteps->GetText(id, text, 256, count, args);
   if (length < 1) return;
-  m_Services.ui->AddSystemMsg(text, length, kSystemColour, 0);
+  m_Services.ui->AddSystemMsg(text, length, colour, 0);
   if (m_Data.m_Config.windowOpen[0]) m_Services.ui->ShowSystemMsgWindow(1);
 }
 
