@@ -204,12 +204,3 @@ struct CharCreationData {
   float direction[3] = {0, 1, 0};  // up vector of the creation camera
   CharModelSlot slots[16] = {};
 };
-
-struct BugReportSettings {
-  char servers[10][256];
-  char recipient[256];
-  char email[256];
-  char altSmtp[256];
-  int32_t englishOnly;
-  int32_t imageQuality;
-};

@@ -34,6 +34,7 @@
 #include "net/NetProtocol.h"
 #include "platform/window/Window.h"
 #include "report/BugMailer.h"
+#include "report/BugReport.h"
 
 // Operations of the game procedures, the message dispatch, the front end and the interface
 // loader that the start-up and the update call. They come with later parts of the game; until
@@ -84,6 +85,26 @@ struct DeferredMsg {
   uint16_t id;
   uint16_t length;
   uint8_t payload[kMaxMsgLength];
+};
+
+class CHXO_Game;
+
+// The game's side of the player's bug report: ids, texts, statistics, the front buffer and the
+// zone server's notice.
+class CHXO_GameBugReportHost final : public CHXO_BugReportHost {
+ public:
+  explicit CHXO_GameBugReportHost(CHXO_Game& game) : m_Game(game) {}
+  uint32_t OwnCharacterId() override;
+  std::string AccountName() override;
+  std::string VersionText() override;
+  // What the data object holds: the own id and hot bar, the character and object records.
+  void FillStatData(CHXO_BugStatData& out) override;
+  bool GrabFrontBuffer(uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra) override;
+  void ShowSystemText(int textId) override;
+  void SendBugReport(uint32_t charId, uint32_t time) override;
+
+ private:
+  CHXO_Game& m_Game;
 };
 
 // What Run needs of its caller.
@@ -190,6 +211,18 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
 
+  // ---- Player bug report. The window's boxes: address, message, screenshot check.
+  static constexpr uint32_t kBugAddressBox = 821;
+  static constexpr uint32_t kBugMessageBox = 824;
+  static constexpr uint32_t kBugScreenshotBox = 830;
+  // Opens the window (text 1040 instead while a report is being sent).
+  void OpenBugReport();
+  // Step 0: the window's send button; step 1: the screenshot event. 1 when the step went ahead.
+  int SubmitBugReport(int32_t step);
+  void DeleteBugFiles() { m_BugReport.DeleteFiles(); }
+  CHXO_BugReport& BugReport() { return m_BugReport; }
+  CHXO_BugMailer& BugMailer() { return m_BugMailer; }
+
   // ---- Mouse: speeds 1-20 (clamped) give a factor on the desktop's curve (10: 1.0, 20: 3.5).
   void SetMouseSpeedClamped(int32_t speed);
   float MouseScale() const { return m_fMouseScale; }
@@ -248,6 +281,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
  private:
   friend class CHXO_PendingSteps;
+  friend class CHXO_GameBugReportHost;
   void ShowSystemText(uint32_t id, uint32_t count = 0, const uint32_t* args = nullptr);
   void ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args);
   void LogLine(const char* format, ...);
@@ -292,6 +326,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CGUI_IconList m_IconList;
   CHXO_ChatQueue m_ChatQueue;
   CHXO_MessageLog m_MessageLogs[2];
+  CHXO_GameBugReportHost m_BugReportHost{*this};
+  CHXO_BugReport m_BugReport;
 
   // Seams: the game's own adapters unless replaced.
   CHXO_NetClientAdapter m_NetAdapter;
@@ -336,7 +372,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void ReturnToMainMenu(uint32_t) override {}
   void LoadScene() override {}
   int GetDialogResponse(uint32_t, MsgHeader&) override { return 0; }
-  void SubmitBugReport(int32_t) override {}
+  void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
   // Through the game's protocol; 0 without one.
   int DispatchGameMsg(MsgHeader& message) override;

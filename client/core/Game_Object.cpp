@@ -23,6 +23,7 @@ constexpr float kSpeedFactors[20] = {1.0f / 32, 1.0f / 16, 1.0f / 8, 2.0f / 8, 3
 CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
     : m_Data(&GetPerfLog()),
       m_pUIEvent(std::make_unique<CHXO_UIEventType>()),
+      m_BugReport(m_BugReportHost, m_BugMailer, m_Data.m_BugReport, platform::GetWorkingDirectory()),
       m_NetAdapter(m_NetClient),
       m_AudioAdapter(m_Engine.Audio()),
       m_EngineAdapter(m_Engine) {
@@ -177,4 +178,7 @@ int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint
 
 int CHXO_PendingSteps::TakeMailerText(bool* done) { return m_Game.m_BugMailer.TakeStateText(done); }
 
-void CHXO_PendingSteps::ClearMailer() { m_Game.m_BugMailer.Clear(); }
+void CHXO_PendingSteps::ClearMailer() {
+  m_Game.m_BugMailer.Clear();
+  m_Game.m_BugReport.DeleteFiles();
+}

@@ -163,7 +163,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   m_EntityTables.LoadTable(config.stringTable, config.language);
   m_EntityTables.LoadTOTD(config.tipTable, config.language);
   m_EntityTables.LoadSetItem("setitem.bin");
-  m_BugMailer.SetServer(m_Data.m_BugReport.altSmtp[0] ? m_Data.m_BugReport.altSmtp : m_Data.m_BugReport.servers[0]);
+  m_BugMailer.SetServer(m_Data.m_BugReport.SmtpServer());
   platform::ShowCursor(0);
   m_bCursorHidden = true;
 
@@ -229,14 +229,12 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
 int CHXO_Game::LoadUITextureList(uint32_t projectId) {
   const int32_t width = m_Engine.Settings().width;
   if (width != 800 && width < 1024) return 0;
-  const GameConfig& config = m_Data.m_Config;
-  const uint32_t language = config.language < 4 ? config.language : 0;
-  const int index = width >= 1024 ? 1 : 0;
+  const bool wide = width >= 1024;
   const char* list = nullptr;
   if (projectId == 0x1000)
-    list = config.menuTex[language][index];
+    list = m_Data.MenuTextureList(wide);
   else if (projectId == 0x2000)
-    list = config.gameTex[language][index];
+    list = m_Data.GameTextureList(wide);
   if (!list) return 0;
   m_UIProject.LoadPictureLists(&m_Engine.Renderer(), list[0] ? list : nullptr, nullptr);
   return 1;

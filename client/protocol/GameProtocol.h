@@ -79,7 +79,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendBindSceneInfoRequest();
   int SendLeaveScene();
   int SendExitTutorial();
-  int SendBugReport(uint32_t low, uint32_t high);
+  int SendBugReport(uint32_t low, uint32_t high) override;
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId);
