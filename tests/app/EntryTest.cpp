@@ -65,6 +65,7 @@ class EntryTest : public hx::test::EngineFixture {
     options.onFrame = [this](CHXO_Game& game) {
       ++frames;
       windowSeen = game.Window() != nullptr;
+      if (frames == 5) ReadPixel(game);
       interfaceAttached = game.UIEvent().GetProject() == &game.UIProject() && game.UIEvent().FindWidget(10) != nullptr;
       if (frames == 5) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
     };
@@ -80,6 +81,15 @@ class EntryTest : public hx::test::EngineFixture {
     const std::string path = dir.Write(exe, std::string("#!/bin/sh\ntouch '") + dir.File(marker) + "'\n");
     chmod(path.c_str(), 0755);
   }
+  // The front buffer's pixel inside the project's button, as 0xAARRGGBB.
+  void ReadPixel(CHXO_Game& game) {
+    uint32_t width = 0, height = 0;
+    std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
+    if (!pixels || width < 100 || height < 20) return;
+    const uint8_t* p = pixels.get() + (static_cast<size_t>(10) * width + 50) * 4;
+    buttonPixel = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                  static_cast<uint32_t>(p[1]) << 8 | p[0];
+  }
   bool WaitFor(const char* marker) {
     for (int i = 0; i < 200; ++i) {
       struct stat st;
@@ -92,12 +102,16 @@ class EntryTest : public hx::test::EngineFixture {
     dir.Write("FmleSAnims.bxd", "login.example\r\n");
     dir.Write("version.txt", "0.1\r\n");
     dir.Write("viconlist.dat", "icons\r\n");
+    // Stage shader 7 of the interface draws the widgets' colour.
+    dir.Write("Shaders/shader.shd", "text.shd text.shd text.shd text.shd text.shd text.shd text.shd gui.shd\r\n");
+    dir.Write("Shaders/gui.shd", "name gui\r\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE )\r\n");
     // The main menu's project: one button inside a group.
     hx::data::UiProject project;
     project.version = 1;
     project.records.push_back(hx::data::UiRecord::Tag(100));
     hx::data::UiRecord button = hx::data::UiRecord::Tag(1);
     button.header.id = 10;
+    button.header.colour = 0xff00ff00;
     button.header.Rect(0, 0, 99, 19);
     project.records.push_back(button);
     project.records.push_back(hx::data::UiRecord::Tag(101));
@@ -112,6 +126,7 @@ class EntryTest : public hx::test::EngineFixture {
   int frames = 0;
   bool windowSeen = false;
   bool interfaceAttached = false;
+  uint32_t buttonPixel = 0;
 };
 
 TEST_F(EntryTest, WithoutTheLaunchTokenOnlyTheUpdaterStarts) {
@@ -145,6 +160,7 @@ TEST_F(EntryTest, ARunStartsUpEndsOnACloseWritesTheConfigurationAndStartsThePatc
   EXPECT_EQ(HxMain("-x " + kLaunch, options), 0);
   EXPECT_TRUE(windowSeen);
   EXPECT_TRUE(interfaceAttached);
+  EXPECT_EQ(buttonPixel & 0x00FFFFFFu, 0x0000FF00u);  // the front-end frame drew the interface
   EXPECT_GE(frames, 5);
   EXPECT_EQ(GetGame(), nullptr);
   EXPECT_NE(EngineLog().find("Kelvane\x99 ( ) 0.1 :: Started up successfully!"), std::string::npos) << EngineLog();
