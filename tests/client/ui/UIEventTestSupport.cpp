@@ -136,7 +136,10 @@ UiProject GameProject() {
                 219, 227, 1120, 1121, 1122, 1123});
   AddRange(p, 2, 1041, 1046);
   AddRange(p, 2, 1060, 1065);
-  AddAll(p, 8, {106, 139, 946, 799});
+  AddAll(p, 8, {106, 139, 799});
+  UiRecord chatBox = UiWidget(8, 946, 0, 400, 999, 699);  // room for long lines
+  chatBox.text.maxLines = 40;
+  p.records.push_back(chatBox);
   AddRange(p, 8, 673, 691, 2);
   AddAll(p, 10, {68, 78, 1049, 1068, 670, 1183, 152, 623, 1149});
   AddRange(p, 13, 24, 33);
