@@ -10,14 +10,8 @@
 namespace hx::test {
 namespace {
 
-class UIEventChatTest : public UIEventFixture {
+class UIEventChatTest : public UIEventGameFixture {
  public:
-  void SetUp() override {
-    UIEventFixture::SetUp();
-    AttachGame();
-    ui->ResetGameUI();
-    game.ClearCalls();
-  }
   void Submit(const std::u16string& line) {
     ui->SetWidgetText(946, 0, line.c_str(), static_cast<int32_t>(line.size()), -1, 1, 0, 1);
     Send(946, GUI_EV_CONTROLCHAR, 13);

@@ -67,15 +67,7 @@ TEST_F(UIEventDispatchTest, UnhandledFrontEndScreensReachNothing) {
 
 // ---- In game
 
-class UIEventGameTest : public UIEventFixture {
- protected:
-  void SetUp() override {
-    UIEventFixture::SetUp();
-    AttachGame();
-    ui->ResetGameUI();
-    game.ClearCalls();
-  }
-};
+using UIEventGameTest = UIEventGameFixture;
 
 TEST_F(UIEventGameTest, HiddenInterfaceTakesOnlyTheRestoreButtons) {
   Click(48);  // hide

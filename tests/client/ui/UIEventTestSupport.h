@@ -197,4 +197,15 @@ class UIEventFixture : public GuiFixture {
   hx::test::TestClock clock{100000};
 };
 
+// The handler on the in-game tree after entering the world, calls cleared.
+class UIEventGameFixture : public UIEventFixture {
+ public:
+  void SetUp() override {
+    UIEventFixture::SetUp();
+    AttachGame();
+    ui->ResetGameUI();
+    game.ClearCalls();
+  }
+};
+
 }  // namespace hx::test

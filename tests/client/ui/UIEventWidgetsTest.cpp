@@ -33,14 +33,8 @@ class DebugCapture {
   std::vector<std::string> lines;
 };
 
-class UIEventWidgetsTest : public UIEventFixture {
+class UIEventWidgetsTest : public UIEventGameFixture {
  public:
-  void SetUp() override {
-    UIEventFixture::SetUp();
-    AttachGame();
-    ui->ResetGameUI();
-    game.ClearCalls();
-  }
   uint32_t Alpha(int32_t id) { return W(id)->GetColour() >> 24; }
   int32_t Progress(int32_t id) { return static_cast<CGUI_ProgressBar*>(W(id))->GetValue(); }
   int32_t ScrollPos(int32_t id) { return static_cast<CGUI_RangeBar*>(W(id))->GetPos(); }
