@@ -539,7 +539,7 @@ void CHXO_UIEvent::ShowWindow(uint32_t window, int32_t on) {
     case kUiTutorial: ShowTutorialWindow(on); break;
     case kUiMainMenuBox: ShowMenuBox(on, 0, 0, nullptr, 1); break;
     case kUiHideAll:
-      if ((on != 0) == (m_Hidden != 0)) ToggleHideUI(0);
+      if ((on != 0) != (m_Hidden != 0)) ToggleHideUI(0);  // on: hide, off: restore
       break;
     default: break;
   }
