@@ -109,6 +109,11 @@ void CHXO_UIEvent::SetRoot(CGUI_Widget* root) {
   ForgetOldTree();
 }
 
+void CHXO_UIEvent::AttachProject(CGUI_Project* project) {
+  CGUI_Manager::AttachProject(project);
+  ForgetOldTree();
+}
+
 // ---- Dispatch
 
 int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget) {

@@ -138,6 +138,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   // The manager's root setting, then cursor and drag windows show icon group 0. The lookup
   // cache and the flash slots are emptied (the old widgets are left alone).
   void SetRoot(CGUI_Widget* root) override;
+  // The manager's attaching, then the same forgetting as SetRoot.
+  void AttachProject(CGUI_Project* project);
 
   // ---- State
   uint32_t GetScreenId() override { return m_ScreenId; }

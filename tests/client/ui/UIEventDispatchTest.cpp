@@ -368,6 +368,15 @@ TEST_F(UIEventCacheTest, NoEntryOrFlashSurvivesAProjectChange) {
   EXPECT_EQ(ui->GetActiveFlashCount(), 0);
 }
 
+TEST_F(UIEventCacheTest, ProjectFreedBeforeTheNextLoadLeavesNoEntry) {
+  AttachGame();
+  ASSERT_NE(ui->FindWidget(946), nullptr);
+  ui->Reset();
+  project.reset();  // the next tree may reuse the freed memory
+  AttachFrontEnd();
+  EXPECT_EQ(ui->FindWidget(946), nullptr);
+}
+
 TEST_F(UIEventCacheTest, SetRootForgetsTheOldTree) {
   AttachGame();
   ASSERT_NE(ui->FindWidget(946), nullptr);
