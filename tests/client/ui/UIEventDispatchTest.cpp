@@ -384,6 +384,7 @@ TEST_F(UIEventCacheTest, SetRootForgetsTheOldTree) {
   ui->SetRoot(nullptr);
   EXPECT_EQ(ui->FindWidget(946), nullptr);
   EXPECT_EQ(ui->GetActiveFlashCount(), 0);
+  ui->SetRoot(project->GetRoot());  // so the handler detaches the tree when it goes
 }
 
 }  // namespace
