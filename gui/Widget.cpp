@@ -73,6 +73,13 @@ bool CGUI_Widget::MoveChildToEnd(CGUI_Widget* child) {
   return true;
 }
 
+bool CGUI_Widget::MoveChildToStart(CGUI_Widget* child) {
+  auto it = std::find_if(m_Children.begin(), m_Children.end(), [&](const auto& p) { return p.get() == child; });
+  if (it == m_Children.end()) return false;
+  std::rotate(m_Children.begin(), it, it + 1);
+  return true;
+}
+
 // ---- Events ---------------------------------------------------------------------------------
 
 void CGUI_Widget::Notify(int32_t code, void* data) {

@@ -119,6 +119,9 @@ class CGUI_Widget {
   uint32_t GetAnchorFlags() const { return m_AnchorFlags; }
   void SetAnchorFlags(uint32_t flags) { m_AnchorFlags = flags; }
   int IsMouseTransparent() const { return m_MouseTransparent; }
+  // A pointer the listener keeps with the widget; never used by the widget.
+  void SetUserData(void* data) { m_pUserData = data; }
+  void* GetUserData() const { return m_pUserData; }
   void SetMouseTransparent(int flag) { m_MouseTransparent = flag; }
   // The enabled state changed since the mark was last taken (text boxes redraw on it).
   int TakeEnabledChanged();
@@ -186,6 +189,8 @@ class CGUI_Widget {
   bool RemoveLayer(CGUI_Widget* layer);
   // Moves a member of the child list to its end; false when it is not a child.
   bool MoveChildToEnd(CGUI_Widget* child);
+  // Moves a member of the child list to its start (drawn first); false when it is not a child.
+  bool MoveChildToStart(CGUI_Widget* child);
 
   // Hover tracking shared with the manager: moves, enter and leave for the widget found under
   // the point given the last button event; `hover` is updated.
@@ -259,6 +264,7 @@ class CGUI_Widget {
   uint32_t m_TooltipColour = 0xff111111;
   CGUI_IconList* m_pIconList = nullptr;
   int32_t m_MouseTransparent = 0;
+  void* m_pUserData = nullptr;
 
  private:
   CGUI_Widget* InsertInto(WidgetList& list, std::unique_ptr<CGUI_Widget> member, size_t index);

@@ -1,0 +1,392 @@
+// CHXO_UIEvent: construction, the widget lookup cache, event dispatch, leaving screens, the
+// two resets and hiding the interface.
+#include "client/ui/UIEvent.h"
+
+#include <cstring>
+
+#include "gui/ProgressBar.h"
+#include "gui/RangeBar.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
+#include "gui/Window.h"
+#include "platform/sys/Sys.h"
+
+namespace {
+
+// Text boxes whose typing keeps keys away from the movement keys.
+constexpr uint32_t kTextEntries[] = {106, 772, 821, 824, 912, 946};
+
+// Panel widgets of the in-game screens.
+uint32_t GamePanelOf(uint32_t screen) {
+  switch (screen) {
+    case SCREEN_CHAR_SHEET: return 249;
+    case SCREEN_INVENTORY: return 286;
+    case SCREEN_SKILLS: return 428;
+    case SCREEN_STANCES: return 381;
+    case SCREEN_POWERS: return 475;
+    case SCREEN_PARTY_LIST: return 522;
+    case SCREEN_JOURNAL: return 618;
+    default: return 0xffffffffu;
+  }
+}
+
+}  // namespace
+
+CHXO_UIEvent::CHXO_UIEvent(IHXO_PerfCounters* perf) : m_pPerf(perf) {
+  m_DragOffsetX = 12;
+  m_DragOffsetY = 12;
+  ClearCache();
+  for (NameTagSlot& tag : m_NameTags) {
+    for (int32_t c = 0; c < 4; ++c) {
+      float* v = &tag.vertices[c * NameTagSlot::kFloats];
+      v[5] = -1.0f;  // normal towards the viewer
+      std::memcpy(&v[6], &kNameTagColour, 4);
+    }
+    tag.item.primitiveType = 4;  // triangle list
+    tag.item.stageShader = kGuiStageShader;  // texture times vertex colour, as GUI text
+    tag.item.vertexFormat = 0x252;  // position, normal, colour, two texture coordinate pairs
+    tag.item.vertexData = tag.vertices;
+    tag.item.indexData = tag.indices;
+    tag.item.vertexCount = 4;
+    tag.item.indexCount = 6;
+    tag.item.primitiveCount = 2;
+    tag.item.stride = NameTagSlot::kFloats * 4;
+  }
+}
+
+CHXO_UIEvent::~CHXO_UIEvent() {
+  m_pRecall = nullptr;
+  m_History.Destroy();
+}
+
+// ---- Lookup cache
+
+void CHXO_UIEvent::ClearCache() {
+  std::memset(m_Cache, 0, sizeof(m_Cache));
+  m_pCacheRoot = m_pRoot;
+}
+
+void CHXO_UIEvent::ForgetOldTree() {
+  // Entries and flash slots may point into a tree that is gone: drop them without touching it.
+  ClearCache();
+  std::memset(m_Flashes, 0, sizeof(m_Flashes));
+  m_FlashCount = 0;
+}
+
+CGUI_Widget* CHXO_UIEvent::FindWidget(int32_t id) {
+  if (m_pRoot != m_pCacheRoot) ForgetOldTree();
+  if (!m_pRoot) return nullptr;
+  if (m_pPerf) m_pPerf->Start(kPerfCategory);
+  const uint32_t key = static_cast<uint32_t>(id);
+  CacheEntry* bucket = m_Cache[key & 0xff];
+  for (int32_t i = 0; i < kCacheWays; ++i) {
+    if (bucket[i].used && bucket[i].id == key) {
+      bucket[i].tick = platform::GetTickCount();
+      if (m_pPerf) m_pPerf->Stop(kPerfCategory, 1);
+      return bucket[i].widget;
+    }
+  }
+  CGUI_Widget* widget = CGUI_Manager::FindWidget(id);
+  if (widget) {
+    CacheEntry* slot = nullptr;
+    for (int32_t i = 0; i < kCacheWays && !slot; ++i)
+      if (!bucket[i].used) slot = &bucket[i];
+    if (!slot) {
+      // Least recently used, compared as wrapping ticks against now.
+      const uint32_t now = platform::GetTickCount();
+      slot = &bucket[0];
+      for (int32_t i = 1; i < kCacheWays; ++i)
+        if (now - bucket[i].tick > now - slot->tick) slot = &bucket[i];
+    }
+    *slot = CacheEntry{1, key, platform::GetTickCount(), widget};
+  }
+  if (m_pPerf) m_pPerf->Stop(kPerfCategory, 0);
+  return widget;
+}
+
+void CHXO_UIEvent::SetRoot(CGUI_Widget* root) {
+  CGUI_Manager::SetRoot(root);
+  ForgetOldTree();
+}
+
+void CHXO_UIEvent::AttachProject(CGUI_Project* project) {
+  CGUI_Manager::AttachProject(project);
+  ForgetOldTree();
+}
+
+// ---- Dispatch
+
+int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget) {
+  const uint32_t family = m_ScreenId & 0xf000;
+  if (family == SCREEN_FRONT_END_FAMILY) {
+    if (m_WindowOpen[UIWIN_MESSAGE_BOX]) return OnMessageBoxEvent(id, code, data, widget);
+    if (m_WindowOpen[UIWIN_CONFIRM_BOX]) return OnConfirmBoxEvent(id, code, data, widget);
+    if (m_WindowOpen[UIWIN_MENU_BOX]) return OnMenuBoxEvent(id, code, data, widget);
+    switch (m_ScreenId) {
+      case SCREEN_TITLE: return OnTitleEvent(id, code, data, widget);
+      case SCREEN_LOGIN: return OnLoginEvent(id, code, data, widget);
+      case SCREEN_WORLD_LIST: return OnWorldListEvent(id, code, data, widget);
+      case SCREEN_CHAR_SELECT:
+      case SCREEN_CHAR_CREATE_3: return OnCharSelectEvent(id, code, data, widget);
+      case SCREEN_INFO: return OnInfoEvent(id, code, data, widget);
+      case SCREEN_CHAR_CREATE_2: return OnCharCreate2Event(id, code, data, widget);
+      case SCREEN_CHAR_CREATE_1: return OnCharCreate1Event(id, code, data, widget);
+      default: return 0;
+    }
+  }
+  if (family != SCREEN_IN_GAME_FAMILY) return 0;
+
+  if (m_Hidden) {
+    if (code == GUI_EV_LBUTTONUP && (id == 65 || id == 49)) ToggleHideUI(1);
+    return 0;
+  }
+  if ((code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP) && m_pFocusWidget &&
+      !IsTextEntryActive(static_cast<uint32_t>(m_pFocusWidget->GetId())))
+    ClearFocus(1);
+
+  // The window chain; windows whose handlers are not part of this build consume nothing.
+  for (int32_t w = 0; w < UIWIN_CHAIN_END; ++w) {
+    if (!m_WindowOpen[w]) continue;
+    const Handler handler = ChainHandler(static_cast<HXO_UIWindow>(w));
+    const int result = handler ? (this->*handler)(id, code, data, widget) : 0;
+    if (result) return result;
+    if (w == UIWIN_POPUP_MENU && (code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP))
+      ShowPopupMenu(0, 0, 0, 0);
+  }
+  if (const int result = OnGameEvent(id, code, data, widget)) return result;
+  const Handler panel = PanelHandler(m_ScreenId);
+  return panel ? (this->*panel)(id, code, data, widget) : 0;
+}
+
+CHXO_UIEvent::Handler CHXO_UIEvent::ChainHandler(HXO_UIWindow w) const {
+  switch (w) {
+    case UIWIN_CONFIRM_BOX: return &CHXO_UIEvent::OnConfirmBoxEvent;
+    default: return nullptr;
+  }
+}
+
+CHXO_UIEvent::Handler CHXO_UIEvent::PanelHandler(uint32_t) const {
+  return nullptr;
+}
+
+// ---- Screens
+
+void CHXO_UIEvent::SetShown(uint32_t id, int on) {
+  if (CGUI_Widget* w = FindWidget(static_cast<int32_t>(id))) {
+    w->SetVisible(on);
+    w->SetEnabled(on);
+  }
+}
+
+void CHXO_UIEvent::ClearText(uint32_t id) {
+  CGUI_Widget* w = FindWidget(static_cast<int32_t>(id));
+  if (!w) return;
+  if (w->GetKind() == GUI_KIND_TEXTAREA) static_cast<CGUI_TextArea*>(w)->ClearText();
+  else if (w->GetKind() == GUI_KIND_TEXTBOX) static_cast<CGUI_TextBox*>(w)->ClearText();
+}
+
+void CHXO_UIEvent::LeaveScreen(uint32_t next) {
+  const uint32_t family = m_ScreenId & 0xf000;
+  if (family == SCREEN_FRONT_END_FAMILY) {
+    if (m_WindowOpen[UIWIN_MESSAGE_BOX]) ShowMessageBox(0, 0, 0, nullptr, 0);
+    Hide(195);
+    switch (m_ScreenId) {
+      case SCREEN_TITLE: Hide(5), Hide(6), Hide(7); break;
+      case SCREEN_LOGIN: ClearText(17), Hide(8); break;
+      case SCREEN_WORLD_LIST: Hide(20); break;
+      case SCREEN_CHAR_SELECT:
+      case SCREEN_CHAR_CREATE_3: Hide(48); break;
+      case SCREEN_INFO: Hide(0); break;
+      case SCREEN_CHAR_CREATE_2: Hide(136); break;
+      case SCREEN_CHAR_CREATE_1: Hide(164); break;
+      default: break;
+    }
+    if (next == SCREEN_TITLE) Hide(8);
+  } else if (family == SCREEN_IN_GAME_FAMILY) {
+    ClearFocus(1);
+    const uint32_t panel = GamePanelOf(m_ScreenId);
+    if (CGUI_Widget* w = FindWidget(static_cast<int32_t>(panel))) {
+      UpdateUISettings(w);
+      Hide(panel);
+      if (panel == 618) ClearText(623);
+    }
+  }
+}
+
+void CHXO_UIEvent::CloseGameScreen() {
+  LeaveScreen(SCREEN_IN_GAME);
+  m_ScreenId = SCREEN_IN_GAME;
+}
+
+int CHXO_UIEvent::IsTextEntryActive(uint32_t id) {
+  for (uint32_t entry : kTextEntries) {
+    if (entry != id) continue;
+    CGUI_Widget* w = FindWidget(static_cast<int32_t>(id));
+    return w && w->IsVisible() && w->IsEnabled();
+  }
+  return 0;
+}
+
+int CHXO_UIEvent::IsWebPageOpen() const {
+  return IsHelpPagesOpen() || IsFactsPageOpen();
+}
+
+// ---- Resets
+
+void CHXO_UIEvent::ResetMainMenuUI() {
+  ClearCache();
+  ClearFlashes(0);
+  m_Hidden = 0;
+  Show(3);
+  for (uint32_t id : {8u, 20u, 48u, 136u, 0u, 164u, 154u, 195u}) Hide(id);
+  ShowMessageBox(0, 0, 0, nullptr, 0);
+  SetCursorPicture(1);
+  if (CGUI_Window* drag = GetDragWindow()) {
+    drag->ClearCaption();
+    drag->ShowCaption(0);
+    drag->SetVisible(0);
+  }
+  m_ScreenId = SCREEN_TITLE;
+  ShowConfirmBox(0, 0, 0, nullptr);
+  ShowMenuBox(0, 0, 0, nullptr, 0);
+}
+
+void CHXO_UIEvent::ResetGameUI() {
+  ClearCache();
+  ClearFlashes(0);
+  if (m_Hidden) {
+    ToggleHideUI(0);
+    m_Hidden = 0;
+  }
+  ClearFocus(1);
+
+  HXO_UIWindowSettings stored{};
+  if (m_pGame) stored = m_pGame->GetUIWindowSettings();
+
+  for (uint32_t id : {286u, 249u, 381u, 428u, 475u, 136u, 522u, 1180u, 107u, 163u, 618u, 189u, 233u, 211u, 1116u,
+                      665u, 92u})
+    Hide(id);
+  const uint32_t chats[3] = {71, 1036, 1055};
+  for (uint32_t layout = 0; layout < 3; ++layout) SetShown(chats[layout], layout == m_ChatLayout % 3);
+  for (uint32_t id : {1074u, 63u, 85u}) Hide(id);
+
+  for (uint32_t id = 24; id <= 33; ++id)
+    if (CGUI_Widget* w = FindOfKind(id, GUI_KIND_WINDOW)) {
+      static_cast<CGUI_Window*>(w)->ClearIconGroup();
+      w->HideOutline();
+    }
+  for (uint32_t id : {56u, 57u, 58u, 328u, 885u, 529u, 546u, 563u, 580u, 597u, 530u, 547u, 564u, 581u, 598u, 1156u,
+                      1195u, 1199u, 1203u, 1207u, 1211u, 1215u, 1219u, 1223u, 1227u})
+    if (CGUI_Widget* w = FindOfKind(id, GUI_KIND_HPROGRESSBAR)) {
+      auto* bar = static_cast<CGUI_ProgressBar*>(w);
+      bar->SetMin(0);
+      bar->SetMax(100);
+      bar->SetValue(0);
+    }
+  struct Range {
+    uint32_t id;
+    int32_t min, max, pos;
+  };
+  static constexpr Range kBars[] = {{243, 0, 100, 100}, {244, 0, 100, 100}, {198, 0, 100, 50}, {202, 0, 3, 2},
+                                    {203, 0, 2, 2},     {204, 0, 3, 2},     {205, 0, 4, 2},    {231, 0, 1000, 250},
+                                    {232, 1, 4, 2},     {230, 1, 20, 10}};
+  for (const Range& r : kBars)
+    if (CGUI_Widget* w = FindOfKind(r.id, GUI_KIND_HSCROLLBAR)) {
+      auto* bar = static_cast<CGUI_RangeBar*>(w);
+      bar->SetMin(r.min, 0);
+      bar->SetMax(r.max, 0);
+      bar->SetPos(r.pos, 0);
+    }
+  SetWindowOrder(805, 2);
+  for (uint32_t id : {692u, 693u, 694u, 46u, 35u}) FindWidget(static_cast<int32_t>(id));
+
+  CloseAllWindows();
+
+  if (stored.systemMsgOpen) ShowSystemMsgWindow(1, 0, 0);
+  if (stored.chatOpen) ShowChatWindow(1, 0, 0);
+  if (stored.radarOpen) ShowRadarWindow(1);
+  if (stored.hotbarOpen) ShowHotbar(1, static_cast<int32_t>(m_HotbarGroup), 0);
+  if (stored.window0Open) ShowPanel0(1, 0);
+
+  ApplyToolTips();
+  SetCursorPicture(1);
+  if (CGUI_Window* drag = GetDragWindow()) {
+    drag->SetVisible(0);
+    drag->ClearCaption();
+    drag->ShowCaption(0);
+  }
+  m_ScreenId = SCREEN_IN_GAME;
+}
+
+void CHXO_UIEvent::CloseAllWindows() {
+  ShowRespawnBox(0, 0, 0, nullptr);
+  ShowStashWindow(0, -1, 0);
+  ShowLootWindow(0, 0);
+  ShowConfirmBox(0, 0, 0, nullptr);
+  ShowAmountDialog(0);
+  ShowMerchantWindow(0, 0);
+  ShowSidePocketWindow(0, 0, 0);
+  ShowTradeWindow(0, 0, 0);
+  ShowPopupMenu(0, 0, 0, 0);
+  ShowBrotherListWindow(0, 0);
+  ShowFriendListWindow(0, 0);
+  ShowClanMemberWindow(0, 0);
+  ShowHotbar(0, static_cast<int32_t>(m_HotbarGroup), 0);
+  ShowRadarWindow(0);
+  ShowOptionsWindow(0, 0, 0);
+  ShowAuctionCollectWindow(0, 0);
+  ShowPanel0(0, 0);
+  ShowWhoListWindow(0, 0);
+  ShowIgnoreListWindow(0, 0);
+  ShowClanBanListWindow(0, 0);
+  ShowAuctionPostWindow(0);
+  ShowFilterWindow(0, 0, 0, m_FilterKind);
+  ShowBugReportWindow(0, 0);
+  ShowPanel880(0, 0);
+  ShowTargetWindow(0, 0);
+  ShowGuardWindow(0, 0);
+  ShowMapWindow(0);
+  ShowGuildCreateWindow(0);
+  ShowListPanel927(0, 0);
+  ShowClanHallListWindow(0, 0);
+  ShowClanOfficerWindow(0, 0);
+  ShowChainPowerWindow(0, 0);
+  ShowShopWindow(0, 0);
+  ShowClanUpgradeWindow(0, 0, 0);
+  ShowPanel1160(0);
+  ShowPartyWindow(0, 0, 0);
+  ShowGuildWindow(0, 0, 0);
+  ShowTutorialWindow(0);
+  ShowMessageBox(0, 0, 0, nullptr, 0);
+  ShowSystemMsgWindow(0, 0, 0);
+  ShowChatWindow(0, 0, 0);
+  ShowInfoWindow(0, 0, 0);
+  ShowPanel831(0, 0);
+  ShowPanel692(0, 0);
+}
+
+void CHXO_UIEvent::ToggleHideUI(uint32_t restore) {
+  if (!m_pRoot) return;
+  auto isWebWindow = [](int32_t id) { return id >= 1033 && id <= 1035; };
+  if (!m_Hidden) {
+    for (const std::unique_ptr<CGUI_Widget>& child : m_pRoot->GetChildList())
+      if (!isWebWindow(child->GetId())) {
+        child->SetVisible(0);
+        child->SetEnabled(0);
+      }
+    Show(63);
+    m_Hidden = 1;
+    return;
+  }
+  for (const std::unique_ptr<CGUI_Widget>& child : m_pRoot->GetChildList())
+    if (!isWebWindow(child->GetId())) {
+      child->SetVisible(1);
+      child->SetEnabled(1);
+    }
+  Hide(63);
+  m_Hidden = 0;
+  if (restore) {
+    ResetGameUI();
+    if (m_pGame) m_pGame->RefreshRestoredUI();
+  }
+}
