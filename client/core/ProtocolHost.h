@@ -6,6 +6,8 @@
 #include <cstdint>
 
 struct CharacterRecord;
+class CHXO_CooldownList;
+class CHXO_DialogResponse;
 struct ObjectHandle;
 enum class HandlerId : uint16_t;
 
@@ -78,4 +80,59 @@ class IHXO_ProtocolHost {
   virtual ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
                                                uint32_t label) = 0;
   virtual void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) = 0;
+
+  // ---- Combat, world texts and effects, offers (their messages' operations) ----
+  // Colours are packed 0xAARRGGBB.
+  virtual void SetAttackMode(uint8_t mode) = 0;
+  // Last attacker, the target's health percent and indicators, a pending follow-use cancelled.
+  virtual void ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t percent) = 0;
+  // Pain sound and action 49 (player characters only) for a hit; hit reaction and sound 109 for -2.
+  virtual void PlayCombatHit(uint32_t target, int32_t feedback) = 0;
+  // Whether a character can be named in a combat line.
+  enum class NameState : uint8_t { kNoRecord, kUnusable, kNamed };
+  virtual NameState CombatNameState(uint32_t character) = 0;
+  // Expands `textId` with `count` arguments (at most 16) into out; its length.
+  virtual uint32_t ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
+                                  uint32_t capacity) = 0;
+  // A system message (the window flashes when the option is on).
+  virtual void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) = 0;
+  // A floating combat number over `target` (the own character when `own`); false when none floats.
+  virtual bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) = 0;
+  virtual void SetEntityStance(uint32_t character, uint16_t stance) = 0;
+  virtual void SetEntityWeapon(uint32_t character, uint32_t weapon, int32_t equip, int32_t ready) = 0;
+  // Own weapon range and location (0 and 0 without a weapon); the character sheet refreshed.
+  virtual void SetOwnWeapon(uint16_t range, uint8_t location) = 0;
+  // A dead or resting character keeps its pose through a stance change.
+  virtual void KeepPoseAfterStance(uint32_t character) = 0;
+  // The trade record opened as a wager with `partner`, its windows shown; EndWager closes it.
+  virtual void BeginWager(uint32_t partner) = 0;
+  virtual void EndWager() = 0;
+  virtual CHXO_CooldownList& Cooldowns() = 0;
+  virtual void DebugOutput(const char* text) = 0;
+  // Information reader: a line with its answer id; first line resets the reader.
+  virtual void AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,
+                           int32_t firstLine) = 0;
+  virtual void ScrollInfoToFirstLine() = 0;
+  virtual bool IsInfoWindowOpen() = 0;
+  virtual void ShowInfoReader(int32_t option) = 0;
+  virtual void AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) = 0;
+  virtual void SetTextBuffer(const char16_t* text, uint32_t length) = 0;
+  // The pending quest title: its text id and the quest's kind; false when none is pending.
+  virtual bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) = 0;
+  virtual void ClearPendingQuest() = 0;
+  // Marks the NPC dialogue showing with `label`; whether it was showing before.
+  virtual bool BeginNpcDialog(uint32_t label) = 0;
+  // An effect at a position (target 0) or on a character's model.
+  virtual void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) = 0;
+  virtual void ShowConstEffect(uint32_t entity, uint32_t effect) = 0;
+  virtual void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) = 0;
+  virtual void SetWeather(uint8_t code) = 0;
+  virtual void SetGameTime(float time, float speed) = 0;
+  virtual CHXO_DialogResponse& DialogResponse() = 0;
+  virtual void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) = 0;
+  virtual void ShowTeamChallengeButton() = 0;
+  // Squared distance from the own character to a character with a model; false without one.
+  virtual bool DistanceSquaredTo(uint32_t character, float* squared) = 0;
+  // Guard state: character 0 hides the guard window; else the window is shown and refreshed.
+  virtual void SetGuardState(uint32_t character, float rangeSquared, bool inRange) = 0;
 };

@@ -200,6 +200,29 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kServerSpawn: OnServerSpawn(); return;
     case H::kTagFlag: OnTagFlag(); return;
     case H::kGMWarList: OnGMWarList(); return;
+    case H::kAttackMode: OnAttackMode(); return;
+    case H::kCombatFeedback: OnCombatFeedback(); return;
+    case H::kStance: OnStance(); return;
+    case H::kWeapon: OnWeapon(); return;
+    case H::kRdyWeapon: OnRdyWeapon(); return;
+    case H::kBeginWager: OnBeginWager(); return;
+    case H::kEndWager: OnEndWager(); return;
+    case H::kCooldown: OnCooldown(id); return;
+    case H::kEffect: OnEffect(); return;
+    case H::kString: OnString(id); return;
+    case H::kNPCMessage: OnNPCMessage(); return;
+    case H::kWeather: OnWeather(); return;
+    case H::kGameTime: OnGameTime(); return;
+    case H::kVarString: OnVarString(id); return;
+    case H::kGenEmote: OnGenEmote(); return;
+    case H::kBufferString: OnBufferString(id); return;
+    case H::kConstFX: OnConstFX(); return;
+    case H::kMultiStr: OnMultiStr(id); return;
+    case H::kResusOffer: OnResusOffer(); return;
+    case H::kOfferGuard: OnOfferGuard(); return;
+    case H::kGuardRange: OnGuardRange(); return;
+    case H::kDuelChallenge: OnDuelChallenge(); return;
+    case H::kTeamChallenge: OnTeamChallenge(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }

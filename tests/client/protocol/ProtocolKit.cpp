@@ -5,8 +5,6 @@
 
 namespace hx::test {
 
-namespace {
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* format, ...) {
   char line[256];
   va_list args;
@@ -15,7 +13,6 @@ std::string Fmt(const char* format, ...) {
   va_end(args);
   return line;
 }
-}  // namespace
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string s;
