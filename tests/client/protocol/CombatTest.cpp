@@ -8,12 +8,6 @@ namespace {
 
 using NameState = IHXO_ProtocolHost::NameState;
 
-std::string Joined(const std::vector<std::string>& calls) {
-  std::string s;
-  for (const std::string& c : calls) s += (s.empty() ? "" : "|") + c;
-  return s;
-}
-
 std::vector<uint8_t> Feedback(uint32_t attacker, uint32_t target, int32_t feedback, uint8_t kind) {
   return PayloadBuilder(16).Put(0, attacker).Put(4, target).Put(8, feedback).Put<uint8_t>(12, 40).Put(13, kind).Bytes();
 }

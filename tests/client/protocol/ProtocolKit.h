@@ -110,6 +110,9 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
 };
 
+// Recorded calls joined by "|".
+std::string Joined(const std::vector<std::string>& calls);
+
 // UTF-16 units as 8-bit text (units above 0x7F as '?').
 std::string Narrow(const char16_t* text, uint32_t length);
 

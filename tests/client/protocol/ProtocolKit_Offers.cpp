@@ -4,6 +4,12 @@
 namespace hx::test {
 
 
+std::string Joined(const std::vector<std::string>& calls) {
+  std::string s;
+  for (const std::string& c : calls) s += (s.empty() ? "" : "|") + c;
+  return s;
+}
+
 std::string Narrow(const char16_t* text, uint32_t length) {
   std::string s;
   for (uint32_t i = 0; i < length; ++i) s += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
