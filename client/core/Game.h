@@ -249,6 +249,16 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowTeamChallengeButton() override;
   bool DistanceSquaredTo(uint32_t character, float* squared) override;
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
+  void ZoneEnded(bool suppressMoveLock) override;
+  MotdDownload& Motd() override { return m_Motd; }
+  bool TakeMotdWindowRequest() override;
+  bool TakeShowRemaining() override;
+  void ShowMotd() override;
+  void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
+  uint32_t FilterChatText(char16_t* text, uint32_t length) override;
+  bool PCDataReceived() override;
+  void ShowTutorialWindow() override;
+  void SetTutorialPending() override;
 
   // ---- Player bug report. The window's boxes: address, message, screenshot check.
   static constexpr uint32_t kBugAddressBox = 821;
@@ -360,6 +370,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint8_t m_byAttackMode = 0;
   uint32_t m_dwNpcDialogLabel = 0;
   bool m_bNpcMessage = false;
+  MotdDownload m_Motd{};
+  uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;
   CHXO_BugMailer m_BugMailer;
   CHXO_ChatFilter m_ChatFilter;

@@ -54,6 +54,11 @@ void CHXO_Game::ShowTeamChallengeButton() {
   m_Services.ui->EnableWidget(1187, 1);
 }
 
+uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
+  if (m_Data.m_Config.chatFiltering) m_ChatFilter.FilterText(text, length);
+  return length;
+}
+
 // ---- Later parts ----
 void CHXO_Game::ApplyCombatHealth(uint32_t, uint32_t, uint8_t) {}
 void CHXO_Game::PlayCombatHit(uint32_t, int32_t) {}
@@ -76,3 +81,12 @@ void CHXO_Game::PlayEmote(uint32_t, uint16_t, uint32_t) {}
 void CHXO_Game::SetWeather(uint8_t) {}
 bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
 void CHXO_Game::SetGuardState(uint32_t, float, bool) {}
+// The zone flag, the character-data flags, the message-of-the-day window and the tutorial window
+// come with the world and character parts.
+void CHXO_Game::ZoneEnded(bool) {}
+bool CHXO_Game::TakeMotdWindowRequest() { return false; }
+bool CHXO_Game::TakeShowRemaining() { return false; }
+void CHXO_Game::ShowMotd() {}
+bool CHXO_Game::PCDataReceived() { return false; }
+void CHXO_Game::ShowTutorialWindow() {}
+void CHXO_Game::SetTutorialPending() {}

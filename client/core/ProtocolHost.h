@@ -5,11 +5,22 @@
 
 #include <cstdint>
 
+#include "client/core/DataRecords.h"
+
 struct CharacterRecord;
 class CHXO_CooldownList;
 class CHXO_DialogResponse;
 struct ObjectHandle;
 enum class HandlerId : uint16_t;
+
+// The messages of the day: the cached or downloading lines and the download's progress.
+struct MotdDownload {
+  MotdRecord record;  // value: the language of the lines
+  uint32_t startTick;
+  uint8_t state;     // 0 none, 1 downloading, 2 complete, 3 complete and shown
+  uint8_t received;  // lines received
+  uint16_t receivedMask;  // bit n-1 for line n
+};
 
 // List windows that the list requests show (ShowListWindow).
 enum class ListWindow : uint8_t { kIgnore, kFriend, kBrother, kWho, kClanMember, kClanBan };
@@ -135,4 +146,20 @@ class IHXO_ProtocolHost {
   virtual bool DistanceSquaredTo(uint32_t character, float* squared) = 0;
   // Guard state: character 0 hides the guard window; else the window is shown and refreshed.
   virtual void SetGuardState(uint32_t character, float rangeSquared, bool inRange) = 0;
+
+  // ---- Zone, messages of the day, mail, tutorial ----
+  // The zone flag cleared; the move-lock suppression set when the server asked for one location.
+  virtual void ZoneEnded(bool suppressMoveLock) = 0;
+  virtual MotdDownload& Motd() = 0;
+  // Whether the first character data asked for the message-of-the-day window; the request cleared.
+  virtual bool TakeMotdWindowRequest() = 0;
+  // Whether either show-the-remaining-count flag is set; the first cleared.
+  virtual bool TakeShowRemaining() = 0;
+  virtual void ShowMotd() = 0;  // the cached lines into the information reader
+  virtual void SetMessagesRemaining(uint8_t count) = 0;
+  // The chat word filter over a text when filtering is on; its new length.
+  virtual uint32_t FilterChatText(char16_t* text, uint32_t length) = 0;
+  virtual bool PCDataReceived() = 0;
+  virtual void ShowTutorialWindow() = 0;
+  virtual void SetTutorialPending() = 0;
 };

@@ -261,6 +261,15 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnGuardRange();
   void OnDuelChallenge();
   void OnTeamChallenge();
+  // Zone, messages of the day, mail (group 0xA000, through the game core) and the tutorial.
+  int HandleZoneMessage(uint16_t id) override;
+  void OnEndOfZone();
+  void OnMOTDData();
+  void OnMailData();
+  void OnMailFail();
+  void OnMOTDVer();
+  void OnMOTDMessage();
+  void OnTutorialZoneIn();
 
   // A combat text line: text id, its arguments and colour (textId 0: no line).
   struct CombatLine {

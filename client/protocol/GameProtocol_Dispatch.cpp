@@ -223,6 +223,7 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kGuardRange: OnGuardRange(); return;
     case H::kDuelChallenge: OnDuelChallenge(); return;
     case H::kTeamChallenge: OnTeamChallenge(); return;
+    case H::kTutorialZoneIn: OnTutorialZoneIn(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }

@@ -23,7 +23,7 @@ const RouteCase kRoutes[] = {
     {0x704E, 1, "MerchantInventory 0x704E 0"}, {0x7051, 1, "ClanUpgrInv 0x7051 0"},
     {0x801D, 1, ""}, {0x8051, 1, ""}, {0x8A28, 1, ""},
     {0x901B, 1, ""}, {0xA007, 1, "HandleSystemMessage 0xA007"},
-    {0xC074, 1, "TutorialZoneIn 0xC074 0"}, {0xC075, 0, ""}, {0xC005, 0, ""},
+    {0xC074, 1, "SetTutorialPending"}, {0xC075, 0, ""}, {0xC005, 0, ""},
     {0xD030, 1, "PCInfo 0xD030 0"}, {0xD02A, 1, "GuildInfo 0xD02A 0"}, {0xD028, 0, ""},
     {0xE03F, 1, "HallList 0xE03F 0"}, {0xE042, 1, "OfferJoinGuild 0xE042 0"}, {0xE043, 0, ""},
 };

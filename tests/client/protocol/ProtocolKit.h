@@ -108,6 +108,19 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowTeamChallengeButton() override { Record("ShowTeamChallengeButton"); }
   bool DistanceSquaredTo(uint32_t character, float* squared) override;
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
+  // Zone, messages of the day, mail, tutorial.
+  MotdDownload motd{};
+  bool motdWindowRequest = false, showRemaining = false, pcDataReceived = false;
+  void ZoneEnded(bool suppressMoveLock) override;
+  MotdDownload& Motd() override { return motd; }
+  bool TakeMotdWindowRequest() override;
+  bool TakeShowRemaining() override { return showRemaining; }
+  void ShowMotd() override { Record("ShowMotd"); }
+  void SetMessagesRemaining(uint8_t count) override;
+  uint32_t FilterChatText(char16_t* text, uint32_t length) override;
+  bool PCDataReceived() override { return pcDataReceived; }
+  void ShowTutorialWindow() override { Record("ShowTutorialWindow"); }
+  void SetTutorialPending() override { Record("SetTutorialPending"); }
 };
 
 // Recorded calls joined by "|".

@@ -104,4 +104,18 @@ void TestProtocolHost::SetGuardState(uint32_t character, float rangeSquared, boo
   Record(Fmt("SetGuardState %u %.0f %d", character, static_cast<double>(rangeSquared), inRange ? 1 : 0));
 }
 
+void TestProtocolHost::ZoneEnded(bool suppressMoveLock) { Record(Fmt("ZoneEnded %d", suppressMoveLock ? 1 : 0)); }
+bool TestProtocolHost::TakeMotdWindowRequest() {
+  const bool was = motdWindowRequest;
+  motdWindowRequest = false;
+  return was;
+}
+void TestProtocolHost::SetMessagesRemaining(uint8_t count) { Record(Fmt("SetMessagesRemaining %u", count)); }
+// Masks every 'x'.
+uint32_t TestProtocolHost::FilterChatText(char16_t* text, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i)
+    if (text[i] == u'x') text[i] = u'*';
+  return length;
+}
+
 }  // namespace hx::test

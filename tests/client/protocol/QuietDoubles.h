@@ -9,6 +9,7 @@
 #include "client/core/GameServices.h"
 #include "client/core/DataRecords.h"
 #include "client/core/ProtocolHost.h"
+#include "client/core/ProtocolSeam.h"
 #include "net/NetProtocol.h"
 
 namespace hx::test {
@@ -27,7 +28,9 @@ class QuietHost final : public IHXO_ProtocolHost {
     if (capacity > 0) out[0] = u'x';
     return capacity > 0 ? 1 : 0;
   }
-  int HandleSystemMessage(uint16_t) override { return 1; }
+  // The zone events reach the protocol when one is set.
+  IHXO_Protocol* protocol = nullptr;
+  int HandleSystemMessage(uint16_t id) override { return protocol != nullptr ? protocol->HandleZoneMessage(id) : 1; }
   uint64_t later = 0;
   void HandleLater(HandlerId, uint16_t, uint32_t) override { ++later; }
   bool OwnPose(float* x, float* y, float* z, float* h) override {
@@ -104,6 +107,17 @@ class QuietHost final : public IHXO_ProtocolHost {
     return true;
   }
   void SetGuardState(uint32_t, float, bool) override {}
+  MotdDownload motd{};
+  void ZoneEnded(bool) override {}
+  MotdDownload& Motd() override { return motd; }
+  bool TakeMotdWindowRequest() override { return false; }
+  bool TakeShowRemaining() override { return false; }
+  void ShowMotd() override {}
+  void SetMessagesRemaining(uint8_t) override {}
+  uint32_t FilterChatText(char16_t*, uint32_t length) override { return length; }
+  bool PCDataReceived() override { return false; }
+  void ShowTutorialWindow() override {}
+  void SetTutorialPending() override {}
 };
 
 class NullNet final : public IHXO_Network {
