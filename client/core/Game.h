@@ -369,7 +369,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_CooldownList m_Cooldowns;
   uint8_t m_byAttackMode = 0;
   uint32_t m_dwNpcDialogLabel = 0;
-  bool m_bNpcMessage = false;
   MotdDownload m_Motd{};
   uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;

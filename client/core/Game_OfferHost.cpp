@@ -37,9 +37,9 @@ void CHXO_Game::ShowInfoReader(int32_t) {
 void CHXO_Game::SetTextBuffer(const char16_t* text, uint32_t length) { m_StringTable.SetBuffer(text, Units(length)); }
 
 bool CHXO_Game::BeginNpcDialog(uint32_t label) {
-  const bool was = m_bNpcMessage;
+  const bool was = m_bNpcDialogOpen != 0;
   m_dwNpcDialogLabel = label;
-  m_bNpcMessage = true;
+  m_bNpcDialogOpen = 1;
   return was;
 }
 

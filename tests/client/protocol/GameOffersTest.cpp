@@ -27,6 +27,8 @@ class GameOffersTest : public ::testing::Test {
     return {h.Net().Sent().begin() + static_cast<std::ptrdiff_t>(before), h.Net().Sent().end()};
   }
 
+  CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
+
   GameHarness h;
   GameServices services;
   CHXO_Game game;
@@ -55,6 +57,25 @@ TEST_F(GameOffersTest, DuelForAnotherCharacterLeavesNothingToSend) {
   h.Net().Script({Msg(0x500A, PayloadBuilder(16).Put(0, 9u).Put(4, 2u).Put(8, 3u).Bytes())});
   game.UpdateFrame(1);
   EXPECT_TRUE(AnswerAndRun(true).empty());
+}
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+TEST_F(GameOffersTest, NpcDialogueMarksTheDialogOpen) {
+  h.Net().Script({Msg(0x8006, PayloadBuilder(144).Put(0, 40u).Put(4, 3u).Bytes())});
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.m_bNpcDialogOpen, 1);
+}
+
+TEST_F(GameOffersTest, SystemMessagesOfTheZoneReachTheProtocol) {
+  Protocol().RecvMsg().length = 0;
+  EXPECT_EQ(game.HandleSystemMessage(0xA020), 1);
+  EXPECT_EQ(game.HandleSystemMessage(0xA030), 1);
+  EXPECT_EQ(game.HandleSystemMessage(0xA001), 0);
 }
 
 }  // namespace
