@@ -71,4 +71,6 @@ if [[ $HEADLESS -eq 1 ]]; then
   export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
 fi
 CLIENT="$(cd "$BUILD" && pwd)/app/hxonline"
-(cd "$DEMO" && "$CLIENT")
+# The launch tokens the build wrote: the updater's token, and the one that allows a second copy.
+mapfile -t TOKENS < "$BUILD/launch-tokens.txt"
+(cd "$DEMO" && "$CLIENT" "${TOKENS[@]}")
