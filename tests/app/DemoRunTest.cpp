@@ -1,0 +1,242 @@
+// The client on the generated demo data set: each required file taken away in turn stops the
+// start with its message and no crash; a whole run against the local servers under SDL's
+// offscreen driver with the start-up time to the first frame, the resident size and a
+// read-back screenshot left in the build folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Entry.h"
+#include "client/core/Game.h"
+#include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
+#include "renderer/Log.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/common/TempDir.h"
+#include "tools/hxdemo/DemoData.h"
+#include "tools/hxserver/LocalServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLaunch = "demo-run-launch-token";
+const std::string kSecond = "demo-run-second-token";
+const std::string kShots = HX_SHOT_DIR;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Resident size of this process in bytes (/proc/self/statm).
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The front buffer as an RGB PNG in the shots folder; its size, or 0 x 0 when it cannot be read.
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name) {
+  uint32_t width = 0, height = 0;
+  std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
+  if (!pixels) return {0, 0};
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
+    rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+  }
+  fs::create_directories(kShots);
+  std::ofstream(kShots + "/" + name, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
+  return {width, height};
+}
+
+class DemoRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_data = new hx::test::TempDir;
+    std::vector<std::string> files;
+    std::string error;
+    s_generated = hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                                             s_data->Path(), &files, &error);
+    if (!s_generated) std::fprintf(stderr, "demo data: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_generated);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldDir = cwd;
+    ASSERT_EQ(chdir(s_data->Path().c_str()), 0);
+    for (const char* log : {"BRGEngineLog.txt", "BRGLog.txt"}) std::remove(log);
+    platform::ClearPathCache();
+    platform::SetMessageBoxSink([this](const char* text, const char* caption, platform::UINT) {
+      boxes.push_back(std::string(caption) + ": " + text);
+      return 1;
+    });
+    options.launchToken = kLaunch;
+    options.secondToken = kSecond;
+    options.lockFolder = lockDir.Path().c_str();
+    options.crashHandler = false;
+    options.dialogMessageBox = false;
+    options.headless = true;
+  }
+  void TearDown() override {
+    platform::SetMessageBoxSink(nullptr);
+    platform::SetHeadlessWindows(false);
+    g_RendererLog.Close();
+    g_RendererLog.SetFileFlag(false);
+    platform::ClearPathCache();
+    if (!oldDir.empty()) {
+      EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
+  }
+  // Runs the program; `frame` is called on every pass of the main loop with the pass number.
+  int Run(std::function<void(CHXO_Game&, int)> frame) {
+    options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++frames); };
+    return HxMain(kLaunch + " " + kSecond, options);
+  }
+  // The engine's and the renderer's logs and the message boxes of the run.
+  std::string Logs() const {
+    std::string all = ReadText("BRGEngineLog.txt") + ReadText("BRGLog.txt");
+    for (const std::string& box : boxes) all += box + "\n";
+    return all;
+  }
+
+  static hx::test::TempDir* s_data;
+  static bool s_generated;
+  hx::test::TempDir lockDir;
+  std::string oldDir;
+  EntryOptions options;
+  std::vector<std::string> boxes;
+  int frames = 0;
+};
+
+hx::test::TempDir* DemoRunTest::s_data = nullptr;
+bool DemoRunTest::s_generated = false;
+
+// A required file, and the message the start stops with without it (or with it spoilt).
+struct RequiredFile {
+  const char* file;
+  const char* message;
+  const char* spoilt = nullptr;  // when set: the file holds these bytes instead of going away
+};
+void PrintTo(const RequiredFile& c, std::ostream* os) { *os << c.file << (c.spoilt ? " (spoilt)" : ""); }
+
+class DemoRequiredFileTest : public DemoRunTest, public ::testing::WithParamInterface<RequiredFile> {};
+
+TEST_P(DemoRequiredFileTest, WithoutItTheStartStopsWithItsMessageBeforeAnyFrame) {
+  const RequiredFile& c = GetParam();
+  const std::string away = std::string(c.file) + ".away";
+  ASSERT_EQ(std::rename(c.file, away.c_str()), 0) << c.file;
+  if (c.spoilt) std::ofstream(c.file, std::ios::binary) << c.spoilt;
+  const int result = Run([](CHXO_Game& game, int) { platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0); });
+  if (c.spoilt) std::remove(c.file);
+  ASSERT_EQ(std::rename(away.c_str(), c.file), 0);
+  EXPECT_EQ(frames, 0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(GetGame(), nullptr);
+  EXPECT_NE(Logs().find(c.message), std::string::npos) << Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoRequiredFileTest,
+    ::testing::ValuesIn(std::vector<RequiredFile>{
+        {"setting.ini", "No UI project fits the configured screen size"},
+        {"Shaders/shader.shd", "Error! Cannot load the Shader Initialization file (./Shaders/shader.shd)!"},
+        {"Shaders/shader.shd", "Error! The Shader Initialization file is empty (./Shaders/shader.shd)!", " \r\n"},
+        {"Shaders/base.shd", "The Shader Initialization failed while loading base.shd!"},
+        {"Shaders/text.shd", "The Shader Initialization failed while loading text.shd!"},
+        {"Shaders/gui.shd", "The Shader Initialization failed while loading gui.shd!"},
+        {"iarial.fnt", "ERROR: Cannot find font iarial.fnt !"},
+        {"iarial.fnt", "ERROR: Font file size is invalid (iarial.fnt) !", "short"},
+        {"iarial.tga", "ERROR:: Cannot find texture 'iarial.tga'"},
+        {"VFXList.txt", "ERROR:: Cannot load VFX list! (VFXList.txt)"},
+        {"PCList.txt", "ERROR:: Cannot load PC type list! (PCList.txt)"},
+        {"NPCList.txt", "ERROR:: Cannot load NPC type list! (NPCList.txt)"},
+        {"GameObjL.txt", "ERROR:: Cannot load Game Obj type list! (GameObjL.txt)"},
+        {"FmleSAnims.bxd", "The log-in server list \"FmleSAnims.bxd\" is missing"},
+        {"viconlist.dat", "The icon list cannot be loaded"},
+        {"uimenu800.prj", "UI Project Error: File \"uimenu800.prj\" is not expected version 1!"},
+        {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!"},
+        {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!", "DDS garbage"},
+    }));
+
+TEST_F(DemoRunTest, WithEveryFileTheClientStartsDrawsAndEndsOnAClose) {
+  const int result = Run([](CHXO_Game& game, int frame) {
+    if (frame == 3) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(frames, 3);
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("ERROR: Cannot find user shader"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("Cannot load"), std::string::npos) << logs;
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The program under SDL's offscreen driver with the local servers on loopback; the frame it
+// shows is saved to <build>/demo-shots with the start-up figures.
+TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirstFrameIsSavedAndMeasured) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  hx::server::ServerOptions serverOptions;
+  serverOptions.account = "demo";
+  serverOptions.passwordForm = hx::server::PasswordForm("hxdemo");
+  serverOptions.recordPath = kShots + "/server-record.txt";
+  fs::create_directories(kShots);
+  FILE* serverLog = std::fopen((kShots + "/server-log.txt").c_str(), "w");
+  ASSERT_NE(serverLog, nullptr);
+  serverOptions.log = serverLog;
+  {
+    hx::server::CLocalServer server(serverOptions);
+    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+
+    options.headless = false;
+    const auto launched = std::chrono::steady_clock::now();
+    double firstFrameSeconds = 0;
+    uint64_t resident = 0;
+    std::pair<uint32_t, uint32_t> shot;
+    const int result = Run([&](CHXO_Game& game, int frame) {
+      if (frame == 1) {
+        firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+        resident = ResidentBytes();
+      }
+      if (frame == 3) shot = SaveScreenshot(game, "01-first-screen.png");
+      if (frame == 4) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shot.first, 800u);
+    EXPECT_EQ(shot.second, 600u);
+    const std::string logs = Logs();
+    EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
+    std::ofstream(kShots + "/startup.txt") << "first frame after " << firstFrameSeconds << " s; resident "
+                                          << resident / (1024 * 1024) << " MiB\n";
+    std::printf("demo run: first frame after %.3f s, resident %.1f MiB\n", firstFrameSeconds,
+                static_cast<double>(resident) / (1024.0 * 1024.0));
+    EXPECT_GT(firstFrameSeconds, 0.0);
+  }
+  std::fclose(serverLog);
+  // The password is in no log, record or screenshot name.
+  for (const char* file : {"server-log.txt", "server-record.txt"})
+    EXPECT_EQ(ReadText(kShots + "/" + file).find("hxdemo"), std::string::npos) << file;
+  EXPECT_EQ(Logs().find("hxdemo"), std::string::npos);
+}
+
+}  // namespace
