@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kPageSize = 1024;
 constexpr int32_t kPadding = 2;
 constexpr int32_t kMaxPages = 20;  // slots of the first picture list
+constexpr int32_t kSpaceCount = 7;  // texture spaces text boxes render into
+constexpr int32_t kSpaceSize = 512;
 const char* const kFace = "Arial";
 
 struct Kind {
@@ -185,6 +187,7 @@ bool ParseWidget(const std::vector<std::string>& w, Description& d, Widget* out,
   Widget& x = *out;
   x.tag = kind->tag;
   x.id = static_cast<int32_t>(n[0]);
+  if (x.tag == 8 || x.tag == 10) x.colour = 0;  // text over what lies below, unless given
   for (int i = 0; i < 4; ++i) x.rect[i] = static_cast<int32_t>(n[1 + i]);
   const int32_t width = x.rect[2] - x.rect[0], height = x.rect[3] - x.rect[1];
   auto look = [&](Look l) {
@@ -373,12 +376,16 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
 
   data::UiProject ui;
   ui.list1 = pageNames;
+  // Text boxes render into their own cell of a texture space: shelves over the seven spaces.
+  int32_t space = 0, cellX = 0, cellY = 0, cellShelf = 0;
+  ui.records.push_back(data::UiRecord::Tag(100));  // the root's children
   for (const Entry& e : d.entries) {
     if (e.mark) {
       ui.records.push_back(data::UiRecord::Tag(e.mark));
       continue;
     }
     const Widget& w = e.widget;
+    const bool text = w.tag == 8 || w.tag == 10;
     data::UiRecord r = data::UiRecord::Tag(w.tag);
     data::UiHeader& h = r.header;
     h.Rect(static_cast<float>(Scaled(w.rect[0], s)), static_cast<float>(Scaled(w.rect[1], s)),
@@ -388,7 +395,34 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     h.colour = w.colour;
     h.visible = w.hidden ? 0 : 1;
     h.enabled = w.disabled ? 0 : 1;
-    if (w.look >= 0) {
+    if (text) {
+      // The look goes on a panel of its own behind the box (hidden and shown with it).
+      if (w.look >= 0) {
+        data::UiRecord back = data::UiRecord::Tag(0);
+        back.header = h;
+        back.header.id = -1;
+        back.header.colour = 0xFFFFFFFF;
+        const Placed& at = placed.at(same.at(w.look));
+        back.header.picture = static_cast<uint32_t>(at.page);
+        back.header.source = 0;
+        SetUv(back.uv, at, 0, at.h, kPageSize, pages[at.page].Height());
+        ui.records.push_back(back);
+      }
+      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
+      if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
+      if (cellX + cw > kSpaceSize) cellX = 0, cellY += cellShelf, cellShelf = 0;
+      if (cellY + ch > kSpaceSize) ++space, cellX = cellY = cellShelf = 0;
+      if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
+      const float u0 = static_cast<float>(cellX) / (kSpaceSize - 1), v0 = static_cast<float>(cellY) / (kSpaceSize - 1);
+      const float u1 = static_cast<float>(cellX + cw) / (kSpaceSize - 1),
+                  v1 = static_cast<float>(cellY + ch) / (kSpaceSize - 1);
+      const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+      std::copy(cell, cell + 8, r.text.uv);
+      cellX += cw + 1;
+      cellShelf = std::max(cellShelf, ch + 1);
+      h.picture = static_cast<uint32_t>(space);
+      h.source = 3;
+    } else if (w.look >= 0) {
       const Placed& at = placed.at(same.at(w.look));
       const Look& look = d.looks[w.look];
       const int32_t state = Scaled(look.height, s);
@@ -408,11 +442,13 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     r.text.centred = w.centred ? 1 : 0;
     r.text.leftMargin = 4;
     if (w.tag == 10) {
-      r.textHeader = h;
-      r.textHeader.source = -1;
+      r.textHeader = h;  // the text part: the whole area, in the cell
+      h.source = -1;
+      h.colour &= 0x00FFFFFF;
     }
     ui.records.push_back(r);
   }
+  ui.records.push_back(data::UiRecord::Tag(101));
   const std::vector<uint8_t> bytes = data::WriteUiProject(ui);
   (*files)[project.file] = std::string(bytes.begin(), bytes.end());
   return true;
