@@ -188,6 +188,50 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
   }
 }
 
+// The widgets the front-end screens and boxes use, by kind.
+struct Kinds {
+  int kind;
+  std::vector<int> ids;
+};
+const std::vector<Kinds> kFrontEndWidgets = {
+    {GUI_KIND_PANEL, {3, 0, 8, 20, 48, 164, 136, 140, 144, 129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 150, 145,
+                      160, 195}},
+    {GUI_KIND_BUTTON, {5,   6,   7,   2,   18,  19,  42,  43,  46,  47,  64,  65,  82,  83,  84,  90,  91,
+                       94,  95,  98,  99,  102, 103, 106, 107, 115, 116, 126, 127, 135, 138, 139, 141, 142,
+                       148, 149, 153, 163, 178, 179, 181, 182, 184, 185, 188, 189, 190, 191, 192, 193}},
+    {GUI_KIND_CHECKBOX, {13}},
+    {GUI_KIND_TEXTBOX, {15, 17, 11, 12, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 23, 25, 44, 62,
+                        66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 92, 96, 100, 104, 108, 111, 113,
+                        114, 118, 119, 120, 121, 122, 123, 124, 125}},
+    {GUI_KIND_TEXTAREA, {81, 147, 152, 196}},
+};
+
+class DemoProjectsTest : public DemoScreensTest {};
+
+TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaled) {
+  CGUI_Project wide;
+  ASSERT_EQ(wide.LoadPictureLists(&renderer, "uimenutex_EN1024.dat", nullptr), 1);
+  ASSERT_EQ(wide.Load("uimenu1024.prj", &renderer, shader, 1), 1) << LogText();
+  for (const Kinds& k : kFrontEndWidgets)
+    for (int id : k.ids) {
+      CGUI_Widget* narrow = Find(id);
+      CGUI_Widget* scaled = wide.GetRoot()->FindById(id);
+      ASSERT_NE(narrow, nullptr) << id;
+      ASSERT_NE(scaled, nullptr) << id;
+      EXPECT_EQ(narrow->GetKind(), k.kind) << id;
+      EXPECT_EQ(scaled->GetKind(), k.kind) << id;
+      int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+      narrow->GetRect(&x, &y, &w, &h);
+      scaled->GetRect(&sx, &sy, &sw, &sh);
+      EXPECT_NEAR(sx, x * 1.28, 1.0) << id;
+      EXPECT_NEAR(sy, y * 1.28, 1.0) << id;
+      EXPECT_NEAR(sw, w * 1.28, 2.0) << id;
+    }
+  // The project of another version is refused.
+  CGUI_Project other;
+  EXPECT_EQ(other.Load("uimenu800.prj", &renderer, shader, 2), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, DemoScreensTest, ::testing::ValuesIn(kScreens),
                          [](const auto& info) {
                            std::string name = info.param.name;
