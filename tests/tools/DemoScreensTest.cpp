@@ -75,13 +75,20 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 
 class DemoScreensTest : public RendererFixture, public ::testing::WithParamInterface<Screen> {
  protected:
-  void SetUp() override {
-    const std::string data = dir.Path() + "/demo";
+  // The data set, generated once for the test program.
+  static void SetUpTestSuite() {
+    s_data = new TempDir;
     std::vector<std::string> files;
-    std::string error;
-    ASSERT_TRUE(hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders", data,
-                                           &files, &error))
-        << error;
+    s_generated = hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                                             s_data->Path(), &files, &s_error);
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_generated) << s_error;
+    const std::string data = s_data->Path();
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldDir = cwd;
@@ -155,6 +162,9 @@ class DemoScreensTest : public RendererFixture, public ::testing::WithParamInter
         << WritePng(kWidth, kHeight, rgb, false);
   }
 
+  static TempDir* s_data;
+  static bool s_generated;
+  static std::string s_error;
   std::string oldDir;
   std::unique_ptr<CGUI_Project> project = std::make_unique<CGUI_Project>();
   CBRG_UserShader* shader = nullptr;
@@ -206,9 +216,13 @@ const std::vector<Kinds> kFrontEndWidgets = {
     {GUI_KIND_TEXTAREA, {81, 147, 152, 196}},
 };
 
+TempDir* DemoScreensTest::s_data = nullptr;
+bool DemoScreensTest::s_generated = false;
+std::string DemoScreensTest::s_error;
+
 class DemoProjectsTest : public DemoScreensTest {};
 
-TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaled) {
+TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaledAndEachPageItsHitMask) {
   CGUI_Project wide;
   ASSERT_EQ(wide.LoadPictureLists(&renderer, "uimenutex_EN1024.dat", nullptr), 1);
   ASSERT_EQ(wide.Load("uimenu1024.prj", &renderer, shader, 1), 1) << LogText();
@@ -227,6 +241,14 @@ TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024On
       EXPECT_NEAR(sy, y * 1.28, 1.0) << id;
       EXPECT_NEAR(sw, w * 1.28, 2.0) << id;
     }
+  // Every picture page comes with its hit mask.
+  int pages = 0;
+  for (int i = 0; i < CGUI_Project::kList1Slots; ++i)
+    if (project->GetPicture1(i)) {
+      ++pages;
+      EXPECT_NE(project->GetHitMask(i), nullptr) << "page " << i;
+    }
+  EXPECT_GE(pages, 2);
   // The project of another version is refused.
   CGUI_Project other;
   EXPECT_EQ(other.Load("uimenu800.prj", &renderer, shader, 2), 0);

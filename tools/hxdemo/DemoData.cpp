@@ -146,8 +146,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
     bool (*build)(const std::string&, std::map<std::string, std::string>*, std::string*);
   };
   const Step steps[] = {{"strings.txt", &BuildStringFile}, {"font.txt", &BuildFont}, {"sounds.txt", &BuildSounds},
-                        {"menu.txt", &BuildScreens},
-                        {"pictures.txt", &BuildScreens}};
+                        {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}};
   for (const Step& step : steps) {
     std::string bytes;
     if (!ReadFile(src / step.source, &bytes)) return *error = "cannot read " + (src / step.source).string(), false;

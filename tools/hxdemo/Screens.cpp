@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/common/GuiFileWriters.h"
 #include "tools/hxdemo/Pictures.h"
 #include "tools/writers/DataWriters.h"
 
@@ -371,7 +372,20 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     pageNames.push_back(project.pagePrefix + std::to_string(i) + ".tga");
   }
   for (const auto& [index, at] : placed) pages[at.page].Place(drawn.at(index), at.x, at.y);
-  for (size_t i = 0; i < pages.size(); ++i) (*files)[pageNames[i]] = pages[i].Tga();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    (*files)[pageNames[i]] = pages[i].Tga();
+    // Its hit mask: a bit for each pixel that is not fully transparent, rows of whole bytes.
+    test::MaskRecord mask;
+    mask.width = static_cast<uint32_t>(pages[i].Width());
+    mask.height = static_cast<uint32_t>(pages[i].Height());
+    const size_t row = (mask.width + 7) / 8;
+    mask.bits.assign(row * mask.height, 0);
+    for (int32_t y = 0; y < pages[i].Height(); ++y)
+      for (int32_t x = 0; x < pages[i].Width(); ++x)
+        if (pages[i].At(x, y) >> 24) mask.bits[static_cast<size_t>(y) * row + static_cast<size_t>(x) / 8] |= 0x80 >> (x % 8);
+    std::string name = pageNames[i];
+    (*files)[name.replace(name.size() - 3, 3, "msk")] = test::WriteMask(mask);
+  }
   (*files)[project.list] = data::WritePictureList(pageNames);
 
   data::UiProject ui;
