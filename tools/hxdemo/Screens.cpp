@@ -304,10 +304,11 @@ struct Placed {
 };
 
 void SetUv(float uv[8], const Placed& at, int32_t top, int32_t height, int32_t pageW, int32_t pageH) {
+  // Pixel centres sit on whole coordinates: half a texel on, each pixel samples its texel's centre.
   const float u0 = (static_cast<float>(at.x) + 0.5f) / static_cast<float>(pageW);
-  const float u1 = (static_cast<float>(at.x + at.w) - 0.5f) / static_cast<float>(pageW);
+  const float u1 = (static_cast<float>(at.x + at.w) + 0.5f) / static_cast<float>(pageW);
   const float v0 = (static_cast<float>(at.y + top) + 0.5f) / static_cast<float>(pageH);
-  const float v1 = (static_cast<float>(at.y + top + height) - 0.5f) / static_cast<float>(pageH);
+  const float v1 = (static_cast<float>(at.y + top + height) + 0.5f) / static_cast<float>(pageH);
   const float values[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
   std::copy(values, values + 8, uv);
 }
@@ -455,6 +456,8 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     r.text.textColour = w.textColour;
     r.text.centred = w.centred ? 1 : 0;
     r.text.leftMargin = 4;
+    // One line sits in the middle of its box (the project's text is 14 pixels in a 16-pixel cell).
+    if (w.lines == 1) r.text.lineGap = std::max(1, (Scaled(w.rect[3] - w.rect[1], s) - 16) / 2);
     if (w.tag == 10) {
       r.textHeader = h;  // the text part: the whole area, in the cell
       h.source = -1;
