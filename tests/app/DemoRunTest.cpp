@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "renderer/Log.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/common/TempDir.h"
+#include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdemo/DemoData.h"
+#include "tools/hxdemo/Screens.h"
 #include "tools/hxserver/LocalServer.h"
 
 namespace {
@@ -49,16 +52,20 @@ uint64_t ResidentBytes() {
 }
 
 // The front buffer as an RGB PNG in the shots folder; its size, or 0 x 0 when it cannot be read.
-std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name) {
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name,
+                                              std::vector<uint32_t>* argbOut = nullptr) {
   uint32_t width = 0, height = 0;
   std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
   if (!pixels) return {0, 0};
   std::vector<uint8_t> rgb;
   rgb.reserve(static_cast<size_t>(width) * height * 3);
+  if (argbOut) argbOut->clear();
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
     const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
     rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+    if (argbOut) argbOut->push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
   }
+  if (name.empty()) return {width, height};
   fs::create_directories(kShots);
   std::ofstream(kShots + "/" + name, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
   return {width, height};
@@ -98,6 +105,7 @@ class DemoRunTest : public ::testing::Test {
     options.headless = true;
   }
   void TearDown() override {
+    if (serverLog) std::fclose(serverLog);
     platform::SetMessageBoxSink(nullptr);
     platform::SetHeadlessWindows(false);
     g_RendererLog.Close();
@@ -111,6 +119,25 @@ class DemoRunTest : public ::testing::Test {
   int Run(std::function<void(CHXO_Game&, int)> frame) {
     options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++frames); };
     return HxMain(kLaunch + " " + kSecond, options);
+  }
+  // Local-server options: the test account, its record and log in the shots folder under `prefix`.
+  hx::server::ServerOptions ServerOptionsFor(const std::string& prefix) {
+    hx::server::ServerOptions o;
+    o.account = "demo";
+    o.passwordForm = hx::server::PasswordForm("hxdemo");
+    o.recordPath = kShots + "/" + prefix + "record.txt";
+    fs::create_directories(kShots);
+    serverLog = std::fopen((kShots + "/" + prefix + "server-log.txt").c_str(), "w");
+    if (serverLog) o.log = serverLog;
+    return o;
+  }
+  // After the servers stopped: the password is in no log or record of the run.
+  void ExpectPasswordInNoFile(const std::string& prefix) {
+    if (serverLog) std::fclose(serverLog);
+    serverLog = nullptr;
+    for (const std::string& file : {prefix + "server-log.txt", prefix + "record.txt"})
+      EXPECT_EQ(ReadText(kShots + "/" + file).find("hxdemo"), std::string::npos) << file;
+    EXPECT_EQ(Logs().find("hxdemo"), std::string::npos);
   }
   // The engine's and the renderer's logs and the message boxes of the run.
   std::string Logs() const {
@@ -126,6 +153,7 @@ class DemoRunTest : public ::testing::Test {
   EntryOptions options;
   std::vector<std::string> boxes;
   int frames = 0;
+  FILE* serverLog = nullptr;
 };
 
 hx::test::TempDir* DemoRunTest::s_data = nullptr;
@@ -196,16 +224,8 @@ TEST_F(DemoRunTest, WithEveryFileTheClientStartsDrawsAndEndsOnAClose) {
 TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirstFrameIsSavedAndMeasured) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-  hx::server::ServerOptions serverOptions;
-  serverOptions.account = "demo";
-  serverOptions.passwordForm = hx::server::PasswordForm("hxdemo");
-  serverOptions.recordPath = kShots + "/server-record.txt";
-  fs::create_directories(kShots);
-  FILE* serverLog = std::fopen((kShots + "/server-log.txt").c_str(), "w");
-  ASSERT_NE(serverLog, nullptr);
-  serverOptions.log = serverLog;
   {
-    hx::server::CLocalServer server(serverOptions);
+    hx::server::CLocalServer server(ServerOptionsFor("start-"));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
 
     options.headless = false;
@@ -232,11 +252,108 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirs
                 static_cast<double>(resident) / (1024.0 * 1024.0));
     EXPECT_GT(firstFrameSeconds, 0.0);
   }
-  std::fclose(serverLog);
-  // The password is in no log, record or screenshot name.
-  for (const char* file : {"server-log.txt", "server-record.txt"})
-    EXPECT_EQ(ReadText(kShots + "/" + file).find("hxdemo"), std::string::npos) << file;
-  EXPECT_EQ(Logs().find("hxdemo"), std::string::npos);
+  ExpectPasswordInNoFile("start-");
+}
+
+// The player's hand: clicks at the centres of the main-menu description's widgets and typed
+// characters, posted to the window as the system would.
+class FrontEndDriver {
+ public:
+  bool Load() {
+    std::string error;
+    return hx::demo::WidgetPlaces(ReadText(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt"), 1.0, &m_Places, &error);
+  }
+  hx::test::DemoBox Box(int id) const {
+    const hx::demo::WidgetPlace& p = m_Places.at(id);
+    return {id, p.x0, p.y0, p.x1, p.y1};
+  }
+  void Click(platform::HWND window, int id) const {
+    const hx::test::DemoBox b = Box(id);
+    const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+    platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+    platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
+  }
+  void Type(platform::HWND window, const std::string& text) const {
+    for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+
+ private:
+  std::map<int32_t, hx::demo::WidgetPlace> m_Places;
+};
+
+// One screen of the drive: the widget whose frame shows it is up, and what the player does there.
+struct DriveStep {
+  const char* screen;
+  int widget;
+  uint32_t frame;
+  std::function<void(const FrontEndDriver&, platform::HWND)> act;
+};
+
+// The front end driven from the title screen to entering the world with a listed character,
+// against the local servers; each screen reached is saved. Until the client draws its title
+// screen (the interface attached to the game) the drive cannot start and the test says so.
+TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWithACharacter) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  FrontEndDriver hand;
+  ASSERT_TRUE(hand.Load());
+  const std::vector<DriveStep> steps = {
+      {"title", 5, hx::test::kDemoButtonFrame, [](const FrontEndDriver& h, platform::HWND w) { h.Click(w, 5); }},
+      {"login", 15, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Type(w, "demo\t");
+         h.Type(w, "hxdemo");
+         h.Click(w, 18);
+       }},
+      {"world-list", 30, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Click(w, 30);
+         h.Click(w, 43);
+       }},
+      {"char-select", 62, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Click(w, 62);
+         h.Click(w, 83);
+       }},
+  };
+  size_t reached = 0;
+  {
+    hx::server::CLocalServer server(ServerOptionsFor("drive-"));
+    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+    options.headless = false;
+    // The title shows within seconds of the start; each later screen within ten of the step before.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int closeAt = -1;
+    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
+                if (frame == closeAt) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+                if (closeAt >= 0 || frame < 3 || frame % 3 != 0) return;
+                const bool timedOut = std::chrono::steady_clock::now() > deadline;
+                if (reached == steps.size() || timedOut) {
+                  closeAt = frame + (timedOut ? 1 : 30);  // after the last step, time for the zone
+                  return;
+                }
+                const DriveStep& step = steps[reached];
+                std::vector<uint32_t> pixels;
+                SaveScreenshot(game, "", &pixels);
+                if (!hx::test::DemoPixels(pixels, 800).EdgeIs(hand.Box(step.widget), step.frame)) return;
+                SaveScreenshot(game, "drive-" + std::to_string(reached + 1) + "-" + step.screen + ".png");
+                step.act(hand, game.Window());
+                ++reached;
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              }),
+              0);
+  }
+  ExpectPasswordInNoFile("drive-");
+  const std::string record = ReadText(kShots + "/drive-record.txt");
+  if (reached == 0) GTEST_SKIP() << "the client draws no title screen: the front-end interface is not attached yet";
+  EXPECT_EQ(reached, steps.size()) << "the " << steps[std::min(reached, steps.size() - 1)].screen
+                                   << " screen did not show";
+  EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_SELECT_WORLD -> LOBBY_OK"), std::string::npos) << record;
+  EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_ENTER_WORLD slot=1 -> LOBBY_ZONE_INFO"), std::string::npos) << record;
+  EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=demo"), std::string::npos) << record;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "renderer/UserShaderCache.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/platform/gfx/GLTestScene.h"
+#include "tests/tools/DemoScreenChecks.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tools/hxdemo/DemoData.h"
 
@@ -27,12 +28,9 @@ namespace {
 using platform::gfx::D3DCOLOR;
 
 constexpr int kWidth = 800, kHeight = 600;
-constexpr D3DCOLOR kButtonFrame = 0xFFC8D8F0, kFieldFrame = 0xFF6A7CA0;
+constexpr D3DCOLOR kButtonFrame = kDemoButtonFrame, kFieldFrame = kDemoFieldFrame;
 
-struct Box {
-  int id;
-  int x0, y0, x1, y1;
-};
+using Box = DemoBox;
 
 struct Text {
   int id;
@@ -137,23 +135,6 @@ class DemoScreensTest : public RendererFixture, public ::testing::WithParamInter
     platform::gfx::test::Scene scene(renderer.GetDevice());
     return scene.ReadBack();
   }
-  static D3DCOLOR At(const std::vector<D3DCOLOR>& p, int x, int y) { return p[static_cast<size_t>(y) * kWidth + x] | 0xFF000000; }
-  // A colour near `c` on the box's left edge (two pixels either side, the middle row).
-  static bool EdgeIs(const std::vector<D3DCOLOR>& p, const Box& b, D3DCOLOR c) {
-    for (int x = b.x0 - 2; x <= b.x0 + 2; ++x)
-      if (platform::gfx::test::ColorDistance(At(p, x, (b.y0 + b.y1) / 2), c) <= 24) return true;
-    return false;
-  }
-  // Pixels inside the box (a frame's width in) lighter than any look's fill: a label's glyphs.
-  static int LightPixels(const std::vector<D3DCOLOR>& p, const Box& b) {
-    int n = 0;
-    for (int y = b.y0 + 3; y < b.y1 - 3; ++y)
-      for (int x = b.x0 + 3; x < b.x1 - 3; ++x) {
-        const D3DCOLOR c = At(p, x, y);
-        n += ((c >> 16 & 0xFF) > 120 && (c >> 8 & 0xFF) > 120 && (c & 0xFF) > 120);
-      }
-    return n;
-  }
   void Save(const std::string& name, const std::vector<D3DCOLOR>& pixels) {
     std::vector<uint8_t> rgb;
     for (D3DCOLOR c : pixels) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
@@ -176,25 +157,26 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
   const std::vector<D3DCOLOR> pixels = Draw();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
   Save(screen.name, pixels);
+  const DemoPixels shown(pixels, kWidth);
   for (const Box& b : screen.buttons) {
     ASSERT_NE(Find(b.id), nullptr) << b.id;
     EXPECT_EQ(Find(b.id)->GetKind(), GUI_KIND_BUTTON) << b.id;
-    EXPECT_TRUE(EdgeIs(pixels, b, kButtonFrame)) << "button " << b.id;
-    EXPECT_GT(LightPixels(pixels, b), 10) << "label of button " << b.id;
+    EXPECT_TRUE(shown.EdgeIs(b, kButtonFrame)) << "button " << b.id;
+    EXPECT_GT(shown.LightPixels(b), 10) << "label of button " << b.id;
   }
   for (const Box& b : screen.fields) {
     ASSERT_NE(Find(b.id), nullptr) << b.id;
     EXPECT_EQ(Find(b.id)->GetKind(), GUI_KIND_TEXTBOX) << b.id;
-    EXPECT_TRUE(EdgeIs(pixels, b, kFieldFrame)) << "field " << b.id;
+    EXPECT_TRUE(shown.EdgeIs(b, kFieldFrame)) << "field " << b.id;
     const bool filled = std::any_of(screen.texts.begin(), screen.texts.end(), [&](const Text& t) { return t.id == b.id; });
     if (filled)
-      EXPECT_GT(LightPixels(pixels, b), 10) << "text of field " << b.id;
+      EXPECT_GT(shown.LightPixels(b), 10) << "text of field " << b.id;
     else
-      EXPECT_EQ(LightPixels(pixels, b), 0) << "field " << b.id << " holds no text";
+      EXPECT_EQ(shown.LightPixels(b), 0) << "field " << b.id << " holds no text";
   }
   if (screen.absent.id != 0) {
-    EXPECT_FALSE(EdgeIs(pixels, screen.absent, kButtonFrame)) << "widget " << screen.absent.id << " is drawn";
-    EXPECT_FALSE(EdgeIs(pixels, screen.absent, kFieldFrame)) << "widget " << screen.absent.id << " is drawn";
+    EXPECT_FALSE(shown.EdgeIs(screen.absent, kButtonFrame)) << "widget " << screen.absent.id << " is drawn";
+    EXPECT_FALSE(shown.EdgeIs(screen.absent, kFieldFrame)) << "widget " << screen.absent.id << " is drawn";
   }
 }
 

@@ -497,6 +497,19 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words) {
   return true;
 }
 
+bool WidgetPlaces(const std::string& description, double scale, std::map<int32_t, WidgetPlace>* places,
+                  std::string* error) {
+  Description d;
+  if (!Parse(description, &d, error)) return false;
+  places->clear();
+  for (const Entry& e : d.entries)
+    if (!e.mark && e.widget.id >= 0)
+      places->emplace(e.widget.id, WidgetPlace{static_cast<int32_t>(e.widget.tag), Scaled(e.widget.rect[0], scale),
+                                               Scaled(e.widget.rect[1], scale), Scaled(e.widget.rect[2], scale),
+                                               Scaled(e.widget.rect[3], scale)});
+  return true;
+}
+
 bool BuildScreens(const std::string& description, std::map<std::string, std::string>* files, std::string* error) {
   Description d;
   if (!Parse(description, &d, error)) return false;

@@ -15,6 +15,15 @@ namespace hx::demo {
 // pictures): relative name -> bytes. False with the line's number in `error` on a bad line.
 bool BuildScreens(const std::string& description, std::map<std::string, std::string>* files, std::string* error);
 
+// The places of the description's widgets (ids 0 and up; the first of an id) at `scale`: left,
+// top, right, bottom. False with the line in `error` on a bad description.
+struct WidgetPlace {
+  int32_t kind = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool WidgetPlaces(const std::string& description, double scale, std::map<int32_t, WidgetPlace>* places,
+                  std::string* error);
+
 // Splits a description line into words; a "quoted text" is one word, '#' outside quotes ends
 // the line. False on an unterminated quote.
 bool SplitWords(const std::string& line, std::vector<std::string>* words);
