@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/Entry.h"
+#include "client/core/EntityTables.h"
 #include "client/core/Game.h"
+#include "engine/core/FileSystem.h"
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "renderer/Log.h"
@@ -217,6 +219,29 @@ TEST_F(DemoRunTest, WithEveryFileTheClientStartsDrawsAndEndsOnAClose) {
   EXPECT_EQ(logs.find("ERROR: Cannot find user shader"), std::string::npos) << logs;
   EXPECT_EQ(logs.find("Cannot load"), std::string::npos) << logs;
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
+  CBRG_FileSystem files;
+  CHXO_EntityTableManager tables;
+  tables.SetFileSystem(&files);
+  tables.LoadTable("string.bin", 0);
+  tables.LoadTOTD("tip.bin", 0);
+  tables.LoadMap("map.bin", 0);
+  char16_t buffer[256];
+  uint32_t length = 256;
+  ASSERT_EQ(tables.GetString(99, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"New character");
+  length = 256;
+  ASSERT_EQ(tables.GetTip(1, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Log in with the test account the run command printed.");
+  EXPECT_EQ(tables.HighestTipId(), 11u);
+  length = 256;
+  ASSERT_EQ(tables.GetItemName(2, 2, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Wooden shield");
+  length = 256;
+  ASSERT_EQ(tables.GetItemDescription(2, 2, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Light and sturdy.");
 }
 
 // The program under SDL's offscreen driver with the local servers on loopback; the frame it

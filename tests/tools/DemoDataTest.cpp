@@ -26,7 +26,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   for (const char* name : {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini", "string.bin", "alphanoz.ush",
                            "Shaders/bboard.vso", "Shaders/Blur.pso", "Shaders/shader.shd", "iarial.fnt", "iarial.tga",
                            "uimenu800.prj", "uimenu1024.prj", "uimenutex_EN800.dat", "uimenu800_0.tga",
-                           "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt"})
+                           "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt", "tip.bin", "map.bin",
+                           "uimenu800_0.msk"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);
@@ -98,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
          "shader.shd"},
         {"StringsBad", [](const auto& s) { Append(s / "strings.txt", "bad\n"); }, "strings.txt: line"},
         {"FontFaceHeightBad", [](const auto& s) { Append(s / "font.txt", "x.fnt x.tga Arial 0\n"); }, "font.txt: line 3"},
+        {"TipBad", [](const auto& s) { Append(s / "tips.txt", "tip\n"); }, "tips.txt: line"},
+        {"ItemWithoutDescription", [](const auto& s) { Append(s / "items.txt", "5 5 Rope\n"); },
+         "items.txt: line 6: expected"},
         {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 3"},
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },

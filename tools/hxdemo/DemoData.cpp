@@ -49,7 +49,10 @@ bool BuildStringFile(const std::string& source, std::map<std::string, std::strin
 
 }  // namespace
 
-bool BuildStringTable(const std::string& source, std::string* image, std::string* error) {
+namespace {
+
+// "<id> <text>" lines (and '#' comments) into a text table of one language (English).
+bool BuildTextTable(const std::string& source, uint32_t magic, std::string* image, std::string* error) {
   std::vector<data::TextTableEntry> entries;
   std::istringstream lines(source);
   std::string line;
@@ -66,8 +69,14 @@ bool BuildStringTable(const std::string& source, std::string* image, std::string
     }
     entries.push_back({static_cast<uint32_t>(std::stoul(id)), {text}});
   }
-  *image = data::TextTableBytes(1, {0}, entries).Str();
+  *image = data::TextTableBytes(magic, {0}, entries).Str();
   return true;
+}
+
+}  // namespace
+
+bool BuildStringTable(const std::string& source, std::string* image, std::string* error) {
+  return BuildTextTable(source, 1, image, error);
 }
 
 namespace {
@@ -85,6 +94,39 @@ bool BuildFont(const std::string& source, std::map<std::string, std::string>* fi
     (*files)[w[0]] = fnt;
     (*files)[w[1]] = tga;
   }
+  return true;
+}
+
+bool BuildTips(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  return BuildTextTable(source, 7620, &(*files)["tip.bin"], error);
+}
+
+// "<id> <key> <name> | <description>" lines into the item table (version 1, English).
+bool BuildItems(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::vector<data::ItemTableEntry> entries;
+  std::istringstream lines(source);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    unsigned long id = 0, key = 0;
+    std::string rest;
+    const bool numbers = static_cast<bool>(fields >> id >> key);
+    std::getline(fields >> std::ws, rest);
+    const size_t bar = rest.find(" | ");
+    std::u16string name, description;
+    if (!numbers || id > 0xFFFFFFFFul || key > 0xFFFFFFFFul || bar == std::string::npos ||
+        !Utf8ToUtf16(rest.substr(0, bar), &name) || !Utf8ToUtf16(rest.substr(bar + 3), &description) ||
+        name.size() > 0xFFFF || description.size() > 0xFFFF)
+      return *error = "line " + std::to_string(number) + ": expected \"<id> <key> <name> | <description>\"", false;
+    data::ItemTableEntry entry;
+    entry.id = static_cast<uint32_t>(id);
+    entry.key = static_cast<uint32_t>(key);
+    entry.texts = {{name, description}};
+    entries.push_back(entry);
+  }
+  (*files)["map.bin"] = data::ItemTableBytes(1, {0}, entries).Str();
   return true;
 }
 
@@ -145,7 +187,8 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
     const char* source;
     bool (*build)(const std::string&, std::map<std::string, std::string>*, std::string*);
   };
-  const Step steps[] = {{"strings.txt", &BuildStringFile}, {"font.txt", &BuildFont}, {"sounds.txt", &BuildSounds},
+  const Step steps[] = {{"strings.txt", &BuildStringFile}, {"font.txt", &BuildFont}, {"tips.txt", &BuildTips}, {"items.txt", &BuildItems},
+                        {"sounds.txt", &BuildSounds},
                         {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}};
   for (const Step& step : steps) {
     std::string bytes;
