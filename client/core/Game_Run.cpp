@@ -281,7 +281,8 @@ void CHXO_Game::RenderInterface() {
 
 int CHXO_PendingSteps::InitHealthIndicator(const char* texture) {
   CBRG_TextureManager& textures = m_Game.m_Engine.Renderer().TextureManager();
-  TextureRecord* record = textures.FindOrLoad(texture, 0, 1, 0, 1);
+  // A 2D texture in the managed pool: a default-pool texture cannot be filled from the file.
+  TextureRecord* record = textures.FindOrLoad(texture, TextureRecord::k2D | TextureRecord::kManaged, 1, 0, 1);
   if (!record) return 0;
   textures.Release(record);
   return 1;
