@@ -181,10 +181,16 @@ class TestPreviewModels final : public IHXO_PreviewModels, public CallLog {
   int m_Made = 0;
 };
 
+// Writes the engine's settings with a screen width; the harness's services.
+inline GameServices WriteSettings(GameHarness& harness, int width) {
+  harness.Folder().Write("setting.ini", "[Init]\r\nwindow=1\r\nwidth=" + std::to_string(width) + "\r\nheight=600\r\n");
+  return harness.Services();
+}
+
 // The game on the harness with the front-end doubles; texts come back as "T<id>[:args]".
 class FrontEndTest : public ::testing::Test {
  protected:
-  FrontEndTest() : services(h.Services()), frontUi(h.Ui()), game(&services, &steps) {
+  FrontEndTest() : services(WriteSettings(h, 800)), frontUi(h.Ui()), game(&services, &steps) {
     game.SetFrontEndServices(&lobby, &frontUi, &previews);
     game.SetHostLists({Name("login1"), Name("login2"), Name("login3")}, {Name("web1"), Name("web2")});
   }
