@@ -94,8 +94,6 @@ struct FrontEndState {
   std::unique_ptr<IHXO_PreviewModel> selectionPreview;
   uint32_t selectionAppearance = 0;
   int32_t cameraZoomed = 0;
-  // Front-end frames drawn regardless of the frame cap.
-  uint8_t redrawRequests = 0;
   float viewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // Position updates: the own motion's speed byte and hold flag (set by the movement

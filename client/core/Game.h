@@ -3,6 +3,7 @@
 // callback interface. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
 #include "client/core/FrontEnd.h"
+#include "client/core/GameRenderer.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
@@ -226,6 +228,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   CharCreationRecord* Creation() { return m_pCreation.get(); }
   const NewCharData* CreationData() const { return m_pCreationData.get(); }
   CHXO_DialogResponse& DialogResponse() { return m_DialogResponse; }
+  CHXO_GameRenderer& GameRenderer() { return m_GameRenderer; }
+  FrontEndFrameView MenuFrameView();
   int32_t CreationPage() const { return m_nCreationPage; }
   int GameText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
     return m_pSteps->GetText(id, buffer, capacity, count, args);
@@ -333,6 +337,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   FrontEndState m_Front;
   LoadProgressState m_LoadProgress;
   CHXO_DialogResponse m_DialogResponse;
+  CHXO_GameRenderer m_GameRenderer;
+  std::array<IHXO_PreviewModel*, CharCreationRecord::kCarousel> m_CarouselView{};
   std::unique_ptr<NewCharData> m_pCreationData;
   std::unique_ptr<CharCreationRecord> m_pCreation;
   int32_t m_nCreationPage = 0;

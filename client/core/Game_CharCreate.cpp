@@ -502,7 +502,7 @@ void CHXO_Game::SendCreateCharacter() {
   SendRequest(MSG_CREATE_CHAR, payload, kCreateCharSize, 0);
   if (m_nSendLog) LogLine("CLIENT:: Sent new char data\n");
   FrontBox(60, 0);
-  m_Front.redrawRequests = 1;
+  m_GameRenderer.RequestRedraw();
 }
 
 // ---- Texts -------------------------------------------------------------------------------

@@ -36,6 +36,10 @@ void CHXO_Game::InitFrontEnd() {
   m_pOwnPreviews = std::make_unique<CHXO_EnginePreviewModels>(m_Engine.Characters());
   m_pOwnFrontUi = std::make_unique<CHXO_NoFrontEndUI>();
   m_pFrontUi = m_pOwnFrontUi.get();
+  m_GameRenderer.SetRenderer(&m_Engine.Renderer());
+  m_GameRenderer.SetConsole(&m_Engine.Console());
+  m_GameRenderer.SetDeviceHooks([this] { m_Engine.OnDeviceLost(); }, [this] { m_Engine.OnDeviceReset(); });
+  m_GameRenderer.SetView([this] { return MenuFrameView(); });
   m_pLobby = m_pOwnLobby.get();
   m_pPreviews = m_pOwnPreviews.get();
 }

@@ -153,4 +153,23 @@ void CHXO_Game::StepPreviewAction(int32_t next) {
     if (IHXO_PreviewModel* former = m_pCreation->carousel[old].get()) former->PlayAction(5, now);
 }
 
-void CHXO_Game::RenderMenuFrame() {}
+void CHXO_Game::RenderMenuFrame() { m_GameRenderer.RenderFrame(); }
+
+FrontEndFrameView CHXO_Game::MenuFrameView() {
+  FrontEndFrameView view;
+  view.screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
+  view.charBackground = m_Front.charBackground;
+  view.selectionPreview = m_Front.selectionPreview.get();
+  if (m_pCreation) {
+    view.creationRecord = true;
+    view.creationPreview = m_pCreation->previewShown ? m_pCreation->preview.get() : nullptr;
+    m_CarouselView.fill(nullptr);
+    for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) m_CarouselView[k] = m_pCreation->carousel[k].get();
+    view.carousel = m_CarouselView.data();
+    view.carouselFirst = m_pCreation->carouselFirst;
+    view.carouselSelection = m_pCreation->carouselSelection;
+    view.carouselTable = &m_Data.m_CharCreation;
+    view.carouselSlots = m_Data.m_CharCreation.slots;
+  }
+  return view;
+}

@@ -117,6 +117,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     ReportStartFailure("The engine cannot start (see the engine log)");
     return 0;
   }
+  m_GameRenderer.LoadFont();
 
   std::vector<char> version;
   if (ReadWholeFile(m_Engine.FileSystem(), "version.txt", version)) {
