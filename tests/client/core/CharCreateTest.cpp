@@ -5,6 +5,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tools/writers/CharWriters.h"
 
 namespace {
 
@@ -13,31 +14,16 @@ using hx::test::FrontEndTest;
 // Creation data: `classes` classes, `options` options, one template, one list-A entry and
 // `listB` list-B entries; 5 points; attributes 10 (5 to 12).
 std::vector<uint8_t> NewCharPayload(int classes, int options, int listB, int templates = 1) {
-  std::vector<uint8_t> p(660, 0);
-  platform::StoreU32LE(p.data() + 0, 500);
-  platform::StoreU32LE(p.data() + 20, 501);
-  p[40] = 5;
-  for (int a = 0; a < 5; ++a) p[41 + 3 * a] = 10, p[42 + 3 * a] = 5, p[43 + 3 * a] = 12;
-  for (int i = 0; i < templates; ++i) {
-    platform::StoreU32LE(p.data() + 56 + 4 * i, 600u + i);
-    platform::StoreU32LE(p.data() + 96 + 4 * i, 650u + i);
-  }
-  for (int i = 0; i < classes; ++i) {
-    platform::StoreU32LE(p.data() + 136 + 4 * i, 700u + i);
-    platform::StoreU32LE(p.data() + 176 + 4 * i, 750u + i);
-    platform::StoreU32LE(p.data() + 216 + 4 * i, 20u + i);
-    platform::StoreU32LE(p.data() + 256 + 4 * i, 0x00020001u);
-  }
-  for (int i = 0; i < options; ++i) {
-    platform::StoreU32LE(p.data() + 300 + 4 * i, 800u + i);
-    platform::StoreU32LE(p.data() + 380 + 4 * i, 850u + i);
-    p[620 + 2 * i] = static_cast<uint8_t>(0x40 + i);
-  }
-  for (int i = 0; i < listB; ++i) {
-    platform::StoreU32LE(p.data() + 460 + 4 * i, 900u + i);
-    platform::StoreU32LE(p.data() + 540 + 4 * i, 950u + i);
-  }
-  return p;
+  hx::data::CreationSpec spec;
+  spec.listA = {{500, 501}};
+  spec.points = 5;
+  for (auto& attribute : spec.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 12;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(templates); ++i) spec.templates.push_back({600 + i, 650 + i});
+  for (uint32_t i = 0; i < static_cast<uint32_t>(classes); ++i) spec.classes.push_back({700 + i, 750 + i, 20 + i, 0x00020001u});
+  for (uint32_t i = 0; i < static_cast<uint32_t>(options); ++i)
+    spec.options.push_back({800 + i, 850 + i, static_cast<uint8_t>(0x40 + i)});
+  for (uint32_t i = 0; i < static_cast<uint32_t>(listB); ++i) spec.listB.push_back({900 + i, 950 + i});
+  return hx::data::NewCharDataPayload(spec);
 }
 
 class CreationTest : public FrontEndTest {
@@ -152,11 +138,9 @@ TEST_F(CreationTest, ATemplateLocksAttributesClassesAndOptionsAndClearingItReset
   EXPECT_EQ(R().klass, 0);
 
   // The template's values: entry numbers outside the counted lists are dropped.
-  std::vector<uint8_t> t(20, 0);
-  for (int a = 0; a < 5; ++a) t[4 + a] = static_cast<uint8_t>(11 + a);
-  t[9] = 2, t[10] = 7, t[11] = 200;  // 6 options counted: 7 and 200 dropped
-  t[15] = 2;                        // class 2 of 2
-  t[16] = 9;                        // list A has 1
+  const uint8_t attributes[5] = {11, 12, 13, 14, 15};
+  const uint8_t options[6] = {2, 7, 200, 0, 0, 0};  // 6 options counted: 7 and 200 dropped
+  const std::vector<uint8_t> t = hx::data::TemplateDataPayload(attributes, options, 2, 9);  // list A has 1
   Deliver(MSG_TEMPLATE_DATA, t);
   EXPECT_EQ(R().attributes[4], 15);
   EXPECT_EQ(R().points, 0);

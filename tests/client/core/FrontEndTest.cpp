@@ -4,22 +4,20 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tools/writers/CharWriters.h"
 
 namespace {
 
 using hx::test::FrontEndTest;
 
 std::vector<uint8_t> CharList(uint8_t count, uint8_t most, int names) {
-  std::vector<uint8_t> p(296, 0);
-  p[0] = count;
-  p[1] = most;
+  std::vector<hx::data::CharListEntry> entries(static_cast<size_t>(names));
+  const char16_t* const kNames[3] = {u"Ann", u"Bob", u"Cyd"};
   for (int i = 0; i < names; ++i) {
-    const std::u16string name = i == 0 ? u"Ann" : (i == 1 ? u"Bob" : u"Cyd");
-    for (size_t k = 0; k < name.size(); ++k) platform::StoreU16LE(p.data() + 2 + 40 * i + 2 * k, name[k]);
-    platform::StoreU16LE(p.data() + 122 + 2 * i, static_cast<uint16_t>(10 + i));
-    platform::StoreU32LE(p.data() + 140 + 4 * i, 0);
+    entries[i].name = kNames[i];
+    entries[i].level = static_cast<uint16_t>(10 + i);
   }
-  return p;
+  return hx::data::CharListPayload(entries, most, count);
 }
 
 TEST_F(FrontEndTest, FortyFiveWorldsKeepFortyAndPagingStopsAtTheLast) {
@@ -218,12 +216,8 @@ struct ZoneCase {
 };
 class ZoneOkTest : public FrontEndTest, public ::testing::WithParamInterface<ZoneCase> {};
 TEST_P(ZoneOkTest, AtLeastTwentyEightBytesAreTakenShorterAreDropped) {
-  std::vector<uint8_t> p(GetParam().length, 0);
-  if (p.size() >= 12) {
-    platform::StoreU32LE(p.data(), 5);
-    platform::StoreU32LE(p.data() + 4, 1001);
-    platform::StoreU32LE(p.data() + 8, 0x23);
-  }
+  std::vector<uint8_t> p = hx::data::ZoneEntryPayload(5, 1001, 0x23, 1, 2, 3, 0.5f);
+  p.resize(GetParam().length);
   Deliver(MSG_NET_ZONE_OK, p);
   EXPECT_EQ(game.EventQueue().Count(), GetParam().accepted ? 1u : 0u);
   EXPECT_EQ(game.FrontEnd().inputReady, GetParam().accepted ? 0 : 1);
