@@ -81,7 +81,7 @@ std::string PasswordForm(const std::string& password) {
 
 CLocalServer::CLocalServer(ServerOptions options) : m_options(std::move(options)) {
   // One character to start with: the account can play at once and create two more.
-  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1});
+  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1, {}});
 }
 
 CLocalServer::~CLocalServer() { Stop(); }
@@ -311,6 +311,7 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
       }
       c.appearance = LoadU32LE(data + 4);
       c.klass = data[54];
+      c.request.assign(data, data + length);
       std::string reason;
       {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -29,6 +29,7 @@ struct Character {
   uint32_t pose = 0;
   uint32_t characterId = 0;
   uint8_t klass = 0;
+  Bytes request;  // the MSG_CREATE_CHAR payload that made it
 };
 
 struct ServerOptions {
