@@ -6,6 +6,9 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "client/protocol/GameProtocol.h"
+#include "engine/core/Startup.h"
+#include "engine/mesh/Skinning.h"
 #include "platform/crash/Crash.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/sys/Sys.h"
@@ -101,7 +104,13 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
   int result = 0;
   {
     CrashGuard crash(options.crashHandler);
+    CBRG_StartupSequence startup;
+    BuildProcessStartup(startup);
+    AddModelStartupSteps(startup);
+    startup.Start();
     g_pGame = new CHXO_Game();
+    g_pGame->SetProtocol(std::make_unique<CHXO_GameProtocol>(g_pGame->Data(), *g_pGame->Services().net,
+                                                             *g_pGame->Services().clock, *g_pGame));
     g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
     GameRunOptions run;
     run.instance = platform::GetModuleHandleA(nullptr);
@@ -110,6 +119,7 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     result = g_pGame->Run(run);
     delete g_pGame;
     g_pGame = nullptr;
+    startup.Exit();
   }
   lock.Release();
   if (!second) platform::StartSiblingProgram(".\\hotfixer.exe");

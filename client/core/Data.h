@@ -12,6 +12,7 @@
 #include "client/core/MotionQueue.h"
 #include "client/core/PoolHash.h"
 #include "client/core/PoolList.h"
+#include "report/BugReportSettings.h"
 
 class CHXO_TickTimer;
 class IHXO_PerfCounters;
@@ -184,7 +185,7 @@ class CHXO_Data {
   CharTypeData m_CharTypes[16];
   LoadingScreenData m_Loading = {};
   CharCreationData m_CharCreation;
-  BugReportSettings m_BugReport = {};
+  CHXO_BugReportSettings m_BugReport;
   LandmarkRecord m_Landmarks = {};
   ClanLogo m_ClanLogos[kClanLogos] = {};
   EntityRecord* m_pTarget = nullptr;
@@ -211,7 +212,6 @@ class CHXO_Data {
   uint32_t m_dwNamesWord2 = 0;
   char m_szConfigPath[260] = "";
   char m_szIconMapPath[260] = "";
-  char m_szBugReportPath[260] = "";
   char m_szMapDataPath[260] = "";
 
  private:

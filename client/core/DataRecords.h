@@ -23,6 +23,7 @@ struct EntityRecord {
   uint8_t loadState;    // 1 player character, 2 NPC, 3 pending object, 4 special object, 5 spawn marker
   uint8_t kind;         // 0 character, 1 object
   ObjectHandle* handle;
+  uint32_t lastUnknownRequest;  // tick of the last unknown-entity request, 0 never
 };
 using ObjectRecord = EntityRecord;
 
@@ -54,7 +55,6 @@ struct CharacterRecord : EntityRecord {
   CHXO_MotionQueue* motionQueue;
   AnimationQueue animations;
   uint32_t dialogLabel;
-  uint32_t lastUnknownRequest;  // tick of the last unknown-entity request, 0 never
 };
 
 struct NameEntry {
@@ -203,13 +203,4 @@ struct CharCreationData {
   int32_t positionType = 0;
   float direction[3] = {0, 1, 0};  // up vector of the creation camera
   CharModelSlot slots[16] = {};
-};
-
-struct BugReportSettings {
-  char servers[10][256];
-  char recipient[256];
-  char email[256];
-  char altSmtp[256];
-  int32_t englishOnly;
-  int32_t imageQuality;
 };

@@ -15,13 +15,6 @@
 #include "engine/core/Vector3.h"
 #include "platform/sys/Sys.h"
 
-#ifndef HX_BUGREPORT_RECIPIENT
-#define HX_BUGREPORT_RECIPIENT ""
-#endif
-#ifndef HX_BUGREPORT_SERVER
-#define HX_BUGREPORT_SERVER "127.0.0.1"
-#endif
-
 namespace {
 
 constexpr uint64_t kMaxScenes = 65536;
@@ -292,30 +285,12 @@ void CHXO_Data::LoadCharCreation() {
 // ---- Bug-report settings ----------------------------------------------------------------------
 
 void CHXO_Data::LoadBugReportSettings() {
-  BugReportSettings& b = m_BugReport;
-  const Ini servers(WorkingFile("bugrpt.ini"));
-  servers.Text("ServerList", "SendTo", "NULL", b.recipient, sizeof(b.recipient));
-  if (std::strcmp(b.recipient, "NULL") == 0) platform::StrCopy(b.recipient, sizeof(b.recipient), HX_BUGREPORT_RECIPIENT);
-  for (int n = 1; n <= 10; ++n) {
-    char server[256];
-    servers.Text("ServerList", Key("Server", n), "NULL", server, sizeof(server));
-    if (std::strcmp(server, "NULL") == 0) {
-      if (n == 1) platform::StrCopy(b.servers[0], sizeof(b.servers[0]), HX_BUGREPORT_SERVER);
-      break;
-    }
-    platform::StrCopy(b.servers[n - 1], sizeof(b.servers[n - 1]), server);
-  }
-  platform::StrCopy(m_szBugReportPath, sizeof(m_szBugReportPath), WorkingFile("bugrptop.ini").c_str());
-  const Ini options(m_szBugReportPath);
-  options.Text("Options", "E-mail", "", b.email, sizeof(b.email));
-  b.englishOnly = options.Int("Options", "EnglishOnly", 0);
-  b.imageQuality = options.Int("Options", "ImageQuality", 1);
-  options.Text("Options", "AltSmtp", "", b.altSmtp, sizeof(b.altSmtp));
+  m_BugReport.Load(platform::GetWorkingDirectory());
 }
 
 void CHXO_Data::SaveBugReportOptions() {
   if (m_BugReport.email[0] == '\0') return;
-  const char* path = m_szBugReportPath[0] ? m_szBugReportPath : "bugrptop.ini";
-  ::chmod(platform::ResolvePath(path).c_str(), 0644);
-  platform::WritePrivateProfileStringA("Options", "E-mail", m_BugReport.email, path);
+  const std::string path = m_BugReport.optionsPath.empty() ? std::string("bugrptop.ini") : m_BugReport.optionsPath;
+  ::chmod(platform::ResolvePath(path.c_str()).c_str(), 0644);
+  m_BugReport.SaveOptions();
 }

@@ -16,10 +16,14 @@
 #include "client/core/EntityTables.h"
 #include "client/core/FrontEnd.h"
 #include "client/core/GameRenderer.h"
+#include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
+#include "client/core/GameInterface.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
 #include "client/core/PoolList.h"
+#include "client/core/ProtocolHost.h"
+#include "client/core/ProtocolSeam.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
@@ -30,10 +34,13 @@
 #include "engine/Engine.h"
 #include "engine/core/Crc32.h"
 #include "engine/core/TickTimer.h"
+#include "gui/IconList.h"
+#include "gui/Project.h"
 #include "net/NetClient.h"
 #include "net/NetProtocol.h"
 #include "platform/window/Window.h"
 #include "report/BugMailer.h"
+#include "report/BugReport.h"
 
 // Operations of the game procedures, the message dispatch, the front end and the interface
 // loader that the start-up and the update call. They come with later parts of the game; until
@@ -76,11 +83,34 @@ class IHXO_GameSteps {
   virtual int InitHealthIndicator(const char* texture) = 0;
 };
 
+// Member 33, the game's GUI manager and listener: the one place that names its type.
+using CHXO_UIEventType = CHXO_GameInterface;
+
 // One received message kept while frames fail to render.
 struct DeferredMsg {
   uint16_t id;
   uint16_t length;
   uint8_t payload[kMaxMsgLength];
+};
+
+class CHXO_Game;
+
+// The game's side of the player's bug report: ids, texts, statistics, the front buffer and the
+// zone server's notice.
+class CHXO_GameBugReportHost final : public CHXO_BugReportHost {
+ public:
+  explicit CHXO_GameBugReportHost(CHXO_Game& game) : m_Game(game) {}
+  uint32_t OwnCharacterId() override;
+  std::string AccountName() override;
+  std::string VersionText() override;
+  // What the data object holds: the own id and hot bar, the character and object records.
+  void FillStatData(CHXO_BugStatData& out) override;
+  bool GrabFrontBuffer(uint32_t& width, uint32_t& height, std::vector<uint8_t>& bgra) override;
+  void ShowSystemText(int textId) override;
+  void SendBugReport(uint32_t charId, uint32_t time) override;
+
+ private:
+  CHXO_Game& m_Game;
 };
 
 // What Run needs of its caller.
@@ -91,7 +121,7 @@ struct GameRunOptions {
   std::function<void()> onFrame;
 };
 
-class CHXO_Game final : public CBRG_GameCallback {
+class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
   static constexpr uint32_t kMaxPollsPerFrame = 256;
   static constexpr uint32_t kMaxDeferred = 4096;
@@ -122,6 +152,13 @@ class CHXO_Game final : public CBRG_GameCallback {
   platform::LRESULT HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                         platform::LPARAM lParam);
   int GetUIProjectFile(uint32_t projectId, char* name, size_t capacity);
+  // The texture list of a screen (0x1000 main menu, 0x2000 in game) by language and width.
+  int LoadUITextureList(uint32_t projectId);
+  // Loads the icon list with the engine's renderer; 0 on failure.
+  int LoadIconList();
+  // Loads a screen's UI project and attaches it to the GUI manager; 0 (after the message box)
+  // when the file is unreadable or not of the screen's version.
+  int LoadUIProject(const char* path, uint32_t screenId);
 
   // ---- Engine callbacks of later parts
   int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
@@ -136,6 +173,61 @@ class CHXO_Game final : public CBRG_GameCallback {
   }
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
   void OnConsoleCommand(const CommandRecord&, float, const EventSource&) override {}
+
+  // ---- Game protocol: made outside the game core (the program entry, tests) over the game's
+  // data and seams; received messages are dispatched through it, held ones dropped on the
+  // return to the main menu.
+  void SetProtocol(std::unique_ptr<IHXO_Protocol> protocol) { m_pProtocol = std::move(protocol); }
+  IHXO_Protocol* Protocol() const { return m_pProtocol.get(); }
+  const GameServices& Services() const { return m_Services; }
+
+  // ---- What the protocol needs of the game (IHXO_ProtocolHost). Operations of later parts:
+  // no own pose, party or scene object, nothing shown in windows the interface does not have.
+  uint32_t SendLogLevel() override { return static_cast<uint32_t>(m_nSendLog); }
+  uint32_t RecvLogLevel() override { return static_cast<uint32_t>(m_nRecvLog); }
+  uint32_t LogIdFilter() override { return m_dwLogIdFilter; }
+  void ConsoleLine(const char* text) override;
+  void EngineLogLine(const char* text) override;
+  uint32_t LastExpandStatus() override { return m_StringTable.Status(); }
+  uint32_t LastExpandMissingId() override { return m_StringTable.FailingId(); }
+  uint32_t ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) override;
+  int HandleSystemMessage(uint16_t id) override;
+  void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) override;
+  bool OwnPose(float* x, float* y, float* z, float* heading) override;
+  uint8_t OwnSpeedByte() override { return 0; }
+  uint8_t OwnStateByte() override { return 0; }
+  bool IsQuitPending() override { return m_CountdownTimer.IsActive() != 0; }
+  void ClearPendingQuit() override;
+  void StopSteeringForPower() override {}
+  void ShowSystemText(uint32_t textId, uint32_t colour) override;
+  void ShowListWindow(ListWindow window, int32_t show) override;
+  bool IsListPageOpen() override { return false; }
+  void ShowInfoWindow(int32_t a, int32_t b, int32_t c) override;
+  void ShowAdminClanList() override {}
+  uint32_t ShownChatTab() override { return 0; }
+  void AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) override;
+  void OpenInfoWindow() override;
+  void ReopenJournal(uint32_t tab) override;
+  uint32_t PartyMemberIds(uint32_t* ids, uint32_t capacity) override;
+  int32_t LastStoryQuestPage() override { return m_nLastStoryQuestPage; }
+  void SetAwaitedQuest(uint32_t questId) override { m_dwAwaitedQuest = questId; }
+  void ResetAuctionList(uint32_t set) override;
+  GmWarList& WarList() override { return m_WarList; }
+  ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+                                       uint32_t label) override;
+  void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
+
+  // ---- Player bug report. The window's boxes: address, message, screenshot check.
+  static constexpr uint32_t kBugAddressBox = 821;
+  static constexpr uint32_t kBugMessageBox = 824;
+  static constexpr uint32_t kBugScreenshotBox = 830;
+  // Opens the window (text 1040 instead while a report is being sent).
+  void OpenBugReport();
+  // Step 0: the window's send button; step 1: the screenshot event. 1 when the step went ahead.
+  int SubmitBugReport(int32_t step);
+  void DeleteBugFiles() { m_BugReport.DeleteFiles(); }
+  CHXO_BugReport& BugReport() { return m_BugReport; }
+  CHXO_BugMailer& BugMailer() { return m_BugMailer; }
 
   // ---- Mouse: speeds 1-20 (clamped) give a factor on the desktop's curve (10: 1.0, 20: 3.5).
   void SetMouseSpeedClamped(int32_t speed);
@@ -175,7 +267,6 @@ class CHXO_Game final : public CBRG_GameCallback {
   void ReportLoadProgress(int32_t done, int32_t total, float percent);
   void RenderMenuFrame();
   void SendLoadProgress(uint32_t percent);
-  int HandleSystemMessage(uint16_t id);
   void SendPositionUpdateNow();
   void UpdateLagIndicator();
   void OnMenuMessageNow(MsgHeader& message);
@@ -230,6 +321,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_DialogResponse& DialogResponse() { return m_DialogResponse; }
   CHXO_GameRenderer& GameRenderer() { return m_GameRenderer; }
   FrontEndFrameView MenuFrameView();
+  // Loads the character-screen background: the selection's picture or the carousel's.
+  void LoadCharScreenBackground(bool creation);
   int32_t CreationPage() const { return m_nCreationPage; }
   int GameText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
     return m_pSteps->GetText(id, buffer, capacity, count, args);
@@ -243,6 +336,10 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_GoldEntryResponse& GoldEntry() { return m_GoldEntryResponse; }
   CHXO_StringTable& StringTable() { return m_StringTable; }
   CHXO_TickTimer& LoginTimer() { return m_LoginTimer; }
+  CGUI_Project& UIProject() { return m_UIProject; }
+  CHXO_UIEventType& UIEvent() { return *m_pUIEvent; }
+  CGUI_IconList& IconList() { return m_IconList; }
+  CBRG_UserShader* AlphaShader() const { return m_pAlphaShader; }
   const std::vector<ServerName>& ServerList() const { return m_ServerList; }
   const std::vector<ServerName>& WebHostList() const { return m_WebHostList; }
   const char* Version() const { return m_szVersion; }
@@ -270,10 +367,15 @@ class CHXO_Game final : public CBRG_GameCallback {
   int32_t m_nRecvLog = 0;
   int32_t m_nNetPriority = -1;  // the receive thread's priority set by Run (-1 untouched)
   int32_t m_nNetPriorityByte = -1;
+  uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
+  int32_t m_nLastStoryQuestPage = 0;
+  uint32_t m_dwAwaitedQuest = 0;
 
  private:
   friend class CHXO_PendingSteps;
+  friend class CHXO_GameBugReportHost;
   void ShowSystemText(uint32_t id, uint32_t count = 0, const uint32_t* args = nullptr);
+  void ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args);
   void LogLine(const char* format, ...);
   void Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed);
   // 1 when the update ends after it.
@@ -297,6 +399,7 @@ class CHXO_Game final : public CBRG_GameCallback {
   std::vector<ServerName> m_WebHostList;
   CCrc32 m_Crc32;
   CHXO_PoolList<DeferredMsg> m_DeferredMsgs;
+  std::unique_ptr<IHXO_Protocol> m_pProtocol;  // holds the name wait list
   CHXO_Data m_Data;
   CHXO_TickTimer m_LoginTimer;
   CHXO_IntervalTimer m_RefreshTimers[3];
@@ -310,8 +413,13 @@ class CHXO_Game final : public CBRG_GameCallback {
   CHXO_ChatFilter m_ChatFilter;
   CHXO_PoolList<uint32_t> m_PendingRemovals;
   CHXO_IntervalTimer m_CountdownTimer;
+  CGUI_Project m_UIProject;
+  std::unique_ptr<CHXO_UIEventType> m_pUIEvent;
+  CGUI_IconList m_IconList;
   CHXO_ChatQueue m_ChatQueue;
   CHXO_MessageLog m_MessageLogs[2];
+  CHXO_GameBugReportHost m_BugReportHost{*this};
+  CHXO_BugReport m_BugReport;
 
   // Seams: the game's own adapters unless replaced.
   CHXO_NetClientAdapter m_NetAdapter;
@@ -338,6 +446,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   LoadProgressState m_LoadProgress;
   CHXO_DialogResponse m_DialogResponse;
   CHXO_GameRenderer m_GameRenderer;
+  CHXO_ScreenQuad m_CharQuad;      // "Eexui07.dds": selection and creation pages 1 and 3
+  CHXO_ScreenQuad m_CreationQuad;  // "Eexui02.dds": the carousel page
   std::array<IHXO_PreviewModel*, CharCreationRecord::kCarousel> m_CarouselView{};
   std::unique_ptr<NewCharData> m_pCreationData;
   std::unique_ptr<CharCreationRecord> m_pCreation;
@@ -372,13 +482,15 @@ class CHXO_Game final : public CBRG_GameCallback {
   platform::DWORD m_dwExStyle = 0;
   uint32_t m_dwStartTick = 0;
   float m_fMouseScale = 1.0f;
+  CBRG_UserShader* m_pAlphaShader = nullptr;
+  GmWarList m_WarList{};
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
-// the dispatcher knows no id, the menu and world steps do nothing, the interface loader reads
-// the project file whole.
+// messages go to the game's protocol, the menu and world steps do nothing; the front-end frame draws
+// only the interface; the interface loads are the game's own.
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
@@ -386,9 +498,10 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void ReturnToMainMenu(uint32_t how) override { m_Game.ReturnToMainMenuNow(how); }
   void LoadScene() override { m_Game.LoadSceneFrontEndFailure(); }
   int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
-  void SubmitBugReport(int32_t) override {}
+  void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
-  int DispatchGameMsg(MsgHeader&) override { return 0; }
+  // Through the game's protocol; 0 without one.
+  int DispatchGameMsg(MsgHeader& message) override;
   void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }
   void RetryLogin() override { m_Game.RepeatLogin(); }
   void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
@@ -403,8 +516,8 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }
-  int LoadIconList() override;
-  int LoadUIProject(const char* name, uint32_t screenId) override;
+  int LoadIconList() override { return m_Game.LoadIconList(); }
+  int LoadUIProject(const char* name, uint32_t screenId) override { return m_Game.LoadUIProject(name, screenId); }
   int InitHealthIndicator(const char* texture) override;
 
  private:

@@ -103,6 +103,7 @@ enum UiWindow : uint32_t {
   kUiPartyList,
   kUiMainMenuBox,
   kUiHideAll,
+  kUiBugReport,
 };
 
 // ---- Audio -----------------------------------------------------------------------------------

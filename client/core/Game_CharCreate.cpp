@@ -30,7 +30,9 @@ void CHXO_Game::OnNewCharData(const MsgHeader& message) {
   FinishCreation();
   m_pCreationData = std::move(data);
   m_pCreation = std::make_unique<CharCreationRecord>();
-  m_pCreation->background = true;
+  LoadCharScreenBackground(true);
+  LoadCharScreenBackground(false);
+  m_pCreation->background = m_CreationQuad.IsLoaded() != 0;
   if (m_nRecvLog) LogLine("CLIENT:: Received new character data\n");
   m_pCreation->Start(*m_pCreationData);
   m_nCreationScroll = 0;
@@ -73,6 +75,7 @@ void CHXO_Game::OnCharGenFail(const MsgHeader& message) {
 }
 
 void CHXO_Game::FinishCreation() {
+  m_CreationQuad.Release();
   m_pCreation.reset();
   m_pCreationData.reset();
 }

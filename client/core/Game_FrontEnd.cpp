@@ -276,7 +276,8 @@ void CHXO_Game::OnCharList(const MsgHeader& message) {
       m_Front.rowCount = count + 1;
     }
   }
-  m_Front.charBackground = true;
+  LoadCharScreenBackground(false);
+  m_Front.charBackground = m_CharQuad.IsLoaded() != 0;
   m_Front.selectionPreview.reset();
   m_Front.selectionAppearance = 0;
   ShowCharSlot(1);

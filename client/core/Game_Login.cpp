@@ -40,6 +40,11 @@ void CHXO_Game::InitFrontEnd() {
   m_GameRenderer.SetConsole(&m_Engine.Console());
   m_GameRenderer.SetDeviceHooks([this] { m_Engine.OnDeviceLost(); }, [this] { m_Engine.OnDeviceReset(); });
   m_GameRenderer.SetView([this] { return MenuFrameView(); });
+  m_GameRenderer.SetBackgroundDrawer([this](bool creation) {
+    const bool carousel = creation && m_Services.ui && m_Services.ui->GetScreenId() == SCREEN_CHAR_CREATE_2;
+    CHXO_ScreenQuad& quad = carousel ? m_CreationQuad : m_CharQuad;
+    if (quad.IsLoaded()) quad.Draw();
+  });
   m_pLobby = m_pOwnLobby.get();
   m_pPreviews = m_pOwnPreviews.get();
 }

@@ -22,12 +22,15 @@ constexpr float kSpeedFactors[20] = {1.0f / 32, 1.0f / 16, 1.0f / 8, 2.0f / 8, 3
 
 CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
     : m_Data(&GetPerfLog()),
+      m_pUIEvent(std::make_unique<CHXO_UIEventType>()),
+      m_BugReport(m_BugReportHost, m_BugMailer, m_Data.m_BugReport, platform::GetWorkingDirectory()),
       m_NetAdapter(m_NetClient),
       m_AudioAdapter(m_Engine.Audio()),
       m_EngineAdapter(m_Engine) {
   m_Services.net = &m_NetAdapter;
   m_Services.audio = &m_AudioAdapter;
   m_Services.engine = &m_EngineAdapter;
+  m_Services.ui = m_pUIEvent.get();
   m_Services.perf = &GetPerfLog();
   m_Services.clock = &m_SystemClock;
   if (services) {
@@ -73,6 +76,8 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
 }
 
 CHXO_Game::~CHXO_Game() {
+  if (m_pAlphaShader) m_Engine.Renderer().UserShaderCache().Release(m_pAlphaShader);
+  m_pAlphaShader = nullptr;
   // Saves first, then the members in reverse order.
   if (!m_bSettingsPathTooLong) m_Engine.WriteSettings();
   m_Data.SaveBugReportOptions();
@@ -139,11 +144,17 @@ void CHXO_Game::LogLine(const char* format, ...) {
 }
 
 void CHXO_Game::ShowSystemText(uint32_t id, uint32_t count, const uint32_t* args) {
+  ShowColouredText(id, kSystemColour, count, args);
+}
+
+void CHXO_Game::ShowSystemText(uint32_t textId, uint32_t colour) { ShowColouredText(textId, colour, 0, nullptr); }
+
+void CHXO_Game::ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args) {
   if (!m_Services.ui) return;
   char16_t text[256];
   const int length = m_pSteps->GetText(id, text, 256, count, args);
   if (length < 1) return;
-  m_Services.ui->AddSystemMsg(text, length, kSystemColour, 0);
+  m_Services.ui->AddSystemMsg(text, length, colour, 0);
   if (m_Data.m_Config.windowOpen[0]) m_Services.ui->ShowSystemMsgWindow(1);
 }
 
@@ -168,4 +179,7 @@ int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint
 
 int CHXO_PendingSteps::TakeMailerText(bool* done) { return m_Game.m_BugMailer.TakeStateText(done); }
 
-void CHXO_PendingSteps::ClearMailer() { m_Game.m_BugMailer.Clear(); }
+void CHXO_PendingSteps::ClearMailer() {
+  m_Game.m_BugMailer.Clear();
+  m_Game.m_BugReport.DeleteFiles();
+}

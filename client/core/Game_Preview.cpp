@@ -139,7 +139,7 @@ void CHXO_Game::LoadCreationPreview() {
   }
   m_pCreation->carouselFirst = 0;
   m_pCreation->carouselSelection = -1;
-  m_pCreation->background = true;
+  m_pCreation->background = m_CreationQuad.IsLoaded() != 0;
   ShowFrontScreen(SCREEN_CHAR_CREATE_2);
 }
 
@@ -153,7 +153,19 @@ void CHXO_Game::StepPreviewAction(int32_t next) {
     if (IHXO_PreviewModel* former = m_pCreation->carousel[old].get()) former->PlayAction(5, now);
 }
 
-void CHXO_Game::RenderMenuFrame() { m_GameRenderer.RenderFrame(); }
+void CHXO_Game::RenderMenuFrame() {
+  m_GameRenderer.SetGui(m_pUIEvent.get());
+  m_GameRenderer.RenderFrame();
+}
+
+void CHXO_Game::LoadCharScreenBackground(bool creation) {
+  CHXO_ScreenQuad& quad = creation ? m_CreationQuad : m_CharQuad;
+  const int32_t width = m_Engine.Settings().width;
+  const int32_t height = m_Engine.Settings().height;
+  quad.Load(&m_Engine.Renderer(), creation ? "Eexui02.dds" : "Eexui07.dds", "alphanoz.ush", 0, 6);
+  quad.SetRect((width - 512) / 2, (height - 512) / 2, 512, 512);
+  quad.UpdateVertices();
+}
 
 FrontEndFrameView CHXO_Game::MenuFrameView() {
   FrontEndFrameView view;

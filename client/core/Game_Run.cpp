@@ -164,7 +164,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   m_EntityTables.LoadTable(config.stringTable, config.language);
   m_EntityTables.LoadTOTD(config.tipTable, config.language);
   m_EntityTables.LoadSetItem("setitem.bin");
-  m_BugMailer.SetServer(m_Data.m_BugReport.altSmtp[0] ? m_Data.m_BugReport.altSmtp : m_Data.m_BugReport.servers[0]);
+  m_BugMailer.SetServer(m_Data.m_BugReport.SmtpServer());
   platform::ShowCursor(0);
   m_bCursorHidden = true;
 
@@ -173,19 +173,20 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     ReportStartFailure("No UI project fits the configured screen size");
     return -1;
   }
+  m_pAlphaShader = m_Engine.Renderer().UserShaderCache().Acquire("Alpha.USH");
   if (!m_pSteps->LoadIconList()) {
     ReportStartFailure("The icon list cannot be loaded");
     return -1;
   }
+  m_pUIEvent->SetIconList(&m_IconList);
   if (!m_pSteps->LoadUIProject(project, 0x1000)) {
     char line[320];
     std::snprintf(line, sizeof line, "The UI project \"%s\" cannot be loaded", project);
     ReportStartFailure(line);
     return -1;
   }
-  if (m_Services.ui) {
-    m_Services.ui->SetScreenId(0x1000);
-  }
+  m_pUIEvent->SetTickInterval(50);
+  if (m_Services.ui) m_Services.ui->SetScreenId(0x1000);
   if (!m_pSteps->InitHealthIndicator(config.healthBarIndicatorTexture)) {
     LogLine("Could not load texture \"%s\" for health indicator!\n", config.healthBarIndicatorTexture);
     ReportStartFailure("The health indicator's texture cannot be loaded");
@@ -218,25 +219,56 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
         m_NetClient.OnSocketEvent(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
       return 0;
     default:
+      // Language changes, input-method results and page links go to the GUI manager.
+      if (m_bLoopRunning && m_pUIEvent->HandleWindowMessage(window, message, wParam, lParam)) return 0;
       return platform::DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
-// ---- Interface start-up steps until the GUI loader is hooked up -------------------------------
+// ---- Interface start-up ------------------------------------------------------------------------
 
-int CHXO_PendingSteps::LoadIconList() {
-  // The icon list comes with the GUI manager; its file must be present.
-  std::vector<char> bytes;
-  return ReadWholeFile(m_Game.m_Engine.FileSystem(), "viconlist.dat", bytes) ? 1 : 0;
+int CHXO_Game::LoadUITextureList(uint32_t projectId) {
+  const int32_t width = m_Engine.Settings().width;
+  if (width != 800 && width < 1024) return 0;
+  const bool wide = width >= 1024;
+  const char* list = nullptr;
+  if (projectId == 0x1000)
+    list = m_Data.MenuTextureList(wide);
+  else if (projectId == 0x2000)
+    list = m_Data.GameTextureList(wide);
+  if (!list) return 0;
+  m_UIProject.LoadPictureLists(&m_Engine.Renderer(), list[0] ? list : nullptr, nullptr);
+  return 1;
 }
 
-int CHXO_PendingSteps::LoadUIProject(const char* name, uint32_t) {
-  std::vector<char> bytes;
-  if (ReadWholeFile(m_Game.m_Engine.FileSystem(), name, bytes)) return 1;
-  char text[400];
-  std::snprintf(text, sizeof text, "File \"%s\" is not expected version %u!\n", name, 1u);
-  platform::MessageBoxA(m_Game.m_hWnd, text, "UI Project Error", platform::MB_ICONWARNING);
-  return 0;
+int CHXO_Game::LoadIconList() {
+  m_IconList.SetFileManager(&m_Engine.FileSystem());
+  m_IconList.SetLog(&m_Engine.Log());
+  return m_IconList.Load(&m_Engine.Renderer());
+}
+
+int CHXO_Game::LoadUIProject(const char* path, uint32_t screenId) {
+  m_pUIEvent->Reset();
+  LoadUITextureList(screenId & 0xF000);
+  const uint32_t language = m_Data.m_Config.language;
+  m_UIProject.SetCharSize(m_Data.m_Config.fontSize);
+  m_UIProject.SetCharSet(language == 1 ? 136 : language == 2 ? 134 : 0);
+  m_UIProject.SetLog(&m_Engine.Log());
+  const uint32_t version = screenId == 0x2000 ? 2 : 1;
+  if (!m_UIProject.Load(path, &m_Engine.Renderer(), m_pAlphaShader, version)) {
+    char text[400];
+    std::snprintf(text, sizeof text, "File \"%s\" is not expected version %u!\n", path, version);
+    platform::MessageBoxA(m_hWnd, text, "UI Project Error", platform::MB_ICONWARNING);
+    return 0;
+  }
+  m_pUIEvent->AttachProject(&m_UIProject);
+  if (screenId == 0x2000) {
+    m_pUIEvent->SetHelpTocWindow(1034);
+    m_pUIEvent->SetHelpPageWindow(1035);
+    m_pUIEvent->SetFactsWindow(1033);
+  }
+  m_pUIEvent->RefreshLayout();
+  return 1;
 }
 
 int CHXO_PendingSteps::InitHealthIndicator(const char* texture) {

@@ -61,6 +61,8 @@ void CHXO_Game::Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed
 int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool announcedClickUsed) {
   switch (kind) {
     case GAME_EVENT_RETURN_TO_MENU:
+      // Messages held for names of this log-in are never replayed.
+      if (m_pProtocol) m_pProtocol->ClearHeldMessages();
       m_pSteps->ReturnToMainMenu(param);
       if (value != 0 && m_Services.ui) m_Services.ui->ShowMessageBox(value, 1);
       return 1;

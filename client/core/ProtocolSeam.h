@@ -1,5 +1,5 @@
 // How the game object reaches the game protocol (client/protocol implements it): the received
-// message it polls into, the dispatch, the held messages.
+// message it polls into, the dispatch, the held messages, and the requests the game core sends.
 #pragma once
 
 #include <cstdint>
@@ -17,4 +17,6 @@ class IHXO_Protocol {
   virtual void ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) = 0;
   // Drops every held message (return to the main menu).
   virtual void ClearHeldMessages() = 0;
+  // Tells the zone server that the bug report with this id (character id, time) was sent.
+  virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
 };

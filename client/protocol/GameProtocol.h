@@ -9,11 +9,12 @@
 #include "client/core/GameServices.h"
 #include "client/core/ProtocolSeam.h"
 #include "client/protocol/NameWaitList.h"
-#include "client/protocol/ProtocolHost.h"
+#include "client/core/ProtocolHost.h"
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
 
 class CHXO_Data;
+struct EntityRecord;
 
 enum class HandlerId : uint16_t {
   kNone = 0,
@@ -71,14 +72,14 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendEcho();
   int SendQuitRequest(uint32_t flag);
   int SendLoadProgress(uint8_t percent);
-  // `lastRequestTick`: the entity record's unknown-entity tick, or null.
-  int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, uint32_t* lastRequestTick);
+  // With a record: at most once per 3000 ms by its unknown-entity tick. Null: always sent.
+  int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, EntityRecord* record);
   int SendPCDataRequest();
   int SendCharAttributesRequest();
   int SendBindSceneInfoRequest();
   int SendLeaveScene();
   int SendExitTutorial();
-  int SendBugReport(uint32_t low, uint32_t high);
+  int SendBugReport(uint32_t low, uint32_t high) override;
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId);

@@ -85,12 +85,12 @@ int CHXO_GameProtocol::SendLoadProgress(uint8_t percent) {
   return Send(0xA027, &p, kClassLight);
 }
 
-int CHXO_GameProtocol::SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, uint32_t* lastRequestTick) {
-  if (lastRequestTick != nullptr) {
+int CHXO_GameProtocol::SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, EntityRecord* record) {
+  if (record != nullptr) {
     const uint32_t now = m_Clock.Now();
     // Wrap-safe: compares the elapsed time.
-    if (*lastRequestTick != 0 && now - *lastRequestTick < 3000) return 0;
-    *lastRequestTick = now;
+    if (record->lastUnknownRequest != 0 && now - record->lastUnknownRequest < 3000) return 0;
+    record->lastUnknownRequest = now;
   }
   SendLog("CLIENT:: Sent request for unknown, ID=%u\n", entityId);
   Payload p;

@@ -9,7 +9,9 @@
 
 #include "app/Entry.h"
 #include "client/core/Game.h"
+#include "gui/Widget.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tools/writers/DataWriters.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ class EntryTest : public hx::test::EngineFixture {
     options.onFrame = [this](CHXO_Game& game) {
       ++frames;
       windowSeen = game.Window() != nullptr;
+      interfaceAttached = game.UIEvent().GetProject() == &game.UIProject() && game.UIEvent().FindWidget(10) != nullptr;
       if (frames == 5) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
     };
   }
@@ -89,7 +92,17 @@ class EntryTest : public hx::test::EngineFixture {
     dir.Write("FmleSAnims.bxd", "login.example\r\n");
     dir.Write("version.txt", "0.1\r\n");
     dir.Write("viconlist.dat", "icons\r\n");
-    dir.Write("uimenu800.prj", "project\r\n");
+    // The main menu's project: one button inside a group.
+    hx::data::UiProject project;
+    project.version = 1;
+    project.records.push_back(hx::data::UiRecord::Tag(100));
+    hx::data::UiRecord button = hx::data::UiRecord::Tag(1);
+    button.header.id = 10;
+    button.header.Rect(0, 0, 99, 19);
+    project.records.push_back(button);
+    project.records.push_back(hx::data::UiRecord::Tag(101));
+    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(project);
+    dir.Write("uimenu800.prj", std::string(bytes.begin(), bytes.end()));
     dir.Write("HXConfig.ini", "[Interface]\r\nHealthBarIndicatorTexture=iarial.tga\r\n");
   }
 
@@ -98,6 +111,7 @@ class EntryTest : public hx::test::EngineFixture {
   std::vector<std::string> boxes;
   int frames = 0;
   bool windowSeen = false;
+  bool interfaceAttached = false;
 };
 
 TEST_F(EntryTest, WithoutTheLaunchTokenOnlyTheUpdaterStarts) {
@@ -130,6 +144,7 @@ TEST_F(EntryTest, ARunStartsUpEndsOnACloseWritesTheConfigurationAndStartsThePatc
   WriteSibling("hotfixer.exe", "hotfixer.ran");
   EXPECT_EQ(HxMain("-x " + kLaunch, options), 0);
   EXPECT_TRUE(windowSeen);
+  EXPECT_TRUE(interfaceAttached);
   EXPECT_GE(frames, 5);
   EXPECT_EQ(GetGame(), nullptr);
   EXPECT_NE(EngineLog().find("Kelvane\x99 ( ) 0.1 :: Started up successfully!"), std::string::npos) << EngineLog();
@@ -152,6 +167,17 @@ TEST_F(EntryTest, UnderSdlsOffscreenDriverTheWindowIsRealAndTheRunEndsOnAPostedC
 TEST_F(EntryTest, AMissingFileStopsTheRunWithItsMessage) {
   WriteGameData();
   std::remove(dir.File("uimenu800.prj").c_str());
+  EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), -1);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"UI Project Error: File \"uimenu800.prj\" is not expected version 1!\n 48"}));
+}
+
+TEST_F(EntryTest, AProjectOfAnotherVersionStopsTheRunWithItsMessage) {
+  WriteGameData();
+  hx::data::UiProject project;
+  project.version = 2;
+  const std::vector<uint8_t> bytes = hx::data::WriteUiProject(project);
+  dir.Write("uimenu800.prj", std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(HxMain(kLaunch + " " + kSecond, options), -1);
   EXPECT_EQ(frames, 0);
   EXPECT_EQ(boxes, (std::vector<std::string>{"UI Project Error: File \"uimenu800.prj\" is not expected version 1!\n 48"}));

@@ -197,12 +197,21 @@ TEST_F(DataFilesTest, BugReportSettingsAndEmptyAddressWritesNothing) {
 }
 
 TEST_F(DataFilesTest, BugReportServersStopAtNull) {
-  m_H.Folder().Write("bugrpt.ini", IniText({{"ServerList", {{"SendTo", "a@b"}, {"Server1", "s1"}, {"Server2", "s2"},
-                                                              {"Server4", "s4"}}}}));
+  m_H.Folder().Write("bugrpt.ini", IniText({{"ServerList", {{"SendTo", "a@b.example"}, {"Server1", "s1"},
+                                                              {"Server2", "s2"}, {"Server4", "s4"}}}}));
   m_Data.LoadBugReportSettings();
-  EXPECT_STREQ(m_Data.m_BugReport.recipient, "a@b");
+  EXPECT_STREQ(m_Data.m_BugReport.recipient, "a@b.example");
   EXPECT_STREQ(m_Data.m_BugReport.servers[1], "s2");
   EXPECT_STREQ(m_Data.m_BugReport.servers[3], "");
+  EXPECT_EQ(m_Data.m_BugReport.serverCount, 2);
+}
+
+TEST_F(DataFilesTest, BugReportAddressesThatFailTheCheckAreDropped) {
+  m_H.Folder().Write("bugrpt.ini", IniText({{"ServerList", {{"SendTo", "a@b"}}}}));
+  m_H.Folder().Write("bugrptop.ini", IniText({{"Options", {{"E-mail", "me@x.org>\r\nRCPT TO:<y@z.org"}}}}));
+  m_Data.LoadBugReportSettings();
+  EXPECT_STREQ(m_Data.m_BugReport.recipient, CHXO_BugReportSettings::BuiltInRecipient());
+  EXPECT_STREQ(m_Data.m_BugReport.email, "");
 }
 
 }  // namespace

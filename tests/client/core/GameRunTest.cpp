@@ -166,6 +166,20 @@ TEST_F(GameRunTest, WindowSettingZeroMakesATopMostPopupWithoutCaption) {
   EXPECT_EQ(exStyle, 0u);
 }
 
+TEST_F(GameRunTest, MembersAreBuiltInTheirOrderAndTheInterfaceIsTheGuiManager) {
+  GameServices services = h.Services();
+  services.ui = nullptr;  // the game's own interface object
+  CHXO_Game game(&services, &steps);
+  // Members are laid out, built and (in reverse) destroyed in declaration order.
+  const void* order[] = {&game.Engine(), &game.Data(), &game.LoginTimer(), &game.StringTable(),
+                         &game.EventQueue(), &game.GoldEntry(), &game.UIProject(), &game.IconList()};
+  for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  CGUI_Manager& manager = game.UIEvent();
+  EXPECT_EQ(manager.GetRoot(), nullptr);
+  game.UIEvent().SetScreenId(0x1001);
+  EXPECT_EQ(game.UIEvent().GetScreenId(), 0x1001u);
+}
+
 TEST_F(GameRunTest, DestructionWritesTheEngineSettingsAndTheConfiguration) {
   EXPECT_EQ(Run(), 0);
   EXPECT_NE(h.Folder().Read("setting.ini").find("width=800"), std::string::npos);

@@ -6,7 +6,7 @@
 
 #include "client/core/GameServices.h"
 #include "client/core/DataRecords.h"
-#include "client/protocol/ProtocolHost.h"
+#include "client/core/ProtocolHost.h"
 #include "net/NetProtocol.h"
 
 namespace hx::test {

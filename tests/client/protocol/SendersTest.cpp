@@ -110,17 +110,23 @@ INSTANTIATE_TEST_SUITE_P(Senders, SenderTest, ::testing::ValuesIn(kCases),
 
 TEST(Senders, UnknownEntityThrottleAt2999And3000AndAcrossTheWrap) {
   ProtocolFixture f;
-  uint32_t tick = 0;
-  f.harness.Clock().Advance(0xFFFFF000u);
-  f.protocol.SendUnknownEntityRequest(1, 0, &tick);
+  CharacterRecord character{};
+  EntityRecord object{};
+  f.harness.Clock().Set(0xFFFFF800u);
+  f.protocol.SendUnknownEntityRequest(1, 0, &character);
+  f.protocol.SendUnknownEntityRequest(2, 0, &object);  // each record keeps its own tick
   f.harness.Clock().Advance(2999);
-  f.protocol.SendUnknownEntityRequest(1, 0, &tick);
-  EXPECT_EQ(f.Sent().size(), 1u);
+  f.protocol.SendUnknownEntityRequest(1, 0, &character);
+  f.protocol.SendUnknownEntityRequest(2, 0, &object);
+  EXPECT_EQ(f.Sent().size(), 2u);
+  f.protocol.SendUnknownEntityRequest(3, 0, nullptr);  // without a record: always
+  EXPECT_EQ(f.Sent().size(), 3u);
   f.harness.Clock().Advance(1);  // 3000 ms later, past the wrap
-  f.protocol.SendUnknownEntityRequest(1, 1, &tick);
-  ASSERT_EQ(f.Sent().size(), 2u);
-  EXPECT_EQ(Hex(f.Sent()[1].payload), "0100000001000000");
-  EXPECT_EQ(f.Sent()[1].packetClass, 1);
+  f.protocol.SendUnknownEntityRequest(1, 1, &character);
+  ASSERT_EQ(f.Sent().size(), 4u);
+  EXPECT_EQ(character.lastUnknownRequest, 0x3B8u);  // 0xFFFFF800 + 3000, wrapped
+  EXPECT_EQ(Hex(f.Sent()[3].payload), "0100000001000000");
+  EXPECT_EQ(f.Sent()[3].packetClass, 1);
 }
 
 struct JumpCase {

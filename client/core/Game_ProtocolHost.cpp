@@ -1,0 +1,61 @@
+// What the game protocol reaches of the game object, and the dispatch of received messages.
+#include <algorithm>
+#include <cstring>
+
+#include "client/core/Game.h"
+
+int CHXO_PendingSteps::DispatchGameMsg(MsgHeader& message) {
+  IHXO_Protocol* protocol = m_Game.m_pProtocol.get();
+  if (!protocol) return 0;
+  MsgHeader& received = protocol->RecvMsg();
+  received.id = message.id;
+  received.length = static_cast<uint16_t>(std::min<size_t>(message.length, kMaxMsgLength));
+  if (received.length) std::memcpy(received.payload, message.payload, received.length);
+  return protocol->DispatchGameMsg();
+}
+
+void CHXO_Game::ConsoleLine(const char* text) { m_Engine.Console().AddLine(text); }
+
+void CHXO_Game::EngineLogLine(const char* text) { m_Services.engine->LogLine(text); }
+
+uint32_t CHXO_Game::ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) {
+  const int capped = static_cast<int>(std::min<uint32_t>(capacity, 0x7FFFFFFF));
+  const int length = m_pSteps->GetText(textId, out, capped, 1, &value);
+  return length > 0 ? static_cast<uint32_t>(length) : 0;
+}
+
+// Handlers of later protocol parts: the message is consumed unread.
+void CHXO_Game::HandleLater(HandlerId, uint16_t, uint32_t) {}
+
+// No own character exists before the world part places one.
+bool CHXO_Game::OwnPose(float*, float*, float*, float*) { return false; }
+
+void CHXO_Game::ClearPendingQuit() {
+  m_dwCountdownStart = 0;
+  m_dwCountdownAction = 0;
+  m_CountdownTimer.Stop();
+}
+
+// The list, information and journal windows are the interface's.
+void CHXO_Game::ShowListWindow(ListWindow, int32_t) {}
+void CHXO_Game::ShowInfoWindow(int32_t, int32_t, int32_t) {}
+void CHXO_Game::ReopenJournal(uint32_t) {}
+
+void CHXO_Game::AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) {
+  if (!m_Services.ui) return;
+  char16_t text[256];
+  const uint32_t length = ExpandText(textId, value, text, 256);
+  m_Services.ui->AddInfoText(text, static_cast<int32_t>(length), colour, 0, firstLine ? 1 : 0, 1);
+}
+
+void CHXO_Game::OpenInfoWindow() {
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
+}
+
+// The party list and the auction list come with their parts.
+uint32_t CHXO_Game::PartyMemberIds(uint32_t*, uint32_t) { return 0; }
+void CHXO_Game::ResetAuctionList(uint32_t) {}
+
+// Game objects and character effects come with the world and character parts.
+ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }
+void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}

@@ -1,0 +1,97 @@
+// The game object with its protocol: a message received in the world reaches its handler
+// through the update, an id no dispatcher lists ends the frame, the received lines reach the
+// engine console, and the held messages are dropped on the return to the main menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/core/Game.h"
+#include "client/protocol/GameProtocol.h"
+#include "tests/client/harness/Harness.h"
+#include "tests/client/protocol/ProtocolKit.h"
+
+namespace hx::test {
+namespace {
+
+class GameWiringTest : public ::testing::Test {
+ protected:
+  GameWiringTest() : h(false), services(h.Services()), game(&services) {
+    game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
+                                                         *game.Services().clock, game));
+    game.SetInWorld(1);
+  }
+  CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
+  // A GM war list of one entry.
+  static std::vector<uint8_t> WarList(uint32_t first) {
+    return PayloadBuilder(188).Put<uint8_t>(0, 1).Put<uint32_t>(4, first).Put<uint32_t>(44, 5).Bytes();
+  }
+
+  GameHarness h;
+  GameServices services;
+  CHXO_Game game;
+};
+
+TEST_F(GameWiringTest, AReceivedMessageReachesItsHandlerThroughTheUpdate) {
+  h.Net().Script({Msg(0x8A28, WarList(77))});
+  EXPECT_EQ(game.UpdateFrame(1), 0);
+  EXPECT_EQ(game.WarList().count, 1u);
+  EXPECT_EQ(game.WarList().a[0], 77u);
+  EXPECT_EQ(game.WarList().b[0], 5u);
+}
+
+TEST_F(GameWiringTest, AMessageKeptWhileFramesFailIsDispatchedWhenOneRenders) {
+  h.Net().Script({Msg(0x8A28, WarList(9))});
+  game.UpdateFrame(0);
+  EXPECT_EQ(game.WarList().count, 0u);
+  EXPECT_EQ(game.DeferredCount(), 1u);
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.WarList().a[0], 9u);
+}
+
+TEST_F(GameWiringTest, AnIdNoDispatcherListsEndsTheFrameAndTheNextMessageWaits) {
+  h.Net().Script({Msg(0x1001), Msg(0x8A28, WarList(3))});
+  EXPECT_EQ(game.UpdateFrame(1), 1);
+  EXPECT_EQ(game.WarList().count, 0u);
+  EXPECT_EQ(game.UpdateFrame(1), 0);
+  EXPECT_EQ(game.WarList().a[0], 3u);
+}
+
+TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
+  game.m_nRecvLog = 1;
+  const uint32_t before = game.Engine().Console().Output().Count();
+  h.Net().Script({Msg(0x8A28, WarList(1)), Msg(0x8A28, WarList(2))});
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.Engine().Console().Output().Count(), before + 2);
+  game.m_nRecvLog = 0;
+  h.Net().Script({Msg(0x8A28, WarList(3))});
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.Engine().Console().Output().Count(), before + 2);
+}
+
+TEST_F(GameWiringTest, HeldMessagesAreDroppedOnTheReturnToTheMainMenu) {
+  for (int i = 0; i < 3; ++i) {
+    HeldMessage* held = Protocol().WaitList().Append();
+    ASSERT_NE(held, nullptr);
+    held->entityId = 0x40000001;
+    held->nameKind = 1;
+    held->id = 0x8A28;
+    held->length = 0;
+  }
+  game.EventQueue().Post(GAME_EVENT_RETURN_TO_MENU, 0, 0, 0);
+  game.UpdateFrame(1);  // announced
+  EXPECT_EQ(Protocol().WaitList().Count(), 3u);
+  game.UpdateFrame(1);  // carried out
+  EXPECT_EQ(Protocol().WaitList().Count(), 0u);
+  // A name that arrives later replays nothing.
+  Protocol().ReplayHeldMessages(0x40000001, 1);
+  EXPECT_EQ(game.WarList().count, 0u);
+}
+
+TEST_F(GameWiringTest, WithoutAProtocolEveryMessageEndsTheFrame) {
+  game.SetProtocol(nullptr);
+  h.Net().Script({Msg(0x8A28, WarList(1))});
+  EXPECT_EQ(game.UpdateFrame(1), 1);
+}
+
+}  // namespace
+}  // namespace hx::test
