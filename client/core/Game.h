@@ -442,6 +442,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   char m_szLoginPassword[35] = {};
   char m_szPasswordForm[24] = {};  // the crypt form of the last log-in; the plaintext is wiped
   size_t m_nServerCursor = 0;
+  size_t m_nWebHostCursor = 0;
   FrontEndState m_Front;
   LoadProgressState m_LoadProgress;
   CHXO_DialogResponse m_DialogResponse;

@@ -59,6 +59,7 @@ void CHXO_Game::SetHostLists(std::vector<ServerName> servers, std::vector<Server
   m_ServerList = std::move(servers);
   m_WebHostList = std::move(webHosts);
   m_nServerCursor = 0;
+  m_nWebHostCursor = 0;
 }
 
 void CHXO_Game::SendRequest(uint16_t id, const void* payload, uint16_t length, int packetClass) {
@@ -242,13 +243,12 @@ uint32_t CHXO_Game::IPv4ToNumber(const char* text) {
 }
 
 const char* CHXO_Game::NextHostName(int32_t next) {
-  static size_t cursor = 0;
-  cursor = next ? cursor + 1 : 0;
-  if (cursor >= m_WebHostList.size()) {
-    cursor = m_WebHostList.size();
+  m_nWebHostCursor = next ? m_nWebHostCursor + 1 : 0;
+  if (m_nWebHostCursor >= m_WebHostList.size()) {
+    m_nWebHostCursor = m_WebHostList.size();
     return "";
   }
-  return m_WebHostList[cursor].data();
+  return m_WebHostList[m_nWebHostCursor].data();
 }
 
 void CHXO_Game::ReportLoadProgress(int32_t done, int32_t total, float percent) {
