@@ -66,7 +66,7 @@ struct PageCase {
   int32_t next;           // page after, or the same page when refused
   const char* box;        // the refusal box or ""
 };
-class PageTest : public CreationTest, public ::testing::WithParamInterface<PageCase> {};
+class PageTest : public ::testing::WithParamInterface<PageCase>, public CreationTest {};
 TEST_P(PageTest, ConfirmingLeadsToTheNextPageOrRefusesWithABox) {
   const PageCase& c = GetParam();
   Start(2, 6, c.listB);

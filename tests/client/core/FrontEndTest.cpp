@@ -66,7 +66,7 @@ struct ListCase {
   int32_t newRow;
   bool refused;
 };
-class CharListTest : public FrontEndTest, public ::testing::WithParamInterface<ListCase> {};
+class CharListTest : public ::testing::WithParamInterface<ListCase>, public FrontEndTest {};
 TEST_P(CharListTest, RowsFollowTheCountAndTheAccountsLargestNumber) {
   const ListCase& c = GetParam();
   h.Ui().SetScreenId(SCREEN_CHAR_SELECT);
@@ -112,7 +112,7 @@ struct ErrorCase {
   std::vector<std::string> front;  // front-end interface calls in order
   int disconnects;
 };
-class ErrorAnswerTest : public FrontEndTest, public ::testing::WithParamInterface<ErrorCase> {};
+class ErrorAnswerTest : public ::testing::WithParamInterface<ErrorCase>, public FrontEndTest {};
 TEST_P(ErrorAnswerTest, EachAnswerStopsTheTimeOutAndLeadsWhereItShould) {
   const ErrorCase& c = GetParam();
   h.Net().SetState(c.state);
@@ -214,7 +214,7 @@ struct ZoneCase {
   size_t length;
   bool accepted;
 };
-class ZoneOkTest : public FrontEndTest, public ::testing::WithParamInterface<ZoneCase> {};
+class ZoneOkTest : public ::testing::WithParamInterface<ZoneCase>, public FrontEndTest {};
 TEST_P(ZoneOkTest, AtLeastTwentyEightBytesAreTakenShorterAreDropped) {
   std::vector<uint8_t> p = hx::data::ZoneEntryPayload(5, 1001, 0x23, 1, 2, 3, 0.5f);
   p.resize(GetParam().length);

@@ -289,7 +289,7 @@ struct LagCase {
   uint32_t ms;
   uint32_t shown;
 };
-class LagTest : public FrontEndTest, public ::testing::WithParamInterface<LagCase> {};
+class LagTest : public ::testing::WithParamInterface<LagCase>, public FrontEndTest {};
 TEST_P(LagTest, TheRoundTripPicksOneOfThreeWidgets) {
   h.Ui().SetScreenId(SCREEN_IN_GAME);
   h.Ui().ClearCalls();
