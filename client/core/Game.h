@@ -3,14 +3,20 @@
 // callback interface. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/core/CharCreate.h"
 #include "client/core/Data.h"
+#include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
+#include "client/core/FrontEnd.h"
+#include "client/core/GameRenderer.h"
+#include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInterface.h"
 #include "client/core/GameServiceAdapters.h"
@@ -153,8 +159,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Loads a screen's UI project and attaches it to the GUI manager; 0 (after the message box)
   // when the file is unreadable or not of the screen's version.
   int LoadUIProject(const char* path, uint32_t screenId);
-  // One front-end frame: the GUI manager draws the interface (nothing without a device).
-  void RenderInterface();
 
   // ---- Engine callbacks of later parts
   int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
@@ -164,7 +168,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int OnKeyUp(CBRG_InputHandler*, int) override { return 0; }
   void Render(int32_t) override {}
   void PostRender() override {}
-  void OnLoadProgress(const char*, int32_t, int32_t, float) override {}
+  void OnLoadProgress(const char*, int32_t done, int32_t total, float percent) override {
+    ReportLoadProgress(done, total, percent);
+  }
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
   void OnConsoleCommand(const CommandRecord&, float, const EventSource&) override {}
 
@@ -235,6 +241,92 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void StartCountdown(uint32_t action);
   void AddPendingRemoval(uint32_t entityId);
   void SetLoginCredentials(const char* account, const char* password);
+
+  // ---- Log-in road, front end and character creation (Game_Login.cpp, Game_FrontEnd.cpp,
+  // Game_CharCreate.cpp, Game_Preview.cpp, Game_System.cpp)
+  // Replaces the production log-in client, the front-end interface and the preview models
+  // (none of them owned; null keeps the current one).
+  void SetFrontEndServices(IHXO_Lobby* lobby, IHXO_FrontEndUI* frontUi, IHXO_PreviewModels* previews);
+  // The log-in servers and web hosts (Run reads them from their files).
+  void SetHostLists(std::vector<ServerName> servers, std::vector<ServerName> webHosts);
+  int Login(const char* account, const char* password);
+  int RepeatLogin();
+  int RetryLogin();
+  int RequestWorldList();
+  int SelectWorld();
+  int EnterWorld();
+  int SendSelectCharacter();
+  int RequestCharacterList();
+  int RequestCharacterTemplate(uint8_t kind);
+  int RequestDeleteCharacter();
+  int Logout(int32_t restart);
+  void CancelLogin();
+  static int IsValidLoginText(const char* account, const char* password);
+  static uint32_t IPv4ToNumber(const char* text);
+  const char* NextHostName(int32_t next);
+  void ReportLoadProgress(int32_t done, int32_t total, float percent);
+  void RenderMenuFrame();
+  void SendLoadProgress(uint32_t percent);
+  void SendPositionUpdateNow();
+  void UpdateLagIndicator();
+  void OnMenuMessageNow(MsgHeader& message);
+  void OnMenuTimeoutNow();
+  void ReturnToMainMenuNow(uint32_t how);
+  void ClearWorld();
+  void ResetInputState();
+  void LoadSceneFrontEndFailure();
+  int GetDialogResponseNow(uint32_t slot, MsgHeader& out);
+  void SelectWorldRow(int32_t row);
+  void PageWorldList(int32_t up);
+  void RefreshWorldList();
+  void RefreshCharSlotTexts();
+  void ShowCharSlot(int32_t slot);
+  void OnCharList(const MsgHeader& message);
+  void OnZoneOk(const MsgHeader& message);
+  // Character creation.
+  void OnNewCharData(const MsgHeader& message);
+  void OnTemplateData(const MsgHeader& message);
+  void OnCharGenOk(const MsgHeader& message);
+  void OnCharGenFail(const MsgHeader& message);
+  void ShowCharScreenPage(int32_t page);
+  void ConfirmCharScreenPage(int32_t ok);
+  void SelectCreationOption(int32_t n);
+  void StepCreationSelection(int32_t up);
+  void StepCreationAttribute(int32_t attribute, int32_t raise);
+  void SetCreationChoice(int32_t n);
+  void StepCreationChoice(int32_t n);
+  void StepHead(int32_t next);
+  void StepHair(int32_t next);
+  void StepAppearanceList(int32_t next);
+  void StepAppearanceField(int32_t next);
+  void ApplySelectedPreset();
+  void ApplyCreationPreset(int32_t withLooks);
+  int ValidateCharacterName();
+  void SendCreateCharacter();
+  void SetCreationText();
+  void SetCreationHint();
+  void RefreshCreationStats();
+  void FocusNameEntry();
+  void RefreshCreationList();
+  // Previews and the character-screen camera.
+  void LoadCharSelectModel();
+  std::unique_ptr<IHXO_PreviewModel> RebuildPreviewModel(uint32_t appearance);
+  void RefreshPreviewAttachments();
+  void SetCharScreenCamera(int32_t toggle, int32_t zoomed);
+  void LoadCreationPreview();
+  void StepPreviewAction(int32_t next);
+  FrontEndState& FrontEnd() { return m_Front; }
+  CharCreationRecord* Creation() { return m_pCreation.get(); }
+  const NewCharData* CreationData() const { return m_pCreationData.get(); }
+  CHXO_DialogResponse& DialogResponse() { return m_DialogResponse; }
+  CHXO_GameRenderer& GameRenderer() { return m_GameRenderer; }
+  FrontEndFrameView MenuFrameView();
+  // Loads the character-screen background: the selection's picture or the carousel's.
+  void LoadCharScreenBackground(bool creation);
+  int32_t CreationPage() const { return m_nCreationPage; }
+  int GameText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
+    return m_pSteps->GetText(id, buffer, capacity, count, args);
+  }
 
   // ---- Accessors
   CHXO_Data& Data() { return m_Data; }
@@ -348,6 +440,41 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwAudioDipStart = 0;
   char m_szLoginUser[21] = {};
   char m_szLoginPassword[35] = {};
+  char m_szPasswordForm[24] = {};  // the crypt form of the last log-in; the plaintext is wiped
+  size_t m_nServerCursor = 0;
+  size_t m_nWebHostCursor = 0;
+  FrontEndState m_Front;
+  LoadProgressState m_LoadProgress;
+  CHXO_DialogResponse m_DialogResponse;
+  CHXO_GameRenderer m_GameRenderer;
+  CHXO_ScreenQuad m_CharQuad;      // "Eexui07.dds": selection and creation pages 1 and 3
+  CHXO_ScreenQuad m_CreationQuad;  // "Eexui02.dds": the carousel page
+  std::array<IHXO_PreviewModel*, CharCreationRecord::kCarousel> m_CarouselView{};
+  std::unique_ptr<NewCharData> m_pCreationData;
+  std::unique_ptr<CharCreationRecord> m_pCreation;
+  int32_t m_nCreationPage = 0;
+  int32_t m_nCreationScroll = 0;
+  std::unique_ptr<IHXO_Lobby> m_pOwnLobby;
+  std::unique_ptr<IHXO_PreviewModels> m_pOwnPreviews;
+  std::unique_ptr<IHXO_FrontEndUI> m_pOwnFrontUi;
+  IHXO_Lobby* m_pLobby = nullptr;
+  IHXO_FrontEndUI* m_pFrontUi = nullptr;
+  IHXO_PreviewModels* m_pPreviews = nullptr;
+  // Front-end helpers.
+  void FrontBox(uint32_t textId, int32_t button);
+  void HideFrontBox();
+  void ShowFrontScreen(uint32_t screenId);
+  void SendRequest(uint16_t id, const void* payload, uint16_t length, int packetClass = 0);
+  void OnFrontError(uint32_t kind);
+  void OnDisconnectedOrTimeout(uint32_t textId);
+  void ClearLists();
+  void ShowSlotInfo();
+  void SetCreationPageWidgets(int32_t page);
+  int32_t CreationListKind() const;
+  void FinishCreation();
+  void WidgetText(uint32_t widget, uint32_t textId, uint32_t colour, uint32_t count = 0, const uint32_t* args = nullptr);
+  int LoginFrom(size_t first);
+  void InitFrontEnd();
   char m_szVersion[256] = {};
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
@@ -369,18 +496,18 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
   int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override;
-  void ReturnToMainMenu(uint32_t) override {}
-  void LoadScene() override {}
-  int GetDialogResponse(uint32_t, MsgHeader&) override { return 0; }
+  void ReturnToMainMenu(uint32_t how) override { m_Game.ReturnToMainMenuNow(how); }
+  void LoadScene() override { m_Game.LoadSceneFrontEndFailure(); }
+  int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
   void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
   // Through the game's protocol; 0 without one.
   int DispatchGameMsg(MsgHeader& message) override;
-  void OnMenuMessage(MsgHeader&) override {}
-  void RetryLogin() override {}
-  void OnMenuTimeout() override {}
+  void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }
+  void RetryLogin() override { m_Game.RepeatLogin(); }
+  void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
   void RemoveCharacter(uint32_t) override {}
-  void SendPositionUpdate() override {}
+  void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
@@ -389,7 +516,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
-  void FrontEndFrame() override { m_Game.RenderInterface(); }
+  void FrontEndFrame() override { m_Game.RenderMenuFrame(); }
   int LoadIconList() override { return m_Game.LoadIconList(); }
   int LoadUIProject(const char* name, uint32_t screenId) override { return m_Game.LoadUIProject(name, screenId); }
   int InitHealthIndicator(const char* texture) override;

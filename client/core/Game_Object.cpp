@@ -62,6 +62,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Engine.SetGame(this);
 
   m_GoldEntryResponse.SetQueue(&m_EventQueue);
+  InitFrontEnd();
   m_StringTable.SetSources(&m_Data, &m_EntityTables, m_Services.perf);
   m_pRecvBuffer = std::make_unique<uint8_t[]>(kMaxMsgLength);
   m_RecvMsg.id = 0;

@@ -117,6 +117,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     ReportStartFailure("The engine cannot start (see the engine log)");
     return 0;
   }
+  m_GameRenderer.LoadFont();
 
   std::vector<char> version;
   if (ReadWholeFile(m_Engine.FileSystem(), "version.txt", version)) {
@@ -268,15 +269,6 @@ int CHXO_Game::LoadUIProject(const char* path, uint32_t screenId) {
   }
   m_pUIEvent->RefreshLayout();
   return 1;
-}
-
-void CHXO_Game::RenderInterface() {
-  CBRG_Renderer& renderer = m_Engine.Renderer();
-  if (!renderer.GetDevice()) return;
-  renderer.BeginFrame(0, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
-  m_pUIEvent->Render();
-  renderer.EndFrame(static_cast<float>(platform::GetTickCount() - m_dwStartTick) * 0.001f);
-  renderer.Present(nullptr, nullptr, nullptr);
 }
 
 int CHXO_PendingSteps::InitHealthIndicator(const char* texture) {

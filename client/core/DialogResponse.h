@@ -1,0 +1,53 @@
+// The pending answer to an offer: up to two prepared messages (accept, decline) or game events,
+// handed to the game event queue when the player answers. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct MsgHeader;
+class CHXO_GameEventQueue;
+
+class CHXO_DialogResponse {
+ public:
+  static constexpr uint32_t kMaxLength = 1024;
+
+  struct Event {
+    uint32_t kind;
+    uint32_t value;
+    uint32_t param;
+  };
+  struct Response {
+    uint16_t id;
+    uint16_t length;
+    uint8_t data[kMaxLength];
+  };
+
+  CHXO_DialogResponse();
+  virtual ~CHXO_DialogResponse() = default;
+  CHXO_DialogResponse(const CHXO_DialogResponse&) = delete;
+  CHXO_DialogResponse& operator=(const CHXO_DialogResponse&) = delete;
+
+  void SetQueue(CHXO_GameEventQueue* queue) { m_pQueue = queue; }
+  void Reset(uint32_t packetClass);
+  // Slot 0 accept, 1 decline; any other slot and lengths above kMaxLength are refused (false).
+  bool SetResponse(uint32_t slot, uint16_t id, uint16_t length, const void* data);
+  void SetEvent(uint32_t slot, uint32_t kind, uint32_t value, uint32_t param);
+  void Accept() { Answer(0); }
+  void Decline() { Answer(1); }
+  // Fills `out` with the slot's message (payload points into this object); 0 without one.
+  int GetResponse(uint32_t slot, MsgHeader& out);
+
+  uint32_t PacketClass() const { return m_PacketClass; }
+  uint32_t m_dwBoxFlags = 0;
+  uint32_t m_bTeamChallenge = 0;
+  uint32_t m_dwRelationId = 0;
+  float m_OfferPosition[3] = {};
+
+ private:
+  void Answer(uint32_t slot);
+
+  CHXO_GameEventQueue* m_pQueue = nullptr;
+  Event m_Events[2] = {};
+  Response m_Responses[2] = {};
+  uint32_t m_PacketClass = 7;
+};
