@@ -199,17 +199,13 @@ HRESULT CBRG_LandscapeScene::BuildBuffers() {
 }
 
 void CBRG_LandscapeScene::ReleaseBuffers() {
-  if (m_pRenderer != nullptr) {
-    for (RenderBuffer* buffer : m_VertexBuffers) {
-      buffer->flags |= RenderBuffer::kBorrowedIndices;
-      m_pRenderer->ReleaseBuffer(buffer);
-      delete buffer;
-    }
-    if (m_pIndexBuffer != nullptr) {
-      m_pRenderer->ReleaseBuffer(m_pIndexBuffer);
-      delete m_pIndexBuffer;
-    }
+  for (RenderBuffer* buffer : m_VertexBuffers) {
+    buffer->flags |= RenderBuffer::kBorrowedIndices;
+    if (m_pRenderer != nullptr) m_pRenderer->ReleaseBuffer(buffer);
+    delete buffer;
   }
+  if (m_pIndexBuffer != nullptr && m_pRenderer != nullptr) m_pRenderer->ReleaseBuffer(m_pIndexBuffer);
+  delete m_pIndexBuffer;
   m_VertexBuffers.clear();
   m_pIndexBuffer = nullptr;
   for (int32_t s = 0; m_pSlots != nullptr && s < m_SlotCount; ++s) m_pSlots[s].m_pVertexBuffer = nullptr;

@@ -23,7 +23,11 @@ CBRG_LandscapeScene::CBRG_LandscapeScene() {
   m_Free.SetOwns(false);
 }
 
+// The owner unloads first; by now the host and renderer may be gone, so only the scene's own
+// memory and files are let go.
 CBRG_LandscapeScene::~CBRG_LandscapeScene() {
+  m_pHost = nullptr;
+  m_pRenderer = nullptr;
   CBRG_LandscapeScene::Unload();
   m_Resident.Clear();
   m_Free.Clear();
