@@ -182,7 +182,10 @@ HRESULT CBRG_LandscapeScene::BuildBuffers() {
       m_BuffersBuilt = 0;
       return E_FAIL;
     }
+    // Drawn with the shared index buffer from the level's start index; marked borrowing again
+    // when released.
     vertices->indexBuffer = index->indexBuffer;
+    vertices->flags &= ~RenderBuffer::kBorrowedIndices;
     m_VertexBuffers.push_back(vertices);
     m_pSlots[s].m_pVertexBuffer = vertices;
     m_pSlots[s].m_BaseVertex = 0;

@@ -13,7 +13,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   float WorldViewDistance() override { return viewDistance; }
   float WorldBillboardDistance() override { return 3500.0f; }
   int32_t WorldContinueOnError() override { return 0; }
-  float WorldSunRotation() override { return 0.0f; }
+  float WorldSunRotation() override { return sunRotation; }
   void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
   CBRG_Log* WorldLog() override { return log; }
   CBRG_Renderer* WorldRenderer() override { return renderer; }
@@ -28,6 +28,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   float frameStep = 0.0f;
   float timeOfDay = 0.0f;
   float viewDistance = 16000.0f;
+  float sunRotation = 0.0f;
   CBRG_Log* log = nullptr;
   CBRG_Renderer* renderer = nullptr;
   CBRG_Sky* sky = nullptr;
