@@ -405,6 +405,26 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
   }
 }
 
+namespace {
+
+CBRG_Matrix ScaleUV(float scale) {
+  CBRG_Matrix m;
+  m.m[0][0] = scale;
+  m.m[1][1] = scale;
+  return m;
+}
+
+// Camera depth to u: 0 at E - 2000, 1 at E.
+CBRG_Matrix FadeTransform(float viewDistance) {
+  CBRG_Matrix m;
+  m.m[0][0] = 0.0f;
+  m.m[2][0] = 0.0005f;
+  m.m[3][0] = (viewDistance - 2000.0f) * -0.0005f;
+  return m;
+}
+
+}  // namespace
+
 void CBRG_LandscapeScene::SubmitPatch(TerrainPatch* patch) {
   ++m_Counts.terrain;
   m_pRenderer->Submit(patch->item);
@@ -429,7 +449,9 @@ void CBRG_LandscapeScene::RenderTiled(float viewDistance) {
         item.stageShader = 14;
         item.textures.textures[1] = m_pFadeTexture;
         item.textures.textureCount = 2;
+        m_pRenderer->PushTextureMatrix(1, FadeTransform(viewDistance));
       } else {
+        m_pRenderer->PushTextureMatrix(1, CBRG_Matrix());
         item.userShader = nullptr;
         item.stageShader = 8;
         item.textures.textureCount = 1;
@@ -441,6 +463,7 @@ void CBRG_LandscapeScene::RenderTiled(float viewDistance) {
       }
       SubmitPatch(patch);
     } else {
+      m_pRenderer->PushTextureMatrix(1, ScaleUV(m_ColourScale));
       item.textures.textures[1] = m_pColourMap;
       item.textures.textureCount = 2;
       item.userShader = nullptr;
@@ -482,20 +505,19 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
       item.textures.textures[0] = m_Layers[0].texture;
       item.textures.textures[1] = m_pFadeTexture;
       item.textures.textureCount = 2;
+      m_pRenderer->PushTextureMatrix(1, FadeTransform(viewDistance));
       m_pRenderer->Submit(item);
       ++m_Counts.terrain;
       continue;
     }
+    m_pRenderer->PushTextureMatrix(1, CBRG_Matrix());
     int passes = 0;
     int lastLayer = -1;
     for (int l = 0; l < 4; ++l) {
       uint8_t layer = patch->layers[l];
       // Indices 4 to 254 end the list like 0xFF.
       if (layer >= 4 || block.alpha[layer] == nullptr) break;
-      CBRG_Matrix scale;
-      scale.m[0][0] = m_Layers[layer].scale;
-      scale.m[1][1] = m_Layers[layer].scale;
-      m_pRenderer->PushTextureMatrix(0, scale);
+      m_pRenderer->PushTextureMatrix(0, ScaleUV(m_Layers[layer].scale));
       item.stageShader = 16;
       item.textures.textures[0] = m_Layers[layer].texture;
       queue.SetCurrentLayer(m_BaseLevel + 1);
@@ -562,10 +584,7 @@ void CBRG_LandscapeScene::Render() {
     }
     sky->Render(m_CameraPosition, m_PassFlag);
   }
-  CBRG_Matrix colourScale;
-  colourScale.m[0][0] = m_ColourScale;
-  colourScale.m[1][1] = m_ColourScale;
-  m_pRenderer->PushTextureMatrix(1, colourScale);
+  m_pRenderer->PushTextureMatrix(1, ScaleUV(m_ColourScale));
   m_pRenderer->PushTextureMatrix(2, CBRG_Matrix());
   m_pRenderer->PushWorldMatrix(CBRG_Matrix());
   m_Counts.terrain = 0;

@@ -33,10 +33,20 @@ class LandscapeGLTest : public hx::test::LandscapeFixture {
         tile + "stage ( textureindex 1 texcoordindex 1 magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE "
                "colorarg1 TEXTURE colorarg2 CURRENT )\n";
     const std::string diffuse = "stage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n";
+    // 16, a layer pass: the layer's colour with the alpha of the second texture (its alpha map).
+    const std::string layer =
+        tile + "stage ( textureindex 1 texcoordindex 1 magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
+               "colorarg1 CURRENT alphaop SELECTARG1 alphaarg1 TEXTURE )\n";
+    // 14, the fading far patch: the tile with the alpha of the fade-out texture, looked up by
+    // the camera depth through the stage's texture transform.
+    const std::string fade =
+        tile + "stage ( textureindex 1 texcoordindex CAMERASPACEPOSITION texturetransformflags COUNT2 addressu CLAMP "
+               "addressv CLAMP magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 colorarg1 CURRENT "
+               "alphaop SELECTARG1 alphaarg1 TEXTURE )\n";
     std::string list;
     for (int i = 0; i < 18; ++i) {
       std::string name = "s" + std::to_string(i) + ".shd";
-      const std::string& stages = i == 0 ? diffuse : i == 8 ? shaded : tile;
+      const std::string& stages = i == 0 ? diffuse : i == 8 ? shaded : i == 14 ? fade : i == 16 ? layer : tile;
       list += dir.Write(name, "name s" + std::to_string(i) + "\n" + stages) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
@@ -109,6 +119,54 @@ TEST_F(LandscapeGLTest, TilesWhereThePatchesLieAndTheShadowDarkensItsGroup) {
   ExpectNear(pixels, 16, 48, kRed);        // south-west
   ExpectNear(pixels, 48, 16, kGreen);      // north-east
   ExpectNear(pixels, 48, 48, kGreen);
+}
+
+TEST_F(LandscapeGLTest, LayersBlendByTheirWeights) {
+  hx::data::TerrainMeshDesc mesh;
+  mesh.n = 24;
+  mesh.version = 101;
+  mesh.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}};
+  mesh.layers.assign(24 * 24, {0, 1, 0xFF, 0xFF});
+  WriteMesh("land.ter", mesh);
+  hx::data::LayerFileDesc layers;
+  // Layer 0 full everywhere; layer 1 absent in the western groups, weight 8 in the eastern.
+  layers.word = [](uint32_t group, uint32_t, uint32_t) { return uint16_t(group % 2 == 0 ? 0x000F : 0x008F); };
+  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
+  dir.Write("land.TLA", bytes.data(), bytes.size());
+  dir.Write("SH5Alpha.USH", "blend SRCALPHA INVSRCALPHA\n");
+  host.viewDistance = 100000.0f;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  host.sky = nullptr;
+  scene.SetViewDistance(40000.0f);
+  CBRG_Matrix view;
+  MatrixLookAt(&view, CBRG_Vector3{0.0f, 20000.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 1.0f});
+  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f);
+  ASSERT_GT(scene.m_Counts.terrain, 100u);
+  const int g = 8 * 255 / 15;
+  const D3DCOLOR blend = 0xFF000000u | (static_cast<uint32_t>(255 - g) << 16) | (static_cast<uint32_t>(g) << 8);
+  ExpectNear(pixels, 16, 16, kRed);
+  ExpectNear(pixels, 16, 48, kRed);
+  ExpectNear(pixels, 48, 16, blend);
+  ExpectNear(pixels, 48, 48, blend);
+}
+
+TEST_F(LandscapeGLTest, FarPatchesFadeOverTheLastTwoThousandUnits) {
+  hx::data::TerrainMeshDesc mesh;
+  mesh.n = 24;
+  mesh.colourMap = "white.tga";
+  WriteMesh("land.ter", mesh);  // every tile red
+  dir.Write("fadeout.ush", "blend SRCALPHA INVSRCALPHA\n");
+  host.viewDistance = 30000.0f;  // fading from 28000 to 30000 units deep
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
+  host.sky = nullptr;
+  scene.SetViewDistance(40000.0f);
+  CBRG_Matrix view;
+  MatrixLookAt(&view, CBRG_Vector3{0.0f, 29000.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 1.0f});
+  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f);
+  // Near the middle the patches are nearer than E - 4100 across: drawn whole. In the corner
+  // (about 32000 across) they fade: 29000 deep is half way.
+  ExpectNear(pixels, 32, 32, kRed);
+  ExpectNear(pixels, 57, 6, 0xFF800000, 16);
 }
 
 TEST_F(LandscapeGLTest, SkyDomeTakesTheDayColoursAndStarsShowOnlyAtNight) {

@@ -605,6 +605,31 @@ TEST_F(LayerTest, ShortGroupIsUndoneInAllFourCaches) {
   EXPECT_EQ(scene.LoadLayerGroup(0, 0, nullptr), 0);
 }
 
+TEST_F(LayerTest, PatchWhoseLayerListStartsWithTheEndIsCountedButDrawsNothing) {
+  TerrainMeshDesc d = Hill();
+  d.version = 101;
+  d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}};
+  d.layers.assign(24 * 24, {0xFF, 0, 1, 0xFF});
+  d.layers[11 * 24 + 12] = {0, 1, 7, 0};  // an index of 4 or more ends the list like 0xFF
+  WriteMesh("land.ter", d);
+  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(hx::data::LayerFileDesc{});
+  dir.Write("land.TLA", bytes.data(), bytes.size());
+  host.sky = &sky;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  host.sky = nullptr;
+  host.viewDistance = 100000.0f;
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 600.0f, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  const uint32_t visible = scene.VisiblePatches().m_Count;
+  ASSERT_GE(visible, 2u);
+  uint32_t before = renderer.Frame().itemCount;
+  scene.Render();
+  EXPECT_EQ(scene.m_Counts.terrain, visible);
+  EXPECT_EQ(renderer.Frame().itemCount - before, 2u);  // the one patch with layers 0 and 1
+}
+
 // ---- Visibility pass
 
 TEST_F(LandscapeTest, LevelOfDetailFromSquaredDistance) {

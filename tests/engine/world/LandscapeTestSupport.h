@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/Sky.h"
@@ -35,6 +36,7 @@ class LandscapeFixture : public RendererFixture {
   }
   // Files, sky and host once the renderer runs.
   void Prepare() {
+    InitMathLibrary();  // the table square root of the distances
     fileSystem.AddSearchDir(dir.Path().c_str());
     for (const char* name : {"sky0.tga", "sky1.tga", "sun.tga", "star.tga"}) dir.Write(name, SolidTga(0x80, 0x80, 0x80));
     dir.Write("moon.tga", SolidTga(0xFF, 0xFF, 0xFF, 64));
