@@ -300,6 +300,8 @@ HRESULT CBRG_LandscapeScene::ReadTerrainMesh(const char* path) {
   m_Layered = version == kLayeredVersion ? 1 : 0;
   InitGrid(n);
   if (!m_pReadBuffer) m_pReadBuffer.reset(new uint8_t[kFileBlockSize]);
+  // A tier chosen before the terrain was known holds at most its blocks.
+  if (m_WideStreaming != 0 && m_SlotCount > m_BlockCount) m_SlotCount = m_BlockCount;
   MakeSlots(m_SlotCount);
   AllocateGroupVertices();
 

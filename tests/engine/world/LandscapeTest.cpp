@@ -352,8 +352,7 @@ TEST_F(StreamingTest, TiersFollowTheViewDistance) {
 
 TEST_F(StreamingTest, FarthestTieGoesToTheLastLoaded) {
   scene.UpdateStreaming(BlockCentre(2, 2));
-  // (1, 1) and (3, 3) are both 4 from (0, 0)... from (5, 5) the farthest ties are (1, 1) alone;
-  // from (2, 0): (1, 3) and (3, 3) are 4 away; (3, 3) was loaded after (1, 3).
+  // From (2, 0) the blocks (1, 3) and (3, 3) are both 4 away; (3, 3) was loaded after (1, 3).
   TerrainBlockSlot* slot = scene.FindFarthestSlot(2, 0);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->m_Column, 3);
@@ -764,6 +763,32 @@ INSTANTIATE_TEST_SUITE_P(Table, LandscapeDrawTest,
                          testing::Values(DrawCase{"NoShadows8", false, 8, 1}, DrawCase{"Shadows8", true, 8, 2},
                                          DrawCase{"Shadows2", true, 2, 2}, DrawCase{"Shadows12", true, 12, 1}),
                          [](const testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LandscapeTest, DeviceLossReleasesBuffersAndBlocksAndRestoreBringsThemBack) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  EXPECT_EQ(scene.BuffersBuilt(), 1);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+  const uint32_t buffers = renderer.BufferCount();
+  scene.ReleaseDeviceObjects();
+  EXPECT_EQ(scene.BuffersBuilt(), 0);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 0u);
+  EXPECT_EQ(renderer.BufferCount(), buffers - 13u);  // the index buffer and 12 slot buffers
+  EXPECT_EQ(scene.Patch(0)->vertices, nullptr);
+  scene.RestoreDeviceObjects();
+  EXPECT_EQ(scene.BuffersBuilt(), 1);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+  EXPECT_NE(scene.Patch(0)->item.buffer, nullptr);
+  EXPECT_EQ(renderer.BufferCount(), buffers);
+}
+
+TEST_F(LandscapeTest, WideTierChosenBeforeLoadingHoldsAtMostTheBlocks) {
+  scene.SetViewDistance(40000.0f);
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  EXPECT_EQ(scene.SlotCount(), 4);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+}
 
 TEST_F(LandscapeTest, IndexTablesShareTheBorderAndUseTheirVertexSets) {
   const uint16_t* tables = CBRG_LandscapeScene::IndexTables();
