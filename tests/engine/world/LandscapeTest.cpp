@@ -313,12 +313,13 @@ TEST_F(StreamingTest, OneBlockMoveLoadsThreeAndEvictsTheFarthest) {
   EXPECT_EQ(Resident(), Square(2, 2, 1));
   EXPECT_EQ(scene.FreeSlotList().Count(), 3u);
   scene.UpdateStreaming(BlockCentre(3, 2));
-  EXPECT_EQ(Resident().size(), 12u);
-  for (auto block : Square(3, 2, 1)) EXPECT_TRUE(std::binary_search(Resident().begin(), Resident().end(), block));
-  // Back and forth across the edge reuses what is resident.
   std::vector<std::pair<int, int>> before = Resident();
+  EXPECT_EQ(before.size(), 12u);
+  for (auto block : Square(3, 2, 1)) EXPECT_TRUE(std::binary_search(before.begin(), before.end(), block));
+  // Back and forth across the edge reuses what is resident.
   scene.UpdateStreaming(BlockCentre(2, 2));
-  for (auto block : Square(2, 2, 1)) EXPECT_TRUE(std::binary_search(Resident().begin(), Resident().end(), block));
+  std::vector<std::pair<int, int>> back = Resident();
+  for (auto block : Square(2, 2, 1)) EXPECT_TRUE(std::binary_search(back.begin(), back.end(), block));
   scene.UpdateStreaming(BlockCentre(3, 2));
   EXPECT_EQ(Resident(), before);
 }
