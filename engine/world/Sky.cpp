@@ -216,7 +216,7 @@ HRESULT CBRG_Sky::LoadTextures(const SceneSkyDesc& desc) {
   m_pTextures[kSunTex] = load(Bounded(desc.names[1], sizeof(desc.names[1])));
   if (m_pTextures[kSunTex] == nullptr) return E_FAIL;
   char names[4][256];
-  std::string ini = m_WorkFolder + "/Weather.ini";
+  std::string ini = (m_WorkFolder.empty() ? platform::GetWorkingDirectory() : m_WorkFolder) + "/Weather.ini";
   ReadSkySection(ini.c_str(), names);
   for (int i = 0; i < 4; ++i) {
     if (platform::StrCompareNoCase(names[i], "NONE") == 0) continue;

@@ -64,9 +64,10 @@ class CBRG_Sky {
   CBRG_Sky(const CBRG_Sky&) = delete;
   CBRG_Sky& operator=(const CBRG_Sky&) = delete;
 
-  // The renderer the sky loads and draws with, and the folder holding "Weather.ini".
+  // The renderer the sky loads and draws with, and the folder holding "Weather.ini" (empty:
+  // the working folder).
   void SetRenderer(CBRG_Renderer* renderer) { m_pRenderer = renderer; }
-  void SetWorkFolder(const char* folder) { m_WorkFolder = folder != nullptr ? folder : "."; }
+  void SetWorkFolder(const char* folder) { m_WorkFolder = folder != nullptr ? folder : ""; }
   // Model, textures, moon frames, [sky] textures and shaders. E_FAIL, the sky unloaded, when
   // sky texture 0, the stars, the moon, the sun or a named [sky] texture is missing.
   platform::HRESULT Load(const SceneSkyDesc& desc);
@@ -129,7 +130,7 @@ class CBRG_Sky {
   enum Texture { kSky0Tex, kSky1Tex, kStarTex, kSunTex, kRingTex, kSunFlareTex, kMoonFlareTex, kFlashTex, kTextureCount };
 
   CBRG_Renderer* m_pRenderer = nullptr;
-  std::string m_WorkFolder = ".";
+  std::string m_WorkFolder;
   std::unique_ptr<CBRG_Model> m_pModel;
   CBRG_GeometryBuffer m_Layers[2];
   CBRG_VFXFrameSheet m_Moon;
