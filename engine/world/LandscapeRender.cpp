@@ -291,6 +291,11 @@ HRESULT CBRG_LandscapeScene::SetupRenderStates() {
     LayerRenderStates* states = queue.LayerStates(level);
     if (states == nullptr) continue;
     states->lightingMode = 2;  // off
+    // The sky (base) and the skirt and flares above the objects stay clear of the fog.
+    if (level == m_BaseLevel || level >= m_BaseLevel + 4 + m_Layered) {
+      states->fogMode = 2;
+      continue;
+    }
     states->fogMode = lit->fogMode;
     states->fogColourMode = 1;
     states->fogColour = lit->fogColour;

@@ -814,6 +814,42 @@ TEST_F(LandscapeTest, IndexTablesShareTheBorderAndUseTheirVertexSets) {
   }
 }
 
+struct StatesCase {
+  float timeOfDay;
+  bool sunCastsShadows;
+};
+
+class LandscapeStatesTest : public hx::test::LandscapeFixture, public testing::WithParamInterface<StatesCase> {};
+
+TEST_P(LandscapeStatesTest, SunAndMoonLightTheLitLevelAndTheSunCastsShadowsByDay) {
+  renderer.Queue().CreateLayers(8);
+  host.timeOfDay = GetParam().timeOfDay;
+  host.sunDirection = CBRG_Vector3{0.0f, -0.6f, 0.8f};
+  DayKey sun;
+  sun.m_Colour[0] = 1.0f, sun.m_Colour[1] = 0.5f, sun.m_Colour[2] = 0.0f;
+  tracks[0].SetKeys(&sun, 1);
+  tracks[0].Update(0.0f);
+  ASSERT_EQ(scene.SetupRenderStates(), 0);
+  const LayerRenderStates& lit = *renderer.Queue().LayerStates(1);
+  EXPECT_EQ(lit.lights[0].Type, platform::gfx::D3DLIGHT_DIRECTIONAL);
+  EXPECT_NEAR(lit.lights[0].Direction.y, 0.6f, 1e-5);  // minus the sun's direction
+  EXPECT_NEAR(lit.lights[0].Direction.z, -0.8f, 1e-5);
+  EXPECT_FLOAT_EQ(lit.lights[0].Diffuse.r, 1.0f);
+  EXPECT_NEAR(lit.lights[0].Ambient.r, 0.3f, 1e-5);
+  EXPECT_EQ(lit.lightModes[0], 1);
+  EXPECT_EQ(lit.lightModes[1], 1);
+  EXPECT_EQ(lit.fogMode, 1);
+  EXPECT_EQ(renderer.Queue().LayerStates(0)->fogMode, 2);  // the sky level
+  EXPECT_EQ(renderer.Queue().LayerStates(2)->fogMode, 1);  // the objects
+  CBRG_Vector3 expected = GetParam().sunCastsShadows ? CBRG_Vector3{0.0f, 0.6f, -0.8f} : CBRG_Vector3{0.0f, -1.0f, 0.1f};
+  EXPECT_NEAR(host.shadowDirection.y, expected.y, 1e-5);
+  EXPECT_NEAR(host.shadowDirection.z, expected.z, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandscapeStatesTest,
+                         testing::Values(StatesCase{21600.0f, true}, StatesCase{64800.0f, true},
+                                         StatesCase{21599.0f, false}, StatesCase{70000.0f, false}));
+
 TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   DayKey key;
   key.m_Colour[0] = 1.0f;

@@ -20,6 +20,9 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Sky* WorldSky() override { return sky; }
   CBRG_FogManager* WorldFog() override { return fog; }
   IBRG_WorldSound* WorldSound() override { return nullptr; }
+  CBRG_Vector3 WorldSunDirection() override { return sunDirection; }
+  CBRG_Vector3 WorldMoonDirection() override { return moonDirection; }
+  void SetWorldShadowDirection(const CBRG_Vector3& direction) override { shadowDirection = direction; }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? tracks[index] : nullptr;
   }
@@ -29,6 +32,9 @@ class FakeWorldHost : public IBRG_WorldHost {
   float timeOfDay = 0.0f;
   float viewDistance = 16000.0f;
   float sunRotation = 0.0f;
+  CBRG_Vector3 sunDirection{0.0f, -1.0f, 0.0f};
+  CBRG_Vector3 moonDirection{0.0f, -1.0f, 0.0f};
+  CBRG_Vector3 shadowDirection{};
   CBRG_Log* log = nullptr;
   CBRG_Renderer* renderer = nullptr;
   CBRG_Sky* sky = nullptr;
