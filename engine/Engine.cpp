@@ -64,6 +64,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetMeshManager(&m_Meshes);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
+  m_Sky.SetRenderer(&m_Renderer);
   m_Characters.SetLog(&m_Log);
   m_HandlePool.SetCharacters(&m_Characters);
   m_HandlePool.SetGameObjects(&m_GameObjects);

@@ -100,7 +100,6 @@ struct PortalSceneOptions {
   int32_t useVBWorkaround = 0;
   int32_t portalDebugLevel = 0;
   int32_t skyOn = 1;
-  int32_t skyDetail = 0;
   uint32_t frame = 0;
 };
 
@@ -166,6 +165,8 @@ class CBRG_PortalScene : public CBRG_Scene {
   int32_t OutsideVisible() const { return m_OutsideVisible; }
   int32_t Sheltered() const { return m_Sheltered; }
   int32_t Enclosed() const { return m_Enclosed; }
+  // The light direction of shadows: the sun's by day in the kind with sky, else straight down.
+  const CBRG_Vector3& ShadowDirection() const { return m_ShadowDirection; }
   // Cells entered by the last Cull, in order (a cell entered along two paths shows twice).
   const std::vector<int32_t>& CellsEntered() const { return m_CellsEntered; }
 
@@ -206,7 +207,6 @@ class CBRG_PortalScene : public CBRG_Scene {
   void RayTraceCell(int32_t cell, RayState* ray);
   void SetLevel(int32_t level);
   void Debug(const char* text);
-  void SetupFog(LayerRenderStates* states, int sheltered);
 
   CBRG_CollisionMesh m_Collision;
   CBRG_LightmapList m_Lightmaps;
@@ -236,6 +236,7 @@ class CBRG_PortalScene : public CBRG_Scene {
   CBRG_Matrix m_TraversalView;
   CBRG_Vector3 m_TraversalPosition{};
   CBRG_Vector3 m_Forward{};
+  CBRG_Vector3 m_ShadowDirection{0.0f, -1.0f, 0.1f};
   int32_t m_OutsideVisible = 0;
   int32_t m_Sheltered = 0;
   int32_t m_Reflection = 0;

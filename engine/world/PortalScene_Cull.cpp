@@ -8,6 +8,7 @@
 #include "engine/core/Intersect.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
+#include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"
@@ -161,43 +162,14 @@ void CBRG_PortalScene::PrepareFrame() {
 }
 
 void CBRG_PortalScene::GetFogColour(uint32_t* colour, uint32_t* clearFlags) {
-  if (m_Options.skyDetail >= 1) {
+  const CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
+  if (sky != nullptr && sky->m_Lod >= 1) {
     if (colour != nullptr) *colour = PackColour(TrackColour(m_pHost, 2));
     if (clearFlags != nullptr) *clearFlags = kClearTargetAndDepth;
     return;
   }
   if (colour != nullptr) *colour = PackColour(TrackColour(m_pHost, 5));
   if (clearFlags != nullptr) *clearFlags = kClearDepth;
-}
-
-void CBRG_PortalScene::SetupFog(LayerRenderStates* states, int sheltered) {
-  states->fogMode = 1;
-  CBRG_FogManager* fog = m_pHost != nullptr ? m_pHost->WorldFog() : nullptr;
-  const V3 camera = m_pRenderer != nullptr ? m_pRenderer->ViewInverse().GetRow(3) : m_CameraPosition;
-  const uint32_t box = QueryPoint(camera, 4);
-  if (fog != nullptr) {
-    if (box != 0) {
-      fog->SetTarget(box);
-      m_FogTarget = 10000.0f;
-    } else {
-      // Weather fog belongs to the weather code; a clear sky takes the scene's own fog.
-      (void)sheltered;
-      if (m_FogId != 0) {
-        fog->SetTarget(m_FogId);
-      } else {
-        fog->SetTargetColour(PackColour(TrackColour(m_pHost, 6)), 0.0f);
-      }
-      m_FogTarget = (m_pHost != nullptr ? m_pHost->WorldViewDistance() : 10000.0f) - 5000.0f;
-    }
-  }
-  m_FogDistance = m_FogTarget;
-  const FogEntry current = fog != nullptr ? fog->Blend(m_pHost->WorldFrameStep()) : FogEntry{};
-  states->fogColourMode = 1;
-  states->fogColour = current.m_Colour;
-  states->fogRangeMode = 1;
-  states->fogVertexMode = 3;
-  states->fogStart = 2000.0f - current.m_Distance;
-  states->fogEnd = m_FogDistance - 2.0f * current.m_Distance;
 }
 
 HRESULT CBRG_PortalScene::SetupRenderStates() {
@@ -220,14 +192,19 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
       m_SunColour.m_Target = V3(0.0f, 0.0f, 0.0f);
     }
     m_MoonColour.m_Target = TrackColour(m_pHost, 1);
+    const CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
+    const float weatherLight = sky != nullptr && sky->m_WeatherActive != 0 ? sky->m_WeatherLight : 1.0f;
     const float angle = m_pHost != nullptr ? m_pHost->WorldSunRotation() : 0.0f;
     const V3 sun(-std::sin(angle), -std::cos(angle), 0.0f);
     const V3 moon(-sun.x, -sun.y, 0.0f);
+    // The shadow light follows the sun from 6:00 to 19:00.
+    const float day = GetTimeOfDay();
+    m_ShadowDirection = day >= 21600.0f && day <= 68400.0f ? sun : V3(0.0f, -1.0f, 0.1f);
     int slot = 0;
     for (const CBRG_SmoothedVector* colour : {&m_SunColour, &m_MoonColour}) {
       platform::gfx::D3DLIGHT9 light{};
       light.Type = platform::gfx::D3DLIGHT_DIRECTIONAL;
-      const V3 c = colour->m_Current;
+      const V3 c = colour->m_Current * (slot == 0 ? weatherLight : 1.0f);
       light.Diffuse = {c.x, c.y, c.z, 1.0f};
       light.Specular = light.Diffuse;
       light.Ambient = {c.x * 0.3f, c.y * 0.3f, c.z * 0.3f, 1.0f};
@@ -244,6 +221,7 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
     }
     level(2)->lightingMode = 1;
   } else {
+    m_ShadowDirection = V3(0.0f, -1.0f, 0.1f);
     level(1)->lightingMode = 2;
     SetupFog(level(1), 1);
     level(2)->lightingMode = m_Lights.empty() ? 2 : 1;
@@ -472,11 +450,36 @@ void CBRG_PortalScene::Render() {
   SetupRenderStates();
   const int32_t b = m_BaseLevel;
   SetLevel(b);
+  const float now = m_pHost != nullptr ? m_pHost->WorldTime() : 0.0f;
+  CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
+  const bool drawSky = m_OutsideVisible != 0 && m_Options.skyOn != 0 && m_Reflection == 0 && sky != nullptr &&
+                       sky->Loaded() != 0;
+  if (drawSky) {
+    const V3 forward = m_CameraMatrix.GetRow(2);
+    const V3 sunAt = sky->SunMatrix().GetRow(1) * 1000.0f;
+    const V3 moonAt = sky->MoonMatrix().GetRow(1) * 1000.0f;
+    SkyParams params;
+    params.sunShown = TestSunFlare(m_CameraPosition, forward, sunAt.y, sunAt.z);
+    params.moonShown = TestMoonFlare(m_CameraPosition, forward, moonAt.y, moonAt.z);
+    params.sunAngle = m_pHost->WorldSunRotation();
+    params.moonAngle = params.sunAngle + 3.14159265f;
+    params.zenith = PackColour(TrackColour(m_pHost, 2));
+    params.ring1 = PackColour(TrackColour(m_pHost, 3));
+    params.ring2 = PackColour(TrackColour(m_pHost, 4));
+    params.ring3 = PackColour(TrackColour(m_pHost, 5));
+    params.fog = PackColour(TrackColour(m_pHost, 6));
+    params.weather = m_Version >= 14 ? PackColour(TrackColour(m_pHost, 8)) : 0xFFE0E0E0u;
+    params.timeOfDay = GetTimeOfDay();
+    params.time = now;
+    sky->Update(params);
+    sky->Render(m_CullPosition, 0);
+    SetLevel(b + 4);
+    sky->RenderSunFlare(m_CameraPosition, now);
+  }
   CBRG_StateCache& states = m_pRenderer->StateCache();
   // Light slots: the kind with sky keeps the sun and moon in slots 0 and 1.
   const uint32_t firstSlot = m_Enclosed != 0 ? 0 : 2;
   SceneLight* chosen[8] = {};
-  const float now = m_pHost != nullptr ? m_pHost->WorldTime() : 0.0f;
   const float step = m_pHost != nullptr ? m_pHost->WorldFrameStep() : 0.0f;
   for (uint32_t s = firstSlot; s < 8; ++s) states.LightEnable(s, 0);
   const uint32_t count = m_LightSelector.SelectActive(chosen, 8 - firstSlot, now, step);
@@ -542,6 +545,12 @@ void CBRG_PortalScene::Render() {
     }
   }
   m_pRenderer->SetOverrideShader(nullptr);
+  if (m_OutsideVisible == 0) {
+    m_ShadowDirection = V3(0.0f, -1.0f, 0.1f);
+  } else if (m_Reflection == 0 && sky != nullptr && sky->Loaded() != 0) {
+    SetLevel(b);
+    sky->RenderFog(m_CameraPosition);
+  }
   SetLevel(b + 2);
   RenderVisibleObjects();
 }

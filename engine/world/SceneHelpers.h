@@ -51,6 +51,9 @@ struct ColourFloats {
 // Packed colour (bytes in memory blue, green, red, alpha) to four floats 0..1.
 ColourFloats& ColourToFloats(uint32_t colour, ColourFloats& out);
 
+// Red, green and blue of a packed colour times f (truncated, kept in 0..255), alpha kept.
+uint32_t ScaleColourRgb(uint32_t colour, float f);
+
 // Sort order of the visible-character list: each argument points to an entry whose first
 // field is its float distance; (a - b) rounded half to even.
 int CompareVisibleCharDistance(const void* a, const void* b);

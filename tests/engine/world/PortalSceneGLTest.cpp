@@ -98,6 +98,7 @@ class PortalSceneGLTest : public hx::test::RendererFixture {
   void Load(const PortalSceneDesc& d, const char* name = "rooms.bsc") {
     bytes = d.Write();
     ASSERT_EQ(scene.Load(name, bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK) << host.log.All();
+    scene.PrepareFrame();  // the fog distance at its target
     for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
       LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
       states.cullModeMode = 1;
@@ -186,9 +187,13 @@ TEST_F(PortalSceneGLTest, FarBrushIsDrawnThroughItsFadeItem) {
   Load(d);
   ASSERT_NE(scene.Brush(0).fade.userShader, nullptr);
   const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3(0, 0, 0), 0.0f);
-  // The fade texture's alpha at u = 0.5 is about half: the red is blended over black.
-  ExpectColour(pixels, 16, 32, 0xFF7F0000, 12);
-  ExpectColour(pixels, 48, 32, kRed);
+  // The fade texture's alpha at u = 0.5 is about half: the red is blended over black, against
+  // the same red (fogged alike) of the brush that never fades.
+  const D3DCOLOR faded = At(pixels, 16, 32), whole = At(pixels, 48, 32);
+  EXPECT_GT((whole >> 16) & 0xFF, 0xC0u) << platform::gfx::test::ColorText(whole);
+  EXPECT_NEAR(static_cast<double>((faded >> 16) & 0xFF), ((whole >> 16) & 0xFF) / 2.0, 12.0)
+      << platform::gfx::test::ColorText(faded);
+  EXPECT_EQ(faded & 0xFFFF, 0u);
 }
 
 }  // namespace
