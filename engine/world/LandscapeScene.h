@@ -6,6 +6,7 @@
 
 #include "engine/world/Scene.h"
 #include "engine/world/Terrain.h"
+#include "engine/world/TerrainCollision.h"
 
 class CBRG_LandscapeScene : public CBRG_Scene {
  public:
@@ -31,7 +32,18 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   // 0.0 on a patch whose block is not resident.
   float GetHeight(float x, float z, int32_t* patchIndex) const;
 
-  void DrawCollisionAround(const CBRG_Vector3& /*position*/, float /*radius*/) override {}
+  // ---- Collision: the terrain's queries over the patches, colliders filed into the patches
+  CBRG_Collision* GetCollision() override { return &m_Collision; }
+  CBRG_TerrainCollision& TerrainCollision() { return m_Collision; }
+  void AddCollider(SceneBox* box) override { m_Collision.AddCollider(box); }
+  void RemoveCollider(SceneBox* box) override { m_Collision.RemoveCollider(box); }
+  // Draws the collision boxes around a position (the collision display).
+  void CollectTerrainAround(const CBRG_Vector3& position, float radius) {
+    m_Collision.CollectTerrainAround(position, radius, m_pRenderer);
+  }
+  void DrawCollisionAround(const CBRG_Vector3& position, float /*radius*/) override {
+    CollectTerrainAround(position, 200.0f);
+  }
 
  protected:
   // Sets up the n x n patches and their blocks: sizes, origin, centres, defaults. n must be
@@ -49,4 +61,5 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   CBRG_Vector3 m_CullExtents{1200.0f, 10000.0f, 1200.0f};
   TerrainPatch* m_pPatches = nullptr;
   TerrainBlock* m_pBlocks = nullptr;
+  CBRG_TerrainCollision m_Collision{this};
 };

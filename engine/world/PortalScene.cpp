@@ -63,7 +63,7 @@ void CBRG_PortalScene::SetEngine(IBRG_WorldHost* host, CBRG_Renderer* renderer) 
 
 void CBRG_PortalScene::ResetColours() {
   for (CBRG_SmoothedVector* v : {&m_SunColour, &m_MoonColour}) {
-    v->m_Current = V3(0.5f, 0.5f, 0.5f);
+    v->m_Current = V3{0.5f, 0.5f, 0.5f};
     v->m_Target = v->m_Current;
   }
 }
@@ -277,8 +277,8 @@ HRESULT CBRG_PortalScene::ReadBrushChunk(const uint8_t* payload, uint32_t size, 
       brush.extra = version >= 9 ? extra : 1.0f;
       if (!Finite(brush.half) || !Finite(brush.centre)) {
         Log("\tERROR::Brush %d of object (%s) has a bad bounding box\n", index, objectName);
-        brush.half = V3(0.0f, 0.0f, 0.0f);
-        brush.centre = V3(0.0f, 0.0f, 0.0f);
+        brush.half = V3{0.0f, 0.0f, 0.0f};
+        brush.centre = V3{0.0f, 0.0f, 0.0f};
       }
       brush.radius = std::max({std::fabs(brush.half.x), std::fabs(brush.half.y), std::fabs(brush.half.z)}) * 1.7f;
       item.centre[0] = brush.centre.x;
@@ -439,16 +439,16 @@ HRESULT CBRG_PortalScene::BuildGrid() {
       TransformBoxCorners(box.world, box.half, corners);
       box.min = box.max = corners[0];
       for (const V3& p : corners) {
-        box.min = V3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
-        box.max = V3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+        box.min = V3{std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+        box.max = V3{std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
       }
     }
   }
-  const V3 half(1510.0f, 1000000.0f, 1510.0f);
+  const V3 half{1510.0f, 1000000.0f, 1510.0f};
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t column = 0; column < columns; ++column) {
-      const V3 centre(m_Bounds[0] + kCellSquare * static_cast<float>(column) + 750.0f, 0.0f,
-                      m_Bounds[2] + kCellSquare * static_cast<float>(row) + 750.0f);
+      const V3 centre{m_Bounds[0] + kCellSquare * static_cast<float>(column) + 750.0f, 0.0f,
+                      m_Bounds[2] + kCellSquare * static_cast<float>(row) + 750.0f};
       CBRG_PtrList& square = m_pSquares[row * columns + column];
       for (int32_t c = 0; c < m_CellCount; ++c) {
         for (SceneCellBox& box : m_pCells[c].boxes) {
@@ -530,8 +530,8 @@ void CBRG_PortalScene::BuildCellBounds() {
     if (cell.boxes.empty()) continue;
     V3 mn = cell.boxes[0].min, mx = cell.boxes[0].max;
     for (const SceneCellBox& box : cell.boxes) {
-      mn = V3(std::min(mn.x, box.min.x), std::min(mn.y, box.min.y), std::min(mn.z, box.min.z));
-      mx = V3(std::max(mx.x, box.max.x), std::max(mx.y, box.max.y), std::max(mx.z, box.max.z));
+      mn = V3{std::min(mn.x, box.min.x), std::min(mn.y, box.min.y), std::min(mn.z, box.min.z)};
+      mx = V3{std::max(mx.x, box.max.x), std::max(mx.y, box.max.y), std::max(mx.z, box.max.z)};
     }
     cell.centre = (mn + mx) * 0.5f;
     cell.half = (mx - mn) * 0.5f;
@@ -546,9 +546,9 @@ void CBRG_PortalScene::BuildCellBounds() {
     for (int i = 0; i < 6; ++i) {
       for (int j = 0; j < 6; ++j) {
         SceneSubBox& sub = cell.subBoxes[static_cast<size_t>(i * 6 + j)];
-        sub.half = V3(w * 0.5f, FLT_MAX, d * 0.5f);
-        sub.centre = V3(mn.x + static_cast<float>(j) * w + w * 0.5f, cell.centre.y,
-                        mn.z + static_cast<float>(i) * d + d * 0.5f);
+        sub.half = V3{w * 0.5f, FLT_MAX, d * 0.5f};
+        sub.centre = V3{mn.x + static_cast<float>(j) * w + w * 0.5f, cell.centre.y,
+                        mn.z + static_cast<float>(i) * d + d * 0.5f};
         sub.first = static_cast<uint32_t>(cell.subBrushes.size());
         for (size_t k = cell.brushes.size(); k-- > 0;) {
           const SceneBrush& brush = m_Brushes[static_cast<size_t>(cell.brushes[k])];
@@ -705,7 +705,7 @@ int CBRG_PortalScene::CellContains(int32_t cell, const V3& centre, const V3& hal
 }
 
 int32_t CBRG_PortalScene::FindCameraCell(const V3& point) const {
-  const V3 half(0.01f, 0.01f, 0.01f);
+  const V3 half{0.01f, 0.01f, 0.01f};
   for (int32_t c = m_Enclosed ? 0 : 1; c < m_CellCount; ++c) {
     if (CellContains(c, point, half)) return c;
   }
@@ -713,7 +713,7 @@ int32_t CBRG_PortalScene::FindCameraCell(const V3& point) const {
 }
 
 int32_t CBRG_PortalScene::FindNextCameraCell(const V3& point, int32_t after) const {
-  const V3 half(0.01f, 0.01f, 0.01f);
+  const V3 half{0.01f, 0.01f, 0.01f};
   for (int32_t c = std::max(after + 1, 0); c < m_CellCount; ++c) {
     if (CellContains(c, point, half)) return c;
   }
@@ -758,27 +758,16 @@ void CBRG_PortalScene::AddObject(CBRG_SceneNode* node) {
   node->m_CellCount = found;
 }
 
-namespace {
-void Unlink(CBRG_PtrList& list, void* entry) {
-  for (PoolNode* n = list.First(); n != nullptr; n = n->next) {
-    if (n->data == entry) {
-      list.Remove(n);
-      return;
-    }
-  }
-}
-}  // namespace
-
 void CBRG_PortalScene::RemoveObject(CBRG_SceneNode* node) {
   if (node == nullptr || m_CellCount <= 0) return;
   if (m_CellCount == 1) {
-    Unlink(m_pCells[0].lists[kCellNodes], node);
+    UnlinkEntry(m_pCells[0].lists[kCellNodes], node);
     return;
   }
   for (int32_t i = 0; i < CBRG_SceneNode::kMaxCells; ++i) {
     const int32_t c = node->m_Cells[i];
     if (c < 0 || c >= m_CellCount) break;
-    Unlink(m_pCells[c].lists[kCellNodes], node);
+    UnlinkEntry(m_pCells[c].lists[kCellNodes], node);
   }
 }
 
@@ -802,7 +791,7 @@ void CBRG_PortalScene::MoveObject(CBRG_SceneNode* node, const V3& centre) {
   if (found < CBRG_SceneNode::kMaxCells) node->m_Cells[found] = -1;
   node->m_CellCount = found;
   for (int32_t i = 0; i < oldCount; ++i) {
-    if (m_CellMarks[static_cast<size_t>(old[i])] == 0) Unlink(m_pCells[old[i]].lists[kCellNodes], node);
+    if (m_CellMarks[static_cast<size_t>(old[i])] == 0) UnlinkEntry(m_pCells[old[i]].lists[kCellNodes], node);
   }
 }
 
@@ -822,7 +811,7 @@ void CBRG_PortalScene::FileEntry(int list, void* entry, const V3& centre, const 
 void CBRG_PortalScene::AddLight(SceneLight* light) {
   if (light == nullptr) return;
   const float r = (light->m_Flags & kLightSmallBox) != 0 ? 10.0f : light->m_Range;
-  FileEntry(kCellLights, light, light->m_Position, V3(r, r, r));
+  FileEntry(kCellLights, light, light->m_Position, V3{r, r, r});
 }
 
 void CBRG_PortalScene::AddBillboard(CBRG_BillboardNode* billboard) {
@@ -832,10 +821,10 @@ void CBRG_PortalScene::AddBillboard(CBRG_BillboardNode* billboard) {
 
 void CBRG_PortalScene::AddSound(SceneSound* sound) {
   if (sound == nullptr) return;
-  FileEntry(kCellSounds, sound, sound->position, V3(0.1f, 0.1f, 0.1f));
+  FileEntry(kCellSounds, sound, sound->position, V3{0.1f, 0.1f, 0.1f});
 }
 
 void CBRG_PortalScene::AddEvent(SceneEventObject* event) {
   if (event == nullptr) return;
-  FileEntry(kCellEvents, event, event->position, V3(0.1f, 0.1f, 0.1f));
+  FileEntry(kCellEvents, event, event->position, V3{0.1f, 0.1f, 0.1f});
 }

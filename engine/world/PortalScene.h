@@ -141,6 +141,9 @@ class CBRG_PortalScene : public CBRG_Scene {
   void AddCollider(SceneBox* box) override { m_Collision.AddCollider(box); }
   void RemoveCollider(SceneBox* box) override { m_Collision.RemoveCollider(box); }
   CBRG_Collision* GetCollision() override { return &m_Collision; }
+  void DrawCollisionAround(const CBRG_Vector3& position, float /*radius*/) override {
+    m_Collision.DebugRender(position, m_pRenderer);
+  }
 
   // ---- Lookups
   int32_t FindCameraCell(const CBRG_Vector3& point) const;

@@ -25,9 +25,9 @@ uint32_t PackColour(const V3& c, float alpha = 1.0f) {
 
 V3 TrackColour(IBRG_WorldHost* host, int track) {
   CBRG_TimeOfDayKeys* keys = host != nullptr ? host->WorldDayTrack(track) : nullptr;
-  if (keys == nullptr) return V3(0.0f, 0.0f, 0.0f);
+  if (keys == nullptr) return V3{0.0f, 0.0f, 0.0f};
   const float* c = keys->Current();
-  return V3(c[0], c[1], c[2]);
+  return V3{c[0], c[1], c[2]};
 }
 
 float PlaneValue(const CBRG_Plane& p, const V3& v) { return p.a * v.x + p.b * v.y + p.c * v.z + p.d; }
@@ -189,17 +189,17 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
       const float f = (100.0f - static_cast<float>(shade)) / 100.0f;
       m_SunColour.m_Target = TrackColour(m_pHost, 0) * f;
     } else {
-      m_SunColour.m_Target = V3(0.0f, 0.0f, 0.0f);
+      m_SunColour.m_Target = V3{0.0f, 0.0f, 0.0f};
     }
     m_MoonColour.m_Target = TrackColour(m_pHost, 1);
     const CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
     const float weatherLight = sky != nullptr && sky->m_WeatherActive != 0 ? sky->m_WeatherLight : 1.0f;
     const float angle = m_pHost != nullptr ? m_pHost->WorldSunRotation() : 0.0f;
-    const V3 sun(-std::sin(angle), -std::cos(angle), 0.0f);
-    const V3 moon(-sun.x, -sun.y, 0.0f);
+    const V3 sun{-std::sin(angle), -std::cos(angle), 0.0f};
+    const V3 moon{-sun.x, -sun.y, 0.0f};
     // The shadow light follows the sun from 6:00 to 19:00.
     const float day = GetTimeOfDay();
-    m_ShadowDirection = day >= 21600.0f && day <= 68400.0f ? sun : V3(0.0f, -1.0f, 0.1f);
+    m_ShadowDirection = day >= 21600.0f && day <= 68400.0f ? sun : V3{0.0f, -1.0f, 0.1f};
     int slot = 0;
     for (const CBRG_SmoothedVector* colour : {&m_SunColour, &m_MoonColour}) {
       platform::gfx::D3DLIGHT9 light{};
@@ -221,7 +221,7 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
     }
     level(2)->lightingMode = 1;
   } else {
-    m_ShadowDirection = V3(0.0f, -1.0f, 0.1f);
+    m_ShadowDirection = V3{0.0f, -1.0f, 0.1f};
     level(1)->lightingMode = 2;
     SetupFog(level(1), 1);
     level(2)->lightingMode = m_Lights.empty() ? 2 : 1;
@@ -389,8 +389,8 @@ void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frust
   for (int k = 0; k < 4; ++k) TransformPoint(&v[k], m_TraversalView, portal.corners[k]);
   V3 mn = v[0], mx = v[0];
   for (const V3& p : v) {
-    mn = V3(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
-    mx = V3(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
+    mn = V3{std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z)};
+    mx = V3{std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z)};
   }
   // The opening's plane in view space gives each rectangle corner its depth.
   V3 n = V3::Cross(v[0] - v[1], v[2] - v[1]);
@@ -398,7 +398,7 @@ void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frust
   auto at = [&](float x, float y) {
     float z = (mn.z + mx.z) * 0.5f;
     if (std::fabs(n.z) > 1e-6f) z = (nd - n.x * x - n.y * y) / n.z;
-    return V3(x, y, z);
+    return V3{x, y, z};
   };
   const V3 A = at(mn.x, mx.y), B = at(mx.x, mx.y), C = at(mx.x, mn.y), D = at(mn.x, mn.y);
   const bool flat = mx.x - mn.x <= 0.0f;
@@ -412,8 +412,8 @@ void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frust
   CBRG_Plane fresh[4];
   fresh[CBRG_Frustum::kLeft] = plane(D, A);
   fresh[CBRG_Frustum::kRight] = plane(B, C);
-  fresh[CBRG_Frustum::kTop] = plane(A, flat ? A + V3(10.0f, 0.0f, 0.0f) : B);
-  fresh[CBRG_Frustum::kBottom] = plane(C, flat ? C + V3(10.0f, 0.0f, 0.0f) : D);
+  fresh[CBRG_Frustum::kTop] = plane(A, flat ? A + V3{10.0f, 0.0f, 0.0f} : B);
+  fresh[CBRG_Frustum::kBottom] = plane(C, flat ? C + V3{10.0f, 0.0f, 0.0f} : D);
   *out = parent;
   for (int i = 0; i < 4; ++i) {
     const CBRG_Plane& N = fresh[i];
@@ -434,9 +434,9 @@ void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frust
     out->SetViewPlane(i, chosen);
     // World plane: the inward view plane carried back through the view matrix, facing out.
     const CBRG_Matrix& m = m_TraversalView;
-    const V3 q(chosen.a * m.m[0][0] + chosen.b * m.m[0][1] + chosen.c * m.m[0][2],
+    const V3 q{chosen.a * m.m[0][0] + chosen.b * m.m[0][1] + chosen.c * m.m[0][2],
                chosen.a * m.m[1][0] + chosen.b * m.m[1][1] + chosen.c * m.m[1][2],
-               chosen.a * m.m[2][0] + chosen.b * m.m[2][1] + chosen.c * m.m[2][2]);
+               chosen.a * m.m[2][0] + chosen.b * m.m[2][1] + chosen.c * m.m[2][2]};
     const float d = chosen.a * m.m[3][0] + chosen.b * m.m[3][1] + chosen.c * m.m[3][2] + chosen.d;
     out->SetWorldPlane(i, CBRG_Plane{-q.x, -q.y, -q.z, -d});
   }
@@ -546,7 +546,7 @@ void CBRG_PortalScene::Render() {
   }
   m_pRenderer->SetOverrideShader(nullptr);
   if (m_OutsideVisible == 0) {
-    m_ShadowDirection = V3(0.0f, -1.0f, 0.1f);
+    m_ShadowDirection = V3{0.0f, -1.0f, 0.1f};
   } else if (m_Reflection == 0 && sky != nullptr && sky->Loaded() != 0) {
     SetLevel(b);
     sky->RenderFog(m_CameraPosition);

@@ -107,9 +107,9 @@ class PortalSceneGLTest : public hx::test::RendererFixture {
   }
   // Draws the scene from the eye looking along the yaw angle (0: +z) and reads it back.
   std::vector<D3DCOLOR> Draw(const CBRG_Vector3& eye, float yaw) {
-    const CBRG_Vector3 direction(std::sin(yaw), 0.0f, std::cos(yaw));
+    const CBRG_Vector3 direction{std::sin(yaw), 0.0f, std::cos(yaw)};
     CBRG_Matrix view;
-    MatrixLookAt(&view, eye, eye + direction, CBRG_Vector3(0, 1, 0));
+    MatrixLookAt(&view, eye, eye + direction, CBRG_Vector3{0, 1, 0});
     EXPECT_EQ(renderer.SetProjection(1.5707963f, 1.0f, 20000.0f), S_OK);
     renderer.SetViewMatrix(view);
     CBRG_Matrix projection;
@@ -145,7 +145,7 @@ TEST_F(PortalSceneGLTest, BrushBehindAPortalShowsOnlyWhileThePortalIsInView) {
   d.cells[1].brushes = {0};
   host.viewDistance = 100000.0f;  // the scene's fog ends far beyond the wall
   Load(d);
-  const CBRG_Vector3 eye(0, 0, -400);
+  const CBRG_Vector3 eye{0, 0, -400};
   ExpectColour(Draw(eye, 0.0f), 32, 32, kRed);
   // Turned 60 degrees: the wall still fills the middle of the view, the opening does not.
   const std::vector<D3DCOLOR> turned = Draw(eye, 1.0471976f);
@@ -168,7 +168,7 @@ TEST_F(PortalSceneGLTest, LightmapDarkensItsBrush) {
   Load(d, "lit.bsc");
   ASSERT_EQ(scene.Lightmaps().Count(), 1u);
   ASSERT_EQ(scene.Brush(1).item.textures.textureCount, 2);
-  const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3(0, 0, 0), 0.0f);
+  const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3{0, 0, 0}, 0.0f);
   ExpectColour(pixels, 16, 32, kWhite);
   ExpectColour(pixels, 48, 32, 0xFF7B7B7B, 12);
 }
@@ -186,7 +186,7 @@ TEST_F(PortalSceneGLTest, FarBrushIsDrawnThroughItsFadeItem) {
   d.cells = {cell};
   Load(d);
   ASSERT_NE(scene.Brush(0).fade.userShader, nullptr);
-  const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3(0, 0, 0), 0.0f);
+  const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3{0, 0, 0}, 0.0f);
   // The fade texture's alpha at u = 0.5 is about half: the red is blended over black, against
   // the same red (fogged alike) of the brush that never fades.
   const D3DCOLOR faded = At(pixels, 16, 32), whole = At(pixels, 48, 32);

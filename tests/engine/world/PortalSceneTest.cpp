@@ -121,13 +121,7 @@ TEST_F(PortalSceneTest, LoadKeepsBrushesCellsPortalsAndCollision) {
   d.objects[0].brushes[1].flags = 0x20;
   d.objects[0].brushes[1].extra = 0.25f;
   d.objects[0].brushes[1].lightmap = 3;
-  hx::data::CollisionChunkDesc collision;
-  collision.cellSize = 1000.0f;
-  collision.columns = 2;
-  collision.rows = 3;
-  collision.originX = -1000.0f;
-  collision.originZ = -1000.0f;
-  collision.cells.resize(6);
+  hx::data::CollisionChunkDesc collision = hx::test::RoomsGrid();
   collision.cells[0] = {{0, 0}, {0, 1}};
   collision.cells[5] = {{1, 11}};
   d.after.push_back({kChunkCollisionMesh, collision.Write()});
@@ -162,7 +156,7 @@ TEST_F(PortalSceneTest, LoadKeepsBrushesCellsPortalsAndCollision) {
   EXPECT_EQ(scene.CollisionMesh().Cell(1, 2)->faceCount, 1);
   EXPECT_EQ(Logged("Finish Reading Colllision Data!"), 1);
   // The front room's box brush lies on the segment.
-  EXPECT_EQ(scene.HitTestSegment(CBRG_Vector3(-10, 0, -400), CBRG_Vector3(-10, 0, 400), 1000.0f), 1);
+  EXPECT_EQ(scene.HitTestSegment(CBRG_Vector3{-10, 0, -400}, CBRG_Vector3{-10, 0, 400}, 1000.0f), 1);
   scene.Unload();
   EXPECT_EQ(scene.BrushCount(), 0);
   EXPECT_EQ(scene.CellCount(), 0);
@@ -355,17 +349,17 @@ TEST_F(PortalSceneTest, OneCellFilesEverythingInCellZeroWithoutTheGrid) {
   d.portals.clear();
   ASSERT_EQ(Load(d), platform::S_OK);
   CBRG_SceneNode far;
-  far.m_Centre = CBRG_Vector3(90000, 0, 90000);  // outside every box and the grid
+  far.m_Centre = CBRG_Vector3{90000, 0, 90000};  // outside every box and the grid
   far.m_Cells[0] = 7;
   scene.AddObject(&far);
   EXPECT_EQ(scene.Cell(0).lists[kCellNodes].Count(), 1u);
   EXPECT_EQ(far.m_Cells[0], 7);  // nothing recorded
   SceneLight light;
-  light.m_Position = CBRG_Vector3(90000, 0, 0);
+  light.m_Position = CBRG_Vector3{90000, 0, 0};
   light.m_Range = 1.0f;
   scene.AddLight(&light);
   SceneSound sound;
-  sound.position = CBRG_Vector3(-90000, 0, 0);
+  sound.position = CBRG_Vector3{-90000, 0, 0};
   scene.AddSound(&sound);
   SceneEventObject event;
   scene.AddEvent(&event);
@@ -409,8 +403,8 @@ TEST_F(PortalSceneTest, ObjectOverMoreThanTenCellsIsFiledInTheFirstTenInGridOrde
   }
   ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
   CBRG_SceneNode node;
-  node.m_Centre = CBRG_Vector3(9000, 0, 750);
-  node.m_HalfExtents = CBRG_Vector3(9000, 10, 10);
+  node.m_Centre = CBRG_Vector3{9000, 0, 750};
+  node.m_HalfExtents = CBRG_Vector3{9000, 10, 10};
   scene.AddObject(&node);
   // Cell 11 - i sits in square i; a square's list holds its neighbours' boxes too, in file
   // order: square 0 gives cells 10 and 11, then each square one more.
@@ -419,8 +413,8 @@ TEST_F(PortalSceneTest, ObjectOverMoreThanTenCellsIsFiledInTheFirstTenInGridOrde
   EXPECT_EQ(scene.Cell(1).lists[kCellNodes].Count(), 0u);
   EXPECT_EQ(scene.Cell(2).lists[kCellNodes].Count(), 1u);
   // Moved to the far end: cells 0 to 2 hold it afterwards.
-  node.m_Centre = CBRG_Vector3(15750, 0, 750);
-  node.m_HalfExtents = CBRG_Vector3(2000, 10, 10);
+  node.m_Centre = CBRG_Vector3{15750, 0, 750};
+  node.m_HalfExtents = CBRG_Vector3{2000, 10, 10};
   scene.MoveObject(&node, node.m_Centre);
   int holding = 0;
   for (int c = 0; c < 12; ++c) holding += static_cast<int>(scene.Cell(c).lists[kCellNodes].Count());
@@ -437,11 +431,11 @@ TEST_F(PortalSceneTest, LightsAndSoundsGoToOverlappingCellsWithCellZeroLast) {
   PortalSceneDesc d = TwoRooms();
   ASSERT_EQ(Load(d), platform::S_OK);
   SceneLight light;
-  light.m_Position = CBRG_Vector3(0, 0, 500);
+  light.m_Position = CBRG_Vector3{0, 0, 500};
   light.m_Range = 50.0f;
   scene.AddLight(&light);
   SceneLight small;
-  small.m_Position = CBRG_Vector3(0, 0, 515);
+  small.m_Position = CBRG_Vector3{0, 0, 515};
   small.m_Range = 5000.0f;
   small.m_Flags = kLightSmallBox;  // a 10-unit box: cell 1 only
   scene.AddLight(&small);
@@ -453,7 +447,7 @@ TEST_F(PortalSceneTest, LightsAndSoundsGoToOverlappingCellsWithCellZeroLast) {
 
 CBRG_Matrix LookFrom(const CBRG_Vector3& eye, const CBRG_Vector3& direction) {
   CBRG_Matrix view;
-  MatrixLookAt(&view, eye, eye + direction, CBRG_Vector3(0, 1, 0));
+  MatrixLookAt(&view, eye, eye + direction, CBRG_Vector3{0, 1, 0});
   return view;
 }
 
@@ -476,16 +470,16 @@ class PortalTraversalTest : public PortalSceneTest {
 
 TEST_F(PortalTraversalTest, ThroughAPortalOnlyWhenItIsInView) {
   ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
-  Look(CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1));
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(scene.VisibleOpaque().m_Count, 2u);
-  Look(CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, -1));
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, -1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0}));
 }
 
 TEST_F(PortalTraversalTest, CameraOutsideEveryCellStartsInCellZero) {
   ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
-  Look(CBRG_Vector3(0, 0, 2500), CBRG_Vector3(0, 0, 1));
+  Look(CBRG_Vector3{0, 0, 2500}, CBRG_Vector3{0, 0, 1});
   ASSERT_FALSE(Entered().empty());
   EXPECT_EQ(Entered()[0], 0);
 }
@@ -499,7 +493,7 @@ TEST_F(PortalTraversalTest, TwoOverlappingCellsGiveTwoTraversals) {
   scene.m_Options.portalDebugLevel = 2;
   std::string debugger;
   scene.SetDebugOutput([&](const char* text) { debugger += text; });
-  Look(CBRG_Vector3(0, 0, -300), CBRG_Vector3(0, 0, 1));
+  Look(CBRG_Vector3{0, 0, -300}, CBRG_Vector3{0, 0, 1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
   // One "Traversing" line per starting cell.
   EXPECT_EQ(Logged("Traversing"), 2);
@@ -525,7 +519,7 @@ TEST_F(PortalTraversalTest, RingOfCellsDoesNotLoopButIsReenteredAlongAnotherPath
                PortalDesc::AcrossX(3, 2, 0, 100, 900, -300, 300), PortalDesc::AcrossZ(0, 3, 0, -900, -100, -300, 300)};
   ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
   // From the south-west corner looking north-east every opening is in view.
-  Look(CBRG_Vector3(-900, 0, -900), CBRG_Vector3(1, 0, 1));
+  Look(CBRG_Vector3{-900, 0, -900}, CBRG_Vector3{1, 0, 1});
   const std::vector<int32_t> entered = Entered();
   ASSERT_FALSE(entered.empty());
   EXPECT_EQ(entered[0], 0);
@@ -541,10 +535,10 @@ TEST_F(PortalTraversalTest, EdgeOnPortalIsSkippedUnlessTheCameraStandsInIt) {
   d.cells[1].boxes = {CellBox(0, 0, 1100, 500, 500, 500)};
   ASSERT_EQ(Load(d), platform::S_OK);
   // Looking along the opening's plane from a little behind it: seen edge-on, skipped.
-  Look(CBRG_Vector3(-400, 0, 560), CBRG_Vector3(1, 0, 0));
+  Look(CBRG_Vector3{-400, 0, 560}, CBRG_Vector3{1, 0, 0});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0}));
   // The near plane cuts the opening (the camera stands in it): the walk goes through.
-  Look(CBRG_Vector3(-150, 0, 560), CBRG_Vector3(1, 0, 0));
+  Look(CBRG_Vector3{-150, 0, 560}, CBRG_Vector3{1, 0, 0});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
 }
 
@@ -557,10 +551,10 @@ TEST_F(PortalTraversalTest, OpenCellOnThePathMakesTheSkyDraw) {
   d.cells[2].flags = kCellOpenToSky;
   d.portals = {PortalDesc::AcrossZ(1, 2, 500, -200, 200, -200, 200)};
   ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
-  Look(CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, -1));
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, -1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{1}));
   EXPECT_EQ(scene.OutsideVisible(), 0);
-  Look(CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1));
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(scene.OutsideVisible(), 1);
 }
@@ -572,7 +566,7 @@ class PortalRayTest : public PortalSceneTest {
   CBRG_SceneNode* Box(const CBRG_Vector3& at, float half, int32_t type = kNodeBox, uint32_t flags = 0) {
     auto& node = nodes.emplace_back(std::make_unique<CBRG_SceneObject>());
     node->m_Centre = at;  // the world matrix stays the identity: the box is where the centre is
-    node->m_HalfExtents = CBRG_Vector3(half, half, half);
+    node->m_HalfExtents = CBRG_Vector3{half, half, half};
     node->m_Radius = half * 1.8f;
     node->m_Type = type;
     node->m_Flags = flags;
@@ -591,23 +585,23 @@ class PortalRayTest : public PortalSceneTest {
 
 TEST_F(PortalRayTest, RayThroughAPortalFindsANodeInTheNextCell) {
   ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
-  CBRG_SceneNode* target = Box(CBRG_Vector3(0, 0, 1000), 20);
+  CBRG_SceneNode* target = Box(CBRG_Vector3{0, 0, 1000}, 20);
   CBRG_SceneNode* hit = nullptr;
-  const float d = Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 3000.0f);
+  const float d = Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
   EXPECT_EQ(hit, target);
   EXPECT_NEAR(d, 1380.0f, 0.5f);
   EXPECT_EQ(target->m_Queued, 0);  // marks cleared
   // A ray that stops short of the node finds nothing.
-  EXPECT_EQ(Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 1000.0f), 0.0f);
+  EXPECT_EQ(Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 1000.0f), 0.0f);
   EXPECT_EQ(hit, nullptr);
 }
 
 TEST_F(PortalRayTest, NodeInTwoCellsIsTestedOncePerTrace) {
   ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
-  CBRG_SceneNode* both = Box(CBRG_Vector3(0, 0, 500), 100);
+  CBRG_SceneNode* both = Box(CBRG_Vector3{0, 0, 500}, 100);
   EXPECT_GE(both->m_Cells[1], 0);  // filed in both cells
   CBRG_SceneNode* hit = nullptr;
-  Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 3000.0f);
+  Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
   EXPECT_EQ(hit, both);
   EXPECT_EQ(both->m_Queued, 0);
 }
@@ -624,13 +618,13 @@ TEST_P(PortalRayNeverHitTest, NodeIsNeverHit) {
   d.cells.resize(1);  // one cell: traced without the grid
   d.portals.clear();
   ASSERT_EQ(Load(d), platform::S_OK);
-  CBRG_SceneNode* node = Box(CBRG_Vector3(0, 0, 200), 30, GetParam().type, GetParam().flags);
+  CBRG_SceneNode* node = Box(CBRG_Vector3{0, 0, 200}, 30, GetParam().type, GetParam().flags);
   CBRG_SceneNode* hit = nullptr;
-  EXPECT_EQ(Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 2000.0f), 0.0f);
+  EXPECT_EQ(Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 2000.0f), 0.0f);
   EXPECT_EQ(hit, nullptr);
   node->m_Type = kNodeBox;
   node->m_Flags = 0;
-  EXPECT_NEAR(Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 2000.0f), 570.0f, 0.5f);
+  EXPECT_NEAR(Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 2000.0f), 570.0f, 0.5f);
   EXPECT_EQ(hit, node);
 }
 const NeverHitCase kNeverHit[] = {{"Type4", kNodeNoRay, 0}, {"Type2Flag20", kNodeBox, kNodeNoBoxRay}};
@@ -639,10 +633,10 @@ INSTANTIATE_TEST_SUITE_P(Nodes, PortalRayNeverHitTest, testing::ValuesIn(kNeverH
 
 TEST_F(PortalRayTest, NearerNodeWinsOverANodeBeyondThePortal) {
   ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
-  CBRG_SceneNode* nearNode = Box(CBRG_Vector3(0, 0, 100), 20);
-  CBRG_SceneNode* farNode = Box(CBRG_Vector3(0, 0, 1000), 20);
+  CBRG_SceneNode* nearNode = Box(CBRG_Vector3{0, 0, 100}, 20);
+  CBRG_SceneNode* farNode = Box(CBRG_Vector3{0, 0, 1000}, 20);
   CBRG_SceneNode* hit = nullptr;
-  const float d = Trace(&hit, CBRG_Vector3(0, 0, -400), CBRG_Vector3(0, 0, 1), 3000.0f);
+  const float d = Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
   EXPECT_EQ(hit, nearNode);
   EXPECT_NEAR(d, 480.0f, 0.5f);
   EXPECT_EQ(farNode->m_Queued, 0);
@@ -650,28 +644,22 @@ TEST_F(PortalRayTest, NearerNodeWinsOverANodeBeyondThePortal) {
 
 TEST_F(PortalSceneTest, CollisionRayCastPrefersTheNearerTracedNode) {
   PortalSceneDesc d = TwoRooms();
-  hx::data::CollisionChunkDesc collision;
-  collision.cellSize = 1000.0f;
-  collision.columns = 2;
-  collision.rows = 3;
-  collision.originX = -1000.0f;
-  collision.originZ = -1000.0f;
-  collision.cells.resize(6);
+  hx::data::CollisionChunkDesc collision = hx::test::RoomsGrid();
   for (uint16_t f = 0; f < 12; ++f) collision.cells[5].push_back({1, f});
   d.after.push_back({kChunkCollisionMesh, collision.Write()});
   ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
   CBRG_SceneObject node;  // its box is its centre and half-extents under an identity matrix
-  node.m_Centre = CBRG_Vector3(0, 0, 800);
-  node.m_HalfExtents = CBRG_Vector3(20, 20, 20);
+  node.m_Centre = CBRG_Vector3{0, 0, 800};
+  node.m_HalfExtents = CBRG_Vector3{20, 20, 20};
   node.m_Radius = 40.0f;
   node.m_Type = kNodeBox;
   node.m_pCollision = scene.GetCollision();
   scene.AddObject(&node);
   CBRG_SceneNode* traced = nullptr;
-  EXPECT_NEAR(scene.RayTrace(&traced, CBRG_Vector3(0, 0, 600), CBRG_Vector3(0, 0, 1), 3000.0f), 180.0f, 0.5f);
+  EXPECT_NEAR(scene.RayTrace(&traced, CBRG_Vector3{0, 0, 600}, CBRG_Vector3{0, 0, 1}, 3000.0f), 180.0f, 0.5f);
   EXPECT_EQ(traced, &node);
   uintptr_t value = 0;
-  const float distance = scene.GetCollision()->RayCastNearest(&value, CBRG_Vector3(0, 0, 600), CBRG_Vector3(0, 0, 1),
+  const float distance = scene.GetCollision()->RayCastNearest(&value, CBRG_Vector3{0, 0, 600}, CBRG_Vector3{0, 0, 1},
                                                               3000.0f, 0);
   EXPECT_EQ(value, reinterpret_cast<uintptr_t>(&node));
   EXPECT_NEAR(distance, 180.0f, 0.5f);

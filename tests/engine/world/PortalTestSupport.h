@@ -128,4 +128,16 @@ inline PortalSceneDesc TwoRooms() {
   return d;
 }
 
+// The collision grid over the two rooms: 2 x 3 cells of 1000 from (-1000, -1000), all empty.
+inline hx::data::CollisionChunkDesc RoomsGrid() {
+  hx::data::CollisionChunkDesc c;
+  c.cellSize = 1000.0f;
+  c.columns = 2;
+  c.rows = 3;
+  c.originX = -1000.0f;
+  c.originZ = -1000.0f;
+  c.cells.resize(6);
+  return c;
+}
+
 }  // namespace hx::test
