@@ -206,7 +206,11 @@ class CBRG_PortalScene : public CBRG_Scene {
   void FileEntry(int list, void* entry, const CBRG_Vector3& centre, const CBRG_Vector3& half);
   int CellContains(int32_t cell, const CBRG_Vector3& centre, const CBRG_Vector3& half) const;
   void TraverseCells(int32_t previous, int32_t cell, int32_t portal, const CBRG_Frustum& frustum);
-  void NarrowFrustum(const ScenePortal& portal, const CBRG_Frustum& parent, CBRG_Frustum* out) const;
+  // The frustum through the portal's screen rectangle; corners gets the rectangle in view space.
+  void NarrowFrustum(const ScenePortal& portal, const CBRG_Frustum& parent, CBRG_Frustum* out,
+                     CBRG_Vector3 corners[4]) const;
+  // The four edges of a narrowed volume as white lines (portal debug display).
+  void DrawVolume(const CBRG_Vector3 corners[4]);
   void RayTraceCell(int32_t cell, RayState* ray);
   void SetLevel(int32_t level);
   void Debug(const char* text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/Intersect.h"
@@ -373,7 +374,9 @@ void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t por
       TraverseCells(cell, portal.neighbour, portal.number, frustum);
     } else {
       CBRG_Frustum narrowed = frustum;
-      NarrowFrustum(portal, frustum, &narrowed);
+      V3 corners[4];
+      NarrowFrustum(portal, frustum, &narrowed, corners);
+      if (m_Options.portalDebugLevel != 0 && m_Reflection == 0) DrawVolume(corners);
       TraverseCells(cell, portal.neighbour, portal.number, narrowed);
     }
     m_Depth = depth;
@@ -384,7 +387,40 @@ void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t por
   }
 }
 
-void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frustum& parent, CBRG_Frustum* out) const {
+void CBRG_PortalScene::DrawVolume(const V3 corners[4]) {
+  if (m_pRenderer == nullptr) return;
+  auto* vertices = static_cast<uint8_t*>(std::calloc(8, kPortalVertexStride));
+  if (vertices == nullptr) return;
+  const uint32_t white = 0xFFFFFFFFu;
+  const V3 eye = m_TraversalCamera.GetRow(3);
+  for (int k = 0; k < 4; ++k) {
+    V3 world;
+    TransformPoint(&world, m_TraversalCamera, corners[k]);
+    uint8_t* a = vertices + static_cast<size_t>(2 * k) * kPortalVertexStride;
+    uint8_t* b = a + kPortalVertexStride;
+    std::memcpy(a, &eye, 12);
+    std::memcpy(b, &world, 12);
+    std::memcpy(a + 24, &white, 4);
+    std::memcpy(b + 24, &white, 4);
+  }
+  RenderItem item;
+  item.primitiveType = platform::gfx::D3DPT_LINELIST;
+  item.vertexData = vertices;
+  item.freeAfterFrame = 1;
+  item.vertexCount = 8;
+  item.primitiveCount = 4;
+  item.vertexFormat = kPortalVertexFormat;
+  item.stride = kPortalVertexStride;
+  std::memcpy(item.centre, &eye, sizeof(item.centre));
+  const int32_t level = m_pRenderer->Queue().CurrentLayer();
+  SetLevel(m_BaseLevel + 4);
+  m_pRenderer->PushWorldMatrix(CBRG_Matrix());
+  m_pRenderer->Submit(item);
+  SetLevel(level);
+}
+
+void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frustum& parent, CBRG_Frustum* out,
+                                     V3 corners[4]) const {
   V3 v[4];
   for (int k = 0; k < 4; ++k) TransformPoint(&v[k], m_TraversalView, portal.corners[k]);
   V3 mn = v[0], mx = v[0];
@@ -401,6 +437,10 @@ void CBRG_PortalScene::NarrowFrustum(const ScenePortal& portal, const CBRG_Frust
     return V3{x, y, z};
   };
   const V3 A = at(mn.x, mx.y), B = at(mx.x, mx.y), C = at(mx.x, mn.y), D = at(mn.x, mn.y);
+  corners[0] = A;
+  corners[1] = B;
+  corners[2] = C;
+  corners[3] = D;
   const bool flat = mx.x - mn.x <= 0.0f;
   const V3 inside = at((mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f);
   auto plane = [&](const V3& p, const V3& q) {
