@@ -287,6 +287,10 @@ HRESULT CBRG_PortalScene::ReadBrushChunk(const uint8_t* payload, uint32_t size, 
       if (brush.lightmap != 0 && m_Lightmaps.Count() > 0) {
         TextureRecord* lightmap = m_Lightmaps.GetAt(brush.lightmap - 1);
         if (lightmap != nullptr) {
+          brush.lightmapped = 1;
+          brush.displaced = item.textures.textures[1];
+          brush.displacedAnimation = item.textures.animated[1];
+          item.textures.animated[1] = nullptr;
           item.textures.textures[1] = lightmap;
           item.textures.textureCount = 2;
         }
@@ -643,9 +647,12 @@ void CBRG_PortalScene::RestoreDeviceObjects() {
 
 void CBRG_PortalScene::ReleaseBrushes() {
   for (SceneBrush& brush : m_Brushes) {
-    // A lightmap stage belongs to the lightmap list: forgotten, not released.
-    if (brush.item.textures.textureCount == 2 && brush.ownTextures < 2) {
-      brush.item.textures.textures[1] = nullptr;
+    // A lightmap stage belongs to the lightmap list: forgotten, not released; what it displaced
+    // is the brush's own and goes back to the slot to be released with the rest.
+    if (brush.lightmapped != 0) {
+      brush.item.textures.textures[1] = brush.displaced;
+      brush.item.textures.animated[1] = brush.displacedAnimation;
+      brush.item.textures.textureCount = static_cast<uint16_t>(brush.ownTextures);
     }
     if (m_pRenderer != nullptr) {
       ReleaseMaterialTextures(m_pRenderer, &brush.item.textures);

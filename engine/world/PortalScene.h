@@ -53,6 +53,11 @@ struct SceneBrush {
   uint32_t firstVertex = 0;  // in the scene's vertex array
   uint32_t firstIndex = 0;   // in the scene's index array
   uint32_t ownTextures = 0;  // textures of the brush's own stages (a lightmap stage is not)
+  // With a lightmap at stage 1: the brush's own stage-1 texture it displaced (released with
+  // the brush; the lightmap belongs to the lightmap list).
+  int32_t lightmapped = 0;
+  TextureRecord* displaced = nullptr;
+  CBRG_AnimatedTexture* displacedAnimation = nullptr;
   char object[64] = {};
 };
 

@@ -165,12 +165,16 @@ TEST_F(PortalSceneGLTest, LightmapDarkensItsBrush) {
   cell.boxes = {hx::test::CellBox(0, 0, 0, 1000, 1000, 1000)};
   cell.brushes = {0, 1};
   d.cells = {cell};
+  const uint32_t texturesBefore = renderer.TextureManager().Count();
   Load(d, "lit.bsc");
   ASSERT_EQ(scene.Lightmaps().Count(), 1u);
   ASSERT_EQ(scene.Brush(1).item.textures.textureCount, 2);
   const std::vector<D3DCOLOR> pixels = Draw(CBRG_Vector3{0, 0, 0}, 0.0f);
   ExpectColour(pixels, 16, 32, kWhite);
   ExpectColour(pixels, 48, 32, 0xFF7B7B7B, 12);
+  // Unloading gives back every texture once: the brushes', the lightmap and the fade texture.
+  scene.Unload();
+  EXPECT_EQ(renderer.TextureManager().Count(), texturesBefore);
 }
 
 TEST_F(PortalSceneGLTest, FarBrushIsDrawnThroughItsFadeItem) {
