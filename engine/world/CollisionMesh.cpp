@@ -95,7 +95,7 @@ int CBRG_CollisionMesh::LoadChunk(const uint8_t* payload, uint32_t size, const B
     at += 2;
     m_cells[i].faceCount = c;
     m_cells[i].faces = m_pool.data() + next;
-    std::memcpy(m_pool.data() + next, payload + at, 4u * c);
+    if (c != 0) std::memcpy(m_pool.data() + next, payload + at, 4u * c);
     next += c;
     at += 4u * c;
   }

@@ -223,7 +223,8 @@ HRESULT CBRG_PortalScene::ReadBrushChunk(const uint8_t* payload, uint32_t size, 
       reader.Skip(64);
       uint32_t v = reader.U32();
       brush.firstVertex = vertexAt;
-      reader.Bytes(&m_Vertices[static_cast<size_t>(vertexAt) * kPortalVertexStride], static_cast<size_t>(v) * kPortalVertexStride);
+      uint8_t* vertices = m_Vertices.data() + static_cast<size_t>(vertexAt) * kPortalVertexStride;
+      if (v > 0) reader.Bytes(vertices, static_cast<size_t>(v) * kPortalVertexStride);
       uint32_t i = reader.U32();
       brush.firstIndex = indexAt;
       for (uint32_t k = 0; k < i; ++k) {
@@ -236,8 +237,8 @@ HRESULT CBRG_PortalScene::ReadBrushChunk(const uint8_t* payload, uint32_t size, 
       }
       RenderItem& item = brush.item;
       item.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;
-      item.vertexData = v > 0 ? &m_Vertices[static_cast<size_t>(vertexAt) * kPortalVertexStride] : nullptr;
-      item.indexData = i > 0 ? &m_Indices[indexAt] : nullptr;
+      item.vertexData = v > 0 ? vertices : nullptr;
+      item.indexData = i > 0 ? m_Indices.data() + indexAt : nullptr;
       item.vertexCount = static_cast<int32_t>(v);
       item.indexCount = static_cast<int32_t>(i);
       item.primitiveCount = static_cast<int32_t>(i / 3);
@@ -622,8 +623,9 @@ void CBRG_PortalScene::RestoreDeviceObjects() {
     buffer.vertexCount = static_cast<int32_t>(run.vertices);
     buffer.indexCount = static_cast<int32_t>(run.indices);
     const SceneBrush& first = m_Brushes[run.first];
-    buffer.vertexData = run.vertices > 0 ? &m_Vertices[static_cast<size_t>(first.firstVertex) * kPortalVertexStride] : nullptr;
-    buffer.indexData = run.indices > 0 ? &m_Indices[first.firstIndex] : nullptr;
+    buffer.vertexData =
+        run.vertices > 0 ? m_Vertices.data() + static_cast<size_t>(first.firstVertex) * kPortalVertexStride : nullptr;
+    buffer.indexData = run.indices > 0 ? m_Indices.data() + first.firstIndex : nullptr;
     if (run.vertices == 0 || run.indices == 0 || platform::Failed(m_pRenderer->CreateBuffer(&buffer, 1))) {
       m_Buffers.resize(r);
       ReleaseBuffers();
