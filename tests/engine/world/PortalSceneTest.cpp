@@ -667,3 +667,31 @@ TEST_F(PortalSceneTest, CollisionRayCastPrefersTheNearerTracedNode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PortalSceneTest, FogColourFollowsTheSkyLevelOfDetail) {
+  ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
+  auto paint = [&](int track, float r, float g, float b) {
+    DayKey key;
+    key.m_Time = 0.0f;
+    key.m_Colour[0] = r;
+    key.m_Colour[1] = g;
+    key.m_Colour[2] = b;
+    key.m_Colour[3] = 1.0f;
+    host.tracks[track].SetKeys(&key, 1);
+    host.tracks[track].Update(0.0f);
+  };
+  paint(5, 1, 0, 0);
+  paint(2, 0, 0, 1);
+  uint32_t colour = 0, mode = 0;
+  scene.GetFogColour(&colour, &mode);
+  EXPECT_EQ(colour, 0xFFFF0000u);
+  EXPECT_EQ(mode, CBRG_Scene::kClearDepth);
+  host.sky.m_Lod = 1;
+  scene.GetFogColour(&colour, &mode);
+  EXPECT_EQ(colour, 0xFF0000FFu);
+  EXPECT_EQ(mode, CBRG_Scene::kClearTargetAndDepth);
+}
+
+}  // namespace
