@@ -68,7 +68,7 @@ TEST_F(CollisionDisplayGLTest, PortalSceneShowsTheFacesAndBoxesOfTheCellUnderThe
   for (uint16_t f = 0; f < 12; ++f) collision.cells[5].push_back({1, f});  // the back room's box brush
   d.after.push_back({kChunkCollisionMesh, collision.Write()});
   const std::vector<uint8_t> bytes = d.Write();
-  ASSERT_EQ(scene.Load("rooms.bsc", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK) << host.log.All();
+  ASSERT_EQ(scene.Load("rooms.bsc", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK) << host.lines.All();
   SceneBox box;
   box.world.SetIdentityTranslation(CBRG_Vector3{0, 0, 1150});
   box.half = CBRG_Vector3{20, 20, 20};

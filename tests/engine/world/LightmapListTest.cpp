@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/common/ImageFileWriters.h"
+#include "tests/engine/world/PortalTestSupport.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tools/writers/PortalWriters.h"
 
@@ -14,19 +15,6 @@ namespace {
 
 using hx::data::LightmapFileDesc;
 using platform::gfx::RecordingScript;
-
-// A 4 x 4 DXT3 image of one colour.
-std::string Dxt3Image() {
-  hx::test::DdsRecord dds;
-  dds.width = 4;
-  dds.height = 4;
-  dds.fourCC = hx::test::FourCC("DXT3");
-  dds.linearSize = 16;
-  dds.data.assign(8, 0xFF);
-  const std::vector<uint8_t> colour = hx::test::SolidDxt1Block(0xF800);
-  dds.data.insert(dds.data.end(), colour.begin(), colour.end());
-  return hx::test::WriteDds(dds);
-}
 
 // A 4 x 4 32-bit image.
 std::string PlainImage() {
@@ -50,7 +38,7 @@ LightmapFileDesc File(uint32_t version, int entries) {
   d.stored = 77;
   for (int i = 0; i < entries; ++i) {
     LightmapFileDesc::Entry e;
-    e.first = Dxt3Image();
+    e.first = hx::test::SolidDxt3Dds(0xF800);
     e.second = version == 100 ? std::string(4 * 4 * 2, '\x11') : PlainImage();
     d.entries.push_back(e);
   }

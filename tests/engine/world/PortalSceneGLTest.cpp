@@ -37,20 +37,12 @@ std::string SolidTga(D3DCOLOR colour) {
 
 // A grey 4 x 4 lightmap: a DXT3 first image and 16-bit second texels (whichever the device takes).
 std::string GreyLightmap() {
-  hx::test::DdsRecord dds;
-  dds.width = 4;
-  dds.height = 4;
-  dds.fourCC = hx::test::FourCC("DXT3");
-  dds.linearSize = 16;
-  dds.data.assign(8, 0xFF);
-  const std::vector<uint8_t> colour = hx::test::SolidDxt1Block(0x7BEF);
-  dds.data.insert(dds.data.end(), colour.begin(), colour.end());
   hx::data::LightmapFileDesc file;
   file.version = 100;
   file.edge = 4;
   std::string texels;
   for (int i = 0; i < 16; ++i) texels += std::string("\xEF\xBD", 2);  // A1R5G5B5 grey, opaque
-  file.entries = {{hx::test::WriteDds(dds), texels, -1}};
+  file.entries = {{hx::test::SolidDxt3Dds(0x7BEF), texels, -1}};
   return hx::data::WriteLightmapFile(file);
 }
 
@@ -97,7 +89,7 @@ class PortalSceneGLTest : public hx::test::RendererFixture {
   }
   void Load(const PortalSceneDesc& d, const char* name = "rooms.bsc") {
     bytes = d.Write();
-    ASSERT_EQ(scene.Load(name, bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK) << host.log.All();
+    ASSERT_EQ(scene.Load(name, bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK) << host.lines.All();
     scene.PrepareFrame();  // the fog distance at its target
     for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
       LayerRenderStates& states = *renderer.Queue().LayerStates(layer);

@@ -28,7 +28,7 @@ class PortalSceneTest : public testing::Test {
     bytes = d.Write();
     return scene.Load("maps\\rooms.bsc", bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  int Logged(const std::string& text) const { return host.log.Count(text); }
+  int Logged(const std::string& text) const { return host.lines.Count(text); }
 
   hx::test::PortalHost host;
   CBRG_PortalScene scene;
@@ -109,8 +109,8 @@ class PortalLoadTest : public PortalSceneTest, public testing::WithParamInterfac
 
 TEST_P(PortalLoadTest, LoadsOrRefusesWithItsMessage) {
   const platform::HRESULT hr = Load(GetParam().make());
-  EXPECT_EQ(platform::Succeeded(hr), GetParam().ok) << host.log.All();
-  EXPECT_EQ(Logged(GetParam().message), 1) << host.log.All();
+  EXPECT_EQ(platform::Succeeded(hr), GetParam().ok) << host.lines.All();
+  EXPECT_EQ(Logged(GetParam().message), 1) << host.lines.All();
   EXPECT_EQ(scene.m_Loaded, GetParam().ok ? 1 : 0);
 }
 INSTANTIATE_TEST_SUITE_P(Files, PortalLoadTest, testing::ValuesIn(kLoadCases),
@@ -125,7 +125,7 @@ TEST_F(PortalSceneTest, LoadKeepsBrushesCellsPortalsAndCollision) {
   collision.cells[0] = {{0, 0}, {0, 1}};
   collision.cells[5] = {{1, 11}};
   d.after.push_back({kChunkCollisionMesh, collision.Write()});
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   EXPECT_EQ(scene.Enclosed(), 1);
   ASSERT_EQ(scene.BrushCount(), 2);
   const SceneBrush& back = scene.Brush(1);
@@ -180,7 +180,7 @@ TEST_F(PortalSceneTest, BrushOverSixThousandVerticesWarnsAndStillLoads) {
   big.vertices.resize(6001);
   big.indices = {0, 1, 2};
   d.objects[0].brushes.push_back(big);
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   EXPECT_EQ(Logged("WARNING::Failed to create VB for scene!"), 1);
   EXPECT_EQ(scene.VertexBufferCount(), 0u);
   EXPECT_EQ(scene.m_Loaded, 1);
@@ -213,7 +213,7 @@ TEST_P(PortalSubBoxTest, LargeCellsSplitIntoSixBySix) {
   c.boxes = {CellBox(0, 0, 0, GetParam().width / 2, 500, GetParam().depth / 2)};
   c.brushes = {0, 1};
   d.cells = {c};
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   const SceneCell& cell = scene.Cell(0);
   ASSERT_EQ(cell.subBoxes.size(), GetParam().subBoxes);
   if (cell.subBoxes.empty()) return;
@@ -322,7 +322,7 @@ TEST_P(PortalBadInputTest, RefusedWithAMessageAndNothingKeptPastUnload) {
     d.writeBrushes = false;
   }
   EXPECT_EQ(Load(d), platform::E_FAIL);
-  EXPECT_EQ(Logged(c.message), 1) << host.log.All();
+  EXPECT_EQ(Logged(c.message), 1) << host.lines.All();
   EXPECT_EQ(scene.m_Loaded, 0);
   scene.Unload();
   EXPECT_EQ(scene.BrushCount(), 0);
@@ -401,7 +401,7 @@ TEST_F(PortalSceneTest, ObjectOverMoreThanTenCellsIsFiledInTheFirstTenInGridOrde
     c.brushes = {0};
     d.cells.push_back(c);
   }
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   CBRG_SceneNode node;
   node.m_Centre = CBRG_Vector3{9000, 0, 750};
   node.m_HalfExtents = CBRG_Vector3{9000, 10, 10};
@@ -489,7 +489,7 @@ TEST_F(PortalTraversalTest, TwoOverlappingCellsGiveTwoTraversals) {
   d.cells[1].boxes.push_back(CellBox(0, 0, -300, 200, 200, 200));
   d.portals.clear();
   ASSERT_EQ(Load(d), platform::S_OK);
-  host.log.lines.clear();
+  host.lines.lines.clear();
   scene.m_Options.portalDebugLevel = 2;
   std::string debugger;
   scene.SetDebugOutput([&](const char* text) { debugger += text; });
@@ -497,8 +497,8 @@ TEST_F(PortalTraversalTest, TwoOverlappingCellsGiveTwoTraversals) {
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
   // One "Traversing" line per starting cell.
   EXPECT_EQ(Logged("Traversing"), 2);
-  EXPECT_EQ(Logged("Traversing 0 <B=1 M=0> ()"), 1) << host.log.All();
-  EXPECT_EQ(Logged("Traversing 1 <B=1 M=0> ()"), 1) << host.log.All();
+  EXPECT_EQ(Logged("Traversing 0 <B=1 M=0> ()"), 1) << host.lines.All();
+  EXPECT_EQ(Logged("Traversing 1 <B=1 M=0> ()"), 1) << host.lines.All();
   EXPECT_EQ(debugger, "Traversing  0 <B=1 M=0> ()\nTraversing  1 <B=1 M=0> ()\n");
 }
 
@@ -517,7 +517,7 @@ TEST_F(PortalTraversalTest, RingOfCellsDoesNotLoopButIsReenteredAlongAnotherPath
   }
   d.portals = {PortalDesc::AcrossX(0, 1, 0, -900, -100, -300, 300), PortalDesc::AcrossZ(1, 2, 0, 100, 900, -300, 300),
                PortalDesc::AcrossX(3, 2, 0, 100, 900, -300, 300), PortalDesc::AcrossZ(0, 3, 0, -900, -100, -300, 300)};
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   // From the south-west corner looking north-east every opening is in view.
   Look(CBRG_Vector3{-900, 0, -900}, CBRG_Vector3{1, 0, 1});
   const std::vector<int32_t> entered = Entered();
@@ -550,7 +550,7 @@ TEST_F(PortalTraversalTest, OpenCellOnThePathMakesTheSkyDraw) {
   d.cells[0].boxes = {CellBox(2500, 0, 2500, 100, 100, 100)};
   d.cells[2].flags = kCellOpenToSky;
   d.portals = {PortalDesc::AcrossZ(1, 2, 500, -200, 200, -200, 200)};
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, -1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{1}));
   EXPECT_EQ(scene.OutsideVisible(), 0);
@@ -647,7 +647,7 @@ TEST_F(PortalSceneTest, CollisionRayCastPrefersTheNearerTracedNode) {
   hx::data::CollisionChunkDesc collision = hx::test::RoomsGrid();
   for (uint16_t f = 0; f < 12; ++f) collision.cells[5].push_back({1, f});
   d.after.push_back({kChunkCollisionMesh, collision.Write()});
-  ASSERT_EQ(Load(d), platform::S_OK) << host.log.All();
+  ASSERT_EQ(Load(d), platform::S_OK) << host.lines.All();
   CBRG_SceneObject node;  // its box is its centre and half-extents under an identity matrix
   node.m_Centre = CBRG_Vector3{0, 0, 800};
   node.m_HalfExtents = CBRG_Vector3{20, 20, 20};
@@ -679,8 +679,8 @@ TEST_F(PortalSceneTest, FogColourFollowsTheSkyLevelOfDetail) {
     key.m_Colour[1] = g;
     key.m_Colour[2] = b;
     key.m_Colour[3] = 1.0f;
-    host.tracks[track].SetKeys(&key, 1);
-    host.tracks[track].Update(0.0f);
+    host.dayTracks[track].SetKeys(&key, 1);
+    host.dayTracks[track].Update(0.0f);
   };
   paint(5, 1, 0, 0);
   paint(2, 0, 0, 1);
@@ -688,7 +688,7 @@ TEST_F(PortalSceneTest, FogColourFollowsTheSkyLevelOfDetail) {
   scene.GetFogColour(&colour, &mode);
   EXPECT_EQ(colour, 0xFFFF0000u);
   EXPECT_EQ(mode, CBRG_Scene::kClearDepth);
-  host.sky.m_Lod = 1;
+  host.skyObject.m_Lod = 1;
   scene.GetFogColour(&colour, &mode);
   EXPECT_EQ(colour, 0xFF0000FFu);
   EXPECT_EQ(mode, CBRG_Scene::kClearTargetAndDepth);

@@ -11,6 +11,8 @@
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/engine/world/WorldHostFake.h"
 #include "tools/writers/CollisionWriters.h"
 #include "tools/writers/PortalWriters.h"
 #include "tools/writers/WorldWriters.h"
@@ -37,28 +39,21 @@ class PortalLog : public CBRG_Log {
   std::vector<std::string> lines;
 };
 
-class PortalHost : public IBRG_WorldHost {
+// A world host with its own log, sky, fog manager and day tracks.
+class PortalHost : public FakeWorldHost {
  public:
-  float WorldTime() override { return 0.0f; }
-  float WorldFrameStep() override { return 0.0f; }
-  float WorldTimeOfDay() override { return 43200.0f; }
-  float WorldViewDistance() override { return viewDistance; }
-  float WorldBillboardDistance() override { return 3500.0f; }
-  int32_t WorldContinueOnError() override { return 0; }
-  float WorldSunRotation() override { return 0.0f; }
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
-  CBRG_Log* WorldLog() override { return &log; }
-  CBRG_Renderer* WorldRenderer() override { return nullptr; }
-  CBRG_Sky* WorldSky() override { return &sky; }
-  CBRG_FogManager* WorldFog() override { return &fog; }
-  IBRG_WorldSound* WorldSound() override { return nullptr; }
-  CBRG_TimeOfDayKeys* WorldDayTrack(int index) override { return index >= 0 && index < 9 ? &tracks[index] : nullptr; }
-
-  PortalLog log;
-  CBRG_Sky sky;
-  CBRG_FogManager fog;
-  CBRG_TimeOfDayKeys tracks[9];
-  float viewDistance = 20000.0f;
+  PortalHost() {
+    log = &lines;
+    sky = &skyObject;
+    fog = &fogObject;
+    for (int i = 0; i < kDayTracks; ++i) tracks[i] = &dayTracks[i];
+    timeOfDay = 43200.0f;
+    viewDistance = 20000.0f;
+  }
+  PortalLog lines;
+  CBRG_Sky skyObject;
+  CBRG_FogManager fogObject;
+  CBRG_TimeOfDayKeys dayTracks[kDayTracks];
 };
 
 inline hx::data::CellBoxDesc CellBox(float x, float y, float z, float hx, float hy, float hz) {
@@ -126,6 +121,19 @@ inline PortalSceneDesc TwoRooms() {
   d.cells = {a, b};
   d.portals = {hx::data::PortalDesc::AcrossZ(0, 1, 500, -200, 200, -200, 200)};
   return d;
+}
+
+// A 4 x 4 DXT3 image of one R5G6B5 colour, opaque.
+inline std::string SolidDxt3Dds(uint16_t colour565) {
+  DdsRecord dds;
+  dds.width = 4;
+  dds.height = 4;
+  dds.fourCC = FourCC("DXT3");
+  dds.linearSize = 16;
+  dds.data.assign(8, 0xFF);
+  const std::vector<uint8_t> colour = SolidDxt1Block(colour565);
+  dds.data.insert(dds.data.end(), colour.begin(), colour.end());
+  return WriteDds(dds);
 }
 
 // The collision grid over the two rooms: 2 x 3 cells of 1000 from (-1000, -1000), all empty.
