@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"
@@ -43,6 +44,7 @@ class PortalLog : public CBRG_Log {
 class PortalHost : public FakeWorldHost {
  public:
   PortalHost() {
+    InitMathLibrary();  // the scenes' distances go through the square-root table
     log = &lines;
     sky = &skyObject;
     fog = &fogObject;
