@@ -20,6 +20,7 @@ struct TerrainLayer {
   TextureRecord* texture = nullptr;
   float scale = 0.0f;
 };
+#include "engine/world/TerrainCollision.h"
 
 class CBRG_LandscapeScene : public CBRG_Scene {
  public:
@@ -74,7 +75,16 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   void AddEvent(SceneEventObject* event) override;
   void AddCollider(SceneBox* box) override;
   void RemoveCollider(SceneBox* box) override;
-  void DrawCollisionAround(const CBRG_Vector3& /*position*/, float /*radius*/) override {}
+  // ---- Collision: the terrain's queries over the patches, colliders filed into the patches
+  CBRG_Collision* GetCollision() override { return &m_Collision; }
+  CBRG_TerrainCollision& TerrainCollision() { return m_Collision; }
+  // Draws the collision boxes around a position (the collision display).
+  void CollectTerrainAround(const CBRG_Vector3& position, float radius) {
+    m_Collision.CollectTerrainAround(position, radius, m_pRenderer);
+  }
+  void DrawCollisionAround(const CBRG_Vector3& position, float /*radius*/) override {
+    CollectTerrainAround(position, 200.0f);
+  }
 
   // ---- Loading
   platform::HRESULT ReadTerrainChunk(const uint8_t* payload, uint32_t size);
@@ -195,4 +205,5 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   FILE* m_pMeshFile = nullptr;
   FILE* m_pShadowFile = nullptr;
   FILE* m_pLayerFile = nullptr;
+  CBRG_TerrainCollision m_Collision{this};
 };

@@ -94,3 +94,13 @@ uint32_t ScaleColourRgb(uint32_t colour, float f) {
   };
   return (colour & 0xFF000000u) | channel(16) | channel(8) | channel(0);
 }
+
+int UnlinkEntry(CBRG_PtrList& list, void* entry) {
+  for (PoolNode* n = list.First(); n != nullptr; n = n->next) {
+    if (n->data == entry) {
+      list.Remove(n);
+      return 1;
+    }
+  }
+  return 0;
+}

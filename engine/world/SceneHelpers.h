@@ -6,7 +6,11 @@
 #include <cstdint>
 
 #include "engine/core/List.h"
+#include "engine/core/PtrList.h"
 #include "engine/core/Vector3.h"
+
+// Unlinks the first node of the list carrying the entry; 0 when there is none.
+int UnlinkEntry(CBRG_PtrList& list, void* entry);
 
 // Growable array of pointers (never owned). Owners empty it by setting m_Count to 0.
 class CBRG_GrowArray {
