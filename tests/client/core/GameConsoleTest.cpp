@@ -59,19 +59,10 @@ const CommandCase kCases[] = {
     {"OtherIdsDoNothing", 1100, 1, nullptr, 0, {}, ""},
 };
 
-class GameConsoleTest : public ::testing::WithParamInterface<CommandCase>, public ::testing::Test {
+class GameConsoleTest : public ::testing::WithParamInterface<CommandCase>, public hx::test::GameSeamTest {
  protected:
-  GameConsoleTest() : services(h.Services()), game(&services, &steps) {
-    game.SetInputSeams(&w, &w, &w);
-    CNetClient::SetUdpPortBase(8989);
-  }
+  GameConsoleTest() { CNetClient::SetUdpPortBase(8989); }
   ~GameConsoleTest() override { CNetClient::SetUdpPortBase(8989); }
-
-  hx::test::GameHarness h;
-  hx::test::RecordingSteps steps;
-  hx::test::RecordingInputWorld w;
-  GameServices services;
-  CHXO_Game game;
 };
 
 TEST_P(GameConsoleTest, CommandActsAndPrints) {

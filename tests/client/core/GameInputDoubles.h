@@ -6,9 +6,13 @@
 #include <set>
 #include <string>
 
-#include "client/core/GameInput.h"
+#include <gtest/gtest.h>
+
 #include "client/core/DataRecords.h"
+#include "client/core/Game.h"
+#include "client/core/GameInput.h"
 #include "engine/core/HandlePool.h"
+#include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 
 namespace hx::test {
@@ -171,6 +175,18 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
     Record(std::string(op) + " " + N(x) + " " + N(y));
     return static_cast<int>(Answer(op));
   }
+};
+
+// A game on the harness with the recording double behind its input seams.
+class GameSeamTest : public ::testing::Test {
+ protected:
+  GameSeamTest() : services(h.Services()), game(&services, &steps) { game.SetInputSeams(&w, &w, &w); }
+
+  GameHarness h;
+  RecordingSteps steps;
+  RecordingInputWorld w;
+  GameServices services;
+  CHXO_Game game;
 };
 
 }  // namespace hx::test

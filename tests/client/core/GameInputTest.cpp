@@ -16,10 +16,9 @@ using platform::LPARAM;
 using platform::MAKELPARAM;
 using platform::WPARAM;
 
-class GameInputTest : public ::testing::Test {
+class GameInputTest : public hx::test::GameSeamTest {
  protected:
-  GameInputTest() : services(h.Services()), game(&services, &steps) {
-    game.SetInputSeams(&w, &w, &w);
+  GameInputTest() {
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
   }
@@ -56,11 +55,6 @@ class GameInputTest : public ::testing::Test {
     return std::find(calls.begin(), calls.end(), line) != calls.end();
   }
 
-  hx::test::GameHarness h;
-  hx::test::RecordingSteps steps;
-  hx::test::RecordingInputWorld w;
-  GameServices services;
-  CHXO_Game game;
   ObjectHandle handle;
 };
 

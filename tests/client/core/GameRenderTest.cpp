@@ -13,20 +13,13 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class GameRenderTest : public ::testing::Test {
+class GameRenderTest : public hx::test::GameSeamTest {
  protected:
-  GameRenderTest() : services(h.Services()), game(&services, &steps) {
-    game.SetInputSeams(&w, &w, &w);
+  GameRenderTest() {
     // 90 degrees, square pixels of a 640 x 480 buffer, near plane 1.
     MatrixPerspectiveFov(&w.projection, kPi / 2.0f, 1.0f, 1.0f, 1000.0f);
   }
   std::vector<std::string> Calls() const { return w.Calls(); }
-
-  hx::test::GameHarness h;
-  hx::test::RecordingSteps steps;
-  hx::test::RecordingInputWorld w;
-  GameServices services;
-  CHXO_Game game;
 };
 
 // ---- Projection -------------------------------------------------------------------------------
