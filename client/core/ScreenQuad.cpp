@@ -27,7 +27,7 @@ int CHXO_ScreenQuad::Load(CBRG_Renderer* renderer, const char* texture, const ch
   m_Item.stageShader = value;
   m_pRenderer = renderer;
   if (!renderer || !texture) return 0;
-  m_pTexture = renderer->TextureManager().FindOrLoad(texture, 0, 1, 0, 1);
+  m_pTexture = renderer->TextureManager().FindOrLoad(texture, TextureRecord::k2D | TextureRecord::kManaged, 1, 0, 1);
   if (!m_pTexture) return 0;
   if (shader && shader[0]) m_pShader = renderer->UserShaderCache().Acquire(shader);
   m_Item.textures.textures[0] = m_pTexture;

@@ -1,0 +1,99 @@
+// Screen quads and the loading screen on the recording renderer: loading, the progress fill,
+// and the loading screen's queueing order.
+#include <gtest/gtest.h>
+
+#include "client/core/LoadingScreen.h"
+#include "renderer/Renderer.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace hx::test {
+namespace {
+
+std::string SolidTga(uint32_t argb) {
+  TgaRecord record;
+  record.width = 1;
+  record.height = 1;
+  record.descriptor = 0x28;
+  for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
+  return WriteTga(record);
+}
+
+class ScreenQuadTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    dir.Write("red.tga", SolidTga(0xffff0000));
+  }
+};
+
+TEST_F(ScreenQuadTest, LoadsItsTextureAndQueuesOnlyWhenLoaded) {
+  CHXO_ScreenQuad quad;
+  EXPECT_EQ(quad.Load(&renderer, "missing.tga", nullptr, 0, 7), 0);
+  renderer.BeginFrame(0, 0);
+  quad.Draw();
+  EXPECT_EQ(renderer.Queue().OpaqueList(0).Count(), 0u);
+  ASSERT_EQ(quad.Load(&renderer, "red.tga", "", 0, 7), 1);
+  quad.SetRect(10, 20, 100, 50);
+  quad.Draw();
+  ASSERT_EQ(renderer.Queue().OpaqueList(0).Count(), 1u);
+  const RenderItem& item = renderer.Queue().OpaqueList(0)[0]->item;
+  EXPECT_EQ(item.vertexFormat, 324);
+  EXPECT_EQ(item.stride, 28);
+  EXPECT_EQ(item.stageShader, 7);
+  EXPECT_EQ(item.indexCount, 6);
+  renderer.EndFrame(0.0f);
+  quad.Release();
+  EXPECT_FALSE(quad.IsLoaded());
+}
+
+struct FillCase {
+  float fraction;
+  int32_t full;
+  int32_t vertical;
+  float edge;     // x of vertices 2 and 3, or y of vertices 0 and 3
+  float texture;  // u of vertices 2 and 3, or v of vertices 0 and 3
+};
+
+class ScreenQuadFillTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(ScreenQuadFillTest, FillsTheBarCutOrSqueezed) {
+  CHXO_ScreenQuad quad;
+  quad.SetRectFrom(platform::RECT{100, 10, 300, 60});
+  const FillCase& c = GetParam();
+  quad.SetFill(c.fraction, c.full, c.vertical);
+  const CHXO_ScreenQuad::Vertex* v = quad.Vertices();
+  if (c.vertical) {
+    EXPECT_FLOAT_EQ(v[0].y, c.edge);
+    EXPECT_FLOAT_EQ(v[3].y, c.edge);
+    EXPECT_FLOAT_EQ(v[1].y, 60.0f);
+    EXPECT_FLOAT_EQ(v[0].v, c.texture);
+  } else {
+    EXPECT_FLOAT_EQ(v[2].x, c.edge);
+    EXPECT_FLOAT_EQ(v[3].x, c.edge);
+    EXPECT_FLOAT_EQ(v[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(v[2].u, c.texture);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenQuadFillTest,
+                         ::testing::Values(FillCase{0.25f, 0, 0, 150.0f, 0.25f}, FillCase{1.5f, 0, 0, 300.0f, 1.0f},
+                                           FillCase{-1.0f, 0, 0, 100.0f, 0.0f}, FillCase{0.5f, 1, 0, 200.0f, 1.0f},
+                                           FillCase{0.2f, 0, 1, 50.0f, 0.8f}));
+
+TEST_F(ScreenQuadTest, TheLoadingScreenQueuesQuads0131AndTheBarLast) {
+  CHXO_LoadingScreen screen;
+  for (int32_t i = 0; i < CHXO_LoadingScreen::kQuads; ++i)
+    ASSERT_EQ(screen.Quad(i).Load(&renderer, "red.tga", nullptr, 0, 7), 1);
+  renderer.BeginFrame(0, 0);
+  screen.Draw();
+  const CBRG_EntryArray& queued = renderer.Queue().OpaqueList(0);
+  ASSERT_EQ(queued.Count(), 4u);
+  const int32_t order[4] = {0, 1, 3, 2};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(queued[i]->item.vertexData, screen.Quad(order[i]).Vertices()) << i;
+  renderer.EndFrame(0.0f);
+}
+
+}  // namespace
+}  // namespace hx::test
