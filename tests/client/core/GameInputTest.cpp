@@ -210,6 +210,18 @@ TEST_F(GameInputTest, RightDragZoomStaysWithinOneTo400PastTheWindowEdges) {
   EXPECT_FLOAT_EQ(camera.m_distance, 390.0f);
 }
 
+TEST_F(GameInputTest, MouseSpeedScalesTheDeltasNeverTheStoredPosition) {
+  EnterWorld();
+  game.SetMouseSpeedClamped(20);  // 3.5
+  CBRG_Camera& camera = game.Engine().Camera();
+  camera.m_distance = 100.0f;
+  Move(100, 100);
+  Press(CBRG_InputHandler::kButtonRight);
+  Move(100, 120);
+  EXPECT_FLOAT_EQ(camera.m_distance, 170.0f);
+  EXPECT_EQ(game.m_nLastCursorY, 120);
+}
+
 TEST_F(GameInputTest, LeftDragTurnsTheOwnCharacterAndKeepsTheTiltWithinItsLimits) {
   EnterWorld();
   CBRG_Camera& camera = game.Engine().Camera();
