@@ -338,8 +338,8 @@ class CHXO_Game final : public CBRG_GameCallback {
   void FlashNotReady();
   void ZoomCamera(int32_t dy);
   void MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool moved);
-  void KeyUpWithShift(int key);
-  void KeyUpBinding(int key);
+  // The first row of the Shift or the plain key table that the key matches.
+  void KeyUpBinding(int key, bool shift);
   void RunKeyAction(int action, int32_t arg);
   void AttackKey();
   void EscapeKey();

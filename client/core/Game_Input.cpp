@@ -29,8 +29,6 @@ constexpr GameWindow kEscapeOrder[] = {
 // Control characters for the interface: below 0x20 and 0x7F, for any 16-bit value.
 bool IsControlChar(uint32_t c) { return c < 0x20 || c == 0x7F; }
 
-bool IsArrowKey(int key) { return key >= static_cast<int>(platform::VK_LEFT) && key <= static_cast<int>(platform::VK_DOWN); }
-
 }  // namespace
 
 bool CHXO_Game::ShiftHeld() const { return (platform::GetAsyncKeyState(platform::VK_SHIFT) & 0x8000) != 0; }
@@ -514,47 +512,8 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
     FlashNotReady();
     return 0;
   }
-  if (ShiftHeld())
-    KeyUpWithShift(key);
-  else
-    KeyUpBinding(key);
+  KeyUpBinding(key, ShiftHeld());
   return 0;
-}
-
-void CHXO_Game::KeyUpWithShift(int key) {
-  const int32_t* keys = m_Data.m_Config.keys;
-  if (IsArrowKey(key)) return;
-  switch (key) {
-    case platform::VK_F1:
-      return;
-    case platform::VK_F1 + 1:
-      m_pOps->ToggleHotBar();
-      return;
-    case platform::VK_F1 + 2:
-      m_pOps->ToggleWindow(kWinPanel0);
-      return;
-    case platform::VK_F1 + 3:
-      m_pOps->ToggleWindow(kWinRadar);
-      return;
-    case platform::VK_F1 + 4:
-      m_pOps->ToggleWindow(kWinSystemMsg);
-      return;
-    case platform::VK_F1 + 5:
-      m_pOps->ToggleWindow(kWinChat);
-      return;
-    default:
-      break;
-  }
-  if (key == keys[kKeyFaceTarget]) {
-    m_pOps->FollowTarget(0);
-  } else if (key == keys[kKeyScreenShot]) {
-    m_EventQueue.Post(GAME_EVENT_SCREENSHOT, 1, 0, 1);
-  } else if (key == keys[kKeyAttack]) {
-    if (m_Control.mouseLook && m_Control.viewMode != 1)
-      AttackKey();
-    else
-      m_pOps->AttackTarget(1);
-  }
 }
 
 void CHXO_Game::AttackKey() {
@@ -573,17 +532,43 @@ enum KeyAction {
   kActIme, kActSlash, kActMLook, kActMView, kActMap, kActAttack, kActRun, kActCharSheet, kActInventory,
   kActSkills, kActStances, kActPowers, kActParty, kActBrotherhood, kActClan, kActSettings, kActJournal,
   kActScreenShot, kActLastAttacker, kActNearest, kActNearestObject, kActAutoRun, kActFaceTarget, kActSlot,
-  kActSlotGroup, kActSit, kActCombatMode,
+  kActSlotGroup, kActSit, kActCombatMode, kActNone, kActHotBar, kActToggle, kActFollow, kActShiftScreenShot,
+  kActShiftAttack,
 };
 
-// The bindings without Shift in the order they are tried; the first match wins.
+// Keys are bindings of [Key_Bindings] or fixed virtual keys; the "/" key is the one of scan
+// code 0x35 in the keyboard layout.
 constexpr int32_t kSlashKey = -1;
+constexpr int32_t kFixed = 0x10000;  // kFixed + virtual key
 struct KeyRow {
-  int32_t binding;  // KeyBinding index, or kSlashKey
+  int32_t binding;  // KeyBinding index, kSlashKey, or kFixed + a virtual key
   KeyAction action;
   int32_t arg;
 };
+
+// With Shift, in the order they are tried; the first match wins.
+constexpr KeyRow kShiftRows[] = {
+    {kFixed + platform::VK_LEFT, kActNone, 0},
+    {kFixed + platform::VK_UP, kActNone, 0},
+    {kFixed + platform::VK_RIGHT, kActNone, 0},
+    {kFixed + platform::VK_DOWN, kActNone, 0},
+    {kFixed + platform::VK_F1, kActNone, 0},
+    {kFixed + platform::VK_F1 + 1, kActHotBar, 0},
+    {kFixed + platform::VK_F1 + 2, kActToggle, kWinPanel0},
+    {kFixed + platform::VK_F1 + 3, kActToggle, kWinRadar},
+    {kFixed + platform::VK_F1 + 4, kActToggle, kWinSystemMsg},
+    {kFixed + platform::VK_F1 + 5, kActToggle, kWinChat},
+    {kKeyFaceTarget, kActFollow, 0},
+    {kKeyScreenShot, kActShiftScreenShot, 0},
+    {kKeyAttack, kActShiftAttack, 0},
+};
+
+// Without Shift, in the order they are tried; the first match wins.
 constexpr KeyRow kKeyRows[] = {
+    {kFixed + platform::VK_LEFT, kActNone, 0},
+    {kFixed + platform::VK_UP, kActNone, 0},
+    {kFixed + platform::VK_RIGHT, kActNone, 0},
+    {kFixed + platform::VK_DOWN, kActNone, 0},
     {kKeyToggleIME, kActIme, 0},
     {kSlashKey, kActSlash, 0},
     {kKeyMLook, kActMLook, 0},
@@ -628,18 +613,27 @@ constexpr KeyRow kKeyRows[] = {
     {kKeyToggleCombatMode, kActCombatMode, 0},
 };
 
+int32_t KeyOf(const KeyRow& row, const int32_t* keys) {
+  if (row.binding == kSlashKey) return static_cast<int32_t>(platform::MapVirtualKeyA(0x35, platform::MAPVK_VSC_TO_VK));
+  if (row.binding >= kFixed) return row.binding - kFixed;
+  return keys[row.binding];
+}
+
 }  // namespace
 
-void CHXO_Game::KeyUpBinding(int key) {
-  if (IsArrowKey(key)) return;
-  const int32_t slash = static_cast<int32_t>(platform::MapVirtualKeyA(0x35, platform::MAPVK_VSC_TO_VK));
-  for (const KeyRow& row : kKeyRows) {
-    const int32_t bound = row.binding == kSlashKey ? slash : m_Data.m_Config.keys[row.binding];
-    if (bound == key) {
-      RunKeyAction(row.action, row.arg);
-      return;
+void CHXO_Game::KeyUpBinding(int key, bool shift) {
+  const auto run = [&](const auto& rows) {
+    for (const KeyRow& row : rows) {
+      if (KeyOf(row, m_Data.m_Config.keys) == key) {
+        RunKeyAction(row.action, row.arg);
+        return;
+      }
     }
-  }
+  };
+  if (shift)
+    run(kShiftRows);
+  else
+    run(kKeyRows);
 }
 
 void CHXO_Game::RunKeyAction(int action, int32_t arg) {
@@ -763,6 +757,26 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
     }
     case kActCombatMode:
       m_pOps->SendNextStanceRequest();
+      return;
+    case kActNone:
+      return;
+    case kActHotBar:
+      m_pOps->ToggleHotBar();
+      return;
+    case kActToggle:
+      m_pOps->ToggleWindow(static_cast<GameWindow>(arg));
+      return;
+    case kActFollow:
+      m_pOps->FollowTarget(0);
+      return;
+    case kActShiftScreenShot:
+      m_EventQueue.Post(GAME_EVENT_SCREENSHOT, 1, 0, 1);
+      return;
+    case kActShiftAttack:
+      if (m_Control.mouseLook && m_Control.viewMode != 1)
+        AttackKey();
+      else
+        m_pOps->AttackTarget(1);
       return;
   }
 }
