@@ -15,15 +15,6 @@ namespace {
 
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-std::string SolidTga(D3DCOLOR argb) {
-  TgaRecord record;
-  record.width = 1;
-  record.height = 1;
-  record.descriptor = 0x28;
-  for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
-  return WriteTga(record);
-}
-
 class LoadingScreenGLTest : public RendererFixture {};
 
 TEST_F(LoadingScreenGLTest, OverlapsShowQuads0131ThenTheBarOnTop) {
@@ -38,7 +29,7 @@ TEST_F(LoadingScreenGLTest, OverlapsShowQuads0131ThenTheBarOnTop) {
   CHXO_LoadingScreen screen;
   for (int32_t i = 0; i < 4; ++i) {
     const std::string name = "q" + std::to_string(i) + ".tga";
-    dir.Write(name, SolidTga(colours[i]));
+    dir.Write(name, WriteTgaRow({colours[i]}));
     ASSERT_EQ(screen.Quad(i).Load(&renderer, name.c_str(), nullptr, 0, 7), 1);
     screen.Quad(i).SetRectFrom(rects[i]);
   }

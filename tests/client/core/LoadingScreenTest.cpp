@@ -10,21 +10,12 @@
 namespace hx::test {
 namespace {
 
-std::string SolidTga(uint32_t argb) {
-  TgaRecord record;
-  record.width = 1;
-  record.height = 1;
-  record.descriptor = 0x28;
-  for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
-  return WriteTga(record);
-}
-
 class ScreenQuadTest : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
     fileSystem.AddSearchDir(dir.Path().c_str());
-    dir.Write("red.tga", SolidTga(0xffff0000));
+    dir.Write("red.tga", WriteTgaRow({0xffff0000}));
   }
 };
 
