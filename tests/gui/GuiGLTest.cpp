@@ -31,7 +31,6 @@ namespace {
 
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-
 // u, v of the four corners covering texel i of a four-texel strip.
 void Texel(int i, float uv[8]) {
   const float l = 0.25f * static_cast<float>(i), r = l + 0.25f;
