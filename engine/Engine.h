@@ -183,6 +183,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   const CBRG_SmoothValue& SwaySpeed() const { return m_SwaySpeed; }
   float SwayPhase() const { return m_SwayPhase; }
   const FreeLook& FreeLookState() const { return m_FreeLook; }
+  const CBRG_Frustum& Frustum() const { return m_Frustum; }
   // Picking's detail lines: written to the engine log while the statistics level is above 0
   // (the hit model's description comes with the models).
   int32_t StatisticsLevel() override { return m_StatisticsLevel; }

@@ -19,8 +19,10 @@
 #include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInterface.h"
+#include "client/core/GameInput.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
+#include "client/core/LoadingScreen.h"
 #include "client/core/PoolList.h"
 #include "client/core/ProtocolHost.h"
 #include "client/core/ProtocolSeam.h"
@@ -148,7 +150,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void Update(int32_t rendered) override;
   // The update's result: 1 when it ended the frame early.
   int UpdateFrame(int32_t rendered);
-  // The window handler (destroy, close and socket notifications until the input part).
+  // The main window's messages: the game's own cases, then the interface, the engine's input
+  // handler (once the loop runs) and the system default.
   platform::LRESULT HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                         platform::LPARAM lParam);
   int GetUIProjectFile(uint32_t projectId, char* name, size_t capacity);
@@ -161,18 +164,58 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int LoadUIProject(const char* path, uint32_t screenId);
 
   // ---- Engine callbacks of later parts
-  int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
-  int OnButtonDown(CBRG_InputHandler*, int) override { return 0; }
-  int OnMouseMove(CBRG_InputHandler*, int, int) override { return 0; }
-  int OnChar(CBRG_InputHandler*, int) override { return 0; }
-  int OnKeyUp(CBRG_InputHandler*, int) override { return 0; }
-  void Render(int32_t) override {}
   void PostRender() override {}
   void OnLoadProgress(const char*, int32_t done, int32_t total, float percent) override {
     ReportLoadProgress(done, total, percent);
   }
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
-  void OnConsoleCommand(const CommandRecord&, float, const EventSource&) override {}
+
+  // ---- Input (Game_Input.cpp): slots 1-5 of the engine's input interface, buttons 1 left,
+  // 2 middle, 4 right. Main thread.
+  int OnButtonUp(CBRG_InputHandler* source, int button) override;
+  int OnButtonDown(CBRG_InputHandler* source, int button) override;
+  int OnMouseMove(CBRG_InputHandler* source, int x, int y) override;
+  int OnChar(CBRG_InputHandler* source, int character) override;
+  int OnKeyUp(CBRG_InputHandler* source, int key) override;
+  void OnMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+  // A completed click; flags 1 Shift, 2 Alt, 4 double click.
+  void OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags);
+  // The queue's result; on success the world ignores the current click.
+  int SuppressWorldClick(int32_t ignored = 0);
+  // The queue's result; on success text entry is active at once.
+  int SetTextEntryActive();
+  // 1 while the main window has the focus and the key is held.
+  int IsKeyDown(int virtualKey) const;
+  void ResetPhoneticInput();
+  // Camera tilt target = tilt + change, within -0.5..0.25.
+  void ChangeCameraTilt(float change);
+
+  // ---- Render step and projection (Game_Render.cpp)
+  // The game's two-dimensional layer; every layer is clamped to the renderer's count.
+  void Render(int32_t layer) override;
+  // False (outputs untouched) for a point on or behind the camera plane. Allocates nothing.
+  bool WorldToScreen(const CBRG_Vector3& point, int32_t* sx, int32_t* sy);
+  void ScreenToRay(int32_t x, int32_t y, CBRG_Vector3* origin, CBRG_Vector3* direction);
+  // The zero vector for no handle or an unknown type.
+  CBRG_Vector3 GetEntityPosition(const ObjectHandle* handle);
+  void GetOwnPosition(CBRG_Vector3* out);
+  // False (outputs untouched) for no handle or an unknown type.
+  bool GetEntityCenterMatrix(const ObjectHandle* handle, CBRG_Vector3* centre, CBRG_Matrix* matrix);
+  int IsEntityInView(const ObjectHandle* handle);
+  // Heading in radians of a direction, turned round for a negative speed.
+  static float GetEntityHeading(const CBRG_Vector3& direction, float speed);
+  // From the own character; squared when asked. 0 for no handle.
+  float GetDistanceToEntity(const ObjectHandle* handle, int32_t squared);
+  void GetScreenSize(int32_t* width, int32_t* height) const;
+  CHXO_LoadingScreen& LoadingScreen() { return m_LoadingScreen; }
+
+  // ---- Console commands 1024-1034 (Game_Console.cpp)
+  void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) override;
+
+  // ---- Input seams: the GUI manager behind the interface, the engine's view and the
+  // operations of later parts; null keeps the game's own (no manager, the engine, pending).
+  void SetGuiManager(CGUI_Manager* manager);
+  void SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view, IHXO_GameOps* ops);
 
   // ---- Game protocol: made outside the game core (the program entry, tests) over the game's
   // data and seams; received messages are dispatched through it, held ones dropped on the
@@ -371,6 +414,41 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nLastStoryQuestPage = 0;
   uint32_t m_dwAwaitedQuest = 0;
 
+  // Input state (Game_Input.cpp).
+  int32_t m_bLeftDown = 0;
+  int32_t m_bRightDown = 0;
+  int32_t m_bDoubleClick = 0;       // the next left release is swallowed
+  int32_t m_bUICapturedButton = 0;  // the interface took the last press
+  int32_t m_bDragging = 0;
+  int32_t m_nLastCursorX = 0;
+  int32_t m_nLastCursorY = 0;
+  int32_t m_nScreenEdge = 0;  // 0 none, 1 left, 2 top, 3 right, 4 bottom
+  uint32_t m_dwLastInputTick = 0;
+  int32_t m_bInputLocked = 0;
+  int32_t m_nGmBroadcast = 0;
+  struct FollowState {
+    int32_t active = 0;
+    int32_t second = 0;
+    int32_t running = 0;
+    CBRG_Vector3 destination;
+  } m_Follow;
+  // Values of the data object the input reads.
+  struct ControlState {
+    int32_t mouseLook = 0;
+    int32_t viewMode = 0;      // 1 free view
+    int32_t cursorAction = 0;  // pending cursor action kind (2 to 5)
+    int32_t selection = 1;     // 3 power, 4 skill pending
+    uint32_t powerId = 0;
+    uint32_t skillId = 0;
+    int32_t rangeCheck = 0;
+    float range = 0.0f;
+    int32_t weaponDrawn = 0;
+    uint16_t containerKind = 0;  // open container: 0 loot
+    int32_t autoRun = 0;
+    int32_t useCancel = 0;  // the configuration's option: moving cancels a pending use
+    uint32_t groundPoint[3] = {};
+  } m_Control;
+
  private:
   friend class CHXO_PendingSteps;
   friend class CHXO_GameBugReportHost;
@@ -487,6 +565,34 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   GmWarList m_WarList{};
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
+
+  // Input, render and console (Game_Input.cpp, Game_Render.cpp, Game_Console.cpp).
+  bool ShiftHeld() const;
+  bool AltHeld() const;
+  bool InterfaceVisible() const { return !m_bHideInterface; }
+  bool FreeView() const { return m_Control.mouseLook && m_Control.viewMode == 1; }
+  void FlashNotReady();
+  void ZoomCamera(int32_t dy);
+  void MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool moved);
+  // The first row of the Shift or the plain key table that the key matches.
+  void KeyUpBinding(int key, bool shift);
+  void RunKeyAction(int action, int32_t arg);
+  void AttackKey();
+  void EscapeKey();
+  void EnterKey();
+  void ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags);
+  void ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags);
+  void SetRenderLayer(int32_t layer);
+  void RenderMapText();
+  void AddServerName(const char* text);
+  void SetUdpPortBase(uint32_t value);
+  CHXO_LoadingScreen m_LoadingScreen;
+  std::unique_ptr<CHXO_GuiManagerInput> m_pGuiAdapter;
+  CHXO_EngineView m_EngineView{m_Engine};
+  CHXO_PendingOps m_PendingOps{m_Services};
+  IHXO_GuiInput* m_pGui = nullptr;
+  IHXO_GameView* m_pView = &m_EngineView;
+  IHXO_GameOps* m_pOps = &m_PendingOps;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

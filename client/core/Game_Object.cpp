@@ -31,6 +31,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Services.audio = &m_AudioAdapter;
   m_Services.engine = &m_EngineAdapter;
   m_Services.ui = m_pUIEvent.get();
+  SetGuiManager(m_pUIEvent.get());
   m_Services.perf = &GetPerfLog();
   m_Services.clock = &m_SystemClock;
   if (services) {

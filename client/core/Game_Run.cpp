@@ -204,27 +204,6 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   return 0;
 }
 
-platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform::UINT message,
-                                                 platform::WPARAM wParam, platform::LPARAM lParam) {
-  switch (message) {
-    case platform::WM_DESTROY:
-      m_Services.net->Disconnect();
-      platform::PostQuitMessage(0);
-      return 0;
-    case platform::WM_CLOSE:
-      platform::DestroyWindow(window);
-      return 0;
-    case CNetClient::kSocketMessage:
-      if (m_bLoopRunning && m_Services.net == &m_NetAdapter)
-        m_NetClient.OnSocketEvent(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
-      return 0;
-    default:
-      // Language changes, input-method results and page links go to the GUI manager.
-      if (m_bLoopRunning && m_pUIEvent->HandleWindowMessage(window, message, wParam, lParam)) return 0;
-      return platform::DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
 // ---- Interface start-up ------------------------------------------------------------------------
 
 int CHXO_Game::LoadUITextureList(uint32_t projectId) {
