@@ -58,6 +58,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Audio.SetEngine(this);
   m_Audio.SetLog(&m_Log);
   m_Effects.SetLog(&m_Log);
+  m_Effects.SetEngineClock(&m_FrameTimer.m_GameTime, &m_FrameTimer.m_FrameCount);
   m_Effects.SetCommandHandler(this);
   m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
   m_Effects.SetRenderer(&m_Renderer);

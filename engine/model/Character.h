@@ -7,23 +7,13 @@
 
 #include "engine/core/HandlePool.h"
 #include "engine/mesh/MeshManager.h"
+#include "engine/model/CharBase.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 
 class CBRG_Engine;
 class CBRG_FileSystem;
 class CBRG_Log;
-
-// An animated character as event commands reach it: command 110 from it, and its position
-// for a marked sound key it passes on.
-class CBRG_CharBase {
- public:
-  virtual ~CBRG_CharBase() = default;
-  // Creates or drops the motion-blur trail buffers. Interface only: no buffers are made.
-  virtual void SetMotionBlur(int32_t /*on*/) {}
-  int32_t m_TrailFlag = 0;
-  CBRG_Vector3 m_Position{0.0f, 0.0f, 0.0f};
-};
 
 class CBRG_Character : public IBRG_CharacterHandles {
  public:

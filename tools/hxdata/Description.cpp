@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/DataWriters.h"
 #include "tools/writers/EffectWriter.h"
 #include "tools/writers/WorldWriters.h"
@@ -45,7 +46,7 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage };
+enum class Kind { None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage, ActionList, AnimList };
 
 // A change to the generated clip blocks: one key, or a turn over the whole clip.
 struct KeyEdit {
@@ -159,6 +160,9 @@ struct Builder {
   std::vector<BoxDesc> boxes;
   std::vector<int32_t> emptyChunks;
   std::string fogText;
+  ActionListFile actions;
+  std::vector<AnimListEntry> moves;
+  std::string animLineEnd = "\r\n";
   std::vector<UsageRecord> usage;
 
   bool SceneLine(const std::string& keyword, Line& line) {
@@ -230,6 +234,40 @@ struct Builder {
     fogText += std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]) + " " +
                std::to_string(distance) + " 0\r\n";
     return true;
+  }
+
+  bool ActionLine(const std::string& keyword, Line& line) {
+    if (keyword == "vfx") {
+      uint32_t id = 0;
+      return line.Unsigned(&id) && line.AtEnd() && (actions.vfx = static_cast<int32_t>(id), true);
+    }
+    if (keyword == "mode") return line.AtEnd() && (actions.modes.emplace_back(), true);
+    uint32_t blend = 0;
+    uint32_t effect = 0;
+    if (keyword != "action" || actions.modes.empty() || !line.Unsigned(&blend) || !line.Unsigned(&effect))
+      return false;
+    ActionRecord action{{}, static_cast<int32_t>(blend), static_cast<int32_t>(effect)};
+    for (uint32_t clip = 0; line.Unsigned(&clip);) action.clips.push_back(static_cast<int32_t>(clip));
+    if (action.clips.empty()) return false;
+    actions.modes.back().push_back(action);
+    return true;
+  }
+
+  bool AnimLine(const std::string& keyword, Line& line) {
+    AnimListEntry entry;
+    uint32_t clip = 0;
+    if (keyword != "move" || !line.Unsigned(&clip) || !line.Floats(entry.movement, 3) || !line.AtEnd()) return false;
+    entry.clip = static_cast<int32_t>(clip);
+    moves.push_back(entry);
+    return true;
+  }
+
+  // "lf" after a list's keyword: LF-only line ends.
+  bool LineEnd(Line& line, std::string* end) {
+    std::string word;
+    if (!line.Word(&word)) return true;
+    *end = "\n";
+    return word == "lf" && line.AtEnd();
   }
 
   bool UsageLine(const std::string& keyword, Line& line) {
@@ -461,6 +499,14 @@ struct Builder {
       kind = Kind::Usage;
       return line.AtEnd();
     }
+    if (keyword == "actionlist") {
+      kind = Kind::ActionList;
+      return LineEnd(line, &actions.lineEnd);
+    }
+    if (keyword == "animlist") {
+      kind = Kind::AnimList;
+      return LineEnd(line, &animLineEnd);
+    }
     if (keyword == "bral") {
       kind = Kind::PartList;
       return line.AtEnd();
@@ -497,6 +543,8 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::Scene: ok = builder.SceneLine(keyword, line); break;
       case Kind::FogList: ok = builder.FogLine(keyword, line); break;
       case Kind::Usage: ok = builder.UsageLine(keyword, line); break;
+      case Kind::ActionList: ok = builder.ActionLine(keyword, line); break;
+      case Kind::AnimList: ok = builder.AnimLine(keyword, line); break;
       case Kind::PartList: {
         std::string name;
         ok = keyword == "part" && line.Word(&name) && line.AtEnd();
@@ -522,9 +570,19 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       image->assign(bytes.begin(), bytes.end());
       return true;
     }
+    case Kind::ActionList: {
+      const std::string text = WriteActionList(builder.actions);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
+    case Kind::AnimList: {
+      const std::string text = WriteAnimList(builder.moves, builder.animLineEnd);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
     case Kind::None: break;
   }
-  *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\" or \"bhvd\" line";
+  *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\", \"bhvd\", \"actionlist\" or \"animlist\" line";
   return false;
 }
 
