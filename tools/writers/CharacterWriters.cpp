@@ -54,7 +54,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 
 std::string WriteActionList(const ActionListFile& file) {
   const std::string& end = file.lineEnd;
-  std::string text = "// action list" + end;
+  std::string text;
   if (file.vfx) text += "vfx " + std::to_string(*file.vfx) + end;
   for (const auto& mode : file.modes) {
     text += "mode" + end + "(" + end;
