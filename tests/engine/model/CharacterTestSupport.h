@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/model/CharBase.h"
 #include "engine/world/VFXManager.h"
@@ -16,6 +17,17 @@
 #include "tools/writers/CharacterWriters.h"
 
 namespace hx::test {
+
+class LineCapture : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  bool Contains(const std::string& part) const {
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
 
 class SpyEffects : public CBRG_VFXManager {
  public:
@@ -62,6 +74,8 @@ class CharacterFixture : public RendererFixture {
     dir.Write("FTFactor.ush", kAlphaShaderText);
     dir.Write("FDAlpha.ush", kTrailShaderText);
     meshes.SetRenderer(&renderer);
+    engineLog.SetSink(&logLines);
+    effects.SetLog(&engineLog);
     effects.SetRenderer(&renderer);
     effects.SetMeshManager(&meshes);
   }
@@ -88,6 +102,8 @@ class CharacterFixture : public RendererFixture {
     RendererFixture::TearDown();
   }
 
+  LineCapture logLines;
+  CBRG_Log engineLog;
   CBRG_MeshManager meshes;
   SpyEffects effects;
   SpyMessages messages;
