@@ -60,7 +60,8 @@ class SpyMessages final : public IBRG_CommandReceiver {
 };
 
 constexpr const char* kAlphaShaderText = "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\n";
-constexpr const char* kTrailShaderText = "blend SRCALPHA INVSRCALPHA\r\nzwriteenable false\r\n";
+constexpr const char* kTrailShaderText =
+    "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\nzwriteenable false\r\n";
 
 class CharacterFixture : public RendererFixture {
  protected:
