@@ -22,7 +22,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, b.Path(), &second, &error)) << error;
   EXPECT_EQ(first, second);
   EXPECT_EQ(ChecksumFiles(a.Path(), first), ChecksumFiles(b.Path(), second));
-  for (const char* name : {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini", "string.bin", "alphanoz.ush", "Shaders/bboard.vso", "Shaders/Blur.pso"})
+  for (const char* name : {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini", "string.bin", "alphanoz.ush", "Shaders/bboard.vso", "Shaders/Blur.pso", "FTFactor.ush", "FDAlpha.ush",
+                           "kit_body.brm", "kit_body.bra", "kit_body.bxd", "kit_action.txt", "kit_anim.txt"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);

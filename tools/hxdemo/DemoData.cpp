@@ -1,6 +1,7 @@
 // Demo data generation.
 #include "tools/hxdemo/DemoData.h"
 
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/EntityTableWriter.h"
 
 #include <algorithm>
@@ -102,6 +103,11 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   std::sort(shaders.begin(), shaders.end());
   for (const std::string& name : shaders) {
     if (!ReadFile(src / name, &bytes) || !WriteFile(out / name, bytes)) return *error = "cannot copy " + name, false;
+    written->push_back(name);
+  }
+  // The character kit.
+  for (const auto& [name, image] : data::MakeCharacterKit().files) {
+    if (!WriteFile(out / name, std::string(image.begin(), image.end()))) return *error = "cannot write " + name, false;
     written->push_back(name);
   }
   std::vector<std::string> programs;
