@@ -204,6 +204,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Sky* WorldSky() override { return &m_Sky; }
   CBRG_FogManager* WorldFog() override { return &m_Fog; }
   IBRG_WorldSound* WorldSound() override { return &m_Audio; }
+  CBRG_WaterManager* WorldWater() override { return &m_Water; }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }

@@ -8,6 +8,7 @@
 #include "engine/core/HandlePool.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/model/CharBase.h"
+#include "engine/model/CharLODList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 
@@ -60,17 +61,3 @@ class CBRG_Character : public IBRG_CharacterHandles {
   CBRG_NPCItemList m_PCItems[CBRG_PCList::kTypeCount];
   CBRG_Log* m_pLog = nullptr;
 };
-
-// Characters visible in the frame, in level-of-detail order.
-class CBRG_CharLODList {
- public:
-  void BeginFrame() {}
-  // Interface only: draws nothing, so no character is counted as drawn.
-  void Render(CBRG_Engine* /*engine*/, int32_t /*flags*/) {}
-
-  float m_CutOffDistance = 0.0f;  // console command 80
-  uint32_t m_MaxCharacters = 0;   // console command 81
-  uint32_t m_AnimationDetail = 0; // console command 82
-  uint32_t m_Drawn = 0;           // characters drawn in the frame
-};
-
