@@ -316,23 +316,29 @@ float CBRG_CharBase::RunEffectClock(float time) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
+bool CBRG_CharBase::SetFadeOverride(CBRG_Renderer* renderer, float a, int32_t plain,
+                                    std::initializer_list<CBRG_Model*> models) {
+  if (plain != 0 || (a >= 1.0f && m_FadeColor == 0xFFFFFFFF)) return false;
+  const auto alpha = static_cast<uint32_t>(platform::RoundHalfEven(static_cast<float>(m_FadeColor >> 24) * a));
+  renderer->SetTextureFactor((m_FadeColor & 0x00FFFFFF) | ((alpha & 0xFF) << 24));
+  renderer->SetOverrideShader(m_pAlphaShader);
+  for (CBRG_Model* model : models) {
+    if (model == nullptr) continue;
+    for (int32_t m = 0; m < model->m_MeshCount; ++m) {
+      float* centre = model->m_pMeshes[m].m_Item.centre;
+      centre[0] = m_Position.x;
+      centre[1] = m_Position.y;
+      centre[2] = m_Position.z;
+    }
+  }
+  return true;
+}
+
 void CBRG_CharBase::Render(int32_t plain) {
   const float a = m_Alpha * m_FadeInAlpha;
   CBRG_Renderer* renderer = Renderer();
   if (m_DontRenderChar == 0 && a > 0.00001f && renderer != nullptr && m_pModel != nullptr) {
-    bool overridden = false;
-    if (plain == 0 && (a < 1.0f || m_FadeColor != 0xFFFFFFFF)) {
-      const auto alpha = static_cast<uint32_t>(platform::RoundHalfEven(static_cast<float>(m_FadeColor >> 24) * a));
-      renderer->SetTextureFactor((m_FadeColor & 0x00FFFFFF) | ((alpha & 0xFF) << 24));
-      renderer->SetOverrideShader(m_pAlphaShader);
-      for (int32_t m = 0; m < m_pModel->m_MeshCount; ++m) {
-        float* centre = m_pModel->m_pMeshes[m].m_Item.centre;
-        centre[0] = m_Position.x;
-        centre[1] = m_Position.y;
-        centre[2] = m_Position.z;
-      }
-      overridden = true;
-    }
+    const bool overridden = SetFadeOverride(renderer, a, plain, {m_pModel});
     CBRG_Matrix identity;
     identity.SetIdentity();
     renderer->PushWorldMatrix(identity);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/core/EventTrack.h"
@@ -236,6 +237,9 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void DetachMatching(bool all, int32_t slot);
   void RemoveFromList(CBRG_PtrList& list, const void* data);
   void ReleaseEffect(CBRG_VFXInstance* instance);
+  // The fade override for a drawing pass (plain 0, a < 1 or a fade colour): the override colour
+  // and shader, and the character's position as every mesh's sort centre. True when set.
+  bool SetFadeOverride(CBRG_Renderer* renderer, float a, int32_t plain, std::initializer_list<CBRG_Model*> models);
   void LogLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   bool BindModelToSkeleton();
   // Validates the attachment point and fills a record; null when the point does not exist.

@@ -2,6 +2,7 @@
 #include "tools/writers/CharacterWriters.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "tools/writers/DataWriters.h"
 
@@ -93,6 +94,17 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   slot.bone = 1;
   body.slotChunks.push_back({slot});
   kit.files.emplace_back(CharacterKit::kModel, WriteBrm(body));
+
+  for (const auto& [name, y, height, part] : {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"},
+                                              std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
+    BrmModel model;
+    BrmMesh quad = Quad(part, -0.25f, y, 0.5f, height, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
+    quad.palette = {0};
+    quad.influences.assign(quad.vertices.size(), influence);
+    model.meshes.push_back(quad);
+    model.materials.push_back(Material(""));
+    kit.files.emplace_back(name, WriteBrm(model));
+  }
 
   BrmModel weapon;
   weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f, 0.5f, 0xFF000000 | (~colour & 0x00FFFFFF)));

@@ -38,6 +38,8 @@ struct CharacterKit {
   static constexpr const char* kActionList = "kit_action.txt";
   static constexpr const char* kAnimList = "kit_anim.txt";
   static constexpr const char* kWeapon = "kit_weapon.brm";
+  static constexpr const char* kHead = "kit_head.brm";  // skinned to the root, y 2 to 2.5
+  static constexpr const char* kHair = "kit_hair.brm";  // skinned to the root, y 2.5 to 2.75
   // Clips of the skeleton.
   static constexpr int32_t kIdleClip = 0;
   static constexpr int32_t kWalkClip = 1;
