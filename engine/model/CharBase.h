@@ -18,6 +18,7 @@
 #include "platform/sys/Sys.h"
 
 class CBRG_AnimModel;
+class CBRG_Collision;
 class CBRG_MeshManager;
 class CBRG_Model;
 class CBRG_MotionBlur;
@@ -156,6 +157,14 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void StopLoopingVFX();
   void RemoveEffects();
 
+  // ---- Jumping, falling and collision movement (time and step: the engine's frame timer)
+  // Start flags: 0x08 forwards, 0x10 backwards, 0x100 running; other bits are ignored.
+  int32_t StartJump(uint32_t flags, float time);
+  int32_t UpdateJump(float time, float step, CBRG_Collision* collision);
+  CBRG_Vector3 GetVelocity() const;
+  // 1 when a sweep put the character onto ground.
+  int32_t MoveWithCollision(CBRG_Collision* collision, const CBRG_Vector3& velocity, float time, float step);
+
   // ---- Effect owner and shadow caster
   float RunEffectClock(float time) override;
   const CBRG_Matrix& CasterMatrix() const override { return m_Matrix; }
@@ -242,6 +251,8 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   bool SetFadeOverride(CBRG_Renderer* renderer, float a, int32_t plain, std::initializer_list<CBRG_Model*> models);
   void LogLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   bool BindModelToSkeleton();
+  // The box of mode 0's idle pose (centre, half-size): the movement ellipsoid's size.
+  void IdleBoxOfModeZero(float box[6]) const;
   // Validates the attachment point and fills a record; null when the point does not exist.
   CharAttachment* NewAttachment(int32_t point, int32_t slot, float scale, const CBRG_Vector3& t,
                                 const CBRG_Vector3& r, CBRG_VFXInstance* effect) const;
