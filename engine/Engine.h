@@ -272,6 +272,23 @@ class CBRG_Engine : public CBRG_InputHandler,
    private:
     CBRG_Engine& m_Engine;
   };
+  // The engine as the character manager sees it.
+  class CharacterHost final : public IBRG_CharacterHost {
+   public:
+    explicit CharacterHost(CBRG_Engine& engine) : m_Engine(engine) {}
+    CBRG_Log* CharacterLog() override;
+    float CharacterTime() override;
+    CBRG_Scene* CharacterScene() override;
+    uint32_t CharacterDownsample() override;
+    CBRG_MeshManager* CharacterMeshes() override;
+    CBRG_VFXManager* CharacterEffects() override;
+    IBRG_CommandReceiver* CharacterCommands() override;
+    CBRG_UsageStats* CharacterNPCUsage() override;
+    CBRG_CharLODList* CharacterVisibleList() override;
+
+   private:
+    CBRG_Engine& m_Engine;
+  };
   void ExecuteQueryOrSet(const CommandRecord& record, bool query);
   CBRG_Scene* SceneOfKind(int32_t kind) { return kind == 0 ? m_pLandscape : m_pPortal; }
   double Seconds() const;
@@ -328,6 +345,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Scene* m_pPortal = &m_PortalScene;
   CBRG_Collision* m_pCollision = nullptr;
   OwnEventManagers m_OwnEventManagers{*this};
+  CharacterHost m_CharacterHost{*this};
   IBRG_EventManagers* m_pEventManagers = &m_OwnEventManagers;
   int32_t m_LastMouseX = 0;
   int32_t m_LastMouseY = 0;
