@@ -249,6 +249,11 @@ void CBRG_Character::ApplyMaterialSets(CBRG_PCModel* pc, uint32_t id) const {
   if (pc->m_pHairModel != nullptr) pc->m_pHairModel->SetMaterialSet(HairSetOf(id));
 }
 
+int32_t CBRG_Character::BodyIndex(uint32_t id) const {
+  const int32_t body = BodyOf(id);
+  return body < m_PCTypes.Type(PCTypeOf(id)).BodyCount() ? body : 0;
+}
+
 bool CBRG_Character::LoadPCParts(CBRG_PCModel* pc, uint32_t id, bool mpc) {
   const uint32_t type = PCTypeOf(id);
   const PCType& record = m_PCTypes.Type(type);
@@ -317,7 +322,7 @@ CBRG_CharHandle* CBRG_Character::LoadPC(uint32_t id, const CBRG_Matrix& matrix, 
     bool ok = live != nullptr ? pc.CopyFromPC(static_cast<CBRG_PCModel*>(live->m_pCharacter)) == S_OK
                               : LoadPCParts(&pc, id, false);
     if (ok) {
-      const char* setup = m_PCTypes.GetSetupName(type, BodyOf(id));
+      const char* setup = m_PCTypes.GetSetupName(type, BodyIndex(id));
       Log("\tLoading BXD (%s)", Text(setup));
       ok = pc.LoadSetup(setup) == S_OK;
       if (!ok) Log("\nERROR:: Cannot Load PC Setup File (ID=%u)!\n", id);

@@ -97,7 +97,11 @@ class CBRG_Character : public IBRG_CharacterHandles {
   using Cache = std::list<CBRG_CharHandle*>;  // most recently released first
   struct CacheIndex {
     std::vector<std::vector<CBRG_CharHandle*>> buckets = std::vector<std::vector<CBRG_CharHandle*>>(kBuckets);
-    void Add(CBRG_CharHandle* handle) { buckets[handle->m_Id & (kBuckets - 1)].push_back(handle); }
+    // Newest first, so that a look-up finds the most recently released of equal ids.
+    void Add(CBRG_CharHandle* handle) {
+      auto& bucket = buckets[handle->m_Id & (kBuckets - 1)];
+      bucket.insert(bucket.begin(), handle);
+    }
     void Remove(CBRG_CharHandle* handle);
     CBRG_CharHandle* Find(uint32_t id) const;
     void Clear();
@@ -115,6 +119,8 @@ class CBRG_Character : public IBRG_CharacterHandles {
   // Body, hair, head, skeleton and lists of a PC; false (logged) on a fatal failure.
   bool LoadPCParts(CBRG_PCModel* pc, uint32_t id, bool mpc);
   void ApplyMaterialSets(CBRG_PCModel* pc, uint32_t id) const;
+  // The body index of an id, 0 when the type's body list is shorter (also the setup index).
+  int32_t BodyIndex(uint32_t id) const;
   void Unlink(CBRG_CharHandle* handle);
   void RemoveFromScene(CBRG_CharHandle* handle) const;
 

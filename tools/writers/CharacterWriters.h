@@ -53,4 +53,9 @@ struct CharacterKit {
 // `texture` names a texture for the body material when not empty.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "");
 
+// A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
+// two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
+// item 1), "NPCItemL.txt", and every file they name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet();
+
 }  // namespace hx::data
