@@ -184,9 +184,11 @@ class CBRG_Engine : public CBRG_InputHandler,
   float SwayPhase() const { return m_SwayPhase; }
   const FreeLook& FreeLookState() const { return m_FreeLook; }
   // Picking's detail lines: written to the engine log while the statistics level is above 0
-  // (the hit model's description comes with the models).
+  // (DescribeModel names a hit character's model and meshes).
   int32_t StatisticsLevel() override { return m_StatisticsLevel; }
   CBRG_Log* EngineLog() override { return &m_Log; }
+  // A hit character: its model's name, first mesh and counts.
+  bool DescribeModel(uintptr_t sceneNode, PickedModel* model) override;
 
   // ---- The engine as the world code sees it
   float WorldTime() override { return m_FrameTimer.m_GameTime; }

@@ -101,6 +101,12 @@ bool CBRG_Character::IsLive(const CBRG_CharHandle* handle) const {
   return handle != nullptr && std::find(m_Live.begin(), m_Live.end(), handle) != m_Live.end();
 }
 
+CBRG_CharHandle* CBRG_Character::FindByNode(uintptr_t sceneNode) const {
+  for (CBRG_CharHandle* handle : m_Live)
+    if (reinterpret_cast<uintptr_t>(&handle->m_Node) == sceneNode) return handle;
+  return nullptr;
+}
+
 CBRG_CharHandle* CBRG_Character::FindLive(int32_t type, uint32_t id, bool alsoMPC) const {
   for (CBRG_CharHandle* handle : m_Live) {
     if (handle->m_Id == id && (handle->m_Type == type || (alsoMPC && handle->m_Type == kCharHandleMPC))) return handle;

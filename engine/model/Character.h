@@ -85,6 +85,8 @@ class CBRG_Character : public IBRG_CharacterHandles {
   // Live PCs, cached PCs, live NPCs, cached NPCs (MPCs are not counted).
   void GetCounts(uint32_t* pcs, uint32_t* pcCache, uint32_t* npcs, uint32_t* npcCache) const;
   bool IsLive(const CBRG_CharHandle* handle) const;
+  // The live handle whose scene node is at that address (a value a ray query gave), or null.
+  CBRG_CharHandle* FindByNode(uintptr_t sceneNode) const;
 
   // ---- The handle pool's view (the character pointer is the handle)
   void* LoadPC(uint32_t typeId, const CBRG_Matrix& transform) override { return LoadPC(typeId, transform, 1); }

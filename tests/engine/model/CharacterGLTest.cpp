@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "engine/model/CharBase.h"
+#include "engine/model/CharLODList.h"
+#include "engine/model/ControlledCharacter.h"
+#include "engine/model/PCModel.h"
+#include "engine/world/WorldHost.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/Renderer.h"
 #include "tests/engine/model/CharacterTestSupport.h"
@@ -108,6 +112,64 @@ TEST_F(CharacterGLTest, AnAttachedMeshShowsAtItsAttachmentPoint) {
   ExpectNear(At(pixels, 0.65f, 0.25f), kCyan);
   ExpectNear(At(pixels, 0.65f, 0.7f), kBackground);
   ExpectNear(At(pixels, 0.0f, 0.25f), kRed);
+}
+
+class ListHost : public IBRG_WorldHost {
+ public:
+  float WorldTime() override { return time; }
+  float WorldFrameStep() override { return 0.0f; }
+  float WorldTimeOfDay() override { return 0.0f; }
+  float WorldViewDistance() override { return 16000.0f; }
+  float WorldBillboardDistance() override { return 3500.0f; }
+  int32_t WorldContinueOnError() override { return 0; }
+  float WorldSunRotation() override { return 0.0f; }
+  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
+  CBRG_Log* WorldLog() override { return nullptr; }
+  CBRG_Renderer* WorldRenderer() override { return nullptr; }
+  CBRG_Sky* WorldSky() override { return nullptr; }
+  CBRG_FogManager* WorldFog() override { return nullptr; }
+  IBRG_WorldSound* WorldSound() override { return nullptr; }
+  CBRG_TimeOfDayKeys* WorldDayTrack(int) override { return nullptr; }
+  float time = 0.0f;
+};
+
+// The own character and two NPCs through the visible-character list: the far one (5925)
+// half faded; the own character counts as nearest. A PC with body, head and hair.
+TEST_F(CharacterGLTest, TheVisibleListDrawsThreeCharactersWithTheFarOneHalfFaded) {
+  CBRG_ControlledCharacter own;
+  own.SetManagers(&meshes, &effects, &messages);
+  ASSERT_EQ(own.LoadModel(CharacterKit::kModel), S_OK);
+  ASSERT_EQ(own.LoadHairModel(CharacterKit::kHair), S_OK);
+  ASSERT_EQ(own.LoadHeadModel(CharacterKit::kHead), S_OK);
+  ASSERT_EQ(own.LoadAnimation(CharacterKit::kSkeleton), S_OK);
+  ASSERT_EQ(own.LoadActionAndAnimList(CharacterKit::kActionList, CharacterKit::kAnimList), S_OK);
+  own.ResetState();
+  CBRG_CharBase far;
+  Load(far);
+  CBRG_Matrix at;
+  at.SetTranslation(-1.8f, -2.0f, 3.0f);
+  own.SetTransform(at);
+  at.SetTranslation(1.8f, -2.0f, 3.0f);
+  far.SetTransform(at);
+  Place(0.0f);
+  CBRG_CharLODList list;
+  ListHost host;
+  list.Add(&far, 5925.0f);
+  list.Add(&character, 300.0f);
+  list.Add(&own, 7000.0f);
+  renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  list.Render(&host, 1);
+  renderer.EndFrame(0.0f);
+  EXPECT_EQ(list.m_Drawn, 3u);
+  EXPECT_EQ(list.EntryAt(0).character, &own);
+  gfx::test::Scene scene(renderer.GetDevice());
+  const std::vector<D3DCOLOR> pixels = scene.ReadBack();
+  ExpectNear(At(pixels, 0.0f, 0.0f), kRed);            // the near NPC
+  ExpectNear(At(pixels, 1.8f, -1.0f), 0xFF800000);     // the far one, half faded
+  ExpectNear(At(pixels, -1.8f, -1.0f), kRed);          // the own character's body
+  ExpectNear(At(pixels, -1.8f, 0.25f), 0xFFFFFF00);    // its head (red with green)
+  ExpectNear(At(pixels, -1.8f, 0.6f), 0xFFFFFF00);     // its hair
+  ExpectNear(At(pixels, -1.8f, 0.9f), kBackground);
 }
 
 }  // namespace
