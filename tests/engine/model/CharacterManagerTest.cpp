@@ -268,4 +268,26 @@ TEST_F(CharacterManagerTest, TheNodeSendsItsCharacterToTheVisibleListWithinRange
   EXPECT_FLOAT_EQ(half.y, 1.0f);
 }
 
+TEST_F(CharacterManagerTest, TheHandlePoolMakesMovesAndFreesCharactersThroughTheManager) {
+  CBRG_HandlePool pool;
+  pool.SetCharacters(manager.get());
+  ObjectHandle* npc = pool.CreateNPCHandle(77, 1, identity);
+  ASSERT_NE(npc, nullptr);
+  EXPECT_EQ(Counts()[2], 1u);
+  ObjectHandle* pc = pool.CreatePCHandle(78, Appearance(1, 0), identity);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(Counts()[0], 1u);
+  CBRG_Matrix moved;
+  moved.SetTranslation(10.0f, 0.0f, 0.0f);
+  pool.SetCharacterTransform(npc, moved);
+  EXPECT_EQ(scene.moves, 1);
+  EXPECT_EQ(manager->FindByNode(reinterpret_cast<uintptr_t>(scene.nodes[0]))->m_pObjectHandle, npc);
+  pool.FreeHandle(npc);
+  EXPECT_EQ(Counts()[2], 0u);
+  EXPECT_EQ(Counts()[3], 1u) << "released into the cache";
+  EXPECT_EQ(pool.CreateNPCHandle(79, 5, identity), nullptr) << "an unknown type";
+  pool.FreeAll();
+  EXPECT_EQ(Counts()[0], 0u);
+}
+
 }  // namespace
