@@ -271,7 +271,9 @@ void CBRG_Engine::OwnEventManagers::PlaySound(uint32_t soundId, float time, cons
 
 void CBRG_Engine::OwnEventManagers::CreateEffect(uint32_t effectId, const CBRG_Matrix& transform, void* owner,
                                                  float time) {
-  m_Engine.m_Effects.CreateById(effectId, transform, owner, time);
+  // The owner is a character; the effect manager reaches it as its effect owner.
+  IBRG_EffectOwner* effectOwner = owner != nullptr ? static_cast<CBRG_CharBase*>(owner) : nullptr;
+  m_Engine.m_Effects.CreateById(effectId, transform, effectOwner, time);
 }
 
 void CBRG_Engine::OwnEventManagers::AddDecal(const CBRG_Matrix& transform, uint32_t decalType) {

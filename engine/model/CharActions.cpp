@@ -23,8 +23,7 @@ constexpr const char* kPlayExClipError = "ERROR:: Requested Animation idx %i if 
 }  // namespace
 
 const CharMode* CBRG_CharBase::CurrentModeRecord() const {
-  if (m_CurrentMode < 0 || m_CurrentMode >= m_ModeCount ||
-      static_cast<size_t>(m_CurrentMode) >= m_ActionTable.size())
+  if (m_CurrentMode < 0 || m_CurrentMode >= m_ModeCount || static_cast<size_t>(m_CurrentMode) >= m_ActionTable.size())
     return nullptr;
   return &m_ActionTable[static_cast<size_t>(m_CurrentMode)];
 }

@@ -212,7 +212,8 @@ void CBRG_CharBase::ResetState() {
   if (m_DefaultVFX > 0 && m_pVFXManager != nullptr) {
     CBRG_Matrix identity;
     identity.SetIdentity();
-    m_pVFXManager->CreateById(static_cast<uint32_t>(m_DefaultVFX), identity, this, 0.0f);
+    IBRG_EffectOwner* owner = this;
+    m_pVFXManager->CreateById(static_cast<uint32_t>(m_DefaultVFX), identity, owner, 0.0f);
   }
 }
 
@@ -301,8 +302,8 @@ void CBRG_CharBase::HandleMessage(EventKey* key, float lateness, const EventSour
   if (m_pMessManager == nullptr || key == nullptr) return;
   const uint32_t kind = key->command.id;
   if (kind == 128 || kind == 256) {
-    key->command.target = (key->command.params[0] & kMarkedTarget) != 0 ? static_cast<void*>(this)
-                                                                          : static_cast<void*>(&m_Matrix);
+    key->command.target =
+        (key->command.params[0] & kMarkedTarget) != 0 ? static_cast<void*>(this) : static_cast<void*>(&m_Matrix);
     m_pMessManager->ExecuteCommand(key, lateness, EventSource{kEventSourceObject, nullptr});
     return;
   }

@@ -63,13 +63,13 @@ class CBRG_CharBase;
 // A thing hung on an attachment point of the body model.
 struct CharAttachment {
   enum Kind : int32_t { kModel = 0, kCharacter = 1 };
-  CBRG_Matrix matrix;                     // world matrix of this frame
-  CBRG_Model* model = nullptr;            // mesh or animated attachment
-  CBRG_CharBase* character = nullptr;     // attached character (owned)
+  CBRG_Matrix matrix;                  // world matrix of this frame
+  CBRG_Model* model = nullptr;         // mesh or animated attachment
+  CBRG_CharBase* character = nullptr;  // attached character (owned)
   CBRG_VFXInstance* linkedEffect = nullptr;
-  CBRG_Skeleton* skeleton = nullptr;      // animated attachments only
+  CBRG_Skeleton* skeleton = nullptr;  // animated attachments only
   int32_t kind = kModel;
-  int32_t animated = 0;                   // model is a CBRG_AnimModel from the mesh manager
+  int32_t animated = 0;  // model is a CBRG_AnimModel from the mesh manager
   int32_t point = 0;
   int32_t slot = 0;
   CBRG_Matrix offset;
@@ -254,6 +254,6 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   // The box of mode 0's idle pose (centre, half-size): the movement ellipsoid's size.
   void IdleBoxOfModeZero(float box[6]) const;
   // Validates the attachment point and fills a record; null when the point does not exist.
-  CharAttachment* NewAttachment(int32_t point, int32_t slot, float scale, const CBRG_Vector3& t,
-                                const CBRG_Vector3& r, CBRG_VFXInstance* effect) const;
+  CharAttachment* NewAttachment(int32_t point, int32_t slot, float scale, const CBRG_Vector3& t, const CBRG_Vector3& r,
+                                CBRG_VFXInstance* effect) const;
 };

@@ -67,7 +67,7 @@ CBRG_Vector3 CBRG_CharBase::GetVelocity() const {
   if (m_Jumping != 0 || m_Falling != 0) return m_Velocity;
   const auto info = [this](int32_t clip) {
     return clip >= 0 && static_cast<size_t>(clip) < m_AnimInfo.size() ? m_AnimInfo[static_cast<size_t>(clip)]
-                                                                     : CBRG_Vector3{0.0f, 0.0f, 0.0f};
+                                                                      : CBRG_Vector3{0.0f, 0.0f, 0.0f};
   };
   if (m_Blending != 0 && m_pModel != nullptr) {
     const float w = m_pModel->PlayState().primary.weight;
@@ -104,7 +104,8 @@ int32_t CBRG_CharBase::MoveWithCollision(CBRG_Collision* collision, const CBRG_V
     if ((m_Jumping & kDescending) != 0) {
       m_Velocity.y -= kGravity * step;
     } else if ((m_Jumping & kTakeOff) == 0) {
-      if (m_Velocity.y < m_JumpVelocity.y) m_Velocity.y = std::min(m_Velocity.y + kRiseAcceleration * step, m_JumpVelocity.y);
+      if (m_Velocity.y < m_JumpVelocity.y)
+        m_Velocity.y = std::min(m_Velocity.y + kRiseAcceleration * step, m_JumpVelocity.y);
       if (m_Velocity.y >= m_JumpVelocity.y) m_Jumping |= kDescending;
     }
     if ((m_Jumping & kDescending) != 0 && m_Velocity.y * step - kGravity * step < -0.00001f) {

@@ -89,9 +89,11 @@ void CBRG_Character::Prepare(CBRG_CharBase* character) const {
 platform::HRESULT CBRG_Character::LoadItemLists(const char* fileName, CBRG_FileSystem* fileSystem) {
   for (uint32_t type = 0; type < CBRG_PCList::kTypeCount; ++type) {
     const char* name = m_PCTypes.Type(type).itemList;
-    if (platform::Failed(m_PCItems[type].Load(name, fileSystem))) Log("WARNING:: Failed to load PC Itemlist (%s)!\n", name);
+    if (platform::Failed(m_PCItems[type].Load(name, fileSystem)))
+      Log("WARNING:: Failed to load PC Itemlist (%s)!\n", name);
   }
-  if (platform::Failed(m_Items.Load(fileName, fileSystem))) Log("WARNING:: Failed to load NPC Itemlist (%s)!\n", Text(fileName));
+  if (platform::Failed(m_Items.Load(fileName, fileSystem)))
+    Log("WARNING:: Failed to load NPC Itemlist (%s)!\n", Text(fileName));
   return S_OK;
 }
 
@@ -241,7 +243,8 @@ CBRG_CharHandle* CBRG_Character::LoadNPC(uint32_t id, const CBRG_Matrix& matrix,
       const CBRG_Vector3 zero{0.0f, 0.0f, 0.0f};
       if (handle->m_pCharacter->AttachMesh(item.mesh, item.attach, static_cast<int32_t>(id), item.scale, zero, zero,
                                            nullptr) != S_OK)
-        Log("\nERROR:: Failed to attach NPC Weapon (ID=%u> %u) for %u as MeshName=NULL!\n", weapon, m_Items.Count(), id);
+        Log("\nERROR:: Failed to attach NPC Weapon (ID=%u> %u) for %u as MeshName=NULL!\n", weapon, m_Items.Count(),
+            id);
     }
   }
   handle->m_pCharacter->m_DontRenderChar = 0;
@@ -270,7 +273,8 @@ bool CBRG_Character::LoadPCParts(CBRG_PCModel* pc, uint32_t id, bool mpc) {
     body = 0;
   }
   if (pc->LoadModel(m_PCTypes.GetBodyName(type, body)) != S_OK) {
-    Log(mpc ? "\nERROR:: Cannot Load MPC PC Body Mesh File (ID=%u)!\n" : "\nERROR:: Cannot Load PC Body Mesh File (ID=%u)!\n",
+    Log(mpc ? "\nERROR:: Cannot Load MPC PC Body Mesh File (ID=%u)!\n"
+            : "\nERROR:: Cannot Load PC Body Mesh File (ID=%u)!\n",
         id);
     return false;
   }
@@ -282,7 +286,8 @@ bool CBRG_Character::LoadPCParts(CBRG_PCModel* pc, uint32_t id, bool mpc) {
   }
   const char* hairName = m_PCTypes.GetHairName(type, hair);
   if (pc->LoadHairModel(hairName) != S_OK && (hairName == nullptr || std::strcmp(hairName, "NOHAIR") != 0))
-    Log(mpc ? "\nERROR:: Cannot Load MPC PC Hair File (ID=%u)!\n" : "\nERROR:: Cannot Load PC PC Hair File (ID=%u)!\n", id);
+    Log(mpc ? "\nERROR:: Cannot Load MPC PC Hair File (ID=%u)!\n" : "\nERROR:: Cannot Load PC PC Hair File (ID=%u)!\n",
+        id);
   int32_t head = HeadOf(id);
   Log("\tLoading Head Model (%s)", Text(m_PCTypes.GetHeadName(type, head)));
   if (head >= record.HeadCount()) {
@@ -290,10 +295,12 @@ bool CBRG_Character::LoadPCParts(CBRG_PCModel* pc, uint32_t id, bool mpc) {
     head = 0;
   }
   if (pc->LoadHeadModel(m_PCTypes.GetHeadName(type, head)) != S_OK)
-    Log(mpc ? "\nERROR:: Cannot Load MPC PC Head File (ID=%u)!\n" : "\nERROR:: Cannot Load PC Head File (ID=%u)!\n", id);
+    Log(mpc ? "\nERROR:: Cannot Load MPC PC Head File (ID=%u)!\n" : "\nERROR:: Cannot Load PC Head File (ID=%u)!\n",
+        id);
   Log("\tLoading Anim (%s)", record.animation);
   if (pc->LoadAnimation(record.animation) != S_OK) {
-    Log(mpc ? "\nERROR:: Cannot Load MPC PC Animation File (ID=%u)!\n" : "\nERROR:: Cannot Load PC Animation File (ID=%u)!\n",
+    Log(mpc ? "\nERROR:: Cannot Load MPC PC Animation File (ID=%u)!\n"
+            : "\nERROR:: Cannot Load PC Animation File (ID=%u)!\n",
         id);
     return false;
   }
@@ -388,8 +395,9 @@ void CBRG_Character::ReleaseHandle(CBRG_CharHandle* handle, int32_t remove) {
   if (!IsLive(handle)) {
     // Only a handle the manager still holds (a cached one) is read; any other pointer may be
     // gone already.
-    const bool cached = handle != nullptr && (std::find(m_PCCache.begin(), m_PCCache.end(), handle) != m_PCCache.end() ||
-                                              std::find(m_NPCCache.begin(), m_NPCCache.end(), handle) != m_NPCCache.end());
+    const bool cached =
+        handle != nullptr && (std::find(m_PCCache.begin(), m_PCCache.end(), handle) != m_PCCache.end() ||
+                              std::find(m_NPCCache.begin(), m_NPCCache.end(), handle) != m_NPCCache.end());
     Log("ERROR:: Trying to delete pCHandle not in list!\n");
     Log("ERROR:: \t Type = %u, ID = %u", cached ? static_cast<uint32_t>(handle->m_Type) : 0xFFFFFFFFu,
         cached ? handle->m_Id : 0xFFFFFFFFu);

@@ -113,8 +113,7 @@ class CBRG_Character : public IBRG_CharacterHandles {
   void Downsample(bool on);
   void Prepare(CBRG_CharBase* character) const;
   // The placing tail: live list, node, box and transform, the first action, the scene.
-  void Place(CBRG_CharHandle* handle, const CBRG_Matrix& matrix, int32_t addToScene, bool firstSteps,
-             bool lastSteps);
+  void Place(CBRG_CharHandle* handle, const CBRG_Matrix& matrix, int32_t addToScene, bool firstSteps, bool lastSteps);
   CBRG_CharHandle* FindLive(int32_t type, uint32_t id, bool alsoMPC) const;
   CBRG_CharHandle* FindLiveOfPCType(uint32_t pcType) const;
   CBRG_CharHandle* TakeCached(Cache& cache, CacheIndex& index, uint32_t id);

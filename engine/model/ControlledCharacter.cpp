@@ -6,7 +6,8 @@
 void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float step) {
   if (m_Blending != 0 || m_Falling != 0 || m_Jumping != 0) return;
   if (bits == 0 || bits == kRun) {
-    if ((m_CurrentAction > 2 || m_CurrentAction < 0 || m_ModeChange != 0) && m_CurrentAction < 21) PlayAction(0, time, 0);
+    if ((m_CurrentAction > 2 || m_CurrentAction < 0 || m_ModeChange != 0) && m_CurrentAction < 21)
+      PlayAction(0, time, 0);
     m_TurnSpeed = kBaseTurnSpeed;
     return;
   }

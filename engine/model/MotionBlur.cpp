@@ -91,7 +91,8 @@ void CBRG_MotionBlur::Update(CBRG_Model* model, const CBRG_Vector3& position) {
     } else {
       const auto slot = static_cast<int32_t>(part.snapshots.size());
       snapshot = std::make_unique<Snapshot>();
-      snapshot->vertexOffset = part.vertexOffset + static_cast<uint32_t>(slot * part.vertexCount) * sizeof(StandardVertex);
+      snapshot->vertexOffset =
+          part.vertexOffset + static_cast<uint32_t>(slot * part.vertexCount) * sizeof(StandardVertex);
       snapshot->indexOffset = part.indexOffset + static_cast<uint32_t>(slot * part.indexCount) * 2u;
       snapshot->firstVertex = part.firstVertex + slot * part.vertexCount;
       snapshot->firstIndex = part.firstIndex + slot * part.indexCount;
@@ -108,8 +109,9 @@ void CBRG_MotionBlur::Update(CBRG_Model* model, const CBRG_Vector3& position) {
       snapshot->item.stageShader = kTrailStageShader;
     }
     const uint32_t vertexBytes = static_cast<uint32_t>(part.vertexCount) * sizeof(StandardVertex);
-    const void* vertices = source != nullptr ? source + static_cast<size_t>(mesh.m_Item.baseVertex) * sizeof(StandardVertex)
-                                             : mesh.m_Item.vertexData;
+    const void* vertices = source != nullptr
+                               ? source + static_cast<size_t>(mesh.m_Item.baseVertex) * sizeof(StandardVertex)
+                               : mesh.m_Item.vertexData;
     if (vertices != nullptr && mesh.m_Item.vertexFormat == static_cast<int32_t>(kStandardVertexFvf))
       m_pRenderer->FillVertexBuffer(m_pBuffer->vertexBuffer, vertices, snapshot->vertexOffset, vertexBytes, 0);
     if (mesh.m_pIndices != nullptr)

@@ -107,15 +107,19 @@ void CBRG_PCModel::PoseFromBody(CBRG_AnimModel* model) {
     skins[b] = bones[b].skin;
     worlds[b] = bones[b].world;
   }
-  platform::gfx::VertexBuffer* buffer =
-      model->m_BuffersCreated != 0 && model->m_pRenderBuffer != nullptr ? model->m_pRenderBuffer->vertexBuffer : nullptr;
+  platform::gfx::VertexBuffer* buffer = model->m_BuffersCreated != 0 && model->m_pRenderBuffer != nullptr
+                                            ? model->m_pRenderBuffer->vertexBuffer
+                                            : nullptr;
   void* locked = nullptr;
   if (buffer != nullptr && buffer->Lock(0, 0, &locked, platform::gfx::D3DLOCK_NOSYSLOCK) != S_OK) locked = nullptr;
   for (int32_t m = 0; m < model->m_MeshCount; ++m) {
     CBRG_Mesh& mesh = model->m_pMeshes[m];
-    if (locked != nullptr) mesh.m_pSkinDestination = static_cast<StandardVertex*>(locked) + mesh.m_Item.baseVertex;
-    else if (buffer == nullptr) mesh.m_pSkinDestination = static_cast<StandardVertex*>(mesh.m_pVertices);
-    else continue;
+    if (locked != nullptr)
+      mesh.m_pSkinDestination = static_cast<StandardVertex*>(locked) + mesh.m_Item.baseVertex;
+    else if (buffer == nullptr)
+      mesh.m_pSkinDestination = static_cast<StandardVertex*>(mesh.m_pVertices);
+    else
+      continue;
     mesh.Skin(skins.data(), model->m_CurrentLod, 0);
   }
   if (locked != nullptr) buffer->Unlock();

@@ -45,6 +45,7 @@ class CBRG_VFXManager : public CBRG_VFXSystem {
   // An id at or beyond the effect count is refused with "ERROR: VFX ID out of range (%u) \n",
   // an id without a name in the list with "ERROR: VFX ID is invalid (%u )\n". Interface only
   // beyond these checks: no effect is read or created (null).
+  // The owner, when given, is the effect owner (IBRG_EffectOwner) the effect is started on.
   void* CreateById(uint32_t id, const CBRG_Matrix& transform, void* ownerModel, float time);
   void Update(float /*time*/) {}
   void RenderQueued() {}

@@ -95,8 +95,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   body.slotChunks.push_back({slot});
   kit.files.emplace_back(CharacterKit::kModel, WriteBrm(body));
 
-  for (const auto& [name, y, height, part] : {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"},
-                                              std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
+  for (const auto& [name, y, height, part] :
+       {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
     BrmModel model;
     BrmMesh quad = Quad(part, -0.25f, y, 0.5f, height, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
     quad.palette = {0};
@@ -166,19 +166,19 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet()
   files.emplace_back("kit_body2.brm", find(CharacterKit::kModel));
   files.emplace_back("kit_body2.bxd", find(CharacterKit::kSetup));
   files.emplace_back("kit_head2.brm", find(CharacterKit::kHead));
-  const std::string pcList =
-      std::string("MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( ") + CharacterKit::kHead + " kit_head2.brm )\r\n\tBODY ( " +
-      CharacterKit::kModel + " kit_body2.brm )\r\n\tSETUP ( " + CharacterKit::kSetup + " kit_body2.bxd )\r\n\tANIMATION " +
-      CharacterKit::kSkeleton + "\r\n\tANIMLIST " + CharacterKit::kAnimList + "\r\n\tACTIONLIST " +
-      CharacterKit::kActionList + "\r\n\tITEMLIST pcitems.txt\r\n)\r\n";
+  const std::string pcList = std::string("MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( ") + CharacterKit::kHead +
+                             " kit_head2.brm )\r\n\tBODY ( " + CharacterKit::kModel + " kit_body2.brm )\r\n\tSETUP ( " +
+                             CharacterKit::kSetup + " kit_body2.bxd )\r\n\tANIMATION " + CharacterKit::kSkeleton +
+                             "\r\n\tANIMLIST " + CharacterKit::kAnimList + "\r\n\tACTIONLIST " +
+                             CharacterKit::kActionList + "\r\n\tITEMLIST pcitems.txt\r\n)\r\n";
   std::string npc;
   for (int weapon = 0; weapon < 2; ++weapon) {
     npc += std::string("NPC\r\n(\r\n\tMODEL ") + CharacterKit::kModel + "\r\n\tANIMATION " + CharacterKit::kSkeleton +
            "\r\n\tBXD " + CharacterKit::kSetup + "\r\n\tACTIONLIST " + CharacterKit::kActionList + "\r\n\tANIMLIST " +
            CharacterKit::kAnimList + "\r\n\tWEAPON " + std::to_string(weapon) + "\r\n\tMATID 0\r\n)\r\n";
   }
-  const std::string items = std::string("ITEM ( MESH none )\r\nITEM ( MESH ") + CharacterKit::kWeapon +
-                            " ATTACH 0 SCALE 1.5 )\r\n";
+  const std::string items =
+      std::string("ITEM ( MESH none )\r\nITEM ( MESH ") + CharacterKit::kWeapon + " ATTACH 0 SCALE 1.5 )\r\n";
   files.emplace_back("PCList.txt", Bytes(pcList));
   files.emplace_back("NPCList.txt", Bytes(npc));
   files.emplace_back("NPCItemL.txt", Bytes(items));

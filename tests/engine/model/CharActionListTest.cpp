@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ActionLineTest,
     ::testing::Values(
         ActionLineCase{"ThreeClipsBlendedWithEffect", " 3 4 5 6 1 17", S_OK, {4, 5, 6}, 1, 17},
-        ActionLineCase{"TwelveClipsKeepTen", " 12 1 2 3 4 5 6 7 8 9 10 11 12 0 0", S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                       0, 0},
+        ActionLineCase{
+            "TwelveClipsKeepTen", " 12 1 2 3 4 5 6 7 8 9 10 11 12 0 0", S_OK, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 0},
         ActionLineCase{"ClipWithoutBlendFlagIsMalformed", " 1 7", E_FAIL, {}, 0, 0},
         ActionLineCase{"WordInsteadOfBlendFlag", " 1 7 word", S_OK, {7}, 0, 0},
         ActionLineCase{"BlendWithoutEffectIsMalformed", " 1 7 1", E_FAIL, {}, 0, 0},
@@ -159,17 +159,16 @@ TEST_P(AnimListTest, ReadsTheVectors) {
   EXPECT_FLOAT_EQ(character.m_AnimInfo[static_cast<size_t>(c.clip)].z, c.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnimListTest,
-    ::testing::Values(AnimListCase{"Whole", "1 0 0 200\r\n2 0 300 100\r\n", S_OK, 2, 0, 300, 100},
-                      AnimListCase{"ShortListKeepsWhatWasRead", "2 1.5 0", S_OK, 2, 1.5f, 0, 0},
-                      AnimListCase{"IndexEqualToCountFails", "3 1 1 1", E_FAIL, 2, 0, 0, 0},
-                      AnimListCase{"NegativeIndexFails", "-1 1 1 1", E_FAIL, 0, 0, 0, 0},
-                      AnimListCase{"WordForIndexFails", "walk 1 1 1", E_FAIL, 0, 0, 0, 0},
-                      AnimListCase{"WordForAValueFails", "1 1 up 1", E_FAIL, 1, 1, 0, 0},
-                      AnimListCase{"LfOnly", "1 5 6 7\n", S_OK, 1, 5, 6, 7},
-                      AnimListCase{"Empty", "", S_OK, 0, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AnimListTest,
+                         ::testing::Values(AnimListCase{"Whole", "1 0 0 200\r\n2 0 300 100\r\n", S_OK, 2, 0, 300, 100},
+                                           AnimListCase{"ShortListKeepsWhatWasRead", "2 1.5 0", S_OK, 2, 1.5f, 0, 0},
+                                           AnimListCase{"IndexEqualToCountFails", "3 1 1 1", E_FAIL, 2, 0, 0, 0},
+                                           AnimListCase{"NegativeIndexFails", "-1 1 1 1", E_FAIL, 0, 0, 0, 0},
+                                           AnimListCase{"WordForIndexFails", "walk 1 1 1", E_FAIL, 0, 0, 0, 0},
+                                           AnimListCase{"WordForAValueFails", "1 1 up 1", E_FAIL, 1, 1, 0, 0},
+                                           AnimListCase{"LfOnly", "1 5 6 7\n", S_OK, 1, 5, 6, 7},
+                                           AnimListCase{"Empty", "", S_OK, 0, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CharActionListTest, TheAnimListNeedsASkeletonWithClips) {
   CBRG_CharBase bare;

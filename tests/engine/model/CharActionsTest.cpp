@@ -21,8 +21,8 @@ struct Step {
   Op op;
   float t = 0.0f;
   int32_t a = 0;
-  int32_t blend = 0;      // PlayEx
-  int32_t atEnd = 0;      // PlayEx
+  int32_t blend = 0;  // PlayEx
+  int32_t atEnd = 0;  // PlayEx
   // Expected afterwards (kAny: not checked).
   int32_t action = kAny;
   int32_t animation = kAny;
@@ -31,7 +31,7 @@ struct Step {
   int32_t index = kAny;
   int32_t overlay = kAny;  // ModBlendAction
   int32_t overlayOn = kAny;
-  int32_t result = kAny;   // Update
+  int32_t result = kAny;  // Update
   float blendTime = -1.0f;
 };
 
@@ -60,8 +60,8 @@ class CharActionsTest : public hx::test::CharacterFixture, public ::testing::Wit
     const uint32_t frames[8] = {11, 11, 11, 3, 11, 6, 6, 6};
     std::vector<hx::data::BrgaClip> clips;
     for (uint32_t c = 0; c < 8; ++c) clips.push_back({"c" + std::to_string(c), frames[c], 100, 0});
-    dir.Write("seq.bra", hx::test::AsString(hx::data::WriteBrga(
-                             hx::data::MakeBrga({root, hand}, clips, [](uint32_t, uint32_t, const hx::data::BrgaClip& clip) {
+    dir.Write("seq.bra", hx::test::AsString(hx::data::WriteBrga(hx::data::MakeBrga(
+                             {root, hand}, clips, [](uint32_t, uint32_t, const hx::data::BrgaClip& clip) {
                                return hx::data::ConstantBlock(clip, 0, 0, 0);
                              }))));
     dir.Write("seq.txt", kActions);
@@ -75,14 +75,30 @@ class CharActionsTest : public hx::test::CharacterFixture, public ::testing::Wit
   void Run(const Step& step) {
     int32_t result = kAny;
     switch (step.op) {
-      case Op::Play: character.PlayAction(step.a, step.t, 0); break;
-      case Op::PlayKeep: character.PlayAction(step.a, step.t, 1); break;
-      case Op::PlayEx: character.PlayActionEx(step.a, step.t, step.blend, 0, step.atEnd); break;
-      case Op::SetMode: character.SetMode(step.a, step.t); break;
-      case Op::SetAction: character.SetAction(step.a, step.t); break;
-      case Op::Update: result = character.Update(step.t, 0); break;
-      case Op::Tick: character.Tick(step.t); break;
-      case Op::SetUpdateStatus: character.m_UpdateStatus = step.a; break;
+      case Op::Play:
+        character.PlayAction(step.a, step.t, 0);
+        break;
+      case Op::PlayKeep:
+        character.PlayAction(step.a, step.t, 1);
+        break;
+      case Op::PlayEx:
+        character.PlayActionEx(step.a, step.t, step.blend, 0, step.atEnd);
+        break;
+      case Op::SetMode:
+        character.SetMode(step.a, step.t);
+        break;
+      case Op::SetAction:
+        character.SetAction(step.a, step.t);
+        break;
+      case Op::Update:
+        result = character.Update(step.t, 0);
+        break;
+      case Op::Tick:
+        character.Tick(step.t);
+        break;
+      case Op::SetUpdateStatus:
+        character.m_UpdateStatus = step.a;
+        break;
     }
     const auto check = [](int32_t expected, int32_t actual, const char* what) {
       if (expected == kIdle) {
@@ -139,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{.op = Op::Play, .t = 0.0f, .a = 0, .animation = 0},
                     {.op = Op::SetMode, .t = -1.0f, .a = 2, .action = 0, .animation = 0, .blending = 0},
                     {.op = Op::Play, .t = 0.5f, .a = 0, .action = 0, .desired = 3, .blending = 1}}},
-        ScriptCase{"SetModeOutOfRangeChangesNothing",
-                   {{.op = Op::Play, .t = 0.0f, .a = 4},
-                    {.op = Op::SetMode, .t = 0.1f, .a = 3, .action = 4, .blending = 0}}},
+        ScriptCase{
+            "SetModeOutOfRangeChangesNothing",
+            {{.op = Op::Play, .t = 0.0f, .a = 4}, {.op = Op::SetMode, .t = 0.1f, .a = 3, .action = 4, .blending = 0}}},
         ScriptCase{"StartAtEndMovesOnAtTheNextUpdate",
                    {{.op = Op::PlayEx, .t = 0.0f, .a = 5, .atEnd = 1, .action = 5, .animation = 5, .index = 0},
                     {.op = Op::Update, .t = 0.01f, .action = 5, .desired = 6, .blending = 1, .index = 1}}},
@@ -187,7 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"AnOldCrossFadeCountsAsDoneForPlayActionEx",
                    {{.op = Op::Play, .t = 0.0f, .a = 4},
                     {.op = Op::Play, .t = 0.1f, .a = 3, .blending = 1},
-                    {.op = Op::PlayEx, .t = 0.4f, .a = 5, .blend = 1, .action = 5, .animation = 3, .desired = 5,
+                    {.op = Op::PlayEx,
+                     .t = 0.4f,
+                     .a = 5,
+                     .blend = 1,
+                     .action = 5,
+                     .animation = 3,
+                     .desired = 5,
                      .blending = 1}}},
         ScriptCase{"AYoungCrossFadeKeepsItsClipForPlayActionEx",
                    {{.op = Op::Play, .t = 0.0f, .a = 4},

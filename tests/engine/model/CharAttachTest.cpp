@@ -54,8 +54,7 @@ TEST_F(CharAttachTest, AMissingPointOrMeshAttachesNothing) {
   EXPECT_TRUE(logLines.Contains("ERROR: Failed to load attachment mesh sword.brm"));
   EXPECT_EQ(character.AttachMesh(nullptr, 0, 5, 1.0f, kZero, kZero, nullptr), E_FAIL);
   EXPECT_TRUE(logLines.Contains("ERROR: Failed to load attachment mesh (null)"));
-  EXPECT_EQ(character.AttachAnimModel("staff.brm", CharacterKit::kSkeleton, 0, 5, 1.0f, kZero, kZero, nullptr),
-            E_FAIL);
+  EXPECT_EQ(character.AttachAnimModel("staff.brm", CharacterKit::kSkeleton, 0, 5, 1.0f, kZero, kZero, nullptr), E_FAIL);
   EXPECT_TRUE(logLines.Contains("ERROR: Failed to load attachment model staff.brm"));
   EXPECT_EQ(character.m_AttachmentList.Count(), 0u);
   CBRG_CharBase bare;

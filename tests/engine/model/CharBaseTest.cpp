@@ -37,14 +37,14 @@ TEST_P(AnimTimerTest, FollowsTheClock) {
   EXPECT_NEAR(timer.GetElapsed(), GetParam().elapsed, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnimTimerTest,
-    ::testing::Values(TimerCase{"SameTimeTwiceChangesNothing", {2.0f, 2.5f, 2.5f}, 0, 0.5f, 0.0f},
-                      TimerCase{"FiveSecondStepGivesTheMaximum", {1.0f, 6.0f}, 0, 1.0f, 1.0f},
-                      TimerCase{"PausedReportsNoStep", {1.0f, 3.0f}, 1, 0.0f, 0.0f},
-                      TimerCase{"TinyStepsAddUp", {1.0f, 1.000005f, 1.00002f}, 0, 0.00002f, 0.00002f},
-                      TimerCase{"ClockGoingBackRestarts", {5.0f, 2.0f, 2.25f}, 0, 0.25f, 0.25f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AnimTimerTest,
+                         ::testing::Values(TimerCase{"SameTimeTwiceChangesNothing", {2.0f, 2.5f, 2.5f}, 0, 0.5f, 0.0f},
+                                           TimerCase{"FiveSecondStepGivesTheMaximum", {1.0f, 6.0f}, 0, 1.0f, 1.0f},
+                                           TimerCase{"PausedReportsNoStep", {1.0f, 3.0f}, 1, 0.0f, 0.0f},
+                                           TimerCase{
+                                               "TinyStepsAddUp", {1.0f, 1.000005f, 1.00002f}, 0, 0.00002f, 0.00002f},
+                                           TimerCase{"ClockGoingBackRestarts", {5.0f, 2.0f, 2.25f}, 0, 0.25f, 0.25f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnimTimer, APausedTimerFollowsTheClockSoResumingTakesNoJump) {
   CBRG_AnimTimer timer;

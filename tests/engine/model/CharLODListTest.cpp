@@ -97,7 +97,8 @@ TEST_F(CharLODListTest, OnlyTheSixtyNearestOfSeventyAreUpdatedAndDrawnNearestFir
   Frame(1.0f);
   EXPECT_EQ(list.m_Drawn, 60u);
   ASSERT_EQ(drawn.size(), 60u);
-  for (size_t i = 1; i < drawn.size(); ++i) EXPECT_LE(list.EntryAt(static_cast<uint32_t>(i - 1)).distance, list.EntryAt(static_cast<uint32_t>(i)).distance);
+  for (size_t i = 1; i < drawn.size(); ++i)
+    EXPECT_LE(list.EntryAt(static_cast<uint32_t>(i - 1)).distance, list.EntryAt(static_cast<uint32_t>(i)).distance);
   size_t untouched = 0;
   for (const auto& c : characters) {
     EXPECT_EQ(c->updates.size(), c->renders.size());

@@ -74,12 +74,9 @@ TEST_F(CharMovementTest, JumpStartsByFlags) {
     float z;
     float rise;
   };
-  const Case cases[] = {{0x110, 13, 0x11, -190.0f, 700.0f},
-                        {0x108, 11, 0x09, 190.0f, 700.0f},
-                        {0x08, 11, 0x09, 60.0f, 750.0f},
-                        {0xA8, 11, 0x09, 60.0f, 750.0f},
-                        {0, 9, 0x05, 0.0f, 830.0f},
-                        {0x124, 9, 0x05, 0.0f, 830.0f}};
+  const Case cases[] = {{0x110, 13, 0x11, -190.0f, 700.0f}, {0x108, 11, 0x09, 190.0f, 700.0f},
+                        {0x08, 11, 0x09, 60.0f, 750.0f},    {0xA8, 11, 0x09, 60.0f, 750.0f},
+                        {0, 9, 0x05, 0.0f, 830.0f},         {0x124, 9, 0x05, 0.0f, 830.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     character.m_Jumping = character.m_Falling = 0;

@@ -41,8 +41,9 @@ class CharacterGLTest : public hx::test::CharacterFixture {
     std::string list;
     for (int i = 0; i < 6; ++i) {
       const std::string name = "diffuse" + std::to_string(i) + ".shd";
-      list += dir.Write(name, "name d" + std::to_string(i) +
-                                  "\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n") +
+      list += dir.Write(name,
+                        "name d" + std::to_string(i) +
+                            "\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n") +
               "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
@@ -99,7 +100,7 @@ TEST_F(CharacterGLTest, TheTrailLeavesGhostsBehindAMovingCharacter) {
   Place(1.5f);
   const std::vector<D3DCOLOR> pixels = Frame(1.2f);
   ExpectNear(At(pixels, 1.5f, 0.0f), kRed);
-  ExpectNear(At(pixels, 0.0f, 0.0f), 0xFFCC0000, 6);  // the newest ghost at alpha 204
+  ExpectNear(At(pixels, 0.0f, 0.0f), 0xFFCC0000, 6);   // the newest ghost at alpha 204
   ExpectNear(At(pixels, -1.5f, 0.0f), 0xFF990000, 6);  // the older one at alpha 153
   ExpectNear(At(pixels, -2.6f, 0.0f), kBackground);
 }
@@ -164,11 +165,11 @@ TEST_F(CharacterGLTest, TheVisibleListDrawsThreeCharactersWithTheFarOneHalfFaded
   EXPECT_EQ(list.EntryAt(0).character, &own);
   gfx::test::Scene scene(renderer.GetDevice());
   const std::vector<D3DCOLOR> pixels = scene.ReadBack();
-  ExpectNear(At(pixels, 0.0f, 0.0f), kRed);            // the near NPC
-  ExpectNear(At(pixels, 1.8f, -1.0f), 0xFF800000);     // the far one, half faded
-  ExpectNear(At(pixels, -1.8f, -1.0f), kRed);          // the own character's body
-  ExpectNear(At(pixels, -1.8f, 0.25f), 0xFFFFFF00);    // its head (red with green)
-  ExpectNear(At(pixels, -1.8f, 0.6f), 0xFFFFFF00);     // its hair
+  ExpectNear(At(pixels, 0.0f, 0.0f), kRed);          // the near NPC
+  ExpectNear(At(pixels, 1.8f, -1.0f), 0xFF800000);   // the far one, half faded
+  ExpectNear(At(pixels, -1.8f, -1.0f), kRed);        // the own character's body
+  ExpectNear(At(pixels, -1.8f, 0.25f), 0xFFFFFF00);  // its head (red with green)
+  ExpectNear(At(pixels, -1.8f, 0.6f), 0xFFFFFF00);   // its hair
   ExpectNear(At(pixels, -1.8f, 0.9f), kBackground);
 }
 

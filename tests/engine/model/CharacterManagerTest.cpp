@@ -35,7 +35,9 @@ class CountingScene : public CBRG_Scene {
  public:
   CountingScene() { m_Loaded = 1; }
   void AddObject(CBRG_SceneNode* node) override { nodes.push_back(node); }
-  void RemoveObject(CBRG_SceneNode* node) override { nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end()); }
+  void RemoveObject(CBRG_SceneNode* node) override {
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+  }
   void MoveObject(CBRG_SceneNode*, const CBRG_Vector3& centre) override {
     ++moves;
     lastCentre = centre;

@@ -59,7 +59,8 @@ class SpyMessages final : public IBRG_CommandReceiver {
   std::vector<SentCommand> sent;
 };
 
-constexpr const char* kAlphaShaderText = "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\n";
+constexpr const char* kAlphaShaderText =
+    "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\n";
 constexpr const char* kTrailShaderText =
     "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\nzwriteenable false\r\n";
 

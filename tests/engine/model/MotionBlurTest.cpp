@@ -15,7 +15,8 @@ class MotionBlurTest : public hx::test::CharacterFixture {
  protected:
   std::vector<uint32_t> QueuedAlphas() {
     std::vector<uint32_t> alphas;
-    for (uint32_t i = 0; i < renderer.Frame().itemCount; ++i) alphas.push_back(renderer.Frame().items[i].textureFactor >> 24);
+    for (uint32_t i = 0; i < renderer.Frame().itemCount; ++i)
+      alphas.push_back(renderer.Frame().items[i].textureFactor >> 24);
     return alphas;
   }
 };
