@@ -12,7 +12,7 @@
 #include "engine/world/SceneNode.h"
 
 class CBRG_CharLODList;
-struct ObjectHandle;
+class ObjectHandle;
 
 // The scene's view of a character: per-frame tick, drawing through the visible-character list,
 // the shadow offer and the bounding box.
