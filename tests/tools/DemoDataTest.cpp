@@ -27,7 +27,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
                            "Shaders/bboard.vso", "Shaders/Blur.pso", "Shaders/shader.shd", "iarial.fnt", "iarial.tga",
                            "uimenu800.prj", "uimenu1024.prj", "uimenutex_EN800.dat", "uimenu800_0.tga",
                            "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt", "tip.bin", "map.bin",
-                           "uimenu800_0.msk"})
+                           "uimenu800_0.msk", "FTFactor.ush", "FDAlpha.ush", "kit_body.brm", "kit_body.bra",
+                           "kit_body.bxd", "kit_action.txt", "kit_anim.txt"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);

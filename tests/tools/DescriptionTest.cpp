@@ -151,7 +151,11 @@ TEST(DescriptionTest, ABadLineIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
       {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
       {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\", \"bhvd\", "
-                       "\"terrain\", \"sha\" or \"tla\" line"},
+                       "\"terrain\", \"sha\", \"tla\", \"actionlist\" or \"animlist\" line"},
+      {"actionlist\naction 0 0 1\n", "line 2: cannot read \"action\""},
+      {"actionlist\nmode\naction 0 0\n", "line 3: cannot read \"action\""},
+      {"actionlist crlf\n", "line 1: cannot read \"actionlist\""},
+      {"animlist\nmove 1 0 0\n", "line 2: cannot read \"move\""},
       {"brfx 109 0 1 1\n", "line 1: cannot read \"brfx\""},
       {"brfx 108 0 1 1\nname a\n", "line 2: cannot read \"name\""},
       {"brfx 108 0 1 1\nelement cloud\n", "line 2: cannot read \"element\""},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/DataWriters.h"
 #include "tools/writers/EffectWriter.h"
 #include "tools/writers/TerrainWriters.h"
@@ -46,7 +47,9 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage, Terrain, Shadow, Layer };
+enum class Kind {
+  None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage, Terrain, Shadow, Layer, ActionList, AnimList
+};
 
 // A change to the generated clip blocks: one key, or a turn over the whole clip.
 struct KeyEdit {
@@ -164,6 +167,9 @@ struct Builder {
   ShadowFileDesc shadow;
   LayerFileDesc layer;
   std::string fogText;
+  ActionListFile actions;
+  std::vector<AnimListEntry> moves;
+  std::string animLineEnd = "\r\n";
   std::vector<UsageRecord> usage;
 
   bool SceneLine(const std::string& keyword, Line& line) {
@@ -299,6 +305,40 @@ struct Builder {
     fogText += std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]) + " " +
                std::to_string(distance) + " 0\r\n";
     return true;
+  }
+
+  bool ActionLine(const std::string& keyword, Line& line) {
+    if (keyword == "vfx") {
+      uint32_t id = 0;
+      return line.Unsigned(&id) && line.AtEnd() && (actions.vfx = static_cast<int32_t>(id), true);
+    }
+    if (keyword == "mode") return line.AtEnd() && (actions.modes.emplace_back(), true);
+    uint32_t blend = 0;
+    uint32_t effect = 0;
+    if (keyword != "action" || actions.modes.empty() || !line.Unsigned(&blend) || !line.Unsigned(&effect))
+      return false;
+    ActionRecord action{{}, static_cast<int32_t>(blend), static_cast<int32_t>(effect)};
+    for (uint32_t clip = 0; line.Unsigned(&clip);) action.clips.push_back(static_cast<int32_t>(clip));
+    if (action.clips.empty()) return false;
+    actions.modes.back().push_back(action);
+    return true;
+  }
+
+  bool AnimLine(const std::string& keyword, Line& line) {
+    AnimListEntry entry;
+    uint32_t clip = 0;
+    if (keyword != "move" || !line.Unsigned(&clip) || !line.Floats(entry.movement, 3) || !line.AtEnd()) return false;
+    entry.clip = static_cast<int32_t>(clip);
+    moves.push_back(entry);
+    return true;
+  }
+
+  // "lf" after a list's keyword: LF-only line ends.
+  bool LineEnd(Line& line, std::string* end) {
+    std::string word;
+    if (!line.Word(&word)) return true;
+    *end = "\n";
+    return word == "lf" && line.AtEnd();
   }
 
   bool UsageLine(const std::string& keyword, Line& line) {
@@ -550,6 +590,14 @@ struct Builder {
       kind = Kind::Usage;
       return line.AtEnd();
     }
+    if (keyword == "actionlist") {
+      kind = Kind::ActionList;
+      return LineEnd(line, &actions.lineEnd);
+    }
+    if (keyword == "animlist") {
+      kind = Kind::AnimList;
+      return LineEnd(line, &animLineEnd);
+    }
     if (keyword == "bral") {
       kind = Kind::PartList;
       return line.AtEnd();
@@ -589,6 +637,8 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::Terrain: ok = builder.TerrainLine(keyword, line); break;
       case Kind::Shadow:
       case Kind::Layer: ok = false; break;
+      case Kind::ActionList: ok = builder.ActionLine(keyword, line); break;
+      case Kind::AnimList: ok = builder.AnimLine(keyword, line); break;
       case Kind::PartList: {
         std::string name;
         ok = keyword == "part" && line.Word(&name) && line.AtEnd();
@@ -617,10 +667,20 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
     case Kind::Terrain: *image = WriteTerrainMesh(builder.terrain); return true;
     case Kind::Shadow: *image = WriteShadowFile(builder.shadow); return true;
     case Kind::Layer: *image = WriteLayerFile(builder.layer); return true;
+    case Kind::ActionList: {
+      const std::string text = WriteActionList(builder.actions);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
+    case Kind::AnimList: {
+      const std::string text = WriteAnimList(builder.moves, builder.animLineEnd);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
     case Kind::None: break;
   }
   *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\", \"bhvd\", \"terrain\", "
-           "\"sha\" or \"tla\" line";
+           "\"sha\", \"tla\", \"actionlist\" or \"animlist\" line";
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include "tools/hxdata/Description.h"
 #include "tools/hxdemo/Pictures.h"
 #include "tools/hxdemo/Screens.h"
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/EntityTableWriter.h"
 
 #include <algorithm>
@@ -195,6 +196,8 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
     if (!ReadFile(src / step.source, &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
     if (!step.build(bytes, &files, error)) return *error = std::string(step.source) + ": " + *error, false;
   }
+  // The character kit.
+  for (const auto& [name, image] : data::MakeCharacterKit().files) files[name] = std::string(image.begin(), image.end());
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();
