@@ -10,6 +10,7 @@
 #include "client/core/DataRecords.h"
 #include "client/core/GameConfig.h"
 #include "client/core/MotionQueue.h"
+#include "client/core/OwnSheet.h"
 #include "client/core/PoolHash.h"
 #include "client/core/PoolList.h"
 #include "report/BugReportSettings.h"
@@ -26,6 +27,7 @@ struct OwnCharacterState {
   int32_t pendingAnim;  // starts at -1
   uint32_t flags;       // 0x8000 game master
   HotBarSlot hotBar[40];
+  OwnCharacterSheet sheet;
 };
 
 class CHXO_Data {
