@@ -55,7 +55,8 @@ class CHXO_Data {
   CharacterRecord* FindCharacter(uint32_t id);
   EntityRecord* FindObject(uint32_t id);
   EntityRecord* FindEntity(uint32_t id);  // objects first
-  // Null when the id exists or nothing can be allocated.
+  // Null when the id exists, kMaxRecords of the kind exist or nothing can be allocated.
+  static constexpr uint32_t kMaxRecords = 8192;
   CharacterRecord* AddCharacter(uint32_t id);
   EntityRecord* AddObject(uint32_t id);
   // Also drop the target and the one-entry cache when they name the record, and the combat

@@ -331,6 +331,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void ApplyFlagEffect(CharacterRecord* record);
   void AddMovementSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing, uint8_t speed,
                          uint8_t jump);
+  void RecordsFull();
   bool WithinRange(const float pos[3]);
   bool WithinRangeFor(const float pos[3], bool vector);
   void MoveEntity(uint32_t entity, uint32_t time, const float pos[3], float facing, uint8_t speed, uint8_t jump,
@@ -350,4 +351,5 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   uint8_t m_RecvBuffer[kMaxMsgLength] = {};
   CHXO_NameWaitList m_WaitList;
   CHXO_ObjectInfoList m_PendingObjects;
+  bool m_bRecordsFullLogged = false;
 };

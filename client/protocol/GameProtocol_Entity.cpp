@@ -96,7 +96,8 @@ void CHXO_GameProtocol::ApplyFlagEffect(CharacterRecord* record) {
   if ((record->flags & 0x8000u) != 0) m_Host.SetEntityEffectSlot(record, 5, FlagTypeEffect(record->flagType));
 }
 
-// Length decides the form: only a 92-byte message carries a name, whatever its id.
+// Only a 92-byte 0xD00D carries a name; either id is accepted at either length, and a 52-byte
+// 0xD00D takes its name like 0xD030 (from the cache, else requested).
 void CHXO_GameProtocol::OnPCInfo() {
   if (!LengthIsEither("PC_INFO", 92, 52, H::kPCInfo)) return;
   const MsgHeader& m = m_RecvMsg;
@@ -131,7 +132,7 @@ void CHXO_GameProtocol::OnPCInfo() {
   r->modelGroup = model & 0xF;
 
   char16_t name[kNameUnits];
-  if (m.length == 92) {
+  if (m.id == 0xD00D && m.length == 92) {
     const uint32_t n = wire::Name(m, 52, name);
     SetName(r, name, n);
     if (n > 0) m_Data.AddName(id, 1, name, n);

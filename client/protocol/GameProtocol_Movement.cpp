@@ -36,6 +36,13 @@ void StorePose(EntityRecord* r, const float pos[3], float facing) {
 
 }  // namespace
 
+// A new entity found no record: logged once a session.
+void CHXO_GameProtocol::RecordsFull() {
+  if (m_bRecordsFullLogged) return;
+  m_bRecordsFullLogged = true;
+  m_Host.EngineLogLine("CLIENT:: Entity records full, new entities dropped\n");
+}
+
 bool CHXO_GameProtocol::WithinRange(const float pos[3]) {
   float x, y, z, heading;
   if (!m_Host.OwnPose(&x, &y, &z, &heading)) return false;
@@ -65,7 +72,7 @@ void CHXO_GameProtocol::MoveEntity(uint32_t entity, uint32_t time, const float p
     if (r == nullptr) {
       if (!WithinRangeFor(pos, vector)) return;
       r = m_Data.AddCharacter(entity);
-      if (r == nullptr) return;
+      if (r == nullptr) return RecordsFull();
       r->lastUpdate = now;
       StorePose(r, pos, facing);
       m_Host.SetMotionFacing(r, facing);
@@ -113,7 +120,7 @@ void CHXO_GameProtocol::MoveEntity(uint32_t entity, uint32_t time, const float p
   if (r == nullptr) {
     if ((entity >> 28) != 2 && !WithinRangeFor(pos, vector)) return;
     r = m_Data.AddObject(entity);
-    if (r == nullptr) return;
+    if (r == nullptr) return RecordsFull();
   }
   StorePose(r, pos, facing);
   SendUnknownEntityRequest(entity, 0, r);
@@ -184,7 +191,7 @@ void CHXO_GameProtocol::OnJump() {
   CharacterRecord* r = m_Data.FindCharacter(entity);
   if (r == nullptr) {
     r = m_Data.AddCharacter(entity);
-    if (r == nullptr) return;
+    if (r == nullptr) return RecordsFull();
     r->lastUpdate = m_Clock.Now();
     StorePose(r, pos, facing);
     m_Host.SetMotionFacing(r, facing);
