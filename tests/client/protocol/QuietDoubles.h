@@ -15,7 +15,8 @@ class QuietHost final : public IHXO_ProtocolHost {
   uint32_t status = 0, missing = 0;
   GmWarList list{};
   uint32_t SendLogLevel() override { return 2; }
-  uint32_t RecvLogLevel() override { return 2; }
+  uint32_t recvLevel = 2;
+  uint32_t RecvLogLevel() override { return recvLevel; }
   uint32_t LogIdFilter() override { return 0; }
   void ConsoleLine(const char*) override {}
   void EngineLogLine(const char*) override {}
