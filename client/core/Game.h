@@ -219,7 +219,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetEntityStance(uint32_t, uint32_t) override;
   void SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) override;
   bool LoadCharacterModel(CharacterRecord*, uint32_t, bool) override;
-  void ReleaseObjectModel(EntityRecord*) override;
+  void ReleaseEntityModel(EntityRecord*) override;
   void StartMotionQueue(CharacterRecord*, const float[4]) override;
   void PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) override;
   void UpdateEntityStatusEffects(CharacterRecord*) override;

@@ -73,7 +73,7 @@ void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
 void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
 void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
-void CHXO_Game::ReleaseObjectModel(EntityRecord*) {}
+void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
 void CHXO_Game::StartMotionQueue(CharacterRecord*, const float[4]) {}
 void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
 void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}

@@ -90,11 +90,10 @@ class IHXO_ProtocolHost {
   virtual void SetEntityAttachment(uint32_t entity, uint16_t item, uint8_t location) = 0;
   virtual void SetEntityStance(uint32_t entity, uint32_t stance) = 0;
   virtual void SetEntityWeapon(uint32_t entity, uint32_t weapon, int32_t a, int32_t readied) = 0;
-  // Loads `model` for the record at its position and facing. A player character's earlier model
-  // is freed first with its combat texts, effect slots and name tags; a target stays the target.
+  // Loads `model` for the record at its position and facing; sets its handle.
   virtual bool LoadCharacterModel(CharacterRecord* record, uint32_t model, bool player) = 0;
-  // Frees an object's model and its name tag.
-  virtual void ReleaseObjectModel(EntityRecord* record) = 0;
+  // Frees the record's model and name tags (-1 after), and a character's ten effect slots.
+  virtual void ReleaseEntityModel(EntityRecord* record) = 0;
   // Motion queue speeds, one position sample at the server time and the facing of the record.
   virtual void StartMotionQueue(CharacterRecord* record, const float speeds[4]) = 0;
   // Mode counted from the end of the model's modes (0: the current one), then the action.

@@ -112,6 +112,17 @@ void CHXO_GameProtocol::OnPCInfo() {
            stance, weapon);
   CharacterRecord* r = m_Data.FindCharacter(id);
   if (r == nullptr || r->removalPending != 0) return;
+  // A reload: the old model goes with its texts, effects and tags; a target stays the target.
+  bool wasTarget = false;
+  if (r->handle != nullptr) {
+    if (m_Data.m_pTarget == r) {
+      m_Host.ClearTarget();
+      wasTarget = true;
+    }
+    m_Host.ReleaseEntityModel(r);
+    r->handle = nullptr;
+    m_Data.RemoveCombatTextsOf(id);
+  }
   r->model = model;
   char line[160];
   if (!m_Host.LoadCharacterModel(r, model, true)) {
@@ -122,6 +133,7 @@ void CHXO_GameProtocol::OnPCInfo() {
   std::snprintf(line, sizeof line, "CLIENT:: Loaded PC character ID %u Model %u Stance %u Weapon %u\n", id, model,
                 stance, weapon);
   m_Host.ConsoleLine(line);
+  if (wasTarget) m_Data.m_pTarget = r;
   static constexpr float kSpeeds[4] = {230.0f, 160.0f, 80.0f, 60.0f};
   m_Host.StartMotionQueue(r, kSpeeds);
   r->loadTime = m_Clock.Now();
@@ -267,7 +279,7 @@ void CHXO_GameProtocol::OnSPObjInfo() {
       SendTargetRequest(0);
       m_Host.ClearTarget();
     }
-    m_Host.ReleaseObjectModel(r);
+    m_Host.ReleaseEntityModel(r);
     r->handle = nullptr;
   }
   if (LoadObject(r, model, label, 4)) m_bResyncClock = true;

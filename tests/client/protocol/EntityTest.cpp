@@ -79,6 +79,8 @@ TEST_F(EntityTest, SecondPcInfoForTheTargetReloadsAndKeepsTheTarget) {
   int loads = 0;
   for (const std::string& c : f.host.Calls()) loads += c == "LoadCharacterModel 1234 900 1";
   EXPECT_EQ(loads, 2);
+  EXPECT_TRUE(Called("ClearTarget"));
+  EXPECT_TRUE(Called("ReleaseEntityModel 1234"));
   EXPECT_EQ(f.data.m_pTarget, r);
   EXPECT_EQ(r->handle, f.host.handle);
   EXPECT_TRUE(f.protocol.m_bResyncClock);
@@ -184,7 +186,7 @@ TEST_F(EntityTest, SpecialObjectReloadClearsTheTargetFirst) {
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x1000});
   ASSERT_GE(f.host.Calls().size(), 3u);
   EXPECT_EQ(f.host.Calls()[0], "ClearTarget");
-  EXPECT_EQ(f.host.Calls()[1], "ReleaseObjectModel 805306370");
+  EXPECT_EQ(f.host.Calls()[1], "ReleaseEntityModel 805306370");
   EXPECT_EQ(o->loadState, 4);
 }
 

@@ -117,6 +117,7 @@ bool TestProtocolHost::ModelOutOfDate(EntityRecord* record, bool clear) {
 }
 
 void TestProtocolHost::ClearTarget() {
+  if (targetSlot != nullptr) *targetSlot = nullptr;
   Record(Fmt("ClearTarget"));
 }
 void TestProtocolHost::SetEntityState(uint32_t entity, uint8_t state, uint32_t cause) {
@@ -134,8 +135,9 @@ void TestProtocolHost::SetEntityStance(uint32_t entity, uint32_t stance) {
 void TestProtocolHost::SetEntityWeapon(uint32_t entity, uint32_t weapon, int32_t a, int32_t readied) {
   Record(Fmt("SetEntityWeapon %u %u %d %d", static_cast<unsigned>(entity), static_cast<unsigned>(weapon), a, readied));
 }
-void TestProtocolHost::ReleaseObjectModel(EntityRecord* record) {
-  Record(Fmt("ReleaseObjectModel %u", record ? record->id : 0u));
+void TestProtocolHost::ReleaseEntityModel(EntityRecord* record) {
+  Record(Fmt("ReleaseEntityModel %u", record ? record->id : 0u));
+  record->nameTag = -1;
 }
 void TestProtocolHost::StartMotionQueue(CharacterRecord* record, const float speeds[4]) {
   Record(Fmt("StartMotionQueue %u (%.1f %.1f %.1f %.1f)", record ? record->id : 0u, static_cast<double>(speeds[0]), static_cast<double>(speeds[1]), static_cast<double>(speeds[2]), static_cast<double>(speeds[3])));

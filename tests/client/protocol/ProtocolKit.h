@@ -70,7 +70,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void SetEntityStance(uint32_t entity, uint32_t stance) override;
   void SetEntityWeapon(uint32_t entity, uint32_t weapon, int32_t a, int32_t readied) override;
   bool LoadCharacterModel(CharacterRecord* record, uint32_t model, bool player) override;
-  void ReleaseObjectModel(EntityRecord* record) override;
+  void ReleaseEntityModel(EntityRecord* record) override;
   void StartMotionQueue(CharacterRecord* record, const float speeds[4]) override;
   void PlayCharacterAction(CharacterRecord* record, uint32_t modeFromEnd, uint32_t action, bool blend) override;
   void UpdateEntityStatusEffects(CharacterRecord* record) override;
@@ -135,6 +135,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   uint32_t guarded = 0, itemIcon = 77;
   uint8_t ownPose = 0;
   uint32_t ownEffects[10] = {};
+  EntityRecord** targetSlot = nullptr;  // the data object's target, cleared by ClearTarget
 };
 
 // Lowercase hex of bytes, two digits each.
@@ -158,7 +159,9 @@ class PayloadBuilder {
 
 class ProtocolFixture {
  public:
-  ProtocolFixture() : harness(false), protocol(data, harness.Net(), harness.Clock(), host) {}
+  ProtocolFixture() : harness(false), protocol(data, harness.Net(), harness.Clock(), host) {
+    host.targetSlot = &data.m_pTarget;
+  }
   // Puts a message into the received header and dispatches it.
   int Deliver(uint16_t id, const std::vector<uint8_t>& payload);
   const std::vector<SentMessage>& Sent() { return harness.Net().Sent(); }
