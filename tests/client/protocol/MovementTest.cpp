@@ -186,6 +186,15 @@ TEST_F(MovementTest, MovementModes) {
                                                       "SetOwnMoveSpeed 230.00"}));
 }
 
+TEST_F(MovementTest, FullRegistryDropsNewEntitiesAndLogsOnce) {
+  for (uint32_t i = 0; i < CHXO_Data::kMaxRecords; ++i) ASSERT_NE(f.data.AddCharacter(0x10100000 + i), nullptr);
+  EXPECT_EQ(f.data.AddCharacter(0x10000001), nullptr);
+  f.Deliver(0x4000, Movement(0x10000001, 5, 10.0f));
+  f.Deliver(0x4000, Movement(0x10000002, 5, 10.0f));
+  EXPECT_EQ(f.host.engineLog, std::vector<std::string>{"CLIENT:: Entity records full, new entities dropped\n"});
+  EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(MovementTest, ResyncClockTakesTheNextMovementTime) {
   f.protocol.m_bResyncClock = true;
   f.Deliver(0x4000, Movement(0x10000001, 123456, 99999.0f));
