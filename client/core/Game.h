@@ -259,6 +259,69 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
+  // Entity, motion, sheet and window operations of later parts (interface only).
+  bool SelectServerTarget(EntityRecord*) override;
+  void ClearTarget() override;
+  void SetEntityState(uint32_t, uint8_t, uint32_t) override;
+  void RemoveEntity(uint32_t) override;
+  void SetEntityAttachment(uint32_t, uint16_t, uint8_t) override;
+  void SetEntityStance(uint32_t, uint32_t) override;
+  void SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) override;
+  bool LoadCharacterModel(CharacterRecord*, uint32_t, bool) override;
+  void ReleaseEntityModel(EntityRecord*) override;
+  void StartMotionQueue(CharacterRecord*, const float[4]) override;
+  void PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) override;
+  void UpdateEntityStatusEffects(CharacterRecord*) override;
+  void UpdateNameTag(EntityRecord*) override;
+  void CharacterNameKnown(uint32_t, const char16_t*, uint32_t) override;
+  void RefreshListWindow(uint32_t) override;
+  void AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) override;
+  void AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) override;
+  void ClearMotion(CharacterRecord*) override;
+  void SetMotionFacing(CharacterRecord*, float) override;
+  bool ModelOutOfDate(EntityRecord*, bool) override;
+  void PlaceObjectModel(EntityRecord*, const float[3], float) override;
+  void SetRadarMarker(uint32_t, const float[3], uint32_t) override;
+  void SetRelicMarker(uint32_t, const float[3]) override;
+  void SetModelMotionBlur(CharacterRecord*, bool) override;
+  void SetModelSpeedFactor(CharacterRecord*, float) override;
+  void AnimateEntity(uint32_t, uint32_t, uint32_t) override;
+  uint32_t GuardedCharacterId() override;
+  void RefreshGuardWindow() override;
+  void SetGuardHealth(uint32_t) override;
+  uint8_t OwnPoseByte() override;
+  bool IsMoveLockSuppressed() override;
+  void SnapOwnCharacter(const float[3], float) override;
+  void SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) override;
+  void SetOwnPlaybackFactor(float) override;
+  void SetOwnMoveSpeed(float) override;
+  bool IsPlayerCharacterModel(CharacterRecord*) override;
+  void ChangeAppearance(CharacterRecord*, uint32_t) override;
+  uint32_t OwnEffectSlot(uint32_t) override;
+  void SetOwnEffectSlot(uint32_t, uint32_t) override;
+  void RefreshWindowIfShown(uint32_t) override;
+  void RefreshHotBar() override;
+  void SetGauge(uint32_t, uint32_t) override;
+  void ShowLevelNotice(uint32_t) override;
+  void ShowGainText(uint32_t, uint32_t, uint32_t) override;
+  uint32_t ItemIcon(uint32_t) override;
+  void SetDragIcon(uint32_t) override;
+  void SetGameTime(float) override;
+  void SetWeather(uint8_t) override;
+  void EntityTableValues(uint32_t, uint32_t, uint32_t*, uint32_t*) override;
+  void SetTargetHealth(uint32_t) override;
+  bool IsTargetPanelOpen() override;
+  void RefreshTargetPanel() override;
+  void SetTargetPanelHealth(uint32_t) override;
+  uint32_t OptionFlags() override { return m_dwOptionFlags; }
+  void SetOptionFlags(uint32_t flags) override { m_dwOptionFlags = flags; }
+  bool MotdVersionKnown() override;
+  void MarkMotdToOpen() override;
+  bool WantsTips() override;
+  bool TutorialPending() override;
+  bool TutorialWindowOpen() override;
+  void ShowTipOfTheDay() override;
+  void ShowTutorialWindow() override;
 
   // ---- Player bug report. The window's boxes: address, message, screenshot check.
   static constexpr uint32_t kBugAddressBox = 821;
@@ -412,6 +475,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nNetPriorityByte = -1;
   uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
   int32_t m_nLastStoryQuestPage = 0;
+  uint32_t m_dwOptionFlags = 0;  // bit 0: the first PC data of the run has arrived
   uint32_t m_dwAwaitedQuest = 0;
 
   // Input state (Game_Input.cpp).
