@@ -58,13 +58,16 @@ CBRG_Engine::CBRG_Engine() {
   m_Audio.SetEngine(this);
   m_Audio.SetLog(&m_Log);
   m_Effects.SetLog(&m_Log);
+  m_Effects.SetEngineClock(&m_FrameTimer.m_GameTime, &m_FrameTimer.m_FrameCount);
   m_Effects.SetCommandHandler(this);
   m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
   m_Effects.SetRenderer(&m_Renderer);
   m_Effects.SetMeshManager(&m_Meshes);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
+  m_Sky.SetRenderer(&m_Renderer);
   m_Characters.SetLog(&m_Log);
+  m_Characters.SetHost(&m_CharacterHost);
   m_HandlePool.SetCharacters(&m_Characters);
   m_HandlePool.SetGameObjects(&m_GameObjects);
   m_HandlePool.SetPickView(this);
@@ -268,3 +271,17 @@ HRESULT CBRG_Engine::Init(platform::HWND window) {
   if (m_Settings.disablePrecache == 0) m_Characters.PrecachePC();
   return S_OK;
 }
+
+CBRG_Log* CBRG_Engine::CharacterHost::CharacterLog() { return &m_Engine.m_Log; }
+float CBRG_Engine::CharacterHost::CharacterTime() { return m_Engine.m_FrameTimer.m_GameTime; }
+CBRG_Scene* CBRG_Engine::CharacterHost::CharacterScene() { return m_Engine.m_pScene; }
+uint32_t CBRG_Engine::CharacterHost::CharacterDownsample() {
+  return static_cast<uint32_t>(m_Engine.m_Settings.charDownsample);
+}
+CBRG_MeshManager* CBRG_Engine::CharacterHost::CharacterMeshes() { return &m_Engine.m_Meshes; }
+CBRG_VFXManager* CBRG_Engine::CharacterHost::CharacterEffects() { return &m_Engine.m_Effects; }
+IBRG_CommandReceiver* CBRG_Engine::CharacterHost::CharacterCommands() {
+  return static_cast<CBRG_CommandHandler*>(&m_Engine);
+}
+CBRG_UsageStats* CBRG_Engine::CharacterHost::CharacterNPCUsage() { return &m_Engine.m_NPCUsage; }
+CBRG_CharLODList* CBRG_Engine::CharacterHost::CharacterVisibleList() { return &m_Engine.m_CharLOD; }

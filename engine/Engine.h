@@ -183,10 +183,13 @@ class CBRG_Engine : public CBRG_InputHandler,
   const CBRG_SmoothValue& SwaySpeed() const { return m_SwaySpeed; }
   float SwayPhase() const { return m_SwayPhase; }
   const FreeLook& FreeLookState() const { return m_FreeLook; }
+  const CBRG_Frustum& Frustum() const { return m_Frustum; }
   // Picking's detail lines: written to the engine log while the statistics level is above 0
-  // (the hit model's description comes with the models).
+  // (DescribeModel names a hit character's model and meshes).
   int32_t StatisticsLevel() override { return m_StatisticsLevel; }
   CBRG_Log* EngineLog() override { return &m_Log; }
+  // A hit character: its model's name, first mesh and counts.
+  bool DescribeModel(uintptr_t sceneNode, PickedModel* model) override;
 
   // ---- The engine as the world code sees it
   float WorldTime() override { return m_FrameTimer.m_GameTime; }
@@ -204,6 +207,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Sky* WorldSky() override { return &m_Sky; }
   CBRG_FogManager* WorldFog() override { return &m_Fog; }
   IBRG_WorldSound* WorldSound() override { return &m_Audio; }
+  CBRG_WaterManager* WorldWater() override { return &m_Water; }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }
@@ -271,6 +275,23 @@ class CBRG_Engine : public CBRG_InputHandler,
    private:
     CBRG_Engine& m_Engine;
   };
+  // The engine as the character manager sees it.
+  class CharacterHost final : public IBRG_CharacterHost {
+   public:
+    explicit CharacterHost(CBRG_Engine& engine) : m_Engine(engine) {}
+    CBRG_Log* CharacterLog() override;
+    float CharacterTime() override;
+    CBRG_Scene* CharacterScene() override;
+    uint32_t CharacterDownsample() override;
+    CBRG_MeshManager* CharacterMeshes() override;
+    CBRG_VFXManager* CharacterEffects() override;
+    IBRG_CommandReceiver* CharacterCommands() override;
+    CBRG_UsageStats* CharacterNPCUsage() override;
+    CBRG_CharLODList* CharacterVisibleList() override;
+
+   private:
+    CBRG_Engine& m_Engine;
+  };
   void ExecuteQueryOrSet(const CommandRecord& record, bool query);
   CBRG_Scene* SceneOfKind(int32_t kind) { return kind == 0 ? m_pLandscape : m_pPortal; }
   double Seconds() const;
@@ -327,6 +348,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Scene* m_pPortal = &m_PortalScene;
   CBRG_Collision* m_pCollision = nullptr;
   OwnEventManagers m_OwnEventManagers{*this};
+  CharacterHost m_CharacterHost{*this};
   IBRG_EventManagers* m_pEventManagers = &m_OwnEventManagers;
   int32_t m_LastMouseX = 0;
   int32_t m_LastMouseY = 0;

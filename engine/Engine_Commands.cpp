@@ -271,7 +271,9 @@ void CBRG_Engine::OwnEventManagers::PlaySound(uint32_t soundId, float time, cons
 
 void CBRG_Engine::OwnEventManagers::CreateEffect(uint32_t effectId, const CBRG_Matrix& transform, void* owner,
                                                  float time) {
-  m_Engine.m_Effects.CreateById(effectId, transform, owner, time);
+  // The owner is a character; the effect manager reaches it as its effect owner.
+  IBRG_EffectOwner* effectOwner = owner != nullptr ? static_cast<CBRG_CharBase*>(owner) : nullptr;
+  m_Engine.m_Effects.CreateById(effectId, transform, effectOwner, time);
 }
 
 void CBRG_Engine::OwnEventManagers::AddDecal(const CBRG_Matrix& transform, uint32_t decalType) {
@@ -364,5 +366,19 @@ const CBRG_Matrix& CBRG_Engine::Projection() { return m_Renderer.StateCache().m_
 const CBRG_Matrix& CBRG_Engine::InverseView() { return m_Renderer.ViewInverse(); }
 
 ObjectHandle* CBRG_Engine::OwnerHandle(uintptr_t sceneNode) {
+  if (const CBRG_CharHandle* character = m_Characters.FindByNode(sceneNode)) return character->m_pObjectHandle;
   return m_pScene != nullptr ? m_pScene->OwnerHandle(sceneNode) : nullptr;
+}
+
+bool CBRG_Engine::DescribeModel(uintptr_t sceneNode, PickedModel* model) {
+  const CBRG_CharHandle* character = m_Characters.FindByNode(sceneNode);
+  const CBRG_AnimModel* body = character != nullptr ? character->m_pCharacter->m_pModel : nullptr;
+  if (body == nullptr || model == nullptr) return false;
+  model->modelName = m_Meshes.GetAnimModelName(body);
+  model->meshFile = body->m_MeshCount > 0 ? body->m_pMeshes[0].m_Name : nullptr;
+  model->meshCount = static_cast<uint32_t>(body->m_MeshCount);
+  model->materialCount = static_cast<uint32_t>(body->m_MaterialCount);
+  model->faceCount = body->GetFaceCount();
+  model->vertexCount = body->GetVertexCount();
+  return true;
 }

@@ -86,6 +86,10 @@ HRESULT CBRG_Engine::LoadScene(const char* name, const uint8_t* data, uint32_t s
     m_Log.Print("\tERROR::Failed Reading %s\n", name);
     return E_FAIL;
   }
+  // The portal scene's brush textures and vertex buffers follow the settings.
+  m_PortalScene.m_Options.downsample = m_Settings.downsample;
+  m_PortalScene.m_Options.disableDownsample = m_Settings.disableDownsample;
+  m_PortalScene.m_Options.useVBWorkaround = m_Settings.useVBWorkaround;
   CBRG_Scene* scene = SceneOfKind(kind);
   m_pScene = scene;
   SetCollision(scene->GetCollision(), scene);

@@ -29,7 +29,7 @@ class CGUI_WebScrollListener : public CGUI_Manager {
   CGUI_Webform* m_pWebform;
 };
 
-class CGUI_HelpPages {
+class CGUI_HelpPages final : public CGUI_PageSet {
  public:
   static constexpr int32_t kContentsId = 1005;
   static constexpr int32_t kPageId = 1006;
@@ -38,7 +38,7 @@ class CGUI_HelpPages {
 
   // `manager` finds the scroll bars and brings windows to the front.
   CGUI_HelpPages(CGUI_Manager* manager, CBRG_Renderer* renderer);
-  ~CGUI_HelpPages();
+  ~CGUI_HelpPages() override;
   CGUI_HelpPages(const CGUI_HelpPages&) = delete;
   CGUI_HelpPages& operator=(const CGUI_HelpPages&) = delete;
 
@@ -46,25 +46,25 @@ class CGUI_HelpPages {
   // The folder holding "help" (default: the current folder).
   void SetWorkingFolder(const std::string& folder) { m_WorkingFolder = folder; }
   // Store the scroll bar's id, then hide and disable it.
-  void SetHelpTocWindow(int32_t id);
-  void SetHelpPageWindow(int32_t id);
-  void SetFactsWindow(int32_t id);
+  void SetHelpTocWindow(int32_t id) override;
+  void SetHelpPageWindow(int32_t id) override;
+  void SetFactsWindow(int32_t id) override;
 
   // The facts window brought to the front, or null.
   CGUI_Widget* OpenFactsPage(int open, const char* accountName, const char* webHost, int32_t characterId,
-                             const char* worldName, int32_t languageType, platform::HWND mainWindow);
+                             const char* worldName, int32_t languageType, platform::HWND mainWindow) override;
   // The help page window brought to the front, or null.
-  CGUI_Widget* OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow);
-  int IsHelpOpen() const { return m_HelpOpen; }
-  int IsFactsOpen() const { return m_FactsOpen; }
+  CGUI_Widget* OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow) override;
+  int IsHelpOpen() const override { return m_HelpOpen; }
+  int IsFactsOpen() const override { return m_FactsOpen; }
 
   // Mouse button messages offered to the open panes; 1 when one took it.
-  int ForwardMouseMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+  int ForwardMouseMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
   // A WM_COMMAND word parameter from a pane: follows a reported link when it is allowed. 1 when
   // the notice was a pane's.
-  int OnCommand(platform::WPARAM wParam);
+  int OnCommand(platform::WPARAM wParam) override;
   // Panes, backdrop and scroll bars of what is open.
-  void Render(CBRG_UserShader* shader);
+  void Render(CBRG_UserShader* shader) override;
 
   CGUI_Webform* GetWebform(Pane pane) const { return m_Forms[pane]; }
   const GUIVertex* GetBackdrop() const { return m_Backdrop; }

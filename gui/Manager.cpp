@@ -5,6 +5,7 @@
 
 #include "gui/CodePage.h"
 #include "gui/IconList.h"
+#include "gui/Phonetic.h"
 #include "gui/Panel.h"
 #include "gui/Project.h"
 #include "gui/RangeBar.h"
@@ -178,6 +179,37 @@ void CGUI_Manager::SetPageControl(GuiPageSlot slot, std::unique_ptr<CGUI_PageCon
 
 CGUI_PageControl* CGUI_Manager::GetPageControl(GuiPageSlot slot) const {
   return (slot >= 0 && slot < GUI_PAGE_COUNT) ? m_Pages[slot].get() : nullptr;
+}
+
+void CGUI_Manager::SetHelpTocWindow(int32_t id) {
+  SetPageWindow(GUI_PAGE_HELP_CONTENTS, id);
+  if (m_pPageSet) m_pPageSet->SetHelpTocWindow(id);
+}
+
+void CGUI_Manager::SetHelpPageWindow(int32_t id) {
+  SetPageWindow(GUI_PAGE_HELP_PAGE, id);
+  if (m_pPageSet) m_pPageSet->SetHelpPageWindow(id);
+}
+
+void CGUI_Manager::SetFactsWindow(int32_t id) {
+  SetPageWindow(GUI_PAGE_FACTS, id);
+  if (m_pPageSet) m_pPageSet->SetFactsWindow(id);
+}
+
+CGUI_Widget* CGUI_Manager::OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow) {
+  if (!m_pPageSet) return nullptr;
+  CGUI_Widget* front = m_pPageSet->OpenHelpPages(open, languageType, mainWindow);
+  m_HelpPagesOpen = m_pPageSet->IsHelpOpen();
+  return front;
+}
+
+CGUI_Widget* CGUI_Manager::OpenFactsPage(int open, const char* accountName, const char* webHost, int32_t characterId,
+                                         const char* worldName, int32_t languageType, platform::HWND mainWindow) {
+  if (!m_pPageSet) return nullptr;
+  CGUI_Widget* front =
+      m_pPageSet->OpenFactsPage(open, accountName, webHost, characterId, worldName, languageType, mainWindow);
+  m_FactsPageOpen = m_pPageSet->IsFactsOpen();
+  return front;
 }
 
 void CGUI_Manager::SetPageWindow(GuiPageSlot slot, int32_t id) {
@@ -395,6 +427,23 @@ int CGUI_Manager::InputChar(uint32_t code, int wide) {
   return 1;
 }
 
+void CGUI_Manager::SetPhoneticInput(CGUI_PhoneticInput* input) {
+  m_pPhonetic = input;
+  if (input) input->SetListener(this);
+}
+
+int CGUI_Manager::IsPhoneticInputActive() const { return m_pPhonetic ? m_pPhonetic->IsActive() : 0; }
+
+void CGUI_Manager::ResetPhoneticInput() {
+  if (m_pPhonetic) m_pPhonetic->Reset();
+}
+
+void CGUI_Manager::ClosePhoneticInput() {
+  if (!m_pPhonetic) return;
+  m_pPhonetic->Reset();
+  m_pPhonetic->SetActive(0);
+}
+
 int CGUI_Manager::InputControlChar(uint32_t code, int) {
   if (!m_pFocusWidget) return 0;
   m_pFocusWidget->InputControlChar(static_cast<uint16_t>(code));
@@ -413,7 +462,9 @@ int CGUI_Manager::TypeText(const char16_t* text, int32_t length) {
 
 int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                       platform::LPARAM lParam) {
-  if (OfferToPages(window, message, wParam, lParam)) return 1;
+  if (m_pPageSet ? m_pPageSet->ForwardMouseMessage(message, wParam, lParam) != 0
+                 : OfferToPages(window, message, wParam, lParam) != 0)
+    return 1;
   switch (message) {
     case platform::WM_INPUTLANGCHANGE:
       m_KeyboardCodePage = KeyboardCodePage();
@@ -436,7 +487,7 @@ int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT mess
     case platform::WM_IME_CHAR:
       return 1;
     case platform::WM_COMMAND:
-      return HandleLinkNotice(wParam);
+      return m_pPageSet ? m_pPageSet->OnCommand(wParam) : HandleLinkNotice(wParam);
     default:
       return 0;
   }
@@ -455,11 +506,15 @@ void CGUI_Manager::Render() {
   for (std::unique_ptr<CGUI_TextBox>& cell : m_OverlayCells)
     if (cell) cell->Draw(nullptr);
   RenderTooltip();
-  if (m_HelpPagesOpen) {
-    RenderPage(GUI_PAGE_HELP_CONTENTS);
-    RenderPage(GUI_PAGE_HELP_PAGE);
+  if (m_pPageSet) {
+    m_pPageSet->Render(m_pBrowseShader);
+  } else {
+    if (m_HelpPagesOpen) {
+      RenderPage(GUI_PAGE_HELP_CONTENTS);
+      RenderPage(GUI_PAGE_HELP_PAGE);
+    }
+    if (m_FactsPageOpen) RenderPage(GUI_PAGE_FACTS);
   }
-  if (m_FactsPageOpen) RenderPage(GUI_PAGE_FACTS);
   if (m_pDragWindow) m_pDragWindow->Draw(nullptr);
   if (m_pCursorWindow) m_pCursorWindow->Draw(m_pBrowseShader);
   if (m_pClock) m_pClock->Lower();

@@ -20,6 +20,7 @@ class CGUI_Project;
 class CGUI_IconList;
 class CBRG_UserShader;
 class CGUI_PageScrollBinding;
+class CGUI_PhoneticInput;
 
 class CGUI_Manager {
  public:
@@ -62,10 +63,18 @@ class CGUI_Manager {
   CGUI_PageControl* GetPageControl(GuiPageSlot slot) const;
   // Without a check every link notice is refused.
   void SetLinkCheck(const CGUI_LinkCheck* check) { m_pLinkCheck = check; }
-  // Store the id, then hide and disable the widget.
-  void SetHelpTocWindow(int32_t id) { SetPageWindow(GUI_PAGE_HELP_CONTENTS, id); }
-  void SetHelpPageWindow(int32_t id) { SetPageWindow(GUI_PAGE_HELP_PAGE, id); }
-  void SetFactsWindow(int32_t id) { SetPageWindow(GUI_PAGE_FACTS, id); }
+  // Store the id, then hide and disable the widget (the page set's bars too, once set).
+  void SetHelpTocWindow(int32_t id);
+  void SetHelpPageWindow(int32_t id);
+  void SetFactsWindow(int32_t id);
+  // The help and facts pages (not owned); once set, the open calls, window messages, link
+  // notices and drawing of the pages go to it instead of the page slots. Null detaches.
+  void SetPageSet(CGUI_PageSet* pages) { m_pPageSet = pages; }
+  CGUI_PageSet* GetPageSet() const { return m_pPageSet; }
+  // Forwarded to the page set (null and nothing open without one); the open flags follow it.
+  CGUI_Widget* OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow);
+  CGUI_Widget* OpenFactsPage(int open, const char* accountName, const char* webHost, int32_t characterId,
+                             const char* worldName, int32_t languageType, platform::HWND mainWindow);
   int32_t GetPageWindow(GuiPageSlot slot) const { return m_PageWindow[slot]; }
   void SetHelpPagesOpen(int flag) { m_HelpPagesOpen = flag; }
   void SetFactsPageOpen(int flag) { m_FactsPageOpen = flag; }
@@ -111,10 +120,15 @@ class CGUI_Manager {
   int32_t GetKeyboardCodePage() const { return m_KeyboardCodePage; }
   int32_t GetHeldByteCount() const { return m_ByteState; }
   int32_t GetLastCompositionLength() const { return m_LastCompositionLength; }
-  // The phonetic-input slot is never filled here.
-  int IsPhoneticInputActive() const { return 0; }
-  void ResetPhoneticInput() {}
-  void ClosePhoneticInput() {}
+  // The phonetic-input slot (not owned; it gets this manager as its listener). Without one the
+  // three operations below do nothing and report inactive.
+  void SetPhoneticInput(CGUI_PhoneticInput* input);
+  CGUI_PhoneticInput* GetPhoneticInput() const { return m_pPhonetic; }
+  int IsPhoneticInputActive() const;
+  // Empties the key and the candidates.
+  void ResetPhoneticInput();
+  // Empties it and switches it off.
+  void ClosePhoneticInput();
   CGUI_Widget* GetHoverWidget() const { return m_pHoverWidget; }
   int32_t GetLastButtonEvent() const { return m_LastButtonEvent; }
 
@@ -184,6 +198,8 @@ class CGUI_Manager {
   int32_t m_HelpPagesOpen = 0;
   int32_t m_FactsPageOpen = 0;
   std::unique_ptr<CGUI_Panel> m_pBackdrop;
+  CGUI_PageSet* m_pPageSet = nullptr;
+  CGUI_PhoneticInput* m_pPhonetic = nullptr;
 
  private:
   void DeliverChar(char16_t unit);

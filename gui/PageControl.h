@@ -8,6 +8,9 @@
 
 #include "platform/window/Window.h"
 
+class CGUI_Widget;
+class CBRG_UserShader;
+
 class CGUI_PageControl {
  public:
   virtual ~CGUI_PageControl() = default;
@@ -39,4 +42,26 @@ class CGUI_LinkCheck {
  public:
   virtual ~CGUI_LinkCheck() = default;
   virtual bool Allows(GuiPageSlot from, const std::string& address) const = 0;
+};
+
+// The help pages and the facts page as the manager drives them (CGUI_HelpPages): the manager
+// forwards its open calls, window messages, link notices and drawing here once one is set.
+class CGUI_PageSet {
+ public:
+  virtual ~CGUI_PageSet() = default;
+  // The window brought to the front, or null.
+  virtual CGUI_Widget* OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow) = 0;
+  virtual CGUI_Widget* OpenFactsPage(int open, const char* accountName, const char* webHost, int32_t characterId,
+                                     const char* worldName, int32_t languageType, platform::HWND mainWindow) = 0;
+  virtual int IsHelpOpen() const = 0;
+  virtual int IsFactsOpen() const = 0;
+  // The scroll bars that accompany the panes.
+  virtual void SetHelpTocWindow(int32_t id) = 0;
+  virtual void SetHelpPageWindow(int32_t id) = 0;
+  virtual void SetFactsWindow(int32_t id) = 0;
+  // 1 when an open pane took the message.
+  virtual int ForwardMouseMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) = 0;
+  // 1 when the WM_COMMAND word parameter was a pane's notice.
+  virtual int OnCommand(platform::WPARAM wParam) = 0;
+  virtual void Render(CBRG_UserShader* shader) = 0;
 };

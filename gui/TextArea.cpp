@@ -1,6 +1,7 @@
 // Text area: layout of the text part and its scroll bar, and the part handler that ties them.
 #include "gui/TextArea.h"
 
+#include "gui/Phonetic.h"
 #include "gui/RangeBar.h"
 #include "gui/TextBox.h"
 
@@ -93,8 +94,14 @@ void CGUI_TextArea::OnFocusLost() {
 void CGUI_TextArea::InsertText(const char16_t* text, int32_t length, int mode) { m_pText->InsertText(text, length, mode); }
 void CGUI_TextArea::InsertChar(char16_t code) { m_pText->InsertChar(code); }
 void CGUI_TextArea::AppendSpace() { m_pText->AppendSpace(); }
-void CGUI_TextArea::TypeChar(char16_t code) { m_pText->TypeChar(code); }
-void CGUI_TextArea::Backspace() { m_pText->Backspace(); }
+void CGUI_TextArea::TypeChar(char16_t code) {
+  if (m_pPhonetic && m_pPhonetic->IsActive() && m_pPhonetic->HandleKey(code, this)) return;
+  m_pText->TypeChar(code);
+}
+void CGUI_TextArea::Backspace() {
+  if (m_pPhonetic && m_pPhonetic->IsActive() && m_pPhonetic->RemoveKey()) return;
+  m_pText->Backspace();
+}
 void CGUI_TextArea::ClearText() { m_pText->ClearText(); }
 std::u16string CGUI_TextArea::GetText() const { return m_pText->GetText(); }
 std::u16string CGUI_TextArea::GetTextWithLineBreaks() const { return m_pText->GetTextWithLineBreaks(); }

@@ -10,6 +10,7 @@
 #include "gui/Widget.h"
 
 class CGUI_TextBox;
+class CGUI_PhoneticInput;
 class CGUI_VScrollBar;
 
 class CGUI_TextArea : public CGUI_Widget {
@@ -36,6 +37,9 @@ class CGUI_TextArea : public CGUI_Widget {
   void AppendSpace();
   void TypeChar(char16_t code);
   void Backspace();
+  // The phonetic input typing consults first while it is active (not owned; null: none): a
+  // character it uses and a Backspace that removes one of its letters leave the text alone.
+  void SetPhoneticInput(CGUI_PhoneticInput* input) { m_pPhonetic = input; }
   void ClearText();
   std::u16string GetText() const;
   std::u16string GetTextWithLineBreaks() const;
@@ -69,4 +73,5 @@ class CGUI_TextArea : public CGUI_Widget {
   CGUI_TextBox* m_pText = nullptr;
   CGUI_VScrollBar* m_pScrollBar = nullptr;
   int32_t m_Side = 0;
+  CGUI_PhoneticInput* m_pPhonetic = nullptr;
 };

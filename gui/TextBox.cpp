@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "gui/Axis.h"
+#include "gui/Phonetic.h"
 #include "gui/TextContext.h"
 #include "platform/text/Text.h"
 #include "renderer/Renderer.h"
@@ -253,12 +254,14 @@ void CGUI_TextBox::FollowLines(int32_t oldCount) {
 }
 
 void CGUI_TextBox::TypeChar(char16_t code) {
+  if (m_pPhonetic && m_pPhonetic->IsActive() && m_pPhonetic->HandleKey(code, this)) return;
   if (GetLength() >= EffectiveLimit() && m_PoolSize > 0) return;
   InsertText(&code, 1, 0);
   m_Dirty = 1;
 }
 
 void CGUI_TextBox::Backspace() {
+  if (m_pPhonetic && m_pPhonetic->IsActive() && m_pPhonetic->RemoveKey()) return;
   if (m_Cells.empty()) return;
   const int32_t oldCount = GetLineCount();
   const int32_t last = GetLength() - 1;

@@ -11,6 +11,7 @@
 #include "gui/Widget.h"
 
 class CGUI_TextContext;
+class CGUI_PhoneticInput;
 struct GUIIconRecord;
 namespace platform::text {
 class Font;
@@ -49,6 +50,9 @@ class CGUI_TextBox : public CGUI_Widget {
   // Nothing at the character limit.
   void TypeChar(char16_t code);
   void Backspace();
+  // The phonetic input typing consults first while it is active (not owned; null: none): a
+  // character it uses and a Backspace that removes one of its letters leave the text alone.
+  void SetPhoneticInput(CGUI_PhoneticInput* input) { m_pPhonetic = input; }
   // A space when a break is pending or the box is empty, then a pending break.
   void AppendSpace();
   void ClearText();
@@ -198,4 +202,5 @@ class CGUI_TextBox : public CGUI_Widget {
   uint32_t m_TextColour = 0xffffffff;
   uint32_t m_HighlightColour = 0xffffffff;
   bool m_RenderOnShow = true;
+  CGUI_PhoneticInput* m_pPhonetic = nullptr;
 };

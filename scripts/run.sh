@@ -4,7 +4,8 @@
 # only), prints the test account and starts the client in the demo data folder. Stopping the
 # client stops the servers.
 #   bash scripts/run.sh [--headless]
-# --headless runs under SDL's offscreen driver, for machines without a display.
+# --headless runs under SDL's offscreen driver, for machines without a display, for
+# HX_HEADLESS_SECONDS (default 5) and exits 0 when the client started up and kept running.
 # The test password is HXSERVER_PASSWORD (default "hxdemo"); it is printed here and never
 # written to a file.
 set -euo pipefail
@@ -67,8 +68,25 @@ if [[ $HAVE_CLIENT -eq 0 ]]; then
   exit 1
 fi
 
-if [[ $HEADLESS -eq 1 ]]; then
-  export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
-fi
 CLIENT="$(cd "$BUILD" && pwd)/app/hxonline"
-(cd "$DEMO" && "$CLIENT")
+# The launch tokens the build wrote: the updater's token, and the one that allows a second copy.
+mapfile -t TOKENS < "$BUILD/launch-tokens.txt"
+if [[ $HEADLESS -eq 0 ]]; then
+  (cd "$DEMO" && "$CLIENT" "${TOKENS[@]}")
+  exit $?
+fi
+
+# Headless: the client under SDL's offscreen driver for HX_HEADLESS_SECONDS (default 5), then
+# stopped; the run passed when the client started up and was still running.
+export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
+rm -f "$DEMO/BRGEngineLog.txt"
+set +e
+(cd "$DEMO" && timeout "${HX_HEADLESS_SECONDS:-5}" "$CLIENT" "${TOKENS[@]}")
+STATUS=$?
+set -e
+if [[ $STATUS -eq 124 ]] && grep -aq 'Started up successfully!' "$DEMO/BRGEngineLog.txt"; then
+  echo "run: the client started up and ran headless until stopped"
+  exit 0
+fi
+echo "run: the client ended with status $STATUS (see $DEMO/BRGEngineLog.txt)" >&2
+exit 1

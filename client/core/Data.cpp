@@ -91,7 +91,7 @@ EntityRecord* CHXO_Data::FindEntity(uint32_t id) {
 CharacterRecord* CHXO_Data::AddCharacter(uint32_t id) {
   PerfStart(kPerfCharacterAlloc);
   CharacterRecord* record = nullptr;
-  if (!m_Characters.Find(id)) record = m_Characters.Insert(id);
+  if (!m_Characters.Find(id) && m_Characters.Count() < kMaxRecords) record = m_Characters.Insert(id);
   if (record) {
     *record = CharacterRecord{};
     record->id = id;
@@ -117,7 +117,7 @@ CharacterRecord* CHXO_Data::AddCharacter(uint32_t id) {
 EntityRecord* CHXO_Data::AddObject(uint32_t id) {
   PerfStart(kPerfObjectAlloc);
   EntityRecord* record = nullptr;
-  if (!m_Objects.Find(id)) record = m_Objects.Insert(id);
+  if (!m_Objects.Find(id) && m_Objects.Count() < kMaxRecords) record = m_Objects.Insert(id);
   if (record) {
     *record = EntityRecord{};
     record->id = id;

@@ -10,6 +10,7 @@
 #include "client/core/DataRecords.h"
 #include "client/core/GameConfig.h"
 #include "client/core/MotionQueue.h"
+#include "client/core/OwnSheet.h"
 #include "client/core/PoolHash.h"
 #include "client/core/PoolList.h"
 #include "report/BugReportSettings.h"
@@ -26,6 +27,7 @@ struct OwnCharacterState {
   int32_t pendingAnim;  // starts at -1
   uint32_t flags;       // 0x8000 game master
   HotBarSlot hotBar[40];
+  OwnCharacterSheet sheet;
 };
 
 class CHXO_Data {
@@ -53,7 +55,8 @@ class CHXO_Data {
   CharacterRecord* FindCharacter(uint32_t id);
   EntityRecord* FindObject(uint32_t id);
   EntityRecord* FindEntity(uint32_t id);  // objects first
-  // Null when the id exists or nothing can be allocated.
+  // Null when the id exists, kMaxRecords of the kind exist or nothing can be allocated.
+  static constexpr uint32_t kMaxRecords = 8192;
   CharacterRecord* AddCharacter(uint32_t id);
   EntityRecord* AddObject(uint32_t id);
   // Also drop the target and the one-entry cache when they name the record, and the combat

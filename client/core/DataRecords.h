@@ -24,6 +24,7 @@ struct EntityRecord {
   uint8_t kind;         // 0 character, 1 object
   ObjectHandle* handle;
   uint32_t lastUnknownRequest;  // tick of the last unknown-entity request, 0 never
+  uint32_t lastUpdate;          // tick of the last movement message
 };
 using ObjectRecord = EntityRecord;
 

@@ -1,58 +1,57 @@
-// The pending answer of an offer: both possible replies prepared as whole messages (or as game
-// events), sent by the per-frame update on game event 6 after the player answers. Main thread.
+// The pending answer to an offer: up to two prepared messages (accept, decline) or game events,
+// handed to the game event queue when the player answers. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "net/NetProtocol.h"
-
+struct MsgHeader;
 class CHXO_GameEventQueue;
 
 class CHXO_DialogResponse {
  public:
-  static constexpr uint32_t kMaxData = 1024;
-  static constexpr uint32_t kEventSend = 6;
+  static constexpr uint32_t kMaxLength = 1024;
 
   struct Event {
-    uint32_t kind;  // 0 none
+    uint32_t kind;
     uint32_t value;
     uint32_t param;
   };
   struct Response {
-    uint16_t id;  // 0 none
+    uint16_t id;
     uint16_t length;
-    uint8_t data[kMaxData];
+    uint8_t data[kMaxLength];
   };
 
-  CHXO_DialogResponse() { Reset(7); }
+  CHXO_DialogResponse();
   virtual ~CHXO_DialogResponse() = default;
+  CHXO_DialogResponse(const CHXO_DialogResponse&) = delete;
+  CHXO_DialogResponse& operator=(const CHXO_DialogResponse&) = delete;
 
-  void SetEventQueue(CHXO_GameEventQueue* queue) { m_pEvents = queue; }
-  // Both slots, events and offer fields cleared; the offer is open to one answer again.
+  void SetQueue(CHXO_GameEventQueue* queue) { m_pQueue = queue; }
+  // Clears both slots, events and offer fields; the offer is open to one answer again.
   void Reset(uint32_t packetClass);
-  // Slot 0 accept, 1 decline; refused (false) for another slot or more than 1024 bytes.
-  bool SetResponse(uint32_t slot, uint16_t id, uint16_t length, const uint8_t* data);
-  void SetEvent(uint32_t slot, Event event);
-  // The first answer posts its event (or event 6 for its slot); later ones until Reset do nothing.
+  // Slot 0 accept, 1 decline; any other slot and lengths above kMaxLength are refused (false).
+  bool SetResponse(uint32_t slot, uint16_t id, uint16_t length, const void* data);
+  void SetEvent(uint32_t slot, uint32_t kind, uint32_t value, uint32_t param);
+  // The first answer posts its event (or the send event for its slot); later ones until Reset do nothing.
   void Accept() { Answer(0); }
   void Decline() { Answer(1); }
-  // 1 with the slot's message in `header` (payload points into this object), else 0.
-  int GetResponse(uint32_t slot, MsgHeader& header);
+  // Fills `out` with the slot's message (payload points into this object); 0 without one.
+  int GetResponse(uint32_t slot, MsgHeader& out);
 
   bool Answered() const { return m_bAnswered; }
-  uint32_t PacketClass() const { return m_dwPacketClass; }
-
+  uint32_t PacketClass() const { return m_PacketClass; }
   uint32_t m_dwBoxFlags = 0;
   uint32_t m_bTeamChallenge = 0;
   uint32_t m_dwRelationId = 0;
-  float m_OfferPos[3] = {};
+  float m_OfferPosition[3] = {};
 
  private:
   void Answer(uint32_t slot);
 
-  CHXO_GameEventQueue* m_pEvents = nullptr;
+  CHXO_GameEventQueue* m_pQueue = nullptr;
   Event m_Events[2] = {};
   Response m_Responses[2] = {};
-  uint32_t m_dwPacketClass = 7;
+  uint32_t m_PacketClass = 7;
   bool m_bAnswered = false;
 };

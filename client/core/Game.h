@@ -3,22 +3,29 @@
 // callback interface. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/core/CharCreate.h"
 #include "client/core/Data.h"
+#include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
+#include "client/core/FrontEnd.h"
+#include "client/core/GameRenderer.h"
+#include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInterface.h"
+#include "client/core/GameInput.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
+#include "client/core/LoadingScreen.h"
 #include "client/core/PoolList.h"
 #include "client/core/ProtocolHost.h"
 #include "client/core/CooldownList.h"
-#include "client/core/DialogResponse.h"
 #include "client/core/ProtocolSeam.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
@@ -144,7 +151,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void Update(int32_t rendered) override;
   // The update's result: 1 when it ended the frame early.
   int UpdateFrame(int32_t rendered);
-  // The window handler (destroy, close and socket notifications until the input part).
+  // The main window's messages: the game's own cases, then the interface, the engine's input
+  // handler (once the loop runs) and the system default.
   platform::LRESULT HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                         platform::LPARAM lParam);
   int GetUIProjectFile(uint32_t projectId, char* name, size_t capacity);
@@ -155,20 +163,60 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Loads a screen's UI project and attaches it to the GUI manager; 0 (after the message box)
   // when the file is unreadable or not of the screen's version.
   int LoadUIProject(const char* path, uint32_t screenId);
-  // One front-end frame: the GUI manager draws the interface (nothing without a device).
-  void RenderInterface();
 
   // ---- Engine callbacks of later parts
-  int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
-  int OnButtonDown(CBRG_InputHandler*, int) override { return 0; }
-  int OnMouseMove(CBRG_InputHandler*, int, int) override { return 0; }
-  int OnChar(CBRG_InputHandler*, int) override { return 0; }
-  int OnKeyUp(CBRG_InputHandler*, int) override { return 0; }
-  void Render(int32_t) override {}
   void PostRender() override {}
-  void OnLoadProgress(const char*, int32_t, int32_t, float) override {}
+  void OnLoadProgress(const char*, int32_t done, int32_t total, float percent) override {
+    ReportLoadProgress(done, total, percent);
+  }
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
-  void OnConsoleCommand(const CommandRecord&, float, const EventSource&) override {}
+
+  // ---- Input (Game_Input.cpp): slots 1-5 of the engine's input interface, buttons 1 left,
+  // 2 middle, 4 right. Main thread.
+  int OnButtonUp(CBRG_InputHandler* source, int button) override;
+  int OnButtonDown(CBRG_InputHandler* source, int button) override;
+  int OnMouseMove(CBRG_InputHandler* source, int x, int y) override;
+  int OnChar(CBRG_InputHandler* source, int character) override;
+  int OnKeyUp(CBRG_InputHandler* source, int key) override;
+  void OnMouseWheel(uint32_t keyFlags, int32_t delta, int32_t x, int32_t y);
+  // A completed click; flags 1 Shift, 2 Alt, 4 double click.
+  void OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags);
+  // The queue's result; on success the world ignores the current click.
+  int SuppressWorldClick(int32_t ignored = 0);
+  // The queue's result; on success text entry is active at once.
+  int SetTextEntryActive();
+  // 1 while the main window has the focus and the key is held.
+  int IsKeyDown(int virtualKey) const;
+  void ResetPhoneticInput();
+  // Camera tilt target = tilt + change, within -0.5..0.25.
+  void ChangeCameraTilt(float change);
+
+  // ---- Render step and projection (Game_Render.cpp)
+  // The game's two-dimensional layer; every layer is clamped to the renderer's count.
+  void Render(int32_t layer) override;
+  // False (outputs untouched) for a point on or behind the camera plane. Allocates nothing.
+  bool WorldToScreen(const CBRG_Vector3& point, int32_t* sx, int32_t* sy);
+  void ScreenToRay(int32_t x, int32_t y, CBRG_Vector3* origin, CBRG_Vector3* direction);
+  // The zero vector for no handle or an unknown type.
+  CBRG_Vector3 GetEntityPosition(const ObjectHandle* handle);
+  void GetOwnPosition(CBRG_Vector3* out);
+  // False (outputs untouched) for no handle or an unknown type.
+  bool GetEntityCenterMatrix(const ObjectHandle* handle, CBRG_Vector3* centre, CBRG_Matrix* matrix);
+  int IsEntityInView(const ObjectHandle* handle);
+  // Heading in radians of a direction, turned round for a negative speed.
+  static float GetEntityHeading(const CBRG_Vector3& direction, float speed);
+  // From the own character; squared when asked. 0 for no handle.
+  float GetDistanceToEntity(const ObjectHandle* handle, int32_t squared);
+  void GetScreenSize(int32_t* width, int32_t* height) const;
+  CHXO_LoadingScreen& LoadingScreen() { return m_LoadingScreen; }
+
+  // ---- Console commands 1024-1034 (Game_Console.cpp)
+  void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) override;
+
+  // ---- Input seams: the GUI manager behind the interface, the engine's view and the
+  // operations of later parts; null keeps the game's own (no manager, the engine, pending).
+  void SetGuiManager(CGUI_Manager* manager);
+  void SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view, IHXO_GameOps* ops);
 
   // ---- Game protocol: made outside the game core (the program entry, tests) over the game's
   // data and seams; received messages are dispatched through it, held ones dropped on the
@@ -222,8 +270,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
                           uint32_t capacity) override;
   void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) override;
   bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) override;
-  void SetEntityStance(uint32_t character, uint16_t stance) override;
-  void SetEntityWeapon(uint32_t character, uint32_t weapon, int32_t equip, int32_t ready) override;
   void SetOwnWeapon(uint16_t range, uint8_t location) override;
   void KeepPoseAfterStance(uint32_t character) override;
   void BeginWager(uint32_t partner) override;
@@ -243,7 +289,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
-  void SetWeather(uint8_t code) override;
   CHXO_DialogResponse& DialogResponse() override { return m_DialogResponse; }
   void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) override;
   void ShowTeamChallengeButton() override;
@@ -256,9 +301,69 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowMotd() override;
   void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
-  bool PCDataReceived() override;
-  void ShowTutorialWindow() override;
   void SetTutorialPending() override;
+  // Entity, motion, sheet and window operations of later parts (interface only).
+  bool SelectServerTarget(EntityRecord*) override;
+  void ClearTarget() override;
+  void SetEntityState(uint32_t, uint8_t, uint32_t) override;
+  void RemoveEntity(uint32_t) override;
+  void SetEntityAttachment(uint32_t, uint16_t, uint8_t) override;
+  void SetEntityStance(uint32_t, uint32_t) override;
+  void SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) override;
+  bool LoadCharacterModel(CharacterRecord*, uint32_t, bool) override;
+  void ReleaseEntityModel(EntityRecord*) override;
+  void StartMotionQueue(CharacterRecord*, const float[4]) override;
+  void PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) override;
+  void UpdateEntityStatusEffects(CharacterRecord*) override;
+  void UpdateNameTag(EntityRecord*) override;
+  void CharacterNameKnown(uint32_t, const char16_t*, uint32_t) override;
+  void RefreshListWindow(uint32_t) override;
+  void AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) override;
+  void AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) override;
+  void ClearMotion(CharacterRecord*) override;
+  void SetMotionFacing(CharacterRecord*, float) override;
+  bool ModelOutOfDate(EntityRecord*, bool) override;
+  void PlaceObjectModel(EntityRecord*, const float[3], float) override;
+  void SetRadarMarker(uint32_t, const float[3], uint32_t) override;
+  void SetRelicMarker(uint32_t, const float[3]) override;
+  void SetModelMotionBlur(CharacterRecord*, bool) override;
+  void SetModelSpeedFactor(CharacterRecord*, float) override;
+  void AnimateEntity(uint32_t, uint32_t, uint32_t) override;
+  uint32_t GuardedCharacterId() override;
+  void RefreshGuardWindow() override;
+  void SetGuardHealth(uint32_t) override;
+  uint8_t OwnPoseByte() override;
+  bool IsMoveLockSuppressed() override;
+  void SnapOwnCharacter(const float[3], float) override;
+  void SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) override;
+  void SetOwnPlaybackFactor(float) override;
+  void SetOwnMoveSpeed(float) override;
+  bool IsPlayerCharacterModel(CharacterRecord*) override;
+  void ChangeAppearance(CharacterRecord*, uint32_t) override;
+  uint32_t OwnEffectSlot(uint32_t) override;
+  void SetOwnEffectSlot(uint32_t, uint32_t) override;
+  void RefreshWindowIfShown(uint32_t) override;
+  void RefreshHotBar() override;
+  void SetGauge(uint32_t, uint32_t) override;
+  void ShowLevelNotice(uint32_t) override;
+  void ShowGainText(uint32_t, uint32_t, uint32_t) override;
+  uint32_t ItemIcon(uint32_t) override;
+  void SetDragIcon(uint32_t) override;
+  void SetWeather(uint8_t) override;
+  void EntityTableValues(uint32_t, uint32_t, uint32_t*, uint32_t*) override;
+  void SetTargetHealth(uint32_t) override;
+  bool IsTargetPanelOpen() override;
+  void RefreshTargetPanel() override;
+  void SetTargetPanelHealth(uint32_t) override;
+  uint32_t OptionFlags() override { return m_dwOptionFlags; }
+  void SetOptionFlags(uint32_t flags) override { m_dwOptionFlags = flags; }
+  bool MotdVersionKnown() override;
+  void MarkMotdToOpen() override;
+  bool WantsTips() override;
+  bool TutorialPending() override;
+  bool TutorialWindowOpen() override;
+  void ShowTipOfTheDay() override;
+  void ShowTutorialWindow() override;
 
   // ---- Player bug report. The window's boxes: address, message, screenshot check.
   static constexpr uint32_t kBugAddressBox = 821;
@@ -284,6 +389,91 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void StartCountdown(uint32_t action);
   void AddPendingRemoval(uint32_t entityId);
   void SetLoginCredentials(const char* account, const char* password);
+
+  // ---- Log-in road, front end and character creation (Game_Login.cpp, Game_FrontEnd.cpp,
+  // Game_CharCreate.cpp, Game_Preview.cpp, Game_System.cpp)
+  // Replaces the production log-in client, the front-end interface and the preview models
+  // (none of them owned; null keeps the current one).
+  void SetFrontEndServices(IHXO_Lobby* lobby, IHXO_FrontEndUI* frontUi, IHXO_PreviewModels* previews);
+  // The log-in servers and web hosts (Run reads them from their files).
+  void SetHostLists(std::vector<ServerName> servers, std::vector<ServerName> webHosts);
+  int Login(const char* account, const char* password);
+  int RepeatLogin();
+  int RetryLogin();
+  int RequestWorldList();
+  int SelectWorld();
+  int EnterWorld();
+  int SendSelectCharacter();
+  int RequestCharacterList();
+  int RequestCharacterTemplate(uint8_t kind);
+  int RequestDeleteCharacter();
+  int Logout(int32_t restart);
+  void CancelLogin();
+  static int IsValidLoginText(const char* account, const char* password);
+  static uint32_t IPv4ToNumber(const char* text);
+  const char* NextHostName(int32_t next);
+  void ReportLoadProgress(int32_t done, int32_t total, float percent);
+  void RenderMenuFrame();
+  void SendLoadProgress(uint32_t percent);
+  void SendPositionUpdateNow();
+  void UpdateLagIndicator();
+  void OnMenuMessageNow(MsgHeader& message);
+  void OnMenuTimeoutNow();
+  void ReturnToMainMenuNow(uint32_t how);
+  void ClearWorld();
+  void ResetInputState();
+  void LoadSceneFrontEndFailure();
+  int GetDialogResponseNow(uint32_t slot, MsgHeader& out);
+  void SelectWorldRow(int32_t row);
+  void PageWorldList(int32_t up);
+  void RefreshWorldList();
+  void RefreshCharSlotTexts();
+  void ShowCharSlot(int32_t slot);
+  void OnCharList(const MsgHeader& message);
+  void OnZoneOk(const MsgHeader& message);
+  // Character creation.
+  void OnNewCharData(const MsgHeader& message);
+  void OnTemplateData(const MsgHeader& message);
+  void OnCharGenOk(const MsgHeader& message);
+  void OnCharGenFail(const MsgHeader& message);
+  void ShowCharScreenPage(int32_t page);
+  void ConfirmCharScreenPage(int32_t ok);
+  void SelectCreationOption(int32_t n);
+  void StepCreationSelection(int32_t up);
+  void StepCreationAttribute(int32_t attribute, int32_t raise);
+  void SetCreationChoice(int32_t n);
+  void StepCreationChoice(int32_t n);
+  void StepHead(int32_t next);
+  void StepHair(int32_t next);
+  void StepAppearanceList(int32_t next);
+  void StepAppearanceField(int32_t next);
+  void ApplySelectedPreset();
+  void ApplyCreationPreset(int32_t withLooks);
+  int ValidateCharacterName();
+  void SendCreateCharacter();
+  void SetCreationText();
+  void SetCreationHint();
+  void RefreshCreationStats();
+  void FocusNameEntry();
+  void RefreshCreationList();
+  // Previews and the character-screen camera.
+  void LoadCharSelectModel();
+  std::unique_ptr<IHXO_PreviewModel> RebuildPreviewModel(uint32_t appearance);
+  void RefreshPreviewAttachments();
+  void SetCharScreenCamera(int32_t toggle, int32_t zoomed);
+  void LoadCreationPreview();
+  void StepPreviewAction(int32_t next);
+  FrontEndState& FrontEnd() { return m_Front; }
+  CharCreationRecord* Creation() { return m_pCreation.get(); }
+  const NewCharData* CreationData() const { return m_pCreationData.get(); }
+  CHXO_GameRenderer& GameRenderer() { return m_GameRenderer; }
+  FrontEndFrameView MenuFrameView();
+  // Loads the character-screen background: the selection's picture or the carousel's.
+  void LoadCharScreenBackground(bool creation);
+  int32_t CreationPage() const { return m_nCreationPage; }
+  int GameText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
+    return m_pSteps->GetText(id, buffer, capacity, count, args);
+  }
 
   // ---- Accessors
   CHXO_Data& Data() { return m_Data; }
@@ -326,7 +516,43 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nNetPriorityByte = -1;
   uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
   int32_t m_nLastStoryQuestPage = 0;
+  uint32_t m_dwOptionFlags = 0;  // bit 0: the first PC data of the run has arrived
   uint32_t m_dwAwaitedQuest = 0;
+
+  // Input state (Game_Input.cpp).
+  int32_t m_bLeftDown = 0;
+  int32_t m_bRightDown = 0;
+  int32_t m_bDoubleClick = 0;       // the next left release is swallowed
+  int32_t m_bUICapturedButton = 0;  // the interface took the last press
+  int32_t m_bDragging = 0;
+  int32_t m_nLastCursorX = 0;
+  int32_t m_nLastCursorY = 0;
+  int32_t m_nScreenEdge = 0;  // 0 none, 1 left, 2 top, 3 right, 4 bottom
+  uint32_t m_dwLastInputTick = 0;
+  int32_t m_bInputLocked = 0;
+  int32_t m_nGmBroadcast = 0;
+  struct FollowState {
+    int32_t active = 0;
+    int32_t second = 0;
+    int32_t running = 0;
+    CBRG_Vector3 destination;
+  } m_Follow;
+  // Values of the data object the input reads.
+  struct ControlState {
+    int32_t mouseLook = 0;
+    int32_t viewMode = 0;      // 1 free view
+    int32_t cursorAction = 0;  // pending cursor action kind (2 to 5)
+    int32_t selection = 1;     // 3 power, 4 skill pending
+    uint32_t powerId = 0;
+    uint32_t skillId = 0;
+    int32_t rangeCheck = 0;
+    float range = 0.0f;
+    int32_t weaponDrawn = 0;
+    uint16_t containerKind = 0;  // open container: 0 loot
+    int32_t autoRun = 0;
+    int32_t useCancel = 0;  // the configuration's option: moving cancels a pending use
+    uint32_t groundPoint[3] = {};
+  } m_Control;
 
  private:
   friend class CHXO_PendingSteps;
@@ -365,7 +591,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_GameEventQueue m_EventQueue;
   CHXO_ChatTokenizer m_ChatTokenizer;
   CHXO_GoldEntryResponse m_GoldEntryResponse;
-  CHXO_DialogResponse m_DialogResponse;
   CHXO_CooldownList m_Cooldowns;
   uint8_t m_byAttackMode = 0;
   uint32_t m_dwNpcDialogLabel = 0;
@@ -403,6 +628,41 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwAudioDipStart = 0;
   char m_szLoginUser[21] = {};
   char m_szLoginPassword[35] = {};
+  char m_szPasswordForm[24] = {};  // the crypt form of the last log-in; the plaintext is wiped
+  size_t m_nServerCursor = 0;
+  size_t m_nWebHostCursor = 0;
+  FrontEndState m_Front;
+  LoadProgressState m_LoadProgress;
+  CHXO_DialogResponse m_DialogResponse;
+  CHXO_GameRenderer m_GameRenderer;
+  CHXO_ScreenQuad m_CharQuad;      // "Eexui07.dds": selection and creation pages 1 and 3
+  CHXO_ScreenQuad m_CreationQuad;  // "Eexui02.dds": the carousel page
+  std::array<IHXO_PreviewModel*, CharCreationRecord::kCarousel> m_CarouselView{};
+  std::unique_ptr<NewCharData> m_pCreationData;
+  std::unique_ptr<CharCreationRecord> m_pCreation;
+  int32_t m_nCreationPage = 0;
+  int32_t m_nCreationScroll = 0;
+  std::unique_ptr<IHXO_Lobby> m_pOwnLobby;
+  std::unique_ptr<IHXO_PreviewModels> m_pOwnPreviews;
+  std::unique_ptr<IHXO_FrontEndUI> m_pOwnFrontUi;
+  IHXO_Lobby* m_pLobby = nullptr;
+  IHXO_FrontEndUI* m_pFrontUi = nullptr;
+  IHXO_PreviewModels* m_pPreviews = nullptr;
+  // Front-end helpers.
+  void FrontBox(uint32_t textId, int32_t button);
+  void HideFrontBox();
+  void ShowFrontScreen(uint32_t screenId);
+  void SendRequest(uint16_t id, const void* payload, uint16_t length, int packetClass = 0);
+  void OnFrontError(uint32_t kind);
+  void OnDisconnectedOrTimeout(uint32_t textId);
+  void ClearLists();
+  void ShowSlotInfo();
+  void SetCreationPageWidgets(int32_t page);
+  int32_t CreationListKind() const;
+  void FinishCreation();
+  void WidgetText(uint32_t widget, uint32_t textId, uint32_t colour, uint32_t count = 0, const uint32_t* args = nullptr);
+  int LoginFrom(size_t first);
+  void InitFrontEnd();
   char m_szVersion[256] = {};
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
@@ -415,6 +675,34 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   GmWarList m_WarList{};
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
+
+  // Input, render and console (Game_Input.cpp, Game_Render.cpp, Game_Console.cpp).
+  bool ShiftHeld() const;
+  bool AltHeld() const;
+  bool InterfaceVisible() const { return !m_bHideInterface; }
+  bool FreeView() const { return m_Control.mouseLook && m_Control.viewMode == 1; }
+  void FlashNotReady();
+  void ZoomCamera(int32_t dy);
+  void MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool moved);
+  // The first row of the Shift or the plain key table that the key matches.
+  void KeyUpBinding(int key, bool shift);
+  void RunKeyAction(int action, int32_t arg);
+  void AttackKey();
+  void EscapeKey();
+  void EnterKey();
+  void ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags);
+  void ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags);
+  void SetRenderLayer(int32_t layer);
+  void RenderMapText();
+  void AddServerName(const char* text);
+  void SetUdpPortBase(uint32_t value);
+  CHXO_LoadingScreen m_LoadingScreen;
+  std::unique_ptr<CHXO_GuiManagerInput> m_pGuiAdapter;
+  CHXO_EngineView m_EngineView{m_Engine};
+  CHXO_PendingOps m_PendingOps{m_Services};
+  IHXO_GuiInput* m_pGui = nullptr;
+  IHXO_GameView* m_pView = &m_EngineView;
+  IHXO_GameOps* m_pOps = &m_PendingOps;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -424,18 +712,18 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
   int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override;
-  void ReturnToMainMenu(uint32_t) override {}
-  void LoadScene() override {}
-  int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.m_DialogResponse.GetResponse(slot, out); }
+  void ReturnToMainMenu(uint32_t how) override { m_Game.ReturnToMainMenuNow(how); }
+  void LoadScene() override { m_Game.LoadSceneFrontEndFailure(); }
+  int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
   void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
   // Through the game's protocol; 0 without one.
   int DispatchGameMsg(MsgHeader& message) override;
-  void OnMenuMessage(MsgHeader&) override {}
-  void RetryLogin() override {}
-  void OnMenuTimeout() override {}
+  void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }
+  void RetryLogin() override { m_Game.RepeatLogin(); }
+  void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
   void RemoveCharacter(uint32_t) override {}
-  void SendPositionUpdate() override {}
+  void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
@@ -444,7 +732,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
-  void FrontEndFrame() override { m_Game.RenderInterface(); }
+  void FrontEndFrame() override { m_Game.RenderMenuFrame(); }
   int LoadIconList() override { return m_Game.LoadIconList(); }
   int LoadUIProject(const char* name, uint32_t screenId) override { return m_Game.LoadUIProject(name, screenId); }
   int InitHealthIndicator(const char* texture) override;

@@ -31,6 +31,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Services.audio = &m_AudioAdapter;
   m_Services.engine = &m_EngineAdapter;
   m_Services.ui = m_pUIEvent.get();
+  SetGuiManager(m_pUIEvent.get());
   m_Services.perf = &GetPerfLog();
   m_Services.clock = &m_SystemClock;
   if (services) {
@@ -62,7 +63,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Engine.SetGame(this);
 
   m_GoldEntryResponse.SetQueue(&m_EventQueue);
-  m_DialogResponse.SetEventQueue(&m_EventQueue);
+  InitFrontEnd();
   m_StringTable.SetSources(&m_Data, &m_EntityTables, m_Services.perf);
   m_pRecvBuffer = std::make_unique<uint8_t[]>(kMaxMsgLength);
   m_RecvMsg.id = 0;

@@ -24,10 +24,6 @@ uint32_t CHXO_Game::ExpandText(uint32_t textId, uint32_t value, char16_t* out, u
   return length > 0 ? static_cast<uint32_t>(length) : 0;
 }
 
-// The zone, message-of-the-day and mail events go to the protocol; the other connection events
-// come with the log-in and world parts.
-int CHXO_Game::HandleSystemMessage(uint16_t id) { return m_pProtocol ? m_pProtocol->HandleZoneMessage(id) : 0; }
-
 // Handlers of later protocol parts: the message is consumed unread.
 void CHXO_Game::HandleLater(HandlerId, uint16_t, uint32_t) {}
 
@@ -63,3 +59,68 @@ void CHXO_Game::ResetAuctionList(uint32_t) {}
 // Game objects and character effects come with the world and character parts.
 ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }
 void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
+
+// Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
+// nothing is done here and nothing claims success.
+bool CHXO_Game::SelectServerTarget(EntityRecord*) { return false; }
+void CHXO_Game::ClearTarget() {}
+void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
+void CHXO_Game::RemoveEntity(uint32_t) {}
+void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
+void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
+void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
+bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
+void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
+void CHXO_Game::StartMotionQueue(CharacterRecord*, const float[4]) {}
+void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
+void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
+void CHXO_Game::UpdateNameTag(EntityRecord*) {}
+void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
+void CHXO_Game::RefreshListWindow(uint32_t) {}
+void CHXO_Game::AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) {}
+void CHXO_Game::AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) {}
+void CHXO_Game::ClearMotion(CharacterRecord*) {}
+void CHXO_Game::SetMotionFacing(CharacterRecord*, float) {}
+bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
+void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
+void CHXO_Game::SetRadarMarker(uint32_t, const float[3], uint32_t) {}
+void CHXO_Game::SetRelicMarker(uint32_t, const float[3]) {}
+void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
+void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
+void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
+uint32_t CHXO_Game::GuardedCharacterId() { return 0; }
+void CHXO_Game::RefreshGuardWindow() {}
+void CHXO_Game::SetGuardHealth(uint32_t) {}
+uint8_t CHXO_Game::OwnPoseByte() { return 0; }
+bool CHXO_Game::IsMoveLockSuppressed() { return false; }
+void CHXO_Game::SnapOwnCharacter(const float[3], float) {}
+void CHXO_Game::SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) {}
+void CHXO_Game::SetOwnPlaybackFactor(float) {}
+void CHXO_Game::SetOwnMoveSpeed(float) {}
+bool CHXO_Game::IsPlayerCharacterModel(CharacterRecord*) { return false; }
+void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
+uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
+void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}
+void CHXO_Game::RefreshWindowIfShown(uint32_t) {}
+void CHXO_Game::RefreshHotBar() {}
+void CHXO_Game::SetGauge(uint32_t, uint32_t) {}
+void CHXO_Game::ShowLevelNotice(uint32_t) {}
+void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
+uint32_t CHXO_Game::ItemIcon(uint32_t) { return 0; }
+void CHXO_Game::SetDragIcon(uint32_t) {}
+void CHXO_Game::SetWeather(uint8_t) {}
+void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
+  *a = 0;
+  *b = 0;
+}
+void CHXO_Game::SetTargetHealth(uint32_t) {}
+bool CHXO_Game::IsTargetPanelOpen() { return false; }
+void CHXO_Game::RefreshTargetPanel() {}
+void CHXO_Game::SetTargetPanelHealth(uint32_t) {}
+bool CHXO_Game::MotdVersionKnown() { return false; }
+void CHXO_Game::MarkMotdToOpen() {}
+bool CHXO_Game::WantsTips() { return false; }
+bool CHXO_Game::TutorialPending() { return false; }
+bool CHXO_Game::TutorialWindowOpen() { return false; }
+void CHXO_Game::ShowTipOfTheDay() {}
+void CHXO_Game::ShowTutorialWindow() {}

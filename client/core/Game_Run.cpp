@@ -117,6 +117,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     ReportStartFailure("The engine cannot start (see the engine log)");
     return 0;
   }
+  m_GameRenderer.LoadFont();
 
   std::vector<char> version;
   if (ReadWholeFile(m_Engine.FileSystem(), "version.txt", version)) {
@@ -203,27 +204,6 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   return 0;
 }
 
-platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform::UINT message,
-                                                 platform::WPARAM wParam, platform::LPARAM lParam) {
-  switch (message) {
-    case platform::WM_DESTROY:
-      m_Services.net->Disconnect();
-      platform::PostQuitMessage(0);
-      return 0;
-    case platform::WM_CLOSE:
-      platform::DestroyWindow(window);
-      return 0;
-    case CNetClient::kSocketMessage:
-      if (m_bLoopRunning && m_Services.net == &m_NetAdapter)
-        m_NetClient.OnSocketEvent(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
-      return 0;
-    default:
-      // Language changes, input-method results and page links go to the GUI manager.
-      if (m_bLoopRunning && m_pUIEvent->HandleWindowMessage(window, message, wParam, lParam)) return 0;
-      return platform::DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
 // ---- Interface start-up ------------------------------------------------------------------------
 
 int CHXO_Game::LoadUITextureList(uint32_t projectId) {
@@ -270,18 +250,10 @@ int CHXO_Game::LoadUIProject(const char* path, uint32_t screenId) {
   return 1;
 }
 
-void CHXO_Game::RenderInterface() {
-  CBRG_Renderer& renderer = m_Engine.Renderer();
-  if (!renderer.GetDevice()) return;
-  renderer.BeginFrame(0, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
-  m_pUIEvent->Render();
-  renderer.EndFrame(static_cast<float>(platform::GetTickCount() - m_dwStartTick) * 0.001f);
-  renderer.Present(nullptr, nullptr, nullptr);
-}
-
 int CHXO_PendingSteps::InitHealthIndicator(const char* texture) {
   CBRG_TextureManager& textures = m_Game.m_Engine.Renderer().TextureManager();
-  TextureRecord* record = textures.FindOrLoad(texture, 0, 1, 0, 1);
+  // A 2D texture in the managed pool: a default-pool texture cannot be filled from the file.
+  TextureRecord* record = textures.FindOrLoad(texture, TextureRecord::k2D | TextureRecord::kManaged, 1, 0, 1);
   if (!record) return 0;
   textures.Release(record);
   return 1;

@@ -67,6 +67,7 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       if (value != 0 && m_Services.ui) m_Services.ui->ShowMessageBox(value, 1);
       return 1;
     case GAME_EVENT_LOAD_SCENE:
+      m_GameRenderer.RequestRedraw();
       m_pSteps->LoadScene();
       return 1;
     case GAME_EVENT_PLAY_MUSIC:
@@ -90,6 +91,7 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
         m_Services.net->Send(m_SendMsg, static_cast<int>(param));
       }
       m_SendMsg.payload = nullptr;
+      if (dialog) m_GameRenderer.RequestRedraw();
       if (dialog && m_Services.ui && (m_Services.ui->GetScreenId() & 0xF000) == 0x1000)
         m_Services.ui->ShowMessageBox(60, 0);
       break;
@@ -202,6 +204,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
     }
     if (!m_bInWorld) return 1;
   }
+  if (m_pProtocol) m_pProtocol->LoadPendingObjects(3);
 
   if (m_CountdownTimer.IsDue()) {
     const uint32_t elapsed = now - m_dwCountdownStart;

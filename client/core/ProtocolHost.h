@@ -10,6 +10,7 @@
 struct CharacterRecord;
 class CHXO_CooldownList;
 class CHXO_DialogResponse;
+struct EntityRecord;
 struct ObjectHandle;
 enum class HandlerId : uint16_t;
 
@@ -109,8 +110,6 @@ class IHXO_ProtocolHost {
   virtual void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) = 0;
   // A floating combat number over `target` (the own character when `own`); false when none floats.
   virtual bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) = 0;
-  virtual void SetEntityStance(uint32_t character, uint16_t stance) = 0;
-  virtual void SetEntityWeapon(uint32_t character, uint32_t weapon, int32_t equip, int32_t ready) = 0;
   // Own weapon range and location (0 and 0 without a weapon); the character sheet refreshed.
   virtual void SetOwnWeapon(uint16_t range, uint8_t location) = 0;
   // A dead or resting character keeps its pose through a stance change.
@@ -137,8 +136,6 @@ class IHXO_ProtocolHost {
   virtual void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) = 0;
   virtual void ShowConstEffect(uint32_t entity, uint32_t effect) = 0;
   virtual void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) = 0;
-  virtual void SetWeather(uint8_t code) = 0;
-  virtual void SetGameTime(float time, float speed) = 0;
   virtual CHXO_DialogResponse& DialogResponse() = 0;
   virtual void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) = 0;
   virtual void ShowTeamChallengeButton() = 0;
@@ -159,7 +156,96 @@ class IHXO_ProtocolHost {
   virtual void SetMessagesRemaining(uint8_t count) = 0;
   // The chat word filter over a text when filtering is on; its new length.
   virtual uint32_t FilterChatText(char16_t* text, uint32_t length) = 0;
-  virtual bool PCDataReceived() = 0;
-  virtual void ShowTutorialWindow() = 0;
   virtual void SetTutorialPending() = 0;
+  // ---- Entities (the entity, motion and character-model parts) ----
+  // The server chose the own target: null clears it. True when a character became the new
+  // target (its data is then requested).
+  virtual bool SelectServerTarget(EntityRecord* record) = 0;
+  virtual void ClearTarget() = 0;  // SelectTarget with (none, 1)
+  virtual void SetEntityState(uint32_t entity, uint8_t state, uint32_t cause) = 0;
+  virtual void RemoveEntity(uint32_t entity) = 0;
+  virtual void SetEntityAttachment(uint32_t entity, uint16_t item, uint8_t location) = 0;
+  virtual void SetEntityStance(uint32_t entity, uint32_t stance) = 0;
+  virtual void SetEntityWeapon(uint32_t entity, uint32_t weapon, int32_t a, int32_t readied) = 0;
+  // Loads `model` for the record at its position and facing; sets its handle.
+  virtual bool LoadCharacterModel(CharacterRecord* record, uint32_t model, bool player) = 0;
+  // Frees the record's model and name tags (-1 after), and a character's ten effect slots.
+  virtual void ReleaseEntityModel(EntityRecord* record) = 0;
+  // Motion queue speeds, one position sample at the server time and the facing of the record.
+  virtual void StartMotionQueue(CharacterRecord* record, const float speeds[4]) = 0;
+  // Mode counted from the end of the model's modes (0: the current one), then the action.
+  virtual void PlayCharacterAction(CharacterRecord* record, uint32_t modeFromEnd, uint32_t action, bool blend) = 0;
+  // Null record: the own character.
+  virtual void UpdateEntityStatusEffects(CharacterRecord* record) = 0;
+  virtual void UpdateNameTag(EntityRecord* record) = 0;
+  // Journal, party window and target panel learn a character's name.
+  virtual void CharacterNameKnown(uint32_t id, const char16_t* name, uint32_t length) = 0;
+  virtual void RefreshListWindow(uint32_t option) = 0;
+
+  // ---- Motion (the motion-queue and radar parts) ----
+  virtual void AddPositionSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing,
+                                 uint32_t speed) = 0;
+  virtual void AddStopSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing,
+                             uint32_t speed, uint32_t moveFlags) = 0;
+  virtual void ClearMotion(CharacterRecord* record) = 0;
+  virtual void SetMotionFacing(CharacterRecord* record, float facing) = 0;
+  // Bit 2 of the loaded model's flags; cleared when `clear`.
+  virtual bool ModelOutOfDate(EntityRecord* record, bool clear) = 0;
+  virtual void PlaceObjectModel(EntityRecord* record, const float pos[3], float facing) = 0;
+  virtual void SetRadarMarker(uint32_t id, const float pos[3], uint32_t flags) = 0;
+  virtual void SetRelicMarker(uint32_t id, const float pos[3]) = 0;  // radar and map, blinking
+  // Motion blur on a player character's model, when the option allows it.
+  virtual void SetModelMotionBlur(CharacterRecord* record, bool on) = 0;
+  virtual void SetModelSpeedFactor(CharacterRecord* record, float factor) = 0;
+  virtual void AnimateEntity(uint32_t entity, uint32_t animation, uint32_t target) = 0;
+  virtual uint32_t GuardedCharacterId() = 0;
+  virtual void RefreshGuardWindow() = 0;
+  virtual void SetGuardHealth(uint32_t percent) = 0;
+
+  // ---- Own character ----
+  virtual uint8_t OwnPoseByte() = 0;  // 0 normal, 1 dead, 2 resting
+  virtual bool IsMoveLockSuppressed() = 0;
+  // Places the own model at the position facing `facing` unless it is there already; the camera follows.
+  virtual void SnapOwnCharacter(const float pos[3], float facing) = 0;
+  virtual void SetOwnAnimation(uint32_t animation, uint32_t tick, uint32_t target, float factor,
+                               const uint32_t* followUps, uint32_t count) = 0;
+  virtual void SetOwnPlaybackFactor(float factor) = 0;
+  virtual void SetOwnMoveSpeed(float speed) = 0;
+  // Own model's appearance, in the guarded block the caller opened; null record: the own one.
+  virtual bool IsPlayerCharacterModel(CharacterRecord* record) = 0;
+  virtual void ChangeAppearance(CharacterRecord* record, uint32_t appearance) = 0;
+  virtual uint32_t OwnEffectSlot(uint32_t slot) = 0;
+  virtual void SetOwnEffectSlot(uint32_t slot, uint32_t effect) = 0;
+
+  // ---- Sheets, gauges and notices (the interface parts) ----
+  // Refreshes the window of a screen mode (0x2001 sheet ... 0x2005 powers) when it is shown.
+  virtual void RefreshWindowIfShown(uint32_t screenMode) = 0;
+  virtual void RefreshHotBar() = 0;
+  virtual void SetGauge(uint32_t widget, uint32_t percent) = 0;
+  // The level notice box, unless the respawn window is open or the option flags forbid it.
+  virtual void ShowLevelNotice(uint32_t textId) = 0;
+  // A system text with a value; the system window flashes when the option is on.
+  virtual void ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) = 0;
+  virtual uint32_t ItemIcon(uint32_t item) = 0;
+  virtual void SetDragIcon(uint32_t icon) = 0;  // 0 none
+  // Hours of the game day; a speed above 0 also sets how fast it runs.
+  virtual void SetGameTime(float time, float speed) = 0;
+  virtual void SetWeather(uint8_t code) = 0;
+  // Two values of entity-table `key` for an id.
+  virtual void EntityTableValues(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) = 0;
+  virtual void SetTargetHealth(uint32_t percent) = 0;
+  virtual bool IsTargetPanelOpen() = 0;
+  virtual void RefreshTargetPanel() = 0;
+  virtual void SetTargetPanelHealth(uint32_t percent) = 0;  // widget 885
+
+  // ---- Messages of the day, tips and tutorial ----
+  virtual uint32_t OptionFlags() = 0;
+  virtual void SetOptionFlags(uint32_t flags) = 0;
+  virtual bool MotdVersionKnown() = 0;
+  virtual void MarkMotdToOpen() = 0;
+  virtual bool WantsTips() = 0;
+  virtual bool TutorialPending() = 0;
+  virtual bool TutorialWindowOpen() = 0;
+  virtual void ShowTipOfTheDay() = 0;
+  virtual void ShowTutorialWindow() = 0;
 };

@@ -21,4 +21,6 @@ class IHXO_Protocol {
   virtual void ClearHeldMessages() = 0;
   // Tells the zone server that the bug report with this id (character id, time) was sent.
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
+  // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
+  virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
 };

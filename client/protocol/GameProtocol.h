@@ -9,12 +9,14 @@
 #include "client/core/GameServices.h"
 #include "client/core/ProtocolSeam.h"
 #include "client/protocol/NameWaitList.h"
+#include "client/protocol/ObjectInfoList.h"
 #include "client/core/ProtocolHost.h"
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
 
 class CHXO_Data;
 struct EntityRecord;
+struct AbilityEntry;
 
 enum class HandlerId : uint16_t {
   kNone = 0,
@@ -86,6 +88,8 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendLeaveScene();
   int SendExitTutorial();
   int SendBugReport(uint32_t low, uint32_t high) override;
+  uint32_t LoadPendingObjects(uint32_t max) override;
+  CHXO_ObjectInfoList& PendingObjects() { return m_PendingObjects; }
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId);
@@ -298,6 +302,56 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnTagFlag();
   void OnGMWarList();
 
+  // ---- Entity messages ----
+  // Effect shown in slot 5 for a flag type.
+  static uint32_t FlagTypeEffect(uint32_t flagType);
+  void OnTargeting();
+  void OnEntityState();
+  void OnRemoveEntity();
+  void OnAddAttachment();
+  void OnRemoveAttachment();
+  void OnPCInfo();
+  void OnNPCInfo();
+  void OnObjectInfo();
+  void OnSPObjInfo();
+  void OnCharName();
+
+  // ---- Movement messages ----
+  void OnMovement();
+  void OnJump();
+  void OnAnimate();
+  void OnMoveSpeedAllowed();
+  void OnAnimQueue();
+  void OnBeginSprint();
+  void OnMoveSpeedCurrent();
+  void OnMoveMarker();
+  void OnMoveVector();
+  void OnRelicPos();
+
+  // ---- Character state messages ----
+  void OnStatUpdate();
+  void OnPrimaryStatUpdate();
+  void OnHitPoint(uint32_t selector);
+  void OnChiPoint(uint32_t selector);
+  void OnDamageUpdate();
+  void OnTemplateUpdate();
+  void OnLvlGauge();
+  void OnModelID();
+  void OnSetFlag();
+  void OnInventory();
+  void OnPCData();
+  void OnCharAttributes();
+  void OnSkillList();
+  void OnPowerList();
+  void OnStanceList();
+  void OnTargetData();
+
+  // ---- State the handlers keep (the game object's) ----
+  bool m_bResyncClock = false;
+  bool m_bPCDataReceived = false;
+  uint32_t m_dwOwnServerTime = 0;
+  float m_OwnServerPos[3] = {};
+
   // ---- State the senders read and clear (the game object's) ----
   uint32_t m_dwOfferCharId = 0;
   uint32_t m_dwTalkLabel = 0;
@@ -334,11 +388,24 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   // Expands with arguments into out (kTextUnits); its length, or -1 when the message was held.
   static constexpr uint32_t kTextUnits = 512;
   int32_t ExpandHeld(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out);
-  // The corrupt line of a message whose length is right but whose content is not.
-  void RejectCorrupt(const char* name, HandlerId handler);
   void ShowTypedText(const char16_t* text, uint32_t length, uint8_t type, bool announceAll);
   void OnChallenge(bool team);
   void PrepareOffer(uint16_t acceptId, uint16_t declineId, const uint8_t* payload, uint16_t length);
+  void Malformed(const char* name, HandlerId handler);
+  bool LoadObject(EntityRecord* record, uint32_t model, uint32_t label, uint8_t loadState);
+  void NameFromText(EntityRecord* record, uint32_t textId);
+  void ApplyFlagEffect(CharacterRecord* record);
+  void AddMovementSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing, uint8_t speed,
+                         uint8_t jump);
+  void RecordsFull();
+  bool WithinRange(const float pos[3]);
+  bool WithinRangeFor(const float pos[3], bool vector);
+  void MoveEntity(uint32_t entity, uint32_t time, const float pos[3], float facing, uint8_t speed, uint8_t jump,
+                  bool vector);
+  void OnAbilityList(HandlerId handler, const char* name, const char* line, uint32_t key, AbilityEntry* table,
+                     uint32_t capacity, int32_t* points, int32_t* count, uint32_t screenMode);
+  void OnPoints(HandlerId handler, const char* name, uint32_t selector, uint32_t* current, uint32_t* maximum,
+                const char* currentLine, const char* maximumLine);
   const platform::ByteReader Reader() const { return {m_RecvMsg.payload, m_RecvMsg.length}; }
 
   CHXO_Data& m_Data;
@@ -349,4 +416,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   MsgHeader m_SendMsg;
   uint8_t m_RecvBuffer[kMaxMsgLength] = {};
   CHXO_NameWaitList m_WaitList;
+  CHXO_ObjectInfoList m_PendingObjects;
+  bool m_bRecordsFullLogged = false;
 };

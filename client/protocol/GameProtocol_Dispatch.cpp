@@ -224,6 +224,42 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kDuelChallenge: OnDuelChallenge(); return;
     case H::kTeamChallenge: OnTeamChallenge(); return;
     case H::kTutorialZoneIn: OnTutorialZoneIn(); return;
+    case H::kTargeting: OnTargeting(); return;
+    case H::kEntityState: OnEntityState(); return;
+    case H::kRemoveEntity: OnRemoveEntity(); return;
+    case H::kAddAttachment: OnAddAttachment(); return;
+    case H::kRemoveAttachment: OnRemoveAttachment(); return;
+    case H::kPCInfo: OnPCInfo(); return;
+    case H::kNPCInfo: OnNPCInfo(); return;
+    case H::kObjectInfo: OnObjectInfo(); return;
+    case H::kSPObjInfo: OnSPObjInfo(); return;
+    case H::kCharName: OnCharName(); return;
+    case H::kMovement: OnMovement(); return;
+    case H::kJump: OnJump(); return;
+    case H::kAnimate: OnAnimate(); return;
+    case H::kMoveSpeedAllowed: OnMoveSpeedAllowed(); return;
+    case H::kAnimQueue: OnAnimQueue(); return;
+    case H::kBeginSprint: OnBeginSprint(); return;
+    case H::kMoveSpeedCurrent: OnMoveSpeedCurrent(); return;
+    case H::kMoveMarker: OnMoveMarker(); return;
+    case H::kMoveVector: OnMoveVector(); return;
+    case H::kRelicPos: OnRelicPos(); return;
+    case H::kStatUpdate: OnStatUpdate(); return;
+    case H::kPrimaryStatUpdate: OnPrimaryStatUpdate(); return;
+    case H::kHitPoint: OnHitPoint(selector); return;
+    case H::kChiPoint: OnChiPoint(selector); return;
+    case H::kDamageUpdate: OnDamageUpdate(); return;
+    case H::kTemplateUpdate: OnTemplateUpdate(); return;
+    case H::kLvlGauge: OnLvlGauge(); return;
+    case H::kModelID: OnModelID(); return;
+    case H::kSetFlag: OnSetFlag(); return;
+    case H::kInventory: OnInventory(); return;
+    case H::kPCData: OnPCData(); return;
+    case H::kCharAttributes: OnCharAttributes(); return;
+    case H::kSkillList: OnSkillList(); return;
+    case H::kPowerList: OnPowerList(); return;
+    case H::kStanceList: OnStanceList(); return;
+    case H::kTargetData: OnTargetData(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }
@@ -240,6 +276,11 @@ bool CHXO_GameProtocol::LengthIs(const char* name, uint32_t length, HandlerId ha
 
 bool CHXO_GameProtocol::LengthIsEither(const char* name, uint32_t a, uint32_t b, HandlerId handler) {
   if (m_RecvMsg.length == a || m_RecvMsg.length == b) return true;
+  Malformed(name, handler);
+  return false;
+}
+
+void CHXO_GameProtocol::Malformed(const char* name, HandlerId handler) {
   // Only the movement message keeps its malformed line for level 2.
   const uint32_t level = m_Host.RecvLogLevel();
   if (handler == H::kMovement ? level >= 2 : level != 0) {
@@ -247,7 +288,6 @@ bool CHXO_GameProtocol::LengthIsEither(const char* name, uint32_t a, uint32_t b,
     std::snprintf(line, sizeof line, "CLIENT:: Msg for %s invalid or corrupt!\n", name);
     m_Host.EngineLogLine(line);
   }
-  return false;
 }
 
 bool CHXO_GameProtocol::LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit,

@@ -19,8 +19,8 @@ void CHXO_GameProtocol::PrepareOffer(uint16_t acceptId, uint16_t declineId, cons
   CHXO_DialogResponse& response = m_Host.DialogResponse();
   response.Reset(kClassDefault);
   float heading = 0.0f;
-  if (!m_Host.OwnPose(&response.m_OfferPos[0], &response.m_OfferPos[1], &response.m_OfferPos[2], &heading))
-    response.m_OfferPos[0] = response.m_OfferPos[1] = response.m_OfferPos[2] = 0.0f;
+  if (!m_Host.OwnPose(&response.m_OfferPosition[0], &response.m_OfferPosition[1], &response.m_OfferPosition[2], &heading))
+    response.m_OfferPosition[0] = response.m_OfferPosition[1] = response.m_OfferPosition[2] = 0.0f;
   response.SetResponse(0, acceptId, length, payload);
   response.SetResponse(1, declineId, length, payload);
 }

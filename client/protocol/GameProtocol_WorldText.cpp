@@ -14,10 +14,6 @@ constexpr uint32_t kNpcLines = 10;
 constexpr uint32_t kNpcAnswers = 9;
 }  // namespace
 
-void CHXO_GameProtocol::RejectCorrupt(const char* name, HandlerId handler) {
-  LengthIs(name, 0x10000u, handler);  // no message is that long: always the corrupt line
-}
-
 int32_t CHXO_GameProtocol::ExpandHeld(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out) {
   const uint32_t length = m_Host.ExpandTextArgs(textId, args, count, out, kTextUnits);
   if (HoldMessageForUnknownName()) return -1;
@@ -244,7 +240,7 @@ void CHXO_GameProtocol::OnEffect() {
   const uint32_t target = r.U32();
   const float x = r.F32(), y = r.F32(), z = r.F32();
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-    RejectCorrupt("EFFECT", H::kEffect);
+    Malformed("EFFECT", H::kEffect);
     return;
   }
   Received(H::kEffect, target, 0, "CLIENT:: Received SFX, SFXID=%u --- TARGET=%u OR POS= (%5.2f, %5.2f, %5.2f)---\n",
@@ -286,7 +282,7 @@ void CHXO_GameProtocol::OnGameTime() {
   const float time = r.F32();
   const float speed = r.F32();
   if (!std::isfinite(time) || !std::isfinite(speed)) {
-    RejectCorrupt("GAME_TIME", H::kGameTime);
+    Malformed("GAME_TIME", H::kGameTime);
     return;
   }
   Received(H::kGameTime, 0, 0, "CLIENT:: Received Game Time, TIME=%5.2f SPEED=%5.2f\n", static_cast<double>(time),

@@ -218,7 +218,7 @@ void CHXO_GameProtocol::OnMailFail() {
 
 void CHXO_GameProtocol::OnTutorialZoneIn() {
   Received(H::kTutorialZoneIn, 0, 0, "CLIENT:: Received Tutorial Zone-in Msg\n");
-  if (m_Host.PCDataReceived())
+  if (m_bPCDataReceived)
     m_Host.ShowTutorialWindow();
   else
     m_Host.SetTutorialPending();

@@ -27,7 +27,7 @@ CommandRoute RouteCommand(uint32_t id) {
 
 const ConsolePointerParam* FindConsolePointerParam(uint32_t id) {
   static constexpr ConsolePointerParam kPointerParams[] = {
-      {3, 0, kParamWord}, {5, 0, kParamWord}, {100, 1, kParamVector}, {101, 1, kParamVector}};
+      {3, 0, kParamWord}, {5, 0, kParamWord}, {100, 1, kParamVector}, {101, 1, kParamVector}, {1033, 0, kParamWord}};
   for (const ConsolePointerParam& param : kPointerParams) {
     if (param.id == id) return &param;
   }

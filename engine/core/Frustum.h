@@ -40,6 +40,9 @@ class CBRG_Frustum {
   float Far() const { return m_far; }
   const CBRG_Plane& ViewPlane(int i) const { return m_viewPlanes[i]; }
   const CBRG_Plane& WorldPlane(int i) const { return m_worldPlanes[i]; }
+  // Replaces one plane of a frustum narrowed through an opening.
+  void SetViewPlane(int i, const CBRG_Plane& p) { m_viewPlanes[i] = p; }
+  void SetWorldPlane(int i, const CBRG_Plane& p) { m_worldPlanes[i] = p; }
 
  private:
   float m_fov;

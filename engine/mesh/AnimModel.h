@@ -35,6 +35,7 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   platform::HRESULT ReadSetup(const uint8_t* image, size_t size, int32_t flag);
   // The clip's box from the setup (centre, half extents), else the model's own box.
   const float* GetClipBox(uint32_t clip);
+  bool HasClipBoxes() const { return !m_SetupBoxes.empty(); }
 
   // ---- Play wrappers (nothing without a skeleton)
   platform::HRESULT PlayAnimation(int32_t clip, float startTime, uint32_t loop);

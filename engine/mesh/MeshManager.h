@@ -28,6 +28,7 @@ class CBRG_MeshManager {
 
   // The engine's renderer (its file system reads skeletons and paths); set after construction.
   void SetRenderer(CBRG_Renderer* renderer) { m_pRenderer = renderer; }
+  CBRG_Renderer* Renderer() const { return m_pRenderer; }
 
   CBRG_Model* GetModel(const char* name);
   CBRG_Model* GetModelFromMemory(const char* name, const uint8_t* image, uint32_t size);

@@ -129,6 +129,9 @@ class CBRG_Skeleton {
   // 1 when the primary clip (or the looped cross-fade) has reached its end.
   int32_t Advance(float time, const CBRG_Matrix& world, AnimPlayState* state);
   int32_t AdvanceEvents(float time, AnimPlayState* state);
+  // Brings the layers to `time` without evaluating bones: the overlay is refreshed, the
+  // primary time wrapped (looping) or held at its end; 1 when the primary clip has ended.
+  int32_t AdvanceWithoutPose(float time, AnimPlayState* state);
   void EvaluatePose(float elapsed, const CBRG_Matrix& world, AnimPlayState* state);
   void FireEvents(float elapsed, AnimPlayState* state);
   void UpdateLayers(float elapsed, AnimPlayState* state);

@@ -219,6 +219,18 @@ int32_t CBRG_Skeleton::AdvanceEvents(float time, AnimPlayState* state) {
   return elapsed >= end ? 1 : 0;
 }
 
+int32_t CBRG_Skeleton::AdvanceWithoutPose(float time, AnimPlayState* state) {
+  if (state == nullptr || !IsClip(state->primary.clip)) return 0;
+  if (!RefreshOverlay(time, state)) return 0;
+  float elapsed = time - state->startTime;
+  if (elapsed < 0.0f) elapsed = 0.0f;
+  const float end = WrapElapsed(&elapsed, *state);
+  if (state->loop != 1 && elapsed > end) elapsed = end;
+  const int32_t ended = elapsed >= end ? 1 : 0;
+  UpdateLayers(elapsed, state);
+  return ended;
+}
+
 void CBRG_Skeleton::PullBackClip(AnimPlayState* state) const {
   if (m_ClipCount > 0 && state->primary.clip >= static_cast<int32_t>(m_ClipCount))
     state->primary.clip = static_cast<int32_t>(m_ClipCount) - 1;

@@ -46,7 +46,19 @@ class CBRG_PCList {
   void Free();
 
   const PCType& Type(uint32_t index) const { return m_Types[index]; }
+  // Name `index` of that list of a PC type, or null when the type is not 0 to 15 or the index
+  // is not below the list's count.
+  const char* GetHairName(uint32_t type, int32_t index) const { return Name(type, &PCType::hair, index); }
+  const char* GetHeadName(uint32_t type, int32_t index) const { return Name(type, &PCType::head, index); }
+  const char* GetBodyName(uint32_t type, int32_t index) const { return Name(type, &PCType::body, index); }
+  const char* GetSetupName(uint32_t type, int32_t index) const { return Name(type, &PCType::setup, index); }
 
  private:
+  const char* Name(uint32_t type, std::vector<PCName> PCType::*list, int32_t index) const {
+    if (type >= kTypeCount || index < 0) return nullptr;
+    const std::vector<PCName>& names = m_Types[type].*list;
+    return static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)].text : nullptr;
+  }
+
   PCType m_Types[kTypeCount];
 };

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/DebugPrintf.h"
 #include "engine/core/Intersect.h"
+#include "renderer/DebugBox.h"
+#include "renderer/Renderer.h"
 
 using V3 = CBRG_Vector3;
 
@@ -22,18 +25,6 @@ T ReadAt(const uint8_t* p) {
   return v;
 }
 
-// Guards the shared marks: a query on this collision must not run inside another.
-class QueryScope {
- public:
-  explicit QueryScope(bool* flag) : m_flag(flag) {
-    assert(!*flag && "nested collision query");
-    *flag = true;
-  }
-  ~QueryScope() { *m_flag = false; }
-
- private:
-  bool* m_flag;
-};
 
 }  // namespace
 
@@ -104,7 +95,7 @@ int CBRG_CollisionMesh::LoadChunk(const uint8_t* payload, uint32_t size, const B
     at += 2;
     m_cells[i].faceCount = c;
     m_cells[i].faces = m_pool.data() + next;
-    std::memcpy(m_pool.data() + next, payload + at, 4u * c);
+    if (c != 0) std::memcpy(m_pool.data() + next, payload + at, 4u * c);
     next += c;
     at += 4u * c;
   }
@@ -147,8 +138,8 @@ int CBRG_CollisionMesh::RangeOf(float x0, float z0, float x1, float z1, Range* o
 }
 
 int CBRG_CollisionMesh::CellCrossed(int column, int row, const V3& a, const V3& b) const {
-  const V3 mn(m_originX + column * m_cellSize, -kHuge, m_originZ + row * m_cellSize);
-  const V3 mx(mn.x + m_cellSize, kHuge, mn.z + m_cellSize);
+  const V3 mn{m_originX + column * m_cellSize, -kHuge, m_originZ + row * m_cellSize};
+  const V3 mx{mn.x + m_cellSize, kHuge, mn.z + m_cellSize};
   V3 unused;
   return ClipSegmentToBox(mn, mx, a, b, &unused);
 }
@@ -218,14 +209,14 @@ void CBRG_CollisionMesh::RemoveCollider(SceneBox* box) {
 void CBRG_CollisionMesh::CollectTriangles(const V3& centre, float radius, void* vertexRecords, int capacity,
                                           int* triangleCount) {
   if (m_cells.empty()) return;
-  QueryScope scope(&m_inQuery);
+  CollisionQueryScope scope(&m_inQuery);
   *triangleCount = 0;
   if (radius < 200.0f) radius = 200.0f;
   Range g;
   if (!RangeOf(centre.x - radius, centre.z - radius, centre.x + radius, centre.z + radius, &g)) return;
   auto* out = static_cast<uint8_t*>(vertexRecords);
   int kept = 0;
-  const V3 extent(radius, 150.0f, radius);
+  const V3 extent{radius, 150.0f, radius};
   for (int row = g.r0; row <= g.r1; ++row)
     for (int col = g.c0; col <= g.c1; ++col) {
       const CollisionCell& cell = m_cells[row * m_columns + col];
@@ -263,7 +254,7 @@ int CBRG_CollisionMesh::RayFace(const FaceEntry& f, const V3& origin, const V3& 
 
 int CBRG_CollisionMesh::HitTestSegment(const V3& start, const V3& end, float maxDistance, uint32_t exclusionMask) {
   if (m_cells.empty()) return 0;
-  QueryScope scope(&m_inQuery);
+  CollisionQueryScope scope(&m_inQuery);
   Range g;
   if (!RangeOf(start.x, start.z, end.x, end.z, &g)) return 0;
   V3 dir = end - start;
@@ -303,7 +294,7 @@ float CBRG_CollisionMesh::RayCastCore(uintptr_t* value, const V3& origin, const 
   const V3 far = origin + dir * maxDistance;
   Range g;
   if (!RangeOf(origin.x, origin.z, far.x, far.z, &g)) return -1.0f;
-  QueryScope scope(&m_inQuery);
+  CollisionQueryScope scope(&m_inQuery);
   float best = maxDistance;
   uintptr_t found = 0;
   V3 end = far;
@@ -374,14 +365,14 @@ uintptr_t CBRG_CollisionMesh::QueryPoint(const CBRG_Matrix* object, uint32_t mas
   const CollisionCell& cell =
       m_cells[clampCell(p.z, m_originZ, m_rows) * m_columns + clampCell(p.x, m_originX, m_columns)];
   for (const SceneBox* box : cell.boxes)
-    if ((box->mask & mask) && TestBoxOverlap(p, V3(0.1f, 0.1f, 0.1f), box->world, box->half)) return box->value;
+    if ((box->mask & mask) && TestBoxOverlap(p, V3{0.1f, 0.1f, 0.1f}, box->world, box->half)) return box->value;
   return 0;
 }
 
 int CBRG_CollisionMesh::SweepMove(CBRG_Matrix* body, const V3& radii, const V3& velocity, CollisionHit* contact,
                                   int groundPass, int slide) {
   if (velocity.LengthSq() < 0.01f || m_cells.empty()) return 0;
-  QueryScope scope(&m_inQuery);
+  CollisionQueryScope scope(&m_inQuery);
   const V3 pos = body->GetRow(3);
   // The square covers the whole motion widened by the largest radius, so long moves towards
   // -x or -z and wide bodies still gather what they pass.
@@ -417,4 +408,56 @@ int CBRG_CollisionMesh::SweepMove(CBRG_Matrix* body, const V3& radii, const V3& 
   ClearMarks();
   m_solver.ReportDropped("SweepMove");
   return packet.collisionFound;
+}
+
+void CBRG_CollisionMesh::DebugRender(const V3& point, CBRG_Renderer* renderer) {
+  if (m_cells.empty() || renderer == nullptr) return;
+  const float fc = std::floor((point.x - m_originX) * m_invCellSize);
+  const float fr = std::floor((point.z - m_originZ) * m_invCellSize);
+  if (!(fc >= 0.0f && fr >= 0.0f && fc < static_cast<float>(m_columns) && fr < static_cast<float>(m_rows))) return;
+  const CollisionCell& cell = m_cells[static_cast<size_t>(fr) * m_columns + static_cast<size_t>(fc)];
+  constexpr uint32_t kFaceColour = 0xFF0000FFu;
+  constexpr uint32_t kBoxColour = 0xFFFFFF00u;
+  if (cell.faceCount > 0) {
+    // Six vertices per face (its three edges), freed by the queue after the frame.
+    auto* vertices = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(cell.faceCount) * 6, kBrushVertexStride));
+    if (vertices != nullptr) {
+      uint32_t written = 0;
+      for (uint16_t k = 0; k < cell.faceCount; ++k) {
+        const FaceEntry* f = m_cache.CacheFace(cell.faces[k].mesh, cell.faces[k].face);
+        if (f == nullptr) continue;
+        for (int e = 0; e < 3; ++e) {
+          for (const V3& v : {f->v[e], f->v[(e + 1) % 3]}) {
+            uint8_t* out = vertices + static_cast<size_t>(written++) * kBrushVertexStride;
+            std::memcpy(out, &v, sizeof(float) * 3);
+            std::memcpy(out + 24, &kFaceColour, 4);
+          }
+        }
+      }
+      RenderItem item;
+      item.primitiveType = platform::gfx::D3DPT_LINELIST;
+      item.vertexData = vertices;
+      item.freeAfterFrame = 1;
+      item.vertexCount = static_cast<int32_t>(written);
+      item.primitiveCount = static_cast<int32_t>(written / 2);
+      item.vertexFormat = 0x002 | 0x010 | 0x040 | 0x200;
+      item.stride = kBrushVertexStride;
+      std::memcpy(item.centre, &point, sizeof(item.centre));
+      renderer->PushWorldMatrix(CBRG_Matrix());
+      if (written > 0) {
+        renderer->Submit(item);
+      } else {
+        std::free(vertices);
+      }
+    }
+  }
+  DebugPrintf("Collision Triangle = %d\n", static_cast<int>(cell.faceCount));
+  for (const SceneBox* box : cell.boxes) {
+    DebugOrientedBox shape;
+    shape.transform = box->world;
+    shape.halfExtent[0] = box->half.x;
+    shape.halfExtent[1] = box->half.y;
+    shape.halfExtent[2] = box->half.z;
+    DrawDebugOrientedBox(renderer, shape, kBoxColour);
+  }
 }

@@ -11,6 +11,8 @@
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SweepSolver.h"
 
+class CBRG_Renderer;
+
 struct CollisionFaceRef {
   uint16_t mesh;
   uint16_t face;
@@ -50,6 +52,9 @@ class CBRG_CollisionMesh : public CBRG_Collision {
   float RayCast(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float maxDistance, int* boxHit, int coarse,
                 int ignoreBoxes) override;
   uintptr_t QueryPoint(const CBRG_Matrix* object, uint32_t mask) override;
+  // Draws the faces of the grid cell under the point as blue edges and its boxes in yellow
+  // (nothing outside the grid); the face count goes to the debugger output.
+  void DebugRender(const CBRG_Vector3& point, CBRG_Renderer* renderer);
   float RayCastCore(uintptr_t* value, const CBRG_Vector3& origin, const CBRG_Vector3& dir, float maxDistance,
                     int* boxHit, int32_t mask);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
@@ -351,6 +352,51 @@ void CBRG_Scene::RenderVisibleObjects() {
 }
 
 float CBRG_Scene::GetTimeOfDay() { return m_pHost != nullptr ? m_pHost->WorldTimeOfDay() : 0.0f; }
+
+void CBRG_Scene::SetupFog(LayerRenderStates* level, int32_t sheltered) {
+  if (level == nullptr || m_pHost == nullptr) return;
+  CBRG_FogManager* fog = m_pHost->WorldFog();
+  CBRG_Sky* sky = m_pHost->WorldSky();
+  CBRG_TimeOfDayKeys* track6 = m_pHost->WorldDayTrack(6);
+  const uint32_t track6Colour = track6 != nullptr ? track6->Colour() : 0xFF000000u;
+  const CBRG_Vector3 camera = m_pRenderer != nullptr ? m_pRenderer->ViewInverse().GetRow(3) : m_CameraPosition;
+  bool weather = false;
+  uint32_t box = QueryPoint(camera, 4);
+  if (box != 0) {
+    if (fog != nullptr) fog->SetTarget(box);
+    m_FogTarget = 10000.0f;
+  } else {
+    weather = sky != nullptr && sky->m_WeatherActive != 0 && sheltered == 0;
+    if (fog != nullptr) {
+      if (weather) {
+        fog->SetTargetColour(ScaleColourRgb(track6Colour, sky->m_WeatherLight), 3000.0f);
+      } else if (m_FogId != 0) {
+        fog->SetTarget(m_FogId);
+      } else {
+        fog->SetTargetColour(track6Colour, 0.0f);
+      }
+    }
+    m_FogTarget = m_pHost->WorldViewDistance() - 5000.0f;
+  }
+  // The fog distance follows its target by the engine clock.
+  float now = m_pHost->WorldTime();
+  if (m_FogTime >= 0.0f && now > m_FogTime) {
+    float step = (now - m_FogTime) * m_FogRate;
+    if (m_FogDistance < m_FogTarget) m_FogDistance = std::min(m_FogDistance + step, m_FogTarget);
+    else m_FogDistance = std::max(m_FogDistance - step, m_FogTarget);
+  }
+  m_FogTime = now;
+  FogEntry current = fog != nullptr ? fog->Blend(m_pHost->WorldFrameStep()) : FogEntry{track6Colour, 0.0f};
+  float start = 2000.0f - current.m_Distance;
+  if (weather && start < -300.0f) start = -300.0f;
+  level->fogMode = 1;
+  level->fogColourMode = 1;
+  level->fogColour = current.m_Colour | 0xFF000000u;
+  level->fogRangeMode = 1;
+  level->fogVertexMode = 3;  // linear
+  level->fogStart = start;
+  level->fogEnd = m_FogDistance - 2.0f * current.m_Distance;
+}
 
 HRESULT CBRG_Scene::CreateSky() {
   CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;

@@ -22,6 +22,7 @@ class CBRG_Renderer;
 class CBRG_UserShader;
 class ObjectHandle;
 struct TextureRecord;
+struct LayerRenderStates;
 
 // Counts of the last frame the statistics overlay shows.
 struct SceneFrameCounts {
@@ -179,6 +180,10 @@ class CBRG_Scene {
   // Draws the visible objects nearest first, then the visible billboards within their cut-off.
   void RenderVisibleObjects();
   float GetTimeOfDay();
+  // Linear fog of a level block from the fog manager: a fog box under the camera (mask 4)
+  // names the fog, else the weather's colour (unsheltered, weather on) or the scene's fog id;
+  // the fog distance follows its target with the engine clock.
+  void SetupFog(LayerRenderStates* level, int32_t sheltered);
   // Hands the sky description to the host's sky: its result, E_FAIL without a sky.
   platform::HRESULT CreateSky();
   // Creates the fade-out texture and acquires "fadeout.ush".
@@ -212,6 +217,8 @@ class CBRG_Scene {
   CBRG_UserShader* m_pFadeShader = nullptr;
   float m_FogDistance = 10000.0f;
   float m_FogTarget = 10000.0f;
+  float m_FogRate = 2000.0f;  // fog distance change per second
+  float m_FogTime = -1.0f;
   CBRG_Matrix m_CameraMatrix;
   CBRG_Vector3 m_CameraPosition{};
   CBRG_Vector3 m_CullPosition{};

@@ -85,3 +85,22 @@ TerrainBlockSlot::~TerrainBlockSlot() {
   std::free(m_pVertices);
   m_pVertices = nullptr;
 }
+
+uint32_t ScaleColourRgb(uint32_t colour, float f) {
+  auto channel = [&](int shift) {
+    float v = static_cast<float>((colour >> shift) & 0xFFu) * f;
+    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+    return static_cast<uint32_t>(v) << shift;
+  };
+  return (colour & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+int UnlinkEntry(CBRG_PtrList& list, void* entry) {
+  for (PoolNode* n = list.First(); n != nullptr; n = n->next) {
+    if (n->data == entry) {
+      list.Remove(n);
+      return 1;
+    }
+  }
+  return 0;
+}

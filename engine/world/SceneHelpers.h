@@ -6,7 +6,11 @@
 #include <cstdint>
 
 #include "engine/core/List.h"
+#include "engine/core/PtrList.h"
 #include "engine/core/Vector3.h"
+
+// Unlinks the first node of the list carrying the entry; 0 when there is none.
+int UnlinkEntry(CBRG_PtrList& list, void* entry);
 
 // Growable array of pointers (never owned). Owners empty it by setting m_Count to 0.
 class CBRG_GrowArray {
@@ -50,6 +54,9 @@ struct ColourFloats {
 };
 // Packed colour (bytes in memory blue, green, red, alpha) to four floats 0..1.
 ColourFloats& ColourToFloats(uint32_t colour, ColourFloats& out);
+
+// Red, green and blue of a packed colour times f (truncated, kept in 0..255), alpha kept.
+uint32_t ScaleColourRgb(uint32_t colour, float f);
 
 // Sort order of the visible-character list: each argument points to an entry whose first
 // field is its float distance; (a - b) rounded half to even.

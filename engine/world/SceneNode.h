@@ -9,6 +9,16 @@
 
 class CBRG_Collision;
 
+// The boxes of a model's collision mesh, in model space (ray tests of placed objects).
+struct ModelCollisionBox {
+  CBRG_Vector3 centre;
+  CBRG_Vector3 half;
+};
+struct ModelCollisionMesh {
+  uint32_t count = 0;
+  const ModelCollisionBox* boxes = nullptr;
+};
+
 // Node flags.
 constexpr uint32_t kNodeNeverCulled = 0x4;
 constexpr uint32_t kNodeHidden = 0x10;       // not drawn or not placed
@@ -33,6 +43,9 @@ class CBRG_SceneNode {
   virtual void Update(float /*frameTime*/) {}
   virtual void Render(IBRG_WorldHost* /*host*/, float /*distance*/) {}
   virtual void OnVisible(IBRG_WorldHost* /*host*/, float /*distance*/) {}
+  // The collision boxes segment tests use: the model's mesh for type 0, the node's own for
+  // type 1; none by default.
+  virtual const ModelCollisionMesh* CollisionBoxes() const { return nullptr; }
 
   // Identity matrices, zero bounds, no flags, no cells.
   void Init();

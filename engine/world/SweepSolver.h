@@ -3,6 +3,7 @@
 // space (world point p -> p x E) and let the solver move the sphere through them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/core/Matrix.h"
@@ -58,6 +59,21 @@ struct SweepPacket {
 // Half-size of the square gathered around a move's midpoint: it covers half the motion plus
 // the largest radius in every direction, and is never below 340.
 float SweepGatherHalfSize(const CBRG_Vector3& velocity, const CBRG_Vector3& radii);
+
+// Guards a collision's shared marks: a query on one collision must not run inside another.
+class CollisionQueryScope {
+ public:
+  explicit CollisionQueryScope(bool* flag) : m_flag(flag) {
+    assert(!*flag && "nested collision query");
+    *flag = true;
+  }
+  ~CollisionQueryScope() { *m_flag = false; }
+  CollisionQueryScope(const CollisionQueryScope&) = delete;
+  CollisionQueryScope& operator=(const CollisionQueryScope&) = delete;
+
+ private:
+  bool* m_flag;
+};
 
 class CBRG_SweepSolver {
  public:

@@ -12,6 +12,7 @@ class CBRG_Renderer;
 class CBRG_Sky;
 class CBRG_FogManager;
 class CBRG_TimeOfDayKeys;
+class CBRG_WaterManager;
 struct SoundInstance;
 
 // The sound calls the world makes; the audio manager implements them.
@@ -50,6 +51,13 @@ class IBRG_WorldHost {
   virtual CBRG_Sky* WorldSky() = 0;
   virtual CBRG_FogManager* WorldFog() = 0;
   virtual IBRG_WorldSound* WorldSound() = 0;
+  virtual CBRG_WaterManager* WorldWater() { return nullptr; }
   // Track 0 sun, 1 moon, 2 to 6 and 8 sky, 6 fog, 7 ambient.
   virtual CBRG_TimeOfDayKeys* WorldDayTrack(int index) = 0;
+  // Unit directions the sun's and the moon's light travel; a host without a sky path has both
+  // straight down.
+  virtual CBRG_Vector3 WorldSunDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
+  virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
+  // The direction shadows are cast in, set by the scene's render states.
+  virtual void SetWorldShadowDirection(const CBRG_Vector3& /*direction*/) {}
 };

@@ -20,6 +20,10 @@ class CBRG_FileSystem;
 class CBRG_WaterManager {
  public:
   enum ReflectionMode : int32_t { kOff = 0, kReflection = 1, kBump = 2 };
+  virtual ~CBRG_WaterManager() = default;
+  // A ripple where the point lies in a water surface. Interface only: no surfaces are held yet,
+  // so none is made.
+  virtual void AddRipple(const CBRG_Vector3& /*point*/, float /*size*/, float /*strength*/) {}
   // Interface only: E_NOTIMPL.
   platform::HRESULT Init() { return platform::E_NOTIMPL; }
   void Render() {}

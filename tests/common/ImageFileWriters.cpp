@@ -9,6 +9,16 @@
 
 namespace hx::test {
 
+std::string WriteTgaRow(const std::vector<uint32_t>& texels) {
+  TgaRecord record;
+  record.width = static_cast<uint16_t>(texels.size());
+  record.height = 1;
+  record.descriptor = 0x28;
+  for (uint32_t c : texels)
+    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(c >> shift));
+  return WriteTga(record);
+}
+
 std::string WriteTga(const TgaRecord& record) {
   platform::ByteWriter writer;
   writer.U8(record.idLength);

@@ -19,6 +19,8 @@ struct TgaRecord {
   std::vector<uint8_t> pixels;
 };
 std::string WriteTga(const TgaRecord& record);
+// A 32-bit TGA of one row of texels given as 0xAARRGGBB, top to bottom.
+std::string WriteTgaRow(const std::vector<uint32_t>& texels);
 
 // A 128-byte DDS header followed by `data`.
 struct DdsRecord {

@@ -9,6 +9,7 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tools/writers/CharacterWriters.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The destructor frees the handles, removes the scene and unloads both scene objects, then
-// writes its four lines in order as the engine log's last text.
+// writes its four lines in order (the character cache's two between) as the engine log's last text.
 TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   ASSERT_EQ(StartRecording(), S_OK);
   UseFakeScenes();
@@ -176,7 +177,9 @@ TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   const size_t startLog = EngineLog().size();
   engine.reset();
   const std::string tail = EngineLog().substr(startLog);
-  EXPECT_EQ(tail, "->Removing Sky...\n->Removing Characters...\n->Clearing Audio...\n->Engine Destructor Completed!\n");
+  EXPECT_EQ(tail,
+            "->Removing Sky...\n->Removing Characters...\n->Clearing characters cache...->Done!\n->Clearing Audio...\n"
+            "->Engine Destructor Completed!\n");
   EXPECT_GT(landscape.unloads, landscapeUnloads);
   EXPECT_GT(portal.unloads, portalUnloads);
 }
@@ -653,6 +656,35 @@ TEST_F(EngineTest, SettingsFillTheRendererRequestTheAudioFlagsAndTheCaption) {
   EXPECT_NE(written.find("width=800"), std::string::npos);
   EXPECT_NE(written.find("EAX=1"), std::string::npos);
   EXPECT_EQ(written.find("TimeSpeed"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Picking a character: the handle the pool attached, and the model description in the log
+// lines' fields.
+TEST_F(EngineTest, APickedCharacterGivesItsHandleAndDescribesItsModel) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadNPCList("NPCList.txt", &engine->FileSystem()), S_OK);
+  const CBRG_Matrix identity;
+  ObjectHandle* object = engine->HandlePool().CreateNPCHandle(5, 0, identity);
+  ASSERT_NE(object, nullptr) << EngineLog();
+  auto* handle = static_cast<CBRG_CharHandle*>(object->m_pObject);
+  ASSERT_TRUE(engine->Characters().IsLive(handle));
+  EXPECT_EQ(handle->m_pObjectHandle, object);
+  IBRG_PickView::PickedModel model{};
+  ASSERT_TRUE(engine->DescribeModel(reinterpret_cast<uintptr_t>(&handle->m_Node), &model));
+  EXPECT_STREQ(model.modelName, hx::data::CharacterKit::kModel);
+  EXPECT_STREQ(model.meshFile, "body");
+  EXPECT_EQ(model.meshCount, 1u);
+  EXPECT_EQ(model.faceCount, 2u);
+  EXPECT_EQ(model.vertexCount, 4u);
+  int unrelated = 0;
+  EXPECT_FALSE(engine->DescribeModel(reinterpret_cast<uintptr_t>(&unrelated), &model));
 }
 
 }  // namespace

@@ -31,17 +31,6 @@ namespace {
 
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-// A row of texels, 0xAARRGGBB.
-std::string Strip(const std::vector<D3DCOLOR>& texels) {
-  TgaRecord record;
-  record.width = static_cast<uint16_t>(texels.size());
-  record.height = 1;
-  record.descriptor = 0x28;
-  for (D3DCOLOR c : texels)
-    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(c >> shift));
-  return WriteTga(record);
-}
-
 // u, v of the four corners covering texel i of a four-texel strip.
 void Texel(int i, float uv[8]) {
   const float l = 0.25f * static_cast<float>(i), r = l + 0.25f;
@@ -60,7 +49,7 @@ class GuiGLTest : public GuiFixture {
         dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
              "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
     ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
-    dir.Write("strip.tga", Strip({kRed, kGreen, kBlue, kWhite}));
+    dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
     strip = renderer.TextureManager().FindOrLoad("strip.tga", 5, 1, 0, 0);
     ASSERT_NE(strip, nullptr);
   }

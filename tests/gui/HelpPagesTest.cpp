@@ -134,6 +134,39 @@ TEST_F(HelpPagesTest, ContentsLinksOpenInThePagePaneOnlyInsideTheHelpFolder) {
   EXPECT_EQ(pages->GetWebform(CGUI_HelpPages::kPage)->GetPageAddress(), "file://" + dir.Path() + "/help/eng/mainhelp.htm");
 }
 
+TEST_F(HelpPagesTest, TheManagerForwardsOpeningInputNoticesAndDrawingToThePages) {
+  dir.Write("help/eng/toc.htm", Page("chapter.htm", 10));
+  dir.Write("help/eng/chapter.htm", Page("x.htm", 1500));
+  dir.Write("help/eng/mainhelp.htm", "<p>main</p>");
+  manager.SetPageSet(pages.get());
+  manager.SetHelpPageWindow(1034);  // reaches the pages' bar as well
+  EXPECT_EQ(manager.OpenHelpPages(1, 0, nullptr), Bar(1034));
+  EXPECT_EQ(manager.IsHelpPagesOpen(), 1);
+  EXPECT_EQ(manager.IsFactsPageOpen(), 0);
+  // A click on the contents link through the manager's window handler, its notice too.
+  EXPECT_EQ(manager.HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 1, Point(190, 133)), 1);
+  EXPECT_EQ(manager.HandleWindowMessage(nullptr, platform::WM_LBUTTONUP, 0, Point(190, 133)), 1);
+  platform::MSG msg{};
+  int notices = 0;
+  while (platform::PeekMessageA(&msg, nullptr, platform::WM_COMMAND, platform::WM_COMMAND, platform::PM_REMOVE))
+    notices += manager.HandleWindowMessage(nullptr, platform::WM_COMMAND, msg.wParam, msg.lParam);
+  EXPECT_GE(notices, 1);
+  EXPECT_EQ(pages->GetWebform(CGUI_HelpPages::kPage)->GetPageAddress(), "file://" + dir.Path() + "/help/eng/chapter.htm");
+  while (platform::PeekMessageA(&msg, nullptr, platform::WM_COMMAND, platform::WM_COMMAND, platform::PM_REMOVE))
+    manager.HandleWindowMessage(nullptr, platform::WM_COMMAND, msg.wParam, msg.lParam);
+  // Drawing through the manager sizes the page's scroll bar.
+  renderer.BeginFrame(0, 0);
+  manager.Render();
+  renderer.EndFrame(0.0f);
+  EXPECT_GT(static_cast<CGUI_RangeBar*>(Bar(1034))->GetMax(), 900);
+  // Outside the panes the manager's own handling answers.
+  EXPECT_EQ(manager.HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 1, Point(5, 5)), 0);
+  EXPECT_EQ(manager.OpenHelpPages(0, 0, nullptr), nullptr);
+  EXPECT_EQ(manager.IsHelpPagesOpen(), 0);
+  EXPECT_EQ(manager.HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 1, Point(190, 133)), 0);
+  manager.SetPageSet(nullptr);
+}
+
 struct HelpLinkCase {
   const char* address;  // "@" stands for the temporary folder
   bool allowed;

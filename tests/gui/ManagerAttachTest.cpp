@@ -59,6 +59,47 @@ class PrefixCheck : public CGUI_LinkCheck {
   mutable std::vector<GuiPageSlot> asked;
 };
 
+// Records what the manager forwards to the help and facts pages.
+class RecordingPageSet : public CGUI_PageSet {
+ public:
+  CGUI_Widget* OpenHelpPages(int open, int32_t language, platform::HWND) override {
+    calls.push_back("OpenHelpPages " + std::to_string(open) + " " + std::to_string(language));
+    help = open;
+    return front;
+  }
+  CGUI_Widget* OpenFactsPage(int open, const char* account, const char* host, int32_t character, const char* world,
+                             int32_t language, platform::HWND) override {
+    calls.push_back("OpenFactsPage " + std::to_string(open) + " " + account + " " + host + " " +
+                    std::to_string(character) + " " + world + " " + std::to_string(language));
+    facts = open;
+    return front;
+  }
+  int IsHelpOpen() const override { return help; }
+  int IsFactsOpen() const override { return facts; }
+  void SetHelpTocWindow(int32_t id) override { calls.push_back("SetHelpTocWindow " + std::to_string(id)); }
+  void SetHelpPageWindow(int32_t id) override { calls.push_back("SetHelpPageWindow " + std::to_string(id)); }
+  void SetFactsWindow(int32_t id) override { calls.push_back("SetFactsWindow " + std::to_string(id)); }
+  int ForwardMouseMessage(platform::UINT message, platform::WPARAM, platform::LPARAM) override {
+    calls.push_back("Forward " + std::to_string(message));
+    return consume;
+  }
+  int OnCommand(platform::WPARAM wParam) override {
+    calls.push_back("OnCommand " + std::to_string(wParam));
+    return 1;
+  }
+  void Render(CBRG_UserShader* shader) override {
+    calls.push_back("Render");
+    rendered = shader;
+  }
+
+  std::vector<std::string> calls;
+  CGUI_Widget* front = nullptr;
+  int help = 0;
+  int facts = 0;
+  int consume = 0;
+  CBRG_UserShader* rendered = reinterpret_cast<CBRG_UserShader*>(1);
+};
+
 UiRecord Widget(uint32_t tag, int32_t id, float x0, float y0, float x1, float y1) {
   UiRecord r = UiRecord::Tag(tag);
   r.header.id = id;
@@ -209,6 +250,40 @@ TEST_F(ManagerAttachTest, ConsumedPressesBringThePageWindowsToFront) {
   // A consumed move brings nothing forward.
   EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_MOUSEMOVE, 0, 0), 1);
   EXPECT_EQ(children.back()->GetId(), kFactsId);
+}
+
+TEST_F(ManagerAttachTest, APageSetTakesTheOpenCallsMessagesNoticesAndDrawingFromThePageSlots) {
+  EXPECT_EQ(manager->OpenHelpPages(1, 0, nullptr), nullptr);  // no page set: nothing opens
+  EXPECT_EQ(manager->IsHelpPagesOpen(), 0);
+  FakePage* slot = AddPage(GUI_PAGE_HELP_CONTENTS);
+  RecordingPageSet pages;
+  pages.front = project->GetRoot();
+  manager->SetPageSet(&pages);
+  OpenAllPages();
+  EXPECT_EQ(manager->OpenHelpPages(1, 2, nullptr), project->GetRoot());
+  EXPECT_EQ(manager->IsHelpPagesOpen(), 1);
+  manager->OpenFactsPage(1, "acct", "host", 42, "world", 3, nullptr);
+  EXPECT_EQ(manager->IsFactsPageOpen(), 1);
+  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 0, 0), 0);
+  pages.consume = 1;
+  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_LBUTTONUP, 0, 0), 1);
+  pages.consume = 0;
+  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_COMMAND, Notice(1005, 2), 0), 1);
+  renderer.BeginFrame(0, 0);
+  manager->Render();
+  renderer.EndFrame(0.0f);
+  manager->OpenHelpPages(0, 0, nullptr);
+  EXPECT_EQ(manager->IsHelpPagesOpen(), 0);
+  EXPECT_EQ(pages.calls,
+            (std::vector<std::string>{"SetHelpTocWindow 1034", "SetHelpPageWindow 1035", "SetFactsWindow 1033",
+                                      "OpenHelpPages 1 2", "OpenFactsPage 1 acct host 42 world 3", "Forward 513",
+                                      "Forward 514", "Forward 273",
+                                      "OnCommand " + std::to_string(Notice(1005, 2)), "Render",
+                                      "OpenHelpPages 0 0"}));
+  EXPECT_EQ(pages.rendered, manager->GetBrowseShader());
+  EXPECT_TRUE(slot->offered.empty());
+  EXPECT_EQ(slot->refreshes, 0);
+  manager->SetPageSet(nullptr);
 }
 
 struct LinkCase {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/Manager.h"
 #include "gui/Phonetic.h"
+#include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "gui/Window.h"
 #include "tests/gui/FakeFont.h"
@@ -151,6 +153,65 @@ TEST_F(PhoneticTest, InactiveInputUsesNoKeysAndTheFrameComesToTheFront) {
   input.SetWidgets(&keyBox, &candidates, frame);
   Type("m");
   EXPECT_EQ(root.GetChildList().back().get(), frame);
+}
+
+TEST_F(PhoneticTest, TheManagersSlotReportsResetsAndClosesItsInput) {
+  CGUI_Manager manager;
+  EXPECT_EQ(manager.IsPhoneticInputActive(), 0);
+  manager.ResetPhoneticInput();  // nothing in the slot: no effect
+  manager.ClosePhoneticInput();
+  manager.SetPhoneticInput(&input);
+  EXPECT_EQ(input.GetListener(), &manager);
+  EXPECT_EQ(manager.IsPhoneticInputActive(), 1);
+  Type("zh");
+  manager.ResetPhoneticInput();
+  EXPECT_EQ(input.GetKey(), u"");
+  EXPECT_EQ(keyBox.GetText(), u"");
+  EXPECT_EQ(manager.IsPhoneticInputActive(), 1);
+  Type("ma");
+  manager.ClosePhoneticInput();
+  EXPECT_EQ(input.GetKey(), u"");
+  EXPECT_EQ(manager.IsPhoneticInputActive(), 0);
+  manager.SetPhoneticInput(nullptr);
+}
+
+TEST_F(PhoneticTest, ATextBoxConsultsItsActiveInputFirst) {
+  target.SetPhoneticInput(&input);
+  target.TypeChar(u'm');
+  target.TypeChar(u'a');
+  EXPECT_EQ(target.GetText(), u"");
+  EXPECT_EQ(input.GetKey(), u"ma");
+  target.TypeChar(u'2');  // the second candidate goes in
+  EXPECT_EQ(target.GetText(), u"\u9a6c");
+  target.TypeChar(u'!');  // with no key the box types it
+  EXPECT_EQ(target.GetText(), u"\u9a6c!");
+  target.TypeChar(u'm');
+  target.Backspace();  // removes the letter
+  EXPECT_EQ(input.GetKey(), u"");
+  EXPECT_EQ(target.GetText(), u"\u9a6c!");
+  target.Backspace();  // no key: the box edits its text
+  EXPECT_EQ(target.GetText(), u"\u9a6c");
+  input.SetActive(0);
+  target.TypeChar(u'm');
+  EXPECT_EQ(target.GetText(), u"\u9a6cm");
+}
+
+TEST_F(PhoneticTest, ATextAreaConsultsItsActiveInputFirst) {
+  CGUI_TextArea area;
+  area.Setup(nullptr, MakeQuad(0, 0, 3999, 199));
+  area.GetTextBox()->SetFont(&font);
+  area.GetTextBox()->SetFontHeight(14);
+  area.GetTextBox()->SetMaxLines(10);
+  area.SetPhoneticInput(&input);
+  area.TypeChar(u'm');
+  area.TypeChar(u'a');
+  area.TypeChar(u'1');
+  EXPECT_EQ(area.GetText(), u"\u5988");
+  area.TypeChar(u'm');
+  area.Backspace();
+  EXPECT_EQ(area.GetText(), u"\u5988");
+  area.Backspace();
+  EXPECT_EQ(area.GetText(), u"");
 }
 
 TEST(PhoneticTableTest, LargeTableNeverOverrunsTheResultBuffer) {

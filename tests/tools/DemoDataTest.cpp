@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace hx::demo {
 namespace {
@@ -22,7 +23,12 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, b.Path(), &second, &error)) << error;
   EXPECT_EQ(first, second);
   EXPECT_EQ(ChecksumFiles(a.Path(), first), ChecksumFiles(b.Path(), second));
-  for (const char* name : {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini", "string.bin", "alphanoz.ush", "Shaders/bboard.vso", "Shaders/Blur.pso"})
+  for (const char* name : {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini", "string.bin", "alphanoz.ush",
+                           "Shaders/bboard.vso", "Shaders/Blur.pso", "Shaders/shader.shd", "iarial.fnt", "iarial.tga",
+                           "uimenu800.prj", "uimenu1024.prj", "uimenutex_EN800.dat", "uimenu800_0.tga",
+                           "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt", "tip.bin", "map.bin",
+                           "uimenu800_0.msk", "FTFactor.ush", "FDAlpha.ush", "kit_body.brm", "kit_body.bra",
+                           "kit_body.bxd", "kit_action.txt", "kit_anim.txt"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);
@@ -62,19 +68,63 @@ INSTANTIATE_TEST_SUITE_P(Lines, DemoStringSource,
                              {"5 \xF0\x9F\x98\x80\n", "line 1: expected \"<id> <text>\""},
                          }));
 
-TEST(DemoData, MissingSourceOrProgramsNameWhatIsMissing) {
+// A copy of the real sources with one change made by `change`.
+struct SourceFault {
+  const char* name;
+  void (*change)(const std::filesystem::path& src);
+  const char* error;  // part of the error
+};
+
+class DemoSourceFault : public ::testing::TestWithParam<SourceFault> {};
+
+TEST_P(DemoSourceFault, IsReportedByNameAndNothingIsClaimedWritten) {
   test::TempDir src, out;
-  std::vector<std::string> files;
+  std::filesystem::copy(kSource, src.Path(), std::filesystem::copy_options::recursive);
+  GetParam().change(src.Path());
+  std::vector<std::string> files{"stale"};
   std::string error;
   EXPECT_FALSE(GenerateDemoData(src.Path(), kPrograms, out.Path(), &files, &error));
-  EXPECT_NE(error.find("setting.ini"), std::string::npos) << error;
-  for (const char* name : kTextFiles) src.Write(name, "x");
-  src.Write("strings.txt", "1 a\n");
-  EXPECT_FALSE(GenerateDemoData(src.Path(), src.Path(), out.Path(), &files, &error));
+  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+  EXPECT_TRUE(files.empty());
+}
+
+void Append(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::app) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DemoSourceFault,
+    ::testing::ValuesIn(std::vector<SourceFault>{
+        {"SettingsMissing", [](const auto& s) { std::filesystem::remove(s / "files/setting.ini"); }, "setting.ini"},
+        {"StageShaderListMissing", [](const auto& s) { std::filesystem::remove(s / "files/Shaders/shader.shd"); },
+         "shader.shd"},
+        {"StringsBad", [](const auto& s) { Append(s / "strings.txt", "bad\n"); }, "strings.txt: line"},
+        {"FontFaceHeightBad", [](const auto& s) { Append(s / "font.txt", "x.fnt x.tga Arial 0\n"); }, "font.txt: line 3"},
+        {"TipBad", [](const auto& s) { Append(s / "tips.txt", "tip\n"); }, "tips.txt: line"},
+        {"ItemWithoutDescription", [](const auto& s) { Append(s / "items.txt", "5 5 Rope\n"); },
+         "items.txt: line 6: expected"},
+        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 3"},
+        {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
+        {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
+         "unknown look \"none\""},
+        {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},
+        {"MenuEmptyRectangle", [](const auto& s) { Append(s / "menu.txt", "button 1 10 10 10 20 label \"a\"\n"); },
+         "empty rectangle"},
+        {"PictureWithoutEnd", [](const auto& s) { Append(s / "pictures.txt", "picture a.tga 4 4\nfill 0 0 4 4 0xFF000000\n"); },
+         "has no \"end\""},
+        {"PictureBadColour", [](const auto& s) { Append(s / "pictures.txt", "picture a.tga 4 4\nfill 0 0 4 4 red\nend\n"); },
+         "bad drawing \"fill\""},
+        {"DescriptionBad", [](const auto& s) { Append(s / "described/FogList.txt.desc", "fog x\n"); }, "FogList.txt.desc: "},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DemoData, WithoutGpuProgramsNothingIsWritten) {
+  test::TempDir empty, out;
+  std::vector<std::string> files;
+  std::string error;
+  EXPECT_FALSE(GenerateDemoData(kSource, empty.Path(), out.Path(), &files, &error));
   EXPECT_NE(error.find("no GPU programs"), std::string::npos) << error;
-  src.Write("strings.txt", "bad\n");
-  EXPECT_FALSE(GenerateDemoData(src.Path(), kPrograms, out.Path(), &files, &error));
-  EXPECT_EQ(error, "strings.txt: line 1: expected \"<id> <text>\"");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(out.Path()) / "setting.ini"));
 }
 
 }  // namespace

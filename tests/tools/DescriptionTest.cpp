@@ -123,10 +123,39 @@ TEST(DescriptionTest, TheWorldExamplesRead) {
   EXPECT_EQ(usage.size(), 8u + 8448u);
 }
 
+TEST(DescriptionTest, TheTerrainExampleReadsAsATerrainMeshFile) {
+  std::vector<uint8_t> mesh = Build(Example("terrain.txt"));
+  ASSERT_EQ(mesh.size(), 16u + 4u * 418176u + 24u * 24u * 20u + 256u + 4u);
+  platform::ByteReader reader(mesh.data(), mesh.size());
+  reader.Seek(12);
+  EXPECT_EQ(reader.U32(), 24u);
+  reader.Seek(16 + 4 * 418176);
+  EXPECT_EQ(reader.U16(), 3u);  // patch 0: rotation 3, tile 0
+  EXPECT_EQ(reader.U16(), 0u);
+  reader.Seek(16 + 4 * 418176 + 12 * 20);
+  EXPECT_EQ(reader.U16(), 0u);  // patch 12: rotation 0, tile 1
+  EXPECT_EQ(reader.U16(), 1u);
+  std::vector<uint8_t> shadow;
+  std::string error;
+  ASSERT_TRUE(hx::data::BuildFromDescription("sha 2 65535\n", &shadow, &error)) << error;
+  EXPECT_EQ(shadow.size(), 16u + 4u * 524288u);
+  std::vector<uint8_t> layers;
+  ASSERT_TRUE(hx::data::BuildFromDescription("tla 1 17185\n", &layers, &error)) << error;
+  ASSERT_EQ(layers.size(), 16u + 131072u);
+  EXPECT_EQ(layers[16] | (layers[17] << 8), 0x4321);
+  for (const char* bad : {"terrain 13 100\n", "terrain 24 100\ntile 0 576 1 0\n", "sha 0 1\n", "terrain 24 100\nhill 0 1 0 0 0\n"})
+    EXPECT_FALSE(hx::data::BuildFromDescription(bad, &layers, &error)) << bad;
+}
+
 TEST(DescriptionTest, ABadLineIsNamed) {
   const std::pair<const char*, const char*> cases[] = {
       {"brm 105 1\nmesh a 0\nv 1 2 3\n", "line 3: cannot read \"v\""},
-      {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\" or \"bhvd\" line"},
+      {"# nothing\n", "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\", \"bhvd\", "
+                       "\"terrain\", \"sha\", \"tla\", \"actionlist\" or \"animlist\" line"},
+      {"actionlist\naction 0 0 1\n", "line 2: cannot read \"action\""},
+      {"actionlist\nmode\naction 0 0\n", "line 3: cannot read \"action\""},
+      {"actionlist crlf\n", "line 1: cannot read \"actionlist\""},
+      {"animlist\nmove 1 0 0\n", "line 2: cannot read \"move\""},
       {"brfx 109 0 1 1\n", "line 1: cannot read \"brfx\""},
       {"brfx 108 0 1 1\nname a\n", "line 2: cannot read \"name\""},
       {"brfx 108 0 1 1\nelement cloud\n", "line 2: cannot read \"element\""},

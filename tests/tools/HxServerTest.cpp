@@ -136,6 +136,18 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
   EXPECT_EQ(LoadU16LE(list->data() + 2 + 40), u'B');
   EXPECT_EQ(LoadU32LE(list->data() + 140 + 4), 3u);
 
+  // A third character, deleted again: the answer is the new list.
+  ASSERT_EQ(d.Send(MSG_CREATE_CHAR, CreateChar(u"Cara")), 0);
+  ASSERT_TRUE(d.WaitFor(MSG_CHAR_GEN_OK));
+  ASSERT_EQ(d.Send(MSG_DELETE_CHAR, {3}), 0);
+  list = d.WaitFor(MSG_CHAR_LIST);
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)[0], 2);
+  ASSERT_EQ(d.Send(MSG_DELETE_CHAR, {7}), 0);  // no such slot: the list unchanged
+  list = d.WaitFor(MSG_CHAR_LIST);
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)[0], 2);
+
   ASSERT_EQ(d.Client().EnterWorld(2), 0);
   auto entry = d.WaitFor(MSG_NET_ZONE_OK);
   ASSERT_TRUE(entry);
@@ -151,6 +163,7 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
                            "world LOBBY_SELECT_WORLD -> LOBBY_OK", "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=1",
                            "world MSG_SELECT_CHAR slot=2 -> MSG_NEW_CHAR_DATA", "world MSG_CREATE_CHAR name=Brin -> MSG_CHAR_GEN_OK",
                            "world MSG_CREATE_CHAR name=Brin -> MSG_CHAR_GEN_FAIL", "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=2",
+                           "world MSG_DELETE_CHAR slot=3 -> MSG_CHAR_LIST count=2",
                            "world LOBBY_ENTER_WORLD slot=2 -> LOBBY_ZONE_INFO", "zone PKT_ZONE_HELLO account=ACC-0001"}) {
     const size_t found = record.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << record;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/DataWriters.h"
 #include "tools/writers/EffectWriter.h"
+#include "tools/writers/TerrainWriters.h"
 #include "tools/writers/WorldWriters.h"
 
 namespace hx::data {
@@ -45,7 +47,9 @@ class Line {
   std::istringstream m_Stream;
 };
 
-enum class Kind { None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage };
+enum class Kind {
+  None, Model, Events, Skeleton, PartList, Effect, Scene, FogList, Usage, Terrain, Shadow, Layer, ActionList, AnimList
+};
 
 // A change to the generated clip blocks: one key, or a turn over the whole clip.
 struct KeyEdit {
@@ -158,7 +162,14 @@ struct Builder {
   std::vector<LightDesc> lights;
   std::vector<BoxDesc> boxes;
   std::vector<int32_t> emptyChunks;
+  std::vector<std::vector<uint8_t>> terrainChunks;
+  TerrainMeshDesc terrain;
+  ShadowFileDesc shadow;
+  LayerFileDesc layer;
   std::string fogText;
+  ActionListFile actions;
+  std::vector<AnimListEntry> moves;
+  std::string animLineEnd = "\r\n";
   std::vector<UsageRecord> usage;
 
   bool SceneLine(const std::string& keyword, Line& line) {
@@ -206,6 +217,12 @@ struct Builder {
       return line.Unsigned(&b.id) && line.Floats(b.position, 3) && line.Floats(b.half, 3) && line.Unsigned(&b.mask) &&
              line.Unsigned(&b.value) && line.AtEnd() && (boxes.push_back(b), true);
     }
+    if (keyword == "terrainchunk") {
+      std::string mesh, tiles;
+      if (!line.Word(&mesh) || !line.Word(&tiles) || !line.AtEnd()) return false;
+      terrainChunks.push_back(WriteTerrainChunk(mesh, tiles == "-" ? "" : tiles));
+      return true;
+    }
     if (keyword == "chunk") {
       uint32_t id = 0;
       return line.Unsigned(&id) && line.AtEnd() && (emptyChunks.push_back(static_cast<int32_t>(id)), true);
@@ -217,8 +234,66 @@ struct Builder {
     if (hasEnvironment) scene.chunks.push_back({0, WriteEnvironmentChunk(environment, scene.version)});
     if (!lights.empty()) scene.chunks.push_back({2, WriteLightChunk(lights, scene.version)});
     if (!boxes.empty()) scene.chunks.push_back({3, WriteBoxChunk(boxes)});
+    for (std::vector<uint8_t>& chunk : terrainChunks) scene.chunks.push_back({1, std::move(chunk)});
     for (int32_t id : emptyChunks) scene.chunks.push_back({id, {}});
     return WriteSceneFile(scene);
+  }
+
+  // Patch ranges of the terrain lines: first and last patch index, inside the grid.
+  bool PatchRange(Line& line, uint32_t* first, uint32_t* last) {
+    const auto count = static_cast<uint32_t>(terrain.n * terrain.n);
+    return line.Unsigned(first) && line.Unsigned(last) && *first <= *last && *last < count;
+  }
+
+  bool TerrainLine(const std::string& keyword, Line& line) {
+    TerrainHeights& h = terrain.heights;
+    if (keyword == "flat") {
+      h.shape = TerrainHeights::kFlat;
+      return line.Float(&h.base) && line.AtEnd();
+    }
+    if (keyword == "ramp") {
+      h.shape = TerrainHeights::kRamp;
+      return line.Float(&h.base) && line.Float(&h.slope) && line.Float(&h.slopeZ) && line.AtEnd();
+    }
+    if (keyword == "hill") {
+      h.shape = TerrainHeights::kHill;
+      return line.Float(&h.base) && line.Float(&h.peak) && line.Float(&h.cx) && line.Float(&h.cz) &&
+             line.Float(&h.radius) && h.radius > 0.0f && line.AtEnd();
+    }
+    const auto count = static_cast<size_t>(terrain.n * terrain.n);
+    if (keyword == "tile") {
+      uint32_t first = 0, last = 0, index = 0, rotation = 0;
+      if (!PatchRange(line, &first, &last) || !line.Unsigned(&index) || !line.Unsigned(&rotation) || !line.AtEnd() ||
+          index > 0xFFFF || rotation > 0xFFFF)
+        return false;
+      terrain.tiles.resize(count, 0);
+      terrain.rotations.resize(count, 0);
+      for (uint32_t p = first; p <= last; ++p) {
+        terrain.tiles[p] = static_cast<uint16_t>(index);
+        terrain.rotations[p] = static_cast<uint16_t>(rotation);
+      }
+      return true;
+    }
+    if (keyword == "layers") {
+      uint32_t first = 0, last = 0, l[4] = {};
+      if (!PatchRange(line, &first, &last)) return false;
+      for (uint32_t& v : l)
+        if (!line.Unsigned(&v) || v > 0xFF) return false;
+      terrain.layers.resize(count, {0xFF, 0xFF, 0xFF, 0xFF});
+      for (uint32_t p = first; p <= last; ++p)
+        terrain.layers[p] = {static_cast<uint8_t>(l[0]), static_cast<uint8_t>(l[1]), static_cast<uint8_t>(l[2]),
+                             static_cast<uint8_t>(l[3])};
+      return line.AtEnd();
+    }
+    if (keyword == "colourmap") {
+      return line.Word(&terrain.colourMap) && line.Float(&terrain.colourScale) && line.AtEnd();
+    }
+    if (keyword == "layer") {
+      TerrainLayerRecord record;
+      return line.Word(&record.name) && line.Float(&record.scale) && line.AtEnd() &&
+             (terrain.layerRecords.push_back(record), true);
+    }
+    return false;
   }
 
   bool FogLine(const std::string& keyword, Line& line) {
@@ -230,6 +305,40 @@ struct Builder {
     fogText += std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " + std::to_string(rgb[2]) + " " +
                std::to_string(distance) + " 0\r\n";
     return true;
+  }
+
+  bool ActionLine(const std::string& keyword, Line& line) {
+    if (keyword == "vfx") {
+      uint32_t id = 0;
+      return line.Unsigned(&id) && line.AtEnd() && (actions.vfx = static_cast<int32_t>(id), true);
+    }
+    if (keyword == "mode") return line.AtEnd() && (actions.modes.emplace_back(), true);
+    uint32_t blend = 0;
+    uint32_t effect = 0;
+    if (keyword != "action" || actions.modes.empty() || !line.Unsigned(&blend) || !line.Unsigned(&effect))
+      return false;
+    ActionRecord action{{}, static_cast<int32_t>(blend), static_cast<int32_t>(effect)};
+    for (uint32_t clip = 0; line.Unsigned(&clip);) action.clips.push_back(static_cast<int32_t>(clip));
+    if (action.clips.empty()) return false;
+    actions.modes.back().push_back(action);
+    return true;
+  }
+
+  bool AnimLine(const std::string& keyword, Line& line) {
+    AnimListEntry entry;
+    uint32_t clip = 0;
+    if (keyword != "move" || !line.Unsigned(&clip) || !line.Floats(entry.movement, 3) || !line.AtEnd()) return false;
+    entry.clip = static_cast<int32_t>(clip);
+    moves.push_back(entry);
+    return true;
+  }
+
+  // "lf" after a list's keyword: LF-only line ends.
+  bool LineEnd(Line& line, std::string* end) {
+    std::string word;
+    if (!line.Word(&word)) return true;
+    *end = "\n";
+    return word == "lf" && line.AtEnd();
   }
 
   bool UsageLine(const std::string& keyword, Line& line) {
@@ -457,9 +566,37 @@ struct Builder {
       kind = Kind::FogList;
       return line.AtEnd();
     }
+    if (keyword == "terrain") {
+      kind = Kind::Terrain;
+      uint32_t n = 0;
+      // A modest grid: each 12 x 12 block is 418,176 bytes.
+      if (!line.Unsigned(&n) || n == 0 || n % 12 != 0 || n > 240 || !line.Unsigned(&terrain.version)) return false;
+      terrain.n = static_cast<int32_t>(n);
+      return line.AtEnd();
+    }
+    if (keyword == "sha" || keyword == "tla") {
+      kind = keyword == "sha" ? Kind::Shadow : Kind::Layer;
+      uint32_t groups = 0, value = 0;
+      if (!line.Unsigned(&groups) || groups == 0 || groups > 20 || !line.Unsigned(&value) || value > 0xFFFF ||
+          !line.AtEnd())
+        return false;
+      const auto word = static_cast<uint16_t>(value);
+      shadow.groupsPerSide = layer.groupsPerSide = groups;
+      shadow.texel = [word](uint32_t, uint32_t, uint32_t) { return word; };
+      layer.word = [word](uint32_t, uint32_t, uint32_t) { return word; };
+      return true;
+    }
     if (keyword == "bhvd") {
       kind = Kind::Usage;
       return line.AtEnd();
+    }
+    if (keyword == "actionlist") {
+      kind = Kind::ActionList;
+      return LineEnd(line, &actions.lineEnd);
+    }
+    if (keyword == "animlist") {
+      kind = Kind::AnimList;
+      return LineEnd(line, &animLineEnd);
     }
     if (keyword == "bral") {
       kind = Kind::PartList;
@@ -497,6 +634,11 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       case Kind::Scene: ok = builder.SceneLine(keyword, line); break;
       case Kind::FogList: ok = builder.FogLine(keyword, line); break;
       case Kind::Usage: ok = builder.UsageLine(keyword, line); break;
+      case Kind::Terrain: ok = builder.TerrainLine(keyword, line); break;
+      case Kind::Shadow:
+      case Kind::Layer: ok = false; break;
+      case Kind::ActionList: ok = builder.ActionLine(keyword, line); break;
+      case Kind::AnimList: ok = builder.AnimLine(keyword, line); break;
       case Kind::PartList: {
         std::string name;
         ok = keyword == "part" && line.Word(&name) && line.AtEnd();
@@ -522,9 +664,23 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>* image, 
       image->assign(bytes.begin(), bytes.end());
       return true;
     }
+    case Kind::Terrain: *image = WriteTerrainMesh(builder.terrain); return true;
+    case Kind::Shadow: *image = WriteShadowFile(builder.shadow); return true;
+    case Kind::Layer: *image = WriteLayerFile(builder.layer); return true;
+    case Kind::ActionList: {
+      const std::string text = WriteActionList(builder.actions);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
+    case Kind::AnimList: {
+      const std::string text = WriteAnimList(builder.moves, builder.animLineEnd);
+      image->assign(text.begin(), text.end());
+      return true;
+    }
     case Kind::None: break;
   }
-  *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\" or \"bhvd\" line";
+  *error = "no \"brm\", \"events\", \"brga\", \"bral\", \"brfx\", \"scene\", \"foglist\", \"bhvd\", \"terrain\", "
+           "\"sha\", \"tla\", \"actionlist\" or \"animlist\" line";
   return false;
 }
 

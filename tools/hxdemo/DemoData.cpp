@@ -1,18 +1,22 @@
 // Demo data generation.
 #include "tools/hxdemo/DemoData.h"
 
+#include "tests/common/AudioSamples.h"
+#include "tools/hxdata/Description.h"
+#include "tools/hxdemo/Pictures.h"
+#include "tools/hxdemo/Screens.h"
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/EntityTableWriter.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace hx::demo {
 
 namespace fs = std::filesystem;
-
-const char* const kTextFiles[4] = {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini"};
 
 namespace {
 
@@ -33,32 +37,23 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-// UTF-8 to UTF-16 (the basic plane); false on a malformed or longer sequence.
-bool Widen(const std::string& text, std::u16string* out) {
-  out->clear();
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    uint32_t v = 0;
-    size_t n = 0;
-    if (c < 0x80) v = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) v = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) v = c & 0x0F, n = 3;
-    else return false;
-    if (i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      v = (v << 6) | (t & 0x3F);
-    }
-    out->push_back(static_cast<char16_t>(v));
-    i += n;
-  }
+}  // namespace
+
+namespace {
+
+bool BuildStringFile(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::string image;
+  if (!BuildStringTable(source, &image, error)) return false;
+  (*files)["string.bin"] = image;
   return true;
 }
 
 }  // namespace
 
-bool BuildStringTable(const std::string& source, std::string* image, std::string* error) {
+namespace {
+
+// "<id> <text>" lines (and '#' comments) into a text table of one language (English).
+bool BuildTextTable(const std::string& source, uint32_t magic, std::string* image, std::string* error) {
   std::vector<data::TextTableEntry> entries;
   std::istringstream lines(source);
   std::string line;
@@ -69,54 +64,155 @@ bool BuildStringTable(const std::string& source, std::string* image, std::string
     const std::string id = line.substr(0, space);
     std::u16string text;
     if (space == std::string::npos || id.empty() || id.size() > 9 || !std::all_of(id.begin(), id.end(), ::isdigit) ||
-        !Widen(line.substr(space + 1), &text) || text.size() > 0xFFFF) {
+        !Utf8ToUtf16(line.substr(space + 1), &text) || text.size() > 0xFFFF) {
       *error = "line " + std::to_string(number) + ": expected \"<id> <text>\"";
       return false;
     }
     entries.push_back({static_cast<uint32_t>(std::stoul(id)), {text}});
   }
-  *image = data::TextTableBytes(1, {0}, entries).Str();
+  *image = data::TextTableBytes(magic, {0}, entries).Str();
   return true;
 }
+
+}  // namespace
+
+bool BuildStringTable(const std::string& source, std::string* image, std::string* error) {
+  return BuildTextTable(source, 1, image, error);
+}
+
+namespace {
+
+bool BuildFont(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::istringstream lines(source);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::vector<std::string> w;
+    if (!SplitWords(line, &w) || w.empty()) continue;
+    std::string fnt, tga;
+    const int size = w.size() == 4 ? std::atoi(w[3].c_str()) : 0;
+    if (size < 6 || size > 64) return *error = "line " + std::to_string(number) + ": expected \"<glyph file> <texture> <face> <height>\"", false;
+    if (!RenderBitmapFont(w[2], size, &fnt, &tga)) return *error = "the face \"" + w[2] + "\" cannot be made", false;
+    (*files)[w[0]] = fnt;
+    (*files)[w[1]] = tga;
+  }
+  return true;
+}
+
+bool BuildTips(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  return BuildTextTable(source, 7620, &(*files)["tip.bin"], error);
+}
+
+// "<id> <key> <name> | <description>" lines into the item table (version 1, English).
+bool BuildItems(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::vector<data::ItemTableEntry> entries;
+  std::istringstream lines(source);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    unsigned long id = 0, key = 0;
+    std::string rest;
+    const bool numbers = static_cast<bool>(fields >> id >> key);
+    std::getline(fields >> std::ws, rest);
+    const size_t bar = rest.find(" | ");
+    std::u16string name, description;
+    if (!numbers || id > 0xFFFFFFFFul || key > 0xFFFFFFFFul || bar == std::string::npos ||
+        !Utf8ToUtf16(rest.substr(0, bar), &name) || !Utf8ToUtf16(rest.substr(bar + 3), &description) ||
+        name.size() > 0xFFFF || description.size() > 0xFFFF)
+      return *error = "line " + std::to_string(number) + ": expected \"<id> <key> <name> | <description>\"", false;
+    data::ItemTableEntry entry;
+    entry.id = static_cast<uint32_t>(id);
+    entry.key = static_cast<uint32_t>(key);
+    entry.texts = {{name, description}};
+    entries.push_back(entry);
+  }
+  (*files)["map.bin"] = data::ItemTableBytes(1, {0}, entries).Str();
+  return true;
+}
+
+bool BuildSounds(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::istringstream lines(source);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::vector<std::string> w;
+    if (!SplitWords(line, &w) || w.empty()) continue;
+    const long rate = w.size() == 5 ? std::atol(w[1].c_str()) : 0;
+    const double seconds = w.size() == 5 ? std::atof(w[2].c_str()) : 0, hz = w.size() == 5 ? std::atof(w[3].c_str()) : 0,
+                 amplitude = w.size() == 5 ? std::atof(w[4].c_str()) : 0;
+    if (rate < 8000 || rate > 48000 || seconds <= 0 || seconds > 10 || hz <= 0 || amplitude <= 0 || amplitude > 1)
+      return *error = "line " + std::to_string(number) + ": expected \"<file> <rate> <seconds> <Hz> <amplitude>\"", false;
+    const auto frames = static_cast<uint32_t>(static_cast<double>(rate) * seconds);
+    const std::vector<int16_t> tone = testaudio::Tone16(static_cast<uint32_t>(rate), frames, hz, amplitude);
+    std::string pcm;
+    for (int16_t v : tone) testaudio::Put16(pcm, static_cast<uint16_t>(v));
+    (*files)[w[0]] = testaudio::WaveImage(1, 1, static_cast<uint32_t>(rate), 16, pcm);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* const kRequiredPlainFiles[kRequiredPlainCount] = {"setting.ini", "searchdir.ini", "cmdlist.txt", "HXConfig.ini",
+                                                              "Shaders/shader.shd"};
 
 bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir, const std::string& outDir,
                       std::vector<std::string>* written, std::string* error) {
   written->clear();
   const fs::path src(sourceDir), out(outDir);
-  std::string bytes;
-  for (const char* name : kTextFiles) {
-    if (!ReadFile(src / name, &bytes)) return *error = "cannot read " + (src / name).string(), false;
-    if (!WriteFile(out / name, bytes)) return *error = "cannot write " + (out / name).string(), false;
-    written->push_back(name);
-  }
-  if (!ReadFile(src / "strings.txt", &bytes)) return *error = "cannot read " + (src / "strings.txt").string(), false;
-  std::string table;
-  if (!BuildStringTable(bytes, &table, error)) return *error = "strings.txt: " + *error, false;
-  if (!WriteFile(out / "string.bin", table)) return *error = "cannot write string.bin", false;
-  written->push_back("string.bin");
-  // User shaders: every ".ush" source, as it stands.
+  std::map<std::string, std::string> files;
+  // Files taken over as they stand.
   std::error_code ec;
-  std::vector<std::string> shaders;
-  for (const auto& entry : fs::directory_iterator(src, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".ush") shaders.push_back(entry.path().filename().string());
-  std::sort(shaders.begin(), shaders.end());
-  for (const std::string& name : shaders) {
-    if (!ReadFile(src / name, &bytes) || !WriteFile(out / name, bytes)) return *error = "cannot copy " + name, false;
-    written->push_back(name);
+  const fs::path plain = src / "files";
+  for (auto it = fs::recursive_directory_iterator(plain, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string bytes;
+    if (!ReadFile(it->path(), &bytes)) return *error = "cannot read " + it->path().string(), false;
+    files[fs::relative(it->path(), plain).generic_string()] = bytes;
   }
+  // Binary files from their descriptions ("<name>.desc" gives <name>).
+  const fs::path described = src / "described";
+  for (auto it = fs::directory_iterator(described, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().extension() != ".desc") continue;
+    std::string text;
+    std::vector<uint8_t> image;
+    if (!ReadFile(it->path(), &text)) return *error = "cannot read " + it->path().string(), false;
+    if (!data::BuildFromDescription(text, &image, error))
+      return *error = it->path().filename().string() + ": " + *error, false;
+    files[it->path().stem().string()] = std::string(image.begin(), image.end());
+  }
+  for (const char* name : kRequiredPlainFiles)
+    if (!files.count(name)) return *error = "cannot read " + (plain / name).string(), false;
+  // Generated files, each from its source.
+  struct Step {
+    const char* source;
+    bool (*build)(const std::string&, std::map<std::string, std::string>*, std::string*);
+  };
+  const Step steps[] = {{"strings.txt", &BuildStringFile}, {"font.txt", &BuildFont}, {"tips.txt", &BuildTips}, {"items.txt", &BuildItems},
+                        {"sounds.txt", &BuildSounds},
+                        {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}};
+  for (const Step& step : steps) {
+    std::string bytes;
+    if (!ReadFile(src / step.source, &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
+    if (!step.build(bytes, &files, error)) return *error = std::string(step.source) + ": " + *error, false;
+  }
+  // The character kit.
+  for (const auto& [name, image] : data::MakeCharacterKit().files) files[name] = std::string(image.begin(), image.end());
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();
     if (entry.is_regular_file() && (ext == ".vso" || ext == ".pso")) programs.push_back(entry.path().filename().string());
   }
   if (ec || programs.empty()) return *error = "no GPU programs in " + shaderDir, false;
-  std::sort(programs.begin(), programs.end());
   for (const std::string& name : programs) {
-    if (!ReadFile(fs::path(shaderDir) / name, &bytes) || !WriteFile(out / "Shaders" / name, bytes))
-      return *error = "cannot copy " + name, false;
-    written->push_back("Shaders/" + name);
+    std::string bytes;
+    if (!ReadFile(fs::path(shaderDir) / name, &bytes)) return *error = "cannot copy " + name, false;
+    files["Shaders/" + name] = bytes;
   }
-  std::sort(written->begin(), written->end());
+  for (const auto& [name, bytes] : files) {
+    if (!WriteFile(out / name, bytes)) return *error = "cannot write " + (out / name).string(), false;
+    written->push_back(name);
+  }
   return true;
 }
 

@@ -7,16 +7,20 @@
 
 namespace hx::demo {
 
-// Text files taken over as they stand.
-extern const char* const kTextFiles[4];
+// Files of "files/" in the source folder that must be there (every file there is taken over as
+// it stands).
+constexpr int kRequiredPlainCount = 5;
+extern const char* const kRequiredPlainFiles[kRequiredPlainCount];
 
 // Parses the string-table source ("<id> <text>" a line, '#' comments) into the table's bytes
 // (one language, English); false with the line's number in `error` on a bad line.
 bool BuildStringTable(const std::string& source, std::string* image, std::string* error);
 
-// Writes the data set into `outDir` from the sources in `sourceDir` (the text files, the
-// string-table source "strings.txt", the user shaders "*.ush") and the GPU programs in
-// `shaderDir` (copied to "Shaders/"). `written` receives the relative paths, sorted.
+// Writes the data set into `outDir` from the sources in `sourceDir`: the files of "files/" as
+// they stand, the string table from "strings.txt", the bitmap font from "font.txt", the
+// main-menu UI projects and their pictures from "menu.txt", further pictures from
+// "pictures.txt"; and the GPU programs in `shaderDir` (copied to "Shaders/"). `written`
+// receives the relative paths, sorted.
 bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir, const std::string& outDir,
                       std::vector<std::string>* written, std::string* error);
 

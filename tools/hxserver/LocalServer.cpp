@@ -81,7 +81,7 @@ std::string PasswordForm(const std::string& password) {
 
 CLocalServer::CLocalServer(ServerOptions options) : m_options(std::move(options)) {
   // One character to start with: the account can play at once and create two more.
-  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1});
+  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1, {}});
 }
 
 CLocalServer::~CLocalServer() { Stop(); }
@@ -242,17 +242,16 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
 
 Bytes CLocalServer::CharList() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  Bytes p(kCharListSize, 0);
-  p[0] = static_cast<uint8_t>(m_characters.size());
-  p[1] = kMaxCharacters;
-  for (size_t i = 0; i < m_characters.size() && i < kMaxCharacters; ++i) {
-    const Character& c = m_characters[i];
-    for (size_t k = 0; k < c.name.size() && k < 20; ++k) StoreU16LE(p.data() + 2 + 40 * i + 2 * k, c.name[k]);
-    StoreU16LE(p.data() + 122 + 2 * i, c.level);
-    StoreU32LE(p.data() + 140 + 4 * i, c.appearance);
-    StoreU32LE(p.data() + 272 + 4 * i, c.pose);
+  std::vector<data::CharListEntry> entries;
+  for (const Character& c : m_characters) {
+    data::CharListEntry e;
+    e.name = c.name;
+    e.level = c.level;
+    e.appearance = c.appearance;
+    e.pose = c.pose;
+    entries.push_back(e);
   }
-  return p;
+  return data::CharListPayload(entries, kMaxCharacters);
 }
 
 Bytes CLocalServer::ZoneInfo(uint8_t slot) {
@@ -281,37 +280,24 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
     }
     case MSG_SELECT_CHAR: {
       if (length != 2) break;
-      // Creation data: two classes, one template, one option and one entry in each list.
-      Bytes p(kNewCharDataSize, 0);
-      StoreU32LE(p.data() + 0, 2400);
-      StoreU32LE(p.data() + 20, 2401);
-      p[40] = 5;
-      for (int a = 0; a < 5; ++a) {
-        p[41 + 3 * a] = 10;
-        p[42 + 3 * a] = 5;
-        p[43 + 3 * a] = 20;
-      }
-      StoreU32LE(p.data() + 56, 2410);
-      StoreU32LE(p.data() + 96, 2411);
-      for (int k = 0; k < 2; ++k) {
-        StoreU32LE(p.data() + 136 + 4 * k, 2420u + 2 * k);
-        StoreU32LE(p.data() + 176 + 4 * k, 2421u + 2 * k);
-      }
-      StoreU32LE(p.data() + 300, 2430);
-      StoreU32LE(p.data() + 380, 2431);
-      StoreU32LE(p.data() + 460, 2440);
-      StoreU32LE(p.data() + 540, 2441);
-      p[620] = 1;
+      // Creation data: two classes, one template, three options and one entry in each list.
+      data::CreationSpec spec;
+      spec.listA = {{2400, 2401}};
+      spec.points = 5;
+      for (auto& attribute : spec.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 20;
+      spec.templates = {{2410, 2411}};
+      spec.classes = {{2420, 2421, 0, 0}, {2422, 2423, 0, 0}};
+      spec.options = {{2430, 2431, 1}, {2432, 2433, 2}, {2434, 2435, 3}};
+      spec.listB = {{2440, 2441}};
+      const Bytes p = data::NewCharDataPayload(spec);
       Record("world MSG_SELECT_CHAR slot=%u -> MSG_NEW_CHAR_DATA", data[0]);
       return GameReply(MSG_NEW_CHAR_DATA, p);
     }
     case MSG_REQ_NEW_CHAR_DATA: {
       if (length != 1) break;
-      Bytes p(kTemplateDataSize, 0);
-      for (int a = 0; a < 5; ++a) p[4 + a] = 12;
-      p[9] = 1;
-      p[15] = 1;
-      p[16] = 1;
+      const uint8_t attributes[5] = {12, 12, 12, 12, 12};
+      const uint8_t options[6] = {1, 2, 3, 0, 0, 0};
+      const Bytes p = data::TemplateDataPayload(attributes, options, 1, 1);
       Record("world MSG_REQ_NEW_CHAR_DATA template=%u -> MSG_TEMPLATE_DATA", data[0]);
       return GameReply(MSG_TEMPLATE_DATA, p);
     }
@@ -325,6 +311,7 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
       }
       c.appearance = LoadU32LE(data + 4);
       c.klass = data[54];
+      c.request.assign(data, data + length);
       std::string reason;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -346,6 +333,21 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
         return GameReply(MSG_CHAR_GEN_FAIL, p);
       }
       return GameReply(MSG_CHAR_GEN_OK, p);
+    }
+    case MSG_DELETE_CHAR: {
+      if (length != 1) break;
+      bool deleted = false;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (data[0] >= 1 && data[0] <= m_characters.size()) {
+          m_characters.erase(m_characters.begin() + (data[0] - 1));
+          deleted = true;
+        }
+      }
+      if (!deleted) Log("world: MSG_DELETE_CHAR for slot %u, which holds no character", data[0]);
+      Bytes list = CharList();
+      Record("world MSG_DELETE_CHAR slot=%u -> MSG_CHAR_LIST count=%u", data[0], list[0]);
+      return GameReply(MSG_CHAR_LIST, list);
     }
     default: break;
   }

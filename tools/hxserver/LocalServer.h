@@ -6,6 +6,7 @@
 
 #include "tools/netpeers/LobbyPeer.h"
 #include "tools/netpeers/ZonePeer.h"
+#include "tools/writers/CharWriters.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,23 +20,6 @@ namespace hx::server {
 
 using peers::Bytes;
 
-// Message ids of the character exchange with the world server.
-enum : uint16_t {
-  MSG_SELECT_CHAR = 0x2030,
-  MSG_CREATE_CHAR = 0x2032,
-  MSG_NEW_CHAR_DATA = 0x2033,
-  MSG_REQ_NEW_CHAR_DATA = 0x2034,
-  MSG_TEMPLATE_DATA = 0x2035,
-  MSG_REQ_CHAR_LIST = 0x2039,
-  MSG_CHAR_LIST = 0x203A,
-  MSG_CHAR_GEN_OK = 0x203B,
-  MSG_CHAR_GEN_FAIL = 0x203C,
-};
-
-constexpr size_t kCharListSize = 296;
-constexpr size_t kNewCharDataSize = 660;
-constexpr size_t kTemplateDataSize = 20;
-constexpr size_t kCreateCharSize = 64;
 constexpr int kMaxCharacters = 3;
 
 struct Character {
@@ -45,6 +29,7 @@ struct Character {
   uint32_t pose = 0;
   uint32_t characterId = 0;
   uint8_t klass = 0;
+  Bytes request;  // the MSG_CREATE_CHAR payload that made it
 };
 
 struct ServerOptions {

@@ -45,6 +45,8 @@ struct SceneFileDesc {
   uint32_t version = 15;
   uint32_t kind = 0;
   std::vector<SceneChunk> chunks;
+  float boundsMin[3] = {-1000.0f, -1000.0f, -1000.0f};
+  float boundsMax[3] = {1000.0f, 1000.0f, 1000.0f};
 };
 
 inline std::vector<uint8_t> WriteSceneFile(const SceneFileDesc& desc) {
@@ -55,8 +57,8 @@ inline std::vector<uint8_t> WriteSceneFile(const SceneFileDesc& desc) {
   platform::ByteWriter rest;
   rest.U32(desc.version);
   rest.Zeros(64);
-  for (int i = 0; i < 3; ++i) rest.F32(-1000.0f);
-  for (int i = 0; i < 3; ++i) rest.F32(1000.0f);
+  for (float v : desc.boundsMin) rest.F32(v);
+  for (float v : desc.boundsMax) rest.F32(v);
   rest.U32(desc.kind);
   rest.U32(0);
   for (const SceneChunk& chunk : desc.chunks) {

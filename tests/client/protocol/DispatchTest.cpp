@@ -9,22 +9,22 @@ namespace {
 struct RouteCase {
   uint16_t id;
   int result;
-  const char* call;  // "" for no call
+  const char* call;  // "" for no call (built handlers drop the empty payload unseen)
 };
 
 const RouteCase kRoutes[] = {
     {0x0000, 1, ""}, {0x0FFF, 1, ""}, {0x3005, 1, ""}, {0xB002, 1, ""}, {0xF123, 1, ""},
-    {0x1000, 1, "Targeting 0x1000 0"}, {0x1001, 0, ""}, {0x1007, 1, "RemoveAttachment 0x1007 0"},
-    {0x2004, 1, "StatUpdate 0x2004 0"}, {0x2007, 1, "HitPoint 0x2007 1"}, {0x2008, 1, "ChiPoint 0x2008 0"},
-    {0x2016, 1, ""}, {0x2033, 0, ""}, {0x2043, 1, "SetFlag 0x2043 0"}, {0x2042, 0, ""},
-    {0x4000, 1, "Movement 0x4000 0"}, {0x4022, 1, "RelicPos 0x4022 0"},
+    {0x1000, 1, ""}, {0x1001, 0, ""}, {0x1007, 1, ""},
+    {0x2004, 1, ""}, {0x2007, 1, ""}, {0x2008, 1, ""},
+    {0x2016, 1, ""}, {0x2033, 0, ""}, {0x2043, 1, ""}, {0x2042, 0, ""},
+    {0x4000, 1, ""}, {0x4022, 1, ""},
     {0x5034, 1, ""}, {0x5000, 0, ""},
     {0x6014, 1, "NetCmd33Result 0x6014 0"}, {0x6021, 1, "StoreOpen 0x6021 0"},
     {0x704E, 1, "MerchantInventory 0x704E 0"}, {0x7051, 1, "ClanUpgrInv 0x7051 0"},
     {0x801D, 1, ""}, {0x8051, 1, ""}, {0x8A28, 1, ""},
     {0x901B, 1, ""}, {0xA007, 1, "HandleSystemMessage 0xA007"},
     {0xC074, 1, "SetTutorialPending"}, {0xC075, 0, ""}, {0xC005, 0, ""},
-    {0xD030, 1, "PCInfo 0xD030 0"}, {0xD02A, 1, "GuildInfo 0xD02A 0"}, {0xD028, 0, ""},
+    {0xD030, 1, ""}, {0xD02A, 1, "GuildInfo 0xD02A 0"}, {0xD028, 0, ""},
     {0xE03F, 1, "HallList 0xE03F 0"}, {0xE042, 1, "OfferJoinGuild 0xE042 0"}, {0xE043, 0, ""},
 };
 

@@ -87,6 +87,26 @@ TEST_F(GameWiringTest, HeldMessagesAreDroppedOnTheReturnToTheMainMenu) {
   EXPECT_EQ(game.WarList().count, 0u);
 }
 
+TEST_F(GameWiringTest, TheUpdateTakesPendingObjectsAndTheGameLoadsNoModelYet) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    game.Data().AddObject(0x20000001 + i);
+    Protocol().PendingObjects().Append(0x20000001 + i, 7, 9);
+  }
+  h.Net().Script({Msg(0x8A28, WarList(1))});
+  game.UpdateFrame(1);
+  // No model can load before the world part: every entry leaves the list, none claims a model.
+  EXPECT_EQ(Protocol().PendingObjects().Count(), 0u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(game.Data().FindObject(0x20000001 + i)->handle, nullptr);
+}
+
+TEST_F(GameWiringTest, PcInfoLeavesTheRecordBareWhileModelsCannotLoad) {
+  CharacterRecord* r = game.Data().AddCharacter(0x40000002);
+  h.Net().Script({Msg(0xD030, PayloadBuilder(52).Put<uint32_t>(0, 0x40000002).Put<uint32_t>(4, 12).Bytes())});
+  game.UpdateFrame(1);
+  EXPECT_EQ(r->handle, nullptr);
+  EXPECT_FALSE(Protocol().m_bResyncClock);
+}
+
 TEST_F(GameWiringTest, WithoutAProtocolEveryMessageEndsTheFrame) {
   game.SetProtocol(nullptr);
   h.Net().Script({Msg(0x8A28, WarList(1))});

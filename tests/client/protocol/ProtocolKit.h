@@ -80,8 +80,6 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
                           uint32_t capacity) override;
   void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) override;
   bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) override;
-  void SetEntityStance(uint32_t character, uint16_t stance) override;
-  void SetEntityWeapon(uint32_t character, uint32_t weapon, int32_t equip, int32_t ready) override;
   void SetOwnWeapon(uint16_t range, uint8_t location) override;
   void KeepPoseAfterStance(uint32_t character) override;
   void BeginWager(uint32_t partner) override;
@@ -101,7 +99,6 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
-  void SetWeather(uint8_t code) override;
   void SetGameTime(float time, float speed) override;
   CHXO_DialogResponse& DialogResponse() override { return dialog; }
   void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) override;
@@ -110,7 +107,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
   // Zone, messages of the day, mail, tutorial.
   MotdDownload motd{};
-  bool motdWindowRequest = false, showRemaining = false, pcDataReceived = false;
+  bool motdWindowRequest = false, showRemaining = false;
   void ZoneEnded(bool suppressMoveLock) override;
   MotdDownload& Motd() override { return motd; }
   bool TakeMotdWindowRequest() override;
@@ -118,9 +115,80 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowMotd() override { Record("ShowMotd"); }
   void SetMessagesRemaining(uint8_t count) override;
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
-  bool PCDataReceived() override { return pcDataReceived; }
-  void ShowTutorialWindow() override { Record("ShowTutorialWindow"); }
   void SetTutorialPending() override { Record("SetTutorialPending"); }
+  bool SelectServerTarget(EntityRecord* record) override;
+  void ClearTarget() override;
+  void SetEntityState(uint32_t entity, uint8_t state, uint32_t cause) override;
+  void RemoveEntity(uint32_t entity) override;
+  void SetEntityAttachment(uint32_t entity, uint16_t item, uint8_t location) override;
+  void SetEntityStance(uint32_t entity, uint32_t stance) override;
+  void SetEntityWeapon(uint32_t entity, uint32_t weapon, int32_t a, int32_t readied) override;
+  bool LoadCharacterModel(CharacterRecord* record, uint32_t model, bool player) override;
+  void ReleaseEntityModel(EntityRecord* record) override;
+  void StartMotionQueue(CharacterRecord* record, const float speeds[4]) override;
+  void PlayCharacterAction(CharacterRecord* record, uint32_t modeFromEnd, uint32_t action, bool blend) override;
+  void UpdateEntityStatusEffects(CharacterRecord* record) override;
+  void UpdateNameTag(EntityRecord* record) override;
+  void CharacterNameKnown(uint32_t id, const char16_t* name, uint32_t length) override;
+  void RefreshListWindow(uint32_t option) override;
+  void AddPositionSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing, uint32_t speed) override;
+  void AddStopSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing, uint32_t speed, uint32_t moveFlags) override;
+  void ClearMotion(CharacterRecord* record) override;
+  void SetMotionFacing(CharacterRecord* record, float facing) override;
+  bool ModelOutOfDate(EntityRecord* record, bool clear) override;
+  void PlaceObjectModel(EntityRecord* record, const float pos[3], float facing) override;
+  void SetRadarMarker(uint32_t id, const float pos[3], uint32_t flags) override;
+  void SetRelicMarker(uint32_t id, const float pos[3]) override;
+  void SetModelMotionBlur(CharacterRecord* record, bool on) override;
+  void SetModelSpeedFactor(CharacterRecord* record, float factor) override;
+  void AnimateEntity(uint32_t entity, uint32_t animation, uint32_t target) override;
+  uint32_t GuardedCharacterId() override { return guarded; }
+  void RefreshGuardWindow() override;
+  void SetGuardHealth(uint32_t percent) override;
+  uint8_t OwnPoseByte() override { return ownPose; }
+  bool IsMoveLockSuppressed() override { return moveLockSuppressed; }
+  void SnapOwnCharacter(const float pos[3], float facing) override;
+  void SetOwnAnimation(uint32_t animation, uint32_t tick, uint32_t target, float factor, const uint32_t* followUps, uint32_t count) override;
+  void SetOwnPlaybackFactor(float factor) override;
+  void SetOwnMoveSpeed(float speed) override;
+  bool IsPlayerCharacterModel(CharacterRecord*) override { return playerModel; }
+  void ChangeAppearance(CharacterRecord* record, uint32_t appearance) override;
+  uint32_t OwnEffectSlot(uint32_t slot) override { return slot < 10 ? ownEffects[slot] : 0; }
+  void SetOwnEffectSlot(uint32_t slot, uint32_t effect) override;
+  void RefreshWindowIfShown(uint32_t screenMode) override;
+  void RefreshHotBar() override;
+  void SetGauge(uint32_t widget, uint32_t percent) override;
+  void ShowLevelNotice(uint32_t textId) override;
+  void ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) override;
+  uint32_t ItemIcon(uint32_t) override { return itemIcon; }
+  void SetDragIcon(uint32_t icon) override;
+  void SetWeather(uint8_t code) override;
+  void EntityTableValues(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
+  void SetTargetHealth(uint32_t percent) override;
+  bool IsTargetPanelOpen() override { return targetPanelOpen; }
+  void RefreshTargetPanel() override;
+  void SetTargetPanelHealth(uint32_t percent) override;
+  uint32_t OptionFlags() override { return options; }
+  void SetOptionFlags(uint32_t flags) override { options = flags; }
+  bool MotdVersionKnown() override { return motdKnown; }
+  void MarkMotdToOpen() override;
+  bool WantsTips() override { return wantsTips; }
+  bool TutorialPending() override { return tutorialPending; }
+  bool TutorialWindowOpen() override { return tutorialWindowOpen; }
+  void ShowTipOfTheDay() override;
+  void ShowTutorialWindow() override;
+
+  // Answers of the entity, motion and window operations.
+  bool selectResult = true;
+  std::vector<uint32_t> failModels;
+  bool outOfDate = false;
+  uint32_t options = 0;
+  bool playerModel = true, targetPanelOpen = false, motdKnown = false, wantsTips = false;
+  bool tutorialPending = false, tutorialWindowOpen = false, moveLockSuppressed = false;
+  uint32_t guarded = 0, itemIcon = 77;
+  uint8_t ownPose = 0;
+  uint32_t ownEffects[10] = {};
+  EntityRecord** targetSlot = nullptr;  // the data object's target, cleared by ClearTarget
 };
 
 // Recorded calls joined by "|".
@@ -153,7 +221,9 @@ class PayloadBuilder {
 
 class ProtocolFixture {
  public:
-  ProtocolFixture() : harness(false), protocol(data, harness.Net(), harness.Clock(), host) {}
+  ProtocolFixture() : harness(false), protocol(data, harness.Net(), harness.Clock(), host) {
+    host.targetSlot = &data.m_pTarget;
+  }
   // Puts a message into the received header and dispatches it.
   int Deliver(uint16_t id, const std::vector<uint8_t>& payload);
   const std::vector<SentMessage>& Sent() { return harness.Net().Sent(); }

@@ -39,12 +39,6 @@ bool TestProtocolHost::FloatCombatNumber(uint32_t target, bool own, const char* 
   Record(Fmt("Float %u %d %s %u", target, own ? 1 : 0, text, kind));
   return true;
 }
-void TestProtocolHost::SetEntityStance(uint32_t character, uint16_t stance) {
-  Record(Fmt("SetEntityStance %u %u", character, stance));
-}
-void TestProtocolHost::SetEntityWeapon(uint32_t character, uint32_t weapon, int32_t equip, int32_t ready) {
-  Record(Fmt("SetEntityWeapon %u %u %d %d", character, weapon, equip, ready));
-}
 void TestProtocolHost::SetOwnWeapon(uint16_t range, uint8_t location) {
   Record(Fmt("SetOwnWeapon %u %u", range, location));
 }
@@ -87,7 +81,6 @@ void TestProtocolHost::ShowConstEffect(uint32_t entity, uint32_t effect) {
 void TestProtocolHost::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
   Record(Fmt("PlayEmote %u %u %u", character, emote, target));
 }
-void TestProtocolHost::SetWeather(uint8_t code) { Record(Fmt("SetWeather %u", code)); }
 void TestProtocolHost::SetGameTime(float time, float speed) {
   Record(Fmt("SetGameTime %.2f %.2f", static_cast<double>(time), static_cast<double>(speed)));
 }

@@ -18,7 +18,8 @@ class QuietHost final : public IHXO_ProtocolHost {
   uint32_t status = 0, missing = 0;
   GmWarList list{};
   uint32_t SendLogLevel() override { return 2; }
-  uint32_t RecvLogLevel() override { return 2; }
+  uint32_t recvLevel = 2;
+  uint32_t RecvLogLevel() override { return recvLevel; }
   uint32_t LogIdFilter() override { return 0; }
   void ConsoleLine(const char*) override {}
   void EngineLogLine(const char*) override {}
@@ -74,8 +75,6 @@ class QuietHost final : public IHXO_ProtocolHost {
   }
   void AddSystemMessage(const char16_t*, uint32_t, uint32_t) override {}
   bool FloatCombatNumber(uint32_t, bool, const char*, uint8_t) override { return true; }
-  void SetEntityStance(uint32_t, uint16_t) override {}
-  void SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) override {}
   void SetOwnWeapon(uint16_t, uint8_t) override {}
   void KeepPoseAfterStance(uint32_t) override {}
   void BeginWager(uint32_t) override {}
@@ -97,7 +96,6 @@ class QuietHost final : public IHXO_ProtocolHost {
   void ShowEffect(uint32_t, uint32_t, float, float, float) override {}
   void ShowConstEffect(uint32_t, uint32_t) override {}
   void PlayEmote(uint32_t, uint16_t, uint32_t) override {}
-  void SetWeather(uint8_t) override {}
   void SetGameTime(float, float) override {}
   CHXO_DialogResponse& DialogResponse() override { return dialog; }
   void ShowConfirmBox(uint32_t, const uint32_t*, uint32_t) override {}
@@ -115,9 +113,69 @@ class QuietHost final : public IHXO_ProtocolHost {
   void ShowMotd() override {}
   void SetMessagesRemaining(uint8_t) override {}
   uint32_t FilterChatText(char16_t*, uint32_t length) override { return length; }
-  bool PCDataReceived() override { return false; }
-  void ShowTutorialWindow() override {}
   void SetTutorialPending() override {}
+  uint32_t options = 0;
+  bool SelectServerTarget(EntityRecord*) override { return true; }
+  void ClearTarget() override {}
+  void SetEntityState(uint32_t, uint8_t, uint32_t) override {}
+  void RemoveEntity(uint32_t) override {}
+  void SetEntityAttachment(uint32_t, uint16_t, uint8_t) override {}
+  void SetEntityStance(uint32_t, uint32_t) override {}
+  void SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) override {}
+  bool LoadCharacterModel(CharacterRecord*, uint32_t, bool) override { return true; }
+  void ReleaseEntityModel(EntityRecord*) override {}
+  void StartMotionQueue(CharacterRecord*, const float[4]) override {}
+  void PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) override {}
+  void UpdateEntityStatusEffects(CharacterRecord*) override {}
+  void UpdateNameTag(EntityRecord*) override {}
+  void CharacterNameKnown(uint32_t, const char16_t*, uint32_t) override {}
+  void RefreshListWindow(uint32_t) override {}
+  void AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) override {}
+  void AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) override {}
+  void ClearMotion(CharacterRecord*) override {}
+  void SetMotionFacing(CharacterRecord*, float) override {}
+  bool ModelOutOfDate(EntityRecord*, bool) override { return false; }
+  void PlaceObjectModel(EntityRecord*, const float[3], float) override {}
+  void SetRadarMarker(uint32_t, const float[3], uint32_t) override {}
+  void SetRelicMarker(uint32_t, const float[3]) override {}
+  void SetModelMotionBlur(CharacterRecord*, bool) override {}
+  void SetModelSpeedFactor(CharacterRecord*, float) override {}
+  void AnimateEntity(uint32_t, uint32_t, uint32_t) override {}
+  uint32_t GuardedCharacterId() override { return 0; }
+  void RefreshGuardWindow() override {}
+  void SetGuardHealth(uint32_t) override {}
+  uint8_t OwnPoseByte() override { return 0; }
+  bool IsMoveLockSuppressed() override { return false; }
+  void SnapOwnCharacter(const float[3], float) override {}
+  void SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) override {}
+  void SetOwnPlaybackFactor(float) override {}
+  void SetOwnMoveSpeed(float) override {}
+  bool IsPlayerCharacterModel(CharacterRecord*) override { return true; }
+  void ChangeAppearance(CharacterRecord*, uint32_t) override {}
+  uint32_t OwnEffectSlot(uint32_t) override { return 0; }
+  void SetOwnEffectSlot(uint32_t, uint32_t) override {}
+  void RefreshWindowIfShown(uint32_t) override {}
+  void RefreshHotBar() override {}
+  void SetGauge(uint32_t, uint32_t) override {}
+  void ShowLevelNotice(uint32_t) override {}
+  void ShowGainText(uint32_t, uint32_t, uint32_t) override {}
+  uint32_t ItemIcon(uint32_t) override { return 1; }
+  void SetDragIcon(uint32_t) override {}
+  void SetWeather(uint8_t) override {}
+  void EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) override { *a = *b = 0; }
+  void SetTargetHealth(uint32_t) override {}
+  bool IsTargetPanelOpen() override { return true; }
+  void RefreshTargetPanel() override {}
+  void SetTargetPanelHealth(uint32_t) override {}
+  uint32_t OptionFlags() override { return options; }
+  void SetOptionFlags(uint32_t flags) override { options = flags; }
+  bool MotdVersionKnown() override { return true; }
+  void MarkMotdToOpen() override {}
+  bool WantsTips() override { return false; }
+  bool TutorialPending() override { return false; }
+  bool TutorialWindowOpen() override { return false; }
+  void ShowTipOfTheDay() override {}
+  void ShowTutorialWindow() override {}
 };
 
 class NullNet final : public IHXO_Network {

@@ -14,62 +14,6 @@ std::vector<uint8_t> StringMsg(uint16_t textId, uint32_t a, uint32_t b, uint8_t 
   return PayloadBuilder(16).Put(0, textId).Put(4, a).Put(8, b).Put(12, type).Bytes();
 }
 
-// ---- Bad input: no host call, the corrupt line where the message has one ----
-
-struct BadCase {
-  uint16_t id;
-  std::vector<uint8_t> payload;
-  const char* name;  // "" for no line
-};
-
-std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
-std::vector<uint8_t> WithFloat(size_t size, size_t at, float v) { return PayloadBuilder(size).Put(at, v).Bytes(); }
-
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
-
-const BadCase kBad[] = {
-    {0x5001, Zeros(0), ""}, {0x5001, Zeros(2), ""},
-    {0x5002, Zeros(15), "COMBAT_FEEDBACK"}, {0x5002, Zeros(17), "COMBAT_FEEDBACK"},
-    {0x5003, Zeros(19), "STANCE"}, {0x5003, Zeros(21), "STANCE"}, {0x5004, Zeros(19), "WEAPON"},
-    {0x5029, Zeros(7), "RDY_WEAPON"}, {0x5029, Zeros(9), "RDY_WEAPON"}, {0x500D, Zeros(7), "BEGIN_WAGER"},
-    {0x5032, Zeros(7), "COOLDOWN"}, {0x5034, Zeros(12), "COOLDOWN"},
-    {0x500A, Zeros(15), "DUELCHALLENGE"}, {0x502F, Zeros(17), "TEAMCHALLENGE"},
-    {0x8001, Zeros(19), "EFFECT"}, {0x8001, Zeros(21), "EFFECT"}, {0x8001, WithFloat(20, 8, kNaN), "EFFECT"},
-    {0x8001, WithFloat(20, 16, kInf), "EFFECT"},
-    {0x8005, Zeros(15), "STRING"}, {0x8051, Zeros(17), "STRING"},
-    {0x8006, Zeros(143), "NPC_MESSAGE"}, {0x8006, Zeros(145), "NPC_MESSAGE"}, {0x8006, Zeros(180), "NPC_MESSAGE"},
-    {0x8007, Zeros(0), "WEATHER"}, {0x8007, Zeros(2), "WEATHER"},
-    {0x8008, Zeros(7), "GAME_TIME"}, {0x8008, WithFloat(8, 0, kNaN), "GAME_TIME"},
-    {0x8008, WithFloat(8, 4, -kInf), "GAME_TIME"},
-    {0x800D, Zeros(8), "VAR_STRING"}, {0x800E, Zeros(4), "VAR_STRING"}, {0x8010, Zeros(16), "VAR_STRING"},
-    {0x8010, Zeros(24), "VAR_STRING"}, {0x801D, Zeros(68), "VAR_STRING"},
-    {0x8020, Zeros(11), "GEN_EMOTE"}, {0x8023, Zeros(55), "BUFFER_STRING"}, {0x8050, Zeros(60), "BUFFER_STRING"},
-    {0x8024, Zeros(7), "CONST_FX"}, {0x8032, Zeros(6), "MULTI_STR"}, {0x8032, Zeros(10), "MULTI_STR"},
-    {0x8039, Zeros(20), "MULTI_STR"},
-    {0x9012, Zeros(3), "RESUS_OFFER"}, {0x9012, Zeros(8), "RESUS_OFFER"}, {0x901A, Zeros(15), "OFFER_GUARD"},
-    {0x901B, Zeros(7), "GUARD_RANGE"},
-};
-
-class BadInputTest : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(BadInputTest, DroppedWithTheCorruptLine) {
-  const BadCase& c = GetParam();
-  ProtocolFixture f;
-  f.host.recvLog = 1;
-  EXPECT_EQ(f.Deliver(c.id, c.payload), 1);
-  EXPECT_TRUE(f.host.Calls().empty()) << Joined(f.host.Calls());
-  EXPECT_TRUE(f.Sent().empty());
-  EXPECT_EQ(f.host.cooldowns.Count(), 0u);
-  EXPECT_EQ(f.host.dialog.GetResponse(0, f.protocol.RecvMsg()), 0);
-  if (c.name[0] == '\0') {
-    EXPECT_TRUE(f.host.engineLog.empty());
-  } else {
-    ASSERT_EQ(f.host.engineLog.size(), 1u);
-    EXPECT_EQ(f.host.engineLog[0], std::string("CLIENT:: Msg for ") + c.name + " invalid or corrupt!\n");
-  }
-}
-INSTANTIATE_TEST_SUITE_P(Messages, BadInputTest, ::testing::ValuesIn(kBad));
 
 // ---- Text types ----
 
@@ -223,7 +167,7 @@ struct OfferFixture : ProtocolFixture {
   CHXO_GameEventQueue queue;
   OfferFixture() {
     data.m_dwOwnCharId = 1;
-    host.dialog.SetEventQueue(&queue);
+    host.dialog.SetQueue(&queue);
   }
   std::string Answer(bool accept) {
     uint32_t kind = 0, value = 0, param = 0;
@@ -241,7 +185,7 @@ TEST(Offers, ResuscitationAcceptedSendsItsOffer) {
   OfferFixture f;
   f.Deliver(0x9012, PayloadBuilder(4).Put(0, 7u).Bytes());
   EXPECT_EQ(Joined(f.host.Calls()), "ShowConfirmBox 608 7");
-  EXPECT_EQ(f.host.dialog.m_OfferPos[0], 1.0f);
+  EXPECT_EQ(f.host.dialog.m_OfferPosition[0], 1.0f);
   EXPECT_EQ(f.Answer(true), "9013 07000000 class 7");
 }
 

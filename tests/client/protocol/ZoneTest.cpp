@@ -156,7 +156,7 @@ TEST(Zone, EndOfZoneCountsAndMailFail) {
 TEST(Tutorial, BeforeCharacterDataIsPending) {
   ZoneFixture f;
   f.Deliver(0xC074, {1});
-  f.host.pcDataReceived = true;
+  f.protocol.m_bPCDataReceived = true;
   f.Deliver(0xC074, {});
   EXPECT_EQ(Joined(f.host.Calls()), "SetTutorialPending|ShowTutorialWindow");
 }

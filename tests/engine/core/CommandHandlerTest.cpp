@@ -182,13 +182,15 @@ TEST_F(CommandHandlerTest, EventKeysCarryTheirTargetLatenessAndSource) {
 
 TEST_F(CommandHandlerTest, EventKeysNeverReachFileOrPositionCommands) {
   handler.SetEngine(&engine);
+  handler.SetGame(&game);
   hx::test::TempDir dir;
   console.AddLine("kept");
-  for (uint32_t id : {3u, 5u, 100u, 101u}) {
+  for (uint32_t id : {3u, 5u, 100u, 101u, 1033u}) {
     EventKey key{{id, {0x1234, 0}, nullptr}, 0.0f};
     handler.ExecuteCommand(&key, 0.0f, EventSource{});
   }
   EXPECT_TRUE(engine.received.empty());
+  EXPECT_TRUE(game.received.empty());  // the game's server-name command reads a pointer
   EXPECT_EQ(OutputLines(console), (std::vector<std::string>{"kept"}));
   EXPECT_TRUE(IsConsoleOnlyCommand(3));
   EXPECT_FALSE(IsConsoleOnlyCommand(256));

@@ -109,6 +109,8 @@ const ListCase kListCases[] = {
     {"script command declared as a vector is skipped alone", "A 1 0 RUN 5 101 VEC B 2 0", S_OK, 2},
     {"character position declared as a real is skipped alone", "PC 100 2 INT FLT NPC 101 1 INT", S_OK, 1},
     {"pointer commands with their own types load", "DUMP 3 1 STR RUN 5 101 STR PC 100 2 INT VEC NPC 101 1 INT", S_OK, 4},
+    {"server name declared as a number is skipped alone", "ADDSERVER 1033 1 INT\nA 1 0", S_OK, 1},
+    {"server name declared as a word loads", "ADDSERVER 1033 1 STR", S_OK, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Lists, CommandListTest, ::testing::ValuesIn(kListCases));
 

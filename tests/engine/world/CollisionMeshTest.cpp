@@ -27,18 +27,18 @@ class CollisionMeshTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SyntheticBrush& floor = set.Add();
-    AddFacing(floor, V3(0, 0, 0), V3(400, 0, 0), V3(400, 0, 400), V3(0, 1, 0));
-    AddFacing(floor, V3(0, 0, 0), V3(400, 0, 400), V3(0, 0, 400), V3(0, 1, 0));
+    AddFacing(floor, V3{0, 0, 0}, V3{400, 0, 0}, V3{400, 0, 400}, V3{0, 1, 0});
+    AddFacing(floor, V3{0, 0, 0}, V3{400, 0, 400}, V3{0, 0, 400}, V3{0, 1, 0});
     SyntheticBrush& extra = set.Add();
-    middle = AddFacing(extra, V3(190, 20, 190), V3(210, 20, 190), V3(200, 20, 210), V3(0, 1, 0));
+    middle = AddFacing(extra, V3{190, 20, 190}, V3{210, 20, 190}, V3{200, 20, 210}, V3{0, 1, 0});
     // Steep: normal y = 0.2, rising from y 0 to 300 at z 50.
-    const V3 n(0, 0.2f, -std::sqrt(1.0f - 0.04f));
-    V3 along = V3::Cross(n, V3(1, 0, 0));
+    const V3 n{0, 0.2f, -std::sqrt(1.0f - 0.04f)};
+    V3 along = V3::Cross(n, V3{1, 0, 0});
     along.Normalize();
     if (along.y < 0) along = -along;
-    steep = AddFacing(extra, V3(40, 0, 50), V3(60, 0, 50), V3(50, 0, 50) + along * (300.0f / along.y), n);
+    steep = AddFacing(extra, V3{40, 0, 50}, V3{60, 0, 50}, V3{50, 0, 50} + along * (300.0f / along.y), n);
     SyntheticBrush& skipped = set.Add();
-    AddFacing(skipped, V3(0, 5, 0), V3(10, 5, 0), V3(0, 5, 10), V3(0, 1, 0));
+    AddFacing(skipped, V3{0, 5, 0}, V3{10, 5, 0}, V3{0, 5, 10}, V3{0, 1, 0});
     skipped.flags = kBrushNotCollidable;
     desc.columns = 4;
     desc.rows = 4;
@@ -79,20 +79,20 @@ class CollisionMeshTest : public ::testing::Test {
 TEST_F(CollisionMeshTest, EmptyGridGivesNeutralResults) {
   int count = 7, boxHit = 0;
   uint8_t buf[44 * 3];
-  mesh.CollectTriangles(V3(0, 0, 0), 100, buf, 3, &count);
+  mesh.CollectTriangles(V3{0, 0, 0}, 100, buf, 3, &count);
   EXPECT_EQ(count, 7);
-  EXPECT_EQ(mesh.HitTestSegment(V3(0, 10, 0), V3(0, -10, 0), 100, 0), 0);
-  EXPECT_FLOAT_EQ(mesh.RayCast(V3(0, 10, 0), V3(0, -1, 0), 100, &boxHit, 0, 0), -1.0f);
+  EXPECT_EQ(mesh.HitTestSegment(V3{0, 10, 0}, V3{0, -10, 0}, 100, 0), 0);
+  EXPECT_FLOAT_EQ(mesh.RayCast(V3{0, 10, 0}, V3{0, -1, 0}, 100, &boxHit, 0, 0), -1.0f);
   CBRG_Matrix body(1);
-  EXPECT_EQ(mesh.SweepMove(&body, V3(1, 1, 1), V3(5, 0, 0), nullptr, 0, 1), 0);
+  EXPECT_EQ(mesh.SweepMove(&body, V3{1, 1, 1}, V3{5, 0, 0}, nullptr, 0, 1), 0);
   EXPECT_FLOAT_EQ(body.m[3][0], 0.0f);
   EXPECT_EQ(mesh.QueryPoint(&body, ~0u), 0u);
 }
 
 TEST_F(CollisionMeshTest, SmallRadiusCollectsAs200AndFaceInFourCellsOnce) {
   ASSERT_EQ(Load(), 0);
-  const auto small = Collect(V3(200, 10, 200), 50);
-  const auto wide = Collect(V3(200, 10, 200), 200);
+  const auto small = Collect(V3{200, 10, 200}, 50);
+  const auto wide = Collect(V3{200, 10, 200}, 200);
   EXPECT_EQ(small.size(), wide.size());
   int middleCount = 0;
   for (size_t i = 0; i < small.size(); i += 3)
@@ -103,8 +103,8 @@ TEST_F(CollisionMeshTest, SmallRadiusCollectsAs200AndFaceInFourCellsOnce) {
 
 TEST_F(CollisionMeshTest, SquarePastTheGridStillCollectsInsideCells) {
   ASSERT_EQ(Load(), 0);
-  EXPECT_EQ(Collect(V3(390, 10, 390), 300).size(), 9u);
-  EXPECT_TRUE(Collect(V3(-600, 10, -600), 300).empty());
+  EXPECT_EQ(Collect(V3{390, 10, 390}, 300).size(), 9u);
+  EXPECT_TRUE(Collect(V3{-600, 10, -600}, 300).empty());
 }
 
 TEST_F(CollisionMeshTest, SteepFaceCollectedOnlyWhenItsTopIsLow) {
@@ -115,56 +115,56 @@ TEST_F(CollisionMeshTest, SteepFaceCollectedOnlyWhenItsTopIsLow) {
     return false;
   };
   // Top at 300: more than 210 above a centre at y 10.
-  EXPECT_FALSE(hasSteep(Collect(V3(50, 10, 50), 200)));
+  EXPECT_FALSE(hasSteep(Collect(V3{50, 10, 50}, 200)));
   // Centre at y 150: the face lies between y - 70 (partly) and y + 210.
-  EXPECT_TRUE(hasSteep(Collect(V3(50, 150, 50), 200)));
+  EXPECT_TRUE(hasSteep(Collect(V3{50, 150, 50}, 200)));
 }
 
 TEST_F(CollisionMeshTest, CollectionStopsWhenOutputIsFull) {
   ASSERT_EQ(Load(), 0);
-  EXPECT_EQ(Collect(V3(200, 10, 200), 200, 4).size(), 3u);
+  EXPECT_EQ(Collect(V3{200, 10, 200}, 200, 4).size(), 3u);
 }
 
 TEST_F(CollisionMeshTest, RaysAndSegmentsHitFloorAndBoxes) {
   ASSERT_EQ(Load(), 0);
   int boxHit = 5;
-  EXPECT_NEAR(mesh.RayCast(V3(120, 50, 130), V3(0, -1, 0), 500, &boxHit, 0, 0), 50.0f, 1e-3f);
+  EXPECT_NEAR(mesh.RayCast(V3{120, 50, 130}, V3{0, -1, 0}, 500, &boxHit, 0, 0), 50.0f, 1e-3f);
   EXPECT_EQ(boxHit, 0);
   uintptr_t value = 9;
   // Upwards nothing is hit: the maximum distance with value 0.
-  EXPECT_FLOAT_EQ(mesh.RayCastNearest(&value, V3(120, 50, 130), V3(0, 1, 0), 500, 0), 500.0f);
+  EXPECT_FLOAT_EQ(mesh.RayCastNearest(&value, V3{120, 50, 130}, V3{0, 1, 0}, 500, 0), 500.0f);
   EXPECT_EQ(value, 0u);
-  SceneBox box = Box(V3(350, 50, 50), V3(10, 10, 10), 1);
+  SceneBox box = Box(V3{350, 50, 50}, V3{10, 10, 10}, 1);
   box.rayValue = 42;
   mesh.AddCollider(&box);
-  EXPECT_NEAR(mesh.RayCastNearest(&value, V3(300, 50, 50), V3(1, 0, 0), 500, 0), 40.0f, 1e-3f);
+  EXPECT_NEAR(mesh.RayCastNearest(&value, V3{300, 50, 50}, V3{1, 0, 0}, 500, 0), 40.0f, 1e-3f);
   EXPECT_EQ(value, 42u);
   // A segment meeting the box at exactly the maximum distance hits it.
-  EXPECT_EQ(mesh.HitTestSegment(V3(300, 50, 50), V3(399, 50, 50), 40.0f, 0), 1);
-  EXPECT_EQ(mesh.HitTestSegment(V3(300, 50, 50), V3(399, 50, 50), 39.9f, 0), 0);
-  EXPECT_EQ(mesh.HitTestSegment(V3(300, 50, 50), V3(399, 50, 50), 100.0f, 1), 0);  // excluded
+  EXPECT_EQ(mesh.HitTestSegment(V3{300, 50, 50}, V3{399, 50, 50}, 40.0f, 0), 1);
+  EXPECT_EQ(mesh.HitTestSegment(V3{300, 50, 50}, V3{399, 50, 50}, 39.9f, 0), 0);
+  EXPECT_EQ(mesh.HitTestSegment(V3{300, 50, 50}, V3{399, 50, 50}, 100.0f, 1), 0);  // excluded
   // Bit 4 hides the box from RayCast, and ignoring boxes sees only faces.
   box.mask = 0x11;
-  EXPECT_FLOAT_EQ(mesh.RayCast(V3(300, 50, 50), V3(1, 0, 0), 80, &boxHit, 0, 0), 80.0f);
+  EXPECT_FLOAT_EQ(mesh.RayCast(V3{300, 50, 50}, V3{1, 0, 0}, 80, &boxHit, 0, 0), 80.0f);
   box.mask = 1;
-  EXPECT_NEAR(mesh.RayCast(V3(300, 50, 50), V3(1, 0, 0), 80, &boxHit, 0, 0), 40.0f, 1e-3f);
+  EXPECT_NEAR(mesh.RayCast(V3{300, 50, 50}, V3{1, 0, 0}, 80, &boxHit, 0, 0), 40.0f, 1e-3f);
   EXPECT_EQ(boxHit, 1);
-  EXPECT_FLOAT_EQ(mesh.RayCast(V3(300, 50, 50), V3(1, 0, 0), 80, &boxHit, 0, 1), 80.0f);
+  EXPECT_FLOAT_EQ(mesh.RayCast(V3{300, 50, 50}, V3{1, 0, 0}, 80, &boxHit, 0, 1), 80.0f);
   EXPECT_EQ(box.scratch, 0u);
   mesh.RemoveCollider(&box);
-  EXPECT_FLOAT_EQ(mesh.RayCastNearest(&value, V3(300, 50, 50), V3(1, 0, 0), 80, 0), 80.0f);
+  EXPECT_FLOAT_EQ(mesh.RayCastNearest(&value, V3{300, 50, 50}, V3{1, 0, 0}, 80, 0), 80.0f);
 }
 
 TEST_F(CollisionMeshTest, PointQueryReturnsBoxValueOfMatchingMask) {
   ASSERT_EQ(Load(), 0);
-  SceneBox a = Box(V3(150, 10, 150), V3(20, 20, 20), 0x4);
+  SceneBox a = Box(V3{150, 10, 150}, V3{20, 20, 20}, 0x4);
   a.value = 7;
   mesh.AddCollider(&a);
   CBRG_Matrix at(1);
-  at.SetRow(3, V3(155, 5, 150));
+  at.SetRow(3, V3{155, 5, 150});
   EXPECT_EQ(mesh.QueryPoint(&at, 0x4), 7u);
   EXPECT_EQ(mesh.QueryPoint(&at, 0x8), 0u);
-  at.SetRow(3, V3(250, 5, 150));
+  at.SetRow(3, V3{250, 5, 150});
   EXPECT_EQ(mesh.QueryPoint(&at, 0x4), 0u);
   mesh.RemoveCollider(&a);
 }
@@ -172,15 +172,15 @@ TEST_F(CollisionMeshTest, PointQueryReturnsBoxValueOfMatchingMask) {
 TEST_F(CollisionMeshTest, SweepRestsOnFloorAndStopsAtBox) {
   ASSERT_EQ(Load(), 0);
   CBRG_Matrix body(1);
-  body.SetRow(3, V3(100, 40, 100));
+  body.SetRow(3, V3{100, 40, 100});
   CollisionHit hit{};
-  mesh.SweepMove(&body, V3(30, 30, 30), V3(0, -100, 0), &hit, 1, 1);
+  mesh.SweepMove(&body, V3{30, 30, 30}, V3{0, -100, 0}, &hit, 1, 1);
   EXPECT_NEAR(body.m[3][1], 30.0f, 0.5f);
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
-  SceneBox wall = Box(V3(200, 40, 100), V3(10, 40, 80), 1);
+  SceneBox wall = Box(V3{200, 40, 100}, V3{10, 40, 80}, 1);
   mesh.AddCollider(&wall);
-  body.SetRow(3, V3(100, 31, 100));
-  EXPECT_EQ(mesh.SweepMove(&body, V3(30, 30, 30), V3(150, 0, 0), &hit, 0, 1), 1);
+  body.SetRow(3, V3{100, 31, 100});
+  EXPECT_EQ(mesh.SweepMove(&body, V3{30, 30, 30}, V3{150, 0, 0}, &hit, 0, 1), 1);
   EXPECT_LE(body.m[3][0], 160.5f);
   EXPECT_GT(body.m[3][0], 150.0f);
   mesh.RemoveCollider(&wall);
@@ -188,11 +188,11 @@ TEST_F(CollisionMeshTest, SweepRestsOnFloorAndStopsAtBox) {
 
 TEST_F(CollisionMeshTest, LongMoveTowardsNegativeXMeetsWhatItPasses) {
   ASSERT_EQ(Load(), 0);
-  SceneBox wall = Box(V3(60, 40, 200), V3(10, 40, 190), 1);
+  SceneBox wall = Box(V3{60, 40, 200}, V3{10, 40, 190}, 1);
   mesh.AddCollider(&wall);
   CBRG_Matrix body(1);
-  body.SetRow(3, V3(390, 31, 200));
-  mesh.SweepMove(&body, V3(30, 30, 30), V3(-380, 0, 0), nullptr, 0, 1);
+  body.SetRow(3, V3{390, 31, 200});
+  mesh.SweepMove(&body, V3{30, 30, 30}, V3{-380, 0, 0}, nullptr, 0, 1);
   EXPECT_GE(body.m[3][0], 99.5f);
   mesh.RemoveCollider(&wall);
 }
@@ -215,7 +215,7 @@ TEST_P(CollisionChunkBadInputTest, RefusedAndGridLeftEmpty) {
             0);
   EXPECT_EQ(mesh.Columns(), 0);
   int boxHit = 0;
-  EXPECT_FLOAT_EQ(mesh.RayCast(V3(120, 50, 130), V3(0, -1, 0), 500, &boxHit, 0, 0), -1.0f);
+  EXPECT_FLOAT_EQ(mesh.RayCast(V3{120, 50, 130}, V3{0, -1, 0}, 500, &boxHit, 0, 0), -1.0f);
 }
 
 const BadChunk kBadChunks[] = {

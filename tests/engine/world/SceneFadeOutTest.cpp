@@ -7,26 +7,11 @@
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
 #include "tests/common/TempDir.h"
+#include "tests/engine/world/WorldHostFake.h"
 
 namespace {
 
-class NullHost : public IBRG_WorldHost {
- public:
-  float WorldTime() override { return 0.0f; }
-  float WorldFrameStep() override { return 0.0f; }
-  float WorldTimeOfDay() override { return 0.0f; }
-  float WorldViewDistance() override { return 16000.0f; }
-  float WorldBillboardDistance() override { return 3500.0f; }
-  int32_t WorldContinueOnError() override { return 0; }
-  float WorldSunRotation() override { return 0.0f; }
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
-  CBRG_Log* WorldLog() override { return nullptr; }
-  CBRG_Renderer* WorldRenderer() override { return nullptr; }
-  CBRG_Sky* WorldSky() override { return nullptr; }
-  CBRG_FogManager* WorldFog() override { return nullptr; }
-  IBRG_WorldSound* WorldSound() override { return nullptr; }
-  CBRG_TimeOfDayKeys* WorldDayTrack(int) override { return nullptr; }
-};
+using NullHost = hx::test::FakeWorldHost;
 
 class SceneFadeOutTest : public testing::Test {
  protected:

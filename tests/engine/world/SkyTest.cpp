@@ -57,11 +57,11 @@ TEST(SkyTest, DomeRingsAndIndicesInRange) {
   for (int i = 0; i < CBRG_Sky::kSkirtIndices; ++i) EXPECT_LT(sky.SkirtIndices()[i], CBRG_Sky::kSkirtVertices);
 }
 
-TEST(SkyTest, LoadClearsFlashesAndRefusesUntilDrawingExists) {
+TEST(SkyTest, LoadWithoutRendererFailsAndClearsFlashes) {
   CBRG_Sky sky;
   sky.StartFlash(0, {}, 1.0f);
   SceneSkyDesc desc;
-  EXPECT_EQ(sky.Load(desc), platform::E_NOTIMPL);
+  EXPECT_EQ(sky.Load(desc), platform::E_FAIL);
   EXPECT_EQ(sky.Flash(0).state, 0);
   EXPECT_EQ(sky.Loaded(), 0);
 }

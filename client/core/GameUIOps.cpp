@@ -1,0 +1,52 @@
+#include "client/core/GameUIOps.h"
+
+#include "client/core/Game.h"
+
+int32_t CHXO_GameUIOps::GetScreenWidth() { return m_Game.Engine().Settings().width; }
+int32_t CHXO_GameUIOps::GetScreenHeight() { return m_Game.Engine().Settings().height; }
+int32_t CHXO_GameUIOps::GetSelectedCharSlot() { return m_Game.FrontEnd().selectedSlot; }
+int32_t CHXO_GameUIOps::GetCharCount() { return m_Game.FrontEnd().charCount; }
+
+int32_t CHXO_GameUIOps::GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) {
+  return m_Game.GameText(id, buffer, capacity, argCount < 0 ? 0u : static_cast<uint32_t>(argCount), args);
+}
+
+int32_t CHXO_GameUIOps::IsValidLoginText(const char* account, const char* password) {
+  return CHXO_Game::IsValidLoginText(account, password);
+}
+int32_t CHXO_GameUIOps::Login(const char* account, const char* password) { return m_Game.Login(account, password); }
+void CHXO_GameUIOps::Logout(int32_t restart) { m_Game.Logout(restart); }
+void CHXO_GameUIOps::CancelLogin() { m_Game.CancelLogin(); }
+int32_t CHXO_GameUIOps::SelectWorld() { return m_Game.SelectWorld(); }
+void CHXO_GameUIOps::SelectWorldRow(int32_t row) { m_Game.SelectWorldRow(row); }
+void CHXO_GameUIOps::PageWorldList(int32_t forward) { m_Game.PageWorldList(forward ? 0 : 1); }
+int32_t CHXO_GameUIOps::EnterWorld() { return m_Game.EnterWorld(); }
+void CHXO_GameUIOps::SendSelectCharacter() { m_Game.SendSelectCharacter(); }
+int32_t CHXO_GameUIOps::RequestDeleteCharacter() { return m_Game.RequestDeleteCharacter(); }
+void CHXO_GameUIOps::SetCharScreenCamera(int32_t zoomed, int32_t flag) { m_Game.SetCharScreenCamera(flag, zoomed); }
+void CHXO_GameUIOps::SelectCreationOption(int32_t option) { m_Game.SelectCreationOption(option); }
+void CHXO_GameUIOps::StepCreationChoice(int32_t option) { m_Game.StepCreationChoice(option); }
+void CHXO_GameUIOps::StepCreationSelection(int32_t forward) { m_Game.StepCreationSelection(forward ? 0 : 1); }
+void CHXO_GameUIOps::ConfirmCharScreenPage(int32_t forward) { m_Game.ConfirmCharScreenPage(forward); }
+void CHXO_GameUIOps::StepCreationAttribute1(int32_t up) { m_Game.StepCreationAttribute(1, up); }
+void CHXO_GameUIOps::StepCreationAttribute2(int32_t up) { m_Game.StepCreationAttribute(2, up); }
+void CHXO_GameUIOps::StepCreationAttribute3(int32_t up) { m_Game.StepCreationAttribute(3, up); }
+void CHXO_GameUIOps::StepCreationAttribute4(int32_t up) { m_Game.StepCreationAttribute(4, up); }
+void CHXO_GameUIOps::StepCreationAttribute5(int32_t up) { m_Game.StepCreationAttribute(5, up); }
+void CHXO_GameUIOps::SetCreationChoice(int32_t attribute) { m_Game.SetCreationChoice(attribute); }
+void CHXO_GameUIOps::ApplyCreationPreset(int32_t preset) { m_Game.ApplyCreationPreset(preset); }
+void CHXO_GameUIOps::StepAppearanceList(int32_t up) { m_Game.StepAppearanceList(up); }
+void CHXO_GameUIOps::StepHead(int32_t up) { m_Game.StepHead(up); }
+void CHXO_GameUIOps::StepAppearanceField(int32_t up) { m_Game.StepAppearanceField(up); }
+void CHXO_GameUIOps::StepHair(int32_t up) { m_Game.StepHair(up); }
+void CHXO_GameUIOps::LoadCreationPreview() { m_Game.LoadCreationPreview(); }
+void CHXO_GameUIOps::ShowCharScreenPage(int32_t page) { m_Game.ShowCharScreenPage(page); }
+void CHXO_GameUIOps::ApplySelectedPreset() { m_Game.ApplySelectedPreset(); }
+void CHXO_GameUIOps::StepPreviewAction(int32_t up) { m_Game.StepPreviewAction(up); }
+
+void CHXO_GameUIOps::Accept() { m_Game.DialogResponse().Accept(); }
+void CHXO_GameUIOps::Decline() { m_Game.DialogResponse().Decline(); }
+void CHXO_GameUIOps::ClearDialogResponseFlags(uint32_t bits) { m_Game.DialogResponse().m_dwBoxFlags &= ~bits; }
+
+void CHXO_GameUIOps::PostGameEvent(uint32_t kind, uint32_t value) { m_Game.EventQueue().Post(kind, value, 0, 0); }
+void CHXO_GameUIOps::UpdateLagIndicator() { m_Game.UpdateLagIndicator(); }

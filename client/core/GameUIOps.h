@@ -1,0 +1,91 @@
+// The game's side of the interface event handler's calls (IHXO_UIGame): the log-in road, the
+// world and character screens, character creation and the dialog response are the game's own
+// operations; the in-game operations come with their parts and do nothing yet.
+#pragma once
+
+#include "client/ui/UIGameOps.h"
+
+class CHXO_Game;
+
+class CHXO_GameUIOps final : public IHXO_UIGame {
+ public:
+  explicit CHXO_GameUIOps(CHXO_Game& game) : m_Game(game) {}
+
+  int32_t GetScreenWidth() override;
+  int32_t GetScreenHeight() override;
+  int32_t IsLeftButtonDown() override { return 0; }
+  void GetCursorPosition(int32_t& x, int32_t& y) override { x = y = 0; }
+  void GetPrevCursorPosition(int32_t& x, int32_t& y) override { x = y = 0; }
+  void GetWindowMargins(int32_t& x, int32_t& y) override { x = y = 0; }
+  HXO_UIWindowSettings& GetUIWindowSettings() override { return m_WindowSettings; }
+  int32_t GetSelectedCharSlot() override;
+  int32_t GetCharCount() override;
+  void ClearPendingNpcMessage() override {}
+  int32_t IsHelpPageOpen() override { return 0; }
+  int32_t GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) override;
+
+  int32_t IsValidLoginText(const char* account, const char* password) override;
+  int32_t Login(const char* account, const char* password) override;
+  void Logout(int32_t restart) override;
+  void CancelLogin() override;
+  int32_t SelectWorld() override;
+  void SelectWorldRow(int32_t row) override;
+  void PageWorldList(int32_t forward) override;
+  int32_t EnterWorld() override;
+  void SendSelectCharacter() override;
+  int32_t RequestDeleteCharacter() override;
+  void EmptyUIHook9(int32_t) override {}
+  void SetCharScreenCamera(int32_t zoomed, int32_t flag) override;
+  void SelectCreationOption(int32_t option) override;
+  void StepCreationChoice(int32_t option) override;
+  void StepCreationSelection(int32_t forward) override;
+  void ConfirmCharScreenPage(int32_t forward) override;
+  void StepCreationAttribute1(int32_t up) override;
+  void StepCreationAttribute2(int32_t up) override;
+  void StepCreationAttribute3(int32_t up) override;
+  void StepCreationAttribute4(int32_t up) override;
+  void StepCreationAttribute5(int32_t up) override;
+  void SetCreationChoice(int32_t attribute) override;
+  void ApplyCreationPreset(int32_t preset) override;
+  void StepAppearanceList(int32_t up) override;
+  void StepHead(int32_t up) override;
+  void StepAppearanceField(int32_t up) override;
+  void StepHair(int32_t up) override;
+  void LoadCreationPreview() override;
+  void ShowCharScreenPage(int32_t page) override;
+  void ApplySelectedPreset() override;
+  void StepPreviewAction(int32_t up) override;
+  // The carousel's mouse test needs the models' bounds: with the character models.
+  void PickCreationPreview(int32_t, int32_t) override {}
+
+  void Accept() override;
+  void Decline() override;
+  void ClearDialogResponseFlags(uint32_t bits) override;
+  // With the offer handlers of the protocol.
+  void ShowDialogQuestion() override {}
+  void SendDialogResponse(uint16_t) override {}
+
+  // ---- In game: with the input, chat and world parts.
+  void SuppressWorldClick() override {}
+  void BuildPopupMenu(int32_t, int32_t) override {}
+  void ShowHelpPages(int32_t) override {}
+  void RefillChatWindow(int32_t) override {}
+  void OpenChatFilters(int32_t) override {}
+  void SendChatFilters(int32_t) override {}
+  void SwitchChatTab(int32_t) override {}
+  void SetChatInputPrompt(int32_t) override {}
+  void InsertEntityName(uint32_t, int32_t, int32_t) override {}
+  void SetTextEntryActive() override {}
+  void PreprocessChatCommand(const char16_t*, int32_t) override {}
+  void SendChat(const char16_t*, int32_t, uint32_t, uint32_t, uint32_t) override {}
+  void WriteChatLog(const char16_t*, int32_t) override {}
+  void WriteMessageLog(const char16_t*, int32_t) override {}
+  void PostGameEvent(uint32_t kind, uint32_t value) override;
+  void UpdateLagIndicator() override;
+  void PickMapMarker(int32_t) override {}
+  void RefreshRestoredUI() override {}
+
+ private:
+  CHXO_Game& m_Game;
+  HXO_UIWindowSettings m_WindowSettings;
+};

@@ -1,0 +1,18 @@
+// The character node.
+#include "engine/model/CharHandle.h"
+
+#include "engine/model/CharLODList.h"
+
+void CBRG_CharNode::Render(IBRG_WorldHost*, float distance) {
+  if (m_pCharacter != nullptr && m_pVisibleList != nullptr) m_pVisibleList->Add(m_pCharacter, distance);
+}
+
+void CBRG_CharNode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const {
+  if (m_pCharacter == nullptr) {
+    CBRG_SceneObject::GetBoundingBox(centre, halfExtents);
+    return;
+  }
+  const float* box = m_pCharacter->GetBoundingBox();
+  *centre = CBRG_Vector3{box[0], box[1], box[2]};
+  *halfExtents = CBRG_Vector3{box[3], box[4], box[5]};
+}

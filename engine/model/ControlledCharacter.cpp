@@ -1,0 +1,55 @@
+// Movement input of the player's own character.
+#include "engine/model/ControlledCharacter.h"
+
+#include <algorithm>
+
+void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float step) {
+  if (m_Blending != 0 || m_Falling != 0 || m_Jumping != 0) return;
+  if (bits == 0 || bits == kRun) {
+    if ((m_CurrentAction > 2 || m_CurrentAction < 0 || m_ModeChange != 0) && m_CurrentAction < 21)
+      PlayAction(0, time, 0);
+    m_TurnSpeed = kBaseTurnSpeed;
+    return;
+  }
+  if ((bits & kJump) != 0) {
+    if (m_Sliding != 0) {
+      bits &= ~kJump;
+    } else {
+      if (time - m_LastJumpTime < 0.0f) m_LastJumpTime = time;
+      if (time - m_LastJumpTime < kJumpGap) {
+        bits &= ~kJump;
+      } else {
+        m_LastJumpTime = time;
+      }
+    }
+  }
+  float turn = 0.0f;
+  if ((bits & kMove) != 0) {
+    const bool backwards = (bits & kBackwards) != 0;
+    const bool running = (bits & kRun) != 0;
+    PlayAction(running ? (backwards ? 6 : 5) : (backwards ? 4 : 3), time, 0);
+    if ((bits & kTurnLeft) != 0) turn -= m_TurnSpeed * step;
+    if ((bits & kTurnRight) != 0) turn += m_TurnSpeed * step;
+    if ((bits & kJump) != 0 && m_Jumping == 0)
+      StartJump(0x20u | (running ? 0x100u : 0x80u) | (backwards ? 0x10u : 0x08u), time);
+  } else if ((bits & kJump) != 0) {
+    StartJump(0x24, time);
+    m_TurnSpeed = kBaseTurnSpeed;
+    return;
+  } else {
+    if ((bits & kTurnLeft) != 0) {
+      PlayAction(7, time, 0);
+      turn = -m_TurnSpeed * step;
+    }
+    if ((bits & kTurnRight) != 0) {
+      PlayAction(8, time, 0);
+      turn += m_TurnSpeed * step;
+    }
+  }
+  if (turn != 0.0f) {
+    m_TurnSpeed = std::min(m_TurnSpeed + step, kMaxTurnSpeed);
+    RotateYaw(turn);
+  } else {
+    m_TurnSpeed = kBaseTurnSpeed;
+  }
+}

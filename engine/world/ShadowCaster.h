@@ -1,0 +1,24 @@
+// What the shadow manager reads of a character that casts a projected or blob shadow.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Matrix.h"
+
+class CBRG_AnimModel;
+
+class IBRG_ShadowCaster {
+ public:
+  virtual const CBRG_Matrix& CasterMatrix() const = 0;
+  // The caster's model (null while it has none) and its idle-pose box: centre then half-size.
+  virtual CBRG_AnimModel* CasterModel() const = 0;
+  virtual const float* CasterBox() = 0;
+  // False while the character is hidden or casts no shadow.
+  virtual bool CastsShadow() const = 0;
+  virtual int32_t CasterDetailLevel() const = 0;
+  // Draws the bare model (no fade, trail or effects) with the override the manager set.
+  virtual void RenderPlain() = 0;
+
+ protected:
+  ~IBRG_ShadowCaster() = default;
+};

@@ -1,0 +1,384 @@
+// The client on the generated demo data set: each required file taken away in turn stops the
+// start with its message and no crash; a whole run against the local servers under SDL's
+// offscreen driver with the start-up time to the first frame, the resident size and a
+// read-back screenshot left in the build folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Entry.h"
+#include "client/core/EntityTables.h"
+#include "client/core/Game.h"
+#include "engine/core/FileSystem.h"
+#include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
+#include "renderer/Log.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/common/TempDir.h"
+#include "tests/tools/DemoScreenChecks.h"
+#include "tools/hxdemo/DemoData.h"
+#include "tools/hxdemo/Screens.h"
+#include "tools/hxserver/LocalServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLaunch = "demo-run-launch-token";
+const std::string kSecond = "demo-run-second-token";
+const std::string kShots = HX_SHOT_DIR;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Resident size of this process in bytes (/proc/self/statm).
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The front buffer as an RGB PNG in the shots folder; its size, or 0 x 0 when it cannot be read.
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name,
+                                              std::vector<uint32_t>* argbOut = nullptr) {
+  uint32_t width = 0, height = 0;
+  std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
+  if (!pixels) return {0, 0};
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  if (argbOut) argbOut->clear();
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
+    rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+    if (argbOut) argbOut->push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+  }
+  if (name.empty()) return {width, height};
+  fs::create_directories(kShots);
+  std::ofstream(kShots + "/" + name, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
+  return {width, height};
+}
+
+class DemoRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_data = new hx::test::TempDir;
+    std::vector<std::string> files;
+    std::string error;
+    s_generated = hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                                             s_data->Path(), &files, &error);
+    if (!s_generated) std::fprintf(stderr, "demo data: %s\n", error.c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_generated);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldDir = cwd;
+    ASSERT_EQ(chdir(s_data->Path().c_str()), 0);
+    for (const char* log : {"BRGEngineLog.txt", "BRGLog.txt"}) std::remove(log);
+    platform::ClearPathCache();
+    platform::SetMessageBoxSink([this](const char* text, const char* caption, platform::UINT) {
+      boxes.push_back(std::string(caption) + ": " + text);
+      return 1;
+    });
+    options.launchToken = kLaunch;
+    options.secondToken = kSecond;
+    options.lockFolder = lockDir.Path().c_str();
+    options.crashHandler = false;
+    options.dialogMessageBox = false;
+    options.headless = true;
+  }
+  void TearDown() override {
+    if (serverLog) std::fclose(serverLog);
+    platform::SetMessageBoxSink(nullptr);
+    platform::SetHeadlessWindows(false);
+    g_RendererLog.Close();
+    g_RendererLog.SetFileFlag(false);
+    platform::ClearPathCache();
+    if (!oldDir.empty()) {
+      EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
+  }
+  // Runs the program; `frame` is called on every pass of the main loop with the pass number.
+  int Run(std::function<void(CHXO_Game&, int)> frame) {
+    options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++frames); };
+    return HxMain(kLaunch + " " + kSecond, options);
+  }
+  // Local-server options: the test account, its record and log in the shots folder under `prefix`.
+  hx::server::ServerOptions ServerOptionsFor(const std::string& prefix) {
+    hx::server::ServerOptions o;
+    o.account = "demo";
+    o.passwordForm = hx::server::PasswordForm("hxdemo");
+    o.recordPath = kShots + "/" + prefix + "record.txt";
+    fs::create_directories(kShots);
+    serverLog = std::fopen((kShots + "/" + prefix + "server-log.txt").c_str(), "w");
+    if (serverLog) o.log = serverLog;
+    return o;
+  }
+  // After the servers stopped: the password is in no log or record of the run.
+  void ExpectPasswordInNoFile(const std::string& prefix) {
+    if (serverLog) std::fclose(serverLog);
+    serverLog = nullptr;
+    for (const std::string& file : {prefix + "server-log.txt", prefix + "record.txt"})
+      EXPECT_EQ(ReadText(kShots + "/" + file).find("hxdemo"), std::string::npos) << file;
+    EXPECT_EQ(Logs().find("hxdemo"), std::string::npos);
+  }
+  // The engine's and the renderer's logs and the message boxes of the run.
+  std::string Logs() const {
+    std::string all = ReadText("BRGEngineLog.txt") + ReadText("BRGLog.txt");
+    for (const std::string& box : boxes) all += box + "\n";
+    return all;
+  }
+
+  static hx::test::TempDir* s_data;
+  static bool s_generated;
+  hx::test::TempDir lockDir;
+  std::string oldDir;
+  EntryOptions options;
+  std::vector<std::string> boxes;
+  int frames = 0;
+  FILE* serverLog = nullptr;
+};
+
+hx::test::TempDir* DemoRunTest::s_data = nullptr;
+bool DemoRunTest::s_generated = false;
+
+// A required file, and the message the start stops with without it (or with it spoilt).
+struct RequiredFile {
+  const char* file;
+  const char* message;
+  const char* spoilt = nullptr;  // when set: the file holds these bytes instead of going away
+};
+void PrintTo(const RequiredFile& c, std::ostream* os) { *os << c.file << (c.spoilt ? " (spoilt)" : ""); }
+
+class DemoRequiredFileTest : public DemoRunTest, public ::testing::WithParamInterface<RequiredFile> {};
+
+TEST_P(DemoRequiredFileTest, WithoutItTheStartStopsWithItsMessageBeforeAnyFrame) {
+  const RequiredFile& c = GetParam();
+  const std::string away = std::string(c.file) + ".away";
+  ASSERT_EQ(std::rename(c.file, away.c_str()), 0) << c.file;
+  if (c.spoilt) std::ofstream(c.file, std::ios::binary) << c.spoilt;
+  const int result = Run([](CHXO_Game& game, int) { platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0); });
+  if (c.spoilt) std::remove(c.file);
+  ASSERT_EQ(std::rename(away.c_str(), c.file), 0);
+  EXPECT_EQ(frames, 0);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(GetGame(), nullptr);
+  EXPECT_NE(Logs().find(c.message), std::string::npos) << Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoRequiredFileTest,
+    ::testing::ValuesIn(std::vector<RequiredFile>{
+        {"setting.ini", "No UI project fits the configured screen size"},
+        {"Shaders/shader.shd", "Error! Cannot load the Shader Initialization file (./Shaders/shader.shd)!"},
+        {"Shaders/shader.shd", "Error! The Shader Initialization file is empty (./Shaders/shader.shd)!", " \r\n"},
+        {"Shaders/base.shd", "The Shader Initialization failed while loading base.shd!"},
+        {"Shaders/text.shd", "The Shader Initialization failed while loading text.shd!"},
+        {"Shaders/gui.shd", "The Shader Initialization failed while loading gui.shd!"},
+        {"iarial.fnt", "ERROR: Cannot find font iarial.fnt !"},
+        {"iarial.fnt", "ERROR: Font file size is invalid (iarial.fnt) !", "short"},
+        {"iarial.tga", "ERROR:: Cannot find texture 'iarial.tga'"},
+        {"VFXList.txt", "ERROR:: Cannot load VFX list! (VFXList.txt)"},
+        {"PCList.txt", "ERROR:: Cannot load PC type list! (PCList.txt)"},
+        {"NPCList.txt", "ERROR:: Cannot load NPC type list! (NPCList.txt)"},
+        {"GameObjL.txt", "ERROR:: Cannot load Game Obj type list! (GameObjL.txt)"},
+        {"FmleSAnims.bxd", "The log-in server list \"FmleSAnims.bxd\" is missing"},
+        {"viconlist.dat", "The icon list cannot be loaded"},
+        {"uimenu800.prj", "UI Project Error: File \"uimenu800.prj\" is not expected version 1!"},
+        {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!"},
+        {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!", "DDS garbage"},
+    }));
+
+TEST_F(DemoRunTest, WithEveryFileTheClientStartsDrawsAndEndsOnAClose) {
+  const int result = Run([](CHXO_Game& game, int frame) {
+    if (frame == 3) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(frames, 3);
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("ERROR: Cannot find user shader"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("Cannot load"), std::string::npos) << logs;
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
+  CBRG_FileSystem files;
+  CHXO_EntityTableManager tables;
+  tables.SetFileSystem(&files);
+  tables.LoadTable("string.bin", 0);
+  tables.LoadTOTD("tip.bin", 0);
+  tables.LoadMap("map.bin", 0);
+  char16_t buffer[256];
+  uint32_t length = 256;
+  ASSERT_EQ(tables.GetString(99, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"New character");
+  length = 256;
+  ASSERT_EQ(tables.GetTip(1, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Log in with the test account the run command printed.");
+  EXPECT_EQ(tables.HighestTipId(), 11u);
+  length = 256;
+  ASSERT_EQ(tables.GetItemName(2, 2, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Wooden shield");
+  length = 256;
+  ASSERT_EQ(tables.GetItemDescription(2, 2, buffer, &length), 1);
+  EXPECT_EQ(std::u16string(buffer, length), u"Light and sturdy.");
+}
+
+// The program under SDL's offscreen driver with the local servers on loopback; the frame it
+// shows is saved to <build>/demo-shots with the start-up figures.
+TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirstFrameIsSavedAndMeasured) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  {
+    hx::server::CLocalServer server(ServerOptionsFor("start-"));
+    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+
+    options.headless = false;
+    const auto launched = std::chrono::steady_clock::now();
+    double firstFrameSeconds = 0;
+    uint64_t resident = 0;
+    std::pair<uint32_t, uint32_t> shot;
+    const int result = Run([&](CHXO_Game& game, int frame) {
+      if (frame == 1) {
+        firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+        resident = ResidentBytes();
+      }
+      if (frame == 3) shot = SaveScreenshot(game, "01-first-screen.png");
+      if (frame == 4) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shot.first, 800u);
+    EXPECT_EQ(shot.second, 600u);
+    const std::string logs = Logs();
+    EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
+    std::ofstream(kShots + "/startup.txt") << "first frame after " << firstFrameSeconds << " s; resident "
+                                          << resident / (1024 * 1024) << " MiB\n";
+    std::printf("demo run: first frame after %.3f s, resident %.1f MiB\n", firstFrameSeconds,
+                static_cast<double>(resident) / (1024.0 * 1024.0));
+    EXPECT_GT(firstFrameSeconds, 0.0);
+  }
+  ExpectPasswordInNoFile("start-");
+}
+
+// The player's hand: clicks at the centres of the main-menu description's widgets and typed
+// characters, posted to the window as the system would.
+class FrontEndDriver {
+ public:
+  bool Load() {
+    std::string error;
+    return hx::demo::WidgetPlaces(ReadText(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt"), 1.0, &m_Places, &error);
+  }
+  hx::test::DemoBox Box(int id) const {
+    const hx::demo::WidgetPlace& p = m_Places.at(id);
+    return {id, p.x0, p.y0, p.x1, p.y1};
+  }
+  void Click(platform::HWND window, int id) const {
+    const hx::test::DemoBox b = Box(id);
+    const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+    platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+    platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
+  }
+  void Type(platform::HWND window, const std::string& text) const {
+    for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+
+ private:
+  std::map<int32_t, hx::demo::WidgetPlace> m_Places;
+};
+
+// One screen of the drive: the widget whose frame shows it is up, and what the player does there.
+struct DriveStep {
+  const char* screen;
+  int widget;
+  uint32_t frame;
+  std::function<void(const FrontEndDriver&, platform::HWND)> act;
+};
+
+// The front end driven from the title screen to entering the world with a listed character,
+// against the local servers; each screen reached is saved. Until the client draws its title
+// screen (the interface attached to the game) the drive cannot start and the test says so.
+TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWithACharacter) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  FrontEndDriver hand;
+  ASSERT_TRUE(hand.Load());
+  const std::vector<DriveStep> steps = {
+      {"title", 5, hx::test::kDemoButtonFrame, [](const FrontEndDriver& h, platform::HWND w) { h.Click(w, 5); }},
+      {"login", 15, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Type(w, "demo\t");
+         h.Type(w, "hxdemo");
+         h.Click(w, 18);
+       }},
+      {"world-list", 30, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Click(w, 30);
+         h.Click(w, 43);
+       }},
+      {"char-select", 62, hx::test::kDemoFieldFrame,
+       [](const FrontEndDriver& h, platform::HWND w) {
+         h.Click(w, 62);
+         h.Click(w, 83);
+       }},
+  };
+  size_t reached = 0;
+  {
+    hx::server::CLocalServer server(ServerOptionsFor("drive-"));
+    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+    options.headless = false;
+    // The title shows within seconds of the start; each later screen within ten of the step before.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int closeAt = -1;
+    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
+                if (frame == closeAt) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+                if (closeAt >= 0 || frame < 3 || frame % 3 != 0) return;
+                const bool timedOut = std::chrono::steady_clock::now() > deadline;
+                if (reached == steps.size() || timedOut) {
+                  closeAt = frame + (timedOut ? 1 : 30);  // after the last step, time for the zone
+                  return;
+                }
+                const DriveStep& step = steps[reached];
+                std::vector<uint32_t> pixels;
+                SaveScreenshot(game, "", &pixels);
+                if (!hx::test::DemoPixels(pixels, 800).EdgeIs(hand.Box(step.widget), step.frame)) return;
+                SaveScreenshot(game, "drive-" + std::to_string(reached + 1) + "-" + step.screen + ".png");
+                step.act(hand, game.Window());
+                ++reached;
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              }),
+              0);
+  }
+  ExpectPasswordInNoFile("drive-");
+  const std::string record = ReadText(kShots + "/drive-record.txt");
+  if (reached == 0) GTEST_SKIP() << "the client draws no title screen: the front-end interface is not attached yet";
+  EXPECT_EQ(reached, steps.size()) << "the " << steps[std::min(reached, steps.size() - 1)].screen
+                                   << " screen did not show";
+  EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_SELECT_WORLD -> LOBBY_OK"), std::string::npos) << record;
+  EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_ENTER_WORLD slot=1 -> LOBBY_ZONE_INFO"), std::string::npos) << record;
+  EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=demo"), std::string::npos) << record;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Characters walking with the real collision: a brush-built ground with a slope, a wall and a
+// ledge, swept through the portal scene's collision mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/world/CollisionMesh.h"
+#include "tests/common/BrushSetWriter.h"
+#include "tests/engine/model/CharacterTestSupport.h"
+
+namespace {
+
+using V3 = CBRG_Vector3;
+using platform::S_OK;
+
+// Adds a face whose cached plane normal points along `up`.
+void AddFacing(SyntheticBrush& b, V3 p0, V3 p1, V3 p2, const V3& up) {
+  const V3 n = V3::Cross(p2 - p1, p0 - p1);  // the cache reverses the vertices
+  if (V3::Dot(n, up) < 0.0f) std::swap(p0, p2);
+  const float a[3] = {p0.x, p0.y, p0.z}, c[3] = {p1.x, p1.y, p1.z}, d[3] = {p2.x, p2.y, p2.z};
+  b.AddTriangle(a, c, d);
+}
+
+// A quad from four corners (two faces) facing `up`.
+void AddQuad(SyntheticBrush& b, V3 a, V3 c, V3 d, V3 e, const V3& up) {
+  AddFacing(b, a, c, d, up);
+  AddFacing(b, a, d, e, up);
+}
+
+// A strip 400 long in z and 40 wide in x (x -20 to 20), in 100-unit cells: every face is
+// listed in every cell.
+class CharWalkTest : public hx::test::CharacterFixture {
+ protected:
+  void SetUp() override {
+    CharacterFixture::SetUp();
+    Load(character);
+    character.PlayAction(0, 0.0f, 0);
+  }
+  void Build() {
+    const auto& records = set.Records();
+    uint16_t faces = 0;
+    for (const BrushRecord& r : records) faces = static_cast<uint16_t>(faces + r.faceCount);
+    desc.cellSize = 100.0f;
+    desc.columns = 1;
+    desc.rows = 5;
+    desc.originX = -50.0f;
+    desc.originZ = -50.0f;
+    desc.cells.assign(5, {});
+    for (auto& cell : desc.cells) {
+      for (uint16_t brush = 0; brush < records.size(); ++brush)
+        for (uint16_t face = 0; face < records[brush].faceCount; ++face) cell.push_back({brush, face});
+    }
+    chunk = desc.Write();
+    ASSERT_EQ(mesh.LoadChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), records.data(),
+                             static_cast<uint32_t>(records.size())),
+              0);
+  }
+  // Walks forwards (+z) at `speed` for `frames` frames of 0.05 s.
+  void Walk(float speed, int frames) {
+    for (int i = 0; i < frames; ++i)
+      character.MoveWithCollision(&mesh, V3(0.0f, 0.0f, speed), 0.05f * static_cast<float>(i), 0.05f);
+  }
+  void StandAt(float y, float z) {
+    CBRG_Matrix m;
+    m.SetTranslation(0.0f, y, z);
+    character.SetTransform(m);
+  }
+  CBRG_CharBase character;
+  SyntheticBrushSet set;
+  CollisionChunkDesc desc;
+  std::vector<uint8_t> chunk;
+  CBRG_CollisionMesh mesh;
+};
+
+TEST_F(CharWalkTest, WalksUpAGentleSlope) {
+  SyntheticBrush& ground = set.Add();
+  AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 100), V3(-20, 0, 100), V3(0, 1, 0));
+  // Rising 20 over 100: about 11 degrees.
+  AddQuad(ground, V3(-20, 0, 100), V3(20, 0, 100), V3(20, 20, 200), V3(-20, 20, 200), V3(0, 1, 0));
+  AddQuad(ground, V3(-20, 20, 200), V3(20, 20, 200), V3(20, 20, 400), V3(-20, 20, 400), V3(0, 1, 0));
+  Build();
+  StandAt(0.0f, 0.0f);
+  Walk(100.0f, 50);  // 250 units forwards
+  EXPECT_GT(character.m_Position.z, 200.0f);
+  EXPECT_NEAR(character.m_Position.y, 20.0f, 1.0f);
+  EXPECT_EQ(character.m_Sliding, 0);
+}
+
+TEST_F(CharWalkTest, AWallStopsTheWalk) {
+  SyntheticBrush& ground = set.Add();
+  AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 400), V3(-20, 0, 400), V3(0, 1, 0));
+  AddQuad(ground, V3(-20, 0, 150), V3(20, 0, 150), V3(20, 100, 150), V3(-20, 100, 150), V3(0, 0, -1));
+  Build();
+  StandAt(0.0f, 0.0f);
+  Walk(100.0f, 60);
+  EXPECT_LT(character.m_Position.z, 150.0f);
+  EXPECT_GT(character.m_Position.z, 140.0f);
+  EXPECT_NEAR(character.m_Position.y, 0.0f, 1.0f);
+}
+
+TEST_F(CharWalkTest, WalkingOffALedgeComesDownToTheGroundAndAJumpLands) {
+  SyntheticBrush& ground = set.Add();
+  AddQuad(ground, V3(-20, 30, -50), V3(20, 30, -50), V3(20, 30, 100), V3(-20, 30, 100), V3(0, 1, 0));
+  AddQuad(ground, V3(-20, 0, 100), V3(20, 0, 100), V3(20, 0, 400), V3(-20, 0, 400), V3(0, 1, 0));
+  Build();
+  StandAt(30.0f, 0.0f);
+  Walk(100.0f, 10);
+  EXPECT_NEAR(character.m_Position.y, 30.0f, 1.0f);
+  Walk(100.0f, 30);
+  EXPECT_GT(character.m_Position.z, 100.0f);
+  EXPECT_NEAR(character.m_Position.y, 0.0f, 1.0f);
+  EXPECT_EQ(character.m_Falling, 0) << "walking off an edge is no fall";
+
+  // A running jump forwards from the low ground: rise, descend, fall, land.
+  ASSERT_EQ(character.StartJump(0x108, 2.0f), 1);
+  character.m_Jumping = 0x02 | 0x08;  // the take-off clip has ended
+  character.m_Velocity = V3(0.0f, 0.0f, 190.0f);
+  bool fell = false;
+  for (int i = 0; i < 200 && (character.m_Jumping != 0 || character.m_Falling != 0); ++i) {
+    character.UpdateJump(2.0f + 0.02f * static_cast<float>(i), 0.02f, &mesh);
+    fell = fell || character.m_Falling != 0;
+  }
+  EXPECT_TRUE(fell);
+  EXPECT_EQ(character.m_Falling, 0);
+  EXPECT_EQ(character.m_CurrentAction, 19) << "the landing after a jump forwards";
+  EXPECT_NEAR(character.m_Position.y, 0.0f, 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The character manager with the mini data set and a counting file system: loaders and their
+// log texts, copies of live characters, caches, appearance changes, moves, counts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/core/FileSystem.h"
+#include "engine/mesh/AnimModel.h"
+#include "engine/model/Character.h"
+#include "engine/world/Scene.h"
+#include "engine/world/UsageStats.h"
+#include "tests/engine/model/CharacterTestSupport.h"
+
+namespace {
+
+using hx::data::CharacterKit;
+using platform::E_FAIL;
+using platform::S_OK;
+
+class CountingFiles : public CBRG_FileSystem {
+ public:
+  platform::HRESULT LoadFile(const char* name, uint8_t** data, uint32_t* size, int plain) override {
+    ++loads[name != nullptr ? name : ""];
+    return CBRG_FileSystem::LoadFile(name, data, size, plain);
+  }
+  int Loads(const std::string& name) const {
+    auto it = loads.find(name);
+    return it == loads.end() ? 0 : it->second;
+  }
+  std::map<std::string, int> loads;
+};
+
+class CountingScene : public CBRG_Scene {
+ public:
+  CountingScene() { m_Loaded = 1; }
+  void AddObject(CBRG_SceneNode* node) override { nodes.push_back(node); }
+  void RemoveObject(CBRG_SceneNode* node) override {
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+  }
+  void MoveObject(CBRG_SceneNode*, const CBRG_Vector3& centre) override {
+    ++moves;
+    lastCentre = centre;
+  }
+  std::vector<CBRG_SceneNode*> nodes;
+  int moves = 0;
+  CBRG_Vector3 lastCentre{};
+};
+
+class ManagerHost : public IBRG_CharacterHost {
+ public:
+  CBRG_Log* CharacterLog() override { return log; }
+  float CharacterTime() override { return 1.0f; }
+  CBRG_Scene* CharacterScene() override { return scene; }
+  uint32_t CharacterDownsample() override { return 1; }
+  CBRG_MeshManager* CharacterMeshes() override { return meshes; }
+  CBRG_VFXManager* CharacterEffects() override { return effects; }
+  IBRG_CommandReceiver* CharacterCommands() override { return commands; }
+  CBRG_UsageStats* CharacterNPCUsage() override { return &usage; }
+  CBRG_CharLODList* CharacterVisibleList() override { return &visible; }
+  CBRG_Log* log = nullptr;
+  CBRG_Scene* scene = nullptr;
+  CBRG_MeshManager* meshes = nullptr;
+  CBRG_VFXManager* effects = nullptr;
+  IBRG_CommandReceiver* commands = nullptr;
+  CBRG_UsageStats usage;
+  CBRG_CharLODList visible;
+};
+
+constexpr uint32_t Appearance(uint32_t head, uint32_t body, uint32_t hair = 0) {
+  return head << 4 | body << 14 | hair << 27;
+}
+
+class CharacterManagerTest : public hx::test::CharacterFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Start(WindowedConfig()), S_OK);
+    renderer.SetFileSystem(&files);
+    files.AddSearchDir(dir.Path().c_str());
+    for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet()) dir.Write(name, hx::test::AsString(bytes));
+    dir.Write("FTFactor.ush", hx::test::kAlphaShaderText);
+    dir.Write("FDAlpha.ush", hx::test::kTrailShaderText);
+    meshes.SetRenderer(&renderer);
+    engineLog.SetSink(&logLines);
+    effects.SetLog(&engineLog);
+    host.log = &engineLog;
+    host.scene = &scene;
+    host.meshes = &meshes;
+    host.effects = &effects;
+    host.commands = &messages;
+    manager = std::make_unique<CBRG_Character>();
+    manager->SetHost(&host);
+    ASSERT_EQ(manager->LoadPCList("PCList.txt", &files), S_OK);
+    ASSERT_EQ(manager->LoadNPCList("NPCList.txt", &files), S_OK);
+    ASSERT_EQ(manager->LoadItemLists("NPCItemL.txt", &files), S_OK);
+    files.loads.clear();
+  }
+  void TearDown() override {
+    manager.reset();
+    CharacterFixture::TearDown();
+  }
+  std::array<uint32_t, 4> Counts() const {
+    std::array<uint32_t, 4> c{};
+    manager->GetCounts(&c[0], &c[1], &c[2], &c[3]);
+    return c;
+  }
+  CountingFiles files;
+  CountingScene scene;
+  ManagerHost host;
+  std::unique_ptr<CBRG_Character> manager;
+  const CBRG_Matrix identity;
+};
+
+TEST_F(CharacterManagerTest, AnNPCIsLoadedPlacedAndAnimatingWithItsWeapon) {
+  CBRG_CharHandle* npc = manager->LoadNPC(1, identity, 1);
+  ASSERT_NE(npc, nullptr);
+  EXPECT_EQ(npc->m_Type, kCharHandleNPC);
+  EXPECT_EQ(npc->m_Id, 1u);
+  EXPECT_EQ(npc->m_Node.m_pCharacter, npc->m_pCharacter);
+  EXPECT_EQ(scene.nodes.size(), 1u);
+  EXPECT_EQ(npc->m_pCharacter->m_CurrentAction, 0);
+  EXPECT_EQ(npc->m_pCharacter->m_pMessManager, &messages);
+  ASSERT_EQ(npc->m_pCharacter->m_AttachmentList.Count(), 1u);
+  EXPECT_EQ(npc->m_pCharacter->Attachments()[0]->slot, 1);
+  EXPECT_EQ(host.usage.CountOf(1), 1u);
+  EXPECT_TRUE(logLines.Contains("Loading NPC (1)..."));
+  EXPECT_TRUE(logLines.Contains("\tLoading Model (kit_body.brm)"));
+  EXPECT_TRUE(logLines.Contains("Done!"));
+  EXPECT_FLOAT_EQ(npc->m_Node.m_HalfExtents.y, 1.0f);
+  EXPECT_FLOAT_EQ(npc->m_Node.m_Radius, 1.0f * 1.7f * 2.0f);
+  EXPECT_EQ(renderer.TextureReduction(), 0u) << "downsampling is switched off after the load";
+}
+
+TEST_F(CharacterManagerTest, AnInvalidNPCIdIsRefused) {
+  EXPECT_EQ(manager->LoadNPC(2, identity, 1), nullptr);
+  EXPECT_TRUE(logLines.Contains("ERROR:: Invalide ID!"));
+  EXPECT_EQ(Counts()[2], 0u);
+}
+
+TEST_F(CharacterManagerTest, ASecondLiveNPCIsACopyThatReadsOnlyItsSetup) {
+  CBRG_CharHandle* first = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(first, nullptr);
+  files.loads.clear();
+  CBRG_CharHandle* second = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(files.Loads(CharacterKit::kModel), 0);
+  EXPECT_EQ(files.Loads(CharacterKit::kSkeleton), 0);
+  EXPECT_EQ(files.Loads(CharacterKit::kActionList), 0);
+  EXPECT_EQ(files.Loads(CharacterKit::kSetup), 1);
+  EXPECT_EQ(second->m_pCharacter->m_pSkeleton, first->m_pCharacter->m_pSkeleton);
+}
+
+TEST_F(CharacterManagerTest, ThirtyOneReleasedNPCsKeepThirtyAndTheCacheServesTheNextLoad) {
+  std::vector<CBRG_CharHandle*> handles;
+  for (int i = 0; i < 31; ++i) handles.push_back(manager->LoadNPC(0, identity, 1));
+  for (CBRG_CharHandle* handle : handles) manager->ReleaseHandle(handle, 1);
+  EXPECT_EQ(Counts()[3], 30u);
+  EXPECT_EQ(Counts()[2], 0u);
+  EXPECT_TRUE(scene.nodes.empty());
+  files.loads.clear();
+  CBRG_CharHandle* back = manager->LoadNPC(0, identity, 1);
+  EXPECT_EQ(back, handles.back()) << "the most recently released comes back";
+  EXPECT_TRUE(files.loads.empty());
+  EXPECT_EQ(Counts()[3], 29u);
+}
+
+TEST_F(CharacterManagerTest, APCWithABodyIndexBeyondTheListUsesBodyZeroAndKeepsItsId) {
+  const uint32_t id = Appearance(1, 5);
+  CBRG_CharHandle* pc = manager->LoadPC(id, identity, 1);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->m_Id, id);
+  EXPECT_TRUE(logLines.Contains("ERROR:: BodyCount (2) < Index (5) defaulting to 0"));
+  EXPECT_FALSE(logLines.Contains("Hair File")) << "NOHAIR is silent";
+  auto* model = static_cast<CBRG_PCModel*>(pc->m_pCharacter);
+  EXPECT_EQ(model->m_pHairModel, nullptr);
+  EXPECT_NE(model->m_pHeadModel, nullptr);
+  EXPECT_STREQ(meshes.GetAnimModelName(model->m_pHeadModel), "kit_head2.brm");
+}
+
+TEST_F(CharacterManagerTest, AFailedAppearanceChangePutsTheOldBodyBackAndKeepsTheId) {
+  const uint32_t id = Appearance(0, 0);
+  CBRG_CharHandle* pc = manager->LoadPC(id, identity, 1);
+  ASSERT_NE(pc, nullptr);
+  auto* model = static_cast<CBRG_PCModel*>(pc->m_pCharacter);
+  dir.Write("kit_head2.brm", "broken");
+  EXPECT_EQ(manager->ChangePCAppearance(pc, Appearance(1, 1)), E_FAIL);
+  EXPECT_EQ(pc->m_Id, id);
+  EXPECT_STREQ(meshes.GetAnimModelName(model->m_pModel), CharacterKit::kModel);
+  EXPECT_STREQ(meshes.GetAnimModelName(model->m_pHeadModel), CharacterKit::kHead);
+  EXPECT_TRUE(logLines.Contains("ERROR:: Cannot Load PC Head File (ID="));
+  EXPECT_EQ(manager->ChangePCAppearance(pc, Appearance(0, 1)), S_OK);
+  EXPECT_EQ(pc->m_Id, Appearance(0, 1));
+  EXPECT_STREQ(meshes.GetAnimModelName(model->m_pModel), "kit_body2.brm");
+  EXPECT_EQ(manager->ChangePCAppearance(pc, Appearance(0, 1)), S_OK) << "the same id changes nothing";
+  EXPECT_EQ(manager->ChangePCAppearance(nullptr, 0), E_FAIL);
+}
+
+TEST_F(CharacterManagerTest, TheOwnCharacterIsDestroyedOnReleaseAndUnknownHandlesAreLogged) {
+  CBRG_CharHandle* own = manager->LoadMPC(Appearance(0, 1), identity, 1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->m_Type, kCharHandleMPC);
+  EXPECT_EQ(own->m_pCharacter->m_ControlledChar, 1);
+  EXPECT_EQ(own->m_pCharacter->m_CurrentAction, -1) << "the first action is the game's";
+  EXPECT_EQ(manager->LoadMPC(Appearance(2, 0), identity, 1), nullptr) << "head index beyond the list";
+  const uint32_t models = MeshCount(1);
+  manager->ReleaseHandle(own, 1);
+  EXPECT_LT(MeshCount(1), models);
+  EXPECT_EQ(Counts()[1], 0u);
+  logLines.lines.clear();
+  int stranger = 0;
+  manager->DeleteHandle(static_cast<void*>(&stranger));
+  EXPECT_TRUE(logLines.Contains("ERROR:: Trying to delete pCHandle not in list!"));
+  EXPECT_TRUE(logLines.Contains("ERROR:: \t Type = 4294967295, ID = 4294967295"));
+}
+
+TEST_F(CharacterManagerTest, CountsLeaveTheOwnCharacterOut) {
+  ASSERT_NE(manager->LoadMPC(Appearance(0, 0), identity, 1), nullptr);
+  ASSERT_NE(manager->LoadPC(Appearance(0, 0), identity, 1), nullptr);
+  ASSERT_NE(manager->LoadPC(Appearance(1, 1), identity, 1), nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(manager->LoadNPC(0, identity, 1), nullptr);
+  const auto c = Counts();
+  EXPECT_EQ(c[0], 2u);
+  EXPECT_EQ(c[2], 3u);
+  manager->DeleteAllHandles();
+  EXPECT_EQ(Counts()[1], 2u);
+  EXPECT_EQ(Counts()[3], 3u);
+  manager->ClearCache(1);
+  EXPECT_EQ(Counts()[1], 0u);
+  EXPECT_TRUE(logLines.Contains("Clearing characters cache..."));
+}
+
+TEST_F(CharacterManagerTest, SmallMovesOnlyTurnAndLargerOnesPlaceByTheRootFiveRule) {
+  CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(npc, nullptr);
+  CBRG_Matrix m;
+  m.SetRotationY(1.0f);
+  m.SetRow(3, CBRG_Vector3{1.0f, 0.0f, 1.0f});
+  manager->SetHandleTransform(npc, m);
+  EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Matrix.m[0][0], m.m[0][0]) << "turned at once";
+  EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Position.x, 0.0f) << "squared distance 2 moves nothing";
+  EXPECT_EQ(scene.moves, 0);
+  m.SetRow(3, CBRG_Vector3{2.0f, 0.0f, 2.0f});
+  manager->SetHandleTransform(npc, m);
+  EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Position.x, 2.0f);
+  EXPECT_EQ(scene.moves, 1);
+  EXPECT_FLOAT_EQ(npc->m_Node.m_World.m[3][2], 2.0f);
+  EXPECT_NEAR(scene.lastCentre.y, 1.0f, 1e-5f);
+}
+
+TEST_F(CharacterManagerTest, PrecachingFillsTheCaches) {
+  host.usage.Count(1);
+  const std::string record;  // counts come straight from the table
+  manager->PrecachePC();
+  EXPECT_EQ(Counts()[1], 4u) << "two heads by two bodies";
+  EXPECT_EQ(Counts()[0], 0u);
+  EXPECT_TRUE(logLines.Contains("***Finish Precaching PC..."));
+  manager->PrecacheNPC();
+  EXPECT_TRUE(logLines.Contains("***Finish Precaching NPC ("));
+}
+
+TEST_F(CharacterManagerTest, TheNodeSendsItsCharacterToTheVisibleListWithinRange) {
+  CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(npc, nullptr);
+  npc->m_Node.Render(nullptr, 100.0f);
+  npc->m_Node.Render(nullptr, 7000.0f);
+  EXPECT_EQ(host.visible.Count(), 1u);
+  CBRG_Vector3 centre, half;
+  npc->m_Node.GetBoundingBox(&centre, &half);
+  EXPECT_FLOAT_EQ(half.y, 1.0f);
+}
+
+TEST_F(CharacterManagerTest, TheHandlePoolMakesMovesAndFreesCharactersThroughTheManager) {
+  CBRG_HandlePool pool;
+  pool.SetCharacters(manager.get());
+  ObjectHandle* npc = pool.CreateNPCHandle(77, 1, identity);
+  ASSERT_NE(npc, nullptr);
+  EXPECT_EQ(Counts()[2], 1u);
+  ObjectHandle* pc = pool.CreatePCHandle(78, Appearance(1, 0), identity);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(Counts()[0], 1u);
+  CBRG_Matrix moved;
+  moved.SetTranslation(10.0f, 0.0f, 0.0f);
+  pool.SetCharacterTransform(npc, moved);
+  EXPECT_EQ(scene.moves, 1);
+  EXPECT_EQ(manager->FindByNode(reinterpret_cast<uintptr_t>(scene.nodes[0]))->m_pObjectHandle, npc);
+  pool.FreeHandle(npc);
+  EXPECT_EQ(Counts()[2], 0u);
+  EXPECT_EQ(Counts()[3], 1u) << "released into the cache";
+  EXPECT_EQ(pool.CreateNPCHandle(79, 5, identity), nullptr) << "an unknown type";
+  pool.FreeAll();
+  EXPECT_EQ(Counts()[0], 0u);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// A character on the recording device: the kit's files in a temporary folder, a mesh manager,
+// an effect manager that records what characters release and queue, and a receiver that
+// records the commands a character sends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/mesh/MeshManager.h"
+#include "engine/model/CharBase.h"
+#include "engine/world/VFXManager.h"
+#include "tests/common/ModelFiles.h"
+#include "tests/renderer/RendererTestSupport.h"
+#include "tools/writers/CharacterWriters.h"
+
+namespace hx::test {
+
+class LineCapture : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  bool Contains(const std::string& part) const {
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+class SpyEffects : public CBRG_VFXManager {
+ public:
+  SpyEffects() { SetEngineClock(&time, &frame); }
+  void Release(CBRG_VFXInstance* instance) override { released.push_back(instance); }
+  void QueueVisible(CBRG_VFXInstance* instance, int32_t lod) override {
+    queued.push_back(instance);
+    lods.push_back(lod);
+  }
+  float time = 0.0f;
+  uint32_t frame = 0;
+  std::vector<CBRG_VFXInstance*> released;
+  std::vector<CBRG_VFXInstance*> queued;
+  std::vector<int32_t> lods;
+};
+
+struct SentCommand {
+  uint32_t id;
+  uint32_t param0;
+  void* target;
+  EventSource source;
+};
+
+class SpyMessages final : public IBRG_CommandReceiver {
+ public:
+  void ExecuteCommand(EventKey* key, float, const EventSource& source) override {
+    sent.push_back({key->command.id, key->command.params[0], key->command.target, source});
+  }
+  std::vector<SentCommand> sent;
+};
+
+constexpr const char* kAlphaShaderText =
+    "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\n";
+constexpr const char* kTrailShaderText =
+    "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\nzwriteenable false\r\n";
+
+class CharacterFixture : public RendererFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Start(WindowedConfig()), platform::S_OK);
+    PrepareFiles();
+  }
+  void PrepareFiles(const hx::data::CharacterKit& kit = hx::data::MakeCharacterKit()) {
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    WriteKit(kit);
+    dir.Write("FTFactor.ush", kAlphaShaderText);
+    dir.Write("FDAlpha.ush", kTrailShaderText);
+    meshes.SetRenderer(&renderer);
+    engineLog.SetSink(&logLines);
+    effects.SetLog(&engineLog);
+    effects.SetRenderer(&renderer);
+    effects.SetMeshManager(&meshes);
+  }
+  void WriteKit(const hx::data::CharacterKit& kit) {
+    for (const auto& [name, bytes] : kit.files) dir.Write(name, AsString(bytes));
+  }
+  // Loads the kit in the manager's order and resets the character.
+  void Load(CBRG_CharBase& character, const char* actionList = hx::data::CharacterKit::kActionList) {
+    character.SetManagers(&meshes, &effects, &messages);
+    ASSERT_EQ(character.LoadModel(hx::data::CharacterKit::kModel), platform::S_OK);
+    ASSERT_EQ(character.LoadAnimation(hx::data::CharacterKit::kSkeleton), platform::S_OK);
+    ASSERT_EQ(character.LoadActionAndAnimList(actionList, hx::data::CharacterKit::kAnimList), platform::S_OK);
+    ASSERT_EQ(character.LoadSetup(hx::data::CharacterKit::kSetup), platform::S_OK);
+    character.SetTransform(CBRG_Matrix());
+    character.ResetState();
+  }
+  uint32_t MeshCount(int which) const {
+    uint32_t c[5] = {};
+    meshes.GetCounts(&c[0], &c[1], &c[2], &c[3], &c[4]);
+    return c[which];
+  }
+  void TearDown() override {
+    // Characters release into the managers; the managers go before the renderer.
+    RendererFixture::TearDown();
+  }
+
+  LineCapture logLines;
+  CBRG_Log engineLog;
+  CBRG_MeshManager meshes;
+  SpyEffects effects;
+  SpyMessages messages;
+};
+
+}  // namespace hx::test

@@ -1,0 +1,871 @@
+// Landscape scenes on the recording device: the terrain mesh file and terrain chunk, the
+// height on the drawn triangles, filing, block streaming, tile coordinates, tile sets,
+// shadow and layer groups, the texture block cache and the visibility pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tests/engine/world/LandscapeTestSupport.h"
+
+using hx::data::TerrainMeshDesc;
+using platform::E_FAIL;
+
+namespace {
+
+TerrainMeshDesc Hill(int32_t n = 24) {
+  TerrainMeshDesc d;
+  d.n = n;
+  d.heights.shape = hx::data::TerrainHeights::kHill;
+  d.heights.base = 10.0f;
+  d.heights.peak = 900.0f;
+  d.heights.radius = 6000.0f;
+  d.colourMap = "white.tga";
+  d.colourScale = 4.0f;
+  return d;
+}
+
+class LandscapeTest : public hx::test::LandscapeFixture {};
+
+TEST_F(LandscapeTest, TwentyFourPatchesGiveFourBlocksAroundTheOrigin) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
+  EXPECT_EQ(scene.m_Loaded, 1);
+  EXPECT_EQ(scene.PatchesPerSide(), 24);
+  EXPECT_EQ(scene.BlockCount(), 4);
+  EXPECT_FLOAT_EQ(scene.Origin().x, -24000.0f);
+  EXPECT_FLOAT_EQ(scene.Origin().z, -24000.0f);
+  EXPECT_FLOAT_EQ(scene.Extent(), 48000.0f);
+  int32_t column = 0, row = 0;
+  scene.PatchAt(CBRG_Vector3{0.0f, 0.0f, 0.0f}, &column, &row);
+  EXPECT_EQ(column, 12);
+  EXPECT_EQ(row, 11);
+  EXPECT_STREQ(scene.ColourMapName(), "white.tga");
+  EXPECT_FLOAT_EQ(scene.ColourScale(), 4.0f);
+  ASSERT_EQ(scene.TileSets().Count(), 2u);
+  EXPECT_NE(scene.TileTexture(0), nullptr);
+  EXPECT_EQ(sky.Loaded(), 1);
+  EXPECT_EQ(scene.ShadowsOff(), 1);  // no shadow file beside the scene
+}
+
+// Heights on the drawn triangles: the level-0 table's triangle holding the point.
+float TriangleHeight(const TerrainPatch& patch, float x, float z) {
+  const uint16_t* indices = CBRG_LandscapeScene::IndexTables();
+  for (int t = 0; t < 200; ++t) {
+    const TerrainVertex& a = patch.vertices[indices[3 * t]];
+    const TerrainVertex& b = patch.vertices[indices[3 * t + 1]];
+    const TerrainVertex& c = patch.vertices[indices[3 * t + 2]];
+    float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+    float l1 = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+    float l2 = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+    float l3 = 1.0f - l1 - l2;
+    if (l1 >= -1e-4f && l2 >= -1e-4f && l3 >= -1e-4f) return l1 * a.y + l2 * b.y + l3 * c.y;
+  }
+  return -12345.0f;
+}
+
+TEST_F(LandscapeTest, HeightFollowsTheDrawnTrianglesOnBothCellParities) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
+  scene.UpdateStreaming(CBRG_Vector3{100.0f, 0.0f, 100.0f});
+  // Cells with i + j even and odd, both triangles of each.
+  const float points[][2] = {{1030.0f, 1950.0f}, {1170.0f, 1830.0f}, {1230.0f, 1950.0f}, {1370.0f, 1830.0f},
+                             {-30.0f, -70.0f},   {-3990.0f, 3990.0f}, {1999.0f, 1.0f}};
+  for (const auto& p : points) {
+    int32_t index = -1;
+    float h = scene.GetHeight(p[0], p[1], &index);
+    ASSERT_GE(index, 0);
+    ASSERT_NE(scene.Patch(index)->vertices, nullptr);
+    EXPECT_NEAR(h, TriangleHeight(*scene.Patch(index), p[0], p[1]), 0.05f) << p[0] << ", " << p[1];
+  }
+  int32_t index = 0;
+  EXPECT_FLOAT_EQ(scene.GetHeight(24000.0f, 0.0f, &index), -1000.0f);  // the eastern edge
+  EXPECT_EQ(index, -1);
+  scene.ReleaseAllBlocks();
+  EXPECT_FLOAT_EQ(scene.GetHeight(100.0f, 100.0f, &index), 0.0f);
+  EXPECT_GE(index, 0);
+}
+
+TEST_F(LandscapeTest, BoxIsFiledWhereItsWidenedSquareReaches) {
+  WriteMesh("land.ter", Hill());
+  hx::data::BoxDesc box;
+  box.half[0] = 100.0f;
+  box.half[1] = 50.0f;
+  box.half[2] = 20.0f;
+  box.position[0] = 1900.0f;  // +-170 reaches across x = 2000
+  box.position[2] = 100.0f;   // and across z = 0
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{3, hx::data::WriteBoxChunk({box})}})), 0) << LogText();
+  ASSERT_EQ(scene.m_Boxes.size(), 1u);
+  const SceneBox& filed = scene.m_Boxes[0];
+  EXPECT_EQ(filed.grid[0], 12);
+  EXPECT_EQ(filed.grid[1], 13);
+  EXPECT_EQ(filed.grid[2], 11);
+  EXPECT_EQ(filed.grid[3], 12);
+  int count = 0;
+  for (int32_t p = 0; p < scene.PatchCount(); ++p) count += static_cast<int>(scene.Patch(p)->colliders.Count());
+  EXPECT_EQ(count, 4);
+  scene.RemoveCollider(&scene.m_Boxes[0]);
+  count = 0;
+  for (int32_t p = 0; p < scene.PatchCount(); ++p) count += static_cast<int>(scene.Patch(p)->colliders.Count());
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(scene.m_Boxes[0].grid[0], -1);
+}
+
+TEST_F(LandscapeTest, MovingANodeRefilesOnlyTheChangedPatches) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  CBRG_SceneNode node;
+  node.m_Centre = CBRG_Vector3{1000.0f, 0.0f, 1000.0f};
+  node.m_Radius = 500.0f;
+  scene.AddObject(&node);
+  EXPECT_EQ(node.m_Cells[0], 12);
+  EXPECT_EQ(node.m_Cells[2], 11);
+  scene.MoveObject(&node, CBRG_Vector3{1800.0f, 0.0f, 1000.0f});  // now reaches column 13
+  EXPECT_EQ(node.m_Cells[1], 13);
+  int32_t twelve = 11 * 24 + 12, thirteen = 11 * 24 + 13;
+  EXPECT_EQ(scene.Patch(twelve)->nodes.Count(), 1u);
+  EXPECT_EQ(scene.Patch(thirteen)->nodes.Count(), 1u);
+  scene.RemoveObject(&node);
+  EXPECT_EQ(scene.Patch(twelve)->nodes.Count(), 0u);
+  EXPECT_EQ(scene.Patch(thirteen)->nodes.Count(), 0u);
+  EXPECT_EQ(node.m_Cells[0], -1);
+}
+
+struct MeshCase {
+  const char* name;
+  TerrainMeshDesc desc;
+};
+
+TerrainMeshDesc With(std::function<void(TerrainMeshDesc&)> change) {
+  TerrainMeshDesc d = Hill();
+  change(d);
+  return d;
+}
+
+class LandscapeBadMeshTest : public hx::test::LandscapeFixture, public testing::WithParamInterface<MeshCase> {};
+
+TEST_P(LandscapeBadMeshTest, RefusedWithItsLogLine) {
+  WriteMesh("land.ter", GetParam().desc);
+  EXPECT_EQ(LoadScene(SceneFile("land.ter")), E_FAIL);
+  EXPECT_EQ(scene.PatchCount(), 0);
+  scene.Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LandscapeBadMeshTest,
+    testing::Values(MeshCase{"ZeroPatches", With([](TerrainMeshDesc& d) { d.nOverride = 0; })},
+                    MeshCase{"NotAMultipleOfTwelve", With([](TerrainMeshDesc& d) { d.nOverride = 13; })},
+                    MeshCase{"Negative", With([](TerrainMeshDesc& d) { d.nOverride = 0xFFFFFFF4u; })},
+                    MeshCase{"MoreBlocksThanTheFile", With([](TerrainMeshDesc& d) { d.nOverride = 36; })},
+                    MeshCase{"HugeCount", With([](TerrainMeshDesc& d) { d.nOverride = 0x7FFFFFF8; })},
+                    MeshCase{"CutInsideTheBlocks", With([](TerrainMeshDesc& d) { d.truncateTo = 100000; })},
+                    MeshCase{"CutInsideThePatchTable",
+                             With([](TerrainMeshDesc& d) { d.truncateTo = 16 + 4 * 418176 + 100; })},
+                    MeshCase{"CutInsideTheHeader", With([](TerrainMeshDesc& d) { d.truncateTo = 10; })}),
+    [](const testing::TestParamInfo<MeshCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LandscapeTest, TailCutShortLeavesColourMapOrScaleAtDefaults) {
+  WriteMesh("a.ter", With([](TerrainMeshDesc& d) { d.writeColourMap = false; }));
+  ASSERT_EQ(LoadScene(SceneFile("a.ter")), 0);
+  EXPECT_STREQ(scene.ColourMapName(), "");
+  EXPECT_EQ(scene.ColourMap(), nullptr);
+  scene.Unload();
+  WriteMesh("b.ter", With([](TerrainMeshDesc& d) { d.writeColourScale = false; }));
+  ASSERT_EQ(LoadScene(SceneFile("b.ter")), 0);
+  EXPECT_STREQ(scene.ColourMapName(), "white.tga");
+  EXPECT_FLOAT_EQ(scene.ColourScale(), 1.0f);
+}
+
+struct ChunkCase {
+  const char* name;
+  std::vector<uint8_t> payload;
+  platform::HRESULT expected;
+  const char* logLine;
+};
+
+class LandscapeChunkTest : public hx::test::LandscapeFixture, public testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(LandscapeChunkTest, TerrainChunkTable) {
+  WriteMesh("land.ter", Hill());
+  CBRG_Log log;
+  log.SetFileFlag(true);
+  log.Open(dir.File("scene.log").c_str());
+  host.log = &log;
+  hx::data::SceneFileDesc desc;
+  desc.chunks = {Environment(), {1, GetParam().payload}};
+  EXPECT_EQ(LoadScene(hx::data::WriteSceneFile(desc)), GetParam().expected);
+  scene.Unload();
+  host.log = nullptr;
+  log.Close();
+  EXPECT_NE(dir.Read("scene.log").find(GetParam().logLine), std::string::npos) << dir.Read("scene.log");
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LandscapeChunkTest,
+    testing::Values(
+        ChunkCase{"Size511", Cut(hx::data::WriteTerrainChunk("land.ter", "tiles.txt"), 511), E_FAIL, "not 512"},
+        ChunkCase{"NoMeshName", hx::data::WriteTerrainChunk("", "tiles.txt"), E_FAIL, "ERROR::Terrain File Name is NULL"},
+        ChunkCase{"MissingMesh", hx::data::WriteTerrainChunk("gone.ter", "tiles.txt"), E_FAIL,
+                  "ERROR::Error cannot find terrain file"},
+        ChunkCase{"MissingTileSet", hx::data::WriteTerrainChunk("land.ter", "gone.txt"), E_FAIL,
+                  "ERROR::Error loading texture tileset list"},
+        ChunkCase{"NoTileSetOnlyWarns", hx::data::WriteTerrainChunk("land.ter", ""), 0,
+                  "WARNING::Terrain Tile Set name is NULL"}),
+    [](const testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LandscapeTest, SceneHeaderChecksOfALandscape) {
+  WriteMesh("land.ter", Hill());
+  for (uint32_t version : {6u, 16u}) {
+    hx::data::SceneFileDesc desc;
+    desc.version = version;
+    EXPECT_EQ(LoadScene(hx::data::WriteSceneFile(desc)), E_FAIL) << version;
+  }
+  hx::data::SceneFileDesc portal;
+  portal.kind = 1;
+  EXPECT_EQ(LoadScene(hx::data::WriteSceneFile(portal)), E_FAIL);
+}
+
+TEST_F(LandscapeTest, ChunksBeforeTheTerrainSurviveTheMeshRead) {
+  WriteMesh("land.ter", Hill());
+  hx::data::BoxDesc box;
+  hx::data::SceneFileDesc desc;
+  // Boxes first, then the terrain.
+  desc.chunks = {{3, hx::data::WriteBoxChunk({box, box})},
+                 Environment(),
+                 {1, hx::data::WriteTerrainChunk("land.ter", "tiles.txt")}};
+  ASSERT_EQ(LoadScene(hx::data::WriteSceneFile(desc)), 0);
+  EXPECT_EQ(scene.m_Boxes.size(), 2u);
+}
+
+TEST_F(LandscapeTest, LayeredMeshKeepsFourLayerRecordsAndReadsPastMore) {
+  TerrainMeshDesc d = Hill();
+  d.version = 101;
+  d.layerRecords = {{"red.tga", 2.0f}, {"green.tga", 3.0f}, {"", 1.0f}, {"white.tga", 4.0f}, {"red.tga", 5.0f}};
+  d.layers.assign(24 * 24, {0, 1, 0xFF, 0xFF});
+  WriteMesh("land.ter", d);
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  EXPECT_EQ(scene.Layered(), 1);
+  EXPECT_STREQ(scene.Layer(1).name, "green.tga");
+  EXPECT_FLOAT_EQ(scene.Layer(3).scale, 4.0f);
+  EXPECT_NE(scene.Layer(0).texture, nullptr);
+  EXPECT_EQ(scene.Layer(2).texture, nullptr);  // no name, no texture
+  EXPECT_EQ(scene.GetShaderIndex(), 3u);
+}
+
+// ---- Streaming
+
+class StreamingTest : public hx::test::LandscapeFixture {
+ protected:
+  static void SetUpTestSuite() {
+    s_Dir = new hx::test::TempDir;
+    TerrainMeshDesc d = Hill(72);  // 6 x 6 blocks
+    std::vector<uint8_t> bytes = hx::data::WriteTerrainMesh(d);
+    s_Dir->Write("big.ter", bytes.data(), bytes.size());
+  }
+  static void TearDownTestSuite() {
+    delete s_Dir;
+    s_Dir = nullptr;
+  }
+  void SetUp() override {
+    LandscapeFixture::SetUp();
+    fileSystem.AddSearchDir(s_Dir->Path().c_str());
+    ASSERT_EQ(LoadScene(SceneFile("big.ter")), 0) << LogText();
+    scene.ReleaseAllBlocks();
+  }
+  // Block centre of (column, row).
+  CBRG_Vector3 BlockCentre(int column, int row) const {
+    float origin = scene.Origin().x;
+    return CBRG_Vector3{origin + (static_cast<float>(column) + 0.5f) * 24000.0f, 0.0f,
+                        origin + (6.0f - static_cast<float>(row) - 0.5f) * 24000.0f};
+  }
+  std::vector<std::pair<int, int>> Resident() {
+    std::vector<std::pair<int, int>> out;
+    for (CBRG_ListNode* n = scene.ResidentSlotList().First(); n != nullptr; n = n->m_pNext) {
+      auto* slot = static_cast<TerrainBlockSlot*>(n);
+      out.emplace_back(slot->m_Column, slot->m_Row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::vector<std::pair<int, int>> Square(int column, int row, int reach) {
+    std::vector<std::pair<int, int>> out;
+    for (int c = column - reach; c <= column + reach; ++c)
+      for (int r = row - reach; r <= row + reach; ++r)
+        if (c >= 0 && r >= 0 && c < 6 && r < 6) out.emplace_back(c, r);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static hx::test::TempDir* s_Dir;
+};
+hx::test::TempDir* StreamingTest::s_Dir = nullptr;
+
+TEST_F(StreamingTest, OneBlockMoveLoadsThreeAndEvictsTheFarthest) {
+  scene.UpdateStreaming(BlockCentre(2, 2));
+  EXPECT_EQ(Resident(), Square(2, 2, 1));
+  EXPECT_EQ(scene.FreeSlotList().Count(), 3u);
+  scene.UpdateStreaming(BlockCentre(3, 2));
+  std::vector<std::pair<int, int>> before = Resident();
+  EXPECT_EQ(before.size(), 12u);
+  for (auto block : Square(3, 2, 1)) EXPECT_TRUE(std::binary_search(before.begin(), before.end(), block));
+  // Back and forth across the edge reuses what is resident.
+  scene.UpdateStreaming(BlockCentre(2, 2));
+  std::vector<std::pair<int, int>> back = Resident();
+  for (auto block : Square(2, 2, 1)) EXPECT_TRUE(std::binary_search(back.begin(), back.end(), block));
+  scene.UpdateStreaming(BlockCentre(3, 2));
+  EXPECT_EQ(Resident(), before);
+}
+
+TEST_F(StreamingTest, CornerBlockVisitsOnlyBlocksInside) {
+  scene.UpdateStreaming(BlockCentre(0, 0));
+  EXPECT_EQ(Resident(), Square(0, 0, 1));
+  EXPECT_EQ(Resident().size(), 4u);
+  // Patches of resident blocks have vertices, others none.
+  EXPECT_NE(scene.Patch(0)->vertices, nullptr);
+  EXPECT_EQ(scene.Patch(71)->vertices, nullptr);
+}
+
+TEST_F(StreamingTest, TiersFollowTheViewDistance) {
+  scene.m_CameraPosition = BlockCentre(2, 2);
+  scene.SetViewDistance(30000.0f);  // 31000: 20 slots, wide
+  EXPECT_EQ(scene.SlotCount(), 20);
+  EXPECT_EQ(scene.WideStreaming(), 1);
+  // The 20-slot pass visits 25 blocks: all 20 slots end up resident, the last visits win.
+  EXPECT_EQ(Resident().size(), 20u);
+  EXPECT_EQ(scene.FreeSlotList().Count(), 0u);
+  scene.SetViewDistance(40000.0f);
+  EXPECT_EQ(scene.SlotCount(), 35);
+  EXPECT_EQ(Resident(), Square(2, 2, 2));
+  scene.SetViewDistance(24000.0f);
+  EXPECT_EQ(scene.SlotCount(), 12);
+  EXPECT_EQ(scene.WideStreaming(), 0);
+  EXPECT_EQ(Resident(), Square(2, 2, 1));
+  EXPECT_EQ(scene.BuffersBuilt(), 1);
+}
+
+TEST_F(StreamingTest, FarthestTieGoesToTheLastLoaded) {
+  scene.UpdateStreaming(BlockCentre(2, 2));
+  // From (2, 0) the blocks (1, 3) and (3, 3) are both 4 away; (3, 3) was loaded after (1, 3).
+  TerrainBlockSlot* slot = scene.FindFarthestSlot(2, 0);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->m_Column, 3);
+  EXPECT_EQ(slot->m_Row, 3);
+}
+
+TEST_F(LandscapeTest, ShortBlockReadFailsAndFreesTheSlot) {
+  WriteMesh("small.ter", Hill(24));
+  ASSERT_EQ(LoadScene(SceneFile("small.ter")), 0);
+  // Shrink the open file under the scene: later block reads come up short.
+  ASSERT_EQ(truncate(dir.File("small.ter").c_str(), 16 + 418176 + 1000), 0);
+  scene.ReleaseAllBlocks();
+  const uint32_t freeBefore = scene.FreeSlotList().Count();
+  scene.UpdateStreaming(CBRG_Vector3{10000.0f, 0.0f, 10000.0f});  // block (1, 0) first
+  EXPECT_EQ(scene.FreeSlotList().Count(), freeBefore - 1);  // only block 0 loaded
+  ASSERT_EQ(scene.ResidentSlotList().Count(), 1u);
+  EXPECT_EQ(static_cast<TerrainBlockSlot*>(scene.ResidentSlotList().First())->m_Index, 0);
+  EXPECT_EQ(scene.Patch(13)->vertices, nullptr);  // block 1 has none
+  EXPECT_NE(scene.Patch(0)->vertices, nullptr);
+}
+
+// ---- Tile coordinates
+
+struct TexCase {
+  uint32_t flags;
+  float first[2], eleventh[2], last[2];
+};
+
+class TexCoordTest : public testing::TestWithParam<TexCase> {};
+
+TEST_P(TexCoordTest, CornersOfTheOrientation) {
+  TerrainVertex v[121] = {};
+  CBRG_LandscapeScene::SetPatchTexCoords(v, GetParam().flags);
+  EXPECT_NEAR(v[0].tu, GetParam().first[0], 1e-6);
+  EXPECT_NEAR(v[0].tv, GetParam().first[1], 1e-6);
+  EXPECT_NEAR(v[10].tu, GetParam().eleventh[0], 1e-6);
+  EXPECT_NEAR(v[10].tv, GetParam().eleventh[1], 1e-6);
+  EXPECT_NEAR(v[120].tu, GetParam().last[0], 1e-6);
+  EXPECT_NEAR(v[120].tv, GetParam().last[1], 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TexCoordTest,
+                         testing::Values(TexCase{0, {0, 0}, {0, 1}, {1, 1}}, TexCase{1, {1, 0}, {0, 0}, {0, 1}},
+                                         TexCase{2, {1, 1}, {1, 0}, {0, 0}}, TexCase{3, {0, 1}, {1, 1}, {1, 0}},
+                                         TexCase{0x180, {1, 1}, {1, 0}, {0, 0}}, TexCase{0x80, {1, 0}, {1, 1}, {0, 1}}));
+
+TEST(TexCoordMirrorTest, BothMirrorsMatchTheHalfTurn) {
+  TerrainVertex mirrored[121] = {}, turned[121] = {};
+  CBRG_LandscapeScene::SetPatchTexCoords(mirrored, 0x180);
+  CBRG_LandscapeScene::SetPatchTexCoords(turned, 2);
+  for (int k = 0; k < 121; ++k) {
+    EXPECT_NEAR(mirrored[k].tu, turned[k].tu, 1e-6);
+    EXPECT_NEAR(mirrored[k].tv, turned[k].tv, 1e-6);
+  }
+}
+
+// ---- Tile-set list
+
+struct TileCase {
+  const char* name;
+  std::string text;
+  platform::HRESULT expected;
+  std::vector<std::pair<std::string, int>> entries;  // name and first value
+};
+
+class TileSetTest : public testing::TestWithParam<TileCase> {};
+
+TEST_P(TileSetTest, ParsesEntries) {
+  CBRG_TileSetList list;
+  list.Parse("old.dds 1 1 1 1", 15);
+  EXPECT_EQ(list.Parse(GetParam().text.data(), static_cast<uint32_t>(GetParam().text.size())), GetParam().expected);
+  ASSERT_EQ(list.Count(), GetParam().entries.size());
+  for (size_t i = 0; i < GetParam().entries.size(); ++i) {
+    EXPECT_EQ(list.Entry(static_cast<uint32_t>(i)).name, GetParam().entries[i].first);
+    EXPECT_EQ(list.Entry(static_cast<uint32_t>(i)).values[0], GetParam().entries[i].second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TileSetTest,
+    testing::Values(TileCase{"OneLine", "rock.dds 1 2 3 4 grass.dds 5 6 7 8", 0, {{"rock.dds", 1}, {"grass.dds", 5}}},
+                    TileCase{"Lines", "// tiles\r\nrock.dds 1 2 3 4\r\ngrass.dds\n5 6 7 8\n", 0,
+                             {{"rock.dds", 1}, {"grass.dds", 5}}},
+                    TileCase{"NotANumber", "rock.dds 1 2 x 4", E_FAIL, {}},
+                    TileCase{"ShortEntry", "rock.dds 1 2 3", E_FAIL, {}},
+                    TileCase{"LowEightBits", "rock.dds 300 0 0 0", 0, {{"rock.dds", 44}}},
+                    TileCase{"Empty", "", 0, {}},
+                    TileCase{"LongName", std::string(300, 'a') + " 1 2 3 4", 0, {{std::string(255, 'a'), 1}}}),
+    [](const testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LandscapeTest, MissingTileSetFileKeepsTheOldTable) {
+  CBRG_TileSetList list;
+  ASSERT_EQ(list.Load("tiles.txt", &fileSystem), 0);
+  EXPECT_EQ(list.Load("gone.txt", &fileSystem), E_FAIL);
+  EXPECT_EQ(list.Count(), 2u);
+}
+
+// ---- Texture block cache, shadows and layers
+
+TEST_F(LandscapeTest, BlockCacheEvictsTheLeastRecentlyUsedOfEarlierFrames) {
+  CBRG_TextureBlockCache cache;
+  cache.Init(&renderer, platform::gfx::D3DFMT_A1R5G5B5, 16, 4);  // at least 10 slots
+  EXPECT_EQ(cache.SlotCount(), 10u);
+  uint32_t evicted = 99;
+  for (uint32_t key = 1; key <= 10; ++key) {
+    ASSERT_NE(cache.Acquire(key, &evicted), nullptr);
+    EXPECT_EQ(evicted, 0u);
+  }
+  // All asked for this frame: none may be given over.
+  EXPECT_EQ(cache.Acquire(11, &evicted), nullptr);
+  cache.BeginFrame();
+  cache.Find(1);  // key 1 used again this frame
+  ASSERT_NE(cache.Acquire(11, &evicted), nullptr);
+  EXPECT_EQ(evicted, 2u);
+  EXPECT_EQ(cache.Find(2), nullptr);
+  cache.ReleaseTextures();
+  EXPECT_EQ(cache.ResidentCount(), 0u);
+  EXPECT_EQ(cache.Find(1), nullptr);  // released slots lose their keys
+}
+
+class ShadowTest : public hx::test::LandscapeFixture {
+ protected:
+  void LoadWithShadows(hx::data::ShadowFileDesc shadow) {
+    WriteMesh("land.ter", Hill());
+    std::vector<uint8_t> bytes = hx::data::WriteShadowFile(shadow);
+    dir.Write("world.SHA", bytes.data(), bytes.size());
+    ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
+  }
+  uint16_t Texel(TextureRecord* record, int x, int y) {
+    auto* texture = static_cast<platform::gfx::Texture*>(record->texture);
+    platform::gfx::D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), 0);
+    uint16_t value = 0;
+    std::memcpy(&value, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 2, 2);
+    texture->UnlockRect(0);
+    return value;
+  }
+};
+
+struct ShadowHeaderCase {
+  const char* name;
+  std::string magic;
+  uint32_t version, groups, texelSize;
+  bool accepted;
+};
+
+class ShadowHeaderTest : public ShadowTest, public testing::WithParamInterface<ShadowHeaderCase> {};
+
+TEST_P(ShadowHeaderTest, HeaderRule) {
+  hx::data::ShadowFileDesc d;
+  d.magic = GetParam().magic;
+  d.version = GetParam().version;
+  d.groupsPerSide = GetParam().groups;
+  d.texelSize = GetParam().texelSize;
+  d.groups = 1;
+  LoadWithShadows(d);
+  EXPECT_EQ(scene.ShadowsOff(), GetParam().accepted ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShadowHeaderTest,
+    testing::Values(ShadowHeaderCase{"Plain", "BTSH", 100, 2, 2, true},
+                    ShadowHeaderCase{"OtherMagicVersion100", "XXXX", 100, 2, 2, true},
+                    ShadowHeaderCase{"OtherMagicOldVersion", "XXXX", 99, 2, 2, false},
+                    ShadowHeaderCase{"WrongGroupCount", "BTSH", 100, 3, 2, false},
+                    ShadowHeaderCase{"WrongGroupCountTexelSize4", "BTSH", 100, 3, 4, false}),
+    [](const testing::TestParamInfo<ShadowHeaderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShadowTest, GroupReadOnceIntoItsTexture) {
+  hx::data::ShadowFileDesc d;
+  d.texel = [](uint32_t g, uint32_t x, uint32_t y) { return static_cast<uint16_t>(g * 1000 + x + y); };
+  LoadWithShadows(d);
+  ASSERT_EQ(scene.ShadowsOff(), 0);
+  ASSERT_EQ(scene.LoadShadowGroup(1, 1, nullptr), 0);
+  TextureRecord* texture = scene.Block(3)->shadow;
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(Texel(texture, 5, 7), 3000 + 12);
+  EXPECT_EQ(Texel(texture, 511, 511), 3000 + 1022);
+  EXPECT_EQ(scene.LoadShadowGroup(1, 1, nullptr), 0);
+  EXPECT_EQ(scene.ShadowCache().ResidentCount(), 1u);
+  EXPECT_EQ(scene.LoadShadowGroup(2, 0, nullptr), E_FAIL);
+  EXPECT_EQ(scene.LoadShadowGroup(-1, 0, nullptr), E_FAIL);
+}
+
+TEST_F(ShadowTest, ShortGroupFailsAndGivesTheSlotBack) {
+  hx::data::ShadowFileDesc d;
+  d.groups = 2;  // groups 2 and 3 are missing from the file
+  LoadWithShadows(d);
+  ASSERT_EQ(scene.ShadowsOff(), 0);
+  EXPECT_EQ(scene.LoadShadowGroup(0, 1, nullptr), E_FAIL);
+  EXPECT_EQ(scene.Block(2)->shadow, nullptr);
+  EXPECT_EQ(scene.ShadowCache().ResidentCount(), 0u);
+  EXPECT_EQ(scene.LoadShadowGroup(1, 0, nullptr), 0);
+}
+
+TEST_F(LandscapeTest, NoShadowFileClearsTheGroupsSlot) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  EXPECT_EQ(scene.LoadShadowGroup(0, 0, nullptr), E_FAIL);
+  EXPECT_EQ(scene.Block(0)->shadow, nullptr);
+}
+
+class LayerTest : public ShadowTest {
+ protected:
+  void LoadLayered(hx::data::LayerFileDesc layers) {
+    TerrainMeshDesc d = Hill();
+    d.version = 101;
+    d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}, {"red.tga", 1.0f}};
+    WriteMesh("land.ter", d);
+    std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
+    dir.Write("land.TLA", bytes.data(), bytes.size());
+    ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  }
+};
+
+TEST_F(LayerTest, WordUnpacksIntoFourAlphaTextures) {
+  hx::data::LayerFileDesc layers;
+  layers.word = [](uint32_t, uint32_t, uint32_t) { return uint16_t{0x4321}; };
+  LoadLayered(layers);
+  ASSERT_EQ(scene.LoadLayerGroup(1, 0, nullptr), 0);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(scene.Block(1)->alpha[i], nullptr);
+    EXPECT_EQ(Texel(scene.Block(1)->alpha[i], 9, 200), static_cast<uint16_t>(((i + 1) << 12) | 0x0FFF)) << i;
+  }
+}
+
+TEST_F(LayerTest, OtherMagicWithVersion100Accepted) {
+  hx::data::LayerFileDesc layers;
+  layers.magic = "ABCD";
+  LoadLayered(layers);
+  EXPECT_EQ(scene.LoadLayerGroup(0, 0, nullptr), 0);
+}
+
+TEST_F(LayerTest, WrongGroupCountRejected) {
+  hx::data::LayerFileDesc layers;
+  layers.groupsPerSide = 3;
+  layers.groups = 1;
+  LoadLayered(layers);
+  EXPECT_EQ(scene.LoadLayerGroup(0, 0, nullptr), E_FAIL);
+}
+
+TEST_F(LayerTest, ShortGroupIsUndoneInAllFourCaches) {
+  hx::data::LayerFileDesc layers;
+  layers.groups = 1;
+  LoadLayered(layers);
+  EXPECT_EQ(scene.LoadLayerGroup(0, 1, nullptr), E_FAIL);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.LayerCache(i).ResidentCount(), 0u);
+  EXPECT_EQ(scene.Block(2)->alpha[0], nullptr);
+  EXPECT_EQ(scene.LoadLayerGroup(0, 0, nullptr), 0);
+}
+
+TEST_F(LayerTest, PatchWhoseLayerListStartsWithTheEndIsCountedButDrawsNothing) {
+  TerrainMeshDesc d = Hill();
+  d.version = 101;
+  d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}};
+  d.layers.assign(24 * 24, {0xFF, 0, 1, 0xFF});
+  d.layers[11 * 24 + 12] = {0, 1, 7, 0};  // an index of 4 or more ends the list like 0xFF
+  WriteMesh("land.ter", d);
+  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(hx::data::LayerFileDesc{});
+  dir.Write("land.TLA", bytes.data(), bytes.size());
+  host.sky = &sky;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  host.sky = nullptr;
+  host.viewDistance = 100000.0f;
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 600.0f, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  const uint32_t visible = scene.VisiblePatches().m_Count;
+  ASSERT_GE(visible, 2u);
+  uint32_t before = renderer.Frame().itemCount;
+  scene.Render();
+  EXPECT_EQ(scene.m_Counts.terrain, visible);
+  EXPECT_EQ(renderer.Frame().itemCount - before, 2u);  // the one patch with layers 0 and 1
+}
+
+// ---- Visibility pass
+
+TEST_F(LandscapeTest, LevelOfDetailFromSquaredDistance) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  // Patch (12, 11) has its centre at (1000, 128, 1000).
+  const float cases[][2] = {{5e7f, 240.0f}, {1.6e7f, 600.0f}};
+  for (const auto& c : cases) {
+    float horizontal = std::sqrt(c[0] - 128.0f * 128.0f);
+    CBRG_Matrix view;
+    CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+    LookAlong(CBRG_Vector3{1000.0f - horizontal, 128.0f, 1000.0f}, CBRG_Vector3{1000.0f, 128.0f, 1000.0f}, &view, &frustum);
+    scene.Cull(view, frustum, 0, nullptr);
+    TerrainPatch* patch = scene.Patch(11 * 24 + 12);
+    bool seen = false;
+    for (uint32_t k = 0; k < scene.VisiblePatches().m_Count; ++k) seen |= scene.VisiblePatches().m_pItems[k] == patch;
+    ASSERT_TRUE(seen) << c[0];
+    EXPECT_EQ(patch->item.indexCount, static_cast<int32_t>(c[1])) << c[0];
+  }
+}
+
+TEST_F(LandscapeTest, PatchBeyondTheViewDistanceIsNotDrawn) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  scene.SetViewDistance(9000.0f);  // landscape view distance 10000
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  // Looking east along z = 1000 from x = 1000 - 10020: patch (12, 11) lies 10020 ahead.
+  LookAlong(CBRG_Vector3{1000.0f - 10020.0f, 128.0f, 1000.0f}, CBRG_Vector3{1000.0f, 128.0f, 1000.0f}, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  TerrainPatch* far = scene.Patch(11 * 24 + 12);
+  TerrainPatch* near = scene.Patch(11 * 24 + 11);
+  bool farSeen = false, nearSeen = false;
+  for (uint32_t k = 0; k < scene.VisiblePatches().m_Count; ++k) {
+    farSeen |= scene.VisiblePatches().m_pItems[k] == far;
+    nearSeen |= scene.VisiblePatches().m_pItems[k] == near;
+  }
+  EXPECT_FALSE(farSeen);
+  EXPECT_TRUE(nearSeen);
+}
+
+TEST_F(LandscapeTest, VisibilityPassOffersLightsEveryFrame) {
+  WriteMesh("land.ter", Hill());
+  hx::data::LightDesc light;
+  light.position[0] = 1000.0f;
+  light.position[2] = 1000.0f;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{2, hx::data::WriteLightChunk({light}, 6)}})), 0) << LogText();
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 3000.0f, &view, &frustum);
+  for (int frame = 0; frame < 2; ++frame) {
+    scene.Cull(view, frustum, 0, nullptr);
+    EXPECT_EQ(scene.m_LightSelector.OfferedCount(), 1u) << frame;
+  }
+}
+
+TEST_F(LandscapeTest, NodesQueuedOnceAndMarkedWhenTheArrayGrows) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  scene.m_VisibleObjects.m_Count = 0;
+  std::vector<CBRG_SceneNode> nodes(6001);
+  for (CBRG_SceneNode& node : nodes) {
+    node.m_Centre = CBRG_Vector3{1000.0f, 100.0f, 1000.0f};
+    node.m_Radius = 1500.0f;  // spans several patches
+    scene.AddObject(&node);
+  }
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 3000.0f, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(scene.m_VisibleObjects.m_Count, 6001u);
+  for (const CBRG_SceneNode& node : nodes) EXPECT_EQ(node.m_Queued, 1);
+  for (CBRG_SceneNode& node : nodes) scene.RemoveObject(&node);
+}
+
+struct DrawCase {
+  const char* name;
+  bool shadows;
+  uint32_t textures;  // the device's simultaneous textures
+  uint32_t submitted; // items of the near patch
+};
+
+class LandscapeDrawTest : public hx::test::LandscapeFixture, public testing::WithParamInterface<DrawCase> {
+ protected:
+  void SetUp() override {
+    platform::gfx::RecordingScript script = platform::gfx::RecordingScript::Default();
+    for (auto& adapter : script.adapters) adapter.halCaps.MaxSimultaneousTextures = GetParam().textures;
+    d3d = new platform::gfx::RecordingDirect3D(std::move(script));
+    renderer.SetDirect3DFactory([this] {
+      d3d->AddRef();
+      return d3d;
+    });
+    renderer.SetFileSystem(&fileSystem);
+    ASSERT_EQ(renderer.Init(WindowedConfig(), dir.File("BRGLog.txt").c_str()), 0);
+    Prepare();
+  }
+};
+
+TEST_P(LandscapeDrawTest, NearTiledPatchSubmissions) {
+  EXPECT_EQ(scene.DeviceTextureCount(), GetParam().textures);
+  WriteMesh("land.ter", Hill());
+  if (GetParam().shadows) {
+    std::vector<uint8_t> bytes = hx::data::WriteShadowFile(hx::data::ShadowFileDesc{});
+    dir.Write("world.SHA", bytes.data(), bytes.size());
+  }
+  host.sky = &sky;
+  std::vector<uint8_t> file = SceneFile("land.ter");
+  host.sky = &sky;
+  ASSERT_EQ(LoadScene(file), 0) << LogText();
+  host.sky = nullptr;
+  ASSERT_EQ(scene.ShadowsOff(), GetParam().shadows ? 0 : 1);
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  // One patch in view: straight down from 600 above patch (12, 11), a narrow frustum.
+  MatrixLookAt(&view, CBRG_Vector3{1000.0f, 600.0f, 1000.0f}, CBRG_Vector3{1000.0f, 0.0f, 1000.0f},
+               CBRG_Vector3{0.0f, 0.0f, 1.0f});
+  CBRG_Matrix projection;
+  MatrixPerspectiveFov(&projection, 0.5f, 1.0f, 1.0f, 100000.0f);
+  frustum.Extract(view, projection);
+  scene.Cull(view, frustum, 0, nullptr);
+  const uint32_t visible = scene.VisiblePatches().m_Count;
+  ASSERT_GE(visible, 1u);
+  for (uint32_t k = 0; k < visible; ++k)
+    ASSERT_LT(static_cast<TerrainPatch*>(scene.VisiblePatches().m_pItems[k])->planeDistance, 5200.0f);
+  uint32_t before = renderer.Frame().itemCount;
+  scene.Render();
+  EXPECT_EQ(renderer.Frame().itemCount - before, GetParam().submitted * visible);
+  EXPECT_EQ(scene.m_Counts.terrain, visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandscapeDrawTest,
+                         testing::Values(DrawCase{"NoShadows8", false, 8, 1}, DrawCase{"Shadows8", true, 8, 2},
+                                         DrawCase{"Shadows2", true, 2, 2}, DrawCase{"Shadows12", true, 12, 1}),
+                         [](const testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LandscapeTest, DeviceLossReleasesBuffersAndBlocksAndRestoreBringsThemBack) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  EXPECT_EQ(scene.BuffersBuilt(), 1);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+  const uint32_t buffers = renderer.BufferCount();
+  scene.ReleaseDeviceObjects();
+  EXPECT_EQ(scene.BuffersBuilt(), 0);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 0u);
+  EXPECT_EQ(renderer.BufferCount(), buffers - 13u);  // the index buffer and 12 slot buffers
+  EXPECT_EQ(scene.Patch(0)->vertices, nullptr);
+  scene.RestoreDeviceObjects();
+  EXPECT_EQ(scene.BuffersBuilt(), 1);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+  EXPECT_NE(scene.Patch(0)->item.buffer, nullptr);
+  EXPECT_EQ(renderer.BufferCount(), buffers);
+}
+
+TEST_F(LandscapeTest, WideTierChosenBeforeLoadingHoldsAtMostTheBlocks) {
+  scene.SetViewDistance(40000.0f);
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  EXPECT_EQ(scene.SlotCount(), 4);
+  EXPECT_EQ(scene.ResidentSlotList().Count(), 4u);
+}
+
+TEST_F(LandscapeTest, IndexTablesShareTheBorderAndUseTheirVertexSets) {
+  const uint16_t* tables = CBRG_LandscapeScene::IndexTables();
+  EXPECT_EQ(std::vector<uint16_t>(tables, tables + 12), (std::vector<uint16_t>{0, 1, 11, 1, 12, 11, 1, 13, 12, 1, 2, 13}));
+  const int counts[3] = {121, 81, 61};
+  for (int level = 0; level < 3; ++level) {
+    std::vector<int> used(121, 0);
+    const uint16_t* t = tables + CBRG_LandscapeScene::kLodStart[level];
+    double area = 0.0;
+    for (int k = 0; k < CBRG_LandscapeScene::kLodIndices[level]; k += 3) {
+      int a = t[k], b = t[k + 1], c = t[k + 2];
+      used[a] = used[b] = used[c] = 1;
+      double cross = static_cast<double>((b % 11 - a % 11) * (c / 11 - a / 11) - (b / 11 - a / 11) * (c % 11 - a % 11));
+      EXPECT_GT(cross, 0.0) << level << " " << k;  // one winding, no degenerate triangle
+      area += cross / 2.0;
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), counts[level]) << level;
+    EXPECT_DOUBLE_EQ(area, 100.0) << level;  // the patch covered exactly once
+    for (int i = 0; i <= 10; ++i) {
+      EXPECT_TRUE(used[i] && used[110 + i] && used[i * 11] && used[i * 11 + 10]) << level;
+    }
+  }
+}
+
+struct StatesCase {
+  float timeOfDay;
+  bool sunCastsShadows;
+};
+
+class LandscapeStatesTest : public hx::test::LandscapeFixture, public testing::WithParamInterface<StatesCase> {};
+
+TEST_P(LandscapeStatesTest, SunAndMoonLightTheLitLevelAndTheSunCastsShadowsByDay) {
+  renderer.Queue().CreateLayers(8);
+  host.timeOfDay = GetParam().timeOfDay;
+  host.sunDirection = CBRG_Vector3{0.0f, -0.6f, 0.8f};
+  DayKey sun;
+  sun.m_Colour[0] = 1.0f, sun.m_Colour[1] = 0.5f, sun.m_Colour[2] = 0.0f;
+  tracks[0].SetKeys(&sun, 1);
+  tracks[0].Update(0.0f);
+  ASSERT_EQ(scene.SetupRenderStates(), 0);
+  const LayerRenderStates& lit = *renderer.Queue().LayerStates(1);
+  EXPECT_EQ(lit.lights[0].Type, platform::gfx::D3DLIGHT_DIRECTIONAL);
+  EXPECT_NEAR(lit.lights[0].Direction.y, 0.6f, 1e-5);  // minus the sun's direction
+  EXPECT_NEAR(lit.lights[0].Direction.z, -0.8f, 1e-5);
+  EXPECT_FLOAT_EQ(lit.lights[0].Diffuse.r, 1.0f);
+  EXPECT_NEAR(lit.lights[0].Ambient.r, 0.3f, 1e-5);
+  EXPECT_EQ(lit.lightModes[0], 1);
+  EXPECT_EQ(lit.lightModes[1], 1);
+  EXPECT_EQ(lit.fogMode, 1);
+  EXPECT_EQ(renderer.Queue().LayerStates(0)->fogMode, 2);  // the sky level
+  EXPECT_EQ(renderer.Queue().LayerStates(2)->fogMode, 1);  // the objects
+  CBRG_Vector3 expected = GetParam().sunCastsShadows ? CBRG_Vector3{0.0f, 0.6f, -0.8f} : CBRG_Vector3{0.0f, -1.0f, 0.1f};
+  EXPECT_NEAR(host.shadowDirection.y, expected.y, 1e-5);
+  EXPECT_NEAR(host.shadowDirection.z, expected.z, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandscapeStatesTest,
+                         testing::Values(StatesCase{21600.0f, true}, StatesCase{64800.0f, true},
+                                         StatesCase{21599.0f, false}, StatesCase{70000.0f, false}));
+
+TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
+  DayKey key;
+  key.m_Colour[0] = 1.0f;
+  key.m_Colour[1] = 0.0f;
+  key.m_Colour[2] = 0.0f;
+  tracks[2].SetKeys(&key, 1);
+  tracks[2].Update(0.0f);
+  uint32_t colour = 7, flags = 0;
+  sky.m_Lod = 0;
+  scene.GetFogColour(&colour, &flags);
+  EXPECT_EQ(flags, CBRG_Scene::kClearDepth);
+  EXPECT_EQ(colour, 7u);
+  sky.m_Lod = 1;
+  scene.GetFogColour(&colour, &flags);
+  EXPECT_EQ(flags, CBRG_Scene::kClearTargetAndDepth);
+  EXPECT_EQ(colour & 0x00FFFFFFu, 0x00FF0000u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A landscape scene over the renderer on the recording device (or headless GL), with a host,
+// a sky and writer-made terrain, tile, shadow and layer files in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/MathLib.h"
+#include "engine/world/FogManager.h"
+#include "engine/world/LandscapeScene.h"
+#include "engine/world/Sky.h"
+#include "engine/world/TimeOfDayKeys.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/engine/world/WorldHostFake.h"
+#include "tests/renderer/RendererTestSupport.h"
+#include "tools/writers/TerrainWriters.h"
+#include "tools/writers/WorldWriters.h"
+
+namespace hx::test {
+
+inline std::string SolidTga(uint8_t b, uint8_t g, uint8_t r, uint16_t size = 4) {
+  TgaRecord tga;
+  tga.width = size;
+  tga.height = size;
+  for (int i = 0; i < size * size; ++i) tga.pixels.insert(tga.pixels.end(), {b, g, r, 0xFF});
+  return WriteTga(tga);
+}
+
+class LandscapeFixture : public RendererFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Start(WindowedConfig()), 0) << LogText();
+    Prepare();
+  }
+  // Files, sky and host once the renderer runs.
+  void Prepare() {
+    InitMathLibrary();  // the table square root of the distances
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    for (const char* name : {"sky0.tga", "sky1.tga", "sun.tga", "star.tga"}) dir.Write(name, SolidTga(0x80, 0x80, 0x80));
+    dir.Write("moon.tga", SolidTga(0xFF, 0xFF, 0xFF, 64));
+    dir.Write("red.tga", SolidTga(0, 0, 0xFF));
+    dir.Write("green.tga", SolidTga(0, 0xFF, 0));
+    dir.Write("white.tga", SolidTga(0xFF, 0xFF, 0xFF));
+    dir.Write("tiles.txt", hx::data::WriteTileSetList({{"red.tga", {1, 2, 3, 4}}, {"green.tga", {5, 6, 7, 8}}}));
+    sky.SetRenderer(&renderer);
+    sky.SetWorkFolder(dir.Path().c_str());
+    host.renderer = &renderer;
+    host.sky = &sky;
+    host.fog = &fog;
+    host.log = nullptr;
+    host.viewDistance = 16000.0f;
+    for (int i = 0; i < IBRG_WorldHost::kDayTracks; ++i) host.tracks[i] = &tracks[i];
+    scene.SetEngine(&host, &renderer);
+  }
+  void TearDown() override {
+    scene.Unload();
+    sky.Release();
+    RendererFixture::TearDown();
+  }
+  // The scene file with an environment chunk naming the sky textures and the terrain chunk.
+  // Environment chunk naming the sky textures the fixture writes.
+  static hx::data::SceneChunk Environment() {
+    hx::data::EnvironmentDesc env;
+    env.skyNames[0] = "sky.tga";
+    env.skyNames[1] = "sun.tga";
+    env.skyNames[2] = "moon.tga";
+    env.skyNames[3] = "star.tga";
+    env.mesh = "";
+    return {0, hx::data::WriteEnvironmentChunk(env, 15)};
+  }
+  std::vector<uint8_t> SceneFile(const std::string& mesh, const std::string& tiles = "tiles.txt",
+                                 std::vector<hx::data::SceneChunk> extra = {}) {
+    hx::data::SceneFileDesc desc;
+    desc.chunks = {Environment(), {1, hx::data::WriteTerrainChunk(mesh, tiles)}};
+    for (auto& chunk : extra) desc.chunks.push_back(std::move(chunk));
+    return hx::data::WriteSceneFile(desc);
+  }
+  void WriteMesh(const std::string& name, const hx::data::TerrainMeshDesc& desc) {
+    std::vector<uint8_t> bytes = hx::data::WriteTerrainMesh(desc);
+    dir.Write(name, bytes.data(), bytes.size());
+  }
+  platform::HRESULT LoadScene(const std::vector<uint8_t>& bytes, const std::string& name = "world.scn") {
+    std::string path = dir.Write(name, bytes.data(), bytes.size());
+    return scene.Load(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  // Camera looking straight down from `height` above (x, z), the frustum for it.
+  void LookDown(float x, float z, float height, CBRG_Matrix* view, CBRG_Frustum* frustum, float farZ = 100000.0f) {
+    MatrixLookAt(view, CBRG_Vector3{x, height, z}, CBRG_Vector3{x, 0.0f, z}, CBRG_Vector3{0.0f, 0.0f, 1.0f});
+    CBRG_Matrix projection;
+    MatrixPerspectiveFov(&projection, 1.5707963f, 1.0f, 1.0f, farZ);
+    *frustum = CBRG_Frustum(90.0f, 1.0f, farZ);
+    frustum->Extract(*view, projection);
+  }
+  void LookAlong(const CBRG_Vector3& eye, const CBRG_Vector3& at, CBRG_Matrix* view, CBRG_Frustum* frustum,
+                 float farZ = 100000.0f) {
+    MatrixLookAt(view, eye, at, CBRG_Vector3{0.0f, 1.0f, 0.0f});
+    CBRG_Matrix projection;
+    MatrixPerspectiveFov(&projection, 1.5707963f, 1.0f, 1.0f, farZ);
+    *frustum = CBRG_Frustum(90.0f, 1.0f, farZ);
+    frustum->Extract(*view, projection);
+  }
+
+  CBRG_LandscapeScene scene;
+  CBRG_Sky sky;
+  CBRG_FogManager fog;
+  CBRG_TimeOfDayKeys tracks[IBRG_WorldHost::kDayTracks];
+  FakeWorldHost host;
+};
+
+}  // namespace hx::test

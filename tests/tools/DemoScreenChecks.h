@@ -1,0 +1,56 @@
+// Checks of the demo screens on read-back pixels (0xAARRGGBB, rows from the top): the frame of a
+// button or field at its place, and a label's light glyphs inside it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace hx::test {
+
+// Colours the demo looks draw (tools/hxdemo/Screens.cpp).
+constexpr uint32_t kDemoButtonFrame = 0xFFC8D8F0;
+constexpr uint32_t kDemoFieldFrame = 0xFF6A7CA0;
+
+struct DemoBox {
+  int id;
+  int x0, y0, x1, y1;
+};
+
+class DemoPixels {
+ public:
+  DemoPixels(const std::vector<uint32_t>& argb, int width) : m_Pixels(argb), m_Width(width) {}
+  uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_Width || static_cast<size_t>(y) * m_Width + x >= m_Pixels.size()) return 0;
+    return m_Pixels[static_cast<size_t>(y) * m_Width + x] | 0xFF000000u;
+  }
+  // A colour within 24 of `c` in every channel on the box's left edge (two pixels either side,
+  // the middle row).
+  bool EdgeIs(const DemoBox& b, uint32_t c) const {
+    for (int x = b.x0 - 2; x <= b.x0 + 2; ++x) {
+      const uint32_t p = At(x, (b.y0 + b.y1) / 2);
+      int far = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(c >> shift & 0xFF)));
+      if (far <= 24) return true;
+    }
+    return false;
+  }
+  // Pixels inside the box (a frame's width in) lighter than any look's fill: a label's glyphs.
+  int LightPixels(const DemoBox& b) const {
+    int n = 0;
+    for (int y = b.y0 + 3; y < b.y1 - 3; ++y)
+      for (int x = b.x0 + 3; x < b.x1 - 3; ++x) {
+        const uint32_t c = At(x, y);
+        n += ((c >> 16 & 0xFF) > 120 && (c >> 8 & 0xFF) > 120 && (c & 0xFF) > 120);
+      }
+    return n;
+  }
+
+ private:
+  const std::vector<uint32_t>& m_Pixels;
+  int m_Width;
+};
+
+}  // namespace hx::test

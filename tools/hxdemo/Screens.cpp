@@ -1,0 +1,528 @@
+// UI projects from their description.
+#include "tools/hxdemo/Screens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "tests/common/GuiFileWriters.h"
+#include "tools/hxdemo/Pictures.h"
+#include "tools/writers/DataWriters.h"
+
+namespace hx::demo {
+
+namespace {
+
+constexpr int32_t kPageSize = 1024;
+constexpr int32_t kPadding = 2;
+constexpr int32_t kMaxPages = 20;  // slots of the first picture list
+constexpr int32_t kSpaceCount = 7;  // texture spaces text boxes render into
+constexpr int32_t kSpaceSize = 512;
+const char* const kFace = "Arial";
+
+struct Kind {
+  const char* word;
+  uint32_t tag;
+};
+constexpr Kind kKinds[] = {{"panel", 0},    {"button", 1},   {"checkbox", 2}, {"hbar", 7},
+                           {"textbox", 8},  {"textarea", 10}, {"window", 13}};
+
+// A drawing: its size at 800 x 600 and its operations.
+struct Look {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool twoStates = false;  // normal above, pressed (or checked) below
+  std::vector<std::vector<std::string>> ops;
+};
+
+struct Widget {
+  uint32_t tag = 0;
+  int32_t id = 0;
+  int32_t rect[4] = {};
+  std::string name;
+  int32_t look = -1;  // index into the looks
+  bool hidden = false, disabled = false, password = false, editable = false, centred = false;
+  uint32_t colour = 0xFFFFFFFF;
+  uint32_t textColour = 0xFFFFFFFF;
+  int32_t limit = -1;
+  int32_t lines = 1;
+};
+
+// A widget, or an open (100) or close (101) mark.
+struct Entry {
+  uint32_t mark = 0;
+  Widget widget;
+};
+
+struct Project {
+  double scale = 1.0;
+  std::string file, list, pagePrefix;
+};
+
+struct NamedPicture {
+  std::string file;
+  int32_t look = -1;
+};
+
+struct Description {
+  std::vector<Project> projects;
+  std::vector<Look> looks;
+  std::map<std::string, int32_t> named;
+  std::vector<Entry> entries;
+  std::vector<NamedPicture> pictures;
+};
+
+bool Number(const std::string& word, int64_t* out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const long long v = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
+  if (*end != '\0' || (hex && word.size() > 10)) return false;
+  *out = v;
+  return true;
+}
+
+bool Colour(const std::string& word, uint32_t* out) {
+  int64_t v = 0;
+  if (word.size() != 10 || !Number(word, &v)) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+int32_t Scaled(double v, double scale) { return static_cast<int32_t>(std::lround(v * scale)); }
+
+// The generated looks of buttons, check boxes, boxes and fields.
+Look ButtonLook(int32_t w, int32_t h, const std::string& label) {
+  Look look{w, h, true, {}};
+  const std::string sw = std::to_string(w), sh = std::to_string(h), sh2 = std::to_string(2 * h);
+  look.ops = {{"gradient", "0", "0", sw, sh, "0xFF5A7AAE", "0xFF22385E"},
+              {"frame", "0", "0", sw, sh, "0xFFC8D8F0"},
+              {"text", "center", "0", sh, "15", "0xFFFFFFFF", label},
+              {"gradient", "0", sh, sw, sh2, "0xFF22385E", "0xFF4A6A9A"},
+              {"frame", "0", sh, sw, sh2, "0xFFFFE08A"},
+              {"text", "center", sh, sh2, "15", "0xFFFFE08A", label}};
+  return look;
+}
+
+Look CheckLook(int32_t w, int32_t h, const std::string& label) {
+  Look look{w, h, true, {}};
+  const std::string sh = std::to_string(h), sh2 = std::to_string(2 * h), box = std::to_string(h - 2);
+  look.ops = {{"fill", "1", "1", box, box, "0xFF081018"},
+              {"frame", "1", "1", box, box, "0xFFC8D8F0"},
+              {"text", std::to_string(h + 4), "0", sh, "14", "0xFFFFFFFF", label},
+              {"fill", "1", std::to_string(h + 1), box, std::to_string(2 * h - 2), "0xFF081018"},
+              {"fill", "5", std::to_string(h + 5), std::to_string(h - 6), std::to_string(2 * h - 6), "0xFFFFE08A"},
+              {"frame", "1", std::to_string(h + 1), box, std::to_string(2 * h - 2), "0xFFC8D8F0"},
+              {"text", std::to_string(h + 4), sh, sh2, "14", "0xFFFFFFFF", label}};
+  return look;
+}
+
+Look BoxLook(int32_t w, int32_t h, const std::string& heading) {
+  Look look{w, h, false, {}};
+  const std::string sw = std::to_string(w), sh = std::to_string(h);
+  look.ops = {{"fill", "0", "0", sw, sh, "0xD0101A2C"}, {"frame", "0", "0", sw, sh, "0xFF8CA0C8", "2"}};
+  if (!heading.empty()) look.ops.push_back({"text", "center", "6", "34", "18", "0xFFFFE08A", heading});
+  return look;
+}
+
+Look FieldLook(int32_t w, int32_t h) {
+  Look look{w, h, false, {}};
+  const std::string sw = std::to_string(w), sh = std::to_string(h);
+  look.ops = {{"fill", "0", "0", sw, sh, "0xFF060C14"}, {"frame", "0", "0", sw, sh, "0xFF6A7CA0"}};
+  return look;
+}
+
+// Draws one operation, coordinates and sizes scaled. Operations:
+//   fill x0 y0 x1 y1 colour | gradient x0 y0 x1 y1 top bottom | frame x0 y0 x1 y1 colour [width]
+//   text x|center y0 y1 size colour "text"   (centred between y0 and y1)
+bool Draw(Picture& p, const std::vector<std::string>& op, double s, std::string* error) {
+  auto bad = [&] { return *error = "bad drawing \"" + op[0] + "\"", false; };
+  int64_t v[5] = {};
+  if (op[0] == "fill" || op[0] == "gradient" || op[0] == "frame") {
+    const size_t need = op[0] == "gradient" ? 7 : 6;
+    if (op.size() < need || op.size() > need + (op[0] == "frame" ? 1 : 0)) return bad();
+    for (int i = 0; i < 4; ++i)
+      if (!Number(op[1 + i], &v[i])) return bad();
+    uint32_t c1 = 0, c2 = 0;
+    if (!Colour(op[5], &c1) || (op[0] == "gradient" && !Colour(op[6], &c2))) return bad();
+    const int32_t x0 = Scaled(v[0], s), y0 = Scaled(v[1], s), x1 = Scaled(v[2], s), y1 = Scaled(v[3], s);
+    if (op[0] == "fill") p.Fill(x0, y0, x1, y1, c1);
+    if (op[0] == "gradient") p.Gradient(x0, y0, x1, y1, c1, c2);
+    if (op[0] == "frame") {
+      int64_t width = 1;
+      if (op.size() == 7 && (!Number(op[6], &width) || width < 1)) return bad();
+      p.Frame(x0, y0, x1, y1, c1, std::max(1, Scaled(static_cast<double>(width), s)));
+    }
+    return true;
+  }
+  if (op[0] == "text") {
+    uint32_t colour = 0;
+    if (op.size() != 7 || !Number(op[2], &v[1]) || !Number(op[3], &v[2]) || !Number(op[4], &v[3]) || v[3] < 4 ||
+        !Colour(op[5], &colour))
+      return bad();
+    const int32_t size = Scaled(static_cast<double>(v[3]), s);
+    int32_t x = 0;
+    if (op[1] == "center")
+      x = (p.Width() - Picture::TextWidth(kFace, size, op[6])) / 2;
+    else if (Number(op[1], &v[0]))
+      x = Scaled(v[0], s);
+    else
+      return bad();
+    const int32_t y0 = Scaled(v[1], s), y1 = Scaled(v[2], s);
+    if (!p.Text(kFace, size, x, y0 + (y1 - y0 - size) / 2, op[6], colour)) return *error = "text cannot be drawn", false;
+    return true;
+  }
+  return bad();
+}
+
+bool ParseWidget(const std::vector<std::string>& w, Description& d, Widget* out, std::string* error) {
+  const Kind* kind = nullptr;
+  for (const Kind& k : kKinds)
+    if (w[0] == k.word) kind = &k;
+  int64_t n[5] = {};
+  if (!kind || w.size() < 6) return *error = "expected \"<kind> <id> <x0> <y0> <x1> <y1> [options]\"", false;
+  for (int i = 0; i < 5; ++i)
+    if (!Number(w[1 + i], &n[i])) return *error = "bad number \"" + w[1 + i] + "\"", false;
+  if (n[3] <= n[1] || n[4] <= n[2]) return *error = "empty rectangle", false;
+  Widget& x = *out;
+  x.tag = kind->tag;
+  x.id = static_cast<int32_t>(n[0]);
+  if (x.tag == 8 || x.tag == 10) x.colour = 0;  // text over what lies below, unless given
+  for (int i = 0; i < 4; ++i) x.rect[i] = static_cast<int32_t>(n[1 + i]);
+  const int32_t width = x.rect[2] - x.rect[0], height = x.rect[3] - x.rect[1];
+  auto look = [&](Look l) {
+    d.looks.push_back(std::move(l));
+    x.look = static_cast<int32_t>(d.looks.size() - 1);
+  };
+  for (size_t i = 6; i < w.size(); ++i) {
+    const std::string& o = w[i];
+    const bool hasValue = i + 1 < w.size();
+    int64_t value = 0;
+    if (o == "hidden") x.hidden = true;
+    else if (o == "disabled") x.disabled = true;
+    else if (o == "password") x.password = true;
+    else if (o == "editable") x.editable = true;
+    else if (o == "centred") x.centred = true;
+    else if (o == "field") look(FieldLook(width, height));
+    else if (o == "label" && hasValue)
+      look(x.tag == 2 ? CheckLook(width, height, w[++i]) : ButtonLook(width, height, w[++i]));
+    else if (o == "box" && hasValue) look(BoxLook(width, height, w[++i]));
+    else if (o == "name" && hasValue) x.name = w[++i];
+    else if (o == "look" && hasValue) {
+      const auto found = d.named.find(w[++i]);
+      if (found == d.named.end()) return *error = "unknown look \"" + w[i] + "\"", false;
+      x.look = found->second;
+    } else if ((o == "colour" || o == "textcolour") && hasValue) {
+      if (!Colour(w[++i], o == "colour" ? &x.colour : &x.textColour)) return *error = "bad colour \"" + w[i] + "\"", false;
+    } else if ((o == "limit" || o == "lines") && hasValue && Number(w[i + 1], &value)) {
+      (o == "limit" ? x.limit : x.lines) = static_cast<int32_t>(value);
+      ++i;
+    } else {
+      return *error = "unknown option \"" + o + "\"", false;
+    }
+  }
+  return true;
+}
+
+bool Parse(const std::string& text, Description* d, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int32_t openLook = -1;  // a `look` or `picture` block being read
+  int depth = 0;
+  int64_t lastIndex = -1;  // the entry of the widget above
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::vector<std::string> w;
+    auto fail = [&](const std::string& why) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (!SplitWords(line, &w)) return fail("unterminated quote");
+    if (w.empty()) continue;
+    int64_t a = 0, b = 0;
+    if (openLook >= 0) {
+      if (w[0] == "end") {
+        openLook = -1;
+        continue;
+      }
+      d->looks[openLook].ops.push_back(w);
+      std::string why;
+      Picture probe(1, 1);
+      if (!Draw(probe, w, 1.0, &why)) return fail(why);
+      continue;
+    }
+    if (w[0] == "project") {
+      double scale = 0;
+      if (w.size() != 5 || (scale = std::atof(w[1].c_str())) <= 0) return fail("expected \"project <scale> <file> <picture list> <page prefix>\"");
+      d->projects.push_back({scale, w[2], w[3], w[4]});
+    } else if (w[0] == "look" || w[0] == "picture") {
+      if (w.size() != 4 || !Number(w[2], &a) || !Number(w[3], &b) || a < 1 || b < 1 || a > 2048 || b > 2048)
+        return fail("expected \"" + w[0] + " <name> <width> <height>\"");
+      d->looks.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), false, {}});
+      openLook = static_cast<int32_t>(d->looks.size() - 1);
+      if (w[0] == "look") d->named[w[1]] = openLook;
+      else d->pictures.push_back({w[1], openLook});
+    } else if (w[0] == "{" || w[0] == "}") {
+      if (w.size() != 1) return fail("a brace stands alone");
+      if (w[0] == "{" && lastIndex < 0) return fail("\"{\" without a widget");
+      depth += w[0] == "{" ? 1 : -1;
+      if (depth < 0) return fail("unmatched \"}\"");
+      d->entries.push_back({w[0] == "{" ? 100u : 101u, {}});
+      lastIndex = -1;
+    } else if (w[0] == "text") {
+      // More text on the look of the widget above (its own look, made when it has none).
+      if (lastIndex < 0) return fail("\"text\" without a widget");
+      Widget* last = &d->entries[static_cast<size_t>(lastIndex)].widget;
+      if (last->look < 0 || d->named.end() != std::find_if(d->named.begin(), d->named.end(), [&](const auto& e) {
+            return e.second == last->look;
+          })) {
+        Look copy = last->look < 0 ? Look{last->rect[2] - last->rect[0], last->rect[3] - last->rect[1], false, {}}
+                                   : d->looks[last->look];
+        d->looks.push_back(copy);
+        last->look = static_cast<int32_t>(d->looks.size() - 1);
+      }
+      std::string why;
+      Picture probe(1, 1);
+      if (!Draw(probe, w, 1.0, &why)) return fail(why);
+      d->looks[last->look].ops.push_back(w);
+    } else {
+      Entry entry;
+      std::string why;
+      if (!ParseWidget(w, *d, &entry.widget, &why)) return fail(why);
+      d->entries.push_back(entry);
+      lastIndex = static_cast<int64_t>(d->entries.size() - 1);
+    }
+  }
+  if (openLook >= 0) return *error = "a look has no \"end\"", false;
+  if (depth != 0) return *error = "unmatched \"{\"", false;
+  if (d->projects.empty() && d->pictures.empty()) return *error = "no \"project\" or \"picture\" line", false;
+  return true;
+}
+
+struct Placed {
+  int32_t page = -1, x = 0, y = 0, w = 0, h = 0;
+};
+
+void SetUv(float uv[8], const Placed& at, int32_t top, int32_t height, int32_t pageW, int32_t pageH) {
+  // Pixel centres sit on whole coordinates: half a texel on, each pixel samples its texel's centre.
+  const float u0 = (static_cast<float>(at.x) + 0.5f) / static_cast<float>(pageW);
+  const float u1 = (static_cast<float>(at.x + at.w) + 0.5f) / static_cast<float>(pageW);
+  const float v0 = (static_cast<float>(at.y + top) + 0.5f) / static_cast<float>(pageH);
+  const float v1 = (static_cast<float>(at.y + top + height) + 0.5f) / static_cast<float>(pageH);
+  const float values[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+  std::copy(values, values + 8, uv);
+}
+
+bool BuildProject(const Description& d, const Project& project, std::map<std::string, std::string>* files,
+                  std::string* error) {
+  const double s = project.scale;
+  // Looks the widgets use, drawn at this scale.
+  // Looks drawn alike (same size and operations) share one drawing.
+  std::map<std::string, int32_t> byKey;
+  std::map<int32_t, int32_t> same;
+  std::vector<int32_t> used;
+  for (const Entry& e : d.entries) {
+    if (e.mark || e.widget.look < 0 || same.count(e.widget.look)) continue;
+    const Look& look = d.looks[e.widget.look];
+    std::string key = std::to_string(look.width) + "x" + std::to_string(look.height) + (look.twoStates ? "2" : "1");
+    for (const auto& op : look.ops)
+      for (const std::string& word : op) key += "\x1f" + word;
+    const auto [it, added] = byKey.emplace(key, e.widget.look);
+    same[e.widget.look] = it->second;
+    if (added) used.push_back(e.widget.look);
+  }
+  std::map<int32_t, Picture> drawn;
+  for (int32_t index : used) {
+    const Look& look = d.looks[index];
+    Picture p(Scaled(look.width, s), Scaled(look.height, s) * (look.twoStates ? 2 : 1));
+    for (const auto& op : look.ops)
+      if (!Draw(p, op, s, error)) return false;
+    drawn.emplace(index, std::move(p));
+  }
+  // Shelf packing, tallest first (ties in order of use).
+  std::vector<int32_t> order = used;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return drawn.at(a).Height() > drawn.at(b).Height(); });
+  std::map<int32_t, Placed> placed;
+  std::vector<int32_t> pageHeights;
+  int32_t x = 0, y = 0, shelf = 0;
+  for (int32_t index : order) {
+    const Picture& p = drawn.at(index);
+    if (p.Width() > kPageSize || p.Height() > kPageSize) return *error = "a look is larger than a picture page", false;
+    if (pageHeights.empty() || x + p.Width() > kPageSize) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    if (pageHeights.empty() || y + p.Height() > kPageSize) {
+      pageHeights.push_back(0);
+      x = y = shelf = 0;
+    }
+    placed[index] = {static_cast<int32_t>(pageHeights.size() - 1), x, y, p.Width(), p.Height()};
+    x += p.Width() + kPadding;
+    shelf = std::max(shelf, p.Height() + kPadding);
+    pageHeights.back() = std::max(pageHeights.back(), y + p.Height());
+  }
+  if (static_cast<int32_t>(pageHeights.size()) > kMaxPages) return *error = "too many picture pages", false;
+  std::vector<Picture> pages;
+  std::vector<std::string> pageNames;
+  for (size_t i = 0; i < pageHeights.size(); ++i) {
+    int32_t h = 1;
+    while (h < pageHeights[i]) h *= 2;
+    pages.emplace_back(kPageSize, h, 0);
+    pageNames.push_back(project.pagePrefix + std::to_string(i) + ".tga");
+  }
+  for (const auto& [index, at] : placed) pages[at.page].Place(drawn.at(index), at.x, at.y);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    (*files)[pageNames[i]] = pages[i].Tga();
+    // Its hit mask: a bit for each pixel that is not fully transparent, rows of whole bytes.
+    test::MaskRecord mask;
+    mask.width = static_cast<uint32_t>(pages[i].Width());
+    mask.height = static_cast<uint32_t>(pages[i].Height());
+    const size_t row = (mask.width + 7) / 8;
+    mask.bits.assign(row * mask.height, 0);
+    for (int32_t y = 0; y < pages[i].Height(); ++y)
+      for (int32_t x = 0; x < pages[i].Width(); ++x)
+        if (pages[i].At(x, y) >> 24) mask.bits[static_cast<size_t>(y) * row + static_cast<size_t>(x) / 8] |= 0x80 >> (x % 8);
+    std::string name = pageNames[i];
+    (*files)[name.replace(name.size() - 3, 3, "msk")] = test::WriteMask(mask);
+  }
+  (*files)[project.list] = data::WritePictureList(pageNames);
+
+  data::UiProject ui;
+  ui.list1 = pageNames;
+  // Text boxes render into their own cell of a texture space: shelves over the seven spaces.
+  int32_t space = 0, cellX = 0, cellY = 0, cellShelf = 0;
+  ui.records.push_back(data::UiRecord::Tag(100));  // the root's children
+  for (const Entry& e : d.entries) {
+    if (e.mark) {
+      ui.records.push_back(data::UiRecord::Tag(e.mark));
+      continue;
+    }
+    const Widget& w = e.widget;
+    const bool text = w.tag == 8 || w.tag == 10;
+    data::UiRecord r = data::UiRecord::Tag(w.tag);
+    data::UiHeader& h = r.header;
+    h.Rect(static_cast<float>(Scaled(w.rect[0], s)), static_cast<float>(Scaled(w.rect[1], s)),
+           static_cast<float>(Scaled(w.rect[2], s)), static_cast<float>(Scaled(w.rect[3], s)));
+    h.name = w.name;
+    h.id = w.id;
+    h.colour = w.colour;
+    h.visible = w.hidden ? 0 : 1;
+    h.enabled = w.disabled ? 0 : 1;
+    if (text) {
+      // The look goes on a panel of its own behind the box (hidden and shown with it).
+      if (w.look >= 0) {
+        data::UiRecord back = data::UiRecord::Tag(0);
+        back.header = h;
+        back.header.id = -1;
+        back.header.colour = 0xFFFFFFFF;
+        const Placed& at = placed.at(same.at(w.look));
+        back.header.picture = static_cast<uint32_t>(at.page);
+        back.header.source = 0;
+        SetUv(back.uv, at, 0, at.h, kPageSize, pages[at.page].Height());
+        ui.records.push_back(back);
+      }
+      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
+      if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
+      if (cellX + cw > kSpaceSize) cellX = 0, cellY += cellShelf, cellShelf = 0;
+      if (cellY + ch > kSpaceSize) ++space, cellX = cellY = cellShelf = 0;
+      if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
+      const float u0 = static_cast<float>(cellX) / (kSpaceSize - 1), v0 = static_cast<float>(cellY) / (kSpaceSize - 1);
+      const float u1 = static_cast<float>(cellX + cw) / (kSpaceSize - 1),
+                  v1 = static_cast<float>(cellY + ch) / (kSpaceSize - 1);
+      const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+      std::copy(cell, cell + 8, r.text.uv);
+      cellX += cw + 1;
+      cellShelf = std::max(cellShelf, ch + 1);
+      h.picture = static_cast<uint32_t>(space);
+      h.source = 3;
+    } else if (w.look >= 0) {
+      const Placed& at = placed.at(same.at(w.look));
+      const Look& look = d.looks[w.look];
+      const int32_t state = Scaled(look.height, s);
+      const int32_t pageH = pages[at.page].Height();
+      h.picture = static_cast<uint32_t>(at.page);
+      h.source = 0;
+      SetUv(r.uv, at, 0, state, kPageSize, pageH);
+      SetUv(r.uv2, at, look.twoStates ? state : 0, state, kPageSize, pageH);
+    } else if (w.tag == 0) {
+      h.colour = w.colour & 0x00FFFFFF;  // a container without a look draws nothing
+    }
+    r.text.editable = w.editable ? 1 : 0;
+    r.text.password = w.password ? 1 : 0;
+    r.text.charLimit = w.limit;
+    r.text.maxLines = w.lines;
+    r.text.textColour = w.textColour;
+    r.text.centred = w.centred ? 1 : 0;
+    r.text.leftMargin = 4;
+    // One line sits in the middle of its box (the project's text is 14 pixels in a 16-pixel cell).
+    if (w.lines == 1) r.text.lineGap = std::max(1, (Scaled(w.rect[3] - w.rect[1], s) - 16) / 2);
+    if (w.tag == 10) {
+      r.textHeader = h;  // the text part: the whole area, in the cell
+      h.source = -1;
+      h.colour &= 0x00FFFFFF;
+    }
+    ui.records.push_back(r);
+  }
+  ui.records.push_back(data::UiRecord::Tag(101));
+  const std::vector<uint8_t> bytes = data::WriteUiProject(ui);
+  (*files)[project.file] = std::string(bytes.begin(), bytes.end());
+  return true;
+}
+
+}  // namespace
+
+bool SplitWords(const std::string& line, std::vector<std::string>* words) {
+  words->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      const size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) return false;
+      words->push_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      size_t end = line.find_first_of(" \t\r", i);
+      if (end == std::string::npos) end = line.size();
+      words->push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return true;
+}
+
+bool WidgetPlaces(const std::string& description, double scale, std::map<int32_t, WidgetPlace>* places,
+                  std::string* error) {
+  Description d;
+  if (!Parse(description, &d, error)) return false;
+  places->clear();
+  for (const Entry& e : d.entries)
+    if (!e.mark && e.widget.id >= 0)
+      places->emplace(e.widget.id, WidgetPlace{static_cast<int32_t>(e.widget.tag), Scaled(e.widget.rect[0], scale),
+                                               Scaled(e.widget.rect[1], scale), Scaled(e.widget.rect[2], scale),
+                                               Scaled(e.widget.rect[3], scale)});
+  return true;
+}
+
+bool BuildScreens(const std::string& description, std::map<std::string, std::string>* files, std::string* error) {
+  Description d;
+  if (!Parse(description, &d, error)) return false;
+  for (const Project& project : d.projects)
+    if (!BuildProject(d, project, files, error)) return false;
+  for (const NamedPicture& picture : d.pictures) {
+    const Look& look = d.looks[picture.look];
+    Picture p(look.width, look.height);
+    for (const auto& op : look.ops)
+      if (!Draw(p, op, 1.0, error)) return false;
+    (*files)[picture.file] = p.FileImage(picture.file);
+  }
+  return true;
+}
+
+}  // namespace hx::demo

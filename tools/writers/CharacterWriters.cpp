@@ -1,0 +1,189 @@
+// Character list writers and the character kit.
+#include "tools/writers/CharacterWriters.h"
+
+#include <cstdio>
+#include <tuple>
+
+#include "tools/writers/DataWriters.h"
+
+namespace hx::data {
+
+namespace {
+
+std::string Number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+  return text;
+}
+
+BrmMesh Quad(const std::string& name, float x0, float y0, float width, float height, uint32_t colour) {
+  BrmMesh mesh;
+  mesh.name = name;
+  const float corners[4][2] = {{x0, y0}, {x0 + width, y0}, {x0, y0 + height}, {x0 + width, y0 + height}};
+  for (int i = 0; i < 4; ++i) {
+    BrmVertex v;
+    v.position[0] = corners[i][0];
+    v.position[1] = corners[i][1];
+    v.normal[1] = 0.0f;
+    v.normal[2] = -1.0f;
+    v.colour = colour;
+    v.uv0[0] = static_cast<float>(i & 1);
+    v.uv0[1] = static_cast<float>(1 - (i >> 1));
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices = {0, 2, 1, 1, 2, 3};
+  mesh.centre[0] = x0 + width / 2;
+  mesh.centre[1] = y0 + height / 2;
+  mesh.half[0] = width / 2;
+  mesh.half[1] = height / 2;
+  mesh.half[2] = 0.0f;
+  return mesh;
+}
+
+BrmMaterial Material(const std::string& texture) {
+  BrmMaterial material;
+  BrmMaterialRecord record;
+  record.stageShader = texture.empty() ? 0 : 1;
+  if (!texture.empty()) record.textures.push_back(texture);
+  material.sets.push_back(record);
+  return material;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+}  // namespace
+
+std::string WriteActionList(const ActionListFile& file) {
+  const std::string& end = file.lineEnd;
+  std::string text;
+  if (file.vfx) text += "vfx " + std::to_string(*file.vfx) + end;
+  for (const auto& mode : file.modes) {
+    text += "mode" + end + "(" + end;
+    for (const ActionRecord& action : mode) {
+      text += "\taction " + std::to_string(action.clips.size());
+      for (int32_t clip : action.clips) text += " " + std::to_string(clip);
+      text += " " + std::to_string(action.blend) + " " + std::to_string(action.effect) + end;
+    }
+    text += ")" + end;
+  }
+  return text;
+}
+
+std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::string& lineEnd) {
+  std::string text;
+  for (const AnimListEntry& entry : entries) {
+    text += std::to_string(entry.clip) + " " + Number(entry.movement[0]) + " " + Number(entry.movement[1]) + " " +
+            Number(entry.movement[2]) + lineEnd;
+  }
+  return text;
+}
+
+CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
+  CharacterKit kit;
+
+  BrmModel body;
+  BrmMesh mesh = Quad("body", -0.5f, 0.0f, 1.0f, 2.0f, colour);
+  mesh.palette = {0};
+  BrmInfluence influence;
+  influence.weights[0] = 1.0f;
+  mesh.influences.assign(mesh.vertices.size(), influence);
+  body.meshes.push_back(mesh);
+  body.materials.push_back(Material(texture));
+  BrmSlot slot;
+  slot.slot = 0;
+  slot.bone = 1;
+  body.slotChunks.push_back({slot});
+  kit.files.emplace_back(CharacterKit::kModel, WriteBrm(body));
+
+  for (const auto& [name, y, height, part] :
+       {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
+    BrmModel model;
+    BrmMesh quad = Quad(part, -0.25f, y, 0.5f, height, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
+    quad.palette = {0};
+    quad.influences.assign(quad.vertices.size(), influence);
+    model.meshes.push_back(quad);
+    model.materials.push_back(Material(""));
+    kit.files.emplace_back(name, WriteBrm(model));
+  }
+
+  BrmModel weapon;
+  weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f, 0.5f, 0xFF000000 | (~colour & 0x00FFFFFF)));
+  weapon.materials.push_back(Material(""));
+  kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
+
+  // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, walk 1 s, jump 0.5 s, every key
+  // at the bind pose except the walk's sway of the root along x.
+  BrgaBone root;
+  root.name = "root";
+  BrgaBone hand;
+  hand.name = "hand";
+  hand.parent = 0;
+  hand.position[0] = 0.5f;
+  hand.position[1] = 1.0f;
+  hand.bind[12] = -0.5f;
+  hand.bind[13] = -1.0f;
+  BrgaClip idle{"idle", 31, 33, 0};
+  BrgaClip walk{"walk", 31, 33, 0};
+  BrgaClip jump{"jump", 16, 33, 0};
+  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
+    return bone == 0 ? ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : ConstantBlock(clip, 0.5f, 1.0f, 0.0f);
+  });
+  for (uint32_t f = 0; f < walk.frameCount; ++f) skeleton.blocks[0][1].positions[f * 3] = 0.01f * static_cast<float>(f);
+  kit.files.emplace_back(CharacterKit::kSkeleton, WriteBrga(skeleton));
+
+  // Setup boxes: idle and walk stand 2 high, the jump box is lifted.
+  BradFile setup;
+  setup.boneCount = 2;
+  setup.clipCount = 3;
+  setup.boxes = {0, 1, 0, 0.5f, 1, 0.1f, 0, 1, 0, 0.5f, 1, 0.1f, 0, 1.5f, 0, 0.5f, 1, 0.1f};
+  kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
+
+  ActionListFile actions;
+  actions.vfx = 0;
+  std::vector<ActionRecord> mode;
+  for (int32_t action = 0; action <= 20; ++action) {
+    int32_t clip = CharacterKit::kIdleClip;
+    if (action >= 3 && action <= 8) clip = CharacterKit::kWalkClip;
+    if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
+    mode.push_back(ActionRecord{{clip}, 0, 0});
+  }
+  actions.modes.push_back(mode);
+  kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(actions)));
+  kit.files.emplace_back(CharacterKit::kAnimList,
+                         Bytes(WriteAnimList({{CharacterKit::kWalkClip, {0.0f, 0.0f, 200.0f}},
+                                              {CharacterKit::kJumpClip, {0.0f, 300.0f, 100.0f}}})));
+  return kit;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet() {
+  CharacterKit kit = MakeCharacterKit();
+  auto files = kit.files;
+  const auto find = [&files](const std::string& name) {
+    for (const auto& [n, bytes] : files)
+      if (n == name) return bytes;
+    return std::vector<uint8_t>();
+  };
+  files.emplace_back("kit_body2.brm", find(CharacterKit::kModel));
+  files.emplace_back("kit_body2.bxd", find(CharacterKit::kSetup));
+  files.emplace_back("kit_head2.brm", find(CharacterKit::kHead));
+  const std::string pcList = std::string("MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( ") + CharacterKit::kHead +
+                             " kit_head2.brm )\r\n\tBODY ( " + CharacterKit::kModel + " kit_body2.brm )\r\n\tSETUP ( " +
+                             CharacterKit::kSetup + " kit_body2.bxd )\r\n\tANIMATION " + CharacterKit::kSkeleton +
+                             "\r\n\tANIMLIST " + CharacterKit::kAnimList + "\r\n\tACTIONLIST " +
+                             CharacterKit::kActionList + "\r\n\tITEMLIST pcitems.txt\r\n)\r\n";
+  std::string npc;
+  for (int weapon = 0; weapon < 2; ++weapon) {
+    npc += std::string("NPC\r\n(\r\n\tMODEL ") + CharacterKit::kModel + "\r\n\tANIMATION " + CharacterKit::kSkeleton +
+           "\r\n\tBXD " + CharacterKit::kSetup + "\r\n\tACTIONLIST " + CharacterKit::kActionList + "\r\n\tANIMLIST " +
+           CharacterKit::kAnimList + "\r\n\tWEAPON " + std::to_string(weapon) + "\r\n\tMATID 0\r\n)\r\n";
+  }
+  const std::string items =
+      std::string("ITEM ( MESH none )\r\nITEM ( MESH ") + CharacterKit::kWeapon + " ATTACH 0 SCALE 1.5 )\r\n";
+  files.emplace_back("PCList.txt", Bytes(pcList));
+  files.emplace_back("NPCList.txt", Bytes(npc));
+  files.emplace_back("NPCItemL.txt", Bytes(items));
+  files.emplace_back("pcitems.txt", Bytes(items));
+  return files;
+}
+
+}  // namespace hx::data

@@ -1,0 +1,61 @@
+// Writers of a character's text lists (action list, anim list) from readable records, and a
+// small character kit: a skinned body with an attachment slot, a skeleton with idle, walk and
+// jump clips, its setup and both lists.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hx::data {
+
+struct ActionRecord {
+  std::vector<int32_t> clips;
+  int32_t blend = 0;
+  int32_t effect = 0;
+};
+
+struct ActionListFile {
+  std::optional<int32_t> vfx;
+  std::vector<std::vector<ActionRecord>> modes;
+  std::string lineEnd = "\r\n";  // "\n" writes an LF-only file
+};
+std::string WriteActionList(const ActionListFile& file);
+
+struct AnimListEntry {
+  int32_t clip = 0;
+  float movement[3] = {};
+};
+std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::string& lineEnd = "\r\n");
+
+// The kit's files, by name, and the names the loaders take.
+struct CharacterKit {
+  static constexpr const char* kModel = "kit_body.brm";
+  static constexpr const char* kSkeleton = "kit_body.bra";
+  static constexpr const char* kSetup = "kit_body.bxd";
+  static constexpr const char* kActionList = "kit_action.txt";
+  static constexpr const char* kAnimList = "kit_anim.txt";
+  static constexpr const char* kWeapon = "kit_weapon.brm";
+  static constexpr const char* kHead = "kit_head.brm";  // skinned to the root, y 2 to 2.5
+  static constexpr const char* kHair = "kit_hair.brm";  // skinned to the root, y 2.5 to 2.75
+  // Clips of the skeleton.
+  static constexpr int32_t kIdleClip = 0;
+  static constexpr int32_t kWalkClip = 1;
+  static constexpr int32_t kJumpClip = 2;
+  // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z,
+  // skinned to the root bone; slot 0 sits on the hand bone at (0.5, 1, 0). The weapon: a quad
+  // 0.25 wide from the slot upwards, 0.5 high.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+};
+// `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
+// `texture` names a texture for the body material when not empty.
+CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "");
+
+// A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
+// two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
+// item 1), "NPCItemL.txt", and every file they name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet();
+
+}  // namespace hx::data
