@@ -15,6 +15,7 @@ void CHXO_DialogResponse::Reset(uint32_t packetClass) {
   m_bTeamChallenge = 0;
   m_OfferPosition[0] = m_OfferPosition[1] = m_OfferPosition[2] = 0.0f;
   m_PacketClass = packetClass;
+  m_bAnswered = false;
 }
 
 bool CHXO_DialogResponse::SetResponse(uint32_t slot, uint16_t id, uint16_t length, const void* data) {
@@ -31,12 +32,15 @@ void CHXO_DialogResponse::SetEvent(uint32_t slot, uint32_t kind, uint32_t value,
 }
 
 void CHXO_DialogResponse::Answer(uint32_t slot) {
-  if (!m_pQueue) return;
+  if (!m_pQueue || m_bAnswered) return;
   const Event& event = m_Events[slot];
-  if (event.kind != 0)
+  if (event.kind != 0) {
+    m_bAnswered = true;
     m_pQueue->Post(event.kind, event.value, event.param, 0);
-  else if (m_Responses[slot].id != 0)
+  } else if (m_Responses[slot].id != 0) {
+    m_bAnswered = true;
     m_pQueue->Post(GAME_EVENT_SEND_DIALOG_RESPONSE, slot, m_PacketClass, 0);
+  }
 }
 
 int CHXO_DialogResponse::GetResponse(uint32_t slot, MsgHeader& out) {

@@ -28,15 +28,18 @@ class CHXO_DialogResponse {
   CHXO_DialogResponse& operator=(const CHXO_DialogResponse&) = delete;
 
   void SetQueue(CHXO_GameEventQueue* queue) { m_pQueue = queue; }
+  // Clears both slots, events and offer fields; the offer is open to one answer again.
   void Reset(uint32_t packetClass);
   // Slot 0 accept, 1 decline; any other slot and lengths above kMaxLength are refused (false).
   bool SetResponse(uint32_t slot, uint16_t id, uint16_t length, const void* data);
   void SetEvent(uint32_t slot, uint32_t kind, uint32_t value, uint32_t param);
+  // The first answer posts its event (or the send event for its slot); later ones until Reset do nothing.
   void Accept() { Answer(0); }
   void Decline() { Answer(1); }
   // Fills `out` with the slot's message (payload points into this object); 0 without one.
   int GetResponse(uint32_t slot, MsgHeader& out);
 
+  bool Answered() const { return m_bAnswered; }
   uint32_t PacketClass() const { return m_PacketClass; }
   uint32_t m_dwBoxFlags = 0;
   uint32_t m_bTeamChallenge = 0;
@@ -50,4 +53,5 @@ class CHXO_DialogResponse {
   Event m_Events[2] = {};
   Response m_Responses[2] = {};
   uint32_t m_PacketClass = 7;
+  bool m_bAnswered = false;
 };

@@ -25,6 +25,7 @@
 #include "client/core/LoadingScreen.h"
 #include "client/core/PoolList.h"
 #include "client/core/ProtocolHost.h"
+#include "client/core/CooldownList.h"
 #include "client/core/ProtocolSeam.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
@@ -146,7 +147,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // ---- Start, loop, frame
   int Run(const GameRunOptions& options);
   int MainLoop();
-  void SetGameTime(float hours, float speed);
+  void SetGameTime(float hours, float speed) override;
   void Update(int32_t rendered) override;
   // The update's result: 1 when it ended the frame early.
   int UpdateFrame(int32_t rendered);
@@ -259,6 +260,48 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
+  // Combat, world texts and effects, offers (Game_OfferHost.cpp). Those on characters, models,
+  // effects, trade and guard windows come with the world and character parts.
+  void SetAttackMode(uint8_t mode) override { m_byAttackMode = mode; }
+  void ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t percent) override;
+  void PlayCombatHit(uint32_t target, int32_t feedback) override;
+  NameState CombatNameState(uint32_t character) override;
+  uint32_t ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
+                          uint32_t capacity) override;
+  void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) override;
+  bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) override;
+  void SetOwnWeapon(uint16_t range, uint8_t location) override;
+  void KeepPoseAfterStance(uint32_t character) override;
+  void BeginWager(uint32_t partner) override;
+  void EndWager() override;
+  CHXO_CooldownList& Cooldowns() override { return m_Cooldowns; }
+  void DebugOutput(const char* text) override;
+  void AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,
+                   int32_t firstLine) override;
+  void ScrollInfoToFirstLine() override;
+  bool IsInfoWindowOpen() override;
+  void ShowInfoReader(int32_t option) override;
+  void AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) override;
+  void SetTextBuffer(const char16_t* text, uint32_t length) override;
+  bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) override;
+  void ClearPendingQuest() override;
+  bool BeginNpcDialog(uint32_t label) override;
+  void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
+  void ShowConstEffect(uint32_t entity, uint32_t effect) override;
+  void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
+  CHXO_DialogResponse& DialogResponse() override { return m_DialogResponse; }
+  void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) override;
+  void ShowTeamChallengeButton() override;
+  bool DistanceSquaredTo(uint32_t character, float* squared) override;
+  void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
+  void ZoneEnded(bool suppressMoveLock) override;
+  MotdDownload& Motd() override { return m_Motd; }
+  bool TakeMotdWindowRequest() override;
+  bool TakeShowRemaining() override;
+  void ShowMotd() override;
+  void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
+  uint32_t FilterChatText(char16_t* text, uint32_t length) override;
+  void SetTutorialPending() override;
   // Entity, motion, sheet and window operations of later parts (interface only).
   bool SelectServerTarget(EntityRecord*) override;
   void ClearTarget() override;
@@ -306,7 +349,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowGainText(uint32_t, uint32_t, uint32_t) override;
   uint32_t ItemIcon(uint32_t) override;
   void SetDragIcon(uint32_t) override;
-  void SetGameTime(float) override;
   void SetWeather(uint8_t) override;
   void EntityTableValues(uint32_t, uint32_t, uint32_t*, uint32_t*) override;
   void SetTargetHealth(uint32_t) override;
@@ -424,7 +466,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   FrontEndState& FrontEnd() { return m_Front; }
   CharCreationRecord* Creation() { return m_pCreation.get(); }
   const NewCharData* CreationData() const { return m_pCreationData.get(); }
-  CHXO_DialogResponse& DialogResponse() { return m_DialogResponse; }
   CHXO_GameRenderer& GameRenderer() { return m_GameRenderer; }
   FrontEndFrameView MenuFrameView();
   // Loads the character-screen background: the selection's picture or the carousel's.
@@ -550,6 +591,11 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_GameEventQueue m_EventQueue;
   CHXO_ChatTokenizer m_ChatTokenizer;
   CHXO_GoldEntryResponse m_GoldEntryResponse;
+  CHXO_CooldownList m_Cooldowns;
+  uint8_t m_byAttackMode = 0;
+  uint32_t m_dwNpcDialogLabel = 0;
+  MotdDownload m_Motd{};
+  uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;
   CHXO_BugMailer m_BugMailer;
   CHXO_ChatFilter m_ChatFilter;

@@ -108,7 +108,6 @@ void CHXO_Game::ShowLevelNotice(uint32_t) {}
 void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
 uint32_t CHXO_Game::ItemIcon(uint32_t) { return 0; }
 void CHXO_Game::SetDragIcon(uint32_t) {}
-void CHXO_Game::SetGameTime(float) {}
 void CHXO_Game::SetWeather(uint8_t) {}
 void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
   *a = 0;

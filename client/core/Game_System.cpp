@@ -34,8 +34,8 @@ int CHXO_Game::HandleSystemMessage(uint16_t id) {
     case MSG_NET_MAIL_FAIL:
     case 0xA030:
     case 0xA033:
-      // Zone change, news and mail: their handlers come with the protocol's group handlers.
-      return 1;
+      // Zone change, news and mail: the protocol's handlers.
+      return m_pProtocol ? m_pProtocol->HandleZoneMessage(id) : 1;
     case MSG_NET_ZONE_FAIL: trace = "\n ************ Comms Zone Fail!!! \n\n"; text = 790; break;
     case MSG_NET_DISCONNECTED: trace = "\n ************ Comms Disconnected!!! \n\n"; text = 56; break;
     case MSG_NET_COMMS_FAILED_ID: trace = "\n ************ Comms Failed!!! \n\n"; text = 68; break;

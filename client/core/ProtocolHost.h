@@ -5,10 +5,23 @@
 
 #include <cstdint>
 
+#include "client/core/DataRecords.h"
+
 struct CharacterRecord;
+class CHXO_CooldownList;
+class CHXO_DialogResponse;
 struct EntityRecord;
 struct ObjectHandle;
 enum class HandlerId : uint16_t;
+
+// The messages of the day: the cached or downloading lines and the download's progress.
+struct MotdDownload {
+  MotdRecord record;  // value: the language of the lines
+  uint32_t startTick;
+  uint8_t state;     // 0 none, 1 downloading, 2 complete, 3 complete and shown
+  uint8_t received;  // lines received
+  uint16_t receivedMask;  // bit n-1 for line n
+};
 
 // List windows that the list requests show (ShowListWindow).
 enum class ListWindow : uint8_t { kIgnore, kFriend, kBrother, kWho, kClanMember, kClanBan };
@@ -80,6 +93,70 @@ class IHXO_ProtocolHost {
                                                uint32_t label) = 0;
   virtual void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) = 0;
 
+  // ---- Combat, world texts and effects, offers (their messages' operations) ----
+  // Colours are packed 0xAARRGGBB.
+  virtual void SetAttackMode(uint8_t mode) = 0;
+  // Last attacker, the target's health percent and indicators, a pending follow-use cancelled.
+  virtual void ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t percent) = 0;
+  // Pain sound and action 49 (player characters only) for a hit; hit reaction and sound 109 for -2.
+  virtual void PlayCombatHit(uint32_t target, int32_t feedback) = 0;
+  // Whether a character can be named in a combat line.
+  enum class NameState : uint8_t { kNoRecord, kUnusable, kNamed };
+  virtual NameState CombatNameState(uint32_t character) = 0;
+  // Expands `textId` with `count` arguments (at most 16) into out; its length.
+  virtual uint32_t ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
+                                  uint32_t capacity) = 0;
+  // A system message (the window flashes when the option is on).
+  virtual void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) = 0;
+  // A floating combat number over `target` (the own character when `own`); false when none floats.
+  virtual bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) = 0;
+  // Own weapon range and location (0 and 0 without a weapon); the character sheet refreshed.
+  virtual void SetOwnWeapon(uint16_t range, uint8_t location) = 0;
+  // A dead or resting character keeps its pose through a stance change.
+  virtual void KeepPoseAfterStance(uint32_t character) = 0;
+  // The trade record opened as a wager with `partner`, its windows shown; EndWager closes it.
+  virtual void BeginWager(uint32_t partner) = 0;
+  virtual void EndWager() = 0;
+  virtual CHXO_CooldownList& Cooldowns() = 0;
+  virtual void DebugOutput(const char* text) = 0;
+  // Information reader: a line with its answer id; first line resets the reader.
+  virtual void AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,
+                           int32_t firstLine) = 0;
+  virtual void ScrollInfoToFirstLine() = 0;
+  virtual bool IsInfoWindowOpen() = 0;
+  virtual void ShowInfoReader(int32_t option) = 0;
+  virtual void AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) = 0;
+  virtual void SetTextBuffer(const char16_t* text, uint32_t length) = 0;
+  // The pending quest title: its text id and the quest's kind; false when none is pending.
+  virtual bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) = 0;
+  virtual void ClearPendingQuest() = 0;
+  // Marks the NPC dialogue showing with `label`; whether it was showing before.
+  virtual bool BeginNpcDialog(uint32_t label) = 0;
+  // An effect at a position (target 0) or on a character's model.
+  virtual void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) = 0;
+  virtual void ShowConstEffect(uint32_t entity, uint32_t effect) = 0;
+  virtual void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) = 0;
+  virtual CHXO_DialogResponse& DialogResponse() = 0;
+  virtual void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) = 0;
+  virtual void ShowTeamChallengeButton() = 0;
+  // Squared distance from the own character to a character with a model; false without one.
+  virtual bool DistanceSquaredTo(uint32_t character, float* squared) = 0;
+  // Guard state: character 0 hides the guard window; else the window is shown and refreshed.
+  virtual void SetGuardState(uint32_t character, float rangeSquared, bool inRange) = 0;
+
+  // ---- Zone, messages of the day, mail, tutorial ----
+  // The zone flag cleared; the move-lock suppression set when the server asked for one location.
+  virtual void ZoneEnded(bool suppressMoveLock) = 0;
+  virtual MotdDownload& Motd() = 0;
+  // Whether the first character data asked for the message-of-the-day window; the request cleared.
+  virtual bool TakeMotdWindowRequest() = 0;
+  // Whether either show-the-remaining-count flag is set; the first cleared.
+  virtual bool TakeShowRemaining() = 0;
+  virtual void ShowMotd() = 0;  // the cached lines into the information reader
+  virtual void SetMessagesRemaining(uint8_t count) = 0;
+  // The chat word filter over a text when filtering is on; its new length.
+  virtual uint32_t FilterChatText(char16_t* text, uint32_t length) = 0;
+  virtual void SetTutorialPending() = 0;
   // ---- Entities (the entity, motion and character-model parts) ----
   // The server chose the own target: null clears it. True when a character became the new
   // target (its data is then requested).
@@ -151,7 +228,8 @@ class IHXO_ProtocolHost {
   virtual void ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) = 0;
   virtual uint32_t ItemIcon(uint32_t item) = 0;
   virtual void SetDragIcon(uint32_t icon) = 0;  // 0 none
-  virtual void SetGameTime(float time) = 0;
+  // Hours of the game day; a speed above 0 also sets how fast it runs.
+  virtual void SetGameTime(float time, float speed) = 0;
   virtual void SetWeather(uint8_t code) = 0;
   // Two values of entity-table `key` for an id.
   virtual void EntityTableValues(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) = 0;

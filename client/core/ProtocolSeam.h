@@ -15,6 +15,8 @@ class IHXO_Protocol {
   virtual int DispatchGameMsg() = 0;
   // Dispatches again every held message waiting for that name (kind 1 character, 0 guild).
   virtual void ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) = 0;
+  // The zone, message-of-the-day and mail events of group 0xA000; 0 for other ids.
+  virtual int HandleZoneMessage(uint16_t id) = 0;
   // Drops every held message (return to the main menu).
   virtual void ClearHeldMessages() = 0;
   // Tells the zone server that the bug report with this id (character id, time) was sent.

@@ -27,6 +27,12 @@ enum class HandlerId : uint16_t {
 };
 const char* HandlerName(HandlerId handler);
 
+// A colour of components in 0..1 packed as 0xAARRGGBB (rounded to the nearest step).
+constexpr uint32_t PackArgb(float a, float r, float g, float b) {
+  auto c = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f) & 0xFFu; };
+  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
 // The item picked in a slot for its next use.
 struct SelectedItem {
   uint32_t itemId;    // 0 none
@@ -235,6 +241,60 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendAdminSceneParty(uint32_t id, uint16_t scene, uint8_t type, uint8_t team);
   int SendAdminGroupScene(uint32_t scene, uint32_t radius, uint32_t flags);
 
+  // ---- Combat, world texts and effects, offers ----
+  void OnAttackMode();
+  void OnCombatFeedback();
+  void OnStance();
+  void OnWeapon();
+  void OnRdyWeapon();
+  void OnBeginWager();
+  void OnEndWager();
+  void OnCooldown(uint16_t id);
+  void OnEffect();
+  void OnString(uint16_t id);
+  void OnNPCMessage();
+  void OnWeather();
+  void OnGameTime();
+  void OnVarString(uint16_t id);
+  void OnGenEmote();
+  void OnBufferString(uint16_t id);
+  void OnConstFX();
+  void OnMultiStr(uint16_t id);
+  void OnResusOffer();
+  void OnOfferGuard();
+  void OnGuardRange();
+  void OnDuelChallenge();
+  void OnTeamChallenge();
+  // Zone, messages of the day, mail (group 0xA000, through the game core) and the tutorial.
+  int HandleZoneMessage(uint16_t id) override;
+  void OnEndOfZone();
+  void OnMOTDData();
+  void OnMailData();
+  void OnMailFail();
+  void OnMOTDVer();
+  void OnMOTDMessage();
+  void OnTutorialZoneIn();
+
+  // A combat text line: text id, its arguments and colour (textId 0: no line).
+  struct CombatLine {
+    uint32_t textId;
+    uint32_t args[2];
+    uint32_t count;
+    uint32_t colour;
+  };
+  enum class CombatSide : uint8_t { kOwnAttacks, kOwnHit, kNeither };
+  static CombatLine SelectCombatLine(CombatSide side, IHXO_ProtocolHost::NameState other, uint32_t attacker,
+                                     uint32_t target, int32_t feedback, uint8_t kind);
+  // Where a text type goes and in which colour.
+  struct TextRoute {
+    uint32_t colour;
+    bool system;
+    bool info;
+    bool announce;  // kept in the announcement list by the plain message ids
+    bool known;
+  };
+  static TextRoute TextTypeRoute(uint8_t type);
+
   // ---- Administrator data handlers ----
   void OnSpawnDetail();
   void OnSpawnPos();
@@ -325,6 +385,12 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendAdminPoints(uint16_t id, uint32_t target, int32_t value, uint8_t percent, uint8_t absolute,
                       uint32_t radius, const char* format);
   void RunHandler(HandlerId handler, uint16_t id, uint32_t selector);
+  // Expands with arguments into out (kTextUnits); its length, or -1 when the message was held.
+  static constexpr uint32_t kTextUnits = 512;
+  int32_t ExpandHeld(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out);
+  void ShowTypedText(const char16_t* text, uint32_t length, uint8_t type, bool announceAll);
+  void OnChallenge(bool team);
+  void PrepareOffer(uint16_t acceptId, uint16_t declineId, const uint8_t* payload, uint16_t length);
   void Malformed(const char* name, HandlerId handler);
   bool LoadObject(EntityRecord* record, uint32_t model, uint32_t label, uint8_t loadState);
   void NameFromText(EntityRecord* record, uint32_t textId);

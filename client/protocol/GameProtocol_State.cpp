@@ -271,7 +271,7 @@ void CHXO_GameProtocol::OnPCData() {
   m_Host.SetEntityWeapon(own, wire::U32(m, 16), 1, 1);
   m_Data.m_Own.flags = wire::U32(m, 8);
   m_Host.UpdateEntityStatusEffects(nullptr);
-  m_Host.SetGameTime(gameTime);
+  m_Host.SetGameTime(gameTime, 0.0f);
   m_Host.SetWeather(wire::U8(m, 244));
 
   m_bResyncClock = true;

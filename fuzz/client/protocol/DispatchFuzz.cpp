@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StepClock clock;
   QuietHost host;
   CHXO_GameProtocol protocol(gameData, net, clock, host);
+  host.protocol = &protocol;
   platform::ByteReader in(data, size);
   while (in.Remaining() > 0) {
     const uint8_t kind = in.U8();

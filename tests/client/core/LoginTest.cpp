@@ -172,14 +172,22 @@ TEST(DialogResponseTest, ResponsesAboveTheirRoomAreRefusedAndEmptySlotsPostNothi
   EXPECT_EQ(out.id, 0x9013);
   EXPECT_EQ(out.length, 1024);
   EXPECT_EQ(response.GetResponse(1, out), 0);
+  // The offer takes one answer until Reset.
+  response.SetEvent(1, GAME_EVENT_PLAY_MUSIC, 4, 1);
+  response.Decline();
+  EXPECT_EQ(queue.Count(), 0u);
+  EXPECT_TRUE(response.Answered());
   // An event prepared for a slot is posted instead of the message.
+  response.Reset(7);
+  EXPECT_TRUE(response.SetResponse(1, 0x9014, 4, big.data()));
   response.SetEvent(1, GAME_EVENT_PLAY_MUSIC, 4, 1);
   response.Decline();
   EXPECT_EQ(queue.Count(), 1u);
   ASSERT_EQ(queue.Peek(&kind, &value, &param), 0);
   EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
   response.Reset(0);
-  EXPECT_EQ(response.GetResponse(0, out), 0);
+  EXPECT_EQ(response.GetResponse(1, out), 0);
+  EXPECT_FALSE(response.Answered());
   EXPECT_EQ(response.PacketClass(), 0u);
 }
 

@@ -1,8 +1,9 @@
-// Malformed entity, movement and state messages: wrong lengths and non-finite values are dropped
-// with the corrupt line, and nothing reaches the host or the network.
+// Malformed entity, movement, state, combat, world text and offer messages: wrong lengths and
+// non-finite values are dropped with the corrupt line, and nothing reaches the host or the network.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "tests/client/protocol/ProtocolKit.h"
@@ -14,11 +15,12 @@ struct BadCase {
   const char* label;
   uint16_t id;
   std::vector<uint8_t> payload;
-  const char* name;  // in the corrupt line
+  const char* name;  // in the corrupt line; "" for none
   uint32_t level;    // receive log level at which the line appears
 };
 
 std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+std::vector<uint8_t> WithFloat(size_t size, size_t at, float v) { return PayloadBuilder(size).Put(at, v).Bytes(); }
 
 // Good length of every message with its name: short, long and empty forms are made of each.
 struct Message {
@@ -67,6 +69,32 @@ std::vector<BadCase> Cases() {
                    "ANIM_QUEUE", 1});
   cases.push_back({"NaN", 0x4022, PayloadBuilder(16).Put<uint32_t>(0, 9).Put<float>(4, nan).Bytes(), "RELIC_POS", 1});
   cases.push_back({"Inf", 0xD012, PayloadBuilder(252).Put<float>(248, inf).Bytes(), "PC_DATA", 1});
+  // Combat, world text and offer messages ("": dropped without a line).
+  const BadCase kCombatAndText[] = {
+      {"Bad", 0x5001, Zeros(0), "", 1}, {"Bad", 0x5001, Zeros(2), "", 1},
+      {"Bad", 0x5002, Zeros(15), "COMBAT_FEEDBACK", 1}, {"Bad", 0x5002, Zeros(17), "COMBAT_FEEDBACK", 1},
+      {"Bad", 0x5003, Zeros(19), "STANCE", 1}, {"Bad", 0x5003, Zeros(21), "STANCE", 1},
+      {"Bad", 0x5004, Zeros(19), "WEAPON", 1}, {"Bad", 0x5029, Zeros(7), "RDY_WEAPON", 1},
+      {"Bad", 0x5029, Zeros(9), "RDY_WEAPON", 1}, {"Bad", 0x500D, Zeros(7), "BEGIN_WAGER", 1},
+      {"Bad", 0x5032, Zeros(7), "COOLDOWN", 1}, {"Bad", 0x5034, Zeros(12), "COOLDOWN", 1},
+      {"Bad", 0x500A, Zeros(15), "DUELCHALLENGE", 1}, {"Bad", 0x502F, Zeros(17), "TEAMCHALLENGE", 1},
+      {"Bad", 0x8001, Zeros(19), "EFFECT", 1}, {"Bad", 0x8001, Zeros(21), "EFFECT", 1},
+      {"Bad", 0x8001, WithFloat(20, 8, nan), "EFFECT", 1}, {"Bad", 0x8001, WithFloat(20, 16, inf), "EFFECT", 1},
+      {"Bad", 0x8005, Zeros(15), "STRING", 1}, {"Bad", 0x8051, Zeros(17), "STRING", 1},
+      {"Bad", 0x8006, Zeros(143), "NPC_MESSAGE", 1}, {"Bad", 0x8006, Zeros(145), "NPC_MESSAGE", 1},
+      {"Bad", 0x8006, Zeros(180), "NPC_MESSAGE", 1}, {"Bad", 0x8007, Zeros(0), "WEATHER", 1},
+      {"Bad", 0x8007, Zeros(2), "WEATHER", 1}, {"Bad", 0x8008, Zeros(7), "GAME_TIME", 1},
+      {"Bad", 0x8008, WithFloat(8, 0, nan), "GAME_TIME", 1}, {"Bad", 0x8008, WithFloat(8, 4, -inf), "GAME_TIME", 1},
+      {"Bad", 0x800D, Zeros(8), "VAR_STRING", 1}, {"Bad", 0x800E, Zeros(4), "VAR_STRING", 1},
+      {"Bad", 0x8010, Zeros(16), "VAR_STRING", 1}, {"Bad", 0x8010, Zeros(24), "VAR_STRING", 1},
+      {"Bad", 0x801D, Zeros(68), "VAR_STRING", 1}, {"Bad", 0x8020, Zeros(11), "GEN_EMOTE", 1},
+      {"Bad", 0x8023, Zeros(55), "BUFFER_STRING", 1}, {"Bad", 0x8050, Zeros(60), "BUFFER_STRING", 1},
+      {"Bad", 0x8024, Zeros(7), "CONST_FX", 1}, {"Bad", 0x8032, Zeros(6), "MULTI_STR", 1},
+      {"Bad", 0x8032, Zeros(10), "MULTI_STR", 1}, {"Bad", 0x8039, Zeros(20), "MULTI_STR", 1},
+      {"Bad", 0x9012, Zeros(3), "RESUS_OFFER", 1}, {"Bad", 0x9012, Zeros(8), "RESUS_OFFER", 1},
+      {"Bad", 0x901A, Zeros(15), "OFFER_GUARD", 1}, {"Bad", 0x901B, Zeros(7), "GUARD_RANGE", 1},
+  };
+  cases.insert(cases.end(), std::begin(kCombatAndText), std::end(kCombatAndText));
   return cases;
 }
 
@@ -86,9 +114,15 @@ TEST_P(BadInputTest, DroppedWithTheCorruptLine) {
   EXPECT_TRUE(f.host.engineLog.empty()) << "below its level";
   f.host.recvLog = c.level;
   EXPECT_EQ(f.Deliver(c.id, c.payload), 1);
-  EXPECT_TRUE(f.host.Calls().empty());
+  EXPECT_TRUE(f.host.Calls().empty()) << Joined(f.host.Calls());
   EXPECT_TRUE(f.Sent().empty());
   EXPECT_EQ(f.protocol.PendingObjects().Count(), 0u);
+  EXPECT_EQ(f.host.cooldowns.Count(), 0u);
+  EXPECT_EQ(f.host.dialog.GetResponse(0, f.protocol.RecvMsg()), 0);
+  if (c.name[0] == '\0') {
+    EXPECT_TRUE(f.host.engineLog.empty());
+    return;
+  }
   ASSERT_EQ(f.host.engineLog.size(), 1u);
   EXPECT_EQ(f.host.engineLog[0], std::string("CLIENT:: Msg for ") + c.name + " invalid or corrupt!\n");
 }

@@ -8,8 +8,6 @@
 
 namespace hx::test {
 
-namespace {
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* format, ...) {
   char line[256];
   va_list args;
@@ -18,14 +16,11 @@ std::string Fmt(const char* format, ...) {
   va_end(args);
   return line;
 }
+
+namespace {
 std::string Ids(const uint32_t* ids, uint32_t count) {
   std::string s;
   for (uint32_t i = 0; i < count; ++i) s += (i ? "," : "") + std::to_string(ids[i]);
-  return s;
-}
-std::string Narrow(const char16_t* text, uint32_t length) {
-  std::string s;
-  for (uint32_t i = 0; i < length; ++i) s += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
   return s;
 }
 // The innermost guarded place of this thread, "-" outside any.
@@ -229,9 +224,6 @@ void TestProtocolHost::ShowGainText(uint32_t textId, uint32_t value, uint32_t co
 }
 void TestProtocolHost::SetDragIcon(uint32_t icon) {
   Record(Fmt("SetDragIcon %u", static_cast<unsigned>(icon)));
-}
-void TestProtocolHost::SetGameTime(float time) {
-  Record(Fmt("SetGameTime %.2f", static_cast<double>(time)));
 }
 void TestProtocolHost::SetWeather(uint8_t code) {
   Record(Fmt("SetWeather %u", static_cast<unsigned>(code)));

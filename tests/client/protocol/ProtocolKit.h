@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/CooldownList.h"
 #include "client/core/Data.h"
+#include "client/core/DialogResponse.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
 
@@ -62,6 +64,58 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
+
+  // Combat, world texts and effects, offers (ProtocolKit_Offers.cpp).
+  NameState nameState = NameState::kNamed;
+  bool npcShowing = false, infoOpen = false, questPending = false, hasDistance = true;
+  uint32_t questTitle = 0, questKind = 0;
+  float distanceSquared = 0.0f;
+  CHXO_CooldownList cooldowns;
+  CHXO_DialogResponse dialog;
+  void SetAttackMode(uint8_t mode) override;
+  void ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t percent) override;
+  void PlayCombatHit(uint32_t target, int32_t feedback) override;
+  NameState CombatNameState(uint32_t) override { return nameState; }
+  uint32_t ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
+                          uint32_t capacity) override;
+  void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) override;
+  bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) override;
+  void SetOwnWeapon(uint16_t range, uint8_t location) override;
+  void KeepPoseAfterStance(uint32_t character) override;
+  void BeginWager(uint32_t partner) override;
+  void EndWager() override { Record("EndWager"); }
+  CHXO_CooldownList& Cooldowns() override { return cooldowns; }
+  void DebugOutput(const char* text) override;
+  void AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,
+                   int32_t firstLine) override;
+  void ScrollInfoToFirstLine() override { Record("ScrollInfoToFirstLine"); }
+  bool IsInfoWindowOpen() override { return infoOpen; }
+  void ShowInfoReader(int32_t option) override;
+  void AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) override;
+  void SetTextBuffer(const char16_t* text, uint32_t length) override;
+  bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) override;
+  void ClearPendingQuest() override;
+  bool BeginNpcDialog(uint32_t label) override;
+  void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
+  void ShowConstEffect(uint32_t entity, uint32_t effect) override;
+  void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
+  void SetGameTime(float time, float speed) override;
+  CHXO_DialogResponse& DialogResponse() override { return dialog; }
+  void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) override;
+  void ShowTeamChallengeButton() override { Record("ShowTeamChallengeButton"); }
+  bool DistanceSquaredTo(uint32_t character, float* squared) override;
+  void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
+  // Zone, messages of the day, mail, tutorial.
+  MotdDownload motd{};
+  bool motdWindowRequest = false, showRemaining = false;
+  void ZoneEnded(bool suppressMoveLock) override;
+  MotdDownload& Motd() override { return motd; }
+  bool TakeMotdWindowRequest() override;
+  bool TakeShowRemaining() override { return showRemaining; }
+  void ShowMotd() override { Record("ShowMotd"); }
+  void SetMessagesRemaining(uint8_t count) override;
+  uint32_t FilterChatText(char16_t* text, uint32_t length) override;
+  void SetTutorialPending() override { Record("SetTutorialPending"); }
   bool SelectServerTarget(EntityRecord* record) override;
   void ClearTarget() override;
   void SetEntityState(uint32_t entity, uint8_t state, uint32_t cause) override;
@@ -108,7 +162,6 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) override;
   uint32_t ItemIcon(uint32_t) override { return itemIcon; }
   void SetDragIcon(uint32_t icon) override;
-  void SetGameTime(float time) override;
   void SetWeather(uint8_t code) override;
   void EntityTableValues(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
   void SetTargetHealth(uint32_t percent) override;
@@ -137,6 +190,15 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   uint32_t ownEffects[10] = {};
   EntityRecord** targetSlot = nullptr;  // the data object's target, cleared by ClearTarget
 };
+
+// Recorded calls joined by "|".
+std::string Joined(const std::vector<std::string>& calls);
+
+// UTF-16 units as 8-bit text (units above 0x7F as '?').
+std::string Narrow(const char16_t* text, uint32_t length);
+
+// printf into a string (at most 255 characters).
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Lowercase hex of bytes, two digits each.
 std::string Hex(const std::vector<uint8_t>& bytes);

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "client/core/CooldownList.h"
+#include "client/core/DialogResponse.h"
 #include "client/core/GameServices.h"
 #include "client/core/DataRecords.h"
 #include "client/core/ProtocolHost.h"
+#include "client/core/ProtocolSeam.h"
 #include "net/NetProtocol.h"
 
 namespace hx::test {
@@ -26,7 +29,9 @@ class QuietHost final : public IHXO_ProtocolHost {
     if (capacity > 0) out[0] = u'x';
     return capacity > 0 ? 1 : 0;
   }
-  int HandleSystemMessage(uint16_t) override { return 1; }
+  // The zone events reach the protocol when one is set.
+  IHXO_Protocol* protocol = nullptr;
+  int HandleSystemMessage(uint16_t id) override { return protocol != nullptr ? protocol->HandleZoneMessage(id) : 1; }
   uint64_t later = 0;
   void HandleLater(HandlerId, uint16_t, uint32_t) override { ++later; }
   bool OwnPose(float* x, float* y, float* z, float* h) override {
@@ -58,6 +63,57 @@ class QuietHost final : public IHXO_ProtocolHost {
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override {
     if (slot < 10) record->effectSlots[slot] = effect;
   }
+  // Combat, world texts and effects, offers.
+  CHXO_CooldownList cooldowns;
+  CHXO_DialogResponse dialog;
+  void SetAttackMode(uint8_t) override {}
+  void ApplyCombatHealth(uint32_t, uint32_t, uint8_t) override {}
+  void PlayCombatHit(uint32_t, int32_t) override {}
+  NameState CombatNameState(uint32_t) override { return NameState::kNamed; }
+  uint32_t ExpandTextArgs(uint32_t, const uint32_t*, uint32_t, char16_t* out, uint32_t capacity) override {
+    return ExpandText(0, 0, out, capacity);
+  }
+  void AddSystemMessage(const char16_t*, uint32_t, uint32_t) override {}
+  bool FloatCombatNumber(uint32_t, bool, const char*, uint8_t) override { return true; }
+  void SetOwnWeapon(uint16_t, uint8_t) override {}
+  void KeepPoseAfterStance(uint32_t) override {}
+  void BeginWager(uint32_t) override {}
+  void EndWager() override {}
+  CHXO_CooldownList& Cooldowns() override { return cooldowns; }
+  void DebugOutput(const char*) override {}
+  void AddInfoText(const char16_t*, uint32_t, uint32_t, uint32_t, int32_t) override {}
+  void ScrollInfoToFirstLine() override {}
+  bool IsInfoWindowOpen() override { return false; }
+  void ShowInfoReader(int32_t) override {}
+  void AddAnnouncement(const char16_t*, uint32_t, uint32_t) override {}
+  void SetTextBuffer(const char16_t*, uint32_t) override {}
+  bool PendingQuestTitle(uint32_t* title, uint32_t* kind) override {
+    *title = *kind = 1;
+    return true;
+  }
+  void ClearPendingQuest() override {}
+  bool BeginNpcDialog(uint32_t) override { return false; }
+  void ShowEffect(uint32_t, uint32_t, float, float, float) override {}
+  void ShowConstEffect(uint32_t, uint32_t) override {}
+  void PlayEmote(uint32_t, uint16_t, uint32_t) override {}
+  void SetGameTime(float, float) override {}
+  CHXO_DialogResponse& DialogResponse() override { return dialog; }
+  void ShowConfirmBox(uint32_t, const uint32_t*, uint32_t) override {}
+  void ShowTeamChallengeButton() override {}
+  bool DistanceSquaredTo(uint32_t, float* squared) override {
+    *squared = 1.0f;
+    return true;
+  }
+  void SetGuardState(uint32_t, float, bool) override {}
+  MotdDownload motd{};
+  void ZoneEnded(bool) override {}
+  MotdDownload& Motd() override { return motd; }
+  bool TakeMotdWindowRequest() override { return false; }
+  bool TakeShowRemaining() override { return false; }
+  void ShowMotd() override {}
+  void SetMessagesRemaining(uint8_t) override {}
+  uint32_t FilterChatText(char16_t*, uint32_t length) override { return length; }
+  void SetTutorialPending() override {}
   uint32_t options = 0;
   bool SelectServerTarget(EntityRecord*) override { return true; }
   void ClearTarget() override {}
@@ -105,7 +161,6 @@ class QuietHost final : public IHXO_ProtocolHost {
   void ShowGainText(uint32_t, uint32_t, uint32_t) override {}
   uint32_t ItemIcon(uint32_t) override { return 1; }
   void SetDragIcon(uint32_t) override {}
-  void SetGameTime(float) override {}
   void SetWeather(uint8_t) override {}
   void EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) override { *a = *b = 0; }
   void SetTargetHealth(uint32_t) override {}

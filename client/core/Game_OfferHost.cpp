@@ -1,0 +1,87 @@
+// What the combat, world text and offer messages reach of the game object. The operations on
+// characters, models, effects, sounds, the trade and guard windows and the announcement list belong
+// to the world, character and interface parts: until they land these do nothing.
+#include <algorithm>
+
+#include "client/core/Game.h"
+
+namespace {
+int32_t Units(uint32_t length) { return static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF)); }
+}  // namespace
+
+uint32_t CHXO_Game::ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
+                                   uint32_t capacity) {
+  const int capped = static_cast<int>(std::min<uint32_t>(capacity, 0x7FFFFFFF));
+  const int length = m_pSteps->GetText(textId, out, capped, std::min<uint32_t>(count, 16), args);
+  return length > 0 ? static_cast<uint32_t>(length) : 0;
+}
+
+void CHXO_Game::AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) {
+  if (m_Services.ui) m_Services.ui->AddSystemMsg(text, Units(length), colour, 0);
+}
+
+void CHXO_Game::DebugOutput(const char* text) { platform::OutputDebugStringA(text); }
+
+void CHXO_Game::AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,
+                            int32_t firstLine) {
+  if (m_Services.ui)
+    m_Services.ui->AddInfoText(text, Units(length), colour, static_cast<int32_t>(answerId), firstLine, 1);
+}
+
+bool CHXO_Game::IsInfoWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiInfo) != 0; }
+
+void CHXO_Game::ShowInfoReader(int32_t) {
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
+}
+
+void CHXO_Game::SetTextBuffer(const char16_t* text, uint32_t length) { m_StringTable.SetBuffer(text, Units(length)); }
+
+bool CHXO_Game::BeginNpcDialog(uint32_t label) {
+  const bool was = m_bNpcDialogOpen != 0;
+  m_dwNpcDialogLabel = label;
+  m_bNpcDialogOpen = 1;
+  return was;
+}
+
+// The confirm box of the interface takes the text id; its arguments come with the interface issue.
+void CHXO_Game::ShowConfirmBox(uint32_t textId, const uint32_t*, uint32_t) {
+  if (m_Services.ui) m_Services.ui->ShowConfirmBox(textId);
+}
+
+void CHXO_Game::ShowTeamChallengeButton() {
+  if (!m_Services.ui) return;
+  m_Services.ui->ShowWidget(1187, 1);
+  m_Services.ui->EnableWidget(1187, 1);
+}
+
+uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
+  if (m_Data.m_Config.chatFiltering) m_ChatFilter.FilterText(text, length);
+  return length;
+}
+
+// ---- Later parts ----
+void CHXO_Game::ApplyCombatHealth(uint32_t, uint32_t, uint8_t) {}
+void CHXO_Game::PlayCombatHit(uint32_t, int32_t) {}
+// No character records are kept before the world part: every character is unknown.
+IHXO_ProtocolHost::NameState CHXO_Game::CombatNameState(uint32_t) { return NameState::kNoRecord; }
+bool CHXO_Game::FloatCombatNumber(uint32_t, bool, const char*, uint8_t) { return false; }
+void CHXO_Game::SetOwnWeapon(uint16_t, uint8_t) {}
+void CHXO_Game::KeepPoseAfterStance(uint32_t) {}
+void CHXO_Game::BeginWager(uint32_t) {}
+void CHXO_Game::EndWager() {}
+void CHXO_Game::ScrollInfoToFirstLine() {}
+void CHXO_Game::AddAnnouncement(const char16_t*, uint32_t, uint32_t) {}
+bool CHXO_Game::PendingQuestTitle(uint32_t*, uint32_t*) { return false; }
+void CHXO_Game::ClearPendingQuest() {}
+void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
+void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
+void CHXO_Game::PlayEmote(uint32_t, uint16_t, uint32_t) {}
+bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
+void CHXO_Game::SetGuardState(uint32_t, float, bool) {}
+// The zone flag, the character-data flags, the message-of-the-day window and the tutorial window
+// come with the world and character parts.
+void CHXO_Game::ZoneEnded(bool) {}
+bool CHXO_Game::TakeMotdWindowRequest() { return false; }
+bool CHXO_Game::TakeShowRemaining() { return false; }
+void CHXO_Game::ShowMotd() {}
+void CHXO_Game::SetTutorialPending() {}
