@@ -123,8 +123,6 @@ class CBRG_PortalScene : public CBRG_Scene {
   void SetDebugOutput(DebugOutput output) { m_DebugOutput = std::move(output); }
 
   // ---- Scene operations
-  int HitTestSegment(const CBRG_Vector3& from, const CBRG_Vector3& to, float maxDistance) override;
-  uint32_t QueryPoint(const CBRG_Vector3& point, uint32_t mask) override;
   uint32_t GetShaderIndex() override { return static_cast<uint32_t>(m_BaseLevel + 2); }
   void PrepareFrame() override;
   void Unload() override;

@@ -37,16 +37,6 @@ float PlaneValue(const CBRG_Plane& p, const V3& v) { return p.a * v.x + p.b * v.
 
 // ---- Queries --------------------------------------------------------------------------------
 
-int CBRG_PortalScene::HitTestSegment(const V3& from, const V3& to, float maxDistance) {
-  return m_Collision.HitTestSegment(from, to, maxDistance, 0);
-}
-
-uint32_t CBRG_PortalScene::QueryPoint(const V3& point, uint32_t mask) {
-  CBRG_Matrix m;
-  m.SetIdentityTranslation(point);
-  return static_cast<uint32_t>(m_Collision.QueryPoint(&m, mask));
-}
-
 float CBRG_PortalScene::RayTrace(CBRG_SceneNode** hit, const V3& origin, const V3& dir, float length) {
   RayState ray;
   ray.origin = origin;

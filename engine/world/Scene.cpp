@@ -464,6 +464,20 @@ int CBRG_Scene::TestMoonFlare(const CBRG_Vector3& camera, const CBRG_Vector3& fo
   return TestFlare(camera, forward, h, z, 0.0f);
 }
 
+// Both kinds answer the segment test and the point query through their collision part.
+int CBRG_Scene::HitTestSegment(const CBRG_Vector3& from, const CBRG_Vector3& to, float maxDistance) {
+  CBRG_Collision* collision = GetCollision();
+  return collision ? collision->HitTestSegment(from, to, maxDistance, 0) : 0;
+}
+
+uint32_t CBRG_Scene::QueryPoint(const CBRG_Vector3& point, uint32_t mask) {
+  CBRG_Collision* collision = GetCollision();
+  if (!collision) return 0;
+  CBRG_Matrix m;
+  m.SetIdentityTranslation(point);
+  return static_cast<uint32_t>(collision->QueryPoint(&m, mask));
+}
+
 void CBRG_Scene::Unload() {
   m_LightSelector.Reset();
   CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;

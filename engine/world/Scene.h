@@ -122,11 +122,9 @@ class CBRG_Scene {
 
   // ---- Kind operations, in table order
   // Segment test through the collision part: 1 when something lies within maxDistance.
-  virtual int HitTestSegment(const CBRG_Vector3& /*from*/, const CBRG_Vector3& /*to*/, float /*maxDistance*/) {
-    return 0;
-  }
+  virtual int HitTestSegment(const CBRG_Vector3& from, const CBRG_Vector3& to, float maxDistance);
   // Value of the first box whose mask shares a bit with `mask` and holds the point, else 0.
-  virtual uint32_t QueryPoint(const CBRG_Vector3& /*point*/, uint32_t /*mask*/) { return 0; }
+  virtual uint32_t QueryPoint(const CBRG_Vector3& point, uint32_t mask);
   // Render layer to continue drawing with after the scene.
   virtual uint32_t GetShaderIndex() { return 0; }
   virtual void PrepareFrame() {}

@@ -91,6 +91,9 @@ TEST_F(TerrainCollisionTest, SegmentIsTestedOnlyUpToTheLimit) {
   const V3 start{0, 100, 0}, end{1000, 100, 0};
   EXPECT_EQ(Collision().HitTestSegment(start, end, 240.0f, 0), 0);
   EXPECT_EQ(Collision().HitTestSegment(start, end, 260.0f, 0), 1);
+  // The scene's own segment test answers through its terrain.
+  EXPECT_EQ(land.HitTestSegment(start, end, 240.0f), 0);
+  EXPECT_EQ(land.HitTestSegment(start, end, 260.0f), 1);
 }
 
 TEST_F(TerrainCollisionTest, RayLeavingTheTerrainHitsOnlyBelowTheFloor) {
@@ -178,6 +181,7 @@ TEST_F(TerrainCollisionTest, QueryPointGivesTheBoxValueForAMatchingMask) {
   at.SetIdentityTranslation(V3{-2950, 50, -3000});
   EXPECT_EQ(Collision().QueryPoint(&at, 0x4), 42u);
   EXPECT_EQ(Collision().QueryPoint(&at, 0x8), 0u);
+  EXPECT_EQ(land.QueryPoint(V3{-2950, 50, -3000}, 0x4), 42u);  // the scene's point query
   at.SetIdentityTranslation(V3{-2800, 50, -3000});
   EXPECT_EQ(Collision().QueryPoint(&at, 0x4), 0u);
 }
