@@ -161,11 +161,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // when the file is unreadable or not of the screen's version.
   int LoadUIProject(const char* path, uint32_t screenId);
 
+  // ---- Input operations: what reaches the interface (presses, releases, moves, characters);
+  // the world's side of input (camera, picking, movement, key bindings) comes with its part.
+  int OnButtonUp(CBRG_InputHandler* source, int button) override;
+  int OnButtonDown(CBRG_InputHandler* source, int button) override;
+  int OnMouseMove(CBRG_InputHandler* source, int x, int y) override;
+  int OnChar(CBRG_InputHandler* source, int character) override;
   // ---- Engine callbacks of later parts
-  int OnButtonUp(CBRG_InputHandler*, int) override { return 0; }
-  int OnButtonDown(CBRG_InputHandler*, int) override { return 0; }
-  int OnMouseMove(CBRG_InputHandler*, int, int) override { return 0; }
-  int OnChar(CBRG_InputHandler*, int) override { return 0; }
   int OnKeyUp(CBRG_InputHandler*, int) override { return 0; }
   void Render(int32_t) override {}
   void PostRender() override {}
@@ -362,6 +364,16 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_bClickUsed = 0;
   int32_t m_bTextEntry = 0;
   int32_t m_bHideInterface = 0;
+  // Input state.
+  int32_t m_bLeftDown = 0;
+  int32_t m_bRightDown = 0;
+  int32_t m_bDoubleClick = 0;
+  int32_t m_bUICapturedButton = 0;
+  int32_t m_bDragging = 0;
+  int32_t m_bInputLocked = 0;
+  int32_t m_nLastCursorX = 0;
+  int32_t m_nLastCursorY = 0;
+  uint32_t m_dwLastInputTick = 0;
   int32_t m_bNpcDialogOpen = 0;
   int32_t m_bZoneTransfer = 0;  // the end-of-zone hold that drops music events
   int32_t m_nSendLog = 0;

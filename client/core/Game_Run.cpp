@@ -220,8 +220,10 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
         m_NetClient.OnSocketEvent(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
       return 0;
     default:
-      // Language changes, input-method results and page links go to the GUI manager.
+      // Language changes, input-method results and page links go to the GUI manager; keys and
+      // the mouse through the engine's input forwarder to the input operations.
       if (m_bLoopRunning && m_pUIEvent->HandleWindowMessage(window, message, wParam, lParam)) return 0;
+      if (m_bLoopRunning) m_Engine.InputForwarder().HandleMessage(window, message, wParam, lParam);
       return platform::DefWindowProcA(window, message, wParam, lParam);
   }
 }
