@@ -341,6 +341,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
        }},
   };
   size_t reached = 0;
+  uint64_t selectResident = 0;
   {
     hx::server::CLocalServer server(ServerOptionsFor("drive-"));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
@@ -372,6 +373,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
                 if (seen == Clock::time_point{}) seen = Clock::now();
                 if (Clock::now() < seen + std::chrono::milliseconds(500)) return;
                 SaveScreenshot(game, "drive-" + std::to_string(reached + 1) + "-" + step.screen + ".png");
+                if (std::string(step.screen) == "char-select") selectResident = ResidentBytes();
                 step.act(hand, game.Window());
                 ++reached;
                 seen = reached == steps.size() ? Clock::now() : Clock::time_point{};
@@ -382,6 +384,12 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
   ExpectPasswordInNoFile("drive-");
   const std::string record = ReadText(kShots + "/drive-record.txt");
   ASSERT_GT(reached, 0u) << "the client drew no title screen";
+  if (selectResident) {
+    std::ofstream(kShots + "/char-select.txt") << "resident at character selection "
+                                                << selectResident / (1024 * 1024) << " MiB\n";
+    std::printf("demo run: resident at character selection %.1f MiB\n",
+                static_cast<double>(selectResident) / (1024.0 * 1024.0));
+  }
   EXPECT_EQ(reached, steps.size()) << "the " << steps[std::min(reached, steps.size() - 1)].screen
                                    << " screen did not show";
   EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
