@@ -7,18 +7,7 @@
 #include <memory>
 
 #include "client/core/FrontEndServices.h"
-
-// Screens of the interface the game core tests.
-enum : uint32_t {
-  SCREEN_TITLE = 0x1000,
-  SCREEN_LOGIN = 0x1001,
-  SCREEN_WORLD_LIST = 0x1002,
-  SCREEN_CHAR_SELECT = 0x1003,
-  SCREEN_CHAR_CREATE_3 = 0x1006,
-  SCREEN_CHAR_CREATE_2 = 0x1008,
-  SCREEN_CHAR_CREATE_1 = 0x1009,
-  SCREEN_IN_GAME = 0x2000,
-};
+#include "client/core/Screens.h"
 
 // Messages of the character exchange with the world server.
 enum : uint16_t {

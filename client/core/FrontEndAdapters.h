@@ -1,5 +1,6 @@
 // Production adapters of the front-end seams: the log-in requests of the real network client,
-// and preview models of the engine (none can be made until characters load models).
+// preview models of the engine (none can be made until characters load models) and the
+// front-end widgets of the interface event handler.
 #pragma once
 
 #include "client/core/FrontEndServices.h"
@@ -36,19 +37,25 @@ class CHXO_EnginePreviewModels final : public IHXO_PreviewModels {
   const CBRG_Character& m_Characters;
 };
 
-// No front-end interface object attached: nothing is shown and the name box reads empty.
-class CHXO_NoFrontEndUI final : public IHXO_FrontEndUI {
+class CHXO_UIEvent;
+
+// The front-end boxes, screens and creation widgets of the game's interface event handler.
+class CHXO_UIFrontEnd final : public IHXO_FrontEndUI {
  public:
-  void ShowMessageBox2(int32_t, uint32_t, uint32_t, uint32_t, int32_t) override {}
-  void ShowMenuBox(int32_t, uint32_t, int32_t) override {}
-  void ShowScreen(uint32_t) override {}
-  void SetWidgetTextColour(uint32_t, const char16_t*, int32_t, uint32_t) override {}
-  void SetFocus(uint32_t) override {}
-  void SelectCreationTab(uint32_t) override {}
-  void SelectCreationStep(uint32_t) override {}
-  void SetCreationStat(int32_t, int32_t) override {}
-  void SetCreationRow(int32_t, const char16_t*, int32_t, int32_t) override {}
-  void SetCreationText(const char16_t*, int32_t) override {}
-  void SetCreationHint(const char16_t*, int32_t) override {}
-  int32_t GetCharNameInput(char16_t*, int32_t) override { return 0; }
+  explicit CHXO_UIFrontEnd(CHXO_UIEvent& ui) : m_UI(ui) {}
+  void ShowMessageBox2(int32_t show, uint32_t textId, uint32_t number1, uint32_t number2, int32_t button) override;
+  void ShowMenuBox(int32_t show, uint32_t textId, int32_t button) override;
+  void ShowScreen(uint32_t screenId) override;
+  void SetWidgetTextColour(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
+  void SetFocus(uint32_t widget) override;
+  void SelectCreationTab(uint32_t group) override;
+  void SelectCreationStep(uint32_t marker) override;
+  void SetCreationStat(int32_t stat, int32_t value) override;
+  void SetCreationRow(int32_t row, const char16_t* text, int32_t length, int32_t marked) override;
+  void SetCreationText(const char16_t* text, int32_t length) override;
+  void SetCreationHint(const char16_t* text, int32_t length) override;
+  int32_t GetCharNameInput(char16_t* buffer, int32_t capacity) override;
+
+ private:
+  CHXO_UIEvent& m_UI;
 };

@@ -18,8 +18,8 @@
 #include "client/core/GameRenderer.h"
 #include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
-#include "client/core/GameInterface.h"
 #include "client/core/GameInput.h"
+#include "client/core/GameUIOps.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
 #include "client/core/LoadingScreen.h"
@@ -34,6 +34,7 @@
 #include "client/ui/ChatTokenizer.h"
 #include "client/ui/MacroList.h"
 #include "client/ui/MessageLog.h"
+#include "client/ui/UIEvent.h"
 #include "engine/Engine.h"
 #include "engine/core/Crc32.h"
 #include "engine/core/TickTimer.h"
@@ -87,7 +88,7 @@ class IHXO_GameSteps {
 };
 
 // Member 33, the game's GUI manager and listener: the one place that names its type.
-using CHXO_UIEventType = CHXO_GameInterface;
+using CHXO_UIEventType = CHXO_UIEvent;
 
 // One received message kept while frames fail to render.
 struct DeferredMsg {
@@ -602,6 +603,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_PoolList<uint32_t> m_PendingRemovals;
   CHXO_IntervalTimer m_CountdownTimer;
   CGUI_Project m_UIProject;
+  CHXO_GameUIOps m_UIOps{*this};
   std::unique_ptr<CHXO_UIEventType> m_pUIEvent;
   CGUI_IconList m_IconList;
   CHXO_ChatQueue m_ChatQueue;

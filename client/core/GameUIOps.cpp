@@ -50,3 +50,5 @@ void CHXO_GameUIOps::ClearDialogResponseFlags(uint32_t bits) { m_Game.DialogResp
 
 void CHXO_GameUIOps::PostGameEvent(uint32_t kind, uint32_t value) { m_Game.EventQueue().Post(kind, value, 0, 0); }
 void CHXO_GameUIOps::UpdateLagIndicator() { m_Game.UpdateLagIndicator(); }
+
+void CHXO_GameUIOps::SetChatInputPrompt(int32_t on) { m_Game.UIEvent().SetChatPromptFlag(static_cast<uint32_t>(on)); }

@@ -73,7 +73,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void OpenChatFilters(int32_t) override {}
   void SendChatFilters(int32_t) override {}
   void SwitchChatTab(int32_t) override {}
-  void SetChatInputPrompt(int32_t) override {}
+  void SetChatInputPrompt(int32_t on) override;
   void InsertEntityName(uint32_t, int32_t, int32_t) override {}
   void SetTextEntryActive() override {}
   void PreprocessChatCommand(const char16_t*, int32_t) override {}

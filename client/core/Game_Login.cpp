@@ -34,7 +34,7 @@ void CHXO_Game::InitFrontEnd() {
   m_DialogResponse.SetQueue(&m_EventQueue);
   m_pOwnLobby = std::make_unique<CHXO_LobbyAdapter>(m_NetClient);
   m_pOwnPreviews = std::make_unique<CHXO_EnginePreviewModels>(m_Engine.Characters());
-  m_pOwnFrontUi = std::make_unique<CHXO_NoFrontEndUI>();
+  m_pOwnFrontUi = std::make_unique<CHXO_UIFrontEnd>(*m_pUIEvent);
   m_pFrontUi = m_pOwnFrontUi.get();
   m_GameRenderer.SetRenderer(&m_Engine.Renderer());
   m_GameRenderer.SetConsole(&m_Engine.Console());

@@ -22,7 +22,7 @@ constexpr float kSpeedFactors[20] = {1.0f / 32, 1.0f / 16, 1.0f / 8, 2.0f / 8, 3
 
 CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
     : m_Data(&GetPerfLog()),
-      m_pUIEvent(std::make_unique<CHXO_UIEventType>()),
+      m_pUIEvent(std::make_unique<CHXO_UIEventType>(&GetPerfLog())),
       m_BugReport(m_BugReportHost, m_BugMailer, m_Data.m_BugReport, platform::GetWorkingDirectory()),
       m_NetAdapter(m_NetClient),
       m_AudioAdapter(m_Engine.Audio()),
@@ -30,6 +30,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   m_Services.net = &m_NetAdapter;
   m_Services.audio = &m_AudioAdapter;
   m_Services.engine = &m_EngineAdapter;
+  m_pUIEvent->SetGame(&m_UIOps);
   m_Services.ui = m_pUIEvent.get();
   SetGuiManager(m_pUIEvent.get());
   m_Services.perf = &GetPerfLog();
@@ -77,6 +78,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
 }
 
 CHXO_Game::~CHXO_Game() {
+  m_pUIEvent->ReleaseNameTagShaders();
   if (m_pAlphaShader) m_Engine.Renderer().UserShaderCache().Release(m_pAlphaShader);
   m_pAlphaShader = nullptr;
   // Saves first, then the members in reverse order.

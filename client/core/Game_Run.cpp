@@ -174,6 +174,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     return -1;
   }
   m_pAlphaShader = m_Engine.Renderer().UserShaderCache().Acquire("Alpha.USH");
+  m_pUIEvent->LoadNameTagShaders(&m_Engine.Renderer());
   if (!m_pSteps->LoadIconList()) {
     ReportStartFailure("The icon list cannot be loaded");
     return -1;

@@ -9,6 +9,7 @@
 
 #include "client/core/GameServices.h"
 #include "client/core/PoolList.h"
+#include "client/core/Screens.h"
 #include "client/ui/UIGameOps.h"
 #include "gui/Manager.h"
 #include "renderer/RendererTypes.h"
@@ -18,28 +19,6 @@ class CBRG_UserShader;
 class CBRG_Matrix;
 class CGUI_TextArea;
 class CGUI_TextBox;
-
-// Screen ids; the top four bits give the family.
-enum HXO_Screen : uint32_t {
-  SCREEN_FRONT_END_FAMILY = 0x1000,
-  SCREEN_IN_GAME_FAMILY = 0x2000,
-  SCREEN_TITLE = 0x1000,
-  SCREEN_LOGIN = 0x1001,
-  SCREEN_WORLD_LIST = 0x1002,
-  SCREEN_CHAR_SELECT = 0x1003,
-  SCREEN_INFO = 0x1005,
-  SCREEN_CHAR_CREATE_3 = 0x1006,
-  SCREEN_CHAR_CREATE_2 = 0x1008,
-  SCREEN_CHAR_CREATE_1 = 0x1009,
-  SCREEN_IN_GAME = 0x2000,
-  SCREEN_CHAR_SHEET = 0x2001,
-  SCREEN_INVENTORY = 0x2002,
-  SCREEN_SKILLS = 0x2003,
-  SCREEN_STANCES = 0x2004,
-  SCREEN_POWERS = 0x2005,
-  SCREEN_PARTY_LIST = 0x2015,
-  SCREEN_JOURNAL = 0x201A,
-};
 
 // Windows with an open flag. The first block is the in-game dispatch chain, in its order.
 enum HXO_UIWindow : int32_t {

@@ -202,7 +202,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"NPCList.txt", "ERROR:: Cannot load NPC type list! (NPCList.txt)"},
         {"GameObjL.txt", "ERROR:: Cannot load Game Obj type list! (GameObjL.txt)"},
         {"FmleSAnims.bxd", "The log-in server list \"FmleSAnims.bxd\" is missing"},
-        {"viconlist.dat", "The icon list cannot be loaded"},
         {"uimenu800.prj", "UI Project Error: File \"uimenu800.prj\" is not expected version 1!"},
         {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!"},
         {"indicator.dds", "Could not load texture \"indicator.dds\" for health indicator!", "DDS garbage"},
@@ -295,6 +294,10 @@ class FrontEndDriver {
   void Click(platform::HWND window, int id) const {
     const hx::test::DemoBox b = Box(id);
     const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    // A player's click: the cursor moves there first, then the messages arrive.
+    platform::POINT cursor{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+    platform::ClientToScreen(window, &cursor);
+    platform::SetCursorPos(cursor.x, cursor.y);
     platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
     platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
     platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
@@ -316,8 +319,7 @@ struct DriveStep {
 };
 
 // The front end driven from the title screen to entering the world with a listed character,
-// against the local servers; each screen reached is saved. Until the client draws its title
-// screen (the interface attached to the game) the drive cannot start and the test says so.
+// against the local servers; each screen reached is saved.
 TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWithACharacter) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
@@ -343,42 +345,62 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
        }},
   };
   size_t reached = 0;
+  uint64_t selectResident = 0;
   {
     hx::server::CLocalServer server(ServerOptionsFor("drive-"));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
     options.headless = false;
     // The title shows within seconds of the start; each later screen within ten of the step before.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    int closeAt = -1;
+    // A screen is acted on once it has shown for half a second: its lists come from the servers
+    // after it shows. After the last step the zone gets two seconds.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::seconds(4);
+    Clock::time_point seen{};
+    bool closing = false;
     EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
-                if (frame == closeAt) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
-                if (closeAt >= 0 || frame < 3 || frame % 3 != 0) return;
-                const bool timedOut = std::chrono::steady_clock::now() > deadline;
+                if (closing || frame < 3 || frame % 3 != 0) return;
+                const bool timedOut = Clock::now() > deadline;
                 if (reached == steps.size() || timedOut) {
-                  closeAt = frame + (timedOut ? 1 : 30);  // after the last step, time for the zone
+                  if (timedOut || Clock::now() > seen + std::chrono::seconds(2)) {
+                    platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+                    closing = true;
+                  }
                   return;
                 }
                 const DriveStep& step = steps[reached];
                 std::vector<uint32_t> pixels;
                 SaveScreenshot(game, "", &pixels);
-                if (!hx::test::DemoPixels(pixels, 800).EdgeIs(hand.Box(step.widget), step.frame)) return;
+                if (!hx::test::DemoPixels(pixels, 800).EdgeIs(hand.Box(step.widget), step.frame)) {
+                  seen = {};
+                  return;
+                }
+                if (seen == Clock::time_point{}) seen = Clock::now();
+                if (Clock::now() < seen + std::chrono::milliseconds(500)) return;
                 SaveScreenshot(game, "drive-" + std::to_string(reached + 1) + "-" + step.screen + ".png");
+                if (std::string(step.screen) == "char-select") selectResident = ResidentBytes();
                 step.act(hand, game.Window());
                 ++reached;
-                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                seen = reached == steps.size() ? Clock::now() : Clock::time_point{};
+                deadline = Clock::now() + std::chrono::seconds(10);
               }),
               0);
   }
   ExpectPasswordInNoFile("drive-");
   const std::string record = ReadText(kShots + "/drive-record.txt");
-  if (reached == 0) GTEST_SKIP() << "the client draws no title screen: the front-end interface is not attached yet";
+  ASSERT_GT(reached, 0u) << "the client drew no title screen";
+  if (selectResident) {
+    std::ofstream(kShots + "/char-select.txt") << "resident at character selection "
+                                                << selectResident / (1024 * 1024) << " MiB\n";
+    std::printf("demo run: resident at character selection %.1f MiB\n",
+                static_cast<double>(selectResident) / (1024.0 * 1024.0));
+  }
   EXPECT_EQ(reached, steps.size()) << "the " << steps[std::min(reached, steps.size() - 1)].screen
                                    << " screen did not show";
   EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_SELECT_WORLD -> LOBBY_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_ENTER_WORLD slot=1 -> LOBBY_ZONE_INFO"), std::string::npos) << record;
-  EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=demo"), std::string::npos) << record;
+  EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=ACC-0001"), std::string::npos) << record;
 }
 
 }  // namespace

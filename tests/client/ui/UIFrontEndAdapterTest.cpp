@@ -1,0 +1,78 @@
+// The game's front-end seam over the interface event handler: screens by id, coloured texts
+// into text boxes and text areas, creation stats and rows, the name box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/FrontEndAdapters.h"
+#include "gui/TextBox.h"
+#include "tests/client/ui/UIEventTestSupport.h"
+
+namespace hx::test {
+namespace {
+
+class UIFrontEndAdapterTest : public UIEventFixture {
+ public:
+  void SetUp() override {
+    UIEventFixture::SetUp();
+    AttachFrontEnd();
+    ui->ResetMainMenuUI();
+    front = std::make_unique<CHXO_UIFrontEnd>(*ui);
+  }
+  std::unique_ptr<CHXO_UIFrontEnd> front;
+};
+
+TEST_F(UIFrontEndAdapterTest, ShowScreenReachesTheScreenOfEachIdAndIgnoresOthers) {
+  for (uint32_t screen : {SCREEN_LOGIN, SCREEN_WORLD_LIST, SCREEN_CHAR_SELECT, SCREEN_INFO, SCREEN_CHAR_CREATE_3,
+                          SCREEN_CHAR_CREATE_2, SCREEN_CHAR_CREATE_1, SCREEN_TITLE}) {
+    front->ShowScreen(screen);
+    EXPECT_EQ(ui->GetScreenId(), screen) << std::hex << screen;
+  }
+  front->ShowScreen(SCREEN_IN_GAME);
+  front->ShowScreen(0x1004);
+  EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_TITLE));
+}
+
+TEST_F(UIFrontEndAdapterTest, ColouredTextReplacesTheTextOfBoxesAndAreasAndNullClears) {
+  front->SetWidgetTextColour(67, u"World", 5, 0xFFFF0000u);
+  EXPECT_EQ(TextOf(67), u"World");
+  EXPECT_EQ(static_cast<CGUI_TextBox*>(W(67))->GetCells()[0].colour, 0xFFFF0000u);
+  front->SetWidgetTextColour(67, u"Next", 4, 0xFFFFFFFFu);
+  EXPECT_EQ(TextOf(67), u"Next");
+  front->SetWidgetTextColour(67, nullptr, 0, 0xFFFFFFFFu);
+  EXPECT_EQ(TextOf(67), u"");
+  front->SetWidgetTextColour(81, u"Level 3", 7, 0xFFFFFFFFu);
+  EXPECT_EQ(TextOf(81), u"Level 3");
+  front->SetWidgetTextColour(81, nullptr, 0, 0xFFFFFFFFu);
+  EXPECT_EQ(TextOf(81), u"");
+  front->SetWidgetTextColour(99999, u"x", 1, 0);  // no such widget: nothing happens
+}
+
+TEST_F(UIFrontEndAdapterTest, CreationStatsRowsTextsAndNameReachTheirWidgets) {
+  const std::vector<std::pair<int32_t, int32_t>> statBoxes = {{1, 111}, {2, 92}, {3, 96}, {4, 100}, {5, 108}, {6, 104}};
+  for (const auto& [stat, box] : statBoxes) {
+    front->SetCreationStat(stat, stat * 10);
+    EXPECT_EQ(TextOf(box), std::u16string(1, static_cast<char16_t>(u'0' + stat)) + u"0") << stat;
+  }
+  front->SetCreationStat(7, 1);
+  front->SetCreationRow(0, u"first", 5, 0);
+  front->SetCreationRow(13, u"last", 4, 1);
+  EXPECT_EQ(TextOf(62), u"first");
+  EXPECT_EQ(TextOf(78), u"last");
+  front->SetCreationRow(0, nullptr, 0, 0);
+  EXPECT_EQ(TextOf(62), u"");
+  front->SetCreationText(u"about", 5);
+  EXPECT_EQ(TextOf(81), u"about");
+  front->SetCreationHint(nullptr, 0);
+  EXPECT_TRUE(Hidden(195));
+  front->SelectCreationTab(130);
+  for (int32_t id = 129; id <= 134; ++id) EXPECT_EQ(Shown(id), id == 130) << id;
+  static_cast<CGUI_TextBox*>(W(114))->InsertText(u"Aldric", 6, 0);
+  char16_t name[8];
+  EXPECT_EQ(front->GetCharNameInput(name, 8), 6);
+  EXPECT_EQ(std::u16string(name), u"Aldric");
+}
+
+}  // namespace
+}  // namespace hx::test
