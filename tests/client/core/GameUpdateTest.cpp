@@ -142,6 +142,7 @@ TEST_F(GameUpdateTest, TargetAtExactly3000UnitsStaysSelected) {
 
 TEST_F(GameUpdateTest, RefreshTimersPaceTheirStepsAndTheWorldFrameRunsEveryFrame) {
   EnterWorld();
+  h.Ui().SetScreenId(0x2000);  // the in-game interface, so the lag indicator is refreshed
   for (int i = 0; i < 120; ++i) {  // 6 seconds in 50 ms frames
     h.Clock().Advance(50);
     game.Update(1);
@@ -151,6 +152,8 @@ TEST_F(GameUpdateTest, RefreshTimersPaceTheirStepsAndTheWorldFrameRunsEveryFrame
   EXPECT_EQ(StepsCount("UpdateMusic"), 1u);
   EXPECT_EQ(StepsCount("UpdateWorld"), 1u);
   EXPECT_EQ(StepsCount("UpdateWorldFrame"), 120u);
+  const auto& calls = h.Ui().Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShowWidget 3 1"), 12);  // lag indicator, every 500 ms
 }
 
 TEST_F(GameUpdateTest, MessagesHeldWhileFramesFailAreReplayedInOrderBeforeNewOnes) {
