@@ -669,6 +669,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
   bool m_bCursorHidden = false;
+  bool m_bTutorialPending = false;  // a tutorial zone-in came before the character data
   platform::DWORD m_dwStyle = 0;
   platform::DWORD m_dwExStyle = 0;
   uint32_t m_dwStartTick = 0;

@@ -78,10 +78,10 @@ void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
 void CHXO_Game::PlayEmote(uint32_t, uint16_t, uint32_t) {}
 bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
 void CHXO_Game::SetGuardState(uint32_t, float, bool) {}
-// The zone flag, the character-data flags, the message-of-the-day window and the tutorial window
-// come with the world and character parts.
+// The zone flag, the character-data flags and the message-of-the-day window come with the world
+// and character parts.
 void CHXO_Game::ZoneEnded(bool) {}
 bool CHXO_Game::TakeMotdWindowRequest() { return false; }
 bool CHXO_Game::TakeShowRemaining() { return false; }
 void CHXO_Game::ShowMotd() {}
-void CHXO_Game::SetTutorialPending() {}
+void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }

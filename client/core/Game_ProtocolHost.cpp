@@ -120,7 +120,11 @@ void CHXO_Game::SetTargetPanelHealth(uint32_t) {}
 bool CHXO_Game::MotdVersionKnown() { return false; }
 void CHXO_Game::MarkMotdToOpen() {}
 bool CHXO_Game::WantsTips() { return false; }
-bool CHXO_Game::TutorialPending() { return false; }
-bool CHXO_Game::TutorialWindowOpen() { return false; }
+bool CHXO_Game::TutorialPending() { return m_bTutorialPending; }
+bool CHXO_Game::TutorialWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiTutorial) != 0; }
 void CHXO_Game::ShowTipOfTheDay() {}
-void CHXO_Game::ShowTutorialWindow() {}
+// Shown once: the pending zone-in is used up.
+void CHXO_Game::ShowTutorialWindow() {
+  m_bTutorialPending = false;
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiTutorial, 1);
+}

@@ -112,7 +112,9 @@ class IHXO_ProtocolHost {
   virtual bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) = 0;
   // Own weapon range and location (0 and 0 without a weapon); the character sheet refreshed.
   virtual void SetOwnWeapon(uint16_t range, uint8_t location) = 0;
-  // A dead or resting character keeps its pose through a stance change.
+  // A dead or resting character keeps its pose through a stance change: called only for such a
+  // character (the own one, or a loaded player character with a model), inside the caller's
+  // place mark; clears its busy or freeze flags and replays the pose's mode on the model.
   virtual void KeepPoseAfterStance(uint32_t character) = 0;
   // The trade record opened as a wager with `partner`, its windows shown; EndWager closes it.
   virtual void BeginWager(uint32_t partner) = 0;

@@ -245,6 +245,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnAttackMode();
   void OnCombatFeedback();
   void OnStance();
+  void KeepPoseThroughStance(uint32_t character);
   void OnWeapon();
   void OnRdyWeapon();
   void OnBeginWager();

@@ -4,6 +4,7 @@
 #include "client/core/CooldownList.h"
 #include "client/core/Data.h"
 #include "client/protocol/GameProtocol.h"
+#include "platform/crash/Crash.h"
 
 namespace {
 using H = HandlerId;
@@ -113,7 +114,31 @@ void CHXO_GameProtocol::OnStance() {
     else
       m_Host.SetOwnWeapon(0, 0);
   }
-  m_Host.KeepPoseAfterStance(character);
+  KeepPoseThroughStance(character);
+}
+
+// A dead or resting character keeps its pose; the model work runs inside a place mark.
+void CHXO_GameProtocol::KeepPoseThroughStance(uint32_t character) {
+  if (character != 0 && character == OwnId()) {
+    const uint8_t pose = m_Host.OwnPoseByte();
+    if (pose == 1) {
+      platform::CrashPlace place("DEAD MPC Handle at OnStance()", __FILE__, __LINE__);
+      m_Host.KeepPoseAfterStance(character);
+    } else if (pose == 2) {
+      platform::CrashPlace place("RESTING MPC Handle at OnStance()", __FILE__, __LINE__);
+      m_Host.KeepPoseAfterStance(character);
+    }
+    return;
+  }
+  const CharacterRecord* r = m_Data.FindCharacter(character);
+  if (r == nullptr || r->handle == nullptr || r->loadState != 1) return;
+  if (r->pose == 1) {
+    platform::CrashPlace place("DEAD PC Handle %u at OnStance()", character, __FILE__, __LINE__);
+    m_Host.KeepPoseAfterStance(character);
+  } else if (r->pose == 2) {
+    platform::CrashPlace place("RESTING PC Handle %u at OnStance()", character, __FILE__, __LINE__);
+    m_Host.KeepPoseAfterStance(character);
+  }
 }
 
 void CHXO_GameProtocol::OnWeapon() {

@@ -1,6 +1,7 @@
 // Combat messages: the combat text table, floating numbers, stance, wagers, cooldowns.
 #include <gtest/gtest.h>
 
+#include "platform/crash/Crash.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -107,9 +108,45 @@ TEST(Stance, OwnWeaponRangeKeptOnlyWithAWeapon) {
   f.Deliver(0x5003, stance(1, 0));
   f.Deliver(0x5003, stance(5, 77));
   EXPECT_EQ(Joined(f.host.Calls()),
-            "SetEntityStance 1 3|SetEntityWeapon 1 77 1 0|SetOwnWeapon 12 2|KeepPoseAfterStance 1|"
-            "SetEntityStance 1 3|SetEntityWeapon 1 0 1 0|SetOwnWeapon 0 0|KeepPoseAfterStance 1|"
-            "SetEntityStance 5 3|SetEntityWeapon 5 77 1 0|KeepPoseAfterStance 5");
+            "SetEntityStance 1 3|SetEntityWeapon 1 77 1 0|SetOwnWeapon 12 2|"
+            "SetEntityStance 1 3|SetEntityWeapon 1 0 1 0|SetOwnWeapon 0 0|"
+            "SetEntityStance 5 3|SetEntityWeapon 5 77 1 0");
+}
+
+// Dead and resting poses are kept through the stance change inside their place marks; standing
+// characters, unknown ones and ones without a loaded player model are left alone.
+TEST(Stance, DeadOrRestingPoseKeptInsideItsPlaceMark) {
+  ProtocolFixture f;
+  f.data.m_dwOwnCharId = 1;
+  const auto pose = [&f](uint32_t character) {
+    f.host.ClearCalls();
+    f.Deliver(0x5003, PayloadBuilder(20).Put(4, character).Bytes());
+    const auto& calls = f.host.Calls();
+    return !calls.empty() && calls.back().rfind("KeepPose", 0) == 0 ? calls.back() : std::string("none");
+  };
+  f.host.ownPose = 1;
+  EXPECT_EQ(pose(1), "KeepPoseAfterStance 1 place=DEAD MPC Handle at OnStance()");
+  f.host.ownPose = 2;
+  EXPECT_EQ(pose(1), "KeepPoseAfterStance 1 place=RESTING MPC Handle at OnStance()");
+  f.host.ownPose = 0;
+  EXPECT_EQ(pose(1), "none");
+  CharacterRecord* r = f.data.AddCharacter(7);
+  r->handle = f.host.handle;
+  r->loadState = 1;
+  r->pose = 1;
+  EXPECT_EQ(pose(7), "KeepPoseAfterStance 7 place=DEAD PC Handle 7 at OnStance()");
+  r->pose = 2;
+  EXPECT_EQ(pose(7), "KeepPoseAfterStance 7 place=RESTING PC Handle 7 at OnStance()");
+  r->pose = 0;
+  EXPECT_EQ(pose(7), "none");
+  r->pose = 2;
+  r->loadState = 2;
+  EXPECT_EQ(pose(7), "none");
+  r->loadState = 1;
+  r->handle = nullptr;
+  EXPECT_EQ(pose(7), "none");
+  EXPECT_EQ(pose(8), "none");
+  EXPECT_EQ(platform::CrashPlace::Innermost(), nullptr);
 }
 
 TEST(Weapons, EquipAndReadyCallSetEntityWeapon) {

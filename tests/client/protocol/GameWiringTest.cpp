@@ -56,6 +56,19 @@ TEST_F(GameWiringTest, AnIdNoDispatcherListsEndsTheFrameAndTheNextMessageWaits) 
   EXPECT_EQ(game.WarList().a[0], 3u);
 }
 
+TEST_F(GameWiringTest, ATutorialZoneInBeforeCharacterDataWaitsUntilTheWindowIsShown) {
+  h.Net().Script({Msg(0xC074)});
+  game.UpdateFrame(1);
+  EXPECT_TRUE(game.TutorialPending());
+  h.Ui().ClearCalls();
+  game.ShowTutorialWindow();
+  EXPECT_FALSE(game.TutorialPending());
+  ASSERT_EQ(h.Ui().Calls().size(), 1u);
+  EXPECT_EQ(h.Ui().Calls()[0], "ShowWindow " + std::to_string(kUiTutorial) + " 1");
+  h.Ui().Return("IsWindowOpen", 1);
+  EXPECT_TRUE(game.TutorialWindowOpen());
+}
+
 TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
   game.m_nRecvLog = 1;
   const uint32_t before = game.Engine().Console().Output().Count();

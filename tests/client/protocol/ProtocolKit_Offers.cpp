@@ -1,6 +1,8 @@
 // The protocol test kit: the host double's combat, world text and offer operations.
 #include "tests/client/protocol/ProtocolKit.h"
 
+#include "platform/crash/Crash.h"
+
 namespace hx::test {
 
 
@@ -42,7 +44,10 @@ bool TestProtocolHost::FloatCombatNumber(uint32_t target, bool own, const char* 
 void TestProtocolHost::SetOwnWeapon(uint16_t range, uint8_t location) {
   Record(Fmt("SetOwnWeapon %u %u", range, location));
 }
-void TestProtocolHost::KeepPoseAfterStance(uint32_t character) { Record(Fmt("KeepPoseAfterStance %u", character)); }
+void TestProtocolHost::KeepPoseAfterStance(uint32_t character) {
+  const platform::CrashPlace* p = platform::CrashPlace::Innermost();
+  Record(Fmt("KeepPoseAfterStance %u place=%s", character, p != nullptr ? p->Text() : "-"));
+}
 void TestProtocolHost::BeginWager(uint32_t partner) { Record(Fmt("BeginWager %u", partner)); }
 void TestProtocolHost::DebugOutput(const char* text) { Record(Fmt("Debug %s", text)); }
 void TestProtocolHost::AddInfoText(const char16_t* text, uint32_t length, uint32_t colour, uint32_t answerId,

@@ -266,5 +266,40 @@ TEST_P(GuardRangeTest, SquaredRangeInFloatingPoint) {
 }
 INSTANTIATE_TEST_SUITE_P(Ranges, GuardRangeTest, ::testing::ValuesIn(kGuard));
 
+// A string naming a player whose name is missing is not shown; each copy asks for the name, and
+// the name's arrival shows every copy once, oldest first.
+TEST(StringHeld, ShownOnceAfterTheNameArrives) {
+  ProtocolFixture f;
+  constexpr uint32_t kPlayer = 0x40000007;
+  const auto shown = [&f] {
+    std::vector<std::string> lines;
+    for (const std::string& call : f.host.Calls())
+      if (call.rfind("System ", 0) == 0) lines.push_back(call);
+    return Joined(lines);
+  };
+  f.host.expandStatus = 17;
+  f.host.expandMissingId = kPlayer;
+  f.Deliver(0x8005, StringMsg(9, 1, 2, 0));
+  f.Deliver(0x8005, StringMsg(10, 3, 4, 1));
+  EXPECT_EQ(shown(), "");
+  ASSERT_EQ(f.Sent().size(), 2u);
+  for (const SentMessage& sent : f.Sent()) {
+    EXPECT_EQ(sent.id, 0xC060);
+    EXPECT_EQ(Hex(sent.payload), "07000040");
+  }
+  EXPECT_EQ(f.protocol.WaitList().Count(), 2u);
+  // The name is known from now on.
+  f.host.expandStatus = 0;
+  f.host.ClearCalls();
+  const std::vector<uint8_t> name = PayloadBuilder(44).Put<uint32_t>(0, kPlayer).Put<char16_t>(4, u'Z').Bytes();
+  f.Deliver(0xD005, name);
+  EXPECT_EQ(shown(), "System T9:1,2 0xFFFF00FF|System T10:3,4 0xFF00FF00");
+  EXPECT_EQ(f.protocol.WaitList().Count(), 0u);
+  f.host.ClearCalls();
+  f.Deliver(0xD005, name);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(f.Sent().size(), 2u);
+}
+
 }  // namespace
 }  // namespace hx::test

@@ -161,6 +161,21 @@ TEST(Tutorial, BeforeCharacterDataIsPending) {
   EXPECT_EQ(Joined(f.host.Calls()), "SetTutorialPending|ShowTutorialWindow");
 }
 
+// Its payload is never read: empty, full-size and garbage forms all count as one zone-in, with
+// no corrupt line.
+TEST(Tutorial, AnyLengthIsOneZoneIn) {
+  ZoneFixture f;
+  f.host.recvLog = 1;
+  f.protocol.m_bPCDataReceived = true;
+  for (size_t length : {size_t{0}, size_t{1}, size_t{kMaxMsgLength}})
+    EXPECT_EQ(f.Deliver(0xC074, std::vector<uint8_t>(length, 0xFF)), 1);
+  EXPECT_EQ(Joined(f.host.Calls()), "ShowTutorialWindow|ShowTutorialWindow|ShowTutorialWindow");
+  EXPECT_TRUE(f.host.engineLog.empty());
+  ASSERT_EQ(f.host.console.size(), 3u);
+  for (const std::string& line : f.host.console) EXPECT_EQ(line, "CLIENT:: Received Tutorial Zone-in Msg\n");
+  EXPECT_TRUE(f.Sent().empty());
+}
+
 struct ZoneBad {
   uint16_t id;
   size_t length;
