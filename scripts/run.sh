@@ -4,8 +4,9 @@
 # only), prints the test account and starts the client in the demo data folder. Stopping the
 # client stops the servers.
 #   bash scripts/run.sh [--headless]
-# --headless runs under SDL's offscreen driver, for machines without a display, for
-# HX_HEADLESS_SECONDS (default 5) and exits 0 when the client started up and kept running.
+# --headless runs under SDL's offscreen driver, for machines without a display: tools/hxdrive
+# drives the client to the character-selection screen, saves the screenshots into the build
+# folder and exits 0 when character selection showed.
 # The test password is HXSERVER_PASSWORD (default "hxdemo"); it is printed here and never
 # written to a file.
 set -euo pipefail
@@ -31,7 +32,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_TESTS=OFF
 HAVE_CLIENT=0
 if cmake --build "$BUILD" --target help | grep -q '^hxonline:'; then HAVE_CLIENT=1; fi
 TARGETS=(hxserver demo_data)
-if [[ $HAVE_CLIENT -eq 1 ]]; then TARGETS+=(hxonline); fi
+if [[ $HAVE_CLIENT -eq 1 ]]; then TARGETS+=(hxonline hxdrive); fi
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 DEMO="$BUILD/demo"
@@ -76,17 +77,14 @@ if [[ $HEADLESS -eq 0 ]]; then
   exit $?
 fi
 
-# Headless: the client under SDL's offscreen driver for HX_HEADLESS_SECONDS (default 5), then
-# stopped; the run passed when the client started up and was still running.
+# Headless: hxdrive runs the client in-process under SDL's offscreen driver and drives it as a
+# player would, from the title through log-in and the world list to character selection, saving
+# each screen into $BUILD/demo-shots; it exits 0 when character selection showed.
 export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
 rm -f "$DEMO/BRGEngineLog.txt"
-set +e
-(cd "$DEMO" && timeout "${HX_HEADLESS_SECONDS:-5}" "$CLIENT" "${TOKENS[@]}")
-STATUS=$?
-set -e
-if [[ $STATUS -eq 124 ]] && grep -aq 'Started up successfully!' "$DEMO/BRGEngineLog.txt"; then
-  echo "run: the client started up and ran headless until stopped"
+if "$BUILD/tools/hxdrive/hxdrive" --data "$DEMO" --shots "$BUILD/demo-shots" --account "$ACCOUNT"; then
+  echo "run: the client reached character selection headless; screenshots in $BUILD/demo-shots"
   exit 0
 fi
-echo "run: the client ended with status $STATUS (see $DEMO/BRGEngineLog.txt)" >&2
+echo "run: the headless drive failed (see $DEMO/BRGEngineLog.txt)" >&2
 exit 1

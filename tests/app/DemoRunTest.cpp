@@ -23,11 +23,9 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "renderer/Log.h"
-#include "tests/common/ImageFileWriters.h"
 #include "tests/common/TempDir.h"
-#include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdemo/DemoData.h"
-#include "tools/hxdemo/Screens.h"
+#include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
 
 namespace {
@@ -45,32 +43,9 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-// Resident size of this process in bytes (/proc/self/statm).
-uint64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-// The front buffer as an RGB PNG in the shots folder; its size, or 0 x 0 when it cannot be read.
-std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name,
-                                              std::vector<uint32_t>* argbOut = nullptr) {
-  uint32_t width = 0, height = 0;
-  std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
-  if (!pixels) return {0, 0};
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(width) * height * 3);
-  if (argbOut) argbOut->clear();
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
-    rgb.insert(rgb.end(), {p[2], p[1], p[0]});
-    if (argbOut) argbOut->push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
-  }
-  if (name.empty()) return {width, height};
-  fs::create_directories(kShots);
-  std::ofstream(kShots + "/" + name, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
-  return {width, height};
+// The front buffer saved in the shots folder as `name`.
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name) {
+  return hx::drive::SaveScreenshot(game, kShots + "/" + name);
 }
 
 class DemoRunTest : public ::testing::Test {
@@ -260,7 +235,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirs
     const int result = Run([&](CHXO_Game& game, int frame) {
       if (frame == 1) {
         firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
-        resident = ResidentBytes();
+        resident = hx::drive::ResidentBytes();
       }
       if (frame == 3) shot = SaveScreenshot(game, "01-first-screen.png");
       if (frame == 4) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
@@ -279,123 +254,32 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirs
   ExpectPasswordInNoFile("start-");
 }
 
-// The player's hand: clicks at the centres of the main-menu description's widgets and typed
-// characters, posted to the window as the system would.
-class FrontEndDriver {
- public:
-  bool Load() {
-    std::string error;
-    return hx::demo::WidgetPlaces(ReadText(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt"), 1.0, &m_Places, &error);
-  }
-  hx::test::DemoBox Box(int id) const {
-    const hx::demo::WidgetPlace& p = m_Places.at(id);
-    return {id, p.x0, p.y0, p.x1, p.y1};
-  }
-  void Click(platform::HWND window, int id) const {
-    const hx::test::DemoBox b = Box(id);
-    const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
-    // A player's click: the cursor moves there first, then the messages arrive.
-    platform::POINT cursor{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
-    platform::ClientToScreen(window, &cursor);
-    platform::SetCursorPos(cursor.x, cursor.y);
-    platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
-    platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-    platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
-  }
-  void Type(platform::HWND window, const std::string& text) const {
-    for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
-  }
-
- private:
-  std::map<int32_t, hx::demo::WidgetPlace> m_Places;
-};
-
-// One screen of the drive: the widget whose frame shows it is up, and what the player does there.
-struct DriveStep {
-  const char* screen;
-  int widget;
-  uint32_t frame;
-  std::function<void(const FrontEndDriver&, platform::HWND)> act;
-};
-
 // The front end driven from the title screen to entering the world with a listed character,
 // against the local servers; each screen reached is saved.
 TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWithACharacter) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-  FrontEndDriver hand;
-  ASSERT_TRUE(hand.Load());
-  const std::vector<DriveStep> steps = {
-      {"title", 5, hx::test::kDemoButtonFrame, [](const FrontEndDriver& h, platform::HWND w) { h.Click(w, 5); }},
-      {"login", 15, hx::test::kDemoFieldFrame,
-       [](const FrontEndDriver& h, platform::HWND w) {
-         h.Type(w, "demo\t");
-         h.Type(w, "hxdemo");
-         h.Click(w, 18);
-       }},
-      {"world-list", 30, hx::test::kDemoFieldFrame,
-       [](const FrontEndDriver& h, platform::HWND w) {
-         h.Click(w, 30);
-         h.Click(w, 43);
-       }},
-      {"char-select", 62, hx::test::kDemoFieldFrame,
-       [](const FrontEndDriver& h, platform::HWND w) {
-         h.Click(w, 62);
-         h.Click(w, 83);
-       }},
-  };
-  size_t reached = 0;
-  uint64_t selectResident = 0;
+  hx::drive::CHand hand;
+  std::string error;
+  ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+  hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-");
   {
     hx::server::CLocalServer server(ServerOptionsFor("drive-"));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
     options.headless = false;
-    // The title shows within seconds of the start; each later screen within ten of the step before.
-    // A screen is acted on once it has shown for half a second: its lists come from the servers
-    // after it shows. After the last step the zone gets two seconds.
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::seconds(4);
-    Clock::time_point seen{};
-    bool closing = false;
-    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
-                if (closing || frame < 3 || frame % 3 != 0) return;
-                const bool timedOut = Clock::now() > deadline;
-                if (reached == steps.size() || timedOut) {
-                  if (timedOut || Clock::now() > seen + std::chrono::seconds(2)) {
-                    platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
-                    closing = true;
-                  }
-                  return;
-                }
-                const DriveStep& step = steps[reached];
-                std::vector<uint32_t> pixels;
-                SaveScreenshot(game, "", &pixels);
-                if (!hx::test::DemoPixels(pixels, 800).EdgeIs(hand.Box(step.widget), step.frame)) {
-                  seen = {};
-                  return;
-                }
-                if (seen == Clock::time_point{}) seen = Clock::now();
-                if (Clock::now() < seen + std::chrono::milliseconds(500)) return;
-                SaveScreenshot(game, "drive-" + std::to_string(reached + 1) + "-" + step.screen + ".png");
-                if (std::string(step.screen) == "char-select") selectResident = ResidentBytes();
-                step.act(hand, game.Window());
-                ++reached;
-                seen = reached == steps.size() ? Clock::now() : Clock::time_point{};
-                deadline = Clock::now() + std::chrono::seconds(10);
-              }),
-              0);
+    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) { drive.OnFrame(game, frame); }), 0);
   }
   ExpectPasswordInNoFile("drive-");
   const std::string record = ReadText(kShots + "/drive-record.txt");
-  ASSERT_GT(reached, 0u) << "the client drew no title screen";
-  if (selectResident) {
+  ASSERT_GT(drive.Reached(), 0u) << "the client drew no title screen";
+  if (drive.Reached() >= 4) {
+    const uint64_t selectResident = drive.Resident()[3];
     std::ofstream(kShots + "/char-select.txt") << "resident at character selection "
                                                 << selectResident / (1024 * 1024) << " MiB\n";
     std::printf("demo run: resident at character selection %.1f MiB\n",
                 static_cast<double>(selectResident) / (1024.0 * 1024.0));
   }
-  EXPECT_EQ(reached, steps.size()) << "the " << steps[std::min(reached, steps.size() - 1)].screen
-                                   << " screen did not show";
+  EXPECT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show";
   EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_SELECT_WORLD -> LOBBY_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;

@@ -1,0 +1,139 @@
+#include "tools/hxdrive/Drive.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "client/core/Game.h"
+#include "tests/common/ImageFileWriters.h"
+
+namespace hx::drive {
+
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& path,
+                                              std::vector<uint32_t>* argbOut) {
+  uint32_t width = 0, height = 0;
+  std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
+  if (!pixels) return {0, 0};
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  if (argbOut) argbOut->clear();
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
+    rgb.insert(rgb.end(), {p[2], p[1], p[0]});
+    if (argbOut) argbOut->push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+  }
+  if (path.empty()) return {width, height};
+  const std::filesystem::path file(path);
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream(path, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
+  return {width, height};
+}
+
+bool CHand::Load(const std::string& menuPath, std::string* error) {
+  std::ifstream in(menuPath, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + menuPath;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return hx::demo::WidgetPlaces(text.str(), 1.0, &m_Places, error);
+}
+
+hx::test::DemoBox CHand::Box(int id) const {
+  const auto it = m_Places.find(id);
+  if (it == m_Places.end()) return {id, 0, 0, 0, 0};
+  const hx::demo::WidgetPlace& p = it->second;
+  return {id, p.x0, p.y0, p.x1, p.y1};
+}
+
+void CHand::Click(platform::HWND window, int id) const {
+  const hx::test::DemoBox b = Box(id);
+  const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+  // A player's click: the cursor moves there first, then the messages arrive.
+  platform::POINT cursor{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+  platform::ClientToScreen(window, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+  platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
+}
+
+void CHand::Type(platform::HWND window, const std::string& text) const {
+  for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+}
+
+std::vector<Step> FrontEndSteps(const std::string& account, const std::string& password, bool enterWorld) {
+  std::vector<Step> steps = {
+      {"title", 5, hx::test::kDemoButtonFrame, [](const CHand& h, platform::HWND w) { h.Click(w, 5); }},
+      {"login", 15, hx::test::kDemoFieldFrame,
+       [account, password](const CHand& h, platform::HWND w) {
+         h.Type(w, account + "\t");
+         h.Type(w, password);
+         h.Click(w, 18);
+       }},
+      {"world-list", 30, hx::test::kDemoFieldFrame,
+       [](const CHand& h, platform::HWND w) {
+         h.Click(w, 30);
+         h.Click(w, 43);
+       }},
+      {"char-select", 62, hx::test::kDemoFieldFrame, nullptr},
+  };
+  if (enterWorld) {
+    steps.back().act = [](const CHand& h, platform::HWND w) {
+      h.Click(w, 62);
+      h.Click(w, 83);
+    };
+  }
+  return steps;
+}
+
+CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::string prefix, Timing timing)
+    : m_Hand(std::move(hand)),
+      m_Steps(std::move(steps)),
+      m_ShotDir(std::move(shotDir)),
+      m_Prefix(std::move(prefix)),
+      m_Timing(timing),
+      m_Deadline(Clock::now() + timing.first) {}
+
+void CDrive::OnFrame(CHXO_Game& game, int frame) {
+  if (m_Closing || frame < 3 || frame % 3 != 0) return;
+  const bool timedOut = Clock::now() > m_Deadline;
+  if (Done() || timedOut) {
+    if (timedOut || Clock::now() > m_Seen + m_Timing.linger) {
+      platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+      m_Closing = true;
+    }
+    return;
+  }
+  // A screen is acted on once it has shown for a while: its lists come from the servers after it shows.
+  const Step& step = m_Steps[m_Reached];
+  std::vector<uint32_t> pixels;
+  const uint32_t width = SaveScreenshot(game, "", &pixels).first;
+  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(m_Hand.Box(step.widget), step.frame)) {
+    m_Seen = {};
+    return;
+  }
+  if (m_Seen == Clock::time_point{}) m_Seen = Clock::now();
+  if (Clock::now() < m_Seen + m_Timing.settle) return;
+  const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
+  SaveScreenshot(game, shot);
+  m_Shots.push_back(shot);
+  m_Resident.push_back(ResidentBytes());
+  if (step.act) step.act(m_Hand, game.Window());
+  ++m_Reached;
+  m_Seen = Done() ? Clock::now() : Clock::time_point{};
+  m_Deadline = Clock::now() + m_Timing.step;
+}
+
+}  // namespace hx::drive

@@ -1,0 +1,92 @@
+// The demo drive: the real client run in-process, driven through its window as a player would
+// (cursor moves, clicks at the centres of the demo layout's widgets, typed characters), screens
+// recognised from read-back pixels and saved as PNG files.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/Window.h"
+#include "tests/tools/DemoScreenChecks.h"
+#include "tools/hxdemo/Screens.h"
+
+class CHXO_Game;
+
+namespace hx::drive {
+
+// Resident size of this process in bytes (/proc/self/statm).
+uint64_t ResidentBytes();
+
+// The front buffer as an RGB PNG at `path` (empty: no file), optionally its 0xAARRGGBB pixels;
+// its size, or 0 x 0 when it cannot be read.
+std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& path,
+                                              std::vector<uint32_t>* argbOut = nullptr);
+
+// The player's hand: clicks at the centres of the main-menu description's widgets and typed
+// characters, posted to the window as the system would.
+class CHand {
+ public:
+  // `menuPath`: the demo's main-menu description (tools/hxdemo/source/menu.txt).
+  bool Load(const std::string& menuPath, std::string* error);
+  hx::test::DemoBox Box(int id) const;
+  void Click(platform::HWND window, int id) const;
+  void Type(platform::HWND window, const std::string& text) const;
+
+ private:
+  std::map<int32_t, hx::demo::WidgetPlace> m_Places;
+};
+
+// One screen of the drive: the widget whose frame shows it is up, and what the player does there
+// (nothing on the last screen when the drive only has to reach it).
+struct Step {
+  std::string screen;
+  int widget;
+  uint32_t frame;
+  std::function<void(const CHand&, platform::HWND)> act;
+};
+
+// Title, log-in with the account, world list, character selection; with `enterWorld` the first
+// character is picked there and asked into the world.
+std::vector<Step> FrontEndSteps(const std::string& account, const std::string& password, bool enterWorld);
+
+struct Timing {
+  std::chrono::milliseconds first{4000};    // the first screen shows within this of the start
+  std::chrono::milliseconds step{10000};    // each later screen within this of the step before
+  std::chrono::milliseconds settle{500};    // a screen is acted on once shown this long
+  std::chrono::milliseconds linger{2000};   // after the last step, before the window is closed
+};
+
+// Walks the steps from the main loop: call OnFrame on every pass. Each screen reached is saved as
+// <shotDir>/<prefix><n>-<screen>.png; the window is closed after the last step or a time-out.
+class CDrive {
+ public:
+  CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::string prefix, Timing timing = {});
+  void OnFrame(CHXO_Game& game, int frame);
+
+  size_t Reached() const { return m_Reached; }
+  bool Done() const { return m_Reached == m_Steps.size(); }
+  // The screen that did not show in time (empty when all did).
+  std::string Missing() const { return Done() ? std::string() : m_Steps[m_Reached].screen; }
+  const std::vector<std::string>& Shots() const { return m_Shots; }
+  // Resident size when each reached screen was saved.
+  const std::vector<uint64_t>& Resident() const { return m_Resident; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  CHand m_Hand;
+  std::vector<Step> m_Steps;
+  std::string m_ShotDir, m_Prefix;
+  Timing m_Timing;
+  size_t m_Reached = 0;
+  bool m_Closing = false;
+  Clock::time_point m_Deadline{}, m_Seen{};
+  std::vector<std::string> m_Shots;
+  std::vector<uint64_t> m_Resident;
+};
+
+}  // namespace hx::drive

@@ -1,0 +1,88 @@
+// hxdrive: runs the client in-process on the demo data against the running local servers, drives
+// it from the title through log-in and the world list to the character-selection screen, saves
+// each screen and closes the client.
+//   hxdrive --data DIR --shots DIR [--menu FILE] [--account NAME]
+// The password comes from HXSERVER_PASSWORD (default "hxdemo"), as for hxserver; it is never
+// printed. Exits 0 when character selection showed, 1 with the screen that did not.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Entry.h"
+#include "client/core/Game.h"
+#include "platform/sys/Sys.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--account NAME]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, shots, menu = HX_DEMO_MENU, account = "demo";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (arg == "--data") data = value;
+    else if (arg == "--shots") shots = value;
+    else if (arg == "--menu") menu = value;
+    else if (arg == "--account") account = value;
+    else return Usage();
+  }
+  if (data.empty() || shots.empty()) return Usage();
+  const char* password = std::getenv("HXSERVER_PASSWORD");
+
+  hx::drive::CHand hand;
+  std::string error;
+  if (!hand.Load(menu, &error)) {
+    std::fprintf(stderr, "hxdrive: the demo layout: %s\n", error.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  shots = std::filesystem::absolute(shots, ec).string();
+  if (ec || chdir(data.c_str()) != 0) {
+    std::fprintf(stderr, "hxdrive: cannot enter the demo data folder %s\n", data.c_str());
+    return 1;
+  }
+  platform::SetMessageBoxSink([](const char* text, const char* caption, platform::UINT) {
+    std::fprintf(stderr, "hxdrive: the client said: %s: %s\n", caption, text);
+    return 1;
+  });
+
+  hx::drive::Timing timing;
+  timing.first = std::chrono::seconds(10);
+  timing.linger = std::chrono::milliseconds(0);
+  hx::drive::CDrive drive(std::move(hand),
+                          hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", false),
+                          shots, "", timing);
+  EntryOptions options;
+  options.launchToken = "hxdrive-launch";
+  options.secondToken = "hxdrive-second";
+  options.crashHandler = false;
+  options.dialogMessageBox = false;
+  int frames = 0;
+  options.onFrame = [&](CHXO_Game& game) { drive.OnFrame(game, ++frames); };
+  const int result = HxMain(options.launchToken + " " + options.secondToken, options);
+
+  for (const std::string& shot : drive.Shots()) std::printf("hxdrive: saved %s\n", shot.c_str());
+  if (!drive.Done()) {
+    std::fprintf(stderr, "hxdrive: the %s screen did not show in time (see %s/BRGEngineLog.txt)\n",
+                 drive.Missing().c_str(), data.c_str());
+    return 1;
+  }
+  if (result != 0) {
+    std::fprintf(stderr, "hxdrive: the client ended with %d\n", result);
+    return 1;
+  }
+  std::printf("hxdrive: character selection reached; resident %.1f MiB\n",
+              static_cast<double>(drive.Resident().back()) / (1024.0 * 1024.0));
+  return 0;
+}
