@@ -58,11 +58,13 @@ const std::vector<Screen> kScreens = {
     {"world-list", {20}, {23, 25, 44}, {{30, u"Demo world one"}, {31, u"Low"}, {32, u"Demo world two"}, {33, u"High"}},
      {{42, 170, 448, 320, 480}, {43, 450, 448, 600, 480}, {46, 610, 246, 640, 272}, {47, 610, 406, 640, 432}},
      {{30, 170, 246, 500, 272}, {31, 510, 246, 600, 272}, {38, 170, 406, 500, 432}}, {3, 320, 300, 480, 336}},
-    {"char-select", {48},
-     {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 113, 114, 115, 116, 126, 127, 135},
+    {"char-select", {48}, {},
      {{62, u"Aldra"}, {66, u"Borin"}, {67, u"New character"}},
      {{82, 40, 500, 180, 534}, {83, 620, 500, 760, 534}, {84, 330, 500, 470, 534}},
-     {{62, 50, 106, 270, 128}, {66, 50, 132, 270, 154}, {67, 50, 158, 270, 180}}, {115, 620, 544, 760, 578}},
+     {{62, 50, 106, 270, 128}, {66, 50, 132, 270, 154}, {67, 50, 158, 270, 180}}, {111, 650, 340, 700, 360}},
+    {"char-create-3", {48, 131}, {3}, {{111, u"4"}},
+     {{116, 520, 502, 590, 534}, {135, 600, 502, 680, 534}, {115, 690, 502, 760, 534}},
+     {{111, 650, 340, 700, 360}, {104, 650, 470, 700, 490}}, {0, 0, 0, 0, 0}},
     {"char-create-1", {164}, {}, {},
      {{190, 620, 500, 760, 534}, {191, 40, 500, 180, 534}, {178, 580, 174, 604, 196}}, {}, {0, 0, 0, 0, 0}},
     {"char-create-2", {136}, {140}, {},
@@ -180,6 +182,52 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
   }
 }
 
+class DemoProjectsTest : public DemoScreensTest {};
+
+// The selection screen shows panel 48 and nothing else; the creation page shows 48 and picks one
+// group and one step marker. So showing 48 must reveal no creation widget, and a group shown on
+// top of 48 must take the clicks on its own buttons.
+bool DrawnAfterShowing(CGUI_Widget* w) {
+  for (; w; w = w->GetParent())
+    if (!w->IsVisible()) return false;
+  return true;
+}
+
+TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTheClicksOnItsButtons) {
+  // Shown or hidden the way the screen setters do it: visible and enabled together.
+  const auto shown = [this](int id, int on) {
+    Find(id)->SetVisible(on);
+    Find(id)->SetEnabled(on);
+  };
+  const auto hits = [this](int id) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(id)->GetRect(&x, &y, &w, &h);
+    return project->GetRoot()->HitTest(x + w / 2, y + h / 2) == Find(id);
+  };
+  // The groups start hidden and take no click meant for another screen.
+  for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160}) shown(id, 0);
+  shown(20, 1);
+  EXPECT_TRUE(hits(43)) << "the world list's connect button";
+  shown(20, 0);
+  shown(48, 1);
+  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 90, 104, 111, 115, 116, 118, 125, 126, 127, 135}) {
+    ASSERT_NE(Find(id), nullptr) << id;
+    EXPECT_FALSE(DrawnAfterShowing(Find(id))) << "creation widget " << id << " shows with the selection";
+  }
+  for (int id : {62, 64, 65, 81, 82, 83, 84}) EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
+  const struct {
+    int group;
+    std::vector<int> buttons;
+  } kGroups[] = {{131, {90, 103, 115, 116, 135}}, {133, {126, 127}}};
+  for (const auto& g : kGroups) {
+    for (int id : {129, 130, 131, 132, 133, 134}) shown(id, id == g.group);
+    for (int id : g.buttons) {
+      EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
+      EXPECT_TRUE(hits(id)) << "button " << id << " of group " << g.group;
+    }
+  }
+}
+
 // The widgets the front-end screens and boxes use, by kind.
 struct Kinds {
   int kind;
@@ -201,8 +249,6 @@ const std::vector<Kinds> kFrontEndWidgets = {
 TempDir* DemoScreensTest::s_data = nullptr;
 bool DemoScreensTest::s_generated = false;
 std::string DemoScreensTest::s_error;
-
-class DemoProjectsTest : public DemoScreensTest {};
 
 TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaledAndEachPageItsHitMask) {
   CGUI_Project wide;
