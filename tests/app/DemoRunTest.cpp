@@ -262,7 +262,15 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
   hx::drive::CHand hand;
   std::string error;
   ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
-  hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-");
+  // The drive ends once the zone has heard the client (up to 30 s after the last click: slow
+  // under the sanitizers on two cores).
+  hx::drive::Timing timing;
+  timing.first = std::chrono::seconds(20);
+  timing.step = std::chrono::seconds(20);
+  timing.linger = std::chrono::seconds(30);
+  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("PKT_ZONE_HELLO") != std::string::npos; };
+  hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-",
+                          timing);
   {
     hx::server::CLocalServer server(ServerOptionsFor("drive-"));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";

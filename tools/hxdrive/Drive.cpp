@@ -110,7 +110,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (m_Closing || frame < 3 || frame % 3 != 0) return;
   const bool timedOut = Clock::now() > m_Deadline;
   if (Done() || timedOut) {
-    if (timedOut || Clock::now() > m_Seen + m_Timing.linger) {
+    const bool finished = !timedOut && m_Timing.finished && m_Timing.finished();
+    if (timedOut || finished || Clock::now() > m_Seen + m_Timing.linger) {
       platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
       m_Closing = true;
     }

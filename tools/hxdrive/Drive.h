@@ -59,6 +59,9 @@ struct Timing {
   std::chrono::milliseconds step{10000};    // each later screen within this of the step before
   std::chrono::milliseconds settle{500};    // a screen is acted on once shown this long
   std::chrono::milliseconds linger{2000};   // after the last step, before the window is closed
+  // When set, the window is closed after the last step as soon as this answers true (at most
+  // `linger` later), so slow machines get the time the last request needs.
+  std::function<bool()> finished;
 };
 
 // Walks the steps from the main loop: call OnFrame on every pass. Each screen reached is saved as
