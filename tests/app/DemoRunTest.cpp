@@ -269,6 +269,13 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
   timing.step = std::chrono::seconds(20);
   timing.linger = std::chrono::seconds(30);
   timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("PKT_ZONE_HELLO") != std::string::npos; };
+  // The character list is acted on once the server has sent it and the client has had a while
+  // to show it (its "Please wait" box closes).
+  timing.settle = std::chrono::milliseconds(1500);
+  timing.ready = [](const std::string& screen) {
+    return screen != "char-select" ||
+           ReadText(kShots + "/drive-record.txt").find("MSG_CHAR_LIST") != std::string::npos;
+  };
   hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-",
                           timing);
   {

@@ -121,7 +121,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   const Step& step = m_Steps[m_Reached];
   std::vector<uint32_t> pixels;
   const uint32_t width = SaveScreenshot(game, "", &pixels).first;
-  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(m_Hand.Box(step.widget), step.frame)) {
+  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(m_Hand.Box(step.widget), step.frame) ||
+      (m_Timing.ready && !m_Timing.ready(step.screen))) {
     m_Seen = {};
     return;
   }

@@ -62,6 +62,9 @@ struct Timing {
   // When set, the window is closed after the last step as soon as this answers true (at most
   // `linger` later), so slow machines get the time the last request needs.
   std::function<bool()> finished;
+  // When set, a screen counts as shown only once this answers true for its name (for example
+  // once the server has sent what the screen lists).
+  std::function<bool(const std::string& screen)> ready;
 };
 
 // Walks the steps from the main loop: call OnFrame on every pass. Each screen reached is saved as
