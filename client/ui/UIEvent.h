@@ -373,7 +373,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   };
   // How an opener places its window.
   enum Place { kPlaceStored, kPlaceCentred, kPlaceNone };
-  struct OpenerSpec {
+  struct OpenerEntry {
     HXO_UIWindow flag;
     uint32_t window;
     Place place;
@@ -406,7 +406,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int TypeLimited(uint32_t id, int32_t code, void* data, int32_t limit, int asciiOnly);
   void Suppress();
   // Opener pattern; false when it did nothing (hidden interface, missing window).
-  bool RunOpener(const OpenerSpec& spec, int32_t show, int32_t save);
+  bool RunOpener(const OpenerEntry& opener, int32_t show, int32_t save);
   int32_t GroupOf(uint32_t window) const;
   void ClampToScreen(CGUI_Widget* window, int32_t& x, int32_t& y);
   uint32_t ChatWindowId() const;

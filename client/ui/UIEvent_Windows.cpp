@@ -166,23 +166,23 @@ int CHXO_UIEvent::HandleTitleBar(uint32_t window, int32_t code, void* data) {
 
 // ---- The opener pattern
 
-bool CHXO_UIEvent::RunOpener(const OpenerSpec& spec, int32_t show, int32_t save) {
+bool CHXO_UIEvent::RunOpener(const OpenerEntry& opener, int32_t show, int32_t save) {
   if (m_Hidden) return false;
-  CGUI_Widget* window = FindWidget(static_cast<int32_t>(spec.window));
+  CGUI_Widget* window = FindWidget(static_cast<int32_t>(opener.window));
   if (!window) return false;
   if (show) {
-    if (spec.place == kPlaceStored) SetCanvasPos(window);
-    else if (spec.place == kPlaceCentred) CenterCanvas(window);
-    if (spec.front) SetWindowOrder(spec.window, 1);
+    if (opener.place == kPlaceStored) SetCanvasPos(window);
+    else if (opener.place == kPlaceCentred) CenterCanvas(window);
+    if (opener.front) SetWindowOrder(opener.window, 1);
     window->SetEnabled(1);
     window->SetVisible(1);
-    m_WindowOpen[spec.flag] = 1;
+    m_WindowOpen[opener.flag] = 1;
   } else {
-    if (save && m_WindowOpen[spec.flag]) UpdateUISettings(window);
-    if (spec.clearOnHide) ClearText(spec.clearOnHide);
+    if (save && m_WindowOpen[opener.flag]) UpdateUISettings(window);
+    if (opener.clearOnHide) ClearText(opener.clearOnHide);
     window->SetVisible(0);
     window->SetEnabled(0);
-    m_WindowOpen[spec.flag] = 0;
+    m_WindowOpen[opener.flag] = 0;
   }
   return true;
 }

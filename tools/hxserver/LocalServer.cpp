@@ -281,15 +281,15 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
     case MSG_SELECT_CHAR: {
       if (length != 2) break;
       // Creation data: two classes, one template, three options and one entry in each list.
-      data::CreationSpec spec;
-      spec.listA = {{2400, 2401}};
-      spec.points = 5;
-      for (auto& attribute : spec.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 20;
-      spec.templates = {{2410, 2411}};
-      spec.classes = {{2420, 2421, 0, 0}, {2422, 2423, 0, 0}};
-      spec.options = {{2430, 2431, 1}, {2432, 2433, 2}, {2434, 2435, 3}};
-      spec.listB = {{2440, 2441}};
-      const Bytes p = data::NewCharDataPayload(spec);
+      data::CreationFields fields;
+      fields.listA = {{2400, 2401}};
+      fields.points = 5;
+      for (auto& attribute : fields.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 20;
+      fields.templates = {{2410, 2411}};
+      fields.classes = {{2420, 2421, 0, 0}, {2422, 2423, 0, 0}};
+      fields.options = {{2430, 2431, 1}, {2432, 2433, 2}, {2434, 2435, 3}};
+      fields.listB = {{2440, 2441}};
+      const Bytes p = data::NewCharDataPayload(fields);
       Record("world MSG_SELECT_CHAR slot=%u -> MSG_NEW_CHAR_DATA", data[0]);
       return GameReply(MSG_NEW_CHAR_DATA, p);
     }

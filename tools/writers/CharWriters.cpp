@@ -43,25 +43,25 @@ std::vector<uint8_t> CharListPayload(const std::vector<CharListEntry>& entries, 
   return p;
 }
 
-std::vector<uint8_t> NewCharDataPayload(const CreationSpec& spec) {
+std::vector<uint8_t> NewCharDataPayload(const CreationFields& fields) {
   std::vector<uint8_t> p(kNewCharDataSize, 0);
-  PutEntries(p, 0, 20, spec.listA, 5);
-  p[40] = spec.points;
+  PutEntries(p, 0, 20, fields.listA, 5);
+  p[40] = fields.points;
   for (int a = 0; a < 5; ++a)
-    for (int k = 0; k < 3; ++k) p[41 + 3 * a + k] = spec.attributes[a][k];
-  PutEntries(p, 56, 96, spec.templates, 10);
-  for (size_t i = 0; i < spec.classes.size() && i < 10; ++i) {
-    platform::StoreU32LE(p.data() + 136 + 4 * i, spec.classes[i].name);
-    platform::StoreU32LE(p.data() + 176 + 4 * i, spec.classes[i].description);
-    platform::StoreU32LE(p.data() + 216 + 4 * i, spec.classes[i].pose);
-    platform::StoreU32LE(p.data() + 256 + 4 * i, spec.classes[i].weapons);
+    for (int k = 0; k < 3; ++k) p[41 + 3 * a + k] = fields.attributes[a][k];
+  PutEntries(p, 56, 96, fields.templates, 10);
+  for (size_t i = 0; i < fields.classes.size() && i < 10; ++i) {
+    platform::StoreU32LE(p.data() + 136 + 4 * i, fields.classes[i].name);
+    platform::StoreU32LE(p.data() + 176 + 4 * i, fields.classes[i].description);
+    platform::StoreU32LE(p.data() + 216 + 4 * i, fields.classes[i].pose);
+    platform::StoreU32LE(p.data() + 256 + 4 * i, fields.classes[i].weapons);
   }
-  for (size_t i = 0; i < spec.options.size() && i < 20; ++i) {
-    platform::StoreU32LE(p.data() + 300 + 4 * i, spec.options[i].name);
-    platform::StoreU32LE(p.data() + 380 + 4 * i, spec.options[i].description);
-    p[620 + 2 * i] = spec.options[i].code;
+  for (size_t i = 0; i < fields.options.size() && i < 20; ++i) {
+    platform::StoreU32LE(p.data() + 300 + 4 * i, fields.options[i].name);
+    platform::StoreU32LE(p.data() + 380 + 4 * i, fields.options[i].description);
+    p[620 + 2 * i] = fields.options[i].code;
   }
-  PutEntries(p, 460, 540, spec.listB, 20);
+  PutEntries(p, 460, 540, fields.listB, 20);
   return p;
 }
 

@@ -41,7 +41,7 @@ struct CreationOption {
   uint32_t description;
   uint8_t code;
 };
-struct CreationSpec {
+struct CreationFields {
   std::vector<CreationEntry> listA;      // at most 5
   uint8_t points = 0;
   uint8_t attributes[5][3] = {};         // value, minimum, maximum
@@ -51,7 +51,7 @@ struct CreationSpec {
   std::vector<CreationEntry> listB;      // at most 20
 };
 // The 660-byte MSG_NEW_CHAR_DATA payload.
-std::vector<uint8_t> NewCharDataPayload(const CreationSpec& spec);
+std::vector<uint8_t> NewCharDataPayload(const CreationFields& fields);
 
 // The 20-byte MSG_TEMPLATE_DATA payload.
 std::vector<uint8_t> TemplateDataPayload(const uint8_t attributes[5], const uint8_t options[6], uint8_t klass,

@@ -14,16 +14,16 @@ using hx::test::FrontEndTest;
 // Creation data: `classes` classes, `options` options, one template, one list-A entry and
 // `listB` list-B entries; 5 points; attributes 10 (5 to 12).
 std::vector<uint8_t> NewCharPayload(int classes, int options, int listB, int templates = 1) {
-  hx::data::CreationSpec spec;
-  spec.listA = {{500, 501}};
-  spec.points = 5;
-  for (auto& attribute : spec.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 12;
-  for (uint32_t i = 0; i < static_cast<uint32_t>(templates); ++i) spec.templates.push_back({600 + i, 650 + i});
-  for (uint32_t i = 0; i < static_cast<uint32_t>(classes); ++i) spec.classes.push_back({700 + i, 750 + i, 20 + i, 0x00020001u});
+  hx::data::CreationFields fields;
+  fields.listA = {{500, 501}};
+  fields.points = 5;
+  for (auto& attribute : fields.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 12;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(templates); ++i) fields.templates.push_back({600 + i, 650 + i});
+  for (uint32_t i = 0; i < static_cast<uint32_t>(classes); ++i) fields.classes.push_back({700 + i, 750 + i, 20 + i, 0x00020001u});
   for (uint32_t i = 0; i < static_cast<uint32_t>(options); ++i)
-    spec.options.push_back({800 + i, 850 + i, static_cast<uint8_t>(0x40 + i)});
-  for (uint32_t i = 0; i < static_cast<uint32_t>(listB); ++i) spec.listB.push_back({900 + i, 950 + i});
-  return hx::data::NewCharDataPayload(spec);
+    fields.options.push_back({800 + i, 850 + i, static_cast<uint8_t>(0x40 + i)});
+  for (uint32_t i = 0; i < static_cast<uint32_t>(listB); ++i) fields.listB.push_back({900 + i, 950 + i});
+  return hx::data::NewCharDataPayload(fields);
 }
 
 class CreationTest : public FrontEndTest {
