@@ -4,6 +4,17 @@
 
 int32_t CHXO_GameUIOps::GetScreenWidth() { return m_Game.Engine().Settings().width; }
 int32_t CHXO_GameUIOps::GetScreenHeight() { return m_Game.Engine().Settings().height; }
+int32_t CHXO_GameUIOps::IsLeftButtonDown() { return m_Game.m_bLeftDown; }
+void CHXO_GameUIOps::GetCursorPosition(int32_t& x, int32_t& y) {
+  int cx = 0, cy = 0;
+  m_Game.Engine().InputForwarder().GetCursorPos(&cx, &cy);
+  x = cx;
+  y = cy;
+}
+void CHXO_GameUIOps::GetPrevCursorPosition(int32_t& x, int32_t& y) {
+  x = m_Game.m_nLastCursorX;
+  y = m_Game.m_nLastCursorY;
+}
 int32_t CHXO_GameUIOps::GetSelectedCharSlot() { return m_Game.FrontEnd().selectedSlot; }
 int32_t CHXO_GameUIOps::GetCharCount() { return m_Game.FrontEnd().charCount; }
 

@@ -13,9 +13,12 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
 
   int32_t GetScreenWidth() override;
   int32_t GetScreenHeight() override;
-  int32_t IsLeftButtonDown() override { return 0; }
-  void GetCursorPosition(int32_t& x, int32_t& y) override { x = y = 0; }
-  void GetPrevCursorPosition(int32_t& x, int32_t& y) override { x = y = 0; }
+  int32_t IsLeftButtonDown() override;
+  void GetCursorPosition(int32_t& x, int32_t& y) override;
+  // The position the game's input last handled: during the interface's handling of a mouse
+  // move, the one before it.
+  void GetPrevCursorPosition(int32_t& x, int32_t& y) override;
+  // No margin is configured: windows stay wholly on the screen.
   void GetWindowMargins(int32_t& x, int32_t& y) override { x = y = 0; }
   HXO_UIWindowSettings& GetUIWindowSettings() override { return m_WindowSettings; }
   int32_t GetSelectedCharSlot() override;

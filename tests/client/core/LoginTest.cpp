@@ -310,6 +310,21 @@ TEST_P(LagTest, TheRoundTripPicksOneOfThreeWidgets) {
 INSTANTIATE_TEST_SUITE_P(Cases, LagTest,
                          ::testing::Values(LagCase{300, 3}, LagCase{301, 5}, LagCase{750, 5}, LagCase{751, 4}));
 
+TEST_F(FrontEndTest, InterfaceReadsTheButtonAndTheLastHandledCursorForWindowDrags) {
+  CHXO_GameUIOps ops(game);
+  EXPECT_EQ(ops.IsLeftButtonDown(), 0);
+  game.m_bLeftDown = 1;
+  EXPECT_EQ(ops.IsLeftButtonDown(), 1);
+  game.OnMouseMove(nullptr, 30, 40);
+  int32_t x = -1, y = -1;
+  ops.GetPrevCursorPosition(x, y);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  ops.GetWindowMargins(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+}
+
 TEST_F(FrontEndTest, CancelWorksOnlyOnTheLoginScreen) {
   h.Ui().SetScreenId(SCREEN_WORLD_LIST);
   game.CancelLogin();
