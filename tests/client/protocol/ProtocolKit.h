@@ -177,6 +177,22 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   bool TutorialWindowOpen() override { return tutorialWindowOpen; }
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
+  // Party, social lists, journal, clans and guilds (ProtocolKit_Social.cpp).
+  bool partyShown = false;
+  bool hasExpandColour = false;
+  uint32_t expandColour = 0;
+  bool IsPartyShown() override { return partyShown; }
+  void RefreshPartyWindow() override { Record("RefreshPartyWindow"); }
+  void ShowChainPowerWindow(int32_t show, int32_t refresh) override;
+  void RefreshChainPowerSlots() override { Record("RefreshChainPowerSlots"); }
+  void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) override;
+  void ShowSocialList(uint32_t panel) override;
+  void FreeNameTag(int32_t slot) override;
+  void OpenGuildCreateWindow(const char16_t* text, uint32_t length) override;
+  void OpenTreasuryAmount() override { Record("OpenTreasuryAmount"); }
+  bool TakeExpandColour(uint32_t* colour) override;
+  void HideClanWindows() override { Record("HideClanWindows"); }
+  void ShowClanWindow(ClanWindow window) override;
 
   // Answers of the entity, motion and window operations.
   bool selectResult = true;
