@@ -10,22 +10,8 @@
 namespace hx::test {
 namespace {
 
-std::vector<std::string> Rows(CHXO_Data& d) {
-  std::vector<std::string> out;
-  d.FirstListWindowEntry();
-  while (ListWindowEntry* e = d.NextListWindowEntry())
-    out.push_back(Fmt("%u %X [%s|%s|%s] %08X %08X %08X %u", e->id, e->sortKey, Narrow(e->text[0], e->length[0]).c_str(),
-                      Narrow(e->text[1], e->length[1]).c_str(), Narrow(e->text[2], e->length[2]).c_str(), e->values[0],
-                      e->values[1], e->values[2], e->flags));
-  return out;
-}
-
 std::string SentLine(const SentMessage& s) {
   return Fmt("%04X %s class %d", s.id, Hex(s.payload).c_str(), s.packetClass);
-}
-
-void PutName(PayloadBuilder& b, size_t at, const char* name) {
-  for (size_t i = 0; name[i] != '\0' && i < 20; ++i) b.Put<char16_t>(at + 2 * i, static_cast<char16_t>(name[i]));
 }
 
 // A clan member list page: ranks 1501.. by row, every second row online.
@@ -84,9 +70,9 @@ std::vector<uint8_t> MemberPage(size_t length, uint32_t countAt, uint32_t count,
 TEST(ListPage, TotalZeroChangesNothing) {
   ProtocolFixture f;
   f.Deliver(0xE017, ClanMembers(1, 0, 5));
-  const auto before = Rows(f.data);
+  const auto before = ListRows(f.data);
   f.Deliver(0xE017, ClanMembers(3, 0, 0, 300));
-  EXPECT_EQ(Rows(f.data), before);
+  EXPECT_EQ(ListRows(f.data), before);
   EXPECT_EQ(f.data.m_nListTotal, 5);
   EXPECT_EQ(f.data.m_nListRemaining, 4);
 }
@@ -97,7 +83,7 @@ TEST(ListPage, AnotherKindEmptiesTheListFirst) {
   ASSERT_EQ(f.data.m_nListKind, 15);
   f.Deliver(0xE017, ClanMembers(2, 0, 2));
   EXPECT_EQ(f.data.m_nListKind, 1);
-  EXPECT_EQ(Rows(f.data).size(), 2u);
+  EXPECT_EQ(ListRows(f.data).size(), 2u);
 }
 
 TEST(ListPage, TwoPagesOfThirtyLeaveNoneExpectedAndRedrawEach) {
@@ -107,7 +93,7 @@ TEST(ListPage, TwoPagesOfThirtyLeaveNoneExpectedAndRedrawEach) {
   f.Deliver(0xE022, HallPage(8, 22, 30, 2000, 500));
   EXPECT_EQ(f.data.m_nListRemaining, 0);
   EXPECT_EQ(f.data.m_nListStart, 22);
-  EXPECT_EQ(Rows(f.data).size(), 30u);
+  EXPECT_EQ(ListRows(f.data).size(), 30u);
   EXPECT_EQ(Joined(f.host.Calls()), "RefreshListWindow 16|RefreshListWindow 16");
 }
 
@@ -123,7 +109,7 @@ TEST(ListPage, MoreRowsThanExpectedStopAtZero) {
   ProtocolFixture f;
   f.Deliver(0xE017, ClanMembers(5, 0, 2));
   EXPECT_EQ(f.data.m_nListRemaining, 0);
-  EXPECT_EQ(Rows(f.data).size(), 5u);
+  EXPECT_EQ(ListRows(f.data).size(), 5u);
 }
 
 TEST(ListPage, PagingStartsANewList) {
@@ -131,7 +117,7 @@ TEST(ListPage, PagingStartsANewList) {
   f.Deliver(0xE017, ClanMembers(2, 0, 4));
   f.data.m_bListNewPage = 1;
   f.Deliver(0xE017, ClanMembers(2, 2, 4, 500));
-  EXPECT_EQ(Rows(f.data).size(), 2u);
+  EXPECT_EQ(ListRows(f.data).size(), 2u);
   EXPECT_EQ(f.data.m_bListNewPage, 0);
   EXPECT_EQ(f.data.m_nListRemaining, 2);
 }
@@ -161,7 +147,7 @@ class CountTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(CountTest, CountsAreCutToTheMessagesSlots) {
   ProtocolFixture f;
   f.Deliver(GetParam().id, GetParam().payload);
-  EXPECT_EQ(Rows(f.data).size(), GetParam().rows);
+  EXPECT_EQ(ListRows(f.data).size(), GetParam().rows);
 }
 INSTANTIATE_TEST_SUITE_P(Lists, CountTest, ::testing::ValuesIn(CountCases()),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -215,7 +201,7 @@ TEST(ListRows, MemberRanksStatusAndHeaders) {
       "103 10001 [M103|T1504|T2119] FFFF7F3F FFFF7F3F FFFF0000 2",
       "104 2 [M104|T1505|T2118] FFFFFFFF FFFFFFFF FF0000FF 2",
   };
-  EXPECT_EQ(Rows(f.data), want);
+  EXPECT_EQ(ListRows(f.data), want);
 }
 
 TEST(ListRows, OfficerWeightsAndTheValueLine) {
@@ -228,7 +214,7 @@ TEST(ListRows, OfficerWeightsAndTheValueLine) {
       "201 10001 [Off|T1502|T2119\\nT2299:41] FFFFFF00 FFFFFF00 FFFFFFFF 2",
       "202 1 [Off|T1503|T2119] FF00FFFF FF00FFFF FFFF0000 2",
   };
-  EXPECT_EQ(Rows(f.data), want);
+  EXPECT_EQ(ListRows(f.data), want);
   EXPECT_EQ(f.data.m_dwListOwnerId, 77u);
 }
 
@@ -241,7 +227,7 @@ TEST(ListRows, GuildOfficersHaveNoValueLineAndTheCachedHeader) {
       "0 40004 [Wolves||] FF00FF00 00000000 00000000 97",
       "200 20002 [Off|T1501|T2118] FFFF0000 FFFF0000 FF0000FF 2",
   };
-  EXPECT_EQ(Rows(f.data), want);
+  EXPECT_EQ(ListRows(f.data), want);
   EXPECT_TRUE(f.Sent().empty());
 }
 
@@ -254,7 +240,7 @@ TEST(ListRows, HallListHeadersOfTheLongForm) {
       "0 40001 [T931:5||] FFFFFFFF 00000000 00000000 113",
       "1000 3E8 [T600||] FFFFFFFF 00000000 00000000 0",
   };
-  EXPECT_EQ(Rows(f.data), want);
+  EXPECT_EQ(ListRows(f.data), want);
 }
 
 TEST(ListRows, MissingCharacterNameIsRequestedAndFilledByItsName) {
@@ -263,7 +249,7 @@ TEST(ListRows, MissingCharacterNameIsRequestedAndFilledByItsName) {
   f.Deliver(0xE03C, MemberPage(76, 70, 2, 2, {1505, 1505}));
   ASSERT_EQ(f.Sent().size(), 1u);
   EXPECT_EQ(SentLine(f.Sent()[0]), "C060 c9000000 class 3");
-  auto rows = Rows(f.data);
+  auto rows = ListRows(f.data);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "200 2 [Cached|T1505|T2118] FFFFFFFF FFFFFFFF FF0000FF 2");
   EXPECT_EQ(rows[1], "201 1 [|T1505|T2119] FFFFFFFF FFFFFFFF FFFF0000 130");
@@ -271,7 +257,7 @@ TEST(ListRows, MissingCharacterNameIsRequestedAndFilledByItsName) {
   name.Put<uint32_t>(0, 201);
   PutName(name, 4, "Late");
   f.Deliver(0xD005, name.Bytes());
-  EXPECT_EQ(Rows(f.data)[1], "201 1 [Late|T1505|T2119] FFFFFFFF FFFFFFFF FFFF0000 2");
+  EXPECT_EQ(ListRows(f.data)[1], "201 1 [Late|T1505|T2119] FFFFFFFF FFFFFFFF FFFF0000 2");
 }
 
 TEST(ListRows, HallRowWithoutTextAsksOnceForItsGuildAndTakesTheName) {
@@ -281,7 +267,7 @@ TEST(ListRows, HallRowWithoutTextAsksOnceForItsGuildAndTakesTheName) {
   EXPECT_EQ(SentLine(f.Sent()[0]), "C05B a00f0000 class 7");
   f.host.ClearCalls();
   f.Deliver(0xE026, GuildName(4000, "Ravens"));
-  EXPECT_EQ(Rows(f.data)[0], "4000 0 [Ravens||] FFFFFFFF 00000000 00000000 0");
+  EXPECT_EQ(ListRows(f.data)[0], "4000 0 [Ravens||] FFFFFFFF 00000000 00000000 0");
   EXPECT_EQ(Joined(f.host.Calls()), "RefreshListWindow 16|RefreshWindowIfShown 8218");
   EXPECT_EQ(f.Sent().size(), 1u);
 }
@@ -290,9 +276,9 @@ TEST(ListRows, GuildMemberHeaderArrivesWithTheGuildName) {
   ProtocolFixture f;
   f.data.AddName(200, 1, u"A", 1);
   f.Deliver(0xE025, MemberPage(88, 70, 1, 2, {1505}, 66));
-  EXPECT_EQ(Rows(f.data).size(), 1u);  // header from the cache only
+  EXPECT_EQ(ListRows(f.data).size(), 1u);  // header from the cache only
   f.Deliver(0xE026, GuildName(66, "Owls"));
-  EXPECT_EQ(Rows(f.data)[0], "0 40004 [Owls||] FF00FF00 00000000 00000000 33");
+  EXPECT_EQ(ListRows(f.data)[0], "0 40004 [Owls||] FF00FF00 00000000 00000000 33");
 }
 
 TEST(ListRows, HallMemberHeaderAsksForTheGuildWithoutATitle) {
@@ -312,7 +298,7 @@ TEST(ListRows, PkRowsCarryTheirCounts) {
       "5 C [Kid|12|] FFFFFFFF FFFFFF00 00000000 2",
       "6 3 [|3|] FFFFFFFF FFFFFF00 00000000 130",
   };
-  EXPECT_EQ(Rows(f.data), want);
+  EXPECT_EQ(ListRows(f.data), want);
   EXPECT_EQ(f.data.m_nListTotal, 3);
   EXPECT_EQ(f.data.m_nListRemaining, 1);
 }

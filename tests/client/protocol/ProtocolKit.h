@@ -216,6 +216,9 @@ std::string Narrow(const char16_t* text, uint32_t length);
 // printf into a string (at most 255 characters).
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The list window's rows: "id sort [text1|text2|text3] colour1 colour2 colour3 flags".
+std::vector<std::string> ListRows(CHXO_Data& data);
+
 // Lowercase hex of bytes, two digits each.
 std::string Hex(const std::vector<uint8_t>& bytes);
 
@@ -234,6 +237,9 @@ class PayloadBuilder {
  private:
   std::vector<uint8_t> m_Bytes;
 };
+
+// A name of at most 20 units written at `offset`.
+void PutName(PayloadBuilder& b, size_t offset, const char* name);
 
 class ProtocolFixture {
  public:

@@ -24,4 +24,19 @@ void TestProtocolHost::ShowClanWindow(ClanWindow window) {
   Record(Fmt("ShowClanWindow %u", static_cast<unsigned>(window)));
 }
 
+std::vector<std::string> ListRows(CHXO_Data& data) {
+  std::vector<std::string> out;
+  data.FirstListWindowEntry();
+  while (ListWindowEntry* e = data.NextListWindowEntry())
+    out.push_back(Fmt("%u %X [%s|%s|%s] %08X %08X %08X %u", e->id, e->sortKey, Narrow(e->text[0], e->length[0]).c_str(),
+                      Narrow(e->text[1], e->length[1]).c_str(), Narrow(e->text[2], e->length[2]).c_str(), e->values[0],
+                      e->values[1], e->values[2], e->flags));
+  return out;
+}
+
+void PutName(PayloadBuilder& b, size_t offset, const char* name) {
+  for (size_t i = 0; name[i] != '\0' && i < 20; ++i)
+    b.Put<char16_t>(offset + 2 * i, static_cast<char16_t>(name[i]));
+}
+
 }  // namespace hx::test
