@@ -281,6 +281,35 @@ TEST(ListRows, GuildMemberHeaderArrivesWithTheGuildName) {
   EXPECT_EQ(ListRows(f.data)[0], "0 40004 [Owls||] FF00FF00 00000000 00000000 33");
 }
 
+TEST(ListRows, HallMemberHeaderIsItsTitleOrItsCachedGuild) {
+  ProtocolFixture f;
+  f.data.AddName(200, 1, u"A", 1);
+  f.Deliver(0xE03D, MemberPage(88, 70, 1, 1, {1505}, 66, 55009));
+  EXPECT_EQ(ListRows(f.data)[0], "0 40004 [T55009||] FF00FF00 00000000 00000000 33");
+  EXPECT_EQ(f.data.m_dwListOwnerId, 66u);
+  f.data.ClearListWindowEntries();
+  f.data.AddName(66, 0, u"Hall", 4);
+  f.Deliver(0xE03D, MemberPage(88, 70, 1, 1, {1505}, 66));
+  EXPECT_EQ(ListRows(f.data)[0], "0 40004 [Hall||] FF00FF00 00000000 00000000 33");
+  EXPECT_TRUE(f.Sent().empty());
+}
+
+TEST(ListRows, GuildListHeadersAndCachedNames) {
+  ProtocolFixture f;
+  f.data.AddName(1000, 0, u"Foxes", 5);
+  auto page = HallPage(1, 0, 1, 1000, 600, true);
+  page[148] = 4;  // text 2293's value
+  f.Deliver(0xE03B, page);
+  const std::vector<std::string> want = {
+      "0 40004 [T777||] FF00FF00 00000000 00000000 97",
+      "0 40003 [T2292:9||] FF00FF00 00000000 00000000 97",
+      "0 40002 [T2293:4||] FF00FF00 00000000 00000000 97",
+      "0 40001 [T931:5||] FFFFFFFF 00000000 00000000 113",
+      "1000 0 [Foxes||] FFFFFFFF 00000000 00000000 0",
+  };
+  EXPECT_EQ(ListRows(f.data), want);
+}
+
 TEST(ListRows, HallMemberHeaderAsksForTheGuildWithoutATitle) {
   ProtocolFixture f;
   f.data.AddName(200, 1, u"A", 1);
