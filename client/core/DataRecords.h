@@ -56,6 +56,7 @@ struct CharacterRecord : EntityRecord {
   CHXO_MotionQueue* motionQueue;
   AnimationQueue animations;
   uint32_t dialogLabel;
+  uint32_t clanStringId;  // 55000 + clan number, 0 none
 };
 
 struct NameEntry {

@@ -366,6 +366,20 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
 
+  // ---- Party, social lists, journal, clans and guilds (Game_SocialHost.cpp) ----
+  bool IsPartyShown() override;
+  void RefreshPartyWindow() override;
+  void ShowChainPowerWindow(int32_t show, int32_t refresh) override;
+  void RefreshChainPowerSlots() override;
+  void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) override;
+  void ShowSocialList(uint32_t panel) override;
+  void FreeNameTag(int32_t slot) override;
+  void OpenGuildCreateWindow(const char16_t* text, uint32_t length) override;
+  void OpenTreasuryAmount() override;
+  bool TakeExpandColour(uint32_t* colour) override;
+  void HideClanWindows() override;
+  void ShowClanWindow(ClanWindow window) override;
+
   // ---- Player bug report. The window's boxes: address, message, screenshot check.
   static constexpr uint32_t kBugAddressBox = 821;
   static constexpr uint32_t kBugMessageBox = 824;

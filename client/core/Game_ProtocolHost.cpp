@@ -52,8 +52,7 @@ void CHXO_Game::OpenInfoWindow() {
   if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
 }
 
-// The party list and the auction list come with their parts.
-uint32_t CHXO_Game::PartyMemberIds(uint32_t*, uint32_t) { return 0; }
+// The auction list comes with its part.
 void CHXO_Game::ResetAuctionList(uint32_t) {}
 
 // Game objects and character effects come with the world and character parts.

@@ -26,6 +26,9 @@ struct MotdDownload {
 // List windows that the list requests show (ShowListWindow).
 enum class ListWindow : uint8_t { kIgnore, kFriend, kBrother, kWho, kClanMember, kClanBan };
 
+// Clan, hall and guild windows that their list requests show (ShowClanWindow).
+enum class ClanWindow : uint8_t { kHallList, kGuildAllies, kHallMembers, kGuildMembers, kClanOfficers, kGuildOfficers };
+
 // The administrator war list kept by the data object (184 bytes on the wire of the game).
 struct GmWarList {
   uint32_t count;
@@ -250,4 +253,25 @@ class IHXO_ProtocolHost {
   virtual bool TutorialWindowOpen() = 0;
   virtual void ShowTipOfTheDay() = 0;
   virtual void ShowTutorialWindow() = 0;
+
+  // ---- Party, social lists, journal, clans and guilds ----
+  // Whether the party window is open or the party screen 0x2015 shown; its redraw.
+  virtual bool IsPartyShown() = 0;
+  virtual void RefreshPartyWindow() = 0;
+  virtual void ShowChainPowerWindow(int32_t show, int32_t refresh) = 0;
+  virtual void RefreshChainPowerSlots() = 0;
+  // A line of a text area of the list window (931 clan, 1232 guild); `clear` empties it first.
+  virtual void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) = 0;
+  // The list window on one of its panels (0xF0000001 clan information, 0xF0000002 guild information).
+  virtual void ShowSocialList(uint32_t panel) = 0;
+  virtual void FreeNameTag(int32_t slot) = 0;
+  // The guild-creation window hidden when shown, `text` put into widget 915, shown, name box 912 focused.
+  virtual void OpenGuildCreateWindow(const char16_t* text, uint32_t length) = 0;
+  // The gold-amount dialog beside widget 130 with gold-entry kind 4 (the clan treasury) confirmed.
+  virtual void OpenTreasuryAmount() = 0;
+  // The colour a colour code of the last expansion supplied (the flag cleared); false when none.
+  virtual bool TakeExpandColour(uint32_t* colour) = 0;
+  // The clan member, hall list, 927, clan officer and guild windows hidden.
+  virtual void HideClanWindows() = 0;
+  virtual void ShowClanWindow(ClanWindow window) = 0;
 };

@@ -24,8 +24,8 @@ const RouteCase kRoutes[] = {
     {0x801D, 1, ""}, {0x8051, 1, ""}, {0x8A28, 1, ""},
     {0x901B, 1, ""}, {0xA007, 1, "HandleSystemMessage 0xA007"},
     {0xC074, 1, "SetTutorialPending"}, {0xC075, 0, ""}, {0xC005, 0, ""},
-    {0xD030, 1, ""}, {0xD02A, 1, "GuildInfo 0xD02A 0"}, {0xD028, 0, ""},
-    {0xE03F, 1, "HallList 0xE03F 0"}, {0xE042, 1, "OfferJoinGuild 0xE042 0"}, {0xE043, 0, ""},
+    {0xD030, 1, ""}, {0xD02A, 1, ""}, {0xD028, 0, ""},
+    {0xE03F, 1, ""}, {0xE042, 1, ""}, {0xE043, 0, ""},
 };
 
 class RouteTest : public ::testing::TestWithParam<RouteCase> {};

@@ -126,5 +126,20 @@ TEST_F(GameWiringTest, WithoutAProtocolEveryMessageEndsTheFrame) {
   EXPECT_EQ(game.UpdateFrame(1), 1);
 }
 
+TEST_F(GameWiringTest, PartyMemberUpdateRequestCarriesThePartyTheServerSent) {
+  PayloadBuilder party(44);
+  party.Put<uint32_t>(0, 31).Put<uint32_t>(4, 32).Put<uint32_t>(8, 33).Put<uint8_t>(40, 3);
+  h.Net().Script({Msg(0xD018, party.Bytes())});
+  game.UpdateFrame(1);
+  ASSERT_EQ(game.Data().m_Party.count, 3);
+  const size_t before = h.Net().Sent().size();
+  Protocol().SendPartyMemberUpdateRequest();
+  ASSERT_EQ(h.Net().Sent().size(), before + 1);
+  const SentMessage& sent = h.Net().Sent().back();
+  EXPECT_EQ(sent.id, 0xC015);
+  EXPECT_EQ(Hex(sent.payload), "1f000000200000002100000000000000000000000000000000000000000000000000000000000000"
+                               "03000000");
+}
+
 }  // namespace
 }  // namespace hx::test

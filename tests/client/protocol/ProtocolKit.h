@@ -177,6 +177,22 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   bool TutorialWindowOpen() override { return tutorialWindowOpen; }
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
+  // Party, social lists, journal, clans and guilds (ProtocolKit_Social.cpp).
+  bool partyShown = false;
+  bool hasExpandColour = false;
+  uint32_t expandColour = 0;
+  bool IsPartyShown() override { return partyShown; }
+  void RefreshPartyWindow() override { Record("RefreshPartyWindow"); }
+  void ShowChainPowerWindow(int32_t show, int32_t refresh) override;
+  void RefreshChainPowerSlots() override { Record("RefreshChainPowerSlots"); }
+  void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) override;
+  void ShowSocialList(uint32_t panel) override;
+  void FreeNameTag(int32_t slot) override;
+  void OpenGuildCreateWindow(const char16_t* text, uint32_t length) override;
+  void OpenTreasuryAmount() override { Record("OpenTreasuryAmount"); }
+  bool TakeExpandColour(uint32_t* colour) override;
+  void HideClanWindows() override { Record("HideClanWindows"); }
+  void ShowClanWindow(ClanWindow window) override;
 
   // Answers of the entity, motion and window operations.
   bool selectResult = true;
@@ -200,6 +216,9 @@ std::string Narrow(const char16_t* text, uint32_t length);
 // printf into a string (at most 255 characters).
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The list window's rows: "id sort [text1|text2|text3] colour1 colour2 colour3 flags".
+std::vector<std::string> ListRows(CHXO_Data& data);
+
 // Lowercase hex of bytes, two digits each.
 std::string Hex(const std::vector<uint8_t>& bytes);
 
@@ -218,6 +237,9 @@ class PayloadBuilder {
  private:
   std::vector<uint8_t> m_Bytes;
 };
+
+// A name of at most 20 units written at `offset`.
+void PutName(PayloadBuilder& b, size_t offset, const char* name);
 
 class ProtocolFixture {
  public:

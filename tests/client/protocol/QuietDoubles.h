@@ -176,6 +176,18 @@ class QuietHost final : public IHXO_ProtocolHost {
   bool TutorialWindowOpen() override { return false; }
   void ShowTipOfTheDay() override {}
   void ShowTutorialWindow() override {}
+  bool IsPartyShown() override { return true; }
+  void RefreshPartyWindow() override {}
+  void ShowChainPowerWindow(int32_t, int32_t) override {}
+  void RefreshChainPowerSlots() override {}
+  void AddWidgetText(uint32_t, const char16_t*, uint32_t, uint32_t, bool) override {}
+  void ShowSocialList(uint32_t) override {}
+  void FreeNameTag(int32_t) override {}
+  void OpenGuildCreateWindow(const char16_t*, uint32_t) override {}
+  void OpenTreasuryAmount() override {}
+  bool TakeExpandColour(uint32_t*) override { return false; }
+  void HideClanWindows() override {}
+  void ShowClanWindow(ClanWindow) override {}
 };
 
 class NullNet final : public IHXO_Network {
