@@ -52,9 +52,8 @@ void CHXO_Game::OpenInfoWindow() {
   if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
 }
 
-// The party list and the auction list come with their parts.
+// The party list comes with its part.
 uint32_t CHXO_Game::PartyMemberIds(uint32_t*, uint32_t) { return 0; }
-void CHXO_Game::ResetAuctionList(uint32_t) {}
 
 // Game objects and character effects come with the world and character parts.
 ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }

@@ -260,6 +260,40 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kPowerList: OnPowerList(); return;
     case H::kStanceList: OnStanceList(); return;
     case H::kTargetData: OnTargetData(); return;
+    // Effect icons, chat, mail results, window and camera commands.
+    case H::kAddEffectIcon: OnAddEffectIcon(); return;
+    case H::kRemoveEffectIcon: OnRemoveEffectIcon(); return;
+    case H::kChat: OnChat(); return;
+    case H::kNetCmd33Result: OnNetCmd33Result(id); return;
+    case H::kNetFriendResult: OnNetFriendResult(id); return;
+    case H::kMailSendOK: OnMailSendOK(); return;
+    case H::kMailSendFail: OnMailSendFail(); return;
+    case H::kUICommand: OnUICommand(); return;
+    case H::kUIToggle: OnUIToggle(); return;
+    case H::kUIShowItem: OnUIShowItem(); return;
+    case H::kUIShowNumber: OnUIShowNumber(); return;
+    case H::kUIShowFlag: OnUIShowFlag(); return;
+    case H::kCameraCommand: OnCameraCommand(); return;
+    // Items, trade, merchants and auctions.
+    case H::kStoreOpen: OnStoreOpen(); return;
+    case H::kGoldUpdate: OnGoldUpdate(); return;
+    case H::kPCTradeReq: OnPCTradeReq(); return;
+    case H::kTradeAgree: OnTradeAgree(); return;
+    case H::kBeginTrade: OnBeginTrade(); return;
+    case H::kEndTrade: OnEndTrade(); return;
+    case H::kMerchantInventory: OnMerchantInventory(id); return;
+    case H::kMouseSlot: OnMouseSlot(); return;
+    case H::kLootData: case H::kStashData: case H::kRelicData: OnContainer(handler); return;
+    case H::kItemEvaluated: OnItemEvaluated(); return;
+    case H::kSidePocketData: OnSidePocketData(); return;
+    case H::kTradeData: OnTradeData(); return;
+    case H::kCurWeight: OnCurWeight(); return;
+    case H::kAuctionList: OnAuctionList(); return;
+    case H::kSetItem: OnSetItem(); return;
+    case H::kSetItem2: OnSetItem2(); return;
+    case H::kIdentPrice: OnIdentPrice(); return;
+    case H::kBreakItemIcon: OnBreakItemIcon(); return;
+    case H::kClanUpgrInv: OnClanUpgrInv(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }
@@ -288,6 +322,12 @@ void CHXO_GameProtocol::Malformed(const char* name, HandlerId handler) {
     std::snprintf(line, sizeof line, "CLIENT:: Msg for %s invalid or corrupt!\n", name);
     m_Host.EngineLogLine(line);
   }
+}
+
+bool CHXO_GameProtocol::LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler) {
+  if (m_RecvMsg.length >= minimum) return true;
+  Malformed(name, handler);
+  return false;
 }
 
 bool CHXO_GameProtocol::LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit,
@@ -331,20 +371,24 @@ int CHXO_GameProtocol::HoldMessageForUnknownName() {
   } else {
     return 0;
   }
+  HoldMessage(id, kind);
+  return 1;
+}
+
+void CHXO_GameProtocol::HoldMessage(uint32_t entityId, uint32_t kind) {
   bool dropped = false;
   HeldMessage* held = m_WaitList.Append(&dropped);
   if (dropped) m_Host.EngineLogLine("CLIENT:: Name wait list full, oldest held message dropped\n");
-  if (held == nullptr) return 1;
-  held->entityId = id;
+  if (held == nullptr) return;
+  held->entityId = entityId;
   held->nameKind = kind;
   held->id = m_RecvMsg.id;
   held->length = static_cast<uint16_t>(m_RecvMsg.length <= kMaxMsgLength ? m_RecvMsg.length : kMaxMsgLength);
   std::memcpy(held->payload, m_RecvMsg.payload, held->length);
   if (kind == 1)
-    SendCharNameRequest(id);
+    SendCharNameRequest(entityId);
   else
-    SendGuildNameRequest(id);
-  return 1;
+    SendGuildNameRequest(entityId);
 }
 
 void CHXO_GameProtocol::ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) {
