@@ -180,6 +180,11 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
 
+  bool Called(const std::string& call) const {
+    for (const std::string& c : Calls())
+      if (c == call) return true;
+    return false;
+  }
   // Interface, chat and item operations (ProtocolKit_Items.cpp).
   ItemState items;
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> itemParams[5];  // by key: id -> values
