@@ -365,7 +365,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool TutorialWindowOpen() override;
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
-  // ---- Interface, chat, items, trade, merchants and auctions (Game_Items.cpp) ----
+  // ---- Interface, chat, items, trade, merchants and auctions (Game_ItemHost.cpp) ----
   ItemState& Items() override { return m_Items; }
   bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
   void RefreshEffectIcons() override;
@@ -391,8 +391,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RefreshItemView(ItemView view) override;
   void TogglePanel(uint32_t screenMode) override;
   void ResetCursorMode() override;
-  void SetItemInSlot(uint32_t item, uint32_t count, uint32_t location, uint32_t flags) override;
-  void ShowItemEvaluation(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
+  void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) override;
+  void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
   uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) override;
   void ShowSetItemInfo(uint32_t setItem) override;
   ItemState m_Items;

@@ -302,9 +302,9 @@ class IHXO_ProtocolHost {
   // Inventory 0x2002 (current tab), skills 0x2003, stances 0x2004, powers 0x2005.
   virtual void TogglePanel(uint32_t screenMode) = 0;
   virtual void ResetCursorMode() = 0;
-  virtual void SetItemInSlot(uint32_t item, uint32_t count, uint32_t location, uint32_t flags) = 0;
+  virtual void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) = 0;
   // The evaluation of an identified item into reader 670.
-  virtual void ShowItemEvaluation(uint32_t item, uint32_t comp, const uint32_t values[5]) = 0;
+  virtual void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) = 0;
   virtual uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) = 0;
   virtual void ShowSetItemInfo(uint32_t setItem) = 0;
 };

@@ -269,7 +269,7 @@ void CHXO_GameProtocol::OnItemEvaluated() {
   if (iden != 0) {
     uint32_t values[5];
     for (uint32_t i = 0; i < 5; ++i) values[i] = wire::U32(m_RecvMsg, 4 + 4 * i);
-    m_Host.ShowItemEvaluation(item, comp, values);
+    m_Host.ShowIdentifiedItem(item, comp, values);
   } else {
     char16_t name[256];
     const uint32_t length = m_Host.ItemName(item, name, 256);
@@ -419,7 +419,8 @@ void CHXO_GameProtocol::OnSetItem() {
   const uint32_t flags = wire::U8(m_RecvMsg, 6);
   Received(H::kSetItem, 0, 0, "CLIENT:: Received set item, ITEM=%X COUNT=%d LOC=%u FLAGS=%u\n", item,
            static_cast<int>(count), location, flags);
-  m_Host.SetItemInSlot(item, count, location, SetItemFlags(item, flags));
+  m_Host.SetItemInSlot(item, static_cast<uint8_t>(count), static_cast<uint8_t>(location),
+                        static_cast<uint8_t>(SetItemFlags(item, flags)));
 }
 
 void CHXO_GameProtocol::OnSetItem2() {
@@ -433,7 +434,8 @@ void CHXO_GameProtocol::OnSetItem2() {
              i == 0 ? "CLIENT:: Received set(1) item, ITEM=%X COUNT=%d LOC=%u FLAGS=%u\n"
                     : "CLIENT:: Received set(2) item, ITEM=%X COUNT=%d LOC=%u FLAGS=%u\n",
              item, static_cast<int>(count), location, flags);
-    m_Host.SetItemInSlot(item, count, location, SetItemFlags(item, flags));
+    m_Host.SetItemInSlot(item, static_cast<uint8_t>(count), static_cast<uint8_t>(location),
+                          static_cast<uint8_t>(SetItemFlags(item, flags)));
   }
 }
 

@@ -218,8 +218,8 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void RefreshItemView(ItemView view) override;
   void TogglePanel(uint32_t screen) override;
   void ResetCursorMode() override { Record("ResetCursorMode"); }
-  void SetItemInSlot(uint32_t item, uint32_t count, uint32_t location, uint32_t flags) override;
-  void ShowItemEvaluation(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
+  void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) override;
+  void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
   uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) override;
   void ShowSetItemInfo(uint32_t setItem) override;
 

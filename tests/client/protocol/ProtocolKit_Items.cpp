@@ -59,10 +59,10 @@ void TestProtocolHost::ShowItemView(ItemView view, int32_t show, int32_t arg) {
 }
 void TestProtocolHost::RefreshItemView(ItemView view) { Record(Fmt("Refresh %s", ViewName(view))); }
 void TestProtocolHost::TogglePanel(uint32_t screen) { Record(Fmt("TogglePanel 0x%X", screen)); }
-void TestProtocolHost::SetItemInSlot(uint32_t item, uint32_t count, uint32_t location, uint32_t flags) {
+void TestProtocolHost::SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) {
   Record(Fmt("SetItemInSlot 0x%X %u %u 0x%X", item, count, location, flags));
 }
-void TestProtocolHost::ShowItemEvaluation(uint32_t item, uint32_t comp, const uint32_t values[5]) {
+void TestProtocolHost::ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) {
   Record(Fmt("Evaluation %u %u %u,%u,%u,%u,%u", item, comp, values[0], values[1], values[2], values[3], values[4]));
 }
 uint32_t TestProtocolHost::ItemName(uint32_t item, char16_t* out, uint32_t capacity) {

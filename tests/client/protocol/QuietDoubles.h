@@ -209,8 +209,8 @@ class QuietHost final : public IHXO_ProtocolHost {
   void RefreshItemView(ItemView) override {}
   void TogglePanel(uint32_t) override {}
   void ResetCursorMode() override {}
-  void SetItemInSlot(uint32_t, uint32_t, uint32_t, uint32_t) override {}
-  void ShowItemEvaluation(uint32_t, uint32_t, const uint32_t[5]) override {}
+  void SetItemInSlot(uint32_t, uint8_t, uint8_t, uint8_t) override {}
+  void ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) override {}
   uint32_t ItemName(uint32_t, char16_t* out, uint32_t capacity) override {
     if (capacity > 0) out[0] = u'i';
     return capacity > 0 ? 1 : 0;

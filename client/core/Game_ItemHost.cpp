@@ -67,6 +67,6 @@ void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
 void CHXO_Game::RefreshItemView(ItemView) {}
 void CHXO_Game::TogglePanel(uint32_t) {}
 void CHXO_Game::ResetCursorMode() {}
-void CHXO_Game::SetItemInSlot(uint32_t, uint32_t, uint32_t, uint32_t) {}
-void CHXO_Game::ShowItemEvaluation(uint32_t, uint32_t, const uint32_t[5]) {}
+void CHXO_Game::SetItemInSlot(uint32_t, uint8_t, uint8_t, uint8_t) {}
+void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
 void CHXO_Game::ShowSetItemInfo(uint32_t) {}
