@@ -272,7 +272,8 @@ class IHXO_ProtocolHost {
 
   // ---- Interface, chat, items, trade, merchants and auctions ----
   virtual ItemState& Items() = 0;
-  // Item-table values of `key` for an id; false when the table does not know it.
+  // Item-table values of `key` for an id (key 0: the icon first; key 4: the effect icon masks);
+  // false when the table does not know it.
   virtual bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) = 0;
   virtual void RefreshEffectIcons() = 0;
   // The chat name prefix into out (at most 64 units); negative while the sender's name is unknown.

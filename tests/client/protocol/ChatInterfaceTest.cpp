@@ -78,6 +78,14 @@ TEST_F(ChatInterfaceTest, UnknownSenderHeldWithOneNameRequestAndShownWholeAfterT
   EXPECT_EQ(f.Sent().size(), 1u);
 }
 
+TEST_F(ChatInterfaceTest, HeldChatKeepsToTheWaitListCap) {
+  for (uint32_t i = 0; i <= CHXO_NameWaitList::kMaxHeld; ++i) f.Deliver(0x6010, Chat(0x40001000 + i, u"z", 2));
+  EXPECT_EQ(f.protocol.WaitList().Count(), CHXO_NameWaitList::kMaxHeld);
+  ASSERT_EQ(f.host.engineLog.size(), 1u);
+  EXPECT_EQ(f.host.engineLog[0], "CLIENT:: Name wait list full, oldest held message dropped\n");
+  EXPECT_EQ(f.protocol.WaitList().Head()->entityId, 0x40001001u);
+}
+
 TEST_F(ChatInterfaceTest, TellFromAnotherSetsTheReplyNameAndOneFromTheOwnCharacterLeavesIt) {
   f.data.AddName(kOther, 1, u"Bo", 2);
   f.data.AddName(kOwn, 1, u"Me", 2);
