@@ -365,6 +365,37 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool TutorialWindowOpen() override;
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
+  // ---- Interface, chat, items, trade, merchants and auctions (Game_ItemHost.cpp) ----
+  ItemState& Items() override { return m_Items; }
+  bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
+  void RefreshEffectIcons() override;
+  int32_t FormatChatName(uint32_t sender, char16_t* out, uint32_t type, uint32_t param3, uint32_t param2) override;
+  void PushChat(const char16_t* text, uint32_t length, uint32_t type, const char16_t* prefix, uint32_t prefixLength,
+                uint32_t colour) override;
+  void AddChatLine(const char16_t* text, uint32_t length, uint32_t colour, int32_t finish, int32_t log) override;
+  bool IsCharacterOptionSet(CharacterOption option) override;
+  void ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t flag, uint32_t* param) override;
+  void OpenTradeWindow(int32_t open, int32_t clear) override;
+  void SetWidgetPicture(uint32_t widget, uint32_t icon) override;
+  void SetWidgetFrame(uint32_t widget, uint32_t frame) override;
+  void SetItemDescription(uint32_t widget, uint32_t item) override;
+  void FlashWidget(uint32_t widget, int32_t on, uint32_t ms, int32_t flag) override;
+  void SetWidgetTextA(uint32_t widget, const char* text) override;
+  void SetWidgetCheck(uint32_t widget, int32_t on) override;
+  void HideWidget(uint32_t widget) override;
+  void StopFreeLook() override;
+  float CameraDistance() override;
+  uint32_t ScreenMode() override;
+  bool IsItemViewOpen(ItemView view) override;
+  void ShowItemView(ItemView view, int32_t show, int32_t arg) override;
+  void RefreshItemView(ItemView view) override;
+  void TogglePanel(uint32_t screenMode) override;
+  void ResetCursorMode() override;
+  void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) override;
+  void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
+  uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) override;
+  void ShowSetItemInfo(uint32_t setItem) override;
+  ItemState m_Items;
 
   // ---- Party, social lists, journal, clans and guilds (Game_SocialHost.cpp) ----
   bool IsPartyShown() override;

@@ -52,8 +52,6 @@ void CHXO_Game::OpenInfoWindow() {
   if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
 }
 
-// The auction list comes with its part.
-void CHXO_Game::ResetAuctionList(uint32_t) {}
 
 // Game objects and character effects come with the world and character parts.
 ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }

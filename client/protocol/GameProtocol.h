@@ -424,6 +424,60 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void AddListRow(ListWindowEntry& entry, int32_t kind, bool header);
   // Redraws the list window when rows are still expected (rows per page 0, 8 or 16).
   void FinishListPage(uint32_t rowsPerPage);
+  // ---- Effect icons, chat, mail results, window and camera commands ----
+  void OnAddEffectIcon();
+  void OnRemoveEffectIcon();
+  void OnEffectIcon(bool add);
+  void OnChat();
+  void OnNetCmd33Result(uint16_t id);
+  void OnNetFriendResult(uint16_t id);
+  void OnMailSendOK();
+  void OnMailSendFail();
+  void OnUICommand();
+  void OnUIToggle();
+  void OnUIShowItem();
+  void OnUIShowNumber();
+  void OnUIShowFlag();
+  void OnCameraCommand();
+  static uint32_t ChatColour(uint32_t type);
+  // The trade window widget of a slot 1-12; 0 for any other slot.
+  static uint32_t TradeSlotWidget(uint32_t slot);
+  static constexpr uint32_t kChatTextUnits = 82;
+  static constexpr uint32_t kChatPrefixUnits = 64;
+
+  // ---- Items, trade, merchants and auctions ----
+  void OnGoldUpdate();
+  void OnPCTradeReq();
+  void OnTradeAgree();
+  void OnBeginTrade();
+  void OnEndTrade();
+  void OnMerchantInventory(uint16_t id);
+  void OnStoreOpen();
+  void OnMouseSlot();
+  void OnContainer(HandlerId handler);
+  void OnItemEvaluated();
+  void OnSidePocketData();
+  void OnTradeData();
+  void OnCurWeight();
+  void OnAuctionList();
+  void OnSetItem();
+  void OnSetItem2();
+  void OnIdentPrice();
+  void OnBreakItemIcon();
+  void OnClanUpgrInv();
+  // Merchant, store and clan-upgrade operations of the windows.
+  void MerchantNoOp() {}
+  int SendAppraise();
+  int SendIdentify();
+  int SendMerchantSell();
+  int SendMerchantBuy();
+  void ScrollMerchantList(uint32_t up, uint32_t step);
+  void SelectMerchantSlot(uint32_t row, uint32_t flags);
+  void ScrollClanUpgradeList(uint32_t up, uint32_t step);
+  void SelectClanUpgradeSlot(uint32_t row, uint32_t flags);
+  int SendClanUpgradeSelected();
+  int SendCloseMerchant();
+  static uint32_t SetItemFlags(uint32_t item, uint32_t flags);
 
   // ---- State the handlers keep (the game object's) ----
   bool m_bResyncClock = false;
@@ -508,6 +562,16 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
                      uint32_t capacity, int32_t* points, int32_t* count, uint32_t screenMode);
   void OnPoints(HandlerId handler, const char* name, uint32_t selector, uint32_t* current, uint32_t* maximum,
                 const char* currentLine, const char* maximumLine);
+  bool LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler);
+  void AddSystemText(uint32_t textId, uint32_t colour, bool skipEmpty);
+  bool InWorld();
+  void EnsureTradeWindow();
+  void FillMerchantList(MerchantList& list);
+  void ScrollList(MerchantList* list, uint32_t up, uint32_t step, ItemView view);
+  // The selected entry of a list, or 0 without a valid selection.
+  static uint32_t SelectedEntry(const MerchantList* list);
+  int SendMerchantWord(uint16_t id, const char* format);
+  void AddInfoBlank();
   const platform::ByteReader Reader() const { return {m_RecvMsg.payload, m_RecvMsg.length}; }
 
   CHXO_Data& m_Data;

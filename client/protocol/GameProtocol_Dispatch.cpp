@@ -299,6 +299,40 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kClanWarList: OnClanWarList(); return;
     case H::kClanTreasury: OnClanTreasury(); return;
     case H::kClanPrestigeLog: OnClanPrestigeLog(); return;
+    // Effect icons, chat, mail results, window and camera commands.
+    case H::kAddEffectIcon: OnAddEffectIcon(); return;
+    case H::kRemoveEffectIcon: OnRemoveEffectIcon(); return;
+    case H::kChat: OnChat(); return;
+    case H::kNetCmd33Result: OnNetCmd33Result(id); return;
+    case H::kNetFriendResult: OnNetFriendResult(id); return;
+    case H::kMailSendOK: OnMailSendOK(); return;
+    case H::kMailSendFail: OnMailSendFail(); return;
+    case H::kUICommand: OnUICommand(); return;
+    case H::kUIToggle: OnUIToggle(); return;
+    case H::kUIShowItem: OnUIShowItem(); return;
+    case H::kUIShowNumber: OnUIShowNumber(); return;
+    case H::kUIShowFlag: OnUIShowFlag(); return;
+    case H::kCameraCommand: OnCameraCommand(); return;
+    // Items, trade, merchants and auctions.
+    case H::kStoreOpen: OnStoreOpen(); return;
+    case H::kGoldUpdate: OnGoldUpdate(); return;
+    case H::kPCTradeReq: OnPCTradeReq(); return;
+    case H::kTradeAgree: OnTradeAgree(); return;
+    case H::kBeginTrade: OnBeginTrade(); return;
+    case H::kEndTrade: OnEndTrade(); return;
+    case H::kMerchantInventory: OnMerchantInventory(id); return;
+    case H::kMouseSlot: OnMouseSlot(); return;
+    case H::kLootData: case H::kStashData: case H::kRelicData: OnContainer(handler); return;
+    case H::kItemEvaluated: OnItemEvaluated(); return;
+    case H::kSidePocketData: OnSidePocketData(); return;
+    case H::kTradeData: OnTradeData(); return;
+    case H::kCurWeight: OnCurWeight(); return;
+    case H::kAuctionList: OnAuctionList(); return;
+    case H::kSetItem: OnSetItem(); return;
+    case H::kSetItem2: OnSetItem2(); return;
+    case H::kIdentPrice: OnIdentPrice(); return;
+    case H::kBreakItemIcon: OnBreakItemIcon(); return;
+    case H::kClanUpgrInv: OnClanUpgrInv(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }
@@ -327,6 +361,12 @@ void CHXO_GameProtocol::Malformed(const char* name, HandlerId handler) {
     std::snprintf(line, sizeof line, "CLIENT:: Msg for %s invalid or corrupt!\n", name);
     m_Host.EngineLogLine(line);
   }
+}
+
+bool CHXO_GameProtocol::LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler) {
+  if (m_RecvMsg.length >= minimum) return true;
+  Malformed(name, handler);
+  return false;
 }
 
 bool CHXO_GameProtocol::LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit,

@@ -143,3 +143,34 @@ TEST_F(GameWiringTest, PartyMemberUpdateRequestCarriesThePartyTheServerSent) {
 
 }  // namespace
 }  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+TEST_F(GameWiringTest, TradeDisplayAndRelicVaultReachTheInterfaceWidgets) {
+  h.Net().Script({Msg(0x601E, PayloadBuilder(5).Put(0, 900u).Put<uint8_t>(4, 0).Bytes()),
+                  Msg(0x601F, PayloadBuilder(2).Put<uint8_t>(0, 1).Put<uint8_t>(1, 1).Bytes()),
+                  Msg(0x7020, PayloadBuilder(108).Bytes())});
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  const std::string calls = Joined(h.Ui().Calls());
+  EXPECT_NE(calls.find("SetWidgetTextA 154 \"900\""), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SetCheck 151 1"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("ShowWidget 132 0|ShowWidget 131 0|ShowWidget 129 0"), std::string::npos) << calls;
+  EXPECT_EQ(game.Items().container.kind, 5u);
+}
+
+TEST_F(GameWiringTest, AuctionRequestKeepsItsSetForAListOfSetZero) {
+  game.Items().auction.item[3] = 5;
+  Protocol().SendAuctionListRequest(6);
+  EXPECT_EQ(game.Items().auction.item[3], 0u);
+  EXPECT_EQ(game.Items().auction.selected, -1);
+  h.Net().Script({Msg(0x7040, PayloadBuilder(168).Put<uint8_t>(4, 1).Put(96, 44u).Put(144, 8u).Bytes())});
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.Items().auction.set, 6u);
+  EXPECT_EQ(game.Items().auction.item[0], 44u);
+}
+
+}  // namespace
+}  // namespace hx::test
