@@ -24,8 +24,9 @@ void GoldPayload(uint8_t* out, uint32_t a, uint32_t b, uint32_t amount, uint8_t 
 
 // Copies text and its line break into out when both fit into the room left; false when not.
 bool AddPart(char16_t* out, uint32_t size, uint32_t& used, const char16_t* text, uint32_t length) {
-  if (used + 2 >= size) return false;
-  const uint32_t take = std::min(length, size - used - 3);
+  const uint32_t room = size - 1 - used;  // the ending zero keeps its unit
+  if (room < 2 + (length ? 1u : 0u)) return false;
+  const uint32_t take = std::min(length, room - 2);
   std::copy_n(text, take, out + used);
   used += take;
   out[used++] = u'\\';
