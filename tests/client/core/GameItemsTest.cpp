@@ -1,7 +1,9 @@
 // Item slots, the hot bar, dragging, skills, powers, chain powers and the cooldown display.
 #include <cstring>
 
+#include "client/protocol/GameProtocol.h"
 #include "tests/client/core/GamePlayKit.h"
+#include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
 namespace {
@@ -367,6 +369,30 @@ TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
   EXPECT_EQ(pictures[3], "SetPicture 27 0");
   EXPECT_EQ(Ui("SetPictureFrame"), std::vector<std::string>{"SetPictureFrame 24 3"});
   EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 25 0.25"});
+}
+
+// Through the game protocol: the key's request reaches the network and a received cooldown
+// message dims the icon in the next frame.
+TEST_F(GameItemsTest, HotBarKeySendsThroughTheProtocolAndACooldownMessageDimsTheIcon) {
+  game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
+                                                       *game.Services().clock, game));
+  game.SetRequests(nullptr);
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  game.Data().m_Own.hotBar[0] = {0x100001, 2, 0x08};
+  game.Data().m_Own.hotBar[2] = {30, 1, 0x40};
+  game.UseHotBarKey(0);
+  ASSERT_EQ(h.Net().Sent().size(), 1u);
+  EXPECT_EQ(h.Net().Sent()[0].id, 0x7002);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "0100100001000000" "1c000000");
+  MsgHeader& in = game.Protocol()->RecvMsg();
+  const std::vector<uint8_t> payload = PayloadBuilder(8).Put<uint16_t>(0, 30).Put(4, 10u).Bytes();
+  in.id = 0x5032;
+  in.length = 8;
+  std::copy(payload.begin(), payload.end(), in.payload);
+  ASSERT_EQ(game.Protocol()->DispatchGameMsg(), 1);
+  EXPECT_TRUE(Ui("SetAlpha").empty());
+  game.UpdateFrame(1);
+  EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 26 0.25"});
 }
 
 }  // namespace
