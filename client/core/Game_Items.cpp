@@ -516,6 +516,5 @@ void CHXO_Game::UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags
   }
   m_dwPendingKind = 4;
   m_dwPendingSlot = static_cast<uint32_t>(index + 1);
-  m_Control.groundPoint[0] = 0;
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(index + 101));
 }

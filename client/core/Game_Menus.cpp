@@ -197,6 +197,9 @@ void CHXO_Game::RunPopupMenuEntry(int32_t index) {
   if (v > kIdMask && group != kGuild) return;
   m_Popup.chosen = v;
   RunMenuAction(low, group == kGuild);
+  // Entries that open another menu leave the window showing it.
+  constexpr uint32_t kOpensMenu[] = {26, 46, 47, 126, 174, 524, 531, 638, 873};
+  if (group == 0 && std::find(std::begin(kOpensMenu), std::end(kOpensMenu), low) != std::end(kOpensMenu)) return;
   if (ui) ui->ShowWindow(kUiPopupMenu, 0);
 }
 

@@ -253,9 +253,11 @@ TEST_F(GameMenusTest, WalkEntryWhileWalkingSendsNothing) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendMoveSpeed 2"});
 }
 
-TEST_F(GameMenusTest, SubMenuEntryReplacesTheEntries) {
+TEST_F(GameMenusTest, SubMenuAndMenuOpeningEntriesLeaveTheWindowOpen) {
   Choose(12, 0x1000000D);
   EXPECT_EQ(game.m_Popup.kind, 13);
+  Choose(27, 46);
+  EXPECT_EQ(game.m_Popup.kind, 6);
   EXPECT_TRUE(Ui("ShowWindow").empty());
 }
 
