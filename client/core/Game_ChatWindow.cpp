@@ -100,7 +100,8 @@ void CHXO_Game::SetChatLogging(const char* argument) {
 }
 
 void CHXO_Game::ShowGameTime() {
-  const float hours = std::max(m_fGameSeconds, 0.0f) / 3600.0f;
+  // The server's clock may be any finite value: kept within a range the hour fits.
+  const float hours = std::clamp(m_fGameSeconds, 0.0f, 3600.0f * 1000000.0f) / 3600.0f;
   const uint32_t hour = static_cast<uint32_t>(hours);
   const uint32_t args[2] = {hour, static_cast<uint32_t>((hours - static_cast<float>(hour)) * 60.0f)};
   ShowColouredText(112, kMagenta, 2, args);

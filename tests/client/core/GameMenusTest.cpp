@@ -531,10 +531,16 @@ TEST_F(GameChatWindowTest, EmoteOfAnUnloadedCharacterRequestsItsData) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendUnknownEntityRequest 55 0 55"});
 }
 
-TEST_F(GameChatWindowTest, GameTimeIsHourThenMinute) {
+TEST_F(GameChatWindowTest, GameTimeIsHourThenMinuteAndAServerClockOutOfRangeIsHeld) {
   game.SetGameTime(13.5f, 0.0f);
   game.ShowGameTime();
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T112:13:30\" 0xffff00ff 0"});
+  game.SetGameTime(3.0e30f, 0.0f);
+  game.ShowGameTime();
+  game.SetGameTime(-5.0f, 0.0f);
+  game.ShowGameTime();
+  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T112:13:30\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T112:1000000:0\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T112:0:0\" 0xffff00ff 0"}));
 }
 
 }  // namespace
