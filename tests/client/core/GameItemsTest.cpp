@@ -86,7 +86,7 @@ struct UseCase {
   HotBarSlot entry;
   const char* request;
 };
-class HotBarUseTest : public GamePlayKit, public ::testing::WithParamInterface<UseCase> {};
+class HotBarUseTest : public ::testing::WithParamInterface<UseCase>, public GamePlayKit {};
 TEST_P(HotBarUseTest, KeyThreeOnPageTwoUsesSlotFiftyOne) {
   h.Ui().SetHotbarGroup(2);
   game.Data().m_Own.hotBar[23] = GetParam().entry;
@@ -122,7 +122,7 @@ struct DropCase {
   int32_t cursorAfter;
   HotBarSlot entryAfter;
 };
-class DropTest : public GamePlayKit, public ::testing::WithParamInterface<DropCase> {};
+class DropTest : public ::testing::WithParamInterface<DropCase>, public GamePlayKit {};
 TEST_P(DropTest, RequestsCursorAndHotBar) {
   const DropCase& c = GetParam();
   Items({{5, 2, 60, 0, 0, {{u"Bolt", u""}}, ""}});
@@ -225,7 +225,7 @@ TEST_F(GameItemsTest, SkillRowsGoOntoTheFirstEmptyEntryOrTheCursor) {
 }
 
 // ---- Skills ----
-class UseSkillTest : public GamePlayKit, public ::testing::WithParamInterface<std::pair<uint32_t, const char*>> {};
+class UseSkillTest : public ::testing::WithParamInterface<std::pair<uint32_t, const char*>>, public GamePlayKit {};
 TEST_P(UseSkillTest, IdChoosesTheRequest) {
   Target(77, 1);
   game.UseSkill(GetParam().first);
@@ -259,7 +259,7 @@ struct PowerCase {
   const char* request;
   const char* text;
 };
-class UsePowerTest : public GamePlayKit, public ::testing::WithParamInterface<PowerCase> {};
+class UsePowerTest : public ::testing::WithParamInterface<PowerCase>, public GamePlayKit {};
 TEST_P(UsePowerTest, RangeClassTargetAndDistance) {
   const PowerCase& c = GetParam();
   Items({{30, 2, 11, c.word, 0, {{u"Blast", u""}}, ""}});

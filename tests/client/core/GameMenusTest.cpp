@@ -24,7 +24,7 @@ struct GoldCase {
   const char* slot1;
   const char* slot2;
 };
-class GoldEntryTest : public GameMoneyTest, public ::testing::WithParamInterface<GoldCase> {};
+class GoldEntryTest : public ::testing::WithParamInterface<GoldCase>, public GameMoneyTest {};
 TEST_P(GoldEntryTest, PreparedPayloadBytes) {
   Target(0x22, 2);
   game.m_Slots.tradePartner = 0x33;
@@ -116,7 +116,7 @@ struct DescriptionCase {
   uint32_t size;
   std::u16string text;
 };
-class DescriptionTest : public GamePlayKit, public ::testing::WithParamInterface<DescriptionCase> {};
+class DescriptionTest : public ::testing::WithParamInterface<DescriptionCase>, public GamePlayKit {};
 TEST_P(DescriptionTest, PartsAreCutAtTheRoomLeft) {
   Items({{0x100001, 0, 42, 0, 0, {{u"Sword", u"Sharp"}}, ""}});
   char16_t out[64];
@@ -165,7 +165,7 @@ struct KindTable {
   int32_t kind;
   std::vector<uint32_t> entries;
 };
-class MenuKindTest : public GameMenusTest, public ::testing::WithParamInterface<KindTable> {};
+class MenuKindTest : public ::testing::WithParamInterface<KindTable>, public GameMenusTest {};
 TEST_P(MenuKindTest, EntriesOfTheKind) {
   game.BuildPopupMenu(GetParam().kind, 0);
   EXPECT_EQ(Entries(), GetParam().entries);
@@ -491,7 +491,7 @@ TEST_F(GameChatWindowTest, SeventeenthAnnouncementDropsTheFirst) {
   EXPECT_EQ(game.Announcements().Tail()->colour, 16u);
 }
 
-class AnnouncementLengthTest : public GameChatWindowTest, public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>> {};
+class AnnouncementLengthTest : public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>>, public GameChatWindowTest {};
 TEST_P(AnnouncementLengthTest, ServerLengthsAreCutAt256) {
   std::u16string text(GetParam().first == 65535 ? 300 : GetParam().first, u'z');
   game.AddAnnouncement(text.data(), GetParam().first, 0xFF00FF00);
