@@ -19,6 +19,8 @@
 #include "client/core/ScreenQuad.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInput.h"
+#include "client/core/GamePlay.h"
+#include "client/core/GameRequests.h"
 #include "client/core/GameUIOps.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
@@ -600,6 +602,93 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     uint32_t groundPoint[3] = {};
   } m_Control;
 
+  // ---- Item slots, hot bar, skills, powers, cooldowns, money dialogs, pop-up menus, chat
+  // window and quit (Game_Items.cpp, Game_Money.cpp, Game_Menus.cpp, Game_ChatWindow.cpp)
+  // Requests go to the protocol's senders unless a test replaced them (null: the protocol's).
+  void SetRequests(IHXO_GameRequests* requests) { m_pRequests = requests; }
+  // Item slots and the hot bar.
+  // Kind flags the set-item handlers give an item: weapon (0x10) or item (0x08).
+  static uint8_t ItemKindFlags(uint32_t item);
+  void UseHotBarKey(int32_t n);
+  void ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons);
+  void ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons);
+  void PutSkillOnHotBar(int32_t row, int32_t use, uint32_t flags);
+  void PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags);
+  void UseSkill(uint32_t id);
+  void UsePower(uint32_t id);
+  void ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop);
+  void PageChainPowerSlots(int32_t forward);
+  void UpdateCooldownIcons();
+  void UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags);
+  // Money dialogs, container and trade windows, descriptions.
+  void ConfirmGoldEntry();
+  void ConfirmStashGoldEntry();
+  void ConfirmTradeGoldEntry();
+  void RaiseSkill(int32_t row);
+  void RaisePower(int32_t row);
+  void RaiseStance(int32_t row);
+  void TakeAllLoot();
+  void CloseLootWindow();
+  void CloseMerchantIfOpen();
+  // Units written into buffer (size units, at least 1 for the ending zero).
+  uint32_t BuildDescription(uint32_t id, uint32_t kind, char16_t* buffer, uint32_t size, int32_t details,
+                            uint32_t flags, const char16_t* extra, uint32_t extraLength);
+  void SetDescriptionText(uint32_t id, uint32_t kind, uint32_t flags, uint32_t widget, int32_t details,
+                          const char16_t* extra, uint32_t extraLength);
+  void ShowItemEvaluation(uint32_t widget, uint32_t id, uint32_t kind, const uint32_t* values, uint32_t count,
+                          uint32_t flags);
+  // Pop-up menus, chat prefill and quit.
+  void BuildPopupMenu(int32_t kind, int32_t atPointer);
+  void RunPopupMenuEntry(int32_t index);
+  void OpenTargetPopupMenu();
+  void OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags);
+  void OpenListPopupMenu();
+  void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
+  void PrefillChatCommand(uint32_t menuId);
+  void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank);
+  int TypeReplyPrefix();
+  void SetChatInputPrompt(int32_t on);
+  void CancelPendingAction(uint32_t textId);
+  int IsTargetPC();
+  void InviteTargetToClan();
+  void InviteTargetToGuild();
+  void ConfirmMenuAction();
+  void DoAction(int32_t action);
+  // Chat window, filter windows and small commands.
+  void RefillChatWindow(int32_t tab);
+  void CycleChatLayout(int32_t next);
+  void OpenChatFilters(uint32_t tab);
+  void OpenGameFilters();
+  void OpenFriendlyFilters(uint32_t variant);
+  void OpenNameTagFilters();
+  void SetChatLogging(const char* argument);
+  void ShowGameTime();
+  CHXO_MessageLog& ChatLog() { return m_MessageLogs[0]; }
+  CHXO_PoolList<HXO_Announcement>& Announcements() { return m_Announcements; }
+  CHXO_EntityTableManager& EntityTables() { return m_EntityTables; }
+  CHXO_ChatQueue& ChatQueue() { return m_ChatQueue; }
+
+  HXO_ItemCursor m_Cursor;
+  HXO_ItemSlots m_Slots;
+  HXO_ChainPowers m_Chains;
+  HXO_PopupMenu m_Popup;
+  HXO_FilterWindow m_Filter;
+  uint32_t m_dwGoldEntryKind = 0;  // 1 stash, 2 trade, 3 auction, 4 clan treasury
+  struct {
+    uint32_t context;
+    uint32_t words[2];
+    int32_t valid;
+  } m_GoldAuction{};
+  int32_t m_ListFirstRow[3] = {};  // first visible row of the skill, power and stance lists
+  uint32_t m_dwListEntryId = 0;    // the list entry a menu acts on (0 none)
+  int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
+  uint32_t m_dwChatTab = 0;
+  float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
+  float m_fPendingRange = 0.0f;    // the range of the power awaiting its target
+  uint32_t m_dwPendingKind = 0;    // pending use, skill or power selection (0 none)
+  uint32_t m_dwPendingSlot = 0;
+  int32_t m_bPendingWeaponChange = 0;
+
  private:
   friend class CHXO_PendingSteps;
   friend class CHXO_GameBugReportHost;
@@ -751,6 +840,25 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   IHXO_GuiInput* m_pGui = nullptr;
   IHXO_GameView* m_pView = &m_EngineView;
   IHXO_GameOps* m_pOps = &m_PendingOps;
+
+  // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
+  IHXO_GameRequests* Requests();
+  void UseHotBarEntry(uint32_t entry);
+  void ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot);
+  void PickUpHotBarEntry(uint32_t entry);
+  void PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags);
+  void SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags);
+  void ContainerSlotChanged();
+  uint32_t ItemPicture(uint32_t id, uint32_t key);
+  int32_t EntityName(uint32_t entity, char16_t* out, uint32_t capacity);
+  void TypeChatText(const char16_t* text, uint32_t length, int32_t clearFirst);
+  void RunMenuAction(uint32_t id, bool guild);
+  void SendRaise(uint32_t list, int32_t row);
+  void OpenFilterPage(uint32_t page, uint32_t* word, uint32_t title, uint32_t* state, uint32_t value);
+  // The system text in a colour (a message box outside the world).
+  void SystemText(uint32_t textId, uint32_t colour) { static_cast<IHXO_ProtocolHost*>(this)->ShowSystemText(textId, colour); }
+  IHXO_GameRequests* m_pRequests = nullptr;
+  CHXO_PoolList<HXO_Announcement> m_Announcements;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

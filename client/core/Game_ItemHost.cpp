@@ -58,7 +58,6 @@ void CHXO_Game::RefreshEffectIcons() {}
 void CHXO_Game::AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
 void CHXO_Game::ExecuteUICommand(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) {}
-void CHXO_Game::OpenTradeWindow(int32_t, int32_t) {}
 void CHXO_Game::SetWidgetFrame(uint32_t, uint32_t) {}
 void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}
 void CHXO_Game::FlashWidget(uint32_t, int32_t, uint32_t, int32_t) {}
@@ -66,7 +65,5 @@ bool CHXO_Game::IsItemViewOpen(ItemView) { return false; }
 void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
 void CHXO_Game::RefreshItemView(ItemView) {}
 void CHXO_Game::TogglePanel(uint32_t) {}
-void CHXO_Game::ResetCursorMode() {}
-void CHXO_Game::SetItemInSlot(uint32_t, uint8_t, uint8_t, uint8_t) {}
 void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
 void CHXO_Game::ShowSetItemInfo(uint32_t) {}

@@ -99,12 +99,13 @@ void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
 uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
 void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}
 void CHXO_Game::RefreshWindowIfShown(uint32_t) {}
-void CHXO_Game::RefreshHotBar() {}
 void CHXO_Game::SetGauge(uint32_t, uint32_t) {}
 void CHXO_Game::ShowLevelNotice(uint32_t) {}
 void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
-uint32_t CHXO_Game::ItemIcon(uint32_t) { return 0; }
-void CHXO_Game::SetDragIcon(uint32_t) {}
+uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
+void CHXO_Game::SetDragIcon(uint32_t icon) {
+  if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));
+}
 void CHXO_Game::SetWeather(uint8_t) {}
 void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
   *a = 0;

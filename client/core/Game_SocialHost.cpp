@@ -32,7 +32,6 @@ bool CHXO_Game::TakeExpandColour(uint32_t* colour) { return m_StringTable.GetTex
 // Do nothing until the interface's party, chain-power, list, guild and amount windows land.
 void CHXO_Game::RefreshPartyWindow() {}
 void CHXO_Game::ShowChainPowerWindow(int32_t, int32_t) {}
-void CHXO_Game::RefreshChainPowerSlots() {}
 void CHXO_Game::ShowSocialList(uint32_t) {}
 void CHXO_Game::OpenGuildCreateWindow(const char16_t*, uint32_t) {}
 void CHXO_Game::OpenTreasuryAmount() {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MsgHeader;
+class IHXO_GameRequests;
 
 class IHXO_Protocol {
  public:
@@ -23,4 +24,6 @@ class IHXO_Protocol {
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
+  // The requests of the game's item, menu and quit operations; null when none are sent.
+  virtual IHXO_GameRequests* Requests() { return nullptr; }
 };

@@ -8,6 +8,7 @@
 
 #include "client/core/GameServices.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/protocol/GameRequests.h"
 #include "client/protocol/NameWaitList.h"
 #include "client/protocol/ObjectInfoList.h"
 #include "client/core/ProtocolHost.h"
@@ -102,6 +103,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendBugReport(uint32_t low, uint32_t high) override;
   uint32_t LoadPendingObjects(uint32_t max) override;
   CHXO_ObjectInfoList& PendingObjects() { return m_PendingObjects; }
+  IHXO_GameRequests* Requests() override { return &m_Requests; }
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId);
@@ -582,6 +584,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   MsgHeader m_SendMsg;
   uint8_t m_RecvBuffer[kMaxMsgLength] = {};
   CHXO_NameWaitList m_WaitList;
+  CHXO_ProtocolRequests m_Requests{*this};
   CHXO_ObjectInfoList m_PendingObjects;
   bool m_bRecordsFullLogged = false;
 };
