@@ -63,6 +63,8 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
   m_Effects.SetRenderer(&m_Renderer);
   m_Effects.SetMeshManager(&m_Meshes);
+  m_Effects.SetSceneSlot(&m_pScene);
+  m_Effects.SetUsage(&m_EffectUsage);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
   m_Sky.SetRenderer(&m_Renderer);
