@@ -64,6 +64,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetRenderer(&m_Renderer);
   m_Effects.SetMeshManager(&m_Meshes);
   m_Effects.SetSceneSlot(&m_pScene);
+  m_LODModels.SetMeshManager(&m_Meshes);
   m_Effects.SetUsage(&m_EffectUsage);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
@@ -88,6 +89,8 @@ CBRG_Engine::~CBRG_Engine() {
   m_Log.Print("Removing Characters...\n");
   m_Characters.ClearCache(1);
   m_GameObjects.ReleaseAll();
+  m_LODModels.Clear();
+  m_LODModels.Batches().Free();
   m_Effects.ClearCache();
   m_pLandscape->Unload();
   m_pPortal->Unload();
