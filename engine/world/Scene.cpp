@@ -347,7 +347,7 @@ void CBRG_Scene::RenderVisibleObjects() {
     float f = v * billboard->m_SizeFactor;
     if (billboard->m_DistanceSq > f) continue;
     ++m_Counts.billboards;
-    billboard->DrawBillboard(m_pHost, billboard->m_DistanceSq, f);
+    billboard->Draw(m_pHost, billboard->m_DistanceSq, f);
   }
 }
 
