@@ -11,6 +11,7 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Frustum.h"
 #include "engine/core/Matrix.h"
+#include "engine/world/BatchCache.h"
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SceneHelpers.h"
 #include "engine/world/SceneLights.h"
@@ -248,6 +249,30 @@ class CBRG_Scene {
   platform::HRESULT ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadLightChunk(const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadBoxChunk(const uint8_t* payload, uint32_t size);
+  // The placed-object chunks: every count and record is checked against the payload.
+  platform::HRESULT ReadModelChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadVFXChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadSoundChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadEventChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadBillboardChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadBillboardGroupChunk(const uint8_t* payload, uint32_t size);
+  // The first shared batch of the texture's file-name part and the shader, or null.
+  CBRG_QuadBatch* FindBatch(const char* texture, const char* shader) { return m_Batches.Find(texture, shader); }
+  CBRG_QuadBatch* FindOrCreateBatch(CBRG_Renderer* renderer, const char* texture, const char* shader, bool exclusive,
+                                    int32_t quads) {
+    return m_Batches.FindOrCreate(renderer, texture, shader, exclusive, quads);
+  }
+  // Start of a visibility pass: the scene's and the level-of-detail billboard batches are
+  // emptied. After the objects are drawn: both are submitted.
+  void ClearBillboardBatches();
+  void SubmitBillboardBatches();
+  // A visibility pass's sounds and events: each sound in view is updated once (mark 0x100),
+  // each event in view triggered once (mark 0x200); at the end the sounds that were in view
+  // in the last pass and are no longer are stopped.
+  void BeginPlacedPass();
+  void OfferSound(SceneSound* sound);
+  void OfferEvent(SceneEventObject* event);
+  void EndPlacedPass();
   void PlaceObjects();
   // Draws the visible objects nearest first, then the visible billboards within their cut-off.
   void RenderVisibleObjects();
@@ -280,10 +305,12 @@ class CBRG_Scene {
   std::vector<SceneEventObject> m_Events;
   std::vector<SceneBox> m_Boxes;
   std::vector<SceneLight> m_Lights;
+  CBRG_QuadBatchCache m_Batches;  // the billboards' and groups' quads
   CBRG_GrowArray m_VisibleObjects{6000};
   CBRG_GrowArray m_VisibleBillboards{6000};
   CBRG_GrowArray m_SeenSounds{1000};
   CBRG_GrowArray m_FiredEvents{1000};
+  std::vector<SceneSound*> m_LastSounds;  // in view in the last pass
   CBRG_SceneLights m_LightSelector;
   TextureRecord* m_pFadeTexture = nullptr;
   CBRG_UserShader* m_pFadeShader = nullptr;
