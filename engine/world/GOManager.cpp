@@ -207,15 +207,14 @@ void CBRG_GOManager::Unlist(GORecord* record) {
 
 GORecord* CBRG_GOManager::LoadGO(const char* name, const CBRG_Matrix& world, int32_t scriptId) {
   if (name == nullptr || m_pLOD == nullptr) return nullptr;
-  CBRG_GONode* node = m_StaticNodes.Take();
-  GORecord* record = TakeRecord(node, name);
+  // The model first: a failed load takes nothing from the pools.
   LODModel* lod = m_pLOD->Acquire(name);
   if (lod == nullptr) {
-    m_StaticNodes.Give(node);
-    m_Records.Give(record);
     Log("ERROR:: Failed to load GO %s\n", name);
     return nullptr;
   }
+  CBRG_GONode* node = m_StaticNodes.Take();
+  GORecord* record = TakeRecord(node, name);
   node->m_pLOD = lod;
   node->m_pLODManager = m_pLOD;
   node->m_pRecord = record;
@@ -235,13 +234,10 @@ GORecord* CBRG_GOManager::LoadGO(const char* name, const CBRG_Matrix& world, int
 GORecord* CBRG_GOManager::LoadAnimatedGO(const char* name, const char* clipSet, const CBRG_Matrix& world,
                                          uint32_t flags, int32_t clip, float phase, int32_t scriptId) {
   if (name == nullptr || clipSet == nullptr || m_pMeshes == nullptr) return nullptr;
-  CBRG_AnimGONode* node = m_AnimNodes.Take();
-  GORecord* record = TakeRecord(node, name);
-  auto fail = [&](CBRG_AnimModel* model, CBRG_Skeleton* skeleton) {
+  // The model and clips first: a failed load takes nothing from the pools.
+  auto fail = [&](CBRG_AnimModel* model, CBRG_Skeleton* skeleton) -> GORecord* {
     if (skeleton != nullptr) m_pMeshes->ReleaseSkeleton(skeleton);
     if (model != nullptr) m_pMeshes->ReleaseAnimModel(model);
-    m_AnimNodes.Give(node);
-    m_Records.Give(record);
     return nullptr;
   };
   CBRG_AnimModel* model = m_pMeshes->CreateAnimModel(name);
@@ -260,6 +256,8 @@ GORecord* CBRG_GOManager::LoadAnimatedGO(const char* name, const char* clipSet, 
     model->SetSkeleton(nullptr);
     return fail(model, skeleton);
   }
+  CBRG_AnimGONode* node = m_AnimNodes.Take();
+  GORecord* record = TakeRecord(node, name);
   node->m_pModel = model;
   node->m_pRecord = record;
   CBRG_AnimController& controller = node->m_Controller;

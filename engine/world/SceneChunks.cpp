@@ -77,6 +77,7 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
     const uint32_t flags = reader.U32();
     const uint32_t skip = reader.U32();
     const uint32_t flags2 = version >= 8 ? reader.U32() : 0;
+    reader.Skip(4);  // not read
     if (skip != 0) continue;
     const bool animated = animName[0] != '\0';
     GORecord* record = nullptr;
