@@ -20,8 +20,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SmoothValue.h"
 #include "engine/model/Character.h"
-#include "engine/model/DecalManager.h"
-#include "engine/model/GOManager.h"
+#include "engine/world/DecalManager.h"
+#include "engine/world/GOInstances.h"
+#include "engine/world/GOManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/VFXManager.h"
@@ -211,6 +212,17 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }
+  // Placed objects.
+  uint32_t WorldFrameNumber() override { return m_FrameTimer.m_FrameCount; }
+  CBRG_Scene* WorldScene() override { return m_pScene; }
+  uint32_t WorldBillboardDetail() override { return m_DetailLevel; }
+  float WorldSwayFactor() override { return m_SwayFactor.m_value; }
+  float WorldSwayPhase() override { return m_SwayPhase; }
+  uint32_t WorldSkyDetail() override { return m_Sky.m_Lod; }
+  CBRG_VFXManager* WorldEffects() override { return &m_Effects; }
+  CBRG_GOManager* WorldGameObjects() override { return &m_GameObjects; }
+  CBRG_GOInstanceManager* WorldGOInstances() override { return &m_GOInstances; }
+  CBRG_LODModelManager* WorldLODModels() override { return &m_LODModels; }
 
   // Switches (console commands set them).
   int32_t m_bSceneHidden = 0;

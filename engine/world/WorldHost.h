@@ -13,6 +13,11 @@ class CBRG_Sky;
 class CBRG_FogManager;
 class CBRG_TimeOfDayKeys;
 class CBRG_WaterManager;
+class CBRG_Scene;
+class CBRG_VFXManager;
+class CBRG_GOManager;
+class CBRG_GOInstanceManager;
+class CBRG_LODModelManager;
 struct SoundInstance;
 
 // The sound calls the world makes; the audio manager implements them.
@@ -60,4 +65,20 @@ class IBRG_WorldHost {
   virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
   // The direction shadows are cast in, set by the scene's render states.
   virtual void SetWorldShadowDirection(const CBRG_Vector3& /*direction*/) {}
+
+  // ---- Placed objects: what game objects, billboards, sounds and events read (a host without
+  // them has no managers, frame 0, full billboard detail and no sway).
+  virtual uint32_t WorldFrameNumber() { return 0; }
+  virtual CBRG_Scene* WorldScene() { return nullptr; }
+  // Billboard detail 0 (none drawn) to 2 (swaying).
+  virtual uint32_t WorldBillboardDetail() { return 2; }
+  virtual float WorldSwayFactor() { return 0.0f; }
+  // The sway phase in radians.
+  virtual float WorldSwayPhase() { return 0.0f; }
+  // Sky detail 0 to 2; at 2 event objects spawn nothing.
+  virtual uint32_t WorldSkyDetail() { return 0; }
+  virtual CBRG_VFXManager* WorldEffects() { return nullptr; }
+  virtual CBRG_GOManager* WorldGameObjects() { return nullptr; }
+  virtual CBRG_GOInstanceManager* WorldGOInstances() { return nullptr; }
+  virtual CBRG_LODModelManager* WorldLODModels() { return nullptr; }
 };

@@ -9,6 +9,7 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
+#include "engine/world/LODModelManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "engine/world/UsageStats.h"
@@ -16,6 +17,8 @@
 
 class CBRG_Engine;
 class CBRG_FileSystem;
+class CBRG_SceneObject;
+struct WaterSurface;
 
 class CBRG_WaterManager {
  public:
@@ -24,6 +27,12 @@ class CBRG_WaterManager {
   // A ripple where the point lies in a water surface. Interface only: no surfaces are held yet,
   // so none is made.
   virtual void AddRipple(const CBRG_Vector3& /*point*/, float /*size*/, float /*strength*/) {}
+  // A placed model that is a water surface (model flag 0x10) becomes a surface with its own
+  // water node in the scene. Interface only: no surface is kept yet.
+  virtual void AddSurface(CBRG_SceneObject* /*object*/) {}
+  // A surface's node was found visible this frame (the water draw reads and clears the mark).
+  // Interface only.
+  virtual void MarkVisible(WaterSurface* /*surface*/) {}
   // Interface only: E_NOTIMPL.
   platform::HRESULT Init() { return platform::E_NOTIMPL; }
   void Render() {}
@@ -76,8 +85,3 @@ class CBRG_ShadowManager {
   CBRG_Collision* m_pCollision = nullptr;
 };
 
-class CBRG_LODModelManager {
- public:
-  float m_RenderDistance = 0.0f;  // view distance - 2000, or console command 86
-  int32_t m_ReflectionPass = 0;   // set while the water reflection pass draws
-};
