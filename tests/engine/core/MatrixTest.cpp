@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
         {{0, 0, 0, 5}, {1, 2, 3}, {1, 2, 3}},              // no normal: identity
     }));
 
-TEST(MatrixTest, SetScaleReplacesTheMatrixWithTheDiagonal) {
+TEST_F(MatrixTest, SetScaleReplacesTheMatrixWithTheDiagonal) {
   CBRG_Matrix m;
   m.SetTranslation(7, 8, 9);
   m.m[0][1] = 4.0f;
