@@ -80,6 +80,7 @@ CBRG_Engine::~CBRG_Engine() {
   m_Decals.Release();
   m_Weather.Release();
   m_Water.Release();
+  m_Shadows.ReleaseAll();
   m_GOInstances.Clear();
   m_Log.Print("Removing Sky...\n");
   m_Sky.Release();

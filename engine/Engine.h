@@ -208,6 +208,9 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_FogManager* WorldFog() override { return &m_Fog; }
   IBRG_WorldSound* WorldSound() override { return &m_Audio; }
   CBRG_WaterManager* WorldWater() override { return &m_Water; }
+  CBRG_ShadowManager* WorldShadows() override { return &m_Shadows; }
+  float WorldCharacterCutOff() override { return m_CharLOD.m_CutOffDistance; }
+  void SetWorldShadowDirection(const CBRG_Vector3& direction) override { m_Shadows.SetLightTarget(direction); }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }

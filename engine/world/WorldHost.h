@@ -13,6 +13,7 @@ class CBRG_Sky;
 class CBRG_FogManager;
 class CBRG_TimeOfDayKeys;
 class CBRG_WaterManager;
+class CBRG_ShadowManager;
 struct SoundInstance;
 
 // The sound calls the world makes; the audio manager implements them.
@@ -60,4 +61,8 @@ class IBRG_WorldHost {
   virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
   // The direction shadows are cast in, set by the scene's render states.
   virtual void SetWorldShadowDirection(const CBRG_Vector3& /*direction*/) {}
+  // The shadow manager visible characters offer themselves to (null in a host without one) and
+  // the distance beyond which characters are not drawn.
+  virtual CBRG_ShadowManager* WorldShadows() { return nullptr; }
+  virtual float WorldCharacterCutOff() { return 1.0e30f; }
 };

@@ -1,5 +1,5 @@
 // The world services the engine owns whose work belongs to the world code: water, weather,
-// shadows, sky, fog, usage statistics, day tracks and level-of-detail models. Each has the
+// shadows (ShadowManager.h), sky, fog, usage statistics, day tracks and level-of-detail models. Each has the
 // operations the engine calls; values the engine and the console set are kept, and every
 // operation that would load, build or draw something does nothing or returns E_NOTIMPL.
 #pragma once
@@ -9,6 +9,7 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
+#include "engine/world/ShadowManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "engine/world/UsageStats.h"
@@ -57,23 +58,6 @@ class CBRG_Weather {
 
  private:
   int32_t m_Precipitating = 0;
-};
-
-class CBRG_ShadowManager {
- public:
-  void Init(CBRG_Engine* /*engine*/) {}
-  void BeginFrame() {}
-  void RenderProjected() {}
-  void RenderSimple() {}
-  void ReleaseTargets() {}
-  void RestoreTargets() {}
-  void SetCollision(CBRG_Collision* collision) { m_pCollision = collision; }
-  CBRG_Collision* Collision() const { return m_pCollision; }
-
-  uint32_t m_Lod = 0;  // 0 to 2 (console command 83)
-
- private:
-  CBRG_Collision* m_pCollision = nullptr;
 };
 
 class CBRG_LODModelManager {
