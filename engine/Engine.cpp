@@ -63,6 +63,9 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
   m_Effects.SetRenderer(&m_Renderer);
   m_Effects.SetMeshManager(&m_Meshes);
+  m_Effects.SetSceneSlot(&m_pScene);
+  m_LODModels.SetMeshManager(&m_Meshes);
+  m_Effects.SetUsage(&m_EffectUsage);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
   m_Sky.SetRenderer(&m_Renderer);
@@ -87,6 +90,8 @@ CBRG_Engine::~CBRG_Engine() {
   m_Log.Print("Removing Characters...\n");
   m_Characters.ClearCache(1);
   m_GameObjects.ReleaseAll();
+  m_LODModels.Clear();
+  m_LODModels.Batches().Free();
   m_Effects.ClearCache();
   m_pLandscape->Unload();
   m_pPortal->Unload();

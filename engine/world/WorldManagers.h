@@ -9,6 +9,7 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
+#include "engine/world/LODModelManager.h"
 #include "engine/world/ShadowManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
@@ -17,6 +18,8 @@
 
 class CBRG_Engine;
 class CBRG_FileSystem;
+class CBRG_SceneObject;
+struct WaterSurface;
 
 class CBRG_WaterManager {
  public:
@@ -25,6 +28,12 @@ class CBRG_WaterManager {
   // A ripple where the point lies in a water surface. Interface only: no surfaces are held yet,
   // so none is made.
   virtual void AddRipple(const CBRG_Vector3& /*point*/, float /*size*/, float /*strength*/) {}
+  // A placed model that is a water surface (model flag 0x10) becomes a surface with its own
+  // water node in the scene. Interface only: no surface is kept yet.
+  virtual void AddSurface(CBRG_SceneObject* /*object*/) {}
+  // A surface's node was found visible this frame (the water draw reads and clears the mark).
+  // Interface only.
+  virtual void MarkVisible(WaterSurface* /*surface*/) {}
   // Interface only: E_NOTIMPL.
   platform::HRESULT Init() { return platform::E_NOTIMPL; }
   void Render() {}
@@ -60,8 +69,3 @@ class CBRG_Weather {
   int32_t m_Precipitating = 0;
 };
 
-class CBRG_LODModelManager {
- public:
-  float m_RenderDistance = 0.0f;  // view distance - 2000, or console command 86
-  int32_t m_ReflectionPass = 0;   // set while the water reflection pass draws
-};

@@ -582,7 +582,7 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   ASSERT_EQ(StartRecording(), S_OK);
   CBRG_Matrix transform;
   transform.SetIdentity();
-  // Effect ids are checked against the name list; a valid id creates nothing yet.
+  // Effect ids are checked against the name list; a valid id whose file is missing creates nothing.
   EXPECT_EQ(engine->Effects().EffectCount(), 2u);
   EXPECT_EQ(engine->Effects().CreateById(2, transform, nullptr, 0.0f), nullptr);
   EXPECT_TRUE(LogHas("->ERROR: VFX ID out of range (2) \n"));

@@ -1,5 +1,5 @@
 // Game-object types and the operations whose work belongs to the game-object code.
-#include "engine/model/GOManager.h"
+#include "engine/world/GOManager.h"
 
 GOTypeInfo CBRG_GOManager::TypeInfo(uint32_t index) const {
   GOTypeInfo info{false, false, false};

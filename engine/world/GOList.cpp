@@ -1,5 +1,5 @@
 // Field tables of the game-object and decal lists.
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/model/TypeListGrammar.h"
+#include "engine/world/TypeListGrammar.h"
 
 struct GOType {
   char mesh[32];

@@ -1,5 +1,5 @@
 // Token walking and record bodies of the type lists.
-#include "engine/model/TypeListGrammar.h"
+#include "engine/world/TypeListGrammar.h"
 
 #include <cstdlib>
 #include <cstring>

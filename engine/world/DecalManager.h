@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/Matrix.h"
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 
 class CBRG_Engine;
 

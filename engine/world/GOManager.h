@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/HandlePool.h"
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 
 class CBRG_Scene;  // engine/world/Scene.h
 class CBRG_FileSystem;
