@@ -210,6 +210,11 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_WaterManager* WorldWater() override { return &m_Water; }
   CBRG_ShadowManager* WorldShadows() override { return &m_Shadows; }
   float WorldCharacterCutOff() override { return m_CharLOD.m_CutOffDistance; }
+  CBRG_Collision* WorldCollision() override {
+    return m_pScene != nullptr && m_pScene->m_Loaded != 0 ? m_pCollision : nullptr;
+  }
+  const CBRG_Frustum* WorldFrustum() override { return &m_Frustum; }
+  uint32_t WorldDetailLevel() override { return m_DetailLevel; }
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { m_Shadows.SetLightTarget(direction); }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;

@@ -14,6 +14,8 @@ class CBRG_FogManager;
 class CBRG_TimeOfDayKeys;
 class CBRG_WaterManager;
 class CBRG_ShadowManager;
+class CBRG_Collision;
+class CBRG_Frustum;
 struct SoundInstance;
 
 // The sound calls the world makes; the audio manager implements them.
@@ -65,4 +67,9 @@ class IBRG_WorldHost {
   // the distance beyond which characters are not drawn.
   virtual CBRG_ShadowManager* WorldShadows() { return nullptr; }
   virtual float WorldCharacterCutOff() { return 1.0e30f; }
+  // The collision of the current scene while one is loaded (else null), the view frustum of the
+  // frame and the billboard and decal detail (0 to 2; 0 places no decals).
+  virtual CBRG_Collision* WorldCollision() { return nullptr; }
+  virtual const CBRG_Frustum* WorldFrustum() { return nullptr; }
+  virtual uint32_t WorldDetailLevel() { return 2; }
 };

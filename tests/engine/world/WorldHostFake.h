@@ -24,6 +24,9 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Vector3 WorldMoonDirection() override { return moonDirection; }
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { shadowDirection = direction; }
   float WorldCharacterCutOff() override { return characterCutOff; }
+  CBRG_Collision* WorldCollision() override { return collision; }
+  const CBRG_Frustum* WorldFrustum() override { return frustum; }
+  uint32_t WorldDetailLevel() override { return detailLevel; }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? tracks[index] : nullptr;
   }
@@ -34,6 +37,9 @@ class FakeWorldHost : public IBRG_WorldHost {
   float viewDistance = 16000.0f;
   float sunRotation = 0.0f;
   float characterCutOff = 6000.0f;
+  CBRG_Collision* collision = nullptr;
+  const CBRG_Frustum* frustum = nullptr;
+  uint32_t detailLevel = 2;
   CBRG_Vector3 sunDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 moonDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 shadowDirection{};
