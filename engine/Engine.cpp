@@ -204,7 +204,7 @@ HRESULT CBRG_Engine::LoadStartListFiles() {
 
 void CBRG_Engine::StartWorldServices() {
   m_Shadows.Init(this);
-  m_Water.Init();
+  m_Water.Init(this);
   m_Effects.LoadShaders();
   m_Decals.Init(this);
   if (!platform::Succeeded(m_Weather.Init(this))) m_Log.Print("ERROR:: Failed to initialize weather system!");

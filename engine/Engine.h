@@ -215,6 +215,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   }
   const CBRG_Frustum* WorldFrustum() override { return &m_Frustum; }
   uint32_t WorldDetailLevel() override { return m_DetailLevel; }
+  int32_t WorldRenderSceneView(const CBRG_Matrix& view) override { return RenderSceneView(view); }
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { m_Shadows.SetLightTarget(direction); }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;

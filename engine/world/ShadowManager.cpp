@@ -41,18 +41,6 @@ CBRG_Matrix HeadingMatrix(float hx, float hz, float a, float b) {
   return h;
 }
 
-TextureRecord* NewTargetTexture(const char* name) {
-  auto* record = new TextureRecord;
-  platform::StrCopy(record->name, sizeof(record->name), name);
-  record->flags = TextureRecord::k2D;
-  record->usage = gfx::D3DUSAGE_RENDERTARGET;
-  record->format = gfx::D3DFMT_R5G6B5;
-  record->mipLevels = 1;
-  record->width = CBRG_ShadowManager::kTargetSize;
-  record->height = CBRG_ShadowManager::kTargetSize;
-  record->depth = 16;
-  return record;
-}
 
 }  // namespace
 
@@ -97,9 +85,6 @@ CBRG_ShadowManager::CBRG_ShadowManager()
   m_Light.m_Current = {0.0f, -1.0f, 0.0f};
   m_Light.m_Target = {0.0f, -1.0f, 0.1f};
   m_Light.m_Rate = 0.8f;
-  m_Depth.width = m_Depth.height = kTargetSize;
-  m_Depth.depthFormat = gfx::D3DFMT_D16;
-  m_Depth.flags = RenderTargetRecord::kCreateDepth;
 }
 
 CBRG_ShadowManager::~CBRG_ShadowManager() { ReleaseAll(); }
@@ -146,7 +131,7 @@ void CBRG_ShadowManager::InitItems() {
   m_BlurItem.primitiveCount = 2;
   m_BlurItem.vertexFormat = static_cast<int32_t>(kBlurFormat);
   m_BlurItem.stride = static_cast<int32_t>(sizeof(BlurVertex));
-  for (int slot = 0; slot < 4; ++slot) m_BlurItem.textures.textures[slot] = m_pMapTemp;
+  for (int slot = 0; slot < 4; ++slot) m_BlurItem.textures.textures[slot] = m_Targets.Texture(CBRG_TargetTextures::kTemp);
   m_BlurItem.textures.textureCount = 2;
 }
 
@@ -172,8 +157,8 @@ void CBRG_ShadowManager::RenderProjected() {
   }
   m_Light.Update(now);
   if (m_pCollision == nullptr || m_pRenderer == nullptr) return;
-  if (m_Lod != kProjected && m_pMap != nullptr) ReleaseTargets();
-  if (m_Lod == kProjected && m_pMap == nullptr && platform::Failed(CreateTargets())) m_Lod = kSimple;
+  if (m_Lod != kProjected && m_Targets.Exist()) ReleaseTargets();
+  if (m_Lod == kProjected && !m_Targets.Exist() && platform::Failed(CreateTargets())) m_Lod = kSimple;
   if (m_Lod >= kOff || m_CasterCount == 0) return;
   // A strict order on the distance; equal distances keep the order they came in.
   std::stable_sort(m_pCasters.get(), m_pCasters.get() + m_CasterCount,
@@ -201,7 +186,7 @@ void CBRG_ShadowManager::RenderProjected() {
   DrawCasterTiles(n, fourTaps);
   for (int32_t i = 0; i < n; ++i) {
     RenderItem& item = m_Receivers[i];
-    item.textures.textures[0] = m_pMap;
+    item.textures.textures[0] = m_Targets.Texture(CBRG_TargetTextures::kMain);
     item.textures.textures[1] = m_pBorderTexture;
     item.textures.textureCount = 2;
     item.userShader = m_pReceiverShader;
@@ -213,7 +198,7 @@ void CBRG_ShadowManager::DrawCasterTiles(int32_t n, bool fourTaps) {
   CBRG_Renderer& renderer = *m_pRenderer;
   gfx::Device* device = renderer.GetDevice();
   const float time = m_pHost->WorldTime();
-  if (device == nullptr || platform::Failed(renderer.SetRenderTarget(&m_MapTargets[0]))) return;
+  if (device == nullptr || platform::Failed(renderer.SetRenderTarget(m_Targets.Target(CBRG_TargetTextures::kTemp)))) return;
   const CBRG_Matrix savedView = renderer.ViewMatrix();
   CBRG_Matrix savedProjection[CBRG_StateCache::kProjectionLevels];
   std::copy(std::begin(renderer.StateCache().m_Projection), std::end(renderer.StateCache().m_Projection),
@@ -257,7 +242,7 @@ void CBRG_ShadowManager::DrawCasterTiles(int32_t n, bool fourTaps) {
     if (level == 0) caster->SetCasterDetailLevel(0);
   }
   // The blur: the silhouettes, sampled with one-texel offsets, into the second target.
-  if (platform::Succeeded(renderer.SetRenderTarget(&m_MapTargets[1]))) {
+  if (platform::Succeeded(renderer.SetRenderTarget(m_Targets.Target(CBRG_TargetTextures::kMain)))) {
     renderer.BeginFrame(0, 0);
     layerZero();
     if (fourTaps) {
@@ -385,58 +370,20 @@ HRESULT CBRG_ShadowManager::CreateTargets() {
   }
   ReleaseTargets();
   m_pRenderer->EvictManagedResources();
-  CBRG_TextureManager& textures = m_pRenderer->TextureManager();
-  TextureRecord* map = NewTargetTexture("$BRG$ShadowRen");
-  if (platform::Failed(textures.CreateTexture(map, 1))) return E_FAIL;  // the manager freed it
-  m_pMap = map;
-  TextureRecord* temp = NewTargetTexture("$BRG$ShadowRenTemp");
-  if (platform::Failed(textures.CreateTexture(temp, 1))) {
-    ReleaseTargets();
+  if (platform::Failed(m_Targets.Create(m_pRenderer, "$BRG$ShadowRen", "$BRG$ShadowRenTemp", kTargetSize, 0xFFFFFFFF))) {
     return E_FAIL;
   }
-  m_pMapTemp = temp;
-  if (platform::Failed(m_pRenderer->CreateRenderTarget(&m_Depth, 1))) {
-    ReleaseTargets();
-    return E_FAIL;
-  }
-  TextureRecord* order[2] = {m_pMapTemp, m_pMap};
-  for (int k = 0; k < 2; ++k) {
-    RenderTargetRecord& target = m_MapTargets[k];
-    target = RenderTargetRecord{};
-    target.width = target.height = kTargetSize;
-    target.depthSurface = m_Depth.depthSurface;
-    auto* texture = static_cast<gfx::Texture*>(order[k]->texture);
-    if (texture == nullptr || platform::Failed(texture->GetSurfaceLevel(0, &target.colourSurface))) {
-      ReleaseTargets();
-      return E_FAIL;
-    }
-  }
-  gfx::Device* device = m_pRenderer->GetDevice();
-  for (RenderTargetRecord& target : m_MapTargets) {
-    if (platform::Succeeded(m_pRenderer->SetRenderTarget(&target)) && device != nullptr) {
-      device->Clear(0, nullptr, gfx::D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
-    }
-  }
-  m_pRenderer->RestoreRenderTarget();
-  for (int slot = 0; slot < 4; ++slot) m_BlurItem.textures.textures[slot] = m_pMapTemp;
+  for (int slot = 0; slot < 4; ++slot) m_BlurItem.textures.textures[slot] = m_Targets.Texture(CBRG_TargetTextures::kTemp);
   return S_OK;
 }
 
 void CBRG_ShadowManager::ReleaseTargets() {
-  for (RenderTargetRecord& target : m_MapTargets) {
-    if (target.colourSurface != nullptr) target.colourSurface->Release();
-    target = RenderTargetRecord{};
-  }
-  if (m_pRenderer == nullptr) return;
-  if (m_pMap != nullptr) m_pRenderer->TextureManager().Release(m_pMap);
-  if (m_pMapTemp != nullptr) m_pRenderer->TextureManager().Release(m_pMapTemp);
-  m_pMap = m_pMapTemp = nullptr;
+  m_Targets.Release(m_pRenderer);
   for (int slot = 0; slot < 4; ++slot) m_BlurItem.textures.textures[slot] = nullptr;
-  if (m_Depth.depthSurface != nullptr) m_pRenderer->ReleaseRenderTarget(&m_Depth, 1);
 }
 
 void CBRG_ShadowManager::RestoreTargets() {
-  if (m_Lod != kProjected || m_pMap == nullptr) return;
+  if (m_Lod != kProjected || !m_Targets.Exist()) return;
   ReleaseTargets();
   if (platform::Failed(CreateTargets())) m_Lod = kSimple;
 }

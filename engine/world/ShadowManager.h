@@ -11,6 +11,7 @@
 #include "engine/core/Matrix.h"
 #include "engine/world/SceneHelpers.h"
 #include "engine/world/ShadowCaster.h"
+#include "engine/world/TargetTextures.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/RendererTypes.h"
 #include "platform/sys/Sys.h"
@@ -95,7 +96,7 @@ class CBRG_ShadowManager {
   const CBRG_Matrix& BorderMatrix() const { return m_BorderMatrix; }
   const BlurVertex* BlurQuad() const { return m_BlurQuad; }
   const RenderItem& BlurItem() const { return m_BlurItem; }
-  bool HasTargets() const { return m_pMap != nullptr; }
+  bool HasTargets() const { return m_Targets.Exist(); }
   const StandardVertex* Scratch() const { return m_pScratch.get(); }
 
   uint32_t m_Lod = kSimple;  // the mode (console and the game's shadow detail)
@@ -123,10 +124,7 @@ class CBRG_ShadowManager {
   CBRG_UserShader* m_pBlurShader = nullptr;    // "shdmy.USH"
   TextureRecord* m_pBlobTexture = nullptr;     // "shadow.tga"
   TextureRecord* m_pBorderTexture = nullptr;   // "border.tga"
-  TextureRecord* m_pMapTemp = nullptr;         // "$BRG$ShadowRenTemp"
-  TextureRecord* m_pMap = nullptr;             // "$BRG$ShadowRen"
-  RenderTargetRecord m_Depth;
-  RenderTargetRecord m_MapTargets[2];  // the two textures' surfaces with the depth surface
+  CBRG_TargetTextures m_Targets;  // "$BRG$ShadowRen" and "$BRG$ShadowRenTemp"
   Blob m_Blobs[kReceivers];
   ShadowTile m_Tiles[kTiles];
   int32_t m_VerticesUsed = 0;

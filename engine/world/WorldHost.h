@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Matrix.h"
 #include "engine/core/Vector3.h"
 
 class CBRG_Log;
@@ -72,4 +73,7 @@ class IBRG_WorldHost {
   virtual CBRG_Collision* WorldCollision() { return nullptr; }
   virtual const CBRG_Frustum* WorldFrustum() { return nullptr; }
   virtual uint32_t WorldDetailLevel() { return 2; }
+  // Draws the current scene once more from another view (the water's mirrored view); 0 when
+  // it was drawn.
+  virtual int32_t WorldRenderSceneView(const CBRG_Matrix& /*view*/) { return -1; }
 };

@@ -27,6 +27,11 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Collision* WorldCollision() override { return collision; }
   const CBRG_Frustum* WorldFrustum() override { return frustum; }
   uint32_t WorldDetailLevel() override { return detailLevel; }
+  int32_t WorldRenderSceneView(const CBRG_Matrix& view) override {
+    ++sceneViews;
+    lastSceneView = view;
+    return 0;
+  }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? tracks[index] : nullptr;
   }
@@ -40,6 +45,8 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Collision* collision = nullptr;
   const CBRG_Frustum* frustum = nullptr;
   uint32_t detailLevel = 2;
+  int sceneViews = 0;
+  CBRG_Matrix lastSceneView;
   CBRG_Vector3 sunDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 moonDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 shadowDirection{};
