@@ -65,6 +65,8 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetMeshManager(&m_Meshes);
   m_Effects.SetSceneSlot(&m_pScene);
   m_LODModels.SetMeshManager(&m_Meshes);
+  m_GameObjects.SetManagers(&m_Meshes, &m_LODModels, static_cast<CBRG_CommandHandler*>(this), &m_Log);
+  m_GOInstances.SetHost(this);
   m_Effects.SetUsage(&m_EffectUsage);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);

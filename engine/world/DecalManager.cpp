@@ -120,7 +120,7 @@ CBRG_DecalManager::Decal* CBRG_DecalManager::AcquireDecal(int32_t type) {
 void CBRG_DecalManager::AddDecal(const CBRG_Matrix& transform, uint32_t decalType) {
   if (decalType >= Count() || m_pBuffer == nullptr || m_pHost == nullptr || m_pRenderer == nullptr) return;
   CBRG_Collision* collision = m_pHost->WorldCollision();
-  if (collision == nullptr || m_pHost->WorldDetailLevel() == 0) return;
+  if (collision == nullptr || m_pHost->WorldBillboardDetail() == 0) return;
   const DecalType& kind = Type(decalType);
   if (!(kind.size > 0.0f) || !std::isfinite(kind.size)) return;
   const CBRG_Vector3 centre = transform.GetRow(3);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/mesh/Model.h"
+#include "engine/world/GOManager.h"
+#include "engine/world/LODModelManager.h"
 #include "engine/world/Scene.h"
 #include "engine/world/WaterNode.h"
 #include "engine/world/WorldHost.h"
@@ -204,6 +206,14 @@ HRESULT CBRG_WaterManager::AddSurfaceMesh(CBRG_SceneObject* object, const CBRG_M
   }
   m_Surfaces.push_back(std::move(surface));
   return S_OK;
+}
+
+void CBRG_WaterManager::AddSurface(CBRG_SceneObject* object) {
+  auto* node = dynamic_cast<CBRG_GONode*>(object);
+  if (node == nullptr || node->m_pLOD == nullptr || node->m_pLOD->levelCount <= 0) return;
+  const CBRG_Model* model = node->m_pLOD->levels[0];
+  if (model == nullptr || model->m_pMeshes == nullptr || model->m_MeshCount <= 0) return;
+  AddSurfaceMesh(object, model->m_pMeshes[0], m_pHost != nullptr ? m_pHost->WorldScene() : nullptr);
 }
 
 float CBRG_WaterManager::GetWaterHeight() const { return m_pCurrent != nullptr ? -m_pCurrent->d : 0.0f; }

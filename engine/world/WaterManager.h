@@ -79,9 +79,9 @@ class CBRG_WaterManager {
   // be made.
   void SetReflectionMode(int32_t mode);
   int32_t ReflectionMode() const { return m_ReflectionMode; }
-  // The placed-object reader hands water objects over with their model's first mesh; a plain
-  // scene object carries no mesh, so the one-argument form keeps nothing.
-  virtual void AddSurface(CBRG_SceneObject* /*object*/) {}
+  // A placed water object: its level-of-detail model's first mesh becomes a surface in the
+  // host's current scene. Objects of another kind, or without a mesh, are left alone.
+  virtual void AddSurface(CBRG_SceneObject* object);
   // A world-space copy of the mesh under the object's matrix with its plane from the first
   // triangle and a water node in the scene. E_FAIL for a mesh without a whole triangle or with
   // indices past its vertices.

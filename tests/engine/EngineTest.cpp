@@ -3,6 +3,8 @@
 // device loss.
 #include <gtest/gtest.h>
 
+#include "tests/common/ModelFiles.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -685,6 +687,31 @@ TEST_F(EngineTest, APickedCharacterGivesItsHandleAndDescribesItsModel) {
   EXPECT_EQ(model.vertexCount, 4u);
   int unrelated = 0;
   EXPECT_FALSE(engine->DescribeModel(reinterpret_cast<uintptr_t>(&unrelated), &model));
+}
+
+// Picking a game object: the first level of its model describes it.
+TEST_F(EngineTest, APickedGameObjectGivesItsHandleAndDescribesItsModel) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  dir.Write("g.msh", hx::test::AsString(hx::data::WriteBrm(hx::test::QuadModel())));
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  CBRG_Matrix at;
+  at.SetTranslation(3, 0, 0);
+  ObjectHandle* object = engine->HandlePool().CreateGameObjectHandle(7, 0, at, 0);
+  ASSERT_NE(object, nullptr) << EngineLog();
+  auto* record = static_cast<GORecord*>(object->m_pObject);
+  EXPECT_EQ(record->handle, object);
+  const auto node = reinterpret_cast<uintptr_t>(record->node);
+  IBRG_PickView::PickedModel model{};
+  ASSERT_TRUE(engine->DescribeModel(node, &model));
+  EXPECT_STREQ(model.modelName, "g.msh");
+  EXPECT_STREQ(model.meshFile, "quad");
+  EXPECT_EQ(model.meshCount, 1u);
+  EXPECT_EQ(model.faceCount, 2u);
+  EXPECT_EQ(model.vertexCount, 4u);
+  engine->HandlePool().FreeHandle(object);
+  uint32_t objects = 0;
+  engine->GameObjects().GetCounts(&objects, nullptr);
+  EXPECT_EQ(objects, 0u);
 }
 
 }  // namespace

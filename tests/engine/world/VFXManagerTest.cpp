@@ -20,17 +20,6 @@ using namespace platform;
 namespace hx::test {
 namespace {
 
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Has(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
-
 // Counts what effects the scene is given.
 class RecordingScene : public CBRG_Scene {
  public:

@@ -26,7 +26,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   float WorldCharacterCutOff() override { return characterCutOff; }
   CBRG_Collision* WorldCollision() override { return collision; }
   const CBRG_Frustum* WorldFrustum() override { return frustum; }
-  uint32_t WorldDetailLevel() override { return detailLevel; }
+  uint32_t WorldBillboardDetail() override { return detailLevel; }
   int32_t WorldRenderSceneView(const CBRG_Matrix& view) override {
     ++sceneViews;
     lastSceneView = view;
