@@ -25,6 +25,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { shadowDirection = direction; }
   float WorldCharacterCutOff() override { return characterCutOff; }
   CBRG_Collision* WorldCollision() override { return collision; }
+  CBRG_ShadowManager* WorldShadows() override { return shadows; }
   const CBRG_Frustum* WorldFrustum() override { return frustum; }
   uint32_t WorldBillboardDetail() override { return detailLevel; }
   int32_t WorldRenderSceneView(const CBRG_Matrix& view) override {
@@ -43,6 +44,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   float sunRotation = 0.0f;
   float characterCutOff = 6000.0f;
   CBRG_Collision* collision = nullptr;
+  CBRG_ShadowManager* shadows = nullptr;
   const CBRG_Frustum* frustum = nullptr;
   uint32_t detailLevel = 2;
   int sceneViews = 0;
