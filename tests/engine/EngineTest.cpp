@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The destructor frees the handles, removes the scene and unloads both scene objects, then
-// writes its four lines in order (the character cache's two between) as the engine log's last text.
+// writes its four lines in order (the character and effect caches' two each between) as the engine log's last
+// text.
 TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   ASSERT_EQ(StartRecording(), S_OK);
   UseFakeScenes();
@@ -180,7 +181,8 @@ TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   engine.reset();
   const std::string tail = EngineLog().substr(startLog);
   EXPECT_EQ(tail,
-            "->Removing Sky...\n->Removing Characters...\n->Clearing characters cache...->Done!\n->Clearing Audio...\n"
+            "->Removing Sky...\n->Removing Characters...\n->Clearing characters cache...->Done!\n"
+            "->Clearing VFX cache...->Done!\n->Clearing Audio...\n"
             "->Engine Destructor Completed!\n");
   EXPECT_GT(landscape.unloads, landscapeUnloads);
   EXPECT_GT(portal.unloads, portalUnloads);

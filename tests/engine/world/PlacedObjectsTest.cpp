@@ -16,6 +16,7 @@
 #include "engine/world/WaterNode.h"
 #include "engine/world/WorldManagers.h"
 #include "tests/engine/world/VFXTestSupport.h"
+#include "tools/writers/CharacterWriters.h"
 #include "tools/writers/PlacedObjectWriters.h"
 #include "tools/writers/WorldWriters.h"
 
@@ -571,6 +572,137 @@ TEST_F(PlacedObjectsTest, UnplacedObjectNeverEntersTheScene) {
   EXPECT_TRUE(scene.objects.empty());
   objects.ReleaseObject(record);
   EXPECT_TRUE(scene.objects.empty());
+}
+
+// ---- Animated objects ---------------------------------------------------------------------------
+
+class AnimatedObjectTest : public PlacedObjectsTest {
+ protected:
+  void SetUp() override {
+    PlacedObjectsTest::SetUp();
+    for (const auto& [name, bytes] : MakeCharacterKit().files) dir.Write(name, AsString(bytes));
+  }
+  GORecord* LoadKit(uint32_t flags, int32_t clip, float phase = 0.0f) {
+    return objects.LoadAnimatedGO(CharacterKit::kModel, CharacterKit::kSkeleton, CBRG_Matrix(), flags, clip, phase, 0);
+  }
+};
+
+TEST_F(AnimatedObjectTest, ClipBeyondTheLastIsClampedAndPlays) {
+  GORecord* record = LoadKit(kGONodeAnimate, 10, 0.25f);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimGONode* node = record->AnimNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_Clip, CharacterKit::kJumpClip);
+  EXPECT_EQ(node->m_Controller.m_Current, CharacterKit::kJumpClip);
+  EXPECT_FLOAT_EQ(node->m_Phase, 0.25f);
+  EXPECT_EQ(node->m_Flags, kGONodeAnimate);
+  EXPECT_EQ(record->kind, 1);
+  objects.ReleaseObject(record);
+  uint32_t count = 0;
+  objects.GetCounts(&count, nullptr);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(AnimatedObjectTest, NegativeClipPlaysRandomClipsOfTheWholeSet) {
+  GORecord* record = LoadKit(kGONodeAnimate, -1);
+  ASSERT_NE(record, nullptr);
+  const CBRG_AnimController& controller = record->AnimNode()->m_Controller;
+  EXPECT_EQ(record->node->m_Flags & kGONodeRandomClips, kGONodeRandomClips);
+  EXPECT_EQ(controller.m_AutoRandom, 1);
+  EXPECT_EQ(controller.m_RandomRange, 3);
+  EXPECT_EQ(record->AnimNode()->m_Clip, 0);
+}
+
+TEST_F(AnimatedObjectTest, ControllerBlendsLongClipsForAThirdOfASecond) {
+  GORecord* record = LoadKit(kGONodeAnimate, CharacterKit::kIdleClip);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimController& controller = record->AnimNode()->m_Controller;
+  controller.Play(CharacterKit::kWalkClip, 1.0f);
+  EXPECT_EQ(controller.m_Blending, 1);
+  EXPECT_EQ(controller.m_Pending, CharacterKit::kWalkClip);
+  EXPECT_EQ(controller.m_Current, CharacterKit::kIdleClip);  // until the blend ends
+  EXPECT_FLOAT_EQ(controller.m_BlendTime, 0.3f);
+  // The same pending clip again changes nothing.
+  controller.PlayIfDifferent(CharacterKit::kWalkClip, 1.1f);
+  EXPECT_EQ(controller.m_Pending, CharacterKit::kWalkClip);
+  controller.Update(1.35f, CBRG_Matrix());
+  EXPECT_EQ(controller.m_Blending, 0);
+  EXPECT_EQ(controller.m_Current, CharacterKit::kWalkClip);
+  // An out-of-range clip plays clip 0.
+  controller.Play(7, 2.0f);
+  EXPECT_EQ(controller.m_Pending, 0);
+}
+
+TEST_F(AnimatedObjectTest, PlayRandomWaitsForTheDefaultClip) {
+  CBRG_AnimController idle;
+  idle.PlayRandom(0.0f);  // nothing attached, nothing played
+  EXPECT_EQ(idle.m_Current, -1);
+  GORecord* record = LoadKit(kGONodeAnimate, 0);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimController& controller = record->AnimNode()->m_Controller;
+  EXPECT_EQ(controller.m_Default, 2);
+  EXPECT_EQ(controller.m_RandomRange, 2);
+  controller.PlayRandom(1.0f);  // clip 0 is a random clip: nothing
+  EXPECT_EQ(controller.m_Blending, 0);
+  controller.PlayDefault(1.0f);
+  EXPECT_EQ(controller.m_Pending, 2);
+}
+
+struct AnimDistanceRow {
+  const char* name;
+  float distance;
+  bool animated;
+  bool drawn;
+};
+void PrintTo(const AnimDistanceRow& row, std::ostream* os) { *os << row.name; }
+// Radius 100: animated below 100 / 0.027, drawn below 100 / 0.019.
+const AnimDistanceRow kAnimDistanceRows[] = {
+    {"AnimatedAt3703", 3703.0f, true, true},
+    {"NotAnimatedAt3704", 3704.0f, false, true},
+    {"DrawnAt5263", 5263.0f, false, true},
+    {"NotDrawnAt5264", 5264.0f, false, false},
+};
+
+class AnimDistanceTest : public AnimatedObjectTest, public ::testing::WithParamInterface<AnimDistanceRow> {};
+
+TEST_P(AnimDistanceTest, AnimatesAndDrawsWithinItsRadiusMultiples) {
+  const AnimDistanceRow& row = GetParam();
+  GORecord* record = LoadKit(kGONodeAnimate, 0);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimGONode* node = record->AnimNode();
+  node->m_Radius = 100.0f;
+  host.frame = 5;
+  renderer.BeginFrame(0, 0);
+  node->Render(&host, row.distance);
+  EXPECT_EQ(node->m_LastFrame == 5u, row.animated);
+  EXPECT_EQ(renderer.Frame().objectCount > 0, row.drawn);
+  renderer.EndFrame(0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnimDistanceTest, ::testing::ValuesIn(kAnimDistanceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnimatedObjectTest, TwoPassesOfOneFrameAnimateOnce) {
+  GORecord* record = LoadKit(kGONodeAnimate, 0);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimGONode* node = record->AnimNode();
+  node->m_Radius = 100.0f;
+  host.frame = 9;
+  host.time = 1.0f;
+  node->Render(&host, 10.0f);
+  EXPECT_EQ(node->m_LastFrame, 9u);
+  const AnimPlayState first = node->m_pModel->PlayState();
+  // The reflection pass of the same frame: the animation does not advance.
+  host.time = 1.5f;
+  node->m_Controller.m_Blending = 1;  // would end a blend if the controller ran
+  node->m_Controller.m_Pending = 1;
+  node->Render(&host, 10.0f);
+  EXPECT_EQ(node->m_Controller.m_Blending, 1);
+  EXPECT_EQ(node->m_pModel->PlayState().startTime, first.startTime);
+  // A frame number that went back is taken as the current one.
+  node->m_LastFrame = 50;
+  node->Render(&host, 10.0f);
+  EXPECT_EQ(node->m_LastFrame, 9u);
 }
 
 // ---- Spawned instances --------------------------------------------------------------------------
