@@ -85,6 +85,7 @@ CBRG_Engine::~CBRG_Engine() {
   m_Decals.Release();
   m_Weather.Release();
   m_Water.Release();
+  m_Shadows.ReleaseAll();
   m_GOInstances.Clear();
   m_Log.Print("Removing Sky...\n");
   m_Sky.Release();
@@ -205,7 +206,7 @@ HRESULT CBRG_Engine::LoadStartListFiles() {
 
 void CBRG_Engine::StartWorldServices() {
   m_Shadows.Init(this);
-  m_Water.Init();
+  m_Water.Init(this);
   m_Effects.LoadShaders();
   m_Decals.Init(this);
   if (!platform::Succeeded(m_Weather.Init(this))) m_Log.Print("ERROR:: Failed to initialize weather system!");

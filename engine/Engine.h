@@ -209,6 +209,14 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_FogManager* WorldFog() override { return &m_Fog; }
   IBRG_WorldSound* WorldSound() override { return &m_Audio; }
   CBRG_WaterManager* WorldWater() override { return &m_Water; }
+  CBRG_ShadowManager* WorldShadows() override { return &m_Shadows; }
+  float WorldCharacterCutOff() override { return m_CharLOD.m_CutOffDistance; }
+  CBRG_Collision* WorldCollision() override {
+    return m_pScene != nullptr && m_pScene->m_Loaded != 0 ? m_pCollision : nullptr;
+  }
+  const CBRG_Frustum* WorldFrustum() override { return &m_Frustum; }
+  int32_t WorldRenderSceneView(const CBRG_Matrix& view) override { return RenderSceneView(view); }
+  void SetWorldShadowDirection(const CBRG_Vector3& direction) override { m_Shadows.SetLightTarget(direction); }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }

@@ -217,6 +217,7 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
     SetupFog(level(1), 1);
     level(2)->lightingMode = m_Lights.empty() ? 2 : 1;
   }
+  if (m_pHost != nullptr) m_pHost->SetWorldShadowDirection(m_ShadowDirection);
   for (int32_t i : {2, 3}) {
     level(i)->ambientMode = 1;
     level(i)->ambient = ambient;
@@ -588,6 +589,7 @@ void CBRG_PortalScene::Render() {
   m_pRenderer->SetOverrideShader(nullptr);
   if (m_OutsideVisible == 0) {
     m_ShadowDirection = V3{0.0f, -1.0f, 0.1f};
+    if (m_pHost != nullptr) m_pHost->SetWorldShadowDirection(m_ShadowDirection);
   } else if (m_Reflection == 0 && sky != nullptr && sky->Loaded() != 0) {
     SetLevel(b);
     sky->RenderFog(m_CameraPosition);

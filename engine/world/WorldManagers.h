@@ -1,6 +1,6 @@
-// The world services the engine owns whose work belongs to the world code: water, weather,
-// shadows, sky, fog, usage statistics, day tracks and level-of-detail models. Each has the
-// operations the engine calls; values the engine and the console set are kept, and every
+// The world services the engine owns whose work belongs to the world code: water
+// (WaterManager.h), weather, shadows (ShadowManager.h), sky, fog, usage statistics, day tracks
+// and level-of-detail models. Each has the operations the engine calls; values the engine and the console set are kept, and every
 // operation that would load, build or draw something does nothing or returns E_NOTIMPL.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LODModelManager.h"
+#include "engine/world/ShadowManager.h"
+#include "engine/world/WaterManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "engine/world/UsageStats.h"
@@ -18,35 +20,6 @@
 class CBRG_Engine;
 class CBRG_FileSystem;
 class CBRG_SceneObject;
-struct WaterSurface;
-
-class CBRG_WaterManager {
- public:
-  enum ReflectionMode : int32_t { kOff = 0, kReflection = 1, kBump = 2 };
-  virtual ~CBRG_WaterManager() = default;
-  // A ripple where the point lies in a water surface. Interface only: no surfaces are held yet,
-  // so none is made.
-  virtual void AddRipple(const CBRG_Vector3& /*point*/, float /*size*/, float /*strength*/) {}
-  // A placed model that is a water surface (model flag 0x10) becomes a surface with its own
-  // water node in the scene. Interface only: no surface is kept yet.
-  virtual void AddSurface(CBRG_SceneObject* /*object*/) {}
-  // A surface's node was found visible this frame (the water draw reads and clears the mark).
-  // Interface only.
-  virtual void MarkVisible(WaterSurface* /*surface*/) {}
-  // Interface only: E_NOTIMPL.
-  platform::HRESULT Init() { return platform::E_NOTIMPL; }
-  void Render() {}
-  void RenderRipples() {}
-  void SetReflectionMode(int32_t mode) { m_ReflectionMode = mode; }
-  int32_t ReflectionMode() const { return m_ReflectionMode; }
-  void ReleaseTargets() {}
-  void RestoreTargets() {}
-  void ClearWaters() {}
-  void Release() {}
-
- private:
-  int32_t m_ReflectionMode = kOff;
-};
 
 class CBRG_Weather {
  public:
@@ -66,22 +39,5 @@ class CBRG_Weather {
 
  private:
   int32_t m_Precipitating = 0;
-};
-
-class CBRG_ShadowManager {
- public:
-  void Init(CBRG_Engine* /*engine*/) {}
-  void BeginFrame() {}
-  void RenderProjected() {}
-  void RenderSimple() {}
-  void ReleaseTargets() {}
-  void RestoreTargets() {}
-  void SetCollision(CBRG_Collision* collision) { m_pCollision = collision; }
-  CBRG_Collision* Collision() const { return m_pCollision; }
-
-  uint32_t m_Lod = 0;  // 0 to 2 (console command 83)
-
- private:
-  CBRG_Collision* m_pCollision = nullptr;
 };
 

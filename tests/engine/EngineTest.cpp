@@ -409,7 +409,7 @@ TEST_F(EngineTest, ConsoleCommandsReachTheEngineAndTheGame) {
   EXPECT_EQ(engine->m_bWireframe, 1);
   EXPECT_NEAR(engine->m_SunRotation, 1.5707963f, 1e-5f);
   EXPECT_EQ(engine->m_DetailLevel, 2u);
-  EXPECT_EQ(engine->Shadows().m_Lod, 0u);
+  EXPECT_EQ(engine->Shadows().m_Lod, 1u);  // out of range: kept
   EXPECT_TRUE(ConsoleHas("->Parameter Range is (0-2)"));
   EXPECT_EQ(game.commands, (std::vector<uint32_t>{1024}));
   EXPECT_TRUE(ConsoleHas("->Brisgale Engine Build 138"));
