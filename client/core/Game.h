@@ -706,6 +706,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   IHXO_GuiInput* m_pGui = nullptr;
   IHXO_GameView* m_pView = &m_EngineView;
   IHXO_GameOps* m_pOps = &m_PendingOps;
+
+  // ---- Other characters and objects: motion queues, states, overlays, radar and target
+  // markers (Game_Motion.cpp, Game_Entities.cpp, Game_Overlays.cpp)
+ public:
+  // The record's queue bound to the process's sample pools and the game's clock; null without.
+  CHXO_MotionQueue* MotionQueueOf(CharacterRecord* record);
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

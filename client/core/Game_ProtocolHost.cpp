@@ -71,16 +71,11 @@ void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
 void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
 void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
-void CHXO_Game::StartMotionQueue(CharacterRecord*, const float[4]) {}
 void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
 void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
 void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 void CHXO_Game::RefreshListWindow(uint32_t) {}
-void CHXO_Game::AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) {}
-void CHXO_Game::AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) {}
-void CHXO_Game::ClearMotion(CharacterRecord*) {}
-void CHXO_Game::SetMotionFacing(CharacterRecord*, float) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
 void CHXO_Game::SetRadarMarker(uint32_t, const float[3], uint32_t) {}
