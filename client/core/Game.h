@@ -27,6 +27,8 @@
 #include "client/core/ProtocolHost.h"
 #include "client/core/CooldownList.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/core/RadarMarkerSet.h"
+#include "client/core/TargetOverlays.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
@@ -712,6 +714,21 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
   // The record's queue bound to the process's sample pools and the game's clock; null without.
   CHXO_MotionQueue* MotionQueueOf(CharacterRecord* record);
+  // Run's set-up of the radar, the map, the target arrows and the health bar (whose texture
+  // must load: 0 otherwise).
+  int InitWorldMarkers(const char* healthTexture);
+  // Halves (in) or doubles the radar's scale and keeps it as the configured scale.
+  void ZoomRadar(int32_t in);
+  CHXO_RadarMarkerSet& Radar() { return m_Radar; }
+  CHXO_RadarMarkerSet& MapMarkers() { return m_MapMarkers; }
+  CHXO_TargetMarker& TargetMarker() { return m_TargetMarker; }
+  CHXO_HealthIndicator& HealthIndicator() { return m_HealthIndicator; }
+
+ private:
+  CHXO_RadarMarkerSet m_Radar;
+  CHXO_RadarMarkerSet m_MapMarkers;
+  CHXO_TargetMarker m_TargetMarker;
+  CHXO_HealthIndicator m_HealthIndicator;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -78,8 +78,6 @@ void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 void CHXO_Game::RefreshListWindow(uint32_t) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-void CHXO_Game::SetRadarMarker(uint32_t, const float[3], uint32_t) {}
-void CHXO_Game::SetRelicMarker(uint32_t, const float[3]) {}
 void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
 void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
 void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
