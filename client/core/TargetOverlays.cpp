@@ -43,6 +43,7 @@ OverlayQuad::OverlayQuad() {
   item.primitiveCount = 2;
   item.stride = sizeof(StandardVertex);
   item.vertexFormat = kStandardVertexFvf;
+  item.stageShader = 7;  // textured and alpha-blended, as the screen quads
 }
 
 void OverlayQuad::SetCorners(float left, float bottom, float right, float top, float z) {
