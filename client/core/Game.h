@@ -127,6 +127,14 @@ struct GameRunOptions {
   std::function<void()> onFrame;
 };
 
+// What a weather code asks of the engine's weather: rain (17-19) or snow (33-35) at the
+// configured light, medium or heavy count, else a stop.
+struct WeatherAction {
+  enum Kind { kStop, kRain, kSnow } kind;
+  int32_t intensity;
+};
+WeatherAction DecideWeather(uint8_t code, const GameConfig& config);
+
 class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
   static constexpr uint32_t kMaxPollsPerFrame = 256;
@@ -723,8 +731,18 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_RadarMarkerSet& MapMarkers() { return m_MapMarkers; }
   CHXO_TargetMarker& TargetMarker() { return m_TargetMarker; }
   CHXO_HealthIndicator& HealthIndicator() { return m_HealthIndicator; }
+  // 0 when nothing of that id was known; a character starts fading, an object goes at once.
+  int RemoveEntityRecord(uint32_t id);
+  // Every object, then every other character.
+  void RemoveAllEntities();
+  // The 6-second upkeep: silent (20 s) or far (3000 units) characters and silent, far special
+  // objects are forgotten.
+  void UpdateWorldNow();
 
  private:
+  void DropTargetIfItIs(uint32_t id);
+  // Target, model, markers, name tags, combat texts and record.
+  void ForgetEntity(EntityRecord* record);
   CHXO_RadarMarkerSet m_Radar;
   CHXO_RadarMarkerSet m_MapMarkers;
   CHXO_TargetMarker m_TargetMarker;
@@ -753,7 +771,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
-  void UpdateWorld() override {}
+  void UpdateWorld() override { m_Game.UpdateWorldNow(); }
   void UpdateMusic() override {}
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;

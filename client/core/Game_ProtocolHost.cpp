@@ -65,7 +65,6 @@ void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
 bool CHXO_Game::SelectServerTarget(EntityRecord*) { return false; }
 void CHXO_Game::ClearTarget() {}
 void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
-void CHXO_Game::RemoveEntity(uint32_t) {}
 void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
 void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
 void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
@@ -101,7 +100,6 @@ void CHXO_Game::ShowLevelNotice(uint32_t) {}
 void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
 uint32_t CHXO_Game::ItemIcon(uint32_t) { return 0; }
 void CHXO_Game::SetDragIcon(uint32_t) {}
-void CHXO_Game::SetWeather(uint8_t) {}
 void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
   *a = 0;
   *b = 0;

@@ -92,7 +92,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   CHXO_ObjectInfoList& PendingObjects() { return m_PendingObjects; }
 
   // ---- Targeting and combat ----
-  int SendTargetRequest(uint32_t entityId);
+  int SendTargetRequest(uint32_t entityId) override;
   int SendTargetDataRequest(uint32_t entityId);
   int SendAttackRequest(uint32_t flag);
   int SendAttackMode(uint8_t mode);

@@ -66,3 +66,89 @@ TEST_F(GameOverlaysTest, MarkersNeedALoadedMapAndNoRecordNoQueue) {
 
 }  // namespace
 }  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+struct WeatherCase { uint8_t code; WeatherAction::Kind kind; int32_t intensity; };
+class WeatherCodeTest : public ::testing::TestWithParam<WeatherCase> {};
+
+TEST_P(WeatherCodeTest, CodeStartsRainOrSnowAtTheConfiguredCountOrStops) {
+  GameConfig config;
+  const WeatherAction a = DecideWeather(GetParam().code, config);
+  EXPECT_EQ(a.kind, GetParam().kind);
+  EXPECT_EQ(a.intensity, GetParam().intensity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, WeatherCodeTest,
+    ::testing::Values(WeatherCase{0x10, WeatherAction::kStop, 0}, WeatherCase{0x11, WeatherAction::kRain, 250},
+                      WeatherCase{0x12, WeatherAction::kRain, 500}, WeatherCase{0x13, WeatherAction::kRain, 700},
+                      WeatherCase{0x14, WeatherAction::kStop, 0}, WeatherCase{0x20, WeatherAction::kStop, 0},
+                      WeatherCase{0x21, WeatherAction::kSnow, 250}, WeatherCase{0x22, WeatherAction::kSnow, 500},
+                      WeatherCase{0x23, WeatherAction::kSnow, 700}, WeatherCase{0x24, WeatherAction::kStop, 0},
+                      WeatherCase{0xFF, WeatherAction::kStop, 0}));
+
+class GameEntityRemovalTest : public GameOverlaysTest {
+ protected:
+  CharacterRecord* Character(uint32_t id, float x, uint32_t lastUpdate, bool withModel) {
+    CharacterRecord* r = game.Data().AddCharacter(id);
+    r->x = x;
+    r->lastUpdate = lastUpdate;
+    r->handle = withModel ? reinterpret_cast<ObjectHandle*>(&m_Model) : nullptr;
+    return r;
+  }
+  int m_Model = 0;
+};
+
+TEST_F(GameEntityRemovalTest, RemovingTheTargetClearsItBeforeTheCharacterFades) {
+  CharacterRecord* r = Character(0x10000009, 10, 0, false);
+  game.Data().m_pTarget = r;
+  game.SetAttackMode(2);
+  CombatText* text = game.Data().NewCombatText();
+  text->entity = r;
+  const uint32_t now = h.Clock().Now();
+  EXPECT_EQ(game.RemoveEntityRecord(0x10000009), 1);
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
+  EXPECT_EQ(r->removalPending, 1u);
+  EXPECT_EQ(r->removalStart, now + 5);
+  EXPECT_EQ(game.Data().CountCombatTexts(0x10000009), 0u);
+  EXPECT_NE(game.Data().FindCharacter(0x10000009), nullptr);  // still there while it fades
+}
+
+TEST_F(GameEntityRemovalTest, ObjectsGoAtOnceAndUnknownIdsAreReportedAsNothing) {
+  ASSERT_NE(game.Data().AddObject(0x20000001), nullptr);
+  EXPECT_EQ(game.RemoveEntityRecord(0x20000001), 1);
+  EXPECT_EQ(game.Data().FindObject(0x20000001), nullptr);
+  EXPECT_EQ(game.RemoveEntityRecord(0x20000001), 0);
+  EXPECT_EQ(game.RemoveEntityRecord(0x10000077), 0);
+  EXPECT_EQ(game.RemoveEntityRecord(0x50000001), 0);
+  game.Data().AddObject(0x30000002);
+  game.Data().AddObject(0x30000003);
+  Character(0x40000004, 0, 0, false);
+  game.RemoveAllEntities();
+  EXPECT_EQ(game.Data().ObjectCount(), 0u);
+  EXPECT_EQ(game.Data().FindCharacter(0x40000004)->removalPending, 1u);
+}
+
+TEST_F(GameEntityRemovalTest, UpkeepForgetsFarAndSilentCharactersOnly) {
+  h.Clock().Set(100000);
+  game.Data().m_dwOwnCharId = 0x10000001;
+  Character(0x10000001, 0, 0, true);  // the own record is never forgotten
+  struct Case { uint32_t id; float x; uint32_t heard; bool model; bool kept; };
+  const Case cases[] = {
+      {0x10000002, 3001, 99000, true, false},  // still talking, too far
+      {0x10000003, 2999, 79000, true, false},  // near, silent for 21 s
+      {0x10000004, 2999, 99000, true, true},
+      {0x40000005, 5000, 0, false, true},  // no model yet
+  };
+  for (const Case& c : cases) Character(c.id, c.x, c.heard, c.model);
+  game.Data().m_pTarget = game.Data().FindCharacter(0x10000003);
+  game.UpdateWorldNow();
+  for (const Case& c : cases) EXPECT_EQ(game.Data().FindCharacter(c.id) != nullptr, c.kept) << std::hex << c.id;
+  EXPECT_NE(game.Data().FindCharacter(0x10000001), nullptr);
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
+}
+
+}  // namespace
+}  // namespace hx::test
