@@ -738,8 +738,18 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // The 6-second upkeep: silent (20 s) or far (3000 units) characters and silent, far special
   // objects are forgotten.
   void UpdateWorldNow();
+  // Picking: the first living character with a model (or object with a model) within 200 units
+  // in x and z; null for none.
+  CharacterRecord* FindCharacterAt(float x, float y, float z);
+  EntityRecord* FindObjectAt(float x, float y, float z);
+  // The first landmark whose circle holds the point, with its index (-1 and null for none).
+  const Landmark* FindLandmark(float x, float y, float z, int32_t* index);
+  // Texts 786 (entered) and 787 (left) as the own position moves between landmarks.
+  void CheckLandmarkEntry();
+  int32_t LandmarkIndex() const { return m_nLandmark; }
 
  private:
+  int32_t m_nLandmark = -1;
   void DropTargetIfItIs(uint32_t id);
   // Target, model, markers, name tags, combat texts and record.
   void ForgetEntity(EntityRecord* record);
@@ -771,7 +781,10 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
-  void UpdateWorld() override { m_Game.UpdateWorldNow(); }
+  void UpdateWorld() override {
+    m_Game.UpdateWorldNow();
+    m_Game.CheckLandmarkEntry();
+  }
   void UpdateMusic() override {}
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;

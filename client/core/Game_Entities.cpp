@@ -118,3 +118,59 @@ void CHXO_Game::UpdateWorldNow() {
       ForgetEntity(o);
   }
 }
+
+// ---- Picking and landmarks --------------------------------------------------------------------
+
+namespace {
+
+constexpr float kPickRange2 = 40000.0f;  // 200 units in x and z
+
+bool WithinPick(const EntityRecord& r, float x, float z) {
+  const float dx = r.x - x, dz = r.z - z;
+  return dx * dx + dz * dz <= kPickRange2;
+}
+
+}  // namespace
+
+CharacterRecord* CHXO_Game::FindCharacterAt(float x, float, float z) {
+  for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
+    if (c->handle && c->pose != 1 && WithinPick(*c, x, z)) return c;
+  }
+  return nullptr;
+}
+
+EntityRecord* CHXO_Game::FindObjectAt(float x, float, float z) {
+  for (EntityRecord* o = m_Data.FirstObject(); o; o = m_Data.NextObject()) {
+    if (o->handle && WithinPick(*o, x, z)) return o;
+  }
+  return nullptr;
+}
+
+const Landmark* CHXO_Game::FindLandmark(float x, float, float z, int32_t* index) {
+  if (index) *index = -1;
+  if (!m_Data.m_Landmarks.present) return nullptr;
+  for (uint32_t i = 0; i < LandmarkRecord::kMax; ++i) {
+    const Landmark& mark = m_Data.m_Landmarks.marks[i];
+    if (mark.stringId == 0) break;
+    const float dx = x - mark.x, dz = z - mark.z;
+    if (dx * dx + dz * dz <= mark.radius * mark.radius) {
+      if (index) *index = static_cast<int32_t>(i);
+      return &mark;
+    }
+  }
+  return nullptr;
+}
+
+void CHXO_Game::CheckLandmarkEntry() {
+  if (m_bZoneTransfer) return;
+  CBRG_Vector3 own{};
+  GetOwnPosition(&own);
+  int32_t index = -1;
+  const Landmark* found = FindLandmark(own.x, own.y, own.z, &index);
+  if (found && index != m_nLandmark) {
+    ShowColouredText(786, kSystemColour, 1, &found->stringId);
+  } else if (!found && m_nLandmark >= 0 && m_nLandmark < static_cast<int32_t>(LandmarkRecord::kMax)) {
+    ShowColouredText(787, kSystemColour, 1, &m_Data.m_Landmarks.marks[m_nLandmark].stringId);
+  }
+  m_nLandmark = index;
+}

@@ -152,3 +152,70 @@ TEST_F(GameEntityRemovalTest, UpkeepForgetsFarAndSilentCharactersOnly) {
 
 }  // namespace
 }  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+class GameLandmarkTest : public GameOverlaysTest {
+ protected:
+  void SetUp() override {
+    GameOverlaysTest::SetUp();
+    LandmarkRecord& marks = game.Data().m_Landmarks;
+    marks = LandmarkRecord{};
+    marks.present = 1;
+    marks.marks[0] = Landmark{0, 0, 100, 501};
+    marks.marks[1] = Landmark{200, 0, 100, 502};  // touches the first at x 100
+    marks.marks[2] = Landmark{900, 0, 50, 0};     // ends the list
+    marks.marks[3] = Landmark{900, 0, 50, 504};
+    game.Data().m_dwOwnCharId = 0x10000001;
+    own = game.Data().AddCharacter(0x10000001);
+  }
+  std::vector<std::string> WalkTo(float x) {
+    own->x = x;
+    h.Ui().ClearCalls();
+    game.CheckLandmarkEntry();
+    std::vector<std::string> texts;
+    for (const std::string& c : h.Ui().Calls())
+      if (c.rfind("AddSystemMsg", 0) == 0) texts.push_back(c);
+    return texts;
+  }
+  CharacterRecord* own = nullptr;
+};
+
+TEST_F(GameLandmarkTest, EnteringLeavingAndWalkingIntoAnAdjacentLandmark) {
+  EXPECT_TRUE(WalkTo(-500).empty());
+  EXPECT_EQ(WalkTo(-50), (std::vector<std::string>{"AddSystemMsg \"T786:501\" 0xffff00ff 0"}));
+  EXPECT_TRUE(WalkTo(50).empty());  // still inside
+  EXPECT_EQ(WalkTo(150), (std::vector<std::string>{"AddSystemMsg \"T786:502\" 0xffff00ff 0"}));
+  EXPECT_EQ(game.LandmarkIndex(), 1);
+  EXPECT_EQ(WalkTo(400), (std::vector<std::string>{"AddSystemMsg \"T787:502\" 0xffff00ff 0"}));
+  EXPECT_TRUE(WalkTo(900).empty());  // behind the list's end
+  EXPECT_EQ(game.LandmarkIndex(), -1);
+  game.m_bZoneTransfer = 1;
+  EXPECT_TRUE(WalkTo(0).empty());
+}
+
+TEST_F(GameLandmarkTest, PickingTakesTheFirstLivingEntityWithAModelWithin200Units) {
+  int model = 0;
+  auto* handle = reinterpret_cast<ObjectHandle*>(&model);
+  own->x = 5000;
+  CharacterRecord* dead = game.Data().AddCharacter(0x10000002);
+  dead->handle = handle;
+  dead->pose = 1;
+  CharacterRecord* bare = game.Data().AddCharacter(0x10000003);
+  bare->x = 10;
+  CharacterRecord* alive = game.Data().AddCharacter(0x10000004);
+  alive->handle = handle;
+  alive->x = 199;
+  alive->y = 900;  // height does not count
+  EXPECT_EQ(game.FindCharacterAt(0, 0, 0), alive);
+  EXPECT_EQ(game.FindCharacterAt(0, 0, 201), nullptr);
+  EntityRecord* object = game.Data().AddObject(0x20000001);
+  EXPECT_EQ(game.FindObjectAt(0, 0, 0), nullptr);
+  object->handle = handle;
+  object->z = -200;
+  EXPECT_EQ(game.FindObjectAt(0, 0, 0), object);
+}
+
+}  // namespace
+}  // namespace hx::test
