@@ -50,6 +50,7 @@ struct CharacterRecord : EntityRecord {
   uint32_t actionBusy[2];
   uint32_t movementFreeze;
   uint32_t removalPending;
+  uint32_t removalStart;  // tick the fade-out starts
   uint32_t motionBlur;
   int32_t nameTag2;         // -1 none
   uint16_t healthPercent;   // starts at 100

@@ -29,6 +29,8 @@
 #include "client/core/ProtocolHost.h"
 #include "client/core/CooldownList.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/core/RadarMarkerSet.h"
+#include "client/core/TargetOverlays.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
@@ -126,6 +128,14 @@ struct GameRunOptions {
   // Called once per main-loop pass (tests post messages from it); may be empty.
   std::function<void()> onFrame;
 };
+
+// What a weather code asks of the engine's weather: rain (17-19) or snow (33-35) at the
+// configured light, medium or heavy count, else a stop.
+struct WeatherAction {
+  enum Kind { kStop, kRain, kSnow } kind;
+  int32_t intensity;
+};
+WeatherAction DecideWeather(uint8_t code, const GameConfig& config);
 
 class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
@@ -859,6 +869,46 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SystemText(uint32_t textId, uint32_t colour) { static_cast<IHXO_ProtocolHost*>(this)->ShowSystemText(textId, colour); }
   IHXO_GameRequests* m_pRequests = nullptr;
   CHXO_PoolList<HXO_Announcement> m_Announcements;
+  // ---- Other characters and objects: motion queues, states, overlays, radar and target
+  // markers (Game_Motion.cpp, Game_Entities.cpp, Game_Overlays.cpp)
+ public:
+  // The record's queue bound to the process's sample pools and the game's clock; null without.
+  CHXO_MotionQueue* MotionQueueOf(CharacterRecord* record);
+  // Run's set-up of the radar, the map, the target arrows and the health bar (whose texture
+  // must load: 0 otherwise).
+  int InitWorldMarkers(const char* healthTexture);
+  // Halves (in) or doubles the radar's scale and keeps it as the configured scale.
+  void ZoomRadar(int32_t in);
+  CHXO_RadarMarkerSet& Radar() { return m_Radar; }
+  CHXO_RadarMarkerSet& MapMarkers() { return m_MapMarkers; }
+  CHXO_TargetMarker& TargetMarker() { return m_TargetMarker; }
+  CHXO_HealthIndicator& HealthIndicator() { return m_HealthIndicator; }
+  // 0 when nothing of that id was known; a character starts fading, an object goes at once.
+  int RemoveEntityRecord(uint32_t id);
+  // Every object, then every other character.
+  void RemoveAllEntities();
+  // The 6-second upkeep: silent (20 s) or far (3000 units) characters and silent, far special
+  // objects are forgotten.
+  void UpdateWorldNow();
+  // Picking: the first living character with a model (or object with a model) within 200 units
+  // in x and z; null for none.
+  CharacterRecord* FindCharacterAt(float x, float y, float z);
+  EntityRecord* FindObjectAt(float x, float y, float z);
+  // The first landmark whose circle holds the point, with its index (-1 and null for none).
+  const Landmark* FindLandmark(float x, float y, float z, int32_t* index);
+  // Texts 786 (entered) and 787 (left) as the own position moves between landmarks.
+  void CheckLandmarkEntry();
+  int32_t LandmarkIndex() const { return m_nLandmark; }
+
+ private:
+  int32_t m_nLandmark = -1;
+  void DropTargetIfItIs(uint32_t id);
+  // Target, model, markers, name tags, combat texts and record.
+  void ForgetEntity(EntityRecord* record);
+  CHXO_RadarMarkerSet m_Radar;
+  CHXO_RadarMarkerSet m_MapMarkers;
+  CHXO_TargetMarker m_TargetMarker;
+  CHXO_HealthIndicator m_HealthIndicator;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -883,7 +933,10 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
-  void UpdateWorld() override {}
+  void UpdateWorld() override {
+    m_Game.UpdateWorldNow();
+    m_Game.CheckLandmarkEntry();
+  }
   void UpdateMusic() override {}
   void UpdateWorldFrame() override {}
   int TakeMailerText(bool* done) override;

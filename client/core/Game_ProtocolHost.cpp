@@ -62,26 +62,18 @@ void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
 bool CHXO_Game::SelectServerTarget(EntityRecord*) { return false; }
 void CHXO_Game::ClearTarget() {}
 void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
-void CHXO_Game::RemoveEntity(uint32_t) {}
 void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
 void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
 void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
 void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
-void CHXO_Game::StartMotionQueue(CharacterRecord*, const float[4]) {}
 void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
 void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
 void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 void CHXO_Game::RefreshListWindow(uint32_t) {}
-void CHXO_Game::AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) {}
-void CHXO_Game::AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) {}
-void CHXO_Game::ClearMotion(CharacterRecord*) {}
-void CHXO_Game::SetMotionFacing(CharacterRecord*, float) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-void CHXO_Game::SetRadarMarker(uint32_t, const float[3], uint32_t) {}
-void CHXO_Game::SetRelicMarker(uint32_t, const float[3]) {}
 void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
 void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
 void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
@@ -106,7 +98,6 @@ uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
 void CHXO_Game::SetDragIcon(uint32_t icon) {
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));
 }
-void CHXO_Game::SetWeather(uint8_t) {}
 void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
   *a = 0;
   *b = 0;

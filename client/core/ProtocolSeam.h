@@ -26,4 +26,7 @@ class IHXO_Protocol {
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
   // The requests of the game's item, menu and quit operations; null when none are sent.
   virtual IHXO_GameRequests* Requests() { return nullptr; }
+  // ---- Requests of the entity upkeep and removal
+  // Selects a target on the server (0 none).
+  virtual int SendTargetRequest(uint32_t entityId) = 0;
 };

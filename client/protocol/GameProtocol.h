@@ -106,7 +106,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   IHXO_GameRequests* Requests() override { return &m_Requests; }
 
   // ---- Targeting and combat ----
-  int SendTargetRequest(uint32_t entityId);
+  int SendTargetRequest(uint32_t entityId) override;
   int SendTargetDataRequest(uint32_t entityId);
   int SendAttackRequest(uint32_t flag);
   int SendAttackMode(uint8_t mode);
