@@ -23,4 +23,7 @@ class IHXO_Protocol {
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
+  // ---- Scene entry
+  // Asks the zone server for the own character's full data.
+  virtual int SendPCDataRequest() = 0;
 };
