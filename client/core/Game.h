@@ -725,6 +725,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
   void ApplyDetailSettings();
+  void OnOwnDataReady() override { m_Front.inputReady = 1; }
   struct WorldState {
     int32_t firstEntry = 0;
     int32_t tutorial = 0;

@@ -250,4 +250,8 @@ class IHXO_ProtocolHost {
   virtual bool TutorialWindowOpen() = 0;
   virtual void ShowTipOfTheDay() = 0;
   virtual void ShowTutorialWindow() = 0;
+
+  // ---- Scene entry ----
+  // The own character's data arrived: the world takes the player's input from now on.
+  virtual void OnOwnDataReady() {}
 };

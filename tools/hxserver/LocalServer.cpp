@@ -262,7 +262,7 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), kSceneId);
   StoreU32LE(p.data() + 4, c.characterId);
-  StoreU32LE(p.data() + 8, c.appearance & 0xF);
+  StoreU32LE(p.data() + 8, c.appearance);
   StoreF32(p.data() + 12, 100.0f);
   StoreF32(p.data() + 16, 0.0f);
   StoreF32(p.data() + 20, 100.0f);
