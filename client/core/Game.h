@@ -726,6 +726,23 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ResetCamera(int32_t follow);
   void ApplyDetailSettings();
   void OnOwnDataReady() override { m_Front.inputReady = 1; }
+  // Keys of the frame and what they make of the own character's motion.
+  struct OwnMoveInput {
+    bool typing = false;
+    bool forward = false, back = false, left = false, right = false;
+    bool autoRun = false;
+  };
+  struct OwnMoveResult {
+    uint32_t flags = 0;     // 0x08 forward, 0x10 back, 0x100 running
+    uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint
+    float speed = 0.0f;     // units a second along the facing
+    float turn = 0.0f;      // +1 left, -1 right
+    int32_t standRequest = 0;
+  };
+  struct WorldState;
+  static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
+  // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
+  void UpdateOwnCharacter(float seconds);
   struct WorldState {
     int32_t firstEntry = 0;
     int32_t tutorial = 0;
@@ -790,7 +807,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void ClearTarget() override {}
   void UpdateWorld() override {}
   void UpdateMusic() override {}
-  void UpdateWorldFrame() override {}
+  void UpdateWorldFrame() override { m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step); }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }

@@ -254,6 +254,15 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_pSceneWorld->PlaceOwnCharacter(transform);
   m_pSceneWorld->SetCameraTurnSpeed(TurnSpeedFactor(m_Data.m_Config.cameraTurnSpeed));
   m_pSceneWorld->SetCameraView(transform);
+  // The own character's record carries the place the position updates report.
+  CharacterRecord* own = m_Data.FindCharacter(entry.characterId);
+  if (!own) own = m_Data.AddCharacter(entry.characterId);
+  if (own) {
+    own->x = entry.x;
+    own->y = entry.y;
+    own->z = entry.z;
+    own->facing = entry.facing;
+  }
   m_World.confirmed[0] = entry.x;
   m_World.confirmed[1] = entry.y;
   m_World.confirmed[2] = entry.z;

@@ -269,7 +269,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   timing.first = std::chrono::seconds(20);
   timing.step = std::chrono::seconds(20);
   timing.linger = std::chrono::seconds(30);
-  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("id=0xC008") != std::string::npos; };
+  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("speed=2") != std::string::npos; };
   // The character list is acted on once the server has sent it and the client has had a while
   // to show it (its "Please wait" box closes).
   timing.settle = std::chrono::milliseconds(1500);
@@ -303,6 +303,21 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=ACC-0001"), std::string::npos) << record;
   // In the world the client asks for its own character's data.
   EXPECT_NE(record.find("zone message id=0xC008 length=16"), std::string::npos) << record;
+  // Holding the forward key runs the character along its facing (+z at facing 0): the zone's
+  // position updates carry speed 2 and a growing z.
+  float lastZ = -1.0f;
+  int running = 0;
+  for (size_t at = record.find("zone position "); at != std::string::npos; at = record.find("zone position ", at + 1)) {
+    float x = 0, y = 0, z = 0;
+    unsigned id = 0, heading = 0, speed = 0;
+    if (std::sscanf(record.c_str() + at, "zone position id=%u x=%f y=%f z=%f heading=%u speed=%u", &id, &x, &y, &z,
+                    &heading, &speed) != 6 || speed != 2)
+      continue;
+    EXPECT_GT(z, lastZ);
+    lastZ = z;
+    ++running;
+  }
+  EXPECT_GE(running, 2) << record;
   const std::string logs = Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID 1 with Character 1001 (model 1)"), std::string::npos) << logs;
   EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;

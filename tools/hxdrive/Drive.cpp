@@ -108,7 +108,11 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
       h.Click(w, 62);
       h.Click(w, 83);
     };
-    steps.push_back({"world", kHudWidget, kHudFrame, nullptr, true});
+    // In the world the forward key is held for a while, then let go.
+    steps.push_back({"world", kHudWidget, kHudFrame,
+                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, true); }, true});
+    steps.push_back({"world-moved", kHudWidget, kHudFrame,
+                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, false); }, true});
   }
   return steps;
 }

@@ -48,6 +48,8 @@ class CHand {
 // The frame of the in-game head-up display (widget 50 of the in-game description).
 constexpr uint32_t kHudFrame = 0xFF8CA0C8u;
 constexpr int kHudWidget = 50;
+// The demo configuration's forward key ('W').
+constexpr platform::UINT kForwardKey = 0x57;
 
 // One screen of the drive: the widget whose frame shows it is up, and what the player does there
 // (nothing on the last screen when the drive only has to reach it).
@@ -60,8 +62,8 @@ struct Step {
 };
 
 // Title, log-in with the account, world list, character selection; with `enterWorld` the first
-// character is picked there and asked into the world, and the world with its head-up display
-// is the last screen.
+// character is picked there and asked into the world; the world with its head-up display is
+// saved, the forward key held and the world saved again once the character has moved.
 std::vector<Step> FrontEndSteps(const std::string& account, const std::string& password, bool enterWorld);
 
 struct Timing {

@@ -160,7 +160,9 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   SceneEntry e = Entry(6);
   game.LoadScene(&e);
   EXPECT_TRUE(engine.playerDataAtLoad);
-  EXPECT_EQ(game.Data().CharacterCount(), 0u);
+  // The old scene's characters are gone; the own record is made again at the new place.
+  EXPECT_EQ(game.Data().FindCharacter(77), nullptr);
+  EXPECT_EQ(game.Data().CharacterCount(), 1u);
   EXPECT_EQ(game.m_World.firstEntry, 0);
   EXPECT_EQ(game.FrontEnd().sceneId, 6u);
   EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("DeleteOwnCharacter"));
@@ -177,7 +179,9 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_FALSE(Has(order.lines, "CreateOwnCharacter 34"));
   EXPECT_TRUE(Has(order.lines, "Place 40.0 2.0 3.0"));
   EXPECT_TRUE(steps.Calls().empty() || !Has(steps.Calls(), "LoadUIProject uigame800.prj 8192"));
-  EXPECT_EQ(game.Data().CharacterCount(), 1u);
+  EXPECT_NE(game.Data().FindCharacter(77), nullptr);
+  ASSERT_NE(game.Data().FindCharacter(1001), nullptr);
+  EXPECT_FLOAT_EQ(game.Data().FindCharacter(1001)->x, 40.0f);
   EXPECT_EQ(game.m_World.currentSpeed, 2);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
@@ -289,5 +293,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadingPlaceTest,
                                            PlaceCase{3, {0, 0, 400, 300}, {199, 149, 400, 300}},
                                            PlaceCase{0, {5, 5, 5, 5}, {0, 0, 800, 600}},
                                            PlaceCase{4, {5, 5, 5, 5}, {0, 0, 800, 600}}));
+
+}  // namespace
+
+namespace {
+
+struct MoveCase {
+  const char* name;
+  CHXO_Game::OwnMoveInput in;
+  int32_t state, current;
+  uint32_t flags;
+  uint8_t speedByte;
+  float speed, turn;
+  int32_t stand;
+};
+class OwnMovementTest : public ::testing::TestWithParam<MoveCase> {};
+TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
+  const MoveCase& c = GetParam();
+  CHXO_Game::WorldState world;
+  world.ownState = c.state;
+  world.currentSpeed = c.current;
+  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
+  EXPECT_EQ(r.flags, c.flags);
+  EXPECT_EQ(r.speedByte, c.speedByte);
+  EXPECT_FLOAT_EQ(r.speed, c.speed);
+  EXPECT_FLOAT_EQ(r.turn, c.turn);
+  EXPECT_EQ(r.standRequest, c.stand);
+}
+using In = CHXO_Game::OwnMoveInput;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnMovementTest,
+    ::testing::Values(MoveCase{"RunForward", In{false, true, false, false, false, false}, 0, 2, 0x108, 2, 230, 0, 0},
+                      MoveCase{"WalkForward", In{false, true, false, false, false, false}, 0, 1, 0x08, 1, 80, 0, 0},
+                      MoveCase{"RunBack", In{false, false, true, false, false, false}, 0, 2, 0x110, 2, -160, 0, 0},
+                      MoveCase{"WalkBack", In{false, false, true, false, false, false}, 0, 1, 0x10, 1, -60, 0, 0},
+                      MoveCase{"TypingMovesNothing", In{true, true, false, true, false, false}, 0, 2, 0, 0, 0, 0, 0},
+                      MoveCase{"SeatedForwardAsksToStand", In{false, true, false, false, false, false}, 2, 2, 0, 0, 0, 0,
+                               1},
+                      MoveCase{"BackAndForwardAtSprintStandStill", In{false, true, true, false, false, false}, 0, 3, 0,
+                               0, 0, 0, 0},
+                      MoveCase{"AutoRunRunsForward", In{false, false, false, false, false, true}, 0, 2, 0x108, 2, 230,
+                               0, 0},
+                      MoveCase{"TurnLeftWhileStill", In{false, false, false, true, false, false}, 0, 2, 0, 0, 0, 1, 0},
+                      MoveCase{"TurnRight", In{false, false, false, false, true, false}, 0, 2, 0, 0, 0, -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
