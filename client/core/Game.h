@@ -743,6 +743,10 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
   // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
   void UpdateOwnCharacter(float seconds);
+  // Health and chi as whole percents of their maxima (0 without one), at most 100.
+  static int32_t HudPercent(uint64_t current, uint64_t maximum);
+  // Texts 60-62 and bars 56-58; animated bars move one percent a call toward their value.
+  void UpdateHudBars(int32_t animate);
   struct WorldState {
     int32_t firstEntry = 0;
     int32_t tutorial = 0;
@@ -774,6 +778,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     float sprintRate = 1.0f;
     CBRG_Matrix ownTransform;
     PlayerDataRecord playerData{};
+    int32_t hudShown[3] = {};  // health, chi, experience bars as shown
   } m_World;
 
  private:
@@ -807,7 +812,10 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void ClearTarget() override {}
   void UpdateWorld() override {}
   void UpdateMusic() override {}
-  void UpdateWorldFrame() override { m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step); }
+  void UpdateWorldFrame() override {
+    m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
+    m_Game.UpdateHudBars(1);
+  }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }

@@ -1,6 +1,8 @@
 // The own character from frame to frame: movement keys to flags, speed byte and place, the
 // character's model and the camera behind it.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "client/core/Game.h"
 
@@ -69,5 +71,32 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     own->y = position.y;
     own->z = position.z;
     own->facing = m_World.facing;
+  }
+}
+
+int32_t CHXO_Game::HudPercent(uint64_t current, uint64_t maximum) {
+  if (maximum == 0) return 0;
+  return static_cast<int32_t>(std::min<uint64_t>(current * 100 / maximum, 100));
+}
+
+void CHXO_Game::UpdateHudBars(int32_t animate) {
+  if (!m_Services.ui) return;
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  const int32_t values[3] = {HudPercent(s.hitPoints, s.maxHitPoints), HudPercent(s.chiPoints, s.maxChiPoints),
+                             std::min<int32_t>(s.levelGauge, 100)};
+  static const char16_t* const kFormats[3] = {u"HP: ", u"Chi: ", u"Exp: "};
+  for (int i = 0; i < 3; ++i) {
+    std::u16string text = kFormats[i];
+    for (char ch : std::to_string(values[i])) text.push_back(static_cast<char16_t>(ch));
+    text.push_back(u'%');
+    m_Services.ui->SetWidgetText(60 + i, text.c_str(), static_cast<int32_t>(text.size()));
+    int32_t& shown = m_World.hudShown[i];
+    if (!animate)
+      shown = values[i];
+    else if (shown < values[i])
+      ++shown;
+    else if (shown > values[i])
+      --shown;
+    m_Services.ui->SetProgressValue(56 + i, static_cast<float>(shown) * 0.01f);
   }
 }

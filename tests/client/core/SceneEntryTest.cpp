@@ -339,3 +339,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct PercentCase {
+  uint64_t current, maximum;
+  int32_t percent;
+};
+class HudPercentTest : public ::testing::TestWithParam<PercentCase> {};
+TEST_P(HudPercentTest, PercentIsWholeClampedAndZeroWithoutAMaximum) {
+  EXPECT_EQ(CHXO_Game::HudPercent(GetParam().current, GetParam().maximum), GetParam().percent);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HudPercentTest,
+                         ::testing::Values(PercentCase{0, 0, 0}, PercentCase{50, 100, 50}, PercentCase{1, 3, 33},
+                                           PercentCase{150, 100, 100},
+                                           PercentCase{0xFFFFFFFFull, 0xFFFFFFFFull, 100},
+                                           PercentCase{0x80000000ull, 0xFFFFFFFFull, 50}));
+
+TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFrame) {
+  game.Data().m_Own.sheet.levelGauge = 10;
+  game.UpdateHudBars(0);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 60 \"HP: 0%\""));
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 62 \"Exp: 10%\""));
+  game.Data().m_Own.sheet.levelGauge = 50;
+  for (int frame = 1; frame <= 40; ++frame) {
+    game.UpdateHudBars(1);
+    EXPECT_EQ(game.m_World.hudShown[2], 10 + frame);
+  }
+  game.UpdateHudBars(1);
+  EXPECT_EQ(game.m_World.hudShown[2], 50);
+}
+
+}  // namespace
