@@ -17,6 +17,7 @@
 #include "client/core/FrontEnd.h"
 #include "client/core/GameRenderer.h"
 #include "client/core/ScreenQuad.h"
+#include "client/core/SceneWorld.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInput.h"
 #include "client/core/GamePlay.h"
@@ -480,7 +481,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ReturnToMainMenuNow(uint32_t how);
   void ClearWorld();
   void ResetInputState();
-  void LoadSceneFrontEndFailure();
   int GetDialogResponseNow(uint32_t slot, MsgHeader& out);
   void SelectWorldRow(int32_t row);
   void PageWorldList(int32_t up);
@@ -909,6 +909,85 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_RadarMarkerSet m_MapMarkers;
   CHXO_TargetMarker m_TargetMarker;
   CHXO_HealthIndicator m_HealthIndicator;
+  // ---- Scene entry, the own character and the world state (Game_Scene.cpp)
+ public:
+  // Null keeps the game's own adapter over the engine.
+  void SetSceneWorld(IHXO_SceneWorld* world);
+  // Null takes the stored entry of the last OK to play.
+  void LoadScene(const SceneEntry* entry);
+  void SetupWorldUI(const SceneEntry& entry);
+  int LoadOwnCharacter(uint32_t model);
+  void ShowLoadingScreen(int32_t show);
+  struct QuadRect {
+    int32_t x, y, width, height;
+  };
+  // A loading-screen quad's place by display type: 1 percent, 2 pixels, 3 centred, other the
+  // whole screen; one pixel up and left.
+  static QuadRect PlaceLoadingQuad(int32_t displayType, const int32_t rect[4], int32_t width, int32_t height);
+  void ResetOwnMoveSpeeds();
+  void ResetCamera(int32_t follow);
+  void ApplyDetailSettings();
+  void OnOwnDataReady() override { m_Front.inputReady = 1; }
+  // Keys of the frame and what they make of the own character's motion.
+  struct OwnMoveInput {
+    bool typing = false;
+    bool forward = false, back = false, left = false, right = false;
+    bool autoRun = false;
+  };
+  struct OwnMoveResult {
+    uint32_t flags = 0;     // 0x08 forward, 0x10 back, 0x100 running
+    uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint
+    float speed = 0.0f;     // units a second along the facing
+    float turn = 0.0f;      // +1 left, -1 right
+    int32_t standRequest = 0;
+  };
+  struct WorldState;
+  static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
+  // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
+  void UpdateOwnCharacter(float seconds);
+  // Health and chi as whole percents of their maxima (0 without one), at most 100.
+  static int32_t HudPercent(uint64_t current, uint64_t maximum);
+  // Texts 60-62 and bars 56-58; animated bars move one percent a call toward their value.
+  void UpdateHudBars(int32_t animate);
+  struct WorldState {
+    int32_t firstEntry = 0;
+    int32_t tutorial = 0;
+    int32_t landmark = -1;
+    int32_t lastLandmark = -1;
+    int32_t lastPicture = -1;
+    int32_t gameUIActive = 0;
+    int32_t tradeOpen = 0;
+    uint32_t hitSound = 0;
+    uint32_t deathSound = 0;
+    uint32_t sceneMusic = 0;
+    uint32_t ownModel = 0;
+    uint32_t ownBaseType = 0;
+    int32_t ownState = 0;      // 0 normal, 2 seated or resting
+    int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
+    int32_t currentSpeed = 2;
+    uint32_t moveFlags = 0;
+    uint32_t lastAttacker = 0;
+    uint32_t entryTick = 0;
+    int32_t scriptedCamera = 0;
+    int32_t clickMove = 0;
+    int32_t standRequest = 0;
+    int32_t cameraFollow = 0;
+    float compassAngle = 0.0f;
+    float compassShown = 0.0f;
+    float facing = 0.0f;
+    float confirmed[3] = {};
+    float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
+    float sprintRate = 1.0f;
+    CBRG_Matrix ownTransform;
+    PlayerDataRecord playerData{};
+    int32_t hudShown[3] = {};  // health, chi, experience bars as shown
+  } m_World;
+
+ private:
+  void LeaveForTitle(uint32_t textId);
+  void LoadSceneFailed();
+  CHXO_SceneWorldAdapter m_SceneWorldAdapter{m_Engine};
+  IHXO_SceneWorld* m_pSceneWorld = &m_SceneWorldAdapter;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -919,7 +998,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
   int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override;
   void ReturnToMainMenu(uint32_t how) override { m_Game.ReturnToMainMenuNow(how); }
-  void LoadScene() override { m_Game.LoadSceneFrontEndFailure(); }
+  void LoadScene() override { m_Game.LoadScene(nullptr); }
   int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
   void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
@@ -938,7 +1017,10 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
     m_Game.CheckLandmarkEntry();
   }
   void UpdateMusic() override {}
-  void UpdateWorldFrame() override {}
+  void UpdateWorldFrame() override {
+    m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
+    m_Game.UpdateHudBars(1);
+  }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }

@@ -331,4 +331,7 @@ class IHXO_ProtocolHost {
   virtual void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) = 0;
   virtual uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) = 0;
   virtual void ShowSetItemInfo(uint32_t setItem) = 0;
+  // ---- Scene entry ----
+  // The own character's data arrived: the world takes the player's input from now on.
+  virtual void OnOwnDataReady() {}
 };

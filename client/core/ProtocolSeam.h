@@ -29,4 +29,7 @@ class IHXO_Protocol {
   // ---- Requests of the entity upkeep and removal
   // Selects a target on the server (0 none).
   virtual int SendTargetRequest(uint32_t entityId) = 0;
+  // ---- Scene entry
+  // Asks the zone server for the own character's full data.
+  virtual int SendPCDataRequest() = 0;
 };

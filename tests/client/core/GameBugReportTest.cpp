@@ -27,6 +27,7 @@ class NoticeProtocol final : public IHXO_Protocol {
   int HandleZoneMessage(uint16_t) override { return 0; }
   uint32_t LoadPendingObjects(uint32_t) override { return 0; }
   int SendTargetRequest(uint32_t) override { return 0; }
+  int SendPCDataRequest() override { return 0; }
   int SendBugReport(uint32_t low, uint32_t high) override {
     notices.emplace_back(low, high);
     return 0;
