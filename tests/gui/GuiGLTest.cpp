@@ -252,7 +252,7 @@ namespace {
 // A written project attached to a manager and drawn by Render: the picture-list panel, a
 // text area's text, the tooltip with its frame and the cursor window.
 TEST_F(GuiGLTest, WrittenProjectDrawsThroughTheManager) {
-  TestClock clock(50000);
+  GuiTestClock clock(50000);
   dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
   dir.Write("Browse.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
   CBRG_UserShader* shader = renderer.UserShaderCache().Acquire("gui.ush");

@@ -85,12 +85,12 @@ class LineSink : public CBRG_LogSink {
 };
 
 // A settable millisecond tick for the whole test.
-class TestClock {
+class GuiTestClock {
  public:
-  explicit TestClock(uint32_t start = 100000) : m_Now(start) {
+  explicit GuiTestClock(uint32_t start = 100000) : m_Now(start) {
     platform::SetTickSourceForTest([this] { return m_Now; });
   }
-  ~TestClock() { platform::SetTickSourceForTest(nullptr); }
+  ~GuiTestClock() { platform::SetTickSourceForTest(nullptr); }
   void Set(uint32_t now) { m_Now = now; }
   void Advance(uint32_t ms) { m_Now += ms; }
 

@@ -205,7 +205,7 @@ TEST_F(ManagerAttachTest, MovesCarryTheCursorAndDragWindows) {
 }
 
 TEST_F(ManagerAttachTest, TickComesFromTheProjectClock) {
-  TestClock clock(5000);
+  GuiTestClock clock(5000);
   manager->SetTickInterval(10);
   CGUI_Clock& projectClock = project->TextContext().Clock();
   manager->Render();

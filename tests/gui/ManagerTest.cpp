@@ -248,7 +248,7 @@ namespace {
 class ManagerRenderTest : public GuiFixture {};
 
 TEST_F(ManagerRenderTest, TooltipFrameFollowsTheBox) {
-  TestClock clock(10000);
+  GuiTestClock clock(10000);
   FakeFont font;
   CGUI_Widget root;
   root.SetGroup(1);
@@ -293,7 +293,7 @@ TEST_F(ManagerRenderTest, TooltipFrameFollowsTheBox) {
 }
 
 TEST_F(ManagerRenderTest, DirtyTextRendersOnlyOnTicks) {
-  TestClock clock(10000);
+  GuiTestClock clock(10000);
   CGUI_TextContext context;
   FakeFont font;
   CGUI_Widget root;

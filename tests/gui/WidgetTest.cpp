@@ -102,7 +102,7 @@ struct BlinkCase {
 class WidgetBlinkTest : public GuiFixture, public ::testing::WithParamInterface<BlinkCase> {};
 
 TEST_P(WidgetBlinkTest, ShowsBlinkColourUpToHalfASecond) {
-  TestClock clock(GetParam().tick);
+  GuiTestClock clock(GetParam().tick);
   auto panel = Panel(&renderer, 0, 0, 9, 9);
   panel->SetColour(0xff0000ff);
   panel->SetBlinkColour(0xffff0000);
@@ -319,7 +319,7 @@ class WidgetTooltipTest : public GuiFixture {
   }
   void Frame() { DrawFrame(&root); }
 
-  TestClock clock{5000};
+  GuiTestClock clock{5000};
   CGUI_Widget root;  // outlives the manager, as a project outlives the game's manager
   RecordingListener listener;
   CGUI_Widget* owner = nullptr;

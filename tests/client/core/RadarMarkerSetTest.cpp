@@ -53,7 +53,7 @@ class RadarMarkerSetTest : public RendererFixture {
     renderer.EndFrame(0.0f);
     return Device()->Draws().size();
   }
-  TestClock clock{100000};
+  GuiTestClock clock{100000};
   CHXO_RadarMarkerSet radar;
   std::vector<std::string> log;
 };

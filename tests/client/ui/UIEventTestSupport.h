@@ -194,7 +194,7 @@ class UIEventFixture : public GuiFixture {
   std::unique_ptr<CHXO_UIEvent> ui;
   std::unique_ptr<CGUI_Project> project;
   std::unique_ptr<CGUI_Project> oldProject;
-  hx::test::TestClock clock{100000};
+  hx::test::GuiTestClock clock{100000};
 };
 
 // The handler on the in-game tree after entering the world, calls cleared.

@@ -45,6 +45,7 @@ class LODModelTest : public RendererFixture {
   void TearDown() override {
     lod.Clear();
     lod.Batches().Free();
+    RendererFixture::TearDown();
   }
   LODModel* Define(const std::string& name, const std::string& text) {
     dir.Write(name, text);

@@ -158,6 +158,7 @@ class PlacedObjectsTest : public VFXFixture {
     lod.Clear();
     lod.Batches().Free();
     effects.ClearCache();
+    VFXFixture::TearDown();
   }
   HRESULT Load(const std::vector<SceneChunk>& chunks, uint32_t version = 15) {
     SceneFileDesc desc;

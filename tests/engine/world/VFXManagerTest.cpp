@@ -60,7 +60,10 @@ class VFXManagerTest : public VFXFixture {
     log.SetSink(&sink);
     manager.SetLog(&log);
   }
-  void TearDown() override { manager.ClearCache(); }
+  void TearDown() override {
+    manager.ClearCache();
+    VFXFixture::TearDown();
+  }
   // An effect file of one sprite: flags, duration, radius.
   void WriteEffect(const std::string& name, uint32_t flags = 0, float duration = 2.0f, float radius = 100.0f) {
     hx::data::BrfxFile file;
