@@ -16,8 +16,12 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   mesh.n = 24;
   mesh.heights.shape = data::TerrainHeights::kHill;
   mesh.heights.base = 0.0f;
-  mesh.heights.peak = 900.0f;
-  mesh.heights.radius = 3000.0f;
+  // A hill ahead of the start (100, 100): the ground there stays at the foot, where the
+  // character stands.
+  mesh.heights.peak = 1500.0f;
+  mesh.heights.cx = 0.0f;
+  mesh.heights.cz = 6000.0f;
+  mesh.heights.radius = 2500.0f;
   mesh.colourMap = "landcolour.tga";
   mesh.colourScale = 1.0f;
   // Two tile sets in a checker of patches.
