@@ -303,6 +303,9 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=ACC-0001"), std::string::npos) << record;
   // In the world the client asks for its own character's data.
   EXPECT_NE(record.find("zone message id=0xC008 length=16"), std::string::npos) << record;
+  // Every request the client makes in the world is one the servers know.
+  EXPECT_EQ(record.find("unexpected"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_MOTD_LIST_NEW language="), std::string::npos) << record;
   // Holding the forward key runs the character along its facing (+z at facing 0): the zone's
   // position updates carry speed 2 and a growing z.
   float lastZ = -1.0f;
