@@ -296,6 +296,23 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
                 static_cast<double>(selectResident) / (1024.0 * 1024.0));
   }
   EXPECT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show";
+  // The world frame: sky above the hill, textured ground below (neither black nor flat white).
+  if (drive.Done() && drive.ShotPixels().size() >= 5 && drive.ShotWidth() == 800) {
+    const hx::test::DemoPixels world(drive.ShotPixels()[4], 800);
+    struct Probe {
+      int x, y;
+      bool sky;
+    };
+    for (const Probe& p : {Probe{400, 100, true}, Probe{560, 60, true}, Probe{400, 500, false}, Probe{150, 560, false}}) {
+      const uint32_t c = world.At(p.x, p.y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (p.sky) {
+        EXPECT_TRUE(b > 0x80 && b > r) << "sky at " << p.x << "," << p.y << std::hex << " is 0x" << c;
+      } else {
+        EXPECT_TRUE(g > b && g < 0xF0 && g > 0x20) << "ground at " << p.x << "," << p.y << std::hex << " is 0x" << c;
+      }
+    }
+  }
   EXPECT_NE(record.find("login LOBBY_LOGIN account=demo -> LOBBY_LOGIN_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_SELECT_WORLD -> LOBBY_OK"), std::string::npos) << record;
   EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;
@@ -303,6 +320,9 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=ACC-0001"), std::string::npos) << record;
   // In the world the client asks for its own character's data.
   EXPECT_NE(record.find("zone message id=0xC008 length=16"), std::string::npos) << record;
+  // Every request the client makes in the world is one the servers know.
+  EXPECT_EQ(record.find("unexpected"), std::string::npos) << record;
+  EXPECT_NE(record.find("world LOBBY_MOTD_LIST_NEW language="), std::string::npos) << record;
   // Holding the forward key runs the character along its facing (+z at facing 0): the zone's
   // position updates carry speed 2 and a growing z.
   float lastZ = -1.0f;

@@ -156,6 +156,16 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
   EXPECT_EQ(LoadU32LE(entry->data()), 1u);
   EXPECT_EQ(LoadU32LE(entry->data() + 4), m_server->Characters()[1].characterId);
   EXPECT_EQ(LoadU32LE(entry->data() + 8), 3u);
+  // While playing, the message-of-the-day version: no lines.
+  ASSERT_EQ(d.Send(MSG_REQ_MOTD_LIST_NEW, {0}), 0);
+  auto motd = d.WaitFor(0xA030);
+  ASSERT_TRUE(motd);
+  ASSERT_EQ(motd->size(), 12u);
+  EXPECT_EQ(LoadU32LE(motd->data()), 1u);
+  EXPECT_EQ((*motd)[4], 0);
+  // The list asked for after a version without lines: nothing to send.
+  ASSERT_EQ(d.Send(MSG_REQ_MOTD_LIST, {}), 0);
+  d.WaitFor(0, 3000, [&] { return Recorded().find("world LOBBY_MOTD_LIST -> LOBBY_OK") != std::string::npos; });
 
   const std::string record = Recorded();
   size_t at = 0;
@@ -164,7 +174,8 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
                            "world MSG_SELECT_CHAR slot=2 -> MSG_NEW_CHAR_DATA", "world MSG_CREATE_CHAR name=Brin -> MSG_CHAR_GEN_OK",
                            "world MSG_CREATE_CHAR name=Brin -> MSG_CHAR_GEN_FAIL", "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=2",
                            "world MSG_DELETE_CHAR slot=3 -> MSG_CHAR_LIST count=2",
-                           "world LOBBY_ENTER_WORLD slot=2 -> LOBBY_ZONE_INFO", "zone PKT_ZONE_HELLO account=ACC-0001"}) {
+                           "world LOBBY_ENTER_WORLD slot=2 -> LOBBY_ZONE_INFO", "zone PKT_ZONE_HELLO account=ACC-0001",
+                           "world LOBBY_MOTD_LIST_NEW language=0 -> MSG_MOTD_VER count=0", "world LOBBY_MOTD_LIST -> LOBBY_OK"}) {
     const size_t found = record.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << "\n" << record;
     at = found;
@@ -217,6 +228,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   SendRaw(m_server->WorldPort(), Frame(LOBBY_GAME_MSG, 17, WithAccount({0x39, 0x20, 0x40, 0})));
   SendRaw(m_server->WorldPort(), Frame(LOBBY_GAME_MSG, 17, WithAccount({0x32, 0x20, 0, 0})));  // short creation
   SendRaw(m_server->WorldPort(), Frame(LOBBY_ENTER_WORLD, 14, WithAccount({9})));  // empty slot
+  SendRaw(m_server->WorldPort(), Frame(LOBBY_MOTD_LIST_NEW, 13, WithAccount({})));  // no language byte
   SOCKET u = socket(SOCK_DGRAM);
   for (const Bytes& d : {Bytes{}, Bytes{1}, Bytes{0, 21, 0, 2, 0, 1}, Bytes(1600, 0xEE)})
     sendto(u, d.data(), static_cast<int>(d.size()), MakeSockAddr(inet_addr("127.0.0.1"), m_server->ZonePort()));
@@ -229,6 +241,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   for (const char* line : {"log-in: unexpected command 99", "log-in: LOBBY_LOGIN of 4 bytes refused",
                            "world: command 12 with 1 bytes from an unknown account", "world: game message frame of 4 bytes with a wrong length",
                            "world: game message 0x2032 with 0 bytes not understood", "world: LOBBY_ENTER_WORLD for slot 9",
+                           "world: LOBBY_MOTD_LIST_NEW of 0 bytes refused",
                            "zone: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 

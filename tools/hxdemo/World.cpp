@@ -16,8 +16,12 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   mesh.n = 24;
   mesh.heights.shape = data::TerrainHeights::kHill;
   mesh.heights.base = 0.0f;
-  mesh.heights.peak = 900.0f;
-  mesh.heights.radius = 3000.0f;
+  // A hill ahead of the start (100, 100): the ground there stays at the foot, where the
+  // character stands.
+  mesh.heights.peak = 1500.0f;
+  mesh.heights.cx = 0.0f;
+  mesh.heights.cz = 6000.0f;
+  mesh.heights.radius = 2500.0f;
   mesh.colourMap = "landcolour.tga";
   mesh.colourScale = 1.0f;
   // Two tile sets in a checker of patches.
@@ -37,6 +41,14 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   // Ambient and sun light of the whole day.
   env.tracks[7] = {{0.0f, 0.55f, 0.55f, 0.6f}, {24.0f, 0.55f, 0.55f, 0.6f}};
   env.tracks[0] = {{0.0f, 0.8f, 0.8f, 0.75f}, {24.0f, 0.8f, 0.8f, 0.75f}};
+  env.tracks[1] = {{0.0f, 0.2f, 0.2f, 0.3f}, {24.0f, 0.2f, 0.2f, 0.3f}};
+  // Sky: zenith, the three rings down to the horizon, and the fog at the horizon.
+  env.tracks[2] = {{0.0f, 0.25f, 0.44f, 0.75f}, {24.0f, 0.25f, 0.44f, 0.75f}};
+  env.tracks[3] = {{0.0f, 0.35f, 0.55f, 0.85f}, {24.0f, 0.35f, 0.55f, 0.85f}};
+  env.tracks[4] = {{0.0f, 0.5f, 0.68f, 0.9f}, {24.0f, 0.5f, 0.68f, 0.9f}};
+  env.tracks[5] = {{0.0f, 0.63f, 0.78f, 0.94f}, {24.0f, 0.63f, 0.78f, 0.94f}};
+  env.tracks[6] = {{0.0f, 0.7f, 0.8f, 0.9f}, {24.0f, 0.7f, 0.8f, 0.9f}};
+  env.tracks[8] = {{0.0f, 0.88f, 0.88f, 0.88f}, {24.0f, 0.88f, 0.88f, 0.88f}};
   data::SceneFileDesc scene;
   scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)}, {1, data::WriteTerrainChunk("demo.ter", "demotiles.txt")}};
   (*files)[kDemoSceneFile] = Str(data::WriteSceneFile(scene));

@@ -153,7 +153,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (m_Seen == Clock::time_point{}) m_Seen = Clock::now();
   if (Clock::now() < m_Seen + m_Timing.settle) return;
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
-  SaveScreenshot(game, shot);
+  m_ShotWidth = SaveScreenshot(game, shot, &pixels).first;
+  m_ShotPixels.push_back(std::move(pixels));
   m_Shots.push_back(shot);
   m_Resident.push_back(ResidentBytes());
   if (step.act) step.act(m_Hand, game.Window());

@@ -93,6 +93,9 @@ class CDrive {
   const std::vector<std::string>& Shots() const { return m_Shots; }
   // Resident size when each reached screen was saved.
   const std::vector<uint64_t>& Resident() const { return m_Resident; }
+  // The 0xAARRGGBB pixels of each saved screen and the front buffer's width.
+  const std::vector<std::vector<uint32_t>>& ShotPixels() const { return m_ShotPixels; }
+  uint32_t ShotWidth() const { return m_ShotWidth; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -105,6 +108,8 @@ class CDrive {
   Clock::time_point m_Deadline{}, m_Seen{};
   std::vector<std::string> m_Shots;
   std::vector<uint64_t> m_Resident;
+  std::vector<std::vector<uint32_t>> m_ShotPixels;
+  uint32_t m_ShotWidth = 0;
 };
 
 }  // namespace hx::drive

@@ -23,6 +23,10 @@ constexpr char kServerAccount[] = "ACC-0001";
 constexpr uint32_t kSceneId = 1;
 constexpr uint32_t kCharGenOkText = 2310;
 constexpr uint32_t kCharGenFailText = 2311;
+// The message-of-the-day version answer: version, line count, 3 spare bytes, names version.
+constexpr uint16_t kMotdVersionMessage = 0xA030;
+constexpr size_t kMotdVersionSize = 12;
+constexpr uint32_t kMotdVersion = 1;
 
 LobbyAction Reply(uint8_t command, const Bytes& payload) {
   return LobbyAction{LobbyAction::kReply, LobbyFrameBytes(command, payload), {}};
@@ -233,6 +237,22 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
       return OnGameMessage(LoadU16LE(body), body + 4, length - 4);
     }
     case LOBBY_LOGOUT: Record("world LOBBY_LOGOUT -> LOBBY_OK"); return Reply(LOBBY_OK, {1});
+    case LOBBY_MOTD_LIST_NEW: {
+      // The request carries the client's language; the local world has no messages of the day.
+      if (length != 1) {
+        Log("world: LOBBY_MOTD_LIST_NEW of %zu bytes refused", length);
+        Record("world LOBBY_MOTD_LIST_NEW bad-length=%zu -> LOBBY_FAIL", length);
+        return Reply(LOBBY_FAIL, {});
+      }
+      Bytes p(kMotdVersionSize, 0);
+      StoreU32LE(p.data(), kMotdVersion);
+      Record("world LOBBY_MOTD_LIST_NEW language=%u -> MSG_MOTD_VER count=0", body[0]);
+      return GameReply(kMotdVersionMessage, p);
+    }
+    case LOBBY_MOTD_LIST:
+      // Asked after a version without lines: the local world has no list to send.
+      Record("world LOBBY_MOTD_LIST -> LOBBY_OK");
+      return Reply(LOBBY_OK, {});
     default:
       Log("world: unexpected command %u with %zu bytes dropped", r.command, r.payload.size());
       Record("world unexpected command=%u length=%zu -> LOBBY_FAIL", r.command, r.payload.size());
