@@ -716,6 +716,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // The panels' interface writes; null keeps the adapter over the game's GUI listener.
   void SetPanelUI(IHXO_PanelUI* ui) { m_pPanelUi = ui ? ui : m_pOwnPanelUi.get(); }
   CHXO_PanelState& Panels() { return m_Panels; }
+  CHXO_EntityTableManager& EntityTables() { return m_EntityTables; }
   // Targeting.
   void SelectTarget(EntityRecord* record, int32_t silent);
   int TargetEntityById(uint32_t id);
@@ -766,6 +767,17 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void PageStanceList(int32_t back, int32_t step);
   void PageSkillList(int32_t back, int32_t step);
   void PagePowerList(int32_t back, int32_t step);
+  void RefreshAuctionWindow();
+  void RefreshPartyWindow();
+  void PagePartyMembers(int32_t back);
+  void RefreshShopWindow();
+  void RefreshCharacterSheet();
+  void RefreshCharacterSheetIfOpen();
+  void OpenInventoryGroup(int32_t group);
+  void RefreshLootWindow();
+  void OpenStashGroup(int32_t group);
+  void RefreshSidePockets();
+  void RefreshTradeWindow();
   // List window, its paging and the filter window.
   void RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows);
   static uint32_t ListTextArea(int32_t kind);
@@ -788,6 +800,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  private:
   struct PagedList;
   PagedList AbilityList(int32_t which);  // 0 stances, 1 skills, 2 powers
+  // The item's picture and frame, or `emptyPicture`; 1 when the tables know the item.
+  int FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture);
+  void ItemNameText(uint32_t widget, uint32_t item, uint32_t colour);
+  // A merchant or auction row: icon, name and price, red when selected; emptied when not shown.
+  void PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t item, uint32_t amount, int32_t shown,
+                int32_t selected);
   void PageAbilityList(const PagedList& list, int32_t back, int32_t step);
   void RefreshAbilityList(const PagedList& list);
   // The common paging rule over the kinds the operation serves; `request` sends a page.

@@ -316,6 +316,7 @@ struct CHXO_Game::PagedList {
   uint32_t buttons[7];
   uint32_t countWidget;
   int (IHXO_Protocol::*request)(uint16_t);
+  uint32_t tableKey;  // the entity tables' key of the list's entries
 };
 
 namespace {
@@ -339,7 +340,11 @@ void CHXO_Game::RefreshAbilityList(const PagedList& list) {
       continue;
     }
     m_pPanelUi->SetPicture(w[0], static_cast<int32_t>(e->a));
-    PanelText(w[1], e->b, kWhite);
+    m_pPanelUi->SetPictureFrame(w[0], e->b);
+    char16_t name[256];
+    uint32_t length = 256;
+    if (!m_EntityTables.GetItemName(e->id, list.tableKey, name, &length)) length = 0;
+    m_pPanelUi->SetText(w[1], name, static_cast<int32_t>(length), kWhite);
     PanelNumber(w[2], "%lld", e->level);
     m_pPanelUi->EnableWidget(list.buttons[r], 1);
   }
@@ -373,15 +378,15 @@ CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
       return {&CHXO_PanelState::firstStance, s.stances, OwnCharacterSheet::kStances, &OwnCharacterSheet::stanceCount,
               {{386, 387, 388}, {391, 392, 393}, {396, 397, 398}, {401, 402, 403}, {406, 407, 408}, {415, 416, 417},
                {420, 421, 422}},
-              {389, 394, 399, 404, 409, 418, 423}, 411, &IHXO_Protocol::SendStanceListRequest};
+              {389, 394, 399, 404, 409, 418, 423}, 411, &IHXO_Protocol::SendStanceListRequest, 1};
     case 1:
       return {&CHXO_PanelState::firstSkill, s.skills, OwnCharacterSheet::kSkills, &OwnCharacterSheet::skillCount,
               {{431, 432, 433}, {436, 437, 438}, {441, 442, 443}, {446, 447, 448}, {451, 452, 453}, {462, 463, 464},
                {467, 468, 469}},
-              {434, 439, 444, 449, 454, 465, 470}, 458, &IHXO_Protocol::SendSkillListRequest};
+              {434, 439, 444, 449, 454, 465, 470}, 458, &IHXO_Protocol::SendSkillListRequest, 3};
     default: {
       PagedList list{&CHXO_PanelState::firstPower, s.powers, OwnCharacterSheet::kPowers, &OwnCharacterSheet::powerCount,
-                     {}, {}, 505, &IHXO_Protocol::SendPowerListRequest};
+                     {}, {}, 505, &IHXO_Protocol::SendPowerListRequest, 2};
       for (int r = 0; r < 7; ++r) {
         const uint32_t w = kPowerRows[r];
         list.rows[r][0] = w;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/core/DataRecords.h"
+#include "client/core/OwnSheet.h"
 
 struct PartyMember {
   uint32_t id;
@@ -94,6 +95,14 @@ struct CHXO_PanelState {
   int32_t filterPage = 0;
   int32_t filterInverted = 0;
   uint32_t filterSaved = 0;
+  // Open container (loot 6 slots, stash and relic 16), side pockets and trade.
+  ItemSlot container[16] = {};
+  uint32_t containerGold = 0;
+  uint32_t containerTitle = 0;  // text id
+  ItemSlot pockets[6] = {};
+  ItemSlot tradeOwn[6] = {}, tradePartner[6] = {};
+  uint32_t tradeGoldOwn = 0, tradeGoldPartner = 0;
+  int32_t tradeAgreeOwn = 0, tradeAgreePartner = 0;
   // Targeting, follow and guard.
   uint32_t lastAttacker = 0;
   uint32_t followId = 0;

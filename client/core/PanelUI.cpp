@@ -67,6 +67,9 @@ void CHXO_PanelUIAdapter::SetSlider(uint32_t widget, int32_t value) { m_Ui.SetSc
 void CHXO_PanelUIAdapter::PlaceBeside(uint32_t widget, uint32_t anchor) { m_Ui.PlaceBesideWidget(widget, anchor); }
 int32_t CHXO_PanelUIAdapter::IsOpen(HXO_UIWindow window) { return m_Ui.IsWindowFlagSet(window); }
 uint32_t CHXO_PanelUIAdapter::ScreenId() { return m_Ui.GetScreenId(); }
+void CHXO_PanelUIAdapter::SetPartyPageControl(int32_t value) {
+  if (m_Ui.IsWindowFlagSet(UIWIN_PARTY)) m_Ui.ShowPartyWindow(1, 0, value);
+}
 
 void CHXO_PanelUIAdapter::Show(HXO_UIWindow window, int32_t on) {
   switch (window) {

@@ -35,6 +35,8 @@ class IHXO_PanelUI {
   virtual int32_t IsOpen(HXO_UIWindow window) = 0;
   virtual void Show(HXO_UIWindow window, int32_t on) = 0;
   virtual uint32_t ScreenId() = 0;
+  // The party window's page control (rows shown), while the window is open.
+  virtual void SetPartyPageControl(int32_t value) = 0;
 };
 
 class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
@@ -62,6 +64,7 @@ class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
   int32_t IsOpen(HXO_UIWindow window) override;
   void Show(HXO_UIWindow window, int32_t on) override;
   uint32_t ScreenId() override;
+  void SetPartyPageControl(int32_t value) override;
 
  private:
   CHXO_UIEvent& m_Ui;

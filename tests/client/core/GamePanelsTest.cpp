@@ -165,7 +165,7 @@ struct AbilityRowCase {
 };
 
 const AbilityRowCase kStanceRows[] = {
-    {"OccupiedRowShowsIconNameLevel", 1, 0, {"Picture 386 30", "Text 387 \"T40\" 0xFFFFFFFF", "Text 388 \"3\" 0xFFFFFFFF", "Enable 389 1"}},
+    {"OccupiedRowShowsIconNameLevel", 1, 0, {"Picture 386 30", "Frame 386 40", "Text 388 \"3\" 0xFFFFFFFF", "Enable 389 1"}},
     {"RowPastCountShowsPicture100", 1, 0, {"Picture 391 100", "Enable 394 0"}},
     {"RowPastTheTableShowsPicture100", 10, 4, {"Picture 420 100", "Enable 423 0"}},
     {"CountBeyondTheTableBounded", 200, 0, {"Text 411 \"10\" 0xFFFFFFFF"}},

@@ -132,6 +132,7 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
     open[window] = on;
   }
   uint32_t ScreenId() override { return screen; }
+  void SetPartyPageControl(int32_t v) override { Record("PartyPageControl " + Num(v)); }
 
   int32_t open[UIWIN_COUNT] = {};
   uint32_t screen = 0x2000;

@@ -1,0 +1,209 @@
+// Item-slot and row panels on the harness: the inventory page and worn items, the party window,
+// merchant rows (and the hero-item list), auction rows, containers and trade, with rows checked
+// against the arrays that hold them.
+#include <gtest/gtest.h>
+
+#include "client/core/Game.h"
+#include "engine/core/FileSystem.h"
+#include "tests/client/core/PanelDoubles.h"
+#include "tools/writers/EntityTableWriter.h"
+
+namespace {
+
+using namespace hx::test;
+using namespace hx::data;
+
+class GameSlotPanelsTest : public PanelGameTest {
+ protected:
+  GameSlotPanelsTest() {
+    h.Folder().Write("map.bin", ItemTableBytes(1, {0},
+                                               {{500, 0, 21, 3, 0, {{u"Sword", u"d"}}, ""},
+                                                {501, 0, 22, 4, 0, {{u"Shield", u"d"}}, ""},
+                                                {0x130001, 0, 23, 0, 0, {{u"Fists", u"d"}}, ""}})
+                                    .Str());
+    game.EntityTables().SetFileSystem(&files);
+    game.EntityTables().LoadMap("map.bin", 0);
+  }
+  CBRG_FileSystem files;
+};
+
+TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
+  game.Data().m_Own.sheet.items[16] = ItemSlot{500, 1, 0};
+  ui.screen = 0x2001;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(ui.Calls().empty());
+  ui.screen = 0x2002;
+  game.Panels().inventoryGroup = 2;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Picture 311 21"));
+  EXPECT_TRUE(UiHas("Frame 311 3"));
+  EXPECT_TRUE(UiHas("ToolTipText 312 1567"));
+  EXPECT_TRUE(UiHas("ToolTipText 307 304"));
+  EXPECT_TRUE(UiHas("ToolTipText 309 327"));
+}
+
+TEST_F(GameSlotPanelsTest, StanceTenShowsTheDefaultItemInAnEmptySlot) {
+  ui.screen = 0x2002;
+  game.Data().m_Own.stance = 10;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Picture 309 23"));
+  EXPECT_FALSE(UiHas("ToolTipText 309 327"));
+}
+
+struct BarCase {
+  const char* name;
+  uint32_t first, second;
+  int32_t percent;
+};
+const BarCase kBarCases[] = {{"Half", 50, 100, 50},
+                             {"SecondZeroGivesHundred", 5, 0, 100},
+                             {"LargeValuesNoOverflow", 4000000000u, 4000000000u, 100},
+                             {"LargeFirstSmallSecondBounded", 4000000000u, 1, 0x7FFFFFFF}};
+class BarTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<BarCase> {};
+TEST_P(BarTest, RatioComputedInSixtyFourBits) {
+  ui.screen = 0x2002;
+  game.Data().m_Own.sheet.further[0] = GetParam().first;
+  game.Data().m_Own.sheet.further[1] = GetParam().second;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Progress 328 " + std::to_string(GetParam().percent)));
+}
+INSTANTIATE_TEST_SUITE_P(Values, BarTest, ::testing::ValuesIn(kBarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
+  ui.screen = 0x2002;
+  game.OpenInventoryGroup(3);
+  game.OpenInventoryGroup(4);  // no such group
+  EXPECT_EQ(game.Panels().inventoryGroup, 3);
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendInventoryOpen 1 3 0"}));
+}
+
+TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
+  ui.open[UIWIN_PARTY] = 1;
+  game.Panels().party[0].id = 1;
+  game.Panels().partyCount = 1;
+  game.RefreshPartyWindow();
+  EXPECT_TRUE(UiHas("Clear 1195"));
+  EXPECT_EQ(ui.Calls().back(), "PartyPageControl -1");
+}
+
+TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
+  ui.open[UIWIN_PARTY] = 1;
+  CHXO_PanelState& s = game.Panels();
+  s.party[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, {0, 0}};
+  s.party[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, {0, 0}};
+  s.party[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, {0, 0}};
+  s.partyCount = 3;
+  game.RefreshPartyWindow();
+  EXPECT_TRUE(UiHas("Text 1195 \"Al\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Progress 1197 40"));
+  EXPECT_TRUE(UiHas("Text 1199 \"Bo\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Clear 1203"));
+  EXPECT_EQ(ui.Calls().back(), "PartyPageControl 2");
+  game.PagePartyMembers(0);
+  game.PagePartyMembers(0);
+  game.PagePartyMembers(0);
+  EXPECT_EQ(s.partyFirst, 2);
+  game.PagePartyMembers(1);
+  EXPECT_EQ(s.partyFirst, 1);
+}
+
+struct ShopCase {
+  const char* name;
+  uint32_t listType;
+  std::vector<std::string> expected;
+};
+const ShopCase kShopCases[] = {
+    {"SelectedRowRedOthersWhite", 0,
+     {"Picture 342 21", "Text 343 \"Sword\" 0xFFFFFFFF", "Text 344 \"10\" 0xFFFFFFFF", "Picture 346 22",
+      "Text 347 \"Shield\" 0xFFFF0000", "Text 348 \"20\" 0xFFFF0000", "Picture 350 0", "Clear 351"}},
+    {"HeroItemListUsesItsOwnWidgets", 4,
+     {"Picture 1000 21", "Text 1001 \"Sword\" 0xFFFFFFFF", "Text 1006 \"20\" 0xFFFF0000", "Clear 1009"}},
+};
+class ShopTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<ShopCase> {};
+TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
+  CHXO_PanelState& s = game.Panels();
+  s.merchantPresent = 1;
+  s.merchantListType = GetParam().listType;
+  s.merchant[0] = MerchantEntry{500, 10};
+  s.merchant[1] = MerchantEntry{501, 20};
+  s.merchantCount = 2;
+  s.merchantSelected = 1;
+  game.RefreshShopWindow();
+  for (const std::string& line : GetParam().expected) EXPECT_TRUE(UiHas(line)) << line;
+}
+INSTANTIATE_TEST_SUITE_P(Lists, ShopTest, ::testing::ValuesIn(kShopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts the server sent at and past the arrays that hold the rows: rows past the array are empty.
+struct RowBoundCase {
+  const char* name;
+  int32_t count;
+  int32_t first;
+  const char* lastRow;
+};
+const RowBoundCase kRowBounds[] = {
+    {"MerchantCountAtArray", CHXO_PanelState::kMerchantEntries, CHXO_PanelState::kMerchantEntries - 7, "Picture 374 21"},
+    {"MerchantCountPastArray", 1000, CHXO_PanelState::kMerchantEntries - 3, "Picture 374 0"},
+    {"MerchantFirstPastArray", 1000, 5000, "Picture 342 0"},
+    {"MerchantNegativeFirst", 10, -3, "Picture 342 0"},
+};
+class RowBoundTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<RowBoundCase> {};
+TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
+  CHXO_PanelState& s = game.Panels();
+  s.merchantPresent = 1;
+  for (auto& e : s.merchant) e = MerchantEntry{500, 1};
+  s.merchantCount = GetParam().count;
+  s.merchantFirst = GetParam().first;
+  game.RefreshShopWindow();
+  EXPECT_TRUE(UiHas(GetParam().lastRow));
+}
+INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
+  CHXO_PanelState& s = game.Panels();
+  s.auctionCategory = 5;
+  s.auctionFirst = 48;
+  s.auctionRows[48] = 1;
+  s.auctions[48] = AuctionEntry{501, 70, {}, 0, {}};
+  s.auctionRows[49] = 2;
+  s.auctions[49] = AuctionEntry{500, 80, {}, 0, {}};
+  s.auctionSelected = 49;
+  game.RefreshAuctionWindow();
+  EXPECT_TRUE(UiHas("Text 733 \"T305\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 704 \"70\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 707 \"Sword\" 0xFFFF0000"));
+  EXPECT_TRUE(UiHas("Picture 710 0"));  // index 50: past the rows
+}
+
+TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
+  ui.open[UIWIN_STASH] = 1;
+  CHXO_PanelState& s = game.Panels();
+  s.container[6] = ItemSlot{501, 1, 0};
+  s.containerGold = 1234;
+  s.containerTitle = 77;
+  game.OpenStashGroup(2);
+  EXPECT_TRUE(UiHas("Picture 120 22"));
+  EXPECT_TRUE(UiHas("Text 130 \"1234\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 111 \"T77\" 0xFFFFFFFF"));
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendStashRequest 2"}));
+  ui.open[UIWIN_STASH] = 0;
+  game.OpenStashGroup(3);
+  EXPECT_EQ(Sends().size(), 1u);
+}
+
+TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
+  CHXO_PanelState& s = game.Panels();
+  s.tradeOwn[0] = ItemSlot{500, 1, 0};
+  s.tradeGoldPartner = 9;
+  s.tradeAgreePartner = 1;
+  game.RefreshTradeWindow();
+  EXPECT_TRUE(UiHas("Picture 157 21"));
+  EXPECT_TRUE(UiHas("ToolTipText 158 1572"));
+  EXPECT_TRUE(UiHas("ToolTipText 142 1570"));
+  EXPECT_TRUE(UiHas("Text 150 \"9\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Check 151 1"));
+}
+
+}  // namespace
