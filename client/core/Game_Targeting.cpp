@@ -226,3 +226,25 @@ uint32_t CHXO_Game::PartyMemberIds(uint32_t* ids, uint32_t capacity) {
   for (uint32_t i = 0; i < n; ++i) ids[i] = m_Panels.party[i].id;
   return n;
 }
+
+// ---- The input's targeting operations ----------------------------------------------------------
+
+void CHXO_PendingOps::SelectTarget(EntityRecord* record) {
+  if (m_pGame) m_pGame->SelectTarget(record, 1);
+}
+int CHXO_PendingOps::FollowTarget(int32_t mode) { return m_pGame ? m_pGame->FollowTarget(mode) : 0; }
+void CHXO_PendingOps::FaceTarget() {
+  if (m_pGame) m_pGame->FaceTarget();
+}
+void CHXO_PendingOps::AttackTarget(int32_t mode) {
+  if (m_pGame) m_pGame->AttackTarget(static_cast<uint32_t>(mode));
+}
+void CHXO_PendingOps::TargetLastAttacker() {
+  if (m_pGame) m_pGame->TargetLastAttacker();
+}
+void CHXO_PendingOps::TargetNextNearest(int32_t kind) {
+  if (m_pGame) m_pGame->TargetNextNearest(kind);
+}
+void CHXO_PendingOps::SendTargetRequest(uint32_t entityId) {
+  if (m_pGame && m_pGame->Protocol()) m_pGame->Protocol()->SendTargetRequest(entityId);
+}

@@ -261,4 +261,19 @@ TEST_P(PartyTest, TargetsTheRowsMemberWithinTheArray) {
 INSTANTIATE_TEST_SUITE_P(Rows, PartyTest, ::testing::ValuesIn(kPartyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
+  At(120, 10.0f);
+  CHXO_PendingOps ops(services);
+  ops.TargetNextNearest(1);  // no game named: nothing
+  EXPECT_EQ(TargetId(), 0u);
+  ops.SetGame(&game);
+  ops.TargetNextNearest(1);
+  EXPECT_EQ(TargetId(), 120u);
+  ops.SendTargetRequest(0);
+  ops.AttackTarget(2);
+  EXPECT_EQ(ops.FollowTarget(0), 1);
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendTargetRequest 120", "SendTargetDataRequest 120", "SendTargetRequest 0",
+                                               "SendAttackRequest 2"}));
+}
+
 }  // namespace
