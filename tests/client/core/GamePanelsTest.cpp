@@ -120,6 +120,30 @@ TEST_F(GamePanelsTest, TargetPanelNamesInRelationColourWithHealth) {
   EXPECT_EQ(ui.open[UIWIN_TARGET], 0);
 }
 
+TEST_F(GamePanelsTest, GuardWindowNamesOnceAndFlipsRangeWidgetsOnChange) {
+  ObjectHandle handle;
+  CharacterRecord* r = game.Data().AddCharacter(9);
+  std::copy_n(u"Cy", 2, r->name);
+  r->nameLength = 2;
+  r->healthPercent = 70;
+  r->handle = &handle;
+  r->z = 100.0f;
+  game.SetGuardState(9, 200.0f * 200.0f, true);
+  EXPECT_EQ(ui.open[UIWIN_GUARD], 1);
+  EXPECT_TRUE(UiHas("Text 1155 \"Cy\" 0xFFFFFF00"));
+  EXPECT_TRUE(UiHas("ShowWidget 1159 1"));
+  ui.ClearCalls();
+  game.RefreshGuardWindow();
+  EXPECT_TRUE(ui.Calls().empty());  // named once, range unchanged
+  r->z = 300.0f;
+  game.RefreshGuardWindow();
+  EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"ShowWidget 1159 0", "ShowWidget 1158 1"}));
+  game.TargetGuardedEntity();
+  EXPECT_EQ(game.Data().m_pTarget, r);
+  game.SetGuardState(0, 0.0f, false);
+  EXPECT_EQ(ui.open[UIWIN_GUARD], 0);
+}
+
 // ---- Journal list ---------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, JournalLinesTaggedWithTheirNumberFromOne) {
