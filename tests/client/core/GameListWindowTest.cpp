@@ -69,7 +69,7 @@ const PageCase kPageCases[] = {
     {"OtherKindStartsAtZero", 4, 30, 45, 0, {"SendFriendListRequest 0 1"}},
 };
 
-class FriendPageTest : public GameListWindowTest, public ::testing::WithParamInterface<PageCase> {};
+class FriendPageTest : public ::testing::WithParamInterface<PageCase>, public GameListWindowTest {};
 TEST_P(FriendPageTest, CommonRuleStepsByTwentyTwo) {
   const PageCase& c = GetParam();
   game.Data().m_nListKind = c.kind;
@@ -113,7 +113,7 @@ struct StoryCase {
 };
 const StoryCase kStoryCases[] = {{10, 50, 1, {}}, {30, 50, 1, {"SendStoryQuestRequest 8"}}, {22, 44, 0, {}},
                                  {22, 45, 0, {"SendStoryQuestRequest 44"}}, {22, 50, 1, {"SendStoryQuestRequest 0"}}};
-class StoryTest : public GameListWindowTest, public ::testing::WithParamInterface<StoryCase> {};
+class StoryTest : public ::testing::WithParamInterface<StoryCase>, public GameListWindowTest {};
 TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
   game.Panels().storyStart = GetParam().start;
   game.Panels().storyCount = GetParam().count;
@@ -186,7 +186,7 @@ const ApplyCase kApplyCases[] = {
     {"FriendlyFilters", 2, 1, 1, {"SendFriendlyFilters"}},
     {"NameTagsLocal", 3, 1, 1, {}},
 };
-class ApplyTest : public GameListWindowTest, public ::testing::WithParamInterface<ApplyCase> {};
+class ApplyTest : public ::testing::WithParamInterface<ApplyCase>, public GameListWindowTest {};
 TEST_P(ApplyTest, SendsTheWordOfItsFilterAndCloses) {
   const ApplyCase& c = GetParam();
   game.Panels().filterKind = c.kind;

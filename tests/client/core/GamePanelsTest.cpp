@@ -63,7 +63,7 @@ struct AttributeCase {
 const AttributeCase kAttributeCases[] = {
     {"BelowBaseRed", 8, 10, "0xFFFF0000"}, {"AboveBaseGreen", 12, 10, "0xFF00FF00"}, {"AtBaseWhite", 10, 10, "0xFFFFFFFF"}};
 
-class AttributeTest : public GamePanelsTest, public ::testing::WithParamInterface<AttributeCase> {};
+class AttributeTest : public ::testing::WithParamInterface<AttributeCase>, public GamePanelsTest {};
 TEST_P(AttributeTest, CurrentValueColouredAgainstItsBase) {
   const AttributeCase& c = GetParam();
   game.Data().m_Own.sheet.attribute[0] = c.value;
@@ -195,7 +195,7 @@ const AbilityRowCase kStanceRows[] = {
     {"CountBeyondTheTableBounded", 200, 0, {"Text 411 \"10\" 0xFFFFFFFF"}},
 };
 
-class StanceRowTest : public GamePanelsTest, public ::testing::WithParamInterface<AbilityRowCase> {};
+class StanceRowTest : public ::testing::WithParamInterface<AbilityRowCase>, public GamePanelsTest {};
 TEST_P(StanceRowTest, RowsCheckedAgainstCountAndTable) {
   const AbilityRowCase& c = GetParam();
   OwnCharacterSheet& s = game.Data().m_Own.sheet;
@@ -254,7 +254,7 @@ struct GoldCase {
 const GoldCase kGoldCases[] = {{"-5", 0}, {"250", 250}, {"  42abc", 42}, {"", 0},
                                {"99999999999999999999", 2147483647u}, {"+7", 7}};
 
-class GoldTest : public GamePanelsTest, public ::testing::WithParamInterface<GoldCase> {};
+class GoldTest : public ::testing::WithParamInterface<GoldCase>, public GamePanelsTest {};
 TEST_P(GoldTest, TypedAmountSentSaturatedAndNeverNegative) {
   game.Panels().auctionSet = 3;
   ui.text8 = GetParam().typed;

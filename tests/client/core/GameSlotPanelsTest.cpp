@@ -59,7 +59,7 @@ const BarCase kBarCases[] = {{"Half", 50, 100, 50},
                              {"SecondZeroGivesHundred", 5, 0, 100},
                              {"LargeValuesNoOverflow", 4000000000u, 4000000000u, 100},
                              {"LargeFirstSmallSecondBounded", 4000000000u, 1, 0x7FFFFFFF}};
-class BarTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<BarCase> {};
+class BarTest : public ::testing::WithParamInterface<BarCase>, public GameSlotPanelsTest {};
 TEST_P(BarTest, RatioComputedInSixtyFourBits) {
   ui.screen = 0x2002;
   game.Data().m_Own.sheet.further[0] = GetParam().first;
@@ -120,7 +120,7 @@ const ShopCase kShopCases[] = {
     {"HeroItemListUsesItsOwnWidgets", 4,
      {"Picture 1000 21", "Text 1001 \"Sword\" 0xFFFFFFFF", "Text 1006 \"20\" 0xFFFF0000", "Clear 1009"}},
 };
-class ShopTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<ShopCase> {};
+class ShopTest : public ::testing::WithParamInterface<ShopCase>, public GameSlotPanelsTest {};
 TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
   CHXO_PanelState& s = game.Panels();
   s.merchantPresent = 1;
@@ -148,7 +148,7 @@ const RowBoundCase kRowBounds[] = {
     {"MerchantFirstPastArray", 1000, 5000, "Picture 342 0"},
     {"MerchantNegativeFirst", 10, -3, "Picture 342 0"},
 };
-class RowBoundTest : public GameSlotPanelsTest, public ::testing::WithParamInterface<RowBoundCase> {};
+class RowBoundTest : public ::testing::WithParamInterface<RowBoundCase>, public GameSlotPanelsTest {};
 TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
   CHXO_PanelState& s = game.Panels();
   s.merchantPresent = 1;

@@ -79,7 +79,7 @@ const NearestCase kNearestCases[] = {
     {"UnknownClassDoesNothing", 6, 1, 0, 0, 0, 0, 50.0f, false},
 };
 
-class NearestTest : public GameTargetingTest, public ::testing::WithParamInterface<NearestCase> {};
+class NearestTest : public ::testing::WithParamInterface<NearestCase>, public GameTargetingTest {};
 
 TEST_P(NearestTest, ChoosesOnlyCharactersOfTheClassWithinRange) {
   const NearestCase& c = GetParam();
@@ -119,7 +119,7 @@ const FollowCase kFollowCases[] = {
     {"Mode1From1499StartsSilently", 1, 1499.0f, 1, 0},
 };
 
-class FollowTest : public GameTargetingTest, public ::testing::WithParamInterface<FollowCase> {};
+class FollowTest : public ::testing::WithParamInterface<FollowCase>, public GameTargetingTest {};
 
 TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
   const FollowCase& c = GetParam();
@@ -161,7 +161,7 @@ const ChangeCase kChangeCases[] = {
     {"NoFollowCameraNoStop", 0, 0, 1, false},
 };
 
-class TargetChangeTest : public GameTargetingTest, public ::testing::WithParamInterface<ChangeCase> {};
+class TargetChangeTest : public ::testing::WithParamInterface<ChangeCase>, public GameTargetingTest {};
 
 TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAndSilent) {
   const ChangeCase& c = GetParam();
@@ -242,7 +242,7 @@ const PartyCase kPartyCases[] = {
     {"RowZeroIgnored", 4, 0, 0, 0, 0},
 };
 
-class PartyTest : public GameTargetingTest, public ::testing::WithParamInterface<PartyCase> {};
+class PartyTest : public ::testing::WithParamInterface<PartyCase>, public GameTargetingTest {};
 
 TEST_P(PartyTest, TargetsTheRowsMemberWithinTheArray) {
   const PartyCase& c = GetParam();
