@@ -105,6 +105,8 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
   {
     CrashGuard crash(options.crashHandler);
     CBRG_StartupSequence startup;
+    // The sample pools stand second in the order; the performance log before them has no step.
+    AddSamplePoolStartupSteps(startup);
     BuildProcessStartup(startup);
     AddModelStartupSteps(startup);
     startup.Start();

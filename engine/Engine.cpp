@@ -63,6 +63,11 @@ CBRG_Engine::CBRG_Engine() {
   m_Effects.SetSystemEventHandler(static_cast<CBRG_CommandHandler*>(this));
   m_Effects.SetRenderer(&m_Renderer);
   m_Effects.SetMeshManager(&m_Meshes);
+  m_Effects.SetSceneSlot(&m_pScene);
+  m_LODModels.SetMeshManager(&m_Meshes);
+  m_GameObjects.SetManagers(&m_Meshes, &m_LODModels, static_cast<CBRG_CommandHandler*>(this), &m_Log);
+  m_GOInstances.SetHost(this);
+  m_Effects.SetUsage(&m_EffectUsage);
   m_LandscapeScene.SetEngine(this, &m_Renderer);
   m_PortalScene.SetEngine(this, &m_Renderer);
   m_Sky.SetRenderer(&m_Renderer);
@@ -80,12 +85,15 @@ CBRG_Engine::~CBRG_Engine() {
   m_Decals.Release();
   m_Weather.Release();
   m_Water.Release();
+  m_Shadows.ReleaseAll();
   m_GOInstances.Clear();
   m_Log.Print("Removing Sky...\n");
   m_Sky.Release();
   m_Log.Print("Removing Characters...\n");
   m_Characters.ClearCache(1);
   m_GameObjects.ReleaseAll();
+  m_LODModels.Clear();
+  m_LODModels.Batches().Free();
   m_Effects.ClearCache();
   m_pLandscape->Unload();
   m_pPortal->Unload();
@@ -198,7 +206,7 @@ HRESULT CBRG_Engine::LoadStartListFiles() {
 
 void CBRG_Engine::StartWorldServices() {
   m_Shadows.Init(this);
-  m_Water.Init();
+  m_Water.Init(this);
   m_Effects.LoadShaders();
   m_Decals.Init(this);
   if (!platform::Succeeded(m_Weather.Init(this))) m_Log.Print("ERROR:: Failed to initialize weather system!");

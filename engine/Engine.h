@@ -20,8 +20,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SmoothValue.h"
 #include "engine/model/Character.h"
-#include "engine/model/DecalManager.h"
-#include "engine/model/GOManager.h"
+#include "engine/world/DecalManager.h"
+#include "engine/world/GOInstances.h"
+#include "engine/world/GOManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/VFXManager.h"
@@ -208,9 +209,28 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_FogManager* WorldFog() override { return &m_Fog; }
   IBRG_WorldSound* WorldSound() override { return &m_Audio; }
   CBRG_WaterManager* WorldWater() override { return &m_Water; }
+  CBRG_ShadowManager* WorldShadows() override { return &m_Shadows; }
+  float WorldCharacterCutOff() override { return m_CharLOD.m_CutOffDistance; }
+  CBRG_Collision* WorldCollision() override {
+    return m_pScene != nullptr && m_pScene->m_Loaded != 0 ? m_pCollision : nullptr;
+  }
+  const CBRG_Frustum* WorldFrustum() override { return &m_Frustum; }
+  int32_t WorldRenderSceneView(const CBRG_Matrix& view) override { return RenderSceneView(view); }
+  void SetWorldShadowDirection(const CBRG_Vector3& direction) override { m_Shadows.SetLightTarget(direction); }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? &m_DayTracks[index] : nullptr;
   }
+  // Placed objects.
+  uint32_t WorldFrameNumber() override { return m_FrameTimer.m_FrameCount; }
+  CBRG_Scene* WorldScene() override { return m_pScene; }
+  uint32_t WorldBillboardDetail() override { return m_DetailLevel; }
+  float WorldSwayFactor() override { return m_SwayFactor.m_value; }
+  float WorldSwayPhase() override { return m_SwayPhase; }
+  uint32_t WorldSkyDetail() override { return m_Sky.m_Lod; }
+  CBRG_VFXManager* WorldEffects() override { return &m_Effects; }
+  CBRG_GOManager* WorldGameObjects() override { return &m_GameObjects; }
+  CBRG_GOInstanceManager* WorldGOInstances() override { return &m_GOInstances; }
+  CBRG_LODModelManager* WorldLODModels() override { return &m_LODModels; }
 
   // Switches (console commands set them).
   int32_t m_bSceneHidden = 0;

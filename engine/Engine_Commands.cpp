@@ -367,18 +367,35 @@ const CBRG_Matrix& CBRG_Engine::InverseView() { return m_Renderer.ViewInverse();
 
 ObjectHandle* CBRG_Engine::OwnerHandle(uintptr_t sceneNode) {
   if (const CBRG_CharHandle* character = m_Characters.FindByNode(sceneNode)) return character->m_pObjectHandle;
+  if (const GORecord* object = m_GameObjects.RecordOfNode(sceneNode); object != nullptr && object->handle != nullptr)
+    return object->handle;
   return m_pScene != nullptr ? m_pScene->OwnerHandle(sceneNode) : nullptr;
 }
 
 bool CBRG_Engine::DescribeModel(uintptr_t sceneNode, PickedModel* model) {
-  const CBRG_CharHandle* character = m_Characters.FindByNode(sceneNode);
-  const CBRG_AnimModel* body = character != nullptr ? character->m_pCharacter->m_pModel : nullptr;
-  if (body == nullptr || model == nullptr) return false;
-  model->modelName = m_Meshes.GetAnimModelName(body);
-  model->meshFile = body->m_MeshCount > 0 ? body->m_pMeshes[0].m_Name : nullptr;
-  model->meshCount = static_cast<uint32_t>(body->m_MeshCount);
-  model->materialCount = static_cast<uint32_t>(body->m_MaterialCount);
-  model->faceCount = body->GetFaceCount();
-  model->vertexCount = body->GetVertexCount();
+  if (model == nullptr) return false;
+  const CBRG_Model* shown = nullptr;
+  const char* name = nullptr;
+  if (const CBRG_CharHandle* character = m_Characters.FindByNode(sceneNode)) {
+    const CBRG_AnimModel* body = character->m_pCharacter->m_pModel;
+    shown = body;
+    name = body != nullptr ? m_Meshes.GetAnimModelName(body) : nullptr;
+  } else if (const GORecord* object = m_GameObjects.RecordOfNode(sceneNode)) {
+    // A game object: its animated model, or the first level of its level-of-detail model.
+    if (const CBRG_AnimGONode* animated = object->AnimNode()) {
+      shown = animated->m_pModel;
+      name = shown != nullptr ? m_Meshes.GetAnimModelName(animated->m_pModel) : nullptr;
+    } else if (const CBRG_GONode* node = object->StaticNode(); node->m_pLOD != nullptr && node->m_pLOD->levelCount > 0) {
+      shown = node->m_pLOD->levels[0];
+      name = node->m_pLOD->name;
+    }
+  }
+  if (shown == nullptr) return false;
+  model->modelName = name;
+  model->meshFile = shown->m_MeshCount > 0 ? shown->m_pMeshes[0].m_Name : nullptr;
+  model->meshCount = static_cast<uint32_t>(shown->m_MeshCount);
+  model->materialCount = static_cast<uint32_t>(shown->m_MaterialCount);
+  model->faceCount = shown->GetFaceCount();
+  model->vertexCount = shown->GetVertexCount();
   return true;
 }

@@ -83,6 +83,15 @@ void FreeBatch(Batch* batch) {
   ReleaseResources(batch);
 }
 
+// alpha x 255 truncated; out-of-range values are held to the byte (a float past int range has
+// no cast).
+uint32_t AlphaByte(float alpha) {
+  const float scaled = alpha * 255.0f;
+  return static_cast<uint32_t>(scaled > 0.0f ? (scaled < 255.0f ? scaled : 255.0f) : 0.0f);
+}
+
+uint32_t WithAlpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0x00FFFFFFu) | (alphaByte << 24); }
+
 // Counts and centre (the camera position) of the used quads; false when none is used.
 bool PrepareSubmit(RenderItem* item, CBRG_Renderer* renderer, int32_t used, int32_t capacity) {
   if (!renderer || used <= 0 || capacity <= 0) return false;
@@ -112,6 +121,17 @@ void CBRG_QuadBatch::Submit() {
 }
 
 void CBRG_QuadBatch::Free() { FreeBatch(this); }
+
+void CBRG_QuadBatch::AddQuad(const QuadVertex quad[4], float alpha) {
+  if (!m_pVertices || m_Used >= m_Capacity) return;
+  const uint32_t alphaByte = AlphaByte(alpha);
+  QuadVertex* out = m_pVertices + 4 * m_Used;
+  for (int k = 0; k < 4; ++k) {
+    out[k] = quad[k];
+    out[k].colour = WithAlpha(quad[k].colour, alphaByte);
+  }
+  ++m_Used;
+}
 
 // ---- Billboard batch ---------------------------------------------------------------------
 
@@ -157,9 +177,7 @@ void CBRG_BillboardBatch::AddFacing(const float centre[3], const float corners[8
   const bool onProcessor = (m_pRenderer->Flags() & CBRG_Renderer::kFlagNoVertexPrograms) != 0;
   CBRG_Vector3 at{centre[0], centre[1], centre[2]};
   if (onProcessor) TransformPoint(&at, m_pRenderer->ViewMatrix(), CBRG_Vector3{centre[0], centre[1], centre[2]});
-  // Truncated; out-of-range values are held to the byte (a float past int range has no cast).
-  const float scaled = alpha * 255.0f;
-  const auto alphaByte = static_cast<uint32_t>(scaled > 0.0f ? (scaled < 255.0f ? scaled : 255.0f) : 0.0f);
+  const uint32_t alphaByte = AlphaByte(alpha);
   BillboardVertex* quad = m_pVertices + 4 * m_Used;
   for (int k = 0; k < 4; ++k) {
     BillboardVertex& v = quad[k];
@@ -172,7 +190,35 @@ void CBRG_BillboardBatch::AddFacing(const float centre[3], const float corners[8
     v.corner[2] = onProcessor ? code[2] : size;
     v.uv[0] = corners[2 * k];
     v.uv[1] = corners[2 * k + 1];
-    v.colour = (v.colour & 0x00FFFFFFu) | (alphaByte << 24);
+    v.colour = WithAlpha(v.colour, alphaByte);
+  }
+  ++m_Used;
+}
+
+void CBRG_BillboardBatch::AddUpright(const float centre[3], const float corners[8], float size, float alpha) {
+  if (!m_pVertices || !m_pRenderer || m_Used >= m_Capacity || m_Used >= kMaxBillboardQuads) return;
+  const bool toView = !m_WorldSpace && (m_pRenderer->Flags() & CBRG_Renderer::kFlagNoVertexPrograms) != 0;
+  const CBRG_Matrix& eye = m_pRenderer->ViewInverse();
+  const float rx = eye.m[0][0] * size;
+  const float rz = eye.m[0][2] * size;
+  const float offsets[4][3] = {{rx, size, rz}, {rx, -size, rz}, {-rx, -size, -rz}, {-rx, size, -rz}};
+  const uint32_t alphaByte = AlphaByte(alpha);
+  BillboardVertex* quad = m_pVertices + 4 * m_Used;
+  for (int k = 0; k < 4; ++k) {
+    BillboardVertex& v = quad[k];
+    CBRG_Vector3 at{centre[0] + offsets[k][0], centre[1] + offsets[k][1], centre[2] + offsets[k][2]};
+    if (toView) {
+      const CBRG_Vector3 world = at;
+      TransformPoint(&at, m_pRenderer->ViewMatrix(), world);
+    }
+    v.position[0] = at.x;
+    v.position[1] = at.y;
+    v.position[2] = at.z;
+    // No spread by the billboard program.
+    v.corner[2] = 0.0f;
+    v.uv[0] = corners[2 * k];
+    v.uv[1] = corners[2 * k + 1];
+    v.colour = WithAlpha(v.colour, alphaByte);
   }
   ++m_Used;
 }

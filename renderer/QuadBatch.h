@@ -61,6 +61,9 @@ class CBRG_QuadBatch : public QuadBatchHead {
   void Submit();
   // Frees the arrays and gives back the texture and the user shader.
   void Free();
+  // Appends the four vertices of `quad` when the batch has room, the alpha byte of their
+  // colours set to alpha x 255 (truncated).
+  void AddQuad(const QuadVertex quad[4], float alpha);
 
   QuadVertex* m_pVertices = nullptr;  // 4 per quad
   uint16_t* m_pIndices = nullptr;     // 6 per quad
@@ -90,6 +93,12 @@ class CBRG_BillboardBatch : public QuadBatchHead {
   // k sits at the centre plus size times corner code k, on the processor (no vertex programs:
   // in view space) and by the program alike, so both draw one picture. Nothing when full.
   void AddFacing(const float centre[3], const float corners[8], float size, float alpha);
+  // A quad standing upright at world `centre` and turned about the vertical axis to the camera
+  // (r = the x and z of the camera's right direction): centre + (r.x s, s, r.z s), centre +
+  // (r.x s, -s, r.z s), centre - (r.x s, s, r.z s), centre + (-r.x s, s, -r.z s). The
+  // billboard program leaves the corners where they are; without vertex programs a batch that
+  // is not world-space gets them in view space. Alpha and room as AddFacing.
+  void AddUpright(const float centre[3], const float corners[8], float size, float alpha);
 
   RenderItem m_Item;
   BillboardVertex* m_pVertices = nullptr;

@@ -5,8 +5,8 @@
 # client stops the servers.
 #   bash scripts/run.sh [--headless]
 # --headless runs under SDL's offscreen driver, for machines without a display: tools/hxdrive
-# drives the client to the character-selection screen, saves the screenshots into the build
-# folder and exits 0 when character selection showed.
+# drives the client through character selection into the world, saves the screenshots into the
+# build folder and exits 0 when the world showed.
 # The test password is HXSERVER_PASSWORD (default "hxdemo"); it is printed here and never
 # written to a file.
 set -euo pipefail
@@ -78,12 +78,12 @@ if [[ $HEADLESS -eq 0 ]]; then
 fi
 
 # Headless: hxdrive runs the client in-process under SDL's offscreen driver and drives it as a
-# player would, from the title through log-in and the world list to character selection, saving
-# each screen into $BUILD/demo-shots; it exits 0 when character selection showed.
+# player would, from the title through log-in, the world list and character selection into the
+# world, saving each screen into $BUILD/demo-shots; it exits 0 when the world showed.
 export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
 rm -f "$DEMO/BRGEngineLog.txt"
 if "$BUILD/tools/hxdrive/hxdrive" --data "$DEMO" --shots "$BUILD/demo-shots" --account "$ACCOUNT"; then
-  echo "run: the client reached character selection headless; screenshots in $BUILD/demo-shots"
+  echo "run: the client entered the world headless; screenshots in $BUILD/demo-shots"
   exit 0
 fi
 echo "run: the headless drive failed (see $DEMO/BRGEngineLog.txt)" >&2

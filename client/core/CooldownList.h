@@ -26,6 +26,10 @@ class CHXO_CooldownList {
   // Tick `now + seconds * 1000`, saturating at the largest tick.
   static uint32_t EndTick(uint32_t now, uint32_t seconds);
   uint32_t Count() const { return m_List.Count(); }
+  // Walk from the oldest entry; removing the entry just returned is safe.
+  CooldownEntry* First() { return m_List.IterFirst(); }
+  CooldownEntry* Next() { return m_List.IterNext(); }
+  void Remove(CooldownEntry* entry) { m_List.Free(entry); }
   void Clear() { m_List.Clear(); }
 
  private:

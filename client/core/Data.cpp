@@ -134,7 +134,10 @@ void CHXO_Data::RemoveCharacter(CharacterRecord* record) {
   if (m_pLastFound == record) m_pLastFound = nullptr;
   if (m_pTarget == record) m_pTarget = nullptr;
   RemoveCombatTextsPointingAt(record);
-  if (record->motionQueue) m_MotionQueues.Free(record->motionQueue);
+  if (record->motionQueue) {
+    record->motionQueue->Clear();
+    m_MotionQueues.Free(record->motionQueue);
+  }
   record->motionQueue = nullptr;
   m_Characters.Erase(record->id);
 }
@@ -158,7 +161,10 @@ EntityRecord* CHXO_Data::NextObject() { return m_Objects.Next(); }
 
 void CHXO_Data::ClearEntities(bool clearIcons) {
   for (CharacterRecord* r = FirstCharacter(); r; r = NextCharacter()) {
-    if (r->motionQueue) m_MotionQueues.Free(r->motionQueue);
+    if (r->motionQueue) {
+      r->motionQueue->Clear();
+      m_MotionQueues.Free(r->motionQueue);
+    }
     r->motionQueue = nullptr;
   }
   m_Characters.Clear();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/core/DataRecords.h"
+#include "client/core/SocialData.h"
 #include "client/core/GameConfig.h"
 #include "client/core/MotionQueue.h"
 #include "client/core/OwnSheet.h"
@@ -216,6 +217,12 @@ class CHXO_Data {
   char m_szConfigPath[260] = "";
   char m_szIconMapPath[260] = "";
   char m_szMapDataPath[260] = "";
+
+  // ---- Party, journal, chain powers and own allegiance (filled by the party and list messages) ----
+  PartyList m_Party{};
+  QuestJournalData m_Journal{};
+  ChainPowerSet m_ChainPowers{};
+  OwnAllegiance m_Allegiance{};
 
  private:
   // Working folder (at most 259 characters), a separator and the name.

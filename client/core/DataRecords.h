@@ -50,12 +50,14 @@ struct CharacterRecord : EntityRecord {
   uint32_t actionBusy[2];
   uint32_t movementFreeze;
   uint32_t removalPending;
+  uint32_t removalStart;  // tick the fade-out starts
   uint32_t motionBlur;
   int32_t nameTag2;         // -1 none
   uint16_t healthPercent;   // starts at 100
   CHXO_MotionQueue* motionQueue;
   AnimationQueue animations;
   uint32_t dialogLabel;
+  uint32_t clanStringId;  // 55000 + clan number, 0 none
 };
 
 struct NameEntry {

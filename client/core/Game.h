@@ -18,8 +18,11 @@
 #include "client/core/FrontEnd.h"
 #include "client/core/GameRenderer.h"
 #include "client/core/ScreenQuad.h"
+#include "client/core/SceneWorld.h"
 #include "client/core/GameEventQueue.h"
 #include "client/core/GameInput.h"
+#include "client/core/GamePlay.h"
+#include "client/core/GameRequests.h"
 #include "client/core/GameUIOps.h"
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
@@ -30,6 +33,8 @@
 #include "client/core/ProtocolHost.h"
 #include "client/core/CooldownList.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/core/RadarMarkerSet.h"
+#include "client/core/TargetOverlays.h"
 #include "client/core/SmallClasses.h"
 #include "client/core/StringTable.h"
 #include "client/ui/ChatFilter.h"
@@ -127,6 +132,14 @@ struct GameRunOptions {
   // Called once per main-loop pass (tests post messages from it); may be empty.
   std::function<void()> onFrame;
 };
+
+// What a weather code asks of the engine's weather: rain (17-19) or snow (33-35) at the
+// configured light, medium or heavy count, else a stop.
+struct WeatherAction {
+  enum Kind { kStop, kRain, kSnow } kind;
+  int32_t intensity;
+};
+WeatherAction DecideWeather(uint8_t code, const GameConfig& config);
 
 class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  public:
@@ -368,6 +381,51 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool TutorialWindowOpen() override;
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
+  // ---- Interface, chat, items, trade, merchants and auctions (Game_ItemHost.cpp) ----
+  ItemState& Items() override { return m_Items; }
+  bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
+  void RefreshEffectIcons() override;
+  int32_t FormatChatName(uint32_t sender, char16_t* out, uint32_t type, uint32_t param3, uint32_t param2) override;
+  void PushChat(const char16_t* text, uint32_t length, uint32_t type, const char16_t* prefix, uint32_t prefixLength,
+                uint32_t colour) override;
+  void AddChatLine(const char16_t* text, uint32_t length, uint32_t colour, int32_t finish, int32_t log) override;
+  bool IsCharacterOptionSet(CharacterOption option) override;
+  void ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t flag, uint32_t* param) override;
+  void OpenTradeWindow(int32_t open, int32_t clear) override;
+  void SetWidgetPicture(uint32_t widget, uint32_t icon) override;
+  void SetWidgetFrame(uint32_t widget, uint32_t frame) override;
+  void SetItemDescription(uint32_t widget, uint32_t item) override;
+  void FlashWidget(uint32_t widget, int32_t on, uint32_t ms, int32_t flag) override;
+  void SetWidgetTextA(uint32_t widget, const char* text) override;
+  void SetWidgetCheck(uint32_t widget, int32_t on) override;
+  void HideWidget(uint32_t widget) override;
+  void StopFreeLook() override;
+  float CameraDistance() override;
+  uint32_t ScreenMode() override;
+  bool IsItemViewOpen(ItemView view) override;
+  void ShowItemView(ItemView view, int32_t show, int32_t arg) override;
+  void RefreshItemView(ItemView view) override;
+  void TogglePanel(uint32_t screenMode) override;
+  void ResetCursorMode() override;
+  void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) override;
+  void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
+  uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) override;
+  void ShowSetItemInfo(uint32_t setItem) override;
+  ItemState m_Items;
+
+  // ---- Party, social lists, journal, clans and guilds (Game_SocialHost.cpp) ----
+  bool IsPartyShown() override;
+  void RefreshPartyWindow() override;
+  void ShowChainPowerWindow(int32_t show, int32_t refresh) override;
+  void RefreshChainPowerSlots() override;
+  void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) override;
+  void ShowSocialList(uint32_t panel) override;
+  void FreeNameTag(int32_t slot) override;
+  void OpenGuildCreateWindow(const char16_t* text, uint32_t length) override;
+  void OpenTreasuryAmount() override;
+  bool TakeExpandColour(uint32_t* colour) override;
+  void HideClanWindows() override;
+  void ShowClanWindow(ClanWindow window) override;
 
   // ---- Player bug report. The window's boxes: address, message, screenshot check.
   static constexpr uint32_t kBugAddressBox = 821;
@@ -426,7 +484,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ReturnToMainMenuNow(uint32_t how);
   void ClearWorld();
   void ResetInputState();
-  void LoadSceneFrontEndFailure();
   int GetDialogResponseNow(uint32_t slot, MsgHeader& out);
   void SelectWorldRow(int32_t row);
   void PageWorldList(int32_t up);
@@ -557,6 +614,93 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     int32_t useCancel = 0;  // the configuration's option: moving cancels a pending use
     uint32_t groundPoint[3] = {};
   } m_Control;
+
+  // ---- Item slots, hot bar, skills, powers, cooldowns, money dialogs, pop-up menus, chat
+  // window and quit (Game_Items.cpp, Game_Money.cpp, Game_Menus.cpp, Game_ChatWindow.cpp)
+  // Requests go to the protocol's senders unless a test replaced them (null: the protocol's).
+  void SetRequests(IHXO_GameRequests* requests) { m_pRequests = requests; }
+  // Item slots and the hot bar.
+  // Kind flags the set-item handlers give an item: weapon (0x10) or item (0x08).
+  static uint8_t ItemKindFlags(uint32_t item);
+  void UseHotBarKey(int32_t n);
+  void ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons);
+  void ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons);
+  void PutSkillOnHotBar(int32_t row, int32_t use, uint32_t flags);
+  void PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags);
+  void UseSkill(uint32_t id);
+  void UsePower(uint32_t id);
+  void ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop);
+  void PageChainPowerSlots(int32_t forward);
+  void UpdateCooldownIcons();
+  void UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags);
+  // Money dialogs, container and trade windows, descriptions.
+  void ConfirmGoldEntry();
+  void ConfirmStashGoldEntry();
+  void ConfirmTradeGoldEntry();
+  void RaiseSkill(int32_t row);
+  void RaisePower(int32_t row);
+  void RaiseStance(int32_t row);
+  void TakeAllLoot();
+  void CloseLootWindow();
+  void CloseMerchantIfOpen();
+  // Units written into buffer (size units, at least 1 for the ending zero).
+  uint32_t BuildDescription(uint32_t id, uint32_t kind, char16_t* buffer, uint32_t size, int32_t details,
+                            uint32_t flags, const char16_t* extra, uint32_t extraLength);
+  void SetDescriptionText(uint32_t id, uint32_t kind, uint32_t flags, uint32_t widget, int32_t details,
+                          const char16_t* extra, uint32_t extraLength);
+  void ShowItemEvaluation(uint32_t widget, uint32_t id, uint32_t kind, const uint32_t* values, uint32_t count,
+                          uint32_t flags);
+  // Pop-up menus, chat prefill and quit.
+  void BuildPopupMenu(int32_t kind, int32_t atPointer);
+  void RunPopupMenuEntry(int32_t index);
+  void OpenTargetPopupMenu();
+  void OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags);
+  void OpenListPopupMenu();
+  void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
+  void PrefillChatCommand(uint32_t menuId);
+  void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank);
+  int TypeReplyPrefix();
+  void SetChatInputPrompt(int32_t on);
+  void CancelPendingAction(uint32_t textId);
+  int IsTargetPC();
+  void InviteTargetToClan();
+  void InviteTargetToGuild();
+  void ConfirmMenuAction();
+  void DoAction(int32_t action);
+  // Chat window, filter windows and small commands.
+  void RefillChatWindow(int32_t tab);
+  void CycleChatLayout(int32_t next);
+  void OpenChatFilters(uint32_t tab);
+  void OpenGameFilters();
+  void OpenFriendlyFilters(uint32_t variant);
+  void OpenNameTagFilters();
+  void SetChatLogging(const char* argument);
+  void ShowGameTime();
+  CHXO_MessageLog& ChatLog() { return m_MessageLogs[0]; }
+  CHXO_PoolList<HXO_Announcement>& Announcements() { return m_Announcements; }
+  CHXO_EntityTableManager& EntityTables() { return m_EntityTables; }
+  CHXO_ChatQueue& ChatQueue() { return m_ChatQueue; }
+
+  HXO_ItemCursor m_Cursor;
+  HXO_ItemSlots m_Slots;
+  HXO_ChainPowers m_Chains;
+  HXO_PopupMenu m_Popup;
+  HXO_FilterWindow m_Filter;
+  uint32_t m_dwGoldEntryKind = 0;  // 1 stash, 2 trade, 3 auction, 4 clan treasury
+  struct {
+    uint32_t context;
+    uint32_t words[2];
+    int32_t valid;
+  } m_GoldAuction{};
+  int32_t m_ListFirstRow[3] = {};  // first visible row of the skill, power and stance lists
+  uint32_t m_dwListEntryId = 0;    // the list entry a menu acts on (0 none)
+  int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
+  uint32_t m_dwChatTab = 0;
+  float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
+  float m_fPendingRange = 0.0f;    // the range of the power awaiting its target
+  uint32_t m_dwPendingKind = 0;    // pending use, skill or power selection (0 none)
+  uint32_t m_dwPendingSlot = 0;
+  int32_t m_bPendingWeaponChange = 0;
 
  private:
   friend class CHXO_PendingSteps;
@@ -710,13 +854,149 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   IHXO_GameView* m_pView = &m_EngineView;
   IHXO_GameOps* m_pOps = &m_PendingOps;
 
+  // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
+  IHXO_GameRequests* Requests();
+  void UseHotBarEntry(uint32_t entry);
+  void ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot);
+  void PickUpHotBarEntry(uint32_t entry);
+  void PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags);
+  void SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags);
+  void ContainerSlotChanged();
+  uint32_t ItemPicture(uint32_t id, uint32_t key);
+  int32_t EntityName(uint32_t entity, char16_t* out, uint32_t capacity);
+  void TypeChatText(const char16_t* text, uint32_t length, int32_t clearFirst);
+  void RunMenuAction(uint32_t id, bool guild);
+  void SendRaise(uint32_t list, int32_t row);
+  void OpenFilterPage(uint32_t page, uint32_t* word, uint32_t title, uint32_t* state, uint32_t value);
+  // The system text in a colour (a message box outside the world).
+  void SystemText(uint32_t textId, uint32_t colour) { static_cast<IHXO_ProtocolHost*>(this)->ShowSystemText(textId, colour); }
+  IHXO_GameRequests* m_pRequests = nullptr;
+  CHXO_PoolList<HXO_Announcement> m_Announcements;
+  // ---- Other characters and objects: motion queues, states, overlays, radar and target
+  // markers (Game_Motion.cpp, Game_Entities.cpp, Game_Overlays.cpp)
+ public:
+  // The record's queue bound to the process's sample pools and the game's clock; null without.
+  CHXO_MotionQueue* MotionQueueOf(CharacterRecord* record);
+  // Run's set-up of the radar, the map, the target arrows and the health bar (whose texture
+  // must load: 0 otherwise).
+  int InitWorldMarkers(const char* healthTexture);
+  // Halves (in) or doubles the radar's scale and keeps it as the configured scale.
+  void ZoomRadar(int32_t in);
+  CHXO_RadarMarkerSet& Radar() { return m_Radar; }
+  CHXO_RadarMarkerSet& MapMarkers() { return m_MapMarkers; }
+  CHXO_TargetMarker& TargetMarker() { return m_TargetMarker; }
+  CHXO_HealthIndicator& HealthIndicator() { return m_HealthIndicator; }
+  // 0 when nothing of that id was known; a character starts fading, an object goes at once.
+  int RemoveEntityRecord(uint32_t id);
+  // Every object, then every other character.
+  void RemoveAllEntities();
+  // The 6-second upkeep: silent (20 s) or far (3000 units) characters and silent, far special
+  // objects are forgotten.
+  void UpdateWorldNow();
+  // Picking: the first living character with a model (or object with a model) within 200 units
+  // in x and z; null for none.
+  CharacterRecord* FindCharacterAt(float x, float y, float z);
+  EntityRecord* FindObjectAt(float x, float y, float z);
+  // The first landmark whose circle holds the point, with its index (-1 and null for none).
+  const Landmark* FindLandmark(float x, float y, float z, int32_t* index);
+  // Texts 786 (entered) and 787 (left) as the own position moves between landmarks.
+  void CheckLandmarkEntry();
+  int32_t LandmarkIndex() const { return m_nLandmark; }
+
+ private:
+  int32_t m_nLandmark = -1;
+  void DropTargetIfItIs(uint32_t id);
+  // Target, model, markers, name tags, combat texts and record.
+  void ForgetEntity(EntityRecord* record);
+  CHXO_RadarMarkerSet m_Radar;
+  CHXO_RadarMarkerSet m_MapMarkers;
+  CHXO_TargetMarker m_TargetMarker;
+  CHXO_HealthIndicator m_HealthIndicator;
+  // ---- Scene entry, the own character and the world state (Game_Scene.cpp)
+ public:
+  // Null keeps the game's own adapter over the engine.
+  void SetSceneWorld(IHXO_SceneWorld* world);
+  // Null takes the stored entry of the last OK to play.
+  void LoadScene(const SceneEntry* entry);
+  void SetupWorldUI(const SceneEntry& entry);
+  int LoadOwnCharacter(uint32_t model);
+  void ShowLoadingScreen(int32_t show);
+  struct QuadRect {
+    int32_t x, y, width, height;
+  };
+  // A loading-screen quad's place by display type: 1 percent, 2 pixels, 3 centred, other the
+  // whole screen; one pixel up and left.
+  static QuadRect PlaceLoadingQuad(int32_t displayType, const int32_t rect[4], int32_t width, int32_t height);
+  void ResetOwnMoveSpeeds();
+  void ResetCamera(int32_t follow);
+  void ApplyDetailSettings();
+  void OnOwnDataReady() override { m_Front.inputReady = 1; }
+  // Keys of the frame and what they make of the own character's motion.
+  struct OwnMoveInput {
+    bool typing = false;
+    bool forward = false, back = false, left = false, right = false;
+    bool autoRun = false;
+  };
+  struct OwnMoveResult {
+    uint32_t flags = 0;     // 0x08 forward, 0x10 back, 0x100 running
+    uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint
+    float speed = 0.0f;     // units a second along the facing
+    float turn = 0.0f;      // +1 left, -1 right
+    int32_t standRequest = 0;
+  };
+  struct WorldState;
+  static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
+  // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
+  void UpdateOwnCharacter(float seconds);
+  // Health and chi as whole percents of their maxima (0 without one), at most 100.
+  static int32_t HudPercent(uint64_t current, uint64_t maximum);
+  // Texts 60-62 and bars 56-58; animated bars move one percent a call toward their value.
+  void UpdateHudBars(int32_t animate);
+  struct WorldState {
+    int32_t firstEntry = 0;
+    int32_t tutorial = 0;
+    int32_t landmark = -1;
+    int32_t lastLandmark = -1;
+    int32_t lastPicture = -1;
+    int32_t gameUIActive = 0;
+    int32_t tradeOpen = 0;
+    uint32_t hitSound = 0;
+    uint32_t deathSound = 0;
+    uint32_t sceneMusic = 0;
+    uint32_t ownModel = 0;
+    uint32_t ownBaseType = 0;
+    int32_t ownState = 0;      // 0 normal, 2 seated or resting
+    int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
+    int32_t currentSpeed = 2;
+    uint32_t moveFlags = 0;
+    uint32_t lastAttacker = 0;
+    uint32_t entryTick = 0;
+    int32_t scriptedCamera = 0;
+    int32_t clickMove = 0;
+    int32_t standRequest = 0;
+    int32_t cameraFollow = 0;
+    float compassAngle = 0.0f;
+    float compassShown = 0.0f;
+    float facing = 0.0f;
+    float confirmed[3] = {};
+    float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
+    float sprintRate = 1.0f;
+    CBRG_Matrix ownTransform;
+    PlayerDataRecord playerData{};
+    int32_t hudShown[3] = {};  // health, chi, experience bars as shown
+  } m_World;
+
+ private:
+  void LeaveForTitle(uint32_t textId);
+  void LoadSceneFailed();
+  CHXO_SceneWorldAdapter m_SceneWorldAdapter{m_Engine};
+  IHXO_SceneWorld* m_pSceneWorld = &m_SceneWorldAdapter;
   // ---- Targeting, panels, list and filter windows, auctions (Game_Targeting.cpp,
   // Game_Panels.cpp, Game_ListWindow.cpp, Game_Auction.cpp)
  public:
   // The panels' interface writes; null keeps the adapter over the game's GUI listener.
   void SetPanelUI(IHXO_PanelUI* ui) { m_pPanelUi = ui ? ui : m_pOwnPanelUi.get(); }
   CHXO_PanelState& Panels() { return m_Panels; }
-  CHXO_EntityTableManager& EntityTables() { return m_EntityTables; }
   // Targeting.
   void SelectTarget(EntityRecord* record, int32_t silent);
   int TargetEntityById(uint32_t id);
@@ -768,7 +1048,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void PageSkillList(int32_t back, int32_t step);
   void PagePowerList(int32_t back, int32_t step);
   void RefreshAuctionWindow();
-  void RefreshPartyWindow();
   void PagePartyMembers(int32_t back);
   void RefreshShopWindow();
   void RefreshCharacterSheet();
@@ -832,7 +1111,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
   int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override;
   void ReturnToMainMenu(uint32_t how) override { m_Game.ReturnToMainMenuNow(how); }
-  void LoadScene() override { m_Game.LoadSceneFrontEndFailure(); }
+  void LoadScene() override { m_Game.LoadScene(nullptr); }
   int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
   void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
   void SetOwnCharacterHidden(int32_t) override {}
@@ -846,9 +1125,15 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
-  void UpdateWorld() override {}
+  void UpdateWorld() override {
+    m_Game.UpdateWorldNow();
+    m_Game.CheckLandmarkEntry();
+  }
   void UpdateMusic() override {}
-  void UpdateWorldFrame() override {}
+  void UpdateWorldFrame() override {
+    m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
+    m_Game.UpdateHudBars(1);
+  }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }

@@ -83,6 +83,26 @@ class IHXO_GameUI {
   virtual void FreeNameTag(int32_t slot) = 0;
   virtual void FlashWidget(uint32_t widget, int32_t on, uint32_t milliseconds, uint32_t colour) = 0;
   virtual void UpdateFlashes() = 0;
+
+  // ---- Item slots, hot bar, pop-up menu and chat window
+  // A text with its colour: area 0 the widget's own text, `tag` -1 none, `clear` replaces.
+  virtual void SetWidgetText(uint32_t widget, int area, const char16_t* text, int32_t maxCount, int32_t tag,
+                             int clear, uint32_t colour, int noFinish) = 0;
+  virtual void SetAlpha(uint32_t widget, float alpha) = 0;
+  virtual void SetPictureFrame(uint32_t widget, uint32_t frame) = 0;
+  virtual void SetDragIcon(int32_t picture) = 0;  // 0 hides it
+  virtual void SetCursorPicture(int32_t picture) = 0;
+  virtual uint32_t GetHotbarGroup() const = 0;
+  virtual void ShowHotbar(int32_t show, int32_t group, int32_t save) = 0;
+  virtual void ShowChainPowerWindow(int32_t show, int32_t save) = 0;
+  virtual void ShowTradeWindow(int32_t show, int32_t save, uint32_t textId) = 0;
+  virtual void ShowAmountDialog(int32_t show) = 0;
+  virtual void PlaceBesideWidget(uint32_t window, uint32_t widget) = 0;
+  virtual void TypeChar(uint32_t widget, int area, char16_t character, int clear) = 0;
+  virtual void AddChatLine(const char16_t* text, int32_t length, uint32_t colour, int finish, int log) = 0;
+  virtual uint32_t GetChatLayout() const = 0;
+  virtual void SetChatLayout(uint32_t layout, int reopen) = 0;
+  virtual void ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind) = 0;
 };
 
 // Windows the game opens, closes and asks about through IHXO_GameUI::ShowWindow.
@@ -104,6 +124,12 @@ enum UiWindow : uint32_t {
   kUiMainMenuBox,
   kUiHideAll,
   kUiBugReport,
+  // Item slots, hot bar and chain powers.
+  kUiHotBar,
+  kUiChainPower,
+  kUiSidePocket,
+  kUiStash,
+  kUiSystemMsg,
 };
 
 // ---- Audio -----------------------------------------------------------------------------------

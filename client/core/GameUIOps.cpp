@@ -62,4 +62,12 @@ void CHXO_GameUIOps::ClearDialogResponseFlags(uint32_t bits) { m_Game.DialogResp
 void CHXO_GameUIOps::PostGameEvent(uint32_t kind, uint32_t value) { m_Game.EventQueue().Post(kind, value, 0, 0); }
 void CHXO_GameUIOps::UpdateLagIndicator() { m_Game.UpdateLagIndicator(); }
 
-void CHXO_GameUIOps::SetChatInputPrompt(int32_t on) { m_Game.UIEvent().SetChatPromptFlag(static_cast<uint32_t>(on)); }
+void CHXO_GameUIOps::SetChatInputPrompt(int32_t on) { m_Game.SetChatInputPrompt(on); }
+void CHXO_GameUIOps::BuildPopupMenu(int32_t kind, int32_t show) { m_Game.BuildPopupMenu(kind, show); }
+void CHXO_GameUIOps::RefillChatWindow(int32_t tab) { m_Game.RefillChatWindow(tab); }
+void CHXO_GameUIOps::OpenChatFilters(int32_t tab) {
+  if (tab >= 0) m_Game.OpenChatFilters(static_cast<uint32_t>(tab));
+}
+void CHXO_GameUIOps::InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) {
+  m_Game.InsertEntityName(entity, clear, blank);
+}

@@ -70,14 +70,14 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
 
   // ---- In game: with the input, chat and world parts.
   void SuppressWorldClick() override {}
-  void BuildPopupMenu(int32_t, int32_t) override {}
+  void BuildPopupMenu(int32_t kind, int32_t show) override;
   void ShowHelpPages(int32_t) override {}
-  void RefillChatWindow(int32_t) override {}
-  void OpenChatFilters(int32_t) override {}
+  void RefillChatWindow(int32_t tab) override;
+  void OpenChatFilters(int32_t tab) override;
   void SendChatFilters(int32_t) override {}
   void SwitchChatTab(int32_t) override {}
   void SetChatInputPrompt(int32_t on) override;
-  void InsertEntityName(uint32_t, int32_t, int32_t) override {}
+  void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) override;
   void SetTextEntryActive() override {}
   void PreprocessChatCommand(const char16_t*, int32_t) override {}
   void SendChat(const char16_t*, int32_t, uint32_t, uint32_t, uint32_t) override {}

@@ -28,44 +28,34 @@ char16_t Cp1252ToUnit(uint8_t byte) {
 uint32_t ReadGoldAmount(const char* text) {
   if (!text) return 0;
   while (*text == ' ' || *text == '\t') ++text;
-  bool negative = false;
-  if (*text == '-' || *text == '+') negative = *text++ == '-';
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    const uint32_t digit = static_cast<uint32_t>(*text - '0');
-    value = value > (INT_MAX - digit) / 10 ? static_cast<uint32_t>(INT_MAX) : value * 10 + digit;
-  }
-  return negative ? 0 : value;
+  return *text == '-' ? 0 : ParseGoldAmount(text);
 }
 
 // ---- Auction windows ---------------------------------------------------------------------------
 
 void CHXO_Game::CollectAuctionItem() {
-  if (m_pProtocol) m_pProtocol->SendAuctionCollect(m_Panels.auctionSet);
+  if (m_pProtocol) m_pProtocol->SendAuctionCollect(m_Items.auction.set);
 }
 
 void CHXO_Game::SelectAuctionEntry(int32_t row) {
-  const int64_t index = static_cast<int64_t>(m_Panels.auctionFirst) + row - 1;
-  if (index < 0 || index >= CHXO_PanelState::kAuctionEntries) return;
-  if (m_Panels.auctionRows[index] == 0) return;
-  m_Panels.auctionSelected = m_Panels.auctionSelected == index ? -1 : static_cast<int32_t>(index);
+  AuctionList& list = m_Items.auction;
+  const int64_t index = static_cast<int64_t>(list.firstRow) + row - 1;
+  if (index < 0 || index >= AuctionList::kRows) return;
+  if (list.item[index] == 0) return;
+  list.selected = list.selected == index ? -1 : static_cast<int32_t>(index);
 }
 
 void CHXO_Game::PageAuctionList(int32_t back, int32_t rows) {
-  int32_t& first = m_Panels.auctionFirst;
+  AuctionList& list = m_Items.auction;
+  uint32_t& first = list.firstRow;
   if (back) {
     if (first == 0) return;
-    first = first > rows ? first - rows : 0;
+    first = rows > 0 && first > static_cast<uint32_t>(rows) ? first - static_cast<uint32_t>(rows) : 0;
   } else {
     const int64_t next = static_cast<int64_t>(first) + rows;
-    if (next < 0 || next >= CHXO_PanelState::kAuctionEntries || m_Panels.auctionRows[next] == 0) return;
-    first = static_cast<int32_t>(next);
+    if (next < 0 || next >= AuctionList::kRows || list.item[next] == 0) return;
+    first = static_cast<uint32_t>(next);
   }
-}
-
-void CHXO_Game::ResetAuctionList(uint32_t) {
-  std::memset(m_Panels.auctionRows, 0, sizeof m_Panels.auctionRows);
-  m_Panels.auctionSelected = -1;
 }
 
 void CHXO_Game::OpenAuctionSellDialog() {
@@ -91,14 +81,14 @@ void CHXO_Game::CloseAuctionSellDialog() { m_pPanelUi->Show(UIWIN_AUCTION_POST, 
 void CHXO_Game::ConfirmAuctionSell() {
   char text[257] = {};
   m_pPanelUi->GetTextA(kGoldBox, text, 257);
-  if (m_pProtocol) m_pProtocol->SendAuctionItem(m_Panels.auctionSet, ReadGoldAmount(text));
+  if (m_pProtocol) m_pProtocol->SendAuctionItem(m_Items.auction.set, ReadGoldAmount(text));
   m_pPanelUi->Show(UIWIN_AUCTION_POST, 0);
 }
 
 // ---- Guild, chat input, attacks ----------------------------------------------------------------
 
 void CHXO_Game::ConfirmCreateGuild() {
-  if (m_Panels.guildCreateAllowed == 1) {
+  if (m_Data.m_Allegiance.guildCreateAllowed) {
     char16_t name[kNameUnits];
     const int32_t n = m_pPanelUi->GetText(kGuildNameBox, name, static_cast<int32_t>(kNameUnits));
     if (n > 0 && m_pProtocol) m_pProtocol->SendCreateGuild(name, static_cast<uint32_t>(n));

@@ -380,16 +380,3 @@ void CHXO_Game::ResetInputState() {
   m_Front.selectionPreview.reset();
   m_Front.selectionAppearance = 0;
 }
-
-void CHXO_Game::LoadSceneFrontEndFailure() {
-  // Scene entry is not built: every load takes the failure path.
-  m_LoginTimer.SetActive(0);
-  m_Front.inputReady = 1;
-  LogLine("CLIENT:: Failed to load scene!");
-  if (m_bInWorld)
-    ReturnToMainMenuNow(1);
-  else
-    Logout(1);
-  ShowFrontScreen(SCREEN_TITLE);
-  FrontBox(70, 1);
-}

@@ -181,16 +181,16 @@ void CHXO_Game::PageGuildList(int32_t back) {
 }
 
 void CHXO_Game::PageStoryQuests(int32_t back) {
-  const int32_t start = m_Panels.storyStart;
-  int32_t next;
+  const int64_t start = m_Data.m_Journal.storyStart;
+  int64_t next;
   if (back) {
     next = start - kPageRows;
     if (next < 0) return;
   } else {
     next = start + kPageRows;
-    if (next >= m_Panels.storyCount) return;
+    if (next >= static_cast<int64_t>(m_Data.m_Journal.storyTotal)) return;
   }
-  if (m_pProtocol) m_pProtocol->SendStoryQuestRequest(next);
+  if (m_pProtocol) m_pProtocol->SendStoryQuestRequest(static_cast<int32_t>(next));
 }
 
 void CHXO_Game::ScrollListLocally(int32_t back, int32_t step) {
@@ -211,11 +211,8 @@ void CHXO_Game::ScrollListBy8(int32_t back) { ScrollListLocally(back, 8); }
 // ---- Filter window -----------------------------------------------------------------------------
 
 uint32_t* CHXO_Game::FilterWord() {
-  switch (m_Panels.filterKind) {
-    case 0: {
-      const int32_t w = m_Panels.filterChatWindow;
-      return w >= 1 && w <= 6 ? &m_Data.m_ChatFilters[w - 1] : nullptr;
-    }
+  switch (m_Filter.page) {
+    case 0: return m_Filter.tab < 6 ? &m_Data.m_ChatFilters[m_Filter.tab] : nullptr;
     case 1: return &m_Data.m_dwGameFilters;
     case 2: return &m_Data.m_dwFriendlyFilters;
     case 3: return &m_Data.m_dwNameTagFilters;
@@ -226,10 +223,10 @@ uint32_t* CHXO_Game::FilterWord() {
 void CHXO_Game::RedrawFilterOptions() {
   const uint32_t* word = FilterWord();
   if (!word) return;
-  const FilterTable& table = kFilters[m_Panels.filterKind];
-  const bool inverted = m_Panels.filterKind == 2 && m_Panels.filterInverted;
+  const FilterTable& table = kFilters[m_Filter.page];
+  const bool inverted = m_Filter.page == 2 && m_Filter.variant;
   for (int32_t r = 0; r < 7; ++r) {
-    const int32_t e = r + 7 * m_Panels.filterPage;
+    const int64_t e = r + 7 * static_cast<int64_t>(m_Filter.rowPage);
     if (e >= table.count) {
       m_pPanelUi->ClearText(kFilterRows[r][0]);
       m_pPanelUi->SetCheck(kFilterRows[r][1], 0);
@@ -242,30 +239,29 @@ void CHXO_Game::RedrawFilterOptions() {
 }
 
 void CHXO_Game::ScrollFilterOptions(int32_t back) {
-  if (m_Panels.filterKind != 0) return;
-  m_Panels.filterPage = back ? 0 : 1;
+  if (m_Filter.page != 0) return;
+  m_Filter.rowPage = back ? 0 : 1;
   RedrawFilterOptions();
 }
 
 void CHXO_Game::ToggleFilterOption(int32_t row) {
   uint32_t* word = FilterWord();
   if (!word || row < 1 || row > 7) return;
-  const FilterTable& table = kFilters[m_Panels.filterKind];
-  const int32_t e = row - 1 + 7 * m_Panels.filterPage;
+  const FilterTable& table = kFilters[m_Filter.page];
+  const int64_t e = row - 1 + 7 * static_cast<int64_t>(m_Filter.rowPage);
   if (e >= table.count) return;
   const uint32_t bit = table.entries[e].bit;
-  const int32_t window = m_Panels.filterChatWindow;
-  if (m_Panels.filterKind == 0 && window >= 1 && window <= 5 && kOwnChannelBit[window - 1] == bit) return;
+  const uint32_t tab = m_Filter.tab;
+  if (m_Filter.page == 0 && tab < 5 && kOwnChannelBit[tab] == bit) return;
   *word ^= 1u << bit;
   RedrawFilterOptions();
 }
 
 void CHXO_Game::ApplyFilterOptions() {
   if (m_pProtocol) {
-    switch (m_Panels.filterKind) {
+    switch (m_Filter.page) {
       case 0:
-        if (m_Panels.filterChatWindow == m_Panels.activeChatWindow)
-          m_pProtocol->SendChatFilters(static_cast<uint32_t>(m_Panels.filterChatWindow - 1));
+        if (m_Filter.tab == m_dwChatTab) m_pProtocol->SendChatFilters(m_Filter.tab);
         break;
       case 1: m_pProtocol->SendGameFilters(); break;
       case 2: m_pProtocol->SendFriendlyFilters(); break;
@@ -276,6 +272,6 @@ void CHXO_Game::ApplyFilterOptions() {
 }
 
 void CHXO_Game::RevertFilterOptions() {
-  if (uint32_t* word = FilterWord()) *word = m_Panels.filterSaved;
+  if (uint32_t* word = FilterWord(); word && m_Filter.page < 4) *word = m_Filter.saved[m_Filter.page];
   m_pPanelUi->Show(UIWIN_FILTER, 0);
 }

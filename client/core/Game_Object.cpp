@@ -153,7 +153,13 @@ void CHXO_Game::ShowSystemText(uint32_t id, uint32_t count, const uint32_t* args
   ShowColouredText(id, kSystemColour, count, args);
 }
 
-void CHXO_Game::ShowSystemText(uint32_t textId, uint32_t colour) { ShowColouredText(textId, colour, 0, nullptr); }
+void CHXO_Game::ShowSystemText(uint32_t textId, uint32_t colour) {
+  if (!m_bInWorld) {
+    if (m_Services.ui) m_Services.ui->ShowMessageBox(textId, 1);
+    return;
+  }
+  ShowColouredText(textId, colour, 0, nullptr);
+}
 
 void CHXO_Game::ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, const uint32_t* args) {
   if (!m_Services.ui) return;
@@ -165,6 +171,7 @@ void CHXO_Game::ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, c
 }
 
 void CHXO_Game::SetGameTime(float hours, float speed) {
+  m_fGameSeconds = hours * 3600.0f;
   CommandRecord record{};
   if (speed > 0.0f) {
     record.id = 59;

@@ -70,12 +70,10 @@ void CHXO_Game::KeepPoseAfterStance(uint32_t) {}
 void CHXO_Game::BeginWager(uint32_t) {}
 void CHXO_Game::EndWager() {}
 void CHXO_Game::ScrollInfoToFirstLine() {}
-void CHXO_Game::AddAnnouncement(const char16_t*, uint32_t, uint32_t) {}
 bool CHXO_Game::PendingQuestTitle(uint32_t*, uint32_t*) { return false; }
 void CHXO_Game::ClearPendingQuest() {}
 void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
 void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
-void CHXO_Game::PlayEmote(uint32_t, uint16_t, uint32_t) {}
 bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
 // The zone flag, the character-data flags and the message-of-the-day window come with the world
 // and character parts.

@@ -52,7 +52,6 @@ void CHXO_Game::OpenInfoWindow() {
   if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
 }
 
-// The party list and the auction list come with their parts.
 
 // Game objects and character effects come with the world and character parts.
 ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }
@@ -61,25 +60,17 @@ void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
 // Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
 // nothing is done here and nothing claims success.
 void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
-void CHXO_Game::RemoveEntity(uint32_t) {}
 void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
 void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
 void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
 void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
-void CHXO_Game::StartMotionQueue(CharacterRecord*, const float[4]) {}
 void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
 void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
 void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
-void CHXO_Game::AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) {}
-void CHXO_Game::AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) {}
-void CHXO_Game::ClearMotion(CharacterRecord*) {}
-void CHXO_Game::SetMotionFacing(CharacterRecord*, float) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-void CHXO_Game::SetRadarMarker(uint32_t, const float[3], uint32_t) {}
-void CHXO_Game::SetRelicMarker(uint32_t, const float[3]) {}
 void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
 void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
 void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
@@ -94,13 +85,13 @@ void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
 uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
 void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}
 void CHXO_Game::RefreshWindowIfShown(uint32_t) {}
-void CHXO_Game::RefreshHotBar() {}
 void CHXO_Game::SetGauge(uint32_t, uint32_t) {}
 void CHXO_Game::ShowLevelNotice(uint32_t) {}
 void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
-uint32_t CHXO_Game::ItemIcon(uint32_t) { return 0; }
-void CHXO_Game::SetDragIcon(uint32_t) {}
-void CHXO_Game::SetWeather(uint8_t) {}
+uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
+void CHXO_Game::SetDragIcon(uint32_t icon) {
+  if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));
+}
 void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
   *a = 0;
   *b = 0;

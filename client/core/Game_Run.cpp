@@ -251,11 +251,4 @@ int CHXO_Game::LoadUIProject(const char* path, uint32_t screenId) {
   return 1;
 }
 
-int CHXO_PendingSteps::InitHealthIndicator(const char* texture) {
-  CBRG_TextureManager& textures = m_Game.m_Engine.Renderer().TextureManager();
-  // A 2D texture in the managed pool: a default-pool texture cannot be filled from the file.
-  TextureRecord* record = textures.FindOrLoad(texture, TextureRecord::k2D | TextureRecord::kManaged, 1, 0, 1);
-  if (!record) return 0;
-  textures.Release(record);
-  return 1;
-}
+int CHXO_PendingSteps::InitHealthIndicator(const char* texture) { return m_Game.InitWorldMarkers(texture); }

@@ -84,11 +84,12 @@ void CHXO_Game::OpenInventoryGroup(int32_t group) {
 
 // The party window's rows; the party sub-panel's rows are drawn by its own panel.
 void CHXO_Game::RefreshPartyWindow() {
-  const int32_t count = std::clamp(m_Panels.partyCount, 0, CHXO_PanelState::kPartyMembers);
+  const PartyList& party = m_Data.m_Party;
+  const int32_t count = static_cast<int32_t>(std::min<uint32_t>(party.count, PartyList::kMembers));
   if (m_pPanelUi->IsOpen(UIWIN_PARTY)) {
     int32_t row = 0;
     for (int32_t i = 0; i < count && row < 9; ++i) {
-      const PartyMember& m = m_Panels.party[i];
+      const PartyMember& m = party.members[i];
       if (m.id == m_Data.m_dwOwnCharId) continue;
       const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
       m_pPanelUi->SetText(name, m.name, static_cast<int32_t>(std::min(m.nameLength, kNameUnits)), kWhite);
@@ -105,11 +106,12 @@ void CHXO_Game::RefreshPartyWindow() {
 }
 
 void CHXO_Game::PagePartyMembers(int32_t back) {
-  const int32_t count = std::clamp(m_Panels.partyCount, 0, CHXO_PanelState::kPartyMembers);
-  int32_t& first = m_Panels.partyFirst;
+  PartyList& party = m_Data.m_Party;
+  const uint32_t count = std::min<uint32_t>(party.count, PartyList::kMembers);
+  uint32_t& first = party.firstShown;
   if (back)
-    first = std::max(first - 1, 0);
-  else if (first < count - 1)
+    first = first > 0 ? first - 1 : 0;
+  else if (first + 1 < count)
     ++first;
   RefreshPartyWindow();
 }
@@ -118,36 +120,38 @@ void CHXO_Game::PagePartyMembers(int32_t back) {
 
 void CHXO_Game::RefreshLootWindow() {
   if (m_pPanelUi->IsOpen(UIWIN_LOOT)) {
-    for (uint32_t i = 0; i < 6; ++i) FillItemSlot(169 + i, m_Panels.container[i], 0);
-    PanelText(166, m_Panels.containerTitle, kWhite);
+    for (uint32_t i = 0; i < 6; ++i) FillItemSlot(169 + i, m_Items.container.slots[i], 0);
+    PanelText(166, m_Items.container.id, kWhite);
     return;
   }
   if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;
-  for (uint32_t i = 0; i < 16; ++i) FillItemSlot(kStashSlots[i], m_Panels.container[i], 0);
-  PanelNumber(130, "%lld", m_Panels.containerGold);
-  PanelText(111, m_Panels.containerTitle, kWhite);
+  for (uint32_t i = 0; i < OpenContainer::kSlots; ++i) FillItemSlot(kStashSlots[i], m_Items.container.slots[i], 0);
+  PanelNumber(130, "%lld", m_Items.container.gold);
+  PanelText(111, m_Items.container.id, kWhite);
 }
 
 void CHXO_Game::OpenStashGroup(int32_t group) {
   if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;
-  m_Panels.stashGroup = group;
+  m_Slots.stashGroup = static_cast<uint32_t>(std::clamp(group, 0, 2));
   RefreshLootWindow();
   if (m_pProtocol) m_pProtocol->SendStashRequest(group);
 }
 
 void CHXO_Game::RefreshSidePockets() {
-  for (uint32_t i = 0; i < 6; ++i) FillItemSlot(181 + i, m_Panels.pockets[i], 0);
+  for (uint32_t i = 0; i < 6; ++i) FillItemSlot(181 + i, m_Items.sidePockets[i], 0);
 }
 
 void CHXO_Game::RefreshTradeWindow() {
+  const TradeSession& t = m_Items.trade;
   for (uint32_t i = 0; i < 6; ++i) {
-    if (!FillItemSlot(157 + i, m_Panels.tradeOwn[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
-    if (!FillItemSlot(142 + i, m_Panels.tradePartner[i], 0)) m_pPanelUi->SetToolTipFromText(142 + i, 1570);
+    if (!FillItemSlot(157 + i, t.ownItems[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
+    const ItemSlot partner{t.partnerItems[i], t.partnerCounts[i], t.partnerIdentified[i]};
+    if (!FillItemSlot(142 + i, partner, 0)) m_pPanelUi->SetToolTipFromText(142 + i, 1570);
   }
-  PanelNumber(154, "%lld", m_Panels.tradeGoldOwn);
-  PanelNumber(150, "%lld", m_Panels.tradeGoldPartner);
-  m_pPanelUi->SetCheck(155, m_Panels.tradeAgreeOwn);
-  m_pPanelUi->SetCheck(151, m_Panels.tradeAgreePartner);
+  PanelNumber(154, "%lld", t.ownGold);
+  PanelNumber(150, "%lld", t.partnerGold);
+  m_pPanelUi->SetCheck(155, static_cast<int32_t>(t.ownAgreed));
+  m_pPanelUi->SetCheck(151, static_cast<int32_t>(t.partnerAgreed));
 }
 
 // ---- Merchant and auction rows -------------------------------------------------------------------
@@ -167,24 +171,26 @@ void CHXO_Game::PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t 
 }
 
 void CHXO_Game::RefreshShopWindow() {
-  if (!m_Panels.merchantPresent) return;
-  const RowWidgets* rows = m_Panels.merchantListType == 4 ? kHeroShopRows : kShopRows;
-  const int32_t count = std::clamp(m_Panels.merchantCount, 0, CHXO_PanelState::kMerchantEntries);
+  const MerchantList* list = m_Items.pMerchant;
+  if (!list) return;
+  const RowWidgets* rows = list->listType == 4 ? kHeroShopRows : kShopRows;
+  const int64_t count = std::min<uint32_t>(list->count, MerchantList::kEntries);
   for (int32_t r = 0; r < 7; ++r) {
-    const int64_t index = static_cast<int64_t>(m_Panels.merchantFirst) + r;
+    const int64_t index = static_cast<int64_t>(list->firstRow) + r;
     const bool shown = index >= 0 && index < count;
-    const MerchantEntry e = shown ? m_Panels.merchant[index] : MerchantEntry{};
-    PriceRow(rows[r].icon, rows[r].name, rows[r].price, e.item, e.price, shown, index == m_Panels.merchantSelected);
+    const uint32_t item = shown ? list->entries[index] : 0, price = shown ? list->prices[index] : 0;
+    PriceRow(rows[r].icon, rows[r].name, rows[r].price, item, price, shown, index == list->selected);
   }
 }
 
 void CHXO_Game::RefreshAuctionWindow() {
   PanelText(733, m_Panels.auctionCategory + 300, kWhite);
   for (int32_t r = 0; r < 6; ++r) {
-    const int64_t index = static_cast<int64_t>(m_Panels.auctionFirst) + r;
-    const bool shown = index >= 0 && index < CHXO_PanelState::kAuctionEntries && m_Panels.auctionRows[index] != 0;
-    const AuctionEntry* e = shown ? &m_Panels.auctions[index] : nullptr;
+    const AuctionList& list = m_Items.auction;
+    const int64_t index = static_cast<int64_t>(list.firstRow) + r;
+    const bool shown = index >= 0 && index < AuctionList::kRows && list.item[index] != 0;
     const RowWidgets& w = kAuctionRows[r];
-    PriceRow(w.icon, w.name, w.price, e ? e->item : 0, e ? e->price : 0, shown, index == m_Panels.auctionSelected);
+    PriceRow(w.icon, w.name, w.price, shown ? list.item[index] : 0, shown ? list.price[index] : 0, shown,
+             index == list.selected);
   }
 }

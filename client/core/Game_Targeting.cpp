@@ -57,11 +57,10 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
     }
     if (m_pPanelUi->IsOpen(UIWIN_STASH) && m_Control.containerKind >= 1 && m_Control.containerKind <= 5)
       m_pPanelUi->Show(UIWIN_STASH, 0);
-    if (m_Panels.followCamera && !m_Panels.cameraLocked && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
+    if (m_World.cameraFollow && !m_Panels.cameraLocked && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
   }
   m_dwPreviousTargetId = id;
   m_Data.m_pTarget = target;
-  if (target) m_Panels.targetDataFlag = 0;
   RefreshTargetPanel();
   if (target && silent == 1 && !IsObjectId(id) && m_pProtocol) m_pProtocol->SendTargetDataRequest(id);
 }
@@ -84,11 +83,11 @@ int CHXO_Game::TargetEntityById(uint32_t id) {
 }
 
 void CHXO_Game::TargetLastAttacker() {
-  const uint32_t id = m_Panels.lastAttacker;
+  const uint32_t id = m_World.lastAttacker;
   if (id == 0 || (m_Data.m_pTarget && m_Data.m_pTarget->id == id)) return;
   CharacterRecord* record = m_Data.FindCharacter(id);
   if (!record || record->removalPending) {
-    m_Panels.lastAttacker = 0;
+    m_World.lastAttacker = 0;
     return;
   }
   if (DistanceSquaredToRecord(*record) > kTargetRangeSquared) return;
@@ -171,7 +170,7 @@ int CHXO_Game::FollowTarget(int32_t mode) {
   m_Follow.active = 0;
   if (mode == 0) ShowColouredText(2095, kMagenta, 0, nullptr);
   m_Control.autoRun = 0;
-  if (m_Panels.followCamera && !m_Panels.cameraLocked) m_pOps->UpdateCameraFollow(1);
+  if (m_World.cameraFollow && !m_Panels.cameraLocked) m_pOps->UpdateCameraFollow(1);
   return 1;
 }
 
@@ -204,27 +203,21 @@ void CHXO_Game::TargetGuardedEntity() {
 }
 
 void CHXO_Game::TargetPartyMember(int32_t n, int32_t skipOwn) {
-  const int32_t count = std::clamp(m_Panels.partyCount, 0, CHXO_PanelState::kPartyMembers);
+  const PartyList& party = m_Data.m_Party;
+  const int32_t count = static_cast<int32_t>(std::min<uint32_t>(party.count, PartyList::kMembers));
   if (skipOwn) {
     int32_t seen = 0;
     for (int32_t i = 0; i < count; ++i) {
-      if (m_Panels.party[i].id == m_Data.m_dwOwnCharId) continue;
+      if (party.members[i].id == m_Data.m_dwOwnCharId) continue;
       if (++seen == n) {
-        TargetEntityById(m_Panels.party[i].id);
+        TargetEntityById(party.members[i].id);
         return;
       }
     }
     return;
   }
-  const int64_t index = static_cast<int64_t>(m_Panels.partyFirst) + n - 1;
-  if (index >= 0 && index < count) TargetEntityById(m_Panels.party[index].id);
-}
-
-uint32_t CHXO_Game::PartyMemberIds(uint32_t* ids, uint32_t capacity) {
-  const uint32_t count = static_cast<uint32_t>(std::clamp(m_Panels.partyCount, 0, CHXO_PanelState::kPartyMembers));
-  const uint32_t n = std::min(count, capacity);
-  for (uint32_t i = 0; i < n; ++i) ids[i] = m_Panels.party[i].id;
-  return n;
+  const int64_t index = static_cast<int64_t>(party.firstShown) + n - 1;
+  if (index >= 0 && index < count) TargetEntityById(party.members[index].id);
 }
 
 // ---- The input's targeting operations ----------------------------------------------------------

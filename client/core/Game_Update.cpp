@@ -232,6 +232,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
   if (m_RefreshTimers[1].IsDue()) m_pSteps->UpdateWorld();
   if (m_RefreshTimers[2].IsDue()) m_pSteps->UpdateMusic();
   m_pSteps->UpdateWorldFrame();
+  if (m_Cooldowns.Count()) UpdateCooldownIcons();
   return 0;
 }
 

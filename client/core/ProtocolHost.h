@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/core/DataRecords.h"
+#include "client/core/ItemRecords.h"
 
 struct CharacterRecord;
 class CHXO_CooldownList;
@@ -13,6 +14,24 @@ class CHXO_DialogResponse;
 struct EntityRecord;
 struct ObjectHandle;
 enum class HandlerId : uint16_t;
+
+// Windows of the interface, chat, item and trade messages (ShowItemView, IsItemViewOpen, RefreshItemView).
+enum class ItemView : uint8_t {
+  kTrade,          // show: focused widget or text; refresh: RefreshTradeWindow
+  kSidePockets,    // show: focused widget; refresh: RefreshSidePockets
+  kContainer,      // open: the loot or stash window; refresh: RefreshLootWindow
+  kLoot,           // show only
+  kStash,          // show: the stash group (-1 for the relic vault)
+  kMerchant,       // show only
+  kShop,           // show; refresh: RefreshShopWindow
+  kClanUpgrade,    // show: the window kind; refresh: RefreshMerchantList
+  kAuction,        // open; refresh: RefreshAuctionWindow
+  kCharacterSheet, // refresh: RefreshCharacterSheet
+  kCharacterInfo,  // refresh: RefreshCharacterInfo
+  kChat,           // show: the chat window (1, 1, 0)
+};
+// Per-character interface options the chat and loot handlers read.
+enum class CharacterOption : uint8_t { kCopyInfoChat, kPopUpChat, kLootOpensInventory };
 
 // The messages of the day: the cached or downloading lines and the download's progress.
 struct MotdDownload {
@@ -25,6 +44,9 @@ struct MotdDownload {
 
 // List windows that the list requests show (ShowListWindow).
 enum class ListWindow : uint8_t { kIgnore, kFriend, kBrother, kWho, kClanMember, kClanBan };
+
+// Clan, hall and guild windows that their list requests show (ShowClanWindow).
+enum class ClanWindow : uint8_t { kHallList, kGuildAllies, kHallMembers, kGuildMembers, kClanOfficers, kGuildOfficers };
 
 // The administrator war list kept by the data object (184 bytes on the wire of the game).
 struct GmWarList {
@@ -250,4 +272,66 @@ class IHXO_ProtocolHost {
   virtual bool TutorialWindowOpen() = 0;
   virtual void ShowTipOfTheDay() = 0;
   virtual void ShowTutorialWindow() = 0;
+
+  // ---- Party, social lists, journal, clans and guilds ----
+  // Whether the party window is open or the party screen 0x2015 shown; its redraw.
+  virtual bool IsPartyShown() = 0;
+  virtual void RefreshPartyWindow() = 0;
+  virtual void ShowChainPowerWindow(int32_t show, int32_t refresh) = 0;
+  virtual void RefreshChainPowerSlots() = 0;
+  // A line of a text area of the list window (931 clan, 1232 guild); `clear` empties it first.
+  virtual void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) = 0;
+  // The list window on one of its panels (0xF0000001 clan information, 0xF0000002 guild information).
+  virtual void ShowSocialList(uint32_t panel) = 0;
+  virtual void FreeNameTag(int32_t slot) = 0;
+  // The guild-creation window hidden when shown, `text` put into widget 915, shown, name box 912 focused.
+  virtual void OpenGuildCreateWindow(const char16_t* text, uint32_t length) = 0;
+  // The gold-amount dialog beside widget 130 with gold-entry kind 4 (the clan treasury) confirmed.
+  virtual void OpenTreasuryAmount() = 0;
+  // The colour a colour code of the last expansion supplied (the flag cleared); false when none.
+  virtual bool TakeExpandColour(uint32_t* colour) = 0;
+  // The clan member, hall list, 927, clan officer and guild windows hidden.
+  virtual void HideClanWindows() = 0;
+  virtual void ShowClanWindow(ClanWindow window) = 0;
+  // ---- Interface, chat, items, trade, merchants and auctions ----
+  virtual ItemState& Items() = 0;
+  // Item-table values of `key` for an id (key 0: the icon first; key 4: the effect icon masks);
+  // false when the table does not know it.
+  virtual bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) = 0;
+  virtual void RefreshEffectIcons() = 0;
+  // The chat name prefix into out (at most 64 units); negative while the sender's name is unknown.
+  virtual int32_t FormatChatName(uint32_t sender, char16_t* out, uint32_t type, uint32_t param3, uint32_t param2) = 0;
+  virtual void PushChat(const char16_t* text, uint32_t length, uint32_t type, const char16_t* prefix,
+                        uint32_t prefixLength, uint32_t colour) = 0;
+  // A line of the chat list of the current layout; `finish` ends the line, `log` keeps it in the log.
+  virtual void AddChatLine(const char16_t* text, uint32_t length, uint32_t colour, int32_t finish, int32_t log) = 0;
+  virtual bool IsCharacterOptionSet(CharacterOption option) = 0;
+  virtual void ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t flag, uint32_t* param) = 0;
+  // The trade window opened (its slots and gold cleared when `clear`) or closed.
+  virtual void OpenTradeWindow(int32_t open, int32_t clear) = 0;
+  virtual void SetWidgetPicture(uint32_t widget, uint32_t icon) = 0;
+  virtual void SetWidgetFrame(uint32_t widget, uint32_t frame) = 0;
+  virtual void SetItemDescription(uint32_t widget, uint32_t item) = 0;
+  virtual void FlashWidget(uint32_t widget, int32_t on, uint32_t ms, int32_t flag) = 0;
+  virtual void SetWidgetTextA(uint32_t widget, const char* text) = 0;
+  virtual void SetWidgetCheck(uint32_t widget, int32_t on) = 0;
+  virtual void HideWidget(uint32_t widget) = 0;
+  // Free look off (the data flag, the engine's mode and the camera's follow).
+  virtual void StopFreeLook() = 0;
+  virtual float CameraDistance() = 0;
+  virtual uint32_t ScreenMode() = 0;  // 0x2000-0x2FFF in the world
+  virtual bool IsItemViewOpen(ItemView view) = 0;
+  virtual void ShowItemView(ItemView view, int32_t show, int32_t arg) = 0;
+  virtual void RefreshItemView(ItemView view) = 0;
+  // Inventory 0x2002 (current tab), skills 0x2003, stances 0x2004, powers 0x2005.
+  virtual void TogglePanel(uint32_t screenMode) = 0;
+  virtual void ResetCursorMode() = 0;
+  virtual void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) = 0;
+  // The evaluation of an identified item into reader 670.
+  virtual void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) = 0;
+  virtual uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) = 0;
+  virtual void ShowSetItemInfo(uint32_t setItem) = 0;
+  // ---- Scene entry ----
+  // The own character's data arrived: the world takes the player's input from now on.
+  virtual void OnOwnDataReady() {}
 };

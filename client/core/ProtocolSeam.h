@@ -6,6 +6,7 @@
 
 struct MsgHeader;
 struct EntityRecord;
+class IHXO_GameRequests;
 
 class IHXO_Protocol {
  public:
@@ -26,6 +27,7 @@ class IHXO_Protocol {
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
 
   // ---- Requests of the targeting, panel, list, filter and auction operations ----
+  // Selects a target on the server (0 none).
   virtual int SendTargetRequest(uint32_t entityId) = 0;
   virtual int SendTargetDataRequest(uint32_t entityId) = 0;
   virtual int SendStopAttack() = 0;
@@ -53,4 +55,9 @@ class IHXO_Protocol {
   virtual int SendClanBanListRequest(uint16_t index, uint32_t newList) = 0;
   virtual int SendStoryQuestRequest(int32_t index) = 0;
   virtual int SendAdminClanList(uint16_t clan, uint16_t index) = 0;
+  // The requests of the game's item, menu and quit operations; null when none are sent.
+  virtual IHXO_GameRequests* Requests() { return nullptr; }
+  // ---- Scene entry
+  // Asks the zone server for the own character's full data.
+  virtual int SendPCDataRequest() = 0;
 };

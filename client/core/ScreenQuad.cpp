@@ -7,6 +7,30 @@
 #include "platform/gfx/Gfx.h"
 #include "renderer/Renderer.h"
 
+bool LoadQuadTexture(CBRG_Renderer* renderer, RenderItem& item, TextureRecord*& texture, CBRG_UserShader*& shader,
+                     const char* textureName, const char* shaderName) {
+  ReleaseQuadTexture(renderer, item, texture, shader);
+  if (!renderer || !textureName || !textureName[0]) return false;
+  texture = renderer->TextureManager().FindOrLoad(textureName, 5, 1, 0, 0);
+  if (!texture) return false;
+  if (shaderName && shaderName[0]) shader = renderer->UserShaderCache().Acquire(shaderName);
+  item.textures.textures[0] = texture;
+  item.textures.textureCount = 1;
+  item.userShader = shader;
+  return true;
+}
+
+void ReleaseQuadTexture(CBRG_Renderer* renderer, RenderItem& item, TextureRecord*& texture, CBRG_UserShader*& shader) {
+  if (renderer) {
+    if (texture) renderer->TextureManager().Release(texture);
+    if (shader) renderer->UserShaderCache().Release(shader);
+  }
+  texture = nullptr;
+  shader = nullptr;
+  item.textures = TextureSlots{};
+  item.userShader = nullptr;
+}
+
 CHXO_ScreenQuad::CHXO_ScreenQuad() {
   for (Vertex& v : m_Vertices) v = Vertex{0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
   m_Item.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;

@@ -10,6 +10,12 @@ class CBRG_Renderer;
 class CBRG_UserShader;
 struct TextureRecord;
 
+// A quad's texture and user shader: loads them into the item (texture flags 5, one level;
+// false when the texture does not load), and gives both back and clears the item.
+bool LoadQuadTexture(CBRG_Renderer* renderer, RenderItem& item, TextureRecord*& texture, CBRG_UserShader*& shader,
+                     const char* textureName, const char* shaderName);
+void ReleaseQuadTexture(CBRG_Renderer* renderer, RenderItem& item, TextureRecord*& texture, CBRG_UserShader*& shader);
+
 class CHXO_ScreenQuad {
  public:
   // Pre-transformed, coloured, one texture: x, y, z, rhw, colour, u, v (28 bytes).

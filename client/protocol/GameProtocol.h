@@ -8,6 +8,7 @@
 
 #include "client/core/GameServices.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/protocol/GameRequests.h"
 #include "client/protocol/NameWaitList.h"
 #include "client/protocol/ObjectInfoList.h"
 #include "client/core/ProtocolHost.h"
@@ -26,6 +27,18 @@ enum class HandlerId : uint16_t {
   kCount
 };
 const char* HandlerName(HandlerId handler);
+
+// Ids that name one message received and another sent.
+namespace msgid {
+constexpr uint16_t kOfferJoinClan = 0xE008;   // received: a clan offer
+constexpr uint16_t kClanInvite = 0xE008;      // sent: invite to the clan
+constexpr uint16_t kClanMemberListE020 = 0xE020;  // received: a clan member list page
+constexpr uint16_t kKickBrother = 0xE020;     // sent: kick a brother
+constexpr uint16_t kOfferGuildAlly = 0xE028;  // received: a guild alliance offer
+constexpr uint16_t kGuildAlly = 0xE028;       // sent: offer an alliance
+constexpr uint16_t kOfferJoinGuild = 0xE042;  // received: a guild offer
+constexpr uint16_t kGuildInvite = 0xE042;     // sent: invite to the guild
+}  // namespace msgid
 
 // A colour of components in 0..1 packed as 0xAARRGGBB (rounded to the nearest step).
 constexpr uint32_t PackArgb(float a, float r, float g, float b) {
@@ -90,9 +103,10 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendBugReport(uint32_t low, uint32_t high) override;
   uint32_t LoadPendingObjects(uint32_t max) override;
   CHXO_ObjectInfoList& PendingObjects() { return m_PendingObjects; }
+  IHXO_GameRequests* Requests() override { return &m_Requests; }
 
   // ---- Targeting and combat ----
-  int SendTargetRequest(uint32_t entityId);
+  int SendTargetRequest(uint32_t entityId) override;
   int SendTargetDataRequest(uint32_t entityId);
   int SendAttackRequest(uint32_t flag);
   int SendAttackMode(uint8_t mode);
@@ -347,6 +361,126 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnStanceList();
   void OnTargetData();
 
+  // ---- Party, social lists, journal, chain powers, information ----
+  void OnPartyData();
+  void OnPartyUpdate();
+  void OnBrotherhood();
+  void OnIgnoreList();
+  void OnFriendList();
+  void OnWho();
+  void OnPartyFinder();
+  void OnGMList();
+  void OnArenaScore();
+  void OnQuestDynamic();
+  void OnQuestStory();
+  void OnWarDiary();
+  void OnChainPowList();
+  void OnClanInfo();
+  void OnWhois();
+  void OnGuildInfo();
+
+  // ---- Clans, guilds and the list window ----
+  void OnOfferJoinParty();
+  void OnOfferJoinBrother();
+  void OnOfferJoinClan();
+  void OnOfferJoinGuild();
+  void OnOfferGuildAlly();
+  void OnClanMemberList();
+  void OnClanBarList();
+  void OnHallList();
+  void OnGuildList();
+  void OnHallMemberList();
+  void OnGuildMemberList();
+  void OnClanOfficerList();
+  void OnGuildOfficerList();
+  void OnPKList();
+  void OnClanUpdate();
+  void OnGuildName();
+  void OnGuildCreate();
+  void OnGuildWarDeclare();
+  void OnClanWarDeclare();
+  void OnGuildWarList();
+  void OnClanWarList();
+  void OnClanTreasury();
+  void OnClanPrestigeLog();
+  // Guild, hall and guild-list requests; `type` is passed through (0 name hash, 1 character id ...).
+  int SendHallListRequest(uint16_t index, uint32_t newList);
+  int SendGuildAllyListRequest(uint16_t index, uint32_t newList);
+  int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList);
+  int SendGuildMemberListRequest(uint32_t guildId, uint16_t index, uint32_t newList);
+  int SendClanOfficerListRequest(uint16_t index, uint32_t newList);
+  int SendGuildOfficerListRequest(uint16_t index, uint32_t newList);
+  int SendGuildInvite(uint8_t type, uint32_t data);
+  int SendGuildSetRank(uint8_t type, uint8_t rank, uint32_t data);
+  int SendGuildStepdown(uint8_t type, uint32_t data);
+  int SendGuildAlly(uint8_t type, uint32_t data);
+  int SendLeaveGuild();
+  int SendBreakAllegiance();
+  int SendGuildInfoRequest();
+  int SendPKListRequest();
+
+  // The start of a list page of `kind`: a new list when paged or another kind is shown, the rows
+  // still expected following the total.
+  void BeginListPage(int32_t kind, uint32_t total, uint32_t start);
+  // Adds a row (the entry is zeroed after the add) and counts it off the rows still expected.
+  void AddListRow(ListWindowEntry& entry, int32_t kind, bool header);
+  // Redraws the list window when rows are still expected (rows per page 0, 8 or 16).
+  void FinishListPage(uint32_t rowsPerPage);
+  // ---- Effect icons, chat, mail results, window and camera commands ----
+  void OnAddEffectIcon();
+  void OnRemoveEffectIcon();
+  void OnEffectIcon(bool add);
+  void OnChat();
+  void OnNetCmd33Result(uint16_t id);
+  void OnNetFriendResult(uint16_t id);
+  void OnMailSendOK();
+  void OnMailSendFail();
+  void OnUICommand();
+  void OnUIToggle();
+  void OnUIShowItem();
+  void OnUIShowNumber();
+  void OnUIShowFlag();
+  void OnCameraCommand();
+  static uint32_t ChatColour(uint32_t type);
+  // The trade window widget of a slot 1-12; 0 for any other slot.
+  static uint32_t TradeSlotWidget(uint32_t slot);
+  static constexpr uint32_t kChatTextUnits = 82;
+  static constexpr uint32_t kChatPrefixUnits = 64;
+
+  // ---- Items, trade, merchants and auctions ----
+  void OnGoldUpdate();
+  void OnPCTradeReq();
+  void OnTradeAgree();
+  void OnBeginTrade();
+  void OnEndTrade();
+  void OnMerchantInventory(uint16_t id);
+  void OnStoreOpen();
+  void OnMouseSlot();
+  void OnContainer(HandlerId handler);
+  void OnItemEvaluated();
+  void OnSidePocketData();
+  void OnTradeData();
+  void OnCurWeight();
+  void OnAuctionList();
+  void OnSetItem();
+  void OnSetItem2();
+  void OnIdentPrice();
+  void OnBreakItemIcon();
+  void OnClanUpgrInv();
+  // Merchant, store and clan-upgrade operations of the windows.
+  void MerchantNoOp() {}
+  int SendAppraise();
+  int SendIdentify();
+  int SendMerchantSell();
+  int SendMerchantBuy();
+  void ScrollMerchantList(uint32_t up, uint32_t step);
+  void SelectMerchantSlot(uint32_t row, uint32_t flags);
+  void ScrollClanUpgradeList(uint32_t up, uint32_t step);
+  void SelectClanUpgradeSlot(uint32_t row, uint32_t flags);
+  int SendClanUpgradeSelected();
+  int SendCloseMerchant();
+  static uint32_t SetItemFlags(uint32_t item, uint32_t flags);
+
   // ---- State the handlers keep (the game object's) ----
   bool m_bResyncClock = false;
   bool m_bPCDataReceived = false;
@@ -385,6 +519,29 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendAdminPos(uint16_t id, float x, float y, float z, const char* format);
   int SendAdminPoints(uint16_t id, uint32_t target, int32_t value, uint8_t percent, uint8_t absolute,
                       uint32_t radius, const char* format);
+  // Party, list and clan helpers.
+  uint32_t ListText(ListWindowEntry& e, uint32_t column, uint32_t textId, const uint32_t* args, uint32_t count,
+                    uint32_t colour);
+  void ListName(ListWindowEntry& e, uint32_t id, uint32_t kind, uint32_t colour);
+  void ListStatus(ListWindowEntry& e, bool online);
+  void ListRank(ListWindowEntry& e, uint32_t rank, bool officer);
+  void ListHeader(int32_t kind, uint32_t textId, const uint32_t* args, uint32_t count, uint32_t sortKey,
+                  uint32_t colour, uint8_t flags);
+  void ListGuildHeader(int32_t kind, uint32_t ownerId, uint8_t flags);
+  void OnMemberRanks(HandlerId handler, const char* name, int32_t kind, bool officer, bool hall);
+  void OnNamedList(HandlerId handler, int32_t kind);
+  void OnGuildOrHallList(HandlerId handler, const char* name, int32_t kind, bool hall);
+  void OnOfferJoin(HandlerId handler, const char* name, const char* line, uint16_t acceptId, uint16_t declineId);
+  void OnWarDeclare(bool guild);
+  void OnWarList(bool guild);
+  int32_t WarEventText(bool guild, bool onlyB, uint8_t type, uint32_t a, uint32_t b, uint32_t value, char16_t* out);
+  void PartyNameKnown(uint32_t id, const char16_t* name, uint32_t length);
+  void HoldForName(uint32_t entityId, uint32_t kind);
+  void InfoLine(uint32_t textId, const uint32_t* args, uint32_t count, uint32_t colour, uint32_t tag, bool* first);
+  void WidgetLine(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool* first);
+  int SendSetRank(uint16_t id, uint8_t type, uint8_t rank, uint32_t data, const char* format);
+  int SendOwnerListRequest(uint16_t id, uint32_t owner, uint16_t index, const char* format);
+  void ShowClanList(uint32_t newList, int32_t kind, ClanWindow window);
   void RunHandler(HandlerId handler, uint16_t id, uint32_t selector);
   // Expands with arguments into out (kTextUnits); its length, or -1 when the message was held.
   static constexpr uint32_t kTextUnits = 512;
@@ -407,6 +564,16 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
                      uint32_t capacity, int32_t* points, int32_t* count, uint32_t screenMode);
   void OnPoints(HandlerId handler, const char* name, uint32_t selector, uint32_t* current, uint32_t* maximum,
                 const char* currentLine, const char* maximumLine);
+  bool LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler);
+  void AddSystemText(uint32_t textId, uint32_t colour, bool skipEmpty);
+  bool InWorld();
+  void EnsureTradeWindow();
+  void FillMerchantList(MerchantList& list);
+  void ScrollList(MerchantList* list, uint32_t up, uint32_t step, ItemView view);
+  // The selected entry of a list, or 0 without a valid selection.
+  static uint32_t SelectedEntry(const MerchantList* list);
+  int SendMerchantWord(uint16_t id, const char* format);
+  void AddInfoBlank();
   const platform::ByteReader Reader() const { return {m_RecvMsg.payload, m_RecvMsg.length}; }
 
   CHXO_Data& m_Data;
@@ -417,6 +584,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   MsgHeader m_SendMsg;
   uint8_t m_RecvBuffer[kMaxMsgLength] = {};
   CHXO_NameWaitList m_WaitList;
+  CHXO_ProtocolRequests m_Requests{*this};
   CHXO_ObjectInfoList m_PendingObjects;
   bool m_bRecordsFullLogged = false;
 };

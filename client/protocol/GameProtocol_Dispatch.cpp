@@ -84,18 +84,18 @@ constexpr Route kRoutes[] = {
     {0xD027, 0xD027, H::kArenaScore, 0}, {0xD029, 0xD029, H::kWhois, 0},
     {0xD02A, 0xD02A, H::kGuildInfo, 0},
     {0xE000, 0xE000, H::kOfferJoinParty, 0}, {0xE004, 0xE004, H::kOfferJoinBrother, 0},
-    {0xE008, 0xE008, H::kOfferJoinClan, 0}, {0xE017, 0xE017, H::kClanMemberList, 0},
-    {0xE020, 0xE020, H::kClanMemberList, 0}, {0xE01E, 0xE01E, H::kClanBarList, 0},
+    {msgid::kOfferJoinClan, msgid::kOfferJoinClan, H::kOfferJoinClan, 0}, {0xE017, 0xE017, H::kClanMemberList, 0},
+    {msgid::kClanMemberListE020, msgid::kClanMemberListE020, H::kClanMemberList, 0}, {0xE01E, 0xE01E, H::kClanBarList, 0},
     {0xE021, 0xE021, H::kClanUpdate, 0}, {0xE022, 0xE023, H::kHallList, 0},
     {0xE03E, 0xE03F, H::kHallList, 0}, {0xE024, 0xE025, H::kGuildMemberList, 0},
     {0xE026, 0xE026, H::kGuildName, 0}, {0xE027, 0xE027, H::kGuildCreate, 0},
-    {0xE028, 0xE028, H::kOfferGuildAlly, 0}, {0xE02F, 0xE030, H::kClanOfficerList, 0},
+    {msgid::kOfferGuildAlly, msgid::kOfferGuildAlly, H::kOfferGuildAlly, 0}, {0xE02F, 0xE030, H::kClanOfficerList, 0},
     {0xE031, 0xE031, H::kGuildWarList, 0}, {0xE032, 0xE032, H::kClanWarList, 0},
     {0xE033, 0xE033, H::kGuildWarDeclare, 0}, {0xE034, 0xE034, H::kClanWarDeclare, 0},
     {0xE036, 0xE036, H::kClanTreasury, 0}, {0xE037, 0xE037, H::kPKList, 0},
     {0xE038, 0xE038, H::kClanPrestigeLog, 0}, {0xE03A, 0xE03B, H::kGuildList, 0},
     {0xE03C, 0xE03D, H::kHallMemberList, 0}, {0xE040, 0xE041, H::kGuildOfficerList, 0},
-    {0xE042, 0xE042, H::kOfferJoinGuild, 0},
+    {msgid::kOfferJoinGuild, msgid::kOfferJoinGuild, H::kOfferJoinGuild, 0},
 };
 
 struct CaseTarget {
@@ -260,6 +260,79 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kPowerList: OnPowerList(); return;
     case H::kStanceList: OnStanceList(); return;
     case H::kTargetData: OnTargetData(); return;
+    case H::kPartyData: OnPartyData(); return;
+    case H::kPartyUpdate: OnPartyUpdate(); return;
+    case H::kBrotherhood: OnBrotherhood(); return;
+    case H::kIgnoreList: OnIgnoreList(); return;
+    case H::kFriendList: OnFriendList(); return;
+    case H::kWho: OnWho(); return;
+    case H::kPartyFinder: OnPartyFinder(); return;
+    case H::kGMList: OnGMList(); return;
+    case H::kArenaScore: OnArenaScore(); return;
+    case H::kQuestDynamic: OnQuestDynamic(); return;
+    case H::kQuestStory: OnQuestStory(); return;
+    case H::kWarDiary: OnWarDiary(); return;
+    case H::kChainPowList: OnChainPowList(); return;
+    case H::kClanInfo: OnClanInfo(); return;
+    case H::kWhois: OnWhois(); return;
+    case H::kGuildInfo: OnGuildInfo(); return;
+    case H::kOfferJoinParty: OnOfferJoinParty(); return;
+    case H::kOfferJoinBrother: OnOfferJoinBrother(); return;
+    case H::kOfferJoinClan: OnOfferJoinClan(); return;
+    case H::kOfferJoinGuild: OnOfferJoinGuild(); return;
+    case H::kOfferGuildAlly: OnOfferGuildAlly(); return;
+    case H::kClanMemberList: OnClanMemberList(); return;
+    case H::kClanBarList: OnClanBarList(); return;
+    case H::kHallList: OnHallList(); return;
+    case H::kGuildList: OnGuildList(); return;
+    case H::kHallMemberList: OnHallMemberList(); return;
+    case H::kGuildMemberList: OnGuildMemberList(); return;
+    case H::kClanOfficerList: OnClanOfficerList(); return;
+    case H::kGuildOfficerList: OnGuildOfficerList(); return;
+    case H::kPKList: OnPKList(); return;
+    case H::kClanUpdate: OnClanUpdate(); return;
+    case H::kGuildName: OnGuildName(); return;
+    case H::kGuildCreate: OnGuildCreate(); return;
+    case H::kGuildWarDeclare: OnGuildWarDeclare(); return;
+    case H::kClanWarDeclare: OnClanWarDeclare(); return;
+    case H::kGuildWarList: OnGuildWarList(); return;
+    case H::kClanWarList: OnClanWarList(); return;
+    case H::kClanTreasury: OnClanTreasury(); return;
+    case H::kClanPrestigeLog: OnClanPrestigeLog(); return;
+    // Effect icons, chat, mail results, window and camera commands.
+    case H::kAddEffectIcon: OnAddEffectIcon(); return;
+    case H::kRemoveEffectIcon: OnRemoveEffectIcon(); return;
+    case H::kChat: OnChat(); return;
+    case H::kNetCmd33Result: OnNetCmd33Result(id); return;
+    case H::kNetFriendResult: OnNetFriendResult(id); return;
+    case H::kMailSendOK: OnMailSendOK(); return;
+    case H::kMailSendFail: OnMailSendFail(); return;
+    case H::kUICommand: OnUICommand(); return;
+    case H::kUIToggle: OnUIToggle(); return;
+    case H::kUIShowItem: OnUIShowItem(); return;
+    case H::kUIShowNumber: OnUIShowNumber(); return;
+    case H::kUIShowFlag: OnUIShowFlag(); return;
+    case H::kCameraCommand: OnCameraCommand(); return;
+    // Items, trade, merchants and auctions.
+    case H::kStoreOpen: OnStoreOpen(); return;
+    case H::kGoldUpdate: OnGoldUpdate(); return;
+    case H::kPCTradeReq: OnPCTradeReq(); return;
+    case H::kTradeAgree: OnTradeAgree(); return;
+    case H::kBeginTrade: OnBeginTrade(); return;
+    case H::kEndTrade: OnEndTrade(); return;
+    case H::kMerchantInventory: OnMerchantInventory(id); return;
+    case H::kMouseSlot: OnMouseSlot(); return;
+    case H::kLootData: case H::kStashData: case H::kRelicData: OnContainer(handler); return;
+    case H::kItemEvaluated: OnItemEvaluated(); return;
+    case H::kSidePocketData: OnSidePocketData(); return;
+    case H::kTradeData: OnTradeData(); return;
+    case H::kCurWeight: OnCurWeight(); return;
+    case H::kAuctionList: OnAuctionList(); return;
+    case H::kSetItem: OnSetItem(); return;
+    case H::kSetItem2: OnSetItem2(); return;
+    case H::kIdentPrice: OnIdentPrice(); return;
+    case H::kBreakItemIcon: OnBreakItemIcon(); return;
+    case H::kClanUpgrInv: OnClanUpgrInv(); return;
     default: m_Host.HandleLater(handler, id, selector); return;
   }
 }
@@ -288,6 +361,12 @@ void CHXO_GameProtocol::Malformed(const char* name, HandlerId handler) {
     std::snprintf(line, sizeof line, "CLIENT:: Msg for %s invalid or corrupt!\n", name);
     m_Host.EngineLogLine(line);
   }
+}
+
+bool CHXO_GameProtocol::LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler) {
+  if (m_RecvMsg.length >= minimum) return true;
+  Malformed(name, handler);
+  return false;
 }
 
 bool CHXO_GameProtocol::LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit,
@@ -331,20 +410,25 @@ int CHXO_GameProtocol::HoldMessageForUnknownName() {
   } else {
     return 0;
   }
+  HoldForName(id, kind);
+  return 1;
+}
+
+// The current message waits for name `entityId` of `kind` (0 guild, 1 character), which is asked for.
+void CHXO_GameProtocol::HoldForName(uint32_t entityId, uint32_t kind) {
   bool dropped = false;
   HeldMessage* held = m_WaitList.Append(&dropped);
   if (dropped) m_Host.EngineLogLine("CLIENT:: Name wait list full, oldest held message dropped\n");
-  if (held == nullptr) return 1;
-  held->entityId = id;
+  if (held == nullptr) return;
+  held->entityId = entityId;
   held->nameKind = kind;
   held->id = m_RecvMsg.id;
   held->length = static_cast<uint16_t>(m_RecvMsg.length <= kMaxMsgLength ? m_RecvMsg.length : kMaxMsgLength);
   std::memcpy(held->payload, m_RecvMsg.payload, held->length);
   if (kind == 1)
-    SendCharNameRequest(id);
+    SendCharNameRequest(entityId);
   else
-    SendGuildNameRequest(id);
-  return 1;
+    SendGuildNameRequest(entityId);
 }
 
 void CHXO_GameProtocol::ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) {

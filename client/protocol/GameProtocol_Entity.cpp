@@ -310,6 +310,7 @@ void CHXO_GameProtocol::OnCharName() {
     SetName(r, name, n);
     m_Host.UpdateNameTag(r);
   }
+  PartyNameKnown(id, name, n);
   m_Host.CharacterNameKnown(id, name, n);
   ReplayHeldMessages(id, 1);
 }

@@ -413,7 +413,7 @@ int CHXO_GameProtocol::SendKickBrother(uint32_t charId, uint8_t type) {
   p.w.U32(charId);
   p.w.U8(type);
   p.w.Zeros(3);
-  return Send(0xE020, &p, kClassDefault);
+  return Send(msgid::kKickBrother, &p, kClassDefault);
 }
 
 int CHXO_GameProtocol::SendClanCommand(uint16_t id, uint8_t type, uint32_t data, const char* format) {
@@ -426,7 +426,7 @@ int CHXO_GameProtocol::SendClanCommand(uint16_t id, uint8_t type, uint32_t data,
 }
 
 int CHXO_GameProtocol::SendClanInvite(uint8_t type, uint32_t data) {
-  return SendClanCommand(0xE008, type, data, "CLIENT:: Sent clan invite, TYPE=%u DATA=%u\n");
+  return SendClanCommand(msgid::kClanInvite, type, data, "CLIENT:: Sent clan invite, TYPE=%u DATA=%u\n");
 }
 int CHXO_GameProtocol::SendClanUnban(uint8_t type, uint32_t data) {
   return SendClanCommand(0xE013, type, data, "CLIENT:: Sent clan unban, TYPE=%u DATA=%u\n");
@@ -435,14 +435,18 @@ int CHXO_GameProtocol::SendClanStepdown(uint8_t type, uint32_t data) {
   return SendClanCommand(0xE019, type, data, "CLIENT:: Sent clan stepdown, TYPE=%u DATA=%u\n");
 }
 
-int CHXO_GameProtocol::SendClanSetRank(uint8_t type, uint8_t rank, uint32_t data) {
-  SendLog("CLIENT:: Sent clan set rank, TYPE=%u RANK=%u DATA=%u\n", type, rank, data);
+int CHXO_GameProtocol::SendSetRank(uint16_t id, uint8_t type, uint8_t rank, uint32_t data, const char* format) {
+  SendLog(format, type, rank, data);
   Payload p;
   p.w.U8(type);
   p.w.U8(rank);
   p.w.Zeros(2);
   p.w.U32(data);
-  return Send(0xE01A, &p, kClassDefault);
+  return Send(id, &p, kClassDefault);
+}
+
+int CHXO_GameProtocol::SendClanSetRank(uint8_t type, uint8_t rank, uint32_t data) {
+  return SendSetRank(0xE01A, type, rank, data, "CLIENT:: Sent clan set rank, TYPE=%u RANK=%u DATA=%u\n");
 }
 
 int CHXO_GameProtocol::SendLeaveClan() { return SendEmpty(0xE00B, kClassDefault, "CLIENT:: Sent request to leave clan\n"); }

@@ -224,6 +224,7 @@ void CHXO_GameProtocol::OnPCData() {
   if (!wire::Finite({gameTime})) return Malformed("PC_DATA", H::kPCData);
   m_bPCDataReceived = true;
   Received(H::kPCData, 0, 0, "CLIENT:: Received my PC Data\n");
+  m_Host.OnOwnDataReady();
   OwnCharacterSheet& s = m_Data.m_Own.sheet;
   s.hitPoints = wire::U16(m, 0);
   s.maxHitPoints = wire::U16(m, 2);

@@ -538,6 +538,11 @@ void CHXO_UIEvent::ShowWindow(uint32_t window, int32_t on) {
     case kUiGuard: ShowGuardWindow(on, 1); break;
     case kUiTutorial: ShowTutorialWindow(on); break;
     case kUiMainMenuBox: ShowMenuBox(on, 0, 0, nullptr, 1); break;
+    case kUiHotBar: ShowHotbar(on, static_cast<int32_t>(m_HotbarGroup), 1); break;
+    case kUiChainPower: ShowChainPowerWindow(on, 1); break;
+    case kUiSidePocket: ShowSidePocketWindow(on, 1, 0); break;
+    case kUiStash: ShowStashWindow(on, static_cast<int32_t>(m_StashTab), 1); break;
+    case kUiSystemMsg: ShowSystemMsgWindow(on, 1, 1); break;
     case kUiHideAll:
       if ((on != 0) != (m_Hidden != 0)) ToggleHideUI(0);  // on: hide, off: restore
       break;
@@ -562,6 +567,11 @@ int32_t CHXO_UIEvent::IsWindowOpen(uint32_t window) {
     case kUiTutorial: return m_WindowOpen[UIWIN_TUTORIAL];
     case kUiPartyList: return m_ScreenId == SCREEN_PARTY_LIST;
     case kUiMainMenuBox: return m_WindowOpen[UIWIN_MENU_BOX];
+    case kUiHotBar: return m_WindowOpen[UIWIN_HOTBAR];
+    case kUiChainPower: return m_WindowOpen[UIWIN_CHAIN_POWER];
+    case kUiSidePocket: return m_WindowOpen[UIWIN_SIDE_POCKET];
+    case kUiStash: return m_WindowOpen[UIWIN_STASH];
+    case kUiSystemMsg: return m_WindowOpen[UIWIN_SYSTEM_MSG];
     case kUiHideAll: return m_Hidden;
     default: return 0;
   }

@@ -136,6 +136,13 @@ void CBRG_Matrix::Inverse3x3(CBRG_Matrix* out) const {
   *out = inv;
 }
 
+void CBRG_Matrix::SetScale(float x, float y, float z) {
+  SetIdentity();
+  m[0][0] = x;
+  m[1][1] = y;
+  m[2][2] = z;
+}
+
 void CBRG_Matrix::PreScale(float sx, float sy, float sz) {
   const float s[3] = {sx, sy, sz};
   for (int r = 0; r < 3; ++r) {
@@ -343,6 +350,16 @@ void MatrixPerspectiveSubRect(CBRG_Matrix* out, float fov, float aspect, float z
   const float dx = -(2.0f * w / nx) * i;
   const float dy = -(2.0f * h / ny) * j;
   MatrixPerspectiveOffCenter(out, -w + dx, w + dx, h + dy, -h + dy, zn, zf);
+}
+
+void MatrixReflect(CBRG_Matrix* out, const float plane[4]) {
+  const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+  out->SetIdentity();
+  if (!(length > 0.0f) || !std::isfinite(length)) return;
+  const float n[4] = {plane[0] / length, plane[1] / length, plane[2] / length, plane[3] / length};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) out->m[r][c] -= 2.0f * n[r] * n[c];
+  }
 }
 
 void MatrixShadow(CBRG_Matrix* out, const float plane[4], const float light[4]) {

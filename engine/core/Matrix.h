@@ -38,6 +38,8 @@ class CBRG_Matrix {
   // dropped); a singular block leaves out a plain copy of this matrix.
   void Inverse3x3(CBRG_Matrix* out) const;
 
+  // diag(x, y, z, 1): any other content is replaced.
+  void SetScale(float x, float y, float z);
   // diag(s) x M: rows 0, 1, 2 (all four elements) scaled.
   void PreScale(float sx, float sy, float sz);
   // M x diag(s): columns 0, 1, 2 of every row scaled, translation included.
@@ -78,5 +80,8 @@ void MatrixPerspectiveOffCenter(CBRG_Matrix* out, float l, float r, float t, flo
 // degenerate input as MatrixPerspectiveFov.
 void MatrixPerspectiveSubRect(CBRG_Matrix* out, float fov, float aspect, float zn, float zf, float i, float j,
                               float nx, float ny);
+// Mirror in plane (a, b, c, d) (normalised first): p' = p - 2 (n.p + d) n. A plane without a
+// normal gives the identity.
+void MatrixReflect(CBRG_Matrix* out, const float plane[4]);
 // Projection onto plane (a, b, c, d) from light (x, y, z, w): w 1 for a point, 0 for a direction.
 void MatrixShadow(CBRG_Matrix* out, const float plane[4], const float light[4]);

@@ -172,6 +172,7 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   const float* CasterBox() override { return GetBoundingBox(); }
   bool CastsShadow() const override { return m_DontRenderChar == 0 && m_CastShadow != 0; }
   int32_t CasterDetailLevel() const override { return m_Lod; }
+  void SetCasterDetailLevel(int32_t level) override { SetDetailLevel(level); }
   void RenderPlain() override { Render(1); }
 
   // Attachments and effects in list order (snapshots).

@@ -2,6 +2,13 @@
 #include "engine/model/CharHandle.h"
 
 #include "engine/model/CharLODList.h"
+#include "engine/world/ShadowManager.h"
+#include "engine/world/WorldHost.h"
+
+void CBRG_CharNode::OnVisible(IBRG_WorldHost* host, float distance) {
+  CBRG_ShadowManager* shadows = host != nullptr ? host->WorldShadows() : nullptr;
+  if (shadows != nullptr && m_pCharacter != nullptr) shadows->AddCaster(m_pCharacter, distance);
+}
 
 void CBRG_CharNode::Render(IBRG_WorldHost*, float distance) {
   if (m_pCharacter != nullptr && m_pVisibleList != nullptr) m_pVisibleList->Add(m_pCharacter, distance);

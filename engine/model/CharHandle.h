@@ -23,8 +23,8 @@ class CBRG_CharNode : public CBRG_SceneObject {
     if (m_pCharacter != nullptr) m_pCharacter->Tick(time);
   }
   void Render(IBRG_WorldHost* host, float distance) override;
-  // The shadow offer: interface only while the shadow manager takes no casters.
-  void OnVisible(IBRG_WorldHost* /*host*/, float /*distance*/) override {}
+  // The shadow offer: the character joins this frame's shadow casters.
+  void OnVisible(IBRG_WorldHost* host, float distance) override;
   void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const override;
 
   CBRG_CharBase* m_pCharacter = nullptr;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/model/TypeListGrammar.h"
+#include "engine/world/TypeListGrammar.h"
 
 struct NPCType {
   char model[128];

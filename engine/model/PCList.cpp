@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/model/TypeListGrammar.h"
+#include "engine/world/TypeListGrammar.h"
 
 namespace {
 

@@ -13,5 +13,5 @@ struct SceneBox {
   uint32_t value = 0;  // returned by point queries
   uint32_t scratch = 0;  // bit 0: tested in the running query
   int32_t grid[4] = {-1, 0, 0, 0};  // first and last column, first and last row; -1: not filed
-  uint32_t rayValue = 0;
+  uintptr_t rayValue = 0;  // what a ray hitting the box reports (a game object's node)
 };

@@ -399,7 +399,7 @@ int CBRG_CollisionMesh::SweepMove(CBRG_Matrix* body, const V3& radii, const V3& 
         m_solver.AddTriangle(e[0], e[1], e[2], f->slide, ref.mesh, ref.face, 0);
       }
       for (SceneBox* box : cell.boxes)
-        if ((box->mask & 1u) && MarkBox(box)) m_solver.AddBox(box->world, box->half, box->rayValue, packet.toEllipsoid);
+        if ((box->mask & 1u) && MarkBox(box)) m_solver.AddBox(box->world, box->half, static_cast<uint32_t>(box->rayValue), packet.toEllipsoid);
     }
   const V3 r3 = m_solver.Sweep(&packet, contact, slide);
   V3 world;

@@ -336,8 +336,9 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
   }
   m_VisibleObjects.m_Count = 0;
   m_VisibleBillboards.m_Count = 0;
-  m_SeenSounds.m_Count = 0;
   m_VisiblePatches.m_Count = 0;
+  ClearBillboardBatches();
+  if (mode == 0) BeginPlacedPass();
   const CBRG_Plane& nearPlane = frustum.WorldPlane(CBRG_Frustum::kNear);
   for (int32_t row = range[2]; row <= range[3]; ++row) {
     for (int32_t column = range[0]; column <= range[1]; ++column) {
@@ -407,7 +408,13 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
     }
     for (PoolNode* n = patch.lights.First(); n != nullptr; n = n->next)
       m_LightSelector.AddCandidate(static_cast<SceneLight*>(n->data), timeOfDay);
+    if (mode == 0) {
+      for (PoolNode* n = patch.sounds.First(); n != nullptr; n = n->next) OfferSound(static_cast<SceneSound*>(n->data));
+      for (PoolNode* n = patch.events.First(); n != nullptr; n = n->next)
+        OfferEvent(static_cast<SceneEventObject*>(n->data));
+    }
   }
+  if (mode == 0) EndPlacedPass();
 }
 
 namespace {
@@ -604,6 +611,7 @@ void CBRG_LandscapeScene::Render() {
   }
   queue.SetCurrentLayer(m_BaseLevel + 2 + m_Layered);
   RenderVisibleObjects();
+  SubmitBillboardBatches();
   // Lights of the lit level: the sun and moon keep slots 0 and 1.
   LayerRenderStates* lit = queue.LayerStates(m_BaseLevel + 1);
   if (lit != nullptr) {

@@ -217,6 +217,7 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
     SetupFog(level(1), 1);
     level(2)->lightingMode = m_Lights.empty() ? 2 : 1;
   }
+  if (m_pHost != nullptr) m_pHost->SetWorldShadowDirection(m_ShadowDirection);
   for (int32_t i : {2, 3}) {
     level(i)->ambientMode = 1;
     level(i)->ambient = ambient;
@@ -243,12 +244,17 @@ void CBRG_PortalScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum
   m_ExaminedPortals.m_Count = 0;
   m_VisibleObjects.m_Count = 0;
   m_CellsEntered.clear();
+  ClearBillboardBatches();
+  if (mode == 0) BeginPlacedPass();
   m_LightSelector.BeginFrame(m_CameraMatrix);
   int32_t cell = FindCameraCell(m_CullPosition);
   m_Reflection = mode;
   m_Sheltered = 0;
   m_OutsideVisible = 0;
-  if (m_CellCount <= 0) return;
+  if (m_CellCount <= 0) {
+    if (mode == 0) EndPlacedPass();
+    return;
+  }
   if ((m_pCells[cell].flags & kCellSheltered) != 0) m_Sheltered = 1;
   while (cell >= 0) {
     m_TraversalCamera = m_CameraMatrix;
@@ -271,6 +277,7 @@ void CBRG_PortalScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum
   }
   for (uint32_t i = 0; i < m_ExaminedPortals.m_Count; ++i) static_cast<ScenePortal*>(m_ExaminedPortals.m_pItems[i])->mark = 0;
   m_ExaminedPortals.m_Count = 0;
+  if (mode == 0) EndPlacedPass();
 }
 
 void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t portalNumber, const CBRG_Frustum& frustum) {
@@ -296,6 +303,11 @@ void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t por
   for (PoolNode* n = c.lists[kCellLights].First(); n != nullptr; n = n->next) {
     auto* light = static_cast<SceneLight*>(n->data);
     if ((light->m_Flags & kLightNeverOffered) == 0) m_LightSelector.AddCandidate(light, timeOfDay);
+  }
+  if (m_Reflection == 0) {
+    for (PoolNode* n = c.lists[kCellSounds].First(); n != nullptr; n = n->next) OfferSound(static_cast<SceneSound*>(n->data));
+    for (PoolNode* n = c.lists[kCellEvents].First(); n != nullptr; n = n->next)
+      OfferEvent(static_cast<SceneEventObject*>(n->data));
   }
   for (PoolNode* n = c.lists[kCellBillboards].First(); n != nullptr; n = n->next) {
     auto* billboard = static_cast<CBRG_BillboardNode*>(n->data);
@@ -577,10 +589,12 @@ void CBRG_PortalScene::Render() {
   m_pRenderer->SetOverrideShader(nullptr);
   if (m_OutsideVisible == 0) {
     m_ShadowDirection = V3{0.0f, -1.0f, 0.1f};
+    if (m_pHost != nullptr) m_pHost->SetWorldShadowDirection(m_ShadowDirection);
   } else if (m_Reflection == 0 && sky != nullptr && sky->Loaded() != 0) {
     SetLevel(b);
     sky->RenderFog(m_CameraPosition);
   }
   SetLevel(b + 2);
   RenderVisibleObjects();
+  SubmitBillboardBatches();
 }

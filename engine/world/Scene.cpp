@@ -124,14 +124,12 @@ HRESULT CBRG_Scene::ReadBaseChunk(int32_t id, const uint8_t* payload, uint32_t s
     case kChunkLights: return ReadLightChunk(payload, size, version);
     case kChunkBoxes: return ReadBoxChunk(payload, size);
     case kChunkSkipped: return platform::S_OK;
-    // Placed models, effects, sounds, billboards, events and billboard groups: read by the
-    // placed-object code, passed over until then.
-    case kChunkModels:
-    case kChunkEffects:
-    case kChunkSounds:
-    case kChunkBillboards:
-    case kChunkEvents:
-    case kChunkBillboardGroups: return platform::S_OK;
+    case kChunkModels: return ReadModelChunk(payload, size, version);
+    case kChunkEffects: return ReadVFXChunk(payload, size);
+    case kChunkSounds: return ReadSoundChunk(payload, size);
+    case kChunkBillboards: return ReadBillboardChunk(payload, size);
+    case kChunkEvents: return ReadEventChunk(payload, size, version);
+    case kChunkBillboardGroups: return ReadBillboardGroupChunk(payload, size);
     default: return platform::S_FALSE;
   }
 }
@@ -347,7 +345,7 @@ void CBRG_Scene::RenderVisibleObjects() {
     float f = v * billboard->m_SizeFactor;
     if (billboard->m_DistanceSq > f) continue;
     ++m_Counts.billboards;
-    billboard->DrawBillboard(m_pHost, billboard->m_DistanceSq, f);
+    billboard->Draw(m_pHost, billboard->m_DistanceSq, f);
   }
 }
 
@@ -501,6 +499,7 @@ void CBRG_Scene::Unload() {
   m_Boxes.clear();
   m_Lights.clear();
   m_Billboards.clear();
+  m_Batches.Free();
   m_VisibleObjects.m_Count = 0;
   m_VisibleBillboards.m_Count = 0;
   m_SeenSounds.m_Count = 0;

@@ -11,11 +11,13 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Frustum.h"
 #include "engine/core/Matrix.h"
+#include "engine/world/BatchCache.h"
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SceneHelpers.h"
 #include "engine/world/SceneLights.h"
 #include "engine/world/SceneNode.h"
 #include "engine/world/WorldHost.h"
+#include "renderer/QuadBatch.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_Renderer;
@@ -78,26 +80,99 @@ struct SceneSkyDesc {
   uint32_t value3 = 0;
 };
 
-// Placed records of the model, effect, sound, billboard, event and billboard-group chunks.
-// Their readers and behaviour come with the placed-object code; the base holds, places and
-// releases them.
+// Placed records of the sound, event, billboard and billboard-group chunks.
+// A sound object: a looping sound while in view (and inside its day window), or a one-shot
+// played by chance every interval.
 struct SceneSound {
+  static constexpr uint32_t kLooping = 0x1;
+  static constexpr uint32_t kWindow = 0x2;
+
+  // Starts, replays or stops the sound for this frame (called for objects in view).
+  void Update(IBRG_WorldHost* host);
+  // Stops a playing instance and gives it back to the sound cache.
+  void Stop(IBRG_WorldHost* host);
+
   SoundInstance* instance = nullptr;
+  CBRG_Matrix world;
   CBRG_Vector3 position{};
+  uint32_t soundId = 0;
+  uint32_t flags = 0;          // the cull pass adds its marks 0x100, 0x200, 0x400
+  float windowStart = 0.0f;    // day-clock seconds
+  float windowEnd = 0.0f;
+  float interval = 0.0f;       // seconds between one-shot plays
+  float chance = 0.0f;         // percent
+  float nextPlay = 0.0f;       // engine time
+  uint32_t stored = 0;
 };
+
+// A spawn point that now and then places a short-lived game object or effect.
 struct SceneEventObject {
+  static constexpr size_t kNameSize = 256;
+  // Event flags.
+  static constexpr uint32_t kRandomOffset = 0x1;
+  static constexpr uint32_t kRotateX = 0x2;
+  static constexpr uint32_t kRotateY = 0x4;
+  static constexpr uint32_t kRotateZ = 0x8;
+  static constexpr uint32_t kRandomClip = 0x10;
+  static constexpr uint32_t kEffect = 0x20;
+  static constexpr uint32_t kDayLifetime = 0x40;
+  static constexpr uint32_t kOwnLifetime = 0x80;
+
+  // Forwards to the engine's instance manager: 0, or E_FAIL when the spawn failed.
+  platform::HRESULT Trigger(IBRG_WorldHost* host);
+
+  CBRG_Matrix world;
   CBRG_Vector3 position{};
+  float range[3] = {};
+  uint32_t flags = 0;  // the cull pass adds its mark 0x200
+  float lifetime = 0.0f;
+  float windowStart = 0.0f;  // day-clock seconds
+  float windowEnd = 0.0f;
+  float lastSpawn = 0.0f;    // engine time of the last check
+  float interval = 0.0f;
+  int32_t chance = 0;
+  int32_t clip = 0;
+  char name[kNameSize] = {};
+  char animName[kNameSize] = {};
 };
+
+// One textured quad in the batch format: corners 0 and 3 sway around their rest positions.
+struct BillboardQuad {
+  CBRG_Vector3 rest0{};
+  CBRG_Vector3 rest3{};
+  QuadVertex quad[4] = {};
+  float sizeFactor = 0.0f;  // sway amplitude and distance scale
+
+  // Corners from four 44-byte brush vertices (position, normal, colour, two uv pairs): the
+  // face normal of corners 0, 2, 1 on all four, size factor from the height of corners 0 and 1.
+  void FromBrushCorners(const uint8_t* corners);
+  // The same quad seen from behind: corners 0, 3, 2, 1 with their normals negated.
+  void BackFace(QuadVertex out[4]) const;
+  // Corners 0 and 3 moved by the sway of amplitude a at phase t (sine-table steps).
+  void Sway(QuadVertex out[4], float a, float t) const;
+};
+
 class CBRG_BillboardNode : public CBRG_SceneNode {
  public:
-  // Draws with the squared distance and the cut-off f (squared billboard distance x size).
-  virtual void DrawBillboard(IBRG_WorldHost* /*host*/, float /*distanceSq*/, float /*cutOff*/) {}
+  static constexpr uint32_t kTwoSided = 0x1;
+  static constexpr uint32_t kSway = 0x2;
+  // Adds the quad to its batch with the fade near the cut-off (squared distance d2, limit f).
+  virtual void Draw(IBRG_WorldHost* host, float d2, float limit);
   float m_SizeFactor = 1.0f;
   float m_DistanceSq = 0.0f;
+  BillboardQuad m_Quad;
+  CBRG_QuadBatch* m_pBatch = nullptr;
 };
+
 class CBRG_BillboardGroupNode : public CBRG_SceneNode {
  public:
-  std::vector<CBRG_BillboardNode> m_Billboards;
+  // Fills its own batch once, then only sets the quad count or sways the corners. 0 when the
+  // billboard detail is 0, else 1.
+  void Render(IBRG_WorldHost* host, float distance) override { RenderGroup(host, distance); }
+  int RenderGroup(IBRG_WorldHost* host, float distance);
+  std::vector<BillboardQuad> m_Quads;
+  CBRG_QuadBatch* m_pBatch = nullptr;
+  int32_t m_Filled = 0;
 };
 
 class CBRG_Scene {
@@ -174,6 +249,30 @@ class CBRG_Scene {
   platform::HRESULT ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadLightChunk(const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadBoxChunk(const uint8_t* payload, uint32_t size);
+  // The placed-object chunks: every count and record is checked against the payload.
+  platform::HRESULT ReadModelChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadVFXChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadSoundChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadEventChunk(const uint8_t* payload, uint32_t size, uint32_t version);
+  platform::HRESULT ReadBillboardChunk(const uint8_t* payload, uint32_t size);
+  platform::HRESULT ReadBillboardGroupChunk(const uint8_t* payload, uint32_t size);
+  // The first shared batch of the texture's file-name part and the shader, or null.
+  CBRG_QuadBatch* FindBatch(const char* texture, const char* shader) { return m_Batches.Find(texture, shader); }
+  CBRG_QuadBatch* FindOrCreateBatch(CBRG_Renderer* renderer, const char* texture, const char* shader, bool exclusive,
+                                    int32_t quads) {
+    return m_Batches.FindOrCreate(renderer, texture, shader, exclusive, quads);
+  }
+  // Start of a visibility pass: the scene's and the level-of-detail billboard batches are
+  // emptied. After the objects are drawn: both are submitted.
+  void ClearBillboardBatches();
+  void SubmitBillboardBatches();
+  // A visibility pass's sounds and events: each sound in view is updated once (mark 0x100),
+  // each event in view triggered once (mark 0x200); at the end the sounds that were in view
+  // in the last pass and are no longer are stopped.
+  void BeginPlacedPass();
+  void OfferSound(SceneSound* sound);
+  void OfferEvent(SceneEventObject* event);
+  void EndPlacedPass();
   void PlaceObjects();
   // Draws the visible objects nearest first, then the visible billboards within their cut-off.
   void RenderVisibleObjects();
@@ -206,10 +305,12 @@ class CBRG_Scene {
   std::vector<SceneEventObject> m_Events;
   std::vector<SceneBox> m_Boxes;
   std::vector<SceneLight> m_Lights;
+  CBRG_QuadBatchCache m_Batches;  // the billboards' and groups' quads
   CBRG_GrowArray m_VisibleObjects{6000};
   CBRG_GrowArray m_VisibleBillboards{6000};
   CBRG_GrowArray m_SeenSounds{1000};
   CBRG_GrowArray m_FiredEvents{1000};
+  std::vector<SceneSound*> m_LastSounds;  // in view in the last pass
   CBRG_SceneLights m_LightSelector;
   TextureRecord* m_pFadeTexture = nullptr;
   CBRG_UserShader* m_pFadeShader = nullptr;

@@ -16,6 +16,8 @@ class IBRG_ShadowCaster {
   // False while the character is hidden or casts no shadow.
   virtual bool CastsShadow() const = 0;
   virtual int32_t CasterDetailLevel() const = 0;
+  // The projected pass draws a caster at level 0 at level 1 and puts it back afterwards.
+  virtual void SetCasterDetailLevel(int32_t level) = 0;
   // Draws the bare model (no fade, trail or effects) with the override the manager set.
   virtual void RenderPlain() = 0;
 

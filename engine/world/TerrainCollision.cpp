@@ -347,7 +347,7 @@ int CBRG_TerrainCollision::SweepMove(CBRG_Matrix* body, const V3& radii, const V
         auto* box = static_cast<SceneBox*>(node->data);
         if ((box->mask & 1u) == 0 || !Mark(box)) continue;
         if (TestBoxOverlap(centre, extent, box->world, box->half))
-          m_solver.AddBox(box->world, box->half, box->rayValue, packet.toEllipsoid);
+          m_solver.AddBox(box->world, box->half, static_cast<uint32_t>(box->rayValue), packet.toEllipsoid);
       }
     }
   }

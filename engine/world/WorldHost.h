@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Matrix.h"
 #include "engine/core/Vector3.h"
 
 class CBRG_Log;
@@ -13,6 +14,14 @@ class CBRG_Sky;
 class CBRG_FogManager;
 class CBRG_TimeOfDayKeys;
 class CBRG_WaterManager;
+class CBRG_ShadowManager;
+class CBRG_Collision;
+class CBRG_Frustum;
+class CBRG_Scene;
+class CBRG_VFXManager;
+class CBRG_GOManager;
+class CBRG_GOInstanceManager;
+class CBRG_LODModelManager;
 struct SoundInstance;
 
 // The sound calls the world makes; the audio manager implements them.
@@ -60,4 +69,31 @@ class IBRG_WorldHost {
   virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
   // The direction shadows are cast in, set by the scene's render states.
   virtual void SetWorldShadowDirection(const CBRG_Vector3& /*direction*/) {}
+  // The shadow manager visible characters offer themselves to (null in a host without one) and
+  // the distance beyond which characters are not drawn.
+  virtual CBRG_ShadowManager* WorldShadows() { return nullptr; }
+  virtual float WorldCharacterCutOff() { return 1.0e30f; }
+  // The collision of the current scene while one is loaded (else null) and the view frustum of
+  // the frame.
+  virtual CBRG_Collision* WorldCollision() { return nullptr; }
+  virtual const CBRG_Frustum* WorldFrustum() { return nullptr; }
+  // Draws the current scene once more from another view (the water's mirrored view); 0 when
+  // it was drawn.
+  virtual int32_t WorldRenderSceneView(const CBRG_Matrix& /*view*/) { return -1; }
+
+  // ---- Placed objects: what game objects, billboards, sounds and events read (a host without
+  // them has no managers, frame 0, full billboard detail and no sway).
+  virtual uint32_t WorldFrameNumber() { return 0; }
+  virtual CBRG_Scene* WorldScene() { return nullptr; }
+  // Billboard detail 0 (none drawn, no decals placed) to 2 (swaying).
+  virtual uint32_t WorldBillboardDetail() { return 2; }
+  virtual float WorldSwayFactor() { return 0.0f; }
+  // The sway phase in radians.
+  virtual float WorldSwayPhase() { return 0.0f; }
+  // Sky detail 0 to 2; at 2 event objects spawn nothing.
+  virtual uint32_t WorldSkyDetail() { return 0; }
+  virtual CBRG_VFXManager* WorldEffects() { return nullptr; }
+  virtual CBRG_GOManager* WorldGameObjects() { return nullptr; }
+  virtual CBRG_GOInstanceManager* WorldGOInstances() { return nullptr; }
+  virtual CBRG_LODModelManager* WorldLODModels() { return nullptr; }
 };

@@ -1,6 +1,6 @@
-// The world services the engine owns whose work belongs to the world code: water, weather,
-// shadows, sky, fog, usage statistics, day tracks and level-of-detail models. Each has the
-// operations the engine calls; values the engine and the console set are kept, and every
+// The world services the engine owns whose work belongs to the world code: water
+// (WaterManager.h), weather, shadows (ShadowManager.h), sky, fog, usage statistics, day tracks
+// and level-of-detail models. Each has the operations the engine calls; values the engine and the console set are kept, and every
 // operation that would load, build or draw something does nothing or returns E_NOTIMPL.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include "engine/core/Collision.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/FogManager.h"
+#include "engine/world/LODModelManager.h"
+#include "engine/world/ShadowManager.h"
+#include "engine/world/WaterManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "engine/world/UsageStats.h"
@@ -16,28 +19,7 @@
 
 class CBRG_Engine;
 class CBRG_FileSystem;
-
-class CBRG_WaterManager {
- public:
-  enum ReflectionMode : int32_t { kOff = 0, kReflection = 1, kBump = 2 };
-  virtual ~CBRG_WaterManager() = default;
-  // A ripple where the point lies in a water surface. Interface only: no surfaces are held yet,
-  // so none is made.
-  virtual void AddRipple(const CBRG_Vector3& /*point*/, float /*size*/, float /*strength*/) {}
-  // Interface only: E_NOTIMPL.
-  platform::HRESULT Init() { return platform::E_NOTIMPL; }
-  void Render() {}
-  void RenderRipples() {}
-  void SetReflectionMode(int32_t mode) { m_ReflectionMode = mode; }
-  int32_t ReflectionMode() const { return m_ReflectionMode; }
-  void ReleaseTargets() {}
-  void RestoreTargets() {}
-  void ClearWaters() {}
-  void Release() {}
-
- private:
-  int32_t m_ReflectionMode = kOff;
-};
+class CBRG_SceneObject;
 
 class CBRG_Weather {
  public:
@@ -59,25 +41,3 @@ class CBRG_Weather {
   int32_t m_Precipitating = 0;
 };
 
-class CBRG_ShadowManager {
- public:
-  void Init(CBRG_Engine* /*engine*/) {}
-  void BeginFrame() {}
-  void RenderProjected() {}
-  void RenderSimple() {}
-  void ReleaseTargets() {}
-  void RestoreTargets() {}
-  void SetCollision(CBRG_Collision* collision) { m_pCollision = collision; }
-  CBRG_Collision* Collision() const { return m_pCollision; }
-
-  uint32_t m_Lod = 0;  // 0 to 2 (console command 83)
-
- private:
-  CBRG_Collision* m_pCollision = nullptr;
-};
-
-class CBRG_LODModelManager {
- public:
-  float m_RenderDistance = 0.0f;  // view distance - 2000, or console command 86
-  int32_t m_ReflectionPass = 0;   // set while the water reflection pass draws
-};

@@ -254,21 +254,22 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirs
   ExpectPasswordInNoFile("start-");
 }
 
-// The front end driven from the title screen to entering the world with a listed character,
-// against the local servers; each screen reached is saved.
-TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWithACharacter) {
+// The front end driven from the title screen into the world with a listed character, against
+// the local servers; each screen reached is saved, the world with its head-up display last.
+TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTheWorldWithACharacter) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   hx::drive::CHand hand;
   std::string error;
   ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
-  // The drive ends once the zone has heard the client (up to 30 s after the last click: slow
-  // under the sanitizers on two cores).
+  ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  // The drive ends once the zone has the world's first request (up to 30 s after the world
+  // showed: slow under the sanitizers on two cores).
   hx::drive::Timing timing;
   timing.first = std::chrono::seconds(20);
   timing.step = std::chrono::seconds(20);
   timing.linger = std::chrono::seconds(30);
-  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("PKT_ZONE_HELLO") != std::string::npos; };
+  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("speed=2") != std::string::npos; };
   // The character list is acted on once the server has sent it and the client has had a while
   // to show it (its "Please wait" box closes).
   timing.settle = std::chrono::milliseconds(1500);
@@ -300,6 +301,26 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersWi
   EXPECT_NE(record.find("world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_ENTER_WORLD slot=1 -> LOBBY_ZONE_INFO"), std::string::npos) << record;
   EXPECT_NE(record.find("zone PKT_ZONE_HELLO account=ACC-0001"), std::string::npos) << record;
+  // In the world the client asks for its own character's data.
+  EXPECT_NE(record.find("zone message id=0xC008 length=16"), std::string::npos) << record;
+  // Holding the forward key runs the character along its facing (+z at facing 0): the zone's
+  // position updates carry speed 2 and a growing z.
+  float lastZ = -1.0f;
+  int running = 0;
+  for (size_t at = record.find("zone position "); at != std::string::npos; at = record.find("zone position ", at + 1)) {
+    float x = 0, y = 0, z = 0;
+    unsigned id = 0, heading = 0, speed = 0;
+    if (std::sscanf(record.c_str() + at, "zone position id=%u x=%f y=%f z=%f heading=%u speed=%u", &id, &x, &y, &z,
+                    &heading, &speed) != 6 || speed != 2)
+      continue;
+    EXPECT_GT(z, lastZ);
+    lastZ = z;
+    ++running;
+  }
+  EXPECT_GE(running, 2) << record;
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("CLIENT:: Loading scene ID 1 with Character 1001 (model 1)"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;
 }
 
 }  // namespace

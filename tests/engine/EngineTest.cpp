@@ -3,6 +3,8 @@
 // device loss.
 #include <gtest/gtest.h>
 
+#include "tests/common/ModelFiles.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -169,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Caps, EngineCapsTest, ::testing::ValuesIn(kCapsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The destructor frees the handles, removes the scene and unloads both scene objects, then
-// writes its four lines in order (the character cache's two between) as the engine log's last text.
+// writes its four lines in order (the character and effect caches' two each between) as the engine log's last
+// text.
 TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   ASSERT_EQ(StartRecording(), S_OK);
   UseFakeScenes();
@@ -178,7 +181,8 @@ TEST_F(EngineTest, DestructorReleasesInOrderAndWritesItsFourLines) {
   engine.reset();
   const std::string tail = EngineLog().substr(startLog);
   EXPECT_EQ(tail,
-            "->Removing Sky...\n->Removing Characters...\n->Clearing characters cache...->Done!\n->Clearing Audio...\n"
+            "->Removing Sky...\n->Removing Characters...\n->Clearing characters cache...->Done!\n"
+            "->Clearing VFX cache...->Done!\n->Clearing Audio...\n"
             "->Engine Destructor Completed!\n");
   EXPECT_GT(landscape.unloads, landscapeUnloads);
   EXPECT_GT(portal.unloads, portalUnloads);
@@ -405,7 +409,7 @@ TEST_F(EngineTest, ConsoleCommandsReachTheEngineAndTheGame) {
   EXPECT_EQ(engine->m_bWireframe, 1);
   EXPECT_NEAR(engine->m_SunRotation, 1.5707963f, 1e-5f);
   EXPECT_EQ(engine->m_DetailLevel, 2u);
-  EXPECT_EQ(engine->Shadows().m_Lod, 0u);
+  EXPECT_EQ(engine->Shadows().m_Lod, 1u);  // out of range: kept
   EXPECT_TRUE(ConsoleHas("->Parameter Range is (0-2)"));
   EXPECT_EQ(game.commands, (std::vector<uint32_t>{1024}));
   EXPECT_TRUE(ConsoleHas("->Brisgale Engine Build 138"));
@@ -582,7 +586,7 @@ TEST_F(EngineTest, ManagersHoldTheirListsAndRefuseWhatTheirCodeDoesNotDoYet) {
   ASSERT_EQ(StartRecording(), S_OK);
   CBRG_Matrix transform;
   transform.SetIdentity();
-  // Effect ids are checked against the name list; a valid id creates nothing yet.
+  // Effect ids are checked against the name list; a valid id whose file is missing creates nothing.
   EXPECT_EQ(engine->Effects().EffectCount(), 2u);
   EXPECT_EQ(engine->Effects().CreateById(2, transform, nullptr, 0.0f), nullptr);
   EXPECT_TRUE(LogHas("->ERROR: VFX ID out of range (2) \n"));
@@ -685,6 +689,31 @@ TEST_F(EngineTest, APickedCharacterGivesItsHandleAndDescribesItsModel) {
   EXPECT_EQ(model.vertexCount, 4u);
   int unrelated = 0;
   EXPECT_FALSE(engine->DescribeModel(reinterpret_cast<uintptr_t>(&unrelated), &model));
+}
+
+// Picking a game object: the first level of its model describes it.
+TEST_F(EngineTest, APickedGameObjectGivesItsHandleAndDescribesItsModel) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  dir.Write("g.msh", hx::test::AsString(hx::data::WriteBrm(hx::test::QuadModel())));
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  CBRG_Matrix at;
+  at.SetTranslation(3, 0, 0);
+  ObjectHandle* object = engine->HandlePool().CreateGameObjectHandle(7, 0, at, 0);
+  ASSERT_NE(object, nullptr) << EngineLog();
+  auto* record = static_cast<GORecord*>(object->m_pObject);
+  EXPECT_EQ(record->handle, object);
+  const auto node = reinterpret_cast<uintptr_t>(record->node);
+  IBRG_PickView::PickedModel model{};
+  ASSERT_TRUE(engine->DescribeModel(node, &model));
+  EXPECT_STREQ(model.modelName, "g.msh");
+  EXPECT_STREQ(model.meshFile, "quad");
+  EXPECT_EQ(model.meshCount, 1u);
+  EXPECT_EQ(model.faceCount, 2u);
+  EXPECT_EQ(model.vertexCount, 4u);
+  engine->HandlePool().FreeHandle(object);
+  uint32_t objects = 0;
+  engine->GameObjects().GetCounts(&objects, nullptr);
+  EXPECT_EQ(objects, 0u);
 }
 
 }  // namespace

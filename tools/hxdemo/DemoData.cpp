@@ -5,6 +5,7 @@
 #include "tools/hxdata/Description.h"
 #include "tools/hxdemo/Pictures.h"
 #include "tools/hxdemo/Screens.h"
+#include "tools/hxdemo/World.h"
 #include "tools/writers/CharacterWriters.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -190,14 +191,17 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   };
   const Step steps[] = {{"strings.txt", &BuildStringFile}, {"font.txt", &BuildFont}, {"tips.txt", &BuildTips}, {"items.txt", &BuildItems},
                         {"sounds.txt", &BuildSounds},
-                        {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}};
+                        {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}, {"game.txt", &BuildScreens}};
   for (const Step& step : steps) {
     std::string bytes;
     if (!ReadFile(src / step.source, &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
     if (!step.build(bytes, &files, error)) return *error = std::string(step.source) + ": " + *error, false;
   }
-  // The character kit.
-  for (const auto& [name, image] : data::MakeCharacterKit().files) files[name] = std::string(image.begin(), image.end());
+  BuildWorld(&files);
+  // The character kit and the type lists over it; the PC type serves both MALE and FEMALE.
+  for (const auto& [name, image] : data::MakeCharacterDataSet()) files[name] = std::string(image.begin(), image.end());
+  std::string& pcList = files["PCList.txt"];
+  pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();

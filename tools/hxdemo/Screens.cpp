@@ -58,6 +58,7 @@ struct Entry {
 struct Project {
   double scale = 1.0;
   std::string file, list, pagePrefix;
+  uint32_t version = 1;
 };
 
 struct NamedPicture {
@@ -253,8 +254,10 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
     }
     if (w[0] == "project") {
       double scale = 0;
-      if (w.size() != 5 || (scale = std::atof(w[1].c_str())) <= 0) return fail("expected \"project <scale> <file> <picture list> <page prefix>\"");
-      d->projects.push_back({scale, w[2], w[3], w[4]});
+      const long version = w.size() == 6 ? std::atol(w[5].c_str()) : 1;
+      if ((w.size() != 5 && w.size() != 6) || (scale = std::atof(w[1].c_str())) <= 0 || version < 1 || version > 2)
+        return fail("expected \"project <scale> <file> <picture list> <page prefix> [version]\"");
+      d->projects.push_back({scale, w[2], w[3], w[4], static_cast<uint32_t>(version)});
     } else if (w[0] == "look" || w[0] == "picture") {
       if (w.size() != 4 || !Number(w[2], &a) || !Number(w[3], &b) || a < 1 || b < 1 || a > 2048 || b > 2048)
         return fail("expected \"" + w[0] + " <name> <width> <height>\"");
@@ -390,6 +393,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   (*files)[project.list] = data::WritePictureList(pageNames);
 
   data::UiProject ui;
+  ui.version = project.version;
   ui.list1 = pageNames;
   // Text boxes render into their own cell of a texture space: shelves over the seven spaces.
   int32_t space = 0, cellX = 0, cellY = 0, cellShelf = 0;

@@ -39,23 +39,37 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
   return {width, height};
 }
 
-bool CHand::Load(const std::string& menuPath, std::string* error) {
-  std::ifstream in(menuPath, std::ios::binary);
+namespace {
+
+bool LoadPlaces(const std::string& path, std::map<int32_t, hx::demo::WidgetPlace>* places, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot read " + menuPath;
+    *error = "cannot read " + path;
     return false;
   }
   std::stringstream text;
   text << in.rdbuf();
-  return hx::demo::WidgetPlaces(text.str(), 1.0, &m_Places, error);
+  return hx::demo::WidgetPlaces(text.str(), 1.0, places, error);
 }
 
-hx::test::DemoBox CHand::Box(int id) const {
-  const auto it = m_Places.find(id);
-  if (it == m_Places.end()) return {id, 0, 0, 0, 0};
+hx::test::DemoBox BoxOf(const std::map<int32_t, hx::demo::WidgetPlace>& places, int id) {
+  const auto it = places.find(id);
+  if (it == places.end()) return {id, 0, 0, 0, 0};
   const hx::demo::WidgetPlace& p = it->second;
   return {id, p.x0, p.y0, p.x1, p.y1};
 }
+
+}  // namespace
+
+bool CHand::Load(const std::string& menuPath, std::string* error) { return LoadPlaces(menuPath, &m_Places, error); }
+
+bool CHand::LoadGame(const std::string& gamePath, std::string* error) {
+  return LoadPlaces(gamePath, &m_GamePlaces, error);
+}
+
+hx::test::DemoBox CHand::Box(int id) const { return BoxOf(m_Places, id); }
+
+hx::test::DemoBox CHand::GameBox(int id) const { return BoxOf(m_GamePlaces, id); }
 
 void CHand::Click(platform::HWND window, int id) const {
   const hx::test::DemoBox b = Box(id);
@@ -94,6 +108,11 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
       h.Click(w, 62);
       h.Click(w, 83);
     };
+    // In the world the forward key is held for a while, then let go.
+    steps.push_back({"world", kHudWidget, kHudFrame,
+                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, true); }, true});
+    steps.push_back({"world-moved", kHudWidget, kHudFrame,
+                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, false); }, true});
   }
   return steps;
 }
@@ -112,7 +131,11 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (Done() || timedOut) {
     const bool finished = !timedOut && m_Timing.finished && m_Timing.finished();
     if (timedOut || finished || Clock::now() > m_Seen + m_Timing.linger) {
-      platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+      // In the world a close only starts the quit countdown: the drive ends the loop itself.
+      if (game.m_bInWorld)
+        platform::PostMessageA(game.Window(), platform::WM_QUIT, 0, 0);
+      else
+        platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
       m_Closing = true;
     }
     return;
@@ -121,7 +144,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   const Step& step = m_Steps[m_Reached];
   std::vector<uint32_t> pixels;
   const uint32_t width = SaveScreenshot(game, "", &pixels).first;
-  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(m_Hand.Box(step.widget), step.frame) ||
+  const hx::test::DemoBox box = step.inGame ? m_Hand.GameBox(step.widget) : m_Hand.Box(step.widget);
+  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(box, step.frame) ||
       (m_Timing.ready && !m_Timing.ready(step.screen))) {
     m_Seen = {};
     return;

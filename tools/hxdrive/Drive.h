@@ -33,13 +33,23 @@ class CHand {
  public:
   // `menuPath`: the demo's main-menu description (tools/hxdemo/source/menu.txt).
   bool Load(const std::string& menuPath, std::string* error);
+  // `gamePath`: the demo's in-game description (tools/hxdemo/source/game.txt).
+  bool LoadGame(const std::string& gamePath, std::string* error);
   hx::test::DemoBox Box(int id) const;
+  hx::test::DemoBox GameBox(int id) const;
   void Click(platform::HWND window, int id) const;
   void Type(platform::HWND window, const std::string& text) const;
 
  private:
   std::map<int32_t, hx::demo::WidgetPlace> m_Places;
+  std::map<int32_t, hx::demo::WidgetPlace> m_GamePlaces;
 };
+
+// The frame of the in-game head-up display (widget 50 of the in-game description).
+constexpr uint32_t kHudFrame = 0xFF8CA0C8u;
+constexpr int kHudWidget = 50;
+// The demo configuration's forward key ('W').
+constexpr platform::UINT kForwardKey = 0x57;
 
 // One screen of the drive: the widget whose frame shows it is up, and what the player does there
 // (nothing on the last screen when the drive only has to reach it).
@@ -48,10 +58,12 @@ struct Step {
   int widget;
   uint32_t frame;
   std::function<void(const CHand&, platform::HWND)> act;
+  bool inGame = false;  // the widget is one of the in-game layout's
 };
 
 // Title, log-in with the account, world list, character selection; with `enterWorld` the first
-// character is picked there and asked into the world.
+// character is picked there and asked into the world; the world with its head-up display is
+// saved, the forward key held and the world saved again once the character has moved.
 std::vector<Step> FrontEndSteps(const std::string& account, const std::string& password, bool enterWorld);
 
 struct Timing {

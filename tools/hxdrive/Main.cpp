@@ -1,9 +1,9 @@
 // hxdrive: runs the client in-process on the demo data against the running local servers, drives
-// it from the title through log-in and the world list to the character-selection screen, saves
-// each screen and closes the client.
-//   hxdrive --data DIR --shots DIR [--menu FILE] [--account NAME]
+// it from the title through log-in, the world list and character selection into the world,
+// saves each screen and closes the client.
+//   hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME]
 // The password comes from HXSERVER_PASSWORD (default "hxdemo"), as for hxserver; it is never
-// printed. Exits 0 when character selection showed, 1 with the screen that did not.
+// printed. Exits 0 when the world showed, 1 with the screen that did not.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,14 +19,14 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--account NAME]\n");
+  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, shots, menu = HX_DEMO_MENU, account = "demo";
+  std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     if (arg == "--data") data = value;
     else if (arg == "--shots") shots = value;
     else if (arg == "--menu") menu = value;
+    else if (arg == "--game") game = value;
     else if (arg == "--account") account = value;
     else return Usage();
   }
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
 
   hx::drive::CHand hand;
   std::string error;
-  if (!hand.Load(menu, &error)) {
+  if (!hand.Load(menu, &error) || !hand.LoadGame(game, &error)) {
     std::fprintf(stderr, "hxdrive: the demo layout: %s\n", error.c_str());
     return 1;
   }
@@ -60,8 +61,15 @@ int main(int argc, char** argv) {
   hx::drive::Timing timing;
   timing.first = std::chrono::seconds(10);
   timing.linger = std::chrono::milliseconds(0);
+  timing.step = std::chrono::seconds(20);
+  // The character list is acted on once the server has sent it.
+  timing.settle = std::chrono::milliseconds(1500);
+  CHXO_Game* running = nullptr;
+  timing.ready = [&running](const std::string& screen) {
+    return screen != "char-select" || (running != nullptr && running->FrontEnd().charCount > 0);
+  };
   hx::drive::CDrive drive(std::move(hand),
-                          hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", false),
+                          hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", true),
                           shots, "", timing);
   EntryOptions options;
   options.launchToken = "hxdrive-launch";
@@ -69,7 +77,10 @@ int main(int argc, char** argv) {
   options.crashHandler = false;
   options.dialogMessageBox = false;
   int frames = 0;
-  options.onFrame = [&](CHXO_Game& game) { drive.OnFrame(game, ++frames); };
+  options.onFrame = [&](CHXO_Game& game) {
+    running = &game;
+    drive.OnFrame(game, ++frames);
+  };
   const int result = HxMain(options.launchToken + " " + options.secondToken, options);
 
   for (const std::string& shot : drive.Shots()) std::printf("hxdrive: saved %s\n", shot.c_str());
@@ -82,7 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hxdrive: the client ended with %d\n", result);
     return 1;
   }
-  std::printf("hxdrive: character selection reached; resident %.1f MiB\n",
+  std::printf("hxdrive: the world reached; resident %.1f MiB\n",
               static_cast<double>(drive.Resident().back()) / (1024.0 * 1024.0));
   return 0;
 }

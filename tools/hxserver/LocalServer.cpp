@@ -262,7 +262,7 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), kSceneId);
   StoreU32LE(p.data() + 4, c.characterId);
-  StoreU32LE(p.data() + 8, c.appearance & 0xF);
+  StoreU32LE(p.data() + 8, c.appearance);
   StoreF32(p.data() + 12, 100.0f);
   StoreF32(p.data() + 16, 0.0f);
   StoreF32(p.data() + 20, 100.0f);
@@ -367,7 +367,30 @@ void CLocalServer::RunZone() {
       Record("zone PKT_ZONE_HELLO account=%s -> PKT_ZONE_PORT", m_zone->HelloAccount().c_str());
     }
     const auto& messages = m_zone->Messages();
-    for (; seen < messages.size(); ++seen) Record("zone message id=0x%04X length=%zu class=%d", messages[seen].id, messages[seen].data.size(), messages[seen].cls);
+    for (; seen < messages.size(); ++seen) {
+      const peers::ZoneMessage& m = messages[seen];
+      Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
+      // The own character's data answers its request: full health and chi, running allowed.
+      if (m.id == 0xC008) {
+        Bytes data(252, 0);
+        StoreU16LE(data.data(), 100);
+        StoreU16LE(data.data() + 2, 100);
+        StoreU16LE(data.data() + 4, 50);
+        StoreU16LE(data.data() + 6, 50);
+        data[242] = 1;   // attack mode 0
+        data[243] = 3;   // movement up to sprint
+        data[245] = 40;  // experience gauge
+        StoreF32(data.data() + 248, 12.0f);
+        m_zone->SendGameMessage(0xD012, data, 3);
+        Record("zone PC data request -> own data");
+      }
+      // Position updates: character, time, x, y, z, heading byte, speed byte.
+      if (m.id == 0xC003 && m.data.size() == 24) {
+        const uint8_t* p = m.data.data();
+        Record("zone position id=%u x=%.1f y=%.1f z=%.1f heading=%u speed=%u", LoadU32LE(p), LoadF32LE(p + 8),
+               LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
+      }
+    }
     if (m_zone->BadDatagrams() != bad) {
       Log("zone: %u datagram(s) that do not decode dropped", m_zone->BadDatagrams() - bad);
       Record("zone bad datagrams=%u", m_zone->BadDatagrams() - bad);

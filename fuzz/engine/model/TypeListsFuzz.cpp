@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 

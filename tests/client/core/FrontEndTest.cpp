@@ -230,21 +230,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoneOkTest,
                          ::testing::Values(ZoneCase{28, true}, ZoneCase{32, true}, ZoneCase{27, false},
                                            ZoneCase{0, false}));
 
-TEST_F(FrontEndTest, LoadingASceneTakesTheFailurePathToTheTitleWithText70) {
-  CHXO_Game own(&services);
-  own.SetFrontEndServices(&lobby, &frontUi, &previews);
-  own.LoginTimer().Start(5000);
-  own.EventQueue().Post(GAME_EVENT_LOAD_SCENE, 0, 0, 0);
-  h.Ui().SetScreenId(SCREEN_CHAR_SELECT);
-  own.Update(1);
-  own.Update(1);
-  EXPECT_FALSE(own.LoginTimer().IsActive());
-  EXPECT_EQ(own.FrontEnd().inputReady, 1);
-  EXPECT_TRUE(Has(lobby.Calls(), "Logout"));
-  EXPECT_TRUE(Has(frontUi.Calls(), "Box 70 1"));
-  EXPECT_TRUE(Has(h.Engine().Calls(), "LogLine CLIENT:: Failed to load scene!"));
-}
-
 TEST_F(FrontEndTest, ReturningFromTheWorldLogsOutAndBringsTheTitleAndMusicBack) {
   game.SetInWorld(1);
   game.ReturnToMainMenuNow(0);

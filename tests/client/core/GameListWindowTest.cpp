@@ -115,8 +115,8 @@ const StoryCase kStoryCases[] = {{10, 50, 1, {}}, {30, 50, 1, {"SendStoryQuestRe
                                  {22, 45, 0, {"SendStoryQuestRequest 44"}}, {22, 50, 1, {"SendStoryQuestRequest 0"}}};
 class StoryTest : public ::testing::WithParamInterface<StoryCase>, public GameListWindowTest {};
 TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
-  game.Panels().storyStart = GetParam().start;
-  game.Panels().storyCount = GetParam().count;
+  game.Data().m_Journal.storyStart = static_cast<uint32_t>(GetParam().start);
+  game.Data().m_Journal.storyTotal = static_cast<uint32_t>(GetParam().count);
   game.PageStoryQuests(GetParam().back);
   EXPECT_EQ(Sends(), GetParam().sends);
   EXPECT_EQ(game.Data().m_bListNewPage, 0);
@@ -142,9 +142,8 @@ TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
 // ---- Filter window ------------------------------------------------------------------------------
 
 TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
-  CHXO_PanelState& s = game.Panels();
-  s.filterKind = 0;
-  s.filterChatWindow = 1;
+  game.m_Filter.page = 0;
+  game.m_Filter.tab = 0;  // chat window 1
   game.Data().m_ChatFilters[0] = 16;
   game.ToggleFilterOption(5);  // bit 4 (value 16)
   EXPECT_EQ(game.Data().m_ChatFilters[0], 16u);
@@ -159,15 +158,14 @@ TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
 }
 
 TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
-  CHXO_PanelState& s = game.Panels();
-  s.filterKind = 2;
+  game.m_Filter.page = 2;
   game.Data().m_dwFriendlyFilters = 1u << 1;
   game.RedrawFilterOptions();
   EXPECT_EQ(ui.Calls()[0], "Text 779 \"T55001\" 0xFFFFFFFF");
   EXPECT_EQ(ui.Calls()[1], "Check 780 1");
   EXPECT_EQ(ui.Calls()[3], "Check 783 0");
   ui.ClearCalls();
-  s.filterInverted = 1;
+  game.m_Filter.variant = 1;
   game.RedrawFilterOptions();
   EXPECT_EQ(ui.Calls()[1], "Check 780 0");
 }
@@ -189,9 +187,9 @@ const ApplyCase kApplyCases[] = {
 class ApplyTest : public ::testing::WithParamInterface<ApplyCase>, public GameListWindowTest {};
 TEST_P(ApplyTest, SendsTheWordOfItsFilterAndCloses) {
   const ApplyCase& c = GetParam();
-  game.Panels().filterKind = c.kind;
-  game.Panels().filterChatWindow = c.window;
-  game.Panels().activeChatWindow = c.active;
+  game.m_Filter.page = static_cast<uint32_t>(c.kind);
+  game.m_Filter.tab = static_cast<uint32_t>(c.window - 1);
+  game.m_dwChatTab = static_cast<uint32_t>(c.active - 1);
   ui.open[UIWIN_FILTER] = 1;
   game.ApplyFilterOptions();
   EXPECT_EQ(Sends(), c.sends);
@@ -201,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Filters, ApplyTest, ::testing::ValuesIn(kApplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameListWindowTest, RevertRestoresTheSavedWord) {
-  game.Panels().filterKind = 1;
-  game.Panels().filterSaved = 31;
+  game.m_Filter.page = 1;
+  game.m_Filter.saved[1] = 31;
   game.Data().m_dwGameFilters = 5;
   ui.open[UIWIN_FILTER] = 1;
   game.RevertFilterOptions();

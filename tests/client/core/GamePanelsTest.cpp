@@ -211,40 +211,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, StanceRowTest, ::testing::ValuesIn(kStanceRows),
 // ---- Auctions ---------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
-  CHXO_PanelState& s = game.Panels();
-  s.auctionRows[0] = 11;
-  s.auctionRows[1] = 12;
-  s.auctionRows[49] = 13;
+  AuctionList& s = game.Items().auction;
+  s.item[0] = 11;
+  s.item[1] = 12;
+  s.item[49] = 13;
   game.SelectAuctionEntry(2);
-  EXPECT_EQ(s.auctionSelected, 1);
+  EXPECT_EQ(s.selected, 1);
   game.SelectAuctionEntry(2);
-  EXPECT_EQ(s.auctionSelected, -1);
+  EXPECT_EQ(s.selected, -1);
   game.SelectAuctionEntry(3);  // empty row
-  EXPECT_EQ(s.auctionSelected, -1);
+  EXPECT_EQ(s.selected, -1);
   game.SelectAuctionEntry(0);  // index -1
-  EXPECT_EQ(s.auctionSelected, -1);
-  s.auctionFirst = 45;
+  EXPECT_EQ(s.selected, -1);
+  s.firstRow = 45;
   game.SelectAuctionEntry(5);
-  EXPECT_EQ(s.auctionSelected, 49);
+  EXPECT_EQ(s.selected, 49);
   game.SelectAuctionEntry(6);  // index 50
-  EXPECT_EQ(s.auctionSelected, 49);
+  EXPECT_EQ(s.selected, 49);
 }
 
 TEST_F(GamePanelsTest, AuctionPagingStopsAtEmptyRowsAndRowZero) {
-  CHXO_PanelState& s = game.Panels();
-  for (int i = 0; i < 12; ++i) s.auctionRows[i] = 100 + static_cast<uint32_t>(i);
+  AuctionList& s = game.Items().auction;
+  for (int i = 0; i < 12; ++i) s.item[i] = 100 + static_cast<uint32_t>(i);
   game.PageAuctionList(0, 6);
-  EXPECT_EQ(s.auctionFirst, 6);
+  EXPECT_EQ(s.firstRow, 6u);
   game.PageAuctionList(0, 6);  // row 12 empty
-  EXPECT_EQ(s.auctionFirst, 6);
+  EXPECT_EQ(s.firstRow, 6u);
   game.PageAuctionList(1, 10);
-  EXPECT_EQ(s.auctionFirst, 0);
+  EXPECT_EQ(s.firstRow, 0u);
   game.PageAuctionList(1, 6);
-  EXPECT_EQ(s.auctionFirst, 0);
-  s.auctionFirst = 48;
-  s.auctionRows[48] = 1;
+  EXPECT_EQ(s.firstRow, 0u);
+  s.firstRow = 48;
+  s.item[48] = 1;
   game.PageAuctionList(0, 6);  // past the 50 rows
-  EXPECT_EQ(s.auctionFirst, 48);
+  EXPECT_EQ(s.firstRow, 48u);
 }
 
 struct GoldCase {
@@ -256,7 +256,7 @@ const GoldCase kGoldCases[] = {{"-5", 0}, {"250", 250}, {"  42abc", 42}, {"", 0}
 
 class GoldTest : public ::testing::WithParamInterface<GoldCase>, public GamePanelsTest {};
 TEST_P(GoldTest, TypedAmountSentSaturatedAndNeverNegative) {
-  game.Panels().auctionSet = 3;
+  game.Items().auction.set = 3;
   ui.text8 = GetParam().typed;
   ui.open[UIWIN_AUCTION_POST] = 1;
   game.ConfirmAuctionSell();
@@ -280,7 +280,7 @@ TEST_F(GamePanelsTest, GuildCreationSendsOnlyWhenAllowedAndNamed) {
   ui.text16 = u"Wolves";
   game.ConfirmCreateGuild();
   EXPECT_TRUE(Sends().empty());
-  game.Panels().guildCreateAllowed = 1;
+  game.Data().m_Allegiance.guildCreateAllowed = true;
   game.ConfirmCreateGuild();
   ui.text16 = u"";
   game.ConfirmCreateGuild();

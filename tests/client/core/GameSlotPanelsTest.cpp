@@ -80,8 +80,8 @@ TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
 
 TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
   ui.open[UIWIN_PARTY] = 1;
-  game.Panels().party[0].id = 1;
-  game.Panels().partyCount = 1;
+  game.Data().m_Party.members[0].id = 1;
+  game.Data().m_Party.count = 1;
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Clear 1195"));
   EXPECT_EQ(ui.Calls().back(), "PartyPageControl -1");
@@ -89,11 +89,11 @@ TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
 
 TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
   ui.open[UIWIN_PARTY] = 1;
-  CHXO_PanelState& s = game.Panels();
-  s.party[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, {0, 0}};
-  s.party[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, {0, 0}};
-  s.party[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, {0, 0}};
-  s.partyCount = 3;
+  PartyList& s = game.Data().m_Party;
+  s.members[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, 0, 0};
+  s.members[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, 0, 0};
+  s.members[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, 0, 0};
+  s.count = 3;
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Text 1195 \"Al\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Progress 1197 40"));
@@ -103,9 +103,9 @@ TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
   game.PagePartyMembers(0);
   game.PagePartyMembers(0);
   game.PagePartyMembers(0);
-  EXPECT_EQ(s.partyFirst, 2);
+  EXPECT_EQ(s.firstShown, 2u);
   game.PagePartyMembers(1);
-  EXPECT_EQ(s.partyFirst, 1);
+  EXPECT_EQ(s.firstShown, 1u);
 }
 
 struct ShopCase {
@@ -122,13 +122,16 @@ const ShopCase kShopCases[] = {
 };
 class ShopTest : public ::testing::WithParamInterface<ShopCase>, public GameSlotPanelsTest {};
 TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
-  CHXO_PanelState& s = game.Panels();
-  s.merchantPresent = 1;
-  s.merchantListType = GetParam().listType;
-  s.merchant[0] = MerchantEntry{500, 10};
-  s.merchant[1] = MerchantEntry{501, 20};
-  s.merchantCount = 2;
-  s.merchantSelected = 1;
+  ItemState& items = game.Items();
+  MerchantList& s = items.merchant;
+  items.pMerchant = &s;
+  s.listType = GetParam().listType;
+  s.entries[0] = 500;
+  s.prices[0] = 10;
+  s.entries[1] = 501;
+  s.prices[1] = 20;
+  s.count = 2;
+  s.selected = 1;
   game.RefreshShopWindow();
   for (const std::string& line : GetParam().expected) EXPECT_TRUE(UiHas(line)) << line;
 }
@@ -138,23 +141,27 @@ INSTANTIATE_TEST_SUITE_P(Lists, ShopTest, ::testing::ValuesIn(kShopCases),
 // Counts the server sent at and past the arrays that hold the rows: rows past the array are empty.
 struct RowBoundCase {
   const char* name;
-  int32_t count;
+  uint32_t count;
   int32_t first;
   const char* lastRow;
 };
 const RowBoundCase kRowBounds[] = {
-    {"MerchantCountAtArray", CHXO_PanelState::kMerchantEntries, CHXO_PanelState::kMerchantEntries - 7, "Picture 374 21"},
-    {"MerchantCountPastArray", 1000, CHXO_PanelState::kMerchantEntries - 3, "Picture 374 0"},
+    {"MerchantCountAtArray", MerchantList::kEntries, MerchantList::kEntries - 7, "Picture 374 21"},
+    {"MerchantCountPastArray", 1000, MerchantList::kEntries - 3, "Picture 374 0"},
     {"MerchantFirstPastArray", 1000, 5000, "Picture 342 0"},
     {"MerchantNegativeFirst", 10, -3, "Picture 342 0"},
 };
 class RowBoundTest : public ::testing::WithParamInterface<RowBoundCase>, public GameSlotPanelsTest {};
 TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
-  CHXO_PanelState& s = game.Panels();
-  s.merchantPresent = 1;
-  for (auto& e : s.merchant) e = MerchantEntry{500, 1};
-  s.merchantCount = GetParam().count;
-  s.merchantFirst = GetParam().first;
+  ItemState& items = game.Items();
+  MerchantList& s = items.merchant;
+  items.pMerchant = &s;
+  for (uint32_t i = 0; i < MerchantList::kEntries; ++i) {
+    s.entries[i] = 500;
+    s.prices[i] = 1;
+  }
+  s.count = GetParam().count;
+  s.firstRow = static_cast<uint32_t>(GetParam().first);
   game.RefreshShopWindow();
   EXPECT_TRUE(UiHas(GetParam().lastRow));
 }
@@ -162,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
-  CHXO_PanelState& s = game.Panels();
-  s.auctionCategory = 5;
-  s.auctionFirst = 48;
-  s.auctionRows[48] = 1;
-  s.auctions[48] = AuctionEntry{501, 70, {}, 0, {}};
-  s.auctionRows[49] = 2;
-  s.auctions[49] = AuctionEntry{500, 80, {}, 0, {}};
-  s.auctionSelected = 49;
+  game.Panels().auctionCategory = 5;
+  AuctionList& s = game.Items().auction;
+  s.firstRow = 48;
+  s.item[48] = 501;
+  s.price[48] = 70;
+  s.item[49] = 500;
+  s.price[49] = 80;
+  s.selected = 49;
   game.RefreshAuctionWindow();
   EXPECT_TRUE(UiHas("Text 733 \"T305\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Text 704 \"70\" 0xFFFFFFFF"));
@@ -179,10 +186,10 @@ TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
 
 TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
   ui.open[UIWIN_STASH] = 1;
-  CHXO_PanelState& s = game.Panels();
-  s.container[6] = ItemSlot{501, 1, 0};
-  s.containerGold = 1234;
-  s.containerTitle = 77;
+  OpenContainer& s = game.Items().container;
+  s.slots[6] = ItemSlot{501, 1, 0};
+  s.gold = 1234;
+  s.id = 77;
   game.OpenStashGroup(2);
   EXPECT_TRUE(UiHas("Picture 120 22"));
   EXPECT_TRUE(UiHas("Text 130 \"1234\" 0xFFFFFFFF"));
@@ -194,10 +201,10 @@ TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
 }
 
 TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
-  CHXO_PanelState& s = game.Panels();
-  s.tradeOwn[0] = ItemSlot{500, 1, 0};
-  s.tradeGoldPartner = 9;
-  s.tradeAgreePartner = 1;
+  TradeSession& s = game.Items().trade;
+  s.ownItems[0] = ItemSlot{500, 1, 0};
+  s.partnerGold = 9;
+  s.partnerAgreed = 1;
   game.RefreshTradeWindow();
   EXPECT_TRUE(UiHas("Picture 157 21"));
   EXPECT_TRUE(UiHas("ToolTipText 158 1572"));

@@ -125,7 +125,7 @@ TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
   const FollowCase& c = GetParam();
   game.SelectTarget(At(60, c.distance), 1);
   h.Ui().ClearCalls();
-  game.Panels().followCamera = 1;
+  game.m_World.cameraFollow = 1;
   EXPECT_EQ(game.FollowTarget(c.mode), c.result);
   EXPECT_EQ(game.Panels().followId, c.result ? 60u : 0u);
   if (c.text) {
@@ -166,7 +166,7 @@ class TargetChangeTest : public ::testing::WithParamInterface<ChangeCase>, publi
 TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAndSilent) {
   const ChangeCase& c = GetParam();
   game.SetInWorld(1);
-  game.Panels().followCamera = c.followCamera;
+  game.m_World.cameraFollow = c.followCamera;
   game.Panels().cameraLocked = c.locked;
   game.m_Control.containerKind = 2;
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
@@ -191,18 +191,18 @@ TEST_F(GameTargetingTest, ServerConfirmationAnnouncesThePlayerByName) {
 
 TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
   At(90, 3001.0f);
-  game.Panels().lastAttacker = 90;
+  game.m_World.lastAttacker = 90;
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 0u);
-  EXPECT_EQ(game.Panels().lastAttacker, 90u);
+  EXPECT_EQ(game.m_World.lastAttacker, 90u);
   game.Data().FindCharacter(90)->z = 100.0f;
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 90u);
   EXPECT_TRUE(Sent("SendTargetRequest 90"));
   EXPECT_TRUE(w.Has("FaceOwnCharacterTo 100 1"));
-  game.Panels().lastAttacker = 91;
+  game.m_World.lastAttacker = 91;
   game.TargetLastAttacker();
-  EXPECT_EQ(game.Panels().lastAttacker, 0u);
+  EXPECT_EQ(game.m_World.lastAttacker, 0u);
 }
 
 TEST_F(GameTargetingTest, ReplyNameMatchesOnlyTheWholeName) {
@@ -246,14 +246,14 @@ class PartyTest : public ::testing::WithParamInterface<PartyCase>, public GameTa
 
 TEST_P(PartyTest, TargetsTheRowsMemberWithinTheArray) {
   const PartyCase& c = GetParam();
-  CHXO_PanelState& s = game.Panels();
+  PartyList& s = game.Data().m_Party;
   const uint32_t ids[4] = {110, 1, 111, 112};
   for (int i = 0; i < 4; ++i) {
     if (ids[i] != 1) At(ids[i], 10.0f);
-    s.party[i].id = ids[i];
+    s.members[i].id = ids[i];
   }
-  s.partyCount = c.count;
-  s.partyFirst = c.first;
+  s.count = static_cast<uint8_t>(c.count);
+  s.firstShown = static_cast<uint32_t>(c.first);
   game.TargetPartyMember(c.n, c.skipOwn);
   EXPECT_EQ(TargetId(), c.target);
 }

@@ -191,11 +191,11 @@ TEST_F(LoginRoadTest, LogInCreateListDeleteEnterAndBackToTheTitle) {
   ASSERT_TRUE(pump([&] { return road.FrontEnd().charCount == 1; }));
   EXPECT_EQ(server->Characters().size(), 1u);
 
-  // Enter with the first: OK to play, then the scene load's failure path.
+  // Enter with the first: OK to play; the scene is in no scene map of this folder (text 69).
   ops.SelectCreationOption(1);
   frontUi.ClearCalls();
   ops.ConfirmCharScreenPage(1);
-  ASSERT_TRUE(pump([&] { return std::find(frontUi.Calls().begin(), frontUi.Calls().end(), "Box 70 1") != frontUi.Calls().end(); }));
+  ASSERT_TRUE(pump([&] { return std::find(frontUi.Calls().begin(), frontUi.Calls().end(), "Box 69 1") != frontUi.Calls().end(); }));
   EXPECT_EQ(road.FrontEnd().sceneEntry.characterId, server->Characters()[0].characterId);
   EXPECT_EQ(screen(), SCREEN_TITLE);
 

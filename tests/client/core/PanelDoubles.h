@@ -33,6 +33,7 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   uint32_t LoadPendingObjects(uint32_t) override { return 0; }
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }
   int SendTargetRequest(uint32_t id) override { return R("SendTargetRequest " + Num(id)); }
+  int SendPCDataRequest() override { return R("SendPCDataRequest"); }
   int SendTargetDataRequest(uint32_t id) override { return R("SendTargetDataRequest " + Num(id)); }
   int SendStopAttack() override { return R("SendStopAttack"); }
   int SendAttackRequest(uint32_t f) override { return R("SendAttackRequest " + Num(f)); }

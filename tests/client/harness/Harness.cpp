@@ -171,6 +171,7 @@ void TestGameUI::ShowWindow(uint32_t window, int32_t on) {
 }
 int32_t TestGameUI::IsWindowOpen(uint32_t window) {
   Record("IsWindowOpen " + std::to_string(window));
+  if (auto it = m_OpenWindows.find(window); it != m_OpenWindows.end()) return it->second;
   return static_cast<int32_t>(Answer("IsWindowOpen"));
 }
 void TestGameUI::ShowTitleScreen() { Record("ShowTitleScreen"); }
@@ -197,6 +198,56 @@ void TestGameUI::FlashWidget(uint32_t w, int32_t on, uint32_t ms, uint32_t colou
   Record("FlashWidget " + std::to_string(w) + " " + std::to_string(on) + " " + std::to_string(ms) + " " + Hex(colour));
 }
 void TestGameUI::UpdateFlashes() { Record("UpdateFlashes"); }
+void TestGameUI::SetWidgetText(uint32_t w, int area, const char16_t* t, int32_t n, int32_t tag, int clear,
+                               uint32_t colour, int noFinish) {
+  Record("SetWidgetText " + std::to_string(w) + " " + std::to_string(area) + " " + Quote(t, t ? n : 0) + " " +
+         std::to_string(tag) + " " + std::to_string(clear) + " " + Hex(colour) + " " + std::to_string(noFinish));
+}
+void TestGameUI::SetAlpha(uint32_t w, float a) { Record("SetAlpha " + std::to_string(w) + " " + Num(a)); }
+void TestGameUI::SetPictureFrame(uint32_t w, uint32_t f) {
+  Record("SetPictureFrame " + std::to_string(w) + " " + std::to_string(f));
+}
+void TestGameUI::SetDragIcon(int32_t p) { Record("SetDragIcon " + std::to_string(p)); }
+void TestGameUI::SetCursorPicture(int32_t p) { Record("SetCursorPicture " + std::to_string(p)); }
+void TestGameUI::ShowHotbar(int32_t show, int32_t group, int32_t save) {
+  m_OpenWindows[kUiHotBar] = show;
+  if (show) m_HotbarGroup = static_cast<uint32_t>(group);
+  Record("ShowHotbar " + std::to_string(show) + " " + std::to_string(group) + " " + std::to_string(save));
+}
+void TestGameUI::ShowChainPowerWindow(int32_t show, int32_t save) {
+  m_OpenWindows[kUiChainPower] = show;
+  Record("ShowChainPowerWindow " + std::to_string(show) + " " + std::to_string(save));
+}
+void TestGameUI::ShowTradeWindow(int32_t show, int32_t save, uint32_t textId) {
+  m_OpenWindows[kUiTrade] = show;
+  Record("ShowTradeWindow " + std::to_string(show) + " " + std::to_string(save) + " " + std::to_string(textId));
+}
+void TestGameUI::ShowAmountDialog(int32_t show) { Record("ShowAmountDialog " + std::to_string(show)); }
+void TestGameUI::PlaceBesideWidget(uint32_t a, uint32_t b) {
+  Record("PlaceBesideWidget " + std::to_string(a) + " " + std::to_string(b));
+}
+void TestGameUI::TypeChar(uint32_t w, int area, char16_t c, int clear) {
+  if (clear) m_Typed[w].clear();
+  m_Typed[w].push_back(c);
+  Record("TypeChar " + std::to_string(w) + " " + std::to_string(area) + " " + std::to_string(c) + " " +
+         std::to_string(clear));
+}
+std::u16string TestGameUI::Typed(uint32_t w) const {
+  auto it = m_Typed.find(w);
+  return it == m_Typed.end() ? std::u16string() : it->second;
+}
+void TestGameUI::AddChatLine(const char16_t* t, int32_t n, uint32_t colour, int finish, int log) {
+  Record("AddChatLine " + Quote(t, n) + " " + Hex(colour) + " " + std::to_string(finish) + " " + std::to_string(log));
+}
+void TestGameUI::SetChatLayout(uint32_t layout, int reopen) {
+  m_ChatLayout = layout;
+  Record("SetChatLayout " + std::to_string(layout) + " " + std::to_string(reopen));
+}
+void TestGameUI::ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind) {
+  m_OpenWindows[kUiFilter] = show;
+  Record("ShowFilterWindow " + std::to_string(show) + " " + std::to_string(save) + " " + std::to_string(textId) +
+         " " + std::to_string(kind));
+}
 
 // ---- Audio, engine, counters -----------------------------------------------------------------
 

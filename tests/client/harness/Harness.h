@@ -126,8 +126,36 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   void FlashWidget(uint32_t widget, int32_t on, uint32_t milliseconds, uint32_t colour) override;
   void UpdateFlashes() override;
 
+  // ---- Item slots, hot bar, pop-up menu and chat window
+  void SetWidgetText(uint32_t widget, int area, const char16_t* text, int32_t maxCount, int32_t tag, int clear,
+                     uint32_t colour, int noFinish) override;
+  void SetAlpha(uint32_t widget, float alpha) override;
+  void SetPictureFrame(uint32_t widget, uint32_t frame) override;
+  void SetDragIcon(int32_t picture) override;
+  void SetCursorPicture(int32_t picture) override;
+  uint32_t GetHotbarGroup() const override { return m_HotbarGroup; }
+  void ShowHotbar(int32_t show, int32_t group, int32_t save) override;
+  void ShowChainPowerWindow(int32_t show, int32_t save) override;
+  void ShowTradeWindow(int32_t show, int32_t save, uint32_t textId) override;
+  void ShowAmountDialog(int32_t show) override;
+  void PlaceBesideWidget(uint32_t window, uint32_t widget) override;
+  void TypeChar(uint32_t widget, int area, char16_t character, int clear) override;
+  void AddChatLine(const char16_t* text, int32_t length, uint32_t colour, int finish, int log) override;
+  uint32_t GetChatLayout() const override { return m_ChatLayout; }
+  void SetChatLayout(uint32_t layout, int reopen) override;
+  void ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind) override;
+  // Fixed answers: a window set here answers IsWindowOpen without the scripted queue.
+  void SetWindowOpen(uint32_t window, int32_t open) { m_OpenWindows[window] = open; }
+  void SetHotbarGroup(uint32_t group) { m_HotbarGroup = group; }
+  // The characters typed into a widget since the last clearing TypeChar.
+  std::u16string Typed(uint32_t widget) const;
+
  private:
   uint32_t m_ScreenId = 0;
+  uint32_t m_HotbarGroup = 0;
+  uint32_t m_ChatLayout = 0;
+  std::map<uint32_t, int32_t> m_OpenWindows;
+  std::map<uint32_t, std::u16string> m_Typed;
 };
 
 class TestAudio final : public IHXO_Audio, public CallLog {

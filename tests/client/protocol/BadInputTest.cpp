@@ -41,6 +41,15 @@ const Message kMessages[] = {
     {0x200A, 4, "DAMAGE_UPDATE"}, {0x2020, 1, "TEMPLATE_UPDATE"}, {0x202E, 1, "LVL_GAUGE"}, {0x203E, 8, "MODELID"},
     {0x2043, 8, "SET_FLAG"}, {0xD011, 164, "INVENTORY"}, {0xD012, 252, "PC_DATA"}, {0xD013, 124, "CHAR_ATTRIBUTES"},
     {0xD014, 60, "SKILL_LIST"}, {0xD015, 60, "POWER_LIST"}, {0xD016, 60, "STANCE_LIST"}, {0xD017, 8, "TARGET_DATA"},
+    {0x6005, 2, "ADD_EFFECT_ICON"}, {0x6006, 2, "REMOVE_EFFECT_ICON"}, {0x6010, 180, "CHAT"},
+    {0x601A, 8, "UI_COMMAND"}, {0x6020, 8, "CAMERA_COMMAND"},
+    {0x7006, 16, "GOLD_UPDATE"}, {0x7007, 8, "PCTRADE_REQ"}, {0x700A, 8, "TRADE_AGREE"}, {0x700B, 8, "BEGIN_TRADE"},
+    {0x7011, 456, "MERCHANT_INVENTORY"}, {0x7012, 456, "MERCHANT_INVENTORY"}, {0x7013, 456, "MERCHANT_INVENTORY"},
+    {0x7014, 456, "MERCHANT_INVENTORY"}, {0x704E, 456, "MERCHANT_INVENTORY"}, {0x701B, 8, "MOUSE_SLOT"},
+    {0x701C, 108, "LOOT_DATA"}, {0x701F, 108, "STASH_DATA"}, {0x7020, 108, "RELIC_DATA"},
+    {0x702A, 48, "ITEM_EVALUATED"}, {0x7034, 36, "SIDEPOCKET_DATA"}, {0x7035, 48, "TRADE_DATA"},
+    {0x7038, 4, "CUR_WEIGHT"}, {0x7040, 168, "AUCTION_LIST"}, {0x7046, 8, "SET_ITEM"}, {0x7047, 16, "SET_ITEM2"},
+    {0x7049, 4, "IDENT_PRICE"}, {0x704C, 2, "BREAK_ITEM_ICON"}, {0x7051, 464, "CLANUPGR_INV"},
 };
 
 std::vector<BadCase> Cases() {
@@ -95,6 +104,16 @@ std::vector<BadCase> Cases() {
       {"Bad", 0x901A, Zeros(15), "OFFER_GUARD", 1}, {"Bad", 0x901B, Zeros(7), "GUARD_RANGE", 1},
   };
   cases.insert(cases.end(), std::begin(kCombatAndText), std::end(kCombatAndText));
+  // Trade window and store messages shorter than the fields they read; non-finite camera steps.
+  const BadCase kShort[] = {
+      {"Short", 0x601C, Zeros(0), "UI_TOGGLE", 1},       {"Short", 0x601D, Zeros(5), "UI_SHOW_ITEM", 1},
+      {"Short", 0x601D, Zeros(0), "UI_SHOW_ITEM", 1},    {"Short", 0x601E, Zeros(4), "UI_SHOW_NUMBER", 1},
+      {"Short", 0x601F, Zeros(1), "UI_SHOW_FLAG", 1},    {"Short", 0x6021, Zeros(47), "STORE_OPEN", 1},
+      {"Short", 0x6021, Zeros(0), "STORE_OPEN", 1},
+      {"NaN", 0x6020, PayloadBuilder(8).Put<uint8_t>(0, 1).Put<float>(4, nan).Bytes(), "CAMERA_COMMAND", 1},
+      {"Inf", 0x6020, PayloadBuilder(8).Put<uint8_t>(0, 2).Put<float>(4, inf).Bytes(), "CAMERA_COMMAND", 1},
+  };
+  cases.insert(cases.end(), std::begin(kShort), std::end(kShort));
   return cases;
 }
 
@@ -119,6 +138,14 @@ TEST_P(BadInputTest, DroppedWithTheCorruptLine) {
   EXPECT_EQ(f.protocol.PendingObjects().Count(), 0u);
   EXPECT_EQ(f.host.cooldowns.Count(), 0u);
   EXPECT_EQ(f.host.dialog.GetResponse(0, f.protocol.RecvMsg()), 0);
+  const ItemState& items = f.host.items;
+  EXPECT_EQ(items.pMerchant, nullptr);
+  EXPECT_EQ(items.pClanUpgradeList, nullptr);
+  EXPECT_EQ(items.pTrade, nullptr);
+  EXPECT_EQ(items.camera.active, 0u);
+  EXPECT_EQ(items.container.kind + items.container.id + items.auction.set + items.weight, 0u);
+  EXPECT_EQ(items.auction.key[0] + items.sidePockets[0].item + items.mouse.item, 0u);
+  EXPECT_EQ(f.data.EffectIconCount(), 0u);
   if (c.name[0] == '\0') {
     EXPECT_TRUE(f.host.engineLog.empty());
     return;

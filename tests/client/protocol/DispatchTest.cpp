@@ -19,13 +19,13 @@ const RouteCase kRoutes[] = {
     {0x2016, 1, ""}, {0x2033, 0, ""}, {0x2043, 1, ""}, {0x2042, 0, ""},
     {0x4000, 1, ""}, {0x4022, 1, ""},
     {0x5034, 1, ""}, {0x5000, 0, ""},
-    {0x6014, 1, "NetCmd33Result 0x6014 0"}, {0x6021, 1, "StoreOpen 0x6021 0"},
-    {0x704E, 1, "MerchantInventory 0x704E 0"}, {0x7051, 1, "ClanUpgrInv 0x7051 0"},
+    {0x6014, 1, "System T159 0xFF00FF00"}, {0x6021, 1, ""},
+    {0x704E, 1, ""}, {0x7051, 1, ""},
     {0x801D, 1, ""}, {0x8051, 1, ""}, {0x8A28, 1, ""},
     {0x901B, 1, ""}, {0xA007, 1, "HandleSystemMessage 0xA007"},
     {0xC074, 1, "SetTutorialPending"}, {0xC075, 0, ""}, {0xC005, 0, ""},
-    {0xD030, 1, ""}, {0xD02A, 1, "GuildInfo 0xD02A 0"}, {0xD028, 0, ""},
-    {0xE03F, 1, "HallList 0xE03F 0"}, {0xE042, 1, "OfferJoinGuild 0xE042 0"}, {0xE043, 0, ""},
+    {0xD030, 1, ""}, {0xD02A, 1, ""}, {0xD028, 0, ""},
+    {0xE03F, 1, ""}, {0xE042, 1, ""}, {0xE043, 0, ""},
 };
 
 class RouteTest : public ::testing::TestWithParam<RouteCase> {};
@@ -88,11 +88,11 @@ TEST(HeldMessages, HoldAndReplayInArrivalOrder) {
   ProtocolFixture f;
   f.host.expandStatus = 17;
   f.host.expandMissingId = 0x40000007;
-  f.protocol.RecvMsg().id = 0x6010;
+  f.protocol.RecvMsg().id = 0x6013;
   f.protocol.RecvMsg().length = 2;
   f.protocol.RecvMsg().payload[0] = 1;
   EXPECT_EQ(f.protocol.HoldMessageForUnknownName(), 1);
-  f.protocol.RecvMsg().id = 0x6013;
+  f.protocol.RecvMsg().id = 0x6015;
   EXPECT_EQ(f.protocol.HoldMessageForUnknownName(), 1);
   ASSERT_EQ(f.Sent().size(), 2u);
   EXPECT_EQ(f.Sent()[0].id, 0xC060);
@@ -104,8 +104,8 @@ TEST(HeldMessages, HoldAndReplayInArrivalOrder) {
   f.host.ClearCalls();
   f.protocol.ReplayHeldMessages(0x40000007, 1);
   ASSERT_EQ(f.host.Calls().size(), 2u);
-  EXPECT_EQ(f.host.Calls()[0], "Chat 0x6010 0");
-  EXPECT_EQ(f.host.Calls()[1], "NetCmd33Result 0x6013 0");
+  EXPECT_EQ(f.host.Calls()[0], "System T158 0xFF00FF00");
+  EXPECT_EQ(f.host.Calls()[1], "System T156 0xFF00FF00");
   EXPECT_EQ(f.protocol.WaitList().Count(), 1u);  // the guild one stays
 }
 

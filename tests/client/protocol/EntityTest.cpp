@@ -215,7 +215,7 @@ TEST_F(EntityTest, CharNameFillsPendingListRowAndReplaysHeldMessages) {
   // A held message waiting for this name.
   f.host.expandStatus = 17;
   f.host.expandMissingId = kPc;
-  f.protocol.RecvMsg().id = 0x6021;
+  f.protocol.RecvMsg().id = 0x6018;
   f.protocol.RecvMsg().length = 0;
   f.protocol.HoldMessageForUnknownName();
   f.host.expandStatus = 0;
@@ -228,7 +228,7 @@ TEST_F(EntityTest, CharNameFillsPendingListRowAndReplaysHeldMessages) {
   EXPECT_EQ(e->flags & ListWindowEntry::kFlagNamePending, 0);
   EXPECT_TRUE(Called("RefreshListWindow 8"));
   EXPECT_EQ(f.protocol.WaitList().Count(), 0u);
-  EXPECT_TRUE(Called("StoreOpen 0x6021 0"));
+  EXPECT_TRUE(Called("System T163 0xFFFF00FF"));
 }
 
 }  // namespace

@@ -53,6 +53,28 @@ TEST_F(GameOffersTest, DeclinedTeamChallengeCarriesItsKindAndADoubleAnswerSendsO
   EXPECT_EQ(Hex(sent[0].payload), "09000000010000000200000000000000");
 }
 
+TEST_F(GameOffersTest, AcceptedTradeRequestSendsTheAcceptWithOwnAndOfferer) {
+  h.Net().Script({Msg(0x7007, PayloadBuilder(8).Put(0, 9u).Put(4, 1u).Bytes())});
+  game.UpdateFrame(1);
+  const std::vector<SentMessage> sent = AnswerAndRun(true);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, 0x7008);
+  EXPECT_EQ(Hex(sent[0].payload), "0100000009000000");
+  EXPECT_EQ(sent[0].packetClass, 7);
+}
+
+TEST_F(GameOffersTest, IdentifyPriceAcceptedSendsAnEmptyAcceptAndDeclinedNothing) {
+  h.Net().Script({Msg(0x7049, PayloadBuilder(4).Put(0, 50u).Bytes())});
+  game.UpdateFrame(1);
+  const std::vector<SentMessage> sent = AnswerAndRun(true);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, 0x704A);
+  EXPECT_TRUE(sent[0].payload.empty());
+  h.Net().Script({Msg(0x7049, PayloadBuilder(4).Put(0, 50u).Bytes())});
+  game.UpdateFrame(1);
+  EXPECT_TRUE(AnswerAndRun(false).empty());
+}
+
 TEST_F(GameOffersTest, DuelForAnotherCharacterLeavesNothingToSend) {
   h.Net().Script({Msg(0x500A, PayloadBuilder(16).Put(0, 9u).Put(4, 2u).Put(8, 3u).Bytes())});
   game.UpdateFrame(1);

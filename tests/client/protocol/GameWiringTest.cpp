@@ -126,5 +126,51 @@ TEST_F(GameWiringTest, WithoutAProtocolEveryMessageEndsTheFrame) {
   EXPECT_EQ(game.UpdateFrame(1), 1);
 }
 
+TEST_F(GameWiringTest, PartyMemberUpdateRequestCarriesThePartyTheServerSent) {
+  PayloadBuilder party(44);
+  party.Put<uint32_t>(0, 31).Put<uint32_t>(4, 32).Put<uint32_t>(8, 33).Put<uint8_t>(40, 3);
+  h.Net().Script({Msg(0xD018, party.Bytes())});
+  game.UpdateFrame(1);
+  ASSERT_EQ(game.Data().m_Party.count, 3);
+  const size_t before = h.Net().Sent().size();
+  Protocol().SendPartyMemberUpdateRequest();
+  ASSERT_EQ(h.Net().Sent().size(), before + 1);
+  const SentMessage& sent = h.Net().Sent().back();
+  EXPECT_EQ(sent.id, 0xC015);
+  EXPECT_EQ(Hex(sent.payload), "1f000000200000002100000000000000000000000000000000000000000000000000000000000000"
+                               "03000000");
+}
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+TEST_F(GameWiringTest, TradeDisplayAndRelicVaultReachTheInterfaceWidgets) {
+  h.Net().Script({Msg(0x601E, PayloadBuilder(5).Put(0, 900u).Put<uint8_t>(4, 0).Bytes()),
+                  Msg(0x601F, PayloadBuilder(2).Put<uint8_t>(0, 1).Put<uint8_t>(1, 1).Bytes()),
+                  Msg(0x7020, PayloadBuilder(108).Bytes())});
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  const std::string calls = Joined(h.Ui().Calls());
+  EXPECT_NE(calls.find("SetWidgetTextA 154 \"900\""), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SetCheck 151 1"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("ShowWidget 132 0|ShowWidget 131 0|ShowWidget 129 0"), std::string::npos) << calls;
+  EXPECT_EQ(game.Items().container.kind, 5u);
+}
+
+TEST_F(GameWiringTest, AuctionRequestKeepsItsSetForAListOfSetZero) {
+  game.Items().auction.item[3] = 5;
+  Protocol().SendAuctionListRequest(6);
+  EXPECT_EQ(game.Items().auction.item[3], 0u);
+  EXPECT_EQ(game.Items().auction.selected, -1);
+  h.Net().Script({Msg(0x7040, PayloadBuilder(168).Put<uint8_t>(4, 1).Put(96, 44u).Put(144, 8u).Bytes())});
+  game.UpdateFrame(1);
+  EXPECT_EQ(game.Items().auction.set, 6u);
+  EXPECT_EQ(game.Items().auction.item[0], 44u);
+}
+
 }  // namespace
 }  // namespace hx::test

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,65 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   bool TutorialWindowOpen() override { return tutorialWindowOpen; }
   void ShowTipOfTheDay() override;
   void ShowTutorialWindow() override;
+  // Party, social lists, journal, clans and guilds (ProtocolKit_Social.cpp).
+  bool partyShown = false;
+  bool hasExpandColour = false;
+  uint32_t expandColour = 0;
+  bool IsPartyShown() override { return partyShown; }
+  void RefreshPartyWindow() override { Record("RefreshPartyWindow"); }
+  void ShowChainPowerWindow(int32_t show, int32_t refresh) override;
+  void RefreshChainPowerSlots() override { Record("RefreshChainPowerSlots"); }
+  void AddWidgetText(uint32_t widget, const char16_t* text, uint32_t length, uint32_t colour, bool clear) override;
+  void ShowSocialList(uint32_t panel) override;
+  void FreeNameTag(int32_t slot) override;
+  void OpenGuildCreateWindow(const char16_t* text, uint32_t length) override;
+  void OpenTreasuryAmount() override { Record("OpenTreasuryAmount"); }
+  bool TakeExpandColour(uint32_t* colour) override;
+  void HideClanWindows() override { Record("HideClanWindows"); }
+  void ShowClanWindow(ClanWindow window) override;
+
+  bool Called(const std::string& call) const {
+    for (const std::string& c : Calls())
+      if (c == call) return true;
+    return false;
+  }
+  // Interface, chat and item operations (ProtocolKit_Items.cpp).
+  ItemState items;
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> itemParams[5];  // by key: id -> values
+  std::map<uint32_t, std::string> chatNames;  // sender -> name; others are unknown
+  std::map<CharacterOption, bool> characterOptions;
+  std::set<ItemView> openViews;
+  uint32_t screenMode = 0x2000;
+  float cameraDistance = 321.0f;
+  ItemState& Items() override { return items; }
+  bool ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) override;
+  void RefreshEffectIcons() override { Record("RefreshEffectIcons"); }
+  int32_t FormatChatName(uint32_t sender, char16_t* out, uint32_t type, uint32_t param3, uint32_t param2) override;
+  void PushChat(const char16_t* text, uint32_t length, uint32_t type, const char16_t* prefix, uint32_t prefixLength,
+                uint32_t colour) override;
+  void AddChatLine(const char16_t* text, uint32_t length, uint32_t colour, int32_t finish, int32_t log) override;
+  bool IsCharacterOptionSet(CharacterOption option) override { return characterOptions[option]; }
+  void ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t flag, uint32_t* param) override;
+  void OpenTradeWindow(int32_t open, int32_t clear) override;
+  void SetWidgetPicture(uint32_t widget, uint32_t icon) override;
+  void SetWidgetFrame(uint32_t widget, uint32_t frame) override;
+  void SetItemDescription(uint32_t widget, uint32_t item) override;
+  void FlashWidget(uint32_t widget, int32_t on, uint32_t ms, int32_t flag) override;
+  void SetWidgetTextA(uint32_t widget, const char* text) override;
+  void SetWidgetCheck(uint32_t widget, int32_t on) override;
+  void HideWidget(uint32_t widget) override;
+  void StopFreeLook() override { Record("StopFreeLook"); }
+  float CameraDistance() override { return cameraDistance; }
+  uint32_t ScreenMode() override { return screenMode; }
+  bool IsItemViewOpen(ItemView view) override { return openViews.count(view) != 0; }
+  void ShowItemView(ItemView view, int32_t show, int32_t arg) override;
+  void RefreshItemView(ItemView view) override;
+  void TogglePanel(uint32_t screen) override;
+  void ResetCursorMode() override { Record("ResetCursorMode"); }
+  void SetItemInSlot(uint32_t item, uint8_t count, uint8_t location, uint8_t flags) override;
+  void ShowIdentifiedItem(uint32_t item, uint32_t comp, const uint32_t values[5]) override;
+  uint32_t ItemName(uint32_t item, char16_t* out, uint32_t capacity) override;
+  void ShowSetItemInfo(uint32_t setItem) override;
 
   // Answers of the entity, motion and window operations.
   bool selectResult = true;
@@ -200,6 +261,9 @@ std::string Narrow(const char16_t* text, uint32_t length);
 // printf into a string (at most 255 characters).
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The list window's rows: "id sort [text1|text2|text3] colour1 colour2 colour3 flags".
+std::vector<std::string> ListRows(CHXO_Data& data);
+
 // Lowercase hex of bytes, two digits each.
 std::string Hex(const std::vector<uint8_t>& bytes);
 
@@ -218,6 +282,9 @@ class PayloadBuilder {
  private:
   std::vector<uint8_t> m_Bytes;
 };
+
+// A name of at most 20 units written at `offset`.
+void PutName(PayloadBuilder& b, size_t offset, const char* name);
 
 class ProtocolFixture {
  public:

@@ -176,6 +176,58 @@ class QuietHost final : public IHXO_ProtocolHost {
   bool TutorialWindowOpen() override { return false; }
   void ShowTipOfTheDay() override {}
   void ShowTutorialWindow() override {}
+  bool IsPartyShown() override { return true; }
+  void RefreshPartyWindow() override {}
+  void ShowChainPowerWindow(int32_t, int32_t) override {}
+  void RefreshChainPowerSlots() override {}
+  void AddWidgetText(uint32_t, const char16_t*, uint32_t, uint32_t, bool) override {}
+  void ShowSocialList(uint32_t) override {}
+  void FreeNameTag(int32_t) override {}
+  void OpenGuildCreateWindow(const char16_t*, uint32_t) override {}
+  void OpenTreasuryAmount() override {}
+  bool TakeExpandColour(uint32_t*) override { return false; }
+  void HideClanWindows() override {}
+  void ShowClanWindow(ClanWindow) override {}
+  // Interface, chat and item operations: item 0 is unknown, every other id has masks.
+  ItemState items;
+  ItemState& Items() override { return items; }
+  bool ItemParams(uint32_t, uint32_t id, uint32_t* a, uint32_t* b) override {
+    *a = id;
+    *b = 0;
+    return id != 0;
+  }
+  void RefreshEffectIcons() override {}
+  int32_t FormatChatName(uint32_t sender, char16_t* out, uint32_t, uint32_t, uint32_t) override {
+    out[0] = u'n';
+    return sender % 3 == 0 ? -1 : 1;
+  }
+  void PushChat(const char16_t*, uint32_t, uint32_t, const char16_t*, uint32_t, uint32_t) override {}
+  void AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) override {}
+  bool IsCharacterOptionSet(CharacterOption) override { return true; }
+  void ExecuteUICommand(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) override {}
+  void OpenTradeWindow(int32_t, int32_t) override {}
+  void SetWidgetPicture(uint32_t, uint32_t) override {}
+  void SetWidgetFrame(uint32_t, uint32_t) override {}
+  void SetItemDescription(uint32_t, uint32_t) override {}
+  void FlashWidget(uint32_t, int32_t, uint32_t, int32_t) override {}
+  void SetWidgetTextA(uint32_t, const char*) override {}
+  void SetWidgetCheck(uint32_t, int32_t) override {}
+  void HideWidget(uint32_t) override {}
+  void StopFreeLook() override {}
+  float CameraDistance() override { return 200.0f; }
+  uint32_t ScreenMode() override { return 0x2000; }
+  bool IsItemViewOpen(ItemView) override { return true; }
+  void ShowItemView(ItemView, int32_t, int32_t) override {}
+  void RefreshItemView(ItemView) override {}
+  void TogglePanel(uint32_t) override {}
+  void ResetCursorMode() override {}
+  void SetItemInSlot(uint32_t, uint8_t, uint8_t, uint8_t) override {}
+  void ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) override {}
+  uint32_t ItemName(uint32_t, char16_t* out, uint32_t capacity) override {
+    if (capacity > 0) out[0] = u'i';
+    return capacity > 0 ? 1 : 0;
+  }
+  void ShowSetItemInfo(uint32_t) override {}
 };
 
 class NullNet final : public IHXO_Network {

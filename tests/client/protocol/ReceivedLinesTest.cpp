@@ -59,6 +59,51 @@ TEST_P(ReceivedLineTest, LineAsLogged) {
 }
 INSTANTIATE_TEST_SUITE_P(Messages, ReceivedLineTest, ::testing::ValuesIn(kLines));
 
+// Effect icons, chat, window and camera commands, items, trade, merchants and auctions.
+const LineCase kItemLines[] = {
+    {0x6005, {7, 0}, "CLIENT:: Received add effect icon, EFFECTID=7\n"},
+    {0x6006, {7, 0}, "CLIENT:: Received remove effect icon, EFFECTID=7\n"},
+    {0x6010, PayloadBuilder(180).Put(0, 5u).Put(168, 64u).Put(172, 1501u).Put(176, 2u).Bytes(),
+     "CLIENT:: Received chat message, CHARID=5 PARAM1=64 PARAM2=1501 PARAM3=2\n"},
+    {0x6018, {}, "CLIENT:: Received mail send OK\n"},
+    {0x6019, {}, "CLIENT:: Received mail send fail\n"},
+    {0x601A, PayloadBuilder(8).Put<uint8_t>(0, 3).Put<uint16_t>(2, 0x0102).Put(4, 9u).Bytes(),
+     "CLIENT:: Received UI Command, CMD=3 WINDOW=258, PARAM=9\n"},
+    {0x6020, PayloadBuilder(8).Put<uint8_t>(0, 1).Put(4, 90.0f).Bytes(), "CLIENT:: Received Camera Command, CMD=1 PARAM1=90.00\n"},
+    {0x601C, {1}, ""},
+    {0x6021, std::vector<uint8_t>(48, 0), ""},
+    {0x7006, PayloadBuilder(16).Put(0, 3u).Put(8, 70u).Put<uint8_t>(12, 2).Bytes(),
+     "CLIENT:: Received gold, CHAR=3 LOC=2 VALUE=70\n"},
+    {0x7007, PayloadBuilder(8).Put(0, 3u).Put(4, 4u).Bytes(), "CLIENT:: Received trade request, SRC_CHAR=3 DEST_CHAR=4\n"},
+    {0x700A, PayloadBuilder(8).Put(0, 3u).Put<uint8_t>(4, 1).Bytes(), "CLIENT:: Received Trade Agree, CHAR=3 FLAG=1\n"},
+    {0x700B, PayloadBuilder(8).Put(0, 3u).Put(4, 4u).Bytes(), "CLIENT:: Received Begin Trade, SRC_CHAR=3 DEST_CHAR=4\n"},
+    {0x700C, {}, "CLIENT:: Received END TRADE\n"},
+    {0x7013, PayloadBuilder(456).Put(0, 8u).Bytes(), "CLIENT:: Received merchant inventory, CHAR=8\n"},
+    {0x7051, PayloadBuilder(464).Put(0, 8u).Bytes(), "CLIENT:: Received clan upgrade inventory, CHAR=8\n"},
+    {0x701B, PayloadBuilder(8).Put(0, 5u).Put<uint8_t>(4, 2).Put<uint8_t>(5, 1).Bytes(),
+     "CLIENT:: Received mouse slot item, ITEM=5 COUNT=2 IDENTIFIED=1\n"},
+    {0x701C, std::vector<uint8_t>(108, 0), "CLIENT:: Received loot\n"},
+    {0x701F, std::vector<uint8_t>(108, 0), "CLIENT:: Received stash\n"},
+    {0x7020, std::vector<uint8_t>(108, 0), "CLIENT:: Received relic vault\n"},
+    {0x702A, PayloadBuilder(48).Put<uint8_t>(36, 2).Put<uint8_t>(37, 1).Bytes(),
+     "CLIENT:: Received evaluated item, ITEM=0 IDEN=1 COMP=2\n"},
+    {0x7034, PayloadBuilder(36).Put(0, 9u).Put<uint8_t>(24, 2).Put<uint8_t>(30, 5).Bytes(),
+     "CLIENT:: Received side pocket contents\n|CLIENT::    0 :: ITEM=9 QTTY=2 IDENT=1\n|"
+     "CLIENT::    1 :: ITEM=0 QTTY=0 IDENT=0\n|CLIENT::    2 :: ITEM=0 QTTY=0 IDENT=0\n|"
+     "CLIENT::    3 :: ITEM=0 QTTY=0 IDENT=0\n|CLIENT::    4 :: ITEM=0 QTTY=0 IDENT=0\n|"
+     "CLIENT::    5 :: ITEM=0 QTTY=0 IDENT=0\n"},
+    {0x7035, std::vector<uint8_t>(48, 0), "CLIENT:: No client-side trading in progress; ignoring trade data\n"},
+    {0x7038, PayloadBuilder(4).Put<uint16_t>(0, 5).Put<uint16_t>(2, 9).Bytes(), "CLIENT:: Received current weight, WEIGHT=5/9\n"},
+    {0x7040, PayloadBuilder(168).Put<uint8_t>(4, 7).Bytes(), "CLIENT:: Received auction list, COUNT=7\n"},
+    {0x7046, PayloadBuilder(8).Put(0, 0xB0001u).Put<uint8_t>(4, 3).Put<uint8_t>(5, 2).Put<uint8_t>(6, 1).Bytes(),
+     "CLIENT:: Received set item, ITEM=B0001 COUNT=3 LOC=2 FLAGS=1\n"},
+    {0x7047, PayloadBuilder(16).Put(0, 0xAu).Put(4, 0xBu).Put<uint8_t>(8, 1).Put<uint8_t>(9, 2).Bytes(),
+     "CLIENT:: Received set(1) item, ITEM=A COUNT=1 LOC=0 FLAGS=0\n|CLIENT:: Received set(2) item, ITEM=B COUNT=2 LOC=0 FLAGS=0\n"},
+    {0x7049, PayloadBuilder(4).Put(0, 300u).Bytes(), "CLIENT:: Received Identify Price, GOLD=300\n"},
+    {0x704C, {1, 2}, "CLIENT:: Received Item Break Icon, TYPE=1 ON=2\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ItemMessages, ReceivedLineTest, ::testing::ValuesIn(kItemLines));
+
 TEST(ReceivedLine, NoLineWhenReceivingIsNotLogged) {
   ProtocolFixture f;
   f.Deliver(0x500E, {});

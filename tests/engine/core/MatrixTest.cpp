@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "engine/core/MathLib.h"
 #include "engine/core/Matrix.h"
@@ -463,6 +464,51 @@ TEST_F(MatrixTest, ShadowProjectsOntoThePlaneFromAPointLight) {
   for (int c = 0; c < 4; ++c) q[c] = p[0] * shadow.m[0][c] + p[1] * shadow.m[1][c] + p[2] * shadow.m[2][c] + p[3] * shadow.m[3][c];
   EXPECT_NEAR(q[0] / q[3], 2.0f, 1e-6f);
   EXPECT_NEAR(q[1] / q[3], 0.0f, 1e-6f);
+}
+
+struct ReflectCase {
+  float plane[4];
+  CBRG_Vector3 point;
+  CBRG_Vector3 mirrored;
+};
+
+class MatrixReflectTest : public ::testing::TestWithParam<ReflectCase> {};
+
+TEST_P(MatrixReflectTest, MirrorsThePointInThePlane) {
+  const ReflectCase& c = GetParam();
+  CBRG_Matrix mirror;
+  MatrixReflect(&mirror, c.plane);
+  CBRG_Vector3 out;
+  TransformPoint(&out, mirror, c.point);
+  EXPECT_NEAR(out.x, c.mirrored.x, 1e-4f);
+  EXPECT_NEAR(out.y, c.mirrored.y, 1e-4f);
+  EXPECT_NEAR(out.z, c.mirrored.z, 1e-4f);
+  EXPECT_FLOAT_EQ(mirror.m[0][3] + mirror.m[1][3] + mirror.m[2][3], 0.0f);
+  EXPECT_FLOAT_EQ(mirror.m[3][3], 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, MatrixReflectTest,
+    ::testing::ValuesIn(std::vector<ReflectCase>{
+        {{0, 1, 0, 0}, {3, 5, -2}, {3, -5, -2}},
+        {{0, 1, 0, -100}, {3, 150, 7}, {3, 50, 7}},       // water at height 100
+        {{0, 2, 0, -200}, {3, 150, 7}, {3, 50, 7}},       // an unnormalised plane is normalised first
+        {{1, 0, 0, 0}, {4, 1, 2}, {-4, 1, 2}},
+        {{0.70710678f, 0.70710678f, 0, 0}, {1, 0, 0}, {0, -1, 0}},
+        {{0, 0, 0, 5}, {1, 2, 3}, {1, 2, 3}},              // no normal: identity
+    }));
+
+TEST_F(MatrixTest, SetScaleReplacesTheMatrixWithTheDiagonal) {
+  CBRG_Matrix m;
+  m.SetTranslation(7, 8, 9);
+  m.m[0][1] = 4.0f;
+  m.SetScale(0.5f, -0.5f, 1.0f);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      const float expected = r != c ? 0.0f : (r == 0 ? 0.5f : r == 1 ? -0.5f : 1.0f);
+      EXPECT_FLOAT_EQ(m.m[r][c], expected) << r << "," << c;
+    }
+  }
 }
 
 // ---- Smoothed value -----------------------------------------------------------------------

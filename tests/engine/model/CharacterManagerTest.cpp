@@ -9,8 +9,11 @@
 #include "engine/mesh/AnimModel.h"
 #include "engine/model/Character.h"
 #include "engine/world/Scene.h"
+#include "engine/world/ShadowManager.h"
 #include "engine/world/UsageStats.h"
 #include "tests/engine/model/CharacterTestSupport.h"
+#include "tests/engine/world/FlatGround.h"
+#include "tests/engine/world/WorldHostFake.h"
 
 namespace {
 
@@ -268,6 +271,26 @@ TEST_F(CharacterManagerTest, TheNodeSendsItsCharacterToTheVisibleListWithinRange
   CBRG_Vector3 centre, half;
   npc->m_Node.GetBoundingBox(&centre, &half);
   EXPECT_FLOAT_EQ(half.y, 1.0f);
+}
+
+TEST_F(CharacterManagerTest, AVisibleCharacterOffersItselfAsAShadowCaster) {
+  CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(npc, nullptr);
+  hx::test::FakeWorldHost world;
+  world.renderer = &renderer;
+  hx::test::FlatGround ground;
+  CBRG_ShadowManager shadows;
+  shadows.Init(&world);
+  shadows.SetCollision(&ground);
+  shadows.BeginFrame();
+  npc->m_Node.OnVisible(&world, 100.0f);  // the host has no shadows yet
+  world.shadows = &shadows;
+  npc->m_Node.OnVisible(&world, 100.0f);
+  npc->m_Node.OnVisible(&world, 3000.0f);  // too far
+  npc->m_pCharacter->m_CastShadow = 0;
+  npc->m_Node.OnVisible(&world, 100.0f);
+  ASSERT_EQ(shadows.CasterCount(), 1);
+  EXPECT_EQ(shadows.Caster(0).character, static_cast<IBRG_ShadowCaster*>(npc->m_pCharacter));
 }
 
 TEST_F(CharacterManagerTest, TheHandlePoolMakesMovesAndFreesCharactersThroughTheManager) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/FileSystem.h"
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 #include "engine/world/NameList.h"

@@ -9,7 +9,7 @@
 #include "engine/core/FileSystem.h"
 #include "engine/core/Log.h"
 #include "engine/model/Character.h"
-#include "engine/model/GOList.h"
+#include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 #include "tests/common/TempDir.h"

@@ -439,7 +439,7 @@ class CountingNode : public CBRG_SceneNode {
 
 class CountingBillboard : public CBRG_BillboardNode {
  public:
-  void DrawBillboard(IBRG_WorldHost*, float distanceSq, float cutOff) override {
+  void Draw(IBRG_WorldHost*, float distanceSq, float cutOff) override {
     *order += tag;
     lastCutOff = cutOff;
     (void)distanceSq;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/VFXEffect.h"
 #include "engine/world/VFXSystem.h"
@@ -68,6 +69,18 @@ inline hx::data::BrfxElement ModelElement() {
   e.model = "quad.brm";
   return e;
 }
+
+// Keeps the lines of a log.
+class LineSink : public CBRG_LogSink {
+ public:
+  void Line(const char* text) override { lines.emplace_back(text); }
+  bool Has(const std::string& part) const {
+    for (const std::string& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
 
 class VFXFixture : public RendererFixture {
  protected:

@@ -23,6 +23,16 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Vector3 WorldSunDirection() override { return sunDirection; }
   CBRG_Vector3 WorldMoonDirection() override { return moonDirection; }
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { shadowDirection = direction; }
+  float WorldCharacterCutOff() override { return characterCutOff; }
+  CBRG_Collision* WorldCollision() override { return collision; }
+  CBRG_ShadowManager* WorldShadows() override { return shadows; }
+  const CBRG_Frustum* WorldFrustum() override { return frustum; }
+  uint32_t WorldBillboardDetail() override { return detailLevel; }
+  int32_t WorldRenderSceneView(const CBRG_Matrix& view) override {
+    ++sceneViews;
+    lastSceneView = view;
+    return 0;
+  }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? tracks[index] : nullptr;
   }
@@ -32,6 +42,13 @@ class FakeWorldHost : public IBRG_WorldHost {
   float timeOfDay = 0.0f;
   float viewDistance = 16000.0f;
   float sunRotation = 0.0f;
+  float characterCutOff = 6000.0f;
+  CBRG_Collision* collision = nullptr;
+  CBRG_ShadowManager* shadows = nullptr;
+  const CBRG_Frustum* frustum = nullptr;
+  uint32_t detailLevel = 2;
+  int sceneViews = 0;
+  CBRG_Matrix lastSceneView;
   CBRG_Vector3 sunDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 moonDirection{0.0f, -1.0f, 0.0f};
   CBRG_Vector3 shadowDirection{};

@@ -1,0 +1,81 @@
+// What the interface, chat and item messages reach of the game object. The windows, panels,
+// effect icons, chat names and item slots behind the do-nothing bodies come with the interface
+// and game-core parts: nothing is shown there and nothing claims success.
+#include <algorithm>
+
+#include "client/core/Game.h"
+
+bool CHXO_Game::ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) {
+  return m_EntityTables.GetItemParams(id, key, a, b) != 0;
+}
+
+void CHXO_Game::PushChat(const char16_t* text, uint32_t length, uint32_t type, const char16_t* prefix,
+                         uint32_t prefixLength, uint32_t colour) {
+  m_ChatQueue.Push(text, static_cast<int32_t>(length), type, prefix, static_cast<int32_t>(prefixLength), colour);
+}
+
+void CHXO_Game::ResetAuctionList(uint32_t set) {
+  m_Items.auction = AuctionList{};
+  m_Items.auction.set = set;
+  m_Items.auction.selected = -1;
+}
+
+uint32_t CHXO_Game::ItemName(uint32_t item, char16_t* out, uint32_t capacity) {
+  uint32_t length = capacity;
+  if (m_EntityTables.GetItemName(item, 0, out, &length) == 0) return 0;
+  return std::min(length, capacity);
+}
+
+void CHXO_Game::SetWidgetTextA(uint32_t widget, const char* text) {
+  if (m_Services.ui) m_Services.ui->SetWidgetTextA(widget, text);
+}
+
+void CHXO_Game::SetWidgetCheck(uint32_t widget, int32_t on) {
+  if (m_Services.ui) m_Services.ui->SetCheck(widget, on);
+}
+
+void CHXO_Game::SetWidgetPicture(uint32_t widget, uint32_t icon) {
+  if (m_Services.ui) m_Services.ui->SetPicture(widget, static_cast<int32_t>(icon));
+}
+
+void CHXO_Game::HideWidget(uint32_t widget) {
+  if (m_Services.ui) m_Services.ui->ShowWidget(widget, 0);
+}
+
+uint32_t CHXO_Game::ScreenMode() { return m_Services.ui ? m_Services.ui->GetScreenId() : 0; }
+
+void CHXO_Game::StopFreeLook() {
+  m_Control.mouseLook = 0;
+  m_Engine.SetFreeLook(0);
+  m_Engine.Camera().SetFollow(0);
+}
+
+float CHXO_Game::CameraDistance() { return m_Engine.Camera().m_distance; }
+
+// Interface only: the chat name prefix, options and windows of the interface parts.
+int32_t CHXO_Game::FormatChatName(uint32_t, char16_t*, uint32_t, uint32_t, uint32_t) { return 0; }
+void CHXO_Game::RefreshEffectIcons() {}
+void CHXO_Game::AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) {}
+bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
+void CHXO_Game::ExecuteUICommand(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) {}
+void CHXO_Game::SetWidgetFrame(uint32_t, uint32_t) {}
+void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}
+void CHXO_Game::FlashWidget(uint32_t, int32_t, uint32_t, int32_t) {}
+bool CHXO_Game::IsItemViewOpen(ItemView) { return false; }
+void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
+void CHXO_Game::TogglePanel(uint32_t) {}
+void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
+void CHXO_Game::ShowSetItemInfo(uint32_t) {}
+
+void CHXO_Game::RefreshItemView(ItemView view) {
+  switch (view) {
+    case ItemView::kTrade: RefreshTradeWindow(); break;
+    case ItemView::kSidePockets: RefreshSidePockets(); break;
+    case ItemView::kContainer: RefreshLootWindow(); break;
+    case ItemView::kShop: RefreshShopWindow(); break;
+    case ItemView::kAuction: RefreshAuctionWindow(); break;
+    case ItemView::kCharacterSheet: RefreshCharacterSheet(); break;
+    case ItemView::kCharacterInfo: RefreshCharacterInfo(); break;
+    default: break;  // the clan-upgrade list comes with its window
+  }
+}

@@ -1,0 +1,50 @@
+// What scene entry needs of the engine beyond loading the scene file: removing the scene, the
+// own (player-controlled) character's model, its place and the camera.
+// The production adapter works on the engine's character manager and camera; tests record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Matrix.h"
+
+class CBRG_Engine;
+class CBRG_CharHandle;
+
+class IHXO_SceneWorld {
+ public:
+  virtual ~IHXO_SceneWorld() = default;
+  virtual void RemoveScene() = 0;
+  // Removes the own character's model when one exists (a handle the scene load already
+  // released is only forgotten).
+  virtual void DeleteOwnCharacter() = 0;
+  // Creates the own character of the model at the identity transform; false when not created.
+  virtual bool CreateOwnCharacter(uint32_t model) = 0;
+  virtual bool HasOwnCharacter() const = 0;
+  virtual void PlaceOwnCharacter(const CBRG_Matrix& transform) = 0;
+  virtual void SetCameraTurnSpeed(float factor) = 0;
+  // Places the camera behind the transform at once.
+  virtual void SetCameraView(const CBRG_Matrix& transform) = 0;
+  virtual void SetCameraFollow(int32_t on) = 0;
+  virtual void SetViewDistance(float distance) = 0;
+  virtual void SetGamma(float gamma) = 0;
+};
+
+class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
+ public:
+  explicit CHXO_SceneWorldAdapter(CBRG_Engine& engine) : m_Engine(engine) {}
+  void RemoveScene() override;
+  void DeleteOwnCharacter() override;
+  bool CreateOwnCharacter(uint32_t model) override;
+  bool HasOwnCharacter() const override { return m_pOwn != nullptr; }
+  void PlaceOwnCharacter(const CBRG_Matrix& transform) override;
+  void SetCameraTurnSpeed(float factor) override;
+  void SetCameraView(const CBRG_Matrix& transform) override;
+  void SetCameraFollow(int32_t on) override;
+  void SetViewDistance(float distance) override;
+  void SetGamma(float gamma) override;
+  CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
+
+ private:
+  CBRG_Engine& m_Engine;
+  CBRG_CharHandle* m_pOwn = nullptr;
+};
