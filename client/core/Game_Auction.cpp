@@ -103,7 +103,7 @@ void CHXO_Game::TypeIntoChatInput(const char* text) {
 }
 
 void CHXO_Game::AttackTarget(uint32_t value) {
-  if (m_pProtocol) m_pProtocol->SendAttackRequest(value);
+  if (IHXO_GameRequests* r = Requests()) r->SendAttackRequest(value);
 }
 
 // ---- Flag types and fades ----------------------------------------------------------------------

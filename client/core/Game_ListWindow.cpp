@@ -128,19 +128,19 @@ void CHXO_Game::PageCommon(std::initializer_list<int32_t> kinds, int32_t back, R
 
 void CHXO_Game::PageFriendList(int32_t back) {
   PageCommon({0}, back, [this](uint16_t at) {
-    if (m_pProtocol) m_pProtocol->SendFriendListRequest(at, 1);
+    if (IHXO_GameRequests* r = Requests()) r->SendFriendListRequest(at, 1);
   });
 }
 
 void CHXO_Game::PageBrotherList(int32_t back) {
   PageCommon({2}, back, [this](uint16_t at) {
-    if (m_pProtocol) m_pProtocol->SendBrotherListRequest(at, 1);
+    if (IHXO_GameRequests* r = Requests()) r->SendBrotherListRequest(at, 1);
   });
 }
 
 void CHXO_Game::PageIgnoreList(int32_t back) {
   PageCommon({4}, back, [this](uint16_t at) {
-    if (m_pProtocol) m_pProtocol->SendIgnoreListRequest(at, 1);
+    if (IHXO_GameRequests* r = Requests()) r->SendIgnoreListRequest(at, 1);
   });
 }
 
@@ -153,13 +153,15 @@ void CHXO_Game::PageClanBanList(int32_t back) {
 void CHXO_Game::PageWhoList(int32_t back) {
   const int32_t kind = m_Data.m_nListKind;
   PageCommon({3, 6, 7}, back, [this, kind](uint16_t at) {
-    if (!m_pProtocol) return;
-    if (kind == 6)
-      m_pProtocol->SendPartyFinderRequest(at);
-    else if (kind == 7)
-      m_pProtocol->SendGMListRequest(at);
-    else
-      m_pProtocol->SendWhoRequest(at, 1);
+    IHXO_GameRequests* r = Requests();
+    if (kind == 7) {
+      if (m_pProtocol) m_pProtocol->SendGMListRequest(at);
+    } else if (r) {
+      if (kind == 6)
+        r->SendPartyFinderRequest(at);
+      else
+        r->SendWhoRequest(at, 1);
+    }
   });
 }
 

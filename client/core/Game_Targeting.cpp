@@ -92,7 +92,7 @@ void CHXO_Game::TargetLastAttacker() {
   }
   if (DistanceSquaredToRecord(*record) > kTargetRangeSquared) return;
   if (!record->handle) {
-    if (m_pProtocol) m_pProtocol->SendUnknownEntityRequest(id, 0, record);
+    if (IHXO_GameRequests* r = Requests()) r->SendUnknownEntityRequest(id, 0, record);
     return;
   }
   SelectTarget(record, 1);
@@ -122,7 +122,7 @@ void CHXO_Game::TargetNextNearest(int32_t kind) {
     }
     if (!fits) continue;
     if (!r->handle) {
-      if (m_pProtocol) m_pProtocol->SendUnknownEntityRequest(r->id, 0, r);
+      if (IHXO_GameRequests* q = Requests()) q->SendUnknownEntityRequest(r->id, 0, r);
       continue;
     }
     const float d = DistanceSquaredToRecord(*r);

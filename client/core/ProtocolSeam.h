@@ -31,8 +31,6 @@ class IHXO_Protocol {
   virtual int SendTargetRequest(uint32_t entityId) = 0;
   virtual int SendTargetDataRequest(uint32_t entityId) = 0;
   virtual int SendStopAttack() = 0;
-  virtual int SendAttackRequest(uint32_t flag) = 0;
-  virtual int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, EntityRecord* record) = 0;
   virtual int SendAdminTeleport(float x, float y, float z) = 0;
   virtual int SendInventoryOpen(uint32_t open, int32_t group, uint32_t getAll) = 0;
   virtual int SendStashRequest(int32_t group) = 0;
@@ -45,11 +43,6 @@ class IHXO_Protocol {
   virtual int SendChatFilters(uint32_t tab) = 0;
   virtual int SendGameFilters() = 0;
   virtual int SendFriendlyFilters() = 0;
-  virtual int SendIgnoreListRequest(uint16_t index, uint32_t newList) = 0;
-  virtual int SendFriendListRequest(uint16_t index, uint32_t newList) = 0;
-  virtual int SendBrotherListRequest(uint16_t index, uint32_t newList) = 0;
-  virtual int SendWhoRequest(uint16_t index, uint32_t newList) = 0;
-  virtual int SendPartyFinderRequest(uint16_t index) = 0;
   virtual int SendGMListRequest(uint16_t index) = 0;
   virtual int SendClanMemberListRequest(uint16_t index, uint32_t newList) = 0;
   virtual int SendClanBanListRequest(uint16_t index, uint32_t newList) = 0;

@@ -88,6 +88,7 @@ TEST_F(GameListWindowTest, WhoPagingAsksTheListOfItsKind) {
       {3, "SendWhoRequest 22 1"}, {6, "SendPartyFinderRequest 22"}, {7, "SendGMListRequest 22"}};
   for (const auto& [kind, line] : kinds) {
     p->ClearCalls();
+    p->requests.ClearCalls();
     game.Data().m_nListKind = kind;
     game.Data().m_nListStart = 0;
     game.PageWhoList(0);

@@ -31,7 +31,7 @@ class GameTargetingTest : public PanelGameTest {
     return std::find(calls.begin(), calls.end(), std::string(expected)) != calls.end();
   }
   bool Sent(const std::string& line) {
-    const auto& c = p->Calls();
+    const std::vector<std::string> c = Sends();
     return std::find(c.begin(), c.end(), line) != c.end();
   }
 
@@ -100,7 +100,7 @@ TEST_F(GameTargetingTest, CharacterWithoutAModelOnlyHasItsDataRequested) {
   At(50, 100.0f, 1, false);
   game.TargetNextNearest(1);
   EXPECT_EQ(TargetId(), 0u);
-  EXPECT_TRUE(Sent("SendUnknownEntityRequest 50 0"));
+  EXPECT_TRUE(Sent("SendUnknownEntityRequest 50 0 50"));
 }
 
 struct FollowCase {

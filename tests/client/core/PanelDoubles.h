@@ -11,6 +11,7 @@
 #include "client/core/ProtocolSeam.h"
 #include "net/NetProtocol.h"
 #include "tests/client/core/GameInputDoubles.h"
+#include "tests/client/core/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 
 namespace hx::test {
@@ -34,12 +35,11 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }
   int SendTargetRequest(uint32_t id) override { return R("SendTargetRequest " + Num(id)); }
   int SendPCDataRequest() override { return R("SendPCDataRequest"); }
+  IHXO_GameRequests* Requests() override { return &requests; }
+  // The game's requests record apart; Sends() lists them after the protocol's own.
+  RecordingRequests requests;
   int SendTargetDataRequest(uint32_t id) override { return R("SendTargetDataRequest " + Num(id)); }
   int SendStopAttack() override { return R("SendStopAttack"); }
-  int SendAttackRequest(uint32_t f) override { return R("SendAttackRequest " + Num(f)); }
-  int SendUnknownEntityRequest(uint32_t id, uint8_t f, EntityRecord*) override {
-    return R("SendUnknownEntityRequest " + Num(id) + " " + Num(f));
-  }
   int SendAdminTeleport(float x, float y, float z) override {
     return R("SendAdminTeleport " + Num(static_cast<int64_t>(x)) + " " + Num(static_cast<int64_t>(y)) + " " +
              Num(static_cast<int64_t>(z)));
@@ -59,13 +59,6 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   int SendChatFilters(uint32_t t) override { return R("SendChatFilters " + Num(t)); }
   int SendGameFilters() override { return R("SendGameFilters"); }
   int SendFriendlyFilters() override { return R("SendFriendlyFilters"); }
-  int SendIgnoreListRequest(uint16_t i, uint32_t n) override { return R("SendIgnoreListRequest " + Num(i) + " " + Num(n)); }
-  int SendFriendListRequest(uint16_t i, uint32_t n) override { return R("SendFriendListRequest " + Num(i) + " " + Num(n)); }
-  int SendBrotherListRequest(uint16_t i, uint32_t n) override {
-    return R("SendBrotherListRequest " + Num(i) + " " + Num(n));
-  }
-  int SendWhoRequest(uint16_t i, uint32_t n) override { return R("SendWhoRequest " + Num(i) + " " + Num(n)); }
-  int SendPartyFinderRequest(uint16_t i) override { return R("SendPartyFinderRequest " + Num(i)); }
   int SendGMListRequest(uint16_t i) override { return R("SendGMListRequest " + Num(i)); }
   int SendClanMemberListRequest(uint16_t i, uint32_t n) override {
     return R("SendClanMemberListRequest " + Num(i) + " " + Num(n));
@@ -153,7 +146,11 @@ class PanelGameTest : public GameSeamTest {
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
   }
-  std::vector<std::string> Sends() const { return p->Calls(); }
+  std::vector<std::string> Sends() const {
+    std::vector<std::string> all = p->Calls();
+    all.insert(all.end(), p->requests.Calls().begin(), p->requests.Calls().end());
+    return all;
+  }
   bool UiHas(const std::string& line) const {
     const auto& c = ui.Calls();
     return std::find(c.begin(), c.end(), line) != c.end();
