@@ -105,9 +105,9 @@ struct ListWindowEntry {
   char16_t text[3][kTextUnits];
   uint32_t length[3];
   uint32_t values[3];  // the texts' colours (0 white)
-  uint8_t flags;       // 0x04 bold, 0x40 always shown when paging locally, 0x80 hidden
-  // Row flags: bit 0 no row number, bit 1 a white blank after each text, bit 4 an empty line after.
-  uint8_t rowFlags;
+  // Row flags: 0x01 no row number, 0x02 a white blank after each text, 0x04 bold, 0x10 an empty
+  // line after, 0x40 always shown when paging locally, 0x80 hidden (its name is pending).
+  uint8_t flags;
 };
 
 struct HotBarSlot {

@@ -74,7 +74,7 @@ void CHXO_Game::RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows)
   m_Data.FirstListWindowEntry();
   while (const ListWindowEntry* e = m_Data.NextListWindowEntry()) {
     if (e->length[0] == 0 || (e->flags & kEntryHidden)) continue;
-    const bool numbered = !(e->rowFlags & kRowNoNumber);
+    const bool numbered = !(e->flags & kRowNoNumber);
     if (start > 0 && skipped < start && !(e->flags & kEntryAlwaysShown)) {
       ++skipped;
       if (numbered) ++number;
@@ -95,10 +95,10 @@ void CHXO_Game::RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows)
       if (length == 0) continue;
       m_pPanelUi->AppendText(area, e->text[t], static_cast<int32_t>(length), e->values[t] ? e->values[t] : kWhite,
                              tag);
-      if (e->rowFlags & kRowBlanks) m_pPanelUi->AppendText(area, u" ", 1, kWhite, tag);
+      if (e->flags & kRowBlanks) m_pPanelUi->AppendText(area, u" ", 1, kWhite, tag);
     }
     m_pPanelUi->EndLine(area);
-    if (e->rowFlags & kRowEmptyLine) m_pPanelUi->EndLine(area);
+    if (e->flags & kRowEmptyLine) m_pPanelUi->EndLine(area);
   }
   m_pPanelUi->ScrollToTop(area);
   m_pPanelUi->Show(ListPanel(m_Data.m_nListKind), 1);

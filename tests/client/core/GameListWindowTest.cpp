@@ -20,8 +20,7 @@ class GameListWindowTest : public PanelGameTest {
     e.id = id;
     e.length[0] = static_cast<uint32_t>(std::char_traits<char16_t>::length(text));
     std::copy_n(text, e.length[0], e.text[0]);
-    e.rowFlags = rowFlags;
-    e.flags = flags;
+    e.flags = static_cast<uint8_t>(rowFlags | flags);
     game.Data().AddListWindowEntry(e, game.Data().m_nListKind);
   }
 };
