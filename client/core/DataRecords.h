@@ -104,7 +104,9 @@ struct ListWindowEntry {
   uint32_t sortKey;
   char16_t text[3][kTextUnits];
   uint32_t length[3];
-  uint32_t values[3];
+  uint32_t values[3];  // the texts' colours (0 white)
+  // Row flags: 0x01 no row number, 0x02 a white blank after each text, 0x04 bold, 0x10 an empty
+  // line after, 0x40 always shown when paging locally, 0x80 hidden (its name is pending).
   uint8_t flags;
 };
 

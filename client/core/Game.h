@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameServices.h"
 #include "client/core/LoadingScreen.h"
+#include "client/core/PanelState.h"
+#include "client/core/PanelUI.h"
 #include "client/core/PoolList.h"
 #include "client/core/ProtocolHost.h"
 #include "client/core/CooldownList.h"
@@ -988,6 +991,116 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void LoadSceneFailed();
   CHXO_SceneWorldAdapter m_SceneWorldAdapter{m_Engine};
   IHXO_SceneWorld* m_pSceneWorld = &m_SceneWorldAdapter;
+  // ---- Targeting, panels, list and filter windows, auctions (Game_Targeting.cpp,
+  // Game_Panels.cpp, Game_ListWindow.cpp, Game_Auction.cpp)
+ public:
+  // The panels' interface writes; null keeps the adapter over the game's GUI listener.
+  void SetPanelUI(IHXO_PanelUI* ui) { m_pPanelUi = ui ? ui : m_pOwnPanelUi.get(); }
+  CHXO_PanelState& Panels() { return m_Panels; }
+  // Targeting.
+  void SelectTarget(EntityRecord* record, int32_t silent);
+  int TargetEntityById(uint32_t id);
+  void TargetLastAttacker();
+  void TargetNextNearest(int32_t kind);
+  void FaceTarget();
+  int FollowTarget(int32_t mode);
+  void TargetReplyName();
+  void ClearReplyName();
+  void TargetGuardedEntity();
+  void TargetPartyMember(int32_t n, int32_t skipOwn);
+  // Auctions, guild, chat input, attacks, flags and fades.
+  void CollectAuctionItem();
+  void SelectAuctionEntry(int32_t row);
+  void PageAuctionList(int32_t back, int32_t rows);
+  void OpenAuctionSellDialog();
+  void CloseAuctionSellDialog();
+  void ConfirmAuctionSell();
+  void ConfirmCreateGuild();
+  void TypeIntoChatInput(const char* text);
+  void AttackTarget(uint32_t value);
+  static int IsFlagType(const CharacterRecord& record, uint32_t mask);
+  static uint32_t FlagTypeToTextId(uint32_t kind);
+  uint32_t GetFlagLogo(uint32_t flagId) const;
+  struct FadeRecord {
+    uint32_t start;
+    uint32_t end;
+  };
+  static float GetFadeFactor(const FadeRecord& fade, uint32_t tick);
+  // Sheets, option pages, target, reply-name and guard panels, single texts, journal list.
+  void RefreshCharacterInfo();
+  void RefreshDetailOptions();
+  void RefreshSoundOptions();
+  void RefreshControlOptions();
+  void RefreshGameOptions();
+  static int32_t VolumeToSlider(int32_t hundredthsDb);
+  static int32_t ViewDistancePreset(float distance);
+  void RefreshReplyName();
+  void ShowTwoValueInfo();
+  void ShowCameraModeText();
+  void ShowChatChannelCaption(uint32_t chatMode, uint32_t channel);
+  void FillJournalList();
+  void ShowJournalEntryDetails(int32_t line);
+  // Ability lists and their paging.
+  void RefreshStanceList();
+  void RefreshSkillList();
+  void RefreshPowerList();
+  void PageStanceList(int32_t back, int32_t step);
+  void PageSkillList(int32_t back, int32_t step);
+  void PagePowerList(int32_t back, int32_t step);
+  void RefreshAuctionWindow();
+  void PagePartyMembers(int32_t back);
+  void RefreshShopWindow();
+  void RefreshCharacterSheet();
+  void RefreshCharacterSheetIfOpen();
+  void OpenInventoryGroup(int32_t group);
+  void RefreshLootWindow();
+  void OpenStashGroup(int32_t group);
+  void RefreshSidePockets();
+  void RefreshTradeWindow();
+  // List window, its paging and the filter window.
+  void RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows);
+  static uint32_t ListTextArea(int32_t kind);
+  void PageFriendList(int32_t back);
+  void PageBrotherList(int32_t back);
+  void PageIgnoreList(int32_t back);
+  void PageClanBanList(int32_t back);
+  void PageWhoList(int32_t back);
+  void PageClanMemberList(int32_t back);
+  void PageGuildList(int32_t back);
+  void PageStoryQuests(int32_t back);
+  void ScrollListBy16(int32_t back);
+  void ScrollListBy8(int32_t back);
+  void RedrawFilterOptions();
+  void ScrollFilterOptions(int32_t back);
+  void ToggleFilterOption(int32_t row);
+  void ApplyFilterOptions();
+  void RevertFilterOptions();
+
+ private:
+  struct PagedList;
+  PagedList AbilityList(int32_t which);  // 0 stances, 1 skills, 2 powers
+  // The item's picture and frame, or `emptyPicture`; 1 when the tables know the item.
+  int FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture);
+  void ItemNameText(uint32_t widget, uint32_t item, uint32_t colour);
+  // A merchant or auction row: icon, name and price, red when selected; emptied when not shown.
+  void PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t item, uint32_t amount, int32_t shown,
+                int32_t selected);
+  void PageAbilityList(const PagedList& list, int32_t back, int32_t step);
+  void RefreshAbilityList(const PagedList& list);
+  // The common paging rule over the kinds the operation serves; `request` sends a page.
+  template <class Request>
+  void PageCommon(std::initializer_list<int32_t> kinds, int32_t back, Request request);
+  void ScrollListLocally(int32_t back, int32_t step);
+  uint32_t* FilterWord();
+  void PanelText(uint32_t widget, uint32_t textId, uint32_t colour, uint32_t count = 0, const uint32_t* args = nullptr);
+  void PanelNumber(uint32_t widget, const char* format, int64_t a, int64_t b = 0, uint32_t colour = 0xFFFFFFFFu);
+  void FaceEntity(const EntityRecord& record);
+  float DistanceSquaredToRecord(const EntityRecord& record);
+  int32_t IsOwnDeadOrSeated();
+  CHXO_PanelState m_Panels;
+  std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
+  IHXO_PanelUI* m_pPanelUi = nullptr;
+  uint32_t m_dwPreviousTargetId = 0;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -238,9 +238,11 @@ class IHXO_GameOps {
   virtual void RenderCombatTexts() = 0;
 };
 
-// The operations above while their parts are not built: nothing is open, nothing happens. The
-// log-out closes the network connection (the part-3 behaviour of a destroyed window).
+// The operations above while their parts are not built: nothing is open, nothing happens; the
+// targeting operations are the game's own. The log-out closes the network connection (the
+// part-3 behaviour of a destroyed window).
 struct GameServices;
+class CHXO_Game;
 class CHXO_PendingOps final : public IHXO_GameOps {
  public:
   explicit CHXO_PendingOps(const GameServices& services) : m_Services(services) {}
@@ -266,12 +268,13 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   int IsChatPromptShowing() override { return 0; }
   int TypeReplyPrefix() override { return 0; }
   void TypeIntoChatInput(const char16_t*, int32_t) override {}
-  void SelectTarget(EntityRecord*) override {}
-  int FollowTarget(int32_t) override { return 0; }
-  void FaceTarget() override {}
-  void AttackTarget(int32_t) override {}
-  void TargetLastAttacker() override {}
-  void TargetNextNearest(int32_t) override {}
+  // Targeting: the game's own operations once SetGame named it.
+  void SelectTarget(EntityRecord* record) override;
+  int FollowTarget(int32_t mode) override;
+  void FaceTarget() override;
+  void AttackTarget(int32_t mode) override;
+  void TargetLastAttacker() override;
+  void TargetNextNearest(int32_t kind) override;
   void TakeAllLoot() override {}
   void UseHotBarKey(int32_t) override {}
   void RefreshHotBar() override {}
@@ -290,7 +293,7 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   int IsOwnModelLoaded() override { return 0; }
   int IsNotSelectable(const EntityRecord&) override { return 0; }
   uint32_t ObjectFlags(const EntityRecord&) override { return 0; }
-  void SendTargetRequest(uint32_t) override {}
+  void SendTargetRequest(uint32_t entityId) override;
   void SendAdminSpawnDetail(uint32_t) override {}
   void SendActivatePower(uint32_t, uint32_t) override {}
   void SendActivateSkill(uint32_t, uint32_t) override {}
@@ -305,6 +308,9 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void RenderTargetOverlays() override {}
   void RenderCombatTexts() override {}
 
+  void SetGame(CHXO_Game* game) { m_pGame = game; }
+
  private:
   const GameServices& m_Services;
+  CHXO_Game* m_pGame = nullptr;
 };

@@ -63,7 +63,19 @@ void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}
 void CHXO_Game::FlashWidget(uint32_t, int32_t, uint32_t, int32_t) {}
 bool CHXO_Game::IsItemViewOpen(ItemView) { return false; }
 void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
-void CHXO_Game::RefreshItemView(ItemView) {}
 void CHXO_Game::TogglePanel(uint32_t) {}
 void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
 void CHXO_Game::ShowSetItemInfo(uint32_t) {}
+
+void CHXO_Game::RefreshItemView(ItemView view) {
+  switch (view) {
+    case ItemView::kTrade: RefreshTradeWindow(); break;
+    case ItemView::kSidePockets: RefreshSidePockets(); break;
+    case ItemView::kContainer: RefreshLootWindow(); break;
+    case ItemView::kShop: RefreshShopWindow(); break;
+    case ItemView::kAuction: RefreshAuctionWindow(); break;
+    case ItemView::kCharacterSheet: RefreshCharacterSheet(); break;
+    case ItemView::kCharacterInfo: RefreshCharacterInfo(); break;
+    default: break;  // the clan-upgrade list comes with its window
+  }
+}

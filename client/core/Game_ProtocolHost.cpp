@@ -59,8 +59,6 @@ void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
 
 // Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
 // nothing is done here and nothing claims success.
-bool CHXO_Game::SelectServerTarget(EntityRecord*) { return false; }
-void CHXO_Game::ClearTarget() {}
 void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
 void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
 void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
@@ -71,15 +69,11 @@ void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) 
 void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
 void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
-void CHXO_Game::RefreshListWindow(uint32_t) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
 void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
 void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
 void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
-uint32_t CHXO_Game::GuardedCharacterId() { return 0; }
-void CHXO_Game::RefreshGuardWindow() {}
-void CHXO_Game::SetGuardHealth(uint32_t) {}
 uint8_t CHXO_Game::OwnPoseByte() { return 0; }
 bool CHXO_Game::IsMoveLockSuppressed() { return false; }
 void CHXO_Game::SnapOwnCharacter(const float[3], float) {}
@@ -103,9 +97,6 @@ void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) 
   *b = 0;
 }
 void CHXO_Game::SetTargetHealth(uint32_t) {}
-bool CHXO_Game::IsTargetPanelOpen() { return false; }
-void CHXO_Game::RefreshTargetPanel() {}
-void CHXO_Game::SetTargetPanelHealth(uint32_t) {}
 bool CHXO_Game::MotdVersionKnown() { return false; }
 void CHXO_Game::MarkMotdToOpen() {}
 bool CHXO_Game::WantsTips() { return false; }

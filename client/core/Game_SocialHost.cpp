@@ -30,7 +30,6 @@ void CHXO_Game::FreeNameTag(int32_t slot) {
 bool CHXO_Game::TakeExpandColour(uint32_t* colour) { return m_StringTable.GetTextColour(colour) != 0; }
 
 // Do nothing until the interface's party, chain-power, list, guild and amount windows land.
-void CHXO_Game::RefreshPartyWindow() {}
 void CHXO_Game::ShowChainPowerWindow(int32_t, int32_t) {}
 void CHXO_Game::ShowSocialList(uint32_t) {}
 void CHXO_Game::OpenGuildCreateWindow(const char16_t*, uint32_t) {}

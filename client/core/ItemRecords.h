@@ -31,6 +31,7 @@ struct TradeSession {
   uint8_t partnerIdentified[6];
   uint32_t partnerAgreed;
   uint32_t ownAgreed;
+  ItemSlot ownItems[6];  // the own offer the trade window draws
 };
 
 struct OpenContainer {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MsgHeader;
+struct EntityRecord;
 class IHXO_GameRequests;
 
 class IHXO_Protocol {
@@ -24,11 +25,31 @@ class IHXO_Protocol {
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
-  // The requests of the game's item, menu and quit operations; null when none are sent.
-  virtual IHXO_GameRequests* Requests() { return nullptr; }
-  // ---- Requests of the entity upkeep and removal
+
+  // ---- Requests of the targeting, panel, list, filter and auction operations ----
   // Selects a target on the server (0 none).
   virtual int SendTargetRequest(uint32_t entityId) = 0;
+  virtual int SendTargetDataRequest(uint32_t entityId) = 0;
+  virtual int SendStopAttack() = 0;
+  virtual int SendAdminTeleport(float x, float y, float z) = 0;
+  virtual int SendInventoryOpen(uint32_t open, int32_t group, uint32_t getAll) = 0;
+  virtual int SendStashRequest(int32_t group) = 0;
+  virtual int SendSkillListRequest(uint16_t index) = 0;
+  virtual int SendPowerListRequest(uint16_t index) = 0;
+  virtual int SendStanceListRequest(uint16_t index) = 0;
+  virtual int SendAuctionItem(uint32_t set, uint32_t gold) = 0;
+  virtual int SendAuctionCollect(uint32_t set) = 0;
+  virtual int SendCreateGuild(const char16_t* name, uint32_t length) = 0;
+  virtual int SendChatFilters(uint32_t tab) = 0;
+  virtual int SendGameFilters() = 0;
+  virtual int SendFriendlyFilters() = 0;
+  virtual int SendGMListRequest(uint16_t index) = 0;
+  virtual int SendClanMemberListRequest(uint16_t index, uint32_t newList) = 0;
+  virtual int SendClanBanListRequest(uint16_t index, uint32_t newList) = 0;
+  virtual int SendStoryQuestRequest(int32_t index) = 0;
+  virtual int SendAdminClanList(uint16_t clan, uint16_t index) = 0;
+  // The requests of the game's item, menu and quit operations; null when none are sent.
+  virtual IHXO_GameRequests* Requests() { return nullptr; }
   // ---- Scene entry
   // Asks the zone server for the own character's full data.
   virtual int SendPCDataRequest() = 0;

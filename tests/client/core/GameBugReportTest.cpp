@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/core/Game.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/report/FakeSmtpServer.h"
@@ -18,25 +19,13 @@ namespace {
 using hx::test::FakeSmtpServer;
 
 // Records the bug-report notices the game sends through its protocol.
-class NoticeProtocol final : public IHXO_Protocol {
+class NoticeProtocol final : public hx::test::RecordingProtocol {
  public:
-  MsgHeader& RecvMsg() override { return m_Msg; }
-  int DispatchGameMsg() override { return 1; }
-  void ReplayHeldMessages(uint32_t, uint32_t) override {}
-  void ClearHeldMessages() override {}
-  int HandleZoneMessage(uint16_t) override { return 0; }
-  uint32_t LoadPendingObjects(uint32_t) override { return 0; }
-  int SendTargetRequest(uint32_t) override { return 0; }
-  int SendPCDataRequest() override { return 0; }
   int SendBugReport(uint32_t low, uint32_t high) override {
     notices.emplace_back(low, high);
     return 0;
   }
   std::vector<std::pair<uint32_t, uint32_t>> notices;
-
- private:
-  uint8_t m_Buffer[1024] = {};
-  MsgHeader m_Msg{0, 0, m_Buffer};
 };
 
 class GameBugReportTest : public ::testing::Test {

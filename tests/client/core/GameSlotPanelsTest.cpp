@@ -1,0 +1,216 @@
+// Item-slot and row panels on the harness: the inventory page and worn items, the party window,
+// merchant rows (and the hero-item list), auction rows, containers and trade, with rows checked
+// against the arrays that hold them.
+#include <gtest/gtest.h>
+
+#include "client/core/Game.h"
+#include "engine/core/FileSystem.h"
+#include "tests/client/core/PanelDoubles.h"
+#include "tools/writers/EntityTableWriter.h"
+
+namespace {
+
+using namespace hx::test;
+using namespace hx::data;
+
+class GameSlotPanelsTest : public PanelGameTest {
+ protected:
+  GameSlotPanelsTest() {
+    h.Folder().Write("map.bin", ItemTableBytes(1, {0},
+                                               {{500, 0, 21, 3, 0, {{u"Sword", u"d"}}, ""},
+                                                {501, 0, 22, 4, 0, {{u"Shield", u"d"}}, ""},
+                                                {0x130001, 0, 23, 0, 0, {{u"Fists", u"d"}}, ""}})
+                                    .Str());
+    game.EntityTables().SetFileSystem(&files);
+    game.EntityTables().LoadMap("map.bin", 0);
+  }
+  CBRG_FileSystem files;
+};
+
+TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
+  game.Data().m_Own.sheet.items[16] = ItemSlot{500, 1, 0};
+  ui.screen = 0x2001;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(ui.Calls().empty());
+  ui.screen = 0x2002;
+  game.Panels().inventoryGroup = 2;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Picture 311 21"));
+  EXPECT_TRUE(UiHas("Frame 311 3"));
+  EXPECT_TRUE(UiHas("ToolTipText 312 1567"));
+  EXPECT_TRUE(UiHas("ToolTipText 307 304"));
+  EXPECT_TRUE(UiHas("ToolTipText 309 327"));
+}
+
+TEST_F(GameSlotPanelsTest, StanceTenShowsTheDefaultItemInAnEmptySlot) {
+  ui.screen = 0x2002;
+  game.Data().m_Own.stance = 10;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Picture 309 23"));
+  EXPECT_FALSE(UiHas("ToolTipText 309 327"));
+}
+
+struct BarCase {
+  const char* name;
+  uint32_t first, second;
+  int32_t percent;
+};
+const BarCase kBarCases[] = {{"Half", 50, 100, 50},
+                             {"SecondZeroGivesHundred", 5, 0, 100},
+                             {"LargeValuesNoOverflow", 4000000000u, 4000000000u, 100},
+                             {"LargeFirstSmallSecondBounded", 4000000000u, 1, 0x7FFFFFFF}};
+class BarTest : public ::testing::WithParamInterface<BarCase>, public GameSlotPanelsTest {};
+TEST_P(BarTest, RatioComputedInSixtyFourBits) {
+  ui.screen = 0x2002;
+  game.Data().m_Own.sheet.further[0] = GetParam().first;
+  game.Data().m_Own.sheet.further[1] = GetParam().second;
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Progress 328 " + std::to_string(GetParam().percent)));
+}
+INSTANTIATE_TEST_SUITE_P(Values, BarTest, ::testing::ValuesIn(kBarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
+  ui.screen = 0x2002;
+  game.OpenInventoryGroup(3);
+  game.OpenInventoryGroup(4);  // no such group
+  EXPECT_EQ(game.Panels().inventoryGroup, 3);
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendInventoryOpen 1 3 0"}));
+}
+
+TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
+  ui.open[UIWIN_PARTY] = 1;
+  game.Data().m_Party.members[0].id = 1;
+  game.Data().m_Party.count = 1;
+  game.RefreshPartyWindow();
+  EXPECT_TRUE(UiHas("Clear 1195"));
+  EXPECT_EQ(ui.Calls().back(), "PartyPageControl -1");
+}
+
+TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
+  ui.open[UIWIN_PARTY] = 1;
+  PartyList& s = game.Data().m_Party;
+  s.members[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, 0, 0};
+  s.members[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, 0, 0};
+  s.members[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, 0, 0};
+  s.count = 3;
+  game.RefreshPartyWindow();
+  EXPECT_TRUE(UiHas("Text 1195 \"Al\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Progress 1197 40"));
+  EXPECT_TRUE(UiHas("Text 1199 \"Bo\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Clear 1203"));
+  EXPECT_EQ(ui.Calls().back(), "PartyPageControl 2");
+  game.PagePartyMembers(0);
+  game.PagePartyMembers(0);
+  game.PagePartyMembers(0);
+  EXPECT_EQ(s.firstShown, 2u);
+  game.PagePartyMembers(1);
+  EXPECT_EQ(s.firstShown, 1u);
+}
+
+struct ShopCase {
+  const char* name;
+  uint32_t listType;
+  std::vector<std::string> expected;
+};
+const ShopCase kShopCases[] = {
+    {"SelectedRowRedOthersWhite", 0,
+     {"Picture 342 21", "Text 343 \"Sword\" 0xFFFFFFFF", "Text 344 \"10\" 0xFFFFFFFF", "Picture 346 22",
+      "Text 347 \"Shield\" 0xFFFF0000", "Text 348 \"20\" 0xFFFF0000", "Picture 350 0", "Clear 351"}},
+    {"HeroItemListUsesItsOwnWidgets", 4,
+     {"Picture 1000 21", "Text 1001 \"Sword\" 0xFFFFFFFF", "Text 1006 \"20\" 0xFFFF0000", "Clear 1009"}},
+};
+class ShopTest : public ::testing::WithParamInterface<ShopCase>, public GameSlotPanelsTest {};
+TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
+  ItemState& items = game.Items();
+  MerchantList& s = items.merchant;
+  items.pMerchant = &s;
+  s.listType = GetParam().listType;
+  s.entries[0] = 500;
+  s.prices[0] = 10;
+  s.entries[1] = 501;
+  s.prices[1] = 20;
+  s.count = 2;
+  s.selected = 1;
+  game.RefreshShopWindow();
+  for (const std::string& line : GetParam().expected) EXPECT_TRUE(UiHas(line)) << line;
+}
+INSTANTIATE_TEST_SUITE_P(Lists, ShopTest, ::testing::ValuesIn(kShopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts the server sent at and past the arrays that hold the rows: rows past the array are empty.
+struct RowBoundCase {
+  const char* name;
+  uint32_t count;
+  int32_t first;
+  const char* lastRow;
+};
+const RowBoundCase kRowBounds[] = {
+    {"MerchantCountAtArray", MerchantList::kEntries, MerchantList::kEntries - 7, "Picture 374 21"},
+    {"MerchantCountPastArray", 1000, MerchantList::kEntries - 3, "Picture 374 0"},
+    {"MerchantFirstPastArray", 1000, 5000, "Picture 342 0"},
+    {"MerchantNegativeFirst", 10, -3, "Picture 342 0"},
+};
+class RowBoundTest : public ::testing::WithParamInterface<RowBoundCase>, public GameSlotPanelsTest {};
+TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
+  ItemState& items = game.Items();
+  MerchantList& s = items.merchant;
+  items.pMerchant = &s;
+  for (uint32_t i = 0; i < MerchantList::kEntries; ++i) {
+    s.entries[i] = 500;
+    s.prices[i] = 1;
+  }
+  s.count = GetParam().count;
+  s.firstRow = static_cast<uint32_t>(GetParam().first);
+  game.RefreshShopWindow();
+  EXPECT_TRUE(UiHas(GetParam().lastRow));
+}
+INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
+  game.Panels().auctionCategory = 5;
+  AuctionList& s = game.Items().auction;
+  s.firstRow = 48;
+  s.item[48] = 501;
+  s.price[48] = 70;
+  s.item[49] = 500;
+  s.price[49] = 80;
+  s.selected = 49;
+  game.RefreshAuctionWindow();
+  EXPECT_TRUE(UiHas("Text 733 \"T305\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 704 \"70\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 707 \"Sword\" 0xFFFF0000"));
+  EXPECT_TRUE(UiHas("Picture 710 0"));  // index 50: past the rows
+}
+
+TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
+  ui.open[UIWIN_STASH] = 1;
+  OpenContainer& s = game.Items().container;
+  s.slots[6] = ItemSlot{501, 1, 0};
+  s.gold = 1234;
+  s.id = 77;
+  game.OpenStashGroup(2);
+  EXPECT_TRUE(UiHas("Picture 120 22"));
+  EXPECT_TRUE(UiHas("Text 130 \"1234\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Text 111 \"T77\" 0xFFFFFFFF"));
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendStashRequest 2"}));
+  ui.open[UIWIN_STASH] = 0;
+  game.OpenStashGroup(3);
+  EXPECT_EQ(Sends().size(), 1u);
+}
+
+TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
+  TradeSession& s = game.Items().trade;
+  s.ownItems[0] = ItemSlot{500, 1, 0};
+  s.partnerGold = 9;
+  s.partnerAgreed = 1;
+  game.RefreshTradeWindow();
+  EXPECT_TRUE(UiHas("Picture 157 21"));
+  EXPECT_TRUE(UiHas("ToolTipText 158 1572"));
+  EXPECT_TRUE(UiHas("ToolTipText 142 1570"));
+  EXPECT_TRUE(UiHas("Text 150 \"9\" 0xFFFFFFFF"));
+  EXPECT_TRUE(UiHas("Check 151 1"));
+}
+
+}  // namespace
