@@ -11,6 +11,7 @@
 #include "engine/core/MathLib.h"
 #include "engine/mesh/Model.h"
 #include "fuzz/renderer/MaterialFuzzSupport.h"
+#include "fuzz/renderer/RecordingRendererSupport.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
 
@@ -19,15 +20,8 @@ namespace {
 struct Harness {
   Harness() {
     InitMathLibrary();
-    renderer.SetDirect3DFactory([] { return new platform::gfx::RecordingDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
-    RendererConfig config;
-    config.windowed = 1;
-    config.width = 16;
-    config.height = 16;
-    config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
-    const std::string log = (std::filesystem::temp_directory_path() / "fuzz_model_BRGLog.txt").string();
-    if (renderer.Init(config, log.c_str()) != platform::S_OK) std::abort();
+    StartRecordingRenderer(renderer, &fileSystem,
+                           (std::filesystem::temp_directory_path() / "fuzz_model_BRGLog.txt").string());
     buffers = renderer.BufferCount();
     textures = renderer.TextureManager().Count();  // the renderer's own
   }

@@ -16,6 +16,7 @@
 #include "engine/world/LODModelManager.h"
 #include "engine/world/VFXManager.h"
 #include "fuzz/renderer/MaterialFuzzSupport.h"
+#include "fuzz/renderer/RecordingRendererSupport.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
 #include "tools/writers/DataWriters.h"
@@ -62,15 +63,8 @@ class PlacedFileSystem : public MemoryFileSystem {
 struct PlacedHarness {
   PlacedHarness() {
     InitMathLibrary();
-    renderer.SetDirect3DFactory([] { return new platform::gfx::RecordingDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
-    RendererConfig config;
-    config.windowed = 1;
-    config.width = 16;
-    config.height = 16;
-    config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
-    const std::string log = (std::filesystem::temp_directory_path() / "fuzz_placed_BRGLog.txt").string();
-    if (renderer.Init(config, log.c_str()) != platform::S_OK) std::abort();
+    StartRecordingRenderer(renderer, &fileSystem,
+                           (std::filesystem::temp_directory_path() / "fuzz_placed_BRGLog.txt").string());
     meshes.SetRenderer(&renderer);
     lod.SetMeshManager(&meshes);
     effects.SetRenderer(&renderer);

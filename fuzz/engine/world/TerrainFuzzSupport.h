@@ -13,6 +13,7 @@
 #include "engine/core/FileSystem.h"
 #include "engine/core/MathLib.h"
 #include "engine/world/LandscapeScene.h"
+#include "fuzz/renderer/RecordingRendererSupport.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
 
@@ -28,14 +29,7 @@ struct TerrainHarness {
     if (mkdtemp(pattern) == nullptr) std::abort();
     folder = pattern;
     files.AddSearchDir(folder.c_str());
-    renderer.SetDirect3DFactory([] { return new platform::gfx::RecordingDirect3D(); });
-    renderer.SetFileSystem(&files);
-    RendererConfig config;
-    config.windowed = 1;
-    config.width = 16;
-    config.height = 16;
-    config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
-    if (renderer.Init(config, (folder + "/BRGLog.txt").c_str()) != platform::S_OK) std::abort();
+    StartRecordingRenderer(renderer, &files, folder + "/BRGLog.txt");
     scene.SetEngine(nullptr, &renderer);
   }
   // Writes the input as `name` and returns its path.

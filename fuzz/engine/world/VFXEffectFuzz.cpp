@@ -13,6 +13,7 @@
 #include "engine/world/VFXEffect.h"
 #include "engine/world/VFXSystem.h"
 #include "fuzz/renderer/MaterialFuzzSupport.h"
+#include "fuzz/renderer/RecordingRendererSupport.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
 #include "tools/writers/DataWriters.h"
@@ -58,15 +59,8 @@ class EffectFileSystem : public MemoryFileSystem {
 struct Harness {
   Harness() {
     InitMathLibrary();
-    renderer.SetDirect3DFactory([] { return new platform::gfx::RecordingDirect3D(); });
-    renderer.SetFileSystem(&fileSystem);
-    RendererConfig config;
-    config.windowed = 1;
-    config.width = 16;
-    config.height = 16;
-    config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
-    const std::string log = (std::filesystem::temp_directory_path() / "fuzz_vfx_BRGLog.txt").string();
-    if (renderer.Init(config, log.c_str()) != platform::S_OK) std::abort();
+    StartRecordingRenderer(renderer, &fileSystem,
+                           (std::filesystem::temp_directory_path() / "fuzz_vfx_BRGLog.txt").string());
     meshes.SetRenderer(&renderer);
     system.SetRenderer(&renderer);
     system.SetMeshManager(&meshes);
