@@ -28,6 +28,18 @@ inline std::string SolidTga(uint8_t b, uint8_t g, uint8_t r, uint16_t size = 4) 
   return WriteTga(tga);
 }
 
+// Environment chunk naming the sky textures ("sky0.tga", "sky1.tga", "sun.tga", "moon.tga",
+// "star.tga" in the working folder).
+inline hx::data::SceneChunk SkyEnvironmentChunk() {
+  hx::data::EnvironmentDesc env;
+  env.skyNames[0] = "sky.tga";
+  env.skyNames[1] = "sun.tga";
+  env.skyNames[2] = "moon.tga";
+  env.skyNames[3] = "star.tga";
+  env.mesh = "";
+  return {0, hx::data::WriteEnvironmentChunk(env, 15)};
+}
+
 class LandscapeFixture : public RendererFixture {
  protected:
   void SetUp() override {
@@ -59,17 +71,8 @@ class LandscapeFixture : public RendererFixture {
     sky.Release();
     RendererFixture::TearDown();
   }
+  static hx::data::SceneChunk Environment() { return SkyEnvironmentChunk(); }
   // The scene file with an environment chunk naming the sky textures and the terrain chunk.
-  // Environment chunk naming the sky textures the fixture writes.
-  static hx::data::SceneChunk Environment() {
-    hx::data::EnvironmentDesc env;
-    env.skyNames[0] = "sky.tga";
-    env.skyNames[1] = "sun.tga";
-    env.skyNames[2] = "moon.tga";
-    env.skyNames[3] = "star.tga";
-    env.mesh = "";
-    return {0, hx::data::WriteEnvironmentChunk(env, 15)};
-  }
   std::vector<uint8_t> SceneFile(const std::string& mesh, const std::string& tiles = "tiles.txt",
                                  std::vector<hx::data::SceneChunk> extra = {}) {
     hx::data::SceneFileDesc desc;
