@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/engine/world/LandscapeTestSupport.h"
+#include "tools/writers/PlacedObjectWriters.h"
 
 using hx::data::TerrainMeshDesc;
 using platform::E_FAIL;
@@ -957,6 +958,51 @@ TEST_P(LandscapeStatesTest, SunAndMoonLightTheLitLevelAndTheSunCastsShadowsByDay
 INSTANTIATE_TEST_SUITE_P(Table, LandscapeStatesTest,
                          testing::Values(StatesCase{21600.0f, true}, StatesCase{64800.0f, true},
                                          StatesCase{21599.0f, false}, StatesCase{70000.0f, false}));
+
+// Plays and stops of the sound objects.
+class CountingSound : public IBRG_WorldSound {
+ public:
+  void SetEnvironment(uint32_t) override {}
+  SoundInstance* PlaySound(uint32_t, float, const CBRG_Vector3&, uint32_t) override {
+    ++plays;
+    return reinterpret_cast<SoundInstance*>(&token);
+  }
+  SoundInstance* LoadSound(uint32_t) override { return nullptr; }
+  void StopSound(SoundInstance*) override { ++stops; }
+  void CacheSound(SoundInstance*) override {}
+  int token = 0;
+  int plays = 0, stops = 0;
+};
+
+// A reflection pass (the water's mirrored view) neither starts nor stops the sound objects: a
+// looping sound starts only in a normal pass near it, and once the camera is far away keeps
+// playing through reflection passes until the next normal pass stops it.
+TEST_F(LandscapeTest, ReflectionPassNeitherStartsNorStopsSounds) {
+  CountingSound sound;
+  host.sound = &sound;
+  hx::data::SoundRecordDesc looping;
+  looping.flags = 1;
+  looping.world = hx::data::PlacedMatrix::At(1000.0f, 0.0f, 1000.0f);
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{kChunkSounds, hx::data::WriteSoundChunk({looping})}})), 0)
+      << LogText();
+  ASSERT_EQ(scene.m_Sounds.size(), 1u);
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 600.0f, &view, &frustum);
+  scene.Cull(view, frustum, 1, nullptr);
+  EXPECT_EQ(sound.plays, 0);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(sound.plays, 1);
+  LookDown(-20000.0f, -20000.0f, 600.0f, &view, &frustum);
+  for (int pass = 0; pass < 2; ++pass) scene.Cull(view, frustum, 1, nullptr);
+  EXPECT_EQ(sound.stops, 0);
+  EXPECT_NE(scene.m_Sounds[0].instance, nullptr);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(sound.stops, 1);
+  EXPECT_EQ(sound.plays, 1);
+  host.sound = nullptr;
+}
 
 TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   DayKey key;
