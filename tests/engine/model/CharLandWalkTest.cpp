@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/MathLib.h"
 #include "engine/world/LandscapeScene.h"
-#include "engine/world/Sky.h"
 #include "engine/world/TerrainCollision.h"
 #include "tests/engine/model/CharacterTestSupport.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
@@ -16,7 +14,6 @@ namespace {
 
 using V3 = CBRG_Vector3;
 using hx::data::TerrainHeights;
-using hx::data::TerrainMeshDesc;
 
 // A 24 x 24-patch landscape (origin -24000, 2000 units a patch, a vertex every 200) loaded
 // from its files, with its blocks streamed in around the origin.
@@ -26,37 +23,17 @@ class CharLandWalkTest : public hx::test::CharacterFixture {
     CharacterFixture::SetUp();
     Load(character);
     character.PlayAction(0, 0.0f, 0);
-    InitMathLibrary();
-    dir.Write("red.tga", hx::test::SolidTga(0, 0, 0xFF));
-    for (const char* name : {"sky0.tga", "sky1.tga", "sun.tga", "moon.tga", "star.tga"})
-      dir.Write(name, hx::test::SolidTga(0x80, 0x80, 0x80));
-    sky.SetRenderer(&renderer);
-    sky.SetWorkFolder(dir.Path().c_str());
-    host.sky = &sky;
-    dir.Write("tiles.txt", hx::data::WriteTileSetList({{"red.tga", {1, 2, 3, 4}}}));
-    host.renderer = &renderer;
-    host.log = &engineLog;
-    scene.SetEngine(&host, &renderer);
+    land.host.log = &engineLog;
   }
   void TearDown() override {
-    for (SceneBox& box : boxes) scene.TerrainCollision().RemoveCollider(&box);
-    scene.Unload();
-    sky.Release();
+    for (SceneBox& box : boxes) land.scene.TerrainCollision().RemoveCollider(&box);
+    land.Release();
     CharacterFixture::TearDown();
   }
   void LoadLand(const TerrainHeights& heights) {
-    TerrainMeshDesc mesh;
-    mesh.heights = heights;
-    mesh.colourMap = "red.tga";
-    const std::vector<uint8_t> meshBytes = hx::data::WriteTerrainMesh(mesh);
-    dir.Write("land.ter", meshBytes.data(), meshBytes.size());
-    hx::data::SceneFileDesc file;
-    file.chunks = {hx::test::SkyEnvironmentChunk(), {1, hx::data::WriteTerrainChunk("land.ter", "tiles.txt")}};
-    const std::vector<uint8_t> bytes = hx::data::WriteSceneFile(file);
-    const std::string path = dir.Write("world.scn", bytes.data(), bytes.size());
-    ASSERT_EQ(scene.Load(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())), 0) << Logged();
-    scene.UpdateStreaming(V3{500.0f, 0.0f, 0.0f});
-    ASSERT_GT(scene.ResidentSlotList().Count(), 0u);
+    ASSERT_EQ(land.Load(dir, renderer, heights, 0xFF, 0, 0), 0) << Logged();
+    land.scene.UpdateStreaming(V3{500.0f, 0.0f, 0.0f});
+    ASSERT_GT(land.scene.ResidentSlotList().Count(), 0u);
   }
   std::string Logged() const {
     std::string all;
@@ -70,7 +47,7 @@ class CharLandWalkTest : public hx::test::CharacterFixture {
     box.world.SetIdentityTranslation(centre);
     box.half = half;
     box.mask = 1;
-    scene.TerrainCollision().AddCollider(&box);
+    land.scene.TerrainCollision().AddCollider(&box);
   }
   void StandAt(float y, float z) {
     CBRG_Matrix m;
@@ -80,13 +57,11 @@ class CharLandWalkTest : public hx::test::CharacterFixture {
   // Walks forwards (+z) at `speed` for `frames` frames of 0.05 s.
   void Walk(float speed, int frames) {
     for (int i = 0; i < frames; ++i, clock += 0.05f)
-      character.MoveWithCollision(scene.GetCollision(), V3(0.0f, 0.0f, speed), clock, 0.05f);
+      character.MoveWithCollision(land.scene.GetCollision(), V3(0.0f, 0.0f, speed), clock, 0.05f);
   }
 
   CBRG_CharBase character;
-  CBRG_Sky sky;
-  hx::test::FakeWorldHost host;
-  CBRG_LandscapeScene scene;
+  hx::test::TileLand land;
   std::vector<SceneBox> boxes;
   float clock = 0.0f;
 };
@@ -96,7 +71,7 @@ TEST_F(CharLandWalkTest, WalksUpTheTerrainSlopeOnItsSurface) {
   ramp.shape = TerrainHeights::kRamp;
   ramp.slopeZ = 0.2f;  // about 11 degrees, rising towards +z
   LoadLand(ramp);
-  ASSERT_NEAR(scene.GetHeight(500.0f, 300.0f, nullptr), 60.0f, 0.01f);
+  ASSERT_NEAR(land.scene.GetHeight(500.0f, 300.0f, nullptr), 60.0f, 0.01f);
   StandAt(0.0f, 0.0f);
   Walk(100.0f, 50);  // 250 units forwards
   EXPECT_GT(character.m_Position.z, 200.0f);
@@ -129,7 +104,7 @@ TEST_F(CharLandWalkTest, SteppingOffAPlatformComesDownToTheTerrainAndAJumpLandsO
   EXPECT_EQ(character.m_Falling, 0) << "stepping off an edge is no fall";
 
   // A running jump forwards over the terrain: rise, descend, fall, land.
-  const bool fell = hx::test::RunJumpForwards(character, scene.GetCollision(), clock);
+  const bool fell = hx::test::RunJumpForwards(character, land.scene.GetCollision(), clock);
   EXPECT_TRUE(fell);
   EXPECT_EQ(character.m_Falling, 0);
   EXPECT_EQ(character.m_CurrentAction, 19) << "the landing after a jump forwards";
