@@ -293,3 +293,8 @@ IBRG_CommandReceiver* CBRG_Engine::CharacterHost::CharacterCommands() {
 }
 CBRG_UsageStats* CBRG_Engine::CharacterHost::CharacterNPCUsage() { return &m_Engine.m_NPCUsage; }
 CBRG_CharLODList* CBRG_Engine::CharacterHost::CharacterVisibleList() { return &m_Engine.m_CharLOD; }
+void CBRG_Engine::CharacterHost::CharacterLoadTiming(const char* kind, uint32_t id) {
+  if (m_Engine.m_bLoadTiming == 0) return;
+  m_Engine.m_Console.Printf("Time = %.3f (%u), Loading %s...(%u)", static_cast<double>(platform::GetTickCount()) / 1000.0,
+                            m_Engine.m_FrameTimer.m_FrameCount, kind, id);
+}

@@ -231,6 +231,16 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_GOManager* WorldGameObjects() override { return &m_GameObjects; }
   CBRG_GOInstanceManager* WorldGOInstances() override { return &m_GOInstances; }
   CBRG_LODModelManager* WorldLODModels() override { return &m_LODModels; }
+  // The sun and moon orbit positions; the camera, debug level and weather the portal scene reads.
+  CBRG_Vector3 WorldSunDirection() override {
+    return CBRG_Vector3{m_Sun.m_Position[0], m_Sun.m_Position[1], m_Sun.m_Position[2]};
+  }
+  CBRG_Vector3 WorldMoonDirection() override {
+    return CBRG_Vector3{m_Moon.m_Position[0], m_Moon.m_Position[1], m_Moon.m_Position[2]};
+  }
+  const CBRG_Matrix* WorldCameraMatrix() override { return m_FreeLookMode != 0 ? nullptr : &m_Camera.m_world; }
+  int32_t WorldPortalDebugLevel() override { return m_PortalDebugLevel; }
+  void SetWorldWeatherSoundFade(float fade) override { m_Weather.SetSoundFade(fade); }
 
   // Switches (console commands set them).
   int32_t m_bSceneHidden = 0;
@@ -245,6 +255,9 @@ class CBRG_Engine : public CBRG_InputHandler,
   float m_ViewDistance = 16000.0f;
   float m_BillboardDistance = 3500.0f;
   float m_SunRotation = 0.0f;  // radians
+  int32_t m_PortalDebugLevel = 0;  // 0 to 2: portal volumes drawn, traversal lines logged
+  // Console lines with the time and frame of each character load.
+  int32_t m_bLoadTiming = 0;
 
   // Replaces the two scene objects (doubles in tests); null restores the engine's own.
   void SetSceneObjects(CBRG_Scene* landscape, CBRG_Scene* portal);
@@ -308,6 +321,7 @@ class CBRG_Engine : public CBRG_InputHandler,
     IBRG_CommandReceiver* CharacterCommands() override;
     CBRG_UsageStats* CharacterNPCUsage() override;
     CBRG_CharLODList* CharacterVisibleList() override;
+    void CharacterLoadTiming(const char* kind, uint32_t id) override;
 
    private:
     CBRG_Engine& m_Engine;

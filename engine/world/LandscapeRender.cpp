@@ -266,17 +266,9 @@ HRESULT CBRG_LandscapeScene::SetupRenderStates() {
   CBRG_RenderQueue& queue = m_pRenderer->Queue();
   LayerRenderStates* lit = queue.LayerStates(m_BaseLevel + 1);
   if (lit == nullptr) return E_FAIL;
-  CBRG_Matrix spin;
-  spin.SetRotationZ(m_pHost->WorldSunRotation());
-  auto prepare = [&](CBRG_Vector3 d) {
-    d *= -1.0f;
-    CBRG_Vector3 out;
-    Vec3RotateByMatrix(&out, spin, d);
-    if (out.Length() > 0.1f) out.Normalize();
-    return out;
-  };
-  CBRG_Vector3 sun = prepare(m_pHost->WorldSunDirection());
-  CBRG_Vector3 moon = prepare(m_pHost->WorldMoonDirection());
+  const float rotation = m_pHost->WorldSunRotation();
+  const CBRG_Vector3 sun = SkyLightDirection(m_pHost->WorldSunDirection(), rotation);
+  const CBRG_Vector3 moon = SkyLightDirection(m_pHost->WorldMoonDirection(), rotation);
   float t = m_pHost->WorldTimeOfDay();
   m_pHost->SetWorldShadowDirection(t >= 21600.0f && t <= 64800.0f ? sun : CBRG_Vector3{0.0f, -1.0f, 0.1f});
   lit->lightingMode = 1;

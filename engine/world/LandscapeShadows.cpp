@@ -87,6 +87,13 @@ HRESULT CBRG_LandscapeScene::LoadShadowGroup(int32_t column, int32_t row, const 
     m_pBlocks[g].shadow = nullptr;
     return E_FAIL;
   }
+  // Rows narrower than the image would overlap: such a lock is refused.
+  if (locked.Pitch < static_cast<int32_t>(kShadowPitch)) {
+    texture->UnlockRect(0);
+    m_ShadowCache.Drop(key);
+    m_pBlocks[g].shadow = nullptr;
+    return E_FAIL;
+  }
   auto* bits = static_cast<uint8_t*>(locked.pBits);
   bool ok = true;
   if (image == nullptr) {
@@ -174,6 +181,11 @@ HRESULT CBRG_LandscapeScene::LoadLayerGroup(int32_t column, int32_t row, const u
     platform::gfx::Texture* texture = DeviceTexture(records[i]);
     platform::gfx::D3DLOCKED_RECT locked{};
     if (platform::Failed(texture->LockRect(0, &locked, nullptr, 0)) || locked.pBits == nullptr) {
+      undo();
+      return E_FAIL;
+    }
+    if (locked.Pitch < static_cast<int32_t>(kLayerSize * 2)) {
+      texture->UnlockRect(0);
       undo();
       return E_FAIL;
     }

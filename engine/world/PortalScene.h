@@ -103,9 +103,7 @@ struct PortalSceneOptions {
   int32_t downsample = 0;
   int32_t disableDownsample = 0;
   int32_t useVBWorkaround = 0;
-  int32_t portalDebugLevel = 0;
   int32_t skyOn = 1;
-  uint32_t frame = 0;
 };
 
 class CBRG_PortalScene : public CBRG_Scene {
@@ -250,6 +248,7 @@ class CBRG_PortalScene : public CBRG_Scene {
   int32_t m_OutsideVisible = 0;
   int32_t m_Sheltered = 0;
   int32_t m_Reflection = 0;
+  int32_t m_DebugLevel = 0;  // the engine's portal debug level, read by each visibility pass
   int32_t m_PortalsRead = 0;
   std::string m_DebugLine;
   std::vector<int32_t> m_CellsEntered;

@@ -175,19 +175,22 @@ HRESULT CBRG_PortalScene::SetupRenderStates() {
     level(1)->lightingMode = 2;
     SetupFog(level(1), m_Sheltered);
     // Sun and moon colours follow the day tracks; a roof over a sheltered camera darkens the sun.
+    // The rain under a roof sounds quieter by the same factor.
     const uint32_t shade = QueryPoint(m_pRenderer->ViewInverse().GetRow(3), 8);
+    float fade = 0.0f;
     if (m_Sheltered == 0 || shade != 0) {
-      const float f = (100.0f - static_cast<float>(shade)) / 100.0f;
-      m_SunColour.m_Target = TrackColour(m_pHost, 0) * f;
+      fade = (100.0f - static_cast<float>(shade)) / 100.0f;
+      m_SunColour.m_Target = TrackColour(m_pHost, 0) * fade;
     } else {
       m_SunColour.m_Target = V3{0.0f, 0.0f, 0.0f};
     }
+    if (m_pHost != nullptr) m_pHost->SetWorldWeatherSoundFade(fade);
     m_MoonColour.m_Target = TrackColour(m_pHost, 1);
     const CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
     const float weatherLight = sky != nullptr && sky->m_WeatherActive != 0 ? sky->m_WeatherLight : 1.0f;
     const float angle = m_pHost != nullptr ? m_pHost->WorldSunRotation() : 0.0f;
-    const V3 sun{-std::sin(angle), -std::cos(angle), 0.0f};
-    const V3 moon{-sun.x, -sun.y, 0.0f};
+    const V3 sun = SkyLightDirection(m_pHost != nullptr ? m_pHost->WorldSunDirection() : V3{0.0f, 1.0f, 0.0f}, angle);
+    const V3 moon = SkyLightDirection(m_pHost != nullptr ? m_pHost->WorldMoonDirection() : V3{0.0f, 1.0f, 0.0f}, angle);
     // The shadow light follows the sun from 6:00 to 19:00.
     const float day = GetTimeOfDay();
     m_ShadowDirection = day >= 21600.0f && day <= 68400.0f ? sun : V3{0.0f, -1.0f, 0.1f};
@@ -246,9 +249,11 @@ void CBRG_PortalScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum
   m_CellsEntered.clear();
   ClearBillboardBatches();
   if (mode == 0) BeginPlacedPass();
-  m_LightSelector.BeginFrame(m_CameraMatrix);
+  const CBRG_Matrix* engineCamera = m_pHost != nullptr ? m_pHost->WorldCameraMatrix() : nullptr;
+  m_LightSelector.BeginFrame(engineCamera != nullptr ? *engineCamera : m_CameraMatrix);
   int32_t cell = FindCameraCell(m_CullPosition);
   m_Reflection = mode;
+  m_DebugLevel = m_pHost != nullptr ? m_pHost->WorldPortalDebugLevel() : 0;
   m_Sheltered = 0;
   m_OutsideVisible = 0;
   if (m_CellCount <= 0) {
@@ -261,15 +266,15 @@ void CBRG_PortalScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum
     m_TraversalView = view;
     m_TraversalPosition = m_CullPosition;
     m_Forward = m_CameraMatrix.GetRow(2);
-    if (m_Options.portalDebugLevel == 2) {
+    if (m_DebugLevel == 2) {
       char head[64];
-      platform::FormatBounded(head, sizeof(head), "%10u Traversing", m_Options.frame);
+      platform::FormatBounded(head, sizeof(head), "%10u Traversing", m_pHost != nullptr ? m_pHost->WorldFrameNumber() : 0u);
       m_DebugLine = head;
       Debug("Traversing ");
     }
     m_Depth = 0;
     TraverseCells(-1, cell, -1, frustum);
-    if (m_Options.portalDebugLevel == 2) {
+    if (m_DebugLevel == 2) {
       Log("%s\n", m_DebugLine.c_str());
       Debug("\n");
     }
@@ -283,7 +288,7 @@ void CBRG_PortalScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum
 void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t portalNumber, const CBRG_Frustum& frustum) {
   (void)previous;
   (void)portalNumber;
-  const bool debug = m_Options.portalDebugLevel == 2;
+  const bool debug = m_DebugLevel == 2;
   if (debug) {
     char piece[32];
     platform::FormatBounded(piece, sizeof(piece), " %d ", cell);
@@ -378,7 +383,7 @@ void CBRG_PortalScene::TraverseCells(int32_t previous, int32_t cell, int32_t por
       CBRG_Frustum narrowed = frustum;
       V3 corners[4];
       NarrowFrustum(portal, frustum, &narrowed, corners);
-      if (m_Options.portalDebugLevel != 0 && m_Reflection == 0) DrawVolume(corners);
+      if (m_DebugLevel != 0 && m_Reflection == 0) DrawVolume(corners);
       TraverseCells(cell, portal.neighbour, portal.number, narrowed);
     }
     m_Depth = depth;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/Matrix.h"
 #include "platform/sys/Sys.h"
 
 CBRG_GrowArray::CBRG_GrowArray(uint32_t capacity) {
@@ -103,4 +104,13 @@ int UnlinkEntry(CBRG_PtrList& list, void* entry) {
     }
   }
   return 0;
+}
+
+CBRG_Vector3 SkyLightDirection(const CBRG_Vector3& position, float rotation) {
+  CBRG_Matrix spin;
+  spin.SetRotationZ(rotation);
+  CBRG_Vector3 out;
+  Vec3RotateByMatrix(&out, spin, position * -1.0f);
+  if (out.Length() > 0.1f) out.Normalize();
+  return out;
 }

@@ -58,6 +58,10 @@ ColourFloats& ColourToFloats(uint32_t colour, ColourFloats& out);
 // Red, green and blue of a packed colour times f (truncated, kept in 0..255), alpha kept.
 uint32_t ScaleColourRgb(uint32_t colour, float f);
 
+// The direction a sky light travels: minus the body's position, turned about the z axis by the
+// rotation (radians), normalised when its length exceeds 0.1.
+CBRG_Vector3 SkyLightDirection(const CBRG_Vector3& position, float rotation);
+
 // Sort order of the visible-character list: each argument points to an entry whose first
 // field is its float distance; (a - b) rounded half to even.
 int CompareVisibleCharDistance(const void* a, const void* b);

@@ -63,10 +63,10 @@ class IBRG_WorldHost {
   virtual CBRG_WaterManager* WorldWater() { return nullptr; }
   // Track 0 sun, 1 moon, 2 to 6 and 8 sky, 6 fog, 7 ambient.
   virtual CBRG_TimeOfDayKeys* WorldDayTrack(int index) = 0;
-  // Unit directions the sun's and the moon's light travel; a host without a sky path has both
-  // straight down.
-  virtual CBRG_Vector3 WorldSunDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
-  virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, -1.0f, 0.0f}; }
+  // Where the sun and the moon stand (their orbit positions); the scenes light along minus these,
+  // turned by the sun rotation. A host without a sky path has both straight overhead.
+  virtual CBRG_Vector3 WorldSunDirection() { return CBRG_Vector3{0.0f, 1.0f, 0.0f}; }
+  virtual CBRG_Vector3 WorldMoonDirection() { return CBRG_Vector3{0.0f, 1.0f, 0.0f}; }
   // The direction shadows are cast in, set by the scene's render states.
   virtual void SetWorldShadowDirection(const CBRG_Vector3& /*direction*/) {}
   // The shadow manager visible characters offer themselves to (null in a host without one) and
@@ -96,4 +96,11 @@ class IBRG_WorldHost {
   virtual CBRG_GOManager* WorldGameObjects() { return nullptr; }
   virtual CBRG_GOInstanceManager* WorldGOInstances() { return nullptr; }
   virtual CBRG_LODModelManager* WorldLODModels() { return nullptr; }
+
+  // ---- Portal scenes: the engine's own camera matrix, or null in free-look mode (the scene
+  // then takes the matrix of the view it culls); the portal debug level, 0 to 2; the fade of
+  // the precipitation sounds under a roof (1 open sky, 0 silent).
+  virtual const CBRG_Matrix* WorldCameraMatrix() { return nullptr; }
+  virtual int32_t WorldPortalDebugLevel() { return 0; }
+  virtual void SetWorldWeatherSoundFade(float /*fade*/) {}
 };

@@ -35,6 +35,8 @@ class CBRG_Weather {
   void StartSnow(int32_t /*intensity*/, int32_t /*flags*/) {}
   void SetIntensity(int32_t /*intensity*/) {}
   void StopPrecipitation() {}
+  // Interface only: the fade of the precipitation sounds (the portal scene sets it each frame).
+  void SetSoundFade(float /*fade*/) {}
   bool IsPrecipitating() const { return m_Precipitating != 0; }
 
  private:

@@ -717,3 +717,64 @@ TEST_F(EngineTest, APickedGameObjectGivesItsHandleAndDescribesItsModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the load-timing switch on, every character load writes a console line with the tick
+// count in seconds, the frame number and the id; off (as after construction) it writes none.
+TEST_F(EngineTest, LoadTimingSwitchWritesOneConsoleLinePerCharacterLoad) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  EXPECT_EQ(engine->m_bLoadTiming, 0);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadNPCList("NPCList.txt", &engine->FileSystem()), S_OK);
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK);
+  auto timingLines = [&] {
+    std::vector<std::string> found;
+    for (const std::string& line : ConsoleLines())
+      if (line.rfind("Time = ", 0) == 0) found.push_back(line);
+    return found;
+  };
+  const CBRG_Matrix identity;
+  ASSERT_NE(engine->HandlePool().CreateNPCHandle(5, 0, identity), nullptr) << EngineLog();
+  EXPECT_TRUE(timingLines().empty());
+
+  engine->m_bLoadTiming = 1;
+  ticks = 123456;
+  const uint32_t frame = engine->FrameTimer().m_FrameCount;
+  ASSERT_NE(engine->HandlePool().CreateNPCHandle(6, 1, identity), nullptr) << EngineLog();
+  ASSERT_NE(engine->HandlePool().CreatePCHandle(7, 1u << 4, identity), nullptr) << EngineLog();
+  const std::string head = "Time = 123.456 (" + std::to_string(frame) + "), ";
+  EXPECT_EQ(timingLines(), (std::vector<std::string>{head + "Loading NPC...(1)", head + "Loading PC...(16)"}));
+}
+
+// What the world code reads of the engine: the sun and moon at their orbit positions for the
+// time of day, the engine's camera except in free-look mode, the portal debug level.
+TEST_F(EngineTest, WorldReadsTheOrbitsTheCameraAndThePortalDebugLevel) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  IBRG_WorldHost& world = *engine;
+  // Midnight: the sun under the ground, the moon overhead.
+  EXPECT_NEAR(world.WorldSunDirection().y, -20000.0f, 0.5f);
+  EXPECT_NEAR(world.WorldMoonDirection().y, 20000.0f, 0.5f);
+  // Six in the morning (the start hour) after a frame: the sun on the horizon towards -z.
+  engine->UpdateDayClock();
+  Frame(16);
+  const CBRG_Vector3 sun = world.WorldSunDirection(), moon = world.WorldMoonDirection();
+  EXPECT_NEAR(sun.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(sun.y, 0.0f, 20.0f);
+  EXPECT_NEAR(sun.z, -20000.0f, 1.0f);
+  EXPECT_NEAR(moon.z, 20000.0f, 1.0f);
+
+  EXPECT_EQ(world.WorldCameraMatrix(), &engine->Camera().m_world);
+  engine->SetFreeLook(1);
+  EXPECT_EQ(world.WorldCameraMatrix(), nullptr);
+  engine->SetFreeLook(0);
+  EXPECT_EQ(world.WorldCameraMatrix(), &engine->Camera().m_world);
+
+  EXPECT_EQ(world.WorldPortalDebugLevel(), 0);
+  engine->m_PortalDebugLevel = 2;
+  EXPECT_EQ(world.WorldPortalDebugLevel(), 2);
+}
+
+}  // namespace

@@ -4,10 +4,23 @@
 
 #include "engine/core/Frustum.h"
 #include "engine/world/PortalScene.h"
+#include "tests/engine/world/WorldHostFake.h"
+
+namespace {
+
+// No renderer, sky or sound; the traversal writes its debug lines.
+class FuzzHost : public hx::test::FakeWorldHost {
+ public:
+  int32_t WorldPortalDebugLevel() override { return 2; }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 22) return 0;
+  FuzzHost host;
   CBRG_PortalScene scene;
+  scene.SetEngine(&host, nullptr);
   scene.SetTextureLoader([](TextureSlots*, const char*, int32_t) { return platform::S_OK; });
   scene.SetDebugOutput([](const char*) {});
   if (platform::Failed(scene.Load("fuzz.bsc", data, static_cast<uint32_t>(size)))) return 0;
@@ -24,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MatrixPerspectiveFov(&projection, 1.5f, 1.0f, 1.0f, 20000.0f);
   CBRG_Frustum frustum(90.0f, 1.0f, 20000.0f);
   frustum.Extract(view, projection);
-  scene.m_Options.portalDebugLevel = 2;
   scene.Cull(view, frustum, 0, nullptr);
   CBRG_SceneNode* hit = nullptr;
   scene.RayTrace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 5000.0f);

@@ -112,14 +112,7 @@ TEST_F(CharWalkTest, WalkingOffALedgeComesDownToTheGroundAndAJumpLands) {
   EXPECT_EQ(character.m_Falling, 0) << "walking off an edge is no fall";
 
   // A running jump forwards from the low ground: rise, descend, fall, land.
-  ASSERT_EQ(character.StartJump(0x108, 2.0f), 1);
-  character.m_Jumping = 0x02 | 0x08;  // the take-off clip has ended
-  character.m_Velocity = V3(0.0f, 0.0f, 190.0f);
-  bool fell = false;
-  for (int i = 0; i < 200 && (character.m_Jumping != 0 || character.m_Falling != 0); ++i) {
-    character.UpdateJump(2.0f + 0.02f * static_cast<float>(i), 0.02f, &mesh);
-    fell = fell || character.m_Falling != 0;
-  }
+  const bool fell = hx::test::RunJumpForwards(character, &mesh, 2.0f);
   EXPECT_TRUE(fell);
   EXPECT_EQ(character.m_Falling, 0);
   EXPECT_EQ(character.m_CurrentAction, 19) << "the landing after a jump forwards";

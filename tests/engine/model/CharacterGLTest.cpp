@@ -10,10 +10,10 @@
 #include "engine/model/CharLODList.h"
 #include "engine/model/ControlledCharacter.h"
 #include "engine/model/PCModel.h"
-#include "engine/world/WorldHost.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/Renderer.h"
 #include "tests/engine/model/CharacterTestSupport.h"
+#include "tests/engine/world/LandscapeTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
 
 using namespace platform;
@@ -27,24 +27,26 @@ constexpr float kQuarterTurn = 1.57079633f;
 constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kCyan = 0xFF00FFFF;
+constexpr D3DCOLOR kGreen = 0xFF00FF00;
 
 class CharacterGLTest : public hx::test::CharacterFixture {
  protected:
   void SetUp() override {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
-    config.renderStages = 2;
+    config.renderStages = stages;
     ASSERT_EQ(StartGL(config), S_OK) << LogText();
     PrepareFiles();
     ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());
-    // Six stage shaders taking the vertex colour; the trail draws with the sixth.
+    // Six stage shaders taking the vertex colour (the trail draws with the sixth), then ones
+    // taking the first texture (the terrain's tiles).
     std::string list;
-    for (int i = 0; i < 6; ++i) {
-      const std::string name = "diffuse" + std::to_string(i) + ".shd";
-      list += dir.Write(name,
-                        "name d" + std::to_string(i) +
-                            "\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n") +
-              "\n";
+    for (int i = 0; i < 18; ++i) {
+      const std::string name = "stage" + std::to_string(i) + ".shd";
+      const char* stage = i < 6 ? "stage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n"
+                                : "stage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 colorarg1 "
+                                  "TEXTURE )\n";
+      list += dir.Write(name, "name s" + std::to_string(i) + "\n" + stage) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
     LayerRenderStates& states = *renderer.Queue().LayerStates(0);
@@ -79,6 +81,7 @@ class CharacterGLTest : public hx::test::CharacterFixture {
     EXPECT_LE(gfx::test::ColorDistance(actual, expected), tolerance) << gfx::test::ColorText(actual);
   }
   CBRG_CharBase character;
+  int32_t stages = 2;  // render layers
 };
 
 TEST_F(CharacterGLTest, AFadingCharacterBlendsHalfWithTheBackground) {
@@ -115,28 +118,50 @@ TEST_F(CharacterGLTest, AnAttachedMeshShowsAtItsAttachmentPoint) {
   ExpectNear(At(pixels, 0.0f, 0.25f), kRed);
 }
 
-class ListHost : public IBRG_WorldHost {
- public:
-  float WorldTime() override { return time; }
-  float WorldFrameStep() override { return 0.0f; }
-  float WorldTimeOfDay() override { return 0.0f; }
-  float WorldViewDistance() override { return 16000.0f; }
-  float WorldBillboardDistance() override { return 3500.0f; }
-  int32_t WorldContinueOnError() override { return 0; }
-  float WorldSunRotation() override { return 0.0f; }
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
-  CBRG_Log* WorldLog() override { return nullptr; }
-  CBRG_Renderer* WorldRenderer() override { return nullptr; }
-  CBRG_Sky* WorldSky() override { return nullptr; }
-  CBRG_FogManager* WorldFog() override { return nullptr; }
-  IBRG_WorldSound* WorldSound() override { return nullptr; }
-  CBRG_TimeOfDayKeys* WorldDayTrack(int) override { return nullptr; }
-  float time = 0.0f;
+// A flat green landscape 2.2 units below the camera, its near blocks streamed in.
+class CharacterOnLandGLTest : public CharacterGLTest {
+ protected:
+  void SetUp() override {
+    stages = 6;  // the terrain's level 1 and the objects' level 2 among them
+    CharacterGLTest::SetUp();
+    hx::data::TerrainHeights flat;
+    flat.base = -2.2f;
+    ASSERT_EQ(land.Load(dir, renderer, flat, 0, 0xFF, 0), S_OK) << LogText();
+    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
+      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+      states.cullModeMode = 1;
+      states.cullMode = D3DCULL_NONE;
+    }
+  }
+  void TearDown() override {
+    land.Release();
+    CharacterGLTest::TearDown();
+  }
+  // Culls and draws the landscape into the frame begun (camera at the origin looking along +z).
+  void DrawLand() {
+    const CBRG_Matrix view;
+    CBRG_Matrix projection;
+    MatrixPerspectiveFov(&projection, kQuarterTurn, 1.0f, 0.1f, 100.0f);
+    CBRG_Frustum frustum(90.0f, 0.1f, 100.0f);
+    frustum.Extract(view, projection);
+    land.scene.Cull(view, frustum, 0, nullptr);
+    land.scene.Render();
+  }
+  // The scene's render states would light and fog the plain colours.
+  void Unlit() {
+    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
+      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+      states.lightingMode = 2;
+      states.fogMode = 2;
+    }
+  }
+  hx::test::TileLand land;
 };
 
-// The own character and two NPCs through the visible-character list: the far one (5925)
-// half faded; the own character counts as nearest. A PC with body, head and hair.
-TEST_F(CharacterGLTest, TheVisibleListDrawsThreeCharactersWithTheFarOneHalfFaded) {
+// The own character and two NPCs standing on a landscape, through the visible-character list:
+// the far one (5925) half faded over the ground; the own character counts as nearest. A PC
+// with body, head and hair.
+TEST_F(CharacterOnLandGLTest, TheVisibleListDrawsThreeCharactersOnTheGroundWithTheFarOneHalfFaded) {
   CBRG_ControlledCharacter own;
   own.SetManagers(&meshes, &effects, &messages);
   ASSERT_EQ(own.LoadModel(CharacterKit::kModel), S_OK);
@@ -154,23 +179,28 @@ TEST_F(CharacterGLTest, TheVisibleListDrawsThreeCharactersWithTheFarOneHalfFaded
   far.SetTransform(at);
   Place(0.0f);
   CBRG_CharLODList list;
-  ListHost host;
   list.Add(&far, 5925.0f);
   list.Add(&character, 300.0f);
   list.Add(&own, 7000.0f);
   renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-  list.Render(&host, 1);
+  DrawLand();
+  renderer.Queue().SetCurrentLayer(2);  // the scene's object level
+  list.Render(&land.host, 1);
+  Unlit();
   renderer.EndFrame(0.0f);
+  EXPECT_GT(land.scene.m_Counts.terrain, 0u);
   EXPECT_EQ(list.m_Drawn, 3u);
   EXPECT_EQ(list.EntryAt(0).character, &own);
   gfx::test::Scene scene(renderer.GetDevice());
   const std::vector<D3DCOLOR> pixels = scene.ReadBack();
   ExpectNear(At(pixels, 0.0f, 0.0f), kRed);          // the near NPC
-  ExpectNear(At(pixels, 1.8f, -1.0f), 0xFF800000);   // the far one, half faded
+  ExpectNear(At(pixels, 1.8f, -1.0f), 0xFF808000);   // the far one, half faded over the ground
   ExpectNear(At(pixels, -1.8f, -1.0f), kRed);        // the own character's body
   ExpectNear(At(pixels, -1.8f, 0.25f), 0xFFFFFF00);  // its head (red with green)
   ExpectNear(At(pixels, -1.8f, 0.6f), 0xFFFFFF00);   // its hair
   ExpectNear(At(pixels, -1.8f, 0.9f), kBackground);
+  ExpectNear(At(pixels, 0.0f, -2.5f), kGreen);       // the ground between them
+  ExpectNear(At(pixels, -0.9f, 0.9f), kBackground);  // above the horizon nothing is drawn
 }
 
 }  // namespace

@@ -111,4 +111,19 @@ class CharacterFixture : public RendererFixture {
   SpyMessages messages;
 };
 
+// A running jump forwards (flags 0x108) at 190 units a second from where the character stands,
+// in steps of 0.02 s through rise, descent and fall until it lands (at most 4 s); true when it
+// fell on the way.
+inline bool RunJumpForwards(CBRG_CharBase& character, CBRG_Collision* collision, float time) {
+  EXPECT_EQ(character.StartJump(0x108, time), 1);
+  character.m_Jumping = 0x02 | 0x08;  // the take-off clip has ended
+  character.m_Velocity = CBRG_Vector3(0.0f, 0.0f, 190.0f);
+  bool fell = false;
+  for (int i = 0; i < 200 && (character.m_Jumping != 0 || character.m_Falling != 0); ++i) {
+    character.UpdateJump(time + 0.02f * static_cast<float>(i), 0.02f, collision);
+    fell = fell || character.m_Falling != 0;
+  }
+  return fell;
+}
+
 }  // namespace hx::test

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/engine/world/LandscapeTestSupport.h"
+#include "tools/writers/PlacedObjectWriters.h"
 
 using hx::data::TerrainMeshDesc;
 using platform::E_FAIL;
@@ -549,6 +550,114 @@ TEST_F(ShadowTest, ShortGroupFailsAndGivesTheSlotBack) {
   EXPECT_EQ(scene.LoadShadowGroup(1, 0, nullptr), 0);
 }
 
+// A 512 x 512 texture whose locked rows lie `pitch` bytes apart, as drivers that pad their
+// rows lock them; the bytes start as 0xEE so that the padding can be checked afterwards.
+class PaddedTexture final : public platform::gfx::Texture {
+ public:
+  explicit PaddedTexture(int32_t pitch) : m_Pitch(pitch), m_Bytes(static_cast<size_t>(pitch) * 512, 0xEE) {}
+  platform::gfx::D3DRESOURCETYPE GetType() const override { return platform::gfx::D3DRTYPE_TEXTURE; }
+  platform::DWORD GetLevelCount() override { return 1; }
+  platform::HRESULT GetLevelDesc(platform::UINT, platform::gfx::D3DSURFACE_DESC* desc) override {
+    *desc = {};
+    desc->Format = platform::gfx::D3DFMT_A1R5G5B5;
+    desc->Width = desc->Height = 512;
+    return 0;
+  }
+  platform::HRESULT GetSurfaceLevel(platform::UINT, platform::gfx::Surface**) override { return E_FAIL; }
+  platform::HRESULT LockRect(platform::UINT, platform::gfx::D3DLOCKED_RECT* locked, const platform::RECT*,
+                             platform::DWORD) override {
+    ++locks;
+    locked->Pitch = m_Pitch;
+    locked->pBits = m_Bytes.data();
+    return 0;
+  }
+  platform::HRESULT UnlockRect(platform::UINT) override {
+    ++unlocks;
+    return 0;
+  }
+  uint16_t Texel(uint32_t x, uint32_t y) const {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_Pitch) + x * 2;
+    return static_cast<uint16_t>(m_Bytes[at] | (m_Bytes[at + 1] << 8));
+  }
+  // True when every byte past the image's 1024 in every row is still 0xEE.
+  bool PaddingUntouched() const {
+    for (size_t y = 0; y < 512; ++y)
+      for (size_t x = 1024; x < static_cast<size_t>(m_Pitch); ++x)
+        if (m_Bytes[y * static_cast<size_t>(m_Pitch) + x] != 0xEE) return false;
+    return true;
+  }
+  int locks = 0, unlocks = 0;
+
+ private:
+  int32_t m_Pitch;
+  std::vector<uint8_t> m_Bytes;
+};
+
+struct PitchCase {
+  const char* name;
+  int32_t pitch;
+  bool fromFile;  // else from an image in memory
+  bool loads;
+};
+
+class ShadowPitchTest : public ShadowTest, public testing::WithParamInterface<PitchCase> {};
+
+// Group (1, 1) goes into a texture of the case's pitch: rows land at the pitch with the padding
+// left alone; a pitch narrower than a row is refused and the slot given back.
+TEST_P(ShadowPitchTest, RowsFollowTheLockedPitch) {
+  const PitchCase& c = GetParam();
+  hx::data::ShadowFileDesc d;
+  auto texel = [](uint32_t g, uint32_t x, uint32_t y) { return static_cast<uint16_t>(g * 1000 + x + 3 * y); };
+  d.texel = texel;
+  LoadWithShadows(d);
+  ASSERT_EQ(scene.ShadowsOff(), 0);
+  constexpr uint32_t kKey = 4;  // block 3 + 1
+  TextureRecord* record = scene.ShadowCache().Acquire(kKey, nullptr);
+  ASSERT_NE(record, nullptr);
+  auto* padded = new PaddedTexture(c.pitch);
+  platform::gfx::BaseTexture* own = record->texture;
+  record->texture = padded;
+  std::vector<uint8_t> image;
+  if (c.fromFile) {
+    scene.ShadowCache().Drop(kKey);  // the load takes this slot back from the spare list
+  } else {
+    for (uint32_t y = 0; y < 512; ++y) {
+      for (uint32_t x = 0; x < 512; ++x) {
+        const uint16_t v = texel(3, x, y);
+        image.push_back(static_cast<uint8_t>(v & 0xFF));
+        image.push_back(static_cast<uint8_t>(v >> 8));
+      }
+    }
+  }
+  const platform::HRESULT result = scene.LoadShadowGroup(1, 1, c.fromFile ? nullptr : image.data());
+  EXPECT_EQ(padded->locks, 1);
+  EXPECT_EQ(padded->unlocks, 1);
+  if (c.loads) {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(scene.Block(3)->shadow, record);
+    for (auto [x, y] : {std::pair{0u, 0u}, {5u, 7u}, {511u, 1u}, {0u, 300u}, {511u, 511u}})
+      EXPECT_EQ(padded->Texel(x, y), texel(3, x, y)) << x << "," << y;
+    EXPECT_TRUE(padded->PaddingUntouched());
+    EXPECT_EQ(scene.ShadowCache().ResidentCount(), 1u);
+  } else {
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(scene.Block(3)->shadow, nullptr);
+    EXPECT_EQ(scene.ShadowCache().ResidentCount(), 0u);
+    EXPECT_EQ(scene.ShadowCache().Find(kKey), nullptr);
+    EXPECT_EQ(padded->Texel(0, 0), 0xEEEE) << "nothing written";
+  }
+  record->texture = own;
+  padded->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShadowPitchTest,
+                         testing::Values(PitchCase{"Exact1024FromFile", 1024, true, true},
+                                         PitchCase{"Padded1088FromFile", 1088, true, true},
+                                         PitchCase{"Padded2048FromImage", 2048, false, true},
+                                         PitchCase{"Narrow1000FromFile", 1000, true, false},
+                                         PitchCase{"Narrow1022FromImage", 1022, false, false}),
+                         [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LandscapeTest, NoShadowFileClearsTheGroupsSlot) {
   WriteMesh("land.ter", Hill());
   ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
@@ -849,6 +958,51 @@ TEST_P(LandscapeStatesTest, SunAndMoonLightTheLitLevelAndTheSunCastsShadowsByDay
 INSTANTIATE_TEST_SUITE_P(Table, LandscapeStatesTest,
                          testing::Values(StatesCase{21600.0f, true}, StatesCase{64800.0f, true},
                                          StatesCase{21599.0f, false}, StatesCase{70000.0f, false}));
+
+// Plays and stops of the sound objects.
+class CountingSound : public IBRG_WorldSound {
+ public:
+  void SetEnvironment(uint32_t) override {}
+  SoundInstance* PlaySound(uint32_t, float, const CBRG_Vector3&, uint32_t) override {
+    ++plays;
+    return reinterpret_cast<SoundInstance*>(&token);
+  }
+  SoundInstance* LoadSound(uint32_t) override { return nullptr; }
+  void StopSound(SoundInstance*) override { ++stops; }
+  void CacheSound(SoundInstance*) override {}
+  int token = 0;
+  int plays = 0, stops = 0;
+};
+
+// A reflection pass (the water's mirrored view) neither starts nor stops the sound objects: a
+// looping sound starts only in a normal pass near it, and once the camera is far away keeps
+// playing through reflection passes until the next normal pass stops it.
+TEST_F(LandscapeTest, ReflectionPassNeitherStartsNorStopsSounds) {
+  CountingSound sound;
+  host.sound = &sound;
+  hx::data::SoundRecordDesc looping;
+  looping.flags = 1;
+  looping.world = hx::data::PlacedMatrix::At(1000.0f, 0.0f, 1000.0f);
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{kChunkSounds, hx::data::WriteSoundChunk({looping})}})), 0)
+      << LogText();
+  ASSERT_EQ(scene.m_Sounds.size(), 1u);
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 600.0f, &view, &frustum);
+  scene.Cull(view, frustum, 1, nullptr);
+  EXPECT_EQ(sound.plays, 0);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(sound.plays, 1);
+  LookDown(-20000.0f, -20000.0f, 600.0f, &view, &frustum);
+  for (int pass = 0; pass < 2; ++pass) scene.Cull(view, frustum, 1, nullptr);
+  EXPECT_EQ(sound.stops, 0);
+  EXPECT_NE(scene.m_Sounds[0].instance, nullptr);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(sound.stops, 1);
+  EXPECT_EQ(sound.plays, 1);
+  host.sound = nullptr;
+}
 
 TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   DayKey key;

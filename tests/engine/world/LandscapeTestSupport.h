@@ -28,6 +28,58 @@ inline std::string SolidTga(uint8_t b, uint8_t g, uint8_t r, uint16_t size = 4) 
   return WriteTga(tga);
 }
 
+// Environment chunk naming the sky textures ("sky0.tga", "sky1.tga", "sun.tga", "moon.tga",
+// "star.tga" in the working folder).
+inline hx::data::SceneChunk SkyEnvironmentChunk() {
+  hx::data::EnvironmentDesc env;
+  env.skyNames[0] = "sky.tga";
+  env.skyNames[1] = "sun.tga";
+  env.skyNames[2] = "moon.tga";
+  env.skyNames[3] = "star.tga";
+  env.mesh = "";
+  return {0, hx::data::WriteEnvironmentChunk(env, 15)};
+}
+
+// A landscape of one tile colour over the given heights, written into a folder and loaded over
+// another fixture's renderer (characters stand and walk on it). Release before the renderer goes.
+class TileLand {
+ public:
+  platform::HRESULT Load(const TempDir& dir, CBRG_Renderer& renderer, const hx::data::TerrainHeights& heights,
+                         uint8_t red, uint8_t green, uint8_t blue) {
+    InitMathLibrary();  // the table square root of the distances
+    dir.Write("tile.tga", SolidTga(blue, green, red));
+    dir.Write("white.tga", SolidTga(0xFF, 0xFF, 0xFF));
+    for (const char* name : {"sky0.tga", "sky1.tga", "sun.tga", "moon.tga", "star.tga"})
+      dir.Write(name, SolidTga(0x80, 0x80, 0x80));
+    dir.Write("tiles.txt", hx::data::WriteTileSetList({{"tile.tga", {1, 2, 3, 4}}}));
+    hx::data::TerrainMeshDesc mesh;
+    mesh.heights = heights;
+    mesh.colourMap = "white.tga";
+    const std::vector<uint8_t> meshBytes = hx::data::WriteTerrainMesh(mesh);
+    dir.Write("land.ter", meshBytes.data(), meshBytes.size());
+    hx::data::SceneFileDesc file;
+    file.chunks = {SkyEnvironmentChunk(), {1, hx::data::WriteTerrainChunk("land.ter", "tiles.txt")}};
+    const std::vector<uint8_t> bytes = hx::data::WriteSceneFile(file);
+    const std::string path = dir.Write("world.scn", bytes.data(), bytes.size());
+    sky.SetRenderer(&renderer);
+    sky.SetWorkFolder(dir.Path().c_str());
+    host.renderer = &renderer;
+    host.sky = &sky;
+    scene.SetEngine(&host, &renderer);
+    const platform::HRESULT result = scene.Load(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    host.sky = nullptr;  // the terrain alone from here
+    return result;
+  }
+  void Release() {
+    scene.Unload();
+    sky.Release();
+  }
+
+  CBRG_Sky sky;
+  FakeWorldHost host;
+  CBRG_LandscapeScene scene;
+};
+
 class LandscapeFixture : public RendererFixture {
  protected:
   void SetUp() override {
@@ -59,17 +111,8 @@ class LandscapeFixture : public RendererFixture {
     sky.Release();
     RendererFixture::TearDown();
   }
+  static hx::data::SceneChunk Environment() { return SkyEnvironmentChunk(); }
   // The scene file with an environment chunk naming the sky textures and the terrain chunk.
-  // Environment chunk naming the sky textures the fixture writes.
-  static hx::data::SceneChunk Environment() {
-    hx::data::EnvironmentDesc env;
-    env.skyNames[0] = "sky.tga";
-    env.skyNames[1] = "sun.tga";
-    env.skyNames[2] = "moon.tga";
-    env.skyNames[3] = "star.tga";
-    env.mesh = "";
-    return {0, hx::data::WriteEnvironmentChunk(env, 15)};
-  }
   std::vector<uint8_t> SceneFile(const std::string& mesh, const std::string& tiles = "tiles.txt",
                                  std::vector<hx::data::SceneChunk> extra = {}) {
     hx::data::SceneFileDesc desc;

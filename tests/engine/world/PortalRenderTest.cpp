@@ -113,4 +113,95 @@ TEST_F(PortalRenderTest, BrushesAreQueuedOnTheirLevelsWithTheirShaders) {
   EXPECT_EQ(scene.VisibleOpaque().m_Count, 6u);
 }
 
+
+// ---- Render states of a scene with sky -------------------------------------------------------
+
+struct PortalStatesCase {
+  const char* name;
+  float timeOfDay;
+  float sunRotation;
+  uint32_t cellFlags;  // of the camera's cell
+  bool shadeBox;       // a shade box of value 40 around the camera
+  float soundFade;     // what the weather is told
+  float sunRed;        // the sun light's red once the colours settle (track 0 is white)
+  bool sunCastsShadows;
+  CBRG_Vector3 sunLight;  // the direction the sun's light travels
+};
+
+class PortalStatesTest : public PortalRenderTest, public testing::WithParamInterface<PortalStatesCase> {};
+
+// The sun and moon light along minus the engine's orbit positions turned by the sun rotation;
+// a roof darkens the sun and quietens the rain by the same factor; the sun casts the shadows
+// from 6:00 to 19:00.
+TEST_P(PortalStatesTest, SunMoonShadowAndRainFollowTheEngineAndTheRoof) {
+  const PortalStatesCase& c = GetParam();
+  hx::test::PortalSceneDesc d = hx::test::TwoRooms();
+  d.kind = 1;
+  d.cells[0].flags = c.cellFlags;
+  hx::data::CollisionChunkDesc grid = hx::test::RoomsGrid();
+  d.after.push_back({kChunkCollisionMesh, grid.Write()});
+  if (c.shadeBox) {
+    hx::data::BoxDesc shade;
+    shade.half[0] = shade.half[1] = shade.half[2] = 200.0f;
+    shade.position[2] = -300.0f;
+    shade.mask = 8;
+    shade.value = 40;
+    d.after.push_back({3, hx::data::WriteBoxChunk({shade})});
+  }
+  const std::vector<uint8_t> bytes = d.Write();
+  ASSERT_EQ(scene.Load("rooms.bsc", bytes.data(), static_cast<uint32_t>(bytes.size())), platform::S_OK)
+      << host.lines.All();
+  DayKey white;
+  for (int track : {0, 1, 7}) {
+    host.dayTracks[track].SetKeys(&white, 1);
+    host.dayTracks[track].Update(0.0f);
+  }
+  host.timeOfDay = c.timeOfDay;
+  host.sunRotation = c.sunRotation;
+  host.sunDirection = CBRG_Vector3{0.0f, 12000.0f, 16000.0f};  // an orbit position of radius 20000
+  host.moonDirection = CBRG_Vector3{0.0f, -12000.0f, -16000.0f};
+  CBRG_Matrix view, projection;
+  MatrixLookAt(&view, CBRG_Vector3{0, 0, -300}, CBRG_Vector3{0, 0, 1}, CBRG_Vector3{0, 1, 0});
+  MatrixPerspectiveFov(&projection, 1.5707963f, 1.0f, 1.0f, 20000.0f);
+  CBRG_Frustum frustum(90.0f, 1.0f, 20000.0f);
+  frustum.Extract(view, projection);
+  renderer.SetViewMatrix(view);
+  scene.Cull(view, frustum, 0, nullptr);
+  scene.PrepareFrame();
+  ASSERT_FALSE(host.soundFades.empty());
+  EXPECT_NEAR(host.soundFades.back(), c.soundFade, 1e-5);
+  const LayerRenderStates& lit = *renderer.Queue().LayerStates(2);
+  EXPECT_EQ(lit.lightingMode, 1);
+  const platform::gfx::D3DLIGHT9& sun = lit.lights[0];
+  const platform::gfx::D3DLIGHT9& moon = lit.lights[1];
+  EXPECT_NEAR(sun.Diffuse.r, c.sunRed, 1e-3);
+  EXPECT_NEAR(sun.Direction.x, c.sunLight.x, 1e-4);
+  EXPECT_NEAR(sun.Direction.y, c.sunLight.y, 1e-4);
+  EXPECT_NEAR(sun.Direction.z, c.sunLight.z, 1e-4);
+  EXPECT_NEAR(moon.Direction.x, -c.sunLight.x, 1e-4) << "the moon stands opposite";
+  EXPECT_NEAR(moon.Direction.y, -c.sunLight.y, 1e-4);
+  EXPECT_NEAR(moon.Direction.z, -c.sunLight.z, 1e-4);
+  const CBRG_Vector3 shadow = c.sunCastsShadows ? c.sunLight : CBRG_Vector3{0.0f, -1.0f, 0.1f};
+  EXPECT_NEAR(host.shadowDirection.x, shadow.x, 1e-4);
+  EXPECT_NEAR(host.shadowDirection.y, shadow.y, 1e-4);
+  EXPECT_NEAR(host.shadowDirection.z, shadow.z, 1e-4);
+}
+
+const CBRG_Vector3 kDown{0.0f, -0.6f, -0.8f};
+const CBRG_Vector3 kTurned{-0.6f, 0.0f, -0.8f};  // kDown turned a quarter about z
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortalStatesTest,
+    testing::Values(PortalStatesCase{"OpenAtNoon", 43200.0f, 0.0f, 0, false, 1.0f, 1.0f, true, kDown},
+                    PortalStatesCase{"OpenAtSix", 21600.0f, 0.0f, 0, false, 1.0f, 1.0f, true, kDown},
+                    PortalStatesCase{"OpenAtNineteen", 68400.0f, 0.0f, 0, false, 1.0f, 1.0f, true, kDown},
+                    PortalStatesCase{"OpenJustBeforeSix", 21599.0f, 0.0f, 0, false, 1.0f, 1.0f, false, kDown},
+                    PortalStatesCase{"OpenJustAfterNineteen", 68401.0f, 0.0f, 0, false, 1.0f, 1.0f, false, kDown},
+                    PortalStatesCase{"TurnedAQuarter", 43200.0f, 1.5707963f, 0, false, 1.0f, 1.0f, true, kTurned},
+                    PortalStatesCase{"OpenUnderShade40", 43200.0f, 0.0f, 0, true, 0.6f, 0.6f, true, kDown},
+                    PortalStatesCase{"ShelteredWithoutShade", 43200.0f, 0.0f, kCellSheltered, false, 0.0f, 0.0f, true,
+                                     kDown},
+                    PortalStatesCase{"ShelteredUnderShade40", 43200.0f, 0.0f, kCellSheltered, true, 0.6f, 0.6f, true,
+                                     kDown}),
+    [](const testing::TestParamInfo<PortalStatesCase>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -490,16 +490,44 @@ TEST_F(PortalTraversalTest, TwoOverlappingCellsGiveTwoTraversals) {
   d.portals.clear();
   ASSERT_EQ(Load(d), platform::S_OK);
   host.lines.lines.clear();
-  scene.m_Options.portalDebugLevel = 2;
   std::string debugger;
   scene.SetDebugOutput([&](const char* text) { debugger += text; });
+  // Level 2: one "Traversing" line per starting cell, headed by the engine's frame number.
+  host.debugLevel = 2;
+  host.frame = 1234;
   Look(CBRG_Vector3{0, 0, -300}, CBRG_Vector3{0, 0, 1});
   EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
-  // One "Traversing" line per starting cell.
   EXPECT_EQ(Logged("Traversing"), 2);
-  EXPECT_EQ(Logged("Traversing 0 <B=1 M=0> ()"), 1) << host.lines.All();
-  EXPECT_EQ(Logged("Traversing 1 <B=1 M=0> ()"), 1) << host.lines.All();
+  EXPECT_EQ(Logged("      1234 Traversing 0 <B=1 M=0> ()"), 1) << host.lines.All();
+  EXPECT_EQ(Logged("      1234 Traversing 1 <B=1 M=0> ()"), 1) << host.lines.All();
   EXPECT_EQ(debugger, "Traversing  0 <B=1 M=0> ()\nTraversing  1 <B=1 M=0> ()\n");
+  // Levels 1 (volumes only) and 0 write no lines.
+  for (int32_t level : {1, 0}) {
+    host.debugLevel = level;
+    Look(CBRG_Vector3{0, 0, -300}, CBRG_Vector3{0, 0, 1});
+    EXPECT_EQ(Entered(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Logged("Traversing"), 2) << level;
+  }
+  EXPECT_EQ(debugger, "Traversing  0 <B=1 M=0> ()\nTraversing  1 <B=1 M=0> ()\n");
+}
+
+// The light selector weighs lights from the engine's own camera, or from the culled view in
+// free-look mode (the host then has no camera to give).
+TEST_F(PortalTraversalTest, LightsAreWeighedFromTheEngineCameraUnlessInFreeLook) {
+  ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
+  SceneLight light;
+  light.m_Position = CBRG_Vector3{0, 0, 0};
+  light.m_Range = 1000.0f;
+  scene.AddLight(&light);
+  CBRG_Matrix engineCamera;
+  engineCamera.SetIdentityTranslation(CBRG_Vector3{0, 0, -100});
+  host.engineCamera = &engineCamera;
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1});
+  EXPECT_EQ(light.m_Offered, 1);
+  EXPECT_NEAR(light.m_WorkDistance, 100.0f * 100.0f - 1.0e6f, 1.0f);
+  host.engineCamera = nullptr;
+  Look(CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1});
+  EXPECT_NEAR(light.m_WorkDistance, 400.0f * 400.0f - 1.0e6f, 1.0f);
 }
 
 TEST_F(PortalTraversalTest, RingOfCellsDoesNotLoopButIsReenteredAlongAnotherPath) {

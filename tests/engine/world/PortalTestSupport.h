@@ -52,6 +52,14 @@ class PortalHost : public FakeWorldHost {
     timeOfDay = 43200.0f;
     viewDistance = 20000.0f;
   }
+  uint32_t WorldFrameNumber() override { return frame; }
+  const CBRG_Matrix* WorldCameraMatrix() override { return engineCamera; }
+  int32_t WorldPortalDebugLevel() override { return debugLevel; }
+  void SetWorldWeatherSoundFade(float fade) override { soundFades.push_back(fade); }
+  uint32_t frame = 0;
+  const CBRG_Matrix* engineCamera = nullptr;  // null: free-look
+  int32_t debugLevel = 0;
+  std::vector<float> soundFades;
   PortalLog lines;
   CBRG_Sky skyObject;
   CBRG_FogManager fogObject;

@@ -19,7 +19,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Renderer* WorldRenderer() override { return renderer; }
   CBRG_Sky* WorldSky() override { return sky; }
   CBRG_FogManager* WorldFog() override { return fog; }
-  IBRG_WorldSound* WorldSound() override { return nullptr; }
+  IBRG_WorldSound* WorldSound() override { return sound; }
   CBRG_Vector3 WorldSunDirection() override { return sunDirection; }
   CBRG_Vector3 WorldMoonDirection() override { return moonDirection; }
   void SetWorldShadowDirection(const CBRG_Vector3& direction) override { shadowDirection = direction; }
@@ -56,6 +56,7 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_Renderer* renderer = nullptr;
   CBRG_Sky* sky = nullptr;
   CBRG_FogManager* fog = nullptr;
+  IBRG_WorldSound* sound = nullptr;
   CBRG_TimeOfDayKeys* tracks[kDayTracks] = {};
 };
 
