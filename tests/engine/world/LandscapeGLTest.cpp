@@ -3,9 +3,13 @@
 // shadow group says; the sky dome takes the day track colours and the stars show only at night.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/Frustum.h"
+#include "engine/world/DecalManager.h"
 #include "platform/gfx/GLDevice.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
@@ -61,7 +65,7 @@ class LandscapeGLTest : public hx::test::LandscapeFixture {
       states.depthFunction = D3DCMP_LESSEQUAL;
     }
   }
-  std::vector<D3DCOLOR> Frame(const CBRG_Matrix& view, float farZ) {
+  std::vector<D3DCOLOR> Frame(const CBRG_Matrix& view, float farZ, const std::function<void()>& more = {}) {
     renderer.SetProjection(1.5707963f, 10.0f, farZ);
     renderer.SetViewMatrix(view);
     renderer.BeginFrame(0xFF000000, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
@@ -71,6 +75,7 @@ class LandscapeGLTest : public hx::test::LandscapeFixture {
     frustum.Extract(view, projection);
     scene.Cull(view, frustum, 0, nullptr);
     scene.Render();
+    if (more) more();
     // The render states the scene wrote would light and fog the test's plain colours.
     for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
       LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
@@ -119,6 +124,47 @@ TEST_F(LandscapeGLTest, TilesWhereThePatchesLieAndTheShadowDarkensItsGroup) {
   ExpectNear(pixels, 16, 48, kRed);        // south-west
   ExpectNear(pixels, 48, 16, kGreen);      // north-east
   ExpectNear(pixels, 48, 48, kGreen);
+}
+
+TEST_F(LandscapeGLTest, ADecalLiesOnTheGeneratedTerrainWhereItWasPlaced) {
+  hx::data::TerrainMeshDesc mesh;
+  mesh.n = 24;
+  mesh.colourMap = "white.tga";
+  mesh.tiles.assign(24 * 24, 1);  // green everywhere
+  WriteMesh("land.ter", mesh);
+  host.viewDistance = 100000.0f;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
+  host.sky = nullptr;
+  scene.SetViewDistance(40000.0f);
+  dir.Write("border.tga", hx::test::SolidTga(0xFF, 0xFF, 0xFF));
+  dir.Write("adec.ush", "zenable false\ncull none\n");
+  CBRG_DecalManager decals;
+  const char* list = "DECAL ( TEX red.tga SIZE 400 DURATION 100 )";
+  ASSERT_EQ(decals.LoadFromMemory(list, static_cast<uint32_t>(std::strlen(list))), 0);
+  host.collision = scene.GetCollision();
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 2000.0f, 1000.0f, &view, &frustum);
+  host.frustum = &frustum;
+  decals.Init(&host);
+  ASSERT_TRUE(decals.HasBuffer());
+  CBRG_Matrix at;
+  at.SetTranslation(1000.0f, 0.0f, 2000.0f);
+  decals.AddDecal(at, 0);
+  ASSERT_EQ(decals.LiveCount(), 1u);
+  // 1000 above the ground, a quarter turn wide: 2000 units over 64 pixels, the decal's 400 over
+  // about 13 in the middle.
+  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f, [&] { decals.Render(host.time); });
+  ExpectNear(pixels, 32, 32, kRed);
+  ExpectNear(pixels, 28, 36, kRed);
+  ExpectNear(pixels, 32, 20, kGreen);
+  ExpectNear(pixels, 44, 32, kGreen);
+  ExpectNear(pixels, 8, 8, kGreen);
+  // Without the decal the middle is the ground again.
+  decals.Reset();
+  const std::vector<D3DCOLOR> bare = Frame(view, 100000.0f, [&] { decals.Render(host.time); });
+  ExpectNear(bare, 32, 32, kGreen);
+  decals.Release();
 }
 
 TEST_F(LandscapeGLTest, LayersBlendByTheirWeights) {
