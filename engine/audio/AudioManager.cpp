@@ -508,6 +508,11 @@ void CBRG_AudioManager::FadeOutSound(SoundInstance* instance, float, float secon
   FadeSound(instance, 1.0f, 0.0f, seconds);
 }
 
+int32_t CBRG_AudioManager::IsSoundPlaying(SoundInstance* instance) {
+  CBRG_Sound* sound = instance != nullptr ? instance->Sound() : nullptr;
+  return sound != nullptr ? sound->IsPlaying() : 0;
+}
+
 void CBRG_AudioManager::SetInstanceFade(SoundInstance* instance, float factor) {
   if (m_SoundDisabled != 0 || instance == nullptr || instance->Sound() == nullptr) return;
   instance->Sound()->SetFade(factor, 1);

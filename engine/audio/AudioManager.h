@@ -92,7 +92,8 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   SoundInstance* PlaySoundNow(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags);
   SoundInstance* LoadSound(uint32_t index) override;
   SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags);
-  platform::HRESULT ReplaySound(SoundInstance* instance, float time, const CBRG_Vector3& position, uint32_t flags);
+  platform::HRESULT ReplaySound(SoundInstance* instance, float time, const CBRG_Vector3& position,
+                                uint32_t flags) override;
   void StopSound(SoundInstance* instance) override;
   void CacheSound(SoundInstance* instance) override;
   platform::HRESULT CheckSound(SoundInstance* instance, uint32_t unused = 0) const;
@@ -112,9 +113,10 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   int32_t GetCurrentMusic() const;
   void SetSoundVolume(int32_t volume);
   void SetMusicVolume(int32_t volume);
-  void FadeInSound(SoundInstance* instance, float unused, float seconds);
-  void FadeOutSound(SoundInstance* instance, float unused, float seconds);
-  void SetInstanceFade(SoundInstance* instance, float factor);
+  void FadeInSound(SoundInstance* instance, float unused, float seconds) override;
+  void FadeOutSound(SoundInstance* instance, float unused, float seconds) override;
+  void SetInstanceFade(SoundInstance* instance, float factor) override;
+  int32_t IsSoundPlaying(SoundInstance* instance) override;
 
   const MusicSlot& SlotA() const { return m_SlotA; }
   const MusicSlot& SlotB() const { return m_SlotB; }

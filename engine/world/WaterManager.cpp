@@ -23,20 +23,21 @@ namespace {
 constexpr uint32_t kFadeFormat = 580;
 constexpr uint16_t kReflectStageShader = 13;
 
-// Distance along +y from p to the triangle, or a negative value when the upward ray misses it.
-float UpwardHit(const CBRG_Vector3& p, const StandardVertex& a, const StandardVertex& b, const StandardVertex& c) {
+// Height of the triangle at p's x and z, false when p lies outside it seen from above.
+bool HeightAt(const CBRG_Vector3& p, const StandardVertex& a, const StandardVertex& b, const StandardVertex& c,
+              float* y) {
   // Barycentric test in the x-z plane, then the height of the triangle at p.
   const float x0 = a.position[0], z0 = a.position[2];
   const float e1x = b.position[0] - x0, e1z = b.position[2] - z0;
   const float e2x = c.position[0] - x0, e2z = c.position[2] - z0;
   const float det = e1x * e2z - e2x * e1z;
-  if (std::fabs(det) < 1e-12f) return -1.0f;
+  if (std::fabs(det) < 1e-12f) return false;
   const float px = p.x - x0, pz = p.z - z0;
   const float u = (px * e2z - e2x * pz) / det;
   const float v = (e1x * pz - px * e1z) / det;
-  if (u < 0.0f || v < 0.0f || u + v > 1.0f) return -1.0f;
-  const float y = a.position[1] + u * (b.position[1] - a.position[1]) + v * (c.position[1] - a.position[1]);
-  return y - p.y;
+  if (u < 0.0f || v < 0.0f || u + v > 1.0f) return false;
+  *y = a.position[1] + u * (b.position[1] - a.position[1]) + v * (c.position[1] - a.position[1]);
+  return true;
 }
 
 }  // namespace
@@ -183,6 +184,7 @@ HRESULT CBRG_WaterManager::AddSurfaceMesh(CBRG_SceneObject* object, const CBRG_M
   surface->centre[1] = centre.y;
   surface->centre[2] = centre.z;
   surface->indices.assign(mesh.m_pIndices, mesh.m_pIndices + indexCount);
+  surface->tree.Build(surface->vertices, surface->indices);
   auto at = [&](uint32_t k) {
     const StandardVertex& v = surface->vertices[surface->indices[k]];
     return CBRG_Vector3{v.position[0], v.position[1], v.position[2]};
@@ -218,15 +220,38 @@ void CBRG_WaterManager::AddSurface(CBRG_SceneObject* object) {
 
 float CBRG_WaterManager::GetWaterHeight() const { return m_pCurrent != nullptr ? -m_pCurrent->d : 0.0f; }
 
-int32_t CBRG_WaterManager::RayTestWater(const CBRG_Vector3& point, float* distance) const {
-  if (m_pCurrent == nullptr) return 0;
+float CBRG_WaterManager::VerticalHit(const CBRG_Vector3& point, float sign, float reach) const {
+  m_LastTested = 0;
+  if (m_pCurrent == nullptr) return -1.0f;
   const WaterSurface& s = *m_pCurrent;
   float best = -1.0f;
-  for (size_t k = 0; k + 2 < s.indices.size(); k += 3) {
-    const float hit =
-        UpwardHit(point, s.vertices[s.indices[k]], s.vertices[s.indices[k + 1]], s.vertices[s.indices[k + 2]]);
-    if (hit >= 0.0f && hit <= kRayReach && (best < 0.0f || hit < best)) best = hit;
+  auto test = [&](uint32_t t) {
+    ++m_LastTested;
+    const size_t k = static_cast<size_t>(t) * 3;
+    float y = 0.0f;
+    if (!HeightAt(point, s.vertices[s.indices[k]], s.vertices[s.indices[k + 1]], s.vertices[s.indices[k + 2]], &y)) {
+      return;
+    }
+    const float hit = (y - point.y) * sign;
+    if (hit >= 0.0f && hit <= reach && (best < 0.0f || hit < best)) best = hit;
+  };
+  if (!s.tree.Empty()) {
+    s.tree.Query(point.x, point.z, test);
+  } else {
+    for (size_t k = 0; k + 2 < s.indices.size(); k += 3) test(static_cast<uint32_t>(k / 3));
   }
+  return best;
+}
+
+int32_t CBRG_WaterManager::RayTestWater(const CBRG_Vector3& point, float* distance) const {
+  const float best = VerticalHit(point, 1.0f, kRayReach);
+  if (best < 0.0f) return 0;
+  if (distance != nullptr) *distance = best;
+  return 1;
+}
+
+int32_t CBRG_WaterManager::RayTestWaterBelow(const CBRG_Vector3& point, float reach, float* distance) const {
+  const float best = VerticalHit(point, -1.0f, reach);
   if (best < 0.0f) return 0;
   if (distance != nullptr) *distance = best;
   return 1;

@@ -13,6 +13,7 @@
 #include "engine/core/Vector3.h"
 #include "engine/world/SceneNode.h"
 #include "engine/world/TargetTextures.h"
+#include "engine/world/WaterBoxTree.h"
 #include "platform/sys/Sys.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/QuadBatch.h"
@@ -36,6 +37,7 @@ struct WaterSurface {
   float d = 0.0f;  // n . p + d = 0 on the surface
   std::unique_ptr<CBRG_WaterNode> node;
   std::vector<StandardVertex> vertices;  // world space
+  CBRG_WaterBoxTree tree;                 // over the triangles of a large surface
   CBRG_GeometryBuffer object;  // the draw object (its item only)
   const CBRG_Mesh* mesh = nullptr;
   CBRG_SceneObject* sceneObject = nullptr;
@@ -93,6 +95,10 @@ class CBRG_WaterManager {
   float GetWaterHeight() const;
   // 1 with the distance when the current surface lies straight above the point within 500.
   int32_t RayTestWater(const CBRG_Vector3& point, float* distance) const;
+  // 1 with the distance when the current surface lies straight below the point within reach.
+  int32_t RayTestWaterBelow(const CBRG_Vector3& point, float reach, float* distance) const;
+  // Triangles the last ray test looked at (the box tree keeps this small on large surfaces).
+  uint32_t LastTrianglesTested() const { return m_LastTested; }
   // A ripple where the point lies under the current surface no deeper than maxDepth.
   virtual void AddRipple(const CBRG_Vector3& point, float maxDepth, float size);
   // Before the scene: ripples aged, visible surfaces collected, the reflection drawn.
@@ -120,6 +126,9 @@ class CBRG_WaterManager {
   platform::HRESULT CreateTargets();
   void ApplyMode(WaterSurface* surface);
   void DrawReflection();
+  // Nearest vertical hit of the current surface from the point, upwards (sign 1) or downwards
+  // (sign -1), within reach; negative for none.
+  float VerticalHit(const CBRG_Vector3& point, float sign, float reach) const;
 
   std::unique_ptr<WaterRipple[]> m_pRipples;
   std::vector<std::unique_ptr<WaterSurface>> m_Surfaces;
@@ -141,4 +150,5 @@ class CBRG_WaterManager {
   CBRG_Scene* m_pScene = nullptr;  // where the surfaces' nodes were added
   int32_t m_Enabled = 0;
   int32_t m_ReflectionMode = kOff;
+  mutable uint32_t m_LastTested = 0;
 };

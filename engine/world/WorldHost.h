@@ -7,6 +7,7 @@
 
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector3.h"
+#include "platform/sys/Sys.h"
 
 class CBRG_Log;
 class CBRG_Renderer;
@@ -35,6 +36,15 @@ class IBRG_WorldSound {
   virtual void StopSound(SoundInstance* instance) = 0;
   // Puts an instance back into the cache (after a stop and at scene unload).
   virtual void CacheSound(SoundInstance* instance) = 0;
+  // The weather's looping sounds: restart at once, fade in or out, scale, ask whether playing.
+  virtual platform::HRESULT ReplaySound(SoundInstance* /*instance*/, float /*time*/, const CBRG_Vector3& /*position*/,
+                                        uint32_t /*flags*/) {
+    return 0;
+  }
+  virtual void FadeInSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
+  virtual void FadeOutSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
+  virtual void SetInstanceFade(SoundInstance* /*instance*/, float /*factor*/) {}
+  virtual int32_t IsSoundPlaying(SoundInstance* /*instance*/) { return 0; }
 };
 
 // The engine as the world sees it.

@@ -213,6 +213,39 @@ TEST_F(PlacedObjectsTest, ModelChunkSkipsFlaggedRecordsAndHandsWaterToTheWaterMa
   EXPECT_EQ(objects.RecordOfNode(reinterpret_cast<uintptr_t>(pond))->index, 2);
 }
 
+TEST_F(PlacedObjectsTest, APlacedWaterObjectBecomesAWorldSpaceSurfaceOfItsFirstMesh) {
+  ModelRecordDesc pond;
+  pond.model = "near.brm";
+  pond.object = "pond";
+  pond.world = PlacedMatrix::At(300, 50, -200);
+  pond.flags = 0x10;
+  ASSERT_EQ(Load({{kChunkModels, WriteModelChunk({pond}, 15)}}), S_OK);
+  ASSERT_EQ(host.water.surfaces.size(), 1u);
+  auto* node = dynamic_cast<CBRG_GONode*>(host.water.surfaces[0]);
+  ASSERT_NE(node, nullptr);
+  // The real water manager's path from the placed object.
+  host.water.CBRG_WaterManager::AddSurface(node);
+  ASSERT_EQ(host.water.SurfaceCount(), 1u);
+  const WaterSurface* surface = host.water.Surface(0);
+  const CBRG_Mesh& mesh = node->m_pLOD->levels[0]->m_pMeshes[0];
+  ASSERT_EQ(surface->vertices.size(), static_cast<size_t>(mesh.m_VertexCount));
+  ASSERT_EQ(surface->indices.size(), static_cast<size_t>(mesh.m_IndexCount));
+  for (int32_t k = 0; k < mesh.m_VertexCount; ++k) {
+    EXPECT_FLOAT_EQ(surface->vertices[k].position[0], mesh.Vertices()[k].position[0] + 300.0f) << k;
+    EXPECT_FLOAT_EQ(surface->vertices[k].position[1], mesh.Vertices()[k].position[1] + 50.0f) << k;
+    EXPECT_FLOAT_EQ(surface->vertices[k].position[2], mesh.Vertices()[k].position[2] - 200.0f) << k;
+  }
+  EXPECT_EQ(surface->sceneObject, node);
+  EXPECT_EQ(surface->mesh, &mesh);
+  // Something other than a game object, or one without a level, is left alone.
+  CBRG_SceneObject plain;
+  host.water.CBRG_WaterManager::AddSurface(&plain);
+  host.water.CBRG_WaterManager::AddSurface(nullptr);
+  EXPECT_EQ(host.water.SurfaceCount(), 1u);
+  host.water.ClearWaters();
+  objects.ReleaseAll();
+}
+
 TEST_F(PlacedObjectsTest, FailedModelFailsTheLoadUnlessContinuingOnError) {
   ModelRecordDesc missing;
   missing.model = "missing.brm";

@@ -320,3 +320,91 @@ TEST_F(WaterManagerTest, ReleaseDisablesAndFreesTheBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square grid of cells x cells quads, 10 units each, its corner at the origin, rising 0.1 per
+// unit along x from height 100.
+std::unique_ptr<CBRG_Mesh> GridMesh(int cells) {
+  auto mesh = std::make_unique<CBRG_Mesh>();
+  const int side = cells + 1;
+  auto* vertices = new StandardVertex[side * side]{};
+  for (int z = 0; z < side; ++z) {
+    for (int x = 0; x < side; ++x) {
+      StandardVertex& v = vertices[z * side + x];
+      v.position[0] = static_cast<float>(x) * 10.0f;
+      v.position[1] = 100.0f + static_cast<float>(x);
+      v.position[2] = static_cast<float>(z) * 10.0f;
+    }
+  }
+  auto* indices = new uint16_t[cells * cells * 6];
+  int n = 0;
+  for (int z = 0; z < cells; ++z) {
+    for (int x = 0; x < cells; ++x) {
+      const auto a = static_cast<uint16_t>(z * side + x);
+      const auto b = static_cast<uint16_t>(a + side);
+      for (uint16_t i : {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)}) {
+        indices[n++] = i;
+      }
+    }
+  }
+  mesh->SetGeometry(vertices, side * side, indices, n);
+  return mesh;
+}
+
+struct GridRayCase {
+  const char* what;
+  CBRG_Vector3 point;
+  bool below;  // look down
+  int32_t hit;
+};
+
+class WaterGridRayTest : public WaterManagerTest, public testing::WithParamInterface<GridRayCase> {};
+
+TEST_P(WaterGridRayTest, ALargeSurfaceAnswersThroughItsBoxTreeLookingAtFewTriangles) {
+  const GridRayCase& c = GetParam();
+  meshes.push_back(GridMesh(40));  // 3200 triangles
+  objects.push_back(std::make_unique<CBRG_SceneObject>());
+  ASSERT_EQ(water->AddSurfaceMesh(objects.back().get(), *meshes.back(), nullptr), 0);
+  WaterSurface* lake = water->Surface(0);
+  ASSERT_FALSE(lake->tree.Empty());
+  water->MarkVisible(lake);
+  Frame(0.0f);
+  float distance = -1.0f;
+  const int32_t hit = c.below ? water->RayTestWaterBelow(c.point, 12500.0f, &distance)
+                              : water->RayTestWater(c.point, &distance);
+  EXPECT_EQ(hit, c.hit) << c.what;
+  if (c.hit != 0) {
+    const float height = 100.0f + c.point.x * 0.1f;
+    EXPECT_NEAR(distance, c.below ? c.point.y - height : height - c.point.y, 1e-2f) << c.what;
+  }
+  // A point's boxes hold a handful of triangles, never the whole surface.
+  EXPECT_LE(water->LastTrianglesTested(), 40u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaterGridRayTest,
+                         testing::ValuesIn(std::vector<GridRayCase>{
+                             {"up mid-cell", {123.4f, 0.0f, 251.7f}, false, 1},
+                             {"up on a cell corner", {200.0f, 50.0f, 200.0f}, false, 1},
+                             {"up near the far corner", {399.0f, 0.0f, 399.0f}, false, 1},
+                             {"up from above finds nothing", {123.4f, 500.0f, 251.7f}, false, 0},
+                             {"up beside the surface", {-1.0f, 0.0f, 20.0f}, false, 0},
+                             {"down from high above", {311.1f, 10500.0f, 17.2f}, true, 1},
+                             {"down from below finds nothing", {311.1f, 0.0f, 17.2f}, true, 0},
+                             {"down beyond reach", {5.0f, 12700.0f, 5.0f}, true, 0},
+                             {"down beside the surface", {401.0f, 1000.0f, 5.0f}, true, 0},
+                         }));
+
+TEST_F(WaterManagerTest, ASmallSurfaceKeepsNoTreeAndIsScanned) {
+  WaterSurface* lake = Lake(0, 100, 0);
+  ASSERT_NE(lake, nullptr);
+  EXPECT_TRUE(lake->tree.Empty());
+  water->MarkVisible(lake);
+  Frame(0.0f);
+  float distance = 0.0f;
+  EXPECT_EQ(water->RayTestWaterBelow(CBRG_Vector3{10, 160, 10}, 500.0f, &distance), 1);
+  EXPECT_NEAR(distance, 60.0f, 1e-3f);
+  EXPECT_EQ(water->LastTrianglesTested(), 2u);
+}
+
+}  // namespace
