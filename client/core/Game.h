@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/CharCreate.h"
+#include "client/core/ChatRequests.h"
 #include "client/core/Data.h"
 #include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
@@ -1101,6 +1102,45 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
   IHXO_PanelUI* m_pPanelUi = nullptr;
   uint32_t m_dwPreviousTargetId = 0;
+  // ---- Slash commands: the interpreter, game-master, guild and clan commands, client settings
+  // and diagnostics (Game_ChatCommands*.cpp). Typed lines act only through the game's own
+  // operations and requests; nothing of them reaches the engine console.
+ public:
+  // `line` holds the leading '/'; `length` its units.
+  void PreprocessChatCommand(const char16_t* line, int32_t length);
+  // The command whose line the tokenizer holds.
+  int ExecuteChatCommand();
+  int ExecuteGMCommand();
+  int ExecuteGuildCommand();
+  int ExecuteClanCommand();
+  // A chat line on a channel; nothing for an empty text (the sender cuts it to 80 units).
+  void SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t param1, uint32_t param2);
+  // The message log switch, built with the message-log writers.
+  void SetMessageLogging(const char* argument);
+  void ShowAnnouncements();
+  void ShowPositionAndHeading();
+  // Open when closed, close when open.
+  void ShowHelpPages();
+  void ShowFactsPage();
+  CHXO_MacroList& Macros() { return m_MacroList; }
+  CHXO_ChatFilter& ChatWordFilter() { return m_ChatFilter; }
+  CHXO_ChatTokenizer& ChatTokenizer() { return m_ChatTokenizer; }
+  int32_t m_bLootPopup = 0;        // the loot pop-up flag
+  int32_t m_bBroadcastPopup = 0;   // the broadcast pop-up flag
+  int32_t m_bMotdRequested = 0;    // "info" asked for the list: its answer shows the summary line
+  int32_t m_bFirstSceneMotd = 1;
+
+ private:
+  struct ChatWords;
+  IHXO_ChatRequests* ChatRequests();
+  // The reply path: a string-table text (with a parameter when `hasParam`) or a fixed text.
+  void ChatReply(uint32_t textId, int32_t hasParam = 0, uint32_t param = 0);
+  void ChatReplyText(const char16_t* text, int32_t length);
+  void ChatReplyText(const char* text);
+  void RememberReplyName(const char16_t* name, int32_t length);
+  int ExecuteClientCommand(const char* word, bool* handled);
+  int ExecuteDebugCommand();
+  void HideSpawnPoints();
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -79,8 +79,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void SetChatInputPrompt(int32_t on) override;
   void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) override;
   void SetTextEntryActive() override {}
-  void PreprocessChatCommand(const char16_t*, int32_t) override {}
-  void SendChat(const char16_t*, int32_t, uint32_t, uint32_t, uint32_t) override {}
+  void PreprocessChatCommand(const char16_t* text, int32_t length) override;
+  void SendChat(const char16_t* text, int32_t length, uint32_t type, uint32_t param1, uint32_t param2) override;
   void WriteChatLog(const char16_t*, int32_t) override {}
   void WriteMessageLog(const char16_t*, int32_t) override {}
   void PostGameEvent(uint32_t kind, uint32_t value) override;

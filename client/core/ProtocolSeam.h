@@ -7,6 +7,7 @@
 struct MsgHeader;
 struct EntityRecord;
 class IHXO_GameRequests;
+class IHXO_ChatRequests;
 
 class IHXO_Protocol {
  public:
@@ -50,6 +51,8 @@ class IHXO_Protocol {
   virtual int SendAdminClanList(uint16_t clan, uint16_t index) = 0;
   // The requests of the game's item, menu and quit operations; null when none are sent.
   virtual IHXO_GameRequests* Requests() { return nullptr; }
+  // The slash commands' requests (chat, social, administrator); null when none are sent.
+  virtual IHXO_ChatRequests* ChatRequests() { return nullptr; }
   // ---- Scene entry
   // Asks the zone server for the own character's full data.
   virtual int SendPCDataRequest() = 0;

@@ -8,6 +8,7 @@
 
 #include "client/core/GameServices.h"
 #include "client/core/ProtocolSeam.h"
+#include "client/protocol/ChatRequests.h"
 #include "client/protocol/GameRequests.h"
 #include "client/protocol/NameWaitList.h"
 #include "client/protocol/ObjectInfoList.h"
@@ -104,6 +105,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   uint32_t LoadPendingObjects(uint32_t max) override;
   CHXO_ObjectInfoList& PendingObjects() { return m_PendingObjects; }
   IHXO_GameRequests* Requests() override { return &m_Requests; }
+  IHXO_ChatRequests* ChatRequests() override { return &m_ChatRequests; }
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId) override;
@@ -585,6 +587,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   uint8_t m_RecvBuffer[kMaxMsgLength] = {};
   CHXO_NameWaitList m_WaitList;
   CHXO_ProtocolRequests m_Requests{*this};
+  CHXO_ProtocolChatRequests m_ChatRequests{*this};
   CHXO_ObjectInfoList m_PendingObjects;
   bool m_bRecordsFullLogged = false;
 };

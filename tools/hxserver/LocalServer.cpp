@@ -1,5 +1,6 @@
 // Local log-in, world and zone servers.
 #include "tools/hxserver/LocalServer.h"
+#include "tools/hxserver/LocalServer_Chat.h"
 
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
@@ -380,6 +381,8 @@ void CLocalServer::RunZone() {
   size_t seen = 0;
   int hellos = 0;
   uint32_t bad = 0;
+  ChatEcho chat;
+  const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
   while (!m_stop) {
     m_zone->Pump(GetTickCount());
     if (m_zone->HelloCount() != hellos) {
@@ -390,6 +393,7 @@ void CLocalServer::RunZone() {
     for (; seen < messages.size(); ++seen) {
       const peers::ZoneMessage& m = messages[seen];
       Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
+      chat.OnZoneMessage(m, *m_zone, record);
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);

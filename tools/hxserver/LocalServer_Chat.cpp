@@ -1,0 +1,56 @@
+// The zone server's chat and emote echo.
+#include "tools/hxserver/LocalServer_Chat.h"
+
+#include <cstdio>
+
+#include "platform/sys/Sys.h"
+
+namespace hx::server {
+
+namespace {
+constexpr uint16_t kChatRequest = 0xC020, kChatMessage = 0x6010;
+constexpr uint16_t kEmoteRequest = 0xC019, kEmoteMessage = 0x8020;
+constexpr uint16_t kPositionRequest = 0xC003;
+constexpr size_t kChatSize = 180, kChatUnits = 80, kEmoteSize = 8;
+}  // namespace
+
+void ChatEcho::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
+                             const std::function<void(const std::string&)>& record) {
+  const uint8_t* p = m.data.data();
+  if (m.id == kPositionRequest && m.data.size() >= 4) {
+    character = platform::LoadU32LE(p);
+    return;
+  }
+  if (m.id == kChatRequest && m.data.size() == kChatSize) {
+    const uint32_t channel = platform::LoadU32LE(p + 2 * kChatUnits);
+    std::string shown;
+    peers::Bytes echo(kChatSize, 0);
+    platform::StoreU32LE(echo.data(), character);
+    for (size_t i = 0; i < kChatUnits; ++i) {
+      const uint16_t unit = platform::LoadU16LE(p + 2 * i);
+      if (unit == 0) break;
+      platform::StoreU16LE(echo.data() + 4 + 2 * i, unit);
+      shown.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
+    }
+    platform::StoreU32LE(echo.data() + 168, channel);
+    zone.SendGameMessage(kChatMessage, echo, 7);
+    char line[64];
+    std::snprintf(line, sizeof line, "zone chat channel=%u text=", channel);
+    record(line + shown);
+    return;
+  }
+  if (m.id == kEmoteRequest && m.data.size() == kEmoteSize) {
+    const uint32_t target = platform::LoadU32LE(p);
+    const uint16_t action = platform::LoadU16LE(p + 4);
+    peers::Bytes echo(12, 0);
+    platform::StoreU32LE(echo.data(), character);
+    platform::StoreU32LE(echo.data() + 4, target);
+    platform::StoreU16LE(echo.data() + 8, action);
+    zone.SendGameMessage(kEmoteMessage, echo, 7);
+    char line[64];
+    std::snprintf(line, sizeof line, "zone emote action=%u target=%u", action, target);
+    record(line);
+  }
+}
+
+}  // namespace hx::server
