@@ -1101,6 +1101,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
   IHXO_PanelUI* m_pPanelUi = nullptr;
   uint32_t m_dwPreviousTargetId = 0;
+
+  // ---- Character screens: the carousel's mouse test (Game_Preview.cpp)
+ public:
+  void PickCreationPreview(int32_t x, int32_t y);
+
+ private:
+  void SelectCarouselModel(int32_t selection, int32_t first);
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

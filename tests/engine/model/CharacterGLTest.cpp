@@ -23,7 +23,6 @@ namespace {
 
 using hx::data::CharacterKit;
 
-constexpr float kQuarterTurn = 1.57079633f;
 constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kCyan = 0xFF00FFFF;
@@ -31,22 +30,8 @@ constexpr D3DCOLOR kCyan = 0xFF00FFFF;
 class CharacterGLTest : public hx::test::CharacterFixture {
  protected:
   void SetUp() override {
-    RendererConfig config = HeadlessGLConfig(1000, 3000);
-    config.renderStages = 2;
-    ASSERT_EQ(StartGL(config), S_OK) << LogText();
-    PrepareFiles();
-    ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
+    ASSERT_EQ(StartKitOnGL(), S_OK) << LogText();
     renderer.SetViewMatrix(CBRG_Matrix());
-    // Six stage shaders taking the vertex colour; the trail draws with the sixth.
-    std::string list;
-    for (int i = 0; i < 6; ++i) {
-      const std::string name = "diffuse" + std::to_string(i) + ".shd";
-      list += dir.Write(name,
-                        "name d" + std::to_string(i) +
-                            "\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n") +
-              "\n";
-    }
-    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
     LayerRenderStates& states = *renderer.Queue().LayerStates(0);
     states.lightingMode = 2;
     states.cullModeMode = 1;
