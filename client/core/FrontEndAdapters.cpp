@@ -1,7 +1,12 @@
 #include "client/core/FrontEndAdapters.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "client/ui/UIEvent.h"
 #include "engine/model/Character.h"
+#include "engine/model/PCModel.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "net/NetClient.h"
@@ -21,6 +26,80 @@ int CHXO_LobbyAdapter::EnterWorld(uint8_t slot) { return m_Client.EnterWorld(slo
 int CHXO_LobbyAdapter::Logout() { return m_Client.Logout(); }
 
 uint32_t CHXO_LobbyAdapter::GetRoundTripTime() { return m_Client.GetRoundTripTime(); }
+
+namespace {
+
+// One player character outside the scene, drawn by the front-end renderer.
+class CHXO_EnginePreviewModel final : public IHXO_PreviewModel {
+ public:
+  bool LoadModel(const char* name) override { return name && m_Model.LoadModel(name) == platform::S_OK; }
+  // The carousel's second model is a part skinned to the body's skeleton, like the head.
+  bool LoadSecondModel(const char* name) override { return LoadHeadModel(name); }
+  bool LoadHeadModel(const char* name) override { return name && m_Model.LoadHeadModel(name) == platform::S_OK; }
+  bool LoadHairModel(const char* name) override { return name && m_Model.LoadHairModel(name) == platform::S_OK; }
+  bool LoadAnimation(const char* name) override { return name && m_Model.LoadAnimation(name) == platform::S_OK; }
+  bool LoadSetup(const char* name) override { return name && m_Model.LoadSetup(name) == platform::S_OK; }
+  bool LoadActionAndAnimList(const char* actions, const char* animations) override {
+    return actions && animations && m_Model.LoadActionAndAnimList(actions, animations) == platform::S_OK;
+  }
+  void SetMaterialSet(int32_t part, uint32_t set) override {
+    CBRG_Model* model = Part(part);
+    if (model && set < static_cast<uint32_t>(model->m_SetCount)) model->SetMaterialSet(static_cast<int32_t>(set));
+  }
+  uint32_t MaterialSetCount(int32_t part) override {
+    CBRG_Model* model = Part(part);
+    return model && model->m_SetCount > 0 ? static_cast<uint32_t>(model->m_SetCount) : 0;
+  }
+  void SetMode(uint32_t mode, float time) override {
+    if (mode < static_cast<uint32_t>(m_Model.m_ModeCount)) m_Model.SetMode(static_cast<int32_t>(mode), time);
+  }
+  void EmptySlot(uint32_t slot) override { m_Model.DetachSlot(static_cast<int32_t>(slot)); }
+  void AttachMesh(const char* mesh, uint32_t value, uint32_t slot, uint32_t value2, const float offset[3]) override {
+    float scale;
+    std::memcpy(&scale, &value2, sizeof scale);
+    if (!std::isfinite(scale)) scale = 1.0f;
+    const CBRG_Vector3 t{offset[0], offset[1], offset[2]};
+    const CBRG_Vector3 zero{0.0f, 0.0f, 0.0f};
+    m_Model.AttachMesh(mesh, static_cast<int32_t>(value), static_cast<int32_t>(slot), scale, t, zero, nullptr);
+  }
+  void PlayAction(uint32_t action, float time) override {
+    m_Model.PlayAction(static_cast<int32_t>(action & 0x7FFFFFFF), time, 0);
+  }
+  uint32_t ActionState() override {
+    return m_Model.m_CurrentAction < 0 ? 0 : static_cast<uint32_t>(m_Model.m_CurrentAction);
+  }
+  void Update(float time) override { m_Model.Update(time, 0); }
+  void Draw(uint32_t) override { m_Model.Render(0); }
+  void SetTransform(const float rows[4][3], float scale) override {
+    CBRG_Matrix matrix;
+    matrix.SetIdentity();
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) matrix.m[r][c] = r < 3 ? rows[r][c] * scale : rows[r][c];
+    m_Model.SetTransform(matrix);
+  }
+  void GetBounds(float centre[3], float half[3]) override {
+    const float* box = m_Model.GetBoundingBox();
+    std::copy(box, box + 3, centre);
+    std::copy(box + 3, box + 6, half);
+  }
+  CBRG_PCModel& Model() { return m_Model; }
+
+ private:
+  CBRG_Model* Part(int32_t part) {
+    if (part == 0) return m_Model.m_pModel;
+    if (part == 1) return m_Model.m_pHeadModel;
+    return part == 2 ? m_Model.m_pHairModel : nullptr;
+  }
+  CBRG_PCModel m_Model;
+};
+
+}  // namespace
+
+std::unique_ptr<IHXO_PreviewModel> CHXO_EnginePreviewModels::Create() {
+  auto model = std::make_unique<CHXO_EnginePreviewModel>();
+  if (!m_Characters.PrepareCharacter(&model->Model())) return nullptr;
+  return model;
+}
 
 const PCType* CHXO_EnginePreviewModels::TypeOf(uint32_t type) {
   return type < CBRG_PCList::kTypeCount ? &m_Characters.PCTypes().Type(type) : nullptr;
@@ -98,6 +177,10 @@ void CHXO_UIFrontEnd::SetCreationStat(int32_t stat, int32_t value) {
 
 void CHXO_UIFrontEnd::SetCreationRow(int32_t row, const char16_t* text, int32_t length, int32_t marked) {
   m_UI.SetCreationOption(HXO_CreationOption{row + 1, text, length, marked});
+}
+
+void CHXO_UIFrontEnd::SetCreationRow7(int32_t row, const char16_t* text, int32_t length, int32_t marked) {
+  m_UI.SetCreationOption2(HXO_CreationOption{row + 1, text, length, marked});
 }
 
 void CHXO_UIFrontEnd::SetCreationText(const char16_t* text, int32_t length) { m_UI.SetCreationText(text, length); }

@@ -1,6 +1,5 @@
 // Production adapters of the front-end seams: the log-in requests of the real network client,
-// preview models of the engine (none can be made until characters load models) and the
-// front-end widgets of the interface event handler.
+// preview models of the engine and the front-end widgets of the interface event handler.
 #pragma once
 
 #include "client/core/FrontEndServices.h"
@@ -23,18 +22,19 @@ class CHXO_LobbyAdapter final : public IHXO_Lobby {
   CNetClient& m_Client;
 };
 
-// The engine's characters load no models yet: no preview is made and no carousel record exists.
+// Preview characters of the engine: player-character models with the engine's managers.
+// The engine keeps no carousel model sets, so no carousel record exists.
 class CHXO_EnginePreviewModels final : public IHXO_PreviewModels {
  public:
-  explicit CHXO_EnginePreviewModels(const CBRG_Character& characters) : m_Characters(characters) {}
-  std::unique_ptr<IHXO_PreviewModel> Create() override { return nullptr; }
+  explicit CHXO_EnginePreviewModels(CBRG_Character& characters) : m_Characters(characters) {}
+  std::unique_ptr<IHXO_PreviewModel> Create() override;
   const PCType* TypeOf(uint32_t type) override;
   const NPCItem* ItemOf(uint32_t type, uint32_t item) override;
   uint32_t CarouselModelCount() override { return 0; }
   bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
 
  private:
-  const CBRG_Character& m_Characters;
+  CBRG_Character& m_Characters;
 };
 
 class CHXO_UIEvent;
@@ -52,6 +52,7 @@ class CHXO_UIFrontEnd final : public IHXO_FrontEndUI {
   void SelectCreationStep(uint32_t marker) override;
   void SetCreationStat(int32_t stat, int32_t value) override;
   void SetCreationRow(int32_t row, const char16_t* text, int32_t length, int32_t marked) override;
+  void SetCreationRow7(int32_t row, const char16_t* text, int32_t length, int32_t marked) override;
   void SetCreationText(const char16_t* text, int32_t length) override;
   void SetCreationHint(const char16_t* text, int32_t length) override;
   int32_t GetCharNameInput(char16_t* buffer, int32_t capacity) override;

@@ -47,6 +47,8 @@ class IHXO_FrontEndUI {
   virtual void SelectCreationStep(uint32_t marker) = 0;
   virtual void SetCreationStat(int32_t stat, int32_t value) = 0;
   virtual void SetCreationRow(int32_t row, const char16_t* text, int32_t length, int32_t marked) = 0;
+  // A row of the 7-row list (list B's page).
+  virtual void SetCreationRow7(int32_t row, const char16_t* text, int32_t length, int32_t marked) = 0;
   // The creation text and hint widgets; a null text clears them.
   virtual void SetCreationText(const char16_t* text, int32_t length) = 0;
   virtual void SetCreationHint(const char16_t* text, int32_t length) = 0;

@@ -1141,6 +1141,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int ExecuteClientCommand(const char* word, bool* handled);
   int ExecuteDebugCommand();
   void HideSpawnPoints();
+
+  // ---- Character screens: the carousel's mouse test (Game_Preview.cpp)
+ public:
+  void PickCreationPreview(int32_t x, int32_t y);
+
+ private:
+  void SelectCarouselModel(int32_t selection, int32_t first);
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -5,6 +5,7 @@
 
 #include "client/core/DataRecords.h"
 #include "client/core/FrontEnd.h"
+#include "client/core/Preview.h"
 #include "gui/Manager.h"
 #include "platform/sys/Sys.h"
 #include "renderer/Renderer.h"
@@ -120,6 +121,13 @@ bool CHXO_GameRenderer::RenderFrame() {
 }
 
 void CHXO_GameRenderer::RenderCharSelectScene(const FrontEndFrameView& view, int32_t& next) {
+  if (view.carouselTable) {
+    float look[16];
+    PreviewLookAt(view.carouselTable->position, view.carouselTable->target, view.carouselTable->direction, look);
+    CBRG_Matrix matrix;
+    std::memcpy(matrix.m, look, sizeof matrix.m);
+    m_pRenderer->SetViewMatrix(matrix);
+  }
   CBRG_RenderQueue& queue = m_pRenderer->Queue();
   const int32_t most = queue.LayerCount() > 0 ? queue.LayerCount() - 1 : 0;
   if (m_DrawBackground) m_DrawBackground(true);
@@ -136,8 +144,8 @@ void CHXO_GameRenderer::RenderCharSelectScene(const FrontEndFrameView& view, int
     if (k == view.carouselSelection && model->ActionState() < 3) model->PlayAction(4, seconds);
     float centre[3], half[3];
     model->GetBounds(centre, half);
-    const float position[3] = {table.maxX - (table.maxX - table.minX) * static_cast<float>(i) / 5.0f, half[1] - centre[1],
-                               table.position[2] - (view.carouselSlots ? view.carouselSlots[k].distance : 250.0f)};
+    float position[3];
+    CarouselPosition(table, view.carouselSlots, i, k, centre, half, position);
     float d[3] = {table.face[0] - position[0], table.face[1] - position[1], table.face[2] - position[2]};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (length > 0.0f)

@@ -58,8 +58,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void ShowCharScreenPage(int32_t page) override;
   void ApplySelectedPreset() override;
   void StepPreviewAction(int32_t up) override;
-  // The carousel's mouse test needs the models' bounds: with the character models.
-  void PickCreationPreview(int32_t, int32_t) override {}
+  void PickCreationPreview(int32_t x, int32_t y) override;
 
   void Accept() override;
   void Decline() override;

@@ -345,7 +345,10 @@ void CHXO_Game::RefreshCreationList() {
       length = m_pSteps->GetText(2285, text, 256, 0, nullptr);
       marked = r.templ == 0;
     }
-    m_pFrontUi->SetCreationRow(row, length > 0 ? text : nullptr, length > 0 ? length : 0, marked);
+    if (kind == kListB)
+      m_pFrontUi->SetCreationRow7(row, length > 0 ? text : nullptr, length > 0 ? length : 0, marked);
+    else
+      m_pFrontUi->SetCreationRow(row, length > 0 ? text : nullptr, length > 0 ? length : 0, marked);
   }
   static constexpr uint32_t kHints[5] = {97, 94, 95, 93, 96};
   m_pCreation->hint2 = kHints[kind];

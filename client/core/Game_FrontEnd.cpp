@@ -336,7 +336,11 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   m_CountdownTimer.Stop();
   m_Front.inputReady = 1;
   m_DeferredMsgs.Clear();
+  m_Announcements.Clear();
+  m_Cooldowns.Clear();
+  if (m_pProtocol) m_pProtocol->ResetForMainMenu();
   if (!m_bInWorld) return;
+  if (m_pPanelUi && m_pPanelUi->IsOpen(UIWIN_FILTER)) RevertFilterOptions();
 
   const uint32_t own = m_Data.m_dwOwnCharId;
   m_Data.SavePlayerUI(own);
@@ -345,6 +349,7 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   m_MacroList.SaveMacroFile(own);
 
   m_bInWorld = 0;
+  m_World.tradeOpen = 0;
   m_Front.sceneId = kNoScene;
   m_ChatQueue.Clear();
   ClearWorld();
@@ -361,14 +366,22 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
 }
 
 void CHXO_Game::ClearWorld() {
-  if (m_Services.ui) {
-    for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
-      if (c->nameTag >= 0) m_Services.ui->FreeNameTag(c->nameTag);
-      if (c->nameTag2 >= 0) m_Services.ui->FreeNameTag(c->nameTag2);
-    }
-    for (EntityRecord* o = m_Data.FirstObject(); o; o = m_Data.NextObject())
-      if (o->nameTag >= 0) m_Services.ui->FreeNameTag(o->nameTag);
+  m_pSceneWorld->SetCameraFollow(0);
+  // Every record's model and name tags; the own character's model goes with the scene world.
+  const uint32_t own = m_Data.m_dwOwnCharId;
+  for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
+    if (c->handle && c->id != own) ReleaseEntityModel(c);
+    c->handle = nullptr;
+    if (m_Services.ui && c->nameTag >= 0) m_Services.ui->FreeNameTag(c->nameTag);
+    if (m_Services.ui && c->nameTag2 >= 0) m_Services.ui->FreeNameTag(c->nameTag2);
   }
+  for (EntityRecord* o = m_Data.FirstObject(); o; o = m_Data.NextObject()) {
+    if (o->handle) ReleaseEntityModel(o);
+    o->handle = nullptr;
+    if (m_Services.ui && o->nameTag >= 0) m_Services.ui->FreeNameTag(o->nameTag);
+  }
+  m_pSceneWorld->DeleteOwnCharacter();
+  m_pSceneWorld->RemoveScene();
   m_Data.ResetOwnCharacter();
   m_Data.ClearEntities(true);
 }

@@ -4,67 +4,18 @@
 #include <cstring>
 
 #include "client/core/Game.h"
+#include "client/core/Preview.h"
 #include "platform/sys/Sys.h"
+#include "renderer/Renderer.h"
 
 namespace {
 
 float Seconds() { return static_cast<float>(platform::GetTickCount()) * 0.001f; }
 
-// A left-handed look-at view matrix (rows), eye to target, up (0, 1, 0).
-void LookAt(const float eye[3], const float target[3], float out[16]) {
-  float z[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-  float length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-  if (length <= 0.0f) length = 1.0f;
-  for (float& v : z) v /= length;
-  // x = up x z
-  float x[3] = {z[2], 0.0f, -z[0]};
-  length = std::sqrt(x[0] * x[0] + x[2] * x[2]);
-  if (length <= 0.0f) {
-    x[0] = 1.0f;
-    length = 1.0f;
-  }
-  for (float& v : x) v /= length;
-  const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-  auto dot = [&](const float a[3]) { return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2]; };
-  const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -dot(x), -dot(y), -dot(z), 1};
-  std::memcpy(out, m, sizeof m);
-}
-
-void Attach(IHXO_PreviewModels& models, IHXO_PreviewModel& model, uint32_t type, uint32_t item, uint32_t slot) {
-  if (item == 0) return;
-  const NPCItem* record = models.ItemOf(type, item);
-  if (!record) return;
-  uint32_t scaleBits;
-  std::memcpy(&scaleBits, &record->scale, 4);
-  model.AttachMesh(record->mesh, static_cast<uint32_t>(record->attach), slot, scaleBits, record->position);
-}
-
 }  // namespace
 
 std::unique_ptr<IHXO_PreviewModel> CHXO_Game::RebuildPreviewModel(uint32_t word) {
-  const Appearance a = UnpackAppearance(word);
-  const PCType* type = m_pPreviews->TypeOf(a.type);
-  if (!type) return nullptr;
-  std::unique_ptr<IHXO_PreviewModel> model = m_pPreviews->Create();
-  if (!model) return nullptr;
-  auto name = [](const std::vector<PCName>& list, uint32_t index) {
-    return index < list.size() ? list[index].text : nullptr;
-  };
-  const char* body = name(type->body, a.body);
-  const char* head = name(type->head, a.head);
-  const char* hair = name(type->hair, a.hair);
-  const char* setup = name(type->setup, a.body);
-  if (!body || !model->LoadModel(body)) return nullptr;
-  if (!head || !model->LoadHeadModel(head)) return nullptr;
-  if (hair && model->LoadHairModel(hair)) model->SetMaterialSet(2, a.hairMaterial);
-  if (!model->LoadAnimation(type->animation)) return nullptr;
-  if (!setup || !model->LoadSetup(setup)) return nullptr;
-  if (!model->LoadActionAndAnimList(type->actionList, type->animList)) return nullptr;
-  model->SetMaterialSet(1, a.headMaterial);
-  model->SetMaterialSet(0, a.bodyMaterial);
-  static const float kIdentity[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
-  model->SetTransform(kIdentity, 1.0f);
-  return model;
+  return BuildPreviewModel(*m_pPreviews, word);
 }
 
 void CHXO_Game::LoadCharSelectModel() {
@@ -79,12 +30,12 @@ void CHXO_Game::LoadCharSelectModel() {
   model->SetMode(s.pose, -1.0f);
   model->EmptySlot(9);
   model->EmptySlot(10);
-  Attach(*m_pPreviews, *model, type, s.weapons & 0xFFFF, 9);
-  Attach(*m_pPreviews, *model, type, s.weapons >> 16, 10);
+  AttachPreviewItem(*m_pPreviews, *model, type, s.weapons & 0xFFFF, 9);
+  AttachPreviewItem(*m_pPreviews, *model, type, s.weapons >> 16, 10);
   for (uint32_t attachment = 1; attachment <= 10; ++attachment) {
     if (attachment == 9 || attachment == 10 || s.equipment[attachment - 1] == 0) continue;
     model->EmptySlot(attachment);
-    Attach(*m_pPreviews, *model, type, s.equipment[attachment - 1], attachment);
+    AttachPreviewItem(*m_pPreviews, *model, type, s.equipment[attachment - 1], attachment);
   }
   m_Front.selectionAppearance = s.appearance;
   model->PlayAction(0, Seconds());
@@ -96,8 +47,8 @@ void CHXO_Game::RefreshPreviewAttachments() {
   const uint32_t type = m_pCreation->appearance & 0xF;
   model.EmptySlot(9);
   model.EmptySlot(10);
-  Attach(*m_pPreviews, model, type, m_pCreation->weapons & 0xFFFF, 9);
-  Attach(*m_pPreviews, model, type, m_pCreation->weapons >> 16, 10);
+  AttachPreviewItem(*m_pPreviews, model, type, m_pCreation->weapons & 0xFFFF, 9);
+  AttachPreviewItem(*m_pPreviews, model, type, m_pCreation->weapons >> 16, 10);
   model.SetMode(m_pCreation->pose, -1.0f);
   const float now = Seconds();
   model.PlayAction(0, now);
@@ -116,7 +67,9 @@ void CHXO_Game::SetCharScreenCamera(int32_t toggle, int32_t zoomed) {
   const CharTypeData& entry = m_Data.CharType(static_cast<int32_t>(type) + 1);
   const float* eye = entry.camera[wide][zoomed ? 1 : 0];
   const float* target = entry.camera[wide][zoomed ? 3 : 2];
-  LookAt(eye, target, m_Front.viewMatrix);
+  static const float kUp[3] = {0.0f, 1.0f, 0.0f};
+  PreviewLookAt(eye, target, kUp, m_Front.viewMatrix);
+  std::memcpy(m_GameRenderer.ViewMatrix(), m_Front.viewMatrix, sizeof m_Front.viewMatrix);
   m_Front.cameraZoomed = zoomed ? 1 : 0;
 }
 
@@ -145,12 +98,50 @@ void CHXO_Game::LoadCreationPreview() {
 
 void CHXO_Game::StepPreviewAction(int32_t next) {
   if (!m_pCreation) return;
+  int32_t selection = m_pCreation->carouselSelection;
+  int32_t first = m_pCreation->carouselFirst;
+  StepCarousel(selection, first, next != 0);
+  SelectCarouselModel(selection, first);
+}
+
+void CHXO_Game::SelectCarouselModel(int32_t selection, int32_t first) {
   const int32_t old = m_pCreation->carouselSelection;
-  StepCarousel(m_pCreation->carouselSelection, m_pCreation->carouselFirst, next != 0);
+  m_pCreation->carouselSelection = selection;
+  m_pCreation->carouselFirst = first;
   const float now = Seconds();
-  if (IHXO_PreviewModel* chosen = m_pCreation->carousel[m_pCreation->carouselSelection].get()) chosen->PlayAction(3, now);
-  if (old >= 0)
+  if (IHXO_PreviewModel* chosen = m_pCreation->carousel[selection].get()) chosen->PlayAction(3, now);
+  if (old >= 0 && old < CharCreationRecord::kCarousel)
     if (IHXO_PreviewModel* former = m_pCreation->carousel[old].get()) former->PlayAction(5, now);
+}
+
+void CHXO_Game::PickCreationPreview(int32_t x, int32_t y) {
+  if (!m_pCreation) return;
+  const CharCreationData& table = m_Data.m_CharCreation;
+  // The carousel's camera, then the screen point through the inverse of view, projection and
+  // viewport at the far plane.
+  float view[16];
+  PreviewLookAt(table.position, table.target, table.direction, view);
+  CBRG_Renderer& renderer = m_Engine.Renderer();
+  CBRG_Matrix matrix;
+  std::memcpy(matrix.m, view, sizeof matrix.m);
+  renderer.SetViewMatrix(matrix);
+  CBRG_Matrix inverse;
+  renderer.ScreenTransform().Inverse(&inverse);
+  const float p[4] = {static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f};
+  float w[4] = {};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) w[c] += p[r] * inverse.m[r][c];
+  if (!(std::fabs(w[3]) > 1e-20f)) return;
+  const float through[3] = {w[0] / w[3], w[1] / w[3], w[2] / w[3]};
+  m_CarouselView.fill(nullptr);
+  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) m_CarouselView[k] = m_pCreation->carousel[k].get();
+  const int32_t hit = PickCarouselModel(m_CarouselView.data(), m_pCreation->carouselFirst,
+                                        m_pCreation->carouselSelection, table, table.slots, table.position, through);
+  if (hit < 0) return;
+  int32_t first = m_pCreation->carouselFirst;
+  if (hit >= first + 6) first = hit - 5;
+  if (hit < first) first = hit;
+  SelectCarouselModel(hit, first);
 }
 
 void CHXO_Game::RenderMenuFrame() {

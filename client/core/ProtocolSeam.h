@@ -22,6 +22,9 @@ class IHXO_Protocol {
   virtual int HandleZoneMessage(uint16_t id) = 0;
   // Drops every held message (return to the main menu).
   virtual void ClearHeldMessages() = 0;
+  // Back at the main menu: drops the held messages and the pending game objects and forgets
+  // that the own character's data came.
+  virtual void ResetForMainMenu() = 0;
   // Tells the zone server that the bug report with this id (character id, time) was sent.
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.

@@ -75,6 +75,11 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int DispatchGameMsg() override;
   void ReplayHeldMessages(uint32_t entityId, uint32_t nameKind) override;
   void ClearHeldMessages() override { m_WaitList.Clear(); }
+  void ResetForMainMenu() override {
+    m_WaitList.Clear();
+    m_PendingObjects.Clear();
+    m_bPCDataReceived = false;
+  }
   // The handler a group dispatcher gives an id (kNone for unlisted ids and ignored groups).
   static HandlerId HandlerFor(uint16_t id, uint32_t* selector = nullptr);
   // 1 when the current message was held (or lost for want of memory): the handler stops.

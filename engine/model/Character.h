@@ -69,6 +69,13 @@ class CBRG_Character : public IBRG_CharacterHandles {
   const CBRG_NPCItemList& PCItems(uint32_t pcType) const { return m_PCItems[pcType]; }
   // The engine log, for the load warnings (the host's log once a host is set).
   void SetLog(CBRG_Log* log) { m_pLog = log; }
+  // Gives a character made outside the manager (a front-end preview) the host's managers;
+  // false without a host.
+  bool PrepareCharacter(CBRG_CharBase* character) const {
+    if (m_pHost == nullptr || character == nullptr) return false;
+    Prepare(character);
+    return true;
+  }
 
   // ---- Loaders: a ready handle or null.
   CBRG_CharHandle* LoadNPC(uint32_t id, const CBRG_Matrix& matrix, int32_t addToScene);

@@ -2,7 +2,9 @@
 // choices, the name check, the new-character request, previews on the model double, the
 // carousel and the character-screen camera.
 #include <cstring>
+#include <limits>
 
+#include "client/core/Preview.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
 #include "tools/writers/CharWriters.h"
@@ -189,9 +191,12 @@ TEST_F(CreationTest, ListScrollingStopsAtZeroAndAtLengthLessTheRows) {
   frontUi.ClearCalls();
   game.SelectCreationOption(1);
   EXPECT_EQ(R().listB, 1);
-  EXPECT_TRUE(Has(frontUi.Calls(), "Row 0 \"T900\" *"));
-  EXPECT_TRUE(Has(frontUi.Calls(), "Row 3 clear"));
-  EXPECT_FALSE(Has(frontUi.Calls(), "Row 7 clear"));
+  // List B's rows go to the 7-row list, none to the 14-row one.
+  EXPECT_TRUE(Has(frontUi.Calls(), "Row7 0 \"T900\" *"));
+  EXPECT_TRUE(Has(frontUi.Calls(), "Row7 3 clear"));
+  EXPECT_TRUE(Has(frontUi.Calls(), "Row7 6 clear"));
+  EXPECT_FALSE(Has(frontUi.Calls(), "Row7 7 clear"));
+  for (const std::string& call : frontUi.Calls()) EXPECT_NE(call.rfind("Row ", 0), 0u) << call;
 }
 
 struct NameCase {
@@ -410,11 +415,50 @@ TEST_P(CameraTest, TheEntryFollowsTypeWidthAndZoom) {
   for (int j = 0; j < 3; ++j)
     EXPECT_NEAR(eye[0] * v[j] + eye[1] * v[4 + j] + eye[2] * v[8 + j] + v[12 + j], 0.0f, 1e-3f) << j;
   EXPECT_EQ(game.FrontEnd().cameraZoomed, GetParam().zoomed);
+  // The front-end renderer draws with that view.
+  EXPECT_EQ(std::memcmp(game.GameRenderer().ViewMatrix(), v, 16 * sizeof(float)), 0);
   game.SetCharScreenCamera(1, 0);
   EXPECT_EQ(game.FrontEnd().cameraZoomed, GetParam().zoomed ? 0 : 1);
 }
 INSTANTIATE_TEST_SUITE_P(Entries, CameraTest,
                          ::testing::Values(CameraCase{800, 1, 0, 100.0f}, CameraCase{800, 3, 1, 110.0f},
                                            CameraCase{1024, 3, 0, 200.0f}, CameraCase{1280, 2, 1, 210.0f}));
+
+// The carousel's mouse test: the default table puts model k shown at place i at
+// x = 125 - 50 i, standing from y 0 to 2 at z 0 (bounds of the doubles: centre 0, half 1);
+// the ray comes from the table's eye (0, 50, 250).
+struct PickCase {
+  const char* name;
+  int32_t first, selection;
+  float through[3];
+  int32_t empty;  // a carousel entry left empty (-1 none)
+  int32_t expected;
+};
+class PickTest : public ::testing::TestWithParam<PickCase> {};
+TEST_P(PickTest, TheRayPicksTheFirstShownUnselectedModelItHits) {
+  const PickCase& c = GetParam();
+  hx::test::TestPreviewModels previews;
+  std::unique_ptr<IHXO_PreviewModel> owned[16];
+  IHXO_PreviewModel* carousel[16] = {};
+  for (int k = 0; k < 16; ++k)
+    if (k != c.empty) carousel[k] = (owned[k] = previews.Create()).get();
+  const CharCreationData table;
+  CharModelSlot slots[16];
+  for (CharModelSlot& slot : slots) slot = CharModelSlot{0, 0, 250.0f};
+  EXPECT_EQ(PickCarouselModel(carousel, c.first, c.selection, table, slots, table.position, c.through), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rays, PickTest,
+    ::testing::Values(PickCase{"ThirdPlace", 0, -1, {25, 1, 0}, -1, 2}, PickCase{"FirstPlace", 0, 3, {125, 1, 0}, -1, 0},
+                      PickCase{"ShownFromFourteenWraps", 14, -1, {-25, 1, 0}, -1, 1},
+                      PickCase{"TheSelectedIsSkipped", 0, 2, {25, 1, 0}, -1, -1},
+                      PickCase{"BetweenTwoModels", 0, -1, {100, 1, 0}, -1, -1},
+                      PickCase{"AboveTheHeads", 0, -1, {25, 3, 0}, -1, -1},
+                      PickCase{"AnEmptyEntry", 0, -1, {25, 1, 0}, 2, -1},
+                      PickCase{"NoDirection", 0, -1, {0, 50, 250}, -1, -1},
+                      PickCase{"NotANumber", 0, -1, {std::numeric_limits<float>::quiet_NaN(), 1, 0}, -1, -1},
+                      PickCase{"NegativeFirstWraps", -3, -1, {25, 1, 0}, -1, 15},
+                      PickCase{"ThroughAPointBehindTheModel", 0, -1, {75, 1, -1}, -1, 1}),
+    [](const ::testing::TestParamInfo<PickCase>& info) { return info.param.name; });
 
 }  // namespace

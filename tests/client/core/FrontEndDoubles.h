@@ -91,6 +91,9 @@ class TestFrontEndUI final : public IHXO_FrontEndUI, public CallLog {
   void SetCreationRow(int32_t row, const char16_t* text, int32_t length, int32_t marked) override {
     Record("Row " + std::to_string(row) + " " + (text ? Quote(text, length) : std::string("clear")) + (marked ? " *" : ""));
   }
+  void SetCreationRow7(int32_t row, const char16_t* text, int32_t length, int32_t marked) override {
+    Record("Row7 " + std::to_string(row) + " " + (text ? Quote(text, length) : std::string("clear")) + (marked ? " *" : ""));
+  }
   void SetCreationText(const char16_t* text, int32_t length) override {
     Record("CreationText " + (text ? Quote(text, length) : std::string("clear")));
   }

@@ -4,6 +4,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tools/writers/CharWriters.h"
 
 namespace {
@@ -243,6 +244,22 @@ TEST_F(FrontEndTest, ReturningFromTheWorldLogsOutAndBringsTheTitleAndMusicBack) 
   lobby.ClearCalls();
   game.ReturnToMainMenuNow(0);
   EXPECT_TRUE(lobby.Calls().empty());
+}
+
+TEST_F(FrontEndTest, ReturningEmptiesTheAnnouncementAndCooldownListsAndResetsTheProtocolInOrOutOfTheWorld) {
+  auto protocol = std::make_unique<hx::test::RecordingProtocol>();
+  hx::test::RecordingProtocol& seen = *protocol;
+  game.SetProtocol(std::move(protocol));
+  for (int32_t inWorld : {1, 0}) {
+    seen.ClearCalls();
+    game.SetInWorld(inWorld);
+    game.Cooldowns().Apply(7, 2, 30, 0);
+    ASSERT_NE(game.Announcements().InsertBeforeCursor(), nullptr);
+    game.ReturnToMainMenuNow(0);
+    EXPECT_EQ(game.Cooldowns().Count(), 0u) << inWorld;
+    EXPECT_EQ(game.Announcements().Count(), 0u) << inWorld;
+    EXPECT_TRUE(Has(seen.Calls(), "ResetForMainMenu")) << inWorld;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "tests/client/core/TextSteps.h"
 #include "tests/client/harness/Harness.h"
 
 namespace hx::test {
@@ -13,12 +14,7 @@ namespace hx::test {
 class RecordingSteps final : public IHXO_GameSteps, public CallLog {
  public:
   int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override {
-    std::string text = "T" + std::to_string(id);
-    for (uint32_t i = 0; i < count; ++i) text += ":" + std::to_string(args[i]);
-    int n = 0;
-    for (char c : text)
-      if (n < capacity) buffer[n++] = static_cast<char16_t>(c);
-    return n;
+    return MadeUpText(id, buffer, capacity, count, args);
   }
   void ReturnToMainMenu(uint32_t how) override { Record("ReturnToMainMenu " + std::to_string(how)); }
   void LoadScene() override { Record("LoadScene"); }

@@ -9,6 +9,7 @@
 #include "client/core/GameServiceAdapters.h"
 #include "client/core/GameUIOps.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tests/client/core/TextSteps.h"
 #include "tests/net/peers/NetSession.h"
 #include "tools/hxserver/LocalServer.h"
 
@@ -34,42 +35,6 @@ class NoticeNet final : public IHXO_Network {
   CHXO_NetClientAdapter m_Adapter;
   CNetClient& m_Client;
   hx::test::SocketNotices& m_Notices;
-};
-
-// The production steps with texts "T<id>" so that every text exists.
-class TextSteps final : public IHXO_GameSteps {
- public:
-  void Bind(CHXO_Game& game) { m_Own = std::make_unique<CHXO_PendingSteps>(game); }
-  int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) override {
-    return m_Texts.GetText(id, buffer, capacity, count, args);
-  }
-  void ReturnToMainMenu(uint32_t how) override { m_Own->ReturnToMainMenu(how); }
-  void LoadScene() override { m_Own->LoadScene(); }
-  int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Own->GetDialogResponse(slot, out); }
-  void SubmitBugReport(int32_t w) override { m_Own->SubmitBugReport(w); }
-  void SetOwnCharacterHidden(int32_t h) override { m_Own->SetOwnCharacterHidden(h); }
-  int DispatchGameMsg(MsgHeader& m) override { return m_Own->DispatchGameMsg(m); }
-  void OnMenuMessage(MsgHeader& m) override { m_Own->OnMenuMessage(m); }
-  void RetryLogin() override { m_Own->RetryLogin(); }
-  void OnMenuTimeout() override { m_Own->OnMenuTimeout(); }
-  void RemoveCharacter(uint32_t id) override { m_Own->RemoveCharacter(id); }
-  void SendPositionUpdate() override { m_Own->SendPositionUpdate(); }
-  void CreatePendingObjects(uint32_t n) override { m_Own->CreatePendingObjects(n); }
-  float GetTargetDistanceSquared() override { return m_Own->GetTargetDistanceSquared(); }
-  void ClearTarget() override { m_Own->ClearTarget(); }
-  void UpdateWorld() override { m_Own->UpdateWorld(); }
-  void UpdateMusic() override { m_Own->UpdateMusic(); }
-  void UpdateWorldFrame() override { m_Own->UpdateWorldFrame(); }
-  int TakeMailerText(bool* done) override { return m_Own->TakeMailerText(done); }
-  void ClearMailer() override { m_Own->ClearMailer(); }
-  void FrontEndFrame() override { m_Own->FrontEndFrame(); }
-  int LoadIconList() override { return m_Own->LoadIconList(); }
-  int LoadUIProject(const char* n, uint32_t s) override { return m_Own->LoadUIProject(n, s); }
-  int InitHealthIndicator(const char* t) override { return m_Own->InitHealthIndicator(t); }
-
- private:
-  std::unique_ptr<CHXO_PendingSteps> m_Own;
-  hx::test::RecordingSteps m_Texts;
 };
 
 class LoginRoadTest : public ::testing::Test {
@@ -106,7 +71,7 @@ TEST_F(LoginRoadTest, LogInCreateListDeleteEnterAndBackToTheTitle) {
   CHXO_LobbyAdapter lobby(*client);
   hx::test::TestFrontEndUI frontUi(h.Ui());
   hx::test::TestPreviewModels previews;
-  TextSteps steps;
+  hx::test::TextSteps steps;
   CHXO_Game road(&services, &steps);
   steps.Bind(road);
   road.SetFrontEndServices(&lobby, &frontUi, &previews);

@@ -30,6 +30,7 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   int DispatchGameMsg() override { return 1; }
   void ReplayHeldMessages(uint32_t, uint32_t) override {}
   void ClearHeldMessages() override {}
+  void ResetForMainMenu() override { Record("ResetForMainMenu"); }
   int HandleZoneMessage(uint16_t) override { return 0; }
   uint32_t LoadPendingObjects(uint32_t) override { return 0; }
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }

@@ -165,8 +165,25 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   EXPECT_EQ(game.Data().CharacterCount(), 1u);
   EXPECT_EQ(game.m_World.firstEntry, 0);
   EXPECT_EQ(game.FrontEnd().sceneId, 6u);
-  EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("DeleteOwnCharacter"));
-  EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("CreateOwnCharacter 34"));
+  // The old scene and the own model go before the new scene loads.
+  EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("RemoveScene"));
+  EXPECT_LT(IndexOf("RemoveScene"), IndexOf("LoadScene second.ter"));
+  EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
+}
+
+TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwnModelAndTheScene) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_TRUE(Has(order.lines, "Follow 0"));
+  EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("RemoveScene"));
+  EXPECT_LT(IndexOf("RemoveScene"), order.lines.size());
+  EXPECT_EQ(game.Data().FindCharacter(77), nullptr);
+  // Out of the world nothing more is removed.
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_FALSE(Has(order.lines, "RemoveScene"));
 }
 
 TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
@@ -221,7 +238,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneFailureTest,
     ::testing::Values(FailCase{"UnknownScene", 9, 0, true, 1, false, 69, false},
-                      FailCase{"UnknownSceneInWorld", 9, 0, true, 1, true, 69, false},
+                      FailCase{"UnknownSceneInWorld", 9, 0, true, 1, true, 69, true},
                       FailCase{"EngineFails", 5, -1, true, 1, false, 70, true},
                       FailCase{"EngineFailsInWorld", 6, -1, true, 1, true, 70, true},
                       FailCase{"CharacterFails", 5, 0, false, 1, false, 70, true},

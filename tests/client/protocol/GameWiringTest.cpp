@@ -81,7 +81,7 @@ TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
   EXPECT_EQ(game.Engine().Console().Output().Count(), before + 2);
 }
 
-TEST_F(GameWiringTest, HeldMessagesAreDroppedOnTheReturnToTheMainMenu) {
+TEST_F(GameWiringTest, HeldMessagesAndThePcDataFlagAreDroppedOnTheReturnToTheMainMenu) {
   for (int i = 0; i < 3; ++i) {
     HeldMessage* held = Protocol().WaitList().Append();
     ASSERT_NE(held, nullptr);
@@ -90,14 +90,29 @@ TEST_F(GameWiringTest, HeldMessagesAreDroppedOnTheReturnToTheMainMenu) {
     held->id = 0x8A28;
     held->length = 0;
   }
+  Protocol().m_bPCDataReceived = true;
   game.EventQueue().Post(GAME_EVENT_RETURN_TO_MENU, 0, 0, 0);
   game.UpdateFrame(1);  // announced
   EXPECT_EQ(Protocol().WaitList().Count(), 3u);
+  EXPECT_TRUE(Protocol().m_bPCDataReceived);
   game.UpdateFrame(1);  // carried out
   EXPECT_EQ(Protocol().WaitList().Count(), 0u);
+  EXPECT_FALSE(Protocol().m_bPCDataReceived);
   // A name that arrives later replays nothing.
   Protocol().ReplayHeldMessages(0x40000001, 1);
   EXPECT_EQ(game.WarList().count, 0u);
+}
+
+TEST_F(GameWiringTest, TheMainMenuResetDropsPendingObjectsHeldMessagesAndThePcDataFlag) {
+  for (uint32_t i = 0; i < 4; ++i) ASSERT_TRUE(Protocol().PendingObjects().Append(0x20000001 + i, 7, 9));
+  ASSERT_NE(Protocol().WaitList().Append(), nullptr);
+  Protocol().m_bPCDataReceived = true;
+  Protocol().ResetForMainMenu();
+  EXPECT_EQ(Protocol().PendingObjects().Count(), 0u);
+  EXPECT_EQ(Protocol().WaitList().Count(), 0u);
+  EXPECT_FALSE(Protocol().m_bPCDataReceived);
+  // An object announced again after the reset is pending once more.
+  EXPECT_TRUE(Protocol().PendingObjects().Append(0x20000001, 7, 9));
 }
 
 TEST_F(GameWiringTest, TheUpdateTakesPendingObjectsAndTheGameLoadsNoModelYet) {

@@ -62,6 +62,16 @@ TEST_F(UIFrontEndAdapterTest, CreationStatsRowsTextsAndNameReachTheirWidgets) {
   EXPECT_EQ(TextOf(78), u"last");
   front->SetCreationRow(0, nullptr, 0, 0);
   EXPECT_EQ(TextOf(62), u"");
+  // The 7-row list: boxes 118 to 124, the 14-row boxes untouched.
+  front->SetCreationRow7(0, u"seven1", 6, 0);
+  front->SetCreationRow7(6, u"seven7", 6, 1);
+  front->SetCreationRow7(7, u"none", 4, 0);
+  EXPECT_EQ(TextOf(118), u"seven1");
+  EXPECT_EQ(TextOf(124), u"seven7");
+  EXPECT_EQ(TextOf(62), u"");
+  EXPECT_EQ(TextOf(78), u"last");
+  front->SetCreationRow7(6, nullptr, 0, 0);
+  EXPECT_EQ(TextOf(124), u"");
   front->SetCreationText(u"about", 5);
   EXPECT_EQ(TextOf(81), u"about");
   front->SetCreationHint(nullptr, 0);

@@ -50,25 +50,7 @@ class CountingScene : public CBRG_Scene {
   CBRG_Vector3 lastCentre{};
 };
 
-class ManagerHost : public IBRG_CharacterHost {
- public:
-  CBRG_Log* CharacterLog() override { return log; }
-  float CharacterTime() override { return 1.0f; }
-  CBRG_Scene* CharacterScene() override { return scene; }
-  uint32_t CharacterDownsample() override { return 1; }
-  CBRG_MeshManager* CharacterMeshes() override { return meshes; }
-  CBRG_VFXManager* CharacterEffects() override { return effects; }
-  IBRG_CommandReceiver* CharacterCommands() override { return commands; }
-  CBRG_UsageStats* CharacterNPCUsage() override { return &usage; }
-  CBRG_CharLODList* CharacterVisibleList() override { return &visible; }
-  CBRG_Log* log = nullptr;
-  CBRG_Scene* scene = nullptr;
-  CBRG_MeshManager* meshes = nullptr;
-  CBRG_VFXManager* effects = nullptr;
-  IBRG_CommandReceiver* commands = nullptr;
-  CBRG_UsageStats usage;
-  CBRG_CharLODList visible;
-};
+using ManagerHost = hx::test::CharacterManagerHost;
 
 constexpr uint32_t Appearance(uint32_t head, uint32_t body, uint32_t hair = 0) {
   return head << 4 | body << 14 | hair << 27;

@@ -11,6 +11,9 @@
 #include "engine/core/Log.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/model/CharBase.h"
+#include "engine/model/CharLODList.h"
+#include "engine/model/Character.h"
+#include "engine/world/UsageStats.h"
 #include "engine/world/VFXManager.h"
 #include "tests/common/ModelFiles.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -64,6 +67,27 @@ constexpr const char* kAlphaShaderText =
 constexpr const char* kTrailShaderText =
     "blend SRCALPHA INVSRCALPHA\r\nalphaop 0 SELECTARG1\r\nalphaarg1 0 TFACTOR\r\nzwriteenable false\r\n";
 
+// The engine as the character manager sees it, over a test's managers.
+class CharacterManagerHost : public IBRG_CharacterHost {
+ public:
+  CBRG_Log* CharacterLog() override { return log; }
+  float CharacterTime() override { return 1.0f; }
+  CBRG_Scene* CharacterScene() override { return scene; }
+  uint32_t CharacterDownsample() override { return 1; }
+  CBRG_MeshManager* CharacterMeshes() override { return meshes; }
+  CBRG_VFXManager* CharacterEffects() override { return effects; }
+  IBRG_CommandReceiver* CharacterCommands() override { return commands; }
+  CBRG_UsageStats* CharacterNPCUsage() override { return &usage; }
+  CBRG_CharLODList* CharacterVisibleList() override { return &visible; }
+  CBRG_Log* log = nullptr;
+  CBRG_Scene* scene = nullptr;
+  CBRG_MeshManager* meshes = nullptr;
+  CBRG_VFXManager* effects = nullptr;
+  IBRG_CommandReceiver* commands = nullptr;
+  CBRG_UsageStats usage;
+  CBRG_CharLODList visible;
+};
+
 class CharacterFixture : public RendererFixture {
  protected:
   void SetUp() override {
@@ -93,6 +117,29 @@ class CharacterFixture : public RendererFixture {
     ASSERT_EQ(character.LoadSetup(hx::data::CharacterKit::kSetup), platform::S_OK);
     character.SetTransform(CBRG_Matrix());
     character.ResetState();
+  }
+  // The headless GL device of 64 x 64 (two stages) with the kit's files, a quarter-turn
+  // projection and the diffuse shaders; the first failure.
+  platform::HRESULT StartKitOnGL() {
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
+    config.renderStages = 2;
+    platform::HRESULT result = StartGL(config);
+    if (platform::Failed(result)) return result;
+    PrepareFiles();
+    result = renderer.SetProjection(1.57079633f, 0.1f, 100.0f);
+    return platform::Failed(result) ? result : LoadDiffuseShaders();
+  }
+  // Six stage shaders that take the vertex colour (the trail draws with the sixth).
+  platform::HRESULT LoadDiffuseShaders() {
+    std::string list;
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "diffuse" + std::to_string(i) + ".shd";
+      list += dir.Write(name,
+                        "name d" + std::to_string(i) +
+                            "\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n") +
+              "\n";
+    }
+    return renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str());
   }
   uint32_t MeshCount(int which) const {
     uint32_t c[5] = {};

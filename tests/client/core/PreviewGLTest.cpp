@@ -1,0 +1,126 @@
+// The character-screen previews through the OpenGL device (headless llvmpipe): the demo
+// character kit built from an appearance word by the engine's preview models, drawn by the
+// front-end renderer on the selection screen and on a creation page, shows in the middle of
+// the screen; a word the type lists cannot build leaves the screen empty.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/FrontEnd.h"
+#include "client/core/FrontEndAdapters.h"
+#include "client/core/GameRenderer.h"
+#include "client/core/Preview.h"
+#include "engine/model/CharLODList.h"
+#include "engine/model/Character.h"
+#include "renderer/Renderer.h"
+#include "tests/engine/model/CharacterTestSupport.h"
+#include "tests/platform/gfx/GLTestScene.h"
+
+using namespace platform;
+using namespace platform::gfx;
+
+namespace {
+
+constexpr D3DCOLOR kBackground = 0xFF000000;
+
+struct PreviewCase {
+  const char* name;
+  uint32_t appearance;  // type 0 of the kit's list: heads 0-1, bodies 0-1, no hair
+  uint32_t weapons;
+  bool shown;
+};
+
+class PreviewGLTest : public hx::test::CharacterFixture, public ::testing::WithParamInterface<PreviewCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(StartKitOnGL(), S_OK) << LogText();
+    for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet()) dir.Write(name, hx::test::AsString(bytes));
+    for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
+      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+      states.lightingMode = 2;
+      states.cullModeMode = 1;
+      states.cullMode = D3DCULL_NONE;
+    }
+    host.log = &engineLog;
+    host.meshes = &meshes;
+    host.effects = &effects;
+    host.commands = &messages;
+    characters.SetHost(&host);
+    ASSERT_EQ(characters.LoadPCList("PCList.txt", &fileSystem), S_OK);
+    ASSERT_EQ(characters.LoadItemLists("NPCItemL.txt", &fileSystem), S_OK);
+  }
+  // One selection frame: the camera three units in front of the kit, level with its middle.
+  std::vector<D3DCOLOR> Frame(IHXO_PreviewModel* preview, uint32_t screen) {
+    const float eye[3] = {0.0f, 1.0f, -3.0f}, target[3] = {0.0f, 1.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
+    CHXO_GameRenderer front;
+    front.SetRenderer(&renderer);
+    PreviewLookAt(eye, target, up, front.ViewMatrix());
+    front.SetView([preview, screen] {
+      FrontEndFrameView view;
+      view.screen = screen;
+      if (screen == SCREEN_CHAR_SELECT) {
+        view.selectionPreview = preview;
+      } else {
+        view.creationRecord = true;
+        view.creationPreview = preview;
+      }
+      return view;
+    });
+    front.RequestRedraw();
+    EXPECT_TRUE(front.RenderFrame());
+    gfx::test::Scene scene(renderer.GetDevice());
+    return scene.ReadBack();
+  }
+  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * 64 + static_cast<size_t>(x)] | 0xFF000000;
+  }
+  void TearDown() override {
+    characters.SetHost(nullptr);
+    CharacterFixture::TearDown();
+  }
+  hx::test::CharacterManagerHost host;
+  CBRG_Character characters;
+};
+
+TEST_P(PreviewGLTest, ThePreviewShowsInTheMiddleOnlyWhenTheWordBuilds) {
+  const PreviewCase& c = GetParam();
+  CHXO_EnginePreviewModels previews(characters);
+  std::unique_ptr<IHXO_PreviewModel> preview = BuildPreviewModel(previews, c.appearance);
+  ASSERT_EQ(preview != nullptr, c.shown);
+  if (preview) {
+    preview->SetMode(0, -1.0f);
+    AttachPreviewItem(previews, *preview, 0, c.weapons & 0xFFFF, 9);
+    preview->PlayAction(0, 0.0f);
+  }
+  // The selection screen and a creation page with the preview shown.
+  for (uint32_t screen : {static_cast<uint32_t>(SCREEN_CHAR_SELECT), static_cast<uint32_t>(SCREEN_CHAR_CREATE_1)}) {
+    const std::vector<D3DCOLOR> pixels = Frame(preview.get(), screen);
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    // The body stands from y 0 to 2 around the camera's line of sight: the middle pixel.
+    const D3DCOLOR middle = At(pixels, 32, 32);
+    if (c.shown)
+      EXPECT_GT(gfx::test::ColorDistance(middle, kBackground), 64) << std::hex << screen << " " << gfx::test::ColorText(middle);
+    else
+      EXPECT_LE(gfx::test::ColorDistance(middle, kBackground), 4) << std::hex << screen << " " << gfx::test::ColorText(middle);
+    // The corners stay background either way.
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{61, 2}, std::pair{2, 61}, std::pair{61, 61}})
+      EXPECT_LE(gfx::test::ColorDistance(At(pixels, x, y), kBackground), 4) << std::hex << screen << " " << x << "," << y;
+  }
+}
+
+constexpr uint32_t Word(uint32_t head, uint32_t body, uint32_t hair = 0) { return head << 4 | body << 14 | hair << 27; }
+
+const PreviewCase kCases[] = {
+    {"FirstLooks", Word(0, 0), 0, true},
+    {"SecondHeadAndBody", Word(1, 1), 0, true},
+    {"WithTheWeaponItem", Word(0, 0), 1, true},
+    {"HairPastTheListStillShows", Word(0, 0, 5), 0, true},
+    {"HeadPastTheList", Word(2, 0), 0, false},
+    {"BodyPastTheList", Word(0, 2), 0, false},
+    {"TypeWithoutLists", Word(0, 0) | 3, 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Words, PreviewGLTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PreviewCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Character creation through the real interface: the game's front-end screens, rows and texts
+// go into the interface event handler on a front-end project written by our writers, and the
+// clicks on its widgets drive the game from the carousel through the list pages; list B's
+// entries fill the 7-row boxes 118-124 and a click there chooses one.
+#include <gtest/gtest.h>
+
+#include "client/core/FrontEndAdapters.h"
+#include "client/core/GameUIOps.h"
+#include "tests/client/core/TextSteps.h"
+#include "tests/client/ui/UIEventTestSupport.h"
+#include "tools/writers/CharWriters.h"
+
+namespace hx::test {
+namespace {
+
+// No preview characters can be made; the type lists are empty.
+class NoPreviews final : public IHXO_PreviewModels {
+ public:
+  std::unique_ptr<IHXO_PreviewModel> Create() override { return nullptr; }
+  const PCType* TypeOf(uint32_t type) override { return type < 16 ? &m_Types[type] : nullptr; }
+  const NPCItem* ItemOf(uint32_t, uint32_t) override { return nullptr; }
+  uint32_t CarouselModelCount() override { return 0; }
+  bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
+
+ private:
+  PCType m_Types[16];
+};
+
+class UICreationPagesTest : public UIEventFixture {
+ public:
+  void SetUp() override {
+    UIEventFixture::SetUp();
+    AttachFrontEnd();
+    ui->ResetMainMenuUI();
+    services.ui = ui.get();
+    road = std::make_unique<CHXO_Game>(&services, &steps);
+    steps.Bind(*road);
+    front = std::make_unique<CHXO_UIFrontEnd>(*ui);
+    road->SetFrontEndServices(nullptr, front.get(), &previews);
+    ops = std::make_unique<CHXO_GameUIOps>(*road);
+    ui->SetGame(ops.get());
+  }
+  void TearDown() override {
+    ui->SetGame(&game);
+    ops.reset();
+    road.reset();
+    UIEventFixture::TearDown();
+  }
+  // Creation data with two classes, three options, one template, one list-A entry and
+  // `listB` list-B entries (names 900 up).
+  void Deliver(int listB) {
+    hx::data::CreationFields fields;
+    fields.listA = {{500, 501}};
+    fields.points = 5;
+    for (auto& attribute : fields.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 12;
+    fields.templates.push_back({600, 650});
+    for (uint32_t i = 0; i < 2; ++i) fields.classes.push_back({700 + i, 750 + i, 20 + i, 0x00020001u});
+    for (uint32_t i = 0; i < 3; ++i) fields.options.push_back({800 + i, 850 + i, static_cast<uint8_t>(0x40 + i)});
+    for (uint32_t i = 0; i < static_cast<uint32_t>(listB); ++i) fields.listB.push_back({900 + i, 950 + i});
+    std::vector<uint8_t> payload = hx::data::NewCharDataPayload(fields);
+    MsgHeader m;
+    m.id = MSG_NEW_CHAR_DATA;
+    m.length = static_cast<uint16_t>(payload.size());
+    m.payload = payload.data();
+    road->OnMenuMessageNow(m);
+  }
+
+  GameServices services{};
+  TextSteps steps;
+  NoPreviews previews;
+  std::unique_ptr<CHXO_Game> road;
+  std::unique_ptr<CHXO_UIFrontEnd> front;
+  std::unique_ptr<CHXO_GameUIOps> ops;
+};
+
+TEST_F(UICreationPagesTest, ClicksGoFromTheCarouselThroughThePagesAndListBUsesTheSevenRowBoxes) {
+  Deliver(9);
+  ASSERT_NE(road->Creation(), nullptr);
+  EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_CREATE_2));
+  Click(142);  // the next carousel model
+  EXPECT_EQ(road->Creation()->carouselSelection, 0);
+  Click(139);  // its preset: the appearance page
+  EXPECT_EQ(road->CreationPage(), 1);
+  EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_CREATE_1));
+  Click(191);  // on to the templates
+  EXPECT_EQ(road->CreationPage(), 2);
+  EXPECT_EQ(TextOf(62), u"T600");
+  EXPECT_EQ(TextOf(66), u"T2285");  // the row for no template
+  Click(83);   // no template: the attributes
+  EXPECT_EQ(road->CreationPage(), 3);
+  // Five points: the first attribute's row to its most (12), then the rows below it.
+  for (int i = 0; i < 5; ++i) Click(91);
+  EXPECT_EQ(road->Creation()->attributes[0], 12);
+  EXPECT_EQ(road->Creation()->points, 3);
+  for (int i = 0; i < 2; ++i) Click(95);
+  Click(99);
+  EXPECT_EQ(road->Creation()->points, 0);
+  Click(83);  // classes
+  ASSERT_EQ(road->CreationPage(), 4);
+  EXPECT_EQ(TextOf(62), u"T700");
+  EXPECT_EQ(TextOf(66), u"T701");
+  EXPECT_EQ(TextOf(67), u"");
+  Click(66);
+  EXPECT_EQ(road->Creation()->klass, 2);
+  Click(83);  // options
+  ASSERT_EQ(road->CreationPage(), 5);
+  Click(62), Click(66), Click(67);
+  Click(83);  // list A
+  ASSERT_EQ(road->CreationPage(), 6);
+  Click(62);
+  Click(83);  // list B: seven rows of nine entries in boxes 118 to 124
+  ASSERT_EQ(road->CreationPage(), 7);
+  auto text = [](int id) {
+    std::u16string s = u"T";
+    for (char c : std::to_string(id)) s += static_cast<char16_t>(c);
+    return s;
+  };
+  for (int32_t row = 0; row < 7; ++row) EXPECT_EQ(TextOf(118 + row), text(900 + row)) << row;
+  ASSERT_EQ(Click(64), 1);  // on by one: entries 2 to 8
+  EXPECT_EQ(TextOf(118), u"T901");
+  EXPECT_EQ(TextOf(124), u"T907");
+  Click(124);  // the seventh row shown: entry 8
+  EXPECT_EQ(road->Creation()->listB, 8);
+  for (int i = 0; i < 5; ++i) Click(64);  // at most length - 7
+  EXPECT_EQ(TextOf(118), u"T902");
+  EXPECT_EQ(TextOf(124), u"T908");
+  Click(65);  // back by one
+  EXPECT_EQ(TextOf(118), u"T901");
+  EXPECT_EQ(road->Creation()->listB, 8);
+  Click(83);  // the name page
+  EXPECT_EQ(road->CreationPage(), 8);
+}
+
+}  // namespace
+}  // namespace hx::test
