@@ -75,7 +75,11 @@ class PlacedHost : public IBRG_WorldHost {
   float WorldBillboardDistance() override { return 3500.0f; }
   int32_t WorldContinueOnError() override { return continueOnError; }
   float WorldSunRotation() override { return 0.0f; }
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
+  // The texture reduction in force at each progress report.
+  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {
+    reductions.push_back(renderer != nullptr ? renderer->TextureReduction() : 99u);
+  }
+  uint32_t WorldTextureReduction() override { return reduction; }
   CBRG_Log* WorldLog() override { return &log; }
   CBRG_Renderer* WorldRenderer() override { return renderer; }
   CBRG_Sky* WorldSky() override { return nullptr; }
@@ -98,6 +102,8 @@ class PlacedHost : public IBRG_WorldHost {
   CountingSound sound;
   CountingWater water;
   CBRG_Renderer* renderer = nullptr;
+  uint32_t reduction = 0;
+  std::vector<uint32_t> reductions;
   CBRG_Scene* scene = nullptr;
   CBRG_VFXManager* effects = nullptr;
   CBRG_GOManager* objects = nullptr;
@@ -245,6 +251,34 @@ TEST_F(PlacedObjectsTest, APlacedWaterObjectBecomesAWorldSpaceSurfaceOfItsFirstM
   host.water.ClearWaters();
   objects.ReleaseAll();
 }
+
+struct DownsampleCase {
+  const char* what;
+  uint32_t setting;
+  bool firstFails;
+  std::vector<uint32_t> seen;  // at the reports before records 0 and 20
+};
+
+class PlacedDownsampleTest : public PlacedObjectsTest, public testing::WithParamInterface<DownsampleCase> {};
+
+TEST_P(PlacedDownsampleTest, ModelsLoadReducedUntilAFailureOrTheEnd) {
+  const DownsampleCase& c = GetParam();
+  host.reduction = c.setting;
+  host.continueOnError = 1;
+  std::vector<ModelRecordDesc> records(21);
+  for (ModelRecordDesc& r : records) r.model = "near.brm";
+  if (c.firstFails) records[0].model = "missing.brm";
+  host.reductions.clear();
+  ASSERT_EQ(Load({{kChunkModels, WriteModelChunk(records, 15)}}), S_OK);
+  EXPECT_EQ(host.reductions, c.seen) << c.what;
+  EXPECT_EQ(renderer.TextureReduction(), 0u) << c.what;
+  objects.ReleaseAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacedDownsampleTest,
+                         testing::Values(DownsampleCase{"Off", 0, false, {0, 0}},
+                                         DownsampleCase{"OnThroughTheChunk", 2, false, {2, 2}},
+                                         DownsampleCase{"OffAfterAFailedRecord", 1, true, {1, 0}}));
 
 TEST_F(PlacedObjectsTest, FailedModelFailsTheLoadUnlessContinuingOnError) {
   ModelRecordDesc missing;
