@@ -199,6 +199,9 @@ class CBRG_Engine : public CBRG_InputHandler,
   float WorldViewDistance() override { return m_ViewDistance; }
   float WorldBillboardDistance() override { return m_BillboardDistance; }
   int32_t WorldContinueOnError() override { return m_bContinueOnError; }
+  uint32_t WorldTextureReduction() override {
+    return m_Settings.disableDownsample == 0 && m_Settings.downsample > 0 ? static_cast<uint32_t>(m_Settings.downsample) : 0;
+  }
   float WorldSunRotation() override { return m_SunRotation; }
   void WorldLoadingProgress(const char* message, int32_t done, int32_t total, float percent) override {
     ShowLoadingProgress(message, done, total, percent);

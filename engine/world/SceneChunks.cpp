@@ -62,6 +62,13 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
   }
   CBRG_GOManager* objects = m_pHost != nullptr ? m_pHost->WorldGameObjects() : nullptr;
   const bool goOn = m_pHost != nullptr && m_pHost->WorldContinueOnError() != 0;
+  // The models' textures load reduced while the chunk loads; back to none after a failed
+  // record and at the end.
+  const uint32_t reduction = m_pHost != nullptr ? m_pHost->WorldTextureReduction() : 0;
+  if (reduction != 0 && m_pRenderer != nullptr) m_pRenderer->SetTextureReduction(reduction);
+  auto noReduction = [&] {
+    if (reduction != 0 && m_pRenderer != nullptr) m_pRenderer->SetTextureReduction(0);
+  };
   for (uint32_t i = 0; i < count; ++i) {
     if (i % 20 == 0) Progress("Loading Models", 100.0f * static_cast<float>(i) / static_cast<float>(count));
     reader.Skip(4);
@@ -86,6 +93,7 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
                         : objects->LoadGO(modelName, world, 0);
     }
     if (record == nullptr) {
+      noReduction();
       if (animated) Log("\tERROR::Cannot model (%s) for object (%s), index %d\n", modelName, objectName, static_cast<int32_t>(i));
       else Log("\tERROR::Cannot load lod model (%s) for object (%s), index %d\n", modelName, objectName, static_cast<int32_t>(i));
       if (goOn) continue;
@@ -102,6 +110,7 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
       if (CBRG_WaterManager* water = m_pHost->WorldWater()) water->AddSurface(node);
     }
   }
+  noReduction();
   Log("Finish Reading Model Chunk (%f)\n", Seconds() - start);
   return platform::S_OK;
 }

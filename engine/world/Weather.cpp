@@ -191,8 +191,9 @@ void CBRG_Weather::SetSoundFade(float fade) {
       sound->SetInstanceFade(m_pRainSound, fade);
       if (m_pThunderSound != nullptr) sound->SetInstanceFade(m_pThunderSound, fade);
     }
-  } else if (m_pSnowSound != nullptr && sound != nullptr) {
-    sound->SetInstanceFade(m_pSnowSound, fade);
+  } else {
+    if (m_pSnowSound == nullptr) return;
+    if (sound != nullptr) sound->SetInstanceFade(m_pSnowSound, fade);
   }
   m_SoundFade = fade;
 }
@@ -393,7 +394,8 @@ void CBRG_Weather::Update(const CBRG_Vector3& camera, float time) {
 
 void CBRG_Weather::DrawSplashes(float time) {
   if (m_pActiveSplash == nullptr) return;
-  m_pActiveSplash->Clear();
+  // A splash texture shared with the snow keeps one batch: the flakes stay in it.
+  if (m_pActiveSplash != m_pCurrent) m_pActiveSplash->Clear();
   CBRG_ListNode* node = m_LiveSplashes.First();
   while (node != nullptr) {
     CBRG_ListNode* next = node->m_pNext;
@@ -413,7 +415,7 @@ void CBRG_Weather::DrawSplashes(float time) {
 void CBRG_Weather::Render() {
   if (m_pRenderer == nullptr) return;
   if (m_pCurrent != nullptr) m_pCurrent->Submit();
-  if (m_pActiveSplash != nullptr) m_pActiveSplash->Submit();
+  if (m_pActiveSplash != nullptr && m_pActiveSplash != m_pCurrent) m_pActiveSplash->Submit();
   CBRG_Matrix at;
   at.SetTranslation(m_Camera.x, m_Camera.y, m_Camera.z);
   m_pRenderer->PushWorldMatrix(at);

@@ -61,6 +61,9 @@ class IBRG_WorldHost {
   virtual float WorldViewDistance() = 0;
   virtual float WorldBillboardDistance() = 0;
   virtual int32_t WorldContinueOnError() = 0;
+  // The texture reduction level while placed models load: the "downsample" setting unless
+  // "disabledownsample" is on; 0 for none.
+  virtual uint32_t WorldTextureReduction() { return 0; }
   // The sun rotation in radians (also the landscape's light rotation).
   virtual float WorldSunRotation() = 0;
   virtual void WorldLoadingProgress(const char* message, int32_t done, int32_t total, float percent) = 0;

@@ -75,7 +75,11 @@ class PlacedHost : public IBRG_WorldHost {
   float WorldBillboardDistance() override { return 3500.0f; }
   int32_t WorldContinueOnError() override { return continueOnError; }
   float WorldSunRotation() override { return 0.0f; }
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {}
+  // The texture reduction in force at each progress report.
+  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {
+    reductions.push_back(renderer != nullptr ? renderer->TextureReduction() : 99u);
+  }
+  uint32_t WorldTextureReduction() override { return reduction; }
   CBRG_Log* WorldLog() override { return &log; }
   CBRG_Renderer* WorldRenderer() override { return renderer; }
   CBRG_Sky* WorldSky() override { return nullptr; }
@@ -98,6 +102,8 @@ class PlacedHost : public IBRG_WorldHost {
   CountingSound sound;
   CountingWater water;
   CBRG_Renderer* renderer = nullptr;
+  uint32_t reduction = 0;
+  std::vector<uint32_t> reductions;
   CBRG_Scene* scene = nullptr;
   CBRG_VFXManager* effects = nullptr;
   CBRG_GOManager* objects = nullptr;
@@ -245,6 +251,34 @@ TEST_F(PlacedObjectsTest, APlacedWaterObjectBecomesAWorldSpaceSurfaceOfItsFirstM
   host.water.ClearWaters();
   objects.ReleaseAll();
 }
+
+struct DownsampleCase {
+  const char* what;
+  uint32_t setting;
+  bool firstFails;
+  std::vector<uint32_t> seen;  // at the reports before records 0 and 20
+};
+
+class PlacedDownsampleTest : public PlacedObjectsTest, public testing::WithParamInterface<DownsampleCase> {};
+
+TEST_P(PlacedDownsampleTest, ModelsLoadReducedUntilAFailureOrTheEnd) {
+  const DownsampleCase& c = GetParam();
+  host.reduction = c.setting;
+  host.continueOnError = 1;
+  std::vector<ModelRecordDesc> records(21);
+  for (ModelRecordDesc& r : records) r.model = "near.brm";
+  if (c.firstFails) records[0].model = "missing.brm";
+  host.reductions.clear();
+  ASSERT_EQ(Load({{kChunkModels, WriteModelChunk(records, 15)}}), S_OK);
+  EXPECT_EQ(host.reductions, c.seen) << c.what;
+  EXPECT_EQ(renderer.TextureReduction(), 0u) << c.what;
+  objects.ReleaseAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacedDownsampleTest,
+                         testing::Values(DownsampleCase{"Off", 0, false, {0, 0}},
+                                         DownsampleCase{"OnThroughTheChunk", 2, false, {2, 2}},
+                                         DownsampleCase{"OffAfterAFailedRecord", 1, true, {1, 0}}));
 
 TEST_F(PlacedObjectsTest, FailedModelFailsTheLoadUnlessContinuingOnError) {
   ModelRecordDesc missing;
@@ -665,6 +699,82 @@ TEST_F(AnimatedObjectTest, ControllerBlendsLongClipsForAThirdOfASecond) {
   // An out-of-range clip plays clip 0.
   controller.Play(7, 2.0f);
   EXPECT_EQ(controller.m_Pending, 0);
+}
+
+// A two-bone clip set of the given clips (frames, milliseconds a frame).
+std::vector<uint8_t> ClipSet(const std::vector<hx::data::BrgaClip>& clips) {
+  hx::data::BrgaBone root;
+  root.name = "root";
+  return hx::data::WriteBrga(hx::data::MakeBrga({root}, clips, [](uint32_t, uint32_t, const hx::data::BrgaClip& clip) {
+    return hx::data::ConstantBlock(clip, 0.0f, 0.0f, 0.0f);
+  }));
+}
+
+TEST_F(AnimatedObjectTest, AClipSetWithoutClipsFailsAndTakesNothing) {
+  // The clip-set reader refuses a set without clips, so the load fails at the clip set.
+  dir.Write("empty.bra", AsString(ClipSet({})));
+  EXPECT_EQ(objects.LoadAnimatedGO(CharacterKit::kModel, "empty.bra", CBRG_Matrix(), kGONodeAnimate, 0, 0.0f, 0), nullptr);
+  EXPECT_TRUE(sink.Has("ERROR:: Failed to load GO kit_body.brm animation empty.bra"));
+  uint32_t count = 0, nodes = 0;
+  objects.GetCounts(&count, &nodes);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(nodes, 0u);
+  // The same model with a set that has clips loads.
+  GORecord* record = LoadKit(kGONodeAnimate, 0);
+  ASSERT_NE(record, nullptr);
+  objects.ReleaseObject(record);
+}
+
+TEST_F(AnimatedObjectTest, BlendTimeIsTheShorterClipUpToAThirdOfASecond) {
+  dir.Write("short.bra", AsString(ClipSet({{"long", 31, 33, 0}, {"short", 7, 33, 0}, {"long2", 31, 33, 0}})));
+  GORecord* record = objects.LoadAnimatedGO(CharacterKit::kModel, "short.bra", CBRG_Matrix(), kGONodeAnimate, 0, 0.0f, 0);
+  ASSERT_NE(record, nullptr);
+  CBRG_AnimController& controller = record->AnimNode()->m_Controller;
+  const CBRG_Skeleton* clips = record->AnimNode()->m_pModel->Skeleton();
+  const float shortClip = clips->ClipDuration(1);
+  ASSERT_NEAR(shortClip, 0.2f, 0.035f);
+  ASSERT_GT(clips->ClipDuration(0), 0.3f);
+  controller.Play(1, 1.0f);  // long to short: the short clip's length
+  EXPECT_FLOAT_EQ(controller.m_BlendTime, shortClip);
+  controller.Update(1.0f + shortClip + 0.001f, CBRG_Matrix());
+  EXPECT_EQ(controller.m_Blending, 0);
+  EXPECT_EQ(controller.m_Current, 1);
+  controller.Play(2, 2.0f);  // short to long: again the short one
+  EXPECT_FLOAT_EQ(controller.m_BlendTime, shortClip);
+  controller.Update(2.0f + shortClip + 0.001f, CBRG_Matrix());
+  controller.Play(0, 3.0f);  // two long clips: 0.3 s
+  EXPECT_FLOAT_EQ(controller.m_BlendTime, 0.3f);
+  objects.ReleaseObject(record);
+}
+
+TEST_F(AnimatedObjectTest, AnAnimatedSpawnWithItsOwnLifetimeLivesItsClipOnTheRunningClock) {
+  SceneEventObject event;
+  StrCopy(event.name, sizeof(event.name), CharacterKit::kModel);
+  StrCopy(event.animName, sizeof(event.animName), CharacterKit::kSkeleton);
+  event.flags = SceneEventObject::kOwnLifetime | SceneEventObject::kDayLifetime;
+  event.clip = CharacterKit::kJumpClip;
+  event.windowEnd = Hours(24);
+  event.chance = 100;
+  event.lifetime = 1000.0f;
+  host.time = 30.0f;
+  host.day = Hours(1);
+  ASSERT_EQ(event.Trigger(&host), S_OK);
+  GOInstance* instance = instances.Active(0);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->flags, GOInstance::kFollows);  // no day clock
+  auto* record = static_cast<GORecord*>(instance->object);
+  const float jump = record->AnimNode()->m_pModel->Skeleton()->ClipDuration(CharacterKit::kJumpClip);
+  EXPECT_EQ(record->AnimNode()->m_Clip, CharacterKit::kJumpClip);
+  EXPECT_FLOAT_EQ(instance->expiry, 30.0f + jump);
+  host.time = 30.0f + jump - 0.01f;
+  instances.Update();
+  EXPECT_EQ(instances.ActiveCount(), 1u);
+  host.time = 30.0f + jump;
+  instances.Update();
+  EXPECT_EQ(instances.ActiveCount(), 0u);
+  uint32_t count = 0;
+  objects.GetCounts(&count, nullptr);
+  EXPECT_EQ(count, 0u);
 }
 
 TEST_F(AnimatedObjectTest, PlayRandomWaitsForTheDefaultClip) {

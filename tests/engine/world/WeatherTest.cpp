@@ -426,6 +426,20 @@ TEST_F(WeatherTest, SnowMakesNoGroundSplashAndSways) {
   EXPECT_GT(weather->SnowBatch()->m_Used, 0);
 }
 
+TEST_F(WeatherTest, SnowSharingTheSplashTextureKeepsItsFlakesAndSubmitsOnce) {
+  WeatherIniDesc d = FullIni();
+  d.snow = "SPLASH.tga";  // the splash batch's texture and shader, case-blind
+  ASSERT_EQ(Init(d), 0);
+  ASSERT_EQ(weather->SnowBatch(), weather->SplashBatch());
+  weather->StartSnow(200, 1);
+  Frames(20);
+  EXPECT_GT(weather->SnowBatch()->m_Used, 0);
+  renderer.BeginFrame(0, 0);
+  const uint32_t items = renderer.Frame().itemCount;
+  weather->Render();
+  EXPECT_EQ(renderer.Frame().itemCount, items + 1);
+}
+
 struct LightningCase {
   int32_t intensity;
   bool flashes;
