@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/CharCreate.h"
+#include "client/core/CharacterModels.h"
 #include "client/core/Data.h"
 #include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
@@ -1101,6 +1102,47 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
   IHXO_PanelUI* m_pPanelUi = nullptr;
   uint32_t m_dwPreviousTargetId = 0;
+
+  // ---- Character state on models: entity states, stances, weapons, attachments, effects
+  // (Game_EntityState.cpp, Game_Models.cpp)
+ public:
+  // Replaces the engine's model operations (tests); null keeps the engine's.
+  void SetCharacterModels(IHXO_CharacterModels* models) { m_pModels = models ? models : &m_EngineModels; }
+  IHXO_CharacterModels& Models() { return *m_pModels; }
+  uint8_t AttackMode() const { return m_byAttackMode; }
+  void PlayHitReaction(uint32_t entity);
+  void ResetEntityMode(ObjectHandle* model);
+  void ResetPCState();
+  void AnimateEntityNow(uint32_t entity, uint32_t action, uint32_t faceTarget, bool clearQueue);
+  void UpdateStatusEffects(CharacterRecord* record, bool own);
+  // Asks for a character's data at most once every 3000 ms.
+  void RequestEntityData(EntityRecord* record);
+  // A living character with a model; one without a model has its data asked for (null).
+  CharacterRecord* LivingWithModel(uint32_t entity);
+  struct OwnEntityState {
+    uint8_t state = 0;
+    uint32_t sequence = 0;
+    int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
+    int32_t actionLock = 0;
+    int32_t pendingStance = 0;
+    int32_t standRequest = 0;
+    int32_t moveToPoint = 0;
+    uint32_t drawnWeapon = 0;
+    int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
+    float moveRate = 1.0f;
+  } m_OwnEntity;
+  CHXO_IntervalTimer m_AttackTimer;        // the repeating attack request
+  CHXO_IntervalTimer m_WeaponChangeTimer;  // 5000 ms after drawing or sheathing
+
+ private:
+  void SetOwnEntityState(uint8_t state, uint32_t sequence);
+  void SetOtherEntityState(CharacterRecord* record, uint8_t state, uint32_t sequence);
+  void OwnDeathWindows();
+  void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
+  void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
+  void EndAttack();
+  CHXO_EngineModels m_EngineModels{m_Engine, m_SceneWorldAdapter};
+  IHXO_CharacterModels* m_pModels = &m_EngineModels;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -74,7 +74,6 @@ bool CHXO_Game::PendingQuestTitle(uint32_t*, uint32_t*) { return false; }
 void CHXO_Game::ClearPendingQuest() {}
 void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
 void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
-bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
 // The zone flag, the character-data flags and the message-of-the-day window come with the world
 // and character parts.
 void CHXO_Game::ZoneEnded(bool) {}
