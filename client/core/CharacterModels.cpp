@@ -125,6 +125,23 @@ void CHXO_EngineModels::SetMotionBlur(ObjectHandle* model, bool on) {
   if (CBRG_CharBase* c = Character(model)) c->SetMotionBlur(on ? 1 : 0);
 }
 
+void CHXO_EngineModels::StartJump(ObjectHandle* model, uint32_t flags, float time) {
+  if (CBRG_CharBase* c = Character(model)) c->StartJump(flags, time);
+}
+
+bool CHXO_EngineModels::UpdateJump(ObjectHandle* model, float time) {
+  CBRG_CharBase* c = Character(model);
+  if (!c) return true;
+  return c->UpdateJump(time, m_Engine.FrameTimer().m_Step, m_Engine.SceneCollision()) == 0;
+}
+
+float CHXO_EngineModels::VerticalExtent(ObjectHandle* model) {
+  CBRG_CharBase* c = Character(model);
+  if (!c) return 0.0f;
+  const float* box = c->GetBoundingBox();
+  return box ? 2.0f * box[4] : 0.0f;  // centre, then half extents
+}
+
 ObjectHandle* CHXO_EngineModels::CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) {
   return m_Engine.HandlePool().CreatePCHandle(id, type, transform);
 }

@@ -51,6 +51,11 @@ class IHXO_CharacterModels {
   virtual bool GetTransform(ObjectHandle* model, CBRG_Matrix* out) = 0;
   virtual void SetTransform(ObjectHandle* model, const CBRG_Matrix& transform) = 0;
   virtual void SetMotionBlur(ObjectHandle* model, bool on) = 0;
+  // Jumps: started with the movement flags, stepped each frame (true once landed).
+  virtual void StartJump(ObjectHandle* model, uint32_t flags, float time) = 0;
+  virtual bool UpdateJump(ObjectHandle* model, float time) = 0;
+  // Height of the model's bounding box.
+  virtual float VerticalExtent(ObjectHandle* model) = 0;
 
   // Handle pool.
   virtual ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
@@ -84,6 +89,9 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   bool GetTransform(ObjectHandle* model, CBRG_Matrix* out) override;
   void SetTransform(ObjectHandle* model, const CBRG_Matrix& transform) override;
   void SetMotionBlur(ObjectHandle* model, bool on) override;
+  void StartJump(ObjectHandle* model, uint32_t flags, float time) override;
+  bool UpdateJump(ObjectHandle* model, float time) override;
+  float VerticalExtent(ObjectHandle* model) override;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;

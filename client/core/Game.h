@@ -1119,6 +1119,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RequestEntityData(EntityRecord* record);
   // A living character with a model; one without a model has its data asked for (null).
   CharacterRecord* LivingWithModel(uint32_t entity);
+  // The per-frame pass over other characters; faded ones go on the removal list, whose ids
+  // RemoveFadedCharacter forgets (target cleared, model freed, record removed).
+  void UpdateEntities();
+  void RemoveFadedCharacter(uint32_t id);
+  // 1 until `start`, then down to 0 over 1000 ms (wrapping ticks).
+  static float FadeAlpha(uint32_t now, uint32_t start);
   struct OwnEntityState {
     uint8_t state = 0;
     uint32_t sequence = 0;
@@ -1141,6 +1147,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
   void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
   void EndAttack();
+  void FadeCharacter(CharacterRecord* c, uint32_t now);
+  void StepAnimationSequence(CharacterRecord* c);
   CHXO_EngineModels m_EngineModels{m_Engine, m_SceneWorldAdapter};
   IHXO_CharacterModels* m_pModels = &m_EngineModels;
 };
@@ -1162,7 +1170,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }
   void RetryLogin() override { m_Game.RepeatLogin(); }
   void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
-  void RemoveCharacter(uint32_t) override {}
+  void RemoveCharacter(uint32_t id) override { m_Game.RemoveFadedCharacter(id); }
   void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
@@ -1173,6 +1181,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   }
   void UpdateMusic() override {}
   void UpdateWorldFrame() override {
+    m_Game.UpdateEntities();
     m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateHudBars(1);
   }

@@ -558,5 +558,153 @@ TEST_F(GameModelsTest, SpeedBlurAndDistanceNeedAModel) {
   EXPECT_EQ(d2, -1);
 }
 
+// ---- The per-frame pass ----------------------------------------------------------------------
+
+struct FadeCase {
+  const char* name;
+  uint32_t after;  // ms after the removal
+  float alpha;     // -1: on the removal list
+  float sunk;      // how far a dead character has sunk (extent 20)
+};
+class FadeTest : public GameModelsTest, public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(FadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
+  const FadeCase& c = GetParam();
+  for (uint8_t pose : {uint8_t{0}, uint8_t{1}}) {
+    const uint32_t id = kPc + pose;
+    CharacterRecord* r = Character(id, 1);
+    r->pose = pose;
+    r->y = 100;
+    models.Of(r->handle).transform.SetTranslation(0, 100, 0);
+    const uint32_t removed = h.Clock().Now();
+    ASSERT_EQ(game.RemoveEntityRecord(id), 1);
+    h.Clock().Set(removed + c.after);
+    game.UpdateEntities();
+    const TestCharacterModels::Model& m = models.Of(r->handle);
+    if (c.alpha < 0) {
+      EXPECT_EQ(r->removalPending, 2u);
+      EXPECT_FLOAT_EQ(m.alpha, 1.0f);  // untouched: it goes
+    } else {
+      EXPECT_EQ(r->removalPending, 1u);
+      EXPECT_NEAR(m.alpha, c.alpha, 1e-4f);
+      EXPECT_NEAR(m.transform.GetRow(3).y, pose == 1 ? 100.0f - c.sunk : 100.0f, 1e-3f);
+    }
+    h.Clock().Set(removed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, FadeTest,
+                         ::testing::Values(FadeCase{"BeforeItsStart", 3, 1.0f, 0.0f},
+                                           FadeCase{"Half", 505, 0.5f, 10.0f},
+                                           FadeCase{"AlmostGone", 1004, 0.001f, 19.98f},
+                                           FadeCase{"Gone", 1005, -1.0f, 0.0f},
+                                           FadeCase{"LongAfter", 900000, -1.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameModelsTest, FadedCharactersAreForgottenOnceAndWithoutAModelAtOnce) {
+  CharacterRecord* bare = Character(kNpc, 2, false);
+  bare->removalPending = 1;
+  bare->removalStart = h.Clock().Now() + 5;
+  CharacterRecord* pc = Character(kPc, 1);
+  game.Data().m_pTarget = pc;
+  ASSERT_EQ(game.RemoveEntityRecord(kPc), 1);
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
+  game.UpdateEntities();
+  EXPECT_EQ(bare->removalPending, 2u);
+  h.Clock().Advance(2000);
+  game.UpdateEntities();
+  game.UpdateEntities();  // listed once
+  EXPECT_EQ(pc->removalPending, 2u);
+  game.RemoveFadedCharacter(kPc);
+  game.RemoveFadedCharacter(kNpc);
+  game.RemoveFadedCharacter(kPc);  // gone already
+  EXPECT_EQ(game.Data().FindCharacter(kPc), nullptr);
+  EXPECT_EQ(game.Data().FindCharacter(kNpc), nullptr);
+  EXPECT_EQ(models.freed, 1u);
+  Character(kOwn, 1);
+  game.RemoveFadedCharacter(kOwn);  // never the own record
+  EXPECT_NE(game.Data().FindCharacter(kOwn), nullptr);
+}
+
+TEST_F(GameModelsTest, FadeAlphaCountsByWrappingTicks) {
+  EXPECT_FLOAT_EQ(CHXO_Game::FadeAlpha(0xFFFFFF00u + 500, 0xFFFFFF00u), 0.5f);
+  EXPECT_FLOAT_EQ(CHXO_Game::FadeAlpha(100, 0xFFFFFFF0u + 0), 1.0f - 116.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(CHXO_Game::FadeAlpha(0xFFFFFFF0u, 100), 1.0f);  // start still ahead
+}
+
+TEST_F(GameModelsTest, NonPlayersStandThreeUnitsLowerAndTheSeatedRestOnTheirLastSample) {
+  struct Case { uint32_t id; uint8_t loadState; uint8_t pose; uint32_t flags; float y; float alpha; };
+  const Case cases[] = {
+      {kPc, 1, 0, 0, 50.0f, 1.0f},
+      {kNpc, 2, 0, 0, 47.0f, 1.0f},
+      {0x10000005, 1, 2, 0, 50.0f, 1.0f},        // seated: the sample as it is
+      {0x40000006, 2, 1, 0, 50.0f, 1.0f},        // dead non-player: no drop either
+      {0x10000007, 1, 0, 0x100000, 50.0f, 0.33f},  // half-hidden player
+  };
+  const float speeds[4] = {230, 160, 80, 60};
+  for (const Case& c : cases) {
+    CharacterRecord* r = Character(c.id, c.loadState);
+    r->pose = c.pose;
+    r->flags = c.flags;
+    r->y = 50;
+    game.StartMotionQueue(r, speeds);
+  }
+  game.UpdateEntities();
+  for (const Case& c : cases) {
+    CharacterRecord* r = game.Data().FindCharacter(c.id);
+    EXPECT_NEAR(models.Of(r->handle).transform.GetRow(3).y, c.y, 1e-4f) << std::hex << c.id;
+    EXPECT_NEAR(models.Of(r->handle).alpha, c.alpha, 1e-6f) << std::hex << c.id;
+  }
+}
+
+TEST_F(GameModelsTest, AJumpPointStartsTheJumpWhichEndsWhenTheModelLands) {
+  CharacterRecord* r = Character(kPc, 1);
+  const float speeds[4] = {230, 160, 80, 60};
+  game.StartMotionQueue(r, speeds);
+  const float at[3] = {0, 0, 0};
+  const uint32_t t = game.Data().GetServerTime();
+  game.AddStopSample(r, t + 10, at, 0.0f, 0, 64);
+  ObjectHandle* model = r->handle;
+  for (int frame = 0; frame < 4 && !r->pendingJump; ++frame) {
+    h.Clock().Advance(50);
+    game.UpdateEntities();
+  }
+  ASSERT_EQ(r->pendingJump, 1u);
+  EXPECT_EQ(Count(models.Calls(), "StartJump 64 0x10000002"), 1u);
+  const uint32_t before = r->motionQueue->SampleCount();
+  game.UpdateEntities();  // still in the air
+  EXPECT_EQ(r->pendingJump, 1u);
+  models.Of(model).jumping = false;
+  game.UpdateEntities();
+  EXPECT_EQ(r->pendingJump, 0u);
+  EXPECT_EQ(r->motionQueue->SampleCount(), before - 1);
+  EXPECT_EQ(Count(models.Calls(), "StartJump 64 0x10000002"), 1u);
+}
+
+TEST_F(GameModelsTest, AnAnimationSequencePlaysEachStepWhenTheModelIsIdleThenRate1) {
+  CharacterRecord* r = Character(kPc, 1);
+  r->animations.count = 2;
+  r->animations.ids[0] = 61;
+  r->animations.ids[1] = 62;
+  r->animations.factor = 1.5f;
+  models.Of(r->handle).action = 30;  // busy: waits
+  game.UpdateEntities();
+  EXPECT_EQ(models.Of(r->handle).action, 30);
+  models.Of(r->handle).action = 2;
+  game.UpdateEntities();
+  EXPECT_EQ(models.Of(r->handle).action, 61);
+  EXPECT_FLOAT_EQ(models.Of(r->handle).speed, 1.5f);
+  models.Of(r->handle).action = 0;
+  game.UpdateEntities();
+  EXPECT_EQ(models.Of(r->handle).action, 62);
+  EXPECT_FLOAT_EQ(models.Of(r->handle).speed, 1.0f);
+  EXPECT_EQ(r->animations.count, 0u);
+  r->animations.count = 0xFFFFFFFF;  // a count beyond the five ids stops at five
+  r->animations.position = 5;
+  models.ClearCalls();
+  game.UpdateEntities();
+  EXPECT_FALSE(Has(models.Calls(), "PlayAction"));
+}
+
 }  // namespace
 }  // namespace hx::test

@@ -24,6 +24,7 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     float pulse = 0.0f;
     float speed = 1.0f;
     bool blur = false;
+    bool jumping = false;  // cleared by the test to land
     CBRG_Matrix transform;
     std::map<int32_t, uint32_t> points;    // point -> part
     std::map<uint32_t, uint32_t> effects;  // key -> effect id
@@ -112,6 +113,16 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     m_Models[m].blur = on;
     Log(m, std::string("SetMotionBlur ") + (on ? "1" : "0"));
   }
+  void StartJump(ObjectHandle* m, uint32_t flags, float) override {
+    m_Models[m].jumping = true;
+    Log(m, "StartJump " + std::to_string(flags));
+  }
+  bool UpdateJump(ObjectHandle* m, float) override {
+    Log(m, "UpdateJump");
+    return !m_Models[m].jumping;
+  }
+  float VerticalExtent(ObjectHandle*) override { return extent; }
+  float extent = 20.0f;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t) override {
     return Create("CreatePCHandle", id, type, 2, t);
   }
