@@ -566,9 +566,9 @@ struct FadeCase {
   float alpha;     // -1: on the removal list
   float sunk;      // how far a dead character has sunk (extent 20)
 };
-class FadeTest : public GameModelsTest, public ::testing::WithParamInterface<FadeCase> {};
+class EntityFadeTest : public GameModelsTest, public ::testing::WithParamInterface<FadeCase> {};
 
-TEST_P(FadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
+TEST_P(EntityFadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
   const FadeCase& c = GetParam();
   for (uint8_t pose : {uint8_t{0}, uint8_t{1}}) {
     const uint32_t id = kPc + pose;
@@ -578,6 +578,7 @@ TEST_P(FadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
     models.Of(r->handle).transform.SetTranslation(0, 100, 0);
     const uint32_t removed = h.Clock().Now();
     ASSERT_EQ(game.RemoveEntityRecord(id), 1);
+    r->y = 100;  // where the view put the model
     h.Clock().Set(removed + c.after);
     game.UpdateEntities();
     const TestCharacterModels::Model& m = models.Of(r->handle);
@@ -593,7 +594,7 @@ TEST_P(FadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, FadeTest,
+INSTANTIATE_TEST_SUITE_P(Times, EntityFadeTest,
                          ::testing::Values(FadeCase{"BeforeItsStart", 3, 1.0f, 0.0f},
                                            FadeCase{"Half", 505, 0.5f, 10.0f},
                                            FadeCase{"AlmostGone", 1004, 0.001f, 19.98f},
@@ -704,6 +705,83 @@ TEST_F(GameModelsTest, AnAnimationSequencePlaysEachStepWhenTheModelIsIdleThenRat
   models.ClearCalls();
   game.UpdateEntities();
   EXPECT_FALSE(Has(models.Calls(), "PlayAction"));
+}
+
+// ---- Combat ---------------------------------------------------------------------------------
+
+TEST_F(GameModelsTest, HitsPlayPainOnTheOwnAndPlayerModelsAndAvoidsTheReactionAndSound109) {
+  game.m_World.hitSound = 77;
+  CharacterRecord* pc = Character(kPc, 1);
+  CharacterRecord* npc = Character(kNpc, 2);
+  models.Of(pc->handle).transform.SetTranslation(10, 0, 0);
+  models.Of(npc->handle).transform.SetTranslation(0, 0, 30);
+  game.PlayCombatHit(kOwn, 5);
+  game.PlayCombatHit(kPc, 5);
+  game.PlayCombatHit(kNpc, 5);
+  EXPECT_EQ(models.Of(models.Own()).action, 49);
+  EXPECT_EQ(models.Of(pc->handle).action, 49);
+  EXPECT_EQ(models.Of(npc->handle).action, -1);  // non-players show no pain
+  EXPECT_EQ(h.Audio().Calls().size(), 1u);
+  EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 77 ", 0), 0u);
+  h.Audio().ClearCalls();
+  models.Of(models.Own()).action = 0;
+  game.PlayCombatHit(kOwn, -2);
+  game.PlayCombatHit(kNpc, -2);
+  game.PlayCombatHit(kNpc, -1);  // a miss: nothing
+  game.PlayCombatHit(0x10000099, -2);
+  EXPECT_EQ(models.Of(models.Own()).action, 24);
+  EXPECT_EQ(models.Of(npc->handle).action, 24);
+  ASSERT_EQ(h.Audio().Calls().size(), 2u);
+  EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 109 ", 0), 0u);
+}
+
+TEST_F(GameModelsTest, CombatLinesNameOnlyCharactersWithModelNameAndNoRemoval) {
+  struct Case { bool model; uint32_t removal; int32_t nameLength; IHXO_ProtocolHost::NameState state; };
+  const Case cases[] = {
+      {true, 0, 3, IHXO_ProtocolHost::NameState::kNamed},
+      {false, 0, 3, IHXO_ProtocolHost::NameState::kUnusable},
+      {true, 1, 3, IHXO_ProtocolHost::NameState::kUnusable},
+      {true, 0, 0, IHXO_ProtocolHost::NameState::kUnusable},
+  };
+  uint32_t id = 0x10000010;
+  for (const Case& c : cases) {
+    CharacterRecord* r = Character(id, 1, c.model);
+    r->removalPending = c.removal;
+    r->nameLength = c.nameLength;
+    EXPECT_EQ(game.CombatNameState(id), c.state) << std::hex << id;
+    ++id;
+  }
+  EXPECT_EQ(game.CombatNameState(0x10000099), IHXO_ProtocolHost::NameState::kNoRecord);
+}
+
+TEST_F(GameModelsTest, HealthGoesToTheRecordAndTheAttackerIsRememberedForTheOwn) {
+  CharacterRecord* pc = Character(kPc, 1);
+  game.ApplyCombatHealth(kPc, kOwn, 40);
+  EXPECT_EQ(game.m_World.lastAttacker, kPc);
+  game.ApplyCombatHealth(0, kOwn, 40);  // no attacker: kept
+  EXPECT_EQ(game.m_World.lastAttacker, kPc);
+  game.ApplyCombatHealth(kOwn, kPc, 30);
+  EXPECT_EQ(pc->healthPercent, 30u);
+  game.ApplyCombatHealth(kOwn, 0x10000099, 30);  // unknown: nothing
+}
+
+TEST_F(GameModelsTest, DeadAndRestingPosesAreKeptThroughAStanceChange) {
+  struct Case { uint8_t loadState; uint8_t pose; int32_t mode; };
+  const Case cases[] = {{1, 1, 5}, {1, 2, 4}, {1, 0, 9}, {2, 1, 9}};
+  uint32_t id = 0x10000020;
+  for (const Case& c : cases) {
+    CharacterRecord* r = Character(id, c.loadState);
+    r->pose = c.pose;
+    r->movementFreeze = 1;
+    models.Of(r->handle).mode = 9;
+    game.KeepPoseAfterStance(id);
+    EXPECT_EQ(models.Of(r->handle).mode, c.mode);
+    EXPECT_EQ(r->movementFreeze, c.mode == 9 ? 1u : 0u);
+    ++id;
+  }
+  game.m_nOwnRestState = 2;
+  game.KeepPoseAfterStance(kOwn);
+  EXPECT_EQ(models.Of(models.Own()).mode, 4);
 }
 
 }  // namespace
