@@ -58,6 +58,11 @@ struct CharacterRecord : EntityRecord {
   AnimationQueue animations;
   uint32_t dialogLabel;
   uint32_t clanStringId;  // 55000 + clan number, 0 none
+  // Model state the game keeps (actionBusy[0] acting, actionBusy[1] hit).
+  uint32_t stateSequence;  // of the last applied state change, 0 none
+  uint32_t stance;
+  uint32_t weapon;       // the stored drawn weapon
+  uint32_t pendingJump;
 };
 
 struct NameEntry {

@@ -13,6 +13,7 @@
 
 #include "client/core/CharCreate.h"
 #include "client/core/ChatRequests.h"
+#include "client/core/CharacterModels.h"
 #include "client/core/Data.h"
 #include "client/core/DialogResponse.h"
 #include "client/core/EntityTables.h"
@@ -1148,6 +1149,55 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
  private:
   void SelectCarouselModel(int32_t selection, int32_t first);
+
+  // ---- Character state on models: entity states, stances, weapons, attachments, effects
+  // (Game_EntityState.cpp, Game_Models.cpp)
+ public:
+  // Replaces the engine's model operations (tests); null keeps the engine's.
+  void SetCharacterModels(IHXO_CharacterModels* models) { m_pModels = models ? models : &m_EngineModels; }
+  IHXO_CharacterModels& Models() { return *m_pModels; }
+  uint8_t AttackMode() const { return m_byAttackMode; }
+  void PlayHitReaction(uint32_t entity);
+  void ResetEntityMode(ObjectHandle* model);
+  void ResetPCState();
+  void AnimateEntityNow(uint32_t entity, uint32_t action, uint32_t faceTarget, bool clearQueue);
+  void UpdateStatusEffects(CharacterRecord* record, bool own);
+  // Asks for a character's data at most once every 3000 ms.
+  void RequestEntityData(EntityRecord* record);
+  // A living character with a model; one without a model has its data asked for (null).
+  CharacterRecord* LivingWithModel(uint32_t entity);
+  // The per-frame pass over other characters; faded ones go on the removal list, whose ids
+  // RemoveFadedCharacter forgets (target cleared, model freed, record removed).
+  void UpdateEntities();
+  void RemoveFadedCharacter(uint32_t id);
+  // 1 until `start`, then down to 0 over 1000 ms (wrapping ticks).
+  static float FadeAlpha(uint32_t now, uint32_t start);
+  struct OwnEntityState {
+    uint8_t state = 0;
+    uint32_t sequence = 0;
+    int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
+    int32_t actionLock = 0;
+    int32_t pendingStance = 0;
+    int32_t standRequest = 0;
+    int32_t moveToPoint = 0;
+    uint32_t drawnWeapon = 0;
+    int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
+    float moveRate = 1.0f;
+  } m_OwnEntity;
+  CHXO_IntervalTimer m_AttackTimer;        // the repeating attack request
+  CHXO_IntervalTimer m_WeaponChangeTimer;  // 5000 ms after drawing or sheathing
+
+ private:
+  void SetOwnEntityState(uint8_t state, uint32_t sequence);
+  void SetOtherEntityState(CharacterRecord* record, uint8_t state, uint32_t sequence);
+  void OwnDeathWindows();
+  void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
+  void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
+  void EndAttack();
+  void FadeCharacter(CharacterRecord* c, uint32_t now);
+  void StepAnimationSequence(CharacterRecord* c);
+  CHXO_EngineModels m_EngineModels{m_Engine, m_SceneWorldAdapter};
+  IHXO_CharacterModels* m_pModels = &m_EngineModels;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -1167,7 +1217,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }
   void RetryLogin() override { m_Game.RepeatLogin(); }
   void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
-  void RemoveCharacter(uint32_t) override {}
+  void RemoveCharacter(uint32_t id) override { m_Game.RemoveFadedCharacter(id); }
   void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
   void CreatePendingObjects(uint32_t) override {}
   float GetTargetDistanceSquared() override { return -1.0f; }
@@ -1178,6 +1228,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   }
   void UpdateMusic() override {}
   void UpdateWorldFrame() override {
+    m_Game.UpdateEntities();
     m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateHudBars(1);
   }

@@ -55,32 +55,19 @@ void CHXO_Game::OpenInfoWindow() {
 
 // Game objects and character effects come with the world and character parts.
 ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }
-void CHXO_Game::SetEntityEffectSlot(CharacterRecord*, uint32_t, uint32_t) {}
 
 // Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
 // nothing is done here and nothing claims success.
-void CHXO_Game::SetEntityState(uint32_t, uint8_t, uint32_t) {}
-void CHXO_Game::SetEntityAttachment(uint32_t, uint16_t, uint8_t) {}
-void CHXO_Game::SetEntityStance(uint32_t, uint32_t) {}
-void CHXO_Game::SetEntityWeapon(uint32_t, uint32_t, int32_t, int32_t) {}
-bool CHXO_Game::LoadCharacterModel(CharacterRecord*, uint32_t, bool) { return false; }
-void CHXO_Game::ReleaseEntityModel(EntityRecord*) {}
-void CHXO_Game::PlayCharacterAction(CharacterRecord*, uint32_t, uint32_t, bool) {}
-void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord*) {}
 void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-void CHXO_Game::SetModelMotionBlur(CharacterRecord*, bool) {}
-void CHXO_Game::SetModelSpeedFactor(CharacterRecord*, float) {}
-void CHXO_Game::AnimateEntity(uint32_t, uint32_t, uint32_t) {}
 uint8_t CHXO_Game::OwnPoseByte() { return 0; }
 bool CHXO_Game::IsMoveLockSuppressed() { return false; }
 void CHXO_Game::SnapOwnCharacter(const float[3], float) {}
 void CHXO_Game::SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) {}
 void CHXO_Game::SetOwnPlaybackFactor(float) {}
 void CHXO_Game::SetOwnMoveSpeed(float) {}
-bool CHXO_Game::IsPlayerCharacterModel(CharacterRecord*) { return false; }
 void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
 uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
 void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}

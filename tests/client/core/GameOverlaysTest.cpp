@@ -6,13 +6,18 @@
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ModelsDouble.h"
 
 namespace hx::test {
 namespace {
 
 class GameOverlaysTest : public GameSeamTest {
  protected:
-  void SetUp() override { CHXO_SamplePools::StartProcess(); }
+  void SetUp() override {
+    CHXO_SamplePools::StartProcess();
+    game.SetCharacterModels(&models);
+  }
+  TestCharacterModels models;
   void TearDown() override {
     game.Data().ClearEntities(true);
     EXPECT_EQ(CHXO_SamplePools::Process()->UsedCount(), 0u);
@@ -95,10 +100,9 @@ class GameEntityRemovalTest : public GameOverlaysTest {
     CharacterRecord* r = game.Data().AddCharacter(id);
     r->x = x;
     r->lastUpdate = lastUpdate;
-    r->handle = withModel ? reinterpret_cast<ObjectHandle*>(&m_Model) : nullptr;
+    r->handle = withModel ? models.NewHandle(id, 2) : nullptr;
     return r;
   }
-  int m_Model = 0;
 };
 
 TEST_F(GameEntityRemovalTest, RemovingTheTargetClearsItBeforeTheCharacterFades) {
@@ -196,8 +200,7 @@ TEST_F(GameLandmarkTest, EnteringLeavingAndWalkingIntoAnAdjacentLandmark) {
 }
 
 TEST_F(GameLandmarkTest, PickingTakesTheFirstLivingEntityWithAModelWithin200Units) {
-  int model = 0;
-  auto* handle = reinterpret_cast<ObjectHandle*>(&model);
+  ObjectHandle* handle = models.NewHandle(0x10000004, 2);
   own->x = 5000;
   CharacterRecord* dead = game.Data().AddCharacter(0x10000002);
   dead->handle = handle;
