@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/core/Game.h"
+#include "client/core/GamePlay.h"
 #include "client/core/PanelUI.h"
 #include "client/ui/UIEvent.h"
 #include "gui/Project.h"
@@ -36,7 +37,11 @@ void Texel(int i, float uv[8]) {
 
 class PanelsGLTest : public GuiFixture {
  protected:
-  PanelsGLTest() : services(h.Services()), game(&services, &steps) {}
+  PanelsGLTest() : services(WithInterface(h.Services(), ui.get())), game(&services, &steps) {}
+  static GameServices WithInterface(GameServices s, IHXO_GameUI* gameUi) {
+    s.ui = gameUi;
+    return s;
+  }
   void SetUp() override {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
     config.renderStages = 2;
@@ -54,6 +59,16 @@ class PanelsGLTest : public GuiFixture {
     hx::data::UiProject p;
     p.format = 5;
     p.list1 = {"strip.tga"};
+    p.records = Records();
+    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
+    dir.Write("ui.bin", bytes.data(), bytes.size());
+    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ui->AttachProject(&project);
+    panels = std::make_unique<CHXO_PanelUIAdapter>(*ui);
+    game.SetPanelUI(panels.get());
+  }
+  // The target panel: the health bar 885 (a red back with a blue fill) and the name 884.
+  virtual std::vector<hx::data::UiRecord> Records() {
     // The health bar 885: a red back with a blue fill.
     hx::data::UiRecord bar = hx::data::UiRecord::Tag(GUI_KIND_HPROGRESSBAR);
     bar.header.id = 885;
@@ -74,19 +89,11 @@ class PanelsGLTest : public GuiFixture {
     const float areaUv[8] = {0, 0, 60 / 511.0f, 0, 60 / 511.0f, 24 / 511.0f, 0, 24 / 511.0f};
     std::copy(areaUv, areaUv + 8, name.text.uv);
     name.text.maxLines = 2;
-    p.records = {hx::data::UiRecord::Tag(100), bar, name};
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
-    dir.Write("ui.bin", bytes.data(), bytes.size());
-    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
-    ui = std::make_unique<CHXO_UIEvent>();
-    ui->AttachProject(&project);
-    panels = std::make_unique<CHXO_PanelUIAdapter>(*ui);
-    game.SetPanelUI(panels.get());
+    return {hx::data::UiRecord::Tag(100), bar, name};
   }
   void TearDown() override {
     game.SetPanelUI(nullptr);
     panels.reset();
-    ui.reset();
     if (shader) renderer.UserShaderCache().Release(shader);
     GuiFixture::TearDown();
   }
@@ -108,11 +115,11 @@ class PanelsGLTest : public GuiFixture {
 
   GameHarness h{false};
   RecordingSteps steps;
+  CGUI_Project project;
+  std::unique_ptr<CHXO_UIEvent> ui = std::make_unique<CHXO_UIEvent>();
   GameServices services;
   CHXO_Game game;
   CBRG_UserShader* shader = nullptr;
-  CGUI_Project project;
-  std::unique_ptr<CHXO_UIEvent> ui;
   std::unique_ptr<CHXO_PanelUIAdapter> panels;
 };
 
@@ -155,6 +162,38 @@ TEST_P(TargetPanelGLTest, HealthBarAtItsPercentAndNameInRelationColour) {
 INSTANTIATE_TEST_SUITE_P(Percents, TargetPanelGLTest,
                          ::testing::Values(HealthCase{50, 2 * 4, kGreen}, HealthCase{25, 6 * 4, kRed},
                                            HealthCase{100, 2 * 4, kGreen}));
+
+// Two hot-bar slots (windows 24 and 25) showing a white icon; a power on slot 24 cools down.
+class HotBarGLTest : public PanelsGLTest {
+ protected:
+  std::vector<hx::data::UiRecord> Records() override {
+    std::vector<hx::data::UiRecord> records = {hx::data::UiRecord::Tag(100)};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+      hx::data::UiRecord icon = hx::data::UiRecord::Tag(GUI_KIND_WINDOW);
+      icon.header.id = 24 + slot;
+      icon.header.source = 0;
+      icon.header.Rect(4.0f + 30.0f * static_cast<float>(slot), 20, 28.0f + 30.0f * static_cast<float>(slot), 44);
+      Texel(3, icon.uv);
+      records.push_back(icon);
+    }
+    return records;
+  }
+};
+
+TEST_F(HotBarGLTest, CoolingDownIconIsDimmedAndTheOtherFull) {
+  game.Data().m_Own.hotBar[0] = HotBarSlot{70, 1, kHotBarPower};
+  game.Data().m_Own.hotBar[1] = HotBarSlot{71, 1, kHotBarPower};
+  game.Cooldowns().Apply(70, 2, 10, game.Services().clock->Now());
+  game.UpdateCooldownIcons();
+  const std::vector<D3DCOLOR> pixels = Frame();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  // A quarter of white over the grey back.
+  const D3DCOLOR dimmed = 0xff707070;
+  EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 16, 32), dimmed), 8)
+      << platform::gfx::test::ColorText(At(pixels, 16, 32));
+  EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 46, 32), kWhite), 4)
+      << platform::gfx::test::ColorText(At(pixels, 46, 32));
+}
 
 }  // namespace
 }  // namespace hx::test
