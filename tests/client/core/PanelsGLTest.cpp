@@ -1,6 +1,6 @@
-// The target panel drawn through the OpenGL device (headless llvmpipe): the game fills a written
-// interface project through its panel writes; the health bar shows the target's percent and the
-// name its relation colour, checked by read-back pixels.
+// Panels drawn through the OpenGL device (headless llvmpipe): the game fills a written interface
+// project; the target's health bar shows its percent and the name its relation colour, and a
+// cooling-down hot-bar icon is dimmed; checked by read-back pixels.
 #include <gtest/gtest.h>
 
 #include <memory>
