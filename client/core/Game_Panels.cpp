@@ -347,8 +347,15 @@ CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
 }
 
 void CHXO_Game::RefreshStanceList() { RefreshAbilityList(AbilityList(0)); }
-void CHXO_Game::RefreshSkillList() { RefreshAbilityList(AbilityList(1)); }
-void CHXO_Game::RefreshPowerList() { RefreshAbilityList(AbilityList(2)); }
+// The cooldown display runs once after either list is drawn.
+void CHXO_Game::RefreshSkillList() {
+  RefreshAbilityList(AbilityList(1));
+  UpdateCooldownIcons();
+}
+void CHXO_Game::RefreshPowerList() {
+  RefreshAbilityList(AbilityList(2));
+  UpdateCooldownIcons();
+}
 void CHXO_Game::PageStanceList(int32_t back, int32_t step) { PageAbilityList(AbilityList(0), back, step); }
 void CHXO_Game::PageSkillList(int32_t back, int32_t step) { PageAbilityList(AbilityList(1), back, step); }
 void CHXO_Game::PagePowerList(int32_t back, int32_t step) { PageAbilityList(AbilityList(2), back, step); }

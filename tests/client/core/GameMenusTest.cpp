@@ -107,6 +107,17 @@ TEST_F(GameMoneyTest, RaisesPastThePageCountSendNothing) {
   EXPECT_EQ(h.Net().Sent()[1].packetClass, 7);
 }
 
+TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
+  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
+  sheet.skillCount = 10;
+  for (uint32_t i = 0; i < 10; ++i) sheet.skills[i].id = 20 + i;
+  game.Panels().firstSkill = 7;
+  game.RaiseSkill(1);
+  game.RaiseSkill(3);  // row 10: past the list
+  ASSERT_EQ(h.Net().Sent().size(), 1u);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "1c000000");
+}
+
 TEST_F(GameMoneyTest, TakeAllByContainerKind) {
   const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}};
   for (const auto& [kind, id] : kinds) {
