@@ -1017,6 +1017,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OpenAuctionSellDialog();
   void CloseAuctionSellDialog();
   void ConfirmAuctionSell();
+  // Only with a selected, non-empty row: the gold-amount dialog prepares the bid.
+  void BidOnAuctionItem();
   void ConfirmCreateGuild();
   void TypeIntoChatInput(const char* text);
   void AttackTarget(uint32_t value);
@@ -1059,6 +1061,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OpenStashGroup(int32_t group);
   void RefreshSidePockets();
   void RefreshTradeWindow();
+  // The clan-upgrade list's seven rows (nothing without the list).
+  void RefreshMerchantList();
   // List window, its paging and the filter window.
   void RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows);
   static uint32_t ListTextArea(int32_t kind);
@@ -1069,6 +1073,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void PageWhoList(int32_t back);
   void PageClanMemberList(int32_t back);
   void PageGuildList(int32_t back);
+  // A list line's entity id: hall or guild members, else the name into the chat input.
+  void ActOnListEntry(uint32_t id);
   void PageStoryQuests(int32_t back);
   void ScrollListBy16(int32_t back);
   void ScrollListBy8(int32_t back);
@@ -1077,6 +1083,15 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ToggleFilterOption(int32_t row);
   void ApplyFilterOptions();
   void RevertFilterOptions();
+  // Radar and map pointers (Game_Pointers.cpp): kind 0 move to (x, y), 1 click and 2 right
+  // button at the last position, 3 pointer left; the map's kind 4 places its markers again.
+  void PickEntityAtCursor(int32_t kind, int32_t x, int32_t y);
+  void PickMapMarker(int32_t kind, int32_t x, int32_t y);
+  // Journal window (Game_Journal.cpp), text area 623 by the window's tab: 1 quests, 2 the war
+  // entries (text 1023 without any), else the story lines with their numbers.
+  void RefreshJournalWindow(int32_t mode);
+  // A selected line of the war tab: its details, for a game master only.
+  void ShowEntryDetailsGM(int32_t line);
 
  private:
   struct PagedList;
@@ -1088,11 +1103,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t item, uint32_t amount, int32_t shown,
                 int32_t selected);
   void PageAbilityList(const PagedList& list, int32_t back, int32_t step);
+  void AuctionRowDescription(uint32_t widget, uint32_t row);
   void RefreshAbilityList(const PagedList& list);
   // The common paging rule over the kinds the operation serves; `request` sends a page.
   template <class Request>
   void PageCommon(std::initializer_list<int32_t> kinds, int32_t back, Request request);
   void ScrollListLocally(int32_t back, int32_t step);
+  void PageOwnedMembers(int32_t kind, int32_t back);
   uint32_t* FilterWord();
   void PanelText(uint32_t widget, uint32_t textId, uint32_t colour, uint32_t count = 0, const uint32_t* args = nullptr);
   void PanelNumber(uint32_t widget, const char* format, int64_t a, int64_t b = 0, uint32_t colour = 0xFFFFFFFFu);
@@ -1198,6 +1215,21 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void StepAnimationSequence(CharacterRecord* c);
   CHXO_EngineModels m_EngineModels{m_Engine, m_SceneWorldAdapter};
   IHXO_CharacterModels* m_pModels = &m_EngineModels;
+  EntityRecord* EntityAtMapPoint(const CBRG_Vector3& point);
+  // The game master's teleport onto the ground straight below the point (text 1039 without).
+  void TeleportToGround(const CBRG_Vector3& point);
+  void ShowMapName(uint32_t textId, uint32_t colour);
+  // The war entries the journal shows: the game masters' war list for a game master, else the
+  // war diary up to its first empty record.
+  int32_t JournalEntries(JournalEntry out[QuestJournalData::kDiary]);
+  int JournalEntryText(const JournalEntry& entry, char16_t* out, int capacity);
+  // "- " lines tagged 1..n; the number of lines.
+  int32_t AppendWarLines();
+  void JournalLine(uint32_t textId, uint32_t colour, uint32_t count, const uint32_t* args, const char* prefix);
+  int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0, m_nRadarLandmark = -1;
+  int32_t m_nMapPointerX = 0, m_nMapPointerY = 0;
+  static constexpr uint32_t kEffectIconSlots = 10;
+  uint32_t m_ShownEffectIcons[kEffectIconSlots] = {};
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -86,4 +86,7 @@ class IHXO_GameRequests {
   virtual int SendGuildSetRank(uint8_t type, uint8_t rank, uint32_t data) = 0;
   virtual int SendGuildAlly(uint8_t type, uint32_t data) = 0;
   virtual int SendBreakAllegiance() = 0;
+  // ---- Hall members and the guild/ally list (list paging)
+  virtual int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) = 0;
+  virtual int SendGuildAllyListRequest(uint16_t index, uint32_t newList) = 0;
 };

@@ -62,6 +62,11 @@ void CHXO_GameUIOps::ClearDialogResponseFlags(uint32_t bits) { m_Game.DialogResp
 
 void CHXO_GameUIOps::PostGameEvent(uint32_t kind, uint32_t value) { m_Game.EventQueue().Post(kind, value, 0, 0); }
 void CHXO_GameUIOps::UpdateLagIndicator() { m_Game.UpdateLagIndicator(); }
+void CHXO_GameUIOps::PickMapMarker(int32_t mode) {
+  int32_t x = 0, y = 0;
+  GetCursorPosition(x, y);
+  m_Game.PickMapMarker(mode, x, y);
+}
 
 void CHXO_GameUIOps::SetChatInputPrompt(int32_t on) { m_Game.SetChatInputPrompt(on); }
 void CHXO_GameUIOps::BuildPopupMenu(int32_t kind, int32_t show) { m_Game.BuildPopupMenu(kind, show); }

@@ -84,7 +84,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void WriteMessageLog(const char16_t*, int32_t) override {}
   void PostGameEvent(uint32_t kind, uint32_t value) override;
   void UpdateLagIndicator() override;
-  void PickMapMarker(int32_t) override {}
+  // The map view's pointer at the cursor.
+  void PickMapMarker(int32_t mode) override;
   void RefreshRestoredUI() override {}
 
  private:

@@ -12,6 +12,7 @@ constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kGoldBox = 772;
 constexpr uint32_t kGuildNameBox = 912;
 constexpr uint32_t kChatInputBox = 946;
+constexpr uint32_t kAmountWindow = 99, kAuctionBid = 154, kAmountHint = 103;
 
 // Windows-1252 units 0x80-0x9F; the rest of the 8-bit range maps to itself.
 constexpr char16_t kCp1252High[32] = {
@@ -74,6 +75,20 @@ void CHXO_Game::OpenAuctionSellDialog() {
     return;
   }
   ShowColouredText(m_Panels.auctionMode > 1 ? 2008u : 2638u, kMagenta, 0, nullptr);
+}
+
+// A bid on the selected row through the gold-amount dialog; the entry's item and key go with it.
+void CHXO_Game::BidOnAuctionItem() {
+  const AuctionList& list = m_Items.auction;
+  if (list.selected < 0 || list.selected >= static_cast<int32_t>(AuctionList::kRows)) return;
+  const uint32_t row = static_cast<uint32_t>(list.selected);
+  if (list.item[row] == 0 || !m_Services.ui) return;
+  m_Services.ui->ShowAmountDialog(1);
+  m_Services.ui->PlaceBesideWidget(kAmountWindow, kAuctionBid);
+  m_Services.ui->ShowWidget(kAmountHint, 0);
+  m_GoldAuction = {list.set, {list.item[row], list.key[row]}, 1};
+  m_dwGoldEntryKind = 3;
+  ConfirmGoldEntry();
 }
 
 void CHXO_Game::CloseAuctionSellDialog() { m_pPanelUi->Show(UIWIN_AUCTION_POST, 0); }

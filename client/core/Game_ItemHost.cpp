@@ -54,7 +54,6 @@ float CHXO_Game::CameraDistance() { return m_Engine.Camera().m_distance; }
 
 // Interface only: the chat name prefix, options and windows of the interface parts.
 int32_t CHXO_Game::FormatChatName(uint32_t, char16_t*, uint32_t, uint32_t, uint32_t) { return 0; }
-void CHXO_Game::RefreshEffectIcons() {}
 void CHXO_Game::AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
 void CHXO_Game::ExecuteUICommand(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) {}
@@ -65,7 +64,6 @@ bool CHXO_Game::IsItemViewOpen(ItemView) { return false; }
 void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
 void CHXO_Game::TogglePanel(uint32_t) {}
 void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
-void CHXO_Game::ShowSetItemInfo(uint32_t) {}
 
 void CHXO_Game::RefreshItemView(ItemView view) {
   switch (view) {
@@ -76,6 +74,7 @@ void CHXO_Game::RefreshItemView(ItemView view) {
     case ItemView::kAuction: RefreshAuctionWindow(); break;
     case ItemView::kCharacterSheet: RefreshCharacterSheet(); break;
     case ItemView::kCharacterInfo: RefreshCharacterInfo(); break;
-    default: break;  // the clan-upgrade list comes with its window
+    case ItemView::kClanUpgrade: RefreshMerchantList(); break;
+    default: break;
   }
 }

@@ -282,7 +282,7 @@ void CHXO_Game::PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t fl
   const int32_t count = std::clamp<int32_t>(list == 0 ? sheet.skillCount : sheet.powerCount, 0,
                                             static_cast<int32_t>(list == 0 ? OwnCharacterSheet::kSkills
                                                                            : OwnCharacterSheet::kPowers));
-  const int64_t index = int64_t{m_ListFirstRow[list]} + row - 1;
+  const int64_t index = int64_t{list == 0 ? m_Panels.firstSkill : m_Panels.firstPower} + row - 1;
   if (index < 0 || index >= count || entries[index].id == 0) return;
   const uint32_t id = entries[index].id;
   const uint8_t kind = list == 0 ? kHotBarSkill : kHotBarPower;
@@ -461,14 +461,14 @@ void CHXO_Game::UpdateCooldownIcons() {
       const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
       if (c->kind == 2 && screen == kPowerListScreen) {
         for (uint32_t row = 0; row < 7; ++row) {
-          const int64_t i = int64_t{m_ListFirstRow[1]} + row;
+          const int64_t i = int64_t{m_Panels.firstPower} + row;
           if (i < sheet.powerCount && i < OwnCharacterSheet::kPowers && sheet.powers[i].id == c->id)
             ui->SetAlpha(kPowerRows[row], alpha);
         }
       }
       if (c->kind == 3 && screen == kSkillListScreen) {
         for (uint32_t row = 0; row < 7; ++row) {
-          const int64_t i = int64_t{m_ListFirstRow[0]} + row;
+          const int64_t i = int64_t{m_Panels.firstSkill} + row;
           if (i < sheet.skillCount && i < OwnCharacterSheet::kSkills && sheet.skills[i].id == c->id)
             ui->SetAlpha(kSkillRows[row], alpha);
         }

@@ -166,9 +166,20 @@ void CHXO_Game::PageWhoList(int32_t back) {
 }
 
 // Kind 1: the clan member list (the administrator's list of a clan with the administrator
-// bit). The hall and guild member lists (kinds 9 and 13) page with their own requests.
+// bit); kinds 9 and 13 the members of the list's hall or guild; from any other kind the
+// guild/ally list from 0.
 void CHXO_Game::PageClanMemberList(int32_t back) {
-  if (m_Data.m_nListKind != 1) return;
+  const int32_t kind = m_Data.m_nListKind;
+  if (kind == 9 || kind == 13) {
+    PageOwnedMembers(kind, back);
+    return;
+  }
+  if (kind != 1) {
+    m_Data.ClearListWindowEntries();
+    if (IHXO_GameRequests* r = Requests()) r->SendGuildAllyListRequest(0, 1);
+    m_Data.m_bListNewPage = 1;
+    return;
+  }
   PageCommon({1}, back, [this](uint16_t at) {
     if (!m_pProtocol) return;
     if ((m_Data.m_Own.flags & 0x8000u) && m_Data.m_dwListOwnerId != 0)
@@ -178,8 +189,83 @@ void CHXO_Game::PageClanMemberList(int32_t back) {
   });
 }
 
+// Hall (9) or guild (13) members: back from the first page returns to the hall or guild/ally
+// list; without the hall or guild a forward page only marks a page as asked for.
+void CHXO_Game::PageOwnedMembers(int32_t kind, int32_t back) {
+  IHXO_GameRequests* r = Requests();
+  if (!r) return;
+  const uint32_t owner = m_Data.m_dwListOwnerId;
+  auto members = [&](int32_t at) {
+    if (kind == 9)
+      r->SendHallMemberListRequest(owner, static_cast<uint16_t>(at), 1);
+    else
+      r->SendGuildMemberListRequest(owner, static_cast<uint16_t>(at), 1);
+  };
+  auto parentList = [&] {
+    if (kind == 9)
+      r->SendHallListRequest(0, 1);
+    else
+      r->SendGuildAllyListRequest(0, 1);
+  };
+  const int32_t start = m_Data.m_nListStart;
+  if (owner == 0) {
+    if (back)
+      parentList();
+    else
+      m_Data.m_bListNewPage = 1;
+    return;
+  }
+  if (!back) {
+    const int32_t next = start + kPageRows;
+    if (next >= m_Data.m_nListTotal) return;
+    members(next);
+  } else if (start <= 0) {
+    parentList();
+  } else {
+    members(start < kPageRows ? 0 : start - kPageRows);
+  }
+  m_Data.m_bListNewPage = 1;
+}
+
+// Kinds 12 and 14 scroll locally; kind 13 steps the guild's members by 10 from the server.
 void CHXO_Game::PageGuildList(int32_t back) {
-  if (m_Data.m_nListKind == 12 || m_Data.m_nListKind == 14) ScrollListBy16(back);
+  const int32_t kind = m_Data.m_nListKind;
+  if (kind == 12 || kind == 14) {
+    ScrollListBy16(back);
+    return;
+  }
+  if (kind != 13) return;
+  IHXO_GameRequests* r = Requests();
+  if (!r) return;
+  const uint32_t guild = m_Data.m_dwListOwnerId;
+  int32_t& position = m_Panels.listPosition;
+  if (!back) {
+    if (position + 10 >= m_Data.m_nListTotal) return;
+    position += 10;
+  } else if (position == 0) {
+    if (m_Data.m_Allegiance.clanStringId != 0)
+      r->SendGuildAllyListRequest(0, 1);
+    else
+      r->SendGuildMemberListRequest(guild, 0, 0);
+    return;
+  } else {
+    position = position > 10 ? position - 10 : 0;
+  }
+  r->SendGuildMemberListRequest(guild, static_cast<uint16_t>(position), 0);
+}
+
+// A clicked line: kind 8 opens the hall's members, kind 12 the guild's; elsewhere the entry's
+// name goes into the chat input.
+void CHXO_Game::ActOnListEntry(uint32_t id) {
+  m_dwListEntryId = id;
+  IHXO_GameRequests* r = Requests();
+  if (m_Data.m_nListKind == 8) {
+    if (r) r->SendHallMemberListRequest(id, 0, 1);
+  } else if (m_Data.m_nListKind == 12) {
+    if (r) r->SendGuildMemberListRequest(id, 0, 1);
+  } else {
+    PrefillChatCommand(0);
+  }
 }
 
 void CHXO_Game::PageStoryQuests(int32_t back) {

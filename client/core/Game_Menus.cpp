@@ -9,6 +9,9 @@ namespace {
 constexpr uint32_t kMagenta = 0xFFFF00FFu, kGreen = 0xFF00FF00u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kYellow = 0xFFFFFF00u;
 constexpr uint32_t kChatInput = 946;
+// The list window's clan and guild information panels; clan texts are 55000 + the clan number.
+constexpr uint32_t kClanInfoPanel = 0xF0000001u, kGuildInfoPanel = 0xF0000002u;
+constexpr uint32_t kClanTextBase = 55000;
 constexpr uint32_t kFirstEntryWidget = 673;
 constexpr uint32_t kSubMenu = 0x10000000, kRecentName = 0x30000000, kGuild = 0x40000000;
 constexpr uint32_t kGroupMask = 0xF0000000, kIdMask = 0x0FFFFFFF;
@@ -381,10 +384,22 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
     case 1999: r->SendBreakAllegiance(); break;
     case 2198: onPC([&] { InviteTargetToGuild(); }); break;
     case 2641: r->SendTeamChallenge(0); break;
-    case 2649: r->SendGuildInfoRequest(); break;
+    case 25:
+    case 936: {
+      ShowSocialList(kClanInfoPanel);
+      const uint32_t clan = m_Data.m_Allegiance.clanStringId;
+      if (clan > kClanTextBase) r->SendClanInfoRequest(static_cast<uint16_t>(clan - kClanTextBase + 10536));
+      break;
+    }
+    case 2649:
+      ShowSocialList(kGuildInfoPanel);
+      r->SendGuildInfoRequest();
+      break;
     case 2650:
       m_Data.ClearListWindowEntries();
       m_Data.m_nListKind = 13;
+      ShowClanWindow(ClanWindow::kGuildMembers);
+      if (m_Data.m_Allegiance.guildId) r->SendGuildMemberListRequest(m_Data.m_Allegiance.guildId, 0, 1);
       break;
     case 2662: r->SendClanRatingRequest(); break;
     default: break;

@@ -124,7 +124,9 @@ void CHXO_Game::SendRaise(uint32_t list, int32_t row) {
   const AbilityEntry* entries[3] = {s.skills, s.powers, s.stances};
   const int32_t counts[3] = {s.skillCount, s.powerCount, s.stanceCount};
   const uint32_t capacity[3] = {OwnCharacterSheet::kSkills, OwnCharacterSheet::kPowers, OwnCharacterSheet::kStances};
-  const int64_t index = int64_t{m_ListFirstRow[list]} + row;
+  // The lists' first rows as their paging leaves them.
+  const int32_t first[3] = {m_Panels.firstSkill, m_Panels.firstPower, m_Panels.firstStance};
+  const int64_t index = int64_t{first[list]} + row;
   if (row < 0 || index < 0 || index >= std::clamp<int32_t>(counts[list], 0, static_cast<int32_t>(capacity[list])))
     return;
   const uint32_t id = entries[list][index].id;

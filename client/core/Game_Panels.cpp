@@ -1,5 +1,5 @@
 // Panels filled from the data object: character sheet values, option pages, the target,
-// reply-name and guard panels, single texts, the journal list and the ability lists.
+// reply-name and guard panels, single texts and the ability lists.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -252,59 +252,6 @@ void CHXO_Game::ShowChatChannelCaption(uint32_t chatMode, uint32_t channel) {
   PanelText(widget, channel >= 1 && channel <= 5 ? kTexts[channel - 1] : 616, kWhite);
 }
 
-void CHXO_Game::FillJournalList() {
-  m_pPanelUi->ClearText(623);
-  if (!m_Panels.journalPresent) return;
-  const int32_t count = std::clamp(m_Panels.journalCount, 0, CHXO_PanelState::kJournalEntries);
-  int32_t line = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const JournalEntry& e = m_Panels.journal[i];
-    char16_t text[258] = {u'-', u' '};
-    int n;
-    if (e.type == 4) {
-      n = m_pSteps->GetText(e.ids[0] + 55000, text + 2, 256, 0, nullptr);
-    } else {
-      const uint32_t args[2] = {e.ids[0] + 55000, e.ids[1] + 55000};
-      n = m_pSteps->GetText(2359, text + 2, 256, 2, args);
-    }
-    if (n <= 0) continue;
-    m_pPanelUi->AppendText(623, text, n + 2, kGreen, ++line);
-    m_pPanelUi->EndLine(623);
-  }
-}
-
-void CHXO_Game::ShowJournalEntryDetails(int32_t line) {
-  if (!m_Panels.journalPresent || line < 1) return;
-  const int32_t count = std::clamp(m_Panels.journalCount, 0, CHXO_PanelState::kJournalEntries);
-  // Lines are numbered over the entries that showed a text.
-  int32_t shown = 0;
-  const JournalEntry* entry = nullptr;
-  char16_t text[256];
-  for (int32_t i = 0; i < count && !entry; ++i) {
-    const JournalEntry& e = m_Panels.journal[i];
-    const uint32_t args[2] = {e.ids[0] + 55000, e.ids[1] + 55000};
-    const int n = e.type == 4 ? m_pSteps->GetText(args[0], text, 256, 0, nullptr) : m_pSteps->GetText(2359, text, 256, 2, args);
-    if (n > 0 && ++shown == line) entry = &e;
-  }
-  if (!entry) return;
-  auto add = [&](uint32_t id, uint32_t colour, uint32_t n, const uint32_t* args, bool first) {
-    const int length = m_pSteps->GetText(id, text, 256, n, args);
-    AddInfoText(text, length > 0 ? static_cast<uint32_t>(length) : 0, colour, 0, first);
-  };
-  const uint32_t ids[2] = {entry->ids[0] + 55000, entry->ids[1] + 55000};
-  if (entry->type == 4)
-    add(ids[0], kGreen, 0, nullptr, true);
-  else
-    add(2359, kGreen, 2, ids, true);
-  static constexpr uint32_t kTypeTexts[4] = {2364, 2365, 2366, 1501};
-  if (entry->type >= 1 && entry->type <= 4) add(2360, kWhite, 1, &kTypeTexts[entry->type - 1], false);
-  add(2361, kWhite, 1, &entry->value, false);
-  const uint32_t stateText = entry->state >= 1 && entry->state <= 3 ? 2366 + entry->state : 2370;
-  add(2362, kWhite, 1, &stateText, false);
-  add(2363, kWhite, 1, &entry->further, false);
-  OpenInfoWindow();
-}
-
 // ---- Ability lists -----------------------------------------------------------------------------
 
 struct CHXO_Game::PagedList {
@@ -400,8 +347,15 @@ CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
 }
 
 void CHXO_Game::RefreshStanceList() { RefreshAbilityList(AbilityList(0)); }
-void CHXO_Game::RefreshSkillList() { RefreshAbilityList(AbilityList(1)); }
-void CHXO_Game::RefreshPowerList() { RefreshAbilityList(AbilityList(2)); }
+// The cooldown display runs once after either list is drawn.
+void CHXO_Game::RefreshSkillList() {
+  RefreshAbilityList(AbilityList(1));
+  UpdateCooldownIcons();
+}
+void CHXO_Game::RefreshPowerList() {
+  RefreshAbilityList(AbilityList(2));
+  UpdateCooldownIcons();
+}
 void CHXO_Game::PageStanceList(int32_t back, int32_t step) { PageAbilityList(AbilityList(0), back, step); }
 void CHXO_Game::PageSkillList(int32_t back, int32_t step) { PageAbilityList(AbilityList(1), back, step); }
 void CHXO_Game::PagePowerList(int32_t back, int32_t step) { PageAbilityList(AbilityList(2), back, step); }

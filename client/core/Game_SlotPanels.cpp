@@ -10,6 +10,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kItemKey = 0;
+constexpr uint32_t kClanUpgradeKey = 6;
 constexpr uint32_t kSheetPanel = 0x2002;
 
 constexpr uint32_t kWornSlots[9] = {307, 301, 297, 299, 293, 295, 303, 305, 309};
@@ -34,6 +35,7 @@ int CHXO_Game::FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t empty
   if (slot.item != 0 && m_EntityTables.GetItemParams(slot.item, kItemKey, &icon, &frame)) {
     m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icon));
     m_pPanelUi->SetPictureFrame(widget, frame);
+    SetDescriptionText(slot.item, kItemKey, slot.flag & 1u, widget, 1, nullptr, 0);
     return 1;
   }
   m_pPanelUi->SetPicture(widget, emptyPicture);
@@ -192,5 +194,94 @@ void CHXO_Game::RefreshAuctionWindow() {
     const RowWidgets& w = kAuctionRows[r];
     PriceRow(w.icon, w.name, w.price, shown ? list.item[index] : 0, shown ? list.price[index] : 0, shown,
              index == list.selected);
+    if (shown) AuctionRowDescription(w.icon, static_cast<uint32_t>(index));
+  }
+}
+
+// The row's description with text 620, each attached item's name on its own line
+// and the seller's name appended; the appended part is cut where the description ends.
+void CHXO_Game::AuctionRowDescription(uint32_t widget, uint32_t row) {
+  const AuctionList& list = m_Items.auction;
+  constexpr uint32_t kExtra = 1024;
+  char16_t extra[kExtra];
+  uint32_t used = 0;
+  auto add = [&](const char16_t* text, uint32_t length) {
+    const uint32_t n = std::min({length, kExtra - used, 256u});
+    std::copy_n(text, n, extra + used);
+    used += n;
+  };
+  static const char16_t kBreak[] = u"\\n";
+  char16_t part[256];
+  // The description's own parts already end with a line break.
+  const int n = m_pSteps->GetText(620, part, 256, 0, nullptr);
+  if (n > 0) add(part, std::min<uint32_t>(static_cast<uint32_t>(n), 256));
+  for (uint32_t a = 0; a < std::min<uint32_t>(list.attachedCount[row], 5); ++a) {
+    uint32_t length = 256;
+    if (!list.attached[row][a] || !m_EntityTables.GetItemName(list.attached[row][a], kItemKey, part, &length)) continue;
+    add(kBreak, 2);
+    add(part, std::min<uint32_t>(length, 256));
+  }
+  add(kBreak, 2);
+  add(list.seller[row], std::min<uint32_t>(list.sellerLength[row], kNameUnits));
+  SetDescriptionText(list.item[row], kItemKey, 0, widget, 1, extra, used);
+}
+
+// ---- Effect icons ------------------------------------------------------------------------------
+
+// The own character's ten effect icons; an icon not shown by the last refresh flashes.
+void CHXO_Game::RefreshEffectIcons() {
+  constexpr uint32_t kFirstIcon = 806;
+  constexpr uint32_t kFlashMs = 3000, kFlashColour = 0xFF00FF00u;
+  uint32_t icons[kEffectIconSlots], values[kEffectIconSlots];
+  m_Data.GetEffectIcons(icons, kEffectIconSlots, values, nullptr);
+  for (uint32_t i = 0; i < kEffectIconSlots; ++i) {
+    const uint32_t widget = kFirstIcon + i;
+    m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icons[i]));
+    if (icons[i] == 0) continue;
+    m_pPanelUi->SetPictureFrame(widget, values[i]);
+    const uint32_t* shown = m_ShownEffectIcons;
+    const uint32_t* end = shown + kEffectIconSlots;
+    if (std::find(shown, end, icons[i]) == end && m_Services.ui)
+      m_Services.ui->FlashWidget(widget, 1, kFlashMs, kFlashColour);
+  }
+  std::copy(icons, icons + kEffectIconSlots, m_ShownEffectIcons);
+}
+
+// ---- Clan upgrades and set items ---------------------------------------------------------------
+
+// Seven rows of the clan-upgrade list: picture 100 past the list, 0 for an empty or unknown item.
+void CHXO_Game::RefreshMerchantList() {
+  const MerchantList* list = m_Items.pClanUpgradeList;
+  if (!list) return;
+  constexpr uint32_t kFirstRow = 1078, kRowStep = 4;
+  const int64_t count = std::min<uint32_t>(list->count, MerchantList::kEntries);
+  for (uint32_t r = 0; r < 7; ++r) {
+    const uint32_t icon = kFirstRow + kRowStep * r, name = icon + 1, price = icon + 2;
+    const int64_t index = static_cast<int64_t>(list->firstRow) + r;
+    const uint32_t item = index < count ? list->entries[index] : 0;
+    const bool past = index >= count;
+    if (past || !FillItemSlot(icon, ItemSlot{item, 0, 0}, 0)) {
+      if (past) m_pPanelUi->SetPicture(icon, 100);
+      m_pPanelUi->ClearText(name);
+      m_pPanelUi->ClearText(price);
+      continue;
+    }
+    ItemNameText(name, item, index == list->selected ? kRed : kWhite);
+    PanelNumber(price, "%lld", list->prices[index]);
+    SetDescriptionText(item, kClanUpgradeKey, 0, icon, 1, nullptr, 0);
+  }
+}
+
+// The parts of an item's set, each text with its two values, into the info window.
+void CHXO_Game::ShowSetItemInfo(uint32_t setItem) {
+  constexpr uint32_t kParts = 16;
+  uint32_t texts[kParts], first[kParts], second[kParts];
+  const int32_t n = m_EntityTables.GetSetItemStrings(setItem, kParts, texts, first, second, nullptr);
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(kParts); ++i) {
+    if (texts[i] == 0) continue;
+    char16_t text[256];
+    const uint32_t args[2] = {first[i], second[i]};
+    const int length = m_pSteps->GetText(texts[i], text, 256, 2, args);
+    if (length > 0) AddInfoText(text, static_cast<uint32_t>(length), kWhite, 0, 0);
   }
 }

@@ -1,5 +1,5 @@
 // What the in-game panels, lists and targeting keep beside the data object and the item state:
-// the journal record, the page positions, the auction window's mode, the follow and guard state.
+// the page positions, the auction window's mode, the follow and guard state.
 // Reset with the world state.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include "client/core/DataRecords.h"
 #include "client/core/OwnSheet.h"
 
+// One war entry as the journal window shows it, read from the war diary (or, for a game master,
+// the game masters' war list).
 struct JournalEntry {
   uint32_t type;  // 4: a single text
   uint32_t ids[2];
@@ -17,7 +19,6 @@ struct JournalEntry {
 };
 
 struct CHXO_PanelState {
-  static constexpr int32_t kJournalEntries = 10;
 
   // Ability lists: the first visible row of each.
   int32_t firstStance = 0, firstSkill = 0, firstPower = 0;
@@ -26,10 +27,6 @@ struct CHXO_PanelState {
   uint32_t auctionCategory = 0;
   uint32_t auctionAccess = 0;
   uint8_t auctionMode = 0;
-  // Journal record.
-  int32_t journalPresent = 0;
-  JournalEntry journal[kJournalEntries] = {};
-  int32_t journalCount = 0;
   // List window: local scroll position.
   int32_t listPosition = 0;
   // Targeting, follow and guard.

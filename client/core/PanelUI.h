@@ -31,6 +31,8 @@ class IHXO_PanelUI {
   virtual void SetProgress(uint32_t widget, int32_t percent) = 0;
   virtual void SetSlider(uint32_t widget, int32_t value) = 0;
   virtual void PlaceBeside(uint32_t widget, uint32_t anchor) = 0;
+  // Left, top, right, bottom in screen pixels; 0 when the widget does not exist.
+  virtual int32_t GetWidgetRect(uint32_t widget, int32_t rect[4]) = 0;
   // Windows by their open flag.
   virtual int32_t IsOpen(HXO_UIWindow window) = 0;
   virtual void Show(HXO_UIWindow window, int32_t on) = 0;
@@ -61,6 +63,7 @@ class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
   void SetProgress(uint32_t widget, int32_t percent) override;
   void SetSlider(uint32_t widget, int32_t value) override;
   void PlaceBeside(uint32_t widget, uint32_t anchor) override;
+  int32_t GetWidgetRect(uint32_t widget, int32_t rect[4]) override;
   int32_t IsOpen(HXO_UIWindow window) override;
   void Show(HXO_UIWindow window, int32_t on) override;
   uint32_t ScreenId() override;

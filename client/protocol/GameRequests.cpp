@@ -68,14 +68,25 @@ void CHXO_ProtocolRequests::SelectItem(uint32_t itemId, uint8_t location) {
   m_Protocol.m_SelectedItem.location = location;
 }
 
-// Senders of the trade, guild and hall messages come with the protocol's trade and guild
-// parts; until then these send nothing and answer 0.
-int CHXO_ProtocolRequests::SendCloseMerchant() { return 0; }
-int CHXO_ProtocolRequests::SendHallListRequest(uint16_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendGuildInfoRequest() { return 0; }
-int CHXO_ProtocolRequests::SendGuildMemberListRequest(uint32_t, uint16_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendGuildInvite(uint8_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendGuildStepdown(uint8_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendGuildSetRank(uint8_t, uint8_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendGuildAlly(uint8_t, uint32_t) { return 0; }
-int CHXO_ProtocolRequests::SendBreakAllegiance() { return 0; }
+int CHXO_ProtocolRequests::SendCloseMerchant() { return m_Protocol.SendCloseMerchant(); }
+int CHXO_ProtocolRequests::SendHallListRequest(uint16_t index, uint32_t newList) {
+  return m_Protocol.SendHallListRequest(index, newList);
+}
+int CHXO_ProtocolRequests::SendGuildInfoRequest() { return m_Protocol.SendGuildInfoRequest(); }
+int CHXO_ProtocolRequests::SendGuildMemberListRequest(uint32_t guildId, uint16_t index, uint32_t newList) {
+  return m_Protocol.SendGuildMemberListRequest(guildId, index, newList);
+}
+int CHXO_ProtocolRequests::SendGuildInvite(uint8_t type, uint32_t data) { return m_Protocol.SendGuildInvite(type, data); }
+int CHXO_ProtocolRequests::SendGuildStepdown(uint8_t type, uint32_t data) { return m_Protocol.SendGuildStepdown(type, data); }
+int CHXO_ProtocolRequests::SendGuildSetRank(uint8_t type, uint8_t rank, uint32_t data) {
+  return m_Protocol.SendGuildSetRank(type, rank, data);
+}
+int CHXO_ProtocolRequests::SendGuildAlly(uint8_t type, uint32_t data) { return m_Protocol.SendGuildAlly(type, data); }
+int CHXO_ProtocolRequests::SendBreakAllegiance() { return m_Protocol.SendBreakAllegiance(); }
+// ---- Hall members and the guild/ally list (list paging)
+int CHXO_ProtocolRequests::SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) {
+  return m_Protocol.SendHallMemberListRequest(hallId, index, newList);
+}
+int CHXO_ProtocolRequests::SendGuildAllyListRequest(uint16_t index, uint32_t newList) {
+  return m_Protocol.SendGuildAllyListRequest(index, newList);
+}

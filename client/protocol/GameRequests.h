@@ -73,6 +73,9 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   int SendGuildSetRank(uint8_t type, uint8_t rank, uint32_t data) override;
   int SendGuildAlly(uint8_t type, uint32_t data) override;
   int SendBreakAllegiance() override;
+  // ---- Hall members and the guild/ally list (list paging)
+  int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) override;
+  int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override;
 
  private:
   CHXO_GameProtocol& m_Protocol;

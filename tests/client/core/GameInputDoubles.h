@@ -58,8 +58,10 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
     Record("SphereInView " + N(static_cast<int64_t>(c.x)) + " " + N(static_cast<int64_t>(r)));
     return 1;
   }
-  float CastRay(const CBRG_Vector3&, const CBRG_Vector3&, float range) override {
+  float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& direction, float range) override {
     Record("CastRay " + N(static_cast<int64_t>(range)));
+    rayOrigin = origin;
+    rayDirection = direction;
     return rayDistance;
   }
   const CBRG_Matrix& ViewMatrix() override { return view; }
@@ -156,6 +158,7 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   CBRG_Vector3 entityPosition;
   EntityBounds bounds;
   float rayDistance = -1.0f;
+  CBRG_Vector3 rayOrigin, rayDirection;
   CBRG_Matrix view;
   CBRG_Matrix projection;
   uint32_t backWidth = 640;

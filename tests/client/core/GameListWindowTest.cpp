@@ -105,6 +105,98 @@ TEST_F(GameListWindowTest, AdministratorPagesTheClanItWatches) {
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendClanMemberListRequest 22 1", "SendAdminClanList 12 22"}));
 }
 
+struct MemberPageCase {
+  const char* name;
+  int32_t kind;
+  uint32_t owner;
+  int32_t start;
+  int32_t total;
+  int32_t back;
+  std::vector<std::string> sends;
+  int32_t newPage;
+};
+
+const MemberPageCase kMemberPageCases[] = {
+    {"HallForwardFrom22Count45", 9, 77, 22, 45, 0, {"SendHallMemberListRequest 77 44 1"}, 1},
+    {"HallForwardFrom22Count44Nothing", 9, 77, 22, 44, 0, {}, 0},
+    {"HallBackFromZeroToHallList", 9, 77, 0, 45, 1, {"SendHallListRequest 0 1"}, 1},
+    {"HallBackFrom10ToFirstPage", 9, 77, 10, 45, 1, {"SendHallMemberListRequest 77 0 1"}, 1},
+    {"HallBackFrom30", 9, 77, 30, 45, 1, {"SendHallMemberListRequest 77 8 1"}, 1},
+    {"HallWithoutOwnerForwardOnlyMarks", 9, 0, 0, 45, 0, {}, 1},
+    {"HallWithoutOwnerBackToHallList", 9, 0, 22, 45, 1, {"SendHallListRequest 0 1"}, 0},
+    {"GuildForwardFrom0", 13, 5, 0, 30, 0, {"SendGuildMemberListRequest 5 22 1"}, 1},
+    {"GuildBackFromZeroToAllyList", 13, 5, 0, 30, 1, {"SendGuildAllyListRequest 0 1"}, 1},
+    {"GuildBackFrom21ToFirstPage", 13, 5, 21, 30, 1, {"SendGuildMemberListRequest 5 0 1"}, 1},
+    {"GuildWithoutOwnerBackToAllyList", 13, 0, 22, 30, 1, {"SendGuildAllyListRequest 0 1"}, 0},
+    {"OtherKindAsksTheAllyListFromZero", 4, 5, 30, 45, 0, {"SendGuildAllyListRequest 0 1"}, 1},
+};
+
+class MemberPageTest : public ::testing::WithParamInterface<MemberPageCase>, public GameListWindowTest {};
+TEST_P(MemberPageTest, HallAndGuildMembersPageWithTheirOwnRequests) {
+  const MemberPageCase& c = GetParam();
+  game.Data().m_nListKind = c.kind;
+  game.Data().m_dwListOwnerId = c.owner;
+  game.Data().m_nListStart = c.start;
+  game.Data().m_nListTotal = c.total;
+  game.PageClanMemberList(c.back);
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, c.newPage);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, MemberPageTest, ::testing::ValuesIn(kMemberPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct GuildStepCase {
+  const char* name;
+  int32_t position;
+  int32_t total;
+  int32_t back;
+  uint32_t clan;
+  int32_t after;
+  std::vector<std::string> sends;
+};
+
+const GuildStepCase kGuildSteps[] = {
+    {"ForwardBelowCount", 0, 11, 0, 0, 10, {"SendGuildMemberListRequest 5 10 0"}},
+    {"ForwardAtCountNothing", 0, 10, 0, 0, 0, {}},
+    {"BackFrom15", 15, 30, 1, 0, 5, {"SendGuildMemberListRequest 5 5 0"}},
+    {"BackFrom10ToZero", 10, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
+    {"BackFromZeroWithClanToAllyList", 0, 30, 1, 55003, 0, {"SendGuildAllyListRequest 0 1"}},
+    {"BackFromZeroWithoutClanFirstMembers", 0, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
+};
+
+class GuildStepTest : public ::testing::WithParamInterface<GuildStepCase>, public GameListWindowTest {};
+TEST_P(GuildStepTest, GuildMembersStepByTenWithoutMarkingAPage) {
+  const GuildStepCase& c = GetParam();
+  game.Data().m_nListKind = 13;
+  game.Data().m_dwListOwnerId = 5;
+  game.Data().m_nListTotal = c.total;
+  game.Data().m_Allegiance.clanStringId = c.clan;
+  game.Panels().listPosition = c.position;
+  game.PageGuildList(c.back);
+  EXPECT_EQ(game.Panels().listPosition, c.after);
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, GuildStepTest, ::testing::ValuesIn(kGuildSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameListWindowTest, ClickedLineOpensHallOrGuildMembersElseNamesIntoChat) {
+  const std::pair<int32_t, const char*> kinds[] = {{8, "SendHallMemberListRequest 40 0 1"},
+                                                   {12, "SendGuildMemberListRequest 40 0 1"}};
+  for (const auto& [kind, line] : kinds) {
+    p->requests.ClearCalls();
+    game.Data().m_nListKind = kind;
+    game.ActOnListEntry(40);
+    EXPECT_EQ(Sends(), (std::vector<std::string>{line}));
+  }
+  p->requests.ClearCalls();
+  game.Data().m_nListKind = 0;
+  ASSERT_NE(game.Data().AddName(41, 1, u"Ann", 3), nullptr);
+  game.ActOnListEntry(41);
+  EXPECT_TRUE(Sends().empty());
+  EXPECT_EQ(h.Ui().Typed(946), u"Ann ");  // the chat input
+}
+
 struct StoryCase {
   int32_t start;
   int32_t count;

@@ -1,5 +1,6 @@
 // Money dialogs, descriptions, pop-up menus, the chat-command prefill, the quit procedure, the
 // chat window, filter openers, the chat log, emotes and announcements.
+#include <algorithm>
 #include <filesystem>
 
 #include "client/core/GamePlay.h"
@@ -52,6 +53,25 @@ TEST_F(GameMoneyTest, TradeWithoutPartnerAndAuctionWithoutEntryPrepareNothing) {
   }
 }
 
+TEST_F(GameMoneyTest, BidGoesOnTheSelectedNonEmptyRowOnly) {
+  AuctionList& list = game.Items().auction;
+  list.set = 0x44;
+  list.item[3] = 0x55;
+  list.key[3] = 0x66;
+  h.Ui().ReturnText("GetTextA", "7");
+  for (int32_t selected : {-1, 2, 50, 1000}) {
+    list.selected = selected;
+    game.BidOnAuctionItem();
+    EXPECT_EQ(Slot(2), "none") << selected;
+  }
+  list.selected = 3;
+  game.BidOnAuctionItem();
+  EXPECT_EQ(Slot(2), "7042 440000005500000066000000" "07000000");
+  const std::vector<std::string>& calls = h.Ui().Calls();
+  for (const char* line : {"ShowAmountDialog 1", "PlaceBesideWidget 99 154", "ShowWidget 103 0"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(line)), 1) << line;
+}
+
 struct AmountCase {
   const char* text;
   uint32_t amount;
@@ -85,6 +105,17 @@ TEST_F(GameMoneyTest, RaisesPastThePageCountSendNothing) {
   EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "03000000");
   EXPECT_EQ(h.Net().Sent()[1].id, 0x201F);
   EXPECT_EQ(h.Net().Sent()[1].packetClass, 7);
+}
+
+TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
+  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
+  sheet.skillCount = 10;
+  for (uint32_t i = 0; i < 10; ++i) sheet.skills[i].id = 20 + i;
+  game.Panels().firstSkill = 7;
+  game.RaiseSkill(1);
+  game.RaiseSkill(3);  // row 10: past the list
+  ASSERT_EQ(h.Net().Sent().size(), 1u);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "1c000000");
 }
 
 TEST_F(GameMoneyTest, TakeAllByContainerKind) {
@@ -230,6 +261,38 @@ TEST_F(GameMenusTest, EntriesDrawnAtMostTenAndBadOnesInvalid) {
   EXPECT_EQ(texts[9], "SetWidgetText 691 0 \"T7\" -1 1 0xffffffff 0");
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 10 5 6"});
 }
+
+struct SocialActionCase {
+  const char* name;
+  int32_t menu;
+  uint32_t entry;
+  uint32_t clan;
+  uint32_t guild;
+  std::vector<std::string> sent;
+};
+
+const SocialActionCase kSocialActions[] = {
+    {"ClanInformationAsksTheOwnClan", 28, 936, 55003, 0, {"SendClanInfoRequest 10539"}},
+    {"ClanInformationWithoutClanAsksNothing", 28, 936, 0, 0, {}},
+    {"GuildInformation", 34, 2649, 0, 0, {"SendGuildInfoRequest"}},
+    {"GuildMembersOfTheOwnGuild", 34, 2650, 0, 12, {"SendGuildMemberListRequest 12 0 1"}},
+    {"GuildMembersWithoutGuildAsksNothing", 34, 2650, 0, 0, {}},
+};
+
+class SocialActionTest : public ::testing::WithParamInterface<SocialActionCase>, public GameMenusTest {};
+TEST_P(SocialActionTest, SocialEntriesAskForTheOwnClanOrGuild) {
+  const SocialActionCase& c = GetParam();
+  game.Data().m_Allegiance.clanStringId = c.clan;
+  game.Data().m_Allegiance.guildId = c.guild;
+  game.Data().m_nListKind = 4;
+  Choose(c.menu, c.entry);
+  EXPECT_EQ(Sent(), c.sent);
+  if (c.entry == 2650) {
+    EXPECT_EQ(game.Data().m_nListKind, 13);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Entries, SocialActionTest, ::testing::ValuesIn(kSocialActions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameMenusTest, RankEntryOfMenuNineSetsTheClanRankOfTheTarget) {
   Target(77, 1);

@@ -1,5 +1,5 @@
 // Panels on the harness: widget writes of the character sheet, option pages, target panel,
-// journal list and ability lists; auctions, guild creation, chat typing, flags and fades.
+// ability lists; auctions, guild creation, chat typing, flags and fades.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,27 +142,6 @@ TEST_F(GamePanelsTest, GuardWindowNamesOnceAndFlipsRangeWidgetsOnChange) {
   EXPECT_EQ(game.Data().m_pTarget, r);
   game.SetGuardState(0, 0.0f, false);
   EXPECT_EQ(ui.open[UIWIN_GUARD], 0);
-}
-
-// ---- Journal list ---------------------------------------------------------------------------------
-
-TEST_F(GamePanelsTest, JournalLinesTaggedWithTheirNumberFromOne) {
-  CHXO_PanelState& s = game.Panels();
-  s.journalPresent = 1;
-  s.journalCount = 12;  // more than the record holds: bounded
-  s.journal[0] = JournalEntry{4, {7, 0}, 0, 0, 0};
-  s.journal[1] = JournalEntry{1, {2, 3}, 5, 2, 9};
-  game.FillJournalList();
-  EXPECT_EQ(ui.Calls()[0], "Clear 623");
-  EXPECT_TRUE(UiHas("Append 623 \"- T55007\" 0xFF00FF00 tag 1"));
-  EXPECT_TRUE(UiHas("Append 623 \"- T2359:55002:55003\" 0xFF00FF00 tag 2"));
-  h.Ui().ClearCalls();
-  game.ShowJournalEntryDetails(2);
-  EXPECT_EQ(h.Ui().Calls(),
-            (std::vector<std::string>{"AddInfoText \"T2359:55002:55003\" 0xff00ff00 0 1 1",
-                                      "AddInfoText \"T2360:2364\" 0xffffffff 0 0 1", "AddInfoText \"T2361:5\" 0xffffffff 0 0 1",
-                                      "AddInfoText \"T2362:2368\" 0xffffffff 0 0 1", "AddInfoText \"T2363:9\" 0xffffffff 0 0 1",
-                                      "ShowWindow 8 1"}));
 }
 
 // ---- Ability lists --------------------------------------------------------------------------------

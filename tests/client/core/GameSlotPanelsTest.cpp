@@ -3,6 +3,8 @@
 // against the arrays that hold them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/core/Game.h"
 #include "engine/core/FileSystem.h"
 #include "tests/client/core/PanelDoubles.h"
@@ -184,6 +186,28 @@ TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
   EXPECT_TRUE(UiHas("Picture 710 0"));  // index 50: past the rows
 }
 
+TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
+  AuctionList& s = game.Items().auction;
+  s.item[0] = 500;
+  s.attached[0][0] = 501;
+  s.attached[0][1] = 999;  // unknown: skipped
+  s.attachedCount[0] = 200;  // more than the record holds: bounded
+  std::copy_n(u"Ann", 3, s.seller[0]);
+  s.sellerLength[0] = 3;
+  game.RefreshAuctionWindow();
+  const auto& calls = h.Ui().Calls();
+  const std::string ending = "d\\nT620\\nShield\\nAnn\\n\"";
+  // The row's last tool tip: the slot's own description, then the one with the auction's lines.
+  const auto tip = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("SetToolTip 702 ", 0) == 0; });
+  ASSERT_NE(tip, calls.rend());
+  EXPECT_TRUE(tip->size() > ending.size() && tip->compare(tip->size() - ending.size(), ending.size(), ending) == 0) << *tip;
+  // A long seller record is cut to the name's units.
+  s.sellerLength[0] = 5000;
+  h.Ui().ClearCalls();
+  game.RefreshAuctionWindow();
+  EXPECT_FALSE(h.Ui().Calls().empty());
+}
+
 TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
   ui.open[UIWIN_STASH] = 1;
   OpenContainer& s = game.Items().container;
@@ -211,6 +235,105 @@ TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
   EXPECT_TRUE(UiHas("ToolTipText 142 1570"));
   EXPECT_TRUE(UiHas("Text 150 \"9\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Check 151 1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSlotPanelsTest, EffectIconsShowPictureAndFrameAndFlashOnlyNewOnes) {
+  for (uint32_t i = 0; i < 32; ++i) game.Data().m_Config.iconMap[i] = 40 + i;
+  game.Data().AddEffectIcons(0x3, 0, 1);
+  game.RefreshEffectIcons();
+  EXPECT_TRUE(UiHas("Picture 806 40") || UiHas("Picture 806 41"));
+  EXPECT_TRUE(UiHas("Picture 807 40") || UiHas("Picture 807 41"));
+  EXPECT_TRUE(UiHas("Frame 806 1"));
+  EXPECT_TRUE(UiHas("Picture 815 0"));
+  const auto flashes = [&] {
+    std::vector<std::string> out;
+    for (const std::string& c : h.Ui().Calls())
+      if (c.rfind("FlashWidget", 0) == 0) out.push_back(c);
+    return out;
+  };
+  EXPECT_EQ(flashes().size(), 2u);
+  h.Ui().ClearCalls();
+  game.Data().AddEffectIcons(0x4, 0, 0);
+  game.RefreshEffectIcons();
+  ASSERT_EQ(flashes().size(), 1u);
+  EXPECT_NE(flashes()[0].find("FlashWidget 80"), std::string::npos);
+  // Eleven icons: the ten widgets only.
+  game.Data().AddEffectIcons(0xFF8, 0, 0);
+  ui.ClearCalls();
+  game.RefreshEffectIcons();
+  EXPECT_EQ(std::count_if(ui.Calls().begin(), ui.Calls().end(),
+                          [](const std::string& c) { return c.rfind("Picture ", 0) == 0; }),
+            10);
+}
+
+}  // namespace
+
+namespace {
+
+struct UpgradeRowCase {
+  const char* name;
+  uint32_t count;
+  uint32_t item;
+  int32_t selected;
+  std::vector<std::string> row0;  // writes of widgets 1078-1080
+};
+
+const UpgradeRowCase kUpgradeRows[] = {
+    {"KnownItemRowWithPrice", 1, 500, -1,
+     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
+    {"SelectedNameRed", 1, 500, 0,
+     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFF0000", "Text 1080 \"250\" 0xFFFFFFFF"}},
+    {"UnknownItemPictureZero", 1, 999, -1, {"Picture 1078 0", "Clear 1079", "Clear 1080"}},
+    {"EmptyEntryPictureZero", 1, 0, -1, {"Picture 1078 0", "Clear 1079", "Clear 1080"}},
+    {"PastTheListPicture100", 0, 500, -1, {"Picture 1078 100", "Clear 1079", "Clear 1080"}},
+    {"CountPastTheArrayBounded", 5000, 500, -1,
+     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
+};
+
+class UpgradeRowTest : public ::testing::WithParamInterface<UpgradeRowCase>, public GameSlotPanelsTest {};
+
+TEST_P(UpgradeRowTest, ClanUpgradeRowsShowItemNamePrice) {
+  const UpgradeRowCase& c = GetParam();
+  MerchantList& list = game.Items().clanUpgrades;
+  list.count = c.count;
+  list.entries[0] = c.item;
+  list.prices[0] = 250;
+  list.selected = c.selected;
+  game.Items().pClanUpgradeList = &list;
+  game.RefreshMerchantList();
+  std::vector<std::string> row0;
+  for (const std::string& call : ui.Calls())
+    if (call.find(" 1078") != std::string::npos || call.find(" 1079") != std::string::npos ||
+        call.find(" 1080") != std::string::npos)
+      row0.push_back(call);
+  EXPECT_EQ(row0, c.row0);
+  // The last row (entries 6) lies past a short list.
+  if (c.count < 7) {
+    EXPECT_TRUE(UiHas("Picture 1102 100"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpgradeRowTest, ::testing::ValuesIn(kUpgradeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameSlotPanelsTest, ClanUpgradeListAbsentWritesNothing) {
+  game.Items().pClanUpgradeList = nullptr;
+  game.RefreshMerchantList();
+  EXPECT_TRUE(ui.Calls().empty());
+}
+
+TEST_F(GameSlotPanelsTest, SetItemPartsGoToTheInfoWindowWithTheirValues) {
+  h.Folder().Write("setitem.bin", SetTableBytes({{5, {{700, 2, 3, 0}, {0, 0, 0, 0}, {701, 9, 8, 0}}}}).Str());
+  game.EntityTables().LoadSetItem("setitem.bin");
+  h.Ui().ClearCalls();
+  game.ShowSetItemInfo(5);
+  game.ShowSetItemInfo(6);  // no such set
+  EXPECT_EQ(h.Ui().Calls(), (std::vector<std::string>{"AddInfoText \"T700:2:3\" 0xffffffff 0 0 1",
+                                                      "AddInfoText \"T701:9:8\" 0xffffffff 0 0 1"}));
 }
 
 }  // namespace

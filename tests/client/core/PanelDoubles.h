@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -121,6 +123,12 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
   void SetProgress(uint32_t w, int32_t p) override { Record("Progress " + Num(w) + " " + Num(p)); }
   void SetSlider(uint32_t w, int32_t v) override { Record("Slider " + Num(w) + " " + Num(v)); }
   void PlaceBeside(uint32_t w, uint32_t a) override { Record("PlaceBeside " + Num(w) + " " + Num(a)); }
+  int32_t GetWidgetRect(uint32_t w, int32_t r[4]) override {
+    const auto found = rects.find(w);
+    if (found == rects.end()) return 0;
+    for (int i = 0; i < 4; ++i) r[i] = found->second[static_cast<size_t>(i)];
+    return 1;
+  }
   int32_t IsOpen(HXO_UIWindow window) override { return open[window]; }
   void Show(HXO_UIWindow window, int32_t on) override {
     Record("Show " + Num(window) + " " + Num(on));
@@ -130,6 +138,7 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
   void SetPartyPageControl(int32_t v) override { Record("PartyPageControl " + Num(v)); }
 
   int32_t open[UIWIN_COUNT] = {};
+  std::map<uint32_t, std::array<int32_t, 4>> rects;
   uint32_t screen = 0x2000;
   std::u16string text16;
   std::string text8;

@@ -75,6 +75,8 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendGuildSetRank(uint8_t type, uint8_t rank, uint32_t data) override { Record(std::string("SendGuildSetRank") + " " + std::to_string(type) + " " + std::to_string(rank) + " " + std::to_string(data)); return 0; }
   int SendGuildAlly(uint8_t type, uint32_t data) override { Record(std::string("SendGuildAlly") + " " + std::to_string(type) + " " + std::to_string(data)); return 0; }
   int SendBreakAllegiance() override { Record("SendBreakAllegiance"); return 0; }
+  int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) override { Record("SendHallMemberListRequest " + std::to_string(hallId) + " " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
+  int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override { Record("SendGuildAllyListRequest " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
 };
 
 }  // namespace hx::test

@@ -1,0 +1,199 @@
+// Panels drawn through the OpenGL device (headless llvmpipe): the game fills a written interface
+// project; the target's health bar shows its percent and the name its relation colour, and a
+// cooling-down hot-bar icon is dimmed; checked by read-back pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/Game.h"
+#include "client/core/GamePlay.h"
+#include "client/core/PanelUI.h"
+#include "client/ui/UIEvent.h"
+#include "gui/Project.h"
+#include "renderer/Renderer.h"
+#include "renderer/UserShaderCache.h"
+#include "tests/client/core/GameStepsDouble.h"
+#include "tests/client/harness/Harness.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/platform/gfx/GLTestScene.h"
+#include "tools/writers/DataWriters.h"
+
+using namespace platform::gfx;
+
+namespace hx::test {
+namespace {
+
+constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
+constexpr D3DCOLOR kGrey = 0xff404040;
+
+void Texel(int i, float uv[8]) {
+  const float l = 0.25f * static_cast<float>(i) + 0.05f, r = l + 0.15f;
+  const float values[8] = {l, 0, r, 0, r, 1, l, 1};
+  std::copy(values, values + 8, uv);
+}
+
+class PanelsGLTest : public GuiFixture {
+ protected:
+  PanelsGLTest() : services(WithInterface(h.Services(), ui.get())), game(&services, &steps) {}
+  static GameServices WithInterface(GameServices s, IHXO_GameUI* gameUi) {
+    s.ui = gameUi;
+    return s;
+  }
+  void SetUp() override {
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
+    config.renderStages = 2;
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
+    const std::string list = WriteStageShaders(
+        dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
+             "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
+    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
+    dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
+    dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
+    shader = renderer.UserShaderCache().Acquire("gui.ush");
+    ASSERT_NE(shader, nullptr);
+
+    hx::data::UiProject p;
+    p.format = 5;
+    p.list1 = {"strip.tga"};
+    p.records = Records();
+    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
+    dir.Write("ui.bin", bytes.data(), bytes.size());
+    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ui->AttachProject(&project);
+    panels = std::make_unique<CHXO_PanelUIAdapter>(*ui);
+    game.SetPanelUI(panels.get());
+  }
+  // The target panel: the health bar 885 (a red back with a blue fill) and the name 884.
+  virtual std::vector<hx::data::UiRecord> Records() {
+    // The health bar 885: a red back with a blue fill.
+    hx::data::UiRecord bar = hx::data::UiRecord::Tag(GUI_KIND_HPROGRESSBAR);
+    bar.header.id = 885;
+    bar.header.source = 0;
+    bar.header.Rect(2, 2, 62, 12);
+    Texel(0, bar.uv);
+    Texel(2, bar.uv2);
+    bar.fillSource = 0;
+    bar.fillPicture = 0;
+    // The name 884: text in the text space.
+    hx::data::UiRecord name = hx::data::UiRecord::Tag(GUI_KIND_TEXTAREA);
+    name.header.id = 884;
+    name.header.Rect(2, 20, 62, 44);
+    name.header.colour = 0xff000000;
+    name.textHeader = name.header;
+    name.textHeader.source = 3;
+    name.textHeader.picture = 1;
+    const float areaUv[8] = {0, 0, 60 / 511.0f, 0, 60 / 511.0f, 24 / 511.0f, 0, 24 / 511.0f};
+    std::copy(areaUv, areaUv + 8, name.text.uv);
+    name.text.maxLines = 2;
+    return {hx::data::UiRecord::Tag(100), bar, name};
+  }
+  void TearDown() override {
+    game.SetPanelUI(nullptr);
+    panels.reset();
+    if (shader) renderer.UserShaderCache().Release(shader);
+    GuiFixture::TearDown();
+  }
+  std::vector<D3DCOLOR> Frame() {
+    renderer.BeginFrame(kGrey, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    project.GetRoot()->Draw(nullptr);
+    renderer.EndFrame(0.0f);
+    return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  }
+  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+  }
+  static int CountNear(const std::vector<D3DCOLOR>& pixels, int x0, int y0, int x1, int y1, D3DCOLOR colour) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += platform::gfx::test::ColorDistance(At(pixels, x, y), colour) <= 40;
+    return n;
+  }
+
+  GameHarness h{false};
+  RecordingSteps steps;
+  CGUI_Project project;
+  std::unique_ptr<CHXO_UIEvent> ui = std::make_unique<CHXO_UIEvent>();
+  GameServices services;
+  CHXO_Game game;
+  CBRG_UserShader* shader = nullptr;
+  std::unique_ptr<CHXO_PanelUIAdapter> panels;
+};
+
+struct HealthCase {
+  uint16_t percent;
+  uint32_t flags;  // relation (flags / 4) mod 8
+  D3DCOLOR nameColour;
+};
+
+class TargetPanelGLTest : public ::testing::WithParamInterface<HealthCase>, public PanelsGLTest {};
+
+TEST_P(TargetPanelGLTest, HealthBarAtItsPercentAndNameInRelationColour) {
+  const HealthCase& c = GetParam();
+  CharacterRecord* target = game.Data().AddCharacter(0x10000009);
+  ASSERT_NE(target, nullptr);
+  target->flags = c.flags;
+  target->healthPercent = c.percent;
+  target->loadState = 1;
+  target->nameLength = 4;
+  std::copy_n(u"HHHH", 4, target->name);
+  game.Data().m_pTarget = target;
+  game.RefreshTargetPanel();
+  const std::vector<D3DCOLOR> pixels = Frame();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  // The bar spans x 2-62: the fill covers the first `percent` of it.
+  const int filledEnd = 2 + 60 * c.percent / 100;
+  if (c.percent >= 10) {
+    EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 3, 7), kBlue), 4)
+        << platform::gfx::test::ColorText(At(pixels, 3, 7));
+  }
+  if (c.percent <= 90) {
+    EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 61, 7), kRed), 4)
+        << platform::gfx::test::ColorText(At(pixels, 61, 7));
+  }
+  EXPECT_GE(CountNear(pixels, 2, 4, std::max(2, filledEnd - 2), 10, kBlue), (filledEnd - 4) * 5);
+  // The name's texels carry the relation colour, none of another one.
+  EXPECT_GT(CountNear(pixels, 2, 20, 62, 44, c.nameColour), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Percents, TargetPanelGLTest,
+                         ::testing::Values(HealthCase{50, 2 * 4, kGreen}, HealthCase{25, 6 * 4, kRed},
+                                           HealthCase{100, 2 * 4, kGreen}));
+
+// Two hot-bar slots (windows 24 and 25) showing a white icon; a power on slot 24 cools down.
+class HotBarGLTest : public PanelsGLTest {
+ protected:
+  std::vector<hx::data::UiRecord> Records() override {
+    std::vector<hx::data::UiRecord> records = {hx::data::UiRecord::Tag(100)};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+      hx::data::UiRecord icon = hx::data::UiRecord::Tag(GUI_KIND_WINDOW);
+      icon.header.id = 24 + slot;
+      icon.header.source = 0;
+      icon.header.Rect(4.0f + 30.0f * static_cast<float>(slot), 20, 28.0f + 30.0f * static_cast<float>(slot), 44);
+      Texel(3, icon.uv);
+      records.push_back(icon);
+    }
+    return records;
+  }
+};
+
+TEST_F(HotBarGLTest, CoolingDownIconIsDimmedAndTheOtherFull) {
+  game.Data().m_Own.hotBar[0] = HotBarSlot{70, 1, kHotBarPower};
+  game.Data().m_Own.hotBar[1] = HotBarSlot{71, 1, kHotBarPower};
+  game.Cooldowns().Apply(70, 2, 10, game.Services().clock->Now());
+  game.UpdateCooldownIcons();
+  const std::vector<D3DCOLOR> pixels = Frame();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  // A quarter of white over the grey back.
+  const D3DCOLOR dimmed = 0xff707070;
+  EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 16, 32), dimmed), 8)
+      << platform::gfx::test::ColorText(At(pixels, 16, 32));
+  EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 46, 32), kWhite), 4)
+      << platform::gfx::test::ColorText(At(pixels, 46, 32));
+}
+
+}  // namespace
+}  // namespace hx::test
