@@ -19,7 +19,7 @@
 namespace hx::test {
 
 // UTF-16 text as a quoted string (units above 0x7f as \u escapes).
-std::string Quote(const char16_t* text, int32_t length);
+std::string QuoteUnits(const char16_t* text, int32_t length);
 
 // Every call as a line ("Login name pass", "SelectWorldRow 6"); answers by operation name.
 class RecordingUIGame final : public IHXO_UIGame {
@@ -95,15 +95,15 @@ class RecordingUIGame final : public IHXO_UIGame {
   }
   void SetTextEntryActive() override { Record("SetTextEntryActive"); }
   void PreprocessChatCommand(const char16_t* text, int32_t length) override {
-    Record("PreprocessChatCommand " + Quote(text, length));
+    Record("PreprocessChatCommand " + QuoteUnits(text, length));
   }
   void SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t p1, uint32_t p2) override {
-    Record("SendChat " + Quote(text, length) + " " + std::to_string(channel) + " " + std::to_string(p1) + " " +
+    Record("SendChat " + QuoteUnits(text, length) + " " + std::to_string(channel) + " " + std::to_string(p1) + " " +
            std::to_string(p2));
   }
-  void WriteChatLog(const char16_t* text, int32_t length) override { Record("WriteChatLog " + Quote(text, length)); }
+  void WriteChatLog(const char16_t* text, int32_t length) override { Record("WriteChatLog " + QuoteUnits(text, length)); }
   void WriteMessageLog(const char16_t* text, int32_t length) override {
-    Record("WriteMessageLog " + Quote(text, length));
+    Record("WriteMessageLog " + QuoteUnits(text, length));
   }
   void PostGameEvent(uint32_t kind, uint32_t value) override {
     Line("PostGameEvent", static_cast<int32_t>(kind), static_cast<int32_t>(value));
