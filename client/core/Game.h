@@ -1230,6 +1230,17 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nMapPointerX = 0, m_nMapPointerY = 0;
   static constexpr uint32_t kEffectIconSlots = 10;
   uint32_t m_ShownEffectIcons[kEffectIconSlots] = {};
+
+  // ---- Interface windows, window commands and their host operations (Game_Windows.cpp)
+ public:
+  // The journal shows the quest journal (1) or the story quests (0).
+  uint32_t m_dwJournalFlag = 0;
+  // The interface listener, null before the game's window exists.
+  CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
+  IHXO_GameRequests* RequestsIfAny() { return Requests(); }
+
+ private:
+  friend class CHXO_GameUIOps;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

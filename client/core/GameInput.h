@@ -246,22 +246,23 @@ class CHXO_Game;
 class CHXO_PendingOps final : public IHXO_GameOps {
  public:
   explicit CHXO_PendingOps(const GameServices& services) : m_Services(services) {}
-  int IsWindowOpen(GameWindow) override { return 0; }
-  int CloseWindow(GameWindow) override { return 0; }
-  void ToggleWindow(GameWindow) override {}
+  // Windows, panels and the hot bar: the game's interface once SetGame named the game.
+  int IsWindowOpen(GameWindow window) override;
+  int CloseWindow(GameWindow window) override;
+  void ToggleWindow(GameWindow window) override;
   int IsTextEntryFocused() override { return 0; }
-  int AreWindowsHidden() override { return 0; }
+  int AreWindowsHidden() override;
   uint32_t TextAreaUnderCursor() override { return 0; }
-  void ToggleHotBar() override {}
-  void ShowHotBarGroup(int32_t) override {}
-  void ToggleCharSheet() override {}
-  void ToggleInventory() override {}
-  void ToggleSkills() override {}
-  void ToggleStances() override {}
-  void TogglePowers() override {}
-  void TogglePartyList(uint32_t) override {}
-  void ToggleOptionsWindow() override {}
-  void ToggleJournal() override {}
+  void ToggleHotBar() override;
+  void ShowHotBarGroup(int32_t group) override;
+  void ToggleCharSheet() override;
+  void ToggleInventory() override;
+  void ToggleSkills() override;
+  void ToggleStances() override;
+  void TogglePowers() override;
+  void TogglePartyList(uint32_t optionFlag) override;
+  void ToggleOptionsWindow() override;
+  void ToggleJournal() override;
   void SetCursorPicture(int32_t) override {}
   void DrawNameTags(const CBRG_Matrix&) override {}
   void SetChatInputPrompt(int32_t) override {}
@@ -275,9 +276,9 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void AttackTarget(int32_t mode) override;
   void TargetLastAttacker() override;
   void TargetNextNearest(int32_t kind) override;
-  void TakeAllLoot() override {}
+  void TakeAllLoot() override;
   void UseHotBarKey(int32_t) override {}
-  void RefreshHotBar() override {}
+  void RefreshHotBar() override;
   void BuildPopupMenu(int32_t) override {}
   void ResetCursorMode() override {}
   void CancelPendingAction(uint32_t) override {}
@@ -300,8 +301,8 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void SendUseObject(uint32_t, uint32_t) override {}
   void SendAction(int32_t) override {}
   void SendNextStanceRequest() override {}
-  void SendBrotherListRequest() override {}
-  void SendGuildAllyListRequest() override {}
+  void SendBrotherListRequest() override;
+  void SendGuildAllyListRequest() override;
   void SendEcho() override {}
   void RenderFrontEndFrame() override {}
   void DrawMarkers(int32_t) override {}

@@ -88,6 +88,21 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void PickMapMarker(int32_t mode) override;
   void RefreshRestoredUI() override {}
 
+  // Panels, item and list windows, options, tools and window commands (GameUIOps_Windows.cpp).
+#define HX_UIOP0(Name) void Name() override;
+#define HX_UIOP1(Name) void Name(int32_t) override;
+#define HX_UIOP2(Name) void Name(int32_t, int32_t) override;
+#define HX_UIOP3(Name) void Name(int32_t, int32_t, int32_t) override;
+#define HX_UIOP5(Name) void Name(int32_t, int32_t, int32_t, int32_t, int32_t) override;
+#define HX_UIOPR0(Name) int32_t Name() override;
+#include "client/ui/UIGameOps.inc"
+#undef HX_UIOP0
+#undef HX_UIOP1
+#undef HX_UIOP2
+#undef HX_UIOP3
+#undef HX_UIOP5
+#undef HX_UIOPR0
+
  private:
   CHXO_Game& m_Game;
   HXO_UIWindowSettings m_WindowSettings;

@@ -56,13 +56,9 @@ float CHXO_Game::CameraDistance() { return m_Engine.Camera().m_distance; }
 int32_t CHXO_Game::FormatChatName(uint32_t, char16_t*, uint32_t, uint32_t, uint32_t) { return 0; }
 void CHXO_Game::AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
-void CHXO_Game::ExecuteUICommand(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*) {}
 void CHXO_Game::SetWidgetFrame(uint32_t, uint32_t) {}
 void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}
 void CHXO_Game::FlashWidget(uint32_t, int32_t, uint32_t, int32_t) {}
-bool CHXO_Game::IsItemViewOpen(ItemView) { return false; }
-void CHXO_Game::ShowItemView(ItemView, int32_t, int32_t) {}
-void CHXO_Game::TogglePanel(uint32_t) {}
 void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
 
 void CHXO_Game::RefreshItemView(ItemView view) {

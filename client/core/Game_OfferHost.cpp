@@ -43,11 +43,6 @@ bool CHXO_Game::BeginNpcDialog(uint32_t label) {
   return was;
 }
 
-// The confirm box of the interface takes the text id; its arguments come with the interface issue.
-void CHXO_Game::ShowConfirmBox(uint32_t textId, const uint32_t*, uint32_t) {
-  if (m_Services.ui) m_Services.ui->ShowConfirmBox(textId);
-}
-
 void CHXO_Game::ShowTeamChallengeButton() {
   if (!m_Services.ui) return;
   m_Services.ui->ShowWidget(1187, 1);
@@ -62,9 +57,6 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
 // ---- Later parts ----
 bool CHXO_Game::FloatCombatNumber(uint32_t, bool, const char*, uint8_t) { return false; }
 void CHXO_Game::SetOwnWeapon(uint16_t, uint8_t) {}
-void CHXO_Game::BeginWager(uint32_t) {}
-void CHXO_Game::EndWager() {}
-void CHXO_Game::ScrollInfoToFirstLine() {}
 bool CHXO_Game::PendingQuestTitle(uint32_t*, uint32_t*) { return false; }
 void CHXO_Game::ClearPendingQuest() {}
 void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}

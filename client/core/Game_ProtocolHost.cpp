@@ -36,10 +36,6 @@ void CHXO_Game::ClearPendingQuit() {
   m_CountdownTimer.Stop();
 }
 
-// The list, information and journal windows are the interface's.
-void CHXO_Game::ShowListWindow(ListWindow, int32_t) {}
-void CHXO_Game::ShowInfoWindow(int32_t, int32_t, int32_t) {}
-void CHXO_Game::ReopenJournal(uint32_t) {}
 
 void CHXO_Game::AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) {
   if (!m_Services.ui) return;
@@ -71,7 +67,6 @@ void CHXO_Game::SetOwnMoveSpeed(float) {}
 void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
 uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
 void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}
-void CHXO_Game::RefreshWindowIfShown(uint32_t) {}
 void CHXO_Game::SetGauge(uint32_t, uint32_t) {}
 void CHXO_Game::ShowLevelNotice(uint32_t) {}
 void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}

@@ -56,6 +56,27 @@ class IHXO_Protocol {
   virtual IHXO_GameRequests* Requests() { return nullptr; }
   // The slash commands' requests (chat, social, administrator); null when none are sent.
   virtual IHXO_ChatRequests* ChatRequests() { return nullptr; }
+  // ---- Requests of the interface's panels and windows
+  virtual int SendCharAttributesRequest() = 0;
+  virtual int SendQuestJournalRequest() = 0;
+  virtual int SendWarDiaryRequest() = 0;
+  virtual int SendPartyListRequest() = 0;
+  virtual int SendRaiseAttribute(uint32_t attribute) = 0;
+  virtual int SendStoryQuestInfoRequest(uint16_t questId) = 0;
+  virtual int SendQuitTask() = 0;
+  virtual int SendGuildAllyListRequest(uint16_t index, uint32_t newList) = 0;
+  virtual int SendTradeAgree(uint32_t flag) = 0;
+  virtual int SendCancelGuard() = 0;
+  virtual int SendMerchantBuy() = 0;
+  virtual int SendMerchantSell() = 0;
+  virtual int SendIdentify() = 0;
+  virtual int SendAppraise() = 0;
+  virtual void ScrollMerchantList(uint32_t up, uint32_t step) = 0;
+  // Row 1-256; other rows do nothing.
+  virtual void SelectMerchantSlot(uint32_t row, uint32_t flags) = 0;
+  virtual void ScrollClanUpgradeList(uint32_t up, uint32_t step) = 0;
+  virtual void SelectClanUpgradeSlot(uint32_t row, uint32_t flags) = 0;
+  virtual int SendClanUpgradeSelected() = 0;
   // ---- Scene entry
   // Asks the zone server for the own character's full data.
   virtual int SendPCDataRequest() = 0;

@@ -160,13 +160,46 @@ int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* wid
 
 CHXO_UIEvent::Handler CHXO_UIEvent::ChainHandler(HXO_UIWindow w) const {
   switch (w) {
+    case UIWIN_RESPAWN_BOX: return &CHXO_UIEvent::OnRespawnBoxEvent;
+    case UIWIN_STASH: return &CHXO_UIEvent::OnStashEvent;
+    case UIWIN_LOOT: return &CHXO_UIEvent::OnLootEvent;
     case UIWIN_CONFIRM_BOX: return &CHXO_UIEvent::OnConfirmBoxEvent;
+    case UIWIN_AMOUNT: return &CHXO_UIEvent::OnAmountDialogEvent;
+    case UIWIN_MERCHANT: return &CHXO_UIEvent::OnMerchantEvent;
+    case UIWIN_SIDE_POCKET: return &CHXO_UIEvent::OnSidePocketEvent;
+    case UIWIN_TRADE: return &CHXO_UIEvent::OnTradeEvent;
+    case UIWIN_POPUP_MENU: return &CHXO_UIEvent::OnPopupMenuEvent;
+    case UIWIN_BROTHER_LIST: return &CHXO_UIEvent::OnBrotherListEvent;
+    case UIWIN_FRIEND_LIST: return &CHXO_UIEvent::OnFriendListEvent;
+    case UIWIN_CLAN_MEMBERS: return &CHXO_UIEvent::OnClanMemberEvent;
+    case UIWIN_HOTBAR: return &CHXO_UIEvent::OnHotbarEvent;
+    case UIWIN_RADAR: return &CHXO_UIEvent::OnRadarEvent;
+    case UIWIN_OPTIONS: return &CHXO_UIEvent::OnOptionsEvent;
+    case UIWIN_AUCTION_COLLECT: return &CHXO_UIEvent::OnAuctionCollectEvent;
+    case UIWIN_PANEL0: return &CHXO_UIEvent::OnPanel0Event;
+    case UIWIN_WHO_LIST: return &CHXO_UIEvent::OnWhoListEvent;
+    case UIWIN_IGNORE_LIST: return &CHXO_UIEvent::OnIgnoreListEvent;
+    case UIWIN_CLAN_BAN_LIST: return &CHXO_UIEvent::OnClanBanListEvent;
+    case UIWIN_AUCTION_POST: return &CHXO_UIEvent::OnAuctionPostEvent;
+    case UIWIN_FILTER: return &CHXO_UIEvent::OnFilterWindowEvent;
+    case UIWIN_BUG_REPORT: return &CHXO_UIEvent::OnBugReportEvent;
+    case UIWIN_PANEL880: return &CHXO_UIEvent::OnPanel880Event;
+    case UIWIN_TARGET: return &CHXO_UIEvent::OnTargetEvent;
+    case UIWIN_GUARD: return &CHXO_UIEvent::OnGuardEvent;
+    case UIWIN_MAP: return &CHXO_UIEvent::OnMapEvent;
+    case UIWIN_GUILD_CREATE: return &CHXO_UIEvent::OnGuildCreateEvent;
+    case UIWIN_LIST927: return &CHXO_UIEvent::OnListPanel927Event;
+    case UIWIN_CLAN_HALL_LIST: return &CHXO_UIEvent::OnClanHallListEvent;
+    case UIWIN_CLAN_OFFICERS: return &CHXO_UIEvent::OnClanOfficerEvent;
+    case UIWIN_CHAIN_POWER: return &CHXO_UIEvent::OnChainPowerEvent;
+    case UIWIN_SHOP: return &CHXO_UIEvent::OnShopEvent;
+    case UIWIN_CLAN_UPGRADE: return &CHXO_UIEvent::OnClanUpgradeEvent;
+    case UIWIN_PANEL1160: return &CHXO_UIEvent::OnPanel1160Event;
+    case UIWIN_PARTY: return &CHXO_UIEvent::OnPartyWindowEvent;
+    case UIWIN_GUILD: return &CHXO_UIEvent::OnGuildWindowEvent;
+    case UIWIN_TUTORIAL: return &CHXO_UIEvent::OnTutorialEvent;
     default: return nullptr;
   }
-}
-
-CHXO_UIEvent::Handler CHXO_UIEvent::PanelHandler(uint32_t) const {
-  return nullptr;
 }
 
 // ---- Screens
@@ -211,11 +244,6 @@ void CHXO_UIEvent::LeaveScreen(uint32_t next) {
       if (panel == 618) ClearText(623);
     }
   }
-}
-
-void CHXO_UIEvent::CloseGameScreen() {
-  LeaveScreen(SCREEN_IN_GAME);
-  m_ScreenId = SCREEN_IN_GAME;
 }
 
 int CHXO_UIEvent::IsTextEntryActive(uint32_t id) {

@@ -329,6 +329,98 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int OnCharCreate2Event(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnGameEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
 
+  // ---- Character panels (UIEvent_Panels.cpp)
+  void ShowCharSheet();
+  void ShowInventory(int32_t tab);
+  void ShowSkills();
+  void ShowStances();
+  void ShowPowers();
+  void ShowPartyList();
+  void ShowJournal();
+  void ToggleCharSheet();
+  void ToggleInventory(int32_t tab);
+  void ToggleSkills();
+  void ToggleStances();
+  void TogglePowers();
+  void ToggleJournal();
+  // 1: the party-list panel; 0: the party window.
+  void TogglePartyList(int32_t panel);
+  uint32_t GetJournalTab() const { return m_JournalTab; }
+  void SetJournalTab(uint32_t tab);
+  int OnCharSheetEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnInventoryEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnSkillsEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPowersEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnStancesEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPartyListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnJournalEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+
+  // ---- Item, trade and shop windows (UIEvent_ItemWindows.cpp)
+  void ToggleSidePocket();
+  int OnStashEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnLootEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnAmountDialogEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnMerchantEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnShopEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnClanUpgradeEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnSidePocketEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnTradeEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnAuctionCollectEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnAuctionPostEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+
+  // ---- Social and list windows (UIEvent_Lists.cpp)
+  void ShowSocialList(uint32_t kind);
+  int OnFriendListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnClanMemberEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnBrotherListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnWhoListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnIgnoreListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnClanBanListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnClanHallListEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnClanOfficerEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnListPanel927Event(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnGuildWindowEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPartyWindowEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnGuildCreateEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPopupMenuEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+
+  // ---- Options, HUD and tool windows (UIEvent_Tools.cpp)
+  void ToggleOptionsWindow();
+  int OnOptionsEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnHotbarEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnRadarEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnMapEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnTargetEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPanel880Event(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnGuardEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnChainPowerEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnRespawnBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnFilterWindowEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnBugReportEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnTutorialEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPanel1160Event(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  int OnPanel0Event(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+
+  // ---- Windows of the game's keys and menu actions (UIEvent_Keys.cpp), by GameWindow value.
+  int32_t IsKeyWindowOpen(uint32_t window) const;
+  void ShowKeyWindow(uint32_t window, int32_t show);
+  // The window's own close (loot and filter windows through the game); 1 when it was open.
+  int32_t CloseKeyWindow(uint32_t window);
+  void ToggleKeyWindow(uint32_t window);
+  void ToggleHotbar();
+  void ShowHotbarGroup(int32_t group);
+  void ScrollTextAreaToTop(uint32_t id);
+
+  // ---- Window commands from the server (UIEvent_Commands.cpp): group 0-22, kind, command
+  // 0-5 and its parameter; anything a group does not list does nothing.
+  void ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t parameter);
+
+  // ---- Modifier keys: the window layer's asynchronous key state, or the given source.
+  using KeyStateSource = int16_t (*)(int virtualKey);
+  void SetKeyStateSource(KeyStateSource source) { m_pKeyState = source; }
+  int32_t IsShiftHeld() const;
+  int32_t IsAltHeld() const;
+
   // ---- The rest of IHXO_GameUI
   void SetWidgetText(uint32_t widget, const char16_t* text, int32_t length) override;
   void SetWidgetTextA(uint32_t widget, const char* text) override;
@@ -414,6 +506,21 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   uint32_t ChannelButtonId(uint32_t channel) const;
   int32_t ChannelOfButton(uint32_t id) const;
   void StoreOpenState(uint32_t HXO_UIWindowSettings::*field, int32_t open);
+  bool ShowGamePanel(uint32_t screen, uint32_t canvas);
+  void SendJournalRequest();
+  int32_t IsKeyHeld(int32_t virtualKey) const;
+  // Item slot of an inventory widget, -1 for others.
+  int32_t InventorySlotOf(uint32_t id) const;
+  // Left: (slot, 1, 0, 0, left modifiers); right: (slot, 0, widget left, top, right modifiers).
+  void ClickSlotWidget(uint32_t widget, int32_t slot, int32_t code, int32_t leftModifiers, int32_t rightModifiers);
+  int OnAbilityPanelEvent(int32_t kind, int32_t id, int32_t code, void* data);
+  // A container row's left (Shift) or right (the widget's corner) release; 1.
+  int ClickContainerRow(int32_t widget, int32_t row, int32_t code);
+  // The gold boxes 106 and 772: digits up to ten, backspace; other control keys answer 0.
+  int TypeGoldDigit(uint32_t box, int32_t code, void* data);
+  void FlashGroup(const uint32_t* ids, int32_t count, uint32_t command, uint32_t colour);
+  void RefreshOptionsPage(uint32_t page);
+  int32_t IsLeftButton() const;
 
   IHXO_UIGame* m_pGame = nullptr;
   IHXO_PerfCounters* m_pPerf = nullptr;
@@ -440,5 +547,6 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int32_t m_NameTagFree = kNameTagSlots;
   uint32_t m_ChatPrompt = 0;
   CGUI_Widget* m_pCacheRoot = nullptr;
+  KeyStateSource m_pKeyState = nullptr;
   CBRG_Renderer* m_pTagRenderer = nullptr;
 };

@@ -105,4 +105,19 @@ class IHXO_UIGame {
   // After the hidden interface is restored: hot bar, effect icons, HUD bars, reply name and
   // target panel are redrawn.
   virtual void RefreshRestoredUI() = 0;
+
+  // ---- Panels, item and list windows, options, tools and window commands
+#define HX_UIOP0(Name) virtual void Name() = 0;
+#define HX_UIOP1(Name) virtual void Name(int32_t) = 0;
+#define HX_UIOP2(Name) virtual void Name(int32_t, int32_t) = 0;
+#define HX_UIOP3(Name) virtual void Name(int32_t, int32_t, int32_t) = 0;
+#define HX_UIOP5(Name) virtual void Name(int32_t, int32_t, int32_t, int32_t, int32_t) = 0;
+#define HX_UIOPR0(Name) virtual int32_t Name() = 0;
+#include "client/ui/UIGameOps.inc"
+#undef HX_UIOP0
+#undef HX_UIOP1
+#undef HX_UIOP2
+#undef HX_UIOP3
+#undef HX_UIOP5
+#undef HX_UIOPR0
 };

@@ -71,6 +71,32 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   }
   int SendStoryQuestRequest(int32_t i) override { return R("SendStoryQuestRequest " + Num(i)); }
   int SendAdminClanList(uint16_t c, uint16_t i) override { return R("SendAdminClanList " + Num(c) + " " + Num(i)); }
+  // Requests of the interface's panels and windows.
+  int SendCharAttributesRequest() override { return R("SendCharAttributesRequest"); }
+  int SendQuestJournalRequest() override { return R("SendQuestJournalRequest"); }
+  int SendWarDiaryRequest() override { return R("SendWarDiaryRequest"); }
+  int SendPartyListRequest() override { return R("SendPartyListRequest"); }
+  int SendRaiseAttribute(uint32_t a) override { return R("SendRaiseAttribute " + Num(a)); }
+  int SendStoryQuestInfoRequest(uint16_t q) override { return R("SendStoryQuestInfoRequest " + Num(q)); }
+  int SendQuitTask() override { return R("SendQuitTask"); }
+  int SendGuildAllyListRequest(uint16_t i, uint32_t n) override {
+    return R("SendGuildAllyListRequest " + Num(i) + " " + Num(n));
+  }
+  int SendTradeAgree(uint32_t f) override { return R("SendTradeAgree " + Num(f)); }
+  int SendCancelGuard() override { return R("SendCancelGuard"); }
+  int SendMerchantBuy() override { return R("SendMerchantBuy"); }
+  int SendMerchantSell() override { return R("SendMerchantSell"); }
+  int SendIdentify() override { return R("SendIdentify"); }
+  int SendAppraise() override { return R("SendAppraise"); }
+  void ScrollMerchantList(uint32_t u, uint32_t s) override { R("ScrollMerchantList " + Num(u) + " " + Num(s)); }
+  void SelectMerchantSlot(uint32_t r, uint32_t f) override { R("SelectMerchantSlot " + Num(r) + " " + Num(f)); }
+  void ScrollClanUpgradeList(uint32_t u, uint32_t s) override {
+    R("ScrollClanUpgradeList " + Num(u) + " " + Num(s));
+  }
+  void SelectClanUpgradeSlot(uint32_t r, uint32_t f) override {
+    R("SelectClanUpgradeSlot " + Num(r) + " " + Num(f));
+  }
+  int SendClanUpgradeSelected() override { return R("SendClanUpgradeSelected"); }
 
  protected:
   int R(std::string line) {

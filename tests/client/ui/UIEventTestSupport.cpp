@@ -10,7 +10,7 @@ namespace hx::test {
 using hx::data::UiProject;
 using hx::data::UiRecord;
 
-std::string Quote(const char16_t* text, int32_t length) {
+std::string QuoteUnits(const char16_t* text, int32_t length) {
   std::string out = "\"";
   for (int32_t i = 0; text && i < length; ++i) {
     if (text[i] < 0x80) {

@@ -19,7 +19,7 @@
 namespace hx::test {
 
 // UTF-16 text as a quoted string (units above 0x7f as \u escapes).
-std::string Quote(const char16_t* text, int32_t length);
+std::string QuoteUnits(const char16_t* text, int32_t length);
 
 // Every call as a line ("Login name pass", "SelectWorldRow 6"); answers by operation name.
 class RecordingUIGame final : public IHXO_UIGame {
@@ -95,15 +95,15 @@ class RecordingUIGame final : public IHXO_UIGame {
   }
   void SetTextEntryActive() override { Record("SetTextEntryActive"); }
   void PreprocessChatCommand(const char16_t* text, int32_t length) override {
-    Record("PreprocessChatCommand " + Quote(text, length));
+    Record("PreprocessChatCommand " + QuoteUnits(text, length));
   }
   void SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t p1, uint32_t p2) override {
-    Record("SendChat " + Quote(text, length) + " " + std::to_string(channel) + " " + std::to_string(p1) + " " +
+    Record("SendChat " + QuoteUnits(text, length) + " " + std::to_string(channel) + " " + std::to_string(p1) + " " +
            std::to_string(p2));
   }
-  void WriteChatLog(const char16_t* text, int32_t length) override { Record("WriteChatLog " + Quote(text, length)); }
+  void WriteChatLog(const char16_t* text, int32_t length) override { Record("WriteChatLog " + QuoteUnits(text, length)); }
   void WriteMessageLog(const char16_t* text, int32_t length) override {
-    Record("WriteMessageLog " + Quote(text, length));
+    Record("WriteMessageLog " + QuoteUnits(text, length));
   }
   void PostGameEvent(uint32_t kind, uint32_t value) override {
     Line("PostGameEvent", static_cast<int32_t>(kind), static_cast<int32_t>(value));
@@ -111,6 +111,22 @@ class RecordingUIGame final : public IHXO_UIGame {
   void UpdateLagIndicator() override { Record("UpdateLagIndicator"); }
   void PickMapMarker(int32_t mode) override { Line("PickMapMarker", mode); }
   void RefreshRestoredUI() override { Record("RefreshRestoredUI"); }
+
+  // In-game operations: "Name a b c"; TargetGuardedEntity answers from the script.
+#define HX_UIOP0(Name) void Name() override { Op(#Name, {}); }
+#define HX_UIOP1(Name) void Name(int32_t a) override { Op(#Name, {a}); }
+#define HX_UIOP2(Name) void Name(int32_t a, int32_t b) override { Op(#Name, {a, b}); }
+#define HX_UIOP3(Name) void Name(int32_t a, int32_t b, int32_t c) override { Op(#Name, {a, b, c}); }
+#define HX_UIOP5(Name) \
+  void Name(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override { Op(#Name, {a, b, c, d, e}); }
+#define HX_UIOPR0(Name) int32_t Name() override { return Answered(#Name); }
+#include "client/ui/UIGameOps.inc"
+#undef HX_UIOP0
+#undef HX_UIOP1
+#undef HX_UIOP2
+#undef HX_UIOP3
+#undef HX_UIOP5
+#undef HX_UIOPR0
 
   // The calls that start with the prefix.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
@@ -145,6 +161,11 @@ class RecordingUIGame final : public IHXO_UIGame {
   }
   void Line(const std::string& op, int32_t a, int32_t b, int32_t c) {
     Record(op + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+  }
+  void Op(const char* op, std::initializer_list<int32_t> args) {
+    std::string line = op;
+    for (int32_t a : args) line += " " + std::to_string(a);
+    Record(std::move(line));
   }
   int32_t Answered(const std::string& op) {
     Record(op);
