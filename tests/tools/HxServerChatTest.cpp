@@ -1,0 +1,64 @@
+// The zone server's chat and emote echo: requests of the exact sizes are answered and recorded,
+// every other size is left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sys/Sys.h"
+#include "tools/hxserver/LocalServer_Chat.h"
+
+namespace hx::server {
+namespace {
+
+peers::ZoneMessage Message(uint16_t id, size_t size) {
+  peers::ZoneMessage m;
+  m.id = id;
+  m.data.assign(size, 0);
+  return m;
+}
+
+struct EchoCase {
+  uint16_t id;
+  size_t size;
+  bool answered;
+};
+
+class ChatEchoTest : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(ChatEchoTest, OnlyExactSizesAreAnsweredAndRecorded) {
+  peers::ZonePeer zone;
+  ChatEcho echo;
+  std::vector<std::string> lines;
+  echo.OnZoneMessage(Message(GetParam().id, GetParam().size), zone, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_EQ(lines.size(), GetParam().answered ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChatEchoTest,
+                         ::testing::Values(EchoCase{0xC020, 180, true}, EchoCase{0xC020, 179, false},
+                                           EchoCase{0xC020, 0, false}, EchoCase{0xC020, 4000, false},
+                                           EchoCase{0xC019, 8, true}, EchoCase{0xC019, 7, false},
+                                           EchoCase{0xC019, 12, false}, EchoCase{0xC021, 180, false}));
+
+TEST(ChatEcho, ChatLineIsRecordedWithItsChannelAndPrintableTextFromTheOwnCharacter) {
+  peers::ZonePeer zone;
+  ChatEcho echo;
+  std::vector<std::string> lines;
+  auto record = [&](const std::string& l) { lines.push_back(l); };
+  peers::ZoneMessage position = Message(0xC003, 24);
+  platform::StoreU32LE(position.data.data(), 1001);
+  echo.OnZoneMessage(position, zone, record);
+  EXPECT_EQ(echo.character, 1001u);
+  peers::ZoneMessage chat = Message(0xC020, 180);
+  const std::u16string text = u"hi\nthere";
+  for (size_t i = 0; i < text.size(); ++i) platform::StoreU16LE(chat.data.data() + 2 * i, text[i]);
+  platform::StoreU32LE(chat.data.data() + 160, 1);
+  echo.OnZoneMessage(chat, zone, record);
+  peers::ZoneMessage emote = Message(0xC019, 8);
+  platform::StoreU16LE(emote.data.data() + 4, 26);
+  echo.OnZoneMessage(emote, zone, record);
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone chat channel=1 text=hi?there", "zone emote action=26 target=0"}));
+}
+
+}  // namespace
+}  // namespace hx::server
