@@ -23,6 +23,7 @@ namespace {
 
 using hx::data::CharacterKit;
 
+constexpr float kQuarterTurn = 1.57079633f;
 constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kCyan = 0xFF00FFFF;
