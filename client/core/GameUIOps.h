@@ -81,8 +81,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void SetTextEntryActive() override {}
   void PreprocessChatCommand(const char16_t*, int32_t) override {}
   void SendChat(const char16_t*, int32_t, uint32_t, uint32_t, uint32_t) override {}
-  void WriteChatLog(const char16_t*, int32_t) override {}
-  void WriteMessageLog(const char16_t*, int32_t) override {}
+  void WriteChatLog(const char16_t* text, int32_t length) override;
+  void WriteMessageLog(const char16_t* text, int32_t length) override;
   void PostGameEvent(uint32_t kind, uint32_t value) override;
   void UpdateLagIndicator() override;
   void PickMapMarker(int32_t) override {}

@@ -65,7 +65,6 @@ void CHXO_Game::PlayCombatHit(uint32_t, int32_t) {}
 // No character records are kept before the world part: every character is unknown.
 IHXO_ProtocolHost::NameState CHXO_Game::CombatNameState(uint32_t) { return NameState::kNoRecord; }
 bool CHXO_Game::FloatCombatNumber(uint32_t, bool, const char*, uint8_t) { return false; }
-void CHXO_Game::SetOwnWeapon(uint16_t, uint8_t) {}
 void CHXO_Game::KeepPoseAfterStance(uint32_t) {}
 void CHXO_Game::BeginWager(uint32_t) {}
 void CHXO_Game::EndWager() {}
@@ -77,7 +76,6 @@ void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
 bool CHXO_Game::DistanceSquaredTo(uint32_t, float*) { return false; }
 // The zone flag, the character-data flags and the message-of-the-day window come with the world
 // and character parts.
-void CHXO_Game::ZoneEnded(bool) {}
 bool CHXO_Game::TakeMotdWindowRequest() { return false; }
 bool CHXO_Game::TakeShowRemaining() { return false; }
 void CHXO_Game::ShowMotd() {}
