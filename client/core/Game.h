@@ -935,17 +935,81 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OnOwnDataReady() override { m_Front.inputReady = 1; }
   // Keys of the frame and what they make of the own character's motion.
   struct OwnMoveInput {
-    bool typing = false;
+    bool typing = false;  // the bound keys are not the character's (text box, console, no input)
     bool forward = false, back = false, left = false, right = false;
     bool autoRun = false;
+    bool arrowUp = false, arrowDown = false, arrowLeft = false, arrowRight = false;
+    bool jump = false;
+    bool actionLock = false;
+    bool pursuing = false;   // following or moving to a point beyond the stop distance
+    bool followFar = false;  // following beyond 250 units
   };
   struct OwnMoveResult {
-    uint32_t flags = 0;     // 0x08 forward, 0x10 back, 0x100 running
+    uint32_t flags = 0;     // 0x01 move, 0x02 backward, 0x04 run, 0x08 left, 0x10 right, 0x20 jump
     uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint
     float speed = 0.0f;     // units a second along the facing
     float turn = 0.0f;      // +1 left, -1 right
     int32_t standRequest = 0;
+    bool endAutoRun = false;
+    bool endPursuit = false;  // a follow (text 2096) and a move to a point end
+    bool jump = false;
   };
+  // One frame of a scripted camera motion: the wanted distance (zoom) or the yaw to add (orbit).
+  struct CameraStep {
+    float yaw = 0.0f;
+    float distance = -1.0f;  // below 0: unchanged
+    int32_t follow = -1;     // 1 enter, 0 leave the follow mode, -1 unchanged
+  };
+  static CameraStep StepScriptedCamera(CameraCommand& camera, int32_t followOption);
+  // One frame of the own character's fade by the camera's distance; the alpha to set.
+  static float StepOwnFade(int32_t* state, float alpha, float cameraDistance);
+  void ToggleRunMode();
+  void ToggleAutoRun();
+  void AddFollowCameraPitch(float delta);
+  // Turns the own character toward the point (the camera follows with `updateCamera`).
+  void TurnOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
+  // Ends a follow (text 2096 for a plain one) and a move to a clicked point.
+  void EndOwnPursuit();
+  // The own character's place and facing: model, record and (with `updateCamera`) the camera.
+  void SetOwnPlace(const CBRG_Vector3& position, float facing, int32_t updateCamera);
+  // Chat-name prefixes, the message log, the position command, teleport, emote lines and the
+  // party list (Game_ChatName.cpp).
+  static constexpr uint32_t kChatPrefixCapacity = 64;
+  // "*" for a high level, the name, "(status)" and ": ", never more than `capacity` units.
+  static int32_t FormatChatPrefix(const char16_t* name, uint32_t nameLength, uint32_t type, uint32_t status,
+                                  uint32_t level, const char16_t* statusText, uint32_t statusLength,
+                                  uint32_t language, char16_t* out, uint32_t capacity);
+  // The argument read as a number: 0 stops the message log, else starts it when not running.
+  void SetMessageLogging(const char* argument);
+  void WriteChatLog(const char16_t* text, int32_t length);
+  void WriteMessageLog(const char16_t* text, int32_t length);
+  CHXO_MessageLog& MessageLog() { return m_MessageLogs[1]; }
+  // The compass sector's text of a heading in degrees.
+  static uint32_t HeadingSectorText(float degrees);
+  void ShowPositionAndHeading();
+  void Teleport(float x, float y, float z);
+  // The emote line's text id; 0 when the code or the case shows nothing.
+  static uint32_t EmoteText(uint32_t code, bool ownActor, bool hasTarget, bool ownTarget);
+  void ShowGenericEmote(uint32_t code, uint32_t actor, uint32_t target);
+  void TogglePartyList();
+  // Compass, clock, low-health warning and music (Game_Hud.cpp).
+  // The compass's turn toward the heading this frame: at most a quarter turn a second.
+  static float CompassStep(float compass, float heading, float seconds);
+  void UpdateCompass(float seconds);
+  void GetGameClock(uint32_t* hours, uint32_t* minutes) const;
+  void UpdateClock();
+  // Milliseconds between two flips of the health bar: 125 at 0 percent to 250 at 33.
+  static uint32_t LowHealthBlinkMs(int32_t healthPercent);
+  void UpdateLowHealthWarning(int32_t healthPercent, uint32_t now);
+  struct MusicChoice {
+    bool post = false;
+    int32_t track = 0;
+    uint32_t flags = 0;
+  };
+  static MusicChoice ChooseMusic(int32_t weaponDrawn, int32_t playing, int32_t area, int32_t repeat, int32_t restart,
+                                 int (*draw)());
+  void UpdateMusic(int32_t restart);
+  void UpdateAreaMusic();
   struct WorldState;
   static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
   // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
@@ -986,6 +1050,26 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     CBRG_Matrix ownTransform;
     PlayerDataRecord playerData{};
     int32_t hudShown[3] = {};  // health, chi, experience bars as shown
+    int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
+    float pulseRate = 0.5f;    // the half-visible pulse
+    int32_t actionLock = 0;
+    float jumpLockSeconds = 0.0f;
+    uint32_t ownFlags = 0;     // 0x100000 shows the character at a third
+    int32_t moveLockSuppressed = 0;
+    int32_t lowHealthWarning = 0, lowHealthVisible = 1;
+    uint32_t lowHealthToggleTick = 0;
+    // Animations the server asked for: one to play, then a sequence at its rate.
+    static constexpr uint32_t kMaxSequence = 16;
+    uint32_t pendingAnimation = 0;  // 0 none, else action + 1
+    uint32_t animationFace = 0;
+    uint32_t sequence[kMaxSequence] = {};
+    uint32_t sequenceCount = 0, sequenceIndex = 0;
+    int32_t sequenceMarked = 0;
+    float animationRate = 1.0f;
+    float sprintSpeed = 230.0f;
+    uint32_t ownEffectSlots[8] = {};
+    uint16_t weaponRange = 0;
+    uint8_t weaponLocation = 0;
   } m_World;
 
  private:
@@ -1133,10 +1217,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int ExecuteClanCommand();
   // A chat line on a channel; nothing for an empty text (the sender cuts it to 80 units).
   void SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t param1, uint32_t param2);
-  // The message log switch, built with the message-log writers.
-  void SetMessageLogging(const char* argument);
   void ShowAnnouncements();
-  void ShowPositionAndHeading();
   // Open when closed, close when open.
   void ShowHelpPages();
   void ShowFactsPage();
@@ -1268,12 +1349,14 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void UpdateWorld() override {
     m_Game.UpdateWorldNow();
     m_Game.CheckLandmarkEntry();
+    m_Game.UpdateAreaMusic();
   }
-  void UpdateMusic() override {}
+  void UpdateMusic() override { m_Game.UpdateMusic(0); }
   void UpdateWorldFrame() override {
     m_Game.UpdateEntities();
     m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateHudBars(1);
+    m_Game.UpdateCompass(m_Game.Engine().FrameTimer().m_Step);
   }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;

@@ -48,6 +48,7 @@ class IHXO_GameRequests {
   virtual int SendQuitRequest(uint32_t flag) = 0;
   virtual int SendEmote(uint32_t index) = 0;
   virtual int SendMoveSpeed(uint8_t mode) = 0;
+  virtual int SendJump(uint32_t moveFlags) = 0;
   virtual int SendAttackMode(uint8_t mode) = 0;
   virtual int SendAttackRequest(uint32_t flag) = 0;
   virtual int SendUseEntity(uint32_t entityId) = 0;

@@ -80,8 +80,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void SetTextEntryActive() override {}
   void PreprocessChatCommand(const char16_t* text, int32_t length) override;
   void SendChat(const char16_t* text, int32_t length, uint32_t type, uint32_t param1, uint32_t param2) override;
-  void WriteChatLog(const char16_t*, int32_t) override {}
-  void WriteMessageLog(const char16_t*, int32_t) override {}
+  void WriteChatLog(const char16_t* text, int32_t length) override;
+  void WriteMessageLog(const char16_t* text, int32_t length) override;
   void PostGameEvent(uint32_t kind, uint32_t value) override;
   void UpdateLagIndicator() override;
   // The map view's pointer at the cursor.

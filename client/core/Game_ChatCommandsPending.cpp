@@ -1,7 +1,4 @@
-// Operations the slash commands call that come with the message-log writers, the announcement
-// list display and the position line. Do-nothing bodies until then.
+// The announcement list display the slash commands call. A do-nothing body until it is built.
 #include "client/core/Game.h"
 
-void CHXO_Game::SetMessageLogging(const char*) {}
 void CHXO_Game::ShowAnnouncements() {}
-void CHXO_Game::ShowPositionAndHeading() {}

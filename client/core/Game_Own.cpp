@@ -5,73 +5,315 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "platform/sys/Sys.h"
 
 namespace {
 
 constexpr float kTurnRate = 3.14159265f;  // radians a second
-constexpr uint32_t kMoveForward = 0x08, kMoveBack = 0x10, kMoveRunning = 0x100;
+constexpr float kTwoPi = 6.28318531f;
+constexpr uint32_t kMove = 0x01, kBackward = 0x02, kRun = 0x04, kLeft = 0x08, kRight = 0x10, kJump = 0x20;
+constexpr uint32_t kPursuitEndText = 2096;
+constexpr float kJumpSeconds = 1.0f;
 
 }  // namespace
 
 CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const WorldState& world) {
   OwnMoveResult r;
-  if (in.typing) return r;
-  const bool forward = in.forward || in.autoRun;
-  if (world.ownState == 2) {
-    // Seated or resting: moving forward only asks to stand.
-    r.standRequest = forward ? 1 : 0;
+  const int32_t state = world.ownState;
+  if (state == 1 || state > 4) return r;
+  const bool keys = !in.typing;
+  const bool forward = (keys && in.forward) || in.arrowUp;
+  const bool back = (keys && in.back) || in.arrowDown;
+  if (state == 2) {
+    // Seated or resting: a movement key only asks to stand, once.
+    r.standRequest = (forward || back) && world.standRequest == 0 ? 1 : 0;
     return r;
   }
-  const int speed = world.currentSpeed;
-  if (forward && in.back) {
-    r.turn = (in.left ? 1.0f : 0.0f) - (in.right ? 1.0f : 0.0f);
-    return r;
+  if ((keys && in.left) || in.arrowLeft) {
+    r.flags |= kLeft;
+    r.turn += 1.0f;
+    r.endPursuit = true;
   }
-  if (forward) {
-    r.flags = kMoveForward | (speed >= 2 ? kMoveRunning : 0);
-    r.speed = speed == 1 ? world.walkSpeed : world.runSpeed;
-    r.speedByte = static_cast<uint8_t>(speed);
-  } else if (in.back) {
-    r.flags = kMoveBack | (speed >= 2 ? kMoveRunning : 0);
-    r.speed = speed == 1 ? world.walkBackSpeed : world.runBackSpeed;
-    r.speedByte = static_cast<uint8_t>(speed >= 2 ? 2 : 1);
+  if ((keys && in.right) || in.arrowRight) {
+    r.flags |= kRight;
+    r.turn -= 1.0f;
+    r.endPursuit = true;
   }
-  r.turn = (in.left ? 1.0f : 0.0f) - (in.right ? 1.0f : 0.0f);
+  bool moved = false;
+  if (world.allowedSpeed > 0) {
+    if (in.autoRun) {
+      if (forward || back) {
+        r.endAutoRun = true;
+        r.endPursuit = true;
+      } else {
+        r.flags |= kMove;
+        moved = true;
+      }
+    } else if (forward) {
+      r.flags |= kMove;
+      r.endPursuit = moved = true;
+    } else if (back) {
+      r.flags |= kMove | kBackward;
+      r.endPursuit = moved = true;
+    } else if (in.pursuing) {
+      r.flags |= kMove;
+      moved = true;
+    }
+  }
+  const bool backward = (r.flags & kBackward) != 0;
+  if (moved) {
+    r.speedByte = 1;
+    if (world.currentSpeed == 2) {
+      r.flags |= kRun;
+      r.speedByte = 2;
+    } else if (world.currentSpeed == 3) {
+      r.flags |= kRun;
+      r.speedByte = backward ? 2 : 3;
+    }
+  }
+  if (world.allowedSpeed == 2 && keys && in.jump && !in.actionLock) {
+    r.flags |= kJump;
+    r.jump = r.endAutoRun = r.endPursuit = true;
+  }
+  if (moved) {
+    const bool running = (r.flags & kRun) != 0;
+    r.speed = backward ? (running ? world.runBackSpeed : world.walkBackSpeed) : (running ? world.runSpeed : world.walkSpeed);
+  }
   return r;
+}
+
+CHXO_Game::CameraStep CHXO_Game::StepScriptedCamera(CameraCommand& c, int32_t followOption) {
+  CameraStep step;
+  if (c.mode == 1) {
+    c.accumulated += c.step;
+    if (c.accumulated < kTwoPi) {
+      if (!followOption) step.follow = 1;
+      step.yaw = c.step;
+    } else {
+      if (!followOption) step.follow = 0;
+      c.active = 0;
+    }
+  } else if (c.mode == 2) {
+    float next = c.distance + c.step;
+    if (c.step > 0.0f && c.bounced && next >= c.accumulated) {
+      next = c.accumulated;
+      c.active = 0;
+    } else if (next > 400.0f) {
+      next = 400.0f;
+      c.step = -c.step;
+    } else if (next < 1.0f) {
+      next = 1.0f;
+      c.bounced = 1;
+      c.step = -c.step;
+    }
+    c.distance = next;
+    step.distance = next;
+  } else {
+    c.active = 0;
+  }
+  return step;
+}
+
+float CHXO_Game::StepOwnFade(int32_t* state, float alpha, float cameraDistance) {
+  if (cameraDistance < 10.0f) {
+    if (*state == 0 || *state == 3) *state = 1;
+  } else if (*state == 1 || *state == 2) {
+    *state = 3;
+  }
+  if (*state == 1) {
+    alpha -= 0.1f;
+    if (alpha < 0.0f) {
+      alpha = 0.0f;
+      *state = 2;
+    }
+  } else if (*state == 3) {
+    alpha += 0.1f;
+    if (alpha > 1.0f) {
+      alpha = 1.0f;
+      *state = 0;
+    }
+  }
+  return alpha;
+}
+
+void CHXO_Game::EndOwnPursuit() {
+  if (m_Panels.followId != 0) {
+    if (m_Panels.followMode == 0) ShowColouredText(kPursuitEndText, 0xFFFF00FF, 0, nullptr);
+    m_Panels.followId = 0;
+    m_Panels.followFlag = 0;
+  }
+  m_Follow.active = 0;
+}
+
+void CHXO_Game::TurnOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera) {
+  const CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
+  const float dx = point.x - position.x, dz = point.z - position.z;
+  if (dx * dx + dz * dz < 1e-6f) return;
+  float facing = std::atan2(-dx, dz);
+  if (facing < 0.0f) facing += kTwoPi;
+  SetOwnPlace(position, facing, updateCamera);
+}
+
+void CHXO_Game::SetOwnPlace(const CBRG_Vector3& position, float facing, int32_t updateCamera) {
+  CBRG_Matrix transform;
+  transform.SetRotationY(facing);
+  transform.SetRow(3, position);
+  m_World.ownTransform = transform;
+  m_World.facing = facing;
+  m_pSceneWorld->PlaceOwnCharacter(transform);
+  if (updateCamera) m_pSceneWorld->SetCameraView(transform);
+  if (CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId)) {
+    own->x = position.x;
+    own->y = position.y;
+    own->z = position.z;
+    own->facing = facing;
+  }
 }
 
 void CHXO_Game::UpdateOwnCharacter(float seconds) {
   if (!m_bInWorld || !std::isfinite(seconds) || seconds < 0.0f) return;
   const GameConfig& c = m_Data.m_Config;
+  m_Front.ownSpeed = 0;
+  // Scripted camera: no movement in such a frame.
+  CameraCommand& camera = m_Items.camera;
+  if (camera.active) {
+    const CameraStep step = StepScriptedCamera(camera, m_World.cameraFollow);
+    if (step.follow >= 0) m_pSceneWorld->SetCameraFollow(step.follow);
+    if (step.yaw != 0.0f) m_pSceneWorld->AddCameraYaw(step.yaw);
+    if (step.distance >= 0.0f) m_pSceneWorld->SetCameraDistance(step.distance);
+    m_World.moveFlags = 0;
+    m_pSceneWorld->PlaceOwnCharacter(m_World.ownTransform);
+    m_pSceneWorld->SetCameraView(m_World.ownTransform);
+    return;
+  }
+  // Fade by the camera's distance; the half-visible pulse.
+  float alpha = StepOwnFade(&m_World.fadeState, m_pSceneWorld->OwnAlpha(), m_pSceneWorld->CameraDistance());
+  if (m_World.fadeState == 0) {
+    if (m_World.ownState == 3) {
+      alpha += seconds * m_World.pulseRate;
+      if (alpha < 0.1f) {
+        alpha = 0.1f;
+        m_World.pulseRate = 0.5f;
+      } else if (alpha > 0.5f) {
+        alpha = 0.5f;
+        m_World.pulseRate = -0.5f;
+      }
+    } else {
+      alpha = (m_World.ownFlags & 0x100000u) != 0 ? 0.33f : 1.0f;
+    }
+  }
+  m_pSceneWorld->SetOwnAlpha(alpha);
+  // A move to a clicked point: the horizontal distance, arrival within 25 units.
+  CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
+  bool pursuing = false;
+  if (m_Follow.active) {
+    const float dx = m_Follow.destination.x - position.x, dz = m_Follow.destination.z - position.z;
+    const float d2 = dx * dx + dz * dz;
+    if (d2 <= 625.0f) {
+      m_Follow.active = 0;
+    } else {
+      TurnOwnCharacterTo(m_Follow.destination, 1);
+      pursuing = true;
+    }
+  }
+  // The jump holds the action lock for its length.
+  if (m_World.jumpLockSeconds > 0.0f) {
+    m_World.jumpLockSeconds -= seconds;
+    if (m_World.jumpLockSeconds <= 0.0f) m_World.actionLock = 0;
+  }
+  // Animations the server asked for, while the character may move.
+  const bool free = m_World.ownState == 0 || m_World.ownState == 3 || m_World.ownState == 4;
+  if (free && !m_World.actionLock) {
+    if (m_World.pendingAnimation != 0) {
+      m_pSceneWorld->PlayOwnAction(m_World.pendingAnimation - 1);
+      m_World.pendingAnimation = 0;
+      m_World.sequenceMarked = 1;
+      if (m_World.animationFace != 0 && c.autoFaceTarget && m_World.moveFlags == 0 && m_Panels.followId == 0 &&
+          !m_bLeftDown && !m_bRightDown)
+        if (const EntityRecord* face = m_Data.FindEntity(m_World.animationFace)) FaceEntity(*face);
+      m_World.moveFlags = 0;
+      m_pSceneWorld->PlaceOwnCharacter(m_World.ownTransform);
+      m_pSceneWorld->SetCameraView(m_World.ownTransform);
+      return;
+    }
+    if (m_World.sequenceMarked && m_pSceneWorld->OwnCurrentAction() <= 2) {
+      if (m_World.sequenceIndex < m_World.sequenceCount) {
+        m_pSceneWorld->PlayOwnAction(m_World.sequence[m_World.sequenceIndex++]);
+      } else {
+        m_World.sequenceCount = 0;
+        m_World.sequenceMarked = 0;
+        m_World.animationRate = 1.0f;
+      }
+    }
+  }
   OwnMoveInput in;
   in.typing = m_bTextEntry || !m_Front.inputReady;
   in.forward = IsKeyDown(c.keys[kKeyForward]) != 0;
   in.back = IsKeyDown(c.keys[kKeyBack]) != 0;
   in.left = IsKeyDown(c.keys[kKeyTurnLeft]) != 0;
   in.right = IsKeyDown(c.keys[kKeyTurnRight]) != 0;
+  in.jump = IsKeyDown(c.keys[kKeyJump]) != 0;
   in.autoRun = m_Control.autoRun != 0;
+  in.actionLock = m_World.actionLock != 0;
+  in.pursuing = pursuing;
   const OwnMoveResult r = OwnMovement(in, m_World);
   m_World.moveFlags = r.flags;
-  m_World.standRequest = r.standRequest;
   m_Front.ownSpeed = r.speedByte;
-  if (r.turn != 0.0f) {
-    m_World.facing = std::fmod(m_World.facing + r.turn * kTurnRate * seconds, 6.28318531f);
-    if (m_World.facing < 0.0f) m_World.facing += 6.28318531f;
+  if (m_World.sequenceMarked && (r.flags & 0x1Bu) != 0) {
+    m_World.sequenceMarked = 0;
+    m_World.sequenceCount = 0;
+    m_World.animationRate = 1.0f;
   }
-  CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
+  if (r.standRequest) {
+    m_World.standRequest = 1;
+    if (IHXO_GameRequests* requests = Requests()) requests->SendAction(2);
+  }
+  if (r.endAutoRun) m_Control.autoRun = 0;
+  if (r.endPursuit) EndOwnPursuit();
+  if (r.turn != 0.0f) {
+    m_World.facing = std::fmod(m_World.facing + r.turn * kTurnRate * seconds, kTwoPi);
+    if (m_World.facing < 0.0f) m_World.facing += kTwoPi;
+  }
   CBRG_Matrix transform;
   transform.SetRotationY(m_World.facing);
   if (r.speed != 0.0f) position = position + transform.GetRow(2) * (r.speed * seconds);
-  transform.SetRow(3, position);
-  m_World.ownTransform = transform;
-  m_pSceneWorld->PlaceOwnCharacter(transform);
-  m_pSceneWorld->SetCameraView(transform);
-  if (CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId)) {
-    own->x = position.x;
-    own->y = position.y;
-    own->z = position.z;
-    own->facing = m_World.facing;
+  // The character stands on the ground.
+  float ground = 0.0f;
+  if (m_pSceneWorld->GroundHeight(position.x, position.y, position.z, &ground) && std::isfinite(ground))
+    position.y = ground;
+  SetOwnPlace(position, m_World.facing, 1);
+  if (r.jump) {
+    m_World.actionLock = 1;
+    m_World.jumpLockSeconds = kJumpSeconds;
+    if (IHXO_GameRequests* requests = Requests()) requests->SendJump(r.flags);
   }
+}
+
+void CHXO_Game::ToggleRunMode() {
+  IHXO_GameRequests* requests = Requests();
+  uint8_t send = 0;
+  if (m_World.currentSpeed == 1) {
+    // From walk with only walking allowed nothing changes and nothing is sent.
+    if (m_World.allowedSpeed <= 1) return;
+    m_World.currentSpeed = send = 2;
+  } else if (m_World.currentSpeed == 3) {
+    m_World.currentSpeed = m_World.allowedSpeed = send = 2;
+    m_World.runSpeed = 230.0f;
+  } else if (m_World.currentSpeed == 2) {
+    m_World.currentSpeed = send = 1;
+  }
+  if (send && requests) requests->SendMoveSpeed(send);
+}
+
+void CHXO_Game::ToggleAutoRun() {
+  if (m_World.ownState == 1 || m_bZoneTransfer) return;
+  m_Control.autoRun = m_Control.autoRun ? 0 : 1;
+  if (m_Control.autoRun) EndOwnPursuit();
+}
+
+void CHXO_Game::AddFollowCameraPitch(float delta) {
+  if (!std::isfinite(delta)) return;
+  m_pSceneWorld->SetCameraPitchTarget(std::clamp(m_pSceneWorld->CameraPitchTarget() + delta, -0.5f, 0.25f));
 }
 
 int32_t CHXO_Game::HudPercent(uint64_t current, uint64_t maximum) {
@@ -99,4 +341,5 @@ void CHXO_Game::UpdateHudBars(int32_t animate) {
       --shown;
     m_Services.ui->SetProgressValue(56 + i, static_cast<float>(shown) * 0.01f);
   }
+  UpdateLowHealthWarning(values[0], m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount());
 }

@@ -27,9 +27,6 @@ uint32_t CHXO_Game::ExpandText(uint32_t textId, uint32_t value, char16_t* out, u
 // Handlers of later protocol parts: the message is consumed unread.
 void CHXO_Game::HandleLater(HandlerId, uint16_t, uint32_t) {}
 
-// No own character exists before the world part places one.
-bool CHXO_Game::OwnPose(float*, float*, float*, float*) { return false; }
-
 void CHXO_Game::ClearPendingQuit() {
   m_dwCountdownStart = 0;
   m_dwCountdownAction = 0;
@@ -58,18 +55,7 @@ void CHXO_Game::UpdateNameTag(EntityRecord*) {}
 void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-uint8_t CHXO_Game::OwnPoseByte() { return 0; }
-bool CHXO_Game::IsMoveLockSuppressed() { return false; }
-void CHXO_Game::SnapOwnCharacter(const float[3], float) {}
-void CHXO_Game::SetOwnAnimation(uint32_t, uint32_t, uint32_t, float, const uint32_t*, uint32_t) {}
-void CHXO_Game::SetOwnPlaybackFactor(float) {}
-void CHXO_Game::SetOwnMoveSpeed(float) {}
 void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
-uint32_t CHXO_Game::OwnEffectSlot(uint32_t) { return 0; }
-void CHXO_Game::SetOwnEffectSlot(uint32_t, uint32_t) {}
-void CHXO_Game::SetGauge(uint32_t, uint32_t) {}
-void CHXO_Game::ShowLevelNotice(uint32_t) {}
-void CHXO_Game::ShowGainText(uint32_t, uint32_t, uint32_t) {}
 uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
 void CHXO_Game::SetDragIcon(uint32_t icon) {
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));

@@ -248,7 +248,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 3. The own character's place and the camera.
   CBRG_Matrix transform;
   transform.SetRotationY(entry.facing);
-  transform.SetRow(3, CBRG_Vector3{entry.x, entry.y, entry.z});
+  float ground = entry.y;
+  if (!m_pSceneWorld->GroundHeight(entry.x, entry.y, entry.z, &ground) || !std::isfinite(ground)) ground = entry.y;
+  transform.SetRow(3, CBRG_Vector3{entry.x, ground, entry.z});
   m_World.ownTransform = transform;
   m_World.facing = entry.facing;
   m_pSceneWorld->PlaceOwnCharacter(transform);
@@ -259,12 +261,12 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   if (!own) own = m_Data.AddCharacter(entry.characterId);
   if (own) {
     own->x = entry.x;
-    own->y = entry.y;
+    own->y = ground;
     own->z = entry.z;
     own->facing = entry.facing;
   }
   m_World.confirmed[0] = entry.x;
-  m_World.confirmed[1] = entry.y;
+  m_World.confirmed[1] = ground;
   m_World.confirmed[2] = entry.z;
   // 4. Timers and per-scene input state.
   m_RefreshTimers[0].Start(500);
@@ -272,6 +274,15 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_RefreshTimers[2].Start(5000);
   m_dwLastInputTick = now;
   m_World.scriptedCamera = 0;
+  m_Items.camera.active = 0;
+  m_World.fadeState = 0;
+  m_World.actionLock = 0;
+  m_World.jumpLockSeconds = 0.0f;
+  m_World.pendingAnimation = 0;
+  m_World.sequenceCount = 0;
+  m_World.sequenceMarked = 0;
+  m_World.animationRate = 1.0f;
+  m_World.moveLockSuppressed = 0;
   m_World.clickMove = 0;
   m_bClickUsed = 0;
   m_World.standRequest = 0;
@@ -299,6 +310,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 8. Music.
   m_World.sceneMusic = m_Data.GetSceneMusic(entry.sceneId);
   m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, m_World.sceneMusic, 2, 0);
+  // 9. The logs the configuration keeps.
+  if (m_Data.m_Config.chatLogEnabled && !ChatLog().IsRunning()) SetChatLogging("1");
+  if (m_Data.m_Config.messageLogEnabled && !MessageLog().IsRunning()) SetMessageLogging("1");
   // 10. Lag indicator.
   UpdateLagIndicator();
   // 11. The scene's name over the map.

@@ -222,6 +222,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
   if (m_RefreshTimers[0].IsDue()) {
     m_pSteps->SendPositionUpdate();
     UpdateLagIndicator();
+    UpdateClock();
     m_pSteps->CreatePendingObjects(3);
     if (m_pSteps->GetTargetDistanceSquared() > 9000000.0f) m_pSteps->ClearTarget();
     if (m_Services.ui) m_Services.ui->UpdateFlashes();

@@ -1,6 +1,8 @@
 #include "client/core/SceneWorld.h"
 
 #include "engine/Engine.h"
+#include "engine/core/Collision.h"
+#include "engine/model/CharHandle.h"
 
 void CHXO_SceneWorldAdapter::RemoveScene() { m_Engine.RemoveScene(); }
 
@@ -35,3 +37,53 @@ void CHXO_SceneWorldAdapter::SetCameraView(const CBRG_Matrix& transform) {
 void CHXO_SceneWorldAdapter::SetCameraFollow(int32_t on) { m_Engine.ToggleCameraFollow(on); }
 void CHXO_SceneWorldAdapter::SetViewDistance(float distance) { m_Engine.SetViewDistance(distance); }
 void CHXO_SceneWorldAdapter::SetGamma(float gamma) { m_Engine.SetGamma(gamma); }
+
+bool CHXO_SceneWorldAdapter::GroundHeight(float x, float y, float z, float* ground) {
+  CBRG_Collision* collision = m_Engine.SceneCollision();
+  if (collision == nullptr || ground == nullptr) return false;
+  const CBRG_Vector3 down{0.0f, -1.0f, 0.0f};
+  // Near the feet first, in fine steps; else from high above in coarse steps, then fine again
+  // around that hit. A terrain miss answers -1, a collision mesh the full length.
+  const auto cast = [&](float top, float length, int coarse, float* hit) {
+    int box = 0;
+    const float d = collision->RayCast(CBRG_Vector3{x, top, z}, down, length, &box, coarse, 0);
+    if (!(d >= 0.0f && d < length)) return false;
+    *hit = top - d;
+    return true;
+  };
+  constexpr float kAbove = 120.0f, kNear = 480.0f, kHigh = 8000.0f, kFar = 16000.0f, kRefine = 30.0f;
+  // A hit at the first step means the start lay under the ground already.
+  if (cast(y + kAbove, kNear, 0, ground) && *ground < y + kAbove - 2.5f) return true;
+  float rough = 0.0f;
+  if (!cast(y + kHigh, kFar, 1, &rough)) return false;
+  if (cast(rough + kRefine, 2.0f * kRefine, 0, ground)) return true;
+  *ground = rough;
+  return true;
+}
+
+float CHXO_SceneWorldAdapter::CameraDistance() const { return m_Engine.Camera().m_currentDistance; }
+void CHXO_SceneWorldAdapter::SetCameraDistance(float distance) { m_Engine.Camera().m_distance = distance; }
+void CHXO_SceneWorldAdapter::AddCameraYaw(float radians) { m_Engine.Camera().m_yaw += radians; }
+float CHXO_SceneWorldAdapter::CameraPitchTarget() const { return m_Engine.Camera().m_tiltTarget; }
+void CHXO_SceneWorldAdapter::SetCameraPitchTarget(float pitch) { m_Engine.Camera().m_tiltTarget = pitch; }
+
+float CHXO_SceneWorldAdapter::OwnAlpha() const {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return 1.0f;
+  return m_pOwn->m_pCharacter->m_Alpha;
+}
+
+void CHXO_SceneWorldAdapter::SetOwnAlpha(float alpha) {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  m_pOwn->m_pCharacter->m_Alpha = alpha;
+}
+
+void CHXO_SceneWorldAdapter::PlayOwnAction(uint32_t action) {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  if (action > 0x7FFFFFFF) return;
+  m_pOwn->m_pCharacter->PlayAction(static_cast<int32_t>(action), m_Engine.FrameTimer().m_GameTime, 0);
+}
+
+int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return -1;
+  return m_pOwn->m_pCharacter->m_CurrentAction;
+}

@@ -27,6 +27,21 @@ class IHXO_SceneWorld {
   virtual void SetCameraFollow(int32_t on) = 0;
   virtual void SetViewDistance(float distance) = 0;
   virtual void SetGamma(float gamma) = 0;
+  // The height of the ground under (x, z) nearest below y (or, inside a slope, above it);
+  // false when the scene has no ground there.
+  virtual bool GroundHeight(float x, float y, float z, float* ground) = 0;
+  // The camera's distance in effect, the wanted distance, its yaw and the follow pitch target.
+  virtual float CameraDistance() const = 0;
+  virtual void SetCameraDistance(float distance) = 0;
+  virtual void AddCameraYaw(float radians) = 0;
+  virtual float CameraPitchTarget() const = 0;
+  virtual void SetCameraPitchTarget(float pitch) = 0;
+  // The own character's alpha (1 opaque).
+  virtual float OwnAlpha() const = 0;
+  virtual void SetOwnAlpha(float alpha) = 0;
+  // The own model's action: played at the engine's time; -1 without a model.
+  virtual void PlayOwnAction(uint32_t action) = 0;
+  virtual int32_t OwnCurrentAction() const = 0;
 };
 
 class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
@@ -42,6 +57,16 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void SetCameraFollow(int32_t on) override;
   void SetViewDistance(float distance) override;
   void SetGamma(float gamma) override;
+  bool GroundHeight(float x, float y, float z, float* ground) override;
+  float CameraDistance() const override;
+  void SetCameraDistance(float distance) override;
+  void AddCameraYaw(float radians) override;
+  float CameraPitchTarget() const override;
+  void SetCameraPitchTarget(float pitch) override;
+  float OwnAlpha() const override;
+  void SetOwnAlpha(float alpha) override;
+  void PlayOwnAction(uint32_t action) override;
+  int32_t OwnCurrentAction() const override;
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
 
  private:

@@ -30,6 +30,7 @@ int CHXO_ProtocolRequests::SendAction(uint32_t actionId) { return m_Protocol.Sen
 int CHXO_ProtocolRequests::SendQuitRequest(uint32_t flag) { return m_Protocol.SendQuitRequest(flag); }
 int CHXO_ProtocolRequests::SendEmote(uint32_t index) { return m_Protocol.SendEmote(index); }
 int CHXO_ProtocolRequests::SendMoveSpeed(uint8_t mode) { return m_Protocol.SendMoveSpeed(mode); }
+int CHXO_ProtocolRequests::SendJump(uint32_t moveFlags) { return m_Protocol.SendJump(moveFlags); }
 int CHXO_ProtocolRequests::SendAttackMode(uint8_t mode) { return m_Protocol.SendAttackMode(mode); }
 int CHXO_ProtocolRequests::SendAttackRequest(uint32_t flag) { return m_Protocol.SendAttackRequest(flag); }
 int CHXO_ProtocolRequests::SendUseEntity(uint32_t entityId) { return m_Protocol.SendUseEntity(entityId); }

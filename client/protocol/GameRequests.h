@@ -39,6 +39,7 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   int SendQuitRequest(uint32_t flag) override;
   int SendEmote(uint32_t index) override;
   int SendMoveSpeed(uint8_t mode) override;
+  int SendJump(uint32_t moveFlags) override;
   int SendAttackMode(uint8_t mode) override;
   int SendAttackRequest(uint32_t flag) override;
   int SendUseEntity(uint32_t entityId) override;

@@ -78,11 +78,12 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
-CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
+CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale) {
   CharacterKit kit;
+  const float s = scale;
 
   BrmModel body;
-  BrmMesh mesh = Quad("body", -0.5f, 0.0f, 1.0f, 2.0f, colour);
+  BrmMesh mesh = Quad("body", -0.5f * s, 0.0f, 1.0f * s, 2.0f * s, colour);
   mesh.palette = {0};
   BrmInfluence influence;
   influence.weights[0] = 1.0f;
@@ -98,7 +99,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   for (const auto& [name, y, height, part] :
        {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
     BrmModel model;
-    BrmMesh quad = Quad(part, -0.25f, y, 0.5f, height, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
+    BrmMesh quad = Quad(part, -0.25f * s, y * s, 0.5f * s, height * s, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
     quad.palette = {0};
     quad.influences.assign(quad.vertices.size(), influence);
     model.meshes.push_back(quad);
@@ -107,7 +108,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   }
 
   BrmModel weapon;
-  weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f, 0.5f, 0xFF000000 | (~colour & 0x00FFFFFF)));
+  weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f * s, 0.5f * s, 0xFF000000 | (~colour & 0x00FFFFFF)));
   weapon.materials.push_back(Material(""));
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
@@ -118,17 +119,21 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   BrgaBone hand;
   hand.name = "hand";
   hand.parent = 0;
-  hand.position[0] = 0.5f;
-  hand.position[1] = 1.0f;
-  hand.bind[12] = -0.5f;
-  hand.bind[13] = -1.0f;
+  hand.position[0] = 0.5f * s;
+  hand.position[1] = 1.0f * s;
+  hand.bind[12] = -0.5f * s;
+  hand.bind[13] = -1.0f * s;
   BrgaClip idle{"idle", 31, 33, 0};
   BrgaClip walk{"walk", 31, 33, 0};
   BrgaClip jump{"jump", 16, 33, 0};
   BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
     return bone == 0 ? ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : ConstantBlock(clip, 0.5f, 1.0f, 0.0f);
   });
-  for (uint32_t f = 0; f < walk.frameCount; ++f) skeleton.blocks[0][1].positions[f * 3] = 0.01f * static_cast<float>(f);
+  for (auto& bone : skeleton.blocks)
+    for (BrgaBlock& block : bone)
+      for (float& value : block.positions) value *= s;
+  for (uint32_t f = 0; f < walk.frameCount; ++f)
+    skeleton.blocks[0][1].positions[f * 3] = 0.01f * s * static_cast<float>(f);
   kit.files.emplace_back(CharacterKit::kSkeleton, WriteBrga(skeleton));
 
   // Setup boxes: idle and walk stand 2 high, the jump box is lifted.
@@ -136,6 +141,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   setup.boneCount = 2;
   setup.clipCount = 3;
   setup.boxes = {0, 1, 0, 0.5f, 1, 0.1f, 0, 1, 0, 0.5f, 1, 0.1f, 0, 1.5f, 0, 0.5f, 1, 0.1f};
+  for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 
   ActionListFile actions;
@@ -155,8 +161,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture) {
   return kit;
 }
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet() {
-  CharacterKit kit = MakeCharacterKit();
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale) {
+  CharacterKit kit = MakeCharacterKit(0xFFFF0000, "", scale);
   auto files = kit.files;
   const auto find = [&files](const std::string& name) {
     for (const auto& [n, bytes] : files)

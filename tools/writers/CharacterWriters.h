@@ -51,11 +51,12 @@ struct CharacterKit {
 };
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty.
-CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "");
+// `scale` multiplies every length of the meshes, bones and boxes.
+CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f);
 
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
 // item 1), "NPCItemL.txt", and every file they name.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet();
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale = 1.0f);
 
 }  // namespace hx::data

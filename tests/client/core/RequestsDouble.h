@@ -41,6 +41,7 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendQuitRequest(uint32_t flag) override { Record(std::string("SendQuitRequest") + " " + std::to_string(flag)); return 0; }
   int SendEmote(uint32_t index) override { Record(std::string("SendEmote") + " " + std::to_string(index)); return 0; }
   int SendMoveSpeed(uint8_t mode) override { Record(std::string("SendMoveSpeed") + " " + std::to_string(mode)); return 0; }
+  int SendJump(uint32_t flags) override { Record("SendJump " + std::to_string(flags)); return 0; }
   int SendAttackMode(uint8_t mode) override { Record(std::string("SendAttackMode") + " " + std::to_string(mode)); return 0; }
   int SendAttackRequest(uint32_t flag) override { Record(std::string("SendAttackRequest") + " " + std::to_string(flag)); return 0; }
   int SendUseEntity(uint32_t entityId) override { Record(std::string("SendUseEntity") + " " + std::to_string(entityId)); return 0; }

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tests/client/core/RequestsDouble.h"
 
 namespace {
 
@@ -65,7 +66,27 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   void SetCameraFollow(int32_t on) override { Add("Follow " + std::to_string(on)); }
   void SetViewDistance(float d) override { Add("ViewDistance " + std::to_string(static_cast<int>(d))); }
   void SetGamma(float g) override { Add("Gamma " + std::to_string(g)); }
+  bool GroundHeight(float x, float, float z, float* ground) override {
+    if (!groundSlope) return false;
+    *ground = groundBase + groundSlope * (x + z);
+    return true;
+  }
+  float CameraDistance() const override { return cameraDistance; }
+  void SetCameraDistance(float d) override { wantedDistance = d; }
+  void AddCameraYaw(float radians) override { yaw += radians; }
+  float CameraPitchTarget() const override { return pitchTarget; }
+  void SetCameraPitchTarget(float p) override { pitchTarget = p; }
+  float OwnAlpha() const override { return alpha; }
+  void SetOwnAlpha(float a) override { alpha = a; }
+  void PlayOwnAction(uint32_t action) override {
+    Add("PlayOwnAction " + std::to_string(action));
+    currentAction = static_cast<int32_t>(action);
+  }
+  int32_t OwnCurrentAction() const override { return currentAction; }
+  int32_t currentAction = 0;
   bool createOk = true;
+  float groundBase = 0.0f, groundSlope = 0.0f;
+  float cameraDistance = 200.0f, wantedDistance = 200.0f, yaw = 0.0f, pitchTarget = 0.0f, alpha = 1.0f;
 
  private:
   void Add(const std::string& line) { m_Log.lines.push_back(line); }
@@ -318,17 +339,19 @@ namespace {
 struct MoveCase {
   const char* name;
   CHXO_Game::OwnMoveInput in;
-  int32_t state, current;
+  int32_t state, allowed, current;
   uint32_t flags;
   uint8_t speedByte;
   float speed, turn;
   int32_t stand;
+  bool endAutoRun, jump;
 };
 class OwnMovementTest : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
   const MoveCase& c = GetParam();
   CHXO_Game::WorldState world;
   world.ownState = c.state;
+  world.allowedSpeed = c.allowed;
   world.currentSpeed = c.current;
   const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
   EXPECT_EQ(r.flags, c.flags);
@@ -336,23 +359,52 @@ TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
   EXPECT_FLOAT_EQ(r.speed, c.speed);
   EXPECT_FLOAT_EQ(r.turn, c.turn);
   EXPECT_EQ(r.standRequest, c.stand);
+  EXPECT_EQ(r.endAutoRun, c.endAutoRun);
+  EXPECT_EQ(r.jump, c.jump);
 }
-using In = CHXO_Game::OwnMoveInput;
+// typing, forward, back, left, right, autoRun, up, down, arrow left, arrow right, jump, lock,
+// pursuing
+CHXO_Game::OwnMoveInput Keys(const char* k) {
+  CHXO_Game::OwnMoveInput in;
+  const std::string s = k;
+  in.typing = s.find('T') != std::string::npos;
+  in.forward = s.find('W') != std::string::npos;
+  in.back = s.find('S') != std::string::npos;
+  in.left = s.find('A') != std::string::npos;
+  in.right = s.find('D') != std::string::npos;
+  in.autoRun = s.find('R') != std::string::npos;
+  in.arrowUp = s.find('^') != std::string::npos;
+  in.jump = s.find('J') != std::string::npos;
+  in.actionLock = s.find('L') != std::string::npos;
+  in.pursuing = s.find('P') != std::string::npos;
+  return in;
+}
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnMovementTest,
-    ::testing::Values(MoveCase{"RunForward", In{false, true, false, false, false, false}, 0, 2, 0x108, 2, 230, 0, 0},
-                      MoveCase{"WalkForward", In{false, true, false, false, false, false}, 0, 1, 0x08, 1, 80, 0, 0},
-                      MoveCase{"RunBack", In{false, false, true, false, false, false}, 0, 2, 0x110, 2, -160, 0, 0},
-                      MoveCase{"WalkBack", In{false, false, true, false, false, false}, 0, 1, 0x10, 1, -60, 0, 0},
-                      MoveCase{"TypingMovesNothing", In{true, true, false, true, false, false}, 0, 2, 0, 0, 0, 0, 0},
-                      MoveCase{"SeatedForwardAsksToStand", In{false, true, false, false, false, false}, 2, 2, 0, 0, 0, 0,
-                               1},
-                      MoveCase{"BackAndForwardAtSprintStandStill", In{false, true, true, false, false, false}, 0, 3, 0,
-                               0, 0, 0, 0},
-                      MoveCase{"AutoRunRunsForward", In{false, false, false, false, false, true}, 0, 2, 0x108, 2, 230,
-                               0, 0},
-                      MoveCase{"TurnLeftWhileStill", In{false, false, false, true, false, false}, 0, 2, 0, 0, 0, 1, 0},
-                      MoveCase{"TurnRight", In{false, false, false, false, true, false}, 0, 2, 0, 0, 0, -1, 0}),
+    ::testing::Values(MoveCase{"RunForward", Keys("W"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
+                      MoveCase{"WalkForward", Keys("W"), 0, 2, 1, 0x01, 1, 80, 0, 0, false, false},
+                      MoveCase{"RunBack", Keys("S"), 0, 2, 2, 0x07, 2, -160, 0, 0, false, false},
+                      MoveCase{"WalkBack", Keys("S"), 0, 2, 1, 0x03, 1, -60, 0, 0, false, false},
+                      MoveCase{"SprintForwardIsByteThree", Keys("W"), 0, 3, 3, 0x05, 3, 230, 0, 0, false, false},
+                      MoveCase{"SprintBackIsByteTwo", Keys("S"), 0, 3, 3, 0x07, 2, -160, 0, 0, false, false},
+                      MoveCase{"BackAndForwardAtSprintGoForward", Keys("WS"), 0, 3, 3, 0x05, 3, 230, 0, 0, false,
+                               false},
+                      MoveCase{"TypingMovesNothing", Keys("TWA"), 0, 2, 2, 0, 0, 0, 0, 0, false, false},
+                      MoveCase{"TypingKeepsAutoRun", Keys("TWR"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
+                      MoveCase{"ArrowMovesWhileTyping", Keys("T^"), 0, 2, 1, 0x01, 1, 80, 0, 0, false, false},
+                      MoveCase{"SeatedForwardAsksToStand", Keys("W"), 2, 2, 2, 0, 0, 0, 0, 1, false, false},
+                      MoveCase{"DeadDoesNothing", Keys("WJ"), 1, 2, 2, 0, 0, 0, 0, 0, false, false},
+                      MoveCase{"StateFiveDoesNothing", Keys("W"), 5, 2, 2, 0, 0, 0, 0, 0, false, false},
+                      MoveCase{"AllowedZeroOnlyTurns", Keys("WA"), 0, 0, 2, 0x08, 0, 0, 1, 0, false, false},
+                      MoveCase{"AutoRunRunsForward", Keys("R"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
+                      MoveCase{"ForwardEndsAutoRunWithoutMoving", Keys("RW"), 0, 2, 2, 0, 0, 0, 0, 0, true, false},
+                      MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
+                      MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 230, 0, 0, false, false},
+                      MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 230, 0, 0, true, true},
+                      MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 80, 0, 0, false, false},
+                      MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, 0, 0, false, false},
+                      MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, 1, 0, false, false},
+                      MoveCase{"TurnRight", Keys("D"), 0, 2, 2, 0x10, 0, 0, -1, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -385,6 +437,239 @@ TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFra
   }
   game.UpdateHudBars(1);
   EXPECT_EQ(game.m_World.hudShown[2], 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A zoom with a positive step runs out to 400, back to 1 and out again to the start distance.
+TEST(ScriptedCameraTest, ZoomBouncesAtFourHundredAndOneAndEndsAtTheStartDistance) {
+  CameraCommand c{1, 2, 50.0f, 200.0f, 200.0f, 0};
+  std::vector<float> path;
+  for (int frame = 0; frame < 100 && c.active; ++frame) path.push_back(CHXO_Game::StepScriptedCamera(c, 0).distance);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(c.active, 0u);
+  EXPECT_FLOAT_EQ(*std::max_element(path.begin(), path.end()), 400.0f);
+  EXPECT_FLOAT_EQ(*std::min_element(path.begin(), path.end()), 1.0f);
+  EXPECT_FLOAT_EQ(path.back(), 200.0f);
+  const auto top = std::find(path.begin(), path.end(), 400.0f);
+  const auto bottom = std::find(path.begin(), path.end(), 1.0f);
+  EXPECT_LT(top, bottom);
+}
+
+struct OrbitCase {
+  const char* name;
+  float step;
+  int32_t followOption;
+  int yawFrames;
+  int32_t enterFollow, leaveFollow;
+};
+class ScriptedOrbitTest : public ::testing::TestWithParam<OrbitCase> {};
+TEST_P(ScriptedOrbitTest, OrbitTurnsTheYawUntilAFullCircleAndLeavesFollowOnlyWhenTheOptionIsOff) {
+  const OrbitCase& o = GetParam();
+  CameraCommand c{1, 1, o.step, 0.0f, 0.0f, 0};
+  int yawFrames = 0;
+  CHXO_Game::CameraStep first, last;
+  for (int frame = 0; frame < 1000 && c.active; ++frame) {
+    last = CHXO_Game::StepScriptedCamera(c, o.followOption);
+    if (frame == 0) first = last;
+    if (last.yaw != 0.0f) ++yawFrames;
+  }
+  EXPECT_EQ(yawFrames, o.yawFrames);
+  EXPECT_EQ(first.follow, o.enterFollow);
+  EXPECT_EQ(last.follow, o.leaveFollow);
+  EXPECT_EQ(last.yaw, 0.0f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptedOrbitTest,
+                         ::testing::Values(OrbitCase{"QuarterStepsFollowOff", 1.5707964f, 0, 3, 1, 0},
+                                           OrbitCase{"QuarterStepsFollowOn", 1.5707964f, 1, 3, -1, -1},
+                                           OrbitCase{"TenthSteps", 0.62831855f, 0, 9, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptedCameraTest, UnknownModeEndsAtOnce) {
+  CameraCommand c{1, 7, 1.0f, 0.0f, 0.0f, 0};
+  const CHXO_Game::CameraStep step = CHXO_Game::StepScriptedCamera(c, 0);
+  EXPECT_EQ(c.active, 0u);
+  EXPECT_LT(step.distance, 0.0f);
+  EXPECT_EQ(step.yaw, 0.0f);
+}
+
+TEST(OwnFadeTest, CameraCloserThanTenFadesOutInTenFramesAndBackInWhenAway) {
+  int32_t state = 0;
+  float alpha = 1.0f;
+  for (int frame = 0; frame < 10; ++frame) alpha = CHXO_Game::StepOwnFade(&state, alpha, 9.9f);
+  EXPECT_LT(alpha, 0.01f);
+  alpha = CHXO_Game::StepOwnFade(&state, alpha, 9.9f);
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(alpha, 0.0f);
+  alpha = CHXO_Game::StepOwnFade(&state, alpha, 10.0f);
+  EXPECT_EQ(state, 3);
+  EXPECT_NEAR(alpha, 0.1f, 1e-6f);
+  for (int frame = 0; frame < 12; ++frame) alpha = CHXO_Game::StepOwnFade(&state, alpha, 200.0f);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(alpha, 1.0f);
+  // Far away nothing changes.
+  EXPECT_EQ(CHXO_Game::StepOwnFade(&state, 0.5f, 200.0f), 0.5f);
+}
+
+struct RunToggleCase {
+  const char* name;
+  int32_t current, allowed;
+  int32_t newCurrent, newAllowed;
+  std::vector<std::string> sent;
+  float runSpeed;
+};
+class RunToggleTest : public SceneEntryTest, public ::testing::WithParamInterface<RunToggleCase> {};
+TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
+  const RunToggleCase& c = GetParam();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  game.m_World.currentSpeed = c.current;
+  game.m_World.allowedSpeed = c.allowed;
+  game.m_World.runSpeed = 400.0f;
+  game.ToggleRunMode();
+  EXPECT_EQ(game.m_World.currentSpeed, c.newCurrent);
+  EXPECT_EQ(game.m_World.allowedSpeed, c.newAllowed);
+  EXPECT_EQ(requests.Calls(), c.sent);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, c.runSpeed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunToggleTest,
+    ::testing::Values(RunToggleCase{"WalkToRun", 1, 2, 2, 2, {"SendMoveSpeed 2"}, 400},
+                      RunToggleCase{"RunToWalk", 2, 2, 1, 2, {"SendMoveSpeed 1"}, 400},
+                      RunToggleCase{"SprintToRunAtBaseSpeed", 3, 3, 2, 2, {"SendMoveSpeed 2"}, 230},
+                      RunToggleCase{"WalkOnlyAllowedSendsNothing", 1, 1, 1, 1, {}, 400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
+  EnterFirst();
+  game.m_World.ownState = 1;
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+  game.m_World.ownState = 0;
+  game.m_Follow.active = 1;
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 1);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+}
+
+TEST_F(SceneEntryTest, FollowCameraPitchIsClampedAndIgnoresNaN) {
+  game.AddFollowCameraPitch(0.2f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, 0.2f);
+  game.AddFollowCameraPitch(0.2f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, 0.25f);
+  game.AddFollowCameraPitch(-3.0f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
+  game.AddFollowCameraPitch(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
+}
+
+TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) {
+  world.groundSlope = 0.5f;
+  world.groundBase = 10.0f;
+  SceneEntry e = Entry(5);  // (1, 2, 3)
+  game.LoadScene(&e);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (1.0f + 3.0f));
+  game.m_Control.autoRun = 1;
+  for (int frame = 0; frame < 10; ++frame) game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);  // a second at the run speed
+  EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (x + z));
+  const CharacterRecord* own = game.Data().FindCharacter(1001);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FLOAT_EQ(own->y, y);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 2);
+}
+
+TEST_F(SceneEntryTest, AQueuedAnimationPlaysBeforeMovingAndItsSequenceFollows) {
+  EnterFirst();
+  const uint32_t followUps[2] = {11, 12};
+  game.SetOwnAnimation(30, 0, 0, 2.0f, followUps, 2);
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0u);
+  game.m_Control.autoRun = 0;
+  world.currentAction = 0;
+  game.UpdateOwnCharacter(0.1f);
+  world.currentAction = 2;
+  game.UpdateOwnCharacter(0.1f);
+  game.UpdateOwnCharacter(0.1f);
+  const std::vector<std::string> played = [&] {
+    std::vector<std::string> v;
+    for (const std::string& line : order.lines)
+      if (line.rfind("PlayOwnAction", 0) == 0) v.push_back(line);
+    return v;
+  }();
+  EXPECT_EQ(played, (std::vector<std::string>{"PlayOwnAction 30", "PlayOwnAction 11", "PlayOwnAction 12"}));
+  EXPECT_FLOAT_EQ(game.m_World.animationRate, 2.0f);
+  world.currentAction = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FLOAT_EQ(game.m_World.animationRate, 1.0f);
+  EXPECT_EQ(game.m_World.sequenceMarked, 0);
+}
+
+TEST_F(SceneEntryTest, OwnPoseIsRefusedOutsideTheWorldAndServerPlacesWithNaNAreDropped) {
+  EXPECT_FALSE(game.OwnPose(nullptr, nullptr, nullptr, nullptr));
+  EnterFirst();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float bad[3] = {nan, 0, 0};
+  game.SnapOwnCharacter(bad, 0.0f);
+  const float good[3] = {50, 6, 70};
+  game.SnapOwnCharacter(good, nan);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 1.0f);
+  game.SnapOwnCharacter(good, 1.0f);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 50.0f);
+  EXPECT_FLOAT_EQ(z, 70.0f);
+  EXPECT_FLOAT_EQ(heading, 1.0f);
+  EXPECT_EQ(order.lines.back(), "CameraView");
+}
+
+TEST_F(SceneEntryTest, HostOpsKeepSpeedsSlotsGaugesAndTheZoneHold) {
+  EnterFirst();
+  game.SetOwnMoveSpeed(345.0f);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, 345.0f);
+  EXPECT_FLOAT_EQ(game.m_World.sprintRate, 1.5f);
+  game.SetOwnMoveSpeed(-1.0f);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, 345.0f);
+  game.SetOwnEffectSlot(5, 77);
+  EXPECT_EQ(game.OwnEffectSlot(5), 77u);
+  game.SetOwnEffectSlot(5, 0xDEADBEEFu);
+  EXPECT_EQ(game.OwnEffectSlot(5), 0u);
+  game.SetOwnEffectSlot(99, 1);
+  EXPECT_EQ(game.OwnEffectSlot(99), 0u);
+  game.SetGauge(56, 150);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetProgressValue 56 1"));
+  game.m_World.ownState = 2;
+  EXPECT_EQ(game.OwnPoseByte(), 2);
+  game.m_World.ownState = 4;
+  EXPECT_EQ(game.OwnPoseByte(), 0);
+  EXPECT_FALSE(game.IsMoveLockSuppressed());
+  game.ZoneEnded(true);
+  EXPECT_TRUE(game.IsMoveLockSuppressed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneEntryTest, TeleportMovesTheCharacterAndKeepsItsFacing) {
+  EnterFirst();
+  game.Teleport(5, 6, 7);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 5.0f);
+  EXPECT_FLOAT_EQ(y, 6.0f);
+  EXPECT_FLOAT_EQ(z, 7.0f);
+  EXPECT_FLOAT_EQ(heading, 0.5f);
+  EXPECT_EQ(order.lines.back(), "CameraView");
 }
 
 }  // namespace
