@@ -172,16 +172,16 @@ void CHXO_GameUIOps::RevertFilterOptions() { m_Game.RevertFilterOptions(); }
 void CHXO_GameUIOps::ApplyFilterOptions() { m_Game.ApplyFilterOptions(); }
 void CHXO_GameUIOps::SubmitBugReport(int32_t step) { m_Game.SubmitBugReport(step); }
 
+// Journal window modes (the tab), list entries, auctions, map and radar pointers.
+void CHXO_GameUIOps::RefreshJournalWindow(int32_t tab) { m_Game.RefreshJournalWindow(tab); }
+void CHXO_GameUIOps::ShowEntryDetailsGM(int32_t line) { m_Game.ShowEntryDetailsGM(line); }
+void CHXO_GameUIOps::ActOnListEntry(int32_t id) { m_Game.ActOnListEntry(U(id)); }
+void CHXO_GameUIOps::BidOnAuctionItem() { m_Game.BidOnAuctionItem(); }
+void CHXO_GameUIOps::PickEntityAtCursor(int32_t kind, int32_t x, int32_t y) { m_Game.PickEntityAtCursor(kind, x, y); }
+void CHXO_GameUIOps::PickMapMarkerAt(int32_t kind, int32_t x, int32_t y) { m_Game.PickMapMarker(kind, x, y); }
 // ---- Operations of the game core's other parts, not in this build yet: nothing happens.
-// Journal window modes, list entries, auctions, map and radar pointers.
-void CHXO_GameUIOps::RefreshJournalWindow() {}
-void CHXO_GameUIOps::ShowEntryDetailsGM(int32_t) {}
-void CHXO_GameUIOps::ActOnListEntry(int32_t) {}
-void CHXO_GameUIOps::BidOnAuctionItem() {}
-void CHXO_GameUIOps::PickEntityAtCursor(int32_t, int32_t, int32_t) {}
-void CHXO_GameUIOps::PickMapMarkerAt(int32_t, int32_t, int32_t) {}
 // Party list, respawn, tutorial and tips of the own-character part.
-void CHXO_GameUIOps::TogglePartyList() {}
+void CHXO_GameUIOps::TogglePartyList() { m_Game.TogglePartyList(); }
 void CHXO_GameUIOps::Respawn(int32_t) {}
 void CHXO_GameUIOps::CloseTutorialWindow(int32_t) {}
 void CHXO_GameUIOps::CloseTipOfTheDay() {}

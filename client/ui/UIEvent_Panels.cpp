@@ -95,7 +95,7 @@ void CHXO_UIEvent::ShowJournal() {
   SetCheck(631, m_JournalTab == 2);
   SetShown(626, m_JournalTab == 1);
   for (uint32_t id = 627; id <= 630; ++id) SetShown(id, m_JournalTab == 0);
-  if (m_pGame) m_pGame->RefreshJournalWindow();
+  if (m_pGame) m_pGame->RefreshJournalWindow(static_cast<int32_t>(m_JournalTab));
 }
 
 void CHXO_UIEvent::CloseGameScreen() {

@@ -303,7 +303,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
       int x, y;
       bool sky;
     };
-    for (const Probe& p : {Probe{400, 100, true}, Probe{560, 60, true}, Probe{400, 500, false}, Probe{150, 560, false}}) {
+    for (const Probe& p : {Probe{400, 100, true}, Probe{560, 60, true}, Probe{650, 520, false}, Probe{150, 560, false}}) {
       const uint32_t c = world.At(p.x, p.y);
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       if (p.sky) {

@@ -63,7 +63,7 @@ const HandlerRow kRows[] = {
     {"JournalLineOnTab2ShowsDetails", [](CHXO_UIEvent& ui) { ui.SetJournalTab(2), ui.ShowJournal(); }, 623,
      GUI_EV_LINESELECTED, 2, 0, 0, {"ShowEntryDetailsGM 2"}, 1, 0},
     {"JournalWarDiaryTab", [](CHXO_UIEvent& ui) { ui.ShowJournal(); }, 631, GUI_EV_LBUTTONUP, 0, 0, 0,
-     {"EmptyUIHook 1 1", "RefreshJournalWindow", "SendWarDiaryRequest"}, 1, 1},
+     {"EmptyUIHook 1 1", "RefreshJournalWindow 2", "SendWarDiaryRequest"}, 1, 1},
     // Item windows.
     {"Stash119IsRow8", [](CHXO_UIEvent& ui) { ui.ShowStashWindow(1, 0, 0); }, 119, GUI_EV_LBUTTONUP, 0, 1, 0,
      {"ClickContainerSlot 8 1 0 0 1"}, 1, 1},
