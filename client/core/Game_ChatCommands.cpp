@@ -387,8 +387,12 @@ int CHXO_Game::ExecuteChatCommand() {
         }
       } else if (const char* at = std::strchr(arg.text, '@'); at && at[1] != '\0') {
         // The settings' own address check holds here too.
-        if (IsValidMailAddress(arg.text))
-          std::snprintf(m_Data.m_BugReport.email, sizeof m_Data.m_BugReport.email, "%s", arg.text);
+        if (IsValidMailAddress(arg.text)) {
+          char* email = m_Data.m_BugReport.email;
+          const size_t n = strnlen(arg.text, sizeof m_Data.m_BugReport.email - 1);
+          std::memcpy(email, arg.text, n);
+          email[n] = '\0';
+        }
       }
     }
     OpenBugReport();
