@@ -154,7 +154,7 @@ class ChatCommandKit : public ::testing::Test {
 
 // ---- The interpreter: chat, emotes, actions, lists, social requests, information ----
 
-class InterpreterTable : public ChatCommandKit, public ::testing::WithParamInterface<CommandCase> {};
+class InterpreterTable : public ::testing::WithParamInterface<CommandCase>, public ChatCommandKit {};
 TEST_P(InterpreterTable, LineGivesRequestsRepliesAndCalls) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Lines, InterpreterTable,
@@ -321,7 +321,7 @@ TEST_F(ChatCommandKit, SendLogLineShowsTheLineButNeverThePassword) {
 
 // ---- Game-master commands ----
 
-class GameMasterTable : public ChatCommandKit, public ::testing::WithParamInterface<CommandCase> {};
+class GameMasterTable : public ::testing::WithParamInterface<CommandCase>, public ChatCommandKit {};
 TEST_P(GameMasterTable, LineGivesRequestsRepliesAndCalls) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Lines, GameMasterTable,
@@ -451,7 +451,7 @@ TEST_F(ChatCommandKit, SpointHideRemovesEverySpawnPointOnTheClientOnly) {
 
 // ---- Guild and clan commands ----
 
-class GuildClanTable : public ChatCommandKit, public ::testing::WithParamInterface<CommandCase> {};
+class GuildClanTable : public ::testing::WithParamInterface<CommandCase>, public ChatCommandKit {};
 TEST_P(GuildClanTable, LineGivesRequestsRepliesAndCalls) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Lines, GuildClanTable,
@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Client settings, views and diagnostics ----
 
-class ClientTable : public ChatCommandKit, public ::testing::WithParamInterface<CommandCase> {};
+class ClientTable : public ::testing::WithParamInterface<CommandCase>, public ChatCommandKit {};
 TEST_P(ClientTable, LineGivesRequestsRepliesAndCalls) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Lines, ClientTable,
@@ -549,7 +549,7 @@ struct SettingCase {
   int32_t GameConfig::*field;
   int64_t expected;
 };
-class SettingTable : public ChatCommandKit, public ::testing::WithParamInterface<SettingCase> {};
+class SettingTable : public ::testing::WithParamInterface<SettingCase>, public ChatCommandKit {};
 TEST_P(SettingTable, StoresTheBoundedValue) {
   Type(GetParam().line);
   const GameConfig& c = game.Data().m_Config;

@@ -79,7 +79,7 @@ int64_t Read(const GameConfig& c, const std::string& key) {
   return -999;
 }
 
-class ConfigLimitTest : public ConfigTest, public ::testing::WithParamInterface<LimitCase> {};
+class ConfigLimitTest : public ::testing::WithParamInterface<LimitCase>, public ConfigTest {};
 
 TEST_P(ConfigLimitTest, LoadAppliesTheKeysLimit) {
   WriteConfig("System", GetParam().key, GetParam().value);
@@ -102,7 +102,7 @@ struct ReticleCase {
   const char* text;
   float expected;
 };
-class ReticleTest : public ConfigTest, public ::testing::WithParamInterface<ReticleCase> {};
+class ReticleTest : public ::testing::WithParamInterface<ReticleCase>, public ConfigTest {};
 
 TEST_P(ReticleTest, MinRecticleSizeIsReadInTheCLocale) {
   WriteConfig("Interface", "MinRecticleSize", GetParam().text);

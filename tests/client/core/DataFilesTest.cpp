@@ -58,7 +58,7 @@ struct BadSceneMap {
   std::string ini;
 };
 
-class BadSceneMapTest : public DataFilesTest, public ::testing::WithParamInterface<BadSceneMap> {};
+class BadSceneMapTest : public ::testing::WithParamInterface<BadSceneMap>, public DataFilesTest {};
 
 TEST_P(BadSceneMapTest, LeavesTheSceneMapEmpty) {
   m_H.Folder().Write("HXOSceneMap.ini", GetParam().ini);
@@ -111,7 +111,7 @@ struct ImageCase {
   const char* count;
   int32_t expected;
 };
-class ProgressBarTest : public DataFilesTest, public ::testing::WithParamInterface<ImageCase> {};
+class ProgressBarTest : public ::testing::WithParamInterface<ImageCase>, public DataFilesTest {};
 
 TEST_P(ProgressBarTest, ImageCountIsBoundedByTheImagesAndTheRecord) {
   std::vector<IniSection> sections = {{"Main", {{"ImageCount", GetParam().count}, {"ProgressBarTexture", "bar.dds"},

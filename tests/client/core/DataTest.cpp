@@ -247,7 +247,7 @@ struct MapCase {
   uint32_t id;
   bool found;
 };
-class MapSceneTest : public DataTest, public ::testing::WithParamInterface<MapCase> {};
+class MapSceneTest : public ::testing::WithParamInterface<MapCase>, public DataTest {};
 
 TEST_P(MapSceneTest, ServesIdsOneTo512) {
   for (uint32_t i = 0; i < CHXO_Data::kMapScenes; ++i) m_Data.m_pMaps[i].present = 1;
@@ -266,7 +266,7 @@ struct TurnCase {
   int32_t speed;
   float factor;
 };
-class TurnFactorTest : public DataTest, public ::testing::WithParamInterface<TurnCase> {};
+class TurnFactorTest : public ::testing::WithParamInterface<TurnCase>, public DataTest {};
 
 TEST_P(TurnFactorTest, GivesTheFactorOfTheSpeed) {
   m_Data.m_Config.cameraTurnSpeed = GetParam().speed;

@@ -74,7 +74,7 @@ struct VersionCase {
   uint32_t value3;
   bool extra;
 };
-class ItemVersionTest : public EntityTablesTest, public ::testing::WithParamInterface<VersionCase> {};
+class ItemVersionTest : public ::testing::WithParamInterface<VersionCase>, public EntityTablesTest {};
 
 TEST_P(ItemVersionTest, ValueThreeAndExtraDataFollowTheVersion) {
   ItemTableEntry e{7, 3, 10, 20, 0x13, {{u"Sword", u"Sharp"}}, "ab"};
@@ -206,7 +206,7 @@ std::vector<BadTable> BadTables() {
   return cases;
 }
 
-class BadTableTest : public EntityTablesTest, public ::testing::WithParamInterface<BadTable> {};
+class BadTableTest : public ::testing::WithParamInterface<BadTable>, public EntityTablesTest {};
 
 TEST_P(BadTableTest, LogsTheFormatMessageAndStaysEmpty) {
   m_H.Folder().Write("t.bin", GetParam().bytes);

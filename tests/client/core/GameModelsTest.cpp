@@ -20,6 +20,8 @@ constexpr uint32_t kOwn = 0x10000001;
 constexpr uint32_t kPc = 0x10000002;
 constexpr uint32_t kNpc = 0x40000003;
 
+// Tables put the parameter base first: the game fixture is over a megabyte, and the sanitizer's
+// type check refuses a base that far from the start of the object.
 class GameModelsTest : public GameSeamTest {
  protected:
   void SetUp() override {
@@ -84,7 +86,7 @@ struct SequenceCase {
   uint32_t second;
   bool secondApplies;
 };
-class OwnSequenceTest : public GameModelsTest, public ::testing::WithParamInterface<SequenceCase> {};
+class OwnSequenceTest : public ::testing::WithParamInterface<SequenceCase>, public GameModelsTest {};
 
 TEST_P(OwnSequenceTest, ALowerSequenceThanTheStoredOneIsIgnored) {
   const SequenceCase& c = GetParam();
@@ -112,7 +114,7 @@ struct DeathCase {
   uint32_t options;
   bool box;
 };
-class OwnDeathTest : public GameModelsTest, public ::testing::WithParamInterface<DeathCase> {};
+class OwnDeathTest : public ::testing::WithParamInterface<DeathCase>, public GameModelsTest {};
 
 TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
   game.m_dwOptionFlags = GetParam().options;
@@ -241,7 +243,7 @@ struct StanceCase {
   int32_t action;   // current action before
   bool idles;       // motion flags cleared (players), speed 1 and action 0
 };
-class StanceTest : public GameModelsTest, public ::testing::WithParamInterface<StanceCase> {};
+class StanceTest : public ::testing::WithParamInterface<StanceCase>, public GameModelsTest {};
 
 TEST_P(StanceTest, StanceSetsTheModeAndIdlesWhenTheActionAsksForIt) {
   const StanceCase& c = GetParam();
@@ -289,7 +291,7 @@ struct WeaponCase {
   int32_t cursor;      // -1 untouched
   uint8_t attackAfter;
 };
-class OwnWeaponTest : public GameModelsTest, public ::testing::WithParamInterface<WeaponCase> {};
+class OwnWeaponTest : public ::testing::WithParamInterface<WeaponCase>, public GameModelsTest {};
 
 TEST_P(OwnWeaponTest, WeaponEmptiesItsPointsAndSetsTheCursor) {
   const WeaponCase& c = GetParam();
@@ -463,7 +465,7 @@ struct StatusCase {
   uint32_t slot;
   uint32_t effect;  // 0: the slot stays empty
 };
-class StatusTableTest : public GameModelsTest, public ::testing::WithParamInterface<StatusCase> {};
+class StatusTableTest : public ::testing::WithParamInterface<StatusCase>, public GameModelsTest {};
 
 TEST_P(StatusTableTest, EachFlagKeepsItsEffectInItsSlotWhileSet) {
   const StatusCase& c = GetParam();
@@ -566,7 +568,7 @@ struct FadeCase {
   float alpha;     // -1: on the removal list
   float sunk;      // how far a dead character has sunk (extent 20)
 };
-class EntityFadeTest : public GameModelsTest, public ::testing::WithParamInterface<FadeCase> {};
+class EntityFadeTest : public ::testing::WithParamInterface<FadeCase>, public GameModelsTest {};
 
 TEST_P(EntityFadeTest, ARemovedCharacterFadesOver1000msAndTheDeadSink) {
   const FadeCase& c = GetParam();

@@ -98,7 +98,7 @@ struct StartFailure {
 };
 void PrintTo(const StartFailure& f, std::ostream* os) { *os << f.name; }
 
-class GameRunFailureTest : public GameRunTest, public ::testing::WithParamInterface<StartFailure> {};
+class GameRunFailureTest : public ::testing::WithParamInterface<StartFailure>, public GameRunTest {};
 
 TEST_P(GameRunFailureTest, StopsWithItsResultShowsTheCursorAndFreesTheClass) {
   GetParam().arrange(*this);
@@ -135,7 +135,7 @@ struct PriorityCase {
   int32_t threadPriority;  // -1: untouched or below normal
 };
 
-class GameNetPriorityTest : public GameRunTest, public ::testing::WithParamInterface<PriorityCase> {};
+class GameNetPriorityTest : public ::testing::WithParamInterface<PriorityCase>, public GameRunTest {};
 
 TEST_P(GameNetPriorityTest, OutsideOneToFiveChangesNothingButIsLogged) {
   h.Folder().Write("HXConfig.ini", "[System]\r\nNetPriority=" + std::to_string(GetParam().configured) + "\r\n");

@@ -141,7 +141,7 @@ TEST_F(RadarMarkerSetTest, DrawSubmitsBackgroundVisibleMarkersBlinkingHalfTheTim
 }
 
 struct RectCase { int32_t x, y, w, h; };
-class RadarPixelTest : public RadarMarkerSetTest, public ::testing::WithParamInterface<RectCase> {};
+class RadarPixelTest : public ::testing::WithParamInterface<RectCase>, public RadarMarkerSetTest {};
 
 TEST_P(RadarPixelTest, ScreenToMapUndoesThePlacingOfAPoint) {
   const RectCase& r = GetParam();

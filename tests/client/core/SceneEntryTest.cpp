@@ -520,7 +520,7 @@ struct RunToggleCase {
   std::vector<std::string> sent;
   float runSpeed;
 };
-class RunToggleTest : public SceneEntryTest, public ::testing::WithParamInterface<RunToggleCase> {};
+class RunToggleTest : public ::testing::WithParamInterface<RunToggleCase>, public SceneEntryTest {};
 TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
   const RunToggleCase& c = GetParam();
   hx::test::RecordingRequests requests;

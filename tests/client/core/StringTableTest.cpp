@@ -76,7 +76,7 @@ struct ExpandCase {
 };
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
 
-class StringTableExpandTest : public StringTableTest, public ::testing::WithParamInterface<ExpandCase> {};
+class StringTableExpandTest : public ::testing::WithParamInterface<ExpandCase>, public StringTableTest {};
 
 TEST_P(StringTableExpandTest, WritesTheTextAndSetsTheStatus) {
   const ExpandCase& c = GetParam();

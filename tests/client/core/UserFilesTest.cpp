@@ -144,7 +144,7 @@ std::vector<BadPlayerData> BadPlayerDataCases() {
   return cases;
 }
 
-class BadPlayerDataTest : public UserFilesTest, public ::testing::WithParamInterface<BadPlayerData> {};
+class BadPlayerDataTest : public ::testing::WithParamInterface<BadPlayerData>, public UserFilesTest {};
 
 TEST_P(BadPlayerDataTest, IsRefused) {
   WritePlayerData(GetParam().bytes);
@@ -261,7 +261,7 @@ std::vector<BadNames> BadNamesCases() {
   return cases;
 }
 
-class BadNamesTest : public UserFilesTest, public ::testing::WithParamInterface<BadNames> {};
+class BadNamesTest : public ::testing::WithParamInterface<BadNames>, public UserFilesTest {};
 
 TEST_P(BadNamesTest, StopsWithoutClearingTheChangedFlag) {
   m_H.Folder().Write("userdata/gnames_3.dat", GetParam().bytes);

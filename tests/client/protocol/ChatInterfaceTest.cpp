@@ -35,7 +35,7 @@ struct ColourCase {
   uint32_t type;
   uint32_t colour;
 };
-class ChatColourTest : public ChatInterfaceTest, public ::testing::WithParamInterface<ColourCase> {};
+class ChatColourTest : public ::testing::WithParamInterface<ColourCase>, public ChatInterfaceTest {};
 
 TEST_P(ChatColourTest, LineDrawnInTheColourOfItsType) {
   const ColourCase& c = GetParam();
@@ -127,7 +127,7 @@ struct EffectCase {
   size_t icons;
   bool refreshed;
 };
-class EffectIconTest : public ChatInterfaceTest, public ::testing::WithParamInterface<EffectCase> {};
+class EffectIconTest : public ::testing::WithParamInterface<EffectCase>, public ChatInterfaceTest {};
 
 TEST_P(EffectIconTest, MasksOfTheItemTableDecide) {
   const EffectCase& c = GetParam();
@@ -159,7 +159,7 @@ struct SlotCase {
   uint8_t slot;
   uint32_t widget;  // 0: none
 };
-class TradeSlotTest : public ChatInterfaceTest, public ::testing::WithParamInterface<SlotCase> {};
+class TradeSlotTest : public ::testing::WithParamInterface<SlotCase>, public ChatInterfaceTest {};
 
 TEST_P(TradeSlotTest, SlotLandsInItsWidget) {
   const SlotCase& c = GetParam();

@@ -51,7 +51,7 @@ struct ListKindCase {
   uint32_t type, panel, screen;
   const char* window;
 };
-class MerchantKindTest : public ItemsTradeTest, public ::testing::WithParamInterface<ListKindCase> {};
+class MerchantKindTest : public ::testing::WithParamInterface<ListKindCase>, public ItemsTradeTest {};
 
 TEST_P(MerchantKindTest, ListTypePanelAndWindowById) {
   const ListKindCase& c = GetParam();
@@ -107,7 +107,7 @@ struct ScrollCase {
   uint32_t count, first, up, expectFirst;
   bool refreshed;
 };
-class ScrollTest : public ItemsTradeTest, public ::testing::WithParamInterface<ScrollCase> {};
+class ScrollTest : public ::testing::WithParamInterface<ScrollCase>, public ItemsTradeTest {};
 
 TEST_P(ScrollTest, ScrollsByThePageWithinTheList) {
   const ScrollCase& c = GetParam();
@@ -161,7 +161,7 @@ struct BuyCase {
   const char* sent;
   const char* line;
 };
-class BuyTest : public ItemsTradeTest, public ::testing::WithParamInterface<BuyCase> {};
+class BuyTest : public ::testing::WithParamInterface<BuyCase>, public ItemsTradeTest {};
 
 TEST_P(BuyTest, BuyByListType) {
   const BuyCase& c = GetParam();
@@ -342,7 +342,7 @@ struct GoldCase {
   bool trading;
   const char* calls;
 };
-class GoldTest : public ItemsTradeTest, public ::testing::WithParamInterface<GoldCase> {};
+class GoldTest : public ::testing::WithParamInterface<GoldCase>, public ItemsTradeTest {};
 
 TEST_P(GoldTest, GoldByCharacterAndLocation) {
   const GoldCase& c = GetParam();
@@ -443,7 +443,7 @@ struct SetItemCase {
   uint8_t flags;
   uint32_t passed;
 };
-class SetItemTest : public ItemsTradeTest, public ::testing::WithParamInterface<SetItemCase> {};
+class SetItemTest : public ::testing::WithParamInterface<SetItemCase>, public ItemsTradeTest {};
 
 TEST_P(SetItemTest, FlagsByItemKind) {
   const SetItemCase& c = GetParam();

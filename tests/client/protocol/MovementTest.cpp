@@ -146,7 +146,7 @@ struct QueueCase {
   const char* call;
 };
 
-class AnimQueueTest : public MovementTest, public ::testing::WithParamInterface<QueueCase> {};
+class AnimQueueTest : public ::testing::WithParamInterface<QueueCase>, public MovementTest {};
 
 TEST_P(AnimQueueTest, QueuesAtMostTheTwoFollowUps) {
   CharacterRecord* r = f.data.AddCharacter(0x10000008);

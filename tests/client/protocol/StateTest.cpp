@@ -34,7 +34,7 @@ struct PointsCase {
   uint32_t stored;
 };
 
-class PointsTest : public StateTest, public ::testing::WithParamInterface<PointsCase> {};
+class PointsTest : public ::testing::WithParamInterface<PointsCase>, public StateTest {};
 
 TEST_P(PointsTest, StoresTheMagnitude) {
   f.Deliver(GetParam().id, Word(static_cast<uint32_t>(GetParam().wire)));

@@ -127,7 +127,7 @@ std::vector<BadFilterFile> BadFilterFiles() {
   return cases;
 }
 
-class BadFilterFileTest : public ChatFilterTest, public ::testing::WithParamInterface<BadFilterFile> {};
+class BadFilterFileTest : public ::testing::WithParamInterface<BadFilterFile>, public ChatFilterTest {};
 
 TEST_P(BadFilterFileTest, ReadsOnlyWholeValidEntries) {
   m_H.Folder().Write("filters.dat", GetParam().bytes);

@@ -88,7 +88,7 @@ std::vector<BadMacroFile> BadMacroFiles() {
   return cases;
 }
 
-class BadMacroFileTest : public MacroListTest, public ::testing::WithParamInterface<BadMacroFile> {};
+class BadMacroFileTest : public ::testing::WithParamInterface<BadMacroFile>, public MacroListTest {};
 
 TEST_P(BadMacroFileTest, LoadFailsAndTheFollowingSaveLeavesTheFile) {
   m_H.Folder().Write("macro.dat", GetParam().bytes);

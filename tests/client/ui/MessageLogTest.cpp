@@ -82,7 +82,7 @@ struct PlaceCase {
   const char* prefix;
   const char* expected;  // relative to the working folder
 };
-class MessageLogPlaceTest : public MessageLogTest, public ::testing::WithParamInterface<PlaceCase> {};
+class MessageLogPlaceTest : public ::testing::WithParamInterface<PlaceCase>, public MessageLogTest {};
 
 TEST_P(MessageLogPlaceTest, FilesLandOnlyInsideTheWorkingFolder) {
   platform::CreateDirectoryA("logs");

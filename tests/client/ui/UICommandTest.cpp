@@ -82,7 +82,7 @@ const CommandRow kRows[] = {
     {"Command6DoesNothing", Nothing, 2, 0, 6, 0, {}, {}},
 };
 
-class CommandTable : public UIWindowsFixture, public ::testing::WithParamInterface<CommandRow> {};
+class CommandTable : public ::testing::WithParamInterface<CommandRow>, public UIWindowsFixture {};
 
 TEST_P(CommandTable, CallsAndFlashes) {
   const CommandRow& row = GetParam();

@@ -229,7 +229,7 @@ struct ScreenCase {
   std::u16string hint;  // text of 196, empty when not set
 };
 
-class UIEventScreenTest : public UIEventFixture, public ::testing::WithParamInterface<ScreenCase> {};
+class UIEventScreenTest : public ::testing::WithParamInterface<ScreenCase>, public UIEventFixture {};
 
 TEST_P(UIEventScreenTest, SetterShowsAndHidesItsWidgets) {
   const ScreenCase& c = GetParam();

@@ -287,7 +287,7 @@ struct ClampCase {
   int32_t pair;     // stored pair, -1 none
 };
 
-class UIEventClampTest : public UIEventWidgetsTest, public ::testing::WithParamInterface<ClampCase> {};
+class UIEventClampTest : public ::testing::WithParamInterface<ClampCase>, public UIEventWidgetsTest {};
 
 TEST_P(UIEventClampTest, MoveClampsToTheMarginsAndStoresByWidth) {
   const ClampCase& c = GetParam();

@@ -183,7 +183,7 @@ const HandlerRow kRows[] = {
     {"Window0RightIgnored", [](CHXO_UIEvent& ui) { ui.ShowPanel0(1, 0); }, 3, GUI_EV_RBUTTONUP, 0, 0, 0, {}, 1, 0},
 };
 
-class HandlerTable : public UIWindowsFixture, public ::testing::WithParamInterface<HandlerRow> {};
+class HandlerTable : public ::testing::WithParamInterface<HandlerRow>, public UIWindowsFixture {};
 
 TEST_P(HandlerTable, CallsResultAndSuppression) {
   const HandlerRow& row = GetParam();
@@ -254,7 +254,7 @@ const GoldTyping kGold[] = {
     {"AmountStopsAtTenDigits", 106, u"12345678901", u"0123456789"},
     {"AuctionStopsAtTenDigits", 772, u"999999999999", u"9999999999"},
 };
-class GoldBoxes : public UIWindowsFixture, public ::testing::WithParamInterface<GoldTyping> {};
+class GoldBoxes : public ::testing::WithParamInterface<GoldTyping>, public UIWindowsFixture {};
 TEST_P(GoldBoxes, KeepOnlyDigitsUpToTen) {
   const GoldTyping& t = GetParam();
   if (t.box == 106) ui->ShowAmountDialog(1);
@@ -285,7 +285,7 @@ const SocialKind kSocial[] = {{0, UIWIN_FRIEND_LIST},   {1, UIWIN_CLAN_MEMBERS},
                               {4, UIWIN_IGNORE_LIST},   {5, UIWIN_CLAN_BAN_LIST}, {8, UIWIN_CLAN_HALL_LIST},
                               {10, UIWIN_CLAN_OFFICERS}, {13, UIWIN_GUILD},       {0xF0000002u, UIWIN_GUILD},
                               {0xF0000001u, UIWIN_LIST927}};
-class SocialLists : public UIWindowsFixture, public ::testing::WithParamInterface<SocialKind> {};
+class SocialLists : public ::testing::WithParamInterface<SocialKind>, public UIWindowsFixture {};
 TEST_P(SocialLists, ShowsOnlyTheKindsWindow) {
   ui->ShowClanHallListWindow(1, 0);
   ui->ShowSocialList(GetParam().kind);
