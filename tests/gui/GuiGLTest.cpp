@@ -41,14 +41,7 @@ void Texel(int i, float uv[8]) {
 class GuiGLTest : public GuiFixture {
  protected:
   void SetUp() override {
-    RendererConfig config = HeadlessGLConfig(1000, 3000);
-    config.renderStages = 2;
-    fileSystem.AddSearchDir(dir.Path().c_str());
-    ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
-    const std::string list = WriteStageShaders(
-        dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
-             "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
-    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
+    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
     dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
     strip = renderer.TextureManager().FindOrLoad("strip.tga", 5, 1, 0, 0);
     ASSERT_NE(strip, nullptr);

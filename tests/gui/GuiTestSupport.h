@@ -129,6 +129,17 @@ class GuiFixture : public RendererFixture {
         dir, "colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
     ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK);
   }
+  // The headless GL device instead, its stage shaders point-sampled, modulating texture and colour.
+  void StartGuiOnGL() {
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
+    config.renderStages = 2;
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
+    const std::string list = WriteStageShaders(
+        dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
+             "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
+    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
+  }
   // Draws `widget` in one frame and returns what the device drew.
   const std::vector<platform::gfx::DrawRecord>& DrawFrame(CGUI_Widget* widget) {
     Device()->ClearDraws();

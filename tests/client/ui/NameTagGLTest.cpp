@@ -20,14 +20,7 @@ namespace {
 class NameTagGLTest : public GuiFixture {
  protected:
   void SetUp() override {
-    RendererConfig config = HeadlessGLConfig(1000, 3000);
-    config.renderStages = 2;
-    fileSystem.AddSearchDir(dir.Path().c_str());
-    ASSERT_EQ(StartGL(config), platform::S_OK);
-    const std::string list = WriteStageShaders(
-        dir, "magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE "
-             "alphaop MODULATE alphaarg1 TEXTURE alphaarg2 DIFFUSE");
-    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK);
+    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
     dir.Write("Alpha.USH", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
 
     hx::data::UiProject p;
