@@ -694,7 +694,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     uint32_t words[2];
     int32_t valid;
   } m_GoldAuction{};
-  int32_t m_ListFirstRow[3] = {};  // first visible row of the skill, power and stance lists
   uint32_t m_dwListEntryId = 0;    // the list entry a menu acts on (0 none)
   int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
   uint32_t m_dwChatTab = 0;
