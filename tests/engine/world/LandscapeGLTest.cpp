@@ -60,16 +60,7 @@ class LandscapeGLTest : public hx::test::LandscapeFixture {
       list += dir.Write(name, "name s" + std::to_string(i) + "\n" + stages) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
-      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
-      states.lightingMode = 2;
-      states.cullModeMode = 1;
-      states.cullMode = D3DCULL_NONE;
-      states.depthMode = 1;
-      states.depthWriteMode = 1;
-      states.depthFunctionMode = 1;
-      states.depthFunction = D3DCMP_LESSEQUAL;
-    }
+    hx::test::PlainLayerStates(renderer);
   }
   std::vector<D3DCOLOR> Frame(const CBRG_Matrix& view, float farZ, const std::function<void()>& more = {}) {
     renderer.SetProjection(1.5707963f, 10.0f, farZ);

@@ -102,17 +102,8 @@ class WaterGLTest : public hx::test::RendererFixture, public testing::WithParamI
       list += dir.Write("s" + std::to_string(i) + ".shd", "name s" + std::to_string(i) + "\n" + stages) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
-      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
-      states.lightingMode = 2;
-      states.fogMode = 2;
-      states.cullModeMode = 1;
-      states.cullMode = D3DCULL_NONE;
-      states.depthMode = 1;
-      states.depthWriteMode = 1;
-      states.depthFunctionMode = 1;
-      states.depthFunction = D3DCMP_LESSEQUAL;
-    }
+    hx::test::PlainLayerStates(renderer);
+    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) renderer.Queue().LayerStates(layer)->fogMode = 2;
     hx::test::DdsRecord fadeDds;  // white: the fade keeps the mirrored picture
     fadeDds.width = fadeDds.height = 4;
     fadeDds.mipCount = 1;
