@@ -44,6 +44,19 @@ inline void PlainLayerStates(CBRG_Renderer& renderer) {
   }
 }
 
+// An unindexed triangle list of standard vertices drawn with the given stage shader.
+inline void PlainTriangles(RenderItem& item, CBRG_Renderer& renderer, StandardVertex* vertices, int32_t count,
+                           uint16_t stageShader) {
+  item.material = const_cast<platform::gfx::D3DMATERIAL9*>(&renderer.DefaultMaterial());
+  item.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;
+  item.vertexData = vertices;
+  item.vertexCount = count;
+  item.primitiveCount = count / 3;
+  item.vertexFormat = static_cast<int32_t>(CBRG_Renderer::kStandardFvf);
+  item.stride = CBRG_Renderer::kStandardStride;
+  item.stageShader = stageShader;
+}
+
 // Environment chunk naming the sky textures ("sky0.tga", "sky1.tga", "sun.tga", "moon.tga",
 // "star.tga" in the working folder).
 inline hx::data::SceneChunk SkyEnvironmentChunk() {

@@ -41,14 +41,7 @@ struct Board {
     }
   }
   void Submit(CBRG_Renderer& renderer) {
-    item.material = const_cast<D3DMATERIAL9*>(&renderer.DefaultMaterial());
-    item.primitiveType = D3DPT_TRIANGLELIST;
-    item.vertexData = vertices;
-    item.vertexCount = 6;
-    item.primitiveCount = 2;
-    item.vertexFormat = static_cast<int32_t>(CBRG_Renderer::kStandardFvf);
-    item.stride = CBRG_Renderer::kStandardStride;
-    item.stageShader = 1;
+    hx::test::PlainTriangles(item, renderer, vertices, 6, 1);
     renderer.PushWorldMatrix(CBRG_Matrix());
     renderer.Submit(item);
   }
