@@ -118,6 +118,8 @@ HRESULT CBRG_Engine::ReadSettings() {
   if (m_Settings.name[0] != '\0') CopyText(m_szCaption, sizeof(m_szCaption), m_Settings.name);
   m_DayClock.m_TimeSpeed = m_Settings.timeSpeed;
   m_DayClock.m_StartHours = m_Settings.startTime;
+  m_GameObjects.SetTextureReduction(&m_Renderer, m_Settings.downsample > 0 ? static_cast<uint32_t>(m_Settings.downsample) : 0,
+                                    static_cast<uint32_t>(m_Settings.charDownsample));
   ApplyEngineSettings(m_Settings, m_RendererConfig);
   ReadSearchFolders(m_szSettingsPath, &m_FileSystem);
   return S_OK;

@@ -188,6 +188,14 @@ void* CBRG_GOManager::LoadAnimatedGO(uint32_t index, const CBRG_Matrix& transfor
   return LoadAnimatedGO(type.mesh, type.anim, transform, flags, 0, startPhase, option);
 }
 
+void CBRG_GOManager::Reduce(uint32_t level) {
+  if (level != 0 && m_pRenderer != nullptr) m_pRenderer->SetTextureReduction(level);
+}
+
+void CBRG_GOManager::EndReduction(uint32_t level) {
+  if (level != 0 && m_pRenderer != nullptr) m_pRenderer->SetTextureReduction(0);
+}
+
 GORecord* CBRG_GOManager::TakeRecord(CBRG_SceneObject* node, const char* name) {
   GORecord* record = m_Records.Take();
   record->node = node;
@@ -208,7 +216,9 @@ void CBRG_GOManager::Unlist(GORecord* record) {
 GORecord* CBRG_GOManager::LoadGO(const char* name, const CBRG_Matrix& world, int32_t scriptId) {
   if (name == nullptr || m_pLOD == nullptr) return nullptr;
   // The model first: a failed load takes nothing from the pools.
+  Reduce(m_ObjectReduction);
   LODModel* lod = m_pLOD->Acquire(name);
+  EndReduction(m_ObjectReduction);
   if (lod == nullptr) {
     Log("ERROR:: Failed to load GO %s\n", name);
     return nullptr;
@@ -240,12 +250,14 @@ GORecord* CBRG_GOManager::LoadAnimatedGO(const char* name, const char* clipSet, 
     if (model != nullptr) m_pMeshes->ReleaseAnimModel(model);
     return nullptr;
   };
+  Reduce(m_CharacterReduction);
   CBRG_AnimModel* model = m_pMeshes->CreateAnimModel(name);
+  CBRG_Skeleton* skeleton = model != nullptr ? m_pMeshes->GetSkeleton(clipSet) : nullptr;
+  EndReduction(m_CharacterReduction);
   if (model == nullptr) {
     Log("ERROR:: Failed to load GO %s\n", name);
     return fail(nullptr, nullptr);
   }
-  CBRG_Skeleton* skeleton = m_pMeshes->GetSkeleton(clipSet);
   if (skeleton == nullptr) {
     Log("ERROR:: Failed to load GO %s animation %s\n", name, clipSet);
     return fail(model, nullptr);

@@ -19,6 +19,7 @@ class CBRG_Collision;
 class CBRG_Log;
 class CBRG_LODModelManager;
 class CBRG_MeshManager;
+class CBRG_Renderer;
 class CBRG_Scene;
 class CBRG_Skeleton;
 class CBRG_FileSystem;
@@ -172,6 +173,14 @@ class CBRG_GOManager : public IBRG_GameObjectHandles {
     m_pCollision = collision;
     m_pScene = scene;
   }
+  // The renderer's texture reduction while a model loads: static objects take `objects` (the
+  // "downsample" setting), animated ones `characters` ("chardownsample"); 0 leaves it alone.
+  // It is 0 again once the load is over.
+  void SetTextureReduction(CBRG_Renderer* renderer, uint32_t objects, uint32_t characters) {
+    m_pRenderer = renderer;
+    m_ObjectReduction = objects;
+    m_CharacterReduction = characters;
+  }
   CBRG_Collision* Collision() const { return m_pCollision; }
   CBRG_Scene* Scene() const { return m_pScene; }
   // The record owning a scene node of this manager, or null.
@@ -204,6 +213,8 @@ class CBRG_GOManager : public IBRG_GameObjectHandles {
   void List(GORecord* record);
   void Unlist(GORecord* record);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Reduce(uint32_t level);
+  void EndReduction(uint32_t level);
 
   CBRG_BlockPool<GORecord> m_Records;
   CBRG_BlockPool<CBRG_GONode> m_StaticNodes;
@@ -217,4 +228,7 @@ class CBRG_GOManager : public IBRG_GameObjectHandles {
   CBRG_Log* m_pLog = nullptr;
   CBRG_Collision* m_pCollision = nullptr;
   CBRG_Scene* m_pScene = nullptr;
+  CBRG_Renderer* m_pRenderer = nullptr;
+  uint32_t m_ObjectReduction = 0;
+  uint32_t m_CharacterReduction = 0;
 };

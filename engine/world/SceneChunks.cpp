@@ -329,6 +329,8 @@ void CBRG_Scene::ClearBillboardBatches() {
 }
 
 void CBRG_Scene::SubmitBillboardBatches() {
+  // The batches hold world positions: the last object's world matrix must not move them.
+  if (m_pRenderer != nullptr) m_pRenderer->PushWorldMatrix(CBRG_Matrix());
   m_Batches.SubmitAll();
   if (CBRG_LODModelManager* lod = m_pHost != nullptr ? m_pHost->WorldLODModels() : nullptr) lod->Batches().SubmitAll();
 }

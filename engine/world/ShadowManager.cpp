@@ -243,7 +243,9 @@ void CBRG_ShadowManager::DrawCasterTiles(int32_t n, bool fourTaps) {
   }
   // The blur: the silhouettes, sampled with one-texel offsets, into the second target.
   if (platform::Succeeded(renderer.SetRenderTarget(m_Targets.Target(CBRG_TargetTextures::kMain)))) {
-    renderer.BeginFrame(0, 0);
+    // The two targets share one depth surface: the silhouettes' depths would hide the blur
+    // quad where they lie.
+    renderer.BeginFrame(0, gfx::D3DCLEAR_ZBUFFER);
     layerZero();
     if (fourTaps) {
       renderer.SetPixelProgramKind(kPixelProgramBlur);

@@ -348,7 +348,9 @@ void CBRG_WaterManager::DrawReflection() {
   m_pHost->WorldRenderSceneView(view);
   gfx::D3DVIEWPORT9 viewport{0, 0, kTargetSize, kTargetSize, 0.0f, 1.0f};
   if (platform::Succeeded(renderer.SetRenderTarget(m_Targets.Target(CBRG_TargetTextures::kMain)))) {
-    renderer.BeginFrame(0, 0);
+    // The two targets share one depth surface: the mirrored scene's depths would hide the fade
+    // quad wherever something was drawn.
+    renderer.BeginFrame(0, gfx::D3DCLEAR_ZBUFFER);
     device->SetViewport(&viewport);
     renderer.Submit(m_FadeItem);
     renderer.EndFrame(m_pHost->WorldTime());

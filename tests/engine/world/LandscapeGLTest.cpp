@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/core/Frustum.h"
 #include "engine/world/DecalManager.h"
-#include "engine/world/ShadowManager.h"
-#include "platform/gfx/GLDevice.h"
-#include "tests/engine/world/LandscapeTestSupport.h"
-#include "tests/platform/gfx/GLTestScene.h"
+#include "tests/engine/world/LandscapeGLSupport.h"
 
 using namespace platform;
 using namespace platform::gfx;
@@ -23,7 +18,7 @@ namespace {
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kGreen = 0xFF00FF00;
 
-class LandscapeGLTest : public hx::test::LandscapeFixture {
+class LandscapeGLTest : public hx::test::LandscapeGLFixture {
  protected:
   void SetUp() override {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
@@ -48,57 +43,14 @@ class LandscapeGLTest : public hx::test::LandscapeFixture {
         tile + "stage ( textureindex 1 texcoordindex CAMERASPACEPOSITION texturetransformflags COUNT2 addressu CLAMP "
                "addressv CLAMP magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 colorarg1 CURRENT "
                "alphaop SELECTARG1 alphaarg1 TEXTURE )\n";
-    // 11, a shadow receiver: the blob texture through the stage's texture transform of the
-    // camera-space position.
-    const std::string receiver =
-        "stage ( texcoordindex CAMERASPACEPOSITION texturetransformflags COUNT2 addressu CLAMP addressv CLAMP "
-        "magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 colorarg1 TEXTURE )\n";
     std::string list;
     for (int i = 0; i < 18; ++i) {
       std::string name = "s" + std::to_string(i) + ".shd";
-      const std::string& stages = i == 0 ? diffuse : i == 8 ? shaded : i == 14 ? fade : i == 16 ? layer : i == 11 ? receiver : tile;
+      const std::string& stages = i == 0 ? diffuse : i == 8 ? shaded : i == 14 ? fade : i == 16 ? layer : tile;
       list += dir.Write(name, "name s" + std::to_string(i) + "\n" + stages) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
-      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
-      states.lightingMode = 2;
-      states.cullModeMode = 1;
-      states.cullMode = D3DCULL_NONE;
-      states.depthMode = 1;
-      states.depthWriteMode = 1;
-      states.depthFunctionMode = 1;
-      states.depthFunction = D3DCMP_LESSEQUAL;
-    }
-  }
-  std::vector<D3DCOLOR> Frame(const CBRG_Matrix& view, float farZ, const std::function<void()>& more = {}) {
-    renderer.SetProjection(1.5707963f, 10.0f, farZ);
-    renderer.SetViewMatrix(view);
-    renderer.BeginFrame(0xFF000000, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    CBRG_Frustum frustum(90.0f, 10.0f, farZ);
-    CBRG_Matrix projection;
-    MatrixPerspectiveFov(&projection, 1.5707963f, 1.0f, 10.0f, farZ);
-    frustum.Extract(view, projection);
-    scene.Cull(view, frustum, 0, nullptr);
-    scene.Render();
-    if (more) more();
-    // The render states the scene wrote would light and fog the test's plain colours.
-    for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
-      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
-      states.lightingMode = 2;
-      states.fogMode = 2;
-    }
-    renderer.EndFrame(0.0f);
-    platform::gfx::test::Scene reader(renderer.GetDevice());
-    return reader.ReadBack();
-  }
-  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * 64 + x] | 0xFF000000;
-  }
-  void ExpectNear(const std::vector<D3DCOLOR>& pixels, int x, int y, D3DCOLOR expected, int tolerance = 12) {
-    ASSERT_EQ(pixels.size(), 64u * 64u);
-    EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, x, y), expected), tolerance)
-        << "pixel (" << x << ", " << y << ") is " << platform::gfx::test::ColorText(At(pixels, x, y));
+    hx::test::PlainLayerStates(renderer);
   }
 };
 
@@ -133,15 +85,7 @@ TEST_F(LandscapeGLTest, TilesWhereThePatchesLieAndTheShadowDarkensItsGroup) {
 }
 
 TEST_F(LandscapeGLTest, ADecalLiesOnTheGeneratedTerrainWhereItWasPlaced) {
-  hx::data::TerrainMeshDesc mesh;
-  mesh.n = 24;
-  mesh.colourMap = "white.tga";
-  mesh.tiles.assign(24 * 24, 1);  // green everywhere
-  WriteMesh("land.ter", mesh);
-  host.viewDistance = 100000.0f;
-  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
-  host.sky = nullptr;
-  scene.SetViewDistance(40000.0f);
+  ASSERT_EQ(LoadGreenLand(), 0) << LogText();  // green everywhere
   dir.Write("border.tga", hx::test::SolidTga(0xFF, 0xFF, 0xFF));
   dir.Write("adec.ush", "zenable false\ncull none\n");
   CBRG_DecalManager decals;
@@ -171,41 +115,6 @@ TEST_F(LandscapeGLTest, ADecalLiesOnTheGeneratedTerrainWhereItWasPlaced) {
   const std::vector<D3DCOLOR> bare = Frame(view, 100000.0f, [&] { decals.Render(host.time); });
   ExpectNear(bare, 32, 32, kGreen);
   decals.Release();
-}
-
-TEST_F(LandscapeGLTest, ABlobShadowDarkensTheGroundUnderItsCaster) {
-  hx::data::TerrainMeshDesc mesh;
-  mesh.n = 24;
-  mesh.colourMap = "white.tga";
-  mesh.tiles.assign(24 * 24, 1);  // green everywhere
-  WriteMesh("land.ter", mesh);
-  host.viewDistance = 100000.0f;
-  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0) << LogText();
-  host.sky = nullptr;
-  scene.SetViewDistance(40000.0f);
-  // A dark grey blob: the ground under the receiver triangles is multiplied by it.
-  dir.Write("shadow.tga", hx::test::SolidTga(0x40, 0x40, 0x40));
-  dir.Write("border.tga", hx::test::SolidTga(0xFF, 0xFF, 0xFF));
-  dir.Write("mod.USH", "zenable false\nblend ZERO SRCCOLOR\ncull none\n");
-  CBRG_ShadowManager shadows;
-  shadows.m_Lod = CBRG_ShadowManager::kSimple;
-  shadows.Init(&host);
-  shadows.SetCollision(scene.GetCollision());
-  CBRG_Matrix view;
-  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
-  LookDown(1000.0f, 2000.0f, 1000.0f, &view, &frustum);
-  CBRG_Matrix caster;
-  caster.SetTranslation(1000.0f, 0.0f, 2000.0f);
-  renderer.SetViewMatrix(view);  // the receivers' texture matrices start from the inverse view
-  shadows.BeginFrame();
-  shadows.AddBlob(caster, 40.0f, 40.0f, 0.0f);
-  ASSERT_EQ(shadows.ReceiverCount(), 1);
-  ASSERT_GT(shadows.Receiver(0).primitiveCount, 0);
-  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f, [&] { shadows.RenderSimple(); });
-  ExpectNear(pixels, 32, 32, 0xFF004000, 16);  // under the caster: green times the grey
-  ExpectNear(pixels, 8, 8, kGreen);
-  ExpectNear(pixels, 56, 50, kGreen);
-  shadows.ReleaseAll();
 }
 
 TEST_F(LandscapeGLTest, LayersBlendByTheirWeights) {

@@ -12,6 +12,8 @@
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
+#include "renderer/RenderQueue.h"
+#include "renderer/Renderer.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/engine/world/WorldHostFake.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -26,6 +28,33 @@ inline std::string SolidTga(uint8_t b, uint8_t g, uint8_t r, uint16_t size = 4) 
   tga.height = size;
   for (int i = 0; i < size * size; ++i) tga.pixels.insert(tga.pixels.end(), {b, g, r, 0xFF});
   return WriteTga(tga);
+}
+
+// Every layer unlit, both faces drawn, depth tested and written: plain colours on the GL device.
+inline void PlainLayerStates(CBRG_Renderer& renderer) {
+  for (int layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
+    LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+    states.lightingMode = 2;
+    states.cullModeMode = 1;
+    states.cullMode = platform::gfx::D3DCULL_NONE;
+    states.depthMode = 1;
+    states.depthWriteMode = 1;
+    states.depthFunctionMode = 1;
+    states.depthFunction = platform::gfx::D3DCMP_LESSEQUAL;
+  }
+}
+
+// An unindexed triangle list of standard vertices drawn with the given stage shader.
+inline void PlainTriangles(RenderItem& item, CBRG_Renderer& renderer, StandardVertex* vertices, int32_t count,
+                           uint16_t stageShader) {
+  item.material = const_cast<platform::gfx::D3DMATERIAL9*>(&renderer.DefaultMaterial());
+  item.primitiveType = platform::gfx::D3DPT_TRIANGLELIST;
+  item.vertexData = vertices;
+  item.vertexCount = count;
+  item.primitiveCount = count / 3;
+  item.vertexFormat = static_cast<int32_t>(CBRG_Renderer::kStandardFvf);
+  item.stride = CBRG_Renderer::kStandardStride;
+  item.stageShader = stageShader;
 }
 
 // Environment chunk naming the sky textures ("sky0.tga", "sky1.tga", "sun.tga", "moon.tga",

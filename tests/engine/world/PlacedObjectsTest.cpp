@@ -792,6 +792,66 @@ TEST_F(AnimatedObjectTest, PlayRandomWaitsForTheDefaultClip) {
   EXPECT_EQ(controller.m_Pending, 2);
 }
 
+// A file system that notes the renderer's texture reduction at each file it loads.
+class ReductionNotingFiles : public CBRG_FileSystem {
+ public:
+  explicit ReductionNotingFiles(const CBRG_Renderer& renderer) : m_Renderer(renderer) {}
+  HRESULT LoadFile(const char* name, uint8_t** data, uint32_t* size, int plain) override {
+    levels.push_back(m_Renderer.TextureReduction());
+    return CBRG_FileSystem::LoadFile(name, data, size, plain);
+  }
+  HRESULT LoadFileWithPath(const char* name, char* path, size_t cap, uint8_t** data, uint32_t* size, int plain) override {
+    levels.push_back(m_Renderer.TextureReduction());
+    return CBRG_FileSystem::LoadFileWithPath(name, path, cap, data, size, plain);
+  }
+  std::vector<uint32_t> levels;
+
+ private:
+  const CBRG_Renderer& m_Renderer;
+};
+
+struct ReductionRow {
+  const char* name;
+  bool animated;
+  const char* model;
+  uint32_t objects, characters;  // the two settings
+  uint32_t before;               // the renderer's level before the load
+  uint32_t during, after;
+  bool loads;
+};
+void PrintTo(const ReductionRow& row, std::ostream* os) { *os << row.name; }
+const ReductionRow kReductionRows[] = {
+    {"StaticTakesDownsample", false, "near.brm", 2, 1, 0, 2, 0, true},
+    {"AnimatedTakesCharDownsample", true, CharacterKit::kModel, 2, 1, 0, 1, 0, true},
+    {"FailedStaticEndsAtZero", false, "missing.brm", 2, 1, 0, 2, 0, false},
+    {"FailedAnimatedEndsAtZero", true, "missing.brm", 2, 1, 0, 1, 0, false},
+    {"StaticWithoutSettingLeavesTheLevel", false, "near.brm", 0, 1, 3, 3, 3, true},
+    {"AnimatedWithoutSettingLeavesTheLevel", true, CharacterKit::kModel, 2, 0, 3, 3, 3, true},
+};
+
+class GOReductionTest : public AnimatedObjectTest, public ::testing::WithParamInterface<ReductionRow> {};
+
+TEST_P(GOReductionTest, ModelFilesLoadAtTheObjectsReductionThenItIsZero) {
+  const ReductionRow& row = GetParam();
+  ReductionNotingFiles files(renderer);
+  files.AddSearchDirTree(dir.Path().c_str());
+  renderer.SetFileSystem(&files);
+  objects.SetTextureReduction(&renderer, row.objects, row.characters);
+  renderer.SetTextureReduction(row.before);
+  GORecord* record = row.animated ? objects.LoadAnimatedGO(row.model, CharacterKit::kSkeleton, CBRG_Matrix(),
+                                                           kGONodeAnimate, 0, 0.0f, 0)
+                                  : objects.LoadGO(row.model, CBRG_Matrix(), 0);
+  EXPECT_EQ(record != nullptr, row.loads);
+  ASSERT_FALSE(files.levels.empty());
+  for (uint32_t level : files.levels) EXPECT_EQ(level, row.during);
+  EXPECT_EQ(renderer.TextureReduction(), row.after);
+  objects.ReleaseAll();
+  renderer.SetFileSystem(&fileSystem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GOReductionTest, ::testing::ValuesIn(kReductionRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct AnimDistanceRow {
   const char* name;
   float distance;

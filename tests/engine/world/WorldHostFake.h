@@ -33,6 +33,13 @@ class FakeWorldHost : public IBRG_WorldHost {
     lastSceneView = view;
     return 0;
   }
+  uint32_t WorldFrameNumber() override { return frame; }
+  CBRG_Scene* WorldScene() override { return scene; }
+  float WorldSwayFactor() override { return sway; }
+  float WorldSwayPhase() override { return swayPhase; }
+  CBRG_VFXManager* WorldEffects() override { return effects; }
+  CBRG_GOManager* WorldGameObjects() override { return objects; }
+  CBRG_LODModelManager* WorldLODModels() override { return lod; }
   CBRG_TimeOfDayKeys* WorldDayTrack(int index) override {
     return index >= 0 && index < kDayTracks ? tracks[index] : nullptr;
   }
@@ -58,6 +65,14 @@ class FakeWorldHost : public IBRG_WorldHost {
   CBRG_FogManager* fog = nullptr;
   IBRG_WorldSound* sound = nullptr;
   CBRG_TimeOfDayKeys* tracks[kDayTracks] = {};
+  // Placed objects (none unless a test wires them).
+  uint32_t frame = 0;
+  CBRG_Scene* scene = nullptr;
+  float sway = 0.0f;
+  float swayPhase = 0.0f;
+  CBRG_VFXManager* effects = nullptr;
+  CBRG_GOManager* objects = nullptr;
+  CBRG_LODModelManager* lod = nullptr;
 };
 
 }  // namespace hx::test
