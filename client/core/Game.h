@@ -1226,7 +1226,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_bLootPopup = 0;        // the loot pop-up flag
   int32_t m_bBroadcastPopup = 0;   // the broadcast pop-up flag
   int32_t m_bMotdRequested = 0;    // "info" asked for the list: its answer shows the summary line
-  int32_t m_bFirstSceneMotd = 1;
 
  private:
   struct ChatWords;
@@ -1318,6 +1317,31 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // The interface listener, null before the game's window exists.
   CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
   IHXO_GameRequests* RequestsIfAny() { return Requests(); }
+
+  // ---- Messages of the day, tips, tutorial, announcements, the dialog question and respawn
+  // (Game_Motd*.cpp)
+ public:
+  void CloseTipOfTheDay();
+  void NextTip();
+  // Staying shows the tip of the day; leaving sends the exit request.
+  void CloseTutorialWindow(int32_t stay);
+  // The pending team challenge's item: text 1979, then its description, in the info window.
+  void ShowDialogQuestion();
+  // Only while the own character is dead: confirmed sends the request, else text 784.
+  void Respawn(int32_t confirmed);
+  // Lines of a set item added to the info window; 0 for an unknown set.
+  int32_t AddSetItemLines(uint32_t setItem);
+  // Tips 0 to the highest id of the tip table; 0 without a table.
+  uint64_t TipCount() const;
+  uint32_t m_dwCurrentTip = 0;
+  bool m_bTipPending = false;         // leaving the tutorial: the next character data shows a tip
+  bool m_bMotdWindowRequested = false;  // the first character data of the run asked for it
+
+ private:
+  // A tip into text area 1176 (replacing its text); false when the tip table lacks it.
+  bool PutTip(uint32_t tip, bool clear);
+  // A string-table text without arguments into the info window; its length (0 when none).
+  uint32_t AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine);
 
  private:
   friend class CHXO_GameUIOps;

@@ -65,7 +65,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void Decline() override;
   void ClearDialogResponseFlags(uint32_t bits) override;
   // With the offer handlers of the protocol.
-  void ShowDialogQuestion() override {}
+  void ShowDialogQuestion() override;
   void SendDialogResponse(uint16_t) override {}
 
   // ---- In game: with the input, chat and world parts.

@@ -180,12 +180,8 @@ void CHXO_GameUIOps::BidOnAuctionItem() { m_Game.BidOnAuctionItem(); }
 void CHXO_GameUIOps::PickEntityAtCursor(int32_t kind, int32_t x, int32_t y) { m_Game.PickEntityAtCursor(kind, x, y); }
 void CHXO_GameUIOps::PickMapMarkerAt(int32_t kind, int32_t x, int32_t y) { m_Game.PickMapMarker(kind, x, y); }
 // ---- Operations of the game core's other parts, not in this build yet: nothing happens.
-// Party list, respawn, tutorial and tips of the own-character part.
+// Party list of the own-character part.
 void CHXO_GameUIOps::TogglePartyList() { m_Game.TogglePartyList(); }
-void CHXO_GameUIOps::Respawn(int32_t) {}
-void CHXO_GameUIOps::CloseTutorialWindow(int32_t) {}
-void CHXO_GameUIOps::CloseTipOfTheDay() {}
-void CHXO_GameUIOps::NextTip() {}
 // Option-page setters.
 void CHXO_GameUIOps::SetGamma(int32_t) {}
 void CHXO_GameUIOps::SetCharacterDetail(int32_t) {}

@@ -301,7 +301,7 @@ int CHXO_Game::ExecuteChatCommand() {
   } else if (Is(w, {"info"})) {
     if (chat) chat->SendMOTDListRequest();
     m_bMotdRequested = 1;
-    m_bFirstSceneMotd = 0;
+    m_World.firstEntry = 0;  // the first scene's summary is not owed any more
   } else if (Is(w, {"motd"})) {
     if (chat) chat->SendMOTDListRequestNew();
   } else if (Is(w, {"rating"})) {

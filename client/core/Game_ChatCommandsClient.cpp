@@ -200,8 +200,8 @@ int CHXO_Game::ExecuteDebugCommand() {
     ChatReplyText(text, length);
   } else if (Is(w1.text, {"setitem"})) {
     const uint32_t id = ReadUnsigned(w2.text);
-    if (!w2.Present() || id == 0) return ChatReplyText("Error:: Cannot find or invalid set"), 0;
-    ShowSetItemInfo(id);
+    if (!w2.Present() || id == 0 || AddSetItemLines(id) == 0)
+      return ChatReplyText("Error:: Cannot find or invalid set"), 0;
     if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
   } else if (Is(w1.text, {"script"})) {
     if (!(m_Data.m_Own.flags & kGameMaster)) return SystemText(147, kReplyColour), 0;

@@ -65,14 +65,5 @@ void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) 
   *b = 0;
 }
 void CHXO_Game::SetTargetHealth(uint32_t) {}
-bool CHXO_Game::MotdVersionKnown() { return false; }
-void CHXO_Game::MarkMotdToOpen() {}
-bool CHXO_Game::WantsTips() { return false; }
 bool CHXO_Game::TutorialPending() { return m_bTutorialPending; }
 bool CHXO_Game::TutorialWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiTutorial) != 0; }
-void CHXO_Game::ShowTipOfTheDay() {}
-// Shown once: the pending zone-in is used up.
-void CHXO_Game::ShowTutorialWindow() {
-  m_bTutorialPending = false;
-  if (m_Services.ui) m_Services.ui->ShowWindow(kUiTutorial, 1);
-}

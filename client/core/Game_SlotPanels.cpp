@@ -272,16 +272,22 @@ void CHXO_Game::RefreshMerchantList() {
   }
 }
 
+void CHXO_Game::ShowSetItemInfo(uint32_t setItem) { AddSetItemLines(setItem); }
+
 // The parts of an item's set, each text with its two values, into the info window.
-void CHXO_Game::ShowSetItemInfo(uint32_t setItem) {
+int32_t CHXO_Game::AddSetItemLines(uint32_t setItem) {
   constexpr uint32_t kParts = 16;
   uint32_t texts[kParts], first[kParts], second[kParts];
   const int32_t n = m_EntityTables.GetSetItemStrings(setItem, kParts, texts, first, second, nullptr);
+  int32_t added = 0;
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(kParts); ++i) {
     if (texts[i] == 0) continue;
     char16_t text[256];
     const uint32_t args[2] = {first[i], second[i]};
     const int length = m_pSteps->GetText(texts[i], text, 256, 2, args);
-    if (length > 0) AddInfoText(text, static_cast<uint32_t>(length), kWhite, 0, 0);
+    if (length <= 0) continue;
+    AddInfoText(text, static_cast<uint32_t>(length), kWhite, 0, 0);
+    ++added;
   }
+  return added;
 }

@@ -78,6 +78,8 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendBreakAllegiance() override { Record("SendBreakAllegiance"); return 0; }
   int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) override { Record("SendHallMemberListRequest " + std::to_string(hallId) + " " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
   int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override { Record("SendGuildAllyListRequest " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
+  // ---- Tutorial
+  int SendExitTutorial() override { Record("SendExitTutorial"); return 0; }
 };
 
 }  // namespace hx::test
