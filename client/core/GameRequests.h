@@ -90,4 +90,6 @@ class IHXO_GameRequests {
   // ---- Hall members and the guild/ally list (list paging)
   virtual int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) = 0;
   virtual int SendGuildAllyListRequest(uint16_t index, uint32_t newList) = 0;
+  // ---- Own character: using an object it walked up to
+  virtual int SendUseObject(uint32_t objectId, uint32_t label) = 0;
 };

@@ -91,3 +91,6 @@ int CHXO_ProtocolRequests::SendHallMemberListRequest(uint32_t hallId, uint16_t i
 int CHXO_ProtocolRequests::SendGuildAllyListRequest(uint16_t index, uint32_t newList) {
   return m_Protocol.SendGuildAllyListRequest(index, newList);
 }
+int CHXO_ProtocolRequests::SendUseObject(uint32_t objectId, uint32_t label) {
+  return m_Protocol.SendUseObject(objectId, label);
+}
