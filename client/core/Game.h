@@ -967,8 +967,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void AddFollowCameraPitch(float delta);
   // Turns the own character toward the point (the camera follows with `updateCamera`).
   void TurnOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
-  // Ends a follow (text 2096 for a plain one) and a move to a clicked point.
-  void EndOwnPursuit();
+  // Ends a follow (the text, 2096 lost or 2097 out of range, for a plain one) and a move to a
+  // clicked point.
+  void EndOwnPursuit(uint32_t text = 2096);
   // The own character's place and facing: model, record and (with `updateCamera`) the camera.
   void SetOwnPlace(const CBRG_Vector3& position, float facing, int32_t updateCamera);
   // Chat-name prefixes, the message log, the position command, teleport, emote lines and the

@@ -282,23 +282,24 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void BuildPopupMenu(int32_t) override {}
   void ResetCursorMode() override {}
   void CancelPendingAction(uint32_t) override {}
-  void ResetCamera(int32_t) override {}
-  void ToggleRunMode() override {}
-  void ToggleAutoRun() override {}
+  // Own character: the game's own operations once SetGame named it (Game_OwnOps.cpp).
+  void ResetCamera(int32_t on) override;
+  void ToggleRunMode() override;
+  void ToggleAutoRun() override;
   void TurnOwnCharacter(float) override {}
-  void FaceOwnCharacterTo(const CBRG_Vector3&, int32_t) override {}
+  void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera) override;
   void UpdateCameraFollow(int32_t) override {}
   void DoAction(int32_t) override {}
   void Logout(int32_t) override;
   void Teleport(uint32_t, uint32_t, uint32_t) override {}
-  int IsOwnModelLoaded() override { return 0; }
+  int IsOwnModelLoaded() override;
   int IsNotSelectable(const EntityRecord&) override { return 0; }
   uint32_t ObjectFlags(const EntityRecord&) override { return 0; }
   void SendTargetRequest(uint32_t entityId) override;
   void SendAdminSpawnDetail(uint32_t) override {}
   void SendActivatePower(uint32_t, uint32_t) override {}
   void SendActivateSkill(uint32_t, uint32_t) override {}
-  void SendUseObject(uint32_t, uint32_t) override {}
+  void SendUseObject(uint32_t objectId, uint32_t label) override;
   void SendAction(int32_t) override {}
   void SendNextStanceRequest() override {}
   void SendBrotherListRequest() override;

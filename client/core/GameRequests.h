@@ -92,4 +92,6 @@ class IHXO_GameRequests {
   virtual int SendGuildAllyListRequest(uint16_t index, uint32_t newList) = 0;
   // ---- Tutorial
   virtual int SendExitTutorial() = 0;
+  // ---- Own character: using an object it walked up to
+  virtual int SendUseObject(uint32_t objectId, uint32_t label) = 0;
 };

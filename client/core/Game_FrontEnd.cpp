@@ -380,6 +380,9 @@ void CHXO_Game::ClearWorld() {
     o->handle = nullptr;
     if (m_Services.ui && o->nameTag >= 0) m_Services.ui->FreeNameTag(o->nameTag);
   }
+  // The clicked destination and its marker.
+  m_Follow.active = 0;
+  m_pSceneWorld->RemoveMarkerEffect();
   m_pSceneWorld->DeleteOwnCharacter();
   m_pSceneWorld->RemoveScene();
   m_Data.ResetOwnCharacter();

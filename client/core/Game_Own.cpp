@@ -12,8 +12,24 @@ namespace {
 constexpr float kTurnRate = 3.14159265f;  // radians a second
 constexpr float kTwoPi = 6.28318531f;
 constexpr uint32_t kMove = 0x01, kBackward = 0x02, kRun = 0x04, kLeft = 0x08, kRight = 0x10, kJump = 0x20;
-constexpr uint32_t kPursuitEndText = 2096;
+constexpr uint32_t kFollowOutOfRangeText = 2097;
 constexpr float kJumpSeconds = 1.0f;
+constexpr float kFollowRangeSquared = 2250000.0f;  // 1,500 units
+constexpr float kUseObjectSquared = 22500.0f;      // 150 units
+constexpr float kFollowStopSquared = 62500.0f;     // 250 units
+constexpr float kArrivedSquared = 625.0f;          // 25 units
+constexpr uint32_t kMarkerEffect = 497;
+
+// The squared distance at which a follow stops closing in: half the pending power's range
+// squared (in 64 bits), 150 units to use an object, else 250.
+float FollowStopSquared(int32_t mode, float range) {
+  if (mode == 2) return kUseObjectSquared;
+  if (mode == 1 && std::isfinite(range) && range >= 1.0f) {
+    const uint64_t r = static_cast<uint64_t>(std::min(range, 4294967295.0f));
+    return static_cast<float>(r * r) * 0.5f;
+  }
+  return kFollowStopSquared;
+}
 
 }  // namespace
 
@@ -136,9 +152,9 @@ float CHXO_Game::StepOwnFade(int32_t* state, float alpha, float cameraDistance) 
   return alpha;
 }
 
-void CHXO_Game::EndOwnPursuit() {
+void CHXO_Game::EndOwnPursuit(uint32_t text) {
   if (m_Panels.followId != 0) {
-    if (m_Panels.followMode == 0) ShowColouredText(kPursuitEndText, 0xFFFF00FF, 0, nullptr);
+    if (m_Panels.followMode == 0) ShowColouredText(text, 0xFFFF00FF, 0, nullptr);
     m_Panels.followId = 0;
     m_Panels.followFlag = 0;
   }
@@ -203,18 +219,52 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     }
   }
   m_pSceneWorld->SetOwnAlpha(alpha);
-  // A move to a clicked point: the horizontal distance, arrival within 25 units.
+  // A followed target: lost, out of range, reached (an object to use is used), else the
+  // character turns to it. A move to a clicked point: the horizontal distance, arrival within
+  // 25 units.
   CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
   bool pursuing = false;
-  if (m_Follow.active) {
+  if (m_Panels.followId != 0) {
+    const EntityRecord* target = m_Data.m_pTarget;
+    const float d2 = target && target->id == m_Panels.followId ? DistanceSquaredToRecord(*target) : -1.0f;
+    if (d2 < 0.0f) {
+      EndOwnPursuit();
+    } else if (!(d2 < kFollowRangeSquared)) {
+      EndOwnPursuit(kFollowOutOfRangeText);
+    } else {
+      FaceEntity(*target);
+      if (m_Panels.followFlag) m_pOps->UpdateCameraFollow(3);
+      const float stop = FollowStopSquared(m_Panels.followMode, m_fPendingRange);
+      if (m_Panels.followMode == 2 && d2 <= stop) {
+        const bool use = target->kind == kEntityKindObject && target->label != 0;
+        const uint32_t id = target->id, label = target->label;
+        m_Panels.followId = 0;
+        m_Panels.followFlag = 0;
+        if (use)
+          if (IHXO_GameRequests* requests = Requests()) requests->SendUseObject(id, label);
+      } else {
+        pursuing = d2 > stop;
+      }
+    }
+  } else if (m_Follow.active) {
     const float dx = m_Follow.destination.x - position.x, dz = m_Follow.destination.z - position.z;
     const float d2 = dx * dx + dz * dz;
-    if (d2 <= 625.0f) {
+    if (!(d2 > kArrivedSquared)) {
       m_Follow.active = 0;
     } else {
       TurnOwnCharacterTo(m_Follow.destination, 1);
+      if (m_Follow.running) m_pOps->UpdateCameraFollow(2);
       pursuing = true;
     }
+  }
+  // The destination's marker, placed again after a new click.
+  if (m_Follow.active) {
+    if (!m_pSceneWorld->HasMarkerEffect() || m_Follow.second) {
+      m_pSceneWorld->ShowMarkerEffect(kMarkerEffect, m_Follow.destination);
+      m_Follow.second = 0;
+    }
+  } else if (m_pSceneWorld->HasMarkerEffect()) {
+    m_pSceneWorld->RemoveMarkerEffect();
   }
   // The jump holds the action lock for its length.
   if (m_World.jumpLockSeconds > 0.0f) {

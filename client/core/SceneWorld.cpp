@@ -4,7 +4,10 @@
 #include "engine/core/Collision.h"
 #include "engine/model/CharHandle.h"
 
-void CHXO_SceneWorldAdapter::RemoveScene() { m_Engine.RemoveScene(); }
+void CHXO_SceneWorldAdapter::RemoveScene() {
+  RemoveMarkerEffect();
+  m_Engine.RemoveScene();
+}
 
 void CHXO_SceneWorldAdapter::DeleteOwnCharacter() {
   if (m_pOwn == nullptr) return;
@@ -86,4 +89,19 @@ void CHXO_SceneWorldAdapter::PlayOwnAction(uint32_t action) {
 int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
   if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return -1;
   return m_pOwn->m_pCharacter->m_CurrentAction;
+}
+
+void CHXO_SceneWorldAdapter::ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) {
+  RemoveMarkerEffect();
+  m_bMarkerShown = true;
+  CBRG_Matrix at;
+  at.SetIdentity();
+  at.SetRow(3, point);
+  m_pMarker = m_Engine.Effects().CreateById(effect, at, nullptr, m_Engine.FrameTimer().m_GameTime);
+}
+
+void CHXO_SceneWorldAdapter::RemoveMarkerEffect() {
+  if (m_pMarker != nullptr) m_Engine.Effects().Release(m_pMarker);
+  m_pMarker = nullptr;
+  m_bMarkerShown = false;
 }

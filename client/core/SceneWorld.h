@@ -9,6 +9,7 @@
 
 class CBRG_Engine;
 class CBRG_CharHandle;
+class CBRG_VFXInstance;
 
 class IHXO_SceneWorld {
  public:
@@ -42,6 +43,12 @@ class IHXO_SceneWorld {
   // The own model's action: played at the engine's time; -1 without a model.
   virtual void PlayOwnAction(uint32_t action) = 0;
   virtual int32_t OwnCurrentAction() const = 0;
+  // The marker of a clicked destination: the effect placed at the point (an old one is given
+  // back first). A marker asked for counts as shown even when the effect could not be made,
+  // so a missing effect is not asked for again every frame.
+  virtual void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) = 0;
+  virtual void RemoveMarkerEffect() = 0;
+  virtual bool HasMarkerEffect() const = 0;
 };
 
 class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
@@ -67,9 +74,14 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void SetOwnAlpha(float alpha) override;
   void PlayOwnAction(uint32_t action) override;
   int32_t OwnCurrentAction() const override;
+  void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) override;
+  void RemoveMarkerEffect() override;
+  bool HasMarkerEffect() const override { return m_bMarkerShown; }
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
 
  private:
   CBRG_Engine& m_Engine;
   CBRG_CharHandle* m_pOwn = nullptr;
+  CBRG_VFXInstance* m_pMarker = nullptr;
+  bool m_bMarkerShown = false;
 };

@@ -93,3 +93,6 @@ int CHXO_ProtocolRequests::SendGuildAllyListRequest(uint16_t index, uint32_t new
 }
 // ---- Tutorial
 int CHXO_ProtocolRequests::SendExitTutorial() { return m_Protocol.SendExitTutorial(); }
+int CHXO_ProtocolRequests::SendUseObject(uint32_t objectId, uint32_t label) {
+  return m_Protocol.SendUseObject(objectId, label);
+}

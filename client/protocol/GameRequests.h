@@ -79,6 +79,8 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override;
   // ---- Tutorial
   int SendExitTutorial() override;
+  // ---- Own character: using an object it walked up to
+  int SendUseObject(uint32_t objectId, uint32_t label) override;
 
  private:
   CHXO_GameProtocol& m_Protocol;

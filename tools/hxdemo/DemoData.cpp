@@ -201,7 +201,9 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   // The character kit and the type lists over it; the PC type serves both MALE and FEMALE.
   // Scaled to stand about 100 units high, as the camera's distance of 200 expects.
   constexpr float kCharacterScale = 36.0f;
-  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale)) files[name] = std::string(image.begin(), image.end());
+  // Its skins are pictures of pictures.txt.
+  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga"))
+    files[name] = std::string(image.begin(), image.end());
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));
   std::vector<std::string> programs;

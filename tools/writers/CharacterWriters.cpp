@@ -78,7 +78,7 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
-CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale) {
+CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture) {
   CharacterKit kit;
   const float s = scale;
 
@@ -103,7 +103,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
     quad.palette = {0};
     quad.influences.assign(quad.vertices.size(), influence);
     model.meshes.push_back(quad);
-    model.materials.push_back(Material(""));
+    model.materials.push_back(Material(headTexture));
     kit.files.emplace_back(name, WriteBrm(model));
   }
 
@@ -161,8 +161,9 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   return kit;
 }
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale) {
-  CharacterKit kit = MakeCharacterKit(0xFFFF0000, "", scale);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale, const std::string& bodyTexture,
+                                                                              const std::string& headTexture) {
+  CharacterKit kit = MakeCharacterKit(0xFFFF0000, bodyTexture, scale, headTexture);
   auto files = kit.files;
   const auto find = [&files](const std::string& name) {
     for (const auto& [n, bytes] : files)

@@ -50,13 +50,17 @@ struct CharacterKit {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
-// `texture` names a texture for the body material when not empty.
+// `texture` names a texture for the body material when not empty, `headTexture` one for the
+// head and hair.
 // `scale` multiplies every length of the meshes, bones and boxes.
-CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f);
+CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
+                              const std::string& headTexture = "");
 
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
-// item 1), "NPCItemL.txt", and every file they name.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale = 1.0f);
+// item 1), "NPCItemL.txt", and every file they name. The textures are named, not written.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale = 1.0f,
+                                                                              const std::string& bodyTexture = "",
+                                                                              const std::string& headTexture = "");
 
 }  // namespace hx::data

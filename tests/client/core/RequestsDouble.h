@@ -80,6 +80,8 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override { Record("SendGuildAllyListRequest " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
   // ---- Tutorial
   int SendExitTutorial() override { Record("SendExitTutorial"); return 0; }
+  // ---- Own character
+  int SendUseObject(uint32_t objectId, uint32_t label) override { Record("SendUseObject " + std::to_string(objectId) + " " + std::to_string(label)); return 0; }
 };
 
 }  // namespace hx::test

@@ -83,6 +83,18 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     currentAction = static_cast<int32_t>(action);
   }
   int32_t OwnCurrentAction() const override { return currentAction; }
+  void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& p) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "Marker %u %.0f %.0f", effect, p.x, p.z);
+    Add(line);
+    marker = true;
+  }
+  void RemoveMarkerEffect() override {
+    if (marker) Add("RemoveMarker");
+    marker = false;
+  }
+  bool HasMarkerEffect() const override { return marker; }
+  bool marker = false;
   int32_t currentAction = 0;
   bool createOk = true;
   float groundBase = 0.0f, groundSlope = 0.0f;
@@ -670,6 +682,150 @@ TEST_F(SceneEntryTest, TeleportMovesTheCharacterAndKeepsItsFacing) {
   EXPECT_FLOAT_EQ(z, 7.0f);
   EXPECT_FLOAT_EQ(heading, 0.5f);
   EXPECT_EQ(order.lines.back(), "CameraView");
+}
+
+}  // namespace
+
+namespace {
+
+// Following the target: (mode, target, distance along x, pending range) to (follow kept,
+// text, use request, movement) after one frame.
+struct FollowCase {
+  const char* name;
+  int32_t mode;
+  uint8_t kind;
+  uint32_t label;
+  float distance, range;
+  bool otherTarget;
+  bool kept;
+  const char* text;  // shown text, or null for none
+  bool used, moved;
+};
+class FollowDistanceTest : public ::testing::WithParamInterface<FollowCase>, public SceneEntryTest {};
+TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
+  const FollowCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EntityRecord* target = game.Data().AddObject(40);
+  ASSERT_NE(target, nullptr);
+  target->kind = c.kind;
+  target->label = c.label;
+  target->x = x + c.distance;
+  target->y = y;
+  target->z = z;
+  game.Data().m_pTarget = target;
+  game.Panels().followId = c.otherTarget ? 41 : 40;
+  game.Panels().followMode = c.mode;
+  game.m_fPendingRange = c.range;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.Panels().followId != 0, c.kept);
+  bool shown = false, anyFollowText = false;
+  for (const std::string& line : h.Ui().Calls()) {
+    if (c.text && line.find(c.text) != std::string::npos) shown = true;
+    if (line.find("T2096") != std::string::npos || line.find("T2097") != std::string::npos) anyFollowText = true;
+  }
+  EXPECT_EQ(shown, c.text != nullptr);
+  if (!c.text) {
+    EXPECT_FALSE(anyFollowText);
+  }
+  EXPECT_EQ(Has(requests.Calls(), "SendUseObject 40 " + std::to_string(c.label)), c.used);
+  EXPECT_EQ((game.m_World.moveFlags & 0x01u) != 0, c.moved);
+  // A used object is used once.
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_LE(std::count_if(requests.Calls().begin(), requests.Calls().end(),
+                          [](const std::string& l) { return l.rfind("SendUseObject", 0) == 0; }),
+            1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowDistanceTest,
+    ::testing::Values(
+        FollowCase{"PlainFollowBeyond250Moves", 0, kEntityKindCharacter, 0, 300, 0, false, true, nullptr, false, true},
+        FollowCase{"PlainFollowWithin250Stands", 0, kEntityKindCharacter, 0, 240, 0, false, true, nullptr, false, false},
+        FollowCase{"PlainFollowAt1500EndsWith2097", 0, kEntityKindCharacter, 0, 1500, 0, false, false, "T2097", false,
+                   false},
+        FollowCase{"PowerFollowOutOfRangeEndsSilently", 1, kEntityKindCharacter, 0, 1600, 100, false, false, nullptr,
+                   false, false},
+        FollowCase{"OtherTargetEndsWith2096", 0, kEntityKindCharacter, 0, 300, 0, true, false, "T2096", false, false},
+        FollowCase{"PowerRange100ClosesInBeyond70", 1, kEntityKindCharacter, 0, 80, 100, false, true, nullptr, false,
+                   true},
+        FollowCase{"PowerRange100StandsWithin70", 1, kEntityKindCharacter, 0, 60, 100, false, true, nullptr, false,
+                   false},
+        FollowCase{"PowerRangeZeroStopsAt250", 1, kEntityKindCharacter, 0, 240, 0, false, true, nullptr, false, false},
+        FollowCase{"PowerRangeSquareAbove32BitsDoesNotWrap", 1, kEntityKindCharacter, 0, 1000, 65536, false, true,
+                   nullptr, false, false},
+        FollowCase{"ObjectWithin150IsUsedOnce", 2, kEntityKindObject, 7, 140, 0, false, false, nullptr, true, false},
+        FollowCase{"ObjectBeyond150ClosesIn", 2, kEntityKindObject, 7, 160, 0, false, true, nullptr, false, true},
+        FollowCase{"ObjectWithoutLabelEndsUnused", 2, kEntityKindObject, 0, 100, 0, false, false, nullptr, false,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A click on the ground at (x, 2, z) as the input makes it.
+void ClickGround(CHXO_Game& game, float x, float z) {
+  game.m_Follow.destination = CBRG_Vector3{x, 2, z};
+  game.m_Follow.active = 1;
+  game.m_Follow.second = 1;
+}
+
+TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemovesItOnArrival) {
+  EnterFirst();
+  ClickGround(game, 400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Marker 497 400 3"));
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0x01u);
+  // No new marker without a new click.
+  order.lines.clear();
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FALSE(std::any_of(order.lines.begin(), order.lines.end(),
+                           [](const std::string& l) { return l.rfind("Marker", 0) == 0; }));
+  ClickGround(game, -400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Marker 497 -400 3"));
+  // Within 25 units the move ends and the marker goes.
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  game.m_Follow.destination = CBRG_Vector3{x + 20, y, z};
+  order.lines.clear();
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  EXPECT_TRUE(Has(order.lines, "RemoveMarker"));
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0u);
+}
+
+TEST_F(SceneEntryTest, LeavingTheWorldRemovesTheClickMarkerBeforeTheScene) {
+  EnterFirst();
+  ClickGround(game, 400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_LT(IndexOf("RemoveMarker"), IndexOf("RemoveScene"));
+  EXPECT_FALSE(world.marker);
+  EXPECT_EQ(game.m_Follow.active, 0);
+}
+
+TEST_F(SceneEntryTest, InputOperationsReachTheGamesOwnRunAutoRunFacingAndUse) {
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  CHXO_PendingOps ops(services);
+  ops.SetGame(&game);
+  EXPECT_EQ(ops.IsOwnModelLoaded(), 1);
+  ops.ToggleRunMode();
+  EXPECT_TRUE(Has(requests.Calls(), "SendMoveSpeed 1"));
+  ops.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 1);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  ops.FaceOwnCharacterTo(CBRG_Vector3{x + 100, y, z}, 1);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  // Facing +x: the transform's forward row points along x.
+  EXPECT_NEAR(game.m_World.ownTransform.m[2][0], 1.0f, 1e-5f);
+  ops.SendUseObject(9, 3);
+  EXPECT_TRUE(Has(requests.Calls(), "SendUseObject 9 3"));
+  game.ReturnToMainMenuNow(0);
+  EXPECT_EQ(ops.IsOwnModelLoaded(), 0);
 }
 
 }  // namespace
