@@ -90,4 +90,6 @@ class IHXO_GameRequests {
   // ---- Hall members and the guild/ally list (list paging)
   virtual int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) = 0;
   virtual int SendGuildAllyListRequest(uint16_t index, uint32_t newList) = 0;
+  // ---- Name tags
+  virtual int SendGuildNameRequest(uint32_t guildId) = 0;
 };

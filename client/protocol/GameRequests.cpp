@@ -91,3 +91,5 @@ int CHXO_ProtocolRequests::SendHallMemberListRequest(uint32_t hallId, uint16_t i
 int CHXO_ProtocolRequests::SendGuildAllyListRequest(uint16_t index, uint32_t newList) {
   return m_Protocol.SendGuildAllyListRequest(index, newList);
 }
+
+int CHXO_ProtocolRequests::SendGuildNameRequest(uint32_t guildId) { return m_Protocol.SendGuildNameRequest(guildId); }

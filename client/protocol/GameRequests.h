@@ -77,6 +77,8 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   // ---- Hall members and the guild/ally list (list paging)
   int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) override;
   int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override;
+  // ---- Name tags
+  int SendGuildNameRequest(uint32_t guildId) override;
 
  private:
   CHXO_GameProtocol& m_Protocol;

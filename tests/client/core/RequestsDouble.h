@@ -78,6 +78,8 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendBreakAllegiance() override { Record("SendBreakAllegiance"); return 0; }
   int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList) override { Record("SendHallMemberListRequest " + std::to_string(hallId) + " " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
   int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override { Record("SendGuildAllyListRequest " + std::to_string(index) + " " + std::to_string(newList)); return 0; }
+  // ---- Name tags
+  int SendGuildNameRequest(uint32_t guildId) override { Record("SendGuildNameRequest " + std::to_string(guildId)); return 0; }
 };
 
 }  // namespace hx::test
