@@ -158,3 +158,14 @@ void CHXO_EngineModels::FreeHandle(ObjectHandle* handle) {
   for (auto it = m_Effects.begin(); it != m_Effects.end();) it = it->second.model == handle ? m_Effects.erase(it) : std::next(it);
   m_Engine.HandlePool().FreeHandle(handle);
 }
+
+void CHXO_EngineModels::SetDrawn(ObjectHandle* model, bool drawn) {
+  if (!model || model == m_pOwn.get() || !model->m_pObject) return;
+  if (model->m_Type != kHandlePlayerCharacter && model->m_Type != kHandleNonPlayerCharacter) return;
+  auto* handle = static_cast<CBRG_CharHandle*>(model->m_pObject);
+  if (!m_Engine.Characters().IsLive(handle)) return;
+  if (drawn)
+    handle->m_Node.m_Flags &= ~kNodeHidden;
+  else
+    handle->m_Node.m_Flags |= kNodeHidden;
+}

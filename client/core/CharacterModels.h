@@ -62,6 +62,9 @@ class IHXO_CharacterModels {
   virtual ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
   virtual ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
   virtual void FreeHandle(ObjectHandle* handle) = 0;
+
+  // ---- Overlays: a model far away is kept but not drawn.
+  virtual void SetDrawn(ObjectHandle* model, bool drawn) = 0;
 };
 
 // Over the engine: handles of type 2 and 3 carry the character manager's handle, the own model
@@ -96,6 +99,7 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   void FreeHandle(ObjectHandle* handle) override;
+  void SetDrawn(ObjectHandle* model, bool drawn) override;
 
  private:
   CBRG_CharBase* Character(ObjectHandle* model);

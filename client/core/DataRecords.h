@@ -90,6 +90,9 @@ struct CombatText {
   uint32_t colour;
   float rise;
   uint32_t style;
+  int32_t xOffset;  // pixels: half the text's width to the left centres it
+  int32_t yOffset;
+  uint8_t kind;     // the blow's kind; 3 is drawn in the lighter colour
   // Bounded copy: a longer text (the miss and avoid texts may be long) is cut.
   void SetText(const char* source);
 };

@@ -1346,6 +1346,47 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
  private:
   friend class CHXO_GameUIOps;
+
+  // ---- World overlays: name tags, floating combat texts, target arrows and health bar
+  // (Game_Overlays.cpp, Game_OverlaysTags.cpp)
+ public:
+  static constexpr float kMarkerRangeSquared = 9000000.0f;  // 3000 units
+  static constexpr float kTagRangeSquared = 2250000.0f;     // 1500 units
+  static constexpr uint32_t kGuildRequestSlots = 16;
+  static constexpr uint32_t kGuildRequestRetryMs = 60000;
+  // Arrows around the current target and, for a living character, its health bar.
+  void RenderTargetOverlays();
+  // Rising, fading combat numbers over their entities; ended or stranded ones are removed.
+  void RenderCombatTexts();
+  void DrawNameTags(const CBRG_Matrix& view);
+  // Radar marker, drawing and name tags of one other character from the own position.
+  void UpdateEntityOverlays(CharacterRecord* record, float x, float y, float z);
+  // The per-frame pass: every other character, then the world objects' tags.
+  void UpdateWorldOverlays();
+  // Showing builds the tags on first need and places them; hiding frees both.
+  void UpdateNameTag(EntityRecord* record, int32_t show);
+  void UpdateObjectNameTag(EntityRecord* record, int32_t show);
+  void UpdateObjectNameTags();
+  // Bit 0 yellow, else the relation colour.
+  static uint32_t NameTagColour(uint32_t flags);
+  // Whether one of the filter word's values selects the character.
+  bool NameTagFilterSelects(const CharacterRecord& record, uint32_t filter) const;
+  // Asks for a guild's name unless a request for it is outstanding; true when one was sent.
+  bool RequestGuildName(uint32_t guild);
+
+ private:
+  // A character's second line: its title text, else its guild's cached name (asked for when
+  // missing). The units written.
+  uint32_t SecondTagLine(CharacterRecord& record, char16_t* out, uint32_t capacity);
+  // The entity's box for tags and arrows: world matrix with the box centre, and half extents.
+  bool EntityBox(ObjectHandle* handle, CBRG_Matrix* world, float half[3]);
+  void FreeNameTags(EntityRecord* record);
+  struct GuildRequest {
+    uint32_t guild;
+    uint32_t tick;
+  };
+  GuildRequest m_GuildRequests[kGuildRequestSlots] = {};
+  uint32_t m_nNextGuildRequest = 0;
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -1378,6 +1419,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void UpdateMusic() override { m_Game.UpdateMusic(0); }
   void UpdateWorldFrame() override {
     m_Game.UpdateEntities();
+    m_Game.UpdateWorldOverlays();
     m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateHudBars(1);
     m_Game.UpdateCompass(m_Game.Engine().FrameTimer().m_Step);

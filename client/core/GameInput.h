@@ -65,6 +65,7 @@ class CHXO_GuiManagerInput final : public IHXO_GuiInput {
 struct EntityBounds {
   CBRG_Vector3 centre;
   float radius = 0.0f;
+  CBRG_Vector3 halfExtents;  // zero: the radius on every axis
 };
 
 class IHXO_GameView {
@@ -264,7 +265,7 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void ToggleOptionsWindow() override;
   void ToggleJournal() override;
   void SetCursorPicture(int32_t) override {}
-  void DrawNameTags(const CBRG_Matrix&) override {}
+  void DrawNameTags(const CBRG_Matrix& view) override;
   void SetChatInputPrompt(int32_t) override {}
   int IsChatPromptShowing() override { return 0; }
   int TypeReplyPrefix() override { return 0; }
@@ -307,8 +308,9 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void SendEcho() override {}
   void RenderFrontEndFrame() override {}
   void DrawMarkers(int32_t) override {}
-  void RenderTargetOverlays() override {}
-  void RenderCombatTexts() override {}
+  // The game's own once SetGame named it.
+  void RenderTargetOverlays() override;
+  void RenderCombatTexts() override;
 
   void SetGame(CHXO_Game* game) { m_pGame = game; }
 

@@ -65,6 +65,7 @@ class CHXO_GameRenderer {
   float* ViewMatrix() { return m_View4x4; }
   uint32_t LastFrameTime() const { return m_dwLastFrame; }
   const CBRG_Font& Font() const { return m_Font; }
+  CBRG_Font& Font() { return m_Font; }
 
  private:
   void SetMenuLight(uint32_t index);

@@ -94,4 +94,6 @@ class IHXO_GameRequests {
   virtual int SendExitTutorial() = 0;
   // ---- Own character: using an object it walked up to
   virtual int SendUseObject(uint32_t objectId, uint32_t label) = 0;
+  // ---- Name tags
+  virtual int SendGuildNameRequest(uint32_t guildId) = 0;
 };

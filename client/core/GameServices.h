@@ -19,6 +19,7 @@
 
 struct MsgHeader;
 struct CommandRecord;
+class CBRG_Matrix;
 
 // ---- Network client ------------------------------------------------------------------------
 class IHXO_Network {
@@ -83,6 +84,10 @@ class IHXO_GameUI {
   virtual void FreeNameTag(int32_t slot) = 0;
   virtual void FlashWidget(uint32_t widget, int32_t on, uint32_t milliseconds, uint32_t colour) = 0;
   virtual void UpdateFlashes() = 0;
+  // A tag over an entity's box (half extents about the object matrix's origin), `offset`
+  // pixels up; not shown when the box reaches behind the eye.
+  virtual void PlaceNameTag(int32_t slot, int shown, const float halfExtents[3], const CBRG_Matrix& object,
+                            float offset) = 0;
 
   // ---- Item slots, hot bar, pop-up menu and chat window
   // A text with its colour: area 0 the widget's own text, `tag` -1 none, `clear` replaces.

@@ -55,7 +55,6 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
 }
 
 // ---- Later parts ----
-bool CHXO_Game::FloatCombatNumber(uint32_t, bool, const char*, uint8_t) { return false; }
 void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
 void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
 void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }

@@ -51,8 +51,6 @@ ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, f
 
 // Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
 // nothing is done here and nothing claims success.
-void CHXO_Game::UpdateNameTag(EntityRecord*) {}
-void CHXO_Game::CharacterNameKnown(uint32_t, const char16_t*, uint32_t) {}
 bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
 void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
 void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
@@ -64,6 +62,5 @@ void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) 
   *a = 0;
   *b = 0;
 }
-void CHXO_Game::SetTargetHealth(uint32_t) {}
 bool CHXO_Game::TutorialPending() { return m_bTutorialPending; }
 bool CHXO_Game::TutorialWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiTutorial) != 0; }

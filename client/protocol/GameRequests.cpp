@@ -96,3 +96,5 @@ int CHXO_ProtocolRequests::SendExitTutorial() { return m_Protocol.SendExitTutori
 int CHXO_ProtocolRequests::SendUseObject(uint32_t objectId, uint32_t label) {
   return m_Protocol.SendUseObject(objectId, label);
 }
+
+int CHXO_ProtocolRequests::SendGuildNameRequest(uint32_t guildId) { return m_Protocol.SendGuildNameRequest(guildId); }

@@ -81,6 +81,8 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   int SendExitTutorial() override;
   // ---- Own character: using an object it walked up to
   int SendUseObject(uint32_t objectId, uint32_t label) override;
+  // ---- Name tags
+  int SendGuildNameRequest(uint32_t guildId) override;
 
  private:
   CHXO_GameProtocol& m_Protocol;

@@ -208,7 +208,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ReleaseNameTagShaders();
   int32_t AllocNameTag() override;
   void SetNameTag(const HXO_NameTagText& tag);
-  void PlaceNameTag(int32_t slot, int shown, const float halfExtents[3], const CBRG_Matrix& object, float offset);
+  void PlaceNameTag(int32_t slot, int shown, const float halfExtents[3], const CBRG_Matrix& object,
+                    float offset) override;
   void DrawNameTags(CBRG_Renderer* renderer, const CBRG_Matrix& view);
   void FreeNameTag(int32_t slot) override;
   int32_t GetFreeNameTagCount() const { return m_NameTagFree; }

@@ -6,11 +6,13 @@
 #include "engine/world/WorldHost.h"
 
 void CBRG_CharNode::OnVisible(IBRG_WorldHost* host, float distance) {
+  if ((m_Flags & kNodeHidden) != 0) return;
   CBRG_ShadowManager* shadows = host != nullptr ? host->WorldShadows() : nullptr;
   if (shadows != nullptr && m_pCharacter != nullptr) shadows->AddCaster(m_pCharacter, distance);
 }
 
 void CBRG_CharNode::Render(IBRG_WorldHost*, float distance) {
+  if ((m_Flags & kNodeHidden) != 0) return;
   if (m_pCharacter != nullptr && m_pVisibleList != nullptr) m_pVisibleList->Add(m_pCharacter, distance);
 }
 

@@ -82,6 +82,8 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendExitTutorial() override { Record("SendExitTutorial"); return 0; }
   // ---- Own character
   int SendUseObject(uint32_t objectId, uint32_t label) override { Record("SendUseObject " + std::to_string(objectId) + " " + std::to_string(label)); return 0; }
+  // ---- Name tags
+  int SendGuildNameRequest(uint32_t guildId) override { Record("SendGuildNameRequest " + std::to_string(guildId)); return 0; }
 };
 
 }  // namespace hx::test

@@ -198,6 +198,10 @@ void TestGameUI::FlashWidget(uint32_t w, int32_t on, uint32_t ms, uint32_t colou
   Record("FlashWidget " + std::to_string(w) + " " + std::to_string(on) + " " + std::to_string(ms) + " " + Hex(colour));
 }
 void TestGameUI::UpdateFlashes() { Record("UpdateFlashes"); }
+void TestGameUI::PlaceNameTag(int32_t slot, int shown, const float*, const CBRG_Matrix&, float offset) {
+  Record("PlaceNameTag " + std::to_string(slot) + " " + std::to_string(shown) + " " +
+         std::to_string(static_cast<int>(offset)));
+}
 void TestGameUI::SetWidgetText(uint32_t w, int area, const char16_t* t, int32_t n, int32_t tag, int clear,
                                uint32_t colour, int noFinish) {
   Record("SetWidgetText " + std::to_string(w) + " " + std::to_string(area) + " " + Quote(t, t ? n : 0) + " " +

@@ -125,6 +125,9 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   void FreeNameTag(int32_t slot) override;
   void FlashWidget(uint32_t widget, int32_t on, uint32_t milliseconds, uint32_t colour) override;
   void UpdateFlashes() override;
+  // "PlaceNameTag slot shown offset".
+  void PlaceNameTag(int32_t slot, int shown, const float halfExtents[3], const CBRG_Matrix& object,
+                    float offset) override;
 
   // ---- Item slots, hot bar, pop-up menu and chat window
   void SetWidgetText(uint32_t widget, int area, const char16_t* text, int32_t maxCount, int32_t tag, int clear,

@@ -25,6 +25,7 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     float speed = 1.0f;
     bool blur = false;
     bool jumping = false;  // cleared by the test to land
+    bool drawn = true;
     CBRG_Matrix transform;
     std::map<int32_t, uint32_t> points;    // point -> part
     std::map<uint32_t, uint32_t> effects;  // key -> effect id
@@ -122,6 +123,11 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     return !m_Models[m].jumping;
   }
   float VerticalExtent(ObjectHandle*) override { return extent; }
+  void SetDrawn(ObjectHandle* m, bool drawn) override {
+    m_Models[m].drawn = drawn;
+    Log(m, std::string("SetDrawn ") + (drawn ? "1" : "0"));
+  }
+  bool Drawn(ObjectHandle* m) { return m_Models[m].drawn; }
   float extent = 20.0f;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t) override {
     return Create("CreatePCHandle", id, type, 2, t);
