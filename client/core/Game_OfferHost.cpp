@@ -58,8 +58,6 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
 bool CHXO_Game::FloatCombatNumber(uint32_t, bool, const char*, uint8_t) { return false; }
 bool CHXO_Game::PendingQuestTitle(uint32_t*, uint32_t*) { return false; }
 void CHXO_Game::ClearPendingQuest() {}
-void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
-void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
 // The zone flag, the character-data flags and the message-of-the-day window come with the world
 // and character parts.
 bool CHXO_Game::TakeMotdWindowRequest() { return false; }
