@@ -150,11 +150,13 @@ ObjectHandle* CHXO_EngineModels::CreateNPCHandle(uint32_t id, uint32_t type, con
   return m_Engine.HandlePool().CreateNPCHandle(id, type, transform);
 }
 
-ObjectHandle* CHXO_EngineModels::CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) {
-  return m_Engine.HandlePool().CreateGameObjectHandle(id, type, transform, 0);
+ObjectHandle* CHXO_EngineModels::CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform,
+                                                        uint32_t label) {
+  return m_Engine.HandlePool().CreateGameObjectHandle(id, type, transform, static_cast<int32_t>(label));
 }
 
 void CHXO_EngineModels::FreeHandle(ObjectHandle* handle) {
+  m_OutOfDate.erase(handle);
   for (auto it = m_Effects.begin(); it != m_Effects.end();) it = it->second.model == handle ? m_Effects.erase(it) : std::next(it);
   m_Engine.HandlePool().FreeHandle(handle);
 }
@@ -168,4 +170,33 @@ void CHXO_EngineModels::SetDrawn(ObjectHandle* model, bool drawn) {
     handle->m_Node.m_Flags &= ~kNodeHidden;
   else
     handle->m_Node.m_Flags |= kNodeHidden;
+}
+
+bool CHXO_EngineModels::CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) {
+  return m_Engine.Effects().CreateById(effectId, placement, nullptr, m_Engine.WorldTime()) != nullptr;
+}
+
+bool CHXO_EngineModels::PlayEffect(ObjectHandle* model, uint32_t effectId) {
+  CBRG_CharBase* c = Character(model);
+  return c && m_Engine.Effects().CreateById(effectId, c->m_Matrix, c, c->m_AnimTimer.GetTime()) != nullptr;
+}
+
+bool CHXO_EngineModels::ChangeAppearance(ObjectHandle* model, uint32_t appearance) {
+  if (!Character(model)) return false;
+  auto* handle = static_cast<CBRG_CharHandle*>(model->m_pObject);
+  if (m_Engine.Characters().ChangePCAppearance(handle, appearance) == 0) return true;
+  m_OutOfDate.insert(model);
+  return false;
+}
+
+bool CHXO_EngineModels::ModelOutOfDate(ObjectHandle* model, bool clear) {
+  auto found = m_OutOfDate.find(model);
+  if (found == m_OutOfDate.end()) return false;
+  if (clear) m_OutOfDate.erase(found);
+  return true;
+}
+
+void CHXO_EngineModels::PlaceObject(ObjectHandle* model, const CBRG_Matrix& placement) {
+  if (!model || model->m_Type != kHandleGameObject || !model->m_pObject) return;
+  m_Engine.GameObjects().MoveTo(static_cast<GORecord*>(model->m_pObject), placement);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Matrix.h"
 
@@ -60,11 +61,24 @@ class IHXO_CharacterModels {
   // Handle pool.
   virtual ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
   virtual ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
-  virtual ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
+  // `label` is the object's script id.
+  virtual ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform,
+                                               uint32_t label) = 0;
   virtual void FreeHandle(ObjectHandle* handle) = 0;
 
   // ---- Overlays: a model far away is kept but not drawn.
   virtual void SetDrawn(ObjectHandle* model, bool drawn) = 0;
+  // ---- Effects, appearance and game objects of the world messages
+  // A one-off effect at a placement (no owner) or on a character's model; false when none was made.
+  virtual bool CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) = 0;
+  virtual bool PlayEffect(ObjectHandle* model, uint32_t effectId) = 0;
+  // Body, head and hair of a player character's model from the appearance id; false on failure,
+  // which marks the model out of date (it shows an older appearance than the server's).
+  virtual bool ChangeAppearance(ObjectHandle* model, uint32_t appearance) = 0;
+  // Whether the model is marked out of date; `clear` takes the mark off.
+  virtual bool ModelOutOfDate(ObjectHandle* model, bool clear) = 0;
+  // Moves a game object's model (handle type 0) to the placement.
+  virtual void PlaceObject(ObjectHandle* model, const CBRG_Matrix& placement) = 0;
 };
 
 // Over the engine: handles of type 2 and 3 carry the character manager's handle, the own model
@@ -97,9 +111,15 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   float VerticalExtent(ObjectHandle* model) override;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
-  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
+  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform,
+                                       uint32_t label) override;
   void FreeHandle(ObjectHandle* handle) override;
   void SetDrawn(ObjectHandle* model, bool drawn) override;
+  bool CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) override;
+  bool PlayEffect(ObjectHandle* model, uint32_t effectId) override;
+  bool ChangeAppearance(ObjectHandle* model, uint32_t appearance) override;
+  bool ModelOutOfDate(ObjectHandle* model, bool clear) override;
+  void PlaceObject(ObjectHandle* model, const CBRG_Matrix& placement) override;
 
  private:
   CBRG_CharBase* Character(ObjectHandle* model);
@@ -112,4 +132,5 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   };
   std::unordered_map<uint32_t, Effect> m_Effects;
   uint32_t m_NextKey = 1;
+  std::unordered_set<ObjectHandle*> m_OutOfDate;
 };

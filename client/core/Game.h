@@ -276,7 +276,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetAwaitedQuest(uint32_t questId) override { m_dwAwaitedQuest = questId; }
   void ResetAuctionList(uint32_t set) override;
   GmWarList& WarList() override { return m_WarList; }
-  ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t model, float x, float y, float z, float facing,
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
   // Combat, world texts and effects, offers (Game_OfferHost.cpp). Those on characters, models,
@@ -1343,8 +1343,16 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool PutTip(uint32_t tip, bool clear);
   // A string-table text without arguments into the info window; its length (0 when none).
   uint32_t AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine);
+  // ---- Models of other characters and objects: effects, appearance, object placing and the
+  // world upkeep's requests (Game_ModelsWorld.cpp)
+ public:
+  // The last server targeting named a target, whose data the upkeep keeps asking for.
+  bool m_bServerTargetData = false;
+  // The upkeep's requests: target and guard data, party members, the message of the day.
+  void UpdateWorldRequests(uint32_t now);
 
  private:
+  ObjectHandle* EffectModelOf(uint32_t entity);
   friend class CHXO_GameUIOps;
 
   // ---- World overlays: name tags, floating combat texts, target arrows and health bar

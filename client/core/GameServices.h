@@ -135,6 +135,8 @@ enum UiWindow : uint32_t {
   kUiSidePocket,
   kUiStash,
   kUiSystemMsg,
+  // The gold-amount dialog.
+  kUiAmount,
 };
 
 // ---- Audio -----------------------------------------------------------------------------------

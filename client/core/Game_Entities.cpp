@@ -117,6 +117,7 @@ void CHXO_Game::UpdateWorldNow() {
     if (o->loadState == 4 && o->handle && now - o->lastUpdate > kSilenceMs && Distance2(*o, own) > kForgetDistance2)
       ForgetEntity(o);
   }
+  UpdateWorldRequests(now);
 }
 
 // ---- Picking and landmarks --------------------------------------------------------------------

@@ -50,6 +50,7 @@ void CHXO_Game::OwnDeathWindows() {
   ShowItemView(ItemView::kShop, 0, 0);
   ShowItemView(ItemView::kClanUpgrade, 0, 0);
   ShowItemView(ItemView::kAuction, 0, 0);
+  if (ui && ui->IsWindowOpen(kUiAmount)) m_GoldEntryResponse.PostSlot3();
 }
 
 void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {

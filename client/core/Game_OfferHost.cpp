@@ -55,6 +55,4 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
 }
 
 // ---- Later parts ----
-void CHXO_Game::ShowEffect(uint32_t, uint32_t, float, float, float) {}
-void CHXO_Game::ShowConstEffect(uint32_t, uint32_t) {}
 void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }

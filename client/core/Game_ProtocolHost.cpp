@@ -46,21 +46,11 @@ void CHXO_Game::OpenInfoWindow() {
 }
 
 
-// Game objects and character effects come with the world and character parts.
-ObjectHandle* CHXO_Game::CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) { return nullptr; }
-
 // Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
 // nothing is done here and nothing claims success.
-bool CHXO_Game::ModelOutOfDate(EntityRecord*, bool) { return false; }
-void CHXO_Game::PlaceObjectModel(EntityRecord*, const float[3], float) {}
-void CHXO_Game::ChangeAppearance(CharacterRecord*, uint32_t) {}
 uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
 void CHXO_Game::SetDragIcon(uint32_t icon) {
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));
-}
-void CHXO_Game::EntityTableValues(uint32_t, uint32_t, uint32_t* a, uint32_t* b) {
-  *a = 0;
-  *b = 0;
 }
 bool CHXO_Game::TutorialPending() { return m_bTutorialPending; }
 bool CHXO_Game::TutorialWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiTutorial) != 0; }

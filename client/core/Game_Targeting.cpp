@@ -67,6 +67,7 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
 
 bool CHXO_Game::SelectServerTarget(EntityRecord* record) {
   SelectTarget(record, 0);
+  m_bServerTargetData = record != nullptr;
   return record && record->kind == kEntityKindCharacter;
 }
 

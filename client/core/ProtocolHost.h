@@ -110,8 +110,9 @@ class IHXO_ProtocolHost {
   virtual GmWarList& WarList() = 0;
 
   // ---- World ----
-  // Loads game object `model` through the handle pool (profiling category 11); null on failure.
-  virtual ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+  // Loads game object `model` for entity `id` through the handle pool (profiling category 11),
+  // turned by `facing` about the vertical axis; null on failure.
+  virtual ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t model, float x, float y, float z, float facing,
                                                uint32_t label) = 0;
   virtual void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) = 0;
 

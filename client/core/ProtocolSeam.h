@@ -80,4 +80,8 @@ class IHXO_Protocol {
   // ---- Scene entry
   // Asks the zone server for the own character's full data.
   virtual int SendPCDataRequest() = 0;
+
+  // ---- World upkeep (other characters and objects)
+  // The party members' positions and health, asked for while the party is shown.
+  virtual int SendPartyMemberUpdateRequest() = 0;
 };

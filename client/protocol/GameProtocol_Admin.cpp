@@ -339,7 +339,7 @@ void CHXO_GameProtocol::OnSpawnPos() {
   record->y = y;
   record->z = z;
   record->facing = 0.0f;
-  ObjectHandle* handle = m_Host.CreateGameObjectHandle(126, x, y, z, 0.0f, spawn);
+  ObjectHandle* handle = m_Host.CreateGameObjectHandle(markerId, 126, x, y, z, 0.0f, spawn);
   if (handle == nullptr) return;
   record->loadState = 5;
   record->loadTime = m_Clock.Now();

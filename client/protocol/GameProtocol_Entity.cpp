@@ -234,7 +234,7 @@ void CHXO_GameProtocol::OnNPCInfo() {
 
 bool CHXO_GameProtocol::LoadObject(EntityRecord* record, uint32_t model, uint32_t label, uint8_t loadState) {
   ObjectHandle* handle =
-      m_Host.CreateGameObjectHandle(model, record->x, record->y, record->z, record->facing, label);
+      m_Host.CreateGameObjectHandle(record->id, model, record->x, record->y, record->z, record->facing, label);
   if (handle == nullptr) return false;
   record->loadState = loadState;
   record->loadTime = m_Clock.Now();

@@ -70,6 +70,7 @@ void CHXO_GameProtocol::OnMOTDVer() {
   if (CHXO_Data::LoadMotd(&cached) && cached.version == version && cached.value == language) {
     motd = MotdDownload{};
     motd.record = cached;
+    motd.startTick = m_Clock.Now();
     motd.state = 2;
     SendMOTDListRequest();
     return;

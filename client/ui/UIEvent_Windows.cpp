@@ -572,6 +572,7 @@ int32_t CHXO_UIEvent::IsWindowOpen(uint32_t window) {
     case kUiSidePocket: return m_WindowOpen[UIWIN_SIDE_POCKET];
     case kUiStash: return m_WindowOpen[UIWIN_STASH];
     case kUiSystemMsg: return m_WindowOpen[UIWIN_SYSTEM_MSG];
+    case kUiAmount: return m_WindowOpen[UIWIN_AMOUNT];
     case kUiHideAll: return m_Hidden;
     default: return 0;
   }

@@ -97,6 +97,8 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
     R("SelectClanUpgradeSlot " + Num(r) + " " + Num(f));
   }
   int SendClanUpgradeSelected() override { return R("SendClanUpgradeSelected"); }
+  // World upkeep.
+  int SendPartyMemberUpdateRequest() override { return R("SendPartyMemberUpdateRequest"); }
 
  protected:
   int R(std::string line) {

@@ -29,6 +29,9 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     CBRG_Matrix transform;
     std::map<int32_t, uint32_t> points;    // point -> part
     std::map<uint32_t, uint32_t> effects;  // key -> effect id
+    uint32_t label = 0;
+    uint32_t appearance = 0;
+    bool outOfDate = false;
   };
 
   TestCharacterModels() {
@@ -135,13 +138,49 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
   ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t) override {
     return Create("CreateNPCHandle", id, type, 3, t);
   }
-  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t) override {
-    return Create("CreateGameObjectHandle", id, type, 0, t);
+  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t, uint32_t label) override {
+    ObjectHandle* h = Create("CreateGameObjectHandle", id, type, 0, t);
+    if (h) m_Models[h].label = label;
+    return h;
   }
   void FreeHandle(ObjectHandle* m) override {
     ++freed;
     Log(m, "FreeHandle");
     m_Models.erase(m);
+  }
+
+  // ---- Effects, appearance and game objects of the world messages
+  bool failEffects = false;   // the effect manager makes none
+  bool failAppearance = false;
+  // One-off effects at placements: "CreateEffectAt 7 (x, y, z)".
+  bool CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) override {
+    const CBRG_Vector3 at = placement.GetRow(3);
+    Record("CreateEffectAt " + std::to_string(effectId) + " (" + Num(at.x) + ", " + Num(at.y) + ", " + Num(at.z) +
+           ")");
+    return !failEffects;
+  }
+  bool PlayEffect(ObjectHandle* m, uint32_t effectId) override {
+    Log(m, "PlayEffect " + std::to_string(effectId));
+    return !failEffects;
+  }
+  bool ChangeAppearance(ObjectHandle* m, uint32_t appearance) override {
+    Log(m, "ChangeAppearance " + std::to_string(appearance));
+    if (failAppearance) {
+      m_Models[m].outOfDate = true;
+      return false;
+    }
+    m_Models[m].appearance = appearance;
+    return true;
+  }
+  bool ModelOutOfDate(ObjectHandle* m, bool clear) override {
+    Model& model = m_Models[m];
+    const bool marked = model.outOfDate;
+    if (clear) model.outOfDate = false;
+    return marked;
+  }
+  void PlaceObject(ObjectHandle* m, const CBRG_Matrix& placement) override {
+    m_Models[m].transform = placement;
+    Log(m, "PlaceObject");
   }
 
  private:

@@ -135,7 +135,7 @@ TEST(AdminData, SpawnPosLoadsOneMarker) {
   f.Deliver(0x8A18, b.Bytes());
   f.Deliver(0x8A18, b.Bytes());
   ASSERT_EQ(f.host.Calls().size(), 1u);
-  EXPECT_EQ(f.host.Calls()[0], "CreateGameObjectHandle 126 1.0 2.0 3.0 0.0 5");
+  EXPECT_EQ(f.host.Calls()[0], "CreateGameObjectHandle 0xF0000005 126 1.0 2.0 3.0 0.0 5");
   EntityRecord* r = f.data.FindObject(0xF0000005u);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->loadState, 5);

@@ -1,6 +1,8 @@
 // Entity messages: the server's target, info messages loading models, names and the pending objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -187,6 +189,10 @@ TEST_F(EntityTest, SpecialObjectReloadClearsTheTargetFirst) {
   ASSERT_GE(f.host.Calls().size(), 3u);
   EXPECT_EQ(f.host.Calls()[0], "ClearTarget");
   EXPECT_EQ(f.host.Calls()[1], "ReleaseEntityModel 805306370");
+  // The new handle is made for this object's id, with the label as its script id.
+  const auto& calls = f.host.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "CreateGameObjectHandle 0x30000002 8 0.0 0.0 0.0 0.0 3"),
+            calls.end());
   EXPECT_EQ(o->loadState, 4);
 }
 

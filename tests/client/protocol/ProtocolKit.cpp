@@ -82,9 +82,9 @@ uint32_t TestProtocolHost::PartyMemberIds(uint32_t* ids, uint32_t capacity) {
 }
 void TestProtocolHost::SetAwaitedQuest(uint32_t questId) { Record(Fmt("SetAwaitedQuest %u", questId)); }
 void TestProtocolHost::ResetAuctionList(uint32_t set) { Record(Fmt("ResetAuctionList %u", set)); }
-ObjectHandle* TestProtocolHost::CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
-                                                       uint32_t label) {
-  Record(Fmt("CreateGameObjectHandle %u %.1f %.1f %.1f %.1f %u", model, static_cast<double>(x),
+ObjectHandle* TestProtocolHost::CreateGameObjectHandle(uint32_t id, uint32_t model, float x, float y, float z,
+                                                       float facing, uint32_t label) {
+  Record(Fmt("CreateGameObjectHandle 0x%X %u %.1f %.1f %.1f %.1f %u", id, model, static_cast<double>(x),
              static_cast<double>(y), static_cast<double>(z), static_cast<double>(facing), label));
   return handle;
 }

@@ -63,7 +63,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void SetAwaitedQuest(uint32_t questId) override;
   void ResetAuctionList(uint32_t set) override;
   GmWarList& WarList() override { return warList; }
-  ObjectHandle* CreateGameObjectHandle(uint32_t model, float x, float y, float z, float facing,
+  ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t model, float x, float y, float z, float facing,
                                        uint32_t label) override;
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
 

@@ -57,7 +57,7 @@ class QuietHost final : public IHXO_ProtocolHost {
   void SetAwaitedQuest(uint32_t) override {}
   void ResetAuctionList(uint32_t) override {}
   GmWarList& WarList() override { return list; }
-  ObjectHandle* CreateGameObjectHandle(uint32_t, float, float, float, float, uint32_t) override {
+  ObjectHandle* CreateGameObjectHandle(uint32_t, uint32_t, float, float, float, float, uint32_t) override {
     return reinterpret_cast<ObjectHandle*>(&list);
   }
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override {

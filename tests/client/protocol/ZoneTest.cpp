@@ -49,10 +49,13 @@ TEST(MotdVer, CachedVersionAndLanguageAskForTheList) {
   cached.lines[0][0] = u'A';
   cached.lengths[0] = 1;
   ASSERT_TRUE(CHXO_Data::SaveMotd(&cached));
+  f.harness.Clock().Set(77000);
   f.Deliver(0xA030, MotdVer(12, 1, 0));
   EXPECT_EQ(Requests(f), "A019");
   EXPECT_EQ(f.host.motd.state, 2);
   EXPECT_EQ(f.host.motd.record.lengths[0], 1u);
+  // The upkeep's two minutes before showing it count from the version's arrival.
+  EXPECT_EQ(f.host.motd.startTick, 77000u);
 }
 
 TEST(MotdVer, OtherLanguageStartsADownload) {
