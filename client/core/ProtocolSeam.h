@@ -80,4 +80,7 @@ class IHXO_Protocol {
   // ---- Scene entry
   // Asks the zone server for the own character's full data.
   virtual int SendPCDataRequest() = 0;
+  // ---- The interface adapter's requests
+  // The player's answer to a dialog line or an offer (0xF0xx answers the offer).
+  virtual int SendDialogResponse(uint32_t response) = 0;
 };
