@@ -75,6 +75,44 @@ bool HasToken(const std::vector<std::string>& tokens, const std::string& token) 
   return false;
 }
 
+bool ReadNetPortsToken(const std::vector<std::string>& tokens, NetPortsToken* out, std::string* error) {
+  static constexpr char kPrefix[] = "-ports=";
+  *out = NetPortsToken{};
+  for (const std::string& token : tokens) {
+    if (token.rfind(kPrefix, 0) != 0) continue;
+    if (out->given) {
+      *out = NetPortsToken{};
+      *error = "the ports are given twice";
+      return false;
+    }
+    uint32_t values[4] = {};
+    size_t count = 0, digits = 0;
+    bool ok = true;
+    for (size_t i = sizeof kPrefix - 1; i <= token.size() && ok; ++i) {
+      const char c = i < token.size() ? token[i] : ',';
+      if (c >= '0' && c <= '9' && digits < 5 && count < 4) {
+        values[count] = values[count] * 10 + static_cast<uint32_t>(c - '0');
+        ++digits;
+      } else if (c == ',' && digits > 0 && count < 4) {
+        ++count;
+        digits = 0;
+      } else {
+        ok = false;
+      }
+    }
+    ok = ok && count == 4 && values[0] >= 1 && values[0] <= 65535 && values[1] >= 1 && values[1] <= 65535 &&
+         values[2] >= 1 && values[2] <= 65535 && values[3] >= 1024 && values[3] <= 65533;
+    if (!ok) {
+      *error = "\"" + token.substr(0, 64) +
+               "\" is not -ports=LOGIN,WORLD,ZONE,DATAGRAM (servers' ports 1-65535, the datagram base 1024-65533)";
+      return false;
+    }
+    *out = NetPortsToken{true, static_cast<uint16_t>(values[0]), static_cast<uint16_t>(values[1]),
+                         static_cast<uint16_t>(values[2]), static_cast<uint16_t>(values[3])};
+  }
+  return true;
+}
+
 int HxMain(const std::string& commandLine, const EntryOptions& options) {
   if (options.dialogMessageBox) platform::InstallDialogMessageBox();
   const std::vector<std::string> tokens = SplitCommandLine(commandLine);
@@ -82,6 +120,12 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     platform::StartSiblingProgram(".\\LaunchUpdater.exe");
     std::fprintf(stderr, "hxonline: no launch token on the command line; starting the updater\n");
     return 0;
+  }
+  NetPortsToken ports;
+  std::string portsError;
+  if (!ReadNetPortsToken(tokens, &ports, &portsError)) {
+    std::fprintf(stderr, "hxonline: %s; not starting\n", portsError.c_str());
+    return 1;
   }
   const bool second = HasToken(tokens, options.secondToken);
   platform::InstanceLock lock;
@@ -114,6 +158,7 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     g_pGame->SetProtocol(std::make_unique<CHXO_GameProtocol>(g_pGame->Data(), *g_pGame->Services().net,
                                                              *g_pGame->Services().clock, *g_pGame));
     g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
+    if (ports.given) g_pGame->SetNetPorts(ports.login, ports.world, ports.zone, ports.datagramBase);
     GameRunOptions run;
     run.instance = platform::GetModuleHandleA(nullptr);
     run.windowProc = &StaticWndProc;

@@ -2,6 +2,7 @@
 // may run, keeps a second copy out, runs the game object and starts the sibling programs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +28,18 @@ struct EntryOptions {
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 bool HasToken(const std::vector<std::string>& tokens, const std::string& token);
 
-// The process exit code: the game's Run result when it ran, else 0.
+// The "-ports=LOGIN,WORLD,ZONE,DATAGRAM" token: the log-in, world and zone servers' ports and the
+// first of the three local datagram ports. Without the token the game's own ports stay.
+struct NetPortsToken {
+  bool given = false;
+  uint16_t login = 0, world = 0, zone = 0, datagramBase = 0;
+};
+// False with `error` set when the token is given but is not four decimal ports (servers 1-65535,
+// the datagram base 1024-65533) or is given twice.
+bool ReadNetPortsToken(const std::vector<std::string>& tokens, NetPortsToken* out, std::string* error);
+
+// The process exit code: the game's Run result when it ran, 1 when the command line's ports are
+// unusable, else 0.
 int HxMain(const std::string& commandLine, const EntryOptions& options);
 
 // The one game object while it runs (null otherwise).

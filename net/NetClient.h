@@ -83,6 +83,9 @@ class CNetClient {
   uint32_t GetRoundTripTime() const { return m_RoundTrip.load(); }
   uint32_t GetLastError() const { return m_LastError.load(); }
   void FlushReceived();
+  // Ports and addresses for the next log-in; before Start (the receive thread reads them).
+  void SetConfig(const NetConfig& config) { m_Config = config; }
+  const NetConfig& Config() const { return m_Config; }
   static void SetUdpPortBase(uint16_t base);
   static uint16_t GetUdpPort(int index);
   void SetNetPriority(int32_t value);

@@ -77,3 +77,14 @@ void CHXO_GameUIOps::OpenChatFilters(int32_t tab) {
 void CHXO_GameUIOps::InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) {
   m_Game.InsertEntityName(entity, clear, blank);
 }
+
+void CHXO_GameUIOps::SuppressWorldClick() { m_Game.SuppressWorldClick(); }
+void CHXO_GameUIOps::SetTextEntryActive() { m_Game.SetTextEntryActive(); }
+void CHXO_GameUIOps::SwitchChatTab(int32_t step) { m_Game.SwitchChatTab(step); }
+void CHXO_GameUIOps::SendChatFilters(int32_t tab) {
+  if (IHXO_Protocol* protocol = m_Game.Protocol(); protocol && tab >= 0 && tab < 6)
+    protocol->SendChatFilters(static_cast<uint32_t>(tab));
+}
+void CHXO_GameUIOps::SendDialogResponse(uint16_t response) {
+  if (IHXO_Protocol* protocol = m_Game.Protocol()) protocol->SendDialogResponse(response);
+}

@@ -66,19 +66,19 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void ClearDialogResponseFlags(uint32_t bits) override;
   // With the offer handlers of the protocol.
   void ShowDialogQuestion() override;
-  void SendDialogResponse(uint16_t) override {}
+  void SendDialogResponse(uint16_t response) override;
 
   // ---- In game: with the input, chat and world parts.
-  void SuppressWorldClick() override {}
+  void SuppressWorldClick() override;
   void BuildPopupMenu(int32_t kind, int32_t show) override;
   void ShowHelpPages(int32_t) override {}
   void RefillChatWindow(int32_t tab) override;
   void OpenChatFilters(int32_t tab) override;
-  void SendChatFilters(int32_t) override {}
-  void SwitchChatTab(int32_t) override {}
+  void SendChatFilters(int32_t tab) override;
+  void SwitchChatTab(int32_t step) override;
   void SetChatInputPrompt(int32_t on) override;
   void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) override;
-  void SetTextEntryActive() override {}
+  void SetTextEntryActive() override;
   void PreprocessChatCommand(const char16_t* text, int32_t length) override;
   void SendChat(const char16_t* text, int32_t length, uint32_t type, uint32_t param1, uint32_t param2) override;
   void WriteChatLog(const char16_t* text, int32_t length) override;

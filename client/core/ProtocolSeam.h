@@ -84,4 +84,7 @@ class IHXO_Protocol {
   // ---- World upkeep (other characters and objects)
   // The party members' positions and health, asked for while the party is shown.
   virtual int SendPartyMemberUpdateRequest() = 0;
+  // ---- The interface adapter's requests
+  // The player's answer to a dialog line or an offer (0xF0xx answers the offer).
+  virtual int SendDialogResponse(uint32_t response) = 0;
 };

@@ -1,6 +1,7 @@
 // Local log-in, world and zone servers.
 #include "tools/hxserver/LocalServer.h"
 #include "tools/hxserver/LocalServer_Chat.h"
+#include "tools/hxserver/LocalServer_Items.h"
 
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
@@ -382,6 +383,7 @@ void CLocalServer::RunZone() {
   int hellos = 0;
   uint32_t bad = 0;
   ChatEcho chat;
+  ZoneItems items;
   const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
   while (!m_stop) {
     m_zone->Pump(GetTickCount());
@@ -394,6 +396,7 @@ void CLocalServer::RunZone() {
       const peers::ZoneMessage& m = messages[seen];
       Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
       chat.OnZoneMessage(m, *m_zone, record);
+      items.OnZoneMessage(m, *m_zone, record);
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);

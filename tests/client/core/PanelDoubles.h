@@ -38,6 +38,7 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }
   int SendTargetRequest(uint32_t id) override { return R("SendTargetRequest " + Num(id)); }
   int SendPCDataRequest() override { return R("SendPCDataRequest"); }
+  int SendDialogResponse(uint32_t r) override { return R("SendDialogResponse " + Num(r)); }
   IHXO_GameRequests* Requests() override { return &requests; }
   // The game's requests record apart; Sends() lists them after the protocol's own.
   RecordingRequests requests;

@@ -1,0 +1,60 @@
+// The zone server's items and window commands.
+#include "tools/hxserver/LocalServer_Items.h"
+
+#include <cstdio>
+
+#include "platform/sys/Sys.h"
+
+namespace hx::server {
+
+namespace {
+constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004;
+constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A;
+constexpr size_t kOwnDataSize = 16, kInventorySize = 3;
+
+void SendItems(peers::ZonePeer& zone) {
+  for (const auto& item : ZoneItems::kItems) {
+    peers::Bytes p(8, 0);
+    platform::StoreU32LE(p.data(), item[0]);
+    p[4] = 1;                                  // count
+    p[5] = static_cast<uint8_t>(item[1]);      // slot
+    zone.SendGameMessage(kSetItem, p, 7);
+  }
+}
+}  // namespace
+
+void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
+                              const std::function<void(const std::string&)>& record) {
+  char line[96];
+  if (m.id == kOwnDataRequest) {
+    if (m.data.size() != kOwnDataSize || sent) return;
+    sent = true;
+    SendItems(zone);
+    for (const auto& c : kCommands) {
+      peers::Bytes p(8, 0);
+      p[0] = c[2];
+      p[2] = c[0];
+      p[3] = c[1];
+      zone.SendGameMessage(kUICommand, p, 7);
+      std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
+      record(line);
+    }
+    std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
+    record(line);
+    return;
+  }
+  if (m.id == kInventoryRequest) {
+    if (m.data.size() != kInventorySize) {
+      std::snprintf(line, sizeof line, "zone inventory request bad-length=%zu dropped", m.data.size());
+      record(line);
+      return;
+    }
+    const bool open = m.data[0] != 0;
+    if (open) SendItems(zone);
+    std::snprintf(line, sizeof line, "zone inventory open=%u group=%u -> items=%u", open ? 1u : 0u, m.data[1],
+                  open ? kItemCount : 0u);
+    record(line);
+  }
+}
+
+}  // namespace hx::server
