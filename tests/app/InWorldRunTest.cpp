@@ -16,6 +16,7 @@
 
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
@@ -150,6 +151,13 @@ void Say(platform::HWND w, const std::string& line) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The text of a text area of the in-game interface (empty without one).
+std::u16string ListText(CHXO_Game& game, int id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  return list ? list->GetText() : std::u16string();
+}
+
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
@@ -208,11 +216,19 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
           });
   AddStep(steps, "chat-shown", [] { return true; }, nullptr);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "chat-", DriveTiming(run, nullptr));
+  std::u16string chatList, systemList;
   {
     hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
     ASSERT_TRUE(server.Start()) << "the ports 17777, 18888, 19999 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=17777,18888,19999,18989", [&](CHXO_Game& game, int frame) { drive.OnFrame(game, frame); }),
+    EXPECT_EQ(run.Run("-ports=17777,18888,19999,18989",
+                      [&](CHXO_Game& game, int frame) {
+                        if (!drive.Done()) {  // the lists as the last screenshot shows them
+                          chatList = ListText(game, 78);
+                          systemList = ListText(game, 68);
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
               0);
   }
   run.ExpectPasswordInNoFile();
@@ -229,7 +245,12 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   const int width = static_cast<int>(drive.ShotWidth());
   ASSERT_EQ(width, 800);
   const size_t beforeTyping = 6, last = shots.size() - 1;
-  EXPECT_GT(ChangedPixels(shots[beforeTyping], shots[last], width, 12, 34, 372, 172), 50);
+  EXPECT_GT(ChangedPixels(shots[beforeTyping], shots[last], width, 12, 34, 372, 172), 10);
+  for (const std::u16string line : {u"Aldric", u"hello zone", u"over here", u"logged words"})
+    EXPECT_NE(chatList.find(line), std::u16string::npos) << std::string(line.begin(), line.end());
+  // The interpreter's own answers went to the system messages: the log switch and the game time.
+  for (const std::u16string line : {u"The chat log started.", u"Game time", u"The chat log ended."})
+    EXPECT_NE(systemList.find(line), std::u16string::npos) << std::string(line.begin(), line.end());
   // The chat log in the working folder holds the logged line and its end.
   std::string chatLog;
   for (const auto& entry : fs::directory_iterator("."))
