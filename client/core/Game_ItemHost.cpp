@@ -53,7 +53,6 @@ void CHXO_Game::StopFreeLook() {
 float CHXO_Game::CameraDistance() { return m_Engine.Camera().m_distance; }
 
 // Interface only: the chat name prefix, options and windows of the interface parts.
-void CHXO_Game::AddChatLine(const char16_t*, uint32_t, uint32_t, int32_t, int32_t) {}
 bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
 void CHXO_Game::SetWidgetFrame(uint32_t, uint32_t) {}
 void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}

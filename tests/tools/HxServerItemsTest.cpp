@@ -30,6 +30,7 @@ class ZoneItemsTest : public ::testing::TestWithParam<ItemsCase> {};
 TEST_P(ZoneItemsTest, AnswersExactSizesOnceAndRecordsWhatItDid) {
   peers::ZonePeer zone;
   ZoneItems items;
+  items.nameOf = [](uint32_t id) { return id == 1001 ? std::u16string(u"Aldric") : std::u16string(); };
   std::vector<std::string> lines;
   for (const peers::ZoneMessage& m : GetParam().messages)
     items.OnZoneMessage(m, zone, [&](const std::string& l) { lines.push_back(l); });
@@ -37,8 +38,8 @@ TEST_P(ZoneItemsTest, AnswersExactSizesOnceAndRecordsWhatItDid) {
 }
 
 const std::vector<std::string> kOwnData = {
-    "zone window command group=3 kind=0 command=1", "zone window command group=4 kind=0 command=1",
-    "zone window command group=2 kind=0 command=1", "zone window command group=2 kind=1 command=2",
+    "zone window command group=3 kind=0 command=1", "zone window command group=2 kind=0 command=1",
+    "zone window command group=2 kind=1 command=2",
     "zone items set=5"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"InventoryEmpty", {Message(0x6004, {})}, {"zone inventory request bad-length=0 dropped"}},
         {"InventoryLong", {Message(0x6004, {1, 1, 1, 1})}, {"zone inventory request bad-length=4 dropped"}},
         {"OtherIdIgnored", {Message(0x6005, {1, 1, 1})}, {}},
+        {"NameOfKnownCharacter", {Message(0xC060, {0xE9, 0x03, 0, 0})}, {"zone name request id=1001 -> name"}},
+        {"NameOfUnknownCharacter", {Message(0xC060, {0xEA, 0x03, 0, 0})}, {"zone name request id=1002 unknown"}},
+        {"NameRequestShort", {Message(0xC060, {0xE9, 0x03, 0})}, {"zone name request bad-length=3 dropped"}},
+        {"NameRequestLong", {Message(0xC060, std::vector<uint8_t>(4000))}, {"zone name request bad-length=4000 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

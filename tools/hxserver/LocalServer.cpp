@@ -384,6 +384,11 @@ void CLocalServer::RunZone() {
   uint32_t bad = 0;
   ChatEcho chat;
   ZoneItems items;
+  items.nameOf = [this](uint32_t id) {
+    for (const Character& c : Characters())
+      if (c.characterId == id) return c.name;
+    return std::u16string();
+  };
   const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
   while (!m_stop) {
     m_zone->Pump(GetTickCount());

@@ -8,9 +8,9 @@
 namespace hx::server {
 
 namespace {
-constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004;
-constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A;
-constexpr size_t kOwnDataSize = 16, kInventorySize = 3;
+constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004, kNameRequest = 0xC060;
+constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A, kCharName = 0xD005;
+constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kNameUnits = 20;
 
 void SendItems(peers::ZonePeer& zone) {
   for (const auto& item : ZoneItems::kItems) {
@@ -40,6 +40,27 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
       record(line);
     }
     std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
+    record(line);
+    return;
+  }
+  if (m.id == kNameRequest) {
+    if (m.data.size() != kNameRequestSize) {
+      std::snprintf(line, sizeof line, "zone name request bad-length=%zu dropped", m.data.size());
+      record(line);
+      return;
+    }
+    const uint32_t id = platform::LoadU32LE(m.data.data());
+    const std::u16string name = nameOf ? nameOf(id) : std::u16string();
+    if (name.empty()) {
+      std::snprintf(line, sizeof line, "zone name request id=%u unknown", id);
+      record(line);
+      return;
+    }
+    peers::Bytes p(4 + 2 * kNameUnits, 0);
+    platform::StoreU32LE(p.data(), id);
+    for (size_t i = 0; i < name.size() && i < kNameUnits - 1; ++i) platform::StoreU16LE(p.data() + 4 + 2 * i, name[i]);
+    zone.SendGameMessage(kCharName, p, 7);
+    std::snprintf(line, sizeof line, "zone name request id=%u -> name", id);
     record(line);
     return;
   }

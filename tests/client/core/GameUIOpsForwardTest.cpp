@@ -66,6 +66,14 @@ TEST_F(GameUIOpsForwardTest, WithoutAProtocolNothingIsSentAndNothingBreaks) {
   SUCCEED();
 }
 
+TEST_F(GameUIOpsForwardTest, ReceivedChatLinesReachTheChatListWithTheirColourEndAndLogFlag) {
+  IHXO_ProtocolHost& host = game;
+  const std::u16string text = u"Aldric: hello";
+  host.AddChatLine(text.data(), static_cast<uint32_t>(text.size()), 0xFF00FF00u, 1, 1);
+  host.AddChatLine(nullptr, 5, 0xFF00FF00u, 1, 1);
+  EXPECT_EQ(UiCalls("AddChatLine"), std::vector<std::string>{"AddChatLine \"Aldric: hello\" 0xff00ff00 1 1"});
+}
+
 // (tab shown, step) to the tab refilled.
 struct TabCase {
   uint32_t from;

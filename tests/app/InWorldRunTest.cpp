@@ -1,0 +1,325 @@
+// The client in the world against the local servers, driven as a player: chat typed into the
+// chat box comes back from the zone server into the chat list and the chat log, slash commands
+// reach the server or answer locally; the zone server's items fill the inventory panel the
+// inventory key opens, and its window commands open windows and flash a hot-bar slot. Each run
+// has its own ports, so it runs beside the other runs of the client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/core/Game.h"
+#include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
+#include "gui/Widget.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShots = HX_SHOT_DIR;
+
+// The in-game windows these runs use, beside the demo's head-up display: the chat window (71)
+// with its list (78), the system messages (66, list 68), the chat box (946), the hot bar (6,
+// slots 24-33) and the inventory panel (286, slots 311-326).
+std::string ExtraGameLayout() {
+  std::string s =
+      "look window 380 180\n"
+      "  gradient 0 0 380 180 0xE0101828 0xE0182840\n"
+      "  frame 0 0 380 180 0xFF8CA0C8 1\n"
+      "end\n"
+      "look slot 32 28\n"
+      "  fill 0 0 32 28 0xFF303848\n"
+      "  frame 0 0 32 28 0xFF8CA0C8 1\n"
+      "end\n"
+      "look bag 260 200\n"
+      "  gradient 0 0 260 200 0xF0182838 0xF0283850\n"
+      "  frame 0 0 260 200 0xFFE0C048 2\n"
+      "end\n"
+      "look cell 52 40\n"
+      "  fill 0 0 52 40 0xFF404858\n"
+      "  frame 0 0 52 40 0xFFB0C0D8 1\n"
+      "end\n"
+      "panel 71 8 380 388 560 look window\n{\n  textarea 78 16 388 380 552 lines 9\n}\n"
+      "panel 66 412 380 792 560 look window\n{\n  textarea 68 420 388 784 552 lines 9\n}\n"
+      "textbox 946 8 568 388 592 field editable limit 80\n"
+      "panel 6 412 566 792 598 look window\n{\n";
+  for (int i = 0; i < 10; ++i) {
+    const int x = 418 + 37 * i;
+    s += "  panel " + std::to_string(24 + i) + " " + std::to_string(x) + " 568 " + std::to_string(x + 32) +
+         " 596 look slot\n";
+  }
+  s += "}\npanel 286 270 100 530 300 look bag\n{\n";
+  for (int i = 0; i < 16; ++i) {
+    const int x = 282 + 60 * (i % 4), y = 112 + 46 * (i / 4);
+    s += "  panel " + std::to_string(311 + i) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(x + 52) + " " + std::to_string(y + 40) + " look cell\n";
+  }
+  s += "}\n";
+  return s;
+}
+
+// Texts the runs show that the demo's string table does not carry.
+const char* const kExtraStrings =
+    "112 (Game time %d:%2), VAL, VAL\n"
+    "143 The chat log started.\n"
+    "144 The chat log is already running.\n"
+    "145 The chat log could not be started.\n"
+    "146 The chat log ended.\n";
+
+class InWorldRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                             {{"game.txt", ExtraGameLayout()}, {"strings.txt", kExtraStrings}});
+    if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+    ASSERT_TRUE(s_data->Ok());
+    ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+    ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  }
+  // The drive's timing: generous for the sanitizers on two cores; the character list is acted
+  // on once the server has sent it.
+  hx::drive::Timing DriveTiming(ClientRun& run, std::function<bool()> finished) {
+    hx::drive::Timing timing;
+    timing.first = std::chrono::seconds(20);
+    timing.step = std::chrono::seconds(20);
+    timing.linger = std::chrono::seconds(20);
+    timing.settle = std::chrono::milliseconds(1500);
+    timing.finished = std::move(finished);
+    readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
+    timing.ready = [this](const std::string& screen) {
+      const auto it = readiness.find(screen);
+      return it == readiness.end() || it->second();
+    };
+    return timing;
+  }
+  // The drive into the world; in the world the compass (46) tells the world shows, since the
+  // windows the zone opens cover the head-up display.
+  static std::vector<hx::drive::Step> IntoTheWorld() {
+    std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
+    for (hx::drive::Step& step : steps)
+      if (step.inGame) step.widget = kCompass;
+    return steps;
+  }
+  // An in-world step, shown once `ready` answers true.
+  void AddStep(std::vector<hx::drive::Step>& steps, const std::string& name, std::function<bool()> ready,
+               std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
+    steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
+    readiness[name] = std::move(ready);
+  }
+  static constexpr int kCompass = 46;
+
+  static DemoDataSet* s_data;
+  hx::drive::CHand hand;
+  std::string error;
+  std::map<std::string, std::function<bool()>> readiness;
+};
+
+DemoDataSet* InWorldRunTest::s_data = nullptr;
+
+// A line typed as a player types it: a click into the chat box, the characters, Enter sends; the
+// key's release ends the text entry.
+void Say(platform::HWND w, const std::string& line) {
+  platform::POINT cursor{198, 580};
+  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  for (char c : line) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+  platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
+  platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The text of a text area of the in-game interface (empty without one).
+std::u16string ListText(CHXO_Game& game, int id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  return list ? list->GetText() : std::u16string();
+}
+
+// The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
+bool Gold(uint32_t c) {
+  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return r > 0xC8 && g > 0xA8 && g < 0xD8 && b > 0x30 && b < 0x60;
+}
+
+// The log lines that report an error.
+std::string ErrorLines(const std::string& logs) {
+  std::string out;
+  size_t at = 0;
+  while (at < logs.size()) {
+    size_t end = logs.find('\n', at);
+    if (end == std::string::npos) end = logs.size();
+    const std::string line = logs.substr(at, end - at);
+    if (Has(line, "rror") || Has(line, "RROR") || Has(line, "annot")) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+// Pixels inside the box that differ clearly between two frames of the same width: drawn text.
+int ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int x0, int y0, int x1,
+                  int y1) {
+  int n = 0;
+  const int height = width > 0 ? static_cast<int>(std::min(a.size(), b.size())) / width : 0;
+  for (int y = y0; y < y1 && y < height; ++y)
+    for (int x = x0; x < x1 && x < width; ++x) {
+      const uint32_t p = a[static_cast<size_t>(y) * width + x], q = b[static_cast<size_t>(y) * width + x];
+      int d = 0;
+      for (int shift = 0; shift <= 16; shift += 8) d += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
+      if (d > 60) ++n;
+    }
+  return n;
+}
+
+TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndTheChatLogWithoutThePassword) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  std::vector<hx::drive::Step> steps = IntoTheWorld();
+  const auto record = [&run] { return run.Record(); };
+  AddStep(steps, "chat-plain", [&] { return Has(record(), "zone position "); },
+          [](const hx::drive::CHand&, platform::HWND w) { Say(w, "hello zone"); });
+  AddStep(steps, "chat-say", [&] { return Has(record(), "text=hello zone"); },
+          [](const hx::drive::CHand&, platform::HWND w) { Say(w, "/say over here"); });
+  AddStep(steps, "chat-wave", [&] { return Has(record(), "text=over here"); },
+          [](const hx::drive::CHand&, platform::HWND w) { Say(w, "/wave"); });
+  AddStep(steps, "chat-log-on", [&] { return Has(record(), "zone emote action="); },
+          [](const hx::drive::CHand&, platform::HWND w) {
+            Say(w, "/chatlog 1");
+            Say(w, "logged words");
+          });
+  AddStep(steps, "chat-time", [&] { return Has(record(), "text=logged words"); },
+          [](const hx::drive::CHand&, platform::HWND w) {
+            Say(w, "/time");
+            Say(w, "/chatlog 0");
+          });
+  AddStep(steps, "chat-shown", [] { return true; }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "chat-", DriveTiming(run, nullptr));
+  std::u16string chatList, systemList;
+  {
+    hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
+    ASSERT_TRUE(server.Start()) << "the ports 17777, 18888, 19999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=17777,18888,19999,18989",
+                      [&](CHXO_Game& game, int frame) {
+                        if (!drive.Done()) {  // the lists as the last screenshot shows them
+                          chatList = ListText(game, 78);
+                          systemList = ListText(game, 68);
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  run.ExpectPasswordInNoFile();
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  // The zone recorded the chat on channel 1 and the emote request.
+  EXPECT_TRUE(Has(rec, "zone chat channel=1 text=hello zone")) << rec;
+  EXPECT_TRUE(Has(rec, "zone chat channel=1 text=over here")) << rec;
+  EXPECT_TRUE(Has(rec, "zone emote action=")) << rec;
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // The chat list (the chat window at its stored place, the top left, under the hot bar) shows
+  // the echoed lines: text drawn there since the screenshot before the first line.
+  const auto& shots = drive.ShotPixels();
+  const int width = static_cast<int>(drive.ShotWidth());
+  ASSERT_EQ(width, 800);
+  const size_t beforeTyping = 6, last = shots.size() - 1;
+  EXPECT_GT(ChangedPixels(shots[beforeTyping], shots[last], width, 12, 34, 372, 172), 10);
+  for (const std::u16string line : {u"Aldric", u"hello zone", u"over here", u"logged words"})
+    EXPECT_NE(chatList.find(line), std::u16string::npos) << std::string(line.begin(), line.end());
+  // The interpreter's own answers went to the system messages: the log switch and the game time.
+  for (const std::u16string line : {u"The chat log started.", u"Game time", u"The chat log ended."})
+    EXPECT_NE(systemList.find(line), std::u16string::npos) << std::string(line.begin(), line.end());
+  // The chat log in the working folder holds the logged line and its end.
+  std::string chatLog;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename().string().rfind("chat - ", 0) == 0) chatLog += ReadWholeFile(entry.path().string());
+  EXPECT_TRUE(Has(chatLog, "logged words")) << chatLog;
+  EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
+}
+
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAndAWindowCommandFlashesTheFirstHotBarSlot) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  std::vector<hx::drive::Step> steps = IntoTheWorld();
+  const auto record = [&run] { return run.Record(); };
+  bool flashing = false, hotBarShown = false;
+  uint32_t screenAfterKey = 0;
+  std::vector<uint32_t> inventoryItems;
+  uint32_t hotBarItem = 0;
+  AddStep(steps, "hotbar-flash", [&] { return Has(record(), "zone items set=") && flashing; },
+          [](const hx::drive::CHand&, platform::HWND w) {
+            platform::InjectKey(w, 'I', true);
+            platform::InjectKey(w, 'I', false);
+          });
+  AddStep(steps, "inventory", [&] { return Has(record(), "zone inventory open=1"); }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "items-", DriveTiming(run, nullptr));
+  {
+    hx::server::CLocalServer server(run.ServerOptions("items-", 27777, 28888, 29999));
+    ASSERT_TRUE(server.Start()) << "the ports 27777, 28888, 29999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=27777,28888,29999,28989",
+                      [&](CHXO_Game& game, int frame) {
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                          CGUI_Widget* slot = ui->FindWidget(24);
+                          flashing = flashing || (slot && slot->IsBlinking());
+                          CGUI_Widget* bar = ui->FindWidget(6);
+                          hotBarShown = hotBarShown || (bar && bar->IsVisible());
+                          if (!drive.Done()) screenAfterKey = ui->GetScreenId();
+                        }
+                        if (!drive.Done()) {  // the state the last screenshot shows
+                          inventoryItems.clear();
+                          for (uint32_t i = 0; i < 4; ++i)
+                            inventoryItems.push_back(game.Data().m_Own.sheet.items[i].item);
+                          hotBarItem = game.Data().m_Own.hotBar[0].objectId;
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  run.ExpectPasswordInNoFile();
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
+  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  EXPECT_TRUE(flashing);
+  EXPECT_TRUE(hotBarShown);
+  EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(hotBarItem, 4u);
+  EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
+  // The inventory panel (at its stored place, the top left) shows its gold frame in the last
+  // screenshot, not in the one before the key; its slots stay empty pictures, since the demo's
+  // item table gives its items no pictures.
+  const auto& shots = drive.ShotPixels();
+  const int width = static_cast<int>(drive.ShotWidth());
+  ASSERT_EQ(width, 800);
+  const DemoPixels before(shots[shots.size() - 2], width), after(shots.back(), width);
+  EXPECT_TRUE(Gold(after.At(130, 1))) << std::hex << after.At(130, 1);
+  EXPECT_TRUE(Gold(after.At(1, 100))) << std::hex << after.At(1, 100);
+  EXPECT_FALSE(Gold(before.At(130, 1))) << std::hex << before.At(130, 1);
+}
+
+}  // namespace
+}  // namespace hx::test
