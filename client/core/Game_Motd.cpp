@@ -158,11 +158,11 @@ void CHXO_Game::ShowAnnouncements() {
     const time_t when = static_cast<time_t>(a->time);
     struct tm local {};
     localtime_r(&when, &local);
-    char stamp[32];
+    char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%.2d:%.2d:%.2d - ", local.tm_hour, local.tm_min, local.tm_sec);
-    char16_t wide[32];
+    char16_t wide[64];
     int32_t n = 0;
-    for (; stamp[n] != '\0' && n < 31; ++n) wide[n] = static_cast<char16_t>(static_cast<unsigned char>(stamp[n]));
+    for (; stamp[n] != '\0' && n < 63; ++n) wide[n] = static_cast<char16_t>(static_cast<unsigned char>(stamp[n]));
     ui.AddInfoText(wide, n, kLightCyan, 0, first ? 1 : 0, 0);
     const int32_t length = static_cast<int32_t>(std::min(a->length, HXO_Announcement::kUnits));
     ui.AddInfoText(a->text, length, a->colour, 0, 0, 1);
