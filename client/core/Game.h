@@ -1337,6 +1337,52 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwCurrentTip = 0;
   bool m_bTipPending = false;         // leaving the tutorial: the next character data shows a tip
   bool m_bMotdWindowRequested = false;  // the first character data of the run asked for it
+  // ---- Settings window setters and layout rectangles (Game_Options.cpp)
+ public:
+  // Sound page: percent (low byte) to hundredths of a decibel, -10000 (silent) to 0 (full).
+  static int32_t VolumeFromPercent(int32_t percent);
+  void SetMusicVolume(int32_t percent);
+  void SetSoundVolume(int32_t percent);
+  void SetRepeatMusic(int32_t on);
+  void ResetSoundOptions();
+  // Detail page: presets 0 to 3 (low byte); others change nothing.
+  void SetGamma(int32_t value);
+  void SetCharacterDetail(int32_t preset);
+  void SetEnvironmentDetail(int32_t preset);
+  void SetShadowDetail(int32_t value);
+  // 0 16000, 1 20000, 3 40000, 4 50000, any other 30000.
+  static int32_t ViewDistanceOfPreset(int32_t preset);
+  void SetViewDistance(int32_t preset);
+  void SetDetailPreset(int32_t preset);
+  void ResetDetailOptions();
+  // Control page: the mouse scale is the program's own (clamped 1..20); the stored value is not.
+  void SetMouseSpeed(int32_t speed);
+  void SetFeedbackMode(int32_t mode);
+  void SetToolTipEnabled(int32_t on);
+  void SetToolTipSpeed(int32_t milliseconds);
+  void SetCameraTurnSpeed(int32_t speed);
+  void ResetControlOptions();
+  // Game page: a non-zero argument of the flag setters clears the option flag.
+  void SetShowVFX(int32_t value);
+  void SetGameOptionBit2(int32_t off);
+  void SetGameOptionBit4(int32_t off);
+  void SetGameOptionBit8(int32_t off);
+  void SetShowMotionBlur(int32_t on);
+  void ResetGameOptions();
+  // A loading-screen picture's rectangle by layout type (1 percent, 2 pixels, 3 centred, other
+  // the whole window) in this window.
+  void GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, int32_t* y, int32_t* width,
+                     int32_t* height) const;
+
+ private:
+  void RunEngineCommand(const CommandRecord& record);
+  void SetGameOptionFlag(uint32_t flag, int32_t off);
+
+  // ---- The in-world UI project (Game_Options.cpp)
+ public:
+  // A UI project that cannot be loaded while the main loop runs (its box already shown) ends
+  // the program through the loop and the normal shut-down, with exit status -1.
+  void EndOnMissingUIProject();
 
  private:
   // A tip into text area 1176 (replacing its text); false when the tip table lacks it.

@@ -237,6 +237,10 @@ class IHXO_GameOps {
   virtual void DrawMarkers(int32_t set) = 0;  // 0 radar, 1 map window
   virtual void RenderTargetOverlays() = 0;
   virtual void RenderCombatTexts() = 0;
+
+  // ---- Settings window
+  // Opens the options window on the page (0-3), refreshed from the settings.
+  virtual void OpenOptionsPage(int32_t page) = 0;
 };
 
 // The operations above while their parts are not built: nothing is open, nothing happens; the
@@ -311,6 +315,8 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   // The game's own once SetGame named it.
   void RenderTargetOverlays() override;
   void RenderCombatTexts() override;
+  // Through the game's interface (Game_Options.cpp).
+  void OpenOptionsPage(int32_t page) override;
 
   void SetGame(CHXO_Game* game) { m_pGame = game; }
 

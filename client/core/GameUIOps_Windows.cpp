@@ -179,30 +179,32 @@ void CHXO_GameUIOps::ActOnListEntry(int32_t id) { m_Game.ActOnListEntry(U(id)); 
 void CHXO_GameUIOps::BidOnAuctionItem() { m_Game.BidOnAuctionItem(); }
 void CHXO_GameUIOps::PickEntityAtCursor(int32_t kind, int32_t x, int32_t y) { m_Game.PickEntityAtCursor(kind, x, y); }
 void CHXO_GameUIOps::PickMapMarkerAt(int32_t kind, int32_t x, int32_t y) { m_Game.PickMapMarker(kind, x, y); }
+
+// Option pages: the game's setters.
+void CHXO_GameUIOps::SetGamma(int32_t value) { m_Game.SetGamma(value); }
+void CHXO_GameUIOps::SetCharacterDetail(int32_t preset) { m_Game.SetCharacterDetail(preset); }
+void CHXO_GameUIOps::SetShadowDetail(int32_t value) { m_Game.SetShadowDetail(value); }
+void CHXO_GameUIOps::SetEnvironmentDetail(int32_t preset) { m_Game.SetEnvironmentDetail(preset); }
+void CHXO_GameUIOps::SetViewDistance(int32_t preset) { m_Game.SetViewDistance(preset); }
+void CHXO_GameUIOps::SetDetailPreset(int32_t preset) { m_Game.SetDetailPreset(preset); }
+void CHXO_GameUIOps::ResetDetailOptions() { m_Game.ResetDetailOptions(); }
+void CHXO_GameUIOps::SetMusicVolume(int32_t percent) { m_Game.SetMusicVolume(percent); }
+void CHXO_GameUIOps::SetSoundVolume(int32_t percent) { m_Game.SetSoundVolume(percent); }
+void CHXO_GameUIOps::SetRepeatMusic(int32_t on) { m_Game.SetRepeatMusic(on); }
+void CHXO_GameUIOps::ResetSoundOptions() { m_Game.ResetSoundOptions(); }
+void CHXO_GameUIOps::SetMouseSpeed(int32_t speed) { m_Game.SetMouseSpeed(speed); }
+void CHXO_GameUIOps::SetToolTipSpeed(int32_t milliseconds) { m_Game.SetToolTipSpeed(milliseconds); }
+void CHXO_GameUIOps::SetCameraTurnSpeed(int32_t speed) { m_Game.SetCameraTurnSpeed(speed); }
+void CHXO_GameUIOps::SetFeedbackMode(int32_t mode) { m_Game.SetFeedbackMode(mode); }
+void CHXO_GameUIOps::SetToolTipEnabled(int32_t on) { m_Game.SetToolTipEnabled(on); }
+void CHXO_GameUIOps::ResetControlOptions() { m_Game.ResetControlOptions(); }
+void CHXO_GameUIOps::SetShowVFX(int32_t value) { m_Game.SetShowVFX(value); }
+void CHXO_GameUIOps::SetGameOptionBit8(int32_t off) { m_Game.SetGameOptionBit8(off); }
+void CHXO_GameUIOps::SetGameOptionBit4(int32_t off) { m_Game.SetGameOptionBit4(off); }
+void CHXO_GameUIOps::SetGameOptionBit2(int32_t off) { m_Game.SetGameOptionBit2(off); }
+void CHXO_GameUIOps::SetShowMotionBlur(int32_t on) { m_Game.SetShowMotionBlur(on); }
+void CHXO_GameUIOps::ResetGameOptions() { m_Game.ResetGameOptions(); }
+
 // ---- Operations of the game core's other parts, not in this build yet: nothing happens.
 // Party list of the own-character part.
 void CHXO_GameUIOps::TogglePartyList() { m_Game.TogglePartyList(); }
-// Option-page setters.
-void CHXO_GameUIOps::SetGamma(int32_t) {}
-void CHXO_GameUIOps::SetCharacterDetail(int32_t) {}
-void CHXO_GameUIOps::SetShadowDetail(int32_t) {}
-void CHXO_GameUIOps::SetEnvironmentDetail(int32_t) {}
-void CHXO_GameUIOps::SetViewDistance(int32_t) {}
-void CHXO_GameUIOps::SetDetailPreset(int32_t) {}
-void CHXO_GameUIOps::ResetDetailOptions() {}
-void CHXO_GameUIOps::SetMusicVolume(int32_t) {}
-void CHXO_GameUIOps::SetSoundVolume(int32_t) {}
-void CHXO_GameUIOps::SetRepeatMusic(int32_t) {}
-void CHXO_GameUIOps::ResetSoundOptions() {}
-void CHXO_GameUIOps::SetMouseSpeed(int32_t speed) { m_Game.SetMouseSpeedClamped(speed); }
-void CHXO_GameUIOps::SetToolTipSpeed(int32_t) {}
-void CHXO_GameUIOps::SetCameraTurnSpeed(int32_t) {}
-void CHXO_GameUIOps::SetFeedbackMode(int32_t) {}
-void CHXO_GameUIOps::SetToolTipEnabled(int32_t) {}
-void CHXO_GameUIOps::ResetControlOptions() {}
-void CHXO_GameUIOps::SetShowVFX(int32_t) {}
-void CHXO_GameUIOps::SetGameOptionBit8(int32_t) {}
-void CHXO_GameUIOps::SetGameOptionBit4(int32_t) {}
-void CHXO_GameUIOps::SetGameOptionBit2(int32_t) {}
-void CHXO_GameUIOps::SetShowMotionBlur(int32_t) {}
-void CHXO_GameUIOps::ResetGameOptions() {}

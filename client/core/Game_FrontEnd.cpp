@@ -355,8 +355,11 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   ClearWorld();
 
   char project[256];
-  if (!GetUIProjectFile(0x1000, project, sizeof project) || !m_pSteps->LoadUIProject(project, 0x1000))
+  if (!GetUIProjectFile(0x1000, project, sizeof project)) {
     platform::OutputDebugStringA("CHXO_Game::ReturnToMainMenu() - Critical error cannot load UI project!\n");
+  } else if (!m_pSteps->LoadUIProject(project, 0x1000)) {
+    EndOnMissingUIProject();
+  }
   ResetInputState();
   Logout(1);
   if (how == 3) platform::PostQuitMessage(0);

@@ -302,7 +302,7 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
     case 517: r->SendHallListRequest(0, 1); break;
     case 518:
     case 519:
-    case 520: ops->ToggleOptionsWindow(); break;
+    case 520: ops->OpenOptionsPage(static_cast<int32_t>(id - 518)); break;
     case 521: r->SendTemplateFlag(m_Data.m_Own.sheet.templateFlag ? 0 : 1); break;
     case 523: OpenBugReport(); break;
     case 525: r->SendAction(1); break;

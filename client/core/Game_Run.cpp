@@ -200,9 +200,8 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   GetPerfLog().Enable();
   m_bLoopRunning = 1;
   const int exitCode = MainLoop();
-  (void)exitCode;
   GetPerfLog().WriteReport();
-  return 0;
+  return exitCode;
 }
 
 // ---- Interface start-up ------------------------------------------------------------------------

@@ -190,10 +190,12 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   // 12. The in-game interface.
   if ((m_pUIEvent->GetScreenId() & 0xF000) != 0x2000) {
     char project[260];
-    if (GetUIProjectFile(0x2000, project, sizeof project))
-      m_pSteps->LoadUIProject(project, 0x2000);
-    else
+    if (!GetUIProjectFile(0x2000, project, sizeof project)) {
       platform::OutputDebugStringA("CHXO_Game::LoadScene() - Critical error, cannot load UI!!!\n");
+    } else if (!m_pSteps->LoadUIProject(project, 0x2000)) {
+      EndOnMissingUIProject();
+      return;
+    }
     m_World.compassAngle = 0.0f;
     m_World.compassShown = 0.0f;
   } else {
@@ -342,8 +344,3 @@ void CHXO_Game::ResetCamera(int32_t follow) {
   m_pSceneWorld->SetCameraFollow(m_World.cameraFollow);
 }
 
-void CHXO_Game::ApplyDetailSettings() {
-  const GameConfig& c = m_Data.m_Config;
-  m_pSceneWorld->SetViewDistance(static_cast<float>(c.maxViewDistance));
-  m_pSceneWorld->SetGamma(static_cast<float>(c.gamma) * 0.01f);
-}

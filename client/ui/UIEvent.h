@@ -387,6 +387,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
 
   // ---- Options, HUD and tool windows (UIEvent_Tools.cpp)
   void ToggleOptionsWindow();
+  // Opens the options window on a page (0-3) refreshed from the settings.
+  void OpenOptionsPage(uint32_t page);
   int OnOptionsEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnHotbarEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnRadarEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);

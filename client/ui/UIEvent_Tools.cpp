@@ -52,6 +52,12 @@ void CHXO_UIEvent::ToggleOptionsWindow() {
   RefreshOptionsPage(m_OptionsPage);
 }
 
+void CHXO_UIEvent::OpenOptionsPage(uint32_t page) {
+  if (page > 3) return;
+  RefreshOptionsPage(page);
+  ShowOptionsWindow(1, static_cast<int32_t>(page), 1);
+}
+
 int CHXO_UIEvent::OnOptionsEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {
   const uint32_t pageIndex = m_OptionsPage <= 3 ? m_OptionsPage : 0;
   const OptionsPage& page = kPages[pageIndex];

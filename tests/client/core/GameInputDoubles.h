@@ -145,6 +145,8 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   void DrawMarkers(int32_t set) override { Record("DrawMarkers " + N(set)); }
   void RenderTargetOverlays() override { Record("RenderTargetOverlays"); }
   void RenderCombatTexts() override { Record("RenderCombatTexts"); }
+  // Settings window.
+  void OpenOptionsPage(int32_t page) override { Record("OpenOptionsPage " + N(page)); }
 
   bool Has(const std::string& line) const {
     for (const std::string& call : Calls())
