@@ -1319,6 +1319,20 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
   IHXO_GameRequests* RequestsIfAny() { return Requests(); }
 
+  // ---- Help and facts pages, the information reader's NPC flag, the restored interface
+  // (Game_PanelsRestore.cpp)
+ public:
+  // Open (1) or close (0) the help pages or the facts page.
+  void OpenHelpPages(int32_t open);
+  void OpenFactsPage(int32_t open);
+  int32_t IsHelpPagesOpen();
+  int32_t IsFactsPageOpen();
+  // The information reader closed: the NPC dialogue no longer shows.
+  void ClearPendingNpcMessage();
+  // After the hidden interface is restored and rebuilt: hot bar, effect icons, HUD bars, reply
+  // name and target panel.
+  void RefreshRestoredUI();
+
  private:
   friend class CHXO_GameUIOps;
 };
