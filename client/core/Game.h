@@ -1337,6 +1337,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwCurrentTip = 0;
   bool m_bTipPending = false;         // leaving the tutorial: the next character data shows a tip
   bool m_bMotdWindowRequested = false;  // the first character data of the run asked for it
+
+ private:
+  // A tip into text area 1176 (replacing its text); false when the tip table lacks it.
+  bool PutTip(uint32_t tip, bool clear);
+  // A string-table text without arguments into the info window; its length (0 when none).
+  uint32_t AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine);
+
   // ---- Settings window setters and layout rectangles (Game_Options.cpp)
  public:
   // Sound page: percent (low byte) to hundredths of a decibel, -10000 (silent) to 0 (full).
@@ -1373,7 +1380,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // the whole window) in this window.
   void GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, int32_t* y, int32_t* width,
                      int32_t* height) const;
-
  private:
   void RunEngineCommand(const CommandRecord& record);
   void SetGameOptionFlag(uint32_t flag, int32_t off);
@@ -1384,11 +1390,21 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // the program through the loop and the normal shut-down, with exit status -1.
   void EndOnMissingUIProject();
 
- private:
-  // A tip into text area 1176 (replacing its text); false when the tip table lacks it.
-  bool PutTip(uint32_t tip, bool clear);
-  // A string-table text without arguments into the info window; its length (0 when none).
-  uint32_t AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine);
+
+  // ---- Help and facts pages, the information reader's NPC flag, the restored interface
+  // (Game_PanelsRestore.cpp)
+ public:
+  // Open (1) or close (0) the help pages or the facts page.
+  void OpenHelpPages(int32_t open);
+  void OpenFactsPage(int32_t open);
+  int32_t IsHelpPagesOpen();
+  int32_t IsFactsPageOpen();
+  // The information reader closed: the NPC dialogue no longer shows.
+  void ClearPendingNpcMessage();
+  // After the hidden interface is restored and rebuilt: hot bar, effect icons, HUD bars, reply
+  // name and target panel.
+  void RefreshRestoredUI();
+
   // ---- Models of other characters and objects: effects, appearance, object placing and the
   // world upkeep's requests (Game_ModelsWorld.cpp)
  public:
@@ -1441,6 +1457,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   };
   GuildRequest m_GuildRequests[kGuildRequestSlots] = {};
   uint32_t m_nNextGuildRequest = 0;
+
   // ---- Chat tabs (Game_ChatTab.cpp) and the client's network ports (Game_NetPorts.cpp)
  public:
   // The next (step > 0) or previous chat tab of 0-2, wrapping; the chat window refilled with it.

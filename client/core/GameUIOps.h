@@ -24,8 +24,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   HXO_UIWindowSettings& GetUIWindowSettings() override { return m_WindowSettings; }
   int32_t GetSelectedCharSlot() override;
   int32_t GetCharCount() override;
-  void ClearPendingNpcMessage() override {}
-  int32_t IsHelpPageOpen() override { return 0; }
+  void ClearPendingNpcMessage() override;
+  int32_t IsHelpPageOpen() override;
   int32_t GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) override;
 
   int32_t IsValidLoginText(const char* account, const char* password) override;
@@ -71,7 +71,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   // ---- In game: with the input, chat and world parts.
   void SuppressWorldClick() override;
   void BuildPopupMenu(int32_t kind, int32_t show) override;
-  void ShowHelpPages(int32_t) override {}
+  void ShowHelpPages(int32_t open) override;
   void RefillChatWindow(int32_t tab) override;
   void OpenChatFilters(int32_t tab) override;
   void SendChatFilters(int32_t tab) override;
@@ -87,7 +87,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void UpdateLagIndicator() override;
   // The map view's pointer at the cursor.
   void PickMapMarker(int32_t mode) override;
-  void RefreshRestoredUI() override {}
+  void RefreshRestoredUI() override;
 
   // Panels, item and list windows, options, tools and window commands (GameUIOps_Windows.cpp).
 #define HX_UIOP0(Name) void Name() override;

@@ -216,14 +216,6 @@ int CHXO_Game::ExecuteDebugCommand() {
   return 0;
 }
 
-void CHXO_Game::ShowHelpPages() {
-  m_pUIEvent->OpenHelpPages(m_pUIEvent->IsHelpPagesOpen() ? 0 : 1, static_cast<int32_t>(m_Data.m_Config.language),
-                            m_hWnd);
-}
+void CHXO_Game::ShowHelpPages() { OpenHelpPages(IsHelpPagesOpen() ? 0 : 1); }
 
-void CHXO_Game::ShowFactsPage() {
-  const char* host = m_WebHostList.empty() ? "" : m_WebHostList.front().data();
-  m_pUIEvent->OpenFactsPage(m_pUIEvent->IsFactsPageOpen() ? 0 : 1, m_szLoginUser, host,
-                            static_cast<int32_t>(m_Data.m_dwOwnCharId), "", static_cast<int32_t>(m_Data.m_Config.language),
-                            m_hWnd);
-}
+void CHXO_Game::ShowFactsPage() { OpenFactsPage(IsFactsPageOpen() ? 0 : 1); }

@@ -341,8 +341,11 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   if (m_pProtocol) m_pProtocol->ResetForMainMenu();
   if (!m_bInWorld) return;
   if (m_pPanelUi && m_pPanelUi->IsOpen(UIWIN_FILTER)) RevertFilterOptions();
+  if (IsFactsPageOpen()) OpenFactsPage(0);
+  if (IsHelpPagesOpen()) OpenHelpPages(0);
 
   const uint32_t own = m_Data.m_dwOwnCharId;
+  m_Data.SavePlayerData(own, &m_World.playerData);
   m_Data.SavePlayerUI(own);
   m_Data.SaveGuildNames();
   m_Data.ClearChatNames();
@@ -350,6 +353,7 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
 
   m_bInWorld = 0;
   m_World.tradeOpen = 0;
+  if (m_pProtocol) m_pProtocol->ForgetPendingOffer();
   m_Front.sceneId = kNoScene;
   m_ChatQueue.Clear();
   ClearWorld();

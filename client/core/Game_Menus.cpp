@@ -167,10 +167,10 @@ void CHXO_Game::ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, in
       if (group != kSubMenu && marked) colour = kBlue;
     }
     if (length <= 0) {
-      ui->SetWidgetText(widget, 0, u"Invalid ID", 10, -1, 1, kRed, 0);
+      m_pPanelUi->SetText(widget, u"Invalid ID", 10, kRed);
       continue;
     }
-    ui->SetWidgetText(widget, 0, text, length, -1, 1, colour, 0);
+    m_pPanelUi->SetText(widget, text, length, colour);
   }
   ui->ShowPopupMenu(1, static_cast<int32_t>(shown), x, y);
 }
@@ -402,6 +402,8 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
       if (m_Data.m_Allegiance.guildId) r->SendGuildMemberListRequest(m_Data.m_Allegiance.guildId, 0, 1);
       break;
     case 2662: r->SendClanRatingRequest(); break;
+    case 2466: ShowFactsPage(); break;
+    case 2467: ShowHelpPages(); break;
     default: break;
   }
 }

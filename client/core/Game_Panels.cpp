@@ -169,9 +169,15 @@ void CHXO_Game::RefreshTargetPanel() {
     else
       m_pPanelUi->ClearText(890);
     m_pPanelUi->SetProgress(885, character->healthPercent);
-    // The title line: the guild's name of a player character from the name cache.
+    // The title line: the title text after its flag logo; without a title a player character's
+    // guild name from the name cache.
+    const uint32_t title = character->clanStringId;
     const NameEntry* guild = character->guildId ? m_Data.FindName(character->guildId, 0) : nullptr;
-    if (record->loadState == 1 && guild)
+    char16_t text[256];
+    const int n = title ? m_pSteps->GetText(title, text, 256, 0, nullptr) : 0;
+    if (n > 0)
+      m_pPanelUi->SetTextAfterIcon(889, GetFlagLogo(title), text, n, colour);
+    else if (!title && record->loadState == 1 && guild)
       m_pPanelUi->SetText(889, guild->text, static_cast<int32_t>(std::min(guild->length, kNameUnits)), colour);
     else
       m_pPanelUi->ClearText(889);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/ProgressBar.h"
+#include "gui/TextBox.h"
 #include "gui/Widget.h"
 
 namespace {
@@ -18,7 +19,26 @@ void CHXO_PanelUIAdapter::SetText(uint32_t widget, const char16_t* text, int32_t
     ClearText(widget);
     return;
   }
-  m_Ui.SetWidgetText(widget, IsArea(m_Ui, widget), text, length, -1, 1, colour, 1);
+  Write(widget, text, length, colour, 1);
+}
+
+void CHXO_PanelUIAdapter::Write(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour, int clear) {
+  CGUI_Widget* w = m_Ui.FindWidget(static_cast<int32_t>(widget));
+  if (w && w->GetKind() == GUI_KIND_TEXTBOX && colour) {
+    auto* box = static_cast<CGUI_TextBox*>(w);
+    box->SetInsertColour(colour);
+    m_Ui.SetWidgetText(widget, 0, text, length, -1, clear, colour, 1);
+    box->ResetInsertColour();
+    return;
+  }
+  m_Ui.SetWidgetText(widget, IsArea(m_Ui, widget), text, length, -1, clear, colour, 1);
+}
+
+void CHXO_PanelUIAdapter::SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
+                                           uint32_t colour) {
+  ClearText(widget);
+  if (icon) m_Ui.RemoveTextLine(widget, IsArea(m_Ui, widget), icon, 0, 1);
+  if (text && length > 0) Write(widget, text, length, colour, 0);
 }
 
 void CHXO_PanelUIAdapter::AppendText(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour,

@@ -39,6 +39,9 @@ class IHXO_PanelUI {
   virtual uint32_t ScreenId() = 0;
   // The party window's page control (rows shown), while the window is open.
   virtual void SetPartyPageControl(int32_t value) = 0;
+  // Replaces the widget's text with icon character `icon` (0 none) followed by the text.
+  virtual void SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
+                                uint32_t colour) = 0;
 };
 
 class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
@@ -68,7 +71,12 @@ class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
   void Show(HXO_UIWindow window, int32_t on) override;
   uint32_t ScreenId() override;
   void SetPartyPageControl(int32_t value) override;
+  void SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
+                        uint32_t colour) override;
 
  private:
+  // The text in its colour (text boxes through their insert colour), after what the widget holds
+  // unless `clear`.
+  void Write(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour, int clear);
   CHXO_UIEvent& m_Ui;
 };

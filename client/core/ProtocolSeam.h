@@ -25,6 +25,8 @@ class IHXO_Protocol {
   // Back at the main menu: drops the held messages and the pending game objects and forgets
   // that the own character's data came.
   virtual void ResetForMainMenu() = 0;
+  // Leaving the world: no offer waits for an answer any more.
+  virtual void ForgetPendingOffer() = 0;
   // Tells the zone server that the bug report with this id (character id, time) was sent.
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.

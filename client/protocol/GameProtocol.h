@@ -80,6 +80,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
     m_PendingObjects.Clear();
     m_bPCDataReceived = false;
   }
+  void ForgetPendingOffer() override { m_dwOfferCharId = 0; }
   // The handler a group dispatcher gives an id (kNone for unlisted ids and ignored groups).
   static HandlerId HandlerFor(uint16_t id, uint32_t* selector = nullptr);
   // 1 when the current message was held (or lost for want of memory): the handler stops.

@@ -5,6 +5,7 @@
 
 #include "client/core/GamePlay.h"
 #include "tests/client/core/GamePlayKit.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -173,6 +174,15 @@ TEST_F(GameMoneyTest, DescriptionWithDetailsHasPropertiesAndText) {
 // ---- Pop-up menus ----
 class GameMenusTest : public GamePlayKit {
  protected:
+  GameMenusTest() { game.SetPanelUI(&panel); }
+  ~GameMenusTest() override { game.SetPanelUI(nullptr); }
+  // The menu entries' texts written on the panels.
+  std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const std::string& c : panel.Calls())
+      if (c.rfind("Text ", 0) == 0) out.push_back(c);
+    return out;
+  }
   std::vector<uint32_t> Entries() {
     std::vector<uint32_t> out;
     for (uint32_t e : game.m_Popup.entries)
@@ -190,6 +200,8 @@ class GameMenusTest : public GamePlayKit {
       if (game.m_Popup.entries[i] == id) return game.RunPopupMenuEntry(i + 1);
     FAIL() << "no entry " << id << " in menu " << kind;
   }
+
+  RecordingPanelUI panel;
 };
 
 struct KindTable {
@@ -239,26 +251,26 @@ TEST_F(GameMenusTest, MenuTwentyFourListsTheRecentNamesThenFortyFour) {
   game.Data().m_nChatNameSelected = 3;
   game.BuildPopupMenu(24, 1);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{0x30000000, 0x30000003, 44}));
-  const std::vector<std::string> texts = Ui("SetWidgetText");
+  const std::vector<std::string> texts = Texts();
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "SetWidgetText 673 0 \"Ann\" -1 1 0xffffffff 0");
-  EXPECT_EQ(texts[1], "SetWidgetText 675 0 \"Bo\" -1 1 0xff0000ff 0");
-  EXPECT_EQ(texts[2], "SetWidgetText 677 0 \"T44\" -1 1 0xffffffff 0");
+  EXPECT_EQ(texts[0], "Text 673 \"Ann\" 0xFFFFFFFF");
+  EXPECT_EQ(texts[1], "Text 675 \"Bo\" 0xFF0000FF");
+  EXPECT_EQ(texts[2], "Text 677 \"T44\" 0xFFFFFFFF");
 }
 
 TEST_F(GameMenusTest, EntriesDrawnAtMostTenAndBadOnesInvalid) {
   const uint32_t entries[12] = {48, 0x30000005, 0, 0x20000001, 0x10000003, 52, 7, 7, 7, 7, 7, 7};
   game.m_nOwnRestState = 3;
   game.ShowPopupMenuEntries(entries, 12, 5, 6);
-  const std::vector<std::string> texts = Ui("SetWidgetText");
+  const std::vector<std::string> texts = Texts();
   ASSERT_EQ(texts.size(), 10u);
-  EXPECT_EQ(texts[0], "SetWidgetText 673 0 \"T48\" -1 1 0xff0000ff 0");
-  EXPECT_EQ(texts[1], "SetWidgetText 675 0 \"Invalid ID\" -1 1 0xffff0000 0");
-  EXPECT_EQ(texts[2], "SetWidgetText 677 0 \"Invalid ID\" -1 1 0xffff0000 0");
-  EXPECT_EQ(texts[3], "SetWidgetText 679 0 \"Invalid ID\" -1 1 0xffff0000 0");
-  EXPECT_EQ(texts[4], "SetWidgetText 681 0 \"T557\" -1 1 0xffffffff 0");
-  EXPECT_EQ(texts[5], "SetWidgetText 683 0 \"T52\" -1 1 0xff0000ff 0");
-  EXPECT_EQ(texts[9], "SetWidgetText 691 0 \"T7\" -1 1 0xffffffff 0");
+  EXPECT_EQ(texts[0], "Text 673 \"T48\" 0xFF0000FF");
+  EXPECT_EQ(texts[1], "Text 675 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[2], "Text 677 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[3], "Text 679 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[4], "Text 681 \"T557\" 0xFFFFFFFF");
+  EXPECT_EQ(texts[5], "Text 683 \"T52\" 0xFF0000FF");
+  EXPECT_EQ(texts[9], "Text 691 \"T7\" 0xFFFFFFFF");
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 10 5 6"});
 }
 
@@ -421,8 +433,33 @@ TEST_F(GameMenusTest, RecentNameAboveFourIsInvalid) {
   EXPECT_EQ(game.Data().m_nChatNameSelected, -1);
   const uint32_t entries[1] = {0x30000009};
   game.ShowPopupMenuEntries(entries, 1, 0, 0);
-  EXPECT_EQ(Ui("SetWidgetText"), std::vector<std::string>{"SetWidgetText 673 0 \"Invalid ID\" -1 1 0xffff0000 0"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Text 673 \"Invalid ID\" 0xFFFF0000"});
 }
+
+struct PageEntryCase {
+  const char* name;
+  uint32_t entry;
+  int help;
+  int facts;
+};
+class PageEntryTest : public ::testing::WithParamInterface<PageEntryCase>, public GameMenusTest {
+ protected:
+  PageEntryTest() { game.UIEvent().SetPageSet(&pages); }
+  ~PageEntryTest() override { game.UIEvent().SetPageSet(nullptr); }
+  FlagPageSet pages;
+};
+TEST_P(PageEntryTest, EntryOpensItsPageAndChosenAgainClosesIt) {
+  const PageEntryCase& c = GetParam();
+  for (int round : {1, 0}) {
+    game.m_Popup.entries[0] = c.entry;
+    game.RunPopupMenuEntry(1);
+    EXPECT_EQ(pages.help, c.help * round) << round;
+    EXPECT_EQ(pages.facts, c.facts * round) << round;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Entries, PageEntryTest,
+                         ::testing::Values(PageEntryCase{"Facts", 2466, 0, 1}, PageEntryCase{"Help", 2467, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Quit ----
 TEST_F(GameMenusTest, QuitWhileNotRestingSendsActionOne) {

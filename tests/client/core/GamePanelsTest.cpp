@@ -120,6 +120,38 @@ TEST_F(GamePanelsTest, TargetPanelNamesInRelationColourWithHealth) {
   EXPECT_EQ(ui.open[UIWIN_TARGET], 0);
 }
 
+struct TitleCase {
+  const char* name;
+  uint8_t loadState;  // 1 player character, 2 NPC
+  uint32_t title;     // 55000 + clan number, 0 none
+  const char* line;   // what widget 889 gets
+};
+const TitleCase kTitleCases[] = {
+    {"TitleAfterItsFlagLogo", 1, 55007, "IconText 889 12 \"T55007\" 0xFF00FF00"},
+    {"TitleWithoutLogoAlone", 2, 55003, "IconText 889 0 \"T55003\" 0xFF00FF00"},
+    {"NoTitlePlayerShowsGuildName", 1, 0, "Text 889 \"Gd\" 0xFF00FF00"},
+    {"NoTitleNpcEmpty", 2, 0, "Clear 889"},
+};
+class TargetTitleTest : public ::testing::WithParamInterface<TitleCase>, public GamePanelsTest {};
+TEST_P(TargetTitleTest, TitleLineShowsTitleWithLogoElseGuildName) {
+  const TitleCase& c = GetParam();
+  game.Data().m_ClanLogos[0] = ClanLogo{7, 12};
+  game.Data().AddName(44, 0, u"Gd", 2);
+  CharacterRecord* r = game.Data().AddCharacter(5);
+  r->flags = 2u << 2;  // green
+  r->loadState = c.loadState;
+  r->guildId = 44;
+  r->clanStringId = c.title;
+  game.Data().m_pTarget = r;
+  game.RefreshTargetPanel();
+  std::vector<std::string> lines;
+  for (const std::string& call : ui.Calls())
+    if (call.find(" 889") != std::string::npos) lines.push_back(call);
+  EXPECT_EQ(lines, std::vector<std::string>{c.line});
+}
+INSTANTIATE_TEST_SUITE_P(Titles, TargetTitleTest, ::testing::ValuesIn(kTitleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GamePanelsTest, GuardWindowNamesOnceAndFlipsRangeWidgetsOnChange) {
   ObjectHandle handle;
   CharacterRecord* r = game.Data().AddCharacter(9);

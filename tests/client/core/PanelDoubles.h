@@ -11,6 +11,7 @@
 #include "client/core/Game.h"
 #include "client/core/PanelUI.h"
 #include "client/core/ProtocolSeam.h"
+#include "gui/PageControl.h"
 #include "net/NetProtocol.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/RequestsDouble.h"
@@ -33,6 +34,7 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   void ReplayHeldMessages(uint32_t, uint32_t) override {}
   void ClearHeldMessages() override {}
   void ResetForMainMenu() override { Record("ResetForMainMenu"); }
+  void ForgetPendingOffer() override { Record("ForgetPendingOffer"); }
   int HandleZoneMessage(uint16_t) override { return 0; }
   uint32_t LoadPendingObjects(uint32_t) override { return 0; }
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }
@@ -165,12 +167,40 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
   }
   uint32_t ScreenId() override { return screen; }
   void SetPartyPageControl(int32_t v) override { Record("PartyPageControl " + Num(v)); }
+  void SetTextAfterIcon(uint32_t w, uint32_t icon, const char16_t* t, int32_t n, uint32_t c) override {
+    Record("IconText " + Num(w) + " " + Num(icon) + " " + Quote(t, n > 0 ? n : 0) + " " + HexColour(c));
+  }
 
   int32_t open[UIWIN_COUNT] = {};
   std::map<uint32_t, std::array<int32_t, 4>> rects;
   uint32_t screen = 0x2000;
   std::u16string text16;
   std::string text8;
+};
+
+// Help and facts panes that only keep their open flags.
+class FlagPageSet final : public CGUI_PageSet {
+ public:
+  CGUI_Widget* OpenHelpPages(int open, int32_t, platform::HWND) override {
+    help = open;
+    return nullptr;
+  }
+  CGUI_Widget* OpenFactsPage(int open, const char*, const char*, int32_t, const char*, int32_t,
+                             platform::HWND) override {
+    facts = open;
+    return nullptr;
+  }
+  int IsHelpOpen() const override { return help; }
+  int IsFactsOpen() const override { return facts; }
+  void SetHelpTocWindow(int32_t) override {}
+  void SetHelpPageWindow(int32_t) override {}
+  void SetFactsWindow(int32_t) override {}
+  int ForwardMouseMessage(platform::UINT, platform::WPARAM, platform::LPARAM) override { return 0; }
+  int OnCommand(platform::WPARAM) override { return 0; }
+  void Render(CBRG_UserShader*) override {}
+
+  int help = 0;
+  int facts = 0;
 };
 
 // A game on the harness with recording doubles behind its protocol requests and panel writes;

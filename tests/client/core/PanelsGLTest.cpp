@@ -1,6 +1,7 @@
 // Panels drawn through the OpenGL device (headless llvmpipe): the game fills a written interface
 // project; the target's health bar shows its percent and the name its relation colour, and a
-// cooling-down hot-bar icon is dimmed; checked by read-back pixels.
+// cooling-down hot-bar icon is dimmed, and the pop-up menu's entry naming the current state is
+// blue; checked by read-back pixels.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -186,6 +187,42 @@ TEST_F(HotBarGLTest, CoolingDownIconIsDimmedAndTheOtherFull) {
       << platform::gfx::test::ColorText(At(pixels, 16, 32));
   EXPECT_LE(platform::gfx::test::ColorDistance(At(pixels, 46, 32), kWhite), 4)
       << platform::gfx::test::ColorText(At(pixels, 46, 32));
+}
+
+// The pop-up menu's first two entry boxes, 673 above 675.
+class PopupMenuGLTest : public PanelsGLTest {
+ protected:
+  std::vector<hx::data::UiRecord> Records() override {
+    std::vector<hx::data::UiRecord> records = {hx::data::UiRecord::Tag(100)};
+    for (int32_t row = 0; row < 2; ++row) {
+      hx::data::UiRecord box = hx::data::UiRecord::Tag(GUI_KIND_TEXTBOX);
+      box.header.id = 673 + 2 * row;
+      const float top = 4.0f + 30.0f * static_cast<float>(row);
+      box.header.Rect(2, top, 62, top + 24);
+      box.header.colour = 0xff000000;
+      box.header.source = 3;
+      box.header.picture = 1;
+      // Each box draws its text into its own part of the text space.
+      const float v0 = 32.0f * static_cast<float>(row) / 511.0f, v1 = v0 + 24 / 511.0f;
+      const float uv[8] = {0, v0, 60 / 511.0f, v0, 60 / 511.0f, v1, 0, v1};
+      std::copy(uv, uv + 8, box.text.uv);
+      records.push_back(box);
+    }
+    return records;
+  }
+};
+
+TEST_F(PopupMenuGLTest, EntryNamingTheCurrentStateDrawnBlueTheOtherWhite) {
+  // Entry 48 names resting state 3; entry 7 names nothing.
+  game.m_nOwnRestState = 3;
+  const uint32_t entries[2] = {48, 7};
+  game.ShowPopupMenuEntries(entries, 2, 0, 0);
+  const std::vector<D3DCOLOR> pixels = Frame();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  EXPECT_GT(CountNear(pixels, 2, 4, 62, 28, kBlue), 10);
+  EXPECT_EQ(CountNear(pixels, 2, 4, 62, 28, kWhite), 0);
+  EXPECT_GT(CountNear(pixels, 2, 34, 62, 58, kWhite), 10);
+  EXPECT_EQ(CountNear(pixels, 2, 34, 62, 58, kBlue), 0);
 }
 
 }  // namespace
