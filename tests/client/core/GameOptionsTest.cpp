@@ -277,6 +277,38 @@ TEST_F(OptionsGameTest, SceneDetailStepAppliesTheStoredDetailBytesDistanceAndGam
                                                      "Gamma " + std::to_string(70 * 0.01f)}));
 }
 
+struct StoredBytesCase {
+  uint8_t character, shadow, environment;
+  std::vector<std::string> engine;
+};
+// Detail bytes read from the configuration file: those out of range apply nothing and stay.
+const StoredBytesCase kStoredBytesCases[] = {
+    {9, 200, 4, {}},
+    {255, 1, 77, {Whole(83, 1)}},
+    {3, 4, 0, {Whole(82, 1), Whole(81, 70), Real(80, 5000.0f), Whole(84, 2), Whole(88, 0), Whole(89, 0)}}};
+
+class StoredDetailBytesTest : public ::testing::WithParamInterface<StoredBytesCase>, public OptionsGameTest {};
+TEST_P(StoredDetailBytesTest, SceneDetailStepIgnoresStoredBytesOutOfRange) {
+  const StoredBytesCase& c = GetParam();
+  GameConfig& config = game.Data().m_Config;
+  config.pcDetailValue = c.character;
+  config.shadowDetailValue = c.shadow;
+  config.environmentDetailValue = c.environment;
+  game.ApplyDetailSettings();
+  EXPECT_EQ(h.Engine().Calls(), c.engine);
+  EXPECT_EQ(world.Calls().size(), 2u);  // view distance and gamma still applied
+  if (c.character > 3) {
+    EXPECT_EQ(Config().pcDetailValue, c.character);
+  }
+  if (c.shadow > 3) {
+    EXPECT_EQ(Config().shadowDetailValue, c.shadow);
+  }
+  if (c.environment > 3) {
+    EXPECT_EQ(Config().environmentDetailValue, c.environment);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Bytes, StoredDetailBytesTest, ::testing::ValuesIn(kStoredBytesCases));
+
 // ---- Control page ---------------------------------------------------------------------------
 
 struct MouseCase {

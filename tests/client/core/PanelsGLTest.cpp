@@ -16,6 +16,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/UserShaderCache.h"
 #include "tests/client/core/GameStepsDouble.h"
+#include "tests/client/core/StripTexels.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -29,12 +30,6 @@ namespace {
 
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 constexpr D3DCOLOR kGrey = 0xff404040;
-
-void Texel(int i, float uv[8]) {
-  const float l = 0.25f * static_cast<float>(i) + 0.05f, r = l + 0.15f;
-  const float values[8] = {l, 0, r, 0, r, 1, l, 1};
-  std::copy(values, values + 8, uv);
-}
 
 class PanelsGLTest : public GuiFixture {
  protected:
