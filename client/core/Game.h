@@ -1319,6 +1319,19 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
   IHXO_GameRequests* RequestsIfAny() { return Requests(); }
 
+  // ---- Own character: walking away from places (Game_OwnWalkAway.cpp)
+  // Closes what belongs to a place once the frame's movement flags leave it: the merchant
+  // screen, an open container (beyond 250 units of where it showed open), merchant, shop and
+  // clan-upgrade windows, and the question box of a pending answer by its walk-away rule.
+  void WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& position);
+  struct WalkAwayState {
+    int32_t containerPlaceKnown = 0;
+    CBRG_Vector3 containerPlace;
+    int32_t merchantCloseSent = 0;  // once per visit of the merchant screen
+  } m_WalkAway;
+  // The own model's sprint trail is on.
+  int32_t m_bSprintTrail = 0;
+
   // ---- Messages of the day, tips, tutorial, announcements, the dialog question and respawn
   // (Game_Motd*.cpp)
  public:

@@ -332,11 +332,27 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   if (m_pSceneWorld->GroundHeight(position.x, position.y, position.z, &ground) && std::isfinite(ground))
     position.y = ground;
   SetOwnPlace(position, m_World.facing, 1);
+  WalkAwayFromPlaces(r.flags, position);
   if (r.jump) {
     m_World.actionLock = 1;
     m_World.jumpLockSeconds = kJumpSeconds;
     if (IHXO_GameRequests* requests = Requests()) requests->SendJump(r.flags);
   }
+  // Sprinting forward: the trail (when shown) and the sprint's animation rate.
+  if (r.speedByte == 3 && (r.flags & (kMove | kBackward)) == kMove) {
+    if (!m_bSprintTrail && c.showMotionBlur) {
+      m_bSprintTrail = 1;
+      m_pSceneWorld->SetOwnTrail(1);
+    }
+    m_World.animationRate = m_World.sprintRate;
+  } else {
+    if (m_bSprintTrail) {
+      m_bSprintTrail = 0;
+      m_pSceneWorld->SetOwnTrail(0);
+    }
+    if (m_World.sequenceCount == 0) m_World.animationRate = 1.0f;
+  }
+  m_pSceneWorld->SetOwnAnimationRate(m_World.animationRate);
 }
 
 void CHXO_Game::ToggleRunMode() {

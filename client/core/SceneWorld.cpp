@@ -1,5 +1,7 @@
 #include "client/core/SceneWorld.h"
 
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/core/Collision.h"
 #include "engine/model/CharHandle.h"
@@ -104,4 +106,14 @@ void CHXO_SceneWorldAdapter::RemoveMarkerEffect() {
   if (m_pMarker != nullptr) m_Engine.Effects().Release(m_pMarker);
   m_pMarker = nullptr;
   m_bMarkerShown = false;
+}
+
+void CHXO_SceneWorldAdapter::SetOwnTrail(int32_t on) {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  m_pOwn->m_pCharacter->SetMotionBlur(on);
+}
+
+void CHXO_SceneWorldAdapter::SetOwnAnimationRate(float rate) {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  m_pOwn->m_pCharacter->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
 }

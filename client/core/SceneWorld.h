@@ -49,6 +49,9 @@ class IHXO_SceneWorld {
   virtual void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) = 0;
   virtual void RemoveMarkerEffect() = 0;
   virtual bool HasMarkerEffect() const = 0;
+  // The own model's motion-blur trail and its animation playback rate (1 normal).
+  virtual void SetOwnTrail(int32_t on) = 0;
+  virtual void SetOwnAnimationRate(float rate) = 0;
 };
 
 class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
@@ -77,6 +80,8 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) override;
   void RemoveMarkerEffect() override;
   bool HasMarkerEffect() const override { return m_bMarkerShown; }
+  void SetOwnTrail(int32_t on) override;
+  void SetOwnAnimationRate(float rate) override;
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
 
  private:

@@ -94,6 +94,9 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     marker = false;
   }
   bool HasMarkerEffect() const override { return marker; }
+  void SetOwnTrail(int32_t on) override { Add("Trail " + std::to_string(on)); }
+  void SetOwnAnimationRate(float rate) override { animationRate = rate; }
+  float animationRate = 1.0f;
   bool marker = false;
   int32_t currentAction = 0;
   bool createOk = true;
@@ -826,6 +829,100 @@ TEST_F(SceneEntryTest, InputOperationsReachTheGamesOwnRunAutoRunFacingAndUse) {
   EXPECT_TRUE(Has(requests.Calls(), "SendUseObject 9 3"));
   game.ReturnToMainMenuNow(0);
   EXPECT_EQ(ops.IsOwnModelLoaded(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Walking away from places: (screen, trade, container window, question box, frames of running)
+// to (requests, windows closed, answer).
+struct WalkAwayCase {
+  const char* name;
+  uint32_t screen;
+  int32_t tradeOpen;
+  uint32_t containerWindow;  // kUiLoot, kUiStash or 0
+  uint16_t containerKind;
+  uint32_t boxFlags;
+  int frames;       // of 0.1 s at the run speed (23 units each)
+  bool autoRun;
+  std::vector<std::string> sent;
+  bool containerClosed;
+  bool answered, boxOpen;
+};
+class WalkAwayTest : public ::testing::WithParamInterface<WalkAwayCase>, public SceneEntryTest {};
+TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
+  const WalkAwayCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  h.Ui().SetScreenId(c.screen);
+  game.m_Slots.tradeOpen = c.tradeOpen;
+  if (c.containerWindow) h.Ui().SetWindowOpen(c.containerWindow, 1);
+  game.m_Control.containerKind = c.containerKind;
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  // Only the answer the rule should give is prepared (both for "only close"), so an answer
+  // shows that slot was taken.
+  CHXO_DialogResponse& box = game.DialogResponse();
+  const uint8_t payload = 1;
+  if ((c.boxFlags & 7u) != 1u) box.SetResponse(0, 0x7001, 1, &payload);
+  if ((c.boxFlags & 7u) != 2u) box.SetResponse(1, 0x7002, 1, &payload);
+  box.m_dwBoxFlags = c.boxFlags;
+  box.m_OfferPosition[0] = x;
+  box.m_OfferPosition[1] = y;
+  box.m_OfferPosition[2] = z;
+  game.m_Control.autoRun = c.autoRun ? 1 : 0;
+  for (int frame = 0; frame < c.frames; ++frame) game.UpdateOwnCharacter(0.1f);
+  std::vector<std::string> sent;
+  for (const std::string& line : requests.Calls())
+    if (line.rfind("SendClose", 0) == 0) sent.push_back(line);
+  EXPECT_EQ(sent, c.sent);
+  if (c.containerWindow) {
+    EXPECT_EQ(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(c.containerWindow) + " 0"), c.containerClosed);
+  }
+  EXPECT_EQ(box.Answered(), c.answered);
+  EXPECT_EQ((box.m_dwBoxFlags & 0x80u) != 0, c.boxOpen);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkAwayTest,
+    ::testing::Values(
+        WalkAwayCase{"MerchantScreenSendsCloseOnce", 0x200C, 0, 0, 0, 0, 3, true, {"SendCloseMerchant"}, false, false,
+                     false},
+        WalkAwayCase{"MerchantScreenWithTradeStays", 0x200C, 1, 0, 0, 0, 3, true, {}, false, false, false},
+        WalkAwayCase{"StandingKeepsTheMerchant", 0x200C, 0, 0, 0, 0, 3, false, {}, false, false, false},
+        WalkAwayCase{"LootBeyond250Closes", 0, 0, kUiLoot, 0, 0, 14, true, {"SendCloseLoot"}, true, false, false},
+        WalkAwayCase{"LootWithin250Stays", 0, 0, kUiLoot, 0, 0, 8, true, {}, false, false, false},
+        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 1, 0, 14, true, {}, true, false,
+                     false},
+        WalkAwayCase{"BoxLeftAlwaysAccepts", 0, 0, 0, 0, 0x80 | 0x08 | 2, 1, true, {}, false, true, false},
+        WalkAwayCase{"BoxLeftAlwaysOnlyCloses", 0, 0, 0, 0, 0x80 | 0x08 | 3, 1, true, {}, false, false, false},
+        WalkAwayCase{"BoxWithin50StaysOpen", 0, 0, 0, 0, 0x80 | 0x10 | 1, 2, true, {}, false, false, true},
+        WalkAwayCase{"BoxBeyond50Declines", 0, 0, 0, 0, 0x80 | 0x10 | 1, 3, true, {}, false, true, false},
+        WalkAwayCase{"BoxStaysWhileStanding", 0, 0, 0, 0, 0x80 | 0x08 | 2, 2, false, {}, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUntilItStops) {
+  EnterFirst();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.SetOwnMoveSpeed(345.0f);
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
+  EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
+  game.m_Control.autoRun = 0;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Trail 0"));
+  EXPECT_FLOAT_EQ(world.animationRate, 1.0f);
+  // Without the option no trail shows.
+  order.lines.clear();
+  game.Data().m_Config.showMotionBlur = 0;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FALSE(Has(order.lines, "Trail 1"));
+  EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
 }
 
 }  // namespace
