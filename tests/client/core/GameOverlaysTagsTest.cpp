@@ -15,6 +15,7 @@
 #include "renderer/Renderer.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tests/client/core/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
@@ -300,6 +301,31 @@ TEST_F(GameOverlaysTagsTest, ObjectTagsAreWhiteForTheTargetOrFilterValueFour) {
   game->Data().m_pTarget = nullptr;
 }
 
+TEST_F(GameOverlaysTagsTest, ANameArrivingForTheTargetRefreshesAnOpenTargetPanelOnly) {
+  RecordingPanelUI panel;
+  game->SetPanelUI(&panel);
+  CharacterRecord* r = Character(kPc, 1, 100.0f);
+  struct Case {
+    const char* what;
+    uint32_t id;
+    bool target, open, refreshed;
+  };
+  const Case cases[] = {{"the target, panel open", kPc, true, true, true},
+                        {"the target, panel closed", kPc, true, false, false},
+                        {"another character", kPc + 5, true, true, false},
+                        {"no target", kPc, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game->Data().m_pTarget = c.target ? r : nullptr;
+    panel.open[UIWIN_TARGET] = c.open ? 1 : 0;
+    panel.ClearCalls();
+    game->CharacterNameKnown(c.id, u"Aldric", 6);
+    EXPECT_EQ(!panel.Calls().empty(), c.refreshed);
+  }
+  game->Data().m_pTarget = nullptr;
+  game->SetPanelUI(nullptr);
+}
+
 // ---- Floating combat numbers ------------------------------------------------------------------
 
 TEST_F(GameOverlaysTagsTest, NumbersFloatOnlyOverTheOwnOrALoadedStayingEntity) {
@@ -333,6 +359,15 @@ TEST_F(GameOverlaysTagsTest, NumbersFloatOnlyOverTheOwnOrALoadedStayingEntity) {
       game->Data().RemoveCombatText(texts.Head());
     }
   }
+}
+
+TEST_F(GameOverlaysTagsTest, AnOverlongNumberTextIsCutAndCentredByTheCutWidth) {
+  Character(kNpc, 2, 100.0f);
+  const std::string configured(255, 'M');  // the miss text comes from the configuration
+  ASSERT_TRUE(game->FloatCombatNumber(kNpc, false, configured.c_str(), 0));
+  const CombatText* t = game->Data().CombatTexts().Head();
+  EXPECT_EQ(std::string(t->text), std::string(CombatText::kTextSize - 1, 'M'));
+  EXPECT_EQ(t->xOffset, -static_cast<int32_t>((CombatText::kTextSize - 1) * 6 / 2));
 }
 
 TEST_F(GameOverlaysTagsTest, NumbersOfOneEntityAre500MsApartAndTheEleventhKeepsTheNewestTen) {

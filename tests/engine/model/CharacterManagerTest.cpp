@@ -255,6 +255,17 @@ TEST_F(CharacterManagerTest, TheNodeSendsItsCharacterToTheVisibleListWithinRange
   EXPECT_FLOAT_EQ(half.y, 1.0f);
 }
 
+TEST_F(CharacterManagerTest, AHiddenNodeSendsNothingToTheVisibleListUntilShownAgain) {
+  CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(npc, nullptr);
+  npc->m_Node.m_Flags |= kNodeHidden;
+  npc->m_Node.Render(nullptr, 100.0f);
+  EXPECT_EQ(host.visible.Count(), 0u);
+  npc->m_Node.m_Flags &= ~kNodeHidden;
+  npc->m_Node.Render(nullptr, 100.0f);
+  EXPECT_EQ(host.visible.Count(), 1u);
+}
+
 TEST_F(CharacterManagerTest, AVisibleCharacterOffersItselfAsAShadowCaster) {
   CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
   ASSERT_NE(npc, nullptr);
