@@ -282,7 +282,7 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void TargetLastAttacker() override;
   void TargetNextNearest(int32_t kind) override;
   void TakeAllLoot() override;
-  void UseHotBarKey(int32_t) override {}
+  void UseHotBarKey(int32_t slot) override;  // the game's, once SetGame named it
   void RefreshHotBar() override;
   void BuildPopupMenu(int32_t) override {}
   void ResetCursorMode() override {}

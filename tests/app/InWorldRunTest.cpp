@@ -259,7 +259,7 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAndAWindowCommandFlashesTheFirstHotBarSlot) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   std::vector<hx::drive::Step> steps = IntoTheWorld();
@@ -269,6 +269,11 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAndAWindowCommandFlas
   std::vector<uint32_t> inventoryItems;
   uint32_t hotBarItem = 0;
   AddStep(steps, "hotbar-flash", [&] { return Has(record(), "zone items set=") && flashing; },
+          [](const hx::drive::CHand&, platform::HWND w) {
+            platform::InjectKey(w, '1', true);
+            platform::InjectKey(w, '1', false);
+          });
+  AddStep(steps, "hotbar-used", [&] { return Has(record(), "zone activate item="); },
           [](const hx::drive::CHand&, platform::HWND w) {
             platform::InjectKey(w, 'I', true);
             platform::InjectKey(w, 'I', false);
@@ -303,6 +308,8 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAndAWindowCommandFlas
   ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
   EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
+  // The first hot-bar key used the item the zone put there, on the own character.
+  EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   EXPECT_TRUE(flashing);
   EXPECT_TRUE(hotBarShown);

@@ -8,9 +8,9 @@
 namespace hx::server {
 
 namespace {
-constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004, kNameRequest = 0xC060;
+constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004, kNameRequest = 0xC060, kActivateItem = 0x7002;
 constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A, kCharName = 0xD005;
-constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kNameUnits = 20;
+constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kNameUnits = 20, kActivateSize = 12;
 
 void SendItems(peers::ZonePeer& zone) {
   for (const auto& item : ZoneItems::kItems) {
@@ -40,6 +40,15 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
       record(line);
     }
     std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
+    record(line);
+    return;
+  }
+  if (m.id == kActivateItem) {
+    if (m.data.size() != kActivateSize)
+      std::snprintf(line, sizeof line, "zone activate item bad-length=%zu dropped", m.data.size());
+    else
+      std::snprintf(line, sizeof line, "zone activate item=%u target=%u slot=%u", platform::LoadU32LE(m.data.data()),
+                    platform::LoadU32LE(m.data.data() + 4), m.data[8]);
     record(line);
     return;
   }

@@ -2,7 +2,7 @@
 // data, the demo items go into the first inventory slots and the first hot-bar slot, and window
 // commands open the chat and hot-bar windows and flash the hot bar's first slot.
 // An inventory-open request is answered with the items again, a character-name request with the
-// name of one of the account's characters. Only requests of the exact sizes are answered; every
+// name of one of the account's characters; item activations are recorded. Only requests of the exact sizes are answered; every
 // other size is recorded as dropped.
 #pragma once
 
