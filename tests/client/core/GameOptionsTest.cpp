@@ -45,6 +45,8 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void ShowMarkerEffect(uint32_t, const CBRG_Vector3&) override {}
   void RemoveMarkerEffect() override {}
   bool HasMarkerEffect() const override { return false; }
+  void SetOwnTrail(int32_t) override {}
+  void SetOwnAnimationRate(float) override {}
 };
 
 class OptionsGameTest : public PanelGameTest {
