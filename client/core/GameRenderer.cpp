@@ -44,7 +44,7 @@ int CHXO_GameRenderer::LoadFont() {
   return m_Font.Load("iarial.fnt", "iarial.tga", "TEXT.USH");
 }
 
-void CHXO_GameRenderer::SetMenuLight(uint32_t index) {
+LayerRenderStates* CHXO_GameRenderer::SetMenuLight(uint32_t index, int32_t layer, MenuLightSlot& saved) {
   gfx::D3DLIGHT9 light{};
   light.Type = gfx::D3DLIGHT_DIRECTIONAL;
   light.Diffuse = {1, 1, 1, 1};
@@ -57,6 +57,17 @@ void CHXO_GameRenderer::SetMenuLight(uint32_t index) {
   light.Attenuation0 = 1;
   m_pRenderer->StateCache().SetLight(index, light);
   m_pRenderer->StateCache().LightEnable(index, 1);
+  // The queue applies each layer's light block before drawing it, and the engine's layer 0
+  // switches every light off: the light also goes into the block of the characters' layer
+  // for this frame.
+  LayerRenderStates* states = m_pRenderer->Queue().LayerStates(layer);
+  if (!states || index >= 8) return nullptr;
+  saved.index = index;
+  saved.mode = states->lightModes[index];
+  saved.light = states->lights[index];
+  states->lightModes[index] = 1;
+  states->lights[index] = light;
+  return states;
 }
 
 bool CHXO_GameRenderer::RenderFrame() {
@@ -87,8 +98,10 @@ bool CHXO_GameRenderer::RenderFrame() {
   const int32_t most = queue.LayerCount() > 0 ? queue.LayerCount() - 1 : 0;
   auto layer = [most](int32_t l) { return l > most ? most : l; };
   const float seconds = static_cast<float>(platform::GetTickCount()) * 0.001f;
+  LayerRenderStates* lit = nullptr;
+  MenuLightSlot saved;
   if (frame.screen == SCREEN_CHAR_SELECT || frame.creationRecord) {
-    SetMenuLight(plan.light);
+    lit = SetMenuLight(plan.light, layer(static_cast<int32_t>(plan.light)), saved);
     queue.SetCurrentLayer(0);
   }
   if (frame.screen == SCREEN_CHAR_SELECT) {
@@ -115,6 +128,10 @@ bool CHXO_GameRenderer::RenderFrame() {
     m_pConsole->Render();
   }
   m_pRenderer->EndFrame(seconds);
+  if (lit) {
+    lit->lightModes[saved.index] = saved.mode;
+    lit->lights[saved.index] = saved.light;
+  }
   m_pRenderer->Present(nullptr, nullptr, nullptr);
   m_dwLastFrame = platform::GetTickCount();
   return true;

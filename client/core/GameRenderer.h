@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/gfx/GfxTypes.h"
 #include "renderer/Font.h"
 
 class CBRG_Renderer;
+struct LayerRenderStates;
 class CBRG_ScreenConsole;
 class CGUI_Manager;
 class IHXO_PreviewModel;
@@ -68,7 +70,15 @@ class CHXO_GameRenderer {
   CBRG_Font& Font() { return m_Font; }
 
  private:
-  void SetMenuLight(uint32_t index);
+  // A layer's light slot as it was before the frame.
+  struct MenuLightSlot {
+    uint32_t index = 0;
+    int32_t mode = 0;
+    platform::gfx::D3DLIGHT9 light{};
+  };
+  // Sets and enables the menu light `index`, also in the light block of `layer` (restored
+  // from `saved` after the frame); the block, or null.
+  LayerRenderStates* SetMenuLight(uint32_t index, int32_t layer, MenuLightSlot& saved);
   void RenderCharSelectScene(const FrontEndFrameView& view, int32_t& layer);
 
   CBRG_Renderer* m_pRenderer = nullptr;

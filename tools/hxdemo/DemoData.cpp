@@ -199,10 +199,11 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   }
   BuildWorld(&files);
   // The character kit and the type lists over it; the PC type serves both MALE and FEMALE.
-  // Scaled to stand about 100 units high, as the camera's distance of 200 expects.
+  // Scaled to stand about 100 units high, as the camera's distance of 200 expects; two-sided,
+  // so that the character screens' cameras in front of it see it as well as the world's behind.
   constexpr float kCharacterScale = 36.0f;
   // Its skins are pictures of pictures.txt.
-  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga"))
+  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga", true))
     files[name] = std::string(image.begin(), image.end());
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));

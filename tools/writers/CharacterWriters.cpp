@@ -40,6 +40,17 @@ BrmMesh Quad(const std::string& name, float x0, float y0, float width, float hei
   return mesh;
 }
 
+// Adds the quad's twin facing +z (normals +z, the other winding), so it shows from both sides.
+void AddFrontFace(BrmMesh& mesh) {
+  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  for (uint32_t i = 0; i < 4; ++i) {
+    BrmVertex v = mesh.vertices[i];
+    v.normal[2] = 1.0f;
+    mesh.vertices.push_back(v);
+  }
+  for (uint32_t index : {0u, 1u, 2u, 1u, 3u, 2u}) mesh.indices.push_back(first + index);
+}
+
 BrmMaterial Material(const std::string& texture) {
   BrmMaterial material;
   BrmMaterialRecord record;
@@ -78,12 +89,14 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
-CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture) {
+CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture,
+                              bool twoSided) {
   CharacterKit kit;
   const float s = scale;
 
   BrmModel body;
   BrmMesh mesh = Quad("body", -0.5f * s, 0.0f, 1.0f * s, 2.0f * s, colour);
+  if (twoSided) AddFrontFace(mesh);
   mesh.palette = {0};
   BrmInfluence influence;
   influence.weights[0] = 1.0f;
@@ -100,6 +113,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
        {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
     BrmModel model;
     BrmMesh quad = Quad(part, -0.25f * s, y * s, 0.5f * s, height * s, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
+    if (twoSided) AddFrontFace(quad);
     quad.palette = {0};
     quad.influences.assign(quad.vertices.size(), influence);
     model.meshes.push_back(quad);
@@ -109,6 +123,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
 
   BrmModel weapon;
   weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f * s, 0.5f * s, 0xFF000000 | (~colour & 0x00FFFFFF)));
+  if (twoSided) AddFrontFace(weapon.meshes.back());
   weapon.materials.push_back(Material(""));
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
@@ -162,8 +177,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale, const std::string& bodyTexture,
-                                                                              const std::string& headTexture) {
-  CharacterKit kit = MakeCharacterKit(0xFFFF0000, bodyTexture, scale, headTexture);
+                                                                              const std::string& headTexture, bool twoSided) {
+  CharacterKit kit = MakeCharacterKit(0xFFFF0000, bodyTexture, scale, headTexture, twoSided);
   auto files = kit.files;
   const auto find = [&files](const std::string& name) {
     for (const auto& [n, bytes] : files)

@@ -52,15 +52,18 @@ struct CharacterKit {
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
 // head and hair.
-// `scale` multiplies every length of the meshes, bones and boxes.
+// `scale` multiplies every length of the meshes, bones and boxes. `twoSided` gives each quad a
+// twin facing +z, the way characters face, so that the kit also shows to a camera in front of it
+// with back faces culled (otherwise only from behind).
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
-                              const std::string& headTexture = "");
+                              const std::string& headTexture = "", bool twoSided = false);
 
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
 // item 1), "NPCItemL.txt", and every file they name. The textures are named, not written.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale = 1.0f,
                                                                               const std::string& bodyTexture = "",
-                                                                              const std::string& headTexture = "");
+                                                                              const std::string& headTexture = "",
+                                                                              bool twoSided = false);
 
 }  // namespace hx::data

@@ -1,7 +1,8 @@
 // The character-screen previews through the OpenGL device (headless llvmpipe): the demo
 // character kit built from an appearance word by the engine's preview models, drawn by the
 // front-end renderer on the selection screen and on a creation page, shows in the middle of
-// the screen; a word the type lists cannot build leaves the screen empty.
+// the screen; a word the type lists cannot build leaves the screen empty; with back faces
+// culled and lighting on, the kit shows lit to a camera in front of it only with its front side.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,7 @@ struct PreviewCase {
   bool shown;
 };
 
-class PreviewGLTest : public hx::test::CharacterFixture, public ::testing::WithParamInterface<PreviewCase> {
+class PreviewFrameFixture : public hx::test::CharacterFixture {
  protected:
   void SetUp() override {
     ASSERT_EQ(StartKitOnGL(), S_OK) << LogText();
@@ -50,15 +51,20 @@ class PreviewGLTest : public hx::test::CharacterFixture, public ::testing::WithP
     ASSERT_EQ(characters.LoadPCList("PCList.txt", &fileSystem), S_OK);
     ASSERT_EQ(characters.LoadItemLists("NPCItemL.txt", &fileSystem), S_OK);
   }
-  // One selection frame: the camera three units in front of the kit, level with its middle.
-  std::vector<D3DCOLOR> Frame(IHXO_PreviewModel* preview, uint32_t screen) {
-    const float eye[3] = {0.0f, 1.0f, -3.0f}, target[3] = {0.0f, 1.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
+  // One selection frame: the camera three units from the kit along z (behind it by default),
+  // level with its middle.
+  // With `background` the selection screen has its background quad (drawing nothing here).
+  std::vector<D3DCOLOR> Frame(IHXO_PreviewModel* preview, uint32_t screen, float eyeZ = -3.0f,
+                              bool background = false) {
+    const float eye[3] = {0.0f, 1.0f, eyeZ}, target[3] = {0.0f, 1.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f};
     CHXO_GameRenderer front;
     front.SetRenderer(&renderer);
     PreviewLookAt(eye, target, up, front.ViewMatrix());
-    front.SetView([preview, screen] {
+    front.SetBackgroundDrawer([](bool) {});
+    front.SetView([preview, screen, background] {
       FrontEndFrameView view;
       view.screen = screen;
+      view.charBackground = background;
       if (screen == SCREEN_CHAR_SELECT) {
         view.selectionPreview = preview;
       } else {
@@ -82,6 +88,8 @@ class PreviewGLTest : public hx::test::CharacterFixture, public ::testing::WithP
   hx::test::CharacterManagerHost host;
   CBRG_Character characters;
 };
+
+class PreviewGLTest : public PreviewFrameFixture, public ::testing::WithParamInterface<PreviewCase> {};
 
 TEST_P(PreviewGLTest, ThePreviewShowsInTheMiddleOnlyWhenTheWordBuilds) {
   const PreviewCase& c = GetParam();
@@ -122,5 +130,64 @@ const PreviewCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Words, PreviewGLTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PreviewCase>& info) { return info.param.name; });
+
+// The character screens' cameras stand in front of the character (+z, the side the menu light
+// falls on); the layers as the engine sets them: lighting on, back faces culled, and layer 0
+// switching all eight lights off.
+struct FacingCase {
+  const char* name;
+  bool twoSided;  // the kit's quads have their twins facing +z
+  uint32_t screen;
+  bool background;  // the selection's background quad: the characters go to layer 1, light 1
+  bool shown;
+};
+
+class PreviewFacingGLTest : public PreviewFrameFixture, public ::testing::WithParamInterface<FacingCase> {};
+
+TEST_P(PreviewFacingGLTest, TheCharacterShowsLitByTheMenuLightFromInFrontOnlyWithAFrontSide) {
+  const FacingCase& c = GetParam();
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet(1.0f, "", "", c.twoSided))
+    dir.Write(name, hx::test::AsString(bytes));
+  for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
+    LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+    states.lightingMode = 1;
+    states.cullMode = D3DCULL_CCW;
+  }
+  LayerRenderStates& first = *renderer.Queue().LayerStates(0);
+  for (int32_t& mode : first.lightModes) mode = 2;
+  first.ambientMode = 1;
+  first.ambient = 0xFF000000;
+  const LayerRenderStates before = *renderer.Queue().LayerStates(1);
+
+  CHXO_EnginePreviewModels previews(characters);
+  std::unique_ptr<IHXO_PreviewModel> preview = BuildPreviewModel(previews, Word(0, 0));
+  ASSERT_NE(preview, nullptr);
+  preview->PlayAction(0, 0.0f);
+  const std::vector<D3DCOLOR> pixels = Frame(preview.get(), c.screen, 3.0f, c.background);
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  const D3DCOLOR middle = At(pixels, 32, 32);
+  const uint32_t red = middle >> 16 & 0xFF, green = middle >> 8 & 0xFF;
+  if (c.shown) {
+    // The red body, lit.
+    EXPECT_GT(red, 96u) << gfx::test::ColorText(middle);
+    EXPECT_GT(red, green + 64) << gfx::test::ColorText(middle);
+  } else {
+    EXPECT_LE(gfx::test::ColorDistance(middle, kBackground), 4) << gfx::test::ColorText(middle);
+  }
+  // The layers' light blocks are as before the frame.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(first.lightModes[i], 2) << i;
+    EXPECT_EQ(renderer.Queue().LayerStates(1)->lightModes[i], before.lightModes[i]) << i;
+  }
+}
+
+const FacingCase kFacingCases[] = {
+    {"SelectionWithBackground", true, SCREEN_CHAR_SELECT, true, true},
+    {"SelectionWithoutBackground", true, SCREEN_CHAR_SELECT, false, true},
+    {"CreationPage", true, SCREEN_CHAR_CREATE_1, false, true},
+    {"OneSidedKitIsCulled", false, SCREEN_CHAR_SELECT, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cameras, PreviewFacingGLTest, ::testing::ValuesIn(kFacingCases),
+                         [](const ::testing::TestParamInfo<FacingCase>& info) { return info.param.name; });
 
 }  // namespace
