@@ -313,7 +313,8 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void SendGuildAllyListRequest() override;
   void SendEcho() override {}
   void RenderFrontEndFrame() override {}
-  void DrawMarkers(int32_t) override {}
+  // The game's radar (0) and map window (1) markers once SetGame named it.
+  void DrawMarkers(int32_t set) override;
   // The game's own once SetGame named it.
   void RenderTargetOverlays() override;
   void RenderCombatTexts() override;
