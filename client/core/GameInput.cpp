@@ -3,7 +3,11 @@
 #include "client/core/GameInput.h"
 
 #include "client/core/GameServices.h"
+#include <algorithm>
+
 #include "engine/Engine.h"
+#include "engine/model/CharHandle.h"
+#include "engine/world/GOManager.h"
 #include "gui/Manager.h"
 
 const char* GameWindowName(GameWindow window) {
@@ -52,8 +56,60 @@ ObjectHandle* CHXO_EngineView::PickObject() {
   return handle;
 }
 
-bool CHXO_EngineView::GetEntityMatrix(const ObjectHandle&, CBRG_Matrix*) { return false; }
-bool CHXO_EngineView::GetEntityBounds(const ObjectHandle&, EntityBounds*) { return false; }
+namespace {
+
+// The scene node of a game-object handle, or null.
+const CBRG_SceneObject* ObjectNode(const ObjectHandle& handle) {
+  if (handle.m_Type != kHandleGameObject || handle.m_pObject == nullptr) return nullptr;
+  return static_cast<const GORecord*>(handle.m_pObject)->node;
+}
+
+}  // namespace
+
+CBRG_CharBase* CHXO_EngineView::Character(const ObjectHandle& handle) {
+  if (handle.m_Type != kHandlePlayerCharacter && handle.m_Type != kHandleNonPlayerCharacter) return nullptr;
+  auto* character = static_cast<CBRG_CharHandle*>(handle.m_pObject);
+  // A freed handle has no object; one whose character the manager let go is not live.
+  return m_Engine.Characters().IsLive(character) ? character->m_pCharacter : nullptr;
+}
+
+bool CHXO_EngineView::GetEntityMatrix(const ObjectHandle& handle, CBRG_Matrix* out) {
+  if (const CBRG_CharBase* character = Character(handle)) {
+    *out = character->m_Matrix;
+    return true;
+  }
+  if (const CBRG_SceneObject* node = ObjectNode(handle)) {
+    *out = node->m_World;
+    return true;
+  }
+  return false;
+}
+
+bool CHXO_EngineView::GetEntityBounds(const ObjectHandle& handle, EntityBounds* out) {
+  CBRG_Vector3 centre;
+  CBRG_Vector3 half;
+  const CBRG_Matrix* world = nullptr;
+  float radius = 0.0f;
+  if (CBRG_CharBase* character = Character(handle)) {
+    const float* box = character->GetBoundingBox();
+    centre = CBRG_Vector3{box[0], box[1], box[2]};
+    half = CBRG_Vector3{box[3], box[4], box[5]};
+    radius = std::max({half.x, half.y, half.z});
+    world = &character->m_Matrix;
+  } else if (const CBRG_SceneObject* node = ObjectNode(handle)) {
+    CBRG_Vector3 unusedHalf;
+    node->GetBoundingBox(&centre, &unusedHalf);
+    radius = node->m_Radius;
+    world = &node->m_World;
+  } else {
+    return false;
+  }
+  // The model's box centre turned into world axes, still relative to the position.
+  Vec3RotateByMatrix(&out->centre, *world, centre);
+  out->radius = radius;
+  out->halfExtents = half;
+  return true;
+}
 
 int CHXO_EngineView::SphereInView(const CBRG_Vector3& centre, float radius) {
   return m_Engine.Frustum().TestSphere(centre, radius);

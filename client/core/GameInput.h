@@ -10,6 +10,7 @@
 #include "platform/window/Window.h"
 
 class CGUI_Manager;
+class CBRG_CharBase;
 class CBRG_Engine;
 class ObjectHandle;
 struct EntityRecord;
@@ -61,7 +62,9 @@ class CHXO_GuiManagerInput final : public IHXO_GuiInput {
 
 // ---- Engine view -------------------------------------------------------------------------
 // Bounds of an entity: a game object's stored sphere, or a character's box (centre and half
-// extents; radius = the largest half extent).
+// extents; radius = the largest half extent). The centre is relative to the entity's position
+// (the translation row of its world matrix), in world axes: position + centre is the centre of
+// the bounding sphere in the world.
 struct EntityBounds {
   CBRG_Vector3 centre;
   float radius = 0.0f;
@@ -95,7 +98,8 @@ class IHXO_GameView {
 };
 
 // The engine's renderer, input handler, handle pool and scene collision. Entity matrices and
-// bounds come with the character and game-object models; until then there are none.
+// bounds come from the handle's character (its matrix and model box) or game object (its
+// scene node's world matrix, box and radius).
 class CHXO_EngineView final : public IHXO_GameView {
  public:
   explicit CHXO_EngineView(CBRG_Engine& engine) : m_Engine(engine) {}
@@ -113,6 +117,9 @@ class CHXO_EngineView final : public IHXO_GameView {
   void SetLayer(int32_t layer) override;
 
  private:
+  // The live character behind a character handle, or null.
+  CBRG_CharBase* Character(const ObjectHandle& handle);
+
   CBRG_Engine& m_Engine;
 };
 
@@ -311,7 +318,8 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void SendGuildAllyListRequest() override;
   void SendEcho() override {}
   void RenderFrontEndFrame() override {}
-  void DrawMarkers(int32_t) override {}
+  // The game's radar (0) and map window (1) markers once SetGame named it.
+  void DrawMarkers(int32_t set) override;
   // The game's own once SetGame named it.
   void RenderTargetOverlays() override;
   void RenderCombatTexts() override;

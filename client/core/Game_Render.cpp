@@ -127,8 +127,11 @@ bool CHXO_Game::GetEntityCenterMatrix(const ObjectHandle* handle, CBRG_Vector3* 
 
 int CHXO_Game::IsEntityInView(const ObjectHandle* handle) {
   EntityBounds bounds;
-  if (!KnownType(handle) || !m_pView->GetEntityBounds(*handle, &bounds)) return 0;
-  return m_pView->SphereInView(bounds.centre, bounds.radius);
+  CBRG_Matrix world;
+  if (!KnownType(handle) || !m_pView->GetEntityMatrix(*handle, &world) || !m_pView->GetEntityBounds(*handle, &bounds))
+    return 0;
+  // The bounds' centre is relative to the entity's position.
+  return m_pView->SphereInView(world.GetRow(3) + bounds.centre, bounds.radius);
 }
 
 float CHXO_Game::GetEntityHeading(const CBRG_Vector3& direction, float speed) {

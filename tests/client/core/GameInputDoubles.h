@@ -55,7 +55,8 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
     return true;
   }
   int SphereInView(const CBRG_Vector3& c, float r) override {
-    Record("SphereInView " + N(static_cast<int64_t>(c.x)) + " " + N(static_cast<int64_t>(r)));
+    Record("SphereInView " + N(static_cast<int64_t>(c.x)) + " " + N(static_cast<int64_t>(c.y)) + " " +
+           N(static_cast<int64_t>(c.z)) + " " + N(static_cast<int64_t>(r)));
     return 1;
   }
   float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& direction, float range) override {

@@ -88,7 +88,8 @@ TEST_F(GameRenderTest, EntityGeometryAndDistances) {
   EXPECT_FLOAT_EQ(matrix.m[3][1], 50.0f);
   EXPECT_FLOAT_EQ(matrix.m[3][2], 4.0f);
   EXPECT_EQ(game.IsEntityInView(&handle), 1);
-  EXPECT_TRUE(w.Has("SphereInView 0 40"));
+  // The sphere is the bounds' centre placed at the entity's position.
+  EXPECT_TRUE(w.Has("SphereInView 3 50 4 40"));
   handle.m_Type = 1;  // no such type
   EXPECT_FLOAT_EQ(game.GetEntityPosition(&handle).x, 0.0f);
   EXPECT_EQ(game.IsEntityInView(&handle), 0);

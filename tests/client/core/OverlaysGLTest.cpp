@@ -213,5 +213,51 @@ TEST_F(OverlaysGLTest, TargetArrowsAndBarStandAroundTheEnlargedLoweredBoxAndTheB
   EXPECT_EQ(Rows(Frame([&] { game->RenderTargetOverlays(); }), 0, kHeight - 1).lit, 0);
 }
 
+// The pending operations draw the game's radar (set 0, with its background) and the map
+// window's markers (set 1, without the background); any other set draws nothing.
+TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowWithout) {
+  constexpr D3DCOLOR kGrey = 0xff404040;
+  dir.Write("map.tga", SolidTga(4, kGrey));
+  dir.Write("blip.tga", SolidTga(4, kWhite));
+  dir.Write("avatar.tga", SolidTga(4, kWhite));
+  const float map[12] = {0, 0, 0, 0, 0, 1024, 1024, 0, 1024, 1024, 0, 0};
+  // The radar in the top square, the map window in the bottom one; a green marker in each.
+  int top = 0;
+  for (CHXO_RadarMarkerSet* set : {&game->Radar(), &game->MapMarkers()}) {
+    set->SetRenderer(&renderer);
+    set->SetTextureNames("avatar.tga", "blip.tga");
+    ASSERT_EQ(set->Init("map.tga", map, nullptr), 1);
+    set->GetQuadCorners(0, top, 64, 64);
+    set->SetScale(0.0625f, 1);
+    set->SetCenter(512, 100, 512);
+    const float at[3] = {528, 100, 512};
+    ASSERT_EQ(set->SetMarker(1, at, 0x21), 1);
+    top += 64;
+  }
+  CHXO_PendingOps ops(services);
+  ops.SetGame(game.get());
+  // Pixels: a background corner and the marker, in the radar and in the map window.
+  const struct {
+    int32_t set;
+    D3DCOLOR radarCorner, radarMarker, mapCorner, mapMarker;
+  } cases[] = {
+      {0, kGrey, kGreen, kBlack, kBlack},
+      {1, kBlack, kBlack, kBlack, kGreen},
+      {2, kBlack, kBlack, kBlack, kBlack},
+      {-1, kBlack, kBlack, kBlack, kBlack},
+  };
+  for (const auto& c : cases) {
+    const std::vector<D3DCOLOR> pixels = Frame([&] { ops.DrawMarkers(c.set); });
+    EXPECT_EQ(At(pixels, 4, 4), c.radarCorner) << "set " << c.set;
+    EXPECT_EQ(At(pixels, 32, 16), c.radarMarker) << "set " << c.set;
+    EXPECT_EQ(At(pixels, 4, 68), c.mapCorner) << "set " << c.set;
+    EXPECT_EQ(At(pixels, 32, 80), c.mapMarker) << "set " << c.set;
+  }
+  // Without a game nothing is drawn.
+  CHXO_PendingOps alone(services);
+  const std::vector<D3DCOLOR> pixels = Frame([&] { alone.DrawMarkers(0); });
+  EXPECT_EQ(Rows(pixels, 0, kHeight - 1).lit, 0);
+}
+
 }  // namespace
 }  // namespace hx::test
