@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -279,12 +280,34 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   };
   hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-",
                           timing);
+  // From the zone's answer to the client's hello to the end of the first world frame (drawn on
+  // the second pass of the main loop in the world, after the pass that loaded the scene).
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int64_t> zoneOkAt{0};
+  Clock::time_point worldFrameAt{};
+  int worldPasses = 0;
   {
-    hx::server::CLocalServer server(ServerOptionsFor("drive-"));
+    hx::server::ServerOptions serverOptions = ServerOptionsFor("drive-");
+    serverOptions.onRecord = [&zoneOkAt](const std::string& line) {
+      if (line.find("-> PKT_ZONE_PORT") != std::string::npos && zoneOkAt.load() == 0)
+        zoneOkAt = Clock::now().time_since_epoch().count();
+    };
+    hx::server::CLocalServer server(serverOptions);
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
     options.headless = false;
-    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) { drive.OnFrame(game, frame); }), 0);
+    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
+                if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
+                drive.OnFrame(game, frame);
+              }),
+              0);
   }
+  ASSERT_NE(zoneOkAt.load(), 0) << "the zone never answered the client's hello";
+  ASSERT_GE(worldPasses, 2) << "no world frame was drawn";
+  const double okToWorldSeconds =
+      std::chrono::duration<double>(worldFrameAt - Clock::time_point(Clock::duration(zoneOkAt.load()))).count();
+  std::ofstream(kShots + "/scene-entry.txt") << "first world frame " << okToWorldSeconds << " s after the zone's OK\n";
+  std::printf("demo run: first world frame %.3f s after the zone's OK\n", okToWorldSeconds);
+  EXPECT_GT(okToWorldSeconds, 0.0);
   ExpectPasswordInNoFile("drive-");
   const std::string record = ReadText(kShots + "/drive-record.txt");
   ASSERT_GT(drive.Reached(), 0u) << "the client drew no title screen";
