@@ -163,6 +163,7 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     run.instance = platform::GetModuleHandleA(nullptr);
     run.windowProc = &StaticWndProc;
     if (options.onFrame) run.onFrame = [&options] { options.onFrame(*g_pGame); };
+    if (options.onLoadingScreen) run.onLoadingScreen = [&options] { options.onLoadingScreen(*g_pGame); };
     result = g_pGame->Run(run);
     delete g_pGame;
     g_pGame = nullptr;

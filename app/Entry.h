@@ -22,6 +22,8 @@ struct EntryOptions {
   bool dialogMessageBox = true;
   // Called once per main-loop pass with the running game.
   std::function<void(CHXO_Game&)> onFrame;
+  // Called once the loading screen is on screen, before the scene loads (tests save it).
+  std::function<void(CHXO_Game&)> onLoadingScreen;
 };
 
 // Tokens of the command line split at blanks and newlines; any length.

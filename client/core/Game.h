@@ -133,6 +133,8 @@ struct GameRunOptions {
   platform::WNDPROC windowProc = nullptr;
   // Called once per main-loop pass (tests post messages from it); may be empty.
   std::function<void()> onFrame;
+  // Called once the loading screen is on screen, before the scene loads; may be empty.
+  std::function<void()> onLoadingScreen;
 };
 
 // What a weather code asks of the engine's weather: rain (17-19) or snow (33-35) at the
@@ -826,6 +828,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   GmWarList m_WarList{};
   std::string m_StartFailure;
   std::function<void()> m_OnFrame;
+  std::function<void()> m_OnLoadingScreen;
 
   // Input, render and console (Game_Input.cpp, Game_Render.cpp, Game_Console.cpp).
   bool ShiftHeld() const;
@@ -922,6 +925,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetupWorldUI(const SceneEntry& entry);
   int LoadOwnCharacter(uint32_t model);
   void ShowLoadingScreen(int32_t show);
+  // Draws and presents a frame of the active loading screen (the scene then loads in one go).
+  void PresentLoadingScreen();
   struct QuadRect {
     int32_t x, y, width, height;
   };

@@ -95,6 +95,16 @@ void CHXO_Game::ShowLoadingScreen(int32_t show) {
   m_LoadingScreen.m_bActive = 1;
 }
 
+void CHXO_Game::PresentLoadingScreen() {
+  CBRG_Renderer& renderer = m_Engine.Renderer();
+  if (!m_LoadingScreen.m_bActive || !renderer.GetDevice()) return;
+  renderer.BeginFrame(0, 3);
+  m_LoadingScreen.Draw();
+  renderer.EndFrame(0.0f);
+  renderer.Present(nullptr, nullptr, nullptr);
+  if (m_OnLoadingScreen) m_OnLoadingScreen();
+}
+
 int CHXO_Game::LoadOwnCharacter(uint32_t model) {
   m_pSceneWorld->DeleteOwnCharacter();
   return m_pSceneWorld->CreateOwnCharacter(model) ? 1 : 0;
@@ -176,6 +186,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
     m_MacroList.LoadMacroFile(entry.characterId);
   // 9. Loading screen; packets of the old scene are dropped.
   ShowLoadingScreen(1);
+  PresentLoadingScreen();
   m_NetClient.FlushReceived();
   LogLine("CLIENT:: Loading scene ID %u with Character %u (model %u)\n", entry.sceneId, entry.characterId,
           entry.modelId);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -279,11 +280,49 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   };
   hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-",
                           timing);
+  // From the zone's answer to the client's hello to the end of the first world frame (drawn on
+  // the second pass of the main loop in the world, after the pass that loaded the scene).
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int64_t> zoneOkAt{0};
+  Clock::time_point worldFrameAt{};
+  int worldPasses = 0;
+  std::pair<uint32_t, uint32_t> loadingShot;
+  std::vector<uint32_t> loadingPixels;
   {
-    hx::server::CLocalServer server(ServerOptionsFor("drive-"));
+    hx::server::ServerOptions serverOptions = ServerOptionsFor("drive-");
+    serverOptions.onRecord = [&zoneOkAt](const std::string& line) {
+      if (line.find("-> PKT_ZONE_PORT") != std::string::npos && zoneOkAt.load() == 0)
+        zoneOkAt = Clock::now().time_since_epoch().count();
+    };
+    hx::server::CLocalServer server(serverOptions);
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
     options.headless = false;
-    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) { drive.OnFrame(game, frame); }), 0);
+    options.onLoadingScreen = [&loadingShot, &loadingPixels](CHXO_Game& game) {
+      if (loadingPixels.empty()) loadingShot = hx::drive::SaveScreenshot(game, kShots + "/drive-loading.png", &loadingPixels);
+    };
+    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
+                if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
+                drive.OnFrame(game, frame);
+              }),
+              0);
+  }
+  ASSERT_NE(zoneOkAt.load(), 0) << "the zone never answered the client's hello";
+  ASSERT_GE(worldPasses, 2) << "no world frame was drawn";
+  const double okToWorldSeconds =
+      std::chrono::duration<double>(worldFrameAt - Clock::time_point(Clock::duration(zoneOkAt.load()))).count();
+  std::ofstream(kShots + "/scene-entry.txt") << "first world frame " << okToWorldSeconds << " s after the zone's OK\n";
+  std::printf("demo run: first world frame %.3f s after the zone's OK\n", okToWorldSeconds);
+  EXPECT_GT(okToWorldSeconds, 0.0);
+  // The loading screen was on screen during the scene's entry: its picture (dark blue, lighter
+  // towards the bottom) centred over black.
+  ASSERT_EQ(loadingShot.first, 800u) << "no loading screen was shown";
+  ASSERT_EQ(loadingPixels.size(), 800u * loadingShot.second);
+  {
+    const hx::test::DemoPixels loading(loadingPixels, 800);
+    const uint32_t picture = loading.At(200, 400), outside = loading.At(50, 50);
+    const int r = (picture >> 16) & 0xFF, g = (picture >> 8) & 0xFF, b = picture & 0xFF;
+    EXPECT_TRUE(b > 0x30 && b > r && b > g) << "loading picture at 200,400" << std::hex << " is 0x" << picture;
+    EXPECT_EQ(outside, 0xFF000000u) << "beside the picture" << std::hex << " 0x" << outside;
   }
   ExpectPasswordInNoFile("drive-");
   const std::string record = ReadText(kShots + "/drive-record.txt");

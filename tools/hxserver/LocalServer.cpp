@@ -106,11 +106,18 @@ void CLocalServer::Log(const char* format, ...) {
 
 void CLocalServer::Record(const char* format, ...) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_record == nullptr) return;
-  va_list args;
+  if (m_record == nullptr && !m_options.onRecord) return;
+  va_list args, again;
   va_start(args, format);
-  std::vfprintf(m_record, format, args);
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
+  std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  if (m_options.onRecord) m_options.onRecord(line);
+  if (m_record == nullptr) return;
+  std::fputs(line.c_str(), m_record);
   std::fputc('\n', m_record);
   std::fflush(m_record);
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,8 @@ struct ServerOptions {
   std::string passwordForm;           // the crypt form the client sends; see PasswordForm
   std::string recordPath;             // "" = no record
   FILE* log = stdout;
+  // When set: each record line as it is written (on the server's threads).
+  std::function<void(const std::string& line)> onRecord;
 };
 
 // The form the client sends for a password: traditional DES crypt with the password's first two
