@@ -17,8 +17,8 @@ struct SecondCharacter {
   static constexpr uint32_t kId = 0x10000002u;  // a player character's id
   static constexpr uint32_t kModel = 1;
   static constexpr uint32_t kCornerCount = 4;
-  // The square's corners (x, z) near the own character's place (100, 0, 100).
-  static constexpr float kCorners[kCornerCount][2] = {{160, 60}, {220, 60}, {220, 140}, {160, 140}};
+  // The square's corners (x, z) in front of the own character's place (100, 0, 100).
+  static constexpr float kCorners[kCornerCount][2] = {{150, 300}, {150, 240}, {90, 240}, {90, 300}};
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
   static constexpr uint32_t kLeaveAfterMs = 2500;  // after sitting
