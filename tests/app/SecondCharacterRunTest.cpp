@@ -4,6 +4,7 @@
 // beside the other runs of the client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "client/core/Data.h"
 #include "client/core/Game.h"
+#include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
@@ -26,6 +28,16 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
 constexpr int kCompass = 46;
+
+// The hot bar (window 6, slots 24-33) beside the demo's head-up display; the zone opens it.
+std::string HotBarLayout() {
+  std::string s = "look slot 32 28\n  fill 0 0 32 28 0xFFC0C8D8\nend\npanel 6 412 566 792 598\n{\n";
+  for (int i = 0; i < 10; ++i)
+    s += "  window " + std::to_string(24 + i) + " " + std::to_string(418 + 37 * i) + " 568 " +
+         std::to_string(450 + 37 * i) + " 596 look slot\n";
+  return s + "}\n";
+}
+constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -39,7 +51,8 @@ struct SecondSeen {
 class SecondCharacterRunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders");
+    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                             {{"game.txt", HotBarLayout()}});
     if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
   }
   static void TearDownTestSuite() {
@@ -98,6 +111,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareIsTargetedByTheNeare
   std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
   bool goneAfterRemoval = false;
+  uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
   {
     hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
     ASSERT_TRUE(server.Start()) << "the ports 37777, 38888, 39999 are taken";
@@ -117,6 +131,12 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareIsTargetedByTheNeare
                         } else if (!seen.empty() && seen.back().removing) {
                           goneAfterRemoval = true;
                         }
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
+                          if (CGUI_Widget* slot = ui->FindWidget(kPowerSlotWidget)) {
+                            const uint32_t alpha = slot->GetColour() >> 24;
+                            if (!Has(record(), "zone cooldown")) slotAlphaBefore = alpha;
+                            else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
+                          }
                         seen.push_back(s);
                         drive.OnFrame(game, frame);
                       }),
@@ -129,6 +149,11 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareIsTargetedByTheNeare
   EXPECT_TRUE(Has(rec, "zone unknown entity request id=" + std::to_string(kSecond) + " -> model data")) << rec;
   EXPECT_TRUE(Has(rec, "zone target request source=1001 target=" + std::to_string(kSecond))) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  // The target request started the hot-bar power's cooldown: its slot dimmed to a quarter to half.
+  EXPECT_TRUE(Has(rec, "zone cooldown power=7 seconds=10")) << rec;
+  EXPECT_EQ(slotAlphaBefore, 0xFFu);
+  EXPECT_GE(slotAlphaTargeted, 0x3Fu);
+  EXPECT_LE(slotAlphaTargeted, 0x80u);
   // The client had the character modelled at every corner of the square, targeted it, saw it
   // seated, then removing, then forgot it.
   for (const auto& corner : hx::server::SecondCharacter::kCorners)
@@ -149,6 +174,11 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareIsTargetedByTheNeare
   ASSERT_GE(shots.size(), 6u);
   const size_t n = shots.size();
   EXPECT_NE(shots[n - 6], shots[n - 5]);
+  // In the targeted screenshot the hot bar (at its stored place, the top left) shows the power's
+  // slot dimmed over what lies behind it, beside a full slot.
+  const DemoPixels targetedShot(shots[n - 3], static_cast<int>(drive.ShotWidth()));
+  EXPECT_EQ(targetedShot.At(96, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(96, 16);
+  EXPECT_NE(targetedShot.At(59, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(59, 16);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@ namespace hx::server {
 
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000;
+constexpr uint16_t kSetItem = 0x7046, kPowerCooldown = 0x5032;
 constexpr uint16_t kMovement = 0x4000, kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003;
 constexpr size_t kOwnDataSize = 16, kUnknownSize = 8, kTargetSize = 12;
 constexpr size_t kMovementSize = 24, kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
+constexpr uint8_t kHotBarPower = 0x40;
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240, kSeated = 2;
 constexpr int kClass = 7;
 constexpr char16_t kName[] = u"Brynja";
@@ -57,6 +59,15 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     corner = 0;
     since = now;
     SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
+    peers::Bytes item(8, 0);
+    platform::ByteWriter w(item.data(), item.size());
+    w.U32(kPower);
+    w.U8(1);
+    w.U8(static_cast<uint8_t>(kPowerSlot));
+    w.U8(kHotBarPower);
+    zone.SendGameMessage(kSetItem, item, kClass);
+    std::snprintf(line, sizeof line, "zone hot bar power=%u slot=%u", kPower, kPowerSlot);
+    record(line);
     std::snprintf(line, sizeof line, "zone second corner=0 x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});
     record(line);
     return;
@@ -91,6 +102,14 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     if (target == kId && phase == Phase::kWaiting) {
       phase = Phase::kTargeted;
       since = now;
+      peers::Bytes p(8, 0);
+      platform::ByteWriter w(p.data(), p.size());
+      w.U16(static_cast<uint16_t>(kPower));
+      w.U16(0);
+      w.U32(kCooldownSeconds);
+      zone.SendGameMessage(kPowerCooldown, p, kClass);
+      std::snprintf(line, sizeof line, "zone cooldown power=%u seconds=%u", kPower, kCooldownSeconds);
+      record(line);
     }
   }
 }

@@ -2,7 +2,8 @@
 // another player's character stands near the own one, walks a square of four corners with
 // position updates, waits there until the client asks to target it, then sits and later leaves.
 // The client's request for an unknown entity is answered with the character's model data.
-// Only requests of the exact sizes are answered; every other size is recorded as dropped.
+// A power goes on the hot bar's second slot at the start; the target request for the character
+// starts that power's cooldown. Only requests of the exact sizes are answered; every other size is recorded as dropped.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct SecondCharacter {
   static constexpr uint32_t kCornerCount = 4;
   // The square's corners (x, z) in front of the own character's place (100, 0, 100).
   static constexpr float kCorners[kCornerCount][2] = {{150, 300}, {150, 240}, {90, 240}, {90, 300}};
+  static constexpr uint32_t kPower = 7, kPowerSlot = 29, kCooldownSeconds = 10;
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
   static constexpr uint32_t kLeaveAfterMs = 2500;  // after sitting
@@ -29,8 +31,9 @@ struct SecondCharacter {
   uint32_t since = 0;   // tick of the phase's last step
 
   using RecordFn = std::function<void(const std::string&)>;
-  // Starts the character on the own-data request; answers the unknown-entity request for it and
-  // records the target requests.
+  // Starts the character and puts the power on the hot bar on the own-data request; answers the
+  // unknown-entity request for the character; records the target requests and answers the one
+  // for the character with the power's cooldown.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   // Moves the scene on: the next corner, sitting, leaving.
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
