@@ -1,7 +1,7 @@
 // The client in the world beside a second character the zone server plays: it appears near the
 // own character, walks a square, is targeted by the nearest-player key (the zone records the
-// request and the target panel shows), sits and leaves, fading out. Ports of its own, so it runs
-// beside the other runs of the client.
+// request and answers with a cooldown that dims a hot-bar slot), sits and leaves, fading out.
+// Ports of its own, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +73,7 @@ class SecondCharacterRunTest : public ::testing::Test {
 
 DemoDataSet* SecondCharacterRunTest::s_data = nullptr;
 
-TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareIsTargetedByTheNearestKeySitsAndFadesOut) {
+TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
