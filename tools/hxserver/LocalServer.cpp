@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer.h"
 #include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Items.h"
+#include "tools/hxserver/LocalServer_Second.h"
 
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
@@ -391,6 +392,7 @@ void CLocalServer::RunZone() {
   uint32_t bad = 0;
   ChatEcho chat;
   ZoneItems items;
+  SecondCharacter second;
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -409,6 +411,7 @@ void CLocalServer::RunZone() {
       Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
+      second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);
@@ -430,6 +433,7 @@ void CLocalServer::RunZone() {
                LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
       }
     }
+    second.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {
       Log("zone: %u datagram(s) that do not decode dropped", m_zone->BadDatagrams() - bad);
       Record("zone bad datagrams=%u", m_zone->BadDatagrams() - bad);

@@ -1,0 +1,185 @@
+// The client in the world beside a second character the zone server plays: it appears near the
+// own character, walks a square, is targeted by the nearest-player key (the zone records the
+// request and answers with a cooldown that dims a hot-bar slot), sits and leaves, fading out.
+// Ports of its own, so it runs beside the other runs of the client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/core/Data.h"
+#include "client/core/Game.h"
+#include "gui/Widget.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Second.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
+constexpr int kCompass = 46;
+
+// The hot bar (window 6, slots 24-33) beside the demo's head-up display; the zone opens it.
+std::string HotBarLayout() {
+  std::string s = "look slot 32 28\n  fill 0 0 32 28 0xFFC0C8D8\nend\npanel 6 412 566 792 598\n{\n";
+  for (int i = 0; i < 10; ++i)
+    s += "  window " + std::to_string(24 + i) + " " + std::to_string(418 + 37 * i) + " 568 " +
+         std::to_string(450 + 37 * i) + " 596 look slot\n";
+  return s + "}\n";
+}
+constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the client knew of the second character on one frame.
+struct SecondSeen {
+  bool known = false, modelled = false, targeted = false, removing = false;
+  uint8_t pose = 0;
+  float x = 0, z = 0;
+};
+
+class SecondCharacterRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                             {{"game.txt", HotBarLayout()}});
+    if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+    ASSERT_TRUE(s_data->Ok());
+    ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+    ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  }
+  static DemoDataSet* s_data;
+  hx::drive::CHand hand;
+  std::string error;
+};
+
+DemoDataSet* SecondCharacterRunTest::s_data = nullptr;
+
+TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  std::map<std::string, std::function<bool()>> readiness;
+  std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
+  for (hx::drive::Step& step : steps)
+    if (step.inGame) step.widget = kCompass;
+  const auto add = [&](const std::string& name, std::function<bool()> ready,
+                       std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
+    steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
+    readiness[name] = std::move(ready);
+  };
+  add("second-corner-1", [&] { return Has(record(), "zone second corner=1"); }, nullptr);
+  add("second-corner-3", [&] { return Has(record(), "zone second corner=3"); }, nullptr);
+  add("second-walked", [&] { return Has(record(), "zone second waits"); },
+      [](const hx::drive::CHand&, platform::HWND w) {
+        platform::InjectKey(w, platform::VK_F1 + 5, true);  // the nearest-player key (F6)
+        platform::InjectKey(w, platform::VK_F1 + 5, false);
+      });
+  add("second-targeted", [&] { return Has(record(), "zone target request source=1001 target=" + std::to_string(kSecond)); },
+      nullptr);
+  add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
+  add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
+  hx::drive::Timing timing;
+  timing.first = std::chrono::seconds(20);
+  timing.step = std::chrono::seconds(20);
+  timing.linger = std::chrono::seconds(3);
+  timing.settle = std::chrono::milliseconds(300);  // the fading lasts a second
+  readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
+  timing.ready = [&readiness](const std::string& screen) {
+    const auto it = readiness.find(screen);
+    return it == readiness.end() || it->second();
+  };
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-", timing);
+  std::vector<SecondSeen> seen;
+  std::set<std::pair<int, int>> places;
+  bool goneAfterRemoval = false;
+  uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
+  {
+    hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
+    ASSERT_TRUE(server.Start()) << "the ports 37777, 38888, 39999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=37777,38888,39999,38989",
+                      [&](CHXO_Game& game, int frame) {
+                        SecondSeen s;
+                        if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
+                          s.known = true;
+                          s.modelled = r->handle != nullptr;
+                          s.targeted = game.Data().m_pTarget == r;
+                          s.removing = r->removalPending != 0;
+                          s.pose = r->pose;
+                          s.x = r->x;
+                          s.z = r->z;
+                          if (s.modelled) places.insert({static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->z))});
+                        } else if (!seen.empty() && seen.back().removing) {
+                          goneAfterRemoval = true;
+                        }
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
+                          if (CGUI_Widget* slot = ui->FindWidget(kPowerSlotWidget)) {
+                            const uint32_t alpha = slot->GetColour() >> 24;
+                            if (!Has(record(), "zone cooldown")) slotAlphaBefore = alpha;
+                            else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
+                          }
+                        seen.push_back(s);
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec;
+  // The zone answered the client's request for the unknown character with its model data and
+  // recorded the nearest-player key's target request.
+  EXPECT_TRUE(Has(rec, "zone unknown entity request id=" + std::to_string(kSecond) + " -> model data")) << rec;
+  EXPECT_TRUE(Has(rec, "zone target request source=1001 target=" + std::to_string(kSecond))) << rec;
+  EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  // The target request started the hot-bar power's cooldown: its slot dimmed to a quarter to half.
+  EXPECT_TRUE(Has(rec, "zone cooldown power=7 seconds=10")) << rec;
+  EXPECT_EQ(slotAlphaBefore, 0xFFu);
+  EXPECT_GE(slotAlphaTargeted, 0x3Fu);
+  EXPECT_LE(slotAlphaTargeted, 0x80u);
+  // The client had the character modelled at every corner of the square, targeted it, saw it
+  // seated, then removing, then forgot it.
+  for (const auto& corner : hx::server::SecondCharacter::kCorners)
+    EXPECT_TRUE(places.count({static_cast<int>(corner[0]), static_cast<int>(corner[1])}))
+        << "corner " << corner[0] << "," << corner[1];
+  bool targeted = false, seated = false, removing = false;
+  for (const SecondSeen& s : seen) {
+    targeted = targeted || s.targeted;
+    seated = seated || (s.modelled && s.pose == 2);
+    removing = removing || s.removing;
+  }
+  EXPECT_TRUE(targeted);
+  EXPECT_TRUE(seated);
+  EXPECT_TRUE(removing);
+  EXPECT_TRUE(goneAfterRemoval);
+  // The screenshots differ from corner to corner (the character moved, its radar mark too).
+  const auto& shots = drive.ShotPixels();
+  ASSERT_GE(shots.size(), 6u);
+  const size_t n = shots.size();
+  EXPECT_NE(shots[n - 6], shots[n - 5]);
+  // In the targeted screenshot the hot bar (at its stored place, the top left) shows the power's
+  // slot dimmed over what lies behind it, beside a full slot.
+  const DemoPixels targetedShot(shots[n - 3], static_cast<int>(drive.ShotWidth()));
+  EXPECT_EQ(targetedShot.At(96, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(96, 16);
+  EXPECT_NE(targetedShot.At(59, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(59, 16);
+}
+
+}  // namespace
+}  // namespace hx::test

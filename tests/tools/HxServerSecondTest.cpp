@@ -1,0 +1,98 @@
+// The zone server's second character: the own-data request of its exact size starts it, the
+// clock walks it over the square's corners, the target request for it starts the power's
+// cooldown and later it sits and leaves; requests of other sizes are recorded as dropped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/hxserver/LocalServer_Second.h"
+
+namespace hx::server {
+namespace {
+
+// A message arriving at `now`, or (id 0) only the clock reaching `now`.
+struct Event {
+  uint32_t now;
+  uint16_t id;
+  std::vector<uint8_t> data;
+};
+
+struct SecondCase {
+  const char* name;
+  std::vector<Event> events;
+  std::vector<std::string> lines;
+};
+void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
+
+class SecondCharacterTest : public ::testing::TestWithParam<SecondCase> {};
+
+TEST_P(SecondCharacterTest, AnswersExactSizesMovesOnByTheClockAndRecordsWhatItDid) {
+  peers::ZonePeer zone;
+  SecondCharacter second;
+  std::vector<std::string> lines;
+  const auto record = [&](const std::string& l) { lines.push_back(l); };
+  for (const Event& e : GetParam().events) {
+    if (e.id != 0) {
+      peers::ZoneMessage m;
+      m.id = e.id;
+      m.data = e.data;
+      second.OnZoneMessage(m, zone, e.now, record);
+    }
+    second.Tick(zone, e.now, record);
+  }
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+const Event kOwnData{1000, 0xC008, std::vector<uint8_t>(16)};
+// 0x10000002 as the unknown-entity request and as a target request from 1001.
+const Event kUnknown{1100, 0xC005, {2, 0, 0, 0x10, 0, 0, 0, 0}};
+Event Target(uint32_t now) { return {now, 0x1000, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 2, 0, 0, 0x10}}; }
+const std::vector<std::string> kStart = {"zone hot bar power=7 slot=29", "zone second corner=0 x=150 z=300"};
+std::vector<std::string> Walked() {
+  std::vector<std::string> l = kStart;
+  for (const char* c : {"zone second corner=1 x=150 z=240", "zone second corner=2 x=90 z=240",
+                        "zone second corner=3 x=90 z=300", "zone second corner=4 x=150 z=300", "zone second waits"})
+    l.push_back(c);
+  return l;
+}
+template <typename T>
+std::vector<T> Plus(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const std::vector<Event> kWalk = {kOwnData, {2499, 0, {}}, {2500, 0, {}}, {4000, 0, {}}, {5500, 0, {}}, {7000, 0, {}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SecondCharacterTest,
+    ::testing::ValuesIn(std::vector<SecondCase>{
+        {"OwnDataStarts", {kOwnData}, kStart},
+        {"OwnDataTwiceStartsOnce", {kOwnData, kOwnData}, kStart},
+        {"OwnDataShortIgnored", {{1000, 0xC008, std::vector<uint8_t>(15)}}, {}},
+        {"OwnDataLongIgnored", {{1000, 0xC008, std::vector<uint8_t>(4000)}}, {}},
+        {"UnknownBeforeStartIsUnknown", {kUnknown}, {"zone unknown entity request id=268435458 unknown"}},
+        {"UnknownAfterStartGetsModelData", {kOwnData, kUnknown},
+         Plus<std::string>(kStart, {"zone unknown entity request id=268435458 -> model data"})},
+        {"UnknownOtherId", {kOwnData, {1100, 0xC005, {3, 0, 0, 0x10, 0, 0, 0, 0}}},
+         Plus<std::string>(kStart, {"zone unknown entity request id=268435459 unknown"})},
+        {"UnknownShortDropped", {{1100, 0xC005, std::vector<uint8_t>(7)}}, {"zone unknown entity request bad-length=7 dropped"}},
+        {"UnknownLongDropped", {{1100, 0xC005, std::vector<uint8_t>(4000)}},
+         {"zone unknown entity request bad-length=4000 dropped"}},
+        {"WalksTheSquareStepByStepThenWaits", kWalk, Walked()},
+        {"TargetWhileWalkingStartsNoCooldown", {kOwnData, Target(1200), {2500, 0, {}}},
+         Plus<std::string>(kStart, {"zone target request source=1001 target=268435458", "zone second corner=1 x=150 z=240"})},
+        {"TargetShortDropped", {Event{1000, 0x1000, std::vector<uint8_t>(11)}}, {"zone target request bad-length=11 dropped"}},
+        {"TargetLongDropped", {Event{1000, 0x1000, std::vector<uint8_t>(4000)}}, {"zone target request bad-length=4000 dropped"}},
+        {"TargetedThenSitsThenLeaves",
+         Plus<Event>(kWalk, {Target(7100), {10099, 0, {}}, {10100, 0, {}}, {12599, 0, {}}, {12600, 0, {}}, {20000, 0, {}}}),
+         Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
+                         "zone second sits", "zone second removed"})},
+        {"UnknownAfterLeavingIsUnknown",
+         Plus<Event>(kWalk, {Target(7100), {10100, 0, {}}, {12600, 0, {}}, {12700, 0xC005, kUnknown.data}}),
+         Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
+                         "zone second sits", "zone second removed", "zone unknown entity request id=268435458 unknown"})},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hx::server

@@ -1,0 +1,153 @@
+// The zone server's second character.
+#include "tools/hxserver/LocalServer_Second.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sys/Sys.h"
+
+namespace hx::server {
+
+namespace {
+constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000;
+constexpr uint16_t kSetItem = 0x7046, kPowerCooldown = 0x5032;
+constexpr uint16_t kMovement = 0x4000, kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003;
+constexpr size_t kOwnDataSize = 16, kUnknownSize = 8, kTargetSize = 12;
+constexpr size_t kMovementSize = 24, kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
+constexpr uint8_t kHotBarPower = 0x40;
+constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240, kSeated = 2;
+constexpr int kClass = 7;
+constexpr char16_t kName[] = u"Brynja";
+
+// The facing byte (2 degrees a unit) of a step from a to b on the ground.
+uint8_t FacingByte(const float a[2], const float b[2]) {
+  double angle = std::atan2(double{b[0]} - a[0], double{b[1]} - a[1]);
+  if (angle < 0) angle += 2 * M_PI;
+  return static_cast<uint8_t>(std::lround(angle * 90.0 / M_PI) % 180);
+}
+
+void SendMovement(peers::ZonePeer& zone, uint32_t now, const float at[2], uint8_t facing, uint8_t speed) {
+  peers::Bytes p(kMovementSize, 0);
+  platform::ByteWriter w(p.data(), p.size());
+  w.U32(SecondCharacter::kId);
+  w.U32(now);
+  w.F32(at[0]);
+  w.F32(0.0f);
+  w.F32(at[1]);
+  w.U8(facing);
+  w.U8(speed);
+  zone.SendGameMessage(kMovement, p, kClass);
+}
+
+void SendModelData(peers::ZonePeer& zone) {
+  peers::Bytes p(kPCInfoSize, 0);
+  platform::ByteWriter w(p.data(), p.size());
+  w.U32(SecondCharacter::kId);
+  w.U32(SecondCharacter::kModel);
+  w.Zeros(52 - 8);  // flags, stance, weapons, guild, attachments, flag type, pose 0 (standing)
+  for (char16_t c : std::u16string(kName)) w.U16(c);
+  zone.SendGameMessage(kPCInfo, p, kClass);
+}
+}  // namespace
+
+void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
+                                    const RecordFn& record) {
+  char line[112];
+  if (m.id == kOwnDataRequest) {
+    if (m.data.size() != kOwnDataSize || phase != Phase::kAbsent) return;
+    phase = Phase::kWalking;
+    corner = 0;
+    since = now;
+    SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
+    peers::Bytes item(8, 0);
+    platform::ByteWriter w(item.data(), item.size());
+    w.U32(kPower);
+    w.U8(1);
+    w.U8(static_cast<uint8_t>(kPowerSlot));
+    w.U8(kHotBarPower);
+    zone.SendGameMessage(kSetItem, item, kClass);
+    std::snprintf(line, sizeof line, "zone hot bar power=%u slot=%u", kPower, kPowerSlot);
+    record(line);
+    std::snprintf(line, sizeof line, "zone second corner=0 x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});
+    record(line);
+    return;
+  }
+  if (m.id == kUnknownRequest) {
+    if (m.data.size() != kUnknownSize) {
+      std::snprintf(line, sizeof line, "zone unknown entity request bad-length=%zu dropped", m.data.size());
+      record(line);
+      return;
+    }
+    const uint32_t id = platform::LoadU32LE(m.data.data());
+    if (id != kId || phase == Phase::kAbsent || phase == Phase::kGone) {
+      std::snprintf(line, sizeof line, "zone unknown entity request id=%u unknown", id);
+      record(line);
+      return;
+    }
+    SendModelData(zone);
+    std::snprintf(line, sizeof line, "zone unknown entity request id=%u -> model data", id);
+    record(line);
+    return;
+  }
+  if (m.id == kTargetRequest) {
+    if (m.data.size() != kTargetSize) {
+      std::snprintf(line, sizeof line, "zone target request bad-length=%zu dropped", m.data.size());
+      record(line);
+      return;
+    }
+    const uint32_t target = platform::LoadU32LE(m.data.data() + 8);
+    std::snprintf(line, sizeof line, "zone target request source=%u target=%u", platform::LoadU32LE(m.data.data() + 4),
+                  target);
+    record(line);
+    if (target == kId && phase == Phase::kWaiting) {
+      phase = Phase::kTargeted;
+      since = now;
+      peers::Bytes p(8, 0);
+      platform::ByteWriter w(p.data(), p.size());
+      w.U16(static_cast<uint16_t>(kPower));
+      w.U16(0);
+      w.U32(kCooldownSeconds);
+      zone.SendGameMessage(kPowerCooldown, p, kClass);
+      std::snprintf(line, sizeof line, "zone cooldown power=%u seconds=%u", kPower, kCooldownSeconds);
+      record(line);
+    }
+  }
+}
+
+void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
+  char line[112];
+  const uint32_t elapsed = now - since;
+  if (phase == Phase::kWalking && elapsed >= kStepMs) {
+    const uint32_t from = corner % kCornerCount, to = (corner + 1) % kCornerCount;
+    ++corner;
+    since = now;
+    SendMovement(zone, now, kCorners[to], FacingByte(kCorners[from], kCorners[to]), corner == kCornerCount ? kSpeedStop : kSpeedRun);
+    std::snprintf(line, sizeof line, "zone second corner=%u x=%.0f z=%.0f", corner, double{kCorners[to][0]},
+                  double{kCorners[to][1]});
+    record(line);
+    if (corner == kCornerCount) {
+      phase = Phase::kWaiting;
+      record("zone second waits");
+    }
+  } else if (phase == Phase::kTargeted && elapsed >= kSitAfterMs) {
+    peers::Bytes p(kEntityStateSize, 0);
+    platform::ByteWriter w(p.data(), p.size());
+    w.U32(1);  // the state's sequence
+    w.U32(kId);
+    w.U8(kSeated);
+    zone.SendGameMessage(kEntityState, p, kClass);
+    phase = Phase::kSeated;
+    since = now;
+    record("zone second sits");
+  } else if (phase == Phase::kSeated && elapsed >= kLeaveAfterMs) {
+    peers::Bytes p(kRemoveSize, 0);
+    platform::ByteWriter w(p.data(), p.size());
+    w.U32(0);
+    w.U32(kId);
+    zone.SendGameMessage(kRemoveEntity, p, kClass);
+    phase = Phase::kGone;
+    record("zone second removed");
+  }
+}
+
+}  // namespace hx::server

@@ -1,0 +1,42 @@
+// The zone server's second character. Once the client has asked for its own character's data,
+// another player's character stands near the own one, walks a square of four corners with
+// position updates, waits there until the client asks to target it, then sits and later leaves.
+// The client's request for an unknown entity is answered with the character's model data.
+// A power goes on the hot bar's second slot at the start; the target request for the character
+// starts that power's cooldown. Only requests of the exact sizes are answered; every other size is recorded as dropped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/netpeers/ZonePeer.h"
+
+namespace hx::server {
+
+struct SecondCharacter {
+  static constexpr uint32_t kId = 0x10000002u;  // a player character's id
+  static constexpr uint32_t kModel = 1;
+  static constexpr uint32_t kCornerCount = 4;
+  // The square's corners (x, z) in front of the own character's place (100, 0, 100).
+  static constexpr float kCorners[kCornerCount][2] = {{150, 300}, {150, 240}, {90, 240}, {90, 300}};
+  static constexpr uint32_t kPower = 7, kPowerSlot = 29, kCooldownSeconds = 10;
+  static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
+  static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
+  static constexpr uint32_t kLeaveAfterMs = 2500;  // after sitting
+
+  enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
+  Phase phase = Phase::kAbsent;
+  uint32_t corner = 0;  // the corner last sent
+  uint32_t since = 0;   // tick of the phase's last step
+
+  using RecordFn = std::function<void(const std::string&)>;
+  // Starts the character and puts the power on the hot bar on the own-data request; answers the
+  // unknown-entity request for the character; records the target requests and answers the one
+  // for the character with the power's cooldown.
+  void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // Moves the scene on: the next corner, sitting, leaving.
+  void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+};
+
+}  // namespace hx::server
