@@ -406,7 +406,9 @@ TEST_F(GameOverlaysTagsTest, TextPassRemovesEndedAndStrandedTextsAndKeepsPending
   text(unloaded, 99500);
   unloaded->handle = nullptr;  // lost its model
   w.entityPosition = CBRG_Vector3{0, 0, 0};
+  renderer.BeginFrame(0, 0);
   game->RenderCombatTexts();
+  renderer.EndFrame(0.0f);  // frees the frame's text items
   std::vector<uint32_t> left;
   for (CombatText* t = game->Data().CombatTexts().Head(); t; t = CHXO_PoolList<CombatText>::NextOf(t))
     left.push_back(t->start);

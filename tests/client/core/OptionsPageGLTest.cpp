@@ -114,8 +114,9 @@ class OptionsPageGLTest : public ::testing::WithParamInterface<ControlCase>, pub
   GameHarness h{false};
   RecordingSteps steps;
   GameServices services;
-  CHXO_Game game;
+  // Before the game: the game's interface still holds the project's widgets while it goes.
   CGUI_Project project;
+  CHXO_Game game;
   CBRG_UserShader* shader = nullptr;
 };
 
