@@ -1484,6 +1484,14 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // (before Run: the network's receive thread reads them).
   void SetNetPorts(uint16_t login, uint16_t world, uint16_t zoneHello, uint16_t datagramBase);
   const NetConfig& NetPorts() const { return m_NetClient.Config(); }
+
+  // ---- Radar and map window at scene entry (Game_Overlays.cpp)
+ public:
+  static constexpr uint32_t kRadarWidget = 35, kMapWidget = 892;
+  // Both marker sets cleared and loaded over the scene's map, placed over their widgets and
+  // centred on the entry; the radar at the configured scale, the map window's at 1.0 and given
+  // to its widget.
+  void SetupSceneMarkers(const MapRecord& map, const SceneEntry& entry);
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

@@ -25,6 +25,27 @@ int CHXO_Game::InitWorldMarkers(const char* healthTexture) {
   return m_HealthIndicator.Init(renderer, healthTexture);
 }
 
+void CHXO_Game::SetupSceneMarkers(const MapRecord& map, const SceneEntry& entry) {
+  struct SetUp {
+    CHXO_RadarMarkerSet* set;
+    uint32_t widget;
+    float scale;
+    int32_t clamp;
+  };
+  const SetUp sets[2] = {{&m_Radar, kRadarWidget, m_Data.m_Config.radarScale, 1}, {&m_MapMarkers, kMapWidget, 1.0f, 0}};
+  for (const SetUp& s : sets) {
+    s.set->Clear();
+    s.set->SetTextureNames(m_Data.m_szAvatarNodeTexture, m_Data.m_szNodeTexture);
+    s.set->Init(map.mapName, map.corners, nullptr);
+    int32_t rect[4];
+    if (m_pPanelUi->GetWidgetRect(s.widget, rect))
+      s.set->GetQuadCorners(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    s.set->SetCenter(entry.x, entry.y, entry.z);
+    s.set->SetScale(s.scale, s.clamp);
+  }
+  m_pPanelUi->SetWidgetData(kMapWidget, &m_MapMarkers);
+}
+
 void CHXO_Game::SetRadarMarker(uint32_t id, const float pos[3], uint32_t flags) {
   m_Radar.SetMarker(id, pos, flags);
   m_MapMarkers.SetMarker(id, pos, flags);

@@ -181,6 +181,9 @@ void CHXO_Game::UpdateEntityOverlays(CharacterRecord* record, float x, float y, 
 void CHXO_Game::UpdateWorldOverlays() {
   CBRG_Vector3 own{};
   GetOwnPosition(&own);
+  // The radar and the map window follow the own character.
+  m_Radar.SetViewMatrix(m_World.ownTransform);
+  m_MapMarkers.SetViewMatrix(m_World.ownTransform);
   for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
     if (c->id != m_Data.m_dwOwnCharId) UpdateEntityOverlays(c, own.x, own.y, own.z);
   }

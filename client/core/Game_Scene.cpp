@@ -326,20 +326,32 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 9. The logs the configuration keeps.
   if (m_Data.m_Config.chatLogEnabled && !ChatLog().IsRunning()) SetChatLogging("1");
   if (m_Data.m_Config.messageLogEnabled && !MessageLog().IsRunning()) SetMessageLogging("1");
-  // 10. Lag indicator.
+  // 10. Lag indicator, effect icons, target panel, reply name, the chat channel's label.
   UpdateLagIndicator();
-  // 11. The scene's name over the map.
-  if (const MapRecord* map = m_Data.GetMapScene(entry.sceneId); map && map->present && m_Services.ui) {
-    char16_t name[256];
-    const int n = GameText(4700 + entry.sceneId, name, 256, 0, nullptr);
-    m_Services.ui->SetWidgetText(900, n > 0 ? name : u"", n > 0 ? n : 0);
+  RefreshEffectIcons();
+  RefreshTargetPanel();
+  RefreshReplyName();
+  const uint32_t chatLayout = m_Services.ui ? m_Services.ui->GetChatLayout() : 0;
+  ShowChatChannelCaption(chatLayout, static_cast<uint32_t>(record.chatChannel));
+  // 11. The radar and the map window over the scene's map, and the scene's name over the map.
+  if (const MapRecord* map = m_Data.GetMapScene(entry.sceneId); map && map->present) {
+    SetupSceneMarkers(*map, entry);
+    if (m_Services.ui) {
+      char16_t name[256];
+      const int n = GameText(4700 + entry.sceneId, name, 256, 0, nullptr);
+      m_Services.ui->SetWidgetText(900, n > 0 ? name : u"", n > 0 ? n : 0);
+    }
   }
-  // 12. Camera, chat prompt, boxes that do not outlive a scene.
+  // 12. Landmarks, camera, chat prompt, boxes that do not outlive a scene.
+  CheckLandmarkEntry();
   ResetCamera(m_Data.m_Config.cameraMode);
   m_UIOps.SetChatInputPrompt(1);
   m_pOps->CloseWindow(kWinAuctionPost);
+  for (const HXO_UIWindow box : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE})
+    if (m_pPanelUi->IsOpen(box)) m_pPanelUi->Show(box, 0);
   m_pOps->CloseWindow(kWinAmountDialog);
   m_pOps->CloseWindow(kWinPopupMenu);
+  if (m_pPanelUi->IsOpen(UIWIN_RESPAWN_BOX)) m_pPanelUi->Show(UIWIN_RESPAWN_BOX, 0);
 }
 
 void CHXO_Game::ResetOwnMoveSpeeds() {

@@ -42,6 +42,8 @@ class IHXO_PanelUI {
   // Replaces the widget's text with icon character `icon` (0 none) followed by the text.
   virtual void SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
                                 uint32_t colour) = 0;
+  // ---- Radar and map window: the widget's user data (the map window's marker set).
+  virtual void SetWidgetData(uint32_t widget, void* data) = 0;
 };
 
 class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
@@ -73,6 +75,8 @@ class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
   void SetPartyPageControl(int32_t value) override;
   void SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
                         uint32_t colour) override;
+  // ---- Radar and map window
+  void SetWidgetData(uint32_t widget, void* data) override;
 
  private:
   // The text in its colour (text boxes through their insert colour), after what the widget holds

@@ -101,6 +101,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
       nullptr);
   add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
   add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
+  bool goneAfterRemoval = false;
+  add("second-gone", [&] { return goneAfterRemoval; }, nullptr);
   hx::drive::Timing timing;
   timing.first = std::chrono::seconds(20);
   timing.step = std::chrono::seconds(20);
@@ -114,7 +116,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-", timing);
   std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
-  bool goneAfterRemoval = false;
+  bool radarLoaded = false, onRadar = false;
   uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
   {
     hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
@@ -123,6 +125,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     EXPECT_EQ(run.Run("-ports=37777,38888,39999,38989",
                       [&](CHXO_Game& game, int frame) {
                         SecondSeen s;
+                        radarLoaded = radarLoaded || game.Radar().IsLoaded();
+                        onRadar = onRadar || game.Radar().FindMarker(kSecond) != nullptr;
                         if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
                           s.known = true;
                           s.modelled = r->handle != nullptr;
@@ -173,6 +177,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_TRUE(seated);
   EXPECT_TRUE(removing);
   EXPECT_TRUE(goneAfterRemoval);
+  EXPECT_TRUE(radarLoaded) << run.Logs();
+  EXPECT_TRUE(onRadar);
   // The screenshots differ from corner to corner (the character moved, its radar mark too).
   const auto& shots = drive.ShotPixels();
   ASSERT_GE(shots.size(), 6u);

@@ -48,11 +48,11 @@ const Event kOwnData{1000, 0xC008, std::vector<uint8_t>(16)};
 // 0x10000002 as the unknown-entity request and as a target request from 1001.
 const Event kUnknown{1100, 0xC005, {2, 0, 0, 0x10, 0, 0, 0, 0}};
 Event Target(uint32_t now) { return {now, 0x1000, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 2, 0, 0, 0x10}}; }
-const std::vector<std::string> kStart = {"zone hot bar power=7 slot=29", "zone second corner=0 x=150 z=300"};
+const std::vector<std::string> kStart = {"zone hot bar power=7 slot=29", "zone second corner=0 x=150 z=300 facing=0"};
 std::vector<std::string> Walked() {
   std::vector<std::string> l = kStart;
-  for (const char* c : {"zone second corner=1 x=150 z=240", "zone second corner=2 x=90 z=240",
-                        "zone second corner=3 x=90 z=300", "zone second corner=4 x=150 z=300", "zone second waits"})
+  for (const char* c : {"zone second corner=1 x=150 z=240 facing=90", "zone second corner=2 x=90 z=240 facing=135",
+                        "zone second corner=3 x=90 z=300 facing=0", "zone second corner=4 x=150 z=300 facing=97", "zone second waits"})
     l.push_back(c);
   return l;
 }
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"zone unknown entity request bad-length=4000 dropped"}},
         {"WalksTheSquareStepByStepThenWaits", kWalk, Walked()},
         {"TargetWhileWalkingStartsNoCooldown", {kOwnData, Target(1200), {2500, 0, {}}},
-         Plus<std::string>(kStart, {"zone target request source=1001 target=268435458", "zone second corner=1 x=150 z=240"})},
+         Plus<std::string>(kStart, {"zone target request source=1001 target=268435458", "zone second corner=1 x=150 z=240 facing=90"})},
         {"TargetShortDropped", {Event{1000, 0x1000, std::vector<uint8_t>(11)}}, {"zone target request bad-length=11 dropped"}},
         {"TargetLongDropped", {Event{1000, 0x1000, std::vector<uint8_t>(4000)}}, {"zone target request bad-length=4000 dropped"}},
         {"TargetedThenSitsThenLeaves",

@@ -68,7 +68,8 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     zone.SendGameMessage(kSetItem, item, kClass);
     std::snprintf(line, sizeof line, "zone hot bar power=%u slot=%u", kPower, kPowerSlot);
     record(line);
-    std::snprintf(line, sizeof line, "zone second corner=0 x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});
+    std::snprintf(line, sizeof line, "zone second corner=0 x=%.0f z=%.0f facing=0", double{kCorners[0][0]},
+                  double{kCorners[0][1]});
     record(line);
     return;
   }
@@ -121,9 +122,11 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     const uint32_t from = corner % kCornerCount, to = (corner + 1) % kCornerCount;
     ++corner;
     since = now;
-    SendMovement(zone, now, kCorners[to], FacingByte(kCorners[from], kCorners[to]), corner == kCornerCount ? kSpeedStop : kSpeedRun);
-    std::snprintf(line, sizeof line, "zone second corner=%u x=%.0f z=%.0f", corner, double{kCorners[to][0]},
-                  double{kCorners[to][1]});
+    const bool last = corner == kCornerCount;
+    const uint8_t facing = last ? FacingByte(kCorners[to], kOwnPlace) : FacingByte(kCorners[from], kCorners[to]);
+    SendMovement(zone, now, kCorners[to], facing, last ? kSpeedStop : kSpeedRun);
+    std::snprintf(line, sizeof line, "zone second corner=%u x=%.0f z=%.0f facing=%u", corner, double{kCorners[to][0]},
+                  double{kCorners[to][1]}, facing);
     record(line);
     if (corner == kCornerCount) {
       phase = Phase::kWaiting;

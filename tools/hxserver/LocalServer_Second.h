@@ -20,6 +20,9 @@ struct SecondCharacter {
   static constexpr uint32_t kCornerCount = 4;
   // The square's corners (x, z) in front of the own character's place (100, 0, 100).
   static constexpr float kCorners[kCornerCount][2] = {{150, 300}, {150, 240}, {90, 240}, {90, 300}};
+  // Where the own character enters; the character stops turned towards it, so that a camera
+  // behind the own character sees it from the front and not side-on.
+  static constexpr float kOwnPlace[2] = {100, 100};
   static constexpr uint32_t kPower = 7, kPowerSlot = 29, kCooldownSeconds = 10;
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request

@@ -301,6 +301,50 @@ TEST_F(GameOverlaysTagsTest, ObjectTagsAreWhiteForTheTargetOrFilterValueFour) {
   game->Data().m_pTarget = nullptr;
 }
 
+// The scene entry's radar and map window over a map of 8192 units: the radar's window of an
+// eighth around the entry, the map window's whole map; a map picture that does not load leaves
+// both not loaded, and the map widget still holds its set.
+TEST_F(GameOverlaysTagsTest, SceneMarkersLoadOverTheMapCentredOnTheEntryOrStayUnloaded) {
+  RecordingPanelUI panel;
+  panel.rects[35] = {10, 20, 74, 84};
+  panel.rects[892] = {0, 0, 200, 100};
+  game->SetPanelUI(&panel);
+  game->MapMarkers().SetRenderer(&renderer);
+  platform::StrCopy(game->Data().m_szNodeTexture, sizeof game->Data().m_szNodeTexture, "blip.tga");
+  platform::StrCopy(game->Data().m_szAvatarNodeTexture, sizeof game->Data().m_szAvatarNodeTexture, "blip.tga");
+  game->Data().m_Config.radarScale = 0.125f;
+  struct Case {
+    const char* picture;
+    int loaded;
+  };
+  for (const Case c : {Case{"map.tga", 1}, Case{"missing.tga", 0}}) {
+    SCOPED_TRACE(c.picture);
+    MapRecord map{};
+    map.present = 1;
+    platform::StrCopy(map.mapName, sizeof map.mapName, c.picture);
+    std::copy(std::begin(kMap), std::end(kMap), map.corners);
+    const SceneEntry entry{1, kOwn, 0, 4096.0f, 0.0f, 2048.0f, 0.0f};
+    game->SetupSceneMarkers(map, entry);
+    EXPECT_EQ(game->Radar().IsLoaded(), c.loaded);
+    EXPECT_EQ(game->MapMarkers().IsLoaded(), c.loaded);
+    EXPECT_EQ(panel.widgetData[892], &game->MapMarkers());
+    if (!c.loaded) continue;
+    float radar[4], whole[4];
+    game->Radar().Window(radar);
+    game->MapMarkers().Window(whole);
+    const float radarWanted[4] = {0.4375f, 0.5625f, 0.6875f, 0.8125f}, wholeWanted[4] = {0, 1, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(radar[i], radarWanted[i], 1e-5f) << i;
+      EXPECT_NEAR(whole[i], wholeWanted[i], 1e-5f) << i;
+    }
+    // The avatar stands in the middle of the radar widget.
+    const RadarMarker& avatar = game->Radar().Avatar();
+    EXPECT_NEAR((avatar.vertices[0].x + avatar.vertices[2].x) / 2.0f, 42.0f, 0.5f);
+    EXPECT_NEAR((avatar.vertices[0].y + avatar.vertices[2].y) / 2.0f, 52.0f, 0.5f);
+  }
+  game->SetPanelUI(nullptr);
+}
+
 TEST_F(GameOverlaysTagsTest, ANameArrivingForTheTargetRefreshesAnOpenTargetPanelOnly) {
   RecordingPanelUI panel;
   game->SetPanelUI(&panel);

@@ -170,9 +170,14 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
   void SetTextAfterIcon(uint32_t w, uint32_t icon, const char16_t* t, int32_t n, uint32_t c) override {
     Record("IconText " + Num(w) + " " + Num(icon) + " " + Quote(t, n > 0 ? n : 0) + " " + HexColour(c));
   }
+  void SetWidgetData(uint32_t w, void* data) override {
+    Record("WidgetData " + Num(w));
+    widgetData[w] = data;
+  }
 
   int32_t open[UIWIN_COUNT] = {};
   std::map<uint32_t, std::array<int32_t, 4>> rects;
+  std::map<uint32_t, void*> widgetData;
   uint32_t screen = 0x2000;
   std::u16string text16;
   std::string text8;

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tests/client/core/RequestsDouble.h"
 
 namespace {
@@ -237,6 +238,118 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_FLOAT_EQ(game.Data().FindCharacter(1001)->x, 40.0f);
   EXPECT_EQ(game.m_World.currentSpeed, 2);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
+}
+
+// ---- The world windows the scene entry sets up: chat channel label, radar and map, boxes.
+
+// The scene entry with a recording panel interface; the panel outlives the game's use of it.
+class SceneWindowsTest : public SceneEntryTest {
+ protected:
+  SceneWindowsTest() { game.SetPanelUI(&panel); }
+  ~SceneWindowsTest() override { game.SetPanelUI(nullptr); }
+  bool PanelHas(const std::string& line) const { return Has(panel.Calls(), line); }
+  std::string PanelLines() const {
+    std::string all;
+    for (const std::string& line : panel.Calls()) all += line + "\n";
+    return all;
+  }
+  hx::test::RecordingPanelUI panel;
+};
+
+struct ChannelLabelCase {
+  const char* name;
+  uint32_t layout;
+  int32_t channel;  // in the player data file; -1: no file
+  const char* line;
+};
+
+class ChannelLabelTest : public SceneWindowsTest, public ::testing::WithParamInterface<ChannelLabelCase> {};
+
+TEST_P(ChannelLabelTest, ChatChannelLabelShowsTheChannelsNameInTheLayoutsWidget) {
+  const ChannelLabelCase& c = GetParam();
+  if (c.channel >= 0) {
+    const PlayerDataRecord saved{0, c.channel, 0};
+    ASSERT_TRUE(game.Data().SavePlayerData(1001, &saved));
+  }
+  // A re-entry of the scene keeps the layout the interface shows (a first entry takes the stored one).
+  EnterFirst();
+  panel.ClearCalls();
+  h.Ui().SetChatLayout(c.layout, 0);
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_TRUE(PanelHas(c.line)) << PanelLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChannelLabelTest,
+    ::testing::Values(ChannelLabelCase{"NoFileLayout0", 0, -1, "Text 84 \"T616\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel1Layout0", 0, 1, "Text 84 \"T25\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel2Layout1", 1, 2, "Text 1054 \"T152\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel5Layout2", 2, 5, "Text 1073 \"T2610\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel0Layout2", 2, 0, "Text 1073 \"T616\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"ChannelBeyondFiveReadAsFive", 1, 9, "Text 1054 \"T2610\" 0xFFFFFFFF"}),
+    [](const ::testing::TestParamInfo<ChannelLabelCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SceneWindowsTest, RadarAndMapSitOverTheirWidgetsAtTheirScalesAndTheMapWidgetHoldsItsSet) {
+  panel.rects[35] = {672, 84, 792, 204};
+  panel.rects[892] = {100, 50, 500, 350};
+  EnterFirst();  // the first entry reads the window layout, which holds the radar scale
+  game.Data().m_Config.radarScale = 0.0625f;
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_FLOAT_EQ(game.Radar().Scale(), 0.0625f);
+  EXPECT_FLOAT_EQ(game.MapMarkers().Scale(), 1.0f);
+  // The background's top-left corner is its vertex 3, the bottom-right its vertex 1.
+  const struct {
+    const CHXO_RadarMarkerSet& set;
+    float left, top, right, bottom;
+  } sets[] = {{game.Radar(), 672, 84, 792, 204}, {game.MapMarkers(), 100, 50, 500, 350}};
+  for (const auto& s : sets) {
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[3].x, s.left);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[3].y, s.top);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[1].x, s.right);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[1].y, s.bottom);
+  }
+  EXPECT_EQ(panel.widgetData[892], &game.MapMarkers());
+  EXPECT_FALSE(panel.widgetData.count(35));
+}
+
+TEST_F(SceneWindowsTest, SceneWithoutMapLeavesRadarAndMapWidgetAlone) {
+  EnterFirst();
+  panel.ClearCalls();
+  panel.widgetData.clear();
+  SceneEntry e = Entry(6);  // no map data for scene 6
+  game.LoadScene(&e);
+  EXPECT_FALSE(PanelHas("WidgetData 892"));
+  EXPECT_FALSE(panel.widgetData.count(892));
+}
+
+TEST_F(SceneWindowsTest, EntryClosesTheBoxesThatDoNotOutliveASceneAndRefreshesTargetAndReplyName) {
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX, UIWIN_TARGET})
+    panel.open[w] = 1;
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX, UIWIN_TARGET}) {
+    EXPECT_EQ(panel.open[w], 0) << w;
+    EXPECT_TRUE(PanelHas("Show " + std::to_string(w) + " 0")) << w;
+  }
+  // Without a target the panel closes; without a selected name the reply name hides.
+  EXPECT_TRUE(PanelHas("ShowWidget 879 0")) << PanelLines();
+  // Boxes already closed are not closed again.
+  panel.ClearCalls();
+  game.LoadScene(&e);
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX})
+    EXPECT_FALSE(PanelHas("Show " + std::to_string(w) + " 0")) << w;
+}
+
+TEST_F(SceneWindowsTest, EntryChecksTheLandmarksOnceTheSceneHasThem) {
+  // Scene 5's landmark 4801 lies at (10, 20) with radius 30; the entry stands at (1, 2, 3). A
+  // first entry loads the scene's landmarks after the windows, so only a later entry finds it.
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.LandmarkIndex(), -1);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.LandmarkIndex(), 0);
 }
 
 struct FailCase {
