@@ -45,7 +45,7 @@ CHXO_UIEvent::CHXO_UIEvent(IHXO_PerfCounters* perf) : m_pPerf(perf) {
     tag.item.primitiveType = 4;  // triangle list
     tag.item.stageShader = kGuiStageShader;  // texture times vertex colour, as GUI text
     tag.item.vertexFormat = 0x252;  // position, normal, colour, two texture coordinate pairs
-    tag.item.vertexData = tag.vertices;
+    tag.item.vertexData = tag.drawn;
     tag.item.indexData = tag.indices;
     tag.item.vertexCount = 4;
     tag.item.indexCount = 6;

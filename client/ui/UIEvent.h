@@ -461,7 +461,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
     static constexpr int32_t kFloats = 11;
     uint32_t inUse = 0;
     uint32_t shown = 0;
-    float vertices[4 * kFloats] = {};
+    float vertices[4 * kFloats] = {};  // screen pixels and depth
+    float drawn[4 * kFloats] = {};     // the same corners in view space, as drawn
     uint16_t indices[6] = {0, 2, 3, 0, 1, 2};
     RenderItem item;
     CBRG_UserShader* shader = nullptr;

@@ -1,6 +1,7 @@
 // CHXO_UIEvent: name tags over characters (50 slots drawn from the manager's overlay text
 // cells as screen-space quads) and the adapters of IHXO_GameUI that pick the widget kind.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "client/ui/UIEvent.h"
@@ -130,6 +131,25 @@ void CHXO_UIEvent::PlaceNameTag(int32_t slot, int shown, const float halfExtents
 
 void CHXO_UIEvent::DrawNameTags(CBRG_Renderer* renderer, const CBRG_Matrix& view) {
   if (!renderer) return;
+  // The quads hold screen pixels and depth (PlaceNameTag's screen transform). They are drawn
+  // from view space with the inverse of the view as world matrix, so each corner is first
+  // taken back through the viewport and the projection; drawn as placed, the pixels would go
+  // through the projection once more and land off the screen.
+  CBRG_Matrix toView;
+  MatrixMultiply(renderer->ViewInverse(), renderer->ScreenTransform()).Inverse(&toView);
+  for (NameTagSlot& tag : m_NameTags) {
+    if (!tag.inUse || !tag.shown) continue;
+    std::memcpy(tag.drawn, tag.vertices, sizeof tag.drawn);
+    for (int32_t c = 0; c < 4; ++c) {
+      const float* p = &tag.vertices[c * NameTagSlot::kFloats];
+      float out[4];
+      for (int32_t k = 0; k < 4; ++k)
+        out[k] = p[0] * toView.m[0][k] + p[1] * toView.m[1][k] + p[2] * toView.m[2][k] + toView.m[3][k];
+      if (!(std::fabs(out[3]) > 1e-12f)) out[3] = 1.0f;
+      float* v = &tag.drawn[c * NameTagSlot::kFloats];
+      for (int32_t k = 0; k < 3; ++k) v[k] = out[k] / out[3];
+    }
+  }
   CBRG_Matrix inverse;
   view.Inverse(&inverse);
   renderer->PushWorldMatrix(inverse);

@@ -35,7 +35,8 @@ std::string HotBarLayout() {
   for (int i = 0; i < 10; ++i)
     s += "  window " + std::to_string(24 + i) + " " + std::to_string(418 + 37 * i) + " 568 " +
          std::to_string(450 + 37 * i) + " 596 look slot\n";
-  return s + "}\n";
+  // The radar's window (34), clear, over the head-up display's radar (35); the run opens it.
+  return s + "}\npanel 34 672 84 792 204\n";
 }
 constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
 
@@ -116,7 +117,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-", timing);
   std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
-  bool radarLoaded = false, onRadar = false;
+  bool radarLoaded = false, onRadar = false, radarOpened = false;
   uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
   {
     hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
@@ -138,6 +139,10 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                           if (s.modelled) places.insert({static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->z))});
                         } else if (!seen.empty() && seen.back().removing) {
                           goneAfterRemoval = true;
+                        }
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld && !radarOpened) {
+                          ui->ShowRadarWindow(1);
+                          radarOpened = true;
                         }
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
                           if (CGUI_Widget* slot = ui->FindWidget(kPowerSlotWidget)) {

@@ -111,5 +111,31 @@ TEST_F(NameTagGLTest, TwoTagsDrawInTheirBandsAndABoxBehindTheEyeShowsNone) {
   EXPECT_EQ(Lit(pixels, 46, 63), 0);
 }
 
+// Through a perspective camera, as in the world: the tag placed over a box ten units ahead
+// lands on the pixels it was placed at (its band below the box's top), not through the
+// projection a second time.
+TEST_F(NameTagGLTest, TagThroughAPerspectiveCameraLandsWhereItWasPlaced) {
+  CBRG_Matrix projection, view;
+  ASSERT_EQ(MatrixPerspectiveFov(&projection, 1.5707964f, 1.0f, 1.0f, 100.0f), platform::S_OK);
+  ASSERT_EQ(MatrixLookAt(&view, CBRG_Vector3{0, 0, -10}, CBRG_Vector3{0, 0, 0}, CBRG_Vector3{0, 1, 0}), platform::S_OK);
+  renderer.SetViewMatrix(view);
+  renderer.SetProjectionMatrix(projection, 1);
+  const int32_t slot = ui->AllocNameTag();
+  ui->SetNameTag(HXO_NameTagText{slot, u"HHHHHHHH", 8, 0, 0});
+  const float half[3] = {1.0f, 1.0f, 0.1f};
+  ui->PlaceNameTag(slot, 1, half, CBRG_Matrix(), 35.0f);  // upper edge on the box's top
+  ASSERT_TRUE(ui->IsNameTagShown(slot));
+  const float* v = ui->GetNameTagVertices(slot);
+  EXPECT_NEAR(v[1], 28.8f, 0.5f);  // the box's top: 32 - 32 / 10 (about 3 pixels)
+  renderer.BeginFrame(0xff000000, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
+  ui->DrawNameTags(&renderer, view);
+  renderer.EndFrame(0.0f);
+  const std::vector<platform::gfx::D3DCOLOR> pixels = platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  EXPECT_GT(Lit(pixels, 30, 46), 20);
+  EXPECT_EQ(Lit(pixels, 0, 27), 0);
+  EXPECT_EQ(Lit(pixels, 49, 63), 0);
+}
+
 }  // namespace
 }  // namespace hx::test
