@@ -1,6 +1,8 @@
 // The client in the world beside a second character the zone server plays: it appears near the
 // own character, walks a square, is targeted by the nearest-player key (the zone records the
 // request and answers with a cooldown that dims a hot-bar slot), sits and leaves, fading out.
+// Checked in the screenshots against the last one, taken once the character is forgotten: the
+// character at successive places with its name tag, its radar marker moving, then blended out.
 // Ports of its own, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
@@ -41,6 +43,50 @@ std::string HotBarLayout() {
 constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Pixels of a screenshot region: how many pass a test, their mean place and their extent.
+struct Region {
+  int x0, y0, x1, y1;
+};
+struct Found {
+  int count = 0;
+  double x = 0, y = 0;
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+  int totalDifference = 0;
+};
+int Channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
+int Difference(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8) d = std::max(d, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return d;
+}
+Found Find(const DemoPixels& shot, const DemoPixels& empty, Region r, const std::function<bool(uint32_t, int)>& test) {
+  Found f;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      const uint32_t c = shot.At(x, y);
+      const int d = Difference(c, empty.At(x, y));
+      if (!test(c, d)) continue;
+      ++f.count;
+      f.x += x;
+      f.y += y;
+      f.totalDifference += d;
+      f.left = std::min(f.left, x);
+      f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y);
+      f.bottom = std::max(f.bottom, y);
+    }
+  if (f.count) f.x /= f.count, f.y /= f.count;
+  return f;
+}
+// The radar widget (35) and the world below the head-up display.
+constexpr Region kRadar{673, 85, 792, 204}, kWorld{300, 240, 700, 560};
+// A player's radar marker (dark purple) under the radar's tint; the map shows green.
+bool RadarMarker(uint32_t c, int) { return Channel(c, 8) < 0x30 && Channel(c, 0) > 0x50 && Channel(c, 16) < 0x50; }
+// What differs from the shot without the second character.
+bool Changed(uint32_t, int d) { return d > 40; }
+// The name tag's yellow letters where the shot differs.
+bool TagLetter(uint32_t c, int d) { return d > 40 && Channel(c, 16) > 180 && Channel(c, 8) > 160 && Channel(c, 0) < 90; }
 
 // What the client knew of the second character on one frame.
 struct SecondSeen {
@@ -142,6 +188,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                         }
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld && !radarOpened) {
                           ui->ShowRadarWindow(1);
+                          game.ZoomRadar(1);  // two steps in: a sixteenth of the map, 750 units across
+                          game.ZoomRadar(1);
                           radarOpened = true;
                         }
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
@@ -184,14 +232,50 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_TRUE(goneAfterRemoval);
   EXPECT_TRUE(radarLoaded) << run.Logs();
   EXPECT_TRUE(onRadar);
-  // The screenshots differ from corner to corner (the character moved, its radar mark too).
+  // The screenshots by name; the last, taken after the character was forgotten, is the world
+  // without it.
   const auto& shots = drive.ShotPixels();
-  ASSERT_GE(shots.size(), 6u);
-  const size_t n = shots.size();
-  EXPECT_NE(shots[n - 6], shots[n - 5]);
+  ASSERT_EQ(shots.size(), drive.Shots().size());
+  const auto shot = [&](const std::string& name) {
+    for (size_t i = 0; i < shots.size(); ++i)
+      if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
+    ADD_FAILURE() << "no screenshot " << name;
+    return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
+  };
+  const DemoPixels gone = shot("second-gone");
+  // The character shows at successive places: beside the own character, left of it, then
+  // standing ahead (turned towards the camera, so not side-on).
+  const Found corner1 = Find(shot("second-corner-1"), gone, kWorld, Changed);
+  const Found corner3 = Find(shot("second-corner-3"), gone, kWorld, Changed);
+  const Found walked = Find(shot("second-walked"), gone, kWorld, Changed);
+  EXPECT_GT(corner1.count, 3000);
+  EXPECT_GT(corner3.count, 500);  // partly behind the own character
+  EXPECT_GT(walked.count, 3000);
+  EXPECT_GT(walked.right - walked.left, 40) << "side-on";
+  EXPECT_GT(corner1.x - corner3.x, 80.0);
+  EXPECT_GT(walked.x - corner3.x, 80.0);
+  EXPECT_GT(corner1.bottom - walked.bottom, 6) << "nearer stands lower on the screen";
+  // Its name tag's letters show over it.
+  const Found tag = Find(shot("second-walked"), gone, Region{walked.left, walked.top, walked.right, walked.bottom}, TagLetter);
+  EXPECT_GT(tag.count, 20);
+  // On the radar: its marker at each corner, moving with it, and none once it is gone.
+  const Found radar1 = Find(shot("second-corner-1"), gone, kRadar, RadarMarker);
+  const Found radar3 = Find(shot("second-corner-3"), gone, kRadar, RadarMarker);
+  const Found radarWalked = Find(shot("second-walked"), gone, kRadar, RadarMarker);
+  EXPECT_GT(radar1.count, 30);
+  EXPECT_GT(radar3.count, 30);
+  EXPECT_GT(radarWalked.count, 30);
+  EXPECT_EQ(Find(gone, gone, kRadar, RadarMarker).count, 0);
+  EXPECT_GT(std::hypot(radar1.x - radar3.x, radar1.y - radar3.y), 5.0);
+  // Fading: the same figure as when seated, but blended with the ground behind it.
+  const Found seatedShot = Find(shot("second-seated"), gone, kWorld, Changed);
+  const Found fading = Find(shot("second-fading"), gone, kWorld, [](uint32_t, int d) { return d > 10; });
+  ASSERT_GT(seatedShot.count, 0);
+  ASSERT_GT(fading.count, 1000);
+  EXPECT_LT(fading.totalDifference / fading.count + 10, seatedShot.totalDifference / seatedShot.count);
   // In the targeted screenshot the hot bar (at its stored place, the top left) shows the power's
   // slot dimmed over what lies behind it, beside a full slot.
-  const DemoPixels targetedShot(shots[n - 3], static_cast<int>(drive.ShotWidth()));
+  const DemoPixels targetedShot = shot("second-targeted");
   EXPECT_EQ(targetedShot.At(96, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(96, 16);
   EXPECT_NE(targetedShot.At(59, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(59, 16);
 }
