@@ -15,6 +15,7 @@
 #include "gui/Manager.h"
 #include "gui/Widget.h"
 #include "platform/sys/Sys.h"
+#include "tests/common/ImageFileWriters.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {
@@ -107,9 +108,6 @@ class WorkingFolder {
  private:
   std::string m_Old;
 };
-
-// A square TGA of one 0xAARRGGBB colour.
-std::string SolidTga(uint16_t size, uint32_t argb);
 
 // Eight stage-shader files and their list in `dir` (shader 7: `stage7`, the rest pass the
 // diffuse colour); returns the list's path.

@@ -117,6 +117,20 @@ class RendererFixture : public ::testing::Test {
   }
   platform::gfx::RecordingDevice* Device() const { return d3d ? d3d->LastDevice() : nullptr; }
   std::string LogText() const { return dir.Read("BRGLog.txt"); }
+  // The layer's models drawn without the lighting and without culling.
+  void UnlitUnculled(int32_t layer = 0) {
+    LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+    states.lightingMode = 2;
+    states.cullModeMode = 1;
+    states.cullMode = platform::gfx::D3DCULL_NONE;
+  }
+  // A stage shader "textured" that shows the texture point-sampled, written into `dir` as
+  // "textured.shd"; its path.
+  std::string WriteTexturedShader() {
+    return dir.Write("textured.shd",
+                     "name textured\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
+                     "colorarg1 TEXTURE )\n");
+  }
 
   TempDir dir;
   CBRG_FileSystem fileSystem;
