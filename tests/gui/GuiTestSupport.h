@@ -16,6 +16,7 @@
 #include "gui/Widget.h"
 #include "platform/sys/Sys.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tests/common/LogLines.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {
@@ -71,18 +72,6 @@ class RecordingListener : public CGUI_Manager {
   // The clock an attached project would give.
   void UseClock(CGUI_Clock* clock) { m_pClock = clock; }
   std::vector<GuiEventRecord> events;
-};
-
-// A log sink keeping every line.
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
 };
 
 // A settable millisecond tick for the whole test.

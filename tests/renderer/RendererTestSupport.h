@@ -10,21 +10,15 @@
 
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Log.h"
+#include "tests/common/LogLines.h"
 
 namespace hx::test {
 
 // Captures the renderer log's lines while alive.
-class RendererLogCapture : public CBRG_LogSink {
+class RendererLogCapture : public LineSink {
  public:
   RendererLogCapture() { g_RendererLog.SetSink(this); }
   ~RendererLogCapture() override { g_RendererLog.SetSink(nullptr); }
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
 };
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
