@@ -1513,7 +1513,8 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void OnMenuTimeout() override { m_Game.OnMenuTimeoutNow(); }
   void RemoveCharacter(uint32_t id) override { m_Game.RemoveFadedCharacter(id); }
   void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
-  void CreatePendingObjects(uint32_t) override {}
+  // Through the game's protocol: at most `most` waiting objects get their models.
+  void CreatePendingObjects(uint32_t most) override;
   float GetTargetDistanceSquared() override { return -1.0f; }
   void ClearTarget() override {}
   void UpdateWorld() override {

@@ -36,15 +36,55 @@ CommandRecord RealCommand(uint32_t id, float value) {
   return r;
 }
 
-struct CharacterPreset {
-  int32_t animationDetail, maxCharacters, cutOff;
-};
-constexpr CharacterPreset kCharacterPresets[4] = {{2, 30, 2000}, {2, 50, 3000}, {1, 60, 4000}, {1, 70, 5000}};
+// How a detail setting goes to the engine: its value as it is, as a real number, or as on/off.
+enum class Sent { kWhole, kReal, kOnOff };
 
-struct EnvironmentPreset {
-  int32_t sky, water, billboard;
+// A detail setting: the engine command that carries it and the configuration field that keeps it.
+struct DetailSetting {
+  uint32_t command;
+  Sent sent;
+  int32_t GameConfig::*kept;
 };
-constexpr EnvironmentPreset kEnvironmentPresets[4] = {{2, 0, 0}, {1, 0, 1}, {0, 1, 2}, {0, 2, 2}};
+
+// A detail slider: its three settings, their values at each of the four presets, and the
+// configuration field that keeps the chosen preset.
+struct DetailPresets {
+  DetailSetting settings[3];
+  int32_t values[4][3];
+  uint8_t GameConfig::*chosen;
+};
+
+constexpr DetailPresets kCharacterDetail = {
+    {{kCmdAnimationDetail, Sent::kWhole, &GameConfig::pcAnimDetail},
+     {kCmdMaxCharacters, Sent::kWhole, &GameConfig::maxChar},
+     {kCmdCharacterCutOff, Sent::kReal, &GameConfig::cutoffDistance}},
+    {{2, 30, 2000}, {2, 50, 3000}, {1, 60, 4000}, {1, 70, 5000}},
+    &GameConfig::pcDetailValue};
+
+constexpr DetailPresets kEnvironmentDetail = {
+    {{kCmdSkyDetail, Sent::kWhole, &GameConfig::skyDetail},
+     {kCmdWaterReflection, Sent::kOnOff, &GameConfig::waterDetail},
+     {kCmdBillboardDetail, Sent::kWhole, &GameConfig::billboardDetail}},
+    {{2, 0, 0}, {1, 0, 1}, {0, 1, 2}, {0, 2, 2}},
+    &GameConfig::environmentDetailValue};
+
+// Sends the settings of `preset` (its low byte) to the engine through `run`, then keeps them and
+// the preset in the configuration; a preset past the last changes nothing.
+template <class Run>
+void ApplyDetailPreset(const DetailPresets& d, int32_t preset, GameConfig& config, Run run) {
+  const uint32_t p = static_cast<uint32_t>(preset) & 0xFF;
+  if (p > 3) return;
+  for (int i = 0; i < 3; ++i) {
+    const DetailSetting& s = d.settings[i];
+    const int32_t v = d.values[p][i];
+    if (s.sent == Sent::kReal)
+      run(RealCommand(s.command, static_cast<float>(v)));
+    else
+      run(WholeCommand(s.command, s.sent == Sent::kOnOff ? (v != 0 ? 1 : 0) : v));
+  }
+  for (int i = 0; i < 3; ++i) config.*(d.settings[i].kept) = d.values[p][i];
+  config.*(d.chosen) = static_cast<uint8_t>(p);
+}
 
 }  // namespace
 
@@ -94,31 +134,11 @@ void CHXO_Game::SetGamma(int32_t value) {
 }
 
 void CHXO_Game::SetCharacterDetail(int32_t preset) {
-  const uint32_t p = static_cast<uint32_t>(preset) & 0xFF;
-  if (p > 3) return;
-  const CharacterPreset& c = kCharacterPresets[p];
-  RunEngineCommand(WholeCommand(kCmdAnimationDetail, c.animationDetail));
-  RunEngineCommand(WholeCommand(kCmdMaxCharacters, c.maxCharacters));
-  RunEngineCommand(RealCommand(kCmdCharacterCutOff, static_cast<float>(c.cutOff)));
-  GameConfig& config = m_Data.m_Config;
-  config.pcAnimDetail = c.animationDetail;
-  config.maxChar = c.maxCharacters;
-  config.cutoffDistance = c.cutOff;
-  config.pcDetailValue = static_cast<uint8_t>(p);
+  ApplyDetailPreset(kCharacterDetail, preset, m_Data.m_Config, [this](const CommandRecord& r) { RunEngineCommand(r); });
 }
 
 void CHXO_Game::SetEnvironmentDetail(int32_t preset) {
-  const uint32_t p = static_cast<uint32_t>(preset) & 0xFF;
-  if (p > 3) return;
-  const EnvironmentPreset& e = kEnvironmentPresets[p];
-  RunEngineCommand(WholeCommand(kCmdSkyDetail, e.sky));
-  RunEngineCommand(WholeCommand(kCmdWaterReflection, e.water != 0 ? 1 : 0));
-  RunEngineCommand(WholeCommand(kCmdBillboardDetail, e.billboard));
-  GameConfig& config = m_Data.m_Config;
-  config.skyDetail = e.sky;
-  config.waterDetail = e.water;
-  config.billboardDetail = e.billboard;
-  config.environmentDetailValue = static_cast<uint8_t>(p);
+  ApplyDetailPreset(kEnvironmentDetail, preset, m_Data.m_Config, [this](const CommandRecord& r) { RunEngineCommand(r); });
 }
 
 void CHXO_Game::SetShadowDetail(int32_t value) {

@@ -4,6 +4,10 @@
 
 #include "client/core/Game.h"
 
+void CHXO_PendingSteps::CreatePendingObjects(uint32_t most) {
+  if (IHXO_Protocol* protocol = m_Game.Protocol()) protocol->LoadPendingObjects(most);
+}
+
 int CHXO_PendingSteps::DispatchGameMsg(MsgHeader& message) {
   IHXO_Protocol* protocol = m_Game.m_pProtocol.get();
   if (!protocol) return 0;

@@ -204,8 +204,6 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
     }
     if (!m_bInWorld) return 1;
   }
-  if (m_pProtocol) m_pProtocol->LoadPendingObjects(3);
-
   if (m_CountdownTimer.IsDue()) {
     const uint32_t elapsed = now - m_dwCountdownStart;
     if (elapsed > 20000) {

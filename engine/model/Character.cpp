@@ -100,7 +100,7 @@ platform::HRESULT CBRG_Character::LoadItemLists(const char* fileName, CBRG_FileS
 // ---- Lists -----------------------------------------------------------------------------------
 
 bool CBRG_Character::IsLive(const CBRG_CharHandle* handle) const {
-  return handle != nullptr && std::find(m_Live.begin(), m_Live.end(), handle) != m_Live.end();
+  return handle != nullptr && m_LiveSet.count(handle) != 0;
 }
 
 CBRG_CharHandle* CBRG_Character::FindByNode(uintptr_t sceneNode) const {
@@ -132,7 +132,10 @@ CBRG_CharHandle* CBRG_Character::TakeCached(Cache& cache, CacheIndex& index, uin
   return handle;
 }
 
-void CBRG_Character::Unlink(CBRG_CharHandle* handle) { m_Live.remove(handle); }
+void CBRG_Character::Unlink(CBRG_CharHandle* handle) {
+  m_Live.remove(handle);
+  m_LiveSet.erase(handle);
+}
 
 void CBRG_Character::RemoveFromScene(CBRG_CharHandle* handle) const {
   CBRG_Scene* scene = m_pHost != nullptr ? m_pHost->CharacterScene() : nullptr;
@@ -146,6 +149,7 @@ void CBRG_Character::Place(CBRG_CharHandle* handle, const CBRG_Matrix& matrix, i
   CBRG_CharBase* character = handle->m_pCharacter;
   if (firstSteps) {
     m_Live.push_back(handle);
+    m_LiveSet.insert(handle);
     CBRG_CharNode& node = handle->m_Node;
     node.Init();
     node.m_Kind = kKindCharacter;
@@ -435,6 +439,7 @@ void CBRG_Character::ClearCache(int32_t everything) {
     CBRG_CharHandle* handle = m_Live.front();
     RemoveFromScene(handle);
     m_Live.pop_front();
+    m_LiveSet.erase(handle);
     delete handle;
   }
   if (everything == 0) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/HandlePool.h"
@@ -91,6 +92,7 @@ class CBRG_Character : public IBRG_CharacterHandles {
   void SetHandleTransform(CBRG_CharHandle* handle, const CBRG_Matrix& matrix);
   // Live PCs, cached PCs, live NPCs, cached NPCs (MPCs are not counted).
   void GetCounts(uint32_t* pcs, uint32_t* pcCache, uint32_t* npcs, uint32_t* npcCache) const;
+  // In constant time (the game asks per entity per frame).
   bool IsLive(const CBRG_CharHandle* handle) const;
   // The live handle whose scene node is at that address (a value a ray query gave), or null.
   CBRG_CharHandle* FindByNode(uintptr_t sceneNode) const;
@@ -137,6 +139,9 @@ class CBRG_Character : public IBRG_CharacterHandles {
   CBRG_NPCItemList m_PCItems[CBRG_PCList::kTypeCount];
   CBRG_NPCItemList m_Items;
   std::list<CBRG_CharHandle*> m_Live;  // creation order
+  // The same handles, for a look-up in constant time (never read through: a pointer the
+  // manager let go may be gone).
+  std::unordered_set<const CBRG_CharHandle*> m_LiveSet;
   Cache m_PCCache;
   Cache m_NPCCache;
   CacheIndex m_PCIndex;

@@ -3,17 +3,13 @@
 // offscreen driver with the start-up time to the first frame, the resident size and a
 // read-back screenshot left in the build folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,121 +17,31 @@
 #include "client/core/EntityTables.h"
 #include "client/core/Game.h"
 #include "engine/core/FileSystem.h"
-#include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
-#include "renderer/Log.h"
-#include "tests/common/TempDir.h"
-#include "tools/hxdemo/DemoData.h"
+#include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
 
+namespace hx::test {
 namespace {
 
-namespace fs = std::filesystem;
+class DemoRunTest : public DemoDataSuite<DemoRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
 
-const std::string kLaunch = "demo-run-launch-token";
-const std::string kSecond = "demo-run-second-token";
-const std::string kShots = HX_SHOT_DIR;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The front buffer saved in the shots folder as `name`.
-std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name) {
-  return hx::drive::SaveScreenshot(game, kShots + "/" + name);
-}
-
-class DemoRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_data = new hx::test::TempDir;
-    std::vector<std::string> files;
-    std::string error;
-    s_generated = hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
-                                             s_data->Path(), &files, &error);
-    if (!s_generated) std::fprintf(stderr, "demo data: %s\n", error.c_str());
-  }
-  static void TearDownTestSuite() {
-    delete s_data;
-    s_data = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(s_generated);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir = cwd;
-    ASSERT_EQ(chdir(s_data->Path().c_str()), 0);
-    for (const char* log : {"BRGEngineLog.txt", "BRGLog.txt"}) std::remove(log);
-    platform::ClearPathCache();
-    platform::SetMessageBoxSink([this](const char* text, const char* caption, platform::UINT) {
-      boxes.push_back(std::string(caption) + ": " + text);
-      return 1;
-    });
-    options.launchToken = kLaunch;
-    options.secondToken = kSecond;
-    options.lockFolder = lockDir.Path().c_str();
-    options.crashHandler = false;
-    options.dialogMessageBox = false;
-    options.headless = true;
+    ASSERT_TRUE(s_data->Ok());
+    run = std::make_unique<ClientRun>(s_data->Path(), kShots);
+    ASSERT_TRUE(run->InData());
+    run->options.launchToken = "demo-run-launch-token";
+    run->options.secondToken = "demo-run-second-token";
   }
-  void TearDown() override {
-    if (serverLog) std::fclose(serverLog);
-    platform::SetMessageBoxSink(nullptr);
-    platform::SetHeadlessWindows(false);
-    g_RendererLog.Close();
-    g_RendererLog.SetFileFlag(false);
-    platform::ClearPathCache();
-    if (!oldDir.empty()) {
-      EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    }
-  }
-  // Runs the program; `frame` is called on every pass of the main loop with the pass number.
-  int Run(std::function<void(CHXO_Game&, int)> frame) {
-    options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++frames); };
-    return HxMain(kLaunch + " " + kSecond, options);
-  }
-  // Local-server options: the test account, its record and log in the shots folder under `prefix`.
-  hx::server::ServerOptions ServerOptionsFor(const std::string& prefix) {
-    hx::server::ServerOptions o;
-    o.account = "demo";
-    o.passwordForm = hx::server::PasswordForm("hxdemo");
-    o.recordPath = kShots + "/" + prefix + "record.txt";
-    fs::create_directories(kShots);
-    serverLog = std::fopen((kShots + "/" + prefix + "server-log.txt").c_str(), "w");
-    if (serverLog) o.log = serverLog;
-    return o;
-  }
-  // After the servers stopped: the password is in no log or record of the run.
-  void ExpectPasswordInNoFile(const std::string& prefix) {
-    if (serverLog) std::fclose(serverLog);
-    serverLog = nullptr;
-    for (const std::string& file : {prefix + "server-log.txt", prefix + "record.txt"})
-      EXPECT_EQ(ReadText(kShots + "/" + file).find("hxdemo"), std::string::npos) << file;
-    EXPECT_EQ(Logs().find("hxdemo"), std::string::npos);
-  }
-  // The engine's and the renderer's logs and the message boxes of the run.
-  std::string Logs() const {
-    std::string all = ReadText("BRGEngineLog.txt") + ReadText("BRGLog.txt");
-    for (const std::string& box : boxes) all += box + "\n";
-    return all;
-  }
+  void TearDown() override { run.reset(); }
 
-  static hx::test::TempDir* s_data;
-  static bool s_generated;
-  hx::test::TempDir lockDir;
-  std::string oldDir;
-  EntryOptions options;
-  std::vector<std::string> boxes;
-  int frames = 0;
-  FILE* serverLog = nullptr;
+  static inline const std::string kShots = HX_SHOT_DIR;
+  std::unique_ptr<ClientRun> run;
 };
-
-hx::test::TempDir* DemoRunTest::s_data = nullptr;
-bool DemoRunTest::s_generated = false;
 
 // A required file, and the message the start stops with without it (or with it spoilt).
 struct RequiredFile {
@@ -152,13 +58,13 @@ TEST_P(DemoRequiredFileTest, WithoutItTheStartStopsWithItsMessageBeforeAnyFrame)
   const std::string away = std::string(c.file) + ".away";
   ASSERT_EQ(std::rename(c.file, away.c_str()), 0) << c.file;
   if (c.spoilt) std::ofstream(c.file, std::ios::binary) << c.spoilt;
-  const int result = Run([](CHXO_Game& game, int) { platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0); });
+  const int result = run->Run("", [](CHXO_Game& game, int) { platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0); });
   if (c.spoilt) std::remove(c.file);
   ASSERT_EQ(std::rename(away.c_str(), c.file), 0);
-  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(run->Frames(), 0);
   EXPECT_NE(result, 1);
   EXPECT_EQ(GetGame(), nullptr);
-  EXPECT_NE(Logs().find(c.message), std::string::npos) << Logs();
+  EXPECT_NE(run->Logs().find(c.message), std::string::npos) << run->Logs();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,16 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 TEST_F(DemoRunTest, WithEveryFileTheClientStartsDrawsAndEndsOnAClose) {
-  const int result = Run([](CHXO_Game& game, int frame) {
+  const int result = run->Run("", [](CHXO_Game& game, int frame) {
     if (frame == 3) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(result, 0);
-  EXPECT_GE(frames, 3);
-  const std::string logs = Logs();
+  EXPECT_GE(run->Frames(), 3);
+  const std::string logs = run->Logs();
   EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
   EXPECT_EQ(logs.find("ERROR: Cannot find user shader"), std::string::npos) << logs;
   EXPECT_EQ(logs.find("Cannot load"), std::string::npos) << logs;
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(run->Boxes().empty());
 }
 
 TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
@@ -222,29 +128,28 @@ TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
 // The program under SDL's offscreen driver with the local servers on loopback; the frame it
 // shows is saved to <build>/demo-shots with the start-up figures.
 TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirstFrameIsSavedAndMeasured) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   {
-    hx::server::CLocalServer server(ServerOptionsFor("start-"));
+    hx::server::CLocalServer server(run->ServerOptions("start-", 7777, 8888, 9999));
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
 
-    options.headless = false;
+    run->options.headless = false;
     const auto launched = std::chrono::steady_clock::now();
     double firstFrameSeconds = 0;
     uint64_t resident = 0;
     std::pair<uint32_t, uint32_t> shot;
-    const int result = Run([&](CHXO_Game& game, int frame) {
+    const int result = run->Run("", [&](CHXO_Game& game, int frame) {
       if (frame == 1) {
         firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
         resident = hx::drive::ResidentBytes();
       }
-      if (frame == 3) shot = SaveScreenshot(game, "01-first-screen.png");
+      if (frame == 3) shot = run->SaveScreenshot(game, "01-first-screen.png");
       if (frame == 4) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(shot.first, 800u);
     EXPECT_EQ(shot.second, 600u);
-    const std::string logs = Logs();
+    const std::string logs = run->Logs();
     EXPECT_NE(logs.find(":: Started up successfully!"), std::string::npos) << logs;
     std::ofstream(kShots + "/startup.txt") << "first frame after " << firstFrameSeconds << " s; resident "
                                           << resident / (1024 * 1024) << " MiB\n";
@@ -252,34 +157,24 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirs
                 static_cast<double>(resident) / (1024.0 * 1024.0));
     EXPECT_GT(firstFrameSeconds, 0.0);
   }
-  ExpectPasswordInNoFile("start-");
+  run->ExpectPasswordInNoFile();
 }
 
 // The front end driven from the title screen into the world with a listed character, against
 // the local servers; each screen reached is saved, the world with its head-up display last.
 TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTheWorldWithACharacter) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   hx::drive::CHand hand;
   std::string error;
   ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
   ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
   // The drive ends once the zone has the world's first request (up to 30 s after the world
-  // showed: slow under the sanitizers on two cores).
-  hx::drive::Timing timing;
-  timing.first = std::chrono::seconds(20);
-  timing.step = std::chrono::seconds(20);
-  timing.linger = std::chrono::seconds(30);
-  timing.finished = [] { return ReadText(kShots + "/drive-record.txt").find("speed=2") != std::string::npos; };
-  // The character list is acted on once the server has sent it and the client has had a while
-  // to show it (its "Please wait" box closes).
-  timing.settle = std::chrono::milliseconds(1500);
-  timing.ready = [](const std::string& screen) {
-    return screen != "char-select" ||
-           ReadText(kShots + "/drive-record.txt").find("MSG_CHAR_LIST") != std::string::npos;
-  };
-  hx::drive::CDrive drive(std::move(hand), hx::drive::FrontEndSteps("demo", "hxdemo", true), kShots, "drive-",
-                          timing);
+  // showed: slow under the sanitizers on two cores). The character list is acted on once the
+  // client has had a while to show it (its "Please wait" box closes).
+  WorldDrive world(*run, false);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "drive-",
+                          world.Timing(std::chrono::seconds(30), std::chrono::milliseconds(1500),
+                                       [this] { return run->Record().find("speed=2") != std::string::npos; }));
   // From the zone's answer to the client's hello to the end of the first world frame (drawn on
   // the second pass of the main loop in the world, after the pass that loaded the scene).
   using Clock = std::chrono::steady_clock;
@@ -289,18 +184,18 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   std::pair<uint32_t, uint32_t> loadingShot;
   std::vector<uint32_t> loadingPixels;
   {
-    hx::server::ServerOptions serverOptions = ServerOptionsFor("drive-");
+    hx::server::ServerOptions serverOptions = run->ServerOptions("drive-", 7777, 8888, 9999);
     serverOptions.onRecord = [&zoneOkAt](const std::string& line) {
       if (line.find("-> PKT_ZONE_PORT") != std::string::npos && zoneOkAt.load() == 0)
         zoneOkAt = Clock::now().time_since_epoch().count();
     };
     hx::server::CLocalServer server(serverOptions);
     ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
-    options.headless = false;
-    options.onLoadingScreen = [&loadingShot, &loadingPixels](CHXO_Game& game) {
-      if (loadingPixels.empty()) loadingShot = hx::drive::SaveScreenshot(game, kShots + "/drive-loading.png", &loadingPixels);
+    run->options.headless = false;
+    run->options.onLoadingScreen = [this, &loadingShot, &loadingPixels](CHXO_Game& game) {
+      if (loadingPixels.empty()) loadingShot = run->SaveScreenshot(game, "drive-loading.png", &loadingPixels);
     };
-    EXPECT_EQ(Run([&](CHXO_Game& game, int frame) {
+    EXPECT_EQ(run->Run("", [&](CHXO_Game& game, int frame) {
                 if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
                 drive.OnFrame(game, frame);
               }),
@@ -324,8 +219,8 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     EXPECT_TRUE(b > 0x30 && b > r && b > g) << "loading picture at 200,400" << std::hex << " is 0x" << picture;
     EXPECT_EQ(outside, 0xFF000000u) << "beside the picture" << std::hex << " 0x" << outside;
   }
-  ExpectPasswordInNoFile("drive-");
-  const std::string record = ReadText(kShots + "/drive-record.txt");
+  run->ExpectPasswordInNoFile();
+  const std::string record = run->Record();
   ASSERT_GT(drive.Reached(), 0u) << "the client drew no title screen";
   if (drive.Reached() >= 4) {
     const uint64_t selectResident = drive.Resident()[3];
@@ -377,9 +272,10 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     ++running;
   }
   EXPECT_GE(running, 2) << record;
-  const std::string logs = Logs();
+  const std::string logs = run->Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID 1 with Character 1001 (model 1)"), std::string::npos) << logs;
   EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;
 }
 
 }  // namespace
+}  // namespace hx::test

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <filesystem>
@@ -76,63 +75,12 @@ const char* const kExtraStrings =
     "145 The chat log could not be started.\n"
     "146 The chat log ended.\n";
 
-class InWorldRunTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
-                             {{"game.txt", ExtraGameLayout()}, {"strings.txt", kExtraStrings}});
-    if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
+class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() {
+    return {{"game.txt", ExtraGameLayout()}, {"strings.txt", kExtraStrings}};
   }
-  static void TearDownTestSuite() {
-    delete s_data;
-    s_data = nullptr;
-  }
-  void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-    ASSERT_TRUE(s_data->Ok());
-    ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
-    ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
-  }
-  // The drive's timing: generous for the sanitizers on two cores; the character list is acted
-  // on once the server has sent it.
-  hx::drive::Timing DriveTiming(ClientRun& run, std::function<bool()> finished) {
-    hx::drive::Timing timing;
-    timing.first = std::chrono::seconds(20);
-    timing.step = std::chrono::seconds(20);
-    timing.linger = std::chrono::seconds(20);
-    timing.settle = std::chrono::milliseconds(1500);
-    timing.finished = std::move(finished);
-    readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
-    timing.ready = [this](const std::string& screen) {
-      const auto it = readiness.find(screen);
-      return it == readiness.end() || it->second();
-    };
-    return timing;
-  }
-  // The drive into the world; in the world the compass (46) tells the world shows, since the
-  // windows the zone opens cover the head-up display.
-  static std::vector<hx::drive::Step> IntoTheWorld() {
-    std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
-    for (hx::drive::Step& step : steps)
-      if (step.inGame) step.widget = kCompass;
-    return steps;
-  }
-  // An in-world step, shown once `ready` answers true.
-  void AddStep(std::vector<hx::drive::Step>& steps, const std::string& name, std::function<bool()> ready,
-               std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
-    steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
-    readiness[name] = std::move(ready);
-  }
-  static constexpr int kCompass = 46;
-
-  static DemoDataSet* s_data;
-  hx::drive::CHand hand;
-  std::string error;
-  std::map<std::string, std::function<bool()>> readiness;
 };
-
-DemoDataSet* InWorldRunTest::s_data = nullptr;
 
 // A line typed as a player types it: a click into the chat box, the characters, Enter sends; the
 // key's release ends the text entry.
@@ -185,26 +133,27 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
 #endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
-  std::vector<hx::drive::Step> steps = IntoTheWorld();
+  WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
-  AddStep(steps, "chat-plain", [&] { return Has(record(), "zone position "); },
+  world.Add("chat-plain", [&] { return Has(record(), "zone position "); },
           [](const hx::drive::CHand&, platform::HWND w) { Say(w, "hello zone"); });
-  AddStep(steps, "chat-say", [&] { return Has(record(), "text=hello zone"); },
+  world.Add("chat-say", [&] { return Has(record(), "text=hello zone"); },
           [](const hx::drive::CHand&, platform::HWND w) { Say(w, "/say over here"); });
-  AddStep(steps, "chat-wave", [&] { return Has(record(), "text=over here"); },
+  world.Add("chat-wave", [&] { return Has(record(), "text=over here"); },
           [](const hx::drive::CHand&, platform::HWND w) { Say(w, "/wave"); });
-  AddStep(steps, "chat-log-on", [&] { return Has(record(), "zone emote action="); },
+  world.Add("chat-log-on", [&] { return Has(record(), "zone emote action="); },
           [](const hx::drive::CHand&, platform::HWND w) {
             Say(w, "/chatlog 1");
             Say(w, "logged words");
           });
-  AddStep(steps, "chat-time", [&] { return Has(record(), "text=logged words"); },
+  world.Add("chat-time", [&] { return Has(record(), "text=logged words"); },
           [](const hx::drive::CHand&, platform::HWND w) {
             Say(w, "/time");
             Say(w, "/chatlog 0");
           });
-  AddStep(steps, "chat-shown", [] { return true; }, nullptr);
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "chat-", DriveTiming(run, nullptr));
+  world.Add("chat-shown", [] { return true; }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "chat-",
+                          world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   std::u16string chatList, systemList;
   {
     hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
@@ -245,24 +194,25 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
-  std::vector<hx::drive::Step> steps = IntoTheWorld();
+  WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
   bool flashing = false, hotBarShown = false;
   uint32_t screenAfterKey = 0;
   std::vector<uint32_t> inventoryItems;
   uint32_t hotBarItem = 0;
-  AddStep(steps, "hotbar-flash", [&] { return Has(record(), "zone items set=") && flashing; },
+  world.Add("hotbar-flash", [&] { return Has(record(), "zone items set=") && flashing; },
           [](const hx::drive::CHand&, platform::HWND w) {
             platform::InjectKey(w, '1', true);
             platform::InjectKey(w, '1', false);
           });
-  AddStep(steps, "hotbar-used", [&] { return Has(record(), "zone activate item="); },
+  world.Add("hotbar-used", [&] { return Has(record(), "zone activate item="); },
           [](const hx::drive::CHand&, platform::HWND w) {
             platform::InjectKey(w, 'I', true);
             platform::InjectKey(w, 'I', false);
           });
-  AddStep(steps, "inventory", [&] { return Has(record(), "zone inventory open=1"); }, nullptr);
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "items-", DriveTiming(run, nullptr));
+  world.Add("inventory", [&] { return Has(record(), "zone inventory open=1"); }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "items-",
+                          world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   {
     hx::server::CLocalServer server(run.ServerOptions("items-", 27777, 28888, 29999));
     ASSERT_TRUE(server.Start()) << "the ports 27777, 28888, 29999 are taken";

@@ -19,6 +19,15 @@ std::string WriteTgaRow(const std::vector<uint32_t>& texels) {
   return WriteTga(record);
 }
 
+std::string SolidTga(uint16_t size, uint32_t argb) {
+  TgaRecord record;
+  record.width = record.height = size;
+  record.descriptor = 0x28;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(size) * size; ++i)
+    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
+  return WriteTga(record);
+}
+
 std::string WriteTga(const TgaRecord& record) {
   platform::ByteWriter writer;
   writer.U8(record.idLength);

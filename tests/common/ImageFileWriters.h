@@ -21,6 +21,8 @@ struct TgaRecord {
 std::string WriteTga(const TgaRecord& record);
 // A 32-bit TGA of one row of texels given as 0xAARRGGBB, top to bottom.
 std::string WriteTgaRow(const std::vector<uint32_t>& texels);
+// A size x size 32-bit TGA of one colour (0xAARRGGBB).
+std::string SolidTga(uint16_t size, uint32_t argb);
 
 // A 128-byte DDS header followed by `data`.
 struct DdsRecord {

@@ -36,24 +36,8 @@ WorkingFolder::~WorkingFolder() {
   platform::ClearPathCache();
 }
 
-std::string SolidTga(uint16_t size, uint32_t argb) {
-  TgaRecord record;
-  record.width = size;
-  record.height = size;
-  record.descriptor = 0x28;
-  for (uint32_t i = 0; i < static_cast<uint32_t>(size) * size; ++i)
-    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
-  return WriteTga(record);
-}
-
 TextureRecord* GuiFixture::SolidTexture(const std::string& name, uint32_t argb) {
-  TgaRecord record;
-  record.width = 2;
-  record.height = 2;
-  record.descriptor = 0x28;
-  for (int i = 0; i < 4; ++i)
-    for (int shift : {0, 8, 16, 24}) record.pixels.push_back(static_cast<uint8_t>(argb >> shift));
-  dir.Write(name, WriteTga(record));
+  dir.Write(name, SolidTga(2, argb));
   fileSystem.AddSearchDir(dir.Path().c_str());
   return renderer.TextureManager().FindOrLoad(name.c_str(), 5, 1, 0, 0);
 }

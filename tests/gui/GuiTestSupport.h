@@ -15,6 +15,8 @@
 #include "gui/Manager.h"
 #include "gui/Widget.h"
 #include "platform/sys/Sys.h"
+#include "tests/common/ImageFileWriters.h"
+#include "tests/common/LogLines.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {
@@ -72,18 +74,6 @@ class RecordingListener : public CGUI_Manager {
   std::vector<GuiEventRecord> events;
 };
 
-// A log sink keeping every line.
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
-
 // A settable millisecond tick for the whole test.
 class GuiTestClock {
  public:
@@ -107,9 +97,6 @@ class WorkingFolder {
  private:
   std::string m_Old;
 };
-
-// A square TGA of one 0xAARRGGBB colour.
-std::string SolidTga(uint16_t size, uint32_t argb);
 
 // Eight stage-shader files and their list in `dir` (shader 7: `stage7`, the rest pass the
 // diffuse colour); returns the list's path.

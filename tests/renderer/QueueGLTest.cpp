@@ -104,10 +104,8 @@ class QueueGLTest : public RendererFixture {
         dir.Write("two.shd", "name two\nstage ( " + textured + " )\nstage ( magfilter POINT minfilter POINT mipfilter "
                              "NONE colorop MODULATE colorarg1 TEXTURE colorarg2 CURRENT )\n");
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << dir.Read("BRGLog.txt");
+    UnlitUnculled();
     LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
     states.depthMode = 1;
     states.depthWriteMode = 1;
     states.depthFunctionMode = 1;

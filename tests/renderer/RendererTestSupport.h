@@ -10,21 +10,15 @@
 
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Log.h"
+#include "tests/common/LogLines.h"
 
 namespace hx::test {
 
 // Captures the renderer log's lines while alive.
-class RendererLogCapture : public CBRG_LogSink {
+class RendererLogCapture : public LineSink {
  public:
   RendererLogCapture() { g_RendererLog.SetSink(this); }
   ~RendererLogCapture() override { g_RendererLog.SetSink(nullptr); }
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
 };
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -117,6 +111,20 @@ class RendererFixture : public ::testing::Test {
   }
   platform::gfx::RecordingDevice* Device() const { return d3d ? d3d->LastDevice() : nullptr; }
   std::string LogText() const { return dir.Read("BRGLog.txt"); }
+  // The layer's models drawn without the lighting and without culling.
+  void UnlitUnculled(int32_t layer = 0) {
+    LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
+    states.lightingMode = 2;
+    states.cullModeMode = 1;
+    states.cullMode = platform::gfx::D3DCULL_NONE;
+  }
+  // A stage shader "textured" that shows the texture point-sampled, written into `dir` as
+  // "textured.shd"; its path.
+  std::string WriteTexturedShader() {
+    return dir.Write("textured.shd",
+                     "name textured\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
+                     "colorarg1 TEXTURE )\n");
+  }
 
   TempDir dir;
   CBRG_FileSystem fileSystem;

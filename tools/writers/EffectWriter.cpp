@@ -78,6 +78,16 @@ void Params(platform::ByteWriter& out, const BrfxEmitterParams& p, uint32_t vers
   out.I32(p.variantCount);
 }
 
+// The head elements of kinds 3 to 5 share: placement, path, texture, shader and stage.
+void TexturedHead(platform::ByteWriter& out, const BrfxElement& e) {
+  for (float f : e.matrix) out.F32(f);
+  out.F32(e.pathTimeOffset);
+  out.FixedString(e.path.c_str(), 256);
+  out.FixedString(e.texture.c_str(), 256);
+  out.FixedString(e.shader.c_str(), 32);
+  out.U32(e.stage);
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteBrfxElement(const BrfxElement& e, uint32_t version) {
@@ -102,12 +112,7 @@ std::vector<uint8_t> WriteBrfxElement(const BrfxElement& e, uint32_t version) {
       break;
     case 3:
     case 4:
-      for (float f : e.matrix) out.F32(f);
-      out.F32(e.pathTimeOffset);
-      out.FixedString(e.path.c_str(), 256);
-      out.FixedString(e.texture.c_str(), 256);
-      out.FixedString(e.shader.c_str(), 32);
-      out.U32(e.stage);
+      TexturedHead(out, e);
       out.U32(e.frameCount);
       out.U32(e.frameSize);
       if (e.kind == 3) {
@@ -120,12 +125,7 @@ std::vector<uint8_t> WriteBrfxElement(const BrfxElement& e, uint32_t version) {
       Keys(out, e, version);
       break;
     case 5:
-      for (float f : e.matrix) out.F32(f);
-      out.F32(e.pathTimeOffset);
-      out.FixedString(e.path.c_str(), 256);
-      out.FixedString(e.texture.c_str(), 256);
-      out.FixedString(e.shader.c_str(), 32);
-      out.U32(e.stage);
+      TexturedHead(out, e);
       out.U32(e.textureHalf);
       out.U32(e.capacity);
       out.F32(e.halfWidth);

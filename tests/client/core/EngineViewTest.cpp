@@ -1,7 +1,8 @@
 // The engine view's entity matrices and bounds over a started engine's handle pool: a placed
 // character and a placed game object give their world matrix and their bounds (centre relative
-// to the position, in world axes); a handle without an object, a freed one, one of another type
-// and one whose object is not what its type says give nothing.
+// to the position, in world axes); a handle without an object, a freed one, one whose character
+// the manager let go, one of another type and one whose object is not what its type says give
+// nothing.
 #include <gtest/gtest.h>
 
 #include "client/core/GameInput.h"
@@ -21,6 +22,7 @@ enum class Subject {
   kObject,             // a 2-unit quad object, turned half round
   kWithoutObject,      // a character handle whose object is gone
   kFreed,              // a character handle given back to the pool
+  kLetGo,              // a character the manager let go while the pool's handle still names it
   kUnknownType,        // the object handle relabelled with a type the view does not know
   kObjectAsCharacter,  // the object handle labelled as a character
 };
@@ -43,6 +45,7 @@ const ViewCase kCases[] = {
     {"PlacedObject", Subject::kObject, true, {3, 0, 5}, {-1, 1, 0}, 1.7f, {0, 0, 0}},
     {"HandleWithoutObject", Subject::kWithoutObject, false, {}, {}, 0, {}},
     {"FreedHandle", Subject::kFreed, false, {}, {}, 0, {}},
+    {"CharacterTheManagerLetGo", Subject::kLetGo, false, {}, {}, 0, {}},
     {"UnknownType", Subject::kUnknownType, false, {}, {}, 0, {}},
     {"ObjectLabelledCharacter", Subject::kObjectAsCharacter, false, {}, {}, 0, {}},
 };
@@ -105,6 +108,11 @@ TEST_P(EngineViewTest, MatrixAndBoundsComeFromThePlacedEntityOrNotAtAll) {
       handle = PlaceCharacter();
       ASSERT_NE(handle, nullptr) << EngineLog();
       engine->HandlePool().FreeHandle(handle);
+      break;
+    case Subject::kLetGo:
+      handle = PlaceCharacter();
+      ASSERT_NE(handle, nullptr) << EngineLog();
+      engine->Characters().DeleteAllHandles();
       break;
     case Subject::kUnknownType:
       handle = PlaceObject();

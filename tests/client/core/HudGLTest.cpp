@@ -9,24 +9,16 @@
 
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
-#include "gui/Project.h"
 #include "gui/Window.h"
-#include "renderer/Renderer.h"
-#include "renderer/UserShaderCache.h"
 #include "tests/client/core/GameStepsDouble.h"
-#include "tests/client/core/StripTexels.h"
+#include "tests/client/core/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/ImageFileWriters.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/platform/gfx/GLTestScene.h"
-#include "tools/writers/DataWriters.h"
 
 using namespace platform::gfx;
 
 namespace hx::test {
 namespace {
 
-constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 constexpr D3DCOLOR kGrey = 0xff404040;
 constexpr float kQuarter = 1.57079633f;
 
@@ -52,7 +44,7 @@ struct HudCase {
 };
 void PrintTo(const HudCase& c, std::ostream* os) { *os << c.name; }
 
-class HudGLTest : public ::testing::WithParamInterface<HudCase>, public GuiFixture {
+class HudGLTest : public ::testing::WithParamInterface<HudCase>, public StripProjectGLFixture {
  protected:
   HudGLTest() : services(OwnInterface(h.Services())), game(&services, &steps) {}
   // The game draws through its own interface events, as in the program.
@@ -61,15 +53,8 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public GuiFixtu
     return s;
   }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
-    dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
-    dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
-    shader = renderer.UserShaderCache().Acquire("gui.ush");
-    ASSERT_NE(shader, nullptr);
-
+    ASSERT_NO_FATAL_FAILURE(StartStrip());
     hx::data::UiProject p;
-    p.format = 5;
-    p.list1 = {"strip.tga"};
     p.records = {hx::data::UiRecord::Tag(100)};
     if (compass) {
     hx::data::UiRecord dial = hx::data::UiRecord::Tag(GUI_KIND_WINDOW);
@@ -101,9 +86,7 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public GuiFixtu
       p.records.push_back(box);
     }
     }
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
-    dir.Write("ui.bin", bytes.data(), bytes.size());
-    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadProject(std::move(p)));
     game.UIEvent().AttachProject(&project);
     game.UIEvent().SetTickInterval(50);  // as the game runs it
     game.UIEvent().GetCursorWindow()->SetVisible(0);
@@ -111,18 +94,11 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public GuiFixtu
   }
   void TearDown() override {
     game.UIEvent().AttachProject(nullptr);
-    if (shader) renderer.UserShaderCache().Release(shader);
-    GuiFixture::TearDown();
+    StripProjectGLFixture::TearDown();
   }
   std::vector<D3DCOLOR> Frame() {
     h.Clock().Advance(1000);  // the text canvases redraw on the next tick
-    renderer.BeginFrame(kGrey, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    game.UIEvent().Render();
-    renderer.EndFrame(0.0f);
-    return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
-  }
-  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+    return DrawnFrame(kGrey, [this] { game.UIEvent().Render(); });
   }
   static bool Near(D3DCOLOR a, D3DCOLOR b) { return platform::gfx::test::ColorDistance(a, b) <= 40; }
   // Pixels of a text row clearly lighter than the grey back (the glyphs).
@@ -143,10 +119,8 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public GuiFixtu
 
   GameHarness h{false};
   RecordingSteps steps;
-  CGUI_Project project;
   GameServices services;
   CHXO_Game game;
-  CBRG_UserShader* shader = nullptr;
   bool compass = false;  // the compass instead of the texts
 };
 

@@ -9,23 +9,15 @@
 
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
-#include "gui/Project.h"
-#include "renderer/Renderer.h"
-#include "renderer/UserShaderCache.h"
 #include "tests/client/core/GameStepsDouble.h"
-#include "tests/client/core/StripTexels.h"
+#include "tests/client/core/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/ImageFileWriters.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/platform/gfx/GLTestScene.h"
-#include "tools/writers/DataWriters.h"
 
 using namespace platform::gfx;
 
 namespace hx::test {
 namespace {
 
-constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 constexpr D3DCOLOR kGrey = 0xff404040;
 
 // Rows of the page: three sliders across the whole width, then the feedback buttons and the
@@ -52,19 +44,12 @@ struct ControlCase {
   int32_t shownMouse;  // the slider's clamped value
 };
 
-class OptionsPageGLTest : public ::testing::WithParamInterface<ControlCase>, public GuiFixture {
+class OptionsPageGLTest : public ::testing::WithParamInterface<ControlCase>, public StripProjectGLFixture {
  protected:
   OptionsPageGLTest() : services(h.Services()), game(&services, &steps) {}
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
-    dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
-    dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
-    shader = renderer.UserShaderCache().Acquire("gui.ush");
-    ASSERT_NE(shader, nullptr);
-
+    ASSERT_NO_FATAL_FAILURE(StartStrip());
     hx::data::UiProject p;
-    p.format = 5;
-    p.list1 = {"strip.tga"};
     // Horizontal scroll bars: arrows white, thumb blue, track red, all from the strip.
     for (int s = 6; s <= 9; ++s) Texel(3, p.styles[s].uv);
     Texel(2, p.styles[10].uv);
@@ -83,25 +68,16 @@ class OptionsPageGLTest : public ::testing::WithParamInterface<ControlCase>, pub
     };
     for (int i = 0; i < 3; ++i) box(kFeedback[i], 2.0f + 20.0f * static_cast<float>(i), 34);
     for (int i = 0; i < 2; ++i) box(kToolTips[i], 2.0f + 20.0f * static_cast<float>(i), 45);
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
-    dir.Write("ui.bin", bytes.data(), bytes.size());
-    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadProject(std::move(p)));
     game.UIEvent().AttachProject(&project);
     game.UIEvent().ResetGameUI();  // slider ranges and start values, windows closed
   }
   void TearDown() override {
     game.UIEvent().AttachProject(nullptr);
-    if (shader) renderer.UserShaderCache().Release(shader);
-    GuiFixture::TearDown();
+    StripProjectGLFixture::TearDown();
   }
   std::vector<D3DCOLOR> Frame() {
-    renderer.BeginFrame(kGrey, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    project.GetRoot()->Draw(nullptr);
-    renderer.EndFrame(0.0f);
-    return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
-  }
-  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+    return DrawnFrame(kGrey, [this] { project.GetRoot()->Draw(nullptr); });
   }
   static bool Near(D3DCOLOR a, D3DCOLOR b) { return platform::gfx::test::ColorDistance(a, b) <= 8; }
   // The first blue column of a row: the thumb's left edge, -1 when none.
@@ -114,10 +90,7 @@ class OptionsPageGLTest : public ::testing::WithParamInterface<ControlCase>, pub
   GameHarness h{false};
   RecordingSteps steps;
   GameServices services;
-  // Before the game: the game's interface still holds the project's widgets while it goes.
-  CGUI_Project project;
   CHXO_Game game;
-  CBRG_UserShader* shader = nullptr;
 };
 
 TEST_P(OptionsPageGLTest, ControlPageShowsSlidersAndChecksAtTheStoredSettings) {

@@ -12,26 +12,18 @@
 #include "client/core/GamePlay.h"
 #include "client/core/PanelUI.h"
 #include "client/ui/UIEvent.h"
-#include "gui/Project.h"
-#include "renderer/Renderer.h"
-#include "renderer/UserShaderCache.h"
 #include "tests/client/core/GameStepsDouble.h"
-#include "tests/client/core/StripTexels.h"
+#include "tests/client/core/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/ImageFileWriters.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/platform/gfx/GLTestScene.h"
-#include "tools/writers/DataWriters.h"
 
 using namespace platform::gfx;
 
 namespace hx::test {
 namespace {
 
-constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 constexpr D3DCOLOR kGrey = 0xff404040;
 
-class PanelsGLTest : public GuiFixture {
+class PanelsGLTest : public StripProjectGLFixture {
  protected:
   PanelsGLTest() : services(WithInterface(h.Services(), ui.get())), game(&services, &steps) {}
   static GameServices WithInterface(GameServices s, IHXO_GameUI* gameUi) {
@@ -39,19 +31,10 @@ class PanelsGLTest : public GuiFixture {
     return s;
   }
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
-    dir.Write("strip.tga", WriteTgaRow({kRed, kGreen, kBlue, kWhite}));
-    dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
-    shader = renderer.UserShaderCache().Acquire("gui.ush");
-    ASSERT_NE(shader, nullptr);
-
+    ASSERT_NO_FATAL_FAILURE(StartStrip());
     hx::data::UiProject p;
-    p.format = 5;
-    p.list1 = {"strip.tga"};
     p.records = Records();
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
-    dir.Write("ui.bin", bytes.data(), bytes.size());
-    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadProject(std::move(p)));
     ui->AttachProject(&project);
     panels = std::make_unique<CHXO_PanelUIAdapter>(*ui);
     game.SetPanelUI(panels.get());
@@ -83,17 +66,10 @@ class PanelsGLTest : public GuiFixture {
   void TearDown() override {
     game.SetPanelUI(nullptr);
     panels.reset();
-    if (shader) renderer.UserShaderCache().Release(shader);
-    GuiFixture::TearDown();
+    StripProjectGLFixture::TearDown();
   }
   std::vector<D3DCOLOR> Frame() {
-    renderer.BeginFrame(kGrey, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    project.GetRoot()->Draw(nullptr);
-    renderer.EndFrame(0.0f);
-    return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
-  }
-  static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * 64 + x] | 0xff000000;
+    return DrawnFrame(kGrey, [this] { project.GetRoot()->Draw(nullptr); });
   }
   static int CountNear(const std::vector<D3DCOLOR>& pixels, int x0, int y0, int x1, int y1, D3DCOLOR colour) {
     int n = 0;
@@ -104,11 +80,9 @@ class PanelsGLTest : public GuiFixture {
 
   GameHarness h{false};
   RecordingSteps steps;
-  CGUI_Project project;
   std::unique_ptr<CHXO_UIEvent> ui = std::make_unique<CHXO_UIEvent>();
   GameServices services;
   CHXO_Game game;
-  CBRG_UserShader* shader = nullptr;
   std::unique_ptr<CHXO_PanelUIAdapter> panels;
 };
 
@@ -149,8 +123,9 @@ TEST_P(TargetPanelGLTest, HealthBarAtItsPercentAndNameInRelationColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Percents, TargetPanelGLTest,
-                         ::testing::Values(HealthCase{50, 2 * 4, kGreen}, HealthCase{25, 6 * 4, kRed},
-                                           HealthCase{100, 2 * 4, kGreen}));
+                         ::testing::Values(HealthCase{50, 2 * 4, PanelsGLTest::kGreen},
+                                           HealthCase{25, 6 * 4, PanelsGLTest::kRed},
+                                           HealthCase{100, 2 * 4, PanelsGLTest::kGreen}));
 
 // Two hot-bar slots (windows 24 and 25) showing a white icon; a power on slot 24 cools down.
 class HotBarGLTest : public PanelsGLTest {

@@ -37,12 +37,7 @@ class PreviewFrameFixture : public hx::test::CharacterFixture {
   void SetUp() override {
     ASSERT_EQ(StartKitOnGL(), S_OK) << LogText();
     for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet()) dir.Write(name, hx::test::AsString(bytes));
-    for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) {
-      LayerRenderStates& states = *renderer.Queue().LayerStates(layer);
-      states.lightingMode = 2;
-      states.cullModeMode = 1;
-      states.cullMode = D3DCULL_NONE;
-    }
+    for (int32_t layer = 0; layer < renderer.Queue().LayerCount(); ++layer) UnlitUnculled(layer);
     host.log = &engineLog;
     host.meshes = &meshes;
     host.effects = &effects;

@@ -11,21 +11,15 @@
 
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
-#include "gui/Project.h"
 #include "gui/TextArea.h"
 #include "gui/Window.h"
-#include "renderer/Renderer.h"
-#include "renderer/UserShaderCache.h"
 #include "tests/client/core/GameStepsDouble.h"
+#include "tests/client/core/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/common/ImageFileWriters.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/platform/gfx/GLTestScene.h"
-#include "tools/writers/DataWriters.h"
 
 namespace hx::test {
 
-class TextAreasGLFixture : public GuiFixture {
+class TextAreasGLFixture : public StripProjectGLFixture {
  protected:
   struct AreaRect {
     uint32_t id;
@@ -34,19 +28,11 @@ class TextAreasGLFixture : public GuiFixture {
 
   // The device, a project of the text areas attached to the listener, and the game on it.
   void StartWithAreas(const std::vector<AreaRect>& areas) {
-    ASSERT_NO_FATAL_FAILURE(StartGuiOnGL());
-    dir.Write("strip.tga", WriteTgaRow({0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff}));
-    dir.Write("gui.ush", "blend srcalpha invsrcalpha\r\nzenable false\r\ncull none\r\n");
-    shader = renderer.UserShaderCache().Acquire("gui.ush");
-    ASSERT_NE(shader, nullptr);
-
+    ASSERT_NO_FATAL_FAILURE(StartStrip({kWhite, kWhite, kWhite, kWhite}));
     hx::data::UiProject p;
-    p.list1 = {"strip.tga"};
     p.records = {hx::data::UiRecord::Tag(100)};
     for (const AreaRect& a : areas) p.records.push_back(Area(a));
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(p);
-    dir.Write("ui.bin", bytes.data(), bytes.size());
-    ASSERT_EQ(project.Load((dir.Path() + "/ui.bin").c_str(), &renderer, shader, 1), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadProject(std::move(p)));
     ui.AttachProject(&project);
     ui.SetTickInterval(50);  // as the game runs it
     // The cursor window sits in the corner, away from the areas.
@@ -62,7 +48,7 @@ class TextAreasGLFixture : public GuiFixture {
   void TearDown() override {
     game.reset();
     ui.AttachProject(nullptr);
-    GuiFixture::TearDown();
+    StripProjectGLFixture::TearDown();
   }
   static hx::data::UiRecord Area(const AreaRect& a) {
     hx::data::UiRecord area = hx::data::UiRecord::Tag(10);
@@ -82,10 +68,7 @@ class TextAreasGLFixture : public GuiFixture {
   }
   std::vector<platform::gfx::D3DCOLOR> Frame() {
     h.Clock().Advance(1000);  // the text canvases redraw on the next tick
-    renderer.BeginFrame(0xff000000, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
-    ui.Render();
-    renderer.EndFrame(0.0f);
-    return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+    return DrawnFrame(0xff000000, [this] { ui.Render(); });
   }
   // Pixels of the colour's hue inside the rows y0..y1: its full channels above 0x60, its empty
   // ones below 0x40 (glyph edges are blended into the black background).
@@ -108,8 +91,6 @@ class TextAreasGLFixture : public GuiFixture {
     return area ? area->GetText() : u"<none>";
   }
 
-  CBRG_UserShader* shader = nullptr;
-  CGUI_Project project;
   CHXO_UIEvent ui;
   GameHarness h{false};
   GameServices services;

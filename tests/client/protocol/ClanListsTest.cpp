@@ -353,23 +353,6 @@ const OfferCase kOffers[] = {
     {"Ally", 0xE028, 0, "ShowConfirmBox 2000 9 44", "E029", "E02A"},
 };
 
-struct OfferFixture : ProtocolFixture {
-  CHXO_GameEventQueue queue;
-  OfferFixture() {
-    data.m_dwOwnCharId = 1;
-    host.dialog.SetQueue(&queue);
-  }
-  std::string Answer(bool accept) {
-    uint32_t kind = 0, value = 0, param = 0;
-    while (queue.Peek(&kind, &value, &param) == 0) queue.Take(&kind, &value, &param);
-    accept ? host.dialog.Accept() : host.dialog.Decline();
-    if (queue.Peek(&kind, &value, &param) != 0) return "none";
-    MsgHeader h;
-    if (kind != 6 || !host.dialog.GetResponse(value, h)) return "no response";
-    return Fmt("%04X %s class %u", h.id, Hex({h.payload, h.payload + h.length}).c_str(), param);
-  }
-};
-
 std::vector<uint8_t> Offer(uint32_t to, uint8_t kind) {
   return PayloadBuilder(16).Put(0, 9u).Put(4, to).Put(8, 44u).Put<uint8_t>(12, kind).Bytes();
 }

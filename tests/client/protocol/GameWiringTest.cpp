@@ -115,12 +115,17 @@ TEST_F(GameWiringTest, TheMainMenuResetDropsPendingObjectsHeldMessagesAndThePcDa
   EXPECT_TRUE(Protocol().PendingObjects().Append(0x20000001, 7, 9));
 }
 
-TEST_F(GameWiringTest, TheUpdateTakesPendingObjectsAndTheGameLoadsNoModelYet) {
+TEST_F(GameWiringTest, TheUpdateTakesPendingObjectsOnItsHalfSecondStepAndTheGameLoadsNoModelYet) {
   for (uint32_t i = 0; i < 4; ++i) {
     game.Data().AddObject(0x20000001 + i);
     Protocol().PendingObjects().Append(0x20000001 + i, 7, 9);
   }
+  game.StartRefreshTimers();
+  h.Clock().Advance(450);
   h.Net().Script({Msg(0x8A28, WarList(1))});
+  game.UpdateFrame(1);
+  EXPECT_EQ(Protocol().PendingObjects().Count(), 4u);  // not before the 500 ms step
+  h.Clock().Advance(50);
   game.UpdateFrame(1);
   // No model can load before the world part: every entry leaves the list, none claims a model.
   EXPECT_EQ(Protocol().PendingObjects().Count(), 0u);

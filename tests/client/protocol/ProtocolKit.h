@@ -11,6 +11,7 @@
 #include "client/core/CooldownList.h"
 #include "client/core/Data.h"
 #include "client/core/DialogResponse.h"
+#include "client/core/GameEventQueue.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
 
@@ -300,6 +301,26 @@ class ProtocolFixture {
   CHXO_Data data;
   TestProtocolHost host;
   CHXO_GameProtocol protocol;
+};
+
+// The protocol with the own character 1 and a game event queue behind the offer dialog.
+struct OfferFixture : ProtocolFixture {
+  CHXO_GameEventQueue queue;
+  OfferFixture() {
+    data.m_dwOwnCharId = 1;
+    host.dialog.SetQueue(&queue);
+  }
+  // Answers the pending offer: "<id> <payload> class <class>" of the response it posts, "none"
+  // when it posts nothing, "no response" when the posted event holds none.
+  std::string Answer(bool accept) {
+    uint32_t kind = 0, value = 0, param = 0;
+    while (queue.Peek(&kind, &value, &param) == 0) queue.Take(&kind, &value, &param);
+    accept ? host.dialog.Accept() : host.dialog.Decline();
+    if (queue.Peek(&kind, &value, &param) != 0) return "none";
+    MsgHeader h;
+    if (kind != 6 || !host.dialog.GetResponse(value, h)) return "no response";
+    return Fmt("%04X %s class %u", h.id, Hex({h.payload, h.payload + h.length}).c_str(), param);
+  }
 };
 
 }  // namespace hx::test

@@ -163,24 +163,6 @@ TEST(Effects, PositionConstantEffectsAndShowVfx) {
 
 // ---- Offers ----
 
-struct OfferFixture : ProtocolFixture {
-  CHXO_GameEventQueue queue;
-  OfferFixture() {
-    data.m_dwOwnCharId = 1;
-    host.dialog.SetQueue(&queue);
-  }
-  std::string Answer(bool accept) {
-    uint32_t kind = 0, value = 0, param = 0;
-    while (queue.Peek(&kind, &value, &param) == 0) queue.Take(&kind, &value, &param);
-    accept ? host.dialog.Accept() : host.dialog.Decline();
-    kind = 0;
-    if (queue.Peek(&kind, &value, &param) != 0) return "none";
-    MsgHeader h;
-    if (kind != 6 || !host.dialog.GetResponse(value, h)) return "no response";
-    return Fmt("%04X %s class %u", h.id, Hex({h.payload, h.payload + h.length}).c_str(), param);
-  }
-};
-
 TEST(Offers, ResuscitationAcceptedSendsItsOffer) {
   OfferFixture f;
   f.Deliver(0x9012, PayloadBuilder(4).Put(0, 7u).Bytes());

@@ -202,7 +202,7 @@ TEST_F(AudioManagerTest, MusicStatesFollowPlayStopAndImmediate) {
 
   // A track that cannot be opened.
   EXPECT_EQ(audio.PlayMusic(kMissing, 15.0f, 1, 0), E_FAIL);
-  EXPECT_NE(rig.log.text.find("ERROR: Could not load sound none.wav (6)\n"), std::string::npos);
+  EXPECT_NE(rig.log.All().find("ERROR: Could not load sound none.wav (6)\n"), std::string::npos);
   audio.SetMusicVolume(-3000);
   EXPECT_EQ(audio.MusicVolume(), -3000);
 }
@@ -290,8 +290,8 @@ TEST_F(AudioManagerTest, PrecacheWalksTheUsageListToTheFirstZeroCount) {
   Start();
   usage.pairs = {{kTone, 5}, {kBeep, 3}, {kShort, 0}, {kMusicA, 9}};
   audio.Precache();
-  EXPECT_NE(rig.log.text.find("***Precaching Sound...\n***Finish Precaching Sound (2)...\n"), std::string::npos)
-      << rig.log.text;
+  EXPECT_NE(rig.log.All().find("***Precaching Sound...\n***Finish Precaching Sound (2)...\n"), std::string::npos)
+      << rig.log.All();
   uint32_t looping = 0, playing = 0, cached = 0;
   audio.GetStats(&looping, &playing, &cached);
   EXPECT_EQ(cached, 2u);
@@ -314,9 +314,9 @@ TEST_F(AudioManagerTest, BadSoundListEntriesAreLoggedAndPlayNothing) {
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
-    rig.log.text.clear();
+    rig.log.lines.clear();
     EXPECT_EQ(audio.PlaySound(c.index, 0.0f, CBRG_Vector3(), 0x01), nullptr);
-    EXPECT_EQ(rig.log.text, c.logged);
+    EXPECT_EQ(rig.log.All(), c.logged);
     EXPECT_EQ(audio.LoadSound(c.index), nullptr);
   }
   EXPECT_EQ(audio.ActiveCount(), 0);
@@ -324,9 +324,9 @@ TEST_F(AudioManagerTest, BadSoundListEntriesAreLoggedAndPlayNothing) {
   empty.SetLog(&rig.log);
   AudioRig::UseLoopback(&empty, false);
   ASSERT_EQ(empty.Init(nullptr, 0, 1, &rig.fileSystem), S_OK);
-  rig.log.text.clear();
+  rig.log.lines.clear();
   EXPECT_EQ(empty.PlaySound(0, 0.0f, CBRG_Vector3(), 0x01), nullptr);
-  EXPECT_EQ(rig.log.text, "ERROR: Could not load sound index 0 == NULL \n");
+  EXPECT_EQ(rig.log.All(), "ERROR: Could not load sound index 0 == NULL \n");
   EXPECT_EQ(empty.LoadSoundList("nothing.txt"), E_FAIL);
 }
 
@@ -335,7 +335,7 @@ TEST_F(AudioManagerTest, WithoutADeviceSoundIsOffAndEveryCallIsRefused) {
   EXPECT_EQ(audio.Init(nullptr, 0, 1, &rig.fileSystem), E_FAIL);
   EXPECT_EQ(audio.m_MusicDisabled, 1);
   EXPECT_EQ(audio.m_SoundDisabled, 1);
-  EXPECT_EQ(rig.log.text.find("Sound Card Name"), std::string::npos);
+  EXPECT_EQ(rig.log.All().find("Sound Card Name"), std::string::npos);
   EXPECT_EQ(audio.PlaySound(0, 0.0f, CBRG_Vector3(), 0x01), nullptr);
   EXPECT_EQ(audio.PlaySound(0, 0.0f, CBRG_Vector3(), 0), nullptr);  // queued, refused later
   audio.Update(1.0f, Identity());
@@ -353,8 +353,8 @@ TEST_F(AudioManagerTest, WithoutADeviceSoundIsOffAndEveryCallIsRefused) {
 
 TEST_F(AudioManagerTest, DeviceLinesNameTheOpenAlDeviceAndEnvironmentIsStored) {
   Start();
-  EXPECT_NE(rig.log.text.find("\n\t\tSound Card Name: "), std::string::npos);
-  EXPECT_NE(rig.log.text.find("\t\t---"), std::string::npos);
+  EXPECT_NE(rig.log.All().find("\n\t\tSound Card Name: "), std::string::npos);
+  EXPECT_NE(rig.log.All().find("\t\t---"), std::string::npos);
   audio.SetEnvironment(0);
   EXPECT_EQ(audio.Environment(), 1u);
   audio.SetEnvironment(9);

@@ -13,6 +13,7 @@
 #include "platform/sound/Sound.h"
 #include "platform/sys/Sys.h"
 #include "tests/common/AudioSamples.h"
+#include "tests/common/LineLog.h"
 #include "tests/common/OggVorbisWriter.h"
 #include "tests/common/TempDir.h"
 
@@ -20,15 +21,7 @@ namespace testaudio {
 
 constexpr uint32_t kRate = 22050;
 
-class CaptureLog : public CBRG_Log {
- public:
-  void PrintV(const char* format, va_list args) override {
-    char line[1024];
-    std::vsnprintf(line, sizeof(line), format, args);
-    text += line;
-  }
-  std::string text;
-};
+using CaptureLog = hx::test::LineLog;
 
 // The system tick, moved by the test.
 class TestTick {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/LogLines.h"
+
 namespace {
 
 using platform::E_FAIL;
@@ -337,14 +339,8 @@ TEST_F(PickTest, MissOrNodeWithoutOwnerGivesNull) {
   EXPECT_EQ(Pick(), nullptr);
 }
 
-class LineCollector : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
-
 TEST_F(PickTest, HitModelIsLoggedOnlyAboveStatisticsLevelZero) {
-  LineCollector sink;
+  hx::test::LineSink sink;
   view.log.SetSink(&sink);
   view.collision = &collision;
   collision.hitNode = 0x3000;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Console.h"
+#include "tests/common/LogLines.h"
 #include "tests/common/TempDir.h"
 #include "tests/engine/core/ConsoleFixture.h"
 
@@ -14,11 +15,7 @@ namespace {
 
 using hx::test::OutputLines;
 
-class RecordingSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
+using RecordingSink = hx::test::LineSink;
 
 TEST(LogTest, WithoutFileFlagOrSinkNothingHappens) {
   hx::test::TempDir dir;

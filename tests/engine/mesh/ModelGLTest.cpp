@@ -25,14 +25,6 @@ constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kBlue = 0xFF0000FF;
 
-std::string Solid(D3DCOLOR colour) {
-  hx::test::TgaRecord tga;
-  tga.width = tga.height = 4;
-  for (int i = 0; i < 16; ++i)
-    for (int shift : {0, 8, 16, 24}) tga.pixels.push_back(static_cast<uint8_t>(colour >> shift));
-  return hx::test::WriteTga(tga);
-}
-
 class ModelGLTest : public hx::test::RendererFixture {
  protected:
   void SetUp() override {
@@ -44,16 +36,11 @@ class ModelGLTest : public hx::test::RendererFixture {
     renderer.SetViewMatrix(CBRG_Matrix());
     const std::string list =
         dir.Write("diffuse.shd", "name diffuse\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE )\n") + "\n" +
-        dir.Write("textured.shd",
-                  "name textured\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
-                  "colorarg1 TEXTURE )\n");
+        WriteTexturedShader();
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
-    dir.Write("red.tga", Solid(kRed));
-    dir.Write("blue.tga", Solid(kBlue));
+    UnlitUnculled();
+    dir.Write("red.tga", hx::test::SolidTga(4, kRed));
+    dir.Write("blue.tga", hx::test::SolidTga(4, kBlue));
   }
   std::vector<D3DCOLOR> Draw(CBRG_Model& model) {
     renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);

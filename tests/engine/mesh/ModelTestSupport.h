@@ -15,12 +15,9 @@
 
 namespace hx::test {
 
+// A 4 x 4 opaque TGA of one colour.
 inline std::string SolidTga(uint8_t blue, uint8_t green, uint8_t red) {
-  TgaRecord tga;
-  tga.width = 4;
-  tga.height = 4;
-  for (int i = 0; i < 16; ++i) tga.pixels.insert(tga.pixels.end(), {blue, green, red, 0xFF});
-  return WriteTga(tga);
+  return SolidTga(4, 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue);
 }
 
 class ModelFixture : public RendererFixture {

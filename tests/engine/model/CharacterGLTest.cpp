@@ -49,10 +49,7 @@ class CharacterGLTest : public hx::test::CharacterFixture {
       list += dir.Write(name, "name s" + std::to_string(i) + "\n" + stage) + "\n";
     }
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
+    UnlitUnculled();
     Load(character);
     Place(0.0f);
   }

@@ -150,6 +150,29 @@ TEST_F(CharacterManagerTest, ThirtyOneReleasedNPCsKeepThirtyAndTheCacheServesThe
   EXPECT_EQ(Counts()[3], 29u);
 }
 
+TEST_F(CharacterManagerTest, AHandleIsLiveFromItsLoadUntilItsReleaseAndAgainWhenTheCacheServesIt) {
+  CBRG_CharHandle* first = manager->LoadNPC(0, identity, 1);
+  CBRG_CharHandle* second = manager->LoadNPC(0, identity, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(manager->IsLive(first));
+  EXPECT_TRUE(manager->IsLive(second));
+  EXPECT_FALSE(manager->IsLive(nullptr));
+  manager->ReleaseHandle(first, 1);
+  EXPECT_FALSE(manager->IsLive(first)) << "cached, not live";
+  EXPECT_TRUE(manager->IsLive(second));
+  // Released twice: refused, and the other stays live.
+  manager->ReleaseHandle(first, 1);
+  EXPECT_TRUE(logLines.Contains("ERROR:: Trying to delete pCHandle not in list!"));
+  EXPECT_TRUE(manager->IsLive(second));
+  ASSERT_EQ(manager->LoadNPC(0, identity, 1), first);
+  EXPECT_TRUE(manager->IsLive(first));
+  manager->DeleteAllHandles();
+  EXPECT_FALSE(manager->IsLive(first));
+  EXPECT_FALSE(manager->IsLive(second));
+  EXPECT_EQ(Counts()[2], 0u);
+}
+
 TEST_F(CharacterManagerTest, APCWithABodyIndexBeyondTheListUsesBodyZeroAndKeepsItsId) {
   const uint32_t id = Appearance(1, 5);
   CBRG_CharHandle* pc = manager->LoadPC(id, identity, 1);

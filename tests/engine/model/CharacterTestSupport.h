@@ -15,22 +15,12 @@
 #include "engine/model/Character.h"
 #include "engine/world/UsageStats.h"
 #include "engine/world/VFXManager.h"
+#include "tests/common/LogLines.h"
 #include "tests/common/ModelFiles.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tools/writers/CharacterWriters.h"
 
 namespace hx::test {
-
-class LineCapture : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Contains(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 class SpyEffects : public CBRG_VFXManager {
  public:
@@ -151,7 +141,7 @@ class CharacterFixture : public RendererFixture {
     RendererFixture::TearDown();
   }
 
-  LineCapture logLines;
+  LineSink logLines;
   CBRG_Log engineLog;
   CBRG_MeshManager meshes;
   SpyEffects effects;

@@ -12,6 +12,7 @@
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
 #include "engine/world/NameList.h"
+#include "tests/common/LogLines.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -19,11 +20,7 @@ namespace {
 using platform::E_FAIL;
 using platform::S_OK;
 
-class RecordingSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
+using RecordingSink = hx::test::LineSink;
 
 class StartListsTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"
+#include "tests/common/LogLines.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -259,11 +260,7 @@ TEST_F(TypeListFileTest, ListsLoadThroughTheFileSystem) {
   EXPECT_EQ(fs.BuffersInUseCount(), 0u);
 }
 
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
+using hx::test::LineSink;
 
 TEST_F(TypeListFileTest, ItemListsOfEveryPCTypeThenTheNPCsLoadAndMissingOnesOnlyWarn) {
   dir.Write("PCList.txt", "MALE ( ITEMLIST male.itm ) FEMALE ( ITEMLIST gone.itm ) TEMP ( ITEMLIST male.itm )\r\n");

@@ -30,10 +30,7 @@ class CollisionDisplayGLTest : public hx::test::RendererFixture {
     fileSystem.AddSearchDir(dir.Path().c_str());
     dir.Write("diffuse.shd", "name diffuse\nstage ( colorop SELECTARG1 colorarg1 DIFFUSE )\n");
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", "diffuse.shd\n").c_str()), S_OK) << LogText();
-    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
+    UnlitUnculled();
   }
   template <class Queue>
   std::vector<D3DCOLOR> Draw(const CBRG_Vector3& eye, Queue queue) {

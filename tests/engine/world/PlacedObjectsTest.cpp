@@ -287,8 +287,8 @@ TEST_F(PlacedObjectsTest, FailedModelFailsTheLoadUnlessContinuingOnError) {
   plain.model = "near.brm";
   const SceneChunk chunk{kChunkModels, WriteModelChunk({missing, plain}, 15)};
   EXPECT_EQ(Load({chunk}), E_FAIL);
-  EXPECT_TRUE(sink.Has("\tERROR::Cannot load lod model (missing.brm) for object (object), index 0\n"));
-  EXPECT_TRUE(sink.Has("ERROR:: Failed to load GO missing.brm\n"));
+  EXPECT_TRUE(sink.Contains("\tERROR::Cannot load lod model (missing.brm) for object (object), index 0\n"));
+  EXPECT_TRUE(sink.Contains("ERROR:: Failed to load GO missing.brm\n"));
   objects.ReleaseAll();
   host.continueOnError = 1;
   EXPECT_EQ(Load({chunk}), S_OK);
@@ -442,7 +442,7 @@ class BadPlacedChunkTest : public PlacedObjectsTest, public ::testing::WithParam
 
 TEST_P(BadPlacedChunkTest, IsRefusedWithALogLineAndKeepsNothing) {
   EXPECT_EQ(Load({GetParam().chunk}), E_FAIL);
-  EXPECT_TRUE(sink.Has("ERROR:: Failed to finish reading chunk"));
+  EXPECT_TRUE(sink.Contains("ERROR:: Failed to finish reading chunk"));
   EXPECT_EQ(ObjectCount(), 0u);
   EXPECT_EQ(effects.ListCount(VFXInstanceState::Timed), 0u);
   EXPECT_TRUE(scene.m_Sounds.empty());
@@ -626,7 +626,7 @@ TEST_F(PlacedObjectsTest, FailedLoadsLeaveThePoolsAsTheyWere) {
   EXPECT_EQ(objects.FreeStaticNodes(), nodes);
   EXPECT_EQ(objects.FreeAnimNodes(), anims);
   EXPECT_EQ(objects.TotalRecords(), 200u);
-  EXPECT_TRUE(sink.Has("ERROR:: Failed to load GO missing.brm\n"));
+  EXPECT_TRUE(sink.Contains("ERROR:: Failed to load GO missing.brm\n"));
   objects.ReleaseAll();
   EXPECT_EQ(objects.FreeRecords(), 200u);
 }
@@ -714,7 +714,7 @@ TEST_F(AnimatedObjectTest, AClipSetWithoutClipsFailsAndTakesNothing) {
   // The clip-set reader refuses a set without clips, so the load fails at the clip set.
   dir.Write("empty.bra", AsString(ClipSet({})));
   EXPECT_EQ(objects.LoadAnimatedGO(CharacterKit::kModel, "empty.bra", CBRG_Matrix(), kGONodeAnimate, 0, 0.0f, 0), nullptr);
-  EXPECT_TRUE(sink.Has("ERROR:: Failed to load GO kit_body.brm animation empty.bra"));
+  EXPECT_TRUE(sink.Contains("ERROR:: Failed to load GO kit_body.brm animation empty.bra"));
   uint32_t count = 0, nodes = 0;
   objects.GetCounts(&count, &nodes);
   EXPECT_EQ(count, 0u);

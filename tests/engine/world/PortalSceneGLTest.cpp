@@ -26,15 +26,6 @@ constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
-std::string SolidTga(D3DCOLOR colour) {
-  hx::test::TgaRecord tga;
-  tga.width = 4;
-  tga.height = 4;
-  for (int i = 0; i < 16; ++i)
-    for (int shift : {0, 8, 16, 24}) tga.pixels.push_back(static_cast<uint8_t>(colour >> shift));
-  return hx::test::WriteTga(tga);
-}
-
 // A grey 4 x 4 lightmap: a DXT3 first image and 16-bit second texels (whichever the device takes).
 std::string GreyLightmap() {
   hx::data::LightmapFileDesc file;
@@ -79,8 +70,8 @@ class PortalSceneGLTest : public hx::test::RendererFixture {
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
     dir.Write("fadeout.ush", "blend SRCALPHA INVSRCALPHA sort true");
     dir.Write("lmap.ush", "cull none");
-    dir.Write("red.tga", SolidTga(kRed));
-    dir.Write("white.tga", SolidTga(kWhite));
+    dir.Write("red.tga", hx::test::SolidTga(4, kRed));
+    dir.Write("white.tga", hx::test::SolidTga(4, kWhite));
     scene.SetEngine(&host, &renderer);
   }
   void TearDown() override {

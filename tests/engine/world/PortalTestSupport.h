@@ -13,6 +13,7 @@
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tests/common/LineLog.h"
 #include "tests/engine/world/WorldHostFake.h"
 #include "tools/writers/CollisionWriters.h"
 #include "tools/writers/PortalWriters.h"
@@ -20,25 +21,7 @@
 
 namespace hx::test {
 
-class PortalLog : public CBRG_Log {
- public:
-  void PrintV(const char* format, va_list args) override {
-    char line[1024];
-    platform::FormatBoundedV(line, sizeof(line), format, args);
-    lines.emplace_back(line);
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  std::string All() const {
-    std::string s;
-    for (const auto& l : lines) s += l;
-    return s;
-  }
-  std::vector<std::string> lines;
-};
+using PortalLog = LineLog;
 
 // A world host with its own log, sky, fog manager and day tracks.
 class PortalHost : public FakeWorldHost {

@@ -10,6 +10,7 @@
 #include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
+#include "tests/common/LineLog.h"
 #include "tools/writers/WorldWriters.h"
 
 namespace {
@@ -18,20 +19,7 @@ using hx::data::SceneChunk;
 using hx::data::SceneFileDesc;
 using hx::data::WriteSceneFile;
 
-class RecordingLog : public CBRG_Log {
- public:
-  void PrintV(const char* format, va_list args) override {
-    char line[512];
-    platform::FormatBoundedV(line, sizeof(line), format, args);
-    lines.emplace_back(line);
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  std::vector<std::string> lines;
-};
+using RecordingLog = hx::test::LineLog;
 
 class FakeSound : public IBRG_WorldSound {
  public:

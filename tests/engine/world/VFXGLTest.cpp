@@ -45,15 +45,8 @@ class VFXGLTest : public hx::test::VFXFixture {
     ASSERT_EQ(renderer.LoadVertexShaders(), S_OK) << LogText();
     ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());
-    const std::string list =
-        dir.Write("textured.shd",
-                  "name textured\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
-                  "colorarg1 TEXTURE )\n");
-    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
+    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", WriteTexturedShader()).c_str()), S_OK) << LogText();
+    UnlitUnculled();
     dir.Write("frames.tga", TwoFrames());
   }
   template <class Queue>

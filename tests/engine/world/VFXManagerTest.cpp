@@ -212,7 +212,7 @@ TEST_F(VFXManagerTest, LiveEffectIsCopiedWithoutReadingTheFile) {
   manager.Release(copy);
   const uint32_t freeBefore = manager.ListCount(VFXInstanceState::Free);
   EXPECT_EQ(Create("other.vfx"), nullptr);
-  EXPECT_TRUE(sink.Has("ERROR: Failed to load other.vfx\n"));
+  EXPECT_TRUE(sink.Contains("ERROR: Failed to load other.vfx\n"));
   EXPECT_EQ(manager.ListCount(VFXInstanceState::Free), freeBefore);
 }
 
@@ -368,7 +368,7 @@ TEST_F(VFXManagerTest, PrecacheCreatesAndCachesTheMostUsedIdsCountingEachUse) {
   EXPECT_EQ(manager.ListCount(VFXInstanceState::Cached), 2u);
   EXPECT_EQ(usage.CountOf(0), 1u);
   EXPECT_EQ(usage.CountOf(2), 1u);
-  EXPECT_TRUE(sink.Has("***Finish Precaching VFX (2)...\n"));
+  EXPECT_TRUE(sink.Contains("***Finish Precaching VFX (2)...\n"));
   EXPECT_EQ(scene.placed.size(), 0u);
 }
 

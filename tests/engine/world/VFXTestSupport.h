@@ -70,18 +70,6 @@ inline hx::data::BrfxElement ModelElement() {
   return e;
 }
 
-// Keeps the lines of a log.
-class LineSink : public CBRG_LogSink {
- public:
-  void Line(const char* text) override { lines.emplace_back(text); }
-  bool Has(const std::string& part) const {
-    for (const std::string& line : lines)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
-
 class VFXFixture : public RendererFixture {
  protected:
   void WriteSheets() {

@@ -25,14 +25,6 @@ constexpr D3DCOLOR kBackground = 0xFF000000;
 constexpr D3DCOLOR kRed = 0xFFFF0000;
 constexpr D3DCOLOR kGreen = 0xFF00FF00;
 
-std::string Solid(D3DCOLOR colour) {
-  hx::test::TgaRecord tga;
-  tga.width = tga.height = 4;
-  for (int i = 0; i < 16; ++i)
-    for (int shift : {0, 8, 16, 24}) tga.pixels.push_back(static_cast<uint8_t>(colour >> shift));
-  return hx::test::WriteTga(tga);
-}
-
 class WeatherGLTest : public hx::test::RendererFixture {
  protected:
   void SetUp() override {
@@ -44,17 +36,10 @@ class WeatherGLTest : public hx::test::RendererFixture {
     fileSystem.AddSearchDir(dir.Path().c_str());
     ASSERT_EQ(renderer.SetProjection(1.5707963f, 1.0f, 20000.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());  // at the origin looking along +z
-    const std::string list =
-        dir.Write("textured.shd",
-                  "name textured\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
-                  "colorarg1 TEXTURE )\n");
-    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
-    LayerRenderStates& states = *renderer.Queue().LayerStates(0);
-    states.lightingMode = 2;
-    states.cullModeMode = 1;
-    states.cullMode = D3DCULL_NONE;
-    dir.Write("rain.tga", Solid(kRed));
-    dir.Write("splash.tga", Solid(kGreen));
+    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", WriteTexturedShader()).c_str()), S_OK) << LogText();
+    UnlitUnculled();
+    dir.Write("rain.tga", hx::test::SolidTga(4, kRed));
+    dir.Write("splash.tga", hx::test::SolidTga(4, kGreen));
     for (const char* name : {"opaque.ush", "alphanoz.ush", "flash.ush"}) dir.Write(name, "cull none\r\n");
     hx::test::WeatherIniDesc ini;
     ini.rain = "rain.tga";

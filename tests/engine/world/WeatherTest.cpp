@@ -18,6 +18,7 @@
 #include "engine/world/WaterManager.h"
 #include "engine/world/Weather.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tests/common/LineLog.h"
 #include "tests/common/WeatherIniWriter.h"
 #include "tests/engine/world/WeatherTestSupport.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -29,15 +30,7 @@ using hx::test::ScriptedGround;
 using hx::test::WeatherHost;
 using hx::test::WeatherIniDesc;
 
-class CapturingLog : public CBRG_Log {
- public:
-  void PrintV(const char* format, va_list args) override {
-    char line[1024];
-    std::vsnprintf(line, sizeof(line), format, args);
-    text += line;
-  }
-  std::string text;
-};
+using CapturingLog = hx::test::LineLog;
 
 constexpr uint32_t kSnow = 11, kRain = 12, kThunder = 13;
 
@@ -154,7 +147,7 @@ TEST_P(WeatherIniTest, ReadsSoundsAndBatchesAndStartsWhatItHas) {
   EXPECT_EQ(static_cast<int>(weather->BatchCount()), c.batches) << c.what;
   EXPECT_EQ(host.sound.calls, c.sounds) << c.what;
   if (c.logged[0] != '\0') {
-    EXPECT_NE(log.text.find(c.logged), std::string::npos) << c.what << ": " << log.text;
+    EXPECT_NE(log.All().find(c.logged), std::string::npos) << c.what << ": " << log.All();
   }
   weather->StartSnow(300, 0);
   EXPECT_EQ(weather->IsSnowing(), c.snowStarts) << c.what;
@@ -211,7 +204,7 @@ TEST_F(WeatherTest, AMissingFlashShaderFailsInitAfterTheBatches) {
   EXPECT_EQ(Init(FullIni()), platform::E_FAIL);
   EXPECT_EQ(weather->BatchCount(), 3u);
   EXPECT_EQ(weather->FlashShader(), nullptr);
-  EXPECT_NE(log.text.find("flash.ush"), std::string::npos) << log.text;
+  EXPECT_NE(log.All().find("flash.ush"), std::string::npos) << log.All();
 }
 
 TEST_F(WeatherTest, InitPreparesThreeWhiteFlashQuads) {
