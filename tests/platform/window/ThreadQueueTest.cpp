@@ -143,10 +143,17 @@ TEST_F(ThreadQueueTest, WorkersStoppedWhileMessagesArriveAndStartedAgain) {
       }
     });
     while (posted < 200) Sleep(1);
-    ASSERT_TRUE(PostThreadMessageA(worker.id, WM_QUIT, 0, 0));
+    // A full queue (10000 messages, reached when the worker lags) refuses posts until it drains.
+    bool quitPosted = false;
+    for (int attempt = 0; attempt < 5000 && !quitPosted; ++attempt) {
+      quitPosted = PostThreadMessageA(worker.id, WM_QUIT, 0, 0);
+      if (!quitPosted) Sleep(1);
+    }
+    if (!quitPosted) worker.stop.Set();
     worker.thread.join();
     posting = false;
     poster.join();
+    ASSERT_TRUE(quitPosted) << "the quit got into the queue";
     EXPECT_TRUE(worker.endedByQuit);
     ASSERT_FALSE(worker.got.empty());
     for (size_t i = 0; i < worker.got.size(); ++i) ASSERT_EQ(worker.got[i].wParam, i) << "in order, none lost";
