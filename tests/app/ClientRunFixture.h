@@ -1,13 +1,16 @@
 // Running the whole client in-process on generated demo data against the local servers: the
 // data folder made once per suite (from the demo sources, optionally with extra lines appended
 // to their files), the working folder, message boxes, entry options and local-server options of
-// a run, and the checks made after it (logs, the password in no file).
+// a run, and the checks made after it (logs, the password in no file); the suite that holds the
+// data set and the drive of a run into the world.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "renderer/Log.h"
 #include "tests/common/TempDir.h"
 #include "tools/hxdemo/DemoData.h"
+#include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
 
 namespace hx::test {
@@ -33,6 +37,12 @@ inline std::string ReadWholeFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Whether SDL runs under its offscreen driver (the runs that show windows need it).
+inline bool OffscreenDriver() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && std::string(driver) == "offscreen";
 }
 
 // The demo data set generated into a temporary folder. `extra` maps a demo source file name to
@@ -63,6 +73,18 @@ class DemoDataSet {
   bool m_Ok = false;
   std::string m_Error;
 };
+
+// A player's click of the right button at a window point: the cursor moves there first, then
+// the messages arrive.
+inline void RightClickAt(platform::HWND window, int x, int y) {
+  const platform::LPARAM at = platform::MAKELPARAM(x, y);
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(window, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(window, platform::WM_RBUTTONDOWN, platform::MK_RBUTTON, at);
+  platform::PostMessageA(window, platform::WM_RBUTTONUP, 0, at);
+}
 
 // One run of the client in the data folder: the working folder, the message-box sink, the
 // entry options and the local servers' options; restored afterwards.
@@ -141,8 +163,16 @@ class ClientRun {
       if (entry.is_regular_file() && entry.last_write_time() >= m_Began) files.push_back(entry.path().string());
     for (const std::string& file : files)
       EXPECT_EQ(ReadWholeFile(file).find(kPassword), std::string::npos) << file;
+    for (const std::string& box : m_Boxes) EXPECT_EQ(box.find(kPassword), std::string::npos) << box;
   }
   int Frames() const { return m_Frames; }
+  // The message boxes the run showed, as "caption: text".
+  const std::vector<std::string>& Boxes() const { return m_Boxes; }
+  // The front buffer saved in the shots folder as `name`; its size (and pixels into `argb`).
+  std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& name,
+                                               std::vector<uint32_t>* argb = nullptr) const {
+    return hx::drive::SaveScreenshot(game, m_Shots + "/" + name, argb);
+  }
 
   EntryOptions options;
 
@@ -154,6 +184,88 @@ class ClientRun {
   int m_Frames = 0;
   FILE* m_ServerLog = nullptr;
   std::filesystem::file_time_type m_Began;
+};
+
+// A suite of runs on one demo data set, made once: `Suite::ExtraSources()` gives the lines appended
+// to the demo sources (see DemoDataSet).
+template <class Suite>
+class DemoDataSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+                             Suite::ExtraSources());
+    if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete s_data;
+    s_data = nullptr;
+  }
+  inline static DemoDataSet* s_data = nullptr;
+};
+
+// A suite of driven runs: each needs the offscreen driver, the data set and the hand that knows
+// the demo's screens.
+template <class Suite>
+class DemoDriveSuite : public DemoDataSuite<Suite> {
+ protected:
+  void SetUp() override {
+    if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+    ASSERT_TRUE(this->s_data->Ok());
+    ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+    ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  }
+  hx::drive::CHand hand;
+  std::string error;
+};
+
+// The drive of a run from the title screen into the world with the test account, and on in the
+// world: each screen is acted on once its readiness answers true (the character list once the
+// server has sent it). Outlives the drive made with its timing.
+class WorldDrive {
+ public:
+  // The compass of the head-up display.
+  static constexpr int kCompass = 46;
+
+  // With `compass`, the in-world screens are told by the compass, for windows the zone opens
+  // cover the rest of the head-up display.
+  WorldDrive(ClientRun& run, bool compass)
+      : m_Steps(hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true)) {
+    if (compass)
+      for (hx::drive::Step& step : m_Steps)
+        if (step.inGame) step.widget = kCompass;
+    m_Readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
+  }
+  WorldDrive(const WorldDrive&) = delete;
+  WorldDrive& operator=(const WorldDrive&) = delete;
+
+  // An in-world step (told by the compass), shown once `ready` answers true.
+  void Add(const std::string& name, std::function<bool()> ready,
+           std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
+    m_Steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
+    m_Readiness[name] = std::move(ready);
+  }
+  std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
+  // 20 s to the first screen and between screens (generous for the sanitizers on two cores);
+  // each screen acted on once shown for `settle`; the window closed `linger` after the last
+  // step at the latest, or once `finished` answers true.
+  hx::drive::Timing Timing(std::chrono::milliseconds linger, std::chrono::milliseconds settle,
+                           std::function<bool()> finished = nullptr) {
+    hx::drive::Timing timing;
+    timing.first = std::chrono::seconds(20);
+    timing.step = std::chrono::seconds(20);
+    timing.linger = linger;
+    timing.settle = settle;
+    timing.finished = std::move(finished);
+    timing.ready = [this](const std::string& screen) {
+      const auto it = m_Readiness.find(screen);
+      return it == m_Readiness.end() || it->second();
+    };
+    return timing;
+  }
+
+ private:
+  std::vector<hx::drive::Step> m_Steps;
+  std::map<std::string, std::function<bool()>> m_Readiness;
 };
 
 }  // namespace hx::test
