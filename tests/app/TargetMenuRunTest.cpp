@@ -21,6 +21,7 @@
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_TargetData.h"
 
 namespace hx::test {
 namespace {
@@ -33,7 +34,7 @@ constexpr int kTargetPanel = 875, kTargetName = 884, kTargetHealth = 885, kPopup
 constexpr uint32_t kPanelFrame = 0xFFB0C0E0, kHealthFill = 0xFFE04848, kBarGround = 0xFF303848;
 constexpr uint32_t kMenuFrame = 0xFFE0C070, kArrow = 0xFFFFD040;
 constexpr int kPlayerMenu = 1;  // the pop-up menu kind of a player character
-constexpr size_t kPlayerMenuEntries = 9;
+constexpr size_t kPlayerMenuEntries = 9;  // attack, evaluate, party, clan, guild, brotherhood, trade, follow, more
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -81,6 +82,7 @@ struct Seen {
   uint8_t pose = 0;
   uint32_t flags = 0, health = 0;
   int32_t menuKind = 0;
+  std::vector<uint32_t> menuEntries;  // the entries the menu holds
   int32_t x = 0, y = 0;  // the second character's middle on the screen
   DemoBox panel{}, name{}, bar{}, menu{};
 };
@@ -108,7 +110,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
       });
   world.Add("target-panel",
       [&] {
-        return now.targeted && now.panelOpen && now.projected &&
+        return now.targeted && now.panelOpen && now.projected && now.health == hx::server::TargetData::kSecondHealth &&
                Has(run.Record(), "zone target request source=1001 target=" + std::to_string(kSecond));
       },
       [&](const hx::drive::CHand&, platform::HWND w) {
@@ -148,6 +150,8 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
                           s.otherMark = shown(887) || shown(882);
                         }
                         s.menuKind = game.m_Popup.kind;
+                        for (uint32_t entry : game.m_Popup.entries)
+                          if (entry) s.menuEntries.push_back(entry);
                         if (s.menuOpen && !atMenu.menuOpen) atMenu = s;
                         now = s;
                         drive.OnFrame(game, frame);
@@ -157,6 +161,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec;
   EXPECT_TRUE(Has(rec, "zone target request source=1001 target=" + std::to_string(kSecond))) << rec;
+  EXPECT_TRUE(Has(rec, "zone target data request id=" + std::to_string(kSecond) + " -> health=60")) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   const auto& shots = drive.ShotPixels();
   ASSERT_GE(shots.size(), 3u);
@@ -165,8 +170,9 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   const DemoPixels waiting(shots[n - 3], width), targeted(shots[n - 2], width), menu(shots[n - 1], width);
 
   // The target panel: its frame, the name's glyphs in the relation colour, the bar filled to the
-  // health percent over its ground.
+  // health percent the zone answered over its ground.
   const Seen& t = atClick;
+  EXPECT_EQ(t.health, 60u);
   EXPECT_EQ(t.pose, 0);
   EXPECT_TRUE(t.standingMark);
   EXPECT_FALSE(t.otherMark);
@@ -194,6 +200,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   // The right click picked the character: the player's menu opened at the pointer with its
   // nine entries, the window's frame and the entries' glyphs on the screen.
   EXPECT_EQ(atMenu.menuKind, kPlayerMenu);
+  EXPECT_EQ(atMenu.menuEntries, (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   const DemoBox& m = atMenu.menu;
   // Its corner at the pointer (the far corner where the menu would leave the screen).
   EXPECT_TRUE(std::abs(m.x0 - t.x) <= 1 || std::abs(m.x1 - t.x) <= 1) << m.x0 << " " << m.x1 << " " << t.x;
