@@ -28,8 +28,8 @@ namespace {
 
 const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
-// The in-game project's target panel, its name, health bar and the pop-up menu's window.
-constexpr int kTargetPanel = 875, kTargetName = 884, kTargetHealth = 885, kPopupMenu = 671;
+// The in-game project's target panel (its body), its name, health bar and the pop-up menu's window.
+constexpr int kTargetPanel = 876, kTargetName = 884, kTargetHealth = 885, kPopupMenu = 671;
 // Colours the in-game project draws them in (tools/hxdemo/source/game.txt) and the arrows'.
 constexpr uint32_t kPanelFrame = 0xFFB0C0E0, kHealthFill = 0xFFE04848, kBarGround = 0xFF303848;
 constexpr uint32_t kMenuFrame = 0xFFE0C070, kArrow = 0xFFFFD040;
