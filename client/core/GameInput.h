@@ -291,7 +291,7 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void TakeAllLoot() override;
   void UseHotBarKey(int32_t slot) override;  // the game's, once SetGame named it
   void RefreshHotBar() override;
-  void BuildPopupMenu(int32_t) override {}
+  void BuildPopupMenu(int32_t kind) override;  // the game's, at the pointer, once SetGame named it
   void ResetCursorMode() override {}
   void CancelPendingAction(uint32_t) override {}
   // Own character: the game's own operations once SetGame named it (Game_OwnOps.cpp).

@@ -427,6 +427,10 @@ void CHXO_Game::OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags) {
     BuildPopupMenu(2, 1);
 }
 
+void CHXO_PendingOps::BuildPopupMenu(int32_t kind) {
+  if (m_pGame) m_pGame->BuildPopupMenu(kind, 1);
+}
+
 void CHXO_Game::OpenListPopupMenu() { BuildPopupMenu(m_Data.m_nListKind == 12 ? 9 : 34, 1); }
 
 int32_t CHXO_Game::EntityName(uint32_t entity, char16_t* out, uint32_t capacity) {

@@ -148,13 +148,14 @@ void CHXO_Game::RefreshTargetPanel() {
     if (m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 0);
     return;
   }
+  // Opened first: opening shows every widget of the panel, the marks below choose among them.
+  if (!m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 1);
   EntityRecord* record = m_Data.FindEntity(target->id);
   if (!record) {
     m_pPanelUi->ClearText(884);
     m_pPanelUi->ClearText(889);
     m_pPanelUi->ClearText(890);
     m_pPanelUi->ShowWidget(888, 1);
-    if (!m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 1);
     return;
   }
   const CharacterRecord* character =
@@ -192,7 +193,6 @@ void CHXO_Game::RefreshTargetPanel() {
   m_pPanelUi->ShowWidget(888, state == 0);
   m_pPanelUi->ShowWidget(887, state == 1);
   m_pPanelUi->ShowWidget(882, state == 2);
-  if (!m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 1);
 }
 
 void CHXO_Game::RefreshReplyName() {

@@ -153,6 +153,7 @@ void CBRG_Character::Place(CBRG_CharHandle* handle, const CBRG_Matrix& matrix, i
     CBRG_CharNode& node = handle->m_Node;
     node.Init();
     node.m_Kind = kKindCharacter;
+    node.m_Type = kNodeBox;  // rays (picking) meet the character's box; it has no collision mesh
     node.m_pOwner = character;
     node.m_pCharacter = character;
     node.m_pVisibleList = m_pHost->CharacterVisibleList();

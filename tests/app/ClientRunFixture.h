@@ -74,6 +74,18 @@ class DemoDataSet {
   std::string m_Error;
 };
 
+// A player's click of the right button at a window point: the cursor moves there first, then
+// the messages arrive.
+inline void RightClickAt(platform::HWND window, int x, int y) {
+  const platform::LPARAM at = platform::MAKELPARAM(x, y);
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(window, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(window, platform::WM_RBUTTONDOWN, platform::MK_RBUTTON, at);
+  platform::PostMessageA(window, platform::WM_RBUTTONUP, 0, at);
+}
+
 // One run of the client in the data folder: the working folder, the message-box sink, the
 // entry options and the local servers' options; restored afterwards.
 class ClientRun {

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
          "unknown look \"none\""},
+        {"MenuBadFillColour", [](const auto& s) { Append(s / "game.txt", "hbar 1 0 0 10 10 fillcolour red\n"); },
+         "bad colour \"red\""},
         {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},
         {"MenuEmptyRectangle", [](const auto& s) { Append(s / "menu.txt", "button 1 10 10 10 20 label \"a\"\n"); },
          "empty rectangle"},

@@ -45,6 +45,7 @@ struct Widget {
   bool hidden = false, disabled = false, password = false, editable = false, centred = false;
   uint32_t colour = 0xFFFFFFFF;
   uint32_t textColour = 0xFFFFFFFF;
+  uint32_t fillColour = 0xFFFFFFFF;  // a bar's filled part
   int32_t limit = -1;
   int32_t lines = 1;
 };
@@ -214,8 +215,9 @@ bool ParseWidget(const std::vector<std::string>& w, Description& d, Widget* out,
       const auto found = d.named.find(w[++i]);
       if (found == d.named.end()) return *error = "unknown look \"" + w[i] + "\"", false;
       x.look = found->second;
-    } else if ((o == "colour" || o == "textcolour") && hasValue) {
-      if (!Colour(w[++i], o == "colour" ? &x.colour : &x.textColour)) return *error = "bad colour \"" + w[i] + "\"", false;
+    } else if ((o == "colour" || o == "textcolour" || o == "fillcolour") && hasValue) {
+      uint32_t* target = o == "colour" ? &x.colour : (o == "textcolour" ? &x.textColour : &x.fillColour);
+      if (!Colour(w[++i], target)) return *error = "bad colour \"" + w[i] + "\"", false;
     } else if ((o == "limit" || o == "lines") && hasValue && Number(w[i + 1], &value)) {
       (o == "limit" ? x.limit : x.lines) = static_cast<int32_t>(value);
       ++i;
@@ -412,6 +414,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     h.name = w.name;
     h.id = w.id;
     h.colour = w.colour;
+    r.fillColour = w.fillColour;
     h.visible = w.hidden ? 0 : 1;
     h.enabled = w.disabled ? 0 : 1;
     if (text) {

@@ -3,6 +3,7 @@
 #include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Items.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_TargetData.h"
 
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
@@ -393,6 +394,7 @@ void CLocalServer::RunZone() {
   ChatEcho chat;
   ZoneItems items;
   SecondCharacter second;
+  TargetData targetData;  // answers the target-data request for the second character
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -412,6 +414,7 @@ void CLocalServer::RunZone() {
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
       second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
+      targetData.OnZoneMessage(m, *m_zone, record);
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);

@@ -233,6 +233,22 @@ TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
   EXPECT_TRUE(Ui("ShowPopupMenu").empty());
 }
 
+// A right click in the world reaches the menu through the input's operations: nothing before
+// the game is named, then the game's menu of that kind at the pointer.
+TEST_F(GameMenusTest, InputMenuOpeningReachesTheGamesMenuAtThePointer) {
+  game.m_nLastCursorX = 300;
+  game.m_nLastCursorY = 200;
+  CHXO_PendingOps ops(services);
+  ops.BuildPopupMenu(1);
+  EXPECT_EQ(game.m_Popup.kind, 0);
+  EXPECT_TRUE(Ui("ShowPopupMenu").empty());
+  ops.SetGame(&game);
+  ops.BuildPopupMenu(1);
+  EXPECT_EQ(game.m_Popup.kind, 1);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
+  EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 9 300 200"});
+}
+
 TEST_F(GameMenusTest, MenuEighteenByInputMethodMode) {
   const std::pair<int32_t, size_t> modes[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {4, 0}, {-1, 0}};
   for (const auto& [mode, count] : modes) {

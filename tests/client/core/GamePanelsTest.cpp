@@ -120,6 +120,24 @@ TEST_F(GamePanelsTest, TargetPanelNamesInRelationColourWithHealth) {
   EXPECT_EQ(ui.open[UIWIN_TARGET], 0);
 }
 
+// Opening the panel shows all its widgets, so it opens before the state marks are chosen:
+// a seated target's panel ends with only the seated mark shown.
+TEST_F(GamePanelsTest, TargetPanelOpensBeforeItsStateMarksAreChosen) {
+  CharacterRecord* r = game.Data().AddCharacter(5);
+  r->flags = 2u << 2;
+  r->pose = 2;
+  game.Data().m_pTarget = r;
+  game.RefreshTargetPanel();
+  const std::vector<std::string>& calls = ui.Calls();
+  const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+  const auto end = static_cast<std::ptrdiff_t>(calls.size());
+  ASSERT_LT(at("Show " + std::to_string(UIWIN_TARGET) + " 1"), end);
+  for (const char* mark : {"ShowWidget 888 0", "ShowWidget 887 0", "ShowWidget 882 1"}) {
+    ASSERT_LT(at(mark), end) << mark;
+    EXPECT_LT(at("Show " + std::to_string(UIWIN_TARGET) + " 1"), at(mark)) << mark;
+  }
+}
+
 struct TitleCase {
   const char* name;
   uint8_t loadState;  // 1 player character, 2 NPC

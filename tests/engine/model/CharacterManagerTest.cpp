@@ -8,6 +8,7 @@
 #include "engine/core/FileSystem.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/model/Character.h"
+#include "engine/world/TerrainCollision.h"
 #include "engine/world/Scene.h"
 #include "engine/world/ShadowManager.h"
 #include "engine/world/UsageStats.h"
@@ -171,6 +172,29 @@ TEST_F(CharacterManagerTest, AHandleIsLiveFromItsLoadUntilItsReleaseAndAgainWhen
   EXPECT_FALSE(manager->IsLive(first));
   EXPECT_FALSE(manager->IsLive(second));
   EXPECT_EQ(Counts()[2], 0u);
+}
+
+// Picking rays meet a placed character by its box (it has no collision mesh): a ray through
+// the box's middle enters it, one passing above it does not.
+TEST_F(CharacterManagerTest, PlacedCharactersAreRayTestedByTheirBox) {
+  CBRG_Matrix at;
+  at.SetRow(3, CBRG_Vector3{300.0f, 0.0f, 200.0f});
+  for (CBRG_CharHandle* handle : {manager->LoadNPC(1, at, 1), manager->LoadPC(Appearance(1, 1), at, 1)}) {
+    ASSERT_NE(handle, nullptr);
+    const CBRG_CharNode& node = handle->m_Node;
+    EXPECT_EQ(node.m_Type, kNodeBox);
+    EXPECT_EQ(node.m_Flags & kNodeNoBoxRay, 0u);
+    CBRG_Vector3 centre, half;
+    node.GetBoundingBox(&centre, &half);
+    const CBRG_Vector3 middle = node.m_Centre;
+    float d = 0.0f;
+    EXPECT_EQ(IntersectSegmentBox(node.m_InvWorld, centre, half, middle - CBRG_Vector3{100, 0, 0},
+                                  middle + CBRG_Vector3{100, 0, 0}, 200.0f, &d), 1);
+    EXPECT_NEAR(d, 100.0f - half.x, 0.01f);
+    const CBRG_Vector3 above{0.0f, half.y + 1.0f, 0.0f};
+    EXPECT_EQ(IntersectSegmentBox(node.m_InvWorld, centre, half, middle + above - CBRG_Vector3{100, 0, 0},
+                                  middle + above + CBRG_Vector3{100, 0, 0}, 200.0f, &d), 0);
+  }
 }
 
 TEST_F(CharacterManagerTest, APCWithABodyIndexBeyondTheListUsesBodyZeroAndKeepsItsId) {
