@@ -75,24 +75,28 @@ float CHXO_SceneWorldAdapter::CameraPitchTarget() const { return m_Engine.Camera
 void CHXO_SceneWorldAdapter::SetCameraPitchTarget(float pitch) { m_Engine.Camera().m_tiltTarget = pitch; }
 
 float CHXO_SceneWorldAdapter::OwnAlpha() const {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return 1.0f;
-  return m_pOwn->m_pCharacter->m_Alpha;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return 1.0f;
+  return own->m_Alpha;
 }
 
 void CHXO_SceneWorldAdapter::SetOwnAlpha(float alpha) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->m_Alpha = alpha;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->m_Alpha = alpha;
 }
 
 void CHXO_SceneWorldAdapter::PlayOwnAction(uint32_t action) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
   if (action > 0x7FFFFFFF) return;
-  m_pOwn->m_pCharacter->PlayAction(static_cast<int32_t>(action), m_Engine.FrameTimer().m_GameTime, 0);
+  own->PlayAction(static_cast<int32_t>(action), m_Engine.FrameTimer().m_GameTime, 0);
 }
 
 int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return -1;
-  return m_pOwn->m_pCharacter->m_CurrentAction;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return -1;
+  return own->m_CurrentAction;
 }
 
 void CHXO_SceneWorldAdapter::ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) {
@@ -111,13 +115,15 @@ void CHXO_SceneWorldAdapter::RemoveMarkerEffect() {
 }
 
 void CHXO_SceneWorldAdapter::SetOwnTrail(int32_t on) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->SetMotionBlur(on);
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->SetMotionBlur(on);
 }
 
 void CHXO_SceneWorldAdapter::SetOwnAnimationRate(float rate) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
 }
 
 CBRG_CharBase* CHXO_SceneWorldAdapter::OwnModel() const {
