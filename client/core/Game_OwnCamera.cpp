@@ -53,7 +53,7 @@ void CHXO_Game::ResetCamera(int32_t on) {
 
 void CHXO_Game::UpdateCameraFollow(int32_t flags) {
   if (!m_bInWorld) return;
-  if (!m_pSceneWorld->CameraFollowing() && flags != 1) return;
+  if (!m_pSceneWorld->CameraFollowing() && (flags & 1) == 0) return;
   const float heading = Wrap(m_World.facing);
   const float yaw = Wrap(m_pSceneWorld->CameraYaw());
   const float apart = std::fabs(heading - yaw);
@@ -61,7 +61,7 @@ void CHXO_Game::UpdateCameraFollow(int32_t flags) {
   if (d > kPi) d -= kTwoPi;
   if (d < -kPi) d += kTwoPi;
   const uint32_t now = m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount();
-  const bool start = flags == 2;
+  const bool start = (flags & 2) != 0;
   if (start || !m_FollowCamera.turning) {
     float rate = m_Data.GetCameraTurnFactor() * d * 0.5f;
     const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
@@ -91,7 +91,8 @@ void CHXO_Game::UpdateCameraFollow(int32_t flags) {
 void CHXO_Game::UpdateOwnHeading() {
   if (!m_bInWorld) return;
   m_fOwnHeading = Wrap(m_World.facing + kPi * 0.5f);
-  UpdateCameraFollow(0);
+  // A scripted camera motion turns the camera itself.
+  if (!m_Items.camera.active) UpdateCameraFollow(0);
 }
 
 void CHXO_Game::UpdateCameraKeys(float seconds) {

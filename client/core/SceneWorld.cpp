@@ -150,20 +150,20 @@ void CHXO_SceneWorldAdapter::SetOwnMoveSpeeds(const float speeds[4]) {
 }
 
 void CHXO_SceneWorldAdapter::ApplyOwnMoveSpeeds() {
-  CBRG_CharBase* own = OwnModel();
-  if (own == nullptr) return;
-  // Walk, walk back, run and run back are actions 3 to 6 of a mode; each gets its speed along
-  // the facing through the first clip it plays.
+  if (CBRG_CharBase* own = OwnModel()) SetMoveSpeeds(*own, m_Speeds);
+}
+
+void CHXO_SceneWorldAdapter::SetMoveSpeeds(CBRG_CharBase& model, const float speeds[4]) {
   constexpr int32_t kFirstMoveAction = 3;
-  const int32_t modes = std::min<int32_t>(own->m_ModeCount, static_cast<int32_t>(own->m_ActionTable.size())) - 2;
+  const int32_t modes = std::min<int32_t>(model.m_ModeCount, static_cast<int32_t>(model.m_ActionTable.size())) - 2;
   for (int32_t m = 0; m < modes; ++m) {
-    const CharMode& mode = own->m_ActionTable[static_cast<size_t>(m)];
+    const CharMode& mode = model.m_ActionTable[static_cast<size_t>(m)];
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t action = kFirstMoveAction + i;
       if (action >= mode.ActionCount()) break;
       const CharAction& a = mode.actions[static_cast<size_t>(action)];
-      if (a.count <= 0 || a.clips[0] < 0 || static_cast<size_t>(a.clips[0]) >= own->m_AnimInfo.size()) continue;
-      own->m_AnimInfo[static_cast<size_t>(a.clips[0])] = CBRG_Vector3{0.0f, 0.0f, m_Speeds[i]};
+      if (a.count <= 0 || a.clips[0] < 0 || static_cast<size_t>(a.clips[0]) >= model.m_AnimInfo.size()) continue;
+      model.m_AnimInfo[static_cast<size_t>(a.clips[0])] = CBRG_Vector3{0.0f, 0.0f, speeds[i]};
     }
   }
 }

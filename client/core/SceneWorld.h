@@ -114,6 +114,9 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   bool CameraFollowing() const override;
   CBRG_Vector3 CameraPosition() const override;
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
+  // Walk, walk back, run and run back (actions 3 to 6) of every mode but the last two move the
+  // model along its facing at the speeds, through the first clip each plays.
+  static void SetMoveSpeeds(CBRG_CharBase& model, const float speeds[4]);
 
  private:
   // The own character's model while its handle lives, else null.

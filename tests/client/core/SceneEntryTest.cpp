@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "client/core/SceneWorld.h"
 #include "engine/core/Camera.h"
+#include "engine/model/CharBase.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
 #include "tests/client/core/PanelDoubles.h"
@@ -1042,6 +1044,49 @@ TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfter
   EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
 }
 
+// One follow step of the camera's yaw toward the facing: only while following or forced (1);
+// a forced start waits for the next tick, flag 2 steps at once by the time since the last step
+// (after a pause: all the way); a camera looking from the front (half a turn apart) is put
+// behind at once.
+struct FollowStepCase {
+  const char* name;
+  bool following;
+  float yawOffset;  // camera yaw minus the facing
+  int32_t flags;
+  int calls;         // 50 ms apart
+  bool moved, behind;  // the yaw changed; it sits on the facing
+};
+class FollowStepTest : public ::testing::WithParamInterface<FollowStepCase>, public SceneEntryTest {};
+TEST_P(FollowStepTest, UpdateCameraFollowStepsTheYawByFlagsAndAngle) {
+  const FollowStepCase& c = GetParam();
+  EnterFirst();
+  world.SetCameraFollow(c.following ? 1 : 0);
+  const float facing = game.m_World.facing;
+  world.SetCameraYaw(facing + c.yawOffset);
+  const float before = world.CameraYaw();
+  h.Clock().Advance(5000);
+  for (int i = 0; i < c.calls; ++i) {
+    if (i > 0) h.Clock().Advance(50);
+    game.UpdateCameraFollow(c.flags);
+  }
+  const float apart = std::fabs(std::remainder(world.CameraYaw() - facing, 6.2831853f));
+  EXPECT_EQ(std::fabs(world.CameraYaw() - before) > 1e-5f, c.moved);
+  EXPECT_EQ(apart < 1e-5f, c.behind);
+  if (c.moved && !c.behind) {
+    EXPECT_LT(apart, std::fabs(c.yawOffset));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowStepTest,
+    ::testing::Values(FollowStepCase{"NotFollowingStays", false, 1.0f, 0, 2, false, false},
+                      FollowStepCase{"ForcedStartWaitsATick", false, 1.0f, 1, 1, false, false},
+                      FollowStepCase{"ForcedStepTurnsPartWay", false, 1.0f, 1, 2, true, false},
+                      FollowStepCase{"FlagTwoAfterAPauseGoesBehindAtOnce", false, 1.0f, 3, 1, true, true},
+                      FollowStepCase{"FollowingTurnsPartWay", true, -1.0f, 0, 2, true, false},
+                      FollowStepCase{"FromTheFrontGoesBehindAtOnce", true, 3.1415926f, 0, 2, true, true},
+                      FollowStepCase{"NearGapClosesWithinASecond", true, 0.3f, 0, 22, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Switching the follow camera: off keeps its yaw, pitch and distance and gives the free
 // camera's distance back; on restores them; the server's lock keeps it on.
 struct CameraSwitchCase {
@@ -1121,6 +1166,34 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraKeyCase{"WithoutMouseLookNothing", 1, 0, 0.5f, 0.0f, 0.0f, 0.0f},
                       CameraKeyCase{"NoEdgeNothing", 0, 1, 0.5f, 0.0f, 0.0f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The game's four speeds on a model's action table: every mode but the last two (death and
+// rest) gets them through the first clip of its actions 3 to 6; a clip beyond the model's
+// movement table or an action with no clip is passed over, a short mode stops at its end.
+TEST(OwnMoveSpeedsTest, SpeedsGoToTheMovingActionsClipsOfAllButTheLastTwoModes) {
+  CBRG_CharBase model;
+  model.m_AnimInfo.assign(12, CBRG_Vector3{0.0f, 0.0f, 0.0f});
+  const auto mode = [](std::vector<int32_t> clips) {
+    CharMode m;
+    for (int32_t clip : clips) {
+      CharAction a;
+      a.clips[0] = clip;
+      a.count = clip < 0 ? 0 : 1;
+      m.actions.push_back(a);
+    }
+    return m;
+  };
+  model.m_ActionTable = {mode({0, 0, 0, 1, 2, 3, 4, 11}), mode({0, 0, 0, 5, 99, -1, 6}), mode({0, 0, 0, 7}),
+                         mode({0, 0, 0, 8, 9, 10, 11}), mode({0, 0, 0, 10, 10, 10, 10})};
+  model.m_ModeCount = 5;
+  const float speeds[4] = {80.0f, -60.0f, 230.0f, -160.0f};
+  CHXO_SceneWorldAdapter::SetMoveSpeeds(model, speeds);
+  const std::vector<float> expected = {0, 80, -60, 230, -160, 80, -160, 80, 0, 0, 0, 0};
+  for (size_t clip = 0; clip < expected.size(); ++clip) {
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].z, expected[clip]) << "clip " << clip;
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].x, 0.0f);
+  }
+}
 
 // A new scene makes a new model without the old one's trail: sprinting there switches the
 // trail on again.
