@@ -29,7 +29,8 @@ class CHXO_CooldownList {
   // Walk from the oldest entry; removing the entry just returned is safe.
   CooldownEntry* First() { return m_List.IterFirst(); }
   CooldownEntry* Next() { return m_List.IterNext(); }
-  void Remove(CooldownEntry* entry) { m_List.Free(entry); }
+  // The count that remains; null or an entry of another list changes nothing.
+  uint32_t Remove(CooldownEntry* entry) { return m_List.Release(entry); }
   void Clear() { m_List.Clear(); }
 
  private:

@@ -951,8 +951,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   struct OwnMoveResult {
     uint32_t flags = 0;     // 0x01 move, 0x02 backward, 0x04 run, 0x08 left, 0x10 right, 0x20 jump
     uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint
-    float speed = 0.0f;     // units a second along the facing
-    float turn = 0.0f;      // +1 left, -1 right
     int32_t standRequest = 0;
     bool endAutoRun = false;
     bool endPursuit = false;  // a follow (text 2096) and a move to a point end
@@ -1492,6 +1490,36 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // centred on the entry; the radar at the configured scale, the map window's at 1.0 and given
   // to its widget.
   void SetupSceneMarkers(const MapRecord& map, const SceneEntry& entry);
+
+  // ---- Own character through the engine's controller, the follow camera and the camera keys
+  // (Game_Own.cpp, Game_OwnCamera.cpp)
+ public:
+  // The follow camera's values kept while it is off, and the follow step under way.
+  struct FollowCamera {
+    bool stored = false;  // yaw, pitch and distance were kept when it was switched off
+    float yaw = 0.0f, pitch = 0.0f, distance = 200.0f;
+    float freeDistance = 200.0f;  // the free camera's distance, kept while following
+    bool turning = false;         // a follow step is under way
+    float rate = 0.0f;            // radians a second
+    uint32_t startTick = 0;
+  } m_FollowCamera;
+  // The own model's heading plus a quarter turn, in 0 to 2 pi (the compass's and the position
+  // command's heading).
+  float m_fOwnHeading = 0.0f;
+  // Turns the camera's yaw toward the own character's facing while the camera follows or with
+  // flag 1 (a forced step); flag 2 starts the turn at once.
+  void UpdateCameraFollow(int32_t flags);
+  // The own heading of this frame; the follow camera turns with it.
+  void UpdateOwnHeading();
+  // The screen-edge camera keys (1 left, 2 top, 3 right, 4 bottom) over the frame's seconds.
+  void UpdateCameraKeys(float seconds);
+  // The own character's walk, walk-back, run and run-back speeds to the engine's model.
+  void ApplyOwnMoveSpeeds();
+
+ private:
+  // One frame of the engine's controller with the movement flags, then the camera behind.
+  void MoveOwnThroughController(uint32_t flags, float seconds);
+  void TakeOwnPlace(const CBRG_Matrix& transform, float facing);
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -1528,7 +1556,9 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
     m_Game.UpdateWorldOverlays();
     m_Game.UpdateOwnCharacter(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateHudBars(1);
+    m_Game.UpdateOwnHeading();
     m_Game.UpdateCompass(m_Game.Engine().FrameTimer().m_Step);
+    m_Game.UpdateCameraKeys(m_Game.Engine().FrameTimer().m_Step);
   }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;

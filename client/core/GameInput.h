@@ -300,7 +300,7 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void ToggleAutoRun() override;
   void TurnOwnCharacter(float) override {}
   void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera) override;
-  void UpdateCameraFollow(int32_t) override {}
+  void UpdateCameraFollow(int32_t flags) override;
   void DoAction(int32_t) override {}
   void Logout(int32_t) override;
   void Teleport(uint32_t, uint32_t, uint32_t) override {}

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float kTurnRate = 3.14159265f;  // radians a second
 constexpr float kTwoPi = 6.28318531f;
 constexpr uint32_t kMove = 0x01, kBackward = 0x02, kRun = 0x04, kLeft = 0x08, kRight = 0x10, kJump = 0x20;
 constexpr uint32_t kFollowOutOfRangeText = 2097;
@@ -47,12 +46,10 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
   }
   if ((keys && in.left) || in.arrowLeft) {
     r.flags |= kLeft;
-    r.turn += 1.0f;
     r.endPursuit = true;
   }
   if ((keys && in.right) || in.arrowRight) {
     r.flags |= kRight;
-    r.turn -= 1.0f;
     r.endPursuit = true;
   }
   bool moved = false;
@@ -90,10 +87,6 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
   if (world.allowedSpeed == 2 && keys && in.jump && !in.actionLock) {
     r.flags |= kJump;
     r.jump = r.endAutoRun = r.endPursuit = true;
-  }
-  if (moved) {
-    const bool running = (r.flags & kRun) != 0;
-    r.speed = backward ? (running ? world.runBackSpeed : world.walkBackSpeed) : (running ? world.runSpeed : world.walkSpeed);
   }
   return r;
 }
@@ -174,16 +167,34 @@ void CHXO_Game::SetOwnPlace(const CBRG_Vector3& position, float facing, int32_t 
   CBRG_Matrix transform;
   transform.SetRotationY(facing);
   transform.SetRow(3, position);
-  m_World.ownTransform = transform;
-  m_World.facing = facing;
+  TakeOwnPlace(transform, facing);
   m_pSceneWorld->PlaceOwnCharacter(transform);
   if (updateCamera) m_pSceneWorld->SetCameraView(transform);
+}
+
+void CHXO_Game::TakeOwnPlace(const CBRG_Matrix& transform, float facing) {
+  const CBRG_Vector3 position = transform.GetRow(3);
+  if (!std::isfinite(facing) || !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    return;
+  m_World.ownTransform = transform;
+  m_World.facing = facing;
   if (CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId)) {
     own->x = position.x;
     own->y = position.y;
     own->z = position.z;
     own->facing = facing;
   }
+}
+
+void CHXO_Game::MoveOwnThroughController(uint32_t flags, float seconds) {
+  CBRG_Matrix moved;
+  if (m_pSceneWorld->MoveOwnCharacter(flags, seconds, &moved)) {
+    // The facing of the turned matrix, in 0 to 2 pi.
+    float facing = std::atan2(-moved.m[2][0], moved.m[2][2]);
+    if (facing < 0.0f) facing += kTwoPi;
+    TakeOwnPlace(moved, facing);
+  }
+  m_pSceneWorld->UpdateCamera(m_World.ownTransform, seconds);
 }
 
 void CHXO_Game::UpdateOwnCharacter(float seconds) {
@@ -198,8 +209,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     if (step.yaw != 0.0f) m_pSceneWorld->AddCameraYaw(step.yaw);
     if (step.distance >= 0.0f) m_pSceneWorld->SetCameraDistance(step.distance);
     m_World.moveFlags = 0;
-    m_pSceneWorld->PlaceOwnCharacter(m_World.ownTransform);
-    m_pSceneWorld->SetCameraView(m_World.ownTransform);
+    MoveOwnThroughController(0, seconds);
     return;
   }
   // Fade by the camera's distance; the half-visible pulse.
@@ -222,7 +232,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   // A followed target: lost, out of range, reached (an object to use is used), else the
   // character turns to it. A move to a clicked point: the horizontal distance, arrival within
   // 25 units.
-  CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
+  const CBRG_Vector3 position = m_World.ownTransform.GetRow(3);
   bool pursuing = false;
   if (m_Panels.followId != 0) {
     const EntityRecord* target = m_Data.m_pTarget;
@@ -282,8 +292,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
           !m_bLeftDown && !m_bRightDown)
         if (const EntityRecord* face = m_Data.FindEntity(m_World.animationFace)) FaceEntity(*face);
       m_World.moveFlags = 0;
-      m_pSceneWorld->PlaceOwnCharacter(m_World.ownTransform);
-      m_pSceneWorld->SetCameraView(m_World.ownTransform);
+      MoveOwnThroughController(0, seconds);
       return;
     }
     if (m_World.sequenceMarked && m_pSceneWorld->OwnCurrentAction() <= 2) {
@@ -320,19 +329,8 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   }
   if (r.endAutoRun) m_Control.autoRun = 0;
   if (r.endPursuit) EndOwnPursuit();
-  if (r.turn != 0.0f) {
-    m_World.facing = std::fmod(m_World.facing + r.turn * kTurnRate * seconds, kTwoPi);
-    if (m_World.facing < 0.0f) m_World.facing += kTwoPi;
-  }
-  CBRG_Matrix transform;
-  transform.SetRotationY(m_World.facing);
-  if (r.speed != 0.0f) position = position + transform.GetRow(2) * (r.speed * seconds);
-  // The character stands on the ground.
-  float ground = 0.0f;
-  if (m_pSceneWorld->GroundHeight(position.x, position.y, position.z, &ground) && std::isfinite(ground))
-    position.y = ground;
-  SetOwnPlace(position, m_World.facing, 1);
-  WalkAwayFromPlaces(r.flags, position);
+  MoveOwnThroughController(r.flags, seconds);
+  WalkAwayFromPlaces(r.flags, m_World.ownTransform.GetRow(3));
   if (r.jump) {
     m_World.actionLock = 1;
     m_World.jumpLockSeconds = kJumpSeconds;
@@ -364,7 +362,7 @@ void CHXO_Game::ToggleRunMode() {
     m_World.currentSpeed = send = 2;
   } else if (m_World.currentSpeed == 3) {
     m_World.currentSpeed = m_World.allowedSpeed = send = 2;
-    m_World.runSpeed = 230.0f;
+    SetOwnMoveSpeed(230.0f);
   } else if (m_World.currentSpeed == 2) {
     m_World.currentSpeed = send = 1;
   }

@@ -64,6 +64,7 @@ void CHXO_Game::SetOwnMoveSpeed(float speed) {
   m_World.runSpeed = speed;
   m_World.sprintSpeed = speed;
   m_World.sprintRate = speed / kBaseRunSpeed;
+  ApplyOwnMoveSpeeds();
 }
 
 uint32_t CHXO_Game::OwnEffectSlot(uint32_t slot) {

@@ -18,3 +18,6 @@ void CHXO_PendingOps::SendUseObject(uint32_t objectId, uint32_t label) {
   if (!m_pGame) return;
   if (IHXO_GameRequests* requests = m_pGame->RequestsIfAny()) requests->SendUseObject(objectId, label);
 }
+void CHXO_PendingOps::UpdateCameraFollow(int32_t flags) {
+  if (m_pGame) m_pGame->UpdateCameraFollow(flags);
+}

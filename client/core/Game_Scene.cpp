@@ -107,6 +107,7 @@ void CHXO_Game::PresentLoadingScreen() {
 
 int CHXO_Game::LoadOwnCharacter(uint32_t model) {
   m_pSceneWorld->DeleteOwnCharacter();
+  m_bSprintTrail = 0;  // the trail went with the old model
   return m_pSceneWorld->CreateOwnCharacter(model) ? 1 : 0;
 }
 
@@ -360,10 +361,6 @@ void CHXO_Game::ResetOwnMoveSpeeds() {
   m_World.runSpeed = 230.0f;
   m_World.runBackSpeed = -160.0f;
   m_World.sprintRate = 1.0f;
-}
-
-void CHXO_Game::ResetCamera(int32_t follow) {
-  m_World.cameraFollow = follow ? 1 : 0;
-  m_pSceneWorld->SetCameraFollow(m_World.cameraFollow);
+  ApplyOwnMoveSpeeds();
 }
 

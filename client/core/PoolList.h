@@ -47,6 +47,12 @@ class CHXO_PoolList {
     --m_Count;
     return true;
   }
+  // The release of a record: as Free, and the count that remains; a null record, a freed one
+  // or one of another list changes nothing.
+  uint32_t Release(T* payload) {
+    Free(payload);
+    return m_Count;
+  }
   bool FreeAtCursor() { return m_pCursor ? Free(Payload(m_pCursor)) : false; }
   // Every used record back to the free list; the blocks stay.
   void Clear() {

@@ -1,5 +1,6 @@
 #include "client/core/SceneWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
@@ -25,6 +26,7 @@ bool CHXO_SceneWorldAdapter::CreateOwnCharacter(uint32_t model) {
   CBRG_Matrix identity;
   identity.SetIdentity();
   m_pOwn = m_Engine.Characters().LoadMPC(model, identity, 1);
+  ApplyOwnMoveSpeeds();
   return m_pOwn != nullptr;
 }
 
@@ -73,24 +75,28 @@ float CHXO_SceneWorldAdapter::CameraPitchTarget() const { return m_Engine.Camera
 void CHXO_SceneWorldAdapter::SetCameraPitchTarget(float pitch) { m_Engine.Camera().m_tiltTarget = pitch; }
 
 float CHXO_SceneWorldAdapter::OwnAlpha() const {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return 1.0f;
-  return m_pOwn->m_pCharacter->m_Alpha;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return 1.0f;
+  return own->m_Alpha;
 }
 
 void CHXO_SceneWorldAdapter::SetOwnAlpha(float alpha) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->m_Alpha = alpha;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->m_Alpha = alpha;
 }
 
 void CHXO_SceneWorldAdapter::PlayOwnAction(uint32_t action) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
   if (action > 0x7FFFFFFF) return;
-  m_pOwn->m_pCharacter->PlayAction(static_cast<int32_t>(action), m_Engine.FrameTimer().m_GameTime, 0);
+  own->PlayAction(static_cast<int32_t>(action), m_Engine.FrameTimer().m_GameTime, 0);
 }
 
 int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return -1;
-  return m_pOwn->m_pCharacter->m_CurrentAction;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return -1;
+  return own->m_CurrentAction;
 }
 
 void CHXO_SceneWorldAdapter::ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) {
@@ -109,11 +115,71 @@ void CHXO_SceneWorldAdapter::RemoveMarkerEffect() {
 }
 
 void CHXO_SceneWorldAdapter::SetOwnTrail(int32_t on) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->SetMotionBlur(on);
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->SetMotionBlur(on);
 }
 
 void CHXO_SceneWorldAdapter::SetOwnAnimationRate(float rate) {
-  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn) || m_pOwn->m_pCharacter == nullptr) return;
-  m_pOwn->m_pCharacter->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
+  CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return;
+  own->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
 }
+
+CBRG_CharBase* CHXO_SceneWorldAdapter::OwnModel() const {
+  if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn)) return nullptr;
+  return m_pOwn->m_pCharacter;
+}
+
+bool CHXO_SceneWorldAdapter::MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) {
+  if (OwnModel() == nullptr || m_pOwn->m_Type != kCharHandleMPC || transform == nullptr) return false;
+  auto& own = static_cast<CBRG_MPCHandle*>(m_pOwn)->m_Character;
+  const float step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+  const float time = m_Engine.FrameTimer().m_GameTime;
+  own.HandleMoveInput(flags, time, step);
+  own.ApplyMovement(m_Engine.SceneCollision(), time, step);
+  m_Engine.Characters().SetHandleTransform(m_pOwn, own.m_Matrix);
+  *transform = own.m_Matrix;
+  return true;
+}
+
+void CHXO_SceneWorldAdapter::SetOwnMoveSpeeds(const float speeds[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (std::isfinite(speeds[i])) m_Speeds[i] = speeds[i];
+  ApplyOwnMoveSpeeds();
+}
+
+void CHXO_SceneWorldAdapter::ApplyOwnMoveSpeeds() {
+  if (CBRG_CharBase* own = OwnModel()) SetMoveSpeeds(*own, m_Speeds);
+}
+
+void CHXO_SceneWorldAdapter::SetMoveSpeeds(CBRG_CharBase& model, const float speeds[4]) {
+  constexpr int32_t kFirstMoveAction = 3;
+  const int32_t modes = std::min<int32_t>(model.m_ModeCount, static_cast<int32_t>(model.m_ActionTable.size())) - 2;
+  for (int32_t m = 0; m < modes; ++m) {
+    const CharMode& mode = model.m_ActionTable[static_cast<size_t>(m)];
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t action = kFirstMoveAction + i;
+      if (action >= mode.ActionCount()) break;
+      const CharAction& a = mode.actions[static_cast<size_t>(action)];
+      if (a.count <= 0 || a.clips[0] < 0 || static_cast<size_t>(a.clips[0]) >= model.m_AnimInfo.size()) continue;
+      model.m_AnimInfo[static_cast<size_t>(a.clips[0])] = CBRG_Vector3{0.0f, 0.0f, speeds[i]};
+    }
+  }
+}
+
+void CHXO_SceneWorldAdapter::UpdateCamera(const CBRG_Matrix& transform, float seconds) {
+  m_Engine.Camera().Update(transform, std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f, 1);
+}
+
+float CHXO_SceneWorldAdapter::CameraYaw() const { return m_Engine.Camera().m_yaw; }
+void CHXO_SceneWorldAdapter::SetCameraYaw(float yaw) {
+  if (std::isfinite(yaw)) m_Engine.Camera().SetYaw(yaw);
+}
+float CHXO_SceneWorldAdapter::CameraPitch() const { return m_Engine.Camera().m_pitch; }
+void CHXO_SceneWorldAdapter::SetCameraPitch(float pitch) {
+  if (std::isfinite(pitch)) m_Engine.Camera().SetPitch(pitch);
+}
+float CHXO_SceneWorldAdapter::CameraWantedDistance() const { return m_Engine.Camera().m_distance; }
+bool CHXO_SceneWorldAdapter::CameraFollowing() const { return (m_Engine.Camera().m_flags & CBRG_Camera::kFollow) != 0; }
+CBRG_Vector3 CHXO_SceneWorldAdapter::CameraPosition() const { return m_Engine.Camera().m_world.GetRow(3); }

@@ -8,6 +8,7 @@
 #include "engine/core/Matrix.h"
 
 class CBRG_Engine;
+class CBRG_CharBase;
 class CBRG_CharHandle;
 class CBRG_VFXInstance;
 
@@ -52,6 +53,26 @@ class IHXO_SceneWorld {
   // The own model's motion-blur trail and its animation playback rate (1 normal).
   virtual void SetOwnTrail(int32_t on) = 0;
   virtual void SetOwnAnimationRate(float rate) = 0;
+  // One frame of the own character's controller: the movement flags (0x01 move, 0x02 with it
+  // backward, 0x04 run, 0x08 and 0x10 turn left and right, 0x20 jump) pick its action, turn it
+  // and move it by its speeds with the scene's collision over the frame; the handle takes the
+  // place. Writes the transform that results; false without an own character.
+  virtual bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) = 0;
+  // Speeds along the facing, units a second, for the own character's walk, walk back, run and
+  // run back in every mode but the last two (the death and rest poses); kept for a model made
+  // later.
+  virtual void SetOwnMoveSpeeds(const float speeds[4]) = 0;
+  // The camera behind the transform, eased over the frame's seconds.
+  virtual void UpdateCamera(const CBRG_Matrix& transform, float seconds) = 0;
+  // The follow mode's own yaw and pitch, the wanted distance, whether it follows, and where the
+  // camera stands.
+  virtual float CameraYaw() const = 0;
+  virtual void SetCameraYaw(float yaw) = 0;
+  virtual float CameraPitch() const = 0;
+  virtual void SetCameraPitch(float pitch) = 0;
+  virtual float CameraWantedDistance() const = 0;
+  virtual bool CameraFollowing() const = 0;
+  virtual CBRG_Vector3 CameraPosition() const = 0;
 };
 
 class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
@@ -82,9 +103,26 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   bool HasMarkerEffect() const override { return m_bMarkerShown; }
   void SetOwnTrail(int32_t on) override;
   void SetOwnAnimationRate(float rate) override;
+  bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) override;
+  void SetOwnMoveSpeeds(const float speeds[4]) override;
+  void UpdateCamera(const CBRG_Matrix& transform, float seconds) override;
+  float CameraYaw() const override;
+  void SetCameraYaw(float yaw) override;
+  float CameraPitch() const override;
+  void SetCameraPitch(float pitch) override;
+  float CameraWantedDistance() const override;
+  bool CameraFollowing() const override;
+  CBRG_Vector3 CameraPosition() const override;
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
+  // Walk, walk back, run and run back (actions 3 to 6) of every mode but the last two move the
+  // model along its facing at the speeds, through the first clip each plays.
+  static void SetMoveSpeeds(CBRG_CharBase& model, const float speeds[4]);
 
  private:
+  // The own character's model while its handle lives, else null.
+  CBRG_CharBase* OwnModel() const;
+  void ApplyOwnMoveSpeeds();
+  float m_Speeds[4] = {80.0f, -60.0f, 230.0f, -160.0f};
   CBRG_Engine& m_Engine;
   CBRG_CharHandle* m_pOwn = nullptr;
   CBRG_VFXInstance* m_pMarker = nullptr;

@@ -21,7 +21,8 @@ class CHXO_NameWaitList {
   // A record linked at the tail (fields to be filled by the caller), or nullptr when no block
   // could be added. At the cap the oldest record is dropped first and `dropped` is set.
   HeldMessage* Append(bool* dropped = nullptr);
-  void Remove(HeldMessage* record) { m_List.Free(record); }
+  // The count that remains; null or a record of another list changes nothing.
+  uint32_t Remove(HeldMessage* record) { return m_List.Release(record); }
   void Clear() { m_List.Clear(); }
   uint32_t Count() const { return m_List.Count(); }
   HeldMessage* Head() const { return m_List.Head(); }

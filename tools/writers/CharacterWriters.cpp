@@ -89,6 +89,20 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
+ActionListFile MakeKitActionList(int32_t lastWalkAction) {
+  ActionListFile actions;
+  actions.vfx = 0;
+  std::vector<ActionRecord> mode;
+  for (int32_t action = 0; action <= 20; ++action) {
+    int32_t clip = CharacterKit::kIdleClip;
+    if (action >= 3 && action <= lastWalkAction) clip = CharacterKit::kWalkClip;
+    if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
+    mode.push_back(ActionRecord{{clip}, 0, 0});
+  }
+  actions.modes.push_back(mode);
+  return actions;
+}
+
 CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture,
                               bool twoSided) {
   CharacterKit kit;
@@ -159,17 +173,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 
-  ActionListFile actions;
-  actions.vfx = 0;
-  std::vector<ActionRecord> mode;
-  for (int32_t action = 0; action <= 20; ++action) {
-    int32_t clip = CharacterKit::kIdleClip;
-    if (action >= 3 && action <= 8) clip = CharacterKit::kWalkClip;
-    if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
-    mode.push_back(ActionRecord{{clip}, 0, 0});
-  }
-  actions.modes.push_back(mode);
-  kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(actions)));
+  kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(MakeKitActionList())));
   kit.files.emplace_back(CharacterKit::kAnimList,
                          Bytes(WriteAnimList({{CharacterKit::kWalkClip, {0.0f, 0.0f, 200.0f}},
                                               {CharacterKit::kJumpClip, {0.0f, 300.0f, 100.0f}}})));

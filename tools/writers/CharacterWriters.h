@@ -49,6 +49,9 @@ struct CharacterKit {
   // 0.25 wide from the slot upwards, 0.5 high.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
+// The kit's single mode of actions 0 to 20: 3 to `lastWalkAction` play the walk clip, 9 to 17 the
+// jump clip, the others the idle clip.
+ActionListFile MakeKitActionList(int32_t lastWalkAction = 8);
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
 // head and hair.

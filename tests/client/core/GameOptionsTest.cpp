@@ -47,6 +47,16 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   bool HasMarkerEffect() const override { return false; }
   void SetOwnTrail(int32_t) override {}
   void SetOwnAnimationRate(float) override {}
+  bool MoveOwnCharacter(uint32_t, float, CBRG_Matrix*) override { return false; }
+  void SetOwnMoveSpeeds(const float*) override {}
+  void UpdateCamera(const CBRG_Matrix&, float) override {}
+  float CameraYaw() const override { return 0.0f; }
+  void SetCameraYaw(float) override {}
+  float CameraPitch() const override { return 0.0f; }
+  void SetCameraPitch(float) override {}
+  float CameraWantedDistance() const override { return 0.0f; }
+  bool CameraFollowing() const override { return false; }
+  CBRG_Vector3 CameraPosition() const override { return {}; }
 };
 
 class OptionsGameTest : public PanelGameTest {

@@ -1,5 +1,9 @@
 #include "client/core/PoolList.h"
 
+#include "client/core/CooldownList.h"
+#include "client/core/GamePlay.h"
+#include "client/protocol/NameWaitList.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -137,6 +141,67 @@ TEST(PoolListTest, BuildsPayloadsWithTheirBlockAndDestroysThemOnceWithThePool) {
     EXPECT_EQ(Counted::destroyed, 0);
   }
   EXPECT_EQ(Counted::destroyed, 1000);
+}
+
+
+
+// The release of the held-message, announcement and cooldown lists: unlinks the record, moves a
+// cursor or iterator on it along, puts it first on the free list and returns the count left.
+struct ReleaseCase {
+  const char* name;
+  int release;    // index of the released record; -1 null, -2 a record of another list
+  int cursor;     // the cursor's index, -1 none
+  int iterator;   // the iterator's index (the next record it returns; from 1), -1 none
+  uint32_t left;  // count returned
+  int cursorAfter, iteratorAfter;
+};
+const ReleaseCase kReleaseCases[] = {
+    {"HeadWithCursorOnIt", 0, 0, -1, 2, 1, -1},
+    {"MiddleWithIteratorOnIt", 1, -1, 1, 2, -1, 2},
+    {"TailWithBothOnIt", 2, 2, 2, 2, -1, -1},
+    {"NullChangesNothing", -1, 1, 1, 3, 1, 1},
+    {"AnotherListsRecordChangesNothing", -2, 0, 1, 3, 0, 1},
+};
+
+template <class T>
+class PoolReleaseTest : public ::testing::Test {};
+using ReleasedRecords = ::testing::Types<HeldMessage, HXO_Announcement, CooldownEntry>;
+TYPED_TEST_SUITE(PoolReleaseTest, ReleasedRecords);
+
+TYPED_TEST(PoolReleaseTest, ReleaseUnlinksMovesCursorAndIteratorOnAndReturnsTheCountLeft) {
+  for (const ReleaseCase& c : kReleaseCases) {
+    SCOPED_TRACE(c.name);
+    CHXO_PoolList<TypeParam> list, other;
+    TypeParam* records[3] = {list.Alloc(), list.Alloc(), list.Alloc()};
+    TypeParam* foreign = other.Alloc();
+    const auto at = [&](int i) { return i >= 0 ? records[i] : nullptr; };
+    list.SetCursor(at(c.cursor));
+    if (c.iterator >= 0) {
+      list.IterFirst();
+      for (int i = 1; i < c.iterator; ++i) list.IterNext();
+    }
+    TypeParam* released = c.release == -2 ? foreign : at(c.release);
+    EXPECT_EQ(list.Release(released), c.left);
+    EXPECT_EQ(list.Count(), c.left);
+    EXPECT_EQ(other.Count(), 1u);
+    EXPECT_EQ(list.Cursor(), at(c.cursorAfter));
+    if (c.iterator >= 0) {
+      EXPECT_EQ(list.IterNext(), at(c.iteratorAfter));
+    }
+    if (c.release >= 0) {
+      EXPECT_FALSE(list.Contains(released));
+      EXPECT_EQ(list.Alloc(), released) << "a released record is the first taken again";
+    }
+  }
+}
+
+TEST(PoolReleaseTest, CooldownRemovalReturnsTheCountLeft) {
+  CHXO_CooldownList cooldowns;
+  CooldownEntry* entry = cooldowns.Append();
+  cooldowns.Append();
+  EXPECT_EQ(cooldowns.Remove(nullptr), 2u);
+  EXPECT_EQ(cooldowns.Remove(entry), 1u);
+  EXPECT_EQ(cooldowns.Remove(entry), 1u);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Scene entry on the harness: first entry and zone change, the same-scene shortcut, the
 // failure paths, the loading screen's pictures and places, and the order of the engine calls.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "client/core/SceneWorld.h"
+#include "engine/core/Camera.h"
+#include "engine/model/CharBase.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/core/FrontEndDoubles.h"
 #include "tests/client/core/PanelDoubles.h"
@@ -58,13 +62,21 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   }
   bool HasOwnCharacter() const override { return m_Own; }
   void PlaceOwnCharacter(const CBRG_Matrix& m) override {
+    place = m;
     char line[96];
     std::snprintf(line, sizeof line, "Place %.1f %.1f %.1f", m.m[3][0], m.m[3][1], m.m[3][2]);
     Add(line);
   }
   void SetCameraTurnSpeed(float f) override { Add("TurnSpeed " + std::to_string(f)); }
-  void SetCameraView(const CBRG_Matrix&) override { Add("CameraView"); }
-  void SetCameraFollow(int32_t on) override { Add("Follow " + std::to_string(on)); }
+  void SetCameraView(const CBRG_Matrix& m) override {
+    Add("CameraView");
+    camera.Update(m, 0.0f, 0);
+  }
+  void SetCameraFollow(int32_t on) override {
+    Add("Follow " + std::to_string(on));
+    if ((on != 0) != following) camera.SetFollow(on);
+    following = on != 0;
+  }
   void SetViewDistance(float d) override { Add("ViewDistance " + std::to_string(static_cast<int>(d))); }
   void SetGamma(float g) override { Add("Gamma " + std::to_string(g)); }
   bool GroundHeight(float x, float, float z, float* ground) override {
@@ -73,8 +85,8 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     return true;
   }
   float CameraDistance() const override { return cameraDistance; }
-  void SetCameraDistance(float d) override { wantedDistance = d; }
-  void AddCameraYaw(float radians) override { yaw += radians; }
+  void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
+  void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
   float CameraPitchTarget() const override { return pitchTarget; }
   void SetCameraPitchTarget(float p) override { pitchTarget = p; }
   float OwnAlpha() const override { return alpha; }
@@ -97,12 +109,44 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   bool HasMarkerEffect() const override { return marker; }
   void SetOwnTrail(int32_t on) override { Add("Trail " + std::to_string(on)); }
   void SetOwnAnimationRate(float rate) override { animationRate = rate; }
+  // The controller: turns at half a turn a second, moves along the facing by the speed the
+  // flags choose of those the game gave, and stands on the ground when there is one.
+  bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) override {
+    if (!m_Own) return false;
+    moveFlags.push_back(flags);
+    float facing = std::atan2(-place.m[2][0], place.m[2][2]);
+    if (flags & 0x08) facing += 3.14159265f * seconds;
+    if (flags & 0x10) facing -= 3.14159265f * seconds;
+    CBRG_Vector3 p = place.GetRow(3);
+    place.SetRotationY(facing);
+    if (flags & 0x01) p = p + place.GetRow(2) * (speeds[((flags & 0x02) ? 1 : 0) + ((flags & 0x04) ? 2 : 0)] * seconds);
+    float ground = 0.0f;
+    if (GroundHeight(p.x, p.y, p.z, &ground)) p.y = ground;
+    place.SetRow(3, p);
+    *transform = place;
+    return true;
+  }
+  void SetOwnMoveSpeeds(const float s[4]) override { std::copy(s, s + 4, speeds); }
+  // The engine's camera itself, without a scene to collide with.
+  void UpdateCamera(const CBRG_Matrix& t, float seconds) override { camera.Update(t, seconds, 1); }
+  float CameraYaw() const override { return camera.m_yaw; }
+  void SetCameraYaw(float y) override { camera.SetYaw(y); }
+  float CameraPitch() const override { return camera.m_pitch; }
+  void SetCameraPitch(float p) override { camera.SetPitch(p); }
+  float CameraWantedDistance() const override { return wantedDistance; }
+  bool CameraFollowing() const override { return following; }
+  CBRG_Vector3 CameraPosition() const override { return camera.m_world.GetRow(3); }
+  CBRG_Camera camera;
+  CBRG_Matrix place;
+  std::vector<uint32_t> moveFlags;
+  float speeds[4] = {};
+  bool following = false;
   float animationRate = 1.0f;
   bool marker = false;
   int32_t currentAction = 0;
   bool createOk = true;
   float groundBase = 0.0f, groundSlope = 0.0f;
-  float cameraDistance = 200.0f, wantedDistance = 200.0f, yaw = 0.0f, pitchTarget = 0.0f, alpha = 1.0f;
+  float cameraDistance = 200.0f, wantedDistance = 200.0f, pitchTarget = 0.0f, alpha = 1.0f;
 
  private:
   void Add(const std::string& line) { m_Log.lines.push_back(line); }
@@ -170,7 +214,7 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   game.LoadScene(&e);
   const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
                                              "Gamma 0.500000", "Place 1.0 2.0 3.0", "TurnSpeed 1.000000",
-                                             "CameraView", "Follow 1"};
+                                             "CameraView", "Follow 1", "CameraView"};
   EXPECT_EQ(order.lines, expected);
   EXPECT_FALSE(engine.playerDataAtLoad);
   EXPECT_FALSE(platform::FileExists("userdata/pdat_1_1001.dat"));
@@ -470,7 +514,6 @@ struct MoveCase {
   int32_t state, allowed, current;
   uint32_t flags;
   uint8_t speedByte;
-  float speed, turn;
   int32_t stand;
   bool endAutoRun, jump;
 };
@@ -484,8 +527,6 @@ TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
   const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
   EXPECT_EQ(r.flags, c.flags);
   EXPECT_EQ(r.speedByte, c.speedByte);
-  EXPECT_FLOAT_EQ(r.speed, c.speed);
-  EXPECT_FLOAT_EQ(r.turn, c.turn);
   EXPECT_EQ(r.standRequest, c.stand);
   EXPECT_EQ(r.endAutoRun, c.endAutoRun);
   EXPECT_EQ(r.jump, c.jump);
@@ -509,30 +550,30 @@ CHXO_Game::OwnMoveInput Keys(const char* k) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnMovementTest,
-    ::testing::Values(MoveCase{"RunForward", Keys("W"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
-                      MoveCase{"WalkForward", Keys("W"), 0, 2, 1, 0x01, 1, 80, 0, 0, false, false},
-                      MoveCase{"RunBack", Keys("S"), 0, 2, 2, 0x07, 2, -160, 0, 0, false, false},
-                      MoveCase{"WalkBack", Keys("S"), 0, 2, 1, 0x03, 1, -60, 0, 0, false, false},
-                      MoveCase{"SprintForwardIsByteThree", Keys("W"), 0, 3, 3, 0x05, 3, 230, 0, 0, false, false},
-                      MoveCase{"SprintBackIsByteTwo", Keys("S"), 0, 3, 3, 0x07, 2, -160, 0, 0, false, false},
-                      MoveCase{"BackAndForwardAtSprintGoForward", Keys("WS"), 0, 3, 3, 0x05, 3, 230, 0, 0, false,
+    ::testing::Values(MoveCase{"RunForward", Keys("W"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"WalkForward", Keys("W"), 0, 2, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"RunBack", Keys("S"), 0, 2, 2, 0x07, 2, 0, false, false},
+                      MoveCase{"WalkBack", Keys("S"), 0, 2, 1, 0x03, 1, 0, false, false},
+                      MoveCase{"SprintForwardIsByteThree", Keys("W"), 0, 3, 3, 0x05, 3, 0, false, false},
+                      MoveCase{"SprintBackIsByteTwo", Keys("S"), 0, 3, 3, 0x07, 2, 0, false, false},
+                      MoveCase{"BackAndForwardAtSprintGoForward", Keys("WS"), 0, 3, 3, 0x05, 3, 0, false,
                                false},
-                      MoveCase{"TypingMovesNothing", Keys("TWA"), 0, 2, 2, 0, 0, 0, 0, 0, false, false},
-                      MoveCase{"TypingKeepsAutoRun", Keys("TWR"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
-                      MoveCase{"ArrowMovesWhileTyping", Keys("T^"), 0, 2, 1, 0x01, 1, 80, 0, 0, false, false},
-                      MoveCase{"SeatedForwardAsksToStand", Keys("W"), 2, 2, 2, 0, 0, 0, 0, 1, false, false},
-                      MoveCase{"DeadDoesNothing", Keys("WJ"), 1, 2, 2, 0, 0, 0, 0, 0, false, false},
-                      MoveCase{"StateFiveDoesNothing", Keys("W"), 5, 2, 2, 0, 0, 0, 0, 0, false, false},
-                      MoveCase{"AllowedZeroOnlyTurns", Keys("WA"), 0, 0, 2, 0x08, 0, 0, 1, 0, false, false},
-                      MoveCase{"AutoRunRunsForward", Keys("R"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
-                      MoveCase{"ForwardEndsAutoRunWithoutMoving", Keys("RW"), 0, 2, 2, 0, 0, 0, 0, 0, true, false},
-                      MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 230, 0, 0, false, false},
-                      MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 230, 0, 0, false, false},
-                      MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 230, 0, 0, true, true},
-                      MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 80, 0, 0, false, false},
-                      MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, 0, 0, false, false},
-                      MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, 1, 0, false, false},
-                      MoveCase{"TurnRight", Keys("D"), 0, 2, 2, 0x10, 0, 0, -1, 0, false, false}),
+                      MoveCase{"TypingMovesNothing", Keys("TWA"), 0, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"TypingKeepsAutoRun", Keys("TWR"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"ArrowMovesWhileTyping", Keys("T^"), 0, 2, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"SeatedForwardAsksToStand", Keys("W"), 2, 2, 2, 0, 0, 1, false, false},
+                      MoveCase{"DeadDoesNothing", Keys("WJ"), 1, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"StateFiveDoesNothing", Keys("W"), 5, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"AllowedZeroOnlyTurns", Keys("WA"), 0, 0, 2, 0x08, 0, 0, false, false},
+                      MoveCase{"AutoRunRunsForward", Keys("R"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"ForwardEndsAutoRunWithoutMoving", Keys("RW"), 0, 2, 2, 0, 0, 0, true, false},
+                      MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 0, true, true},
+                      MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, false, false},
+                      MoveCase{"TurnRight", Keys("D"), 0, 2, 2, 0x10, 0, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -1036,6 +1077,252 @@ TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUnt
   game.UpdateOwnCharacter(0.1f);
   EXPECT_FALSE(Has(order.lines, "Trail 1"));
   EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The own character moves through the controller: each frame's flags go to it with the speeds
+// the game keeps (walk, walk back, run, run back), and the place it reports is the game's.
+TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlaceIsTheGames) {
+  EnterFirst();
+  EXPECT_EQ(std::vector<float>(world.speeds, world.speeds + 4), (std::vector<float>{80, -60, 230, -160}));
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.5f);
+  ASSERT_FALSE(world.moveFlags.empty());
+  EXPECT_EQ(world.moveFlags.back(), 0x05u);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, world.place.m[3][0]);
+  EXPECT_FLOAT_EQ(z, world.place.m[3][2]);
+  EXPECT_NEAR(std::hypot(x - 1.0f, z - 3.0f), 115.0f, 0.01f);
+  // The server's sprint speed is the run speed; leaving the sprint gives 230 back.
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.SetOwnMoveSpeed(345.0f);
+  EXPECT_FLOAT_EQ(world.speeds[2], 345.0f);
+  game.ToggleRunMode();
+  EXPECT_FLOAT_EQ(world.speeds[2], 230.0f);
+  EXPECT_FLOAT_EQ(game.m_World.sprintRate, 1.0f);
+  // Seated: the controller still runs the frame, with no flags.
+  game.m_World.ownState = 2;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(world.moveFlags.back(), 0u);
+}
+
+// The follow camera after moves: 200 units behind and 96 above the character along its facing;
+// after the character turns a quarter, the camera's yaw turns after it frame by frame, never
+// past it, until it sits behind again.
+TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfterIt) {
+  EnterFirst();
+  ASSERT_TRUE(world.CameraFollowing());
+  const auto gapBehind = [&] {
+    const CBRG_Vector3 p = game.m_World.ownTransform.GetRow(3);
+    const float f = game.m_World.facing;
+    const CBRG_Vector3 expected{p.x + std::sin(f) * 200.0f, p.y + 96.0f, p.z - std::cos(f) * 200.0f};
+    const CBRG_Vector3 c = world.CameraPosition();
+    return std::hypot(c.x - expected.x, c.y - expected.y, c.z - expected.z);
+  };
+  game.m_Control.autoRun = 1;
+  for (int frame = 0; frame < 10; ++frame) {
+    h.Clock().Advance(100);
+    game.UpdateOwnCharacter(0.1f);
+    game.UpdateOwnHeading();
+  }
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);
+  EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
+  game.m_Control.autoRun = 0;
+  const float before = game.m_World.facing;
+  game.TurnOwnCharacterTo(CBRG_Vector3{x + 500.0f * std::cos(before), y, z + 500.0f * std::sin(before)}, 0);
+  const float turned = game.m_World.facing;
+  ASSERT_NEAR(std::remainder(turned - before, 6.2831853f), -1.5707963f, 1e-3f);
+  game.UpdateOwnCharacter(0.05f);
+  EXPECT_GT(gapBehind(), 200.0f) << "the camera still looks along the old facing";
+  float last = std::fabs(std::remainder(world.CameraYaw() - turned, 6.2831853f));
+  int steps = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    h.Clock().Advance(50);
+    game.UpdateOwnHeading();
+    game.UpdateOwnCharacter(0.05f);
+    const float apart = std::fabs(std::remainder(world.CameraYaw() - turned, 6.2831853f));
+    EXPECT_LE(apart, last + 1e-5f);
+    if (apart < last - 1e-5f) ++steps;
+    last = apart;
+  }
+  EXPECT_GT(steps, 5) << "eased over frames, not at once";
+  EXPECT_NEAR(last, 0.0f, 1e-4f);
+  EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
+}
+
+// One follow step of the camera's yaw toward the facing: only while following or forced (1);
+// a forced start waits for the next tick, flag 2 steps at once by the time since the last step
+// (after a pause: all the way); a camera looking from the front (half a turn apart) is put
+// behind at once.
+struct FollowStepCase {
+  const char* name;
+  bool following;
+  float yawOffset;  // camera yaw minus the facing
+  int32_t flags;
+  int calls;         // 50 ms apart
+  bool moved, behind;  // the yaw changed; it sits on the facing
+};
+class FollowStepTest : public ::testing::WithParamInterface<FollowStepCase>, public SceneEntryTest {};
+TEST_P(FollowStepTest, UpdateCameraFollowStepsTheYawByFlagsAndAngle) {
+  const FollowStepCase& c = GetParam();
+  EnterFirst();
+  world.SetCameraFollow(c.following ? 1 : 0);
+  const float facing = game.m_World.facing;
+  world.SetCameraYaw(facing + c.yawOffset);
+  const float before = world.CameraYaw();
+  h.Clock().Advance(5000);
+  for (int i = 0; i < c.calls; ++i) {
+    if (i > 0) h.Clock().Advance(50);
+    game.UpdateCameraFollow(c.flags);
+  }
+  const float apart = std::fabs(std::remainder(world.CameraYaw() - facing, 6.2831853f));
+  EXPECT_EQ(std::fabs(world.CameraYaw() - before) > 1e-5f, c.moved);
+  EXPECT_EQ(apart < 1e-5f, c.behind);
+  if (c.moved && !c.behind) {
+    EXPECT_LT(apart, std::fabs(c.yawOffset));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowStepTest,
+    ::testing::Values(FollowStepCase{"NotFollowingStays", false, 1.0f, 0, 2, false, false},
+                      FollowStepCase{"ForcedStartWaitsATick", false, 1.0f, 1, 1, false, false},
+                      FollowStepCase{"ForcedStepTurnsPartWay", false, 1.0f, 1, 2, true, false},
+                      FollowStepCase{"FlagTwoAfterAPauseGoesBehindAtOnce", false, 1.0f, 3, 1, true, true},
+                      FollowStepCase{"FollowingTurnsPartWay", true, -1.0f, 0, 2, true, false},
+                      FollowStepCase{"FromTheFrontGoesBehindAtOnce", true, 3.1415926f, 0, 2, true, true},
+                      FollowStepCase{"NearGapClosesWithinASecond", true, 0.3f, 0, 22, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Switching the follow camera: off keeps its yaw, pitch and distance and gives the free
+// camera's distance back; on restores them; the server's lock keeps it on.
+struct CameraSwitchCase {
+  const char* name;
+  int32_t locked;
+  int32_t on;
+  bool following;
+  int32_t mode;
+  const char* text;  // shown in widget 1, or null
+};
+class CameraSwitchTest : public ::testing::WithParamInterface<CameraSwitchCase>, public SceneEntryTest {};
+TEST_P(CameraSwitchTest, ResetCameraSwitchesTheFollowCameraAndShowsItsText) {
+  const CameraSwitchCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingPanelUI panels;
+  game.SetPanelUI(&panels);
+  game.Panels().cameraLocked = c.locked;
+  world.SetCameraYaw(1.0f);
+  world.SetCameraPitch(0.3f);
+  world.SetCameraDistance(150.0f);
+  game.ResetCamera(c.on);
+  EXPECT_EQ(world.CameraFollowing(), c.following);
+  EXPECT_EQ(game.Data().m_Config.cameraMode, c.mode);
+  EXPECT_EQ(game.m_World.cameraFollow, c.mode);
+  if (!c.following) {
+    EXPECT_FLOAT_EQ(world.CameraWantedDistance(), 200.0f) << "the free camera's distance";
+    game.ResetCamera(1);
+    EXPECT_TRUE(world.CameraFollowing());
+    EXPECT_FLOAT_EQ(world.CameraYaw(), 1.0f);
+    EXPECT_FLOAT_EQ(world.CameraPitch(), 0.3f);
+    EXPECT_FLOAT_EQ(world.CameraWantedDistance(), 150.0f);
+  }
+  bool shown = false, anyCameraText = false;
+  for (const std::string& line : panels.Calls()) {
+    if (line.find("T423") != std::string::npos || line.find("T424") != std::string::npos) anyCameraText = true;
+    if (c.text && line.rfind("Text 1 ", 0) == 0 && line.find(c.text) != std::string::npos) shown = true;
+  }
+  game.SetPanelUI(nullptr);
+  EXPECT_EQ(shown, c.text != nullptr);
+  EXPECT_EQ(anyCameraText, c.text != nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CameraSwitchTest,
+                         ::testing::Values(CameraSwitchCase{"OffThenOnRestores", 0, 0, false, 0, "T424"},
+                                           CameraSwitchCase{"OnStaysOn", 0, 1, true, 1, "T423"},
+                                           CameraSwitchCase{"LockedStaysOn", 1, 0, true, 1, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The screen-edge camera keys with mouse-look on: left and right turn the yaw a quarter turn a
+// second, top and bottom tilt the pitch a sixth of a half turn a second within -0.25 and 0.5.
+struct CameraKeyCase {
+  const char* name;
+  int32_t edge;
+  int32_t mouseLook;
+  float seconds, pitch;  // the frame and the pitch before it
+  float yawAfter, pitchAfter;
+};
+class CameraKeyTest : public ::testing::WithParamInterface<CameraKeyCase>, public SceneEntryTest {};
+TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
+  const CameraKeyCase& c = GetParam();
+  EnterFirst();
+  world.SetCameraYaw(0.0f);
+  world.SetCameraPitch(c.pitch);
+  game.m_Control.mouseLook = c.mouseLook;
+  game.m_nScreenEdge = c.edge;
+  game.UpdateCameraKeys(c.seconds);
+  EXPECT_NEAR(world.CameraYaw(), c.yawAfter, 1e-5f);
+  EXPECT_NEAR(world.CameraPitch(), c.pitchAfter, 1e-5f);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraKeyTest,
+    ::testing::Values(CameraKeyCase{"LeftTurnsUp", 1, 1, 0.5f, 0.0f, 0.7853982f, 0.0f},
+                      CameraKeyCase{"RightTurnsDown", 3, 1, 0.5f, 0.0f, -0.7853982f, 0.0f},
+                      CameraKeyCase{"TopTiltsDown", 2, 1, 0.1f, 0.0f, 0.0f, -0.0523599f},
+                      CameraKeyCase{"TopStopsAtMinusAQuarter", 2, 1, 1.0f, -0.2f, 0.0f, -0.25f},
+                      CameraKeyCase{"BottomTiltsUp", 4, 1, 0.1f, 0.0f, 0.0f, 0.0523599f},
+                      CameraKeyCase{"BottomStopsAtAHalf", 4, 1, 1.0f, 0.4f, 0.0f, 0.5f},
+                      CameraKeyCase{"WithoutMouseLookNothing", 1, 0, 0.5f, 0.0f, 0.0f, 0.0f},
+                      CameraKeyCase{"NoEdgeNothing", 0, 1, 0.5f, 0.0f, 0.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game's four speeds on a model's action table: every mode but the last two (death and
+// rest) gets them through the first clip of its actions 3 to 6; a clip beyond the model's
+// movement table or an action with no clip is passed over, a short mode stops at its end.
+TEST(OwnMoveSpeedsTest, SpeedsGoToTheMovingActionsClipsOfAllButTheLastTwoModes) {
+  CBRG_CharBase model;
+  model.m_AnimInfo.assign(12, CBRG_Vector3{0.0f, 0.0f, 0.0f});
+  const auto mode = [](std::vector<int32_t> clips) {
+    CharMode m;
+    for (int32_t clip : clips) {
+      CharAction a;
+      a.clips[0] = clip;
+      a.count = clip < 0 ? 0 : 1;
+      m.actions.push_back(a);
+    }
+    return m;
+  };
+  model.m_ActionTable = {mode({0, 0, 0, 1, 2, 3, 4, 11}), mode({0, 0, 0, 5, 99, -1, 6}), mode({0, 0, 0, 7}),
+                         mode({0, 0, 0, 8, 9, 10, 11}), mode({0, 0, 0, 10, 10, 10, 10})};
+  model.m_ModeCount = 5;
+  const float speeds[4] = {80.0f, -60.0f, 230.0f, -160.0f};
+  CHXO_SceneWorldAdapter::SetMoveSpeeds(model, speeds);
+  const std::vector<float> expected = {0, 80, -60, 230, -160, 80, -160, 80, 0, 0, 0, 0};
+  for (size_t clip = 0; clip < expected.size(); ++clip) {
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].z, expected[clip]) << "clip " << clip;
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].x, 0.0f);
+  }
+}
+
+// A new scene makes a new model without the old one's trail: sprinting there switches the
+// trail on again.
+TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewModel) {
+  EnterFirst();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(Has(order.lines, "Trail 1"));
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  order.lines.clear();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
+  EXPECT_FALSE(Has(order.lines, "Trail 0"));
 }
 
 }  // namespace

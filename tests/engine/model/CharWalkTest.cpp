@@ -1,9 +1,12 @@
 // Characters walking with the real collision: a brush-built ground with a slope, a wall and a
-// ledge, swept through the portal scene's collision mesh.
+// ledge, swept through the portal scene's collision mesh; the player's own character driven by
+// its movement flags over such ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/model/ControlledCharacter.h"
 #include "engine/world/CollisionMesh.h"
 #include "tests/common/BrushSetWriter.h"
 #include "tests/engine/model/CharacterTestSupport.h"
@@ -118,5 +121,91 @@ TEST_F(CharWalkTest, WalkingOffALedgeComesDownToTheGroundAndAJumpLands) {
   EXPECT_EQ(character.m_CurrentAction, 19) << "the landing after a jump forwards";
   EXPECT_NEAR(character.m_Position.y, 0.0f, 1.0f);
 }
+
+// The own character's controller over brush ground: the frame's flags pick the walk (the kit's
+// walk clip moves 200 units a second, after the quarter-second cross-fade from idle, during
+// which the input waits), turn it and move it with collision.
+enum class Ground { kFlat, kWallAhead, kSlopeUp, kSlopeDown };
+struct ControlCase {
+  const char* name;
+  Ground ground;
+  uint32_t flags;
+  int frames;                // of 0.05 s
+  float zMin, zMax;          // where it ends (it starts at z 0 on the ground)
+  float turnMin, turnMax;    // radians to the right
+};
+const ControlCase kControlCases[] = {
+    {"NoFlagsStandsStill", Ground::kFlat, 0x00, 20, -0.5f, 0.5f, 0.0f, 0.0f},
+    {"WalkOnFlatGround", Ground::kFlat, 0x01, 20, 150.0f, 200.0f, 0.0f, 0.0f},
+    {"RunStopsAtTheWallAhead", Ground::kWallAhead, 0x05, 60, 130.0f, 150.0f, 0.0f, 0.0f},
+    {"WalkFollowsTheGroundUpASlope", Ground::kSlopeUp, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f},
+    {"WalkFollowsTheGroundDownASlope", Ground::kSlopeDown, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f},
+    {"MidSlopeStandsOnTheSlope", Ground::kSlopeUp, 0x01, 18, 120.0f, 180.0f, 0.0f, 0.0f},
+    // 70 degrees a second growing by the frame step, once the cross-fade is over.
+    {"TurnRightInPlace", Ground::kFlat, 0x10, 10, -0.5f, 0.5f, 0.25f, 0.75f},
+    {"TurnLeftInPlace", Ground::kFlat, 0x08, 10, -0.5f, 0.5f, -0.75f, -0.25f},
+};
+
+// The ground's height under z on the strip of each case.
+float GroundY(Ground ground, float z) {
+  if (ground != Ground::kSlopeUp && ground != Ground::kSlopeDown) return 0.0f;
+  const float rise = std::clamp((z - 100.0f) / 100.0f, 0.0f, 1.0f) * 20.0f;
+  return ground == Ground::kSlopeUp ? rise : 20.0f - rise;
+}
+
+class ControlledWalkTest : public ::testing::WithParamInterface<ControlCase>, public CharWalkTest {
+ protected:
+  void SetUp() override {
+    CharWalkTest::SetUp();
+    // The kit's actions, but turning in place (7 and 8) plays the idle clip.
+    dir.Write("own_action.txt", hx::data::WriteActionList(hx::data::MakeKitActionList(6)));
+    Load(own, "own_action.txt");
+    own.PlayAction(0, 0.0f, 0);
+  }
+  CBRG_ControlledCharacter own;
+};
+
+TEST_P(ControlledWalkTest, FlagsMoveTheCharacterWithCollisionAlongTheGround) {
+  const ControlCase& c = GetParam();
+  SyntheticBrush& ground = set.Add();
+  const V3 up(0, 1, 0);
+  switch (c.ground) {
+    case Ground::kFlat:
+      AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 400), V3(-20, 0, 400), up);
+      break;
+    case Ground::kWallAhead:
+      AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 400), V3(-20, 0, 400), up);
+      AddQuad(ground, V3(-20, 0, 150), V3(20, 0, 150), V3(20, 100, 150), V3(-20, 100, 150), V3(0, 0, -1));
+      break;
+    case Ground::kSlopeUp:
+    case Ground::kSlopeDown: {
+      const float low = c.ground == Ground::kSlopeUp ? 0.0f : 20.0f, high = 20.0f - low;
+      AddQuad(ground, V3(-20, low, -50), V3(20, low, -50), V3(20, low, 100), V3(-20, low, 100), up);
+      AddQuad(ground, V3(-20, low, 100), V3(20, low, 100), V3(20, high, 200), V3(-20, high, 200), up);
+      AddQuad(ground, V3(-20, high, 200), V3(20, high, 200), V3(20, high, 400), V3(-20, high, 400), up);
+      break;
+    }
+  }
+  Build();
+  CBRG_Matrix start;
+  start.SetTranslation(0.0f, GroundY(c.ground, 0.0f), 0.0f);
+  own.SetTransform(start);
+  for (int i = 0; i < c.frames; ++i) {
+    const float t = 0.05f * static_cast<float>(i);
+    own.Update(t, 0);  // as drawn: ends a cross-fade once its time is over
+    own.HandleMoveInput(c.flags, t, 0.05f);
+    own.ApplyMovement(&mesh, t, 0.05f);
+  }
+  const V3 p = own.m_Matrix.GetRow(3);
+  EXPECT_GE(p.z, c.zMin);
+  EXPECT_LE(p.z, c.zMax);
+  EXPECT_NEAR(p.x, 0.0f, 0.5f);
+  EXPECT_NEAR(p.y, GroundY(c.ground, p.z), 1.0f);
+  const float turned = std::atan2(own.m_Matrix.m[2][0], own.m_Matrix.m[2][2]);
+  EXPECT_GE(turned, c.turnMin - 1e-4f);
+  EXPECT_LE(turned, c.turnMax + 1e-4f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ControlledWalkTest, ::testing::ValuesIn(kControlCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
