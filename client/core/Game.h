@@ -1520,6 +1520,10 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // One frame of the engine's controller with the movement flags, then the camera behind.
   void MoveOwnThroughController(uint32_t flags, float seconds);
   void TakeOwnPlace(const CBRG_Matrix& transform, float facing);
+
+  // ---- The interface's side of the game (window layout, calls of the interface)
+ public:
+  CHXO_GameUIOps& UIOps() { return m_UIOps; }
 };
 
 // The operations of later parts while they are not built: texts come from the string table,

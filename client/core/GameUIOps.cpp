@@ -88,3 +88,27 @@ void CHXO_GameUIOps::SendChatFilters(int32_t tab) {
 void CHXO_GameUIOps::SendDialogResponse(uint16_t response) {
   if (IHXO_Protocol* protocol = m_Game.Protocol()) protocol->SendDialogResponse(response);
 }
+
+void CHXO_GameUIOps::TakeWindowSettings(const GameConfig& config) {
+  HXO_UIWindowSettings& w = m_WindowSettings;
+  for (int32_t g = 0; g < HXO_UIWindowSettings::kGroups && g < static_cast<int32_t>(GameConfig::kWindowGroups); ++g)
+    for (int32_t layout = 0; layout < 2; ++layout)
+      for (int32_t axis = 0; axis < 2; ++axis) w.positions[g][layout * 2 + axis] = config.windowPos[g][layout][axis];
+  w.systemMsgOpen = config.windowOpen[0] ? 1 : 0;
+  w.chatOpen = config.windowOpen[1] ? 1 : 0;
+  w.hotbarOpen = config.windowOpen[2] ? 1 : 0;
+  w.window0Open = config.windowOpen[3] ? 1 : 0;
+  w.radarOpen = config.windowOpen[4] ? 1 : 0;
+}
+
+void CHXO_GameUIOps::PutWindowSettings(GameConfig& config) const {
+  const HXO_UIWindowSettings& w = m_WindowSettings;
+  for (int32_t g = 0; g < HXO_UIWindowSettings::kGroups && g < static_cast<int32_t>(GameConfig::kWindowGroups); ++g)
+    for (int32_t layout = 0; layout < 2; ++layout)
+      for (int32_t axis = 0; axis < 2; ++axis) config.windowPos[g][layout][axis] = w.positions[g][layout * 2 + axis];
+  config.windowOpen[0] = static_cast<int32_t>(w.systemMsgOpen);
+  config.windowOpen[1] = static_cast<int32_t>(w.chatOpen);
+  config.windowOpen[2] = static_cast<int32_t>(w.hotbarOpen);
+  config.windowOpen[3] = static_cast<int32_t>(w.window0Open);
+  config.windowOpen[4] = static_cast<int32_t>(w.radarOpen);
+}

@@ -7,6 +7,7 @@
 #include "client/ui/UIGameOps.h"
 
 class CHXO_Game;
+struct GameConfig;
 
 class CHXO_GameUIOps final : public IHXO_UIGame {
  public:
@@ -103,6 +104,11 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
 #undef HX_UIOP3
 #undef HX_UIOP5
 #undef HX_UIOPR0
+
+ // The player's window layout (positions and open windows of the per-character UI settings) in
+  // the interface's form, and back into the settings before they are written.
+  void TakeWindowSettings(const GameConfig& config);
+  void PutWindowSettings(GameConfig& config) const;
 
  private:
   CHXO_Game& m_Game;

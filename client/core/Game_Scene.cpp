@@ -161,10 +161,12 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   // 4. Per-character files: written before anything unloads, or read on the first entry.
   if (inWorld) {
     m_Data.SavePlayerData(m_Data.m_dwOwnCharId, &m_World.playerData);
+    m_UIOps.PutWindowSettings(m_Data.m_Config);
     m_Data.SavePlayerUI(m_Data.m_dwOwnCharId);
     if (m_Data.m_bNamesChanged) m_Data.SaveGuildNames();
-  } else if (!m_Data.LoadPlayerUI(entry.characterId)) {
-    m_Data.ResetPlayerUI();
+  } else {
+    if (!m_Data.LoadPlayerUI(entry.characterId)) m_Data.ResetPlayerUI();
+    m_UIOps.TakeWindowSettings(m_Data.m_Config);
   }
   // 5. The front end's preview.
   m_Front.selectionPreview.reset();

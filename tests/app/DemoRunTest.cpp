@@ -258,20 +258,25 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   EXPECT_EQ(record.find("unexpected"), std::string::npos) << record;
   EXPECT_NE(record.find("world LOBBY_MOTD_LIST_NEW language="), std::string::npos) << record;
   // Holding the forward key runs the character along its facing (+z at facing 0): the zone's
-  // position updates carry speed 2 and a growing z.
-  float lastZ = -1.0f;
-  int running = 0;
+  // position updates carry speed 2 and a z that never falls back and grows over the run (the
+  // controller blends in from standing, so a slow machine reports the start more than once).
+  float lastZ = -1.0f, firstZ = -1.0f;
+  int running = 0, advanced = 0;
   for (size_t at = record.find("zone position "); at != std::string::npos; at = record.find("zone position ", at + 1)) {
     float x = 0, y = 0, z = 0;
     unsigned id = 0, heading = 0, speed = 0;
     if (std::sscanf(record.c_str() + at, "zone position id=%u x=%f y=%f z=%f heading=%u speed=%u", &id, &x, &y, &z,
                     &heading, &speed) != 6 || speed != 2)
       continue;
-    EXPECT_GT(z, lastZ);
+    EXPECT_GE(z, lastZ);
+    if (running > 0 && z > lastZ) ++advanced;
+    if (running == 0) firstZ = z;
     lastZ = z;
     ++running;
   }
   EXPECT_GE(running, 2) << record;
+  EXPECT_GE(advanced, 1) << record;
+  EXPECT_GT(lastZ, firstZ + 20.0f) << record;
   const std::string logs = run->Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID 1 with Character 1001 (model 1)"), std::string::npos) << logs;
   EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;

@@ -249,16 +249,16 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
   EXPECT_EQ(hotBarItem, 4u);
   EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
-  // The inventory panel (at its stored place, the top left) shows its gold frame in the last
+  // The inventory panel (at its own place: no place is stored) shows its gold frame in the last
   // screenshot, not in the one before the key; its slots stay empty pictures, since the demo's
   // item table gives its items no pictures.
   const auto& shots = drive.ShotPixels();
   const int width = static_cast<int>(drive.ShotWidth());
   ASSERT_EQ(width, 800);
   const DemoPixels before(shots[shots.size() - 2], width), after(shots.back(), width);
-  EXPECT_TRUE(Gold(after.At(130, 1))) << std::hex << after.At(130, 1);
-  EXPECT_TRUE(Gold(after.At(1, 100))) << std::hex << after.At(1, 100);
-  EXPECT_FALSE(Gold(before.At(130, 1))) << std::hex << before.At(130, 1);
+  EXPECT_TRUE(Gold(after.At(400, 101))) << std::hex << after.At(400, 101);
+  EXPECT_TRUE(Gold(after.At(271, 200))) << std::hex << after.At(271, 200);
+  EXPECT_FALSE(Gold(before.At(400, 101))) << std::hex << before.At(400, 101);
 }
 
 }  // namespace

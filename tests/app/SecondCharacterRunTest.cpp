@@ -37,8 +37,7 @@ std::string HotBarLayout() {
   for (int i = 0; i < 10; ++i)
     s += "  window " + std::to_string(24 + i) + " " + std::to_string(418 + 37 * i) + " 568 " +
          std::to_string(450 + 37 * i) + " 596 look slot\n";
-  // The radar's window (34), clear, over the head-up display's radar (35); the run opens it.
-  return s + "}\npanel 34 672 84 792 204\n";
+  return s + "}\n";
 }
 constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
 
@@ -163,7 +162,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-", timing);
   std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
-  bool radarLoaded = false, onRadar = false, radarOpened = false;
+  bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
   uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
   {
     hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
@@ -187,7 +186,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                           goneAfterRemoval = true;
                         }
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld && !radarOpened) {
-                          ui->ShowRadarWindow(1);
+                          radarOpenAtEntry = ui->IsWindowOpen(kUiRadar) != 0;  // the default layout
                           game.ZoomRadar(1);  // two steps in: a sixteenth of the map, 750 units across
                           game.ZoomRadar(1);
                           radarOpened = true;
@@ -232,6 +231,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_TRUE(goneAfterRemoval);
   EXPECT_TRUE(radarLoaded) << run.Logs();
   EXPECT_TRUE(onRadar);
+  EXPECT_TRUE(radarOpenAtEntry);
   // The screenshots by name; the last, taken after the character was forgotten, is the world
   // without it.
   const auto& shots = drive.ShotPixels();
@@ -273,11 +273,11 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   ASSERT_GT(seatedShot.count, 0);
   ASSERT_GT(fading.count, 1000);
   EXPECT_LT(fading.totalDifference / fading.count + 10, seatedShot.totalDifference / seatedShot.count);
-  // In the targeted screenshot the hot bar (at its stored place, the top left) shows the power's
-  // slot dimmed over what lies behind it, beside a full slot.
+  // In the targeted screenshot the hot bar (at its own place: no place is stored) shows the
+  // power's slot dimmed over what lies behind it, beside a full slot.
   const DemoPixels targetedShot = shot("second-targeted");
-  EXPECT_EQ(targetedShot.At(96, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(96, 16);
-  EXPECT_NE(targetedShot.At(59, 16) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(59, 16);
+  EXPECT_EQ(targetedShot.At(508, 582) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(508, 582);
+  EXPECT_NE(targetedShot.At(471, 582) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(471, 582);
 }
 
 }  // namespace

@@ -284,6 +284,48 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
 
+// The player's window layout reaches the interface at the first entry (defaults without a file:
+// every window open, no stored place), and what the interface changed is what the next write keeps.
+TEST_F(SceneEntryTest, WindowLayoutReachesTheInterfaceAndItsChangesAreWrittenBack) {
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  HXO_UIWindowSettings& shown = game.UIOps().GetUIWindowSettings();
+  EXPECT_EQ(shown.radarOpen, 1u);
+  EXPECT_EQ(shown.hotbarOpen, 1u);
+  EXPECT_EQ(shown.systemMsgOpen, 1u);
+  EXPECT_EQ(shown.chatOpen, 1u);
+  EXPECT_EQ(shown.window0Open, 1u);
+  for (const auto& group : shown.positions)
+    for (int32_t v : group) EXPECT_EQ(v, HXO_UIWindowSettings::kNoPosition);
+  // The interface closes the radar and moves the hot bar (group 6) in both layouts.
+  shown.radarOpen = 0;
+  shown.positions[6][0] = 412;
+  shown.positions[6][1] = 566;
+  shown.positions[6][2] = 500;
+  shown.positions[6][3] = 700;
+  SceneEntry next = Entry(6);
+  game.LoadScene(&next);  // a zone change writes the settings
+  game.ReturnToMainMenuNow(0);
+  game.Data().ResetPlayerUI();
+  ASSERT_EQ(game.Data().LoadPlayerUI(1001), 1);
+  const GameConfig& kept = game.Data().m_Config;
+  EXPECT_EQ(kept.windowOpen[4], 0);
+  EXPECT_EQ(kept.windowOpen[2], 1);
+  EXPECT_EQ(kept.windowPos[6][0][0], 412);
+  EXPECT_EQ(kept.windowPos[6][0][1], 566);
+  EXPECT_EQ(kept.windowPos[6][1][0], 500);
+  EXPECT_EQ(kept.windowPos[6][1][1], 700);
+  EXPECT_EQ(kept.windowPos[3][0][0], GameConfig::kNoPosition);
+  // The next first entry hands the file's layout to the interface.
+  shown.radarOpen = 1;
+  shown.positions[6][0] = 0;
+  SceneEntry again = Entry(5);
+  game.LoadScene(&again);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().radarOpen, 0u);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][0], 412);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][3], 700);
+}
+
 // ---- The world windows the scene entry sets up: chat channel label, radar and map, boxes.
 
 // The scene entry with a recording panel interface; the panel outlives the game's use of it.
@@ -307,7 +349,7 @@ struct ChannelLabelCase {
   const char* line;
 };
 
-class ChannelLabelTest : public SceneWindowsTest, public ::testing::WithParamInterface<ChannelLabelCase> {};
+class ChannelLabelTest : public ::testing::WithParamInterface<ChannelLabelCase>, public SceneWindowsTest {};
 
 TEST_P(ChannelLabelTest, ChatChannelLabelShowsTheChannelsNameInTheLayoutsWidget) {
   const ChannelLabelCase& c = GetParam();
