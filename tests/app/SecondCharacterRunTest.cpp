@@ -29,7 +29,6 @@ namespace {
 
 const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
-constexpr int kCompass = 46;
 
 // The hot bar (window 6, slots 24-33) beside the demo's head-up display; the zone opens it.
 std::string HotBarLayout() {
@@ -94,30 +93,10 @@ struct SecondSeen {
   float x = 0, z = 0;
 };
 
-class SecondCharacterRunTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
-                             {{"game.txt", HotBarLayout()}});
-    if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete s_data;
-    s_data = nullptr;
-  }
-  void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-    ASSERT_TRUE(s_data->Ok());
-    ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
-    ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
-  }
-  static DemoDataSet* s_data;
-  hx::drive::CHand hand;
-  std::string error;
+class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {{"game.txt", HotBarLayout()}}; }
 };
-
-DemoDataSet* SecondCharacterRunTest::s_data = nullptr;
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -127,39 +106,23 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
-  std::map<std::string, std::function<bool()>> readiness;
-  std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
-  for (hx::drive::Step& step : steps)
-    if (step.inGame) step.widget = kCompass;
-  const auto add = [&](const std::string& name, std::function<bool()> ready,
-                       std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
-    steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
-    readiness[name] = std::move(ready);
-  };
-  add("second-corner-1", [&] { return Has(record(), "zone second corner=1"); }, nullptr);
-  add("second-corner-3", [&] { return Has(record(), "zone second corner=3"); }, nullptr);
-  add("second-walked", [&] { return Has(record(), "zone second waits"); },
+  WorldDrive world(run, true);
+  world.Add("second-corner-1", [&] { return Has(record(), "zone second corner=1"); }, nullptr);
+  world.Add("second-corner-3", [&] { return Has(record(), "zone second corner=3"); }, nullptr);
+  world.Add("second-walked", [&] { return Has(record(), "zone second waits"); },
       [](const hx::drive::CHand&, platform::HWND w) {
         platform::InjectKey(w, platform::VK_F1 + 5, true);  // the nearest-player key (F6)
         platform::InjectKey(w, platform::VK_F1 + 5, false);
       });
-  add("second-targeted", [&] { return Has(record(), "zone target request source=1001 target=" + std::to_string(kSecond)); },
+  world.Add("second-targeted", [&] { return Has(record(), "zone target request source=1001 target=" + std::to_string(kSecond)); },
       nullptr);
-  add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
-  add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
+  world.Add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
+  world.Add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
   bool goneAfterRemoval = false;
-  add("second-gone", [&] { return goneAfterRemoval; }, nullptr);
-  hx::drive::Timing timing;
-  timing.first = std::chrono::seconds(20);
-  timing.step = std::chrono::seconds(20);
-  timing.linger = std::chrono::seconds(3);
-  timing.settle = std::chrono::milliseconds(300);  // the fading lasts a second
-  readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
-  timing.ready = [&readiness](const std::string& screen) {
-    const auto it = readiness.find(screen);
-    return it == readiness.end() || it->second();
-  };
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-", timing);
+  world.Add("second-gone", [&] { return goneAfterRemoval; }, nullptr);
+  // The fading lasts a second: each screen is taken 300 ms after it showed.
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "second-",
+                          world.Timing(std::chrono::seconds(3), std::chrono::milliseconds(300)));
   std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
