@@ -73,17 +73,9 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public StripPro
     } else {
     for (int i = 0; i < 4; ++i) {
       const TextRow& r = kRows[i];
-      hx::data::UiRecord box = hx::data::UiRecord::Tag(GUI_KIND_TEXTBOX);
-      box.header.id = r.id;
-      box.header.Rect(0, static_cast<float>(r.y0), 64, static_cast<float>(r.y1));
-      box.header.colour = 0xff000000;
-      box.header.source = 3;
-      box.header.picture = 1;
       // Each box draws its text into its own rows of the text space.
-      const float v0 = 32.0f * static_cast<float>(i) / 511.0f, v1 = v0 + 16 / 511.0f;
-      const float uv[8] = {0, v0, 64 / 511.0f, v0, 64 / 511.0f, v1, 0, v1};
-      std::copy(uv, uv + 8, box.text.uv);
-      p.records.push_back(box);
+      p.records.push_back(TextBox(r.id, 0, static_cast<float>(r.y0), 64, static_cast<float>(r.y1),
+                                  32.0f * static_cast<float>(i), 64, 16));
     }
     }
     ASSERT_NO_FATAL_FAILURE(LoadProject(std::move(p)));

@@ -165,18 +165,10 @@ class PopupMenuGLTest : public PanelsGLTest {
   std::vector<hx::data::UiRecord> Records() override {
     std::vector<hx::data::UiRecord> records = {hx::data::UiRecord::Tag(100)};
     for (int32_t row = 0; row < 2; ++row) {
-      hx::data::UiRecord box = hx::data::UiRecord::Tag(GUI_KIND_TEXTBOX);
-      box.header.id = 673 + 2 * row;
       const float top = 4.0f + 30.0f * static_cast<float>(row);
-      box.header.Rect(2, top, 62, top + 24);
-      box.header.colour = 0xff000000;
-      box.header.source = 3;
-      box.header.picture = 1;
       // Each box draws its text into its own part of the text space.
-      const float v0 = 32.0f * static_cast<float>(row) / 511.0f, v1 = v0 + 24 / 511.0f;
-      const float uv[8] = {0, v0, 60 / 511.0f, v0, 60 / 511.0f, v1, 0, v1};
-      std::copy(uv, uv + 8, box.text.uv);
-      records.push_back(box);
+      records.push_back(TextBox(673 + 2 * row, 2, top, 62, top + 24,
+                                32.0f * static_cast<float>(row), 60, 24));
     }
     return records;
   }

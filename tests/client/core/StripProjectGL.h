@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gui/Project.h"
@@ -53,6 +54,21 @@ class StripProjectGLFixture : public GuiFixture {
     draw();
     renderer.EndFrame(0.0f);
     return platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  }
+  // A black text box `id` over x0, y0 - x1, y1 that draws its text into `textWidth` by
+  // `textHeight` pixels from row `textTop` of the 512-pixel text space.
+  static hx::data::UiRecord TextBox(int32_t id, float x0, float y0, float x1, float y1, float textTop,
+                                    float textWidth, float textHeight) {
+    hx::data::UiRecord box = hx::data::UiRecord::Tag(GUI_KIND_TEXTBOX);
+    box.header.id = id;
+    box.header.Rect(x0, y0, x1, y1);
+    box.header.colour = 0xff000000;
+    box.header.source = 3;
+    box.header.picture = 1;
+    const float u = textWidth / 511.0f, v0 = textTop / 511.0f, v1 = v0 + textHeight / 511.0f;
+    const float uv[8] = {0, v0, u, v0, u, v1, 0, v1};
+    std::copy(uv, uv + 8, box.text.uv);
+    return box;
   }
   // The opaque colour at x, y of a read-back frame.
   static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) {
