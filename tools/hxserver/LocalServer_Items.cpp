@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/sys/Sys.h"
+#include "tools/hxserver/ZoneRecord.h"
 
 namespace hx::server {
 
@@ -44,20 +45,14 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     return;
   }
   if (m.id == kActivateItem) {
-    if (m.data.size() != kActivateSize)
-      std::snprintf(line, sizeof line, "zone activate item bad-length=%zu dropped", m.data.size());
-    else
-      std::snprintf(line, sizeof line, "zone activate item=%u target=%u slot=%u", platform::LoadU32LE(m.data.data()),
-                    platform::LoadU32LE(m.data.data() + 4), m.data[8]);
+    if (!ZoneSizeIs(m, kActivateSize, "activate item", record)) return;
+    std::snprintf(line, sizeof line, "zone activate item=%u target=%u slot=%u", platform::LoadU32LE(m.data.data()),
+                  platform::LoadU32LE(m.data.data() + 4), m.data[8]);
     record(line);
     return;
   }
   if (m.id == kNameRequest) {
-    if (m.data.size() != kNameRequestSize) {
-      std::snprintf(line, sizeof line, "zone name request bad-length=%zu dropped", m.data.size());
-      record(line);
-      return;
-    }
+    if (!ZoneSizeIs(m, kNameRequestSize, "name request", record)) return;
     const uint32_t id = platform::LoadU32LE(m.data.data());
     const std::u16string name = nameOf ? nameOf(id) : std::u16string();
     if (name.empty()) {
@@ -74,11 +69,7 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     return;
   }
   if (m.id == kInventoryRequest) {
-    if (m.data.size() != kInventorySize) {
-      std::snprintf(line, sizeof line, "zone inventory request bad-length=%zu dropped", m.data.size());
-      record(line);
-      return;
-    }
+    if (!ZoneSizeIs(m, kInventorySize, "inventory request", record)) return;
     const bool open = m.data[0] != 0;
     if (open) SendItems(zone);
     std::snprintf(line, sizeof line, "zone inventory open=%u group=%u -> items=%u", open ? 1u : 0u, m.data[1],

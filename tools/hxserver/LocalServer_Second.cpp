@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/sys/Sys.h"
+#include "tools/hxserver/ZoneRecord.h"
 
 namespace hx::server {
 
@@ -74,11 +75,7 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     return;
   }
   if (m.id == kUnknownRequest) {
-    if (m.data.size() != kUnknownSize) {
-      std::snprintf(line, sizeof line, "zone unknown entity request bad-length=%zu dropped", m.data.size());
-      record(line);
-      return;
-    }
+    if (!ZoneSizeIs(m, kUnknownSize, "unknown entity request", record)) return;
     const uint32_t id = platform::LoadU32LE(m.data.data());
     if (id != kId || phase == Phase::kAbsent || phase == Phase::kGone) {
       std::snprintf(line, sizeof line, "zone unknown entity request id=%u unknown", id);
@@ -91,11 +88,7 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     return;
   }
   if (m.id == kTargetRequest) {
-    if (m.data.size() != kTargetSize) {
-      std::snprintf(line, sizeof line, "zone target request bad-length=%zu dropped", m.data.size());
-      record(line);
-      return;
-    }
+    if (!ZoneSizeIs(m, kTargetSize, "target request", record)) return;
     const uint32_t target = platform::LoadU32LE(m.data.data() + 8);
     std::snprintf(line, sizeof line, "zone target request source=%u target=%u", platform::LoadU32LE(m.data.data() + 4),
                   target);

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/ZoneRecord.h"
 
 namespace hx::server {
 
@@ -17,11 +18,7 @@ constexpr int kClass = 7;
 void TargetData::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, const RecordFn& record) {
   if (m.id != kTargetDataRequest) return;
   char line[96];
-  if (m.data.size() != kRequestSize) {
-    std::snprintf(line, sizeof line, "zone target data request bad-length=%zu dropped", m.data.size());
-    record(line);
-    return;
-  }
+  if (!ZoneSizeIs(m, kRequestSize, "target data request", record)) return;
   const uint32_t id = platform::LoadU32LE(m.data.data());
   if (id != SecondCharacter::kId) {
     std::snprintf(line, sizeof line, "zone target data request id=%u unknown", id);
