@@ -1524,6 +1524,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // ---- The interface's side of the game (window layout, calls of the interface)
  public:
   CHXO_GameUIOps& UIOps() { return m_UIOps; }
+  // UTF-16 text typed into the chat input, replacing what it held.
+  void TypeIntoChatInput(const char16_t* text, uint32_t length) { TypeChatText(text, length, 1); }
 };
 
 // The operations of later parts while they are not built: texts come from the string table,
@@ -1547,8 +1549,9 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void SendPositionUpdate() override { m_Game.SendPositionUpdateNow(); }
   // Through the game's protocol: at most `most` waiting objects get their models.
   void CreatePendingObjects(uint32_t most) override;
-  float GetTargetDistanceSquared() override { return -1.0f; }
-  void ClearTarget() override {}
+  // From the own character to the current target's model; negative without one.
+  float GetTargetDistanceSquared() override;
+  void ClearTarget() override { m_Game.ClearTarget(); }
   void UpdateWorld() override {
     m_Game.UpdateWorldNow();
     m_Game.CheckLandmarkEntry();

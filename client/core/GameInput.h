@@ -275,12 +275,13 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void TogglePartyList(uint32_t optionFlag) override;
   void ToggleOptionsWindow() override;
   void ToggleJournal() override;
-  void SetCursorPicture(int32_t) override {}
+  void SetCursorPicture(int32_t picture) override;
   void DrawNameTags(const CBRG_Matrix& view) override;
-  void SetChatInputPrompt(int32_t) override {}
-  int IsChatPromptShowing() override { return 0; }
-  int TypeReplyPrefix() override { return 0; }
-  void TypeIntoChatInput(const char16_t*, int32_t) override {}
+  // Chat input: the game's own operations once SetGame named it.
+  void SetChatInputPrompt(int32_t on) override;
+  int IsChatPromptShowing() override;
+  int TypeReplyPrefix() override;
+  void TypeIntoChatInput(const char16_t* text, int32_t length) override;
   // Targeting: the game's own operations once SetGame named it.
   void SelectTarget(EntityRecord* record) override;
   int FollowTarget(int32_t mode) override;
@@ -292,8 +293,8 @@ class CHXO_PendingOps final : public IHXO_GameOps {
   void UseHotBarKey(int32_t slot) override;  // the game's, once SetGame named it
   void RefreshHotBar() override;
   void BuildPopupMenu(int32_t kind) override;  // the game's, at the pointer, once SetGame named it
-  void ResetCursorMode() override {}
-  void CancelPendingAction(uint32_t) override {}
+  void ResetCursorMode() override;
+  void CancelPendingAction(uint32_t textId) override;
   // Own character: the game's own operations once SetGame named it (Game_OwnOps.cpp).
   void ResetCamera(int32_t on) override;
   void ToggleRunMode() override;

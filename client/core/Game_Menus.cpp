@@ -570,3 +570,26 @@ void CHXO_Game::DoAction(int32_t action) {
   const uint32_t seconds = 20;
   ShowColouredText(613, kMagenta, 1, &seconds);
 }
+
+// ---- The input's chat-input and cursor operations, once SetGame named the game
+
+void CHXO_PendingOps::SetCursorPicture(int32_t picture) {
+  if (CHXO_UIEventType* ui = m_pGame ? m_pGame->UIEventIfAny() : nullptr) ui->SetCursorPicture(picture);
+}
+void CHXO_PendingOps::SetChatInputPrompt(int32_t on) {
+  if (m_pGame) m_pGame->SetChatInputPrompt(on);
+}
+int CHXO_PendingOps::IsChatPromptShowing() {
+  const CHXO_UIEventType* ui = m_pGame ? m_pGame->UIEventIfAny() : nullptr;
+  return ui && ui->GetChatPromptFlag() ? 1 : 0;
+}
+int CHXO_PendingOps::TypeReplyPrefix() { return m_pGame ? m_pGame->TypeReplyPrefix() : 0; }
+void CHXO_PendingOps::TypeIntoChatInput(const char16_t* text, int32_t length) {
+  if (m_pGame && text && length > 0) m_pGame->TypeIntoChatInput(text, static_cast<uint32_t>(length));
+}
+void CHXO_PendingOps::ResetCursorMode() {
+  if (m_pGame) m_pGame->ResetCursorMode();
+}
+void CHXO_PendingOps::CancelPendingAction(uint32_t textId) {
+  if (m_pGame) m_pGame->CancelPendingAction(textId);
+}

@@ -2,6 +2,7 @@
 // guarded character and party rows.
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <limits>
 
 #include "client/core/Game.h"
@@ -241,4 +242,11 @@ void CHXO_PendingOps::TargetNextNearest(int32_t kind) {
 }
 void CHXO_PendingOps::SendTargetRequest(uint32_t entityId) {
   if (m_pGame && m_pGame->Protocol()) m_pGame->Protocol()->SendTargetRequest(entityId);
+}
+
+float CHXO_PendingSteps::GetTargetDistanceSquared() {
+  const EntityRecord* target = m_Game.Data().m_pTarget;
+  if (!target || !target->handle) return -1.0f;
+  const float d2 = m_Game.GetDistanceToEntity(target->handle, 1);
+  return std::isfinite(d2) ? d2 : -1.0f;
 }

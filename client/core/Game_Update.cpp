@@ -222,7 +222,10 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
     UpdateLagIndicator();
     UpdateClock();
     m_pSteps->CreatePendingObjects(3);
-    if (m_pSteps->GetTargetDistanceSquared() > 9000000.0f) m_pSteps->ClearTarget();
+    if (m_pSteps->GetTargetDistanceSquared() > 9000000.0f) {
+      m_pSteps->ClearTarget();
+      if (m_pProtocol) m_pProtocol->SendTargetRequest(0);
+    }
     if (m_Services.ui) m_Services.ui->UpdateFlashes();
     bool done = false;
     if (const int text = m_pSteps->TakeMailerText(&done)) ShowSystemText(static_cast<uint32_t>(text));

@@ -276,4 +276,37 @@ TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
                                                "SendAttackRequest 2"}));
 }
 
+// The game's own steps measure the target through its model (the half-second check drops a target
+// beyond 3,000 units by it) and clear it; no target, or one without a model, measures negative.
+TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
+  CHXO_PendingSteps own(game);
+  EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
+  CharacterRecord* far = At(40, 10.0f);
+  game.SelectTarget(far, 1);
+  ASSERT_EQ(TargetId(), 40u);
+  w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 3001.0f};  // where its model stands
+  EXPECT_NEAR(own.GetTargetDistanceSquared(), 3001.0f * 3001.0f, 1.0f);
+  far->handle = nullptr;
+  EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
+  own.ClearTarget();
+  EXPECT_EQ(TargetId(), 0u);
+}
+
+// The input's chat-input and cursor operations reach the game once it is named.
+TEST_F(GameTargetingTest, InputChatOperationsReachTheGame) {
+  CHXO_PendingOps ops(services);
+  ops.TypeIntoChatInput(u"/", 1);
+  EXPECT_EQ(h.Ui().Typed(946), u"") << "no game named yet";
+  ops.SetGame(&game);
+  ops.TypeIntoChatInput(u"/x", 2);
+  EXPECT_EQ(h.Ui().Typed(946), u"/x");
+  ops.TypeIntoChatInput(u"/", 1);
+  EXPECT_EQ(h.Ui().Typed(946), u"/") << "typing replaces what the input held";
+  EXPECT_EQ(ops.TypeReplyPrefix(), 0) << "no recent name to reply to";
+  game.m_bInWorld = 1;
+  ops.CancelPendingAction(1049);
+  EXPECT_TRUE(std::any_of(h.Ui().Calls().begin(), h.Ui().Calls().end(),
+                          [](const std::string& c) { return c.rfind("AddSystemMsg \"T1049\"", 0) == 0; }));
+}
+
 }  // namespace
