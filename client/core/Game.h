@@ -1528,9 +1528,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void TypeIntoChatInput(const char16_t* text, uint32_t length) { TypeChatText(text, length, 1); }
 };
 
-// The operations of later parts while they are not built: texts come from the string table,
-// messages go to the game's protocol, the menu and world steps do nothing; the front-end frame draws
-// only the interface; the interface loads are the game's own.
+// The game's own steps: texts come from the string table, messages go to the game's protocol, the
+// menu, world and target steps are the game's operations; hiding the own character for a scripted
+// camera does nothing (the engine offers no hiding of the player's model).
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}

@@ -250,9 +250,9 @@ class IHXO_GameOps {
   virtual void OpenOptionsPage(int32_t page) = 0;
 };
 
-// The operations above while their parts are not built: nothing is open, nothing happens; the
-// targeting operations are the game's own. The log-out closes the network connection (the
-// part-3 behaviour of a destroyed window).
+// The operations above: the game's own once SetGame named it; before that nothing is open and
+// nothing happens. The interface's text-entry focus and the text area under the pointer are not
+// asked (always none). The log-out closes the network connection.
 struct GameServices;
 class CHXO_Game;
 class CHXO_PendingOps final : public IHXO_GameOps {

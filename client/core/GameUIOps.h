@@ -1,7 +1,6 @@
 // The game's side of the interface event handler's calls (IHXO_UIGame): the log-in road, the
 // world and character screens, character creation and the dialog response are the game's own
-// operations, and the in-game panels, windows and chat forward to the game (a few marked
-// do-nothing bodies in GameUIOps_Windows.cpp stand for operations not built).
+// operations, and the in-game panels, windows and chat forward to the game.
 #pragma once
 
 #include "client/ui/UIGameOps.h"

@@ -205,6 +205,5 @@ void CHXO_GameUIOps::SetGameOptionBit2(int32_t off) { m_Game.SetGameOptionBit2(o
 void CHXO_GameUIOps::SetShowMotionBlur(int32_t on) { m_Game.SetShowMotionBlur(on); }
 void CHXO_GameUIOps::ResetGameOptions() { m_Game.ResetGameOptions(); }
 
-// ---- Operations of the game core's other parts, not in this build yet: nothing happens.
-// Party list of the own-character part.
+// The party list.
 void CHXO_GameUIOps::TogglePartyList() { m_Game.TogglePartyList(); }
