@@ -1529,8 +1529,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 };
 
 // The game's own steps: texts come from the string table, messages go to the game's protocol, the
-// menu, world and target steps are the game's operations; hiding the own character for a scripted
-// camera does nothing (the engine offers no hiding of the player's model).
+// menu, world and target steps and hiding the own model for a scripted camera are the game's
+// operations.
 class CHXO_PendingSteps final : public IHXO_GameSteps {
  public:
   explicit CHXO_PendingSteps(CHXO_Game& game) : m_Game(game) {}
@@ -1539,7 +1539,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void LoadScene() override { m_Game.LoadScene(nullptr); }
   int GetDialogResponse(uint32_t slot, MsgHeader& out) override { return m_Game.GetDialogResponseNow(slot, out); }
   void SubmitBugReport(int32_t step) override { m_Game.SubmitBugReport(step); }
-  void SetOwnCharacterHidden(int32_t) override {}
+  void SetOwnCharacterHidden(int32_t hidden) override { m_Game.m_pSceneWorld->SetOwnHidden(hidden); }
   // Through the game's protocol; 0 without one.
   int DispatchGameMsg(MsgHeader& message) override;
   void OnMenuMessage(MsgHeader& message) override { m_Game.OnMenuMessageNow(message); }

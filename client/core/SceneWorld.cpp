@@ -126,6 +126,14 @@ void CHXO_SceneWorldAdapter::SetOwnAnimationRate(float rate) {
   own->m_AnimTimer.m_PlaybackRate = std::isfinite(rate) && rate > 0.0f ? rate : 1.0f;
 }
 
+void CHXO_SceneWorldAdapter::SetOwnHidden(int32_t hidden) {
+  if (OwnModel() == nullptr) return;
+  if (hidden)
+    m_pOwn->m_Node.m_Flags |= kNodeHidden;
+  else
+    m_pOwn->m_Node.m_Flags &= ~kNodeHidden;
+}
+
 CBRG_CharBase* CHXO_SceneWorldAdapter::OwnModel() const {
   if (m_pOwn == nullptr || !m_Engine.Characters().IsLive(m_pOwn)) return nullptr;
   return m_pOwn->m_pCharacter;

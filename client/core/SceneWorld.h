@@ -52,6 +52,8 @@ class IHXO_SceneWorld {
   virtual bool HasMarkerEffect() const = 0;
   // The own model's motion-blur trail and its animation playback rate (1 normal).
   virtual void SetOwnTrail(int32_t on) = 0;
+  // The own model left out of the scene's drawing (a scripted camera hides it) or drawn again.
+  virtual void SetOwnHidden(int32_t hidden) = 0;
   virtual void SetOwnAnimationRate(float rate) = 0;
   // One frame of the own character's controller: the movement flags (0x01 move, 0x02 with it
   // backward, 0x04 run, 0x08 and 0x10 turn left and right, 0x20 jump) pick its action, turn it
@@ -102,6 +104,7 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void RemoveMarkerEffect() override;
   bool HasMarkerEffect() const override { return m_bMarkerShown; }
   void SetOwnTrail(int32_t on) override;
+  void SetOwnHidden(int32_t hidden) override;
   void SetOwnAnimationRate(float rate) override;
   bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) override;
   void SetOwnMoveSpeeds(const float speeds[4]) override;

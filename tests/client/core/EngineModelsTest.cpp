@@ -113,4 +113,20 @@ TEST_F(EngineModelsTest, AFailedAppearanceChangeMarksTheModelUntilClearedOrFreed
   EXPECT_FALSE(models->ModelOutOfDate(npc, false));
 }
 
+// The own model is left out of the scene's drawing and drawn again; without one nothing happens.
+TEST_F(EngineModelsTest, TheOwnModelIsHiddenAndShownAgain) {
+  world->SetOwnHidden(1);  // no own model yet
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_TRUE(world->CreateOwnCharacter(0)) << EngineLog();
+  CBRG_CharHandle* own = world->OwnHandle();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->m_Node.m_Flags & kNodeHidden, 0u);
+  world->SetOwnHidden(1);
+  EXPECT_NE(own->m_Node.m_Flags & kNodeHidden, 0u);
+  world->SetOwnHidden(0);
+  EXPECT_EQ(own->m_Node.m_Flags & kNodeHidden, 0u);
+}
+
 }  // namespace

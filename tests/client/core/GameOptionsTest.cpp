@@ -46,6 +46,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void RemoveMarkerEffect() override {}
   bool HasMarkerEffect() const override { return false; }
   void SetOwnTrail(int32_t) override {}
+  void SetOwnHidden(int32_t) override {}
   void SetOwnAnimationRate(float) override {}
   bool MoveOwnCharacter(uint32_t, float, CBRG_Matrix*) override { return false; }
   void SetOwnMoveSpeeds(const float*) override {}

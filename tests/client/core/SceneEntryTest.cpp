@@ -108,6 +108,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   }
   bool HasMarkerEffect() const override { return marker; }
   void SetOwnTrail(int32_t on) override { Add("Trail " + std::to_string(on)); }
+  void SetOwnHidden(int32_t hidden) override { Add("Hidden " + std::to_string(hidden)); }
   void SetOwnAnimationRate(float rate) override { animationRate = rate; }
   // The controller: turns at half a turn a second, moves along the facing by the speed the
   // flags choose of those the game gave, and stands on the ground when there is one.
@@ -324,6 +325,15 @@ TEST_F(SceneEntryTest, WindowLayoutReachesTheInterfaceAndItsChangesAreWrittenBac
   EXPECT_EQ(game.UIOps().GetUIWindowSettings().radarOpen, 0u);
   EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][0], 412);
   EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][3], 700);
+}
+
+// A scripted camera's hiding of the own character reaches the scene world through the game's steps.
+TEST_F(SceneEntryTest, OwnStepsHideAndShowTheOwnModelInTheSceneWorld) {
+  EnterFirst();
+  CHXO_PendingSteps own(game);
+  own.SetOwnCharacterHidden(1);
+  own.SetOwnCharacterHidden(0);
+  EXPECT_EQ(order.lines, (std::vector<std::string>{"Hidden 1", "Hidden 0"}));
 }
 
 // ---- The world windows the scene entry sets up: chat channel label, radar and map, boxes.
