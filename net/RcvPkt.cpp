@@ -1,4 +1,4 @@
-// Receive slots, class queues, duplicate ring and the message reader.
+// Receive slots, class queues, the record of reliable packets and the message reader.
 #include "net/RcvPkt.h"
 
 #include "platform/sys/Sys.h"
@@ -6,7 +6,60 @@
 #include <algorithm>
 #include <cstring>
 
-CRcvPkt::CRcvPkt() : m_Slots(kSlotCount), m_SeenBodies(256 * kMaxBody) { Reset(); }
+namespace {
+constexpr uint32_t kNumbers = 255;      // reliable numbers run 1..255
+constexpr uint32_t kHalfNumbers = 127;  // farther apart than this, serial order is ambiguous
+constexpr uint32_t kFirstPlace = 1u << 20;
+}  // namespace
+
+CReliableRecord::CReliableRecord() : m_Bodies(256 * kMaxBody) { Reset(); }
+
+void CReliableRecord::Reset() {
+  m_HaveNewest = false;
+  m_Newest = 0;
+  m_NewestPlace = kFirstPlace;
+  std::memset(m_Seen, 0, sizeof m_Seen);
+}
+
+uint32_t CReliableRecord::PlaceOf(uint8_t n) const {
+  if (!m_HaveNewest) return kFirstPlace;
+  const uint32_t ahead = (static_cast<uint32_t>(n) + kNumbers - m_Newest) % kNumbers;
+  return ahead <= kHalfNumbers ? m_NewestPlace + ahead : m_NewestPlace - (kNumbers - ahead);
+}
+
+bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
+  const uint32_t place = PlaceOf(n);
+  uint8_t* recorded = m_Bodies.data() + static_cast<size_t>(n) * kMaxBody;
+  if (m_Seen[n] && m_Type[n] == type) {
+    const uint32_t before = m_Length[n];
+    const uint32_t common = std::min(before, length);
+    if (common == 0 || std::memcmp(recorded, body, common) == 0) {
+      // Still the same packet by its place in the run; past that, only an equal or longer body is.
+      const bool samePlace = place == m_Place[n];
+      if (length == before || (samePlace && length < before)) return false;
+      if (length > before) {
+        readOffset = std::max(readOffset, before);  // grown: only what was added
+        m_Length[n] = static_cast<uint16_t>(length);
+        std::memcpy(recorded, body, length);
+        return true;
+      }
+    }
+    // Other contents: a new packet under a number that came round again.
+  }
+  m_Seen[n] = true;
+  m_Type[n] = type;
+  m_Place[n] = place;
+  m_Length[n] = static_cast<uint16_t>(length);
+  if (length > 0) std::memcpy(recorded, body, length);
+  if (!m_HaveNewest || static_cast<int32_t>(place - m_NewestPlace) > 0) {
+    m_HaveNewest = true;
+    m_Newest = n;
+    m_NewestPlace = place;
+  }
+  return true;
+}
+
+CRcvPkt::CRcvPkt() : m_Slots(kSlotCount) { Reset(); }
 
 void CRcvPkt::Reset() {
   m_FreeList = Queue{};
@@ -16,8 +69,7 @@ void CRcvPkt::Reset() {
   for (Queue& q : m_Queues) q = Queue{};
   m_pCurrent = nullptr;
   m_Used = 0;
-  m_Arrivals = 0;
-  std::memset(m_Seen, 0, sizeof m_Seen);
+  m_Record.Reset();
 }
 
 int CRcvPkt::QueueIndex(int cls) {
@@ -30,27 +82,6 @@ int CRcvPkt::QueueIndex(int cls) {
   }
 }
 
-bool CRcvPkt::AcceptReliable(const RcvSlot& s, uint32_t& readOffset) {
-  const uint8_t n = s.header.sequence;
-  uint8_t* recorded = m_SeenBodies.data() + static_cast<size_t>(n) * kMaxBody;
-  ++m_Arrivals;
-  if (m_Seen[n] && m_Arrivals - m_SeenAt[n] <= kRecordSpan) {
-    const uint32_t before = m_SeenLength[n];
-    if (std::memcmp(recorded, s.body, std::min(before, s.bodyLength)) == 0) {
-      // Still in the sender's hands: the record lives on from this copy.
-      m_SeenAt[n] = m_Arrivals;
-      if (s.bodyLength <= before) return false;  // the same packet, or an earlier shorter copy
-      readOffset = std::max(readOffset, before);  // grown: only what was added
-    }
-    // A body that differs is a new packet under a reused number.
-  }
-  m_Seen[n] = true;
-  m_SeenAt[n] = m_Arrivals;
-  m_SeenLength[n] = static_cast<uint16_t>(s.bodyLength);
-  std::memcpy(recorded, s.body, s.bodyLength);
-  return true;
-}
-
 int CRcvPkt::QueuePacket(uint32_t readOffset) {
   RcvSlot* s = m_pWrite;
   if (s == nullptr) return -1;
@@ -59,7 +90,9 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
   if (index < 0) return -1;
   // Number 0 is no reliable number; such a packet is not judged (the receive thread drops
   // reliable data numbered 0 before it gets here).
-  if (IsReliableFlags(s->header.flags) && s->header.sequence != 0 && !AcceptReliable(*s, readOffset)) return 1;
+  if (IsReliableFlags(s->header.flags) && s->header.sequence != 0 &&
+      !m_Record.Accept(s->header.type, s->header.sequence, s->body, s->bodyLength, readOffset))
+    return 1;
   s->readOffset = readOffset;
   m_Queues[index].Push(s);
   if (cls == 1) {

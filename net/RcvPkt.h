@@ -1,5 +1,5 @@
 // The receive queue of the zone connection: 1000 slots allocated once, one first-in first-out
-// queue per packet class, a record of the last body of each reliable number for duplicates,
+// queue per packet class, the record of reliable packets received for duplicates,
 // and the message reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
 
@@ -18,13 +18,37 @@ struct RcvSlot {
   RcvSlot* next = nullptr;
 };
 
+// Which reliable packets arrived, by number and contents, so that each is delivered once. Number
+// n's record holds the type and body of its packet and its place in the sender's run of numbers,
+// unwrapped by serial arithmetic (1 to 255) against the newest number first seen. While the
+// newest has moved less than half the numbers past it, the number still names that packet; past
+// that the number may have come round again, and only the contents tell a late resend (the same
+// or a longer body: a sender's copies only grow) from a new packet.
+class CReliableRecord {
+ public:
+  CReliableRecord();
+  void Reset();
+  // Judges a reliable packet: false for a copy already delivered, else true with `readOffset`
+  // moved past what an earlier, shorter copy delivered.
+  bool Accept(uint8_t type, uint8_t sequence, const uint8_t* body, uint32_t length, uint32_t& readOffset);
+
+ private:
+  // Where number n lies in the run: the place nearest the newest first-seen number.
+  uint32_t PlaceOf(uint8_t n) const;
+
+  bool m_HaveNewest = false;
+  uint8_t m_Newest = 0;
+  uint32_t m_NewestPlace = 0;
+  bool m_Seen[256] = {};
+  uint8_t m_Type[256] = {};
+  uint32_t m_Place[256] = {};
+  uint16_t m_Length[256] = {};
+  std::vector<uint8_t> m_Bodies;  // 256 * kMaxBody
+};
+
 class CRcvPkt {
  public:
   static constexpr int kSlotCount = 1000;
-  // Reliable packets received after which a number's record lapses: fewer than a sender
-  // goes through before it reuses a number (all 255, less those lost), more than arrive
-  // before a late resend.
-  static constexpr uint32_t kRecordSpan = 160;
 
   CRcvPkt();
   CRcvPkt(const CRcvPkt&) = delete;
@@ -48,9 +72,6 @@ class CRcvPkt {
   RcvSlot* Dequeue();
   void Release(RcvSlot* slot);
   void TakeNext();
-  // Judges a reliable packet by its number; false for a duplicate, else true with
-  // `readOffset` moved past messages already delivered.
-  bool AcceptReliable(const RcvSlot& s, uint32_t& readOffset);
 
   struct Queue {
     RcvSlot* head = nullptr;
@@ -76,15 +97,7 @@ class CRcvPkt {
 
   std::vector<RcvSlot> m_Slots;
   CCrc32 m_Crc;
-  // Per reliable number, the body it last came with and when (counted in reliable packets
-  // received). While that record stands, the same number with an equal body (or a shorter
-  // copy of it) is a duplicate, one that extends the body is a grown resend, and any other
-  // body is a new packet under a reused number.
-  uint32_t m_Arrivals = 0;
-  bool m_Seen[256] = {};
-  uint32_t m_SeenAt[256] = {};
-  uint16_t m_SeenLength[256] = {};
-  std::vector<uint8_t> m_SeenBodies;  // 256 * kMaxBody
+  CReliableRecord m_Record;
 
   RcvSlot* m_pCurrent = nullptr;
   Queue m_Queues[4];  // classes 3, 1, 7, 5: the reading order

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,45 +71,57 @@ TEST(RcvPktTest, ReliableDuplicateIsNotQueuedButUnreliableAlwaysIs) {
   EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{1, 2, 2}));
 }
 
-// Queues and reads reliable class-3 packets numbered from `first` on, `count` of them,
-// each with a body unique to its place in the run.
-void QueueRun(CRcvPkt& q, int first, int count, uint16_t tag) {
+// Queues and reads reliable class-3 packets numbered from `first` on, `count` of them, each
+// with a body unique to its place in the run; `skip` (when not 0) is a number the sender holds
+// in flight and so passes over.
+void QueueRun(CRcvPkt& q, int first, int count, uint16_t tag, int skip = 0) {
   uint8_t buffer[kMaxMsgLength];
   MsgHeader h{0, 0, buffer};
   for (int i = 0; i < count; ++i) {
     const int n = (first - 1 + i) % 255 + 1;
+    if (n == skip) continue;
     ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(n), Packed(static_cast<uint16_t>(tag + i), {})), 0) << "number " << n;
     q.GetMessage(h);
   }
 }
 
-TEST(RcvPktTest, ResendIsADuplicateWellPastOneHundredNewerPackets) {
+TEST(RcvPktTest, LateResendIsADuplicateHowEverFarTheNumbersMovedOn) {
   CRcvPkt q;
   QueueRun(q, 1, 200, 0x1000);
   EXPECT_EQ(Queue(q, 3, 70, Packed(0x1000 + 69, {})), 1);  // 131 packets later
-  EXPECT_EQ(Queue(q, 3, 70, Packed(0x1000 + 69, {})), 1);  // each copy renews the record
-  EXPECT_EQ(Queue(q, 3, 45, Packed(0x1000 + 44, {})), 1);  // 158 packets later
-  EXPECT_EQ(Queue(q, 3, 38, Packed(0x1000 + 37, {})), 0);  // 166 later: the record has lapsed
+  EXPECT_EQ(Queue(q, 3, 45, Packed(0x1000 + 44, {})), 1);  // 156 later
+  EXPECT_EQ(Queue(q, 3, 38, Packed(0x1000 + 37, {})), 1);  // 163 later
+  // The sender still holds 38 in flight and passes over it twice round; its resend comes last.
+  QueueRun(q, 201, 600, 0x4000, 38);
+  EXPECT_EQ(Queue(q, 3, 38, Packed(0x1000 + 37, {})), 1);
+  EXPECT_EQ(DrainIds(q).size(), 0u);
+}
+
+// The record ages only as new numbers arrive: any number of copies leaves it standing.
+TEST(RcvPktTest, CopiesDoNotAgeTheRecord) {
+  CRcvPkt q;
+  QueueRun(q, 1, 100, 0x1000);
+  for (int round = 0; round < 6; ++round) {
+    for (int n = 1; n <= 100; ++n) ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(n), Packed(static_cast<uint16_t>(0x1000 + n - 1), {})), 1);
+  }
+  EXPECT_EQ(Queue(q, 3, 5, Packed(0x1000 + 4, {})), 1);
+  EXPECT_EQ(Queue(q, 3, 101, Packed(0x1000 + 100, {})), 0);
+  EXPECT_EQ(DrainIds(q), (std::vector<uint16_t>{0x1000 + 100}));
 }
 
 TEST(RcvPktTest, ResendFromBeforeTheNumbersWrappedIsADuplicate) {
   CRcvPkt q;
   QueueRun(q, 100, 201, 0x2000);  // 100..255, then 1..45
-  // 149 is "ahead" of 45 by serial arithmetic, but its record still stands.
+  // 149 is "ahead" of 45 by serial arithmetic, but its contents tell the resend.
   EXPECT_EQ(Queue(q, 3, 149, Packed(0x2000 + 49, {})), 1);
   EXPECT_EQ(Queue(q, 3, 46, Packed(0x2FFF, {})), 0);
 }
 
-TEST(RcvPktTest, NumbersReusedRoundAfterRoundWithEqualBodiesAreNew) {
+TEST(RcvPktTest, NumbersReusedRoundAfterRoundWithOtherContentsAreNew) {
   CRcvPkt q;
-  uint8_t buffer[kMaxMsgLength];
-  MsgHeader h{0, 0, buffer};
-  for (int i = 0; i < 3 * 255; ++i) {
-    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(i % 255 + 1), Packed(0x77, {})), 0) << "packet " << i;
-    q.GetMessage(h);
-  }
+  for (int round = 0; round < 3; ++round) QueueRun(q, 1, 255, static_cast<uint16_t>(0x1000 * (round + 1)));
   // With a few numbers lost before the sender comes round again.
-  QueueRun(q, 1, 200, 0x3000);
+  QueueRun(q, 1, 200, 0x5000);
   EXPECT_EQ(Queue(q, 3, 240, Packed(0x77, {})), 0);
   EXPECT_EQ(Queue(q, 3, 240, Packed(0x77, {})), 1);
 }
@@ -136,6 +150,74 @@ TEST(RcvPktTest, ReusedNumberWithOtherContentsIsNotADuplicate) {
   EXPECT_EQ(Queue(q, 3, 9, Packed(1, {2})), 0);
   EXPECT_EQ(Queue(q, 3, 9, Packed(1, {2})), 1);
 }
+
+// One arrival at the record: a packet, or `runOn` new packets numbered on from the newest.
+struct RecordStep {
+  uint8_t type;
+  uint8_t number;
+  Bytes body;
+  bool accepted;
+  uint32_t readOffset = 0;
+  int runOn = 0;
+  bool reset = false;
+};
+struct RecordCase {
+  const char* name;
+  std::vector<RecordStep> steps;
+};
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+const Bytes kA = Packed(0x10, {1});
+const Bytes kAB = Cat(Packed(0x10, {1}), Packed(0x11, {2}));
+RecordStep RunOn(int count) { return RecordStep{0, 0, {}, true, 0, count}; }
+
+const RecordCase kRecordCases[] = {
+    {"ShorterCopyWhileTheNumberNamesItsPacketIsADuplicate",
+     {{PKT_DATA, 9, kAB, true}, RunOn(100), {PKT_DATA, 9, kA, false}}},
+    {"ShorterBodyAfterTheNumberCameRoundIsNew", {{PKT_DATA, 9, kAB, true}, RunOn(130), {PKT_DATA, 9, kA, true}}},
+    {"EqualBodyIsACopyWhileAndAfterTheNumberNamesItsPacket",
+     {{PKT_DATA, 9, kA, true}, RunOn(100), {PKT_DATA, 9, kA, false}, RunOn(400), {PKT_DATA, 9, kA, false}}},
+    {"GrownCopyAfterTheNumberCameRoundReadsOnlyWhatWasAdded",
+     {{PKT_DATA, 9, kA, true}, RunOn(300), {PKT_DATA, 9, kAB, true, static_cast<uint32_t>(kA.size())},
+      {PKT_DATA, 9, kAB, false}}},
+    {"OtherTypeUnderTheSameNumberIsNew", {{PKT_LEAVE, 9, {}, true}, {PKT_QUIT_CANCEL, 9, {}, true}, {PKT_LEAVE, 9, {}, true}}},
+    {"OtherContentsUnderTheSameNumberAreNew", {{PKT_DATA, 9, kA, true}, {PKT_DATA, 9, Packed(0x10, {2}), true}}},
+    {"ResetForgetsEveryPacket", {{PKT_DATA, 9, kA, true}, {0, 0, {}, true, 0, 0, true}, {PKT_DATA, 9, kA, true}}},
+};
+
+class ReliableRecordTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReliableRecordTest, JudgesEachArrival) {
+  CReliableRecord record;
+  uint8_t newest = 0;
+  uint16_t tag = 0x4000;
+  for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+    const RecordStep& step = GetParam().steps[i];
+    if (step.reset) {
+      record.Reset();
+      continue;
+    }
+    for (int k = 0; k < step.runOn; ++k) {
+      newest = static_cast<uint8_t>(newest % 255 + 1);
+      if (newest == 9) newest = 10;  // the number under test stays with the sender
+      const Bytes body = Packed(tag++, {});
+      uint32_t offset = 0;
+      ASSERT_TRUE(record.Accept(PKT_DATA, newest, body.data(), static_cast<uint32_t>(body.size()), offset)) << k;
+    }
+    if (step.runOn > 0) continue;
+    uint32_t offset = 0;
+    EXPECT_EQ(record.Accept(step.type, step.number, step.body.data(), static_cast<uint32_t>(step.body.size()), offset),
+              step.accepted)
+        << "step " << i;
+    if (step.accepted) {
+      EXPECT_EQ(offset, step.readOffset) << "step " << i;
+    }
+    newest = std::max(newest, step.number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReliableRecordTest, ::testing::ValuesIn(kRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {
   CRcvPkt q;

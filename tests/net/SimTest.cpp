@@ -1,6 +1,7 @@
 // Reliable delivery through the simulated network: loss, duplication, delay and reordering.
 #include "net/NetClient.h"
 #include "tests/net/peers/NetSession.h"
+#include "tests/net/peers/ReliableExchange.h"
 
 #include "platform/sys/Sys.h"
 
@@ -14,9 +15,6 @@
 namespace {
 
 using namespace hx::test;
-
-constexpr uint16_t kClientBase = 0x1000;
-constexpr uint16_t kZoneBase = 0x3000;
 
 // Message ids of the zone, per class, in the order they first reached the client in any
 // datagram: the order in which each should be read once.
@@ -33,7 +31,7 @@ std::map<int, std::vector<uint16_t>> FirstArrivalOrder(const std::vector<Bytes>&
     while (at + 4 <= length) {
       const uint16_t m = platform::LoadU16LE(body.data() + at);
       const uint16_t id = platform::LoadU16LE(body.data() + at + 2);
-      if (id >= kZoneBase && id < kZoneBase + 0x1000 && seen.insert(id).second) order[ClassOfFlags(h.flags)].push_back(id);
+      if (id >= kZoneMessageBase && id < kZoneMessageBase + 0x1000 && seen.insert(id).second) order[ClassOfFlags(h.flags)].push_back(id);
       at += 4 + m;
     }
   }
@@ -42,68 +40,55 @@ std::map<int, std::vector<uint16_t>> FirstArrivalOrder(const std::vector<Bytes>&
 
 struct SimRun {
   uint32_t seed;
+  bool lossOnly;     // 20% loss and nothing else, else loss with duplication, delay and reordering
   bool growResends;  // the zone adds new messages to packets waiting for their resend
 };
-void PrintTo(const SimRun& r, std::ostream* os) { *os << "seed " << r.seed << (r.growResends ? " growing" : ""); }
+void PrintTo(const SimRun& r, std::ostream* os) {
+  *os << "seed " << r.seed << (r.lossOnly ? " loss only" : "") << (r.growResends ? " growing" : "");
+}
 
 std::vector<SimRun> SimRuns() {
   std::vector<SimRun> runs;
-  for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, false});
-  for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, true});
+  for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, true, false});
+  for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, false, false});
+  for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, false, true});
   return runs;
 }
 
 class NetSimSeedTest : public ::testing::TestWithParam<SimRun> {};
 
-TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPercentLoss) {
-  NetSession s(GetParam().seed);
+TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
+  const SimRun run = GetParam();
+  NetSession s(run.seed);
   ASSERT_TRUE(s.ReachPlaying());
-  // 20% loss, 2% duplication, 4% of datagrams held back behind later ones.
-  const NetSimSettings lossy{0.20, 0.02, 20, 10, 0.04, 300};
-  s.Zone().SetSimulation(lossy, lossy);
-  s.Zone().GrowResends(GetParam().growResends);
+  const NetSimSettings settings = run.lossOnly ? kLossOnly : kLossy;
+  s.Zone().SetSimulation(settings, settings);
+  s.Zone().GrowResends(run.growResends);
   CNetClient& c = s.Client();
-  constexpr int kEach = 300;  // 150 reliable messages per class each way
-  int sent = 0;
-  for (int step = 0; step < 60000; ++step) {
-    // One reliable message each way every 50 ms.
-    if (sent < kEach && step % 5 == 0) {
-      Bytes data(8 + sent % 50, static_cast<uint8_t>(sent));
-      const int cls = sent % 2 == 0 ? 3 : 7;
-      ASSERT_EQ(c.Send(MsgHeader{static_cast<uint16_t>(kClientBase + sent), static_cast<uint16_t>(data.size()), data.data()}, cls), 0);
-      s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneBase + sent), data, cls);
-      ++sent;
-    }
-    s.Step(10, 100);
-    if (sent == kEach && step % 50 == 0 && !s.Zone().ResendPending() && !c.HasUnacknowledged()) break;
-  }
+  const ExchangeResult r = ExchangeReliableMessages(s, 150);
   ASSERT_EQ(c.GetState(), STAT_PLAYING);
   EXPECT_GT(s.Zone().SimulatedLosses(), 50u);
-  EXPECT_GT(s.Zone().SimulatedDuplicates(), 0u);
-  if (GetParam().growResends) {
+  if (!run.lossOnly) {
+    EXPECT_GT(s.Zone().SimulatedDuplicates(), 0u);
+  }
+  if (run.growResends) {
     EXPECT_GT(s.Zone().GrownResends(), 0u);
   }
+  EXPECT_TRUE(r.finished);
 
-  // Client to zone: each reliable message once, none lost unless given up.
-  std::map<uint16_t, int> atZone;
-  for (const ZoneMessage& m : s.Zone().Messages()) {
-    if (m.id >= kClientBase && m.id < kClientBase + kEach) ++atZone[m.id];
-  }
-  for (const auto& [id, n] : atZone) EXPECT_EQ(n, 1) << "message " << id;
-  // A given-up packet (logged and counted) takes its few messages with it; nothing else is lost.
-  EXPECT_LE(kEach - atZone.size(), 10u * c.GivenUpPackets());
+  // Each way, each reliable message once and none lost. (A packet given up after its
+  // acknowledgements were lost seven times had arrived: it takes nothing with it.)
+  EXPECT_EQ(r.twiceAtZone, 0u);
+  EXPECT_EQ(r.lostAtZone, 0u);
+  EXPECT_EQ(r.twiceAtClient, 0u);
+  EXPECT_EQ(r.lostAtClient, 0u);
 
-  // Zone to client: each once, in first-arrival order within its class, none lost.
+  // Zone to client: in first-arrival order within each class.
   std::map<int, std::vector<uint16_t>> got;
-  std::map<uint16_t, int> atClient;
   for (const PolledMsg& m : s.Polled()) {
-    if (m.id < kZoneBase || m.id >= kZoneBase + kEach) continue;
-    ++atClient[m.id];
-    got[(m.id - kZoneBase) % 2 == 0 ? 3 : 7].push_back(m.id);
+    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + 300) continue;
+    got[(m.id - kZoneMessageBase) % 2 == 0 ? 3 : 7].push_back(m.id);
   }
-  for (const auto& [id, n] : atClient) EXPECT_EQ(n, 1) << "message " << id;
-  EXPECT_EQ(s.Zone().GivenUp(), 0u);
-  EXPECT_EQ(atClient.size(), static_cast<size_t>(kEach));
   const auto expected = FirstArrivalOrder(s.Zone().DeliveredToClient());
   EXPECT_EQ(got[3], expected.at(3));
   EXPECT_EQ(got[7], expected.at(7));
@@ -111,8 +96,25 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrderAtTwentyPe
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                          [](const auto& info) {
-                           return (info.param.growResends ? "Growing" : "Plain") + std::to_string(info.param.seed);
+                           return std::string(info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
+                                  std::to_string(info.param.seed);
                          });
+
+// The client's acknowledgements are lost often enough that the zone resends packets the client
+// already has, some of them after the numbers have come round; every copy is dropped.
+TEST(NetSimTest, CopiesOfPacketsTheClientHadAreDroppedWhenItsAcknowledgementsAreLost) {
+  uint32_t copies = 0;
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    NetSession s(seed);
+    ASSERT_TRUE(s.ReachPlaying());
+    s.Zone().SetSimulation(kLossOnly, kLossOnly);
+    const ExchangeResult r = ExchangeReliableMessages(s, 150);
+    EXPECT_EQ(r.twiceAtClient, 0u) << "seed " << seed;
+    EXPECT_EQ(r.lostAtClient, 0u) << "seed " << seed;
+    copies += r.copiesToClient;
+  }
+  EXPECT_GT(copies, 0u);
+}
 
 TEST(NetSimTest, PacketLostSevenTimesIsGivenUpLoggedAndCounted) {
   NetSession s(5);

@@ -148,16 +148,6 @@ void ZonePeer::SendRaw(const Bytes& datagram) {
   sendto(m_data, datagram.data(), static_cast<int>(datagram.size()), m_client);
 }
 
-bool ZonePeer::SeenRecently(uint8_t sequence, const uint8_t* body, size_t length) {
-  Bytes key(1 + length);
-  key[0] = sequence;
-  std::copy_n(body, length, key.begin() + 1);
-  if (std::find(m_recent.begin(), m_recent.end(), key) != m_recent.end()) return true;
-  m_recent.push_back(std::move(key));
-  if (m_recent.size() > 100) m_recent.pop_front();
-  return false;
-}
-
 void ZonePeer::HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls) {
   while (offset + kPackedMsgHeader <= length) {
     const uint16_t m = LoadU16LE(body + offset);
@@ -188,21 +178,24 @@ void ZonePeer::Handle(const Bytes& datagram) {
     }
     return;
   }
+  // Messages from this offset on are new; a reliable copy already handled has none.
+  uint32_t newFrom = h.type == PKT_DATA_ACK ? kAckBlockSize : 0;
   if (IsReliableFlags(h.flags)) {
     m_pool.NoteReceived(h.sequence);
     m_ackDue = true;
-    if (SeenRecently(h.sequence, body.data(), length)) {
+    if (!m_record.Accept(h.type, h.sequence, body.data(), static_cast<uint32_t>(length), newFrom)) {
       ++m_duplicates;
       if (h.type != PKT_DATA_ACK) return;
+      newFrom = static_cast<uint32_t>(length);
     }
   }
   switch (h.type) {
     case PKT_DATA_ACK:
       for (size_t i = 0; i < kAckBlockSize && i < length; ++i) m_acked[body[i]] = m_acked[body[i]] || body[i] != 0;
       m_pool.ProcessAcks(body.data());
-      HandleMessages(body.data(), length, kAckBlockSize, ClassOfFlags(h.flags));
+      HandleMessages(body.data(), length, newFrom, ClassOfFlags(h.flags));
       break;
-    case PKT_DATA: HandleMessages(body.data(), length, 0, ClassOfFlags(h.flags)); break;
+    case PKT_DATA: HandleMessages(body.data(), length, newFrom, ClassOfFlags(h.flags)); break;
     case PKT_LEAVE:
       if (m_script.answerLeave) Answer(PKT_ZONE_PORT, {0, 0}, false);
       break;

@@ -6,11 +6,11 @@
 
 #include "net/Lzo.h"
 #include "net/NetSendPool.h"
+#include "net/RcvPkt.h"
 #include "platform/net/Net.h"
 #include "tools/netpeers/NetSim.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,7 +90,6 @@ class ZonePeer {
   void Answer(uint8_t type, const Bytes& body, bool fromHelloSocket);
   void FlushPool(uint32_t now);
   void PlaceWaiting();
-  bool SeenRecently(uint8_t sequence, const uint8_t* body, size_t length);
 
   platform::SOCKET m_hello = platform::INVALID_SOCKET;
   platform::SOCKET m_data = platform::INVALID_SOCKET;
@@ -101,7 +100,7 @@ class ZonePeer {
   NetSim m_toClient;
   CNetSendPool m_pool;
   std::vector<uint8_t> m_work;
-  std::deque<Bytes> m_recent;  // number and body of the last 100 reliable packets
+  CReliableRecord m_record;  // reliable packets from the client, for duplicates
   bool m_ackDue = false;
   bool m_haveClient = false;
   platform::SockAddrIn m_client;

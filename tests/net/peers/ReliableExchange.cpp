@@ -1,0 +1,82 @@
+// Reliable message exchange through the simulated network.
+#include "tests/net/peers/ReliableExchange.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace hx::test {
+
+namespace {
+
+// Message `id` counted at its receiver: twice-or-more and never.
+void Count(const std::map<uint16_t, int>& got, uint16_t base, int total, uint32_t& twice, uint32_t& lost) {
+  for (int i = 0; i < total; ++i) {
+    auto it = got.find(static_cast<uint16_t>(base + i));
+    if (it == got.end()) ++lost;
+    else if (it->second > 1) twice += static_cast<uint32_t>(it->second - 1);
+  }
+}
+
+uint32_t CopiesOfReliablePackets(const std::vector<Bytes>& delivered) {
+  std::set<std::pair<uint8_t, Bytes>> seen;
+  uint32_t copies = 0;
+  Bytes body(kMaxBody);
+  for (const Bytes& d : delivered) {
+    PacketHeader h;
+    size_t length = 0;
+    if (DecodeDatagram(d.data(), d.size(), h, body.data(), length) != DatagramError::kNone) continue;
+    if (h.type != PKT_DATA || !IsReliableFlags(h.flags)) continue;
+    if (!seen.emplace(h.sequence, Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length))).second) ++copies;
+  }
+  return copies;
+}
+
+}  // namespace
+
+ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
+  CNetClient& c = s.Client();
+  ExchangeResult r;
+  // The zone's character data ends the client's half-second acknowledgements, as in the game:
+  // from then on the client acknowledges only with what it sends and in answer to the zone's
+  // acknowledgements, and a zone that sends more than it hears from the client resends
+  // packets whose acknowledgements were lost.
+  s.Zone().SendGameMessage(MSG_PC_DATA, Bytes(16, 0), 3);
+  if (!s.StepUntilMessage(MSG_PC_DATA)) return r;
+  const int total = 2 * perClass;
+  int fromZone = 0;
+  int fromClient = 0;
+  for (int step = 0; step < 100000; ++step) {
+    // The zone sends a message every 50 ms, the client one every 200 ms.
+    if (fromZone < total && step % 5 == 0) {
+      const Bytes data(8 + fromZone % 50, static_cast<uint8_t>(fromZone));
+      s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + fromZone), data, fromZone % 2 == 0 ? 3 : 7);
+      ++fromZone;
+    }
+    if (step % 20 == 0) {
+      // After its reliable messages the client goes on with unreliable ones, as a game does.
+      const bool reliable = fromClient < total;
+      const Bytes data(8 + fromClient % 50, static_cast<uint8_t>(fromClient));
+      const uint16_t id = reliable ? static_cast<uint16_t>(kClientMessageBase + fromClient) : kClientUnreliableId;
+      c.Send(MsgHeader{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())},
+             !reliable ? 1 : fromClient % 2 == 0 ? 3 : 7);
+      if (reliable) ++fromClient;
+    }
+    s.Step(10, 100);
+    if (fromClient == total && fromZone == total && step % 50 == 0 && !s.Zone().ResendPending() &&
+        !c.HasUnacknowledged()) {
+      r.finished = true;
+      break;
+    }
+  }
+  std::map<uint16_t, int> atZone;
+  for (const ZoneMessage& m : s.Zone().Messages()) ++atZone[m.id];
+  std::map<uint16_t, int> atClient;
+  for (const PolledMsg& m : s.Polled()) ++atClient[m.id];
+  Count(atZone, kClientMessageBase, total, r.twiceAtZone, r.lostAtZone);
+  Count(atClient, kZoneMessageBase, total, r.twiceAtClient, r.lostAtClient);
+  r.copiesToClient = CopiesOfReliablePackets(s.Zone().DeliveredToClient());
+  return r;
+}
+
+}  // namespace hx::test
