@@ -1,6 +1,7 @@
 // Bitmap font: ".fnt" reading, glyph coordinates, text quads, queued text and measuring.
 #include "renderer/Font.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,9 +57,8 @@ HRESULT CBRG_Font::Load(const char* fontFile, const char* textureFile, const cha
   if (m_pTexture != nullptr) m_pRenderer->TextureManager().Release(m_pTexture);
   m_pTexture = m_pRenderer->TextureManager().FindOrLoad(textureFile, kFontTextureFlags, 1, 0, 0);
   if (m_pTexture == nullptr) return E_FAIL;
-  // A cell that cannot lay out a line (none, or taller than the texture) is refused here, before
-  // the console divides by its line height.
-  if (cellHeight == 0 || cellHeight > m_pTexture->height) {
+  // A line is the cell and two texels: a cell whose line height wraps to nothing is refused.
+  if (cellHeight > UINT32_MAX - 2) {
     LogPrint(&g_RendererLog, "ERROR: Font cell height %u is invalid (%s) !\n", cellHeight, fontFile);
     m_pRenderer->TextureManager().Release(m_pTexture);
     m_pTexture = nullptr;

@@ -3,7 +3,9 @@
 
 #include "platform/sys/Sys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,9 +33,10 @@ HRESULT CBRG_ScreenConsole::Create(CBRG_Renderer* renderer, const char* fontFile
   m_Font.SetRenderer(renderer);
   if (renderer == nullptr || !platform::Succeeded(m_Font.Load(fontFile, textureFile, userShaderFile))) return E_FAIL;
   const platform::gfx::D3DSURFACE_DESC& backBuffer = renderer->BackBufferDesc();
-  const auto lineHeight = static_cast<int32_t>(m_Font.CellHeight() + 2);
-  m_VisibleLines = static_cast<int32_t>(backBuffer.Height / 2) / lineHeight;
-  m_PanelHeight = static_cast<float>(lineHeight * m_VisibleLines + 3);
+  // Whole lines in the top half; a cell taller than that leaves no visible line.
+  const uint64_t lineHeight = static_cast<uint64_t>(m_Font.CellHeight()) + 2;
+  m_VisibleLines = static_cast<int32_t>(std::min<uint64_t>(backBuffer.Height / 2 / lineHeight, INT32_MAX / 768));
+  m_PanelHeight = static_cast<float>(lineHeight * static_cast<uint64_t>(m_VisibleLines) + 3);
   m_VertexCapacity = m_VisibleLines * 768 + static_cast<int32_t>(kBackgroundVertices);
   m_pVertices = std::make_unique<TextVertex[]>(static_cast<size_t>(m_VertexCapacity));
 

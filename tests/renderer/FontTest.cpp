@@ -63,9 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FontSizeTest, ::testing::ValuesIn(kBadSizes));
 
 class FontCellTest : public FontTest, public ::testing::WithParamInterface<uint32_t> {};
 
-// A cell height of 0, one whose line height wraps (0xFFFFFFFE + 2), or one taller than the
-// 128-texel texture cannot lay out a line.
-TEST_P(FontCellTest, CellHeightThatCannotLayOutALineIsRefused) {
+// A line is the cell height + 2: a cell whose line height wraps past 32 bits cannot lay out a line.
+TEST_P(FontCellTest, CellHeightWhoseLineHeightWrapsIsRefused) {
   ASSERT_EQ(Start(WindowedConfig()), S_OK);
   dir.Write("cell.fnt", hx::test::WriteFnt(GetParam(), hx::test::GridGlyphs(8, 6)));
   hx::test::RendererLogCapture capture;
@@ -75,7 +74,21 @@ TEST_P(FontCellTest, CellHeightThatCannotLayOutALineIsRefused) {
   EXPECT_FALSE(font.IsLoaded());
   EXPECT_EQ(font.CellHeight(), 0u);
 }
-INSTANTIATE_TEST_SUITE_P(Heights, FontCellTest, ::testing::Values(0u, 0xFFFFFFFEu, 129u));
+INSTANTIATE_TEST_SUITE_P(Heights, FontCellTest, ::testing::Values(0xFFFFFFFEu, 0xFFFFFFFFu));
+
+class FontOddCellTest : public FontTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// No cell, a cell taller than the 128-texel texture, or one whose line height only just fits
+// 32 bits: the font loads as the file says.
+TEST_P(FontOddCellTest, CellHeightWhoseLineHeightFitsLoads) {
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  dir.Write("cell.fnt", hx::test::WriteFnt(GetParam(), hx::test::GridGlyphs(8, 6)));
+  font.SetRenderer(&renderer);
+  EXPECT_EQ(font.Load("cell.fnt", "font.tga", "text.ush"), S_OK) << LogText();
+  EXPECT_TRUE(font.IsLoaded());
+  EXPECT_EQ(font.CellHeight(), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Heights, FontOddCellTest, ::testing::Values(0u, 12u, 129u, 0xFFFFFFFDu));
 
 TEST_F(FontTest, MissingFilesAreRefused) {
   ASSERT_EQ(Start(WindowedConfig()), S_OK);
@@ -238,6 +251,34 @@ TEST_F(ScreenConsoleTest, FewLinesNeverScroll) {
   EXPECT_EQ(console.ScrollOffset(), 0);
   console.ScrollDown();
   EXPECT_EQ(console.ScrollOffset(), 0);
+}
+
+class ScreenConsoleCellTest : public ScreenConsoleTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// A cell taller than half the screen leaves no visible line: the panel is the border only, and
+// lines, the input line and drawing write nothing beyond the background.
+TEST_P(ScreenConsoleCellTest, CellTallerThanHalfTheScreenLeavesNoVisibleLine) {
+  dir.Write("font.fnt", hx::test::WriteFnt(GetParam(), hx::test::GridGlyphs(8, 6)));
+  Create(480);
+  EXPECT_EQ(console.VisibleLines(), 0);
+  EXPECT_FLOAT_EQ(console.PanelHeight(), 3.0f);
+  EXPECT_EQ(console.VertexCapacity(), 6);
+  for (int i = 0; i < 5; ++i) console.Printf("line %d", i);
+  console.OnChar('`');
+  console.HandleChar('x', true);
+  console.ScrollUp();
+  EXPECT_EQ(console.TextItem().vertexCount, 0);
+  renderer.BeginFrame(0, 0);
+  console.Render();
+  EXPECT_EQ(renderer.Frame().itemCount, 2u);  // background and border
+}
+INSTANTIATE_TEST_SUITE_P(Heights, ScreenConsoleCellTest, ::testing::Values(239u, 0x7FFFFFFFu, 0xFFFFFFFDu));
+
+TEST_F(ScreenConsoleTest, FontWithoutCellHeightLaysOutTwoTexelLines) {
+  dir.Write("font.fnt", hx::test::WriteFnt(0, hx::test::GridGlyphs(8, 6)));
+  Create(480);
+  EXPECT_EQ(console.VisibleLines(), 120);
+  EXPECT_FLOAT_EQ(console.PanelHeight(), 243.0f);
 }
 
 TEST_F(ScreenConsoleTest, FontThatDoesNotLoadLeavesNothingToDraw) {
