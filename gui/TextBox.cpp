@@ -124,6 +124,8 @@ void CGUI_TextBox::BreakLine() {
 }
 
 void CGUI_TextBox::InsertOne(char16_t c, bool icon) {
+  // A one-line box that overflowed takes nothing more on any path (spaces and breaks too).
+  if (m_Overflow) return;
   const int32_t oldCount = GetLineCount();
   GUITextCell cell;
   cell.character = c;

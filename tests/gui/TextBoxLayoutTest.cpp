@@ -92,6 +92,35 @@ TEST_F(TextBoxLayoutTest, OneLineBoxOverflowsAndKeepsTheFitCount) {
   EXPECT_EQ(box.GetOverflow(), 0);
 }
 
+// After a one-line box has overflowed, no insert path (text, escaped break, space after a
+// break, icon character) may start a second line or add a cell.
+enum class InsertPath { kText, kBreakThenText, kBreakThenSpace, kSpaceTwice, kIcon };
+class OverflowedBoxTest : public TextBoxLayoutTest, public ::testing::WithParamInterface<InsertPath> {};
+
+TEST_P(OverflowedBoxTest, OneLineBoxHoldsOneLineOnEveryInsertPath) {
+  Make(100, 20, 1);
+  Insert("abcdefghijklmno");
+  ASSERT_NE(box.GetOverflow(), 0);
+  switch (GetParam()) {
+    case InsertPath::kText: Insert("xyz"); break;
+    case InsertPath::kBreakThenText: Insert("\\nxyz"); break;
+    case InsertPath::kBreakThenSpace:
+      Insert("\\n");
+      box.AppendSpace();
+      break;
+    case InsertPath::kSpaceTwice:
+      box.AppendSpace();
+      box.AppendSpace();
+      break;
+    case InsertPath::kIcon: box.InsertChar(u'#'); break;
+  }
+  EXPECT_EQ(box.GetLineCount(), 1);
+  EXPECT_EQ(box.GetLength(), 10);
+}
+INSTANTIATE_TEST_SUITE_P(Paths, OverflowedBoxTest,
+                         ::testing::Values(InsertPath::kText, InsertPath::kBreakThenText, InsertPath::kBreakThenSpace,
+                                           InsertPath::kSpaceTwice, InsertPath::kIcon));
+
 TEST_F(TextBoxLayoutTest, EditableTopLineFollowsTheLastLineWithEveryCharacter) {
   Make(100, 30, 10, 1);  // two lines per view
   Insert("a\\nb\\nc");
