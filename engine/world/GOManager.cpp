@@ -320,7 +320,10 @@ void CBRG_GOManager::UpdateTransform(GORecord* record) {
   Vec3RotateByMatrix(&rotated, node->m_World, centre);
   node->m_Centre = rotated + node->m_World.GetRow(3);
   node->m_World.Inverse(&node->m_InvWorld);
-  if (m_pScene != nullptr) m_pScene->AddObject(node);
+  if (m_pScene != nullptr) {
+    m_pScene->AddObject(node);
+    record->placed = true;
+  }
   if (record->boxes == nullptr || record->slots.empty()) return;
   for (size_t i = 0; i < record->slots.size() && i < record->boxes->m_Count; ++i) {
     SceneBox& slot = record->slots[i];
@@ -333,6 +336,13 @@ void CBRG_GOManager::UpdateTransform(GORecord* record) {
   }
 }
 
+void CBRG_GOManager::RemoveFromScene(GORecord* record) {
+  // Only a node the scene holds: one never placed (or a water surface) is in no list of it.
+  if (m_pScene != nullptr && record->placed && (record->node->m_Flags & kGONodeUnplaced) == 0)
+    m_pScene->RemoveObject(record->node);
+  record->placed = false;
+}
+
 void CBRG_GOManager::RemoveColliders(GORecord* record) {
   if (m_pCollision == nullptr) return;
   for (SceneBox& slot : record->slots) m_pCollision->RemoveCollider(&slot);
@@ -341,7 +351,7 @@ void CBRG_GOManager::RemoveColliders(GORecord* record) {
 void CBRG_GOManager::MoveTo(GORecord* record, const CBRG_Matrix& world) {
   if (record == nullptr || record->node == nullptr) return;
   record->node->m_World = world;
-  if (m_pScene != nullptr && (record->node->m_Flags & kGONodeUnplaced) == 0) m_pScene->RemoveObject(record->node);
+  RemoveFromScene(record);
   RemoveColliders(record);
   UpdateTransform(record);
 }
@@ -368,7 +378,7 @@ void CBRG_GOManager::ReleaseObject(GORecord* record) {
   if (record == nullptr || record->node == nullptr) return;
   RemoveColliders(record);
   record->slots.clear();
-  if (m_pScene != nullptr && (record->node->m_Flags & kGONodeUnplaced) == 0) m_pScene->RemoveObject(record->node);
+  RemoveFromScene(record);
   ReleaseModel(record);
   Unlist(record);
   m_Records.Give(record);
@@ -378,7 +388,7 @@ void CBRG_GOManager::ReleaseAll() {
   for (std::vector<GORecord*>* list : {&m_MeshObjects, &m_ScriptedObjects}) {
     for (GORecord* record : *list) {
       if (record->node == nullptr) continue;
-      if (m_pScene != nullptr && (record->node->m_Flags & kGONodeUnplaced) == 0) m_pScene->RemoveObject(record->node);
+      RemoveFromScene(record);
       RemoveColliders(record);
       record->slots.clear();
       ReleaseModel(record);

@@ -100,6 +100,7 @@ struct GORecord {
   const OrientedBoxList* boxes = nullptr;
   std::vector<SceneBox> slots;
   int32_t kind = 0;  // 0 static, 1 animated
+  bool placed = false;  // in the scene: a new object is not until UpdateTransform puts it there
 
   CBRG_GONode* StaticNode() const { return kind == 0 ? static_cast<CBRG_GONode*>(node) : nullptr; }
   CBRG_AnimGONode* AnimNode() const { return kind == 1 ? static_cast<CBRG_AnimGONode*>(node) : nullptr; }
@@ -209,6 +210,7 @@ class CBRG_GOManager : public IBRG_GameObjectHandles {
   GORecord* TakeRecord(CBRG_SceneObject* node, const char* name);
   void Fail(GORecord* record, const char* format, const char* a, const char* b);
   void ReleaseModel(GORecord* record);
+  void RemoveFromScene(GORecord* record);
   void RemoveColliders(GORecord* record);
   void List(GORecord* record);
   void Unlist(GORecord* record);

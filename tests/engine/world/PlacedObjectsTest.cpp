@@ -62,8 +62,13 @@ class PlacingScene : public CBRG_Scene {
     return S_OK;
   }
   void AddObject(CBRG_SceneNode* node) override { objects.push_back(node); }
-  void RemoveObject(CBRG_SceneNode* node) override { objects.erase(std::remove(objects.begin(), objects.end(), node), objects.end()); }
+  void RemoveObject(CBRG_SceneNode* node) override {
+    auto it = std::find(objects.begin(), objects.end(), node);
+    if (it == objects.end()) ++strayRemovals;  // a real scene would unlink a node it does not hold
+    else objects.erase(it);
+  }
   std::vector<CBRG_SceneNode*> objects;
+  int strayRemovals = 0;
 };
 
 class PlacedHost : public IBRG_WorldHost {
@@ -641,6 +646,37 @@ TEST_F(PlacedObjectsTest, UnplacedObjectNeverEntersTheScene) {
   objects.ReleaseObject(record);
   EXPECT_TRUE(scene.objects.empty());
 }
+
+enum class Release { kOneByOne, kAll, kMovedThenAll };
+class NeverPlacedTest : public PlacedObjectsTest, public ::testing::WithParamInterface<Release> {};
+
+// Objects made but never placed (a scene load that failed after its model chunk, or before the
+// placing step) are released without asking the scene to remove them.
+TEST_P(NeverPlacedTest, ObjectsNeverPlacedAreNotRemovedFromTheScene) {
+  GORecord* placed = objects.LoadGO("near.brm", CBRG_Matrix(), 0);
+  GORecord* never = objects.LoadGO("near.brm", CBRG_Matrix(), 0);
+  GORecord* scripted = objects.LoadGO("near.brm", CBRG_Matrix(), 5);
+  ASSERT_TRUE(placed && never && scripted);
+  objects.UpdateTransform(placed);
+  ASSERT_EQ(scene.objects.size(), 1u);
+  if (GetParam() == Release::kOneByOne) {
+    objects.ReleaseObject(never);
+    objects.ReleaseObject(scripted);
+    objects.ReleaseObject(placed);
+  } else {
+    if (GetParam() == Release::kMovedThenAll) {
+      CBRG_Matrix moved;
+      moved.SetTranslation(0, 0, 9);
+      objects.MoveTo(placed, moved);
+      ASSERT_EQ(scene.objects.size(), 1u);
+    }
+    objects.ReleaseAll();
+  }
+  EXPECT_TRUE(scene.objects.empty());
+  EXPECT_EQ(scene.strayRemovals, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, NeverPlacedTest,
+                         ::testing::Values(Release::kOneByOne, Release::kAll, Release::kMovedThenAll));
 
 // ---- Animated objects ---------------------------------------------------------------------------
 
