@@ -1,6 +1,8 @@
 // Texture sheets of square frames.
 #include "engine/world/VFXFrameSheet.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "renderer/Renderer.h"
@@ -36,6 +38,10 @@ HRESULT CBRG_VFXFrameSheet::Init(CBRG_Renderer* renderer, const char* textureNam
     frameSize = m_pTexture->width;
     frameCount = 1;
   }
+  // No more frames than the texture holds: the count comes from an effect file.
+  const uint64_t across = std::max<uint64_t>(1, m_pTexture->width / frameSize);
+  const uint64_t down = std::max<uint64_t>(1, m_pTexture->height / frameSize);
+  frameCount = static_cast<uint32_t>(std::min<uint64_t>(frameCount, across * down));
   m_FrameCount = frameCount;
   m_FrameSize = frameSize;
   m_pFrames = std::make_unique<float[]>(static_cast<size_t>(frameCount) * 8);

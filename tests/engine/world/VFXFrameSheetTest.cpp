@@ -32,6 +32,41 @@ TEST_F(VFXFrameSheetTest, EightFramesOf64On256x128FillTwoRowsLeftToRight) {
   EXPECT_FLOAT_EQ(sheet.Frame(3)[4], 1.0f);
 }
 
+struct FrameBoundRow {
+  const char* texture;
+  uint32_t frameSize;
+  uint32_t frameCount;
+  uint32_t kept;
+};
+void PrintTo(const FrameBoundRow& r, std::ostream* os) {
+  *os << r.texture << " " << r.frameSize << " x " << r.frameCount;
+}
+class VFXFrameBoundTest : public VFXFrameSheetTest, public ::testing::WithParamInterface<FrameBoundRow> {};
+
+// An effect file's frame count is cut to the frames the texture holds (a frame larger than the
+// texture is one frame); the frames kept lie inside the texture.
+TEST_P(VFXFrameBoundTest, FrameCountIsBoundByWhatTheTextureHolds) {
+  const FrameBoundRow& row = GetParam();
+  CBRG_VFXFrameSheet sheet;
+  ASSERT_EQ(sheet.Init(&renderer, row.texture, "", row.frameSize, row.frameCount), S_OK);
+  EXPECT_EQ(sheet.FrameCount(), row.kept);
+  if (row.frameSize <= 64) {
+    for (uint32_t f = 0; f < sheet.FrameCount(); ++f) {
+      EXPECT_LE(sheet.Frame(f)[4], 1.0f) << f;  // right
+      EXPECT_LE(sheet.Frame(f)[0 + 1], 1.0f) << f;  // bottom
+    }
+  }
+}
+const FrameBoundRow kFrameBoundRows[] = {
+    {"wide.tga", 64, 8, 8},             // 256 x 128: four across, two down
+    {"wide.tga", 64, 9, 8},
+    {"wide.tga", 64, 0x10000000u, 8},   // a count from a damaged file
+    {"wide.tga", 100, 0xFFFFFFFFu, 2},  // two across, one down
+    {"wide.tga", 1000, 50, 1},          // larger than the texture
+    {"red.tga", 1, 0x7FFFFFFFu, 16},    // 4 x 4 texels
+};
+INSTANTIATE_TEST_SUITE_P(Rows, VFXFrameBoundTest, ::testing::ValuesIn(kFrameBoundRows));
+
 TEST_F(VFXFrameSheetTest, FrameSizeZeroIsOneFrameAsWideAsTheTexture) {
   CBRG_VFXFrameSheet sheet;
   ASSERT_EQ(sheet.Init(&renderer, "small.tga", nullptr, 0, 5), S_OK);
