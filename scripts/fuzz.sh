@@ -1,18 +1,71 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a few seconds on its seed corpus.
+# Builds the libFuzzer targets with clang and runs every one for a few seconds on its seed
+# corpus, each in a scratch folder. Every target runs to its end; findings are collected and
+# listed in one summary (a line per target with its runs per second), and the script exits
+# non-zero at the end when any target failed or has no program.
+# Usage: scripts/fuzz.sh [seconds per target (default 20)] [target names (default every target)...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 bash scripts/setup.sh
 SECONDS_EACH=${1:-20}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHX_FUZZ=ON -DHX_TESTS=OFF -DHX_BENCH=OFF
-cmake --build build/fuzz
-for corpus in fuzz/corpus/*/; do
-  name=$(basename "$corpus")
-  bin=$(find build/fuzz/fuzz -type f -name "$name" -perm -u+x | head -n 1)
-  [[ -n "$bin" ]] || continue
+shift || true
+BUILD=${HX_FUZZ_BUILD_DIR:-build/fuzz}
+# The tests stay configured: the UI-command target is built with their GUI support library.
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DHX_FUZZ=ON -DHX_TESTS=ON -DHX_BENCH=OFF >/dev/null
+if [[ $# -gt 0 ]]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(find fuzz/corpus -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
+fi
+cmake --build "$BUILD" --target "${targets[@]}"
+
+# The text layer's fontconfig keeps its process-wide configuration to the end; that one leak
+# (and the graphics drivers' own) is suppressed as in the tests.
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+findings="$ROOT/$BUILD/findings"
+rm -rf "$findings"
+mkdir -p "$findings"
+summary=()
+failed=0
+for name in "${targets[@]}"; do
+  bin=$(find "$BUILD/fuzz" -type f -name "$name" -perm -u+x | head -n 1)
+  if [[ -z "$bin" ]]; then
+    summary+=("$(printf '%-26s NO PROGRAM (not built)' "$name")")
+    failed=1
+    continue
+  fi
+  bin=$ROOT/$bin
   work=$(mktemp -d)
-  cp -r "$corpus"/. "$work"/
+  mkdir "$work/corpus" "$work/run"
+  cp -r "fuzz/corpus/$name"/. "$work/corpus"/
   echo "== $name"
-  "$bin" -max_total_time="$SECONDS_EACH" "$work"
+  status=0
+  start=$(date +%s%N)
+  (cd "$work/run" &&
+    "$bin" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+      "$work/corpus") >"$work/log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
+  runs=${runs:-0}
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  rate=$((runs * 1000 / (elapsed_ms > 0 ? elapsed_ms : 1)))
+  tail -n 3 "$work/log"
+  if [[ $status -ne 0 ]]; then
+    cp "$work/log" "$findings/$name.log"
+    found=$(ls "$findings" | grep -c "^$name-" || true)
+    summary+=("$(printf '%-26s FAILED (exit %d, %s finding file(s), log %s)  %8d runs/s' "$name" "$status" "$found" \
+      "$BUILD/findings/$name.log" "$rate")")
+    failed=1
+  else
+    summary+=("$(printf '%-26s ok  %10d runs  %8d runs/s' "$name" "$runs" "$rate")")
+  fi
   rm -rf "$work"
 done
+
+echo
+echo "== summary (${SECONDS_EACH} s per target)"
+printf '%s\n' "${summary[@]}"
+if [[ $failed -ne 0 ]]; then
+  echo "fuzz: findings in $BUILD/findings"
+  exit 1
+fi

@@ -21,10 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  CBRG_FileSystem fileSystem;
-  fileSystem.AddSearchDir(folder.c_str());
+  // Made once: a file system allocates its index and read buffers.
+  static CBRG_FileSystem* fileSystem = [] {
+    auto* files = new CBRG_FileSystem();
+    files->AddSearchDir(folder.c_str());
+    return files;
+  }();
   CGUI_HitMask mask;
-  if (mask.Load("fuzz.msk", &fileSystem)) {
+  if (mask.Load("fuzz.msk", fileSystem)) {
     if (static_cast<uint64_t>(mask.BytesPerRow()) * mask.Height() + 16 > size) std::abort();
     volatile bool solid = mask.IsSolid(static_cast<int32_t>(mask.Width()) - 1, static_cast<int32_t>(mask.Height()) - 1);
     (void)solid;

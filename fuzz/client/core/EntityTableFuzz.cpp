@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();
   WriteFuzzFile("table.bin", data, size);
-  CBRG_FileSystem files;
+  static CBRG_FileSystem* files = new CBRG_FileSystem();  // made once: it allocates its buffers
   CHXO_EntityTableManager tables;
-  tables.SetFileSystem(&files);
+  tables.SetFileSystem(files);
   tables.LoadTable("table.bin", 0);
   tables.LoadTOTD("table.bin", 1);
   tables.LoadMap("table.bin", 0);

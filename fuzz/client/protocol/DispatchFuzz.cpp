@@ -8,6 +8,7 @@
 
 #include "client/core/Data.h"
 #include "client/protocol/GameProtocol.h"
+#include "fuzz/client/core/FuzzFolder.h"
 #include "tests/client/protocol/QuietDoubles.h"
 
 using hx::test::NullNet;
@@ -15,6 +16,7 @@ using hx::test::QuietHost;
 using hx::test::StepClock;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterFuzzFolder();  // the message of the day and the user files are written here
   CHXO_Data gameData;
   NullNet net;
   StepClock clock;

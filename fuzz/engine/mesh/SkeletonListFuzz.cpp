@@ -25,7 +25,7 @@ class ListFileSystem : public CBRG_FileSystem {
   platform::HRESULT LoadFile(const char* name, uint8_t** data, uint32_t* size, int) override {
     const std::vector<uint8_t>& source = std::strcmp(name, "list.bal") == 0 ? m_List : m_Part;
     *data = new uint8_t[source.size() + 1];
-    std::memcpy(*data, source.data(), source.size());
+    if (!source.empty()) std::memcpy(*data, source.data(), source.size());  // an empty list has no data
     *size = static_cast<uint32_t>(source.size());
     return platform::S_OK;
   }
