@@ -1,6 +1,7 @@
 // Fuzz target: hit-mask files; a loaded mask's bits are all inside what was read.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CGUI_HitMask mask;
   if (mask.Load("fuzz.msk", fileSystem)) {
     if (static_cast<uint64_t>(mask.BytesPerRow()) * mask.Height() + 16 > size) std::abort();
-    volatile bool solid = mask.IsSolid(static_cast<int32_t>(mask.Width()) - 1, static_cast<int32_t>(mask.Height()) - 1);
+    // The last pixel, its coordinates cut to the 32-bit range the queries take.
+    const auto last = [](uint32_t n) { return static_cast<int32_t>(std::min<int64_t>(int64_t{n} - 1, INT32_MAX)); };
+    volatile bool solid = mask.IsSolid(last(mask.Width()), last(mask.Height()));
     (void)solid;
   }
   std::remove(path.c_str());
