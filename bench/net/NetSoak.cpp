@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   int bad = 0;
   for (const Setting& setting : settings) {
     std::printf("== %s, %d messages per class each way\n", setting.name, perClass);
-    std::printf("%6s %12s %10s %12s %10s %8s %8s\n", "seed", "twice@zone", "lost@zone", "twice@client", "lost@client",
-                "copies", "done");
+    std::printf("%6s %12s %10s %12s %10s %8s %8s %6s\n", "seed", "twice@zone", "lost@zone", "twice@client",
+                "lost@client", "copies", "refused", "done");
     for (int seed = first; seed < first + seeds; ++seed) {
       NetSession s(static_cast<uint32_t>(seed));
       if (!s.ReachPlaying()) {
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
       s.Zone().SetSimulation(setting.sim, setting.sim);
       s.Zone().RecordDelivered(true);
       const ExchangeResult r = ExchangeReliableMessages(s, perClass);
-      std::printf("%6d %12u %10u %12u %10u %8u %8s\n", seed, r.twiceAtZone, r.lostAtZone, r.twiceAtClient,
-                  r.lostAtClient, r.copiesToClient, r.finished ? "yes" : "no");
+      std::printf("%6d %12u %10u %12u %10u %8u %8u %6s\n", seed, r.twiceAtZone, r.lostAtZone, r.twiceAtClient,
+                  r.lostAtClient, r.copiesToClient, r.refused, r.finished ? "yes" : "no");
       std::fflush(stdout);
       if (r.twiceAtZone + r.lostAtZone + r.twiceAtClient + r.lostAtClient != 0 || !r.finished) ++bad;
     }

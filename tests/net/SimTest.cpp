@@ -76,12 +76,13 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
   }
   EXPECT_TRUE(r.finished);
 
-  // Each way, each reliable message once and none lost. (A packet given up after its
-  // acknowledgements were lost seven times had arrived: it takes nothing with it.)
+  // Each way, each reliable message once. None is lost but with a packet given up after all
+  // seven sends were lost (logged and counted; about one packet in 80,000 at 20% loss), which
+  // takes its few messages with it.
   EXPECT_EQ(r.twiceAtZone, 0u);
-  EXPECT_EQ(r.lostAtZone, 0u);
   EXPECT_EQ(r.twiceAtClient, 0u);
-  EXPECT_EQ(r.lostAtClient, 0u);
+  EXPECT_LE(r.lostAtZone, 4u * c.GivenUpPackets());
+  EXPECT_LE(r.lostAtClient, 4u * s.Zone().GivenUp());
 
   // Zone to client: in first-arrival order within each class.
   std::map<int, std::vector<uint16_t>> got;

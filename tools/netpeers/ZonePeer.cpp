@@ -105,13 +105,13 @@ void ZonePeer::Answer(uint8_t type, const Bytes& body, bool fromHelloSocket) {
   m_toClient.Offer(std::move(d), m_now);
 }
 
-void ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
+int ZonePeer::SendGameMessage(uint16_t id, const Bytes& data, int cls) {
   if (m_growResends && (cls == 3 || cls == 7)) {
     m_waiting.push_back(ZoneMessage{id, data, cls});
-    return;
+    return 0;
   }
   MsgHeader h{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())};
-  m_pool.AddMessage(h, cls);
+  return m_pool.AddMessage(h, cls) < 0 ? -1 : 0;
 }
 
 // Places held messages: into a resend of their class back in the send queue when one has

@@ -48,8 +48,9 @@ class ZonePeer {
   // Reads waiting datagrams, handles the due ones, resends, acknowledges and sends.
   void Pump(uint32_t now);
 
-  // Zone to client: a game message through the zone's send pool (class 3/7 reliable).
-  void SendGameMessage(uint16_t id, const Bytes& data, int cls);
+  // Zone to client: a game message through the zone's send pool (class 3/7 reliable); -1 when
+  // the pool refuses it (every slot waiting for an acknowledgement).
+  int SendGameMessage(uint16_t id, const Bytes& data, int cls);
   // From now on reliable messages wait for the next pump and join a packet of their class
   // that is due for its resend, when one has room: the resend carries a longer body under
   // the same number.

@@ -48,19 +48,24 @@ ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
   int fromClient = 0;
   for (int step = 0; step < 100000; ++step) {
     // The zone sends a message every 50 ms, the client one every 200 ms.
+    // A message the full send pool refuses is offered again at the next turn.
     if (fromZone < total && step % 5 == 0) {
       const Bytes data(8 + fromZone % 50, static_cast<uint8_t>(fromZone));
-      s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + fromZone), data, fromZone % 2 == 0 ? 3 : 7);
-      ++fromZone;
+      if (s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + fromZone), data,
+                                   fromZone % 2 == 0 ? 3 : 7) == 0)
+        ++fromZone;
+      else
+        ++r.refused;
     }
     if (step % 20 == 0) {
       // After its reliable messages the client goes on with unreliable ones, as a game does.
       const bool reliable = fromClient < total;
       const Bytes data(8 + fromClient % 50, static_cast<uint8_t>(fromClient));
       const uint16_t id = reliable ? static_cast<uint16_t>(kClientMessageBase + fromClient) : kClientUnreliableId;
-      c.Send(MsgHeader{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())},
-             !reliable ? 1 : fromClient % 2 == 0 ? 3 : 7);
-      if (reliable) ++fromClient;
+      const int sent = c.Send(MsgHeader{id, static_cast<uint16_t>(data.size()), const_cast<uint8_t*>(data.data())},
+                              !reliable ? 1 : fromClient % 2 == 0 ? 3 : 7);
+      if (reliable && sent == 0) ++fromClient;
+      else if (reliable) ++r.refused;
     }
     s.Step(10, 100);
     if (fromClient == total && fromZone == total && step % 50 == 0 && !s.Zone().ResendPending() &&

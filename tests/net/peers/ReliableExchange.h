@@ -25,6 +25,7 @@ struct ExchangeResult {
   // Copies of reliable packets the client already had that reached it (resends whose
   // acknowledgement was lost, and duplicated datagrams).
   uint32_t copiesToClient = 0;
+  uint32_t refused = 0;    // sends a full send pool refused (offered again later)
   bool finished = false;  // every message sent and nothing left to resend either way
 };
 
