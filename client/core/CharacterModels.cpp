@@ -1,6 +1,7 @@
 // The engine's side of the game's model operations.
 #include "client/core/CharacterModels.h"
 
+#include "client/core/CharCreate.h"
 #include "client/core/SceneWorld.h"
 #include "engine/Engine.h"
 #include "engine/model/CharHandle.h"
@@ -85,8 +86,29 @@ void CHXO_EngineModels::EmptyPoint(ObjectHandle* model, int32_t point) {
   if (CBRG_CharBase* c = Character(model)) c->DetachSlot(point);
 }
 
-// The part tables by character type are not reachable from a handle yet: nothing is attached.
-bool CHXO_EngineModels::AttachPart(ObjectHandle*, int32_t, uint32_t, bool, bool) { return false; }
+// The part's record of the character's type (the non-player table for `npc`) is hung, as a
+// mesh at the record's attachment point with its scale and offset, in slot `point`; with
+// `effect` the record's effect starts on the character and goes with the part.
+bool CHXO_EngineModels::AttachPart(ObjectHandle* model, int32_t point, uint32_t part, bool npc, bool effect) {
+  CBRG_CharBase* c = Character(model);
+  if (!c) return false;
+  const auto* handle = static_cast<const CBRG_CharHandle*>(model->m_pObject);
+  const CBRG_Character& characters = m_Engine.Characters();
+  const CBRG_NPCItemList& items = npc ? characters.Items() : characters.PCItems(UnpackAppearance(handle->m_Id).type);
+  if (part >= items.Count()) return false;
+  const NPCItem& item = items.Type(part);
+  if (item.mesh[0] == '\0') return false;
+  CBRG_VFXInstance* linked = nullptr;
+  if (effect && item.effectId > 0)
+    linked = m_Engine.Effects().CreateById(static_cast<uint32_t>(item.effectId), c->m_Matrix, c, c->m_AnimTimer.GetTime());
+  const CBRG_Vector3 offset{item.position[0], item.position[1], item.position[2]};
+  const CBRG_Vector3 rotation{0.0f, 0.0f, 0.0f};
+  return c->AttachMesh(item.mesh, item.attach, point, item.scale, offset, rotation, linked) == platform::S_OK;
+}
+
+void CHXO_EngineModels::SetAction(ObjectHandle* model, int32_t action, float time) {
+  if (CBRG_CharBase* c = Character(model)) c->SetAction(action, time);
+}
 
 uint32_t CHXO_EngineModels::CreateEffect(ObjectHandle* model, uint32_t effectId) {
   CBRG_CharBase* c = Character(model);

@@ -32,6 +32,8 @@ class IHXO_CharacterModels {
   virtual void SetMode(ObjectHandle* model, int32_t mode, float time) = 0;
   // `blend` blends from the current clip; `loop` keeps the action playing.
   virtual void PlayAction(ObjectHandle* model, int32_t action, float time, int32_t blend, int32_t loop) = 0;
+  // The action's first clip played over what plays (the hit reaction of combat feedback).
+  virtual void SetAction(ObjectHandle* model, int32_t action, float time) = 0;
   // The two motion flags (sliding and jumping) cleared.
   virtual void ClearMotionFlags(ObjectHandle* model) = 0;
   virtual void StopMotion(ObjectHandle* model) = 0;
@@ -94,6 +96,7 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   int32_t CurrentAction(ObjectHandle* model) override;
   void SetMode(ObjectHandle* model, int32_t mode, float time) override;
   void PlayAction(ObjectHandle* model, int32_t action, float time, int32_t blend, int32_t loop) override;
+  void SetAction(ObjectHandle* model, int32_t action, float time) override;
   void ClearMotionFlags(ObjectHandle* model) override;
   void StopMotion(ObjectHandle* model) override;
   void SetAnimationSpeed(ObjectHandle* model, float speed) override;

@@ -257,19 +257,18 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t LastExpandMissingId() override { return m_StringTable.FailingId(); }
   uint32_t ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) override;
   int HandleSystemMessage(uint16_t id) override;
-  void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) override;
   bool OwnPose(float* x, float* y, float* z, float* heading) override;
-  uint8_t OwnSpeedByte() override { return 0; }
-  uint8_t OwnStateByte() override { return 0; }
+  uint8_t OwnSpeedByte() override { return static_cast<uint8_t>(m_Front.ownSpeed); }
+  uint8_t OwnStateByte() override { return static_cast<uint8_t>(m_nOwnRestState); }
   bool IsQuitPending() override { return m_CountdownTimer.IsActive() != 0; }
   void ClearPendingQuit() override;
-  void StopSteeringForPower() override {}
+  void StopSteeringForPower() override;
   void ShowSystemText(uint32_t textId, uint32_t colour) override;
   void ShowListWindow(ListWindow window, int32_t show) override;
-  bool IsListPageOpen() override { return false; }
+  bool IsListPageOpen() override { return m_Data.m_bListNewPage != 0; }
   void ShowInfoWindow(int32_t a, int32_t b, int32_t c) override;
-  void ShowAdminClanList() override {}
-  uint32_t ShownChatTab() override { return 0; }
+  void ShowAdminClanList() override;
+  uint32_t ShownChatTab() override { return m_dwChatTab; }
   void AddInfoLine(uint32_t textId, uint32_t value, uint32_t colour, bool firstLine) override;
   void OpenInfoWindow() override;
   void ReopenJournal(uint32_t tab) override;
@@ -993,7 +992,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void Teleport(float x, float y, float z);
   // The emote line's text id; 0 when the code or the case shows nothing.
   static uint32_t EmoteText(uint32_t code, bool ownActor, bool hasTarget, bool ownTarget);
-  void ShowGenericEmote(uint32_t code, uint32_t actor, uint32_t target);
+  void ShowGenericEmote(uint32_t code, uint32_t actor, uint32_t target) override;
   void TogglePartyList();
   // Compass, clock, low-health warning and music (Game_Hud.cpp).
   // The compass's turn toward the heading this frame: at most a quarter turn a second.
@@ -1566,6 +1565,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
     m_Game.UpdateOwnHeading();
     m_Game.UpdateCompass(m_Game.Engine().FrameTimer().m_Step);
     m_Game.UpdateCameraKeys(m_Game.Engine().FrameTimer().m_Step);
+    m_Game.RefreshGuardWindow();
   }
   int TakeMailerText(bool* done) override;
   void ClearMailer() override;

@@ -71,6 +71,8 @@ class IHXO_GameUI {
   // Windows and screens. `window` is one of the UiWindow values below.
   virtual void ShowWindow(uint32_t window, int32_t on) = 0;
   virtual int32_t IsWindowOpen(uint32_t window) = 0;
+  // The information reader's window; `front` raises it over the other windows.
+  virtual void ShowInfoWindow(int32_t show, int32_t save, int32_t front) = 0;
   virtual void ShowTitleScreen() = 0;
   virtual void ResetMainMenuUI() = 0;
   virtual void CloseGameScreen() = 0;

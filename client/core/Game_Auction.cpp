@@ -44,6 +44,7 @@ void CHXO_Game::SelectAuctionEntry(int32_t row) {
   if (index < 0 || index >= AuctionList::kRows) return;
   if (list.item[index] == 0) return;
   list.selected = list.selected == index ? -1 : static_cast<int32_t>(index);
+  if (IsItemViewOpen(ItemView::kAuction)) RefreshAuctionWindow();
 }
 
 void CHXO_Game::PageAuctionList(int32_t back, int32_t rows) {
@@ -57,6 +58,7 @@ void CHXO_Game::PageAuctionList(int32_t back, int32_t rows) {
     if (next < 0 || next >= AuctionList::kRows || list.item[next] == 0) return;
     first = static_cast<uint32_t>(next);
   }
+  if (IsItemViewOpen(ItemView::kAuction)) RefreshAuctionWindow();
 }
 
 void CHXO_Game::OpenAuctionSellDialog() {

@@ -34,9 +34,9 @@ void CHXO_Game::PlayCombatHit(uint32_t target, int32_t feedback) {
   if (feedback > 0) {
     if (own) {
       if (m_World.hitSound && m_Services.audio) m_Services.audio->PlaySound(m_World.hitSound, models.EngineTime(), 0, 0, 0);
-      if (ObjectHandle* model = models.OwnModel()) models.PlayAction(model, kPainAction, models.EngineTime(), 0, 0);
+      if (ObjectHandle* model = models.OwnModel()) models.SetAction(model, kPainAction, models.EngineTime());
     } else if (record && record->handle && record->handle->m_Type == kHandlePlayerCharacter) {
-      models.PlayAction(record->handle, kPainAction, models.EngineTime(), 0, 0);
+      models.SetAction(record->handle, kPainAction, models.EngineTime());
     }
     return;
   }

@@ -1,6 +1,5 @@
-// What the interface, chat and item messages reach of the game object. The windows, panels,
-// effect icons, chat names and item slots behind the do-nothing bodies come with the interface
-// and game-core parts: nothing is shown there and nothing claims success.
+// What the interface, chat and item messages reach of the game object: the per-character
+// options, the trade window's slots and the evaluation of an identified item.
 #include <algorithm>
 
 #include "client/core/Game.h"
@@ -52,12 +51,39 @@ void CHXO_Game::StopFreeLook() {
 
 float CHXO_Game::CameraDistance() { return m_Engine.Camera().m_distance; }
 
-// Interface only: the chat name prefix, options and windows of the interface parts.
-bool CHXO_Game::IsCharacterOptionSet(CharacterOption) { return false; }
-void CHXO_Game::SetWidgetFrame(uint32_t, uint32_t) {}
-void CHXO_Game::SetItemDescription(uint32_t, uint32_t) {}
-void CHXO_Game::FlashWidget(uint32_t, int32_t, uint32_t, int32_t) {}
-void CHXO_Game::ShowIdentifiedItem(uint32_t, uint32_t, const uint32_t[5]) {}
+// Broadcast lines copied to the reader ("popbr"), the chat window opened on a chat line (its
+// kept open state), the inventory opened with loot ("invlootpopup").
+bool CHXO_Game::IsCharacterOptionSet(CharacterOption option) {
+  switch (option) {
+    case CharacterOption::kCopyInfoChat: return m_bBroadcastPopup != 0;
+    case CharacterOption::kPopUpChat: return m_Data.m_Config.windowOpen[1] != 0;
+    case CharacterOption::kLootOpensInventory: return m_bLootPopup != 0;
+  }
+  return false;
+}
+
+void CHXO_Game::SetWidgetFrame(uint32_t widget, uint32_t frame) {
+  if (m_Services.ui) m_Services.ui->SetPictureFrame(widget, frame);
+}
+
+void CHXO_Game::SetItemDescription(uint32_t widget, uint32_t item) {
+  constexpr uint32_t kItemKey = 0;
+  SetDescriptionText(item, kItemKey, 0, widget, 1, nullptr, 0);
+}
+
+void CHXO_Game::FlashWidget(uint32_t widget, int32_t on, uint32_t ms, int32_t colour) {
+  if (m_Services.ui) m_Services.ui->FlashWidget(widget, on, ms, static_cast<uint32_t>(colour));
+}
+
+// The reader lists the item's parts: the values that name an item, in their order.
+void CHXO_Game::ShowIdentifiedItem(uint32_t item, uint32_t, const uint32_t values[5]) {
+  constexpr uint32_t kReader = 670, kItemKey = 0;
+  uint32_t parts[5];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 5; ++i)
+    if (values[i] != 0) parts[count++] = values[i];
+  ShowItemEvaluation(kReader, item, kItemKey, parts, count, 0);
+}
 
 void CHXO_Game::RefreshItemView(ItemView view) {
   switch (view) {

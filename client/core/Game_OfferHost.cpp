@@ -1,6 +1,5 @@
-// What the combat, world text and offer messages reach of the game object. The operations on
-// characters, models, effects, sounds, the trade and guard windows and the announcement list belong
-// to the world, character and interface parts: until they land these do nothing.
+// What the combat, world text and offer messages reach of the game object: texts, the system
+// messages, the information reader, the NPC dialogue and the team challenge button.
 #include <algorithm>
 
 #include "client/core/Game.h"
@@ -30,8 +29,9 @@ void CHXO_Game::AddInfoText(const char16_t* text, uint32_t length, uint32_t colo
 
 bool CHXO_Game::IsInfoWindowOpen() { return m_Services.ui && m_Services.ui->IsWindowOpen(kUiInfo) != 0; }
 
-void CHXO_Game::ShowInfoReader(int32_t) {
-  if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
+// Option 1 raises the reader over the other windows.
+void CHXO_Game::ShowInfoReader(int32_t option) {
+  if (m_Services.ui) m_Services.ui->ShowInfoWindow(1, 1, option != 0 ? 1 : 0);
 }
 
 void CHXO_Game::SetTextBuffer(const char16_t* text, uint32_t length) { m_StringTable.SetBuffer(text, Units(length)); }

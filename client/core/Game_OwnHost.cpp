@@ -26,6 +26,12 @@ uint8_t CHXO_Game::OwnPoseByte() {
   return m_World.ownState == 1 ? 1 : (m_World.ownState == 2 ? 2 : 0);
 }
 
+// A power activated: auto-run off, a follow (text 2096) and a move to a clicked point end.
+void CHXO_Game::StopSteeringForPower() {
+  m_Control.autoRun = 0;
+  EndOwnPursuit();
+}
+
 bool CHXO_Game::IsMoveLockSuppressed() { return m_World.moveLockSuppressed != 0; }
 
 void CHXO_Game::ZoneEnded(bool suppressMoveLock) {

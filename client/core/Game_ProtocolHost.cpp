@@ -28,9 +28,6 @@ uint32_t CHXO_Game::ExpandText(uint32_t textId, uint32_t value, char16_t* out, u
   return length > 0 ? static_cast<uint32_t>(length) : 0;
 }
 
-// Handlers of later protocol parts: the message is consumed unread.
-void CHXO_Game::HandleLater(HandlerId, uint16_t, uint32_t) {}
-
 void CHXO_Game::ClearPendingQuit() {
   m_dwCountdownStart = 0;
   m_dwCountdownAction = 0;

@@ -1,6 +1,5 @@
-// What the party, list, journal, clan and guild messages reach of the game object. The party,
-// chain-power, guild-creation and amount windows and the list window's panels belong to the
-// interface parts: until they land those operations do nothing (marked below).
+// What the party, list, journal, clan and guild messages reach of the game object: the party,
+// chain-power, guild-creation, amount, clan and guild windows of the game's interface.
 #include <algorithm>
 
 #include "client/core/Game.h"
@@ -29,10 +28,58 @@ void CHXO_Game::FreeNameTag(int32_t slot) {
 
 bool CHXO_Game::TakeExpandColour(uint32_t* colour) { return m_StringTable.GetTextColour(colour) != 0; }
 
-// Do nothing until the interface's party, chain-power, list, guild and amount windows land.
-void CHXO_Game::ShowChainPowerWindow(int32_t, int32_t) {}
-void CHXO_Game::ShowSocialList(uint32_t) {}
-void CHXO_Game::OpenGuildCreateWindow(const char16_t*, uint32_t) {}
-void CHXO_Game::OpenTreasuryAmount() {}
-void CHXO_Game::HideClanWindows() {}
-void CHXO_Game::ShowClanWindow(ClanWindow) {}
+void CHXO_Game::ShowChainPowerWindow(int32_t show, int32_t refresh) {
+  if (CHXO_UIEvent* ui = UIEventIfAny()) ui->ShowChainPowerWindow(show, refresh);
+}
+
+void CHXO_Game::ShowSocialList(uint32_t panel) {
+  if (CHXO_UIEvent* ui = UIEventIfAny()) ui->ShowSocialList(panel);
+}
+
+void CHXO_Game::OpenGuildCreateWindow(const char16_t* text, uint32_t length) {
+  constexpr uint32_t kPrompt = 915, kNameBox = 912;
+  CHXO_UIEvent* ui = UIEventIfAny();
+  if (!ui) return;
+  if (ui->IsWindowFlagSet(UIWIN_GUILD_CREATE)) ui->ShowGuildCreateWindow(0);
+  ui->SetWidgetText(kPrompt, text ? text : u"", text ? static_cast<int32_t>(std::min<uint32_t>(length, 256)) : 0);
+  ui->ShowGuildCreateWindow(1);
+  ui->SetFocusWidget(static_cast<int32_t>(kNameBox));
+}
+
+void CHXO_Game::OpenTreasuryAmount() {
+  constexpr uint32_t kAmountWindow = 99, kStashGold = 130, kTreasuryEntry = 4;
+  if (!m_Services.ui) return;
+  m_Services.ui->ShowAmountDialog(1);
+  m_Services.ui->PlaceBesideWidget(kAmountWindow, kStashGold);
+  m_dwGoldEntryKind = kTreasuryEntry;
+  ConfirmGoldEntry();
+}
+
+void CHXO_Game::HideClanWindows() {
+  CHXO_UIEvent* ui = UIEventIfAny();
+  if (!ui) return;
+  ui->ShowClanMemberWindow(0, 1);
+  ui->ShowClanHallListWindow(0, 1);
+  ui->ShowListPanel927(0, 1);
+  ui->ShowClanOfficerWindow(0, 1);
+  ui->ShowGuildWindow(0, 1, 0);
+}
+
+void CHXO_Game::ShowClanWindow(ClanWindow window) {
+  constexpr uint32_t kGuildAllies = 12, kGuildMembers = 13, kGuildOfficers = 14;
+  CHXO_UIEvent* ui = UIEventIfAny();
+  if (!ui) return;
+  switch (window) {
+    case ClanWindow::kHallList: ui->ShowClanHallListWindow(1, 1); break;
+    case ClanWindow::kGuildAllies: ui->ShowGuildWindow(1, 1, kGuildAllies); break;
+    case ClanWindow::kHallMembers: ui->ShowClanMemberWindow(1, 1); break;
+    case ClanWindow::kGuildMembers: ui->ShowGuildWindow(1, 1, kGuildMembers); break;
+    case ClanWindow::kClanOfficers: ui->ShowClanOfficerWindow(1, 1); break;
+    case ClanWindow::kGuildOfficers: ui->ShowGuildWindow(1, 1, kGuildOfficers); break;
+  }
+}
+
+// The administrator's list of a clan's members shows in the clan member window.
+void CHXO_Game::ShowAdminClanList() {
+  if (CHXO_UIEvent* ui = UIEventIfAny()) ui->ShowClanMemberWindow(1, 1);
+}

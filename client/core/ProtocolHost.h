@@ -75,8 +75,6 @@ class IHXO_ProtocolHost {
   // ---- Dispatch neighbours ----
   // Connection events of group 0xA000; 1 when the id is known.
   virtual int HandleSystemMessage(uint16_t id) = 0;
-  // Handlers built by later parts of the protocol: the message is consumed here.
-  virtual void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) = 0;
 
   // ---- Own character, quit and movement ----
   // Position and heading (radians) of the own character; false without a scene object.
@@ -161,6 +159,8 @@ class IHXO_ProtocolHost {
   virtual void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) = 0;
   virtual void ShowConstEffect(uint32_t entity, uint32_t effect) = 0;
   virtual void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) = 0;
+  // The emote's line in the chat and system messages.
+  virtual void ShowGenericEmote(uint32_t emote, uint32_t character, uint32_t target) = 0;
   virtual CHXO_DialogResponse& DialogResponse() = 0;
   virtual void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) = 0;
   virtual void ShowTeamChallengeButton() = 0;

@@ -27,7 +27,6 @@ enum class HandlerId : uint16_t {
 #undef X
   kCount
 };
-const char* HandlerName(HandlerId handler);
 
 // Ids that name one message received and another sent.
 namespace msgid {

@@ -146,19 +146,7 @@ constexpr bool Frequent(HandlerId h) {
   return h == H::kMovement || h == H::kJump || h == H::kMoveMarker || h == H::kMoveVector;
 }
 
-constexpr const char* kHandlerNames[] = {
-    "None",
-#define X(name) #name,
-#include "client/protocol/Handlers.inc"
-#undef X
-};
-
 }  // namespace
-
-const char* HandlerName(HandlerId handler) {
-  const auto i = static_cast<size_t>(handler);
-  return i < sizeof kHandlerNames / sizeof kHandlerNames[0] ? kHandlerNames[i] : "?";
-}
 
 CHXO_GameProtocol::CHXO_GameProtocol(CHXO_Data& data, IHXO_Network& net, IHXO_Clock& clock,
                                      IHXO_ProtocolHost& host)
@@ -333,7 +321,8 @@ void CHXO_GameProtocol::RunHandler(HandlerId handler, uint16_t id, uint32_t sele
     case H::kIdentPrice: OnIdentPrice(); return;
     case H::kBreakItemIcon: OnBreakItemIcon(); return;
     case H::kClanUpgrInv: OnClanUpgrInv(); return;
-    default: m_Host.HandleLater(handler, id, selector); return;
+    // Group 0xA000 goes to HandleSystemMessage before any handler is chosen.
+    case H::kNone: case H::kSystemMessage: case H::kCount: return;
   }
 }
 

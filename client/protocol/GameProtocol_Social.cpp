@@ -420,5 +420,5 @@ void CHXO_GameProtocol::OnWhois() {
     InfoLine(5, &titleText, 1, kWhite, 0, &first);
   }
   InfoLine(2614, &b, 1, kWhite, 0, &first);
-  m_Host.ShowInfoReader(0);
+  m_Host.ShowInfoReader(1);
 }

@@ -267,6 +267,7 @@ void CHXO_GameProtocol::OnGenEmote() {
   const uint16_t emote = r.U16();
   Received(H::kGenEmote, 0, 0, "CLIENT:: Received generic emote, CHAR=%u EMOTE=%u\n", character, emote);
   m_Host.PlayEmote(character, emote, target);
+  m_Host.ShowGenericEmote(emote, character, target);
 }
 
 void CHXO_GameProtocol::OnWeather() {

@@ -268,7 +268,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ShowMenuBox(int32_t show, uint32_t textId, int32_t argCount, const uint32_t* args, int32_t button);
   void ShowSystemMsgWindow(int32_t show, int32_t save, int32_t front);
   void ShowChatWindow(int32_t show, int32_t save, int32_t front);
-  void ShowInfoWindow(int32_t show, int32_t save, int32_t front);
+  void ShowInfoWindow(int32_t show, int32_t save, int32_t front) override;
   void ShowTradeWindow(int32_t show, int32_t save, uint32_t textId);
   void ShowPopupMenu(int32_t show, int32_t entries, int32_t x, int32_t y) override;
   void ShowRadarWindow(int32_t show);

@@ -129,4 +129,58 @@ TEST_F(EngineModelsTest, TheOwnModelIsHiddenAndShownAgain) {
   EXPECT_EQ(own->m_Node.m_Flags & kNodeHidden, 0u);
 }
 
+// Equipment in the world: a part of the character's type hangs as a mesh in the game's slot at
+// the part's attachment point; emptying the slot takes it off. Parts without a mesh or beyond
+// the list attach nothing.
+TEST_F(EngineModelsTest, APartOfTheCharactersTypeHangsInItsSlotUntilTheSlotIsEmptied) {
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_EQ(engine->Characters().LoadNPCList("NPCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_EQ(engine->Characters().LoadItemLists("NPCItemL.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  const CBRG_Matrix identity;
+  ObjectHandle* pc = models->CreatePCHandle(0x40000001, 0, identity);
+  ASSERT_NE(pc, nullptr) << EngineLog();
+  CBRG_CharBase* character = static_cast<CBRG_CharHandle*>(pc->m_pObject)->m_pCharacter;
+  EXPECT_TRUE(models->AttachPart(pc, 9, 1, false, true));
+  std::vector<CharAttachment*> attached = character->Attachments();
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(attached[0]->slot, 9);
+  EXPECT_EQ(attached[0]->point, 0);
+  EXPECT_FLOAT_EQ(attached[0]->offset.GetRow(0).x, 1.5f);  // the part's scale
+  EXPECT_FALSE(models->AttachPart(pc, 10, 0, false, true));   // a part without a mesh
+  EXPECT_FALSE(models->AttachPart(pc, 10, 2, false, true));   // beyond the type's list
+  EXPECT_FALSE(models->AttachPart(nullptr, 10, 1, false, true));
+  EXPECT_EQ(character->Attachments().size(), 1u);
+  models->EmptyPoint(pc, 9);
+  EXPECT_TRUE(character->Attachments().empty());
+  // Non-player characters take the part from the non-player list.
+  ObjectHandle* npc = models->CreateNPCHandle(0x10000008, 0, identity);
+  ASSERT_NE(npc, nullptr) << EngineLog();
+  EXPECT_TRUE(models->AttachPart(npc, 11, 1, true, false));
+  models->FreeHandle(npc);
+  models->FreeHandle(pc);
+}
+
+// The combat overlay: an action of the current mode plays its first clip over the running one;
+// an action outside the mode stops it.
+TEST_F(EngineModelsTest, AnActionSetOnAModelPlaysOverWhatRunsAndOneOutsideTheModeStopsIt) {
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  const CBRG_Matrix identity;
+  ObjectHandle* pc = models->CreatePCHandle(0x40000002, 0, identity);
+  ASSERT_NE(pc, nullptr) << EngineLog();
+  CBRG_CharBase* character = static_cast<CBRG_CharHandle*>(pc->m_pObject)->m_pCharacter;
+  ASSERT_NE(character->m_pModel, nullptr);
+  models->PlayAction(pc, 0, 1.0f, 0, 1);
+  const int32_t running = character->m_CurrentAction;
+  models->SetAction(pc, 1, 1.5f);
+  EXPECT_NE(character->m_pModel->PlayState().overlay.clips, nullptr);
+  EXPECT_EQ(character->m_CurrentAction, running);
+  models->SetAction(pc, 49, 2.0f);  // beyond the mode's actions
+  EXPECT_EQ(character->m_pModel->PlayState().overlay.clips, nullptr);
+  models->FreeHandle(pc);
+}
+
 }  // namespace

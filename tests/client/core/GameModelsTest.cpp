@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "client/core/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/core/RequestsDouble.h"
@@ -711,7 +712,7 @@ TEST_F(GameModelsTest, AnAnimationSequencePlaysEachStepWhenTheModelIsIdleThenRat
 
 // ---- Combat ---------------------------------------------------------------------------------
 
-TEST_F(GameModelsTest, HitsPlayPainOnTheOwnAndPlayerModelsAndAvoidsTheReactionAndSound109) {
+TEST_F(GameModelsTest, HitsPlayPainOverTheOwnAndPlayerModelsAndAvoidsTheReactionAndSound109) {
   game.m_World.hitSound = 77;
   CharacterRecord* pc = Character(kPc, 1);
   CharacterRecord* npc = Character(kNpc, 2);
@@ -720,9 +721,12 @@ TEST_F(GameModelsTest, HitsPlayPainOnTheOwnAndPlayerModelsAndAvoidsTheReactionAn
   game.PlayCombatHit(kOwn, 5);
   game.PlayCombatHit(kPc, 5);
   game.PlayCombatHit(kNpc, 5);
-  EXPECT_EQ(models.Of(models.Own()).action, 49);
-  EXPECT_EQ(models.Of(pc->handle).action, 49);
-  EXPECT_EQ(models.Of(npc->handle).action, -1);  // non-players show no pain
+  // Pain plays over what the model plays.
+  EXPECT_EQ(models.Of(models.Own()).overlay, 49);
+  EXPECT_EQ(models.Of(pc->handle).overlay, 49);
+  EXPECT_EQ(models.Of(models.Own()).action, -1);
+  EXPECT_EQ(models.Of(npc->handle).overlay, -1);  // non-players show no pain
+  EXPECT_EQ(models.Of(npc->handle).action, -1);
   EXPECT_EQ(h.Audio().Calls().size(), 1u);
   EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 77 ", 0), 0u);
   h.Audio().ClearCalls();
@@ -735,6 +739,22 @@ TEST_F(GameModelsTest, HitsPlayPainOnTheOwnAndPlayerModelsAndAvoidsTheReactionAn
   EXPECT_EQ(models.Of(npc->handle).action, 24);
   ASSERT_EQ(h.Audio().Calls().size(), 2u);
   EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 109 ", 0), 0u);
+}
+
+// The combat feedback message through the game's protocol: a hit on the own character plays the
+// pain action over what its model plays.
+TEST_F(GameModelsTest, AHitFromTheServerPlaysThePainOverlayOnTheOwnModel) {
+  game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock,
+                                                       game));
+  auto* protocol = static_cast<CHXO_GameProtocol*>(game.Protocol());
+  const std::vector<uint8_t> hit = {5, 0, 0, 0, 0x01, 0, 0, 0x10, 25, 0, 0, 0, 40, 0, 0, 0};  // attacker 5, 25 points
+  MsgHeader& m = protocol->RecvMsg();
+  m.id = 0x5002;
+  m.length = static_cast<uint16_t>(hit.size());
+  std::copy(hit.begin(), hit.end(), m.payload);
+  ASSERT_EQ(protocol->DispatchGameMsg(), 1);
+  EXPECT_EQ(models.Of(models.Own()).overlay, 49);
+  EXPECT_EQ(models.Of(models.Own()).action, -1);
 }
 
 TEST_F(GameModelsTest, CombatLinesNameOnlyCharactersWithModelNameAndNoRemoval) {

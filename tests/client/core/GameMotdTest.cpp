@@ -103,7 +103,7 @@ TEST_P(MotdSummaryTest, AnEmptyListShowsTheRemainingCountOnlyWhenInfoOrTheFirstS
   h.Ui().ClearCalls();
   Deliver(0xA016, empty);
   EXPECT_EQ(static_cast<int>(UiCalls("AddInfoText \"T160:0\"").size()), c.firstShows);
-  EXPECT_EQ(static_cast<int>(UiCalls("ShowWindow " + kInfo + " 1").size()), c.firstShows);
+  EXPECT_EQ(static_cast<int>(UiCalls("ShowInfoWindow 1 1 0").size()), c.firstShows);
   h.Ui().ClearCalls();
   Deliver(0xA016, empty);
   EXPECT_EQ(static_cast<int>(UiCalls("AddInfoText \"T160:0\"").size()), c.secondShows);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "client/core/SceneWorld.h"
+#include "client/protocol/GameProtocol.h"
 #include "engine/core/Camera.h"
 #include "engine/model/CharBase.h"
 #include "platform/sys/Sys.h"
@@ -1375,6 +1376,93 @@ TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewMode
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FALSE(Has(order.lines, "Trail 0"));
+}
+
+// ---- Requests that carry the own character's state, through the game's protocol ---------------
+
+class OwnRequestsTest : public SceneEntryTest {
+ protected:
+  OwnRequestsTest() {
+    game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock,
+                                                         game));
+  }
+  CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
+  const hx::test::SentMessage* LastSent(uint16_t id) const {
+    const std::vector<hx::test::SentMessage>& sent = h.Net().Sent();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
+  }
+  bool SystemTextShown(const std::string& text) const {
+    for (const std::string& call : h.Ui().Calls())
+      if (call.rfind("AddSystemMsg \"" + text + "\"", 0) == 0) return true;
+    return false;
+  }
+};
+
+struct JumpSpeedCase {
+  const char* name;
+  uint8_t currentSpeed;
+  uint8_t speedByte;
+};
+class JumpSpeedTest : public OwnRequestsTest, public ::testing::WithParamInterface<JumpSpeedCase> {};
+
+TEST_P(JumpSpeedTest, TheJumpRequestCarriesTheSpeedByteOfTheFrame) {
+  EnterFirst();
+  game.m_World.currentSpeed = GetParam().currentSpeed;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  Protocol().SendJump(game.m_World.moveFlags);
+  const hx::test::SentMessage* jump = LastSent(0xC00A);
+  ASSERT_NE(jump, nullptr);
+  ASSERT_EQ(jump->payload.size(), 24u);
+  EXPECT_EQ(jump->payload[21], GetParam().speedByte);
+}
+const JumpSpeedCase kJumpSpeedCases[] = {{"Running", 2, 2}, {"Walking", 1, 1}};
+INSTANTIATE_TEST_SUITE_P(Speeds, JumpSpeedTest, ::testing::ValuesIn(kJumpSpeedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OwnRequestsTest, TheDataRequestOfAZoneChangeCarriesTheShownChatTabsFilter) {
+  EnterFirst();
+  game.Data().m_ChatFilters[0] = 0x01;
+  game.Data().m_ChatFilters[2] = 0x40;
+  game.SwitchChatTab(-1);  // from the first tab back to the third
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  const hx::test::SentMessage* request = LastSent(0xC008);
+  ASSERT_NE(request, nullptr);
+  ASSERT_EQ(request->payload.size(), 16u);
+  EXPECT_EQ(platform::LoadU32LE(request->payload.data() + 4), 0x40u);
+}
+
+TEST_F(OwnRequestsTest, AnEmoteWhileSeatedShowsText1040AndSendsNothing) {
+  EnterFirst();
+  game.SetEntityState(1001, 2, 1);  // seated
+  h.Ui().ClearCalls();
+  Protocol().SendEmote(3);
+  EXPECT_EQ(LastSent(0xC019), nullptr);
+  EXPECT_TRUE(SystemTextShown("T1040"));
+  game.SetEntityState(1001, 0, 2);
+  Protocol().SendEmote(3);
+  const hx::test::SentMessage* emote = LastSent(0xC019);
+  ASSERT_NE(emote, nullptr);
+  EXPECT_EQ(platform::LoadU16LE(emote->payload.data() + 4), 28);
+}
+
+TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  game.m_Control.autoRun = 1;
+  game.Panels().followId = 77;
+  game.Panels().followMode = 0;
+  game.m_Follow.active = 1;
+  h.Ui().ClearCalls();
+  Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
+  ASSERT_NE(LastSent(0x5005), nullptr);
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+  EXPECT_EQ(game.Panels().followId, 0u);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  EXPECT_TRUE(SystemTextShown("T2096"));
 }
 
 }  // namespace

@@ -169,6 +169,9 @@ void TestGameUI::ShowConfirmBox(uint32_t id) { Record("ShowConfirmBox " + std::t
 void TestGameUI::ShowWindow(uint32_t window, int32_t on) {
   Record("ShowWindow " + std::to_string(window) + " " + std::to_string(on));
 }
+void TestGameUI::ShowInfoWindow(int32_t show, int32_t save, int32_t front) {
+  Record("ShowInfoWindow " + std::to_string(show) + " " + std::to_string(save) + " " + std::to_string(front));
+}
 int32_t TestGameUI::IsWindowOpen(uint32_t window) {
   Record("IsWindowOpen " + std::to_string(window));
   if (auto it = m_OpenWindows.find(window); it != m_OpenWindows.end()) return it->second;

@@ -114,6 +114,7 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   void ShowConfirmBox(uint32_t textId) override;
   void ShowWindow(uint32_t window, int32_t on) override;
   int32_t IsWindowOpen(uint32_t window) override;
+  void ShowInfoWindow(int32_t show, int32_t save, int32_t front) override;
   void ShowTitleScreen() override;
   void ResetMainMenuUI() override;
   void CloseGameScreen() override;

@@ -19,6 +19,7 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     int32_t modes = 6;
     int32_t mode = 0;
     int32_t action = -1;
+    int32_t overlay = -1;  // the action played over the current one
     int32_t loop = 0;
     float alpha = 1.0f;
     float pulse = 0.0f;
@@ -69,6 +70,12 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     m_Models[m].loop = loop;
     char line[64];
     std::snprintf(line, sizeof line, "PlayAction %d %g%s", action, static_cast<double>(t), loop ? " loop" : "");
+    Log(m, line);
+  }
+  void SetAction(ObjectHandle* m, int32_t action, float t) override {
+    m_Models[m].overlay = action;
+    char line[64];
+    std::snprintf(line, sizeof line, "SetAction %d %g", action, static_cast<double>(t));
     Log(m, line);
   }
   void ClearMotionFlags(ObjectHandle* m) override { Log(m, "ClearMotionFlags"); }

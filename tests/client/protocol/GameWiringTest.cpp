@@ -8,7 +8,9 @@
 #include "client/core/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
+#include "engine/core/FileSystem.h"
 #include "tests/client/protocol/ProtocolKit.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace hx::test {
 namespace {
@@ -190,6 +192,26 @@ TEST_F(GameWiringTest, AuctionRequestKeepsItsSetForAListOfSetZero) {
   game.UpdateFrame(1);
   EXPECT_EQ(game.Items().auction.set, 6u);
   EXPECT_EQ(game.Items().auction.item[0], 44u);
+}
+
+// A trade slot's item: the slot's widget gets the item's picture, the count as its frame, the
+// description and a five-second flash; the number and flag messages flash their widgets too.
+TEST_F(GameWiringTest, TradeSlotItemReachesItsWidgetWithPictureFrameDescriptionAndFlash) {
+  h.Folder().Write("items.bin", hx::data::ItemTableBytes(1, {0}, {{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}}).Str());
+  CBRG_FileSystem files;
+  game.EntityTables().SetFileSystem(&files);
+  game.EntityTables().LoadMap("items.bin", 0);
+  h.Net().Script({Msg(0x601D, PayloadBuilder(6).Put(0, 500u).Put<uint8_t>(4, 5).Put<uint8_t>(5, 3).Bytes()),
+                  Msg(0x601E, PayloadBuilder(5).Put(0, 900u).Put<uint8_t>(4, 1).Bytes()),
+                  Msg(0x601F, PayloadBuilder(2).Put<uint8_t>(0, 1).Put<uint8_t>(1, 0).Bytes())});
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  game.UpdateFrame(1);
+  const std::string calls = Joined(h.Ui().Calls());
+  EXPECT_NE(calls.find("SetPicture 162 21|SetPictureFrame 162 3|SetToolTip 162 \"Sword"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("FlashWidget 162 1 5000 0x0"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("FlashWidget 150 1 5000 0x0"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("FlashWidget 155 1 5000 0x0"), std::string::npos) << calls;
 }
 
 }  // namespace

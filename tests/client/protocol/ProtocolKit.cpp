@@ -50,9 +50,6 @@ int TestProtocolHost::HandleSystemMessage(uint16_t id) {
   Record(Fmt("HandleSystemMessage 0x%04X", id));
   return systemResult;
 }
-void TestProtocolHost::HandleLater(HandlerId handler, uint16_t id, uint32_t selector) {
-  Record(Fmt("%s 0x%04X %u", HandlerName(handler), id, selector));
-}
 bool TestProtocolHost::OwnPose(float* x, float* y, float* z, float* heading) {
   *x = pose[0];
   *y = pose[1];

@@ -43,7 +43,6 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   uint32_t LastExpandMissingId() override { return expandMissingId; }
   uint32_t ExpandText(uint32_t textId, uint32_t value, char16_t* out, uint32_t capacity) override;
   int HandleSystemMessage(uint16_t id) override;
-  void HandleLater(HandlerId handler, uint16_t id, uint32_t selector) override;
   bool OwnPose(float* x, float* y, float* z, float* heading) override;
   uint8_t OwnSpeedByte() override { return speedByte; }
   uint8_t OwnStateByte() override { return stateByte; }
@@ -102,6 +101,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
+  void ShowGenericEmote(uint32_t emote, uint32_t character, uint32_t target) override;
   void SetGameTime(float time, float speed) override;
   CHXO_DialogResponse& DialogResponse() override { return dialog; }
   void ShowConfirmBox(uint32_t textId, const uint32_t* args, uint32_t count) override;

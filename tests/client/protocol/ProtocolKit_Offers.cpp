@@ -86,6 +86,9 @@ void TestProtocolHost::ShowConstEffect(uint32_t entity, uint32_t effect) {
 void TestProtocolHost::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
   Record(Fmt("PlayEmote %u %u %u", character, emote, target));
 }
+void TestProtocolHost::ShowGenericEmote(uint32_t emote, uint32_t character, uint32_t target) {
+  Record(Fmt("ShowGenericEmote %u %u %u", emote, character, target));
+}
 void TestProtocolHost::SetGameTime(float time, float speed) {
   Record(Fmt("SetGameTime %.2f %.2f", static_cast<double>(time), static_cast<double>(speed)));
 }

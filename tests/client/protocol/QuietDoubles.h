@@ -32,8 +32,6 @@ class QuietHost final : public IHXO_ProtocolHost {
   // The zone events reach the protocol when one is set.
   IHXO_Protocol* protocol = nullptr;
   int HandleSystemMessage(uint16_t id) override { return protocol != nullptr ? protocol->HandleZoneMessage(id) : 1; }
-  uint64_t later = 0;
-  void HandleLater(HandlerId, uint16_t, uint32_t) override { ++later; }
   bool OwnPose(float* x, float* y, float* z, float* h) override {
     *x = *y = *z = *h = 0.0f;
     return true;
@@ -96,6 +94,7 @@ class QuietHost final : public IHXO_ProtocolHost {
   void ShowEffect(uint32_t, uint32_t, float, float, float) override {}
   void ShowConstEffect(uint32_t, uint32_t) override {}
   void PlayEmote(uint32_t, uint16_t, uint32_t) override {}
+  void ShowGenericEmote(uint32_t, uint32_t, uint32_t) override {}
   void SetGameTime(float, float) override {}
   CHXO_DialogResponse& DialogResponse() override { return dialog; }
   void ShowConfirmBox(uint32_t, const uint32_t*, uint32_t) override {}

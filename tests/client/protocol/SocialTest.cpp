@@ -329,7 +329,7 @@ TEST(Information, WhoisHeldForTheNameThenShown) {
   f.Deliver(0xD029, whois);
   EXPECT_EQ(Joined(f.host.Calls()),
             "Info [T1:45] 0xFF7FFFFF 0 1|Info [T2613:3] 0xFFFFFFFF 0 0|Info [T5:1502] 0xFFFFFFFF 0 0|"
-            "Info [T2614:8] 0xFFFFFFFF 0 0|ShowInfoReader 0");
+            "Info [T2614:8] 0xFFFFFFFF 0 0|ShowInfoReader 1");
 }
 
 // ---- Malformed messages ----

@@ -157,7 +157,7 @@ TEST(Effects, PositionConstantEffectsAndShowVfx) {
   f.data.m_Config.showVFX = 0;
   f.Deliver(0x8001, PayloadBuilder(20).Put(0, 12u).Bytes());
   EXPECT_EQ(Joined(f.host.Calls()),
-            "ShowEffect 12 0 1.5 2.0 -3.0|ShowConstEffect 4 340|ShowConstEffect 4 345|PlayEmote 4 6 5|SetWeather 3|"
+            "ShowEffect 12 0 1.5 2.0 -3.0|ShowConstEffect 4 340|ShowConstEffect 4 345|PlayEmote 4 6 5|ShowGenericEmote 6 4 5|SetWeather 3|"
             "SetGameTime 13.50 6.00");
 }
 

@@ -1,42 +1,17 @@
 // The game's window host operations and window commands on the game's own interface with the
 // in-game tree: confirm box arguments and its open flag, list windows, journal, wager trade.
-#include "client/core/Game.h"
-#include "tests/client/core/GameStepsDouble.h"
-#include "tests/client/ui/UIWindowsTestSupport.h"
+#include "tests/client/ui/GameWindowsFixture.h"
 
 namespace hx::test {
 namespace {
 
-class HostOpsTest : public UIWindowsFixture {
+class HostOpsTest : public GameWindowsFixture {
  public:
-  void SetUp() override {
-    UIWindowsFixture::SetUp();
-    services = harness.Services();
-    services.ui = nullptr;  // the game's own interface
-    g = std::make_unique<CHXO_Game>(&services, &steps);
-    gameProject = std::make_unique<CGUI_Project>();
-    const std::vector<uint8_t> bytes = hx::data::WriteUiProject(WindowsProject());
-    ASSERT_EQ(gameProject->LoadFromMemory(bytes.data(), bytes.size(), &renderer, nullptr, 0), 1);
-    g->UIEvent().AttachProject(gameProject.get());
-    g->UIEvent().ResetGameUI();
-  }
-  void TearDown() override {
-    g.reset();
-    gameProject.reset();
-    UIWindowsFixture::TearDown();
-  }
-  CHXO_UIEvent& Ui() { return g->UIEvent(); }
   std::u16string Text(int32_t id) {
     char16_t buffer[256];
     const int32_t n = Ui().GetTextW(static_cast<uint32_t>(id), buffer, 256);
     return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
   }
-
-  GameHarness harness{false};
-  RecordingSteps steps;
-  GameServices services;
-  std::unique_ptr<CHXO_Game> g;
-  std::unique_ptr<CGUI_Project> gameProject;
 };
 
 TEST_F(HostOpsTest, ConfirmBoxShowsArgumentsAndFlagUntilAnswered) {

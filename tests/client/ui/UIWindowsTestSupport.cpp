@@ -31,7 +31,7 @@ UiProject WindowsProject() {
     add(0, id);
   for (int32_t id : {151, 155, 336, 337, 338, 624, 625, 631}) add(2, id);
   for (int32_t id : {202, 203, 204, 205, 230, 231, 232}) add(5, id);
-  for (int32_t id : {772, 821, 912}) add(8, id);
+  for (int32_t id : {772, 821, 912, 915}) add(8, id);
   add(10, 824);
   static constexpr IdRange kButtons[] = {{0, 5},      {6, 41},      {100, 135},   {137, 187},   {249, 338},
                                          {339, 380},  {381, 631},   {632, 767},   {768, 774},   {775, 804},

@@ -1,0 +1,315 @@
+// Server messages and requests through the game's protocol into the game's own interface with
+// the in-game tree: the windows, boxes and reader lines that the game's host operations open,
+// fill and flash.
+#include <algorithm>
+#include <cstring>
+
+#include "client/protocol/GameProtocol.h"
+#include "tests/client/protocol/ProtocolKit.h"
+#include "tests/client/ui/GameWindowsFixture.h"
+#include "tools/writers/EntityTableWriter.h"
+
+namespace hx::test {
+namespace {
+
+constexpr uint32_t kOwnId = 1001;
+
+class GameHostWindowsTest : public GameWindowsFixture {
+ public:
+  void SetUp() override {
+    GameWindowsFixture::SetUp();
+    g->SetProtocol(std::make_unique<CHXO_GameProtocol>(g->Data(), *g->Services().net, *g->Services().clock, *g));
+    g->Data().m_dwOwnCharId = kOwnId;
+  }
+  CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(g->Protocol()); }
+  void Deliver(uint16_t id, const std::vector<uint8_t>& payload) {
+    MsgHeader& m = Protocol().RecvMsg();
+    m.id = id;
+    m.length = static_cast<uint16_t>(payload.size());
+    if (!payload.empty()) std::memcpy(m.payload, payload.data(), payload.size());
+    Protocol().DispatchGameMsg();
+  }
+  CGUI_Widget* Widget(int32_t id) { return Ui().GetRoot() ? Ui().GetRoot()->FindById(id) : nullptr; }
+  std::u16string Text(int32_t id) {
+    char16_t buffer[1024];
+    const int32_t n = Ui().GetTextW(static_cast<uint32_t>(id), buffer, 1024);
+    return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
+  }
+  bool Open(HXO_UIWindow w) { return Ui().IsWindowFlagSet(w) != 0; }
+  // Position of a window among the root's children (the last is drawn in front).
+  int32_t Order(int32_t id) {
+    const auto& children = Ui().GetRoot()->GetChildList();
+    for (size_t i = 0; i < children.size(); ++i)
+      if (children[i]->GetId() == id) return static_cast<int32_t>(i);
+    return -1;
+  }
+  void LoadItems(const std::vector<hx::data::ItemTableEntry>& entries) {
+    harness.Folder().Write("items.bin", hx::data::ItemTableBytes(1, {0}, entries).Str());
+    g->EntityTables().SetFileSystem(&files);
+    g->EntityTables().LoadMap("items.bin", 0);
+  }
+  const SentMessage* LastSent(uint16_t id) {
+    const std::vector<SentMessage>& sent = harness.Net().Sent();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
+  }
+
+  CBRG_FileSystem files;
+};
+
+// ---- Lists, clans and guilds --------------------------------------------------------------------
+
+TEST_F(GameHostWindowsTest, PartyFinderShowsTheWhoListOnlyWhileNoListPageIsAwaited) {
+  Protocol().SendPartyFinderRequest(0);
+  EXPECT_TRUE(Open(UIWIN_WHO_LIST));
+  Ui().ShowWhoListWindow(0, 1);
+  g->Data().m_nListKind = 6;
+  g->PageWhoList(0);  // a page of the list the window shows
+  ASSERT_NE(LastSent(0xC02B), nullptr);
+  EXPECT_FALSE(Open(UIWIN_WHO_LIST));
+}
+
+TEST_F(GameHostWindowsTest, AdminClanListEmptiesTheEntriesAndOpensTheClanMemberWindow) {
+  ListWindowEntry entry{};
+  entry.id = 5;
+  g->Data().AddListWindowEntry(entry, 1);
+  ASSERT_EQ(g->Data().ListWindowCount(), 1u);
+  Protocol().SendAdminClanList(7, 0);
+  EXPECT_EQ(g->Data().ListWindowCount(), 0u);
+  EXPECT_TRUE(Open(UIWIN_CLAN_MEMBERS));
+  ASSERT_NE(LastSent(0xC059), nullptr);
+}
+
+TEST_F(GameHostWindowsTest, ChainPowerListOpensTheChainPowerWindow) {
+  Deliver(0xD024, std::vector<uint8_t>(102, 0));
+  EXPECT_TRUE(Open(UIWIN_CHAIN_POWER));
+}
+
+TEST_F(GameHostWindowsTest, ClanInformationShowsTheClanPanelAndHidesTheOtherLists) {
+  Ui().ShowFriendListWindow(1, 1);
+  Deliver(0xD026, std::vector<uint8_t>(372, 0));
+  EXPECT_TRUE(Open(UIWIN_LIST927));
+  EXPECT_FALSE(Open(UIWIN_FRIEND_LIST));
+}
+
+TEST_F(GameHostWindowsTest, GuildCreateOpensTheDialogWithTheNameBoxFocusedAndItsNameIsSent) {
+  Deliver(0xE027, {});
+  EXPECT_TRUE(Open(UIWIN_GUILD_CREATE));
+  EXPECT_EQ(Text(915), u"T2195");
+  ASSERT_NE(Ui().GetFocusWidget(), nullptr);
+  EXPECT_EQ(Ui().GetFocusWidget()->GetId(), 912);
+  // Typing goes into the focused box; the dialog's confirmation sends the name.
+  for (char16_t c : std::u16string(u"Owls")) Ui().TypeChar(912, 0, c, 0);
+  g->ConfirmCreateGuild();
+  const SentMessage* sent = LastSent(0xE027);
+  ASSERT_NE(sent, nullptr);
+  ASSERT_EQ(sent->payload.size(), 40u);
+  EXPECT_EQ(sent->payload[0], 'O');
+  EXPECT_EQ(sent->payload[6], 's');
+  EXPECT_FALSE(Open(UIWIN_GUILD_CREATE));
+}
+
+TEST_F(GameHostWindowsTest, ClanTreasuryOpensTheAmountDialogForTheTreasury) {
+  Deliver(0xE036, {});
+  EXPECT_TRUE(Open(UIWIN_AMOUNT));
+  Ui().TypeChar(106, 0, u'9', 1);
+  g->ConfirmGoldEntry();
+  MsgHeader deposit{};
+  ASSERT_EQ(g->GoldEntry().GetSlot(1, deposit), 1);
+  EXPECT_EQ(deposit.id, 0xE036);
+  ASSERT_EQ(deposit.length, 8);
+  EXPECT_EQ(deposit.payload[0], 9);
+}
+
+struct ClanWindowCase {
+  const char* name;
+  int (CHXO_GameProtocol::*send)(uint16_t, uint32_t);  // index, new list
+  HXO_UIWindow window;
+  int32_t titleShown;  // the guild window's title of the kind (0 none)
+};
+
+class ClanWindowTest : public GameHostWindowsTest, public ::testing::WithParamInterface<ClanWindowCase> {};
+
+TEST_P(ClanWindowTest, ANewListRequestHidesTheClanWindowsAndShowsItsOwn) {
+  Ui().ShowClanMemberWindow(1, 1);
+  Ui().ShowListPanel927(1, 1);
+  (Protocol().*GetParam().send)(0, 1);
+  EXPECT_TRUE(Open(GetParam().window));
+  if (GetParam().window != UIWIN_CLAN_MEMBERS) {
+    EXPECT_FALSE(Open(UIWIN_CLAN_MEMBERS));
+  }
+  EXPECT_FALSE(Open(UIWIN_LIST927));
+  if (GetParam().titleShown) {
+    ASSERT_NE(Widget(GetParam().titleShown), nullptr);
+    EXPECT_TRUE(Widget(GetParam().titleShown)->IsVisible());
+  }
+}
+
+const ClanWindowCase kClanWindowCases[] = {
+    {"HallList", &CHXO_GameProtocol::SendHallListRequest, UIWIN_CLAN_HALL_LIST, 0},
+    {"GuildAllies", &CHXO_GameProtocol::SendGuildAllyListRequest, UIWIN_GUILD, 1238},
+    {"ClanOfficers", &CHXO_GameProtocol::SendClanOfficerListRequest, UIWIN_CLAN_OFFICERS, 0},
+    {"GuildOfficers", &CHXO_GameProtocol::SendGuildOfficerListRequest, UIWIN_GUILD, 1237},
+};
+INSTANTIATE_TEST_SUITE_P(Lists, ClanWindowTest, ::testing::ValuesIn(kClanWindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameHostWindowsTest, MemberListsOfAHallAndAGuildShowTheirWindows) {
+  Protocol().SendHallMemberListRequest(3, 0, 1);
+  EXPECT_TRUE(Open(UIWIN_CLAN_MEMBERS));
+  EXPECT_EQ(g->Data().m_nListKind, 9);
+  Protocol().SendGuildMemberListRequest(4, 0, 1);
+  EXPECT_FALSE(Open(UIWIN_CLAN_MEMBERS));
+  EXPECT_TRUE(Open(UIWIN_GUILD));
+  EXPECT_TRUE(Widget(1235)->IsVisible());
+  EXPECT_EQ(g->Data().m_nListKind, 13);
+}
+
+// ---- Chat, loot and the per-character options ---------------------------------------------------
+
+std::vector<uint8_t> ChatMessage(uint32_t sender, const std::u16string& text, uint32_t type) {
+  PayloadBuilder b(180);
+  b.Put<uint32_t>(0, sender);
+  for (size_t i = 0; i < text.size(); ++i) b.Put<uint16_t>(4 + 2 * i, text[i]);
+  b.Put<uint32_t>(168, type);
+  return b.Bytes();
+}
+
+struct ChatOptionCase {
+  const char* name;
+  bool copyBroadcast, chatPopUp;
+  uint32_t type;
+  bool readerOpens, chatOpens;
+};
+class ChatOptionTest : public GameHostWindowsTest, public ::testing::WithParamInterface<ChatOptionCase> {};
+
+TEST_P(ChatOptionTest, OptionsDecideWhetherAChatLineOpensTheReaderOrTheChatWindow) {
+  const ChatOptionCase& c = GetParam();
+  g->Data().AddName(77, 1, u"Ann", 3);
+  g->m_bBroadcastPopup = c.copyBroadcast ? 1 : 0;
+  g->Data().m_Config.windowOpen[1] = c.chatPopUp ? 1 : 0;
+  Ui().ShowChatWindow(0, 0, 0);
+  Ui().ShowInfoWindow(0, 0, 0);
+  Deliver(0x6010, ChatMessage(77, u"hello", c.type));
+  EXPECT_EQ(Open(UIWIN_INFO), c.readerOpens);
+  EXPECT_EQ(Open(UIWIN_CHAT), c.chatOpens);
+  if (c.readerOpens) {
+    EXPECT_NE(Text(670).find(u"hello"), std::u16string::npos);
+  }
+}
+
+const ChatOptionCase kChatOptionCases[] = {
+    {"BroadcastCopiedToTheReader", true, false, 128, true, false},
+    {"BroadcastNotCopiedWithoutTheOption", false, false, 128, false, false},
+    {"OtherTypesNeverCopied", true, false, 2, false, false},
+    {"ChatWindowPopsUp", false, true, 2, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Options, ChatOptionTest, ::testing::ValuesIn(kChatOptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameHostWindowsTest, LootOpensTheInventoryOnlyWithTheLootOption) {
+  Deliver(0x701C, std::vector<uint8_t>(108, 0));
+  EXPECT_TRUE(Open(UIWIN_LOOT));
+  EXPECT_NE(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
+  Ui().ShowLootWindow(0, 1);
+  g->m_bLootPopup = 1;
+  Deliver(0x701C, std::vector<uint8_t>(108, 0));
+  EXPECT_TRUE(Open(UIWIN_LOOT));
+  EXPECT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
+}
+
+// ---- Trade window and evaluated items ------------------------------------------------------------
+
+TEST_F(GameHostWindowsTest, TradeSlotItemShowsItsPictureCountDescriptionAndFlashes) {
+  LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}});
+  Deliver(0x601D, PayloadBuilder(6).Put<uint32_t>(0, 500).Put<uint8_t>(4, 5).Put<uint8_t>(5, 3).Bytes());
+  EXPECT_TRUE(Open(UIWIN_TRADE));
+  CGUI_Widget* slot = Widget(162);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->IsBlinking());
+  EXPECT_NE(slot->GetTooltip().find(u"Sword"), std::u16string::npos);
+  EXPECT_FALSE(Widget(161)->IsBlinking());
+  // A slot outside 1-12 changes nothing.
+  Deliver(0x601D, PayloadBuilder(6).Put<uint32_t>(0, 500).Put<uint8_t>(4, 13).Put<uint8_t>(5, 1).Bytes());
+  EXPECT_FALSE(Widget(161)->IsBlinking());
+}
+
+TEST_F(GameHostWindowsTest, IdentifiedItemFillsTheReaderWithItsNameAndParts) {
+  LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}, {610, 0, 22, 0, 0, {{u"Ruby", u"red"}}, ""}});
+  Deliver(0x702A, PayloadBuilder(48).Put<uint32_t>(0, 500).Put<uint32_t>(4, 0).Put<uint32_t>(8, 610)
+                      .Put<uint8_t>(36, 2).Put<uint8_t>(37, 1).Bytes());
+  EXPECT_TRUE(Open(UIWIN_INFO));
+  const std::u16string reader = Text(670);
+  const size_t name = reader.find(u"Sword"), heading = reader.find(u"T620"), part = reader.find(u"Ruby");
+  ASSERT_NE(name, std::u16string::npos) << std::string(reader.begin(), reader.end());
+  ASSERT_NE(heading, std::u16string::npos);
+  ASSERT_NE(part, std::u16string::npos);
+  EXPECT_LT(name, heading);
+  EXPECT_LT(heading, part);
+}
+
+// ---- World texts ----------------------------------------------------------------------------------
+
+TEST_F(GameHostWindowsTest, GenericEmoteWritesItsLineIntoTheSystemMessages) {
+  // Another character's emote aimed at the own character: the third text of its four.
+  Deliver(0x8020, PayloadBuilder(12).Put<uint32_t>(0, 77).Put<uint32_t>(4, kOwnId).Put<uint16_t>(8, 26).Bytes());
+  EXPECT_NE(Text(68).find(u"T2046:77"), std::u16string::npos);
+}
+
+TEST_F(GameHostWindowsTest, InfoReaderComesToTheFrontOnlyForOptionOne) {
+  Ui().ShowInfoWindow(1, 1, 1);
+  Ui().ShowTradeWindow(1, 1, 0);  // in front of the reader
+  ASSERT_LT(Order(665), Order(136));
+  Deliver(0x800D, PayloadBuilder(4).Put<uint16_t>(0, 9).Put<uint8_t>(2, 240).Bytes());
+  EXPECT_LT(Order(665), Order(136));
+  Deliver(0x800D, PayloadBuilder(4).Put<uint16_t>(0, 9).Put<uint8_t>(2, 241).Bytes());
+  EXPECT_GT(Order(665), Order(136));
+}
+
+// ---- Auctions -------------------------------------------------------------------------------------
+
+TEST_F(GameHostWindowsTest, SelectingAndPagingAuctionRowsRedrawTheOpenWindow) {
+  LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}, {501, 0, 22, 0, 0, {{u"Shield", u"flat"}}, ""}});
+  AuctionList& list = g->m_Items.auction;
+  for (uint32_t i = 0; i < 8; ++i) {
+    list.item[i] = i == 6 ? 501 : 500;
+    list.price[i] = 10 + i;
+  }
+  Ui().ShowAuctionCollectWindow(1, 1);
+  g->RefreshAuctionWindow();
+  CGUI_Widget* firstIcon = Widget(702);  // the first row's icon
+  ASSERT_NE(firstIcon, nullptr);
+  const std::u16string before = firstIcon->GetTooltip();
+  g->PageAuctionList(0, 6);
+  EXPECT_NE(firstIcon->GetTooltip(), before);
+  EXPECT_NE(firstIcon->GetTooltip().find(u"Shield"), std::u16string::npos);
+  firstIcon->ClearTooltip();
+  g->SelectAuctionEntry(1);
+  EXPECT_EQ(list.selected, 6);
+  EXPECT_NE(firstIcon->GetTooltip().find(u"Shield"), std::u16string::npos);
+}
+
+// ---- The guard window, through the game's own frame steps ----------------------------------------
+
+class GuardWindowTest : public GameHostWindowsTest {
+ public:
+  bool RealSteps() const override { return true; }
+};
+
+TEST_F(GuardWindowTest, TheGuardWindowIsKeptOpenEveryFrameWhileAGuardIsSet) {
+  g->SetInWorld(1);
+  g->Data().AddCharacter(55);
+  g->SetGuardState(55, 100.0f, false);
+  EXPECT_TRUE(Open(UIWIN_GUARD));
+  Ui().ShowGuardWindow(0, 1);
+  g->UpdateFrame(1);
+  EXPECT_TRUE(Open(UIWIN_GUARD));
+  g->SetGuardState(0, 0.0f, false);
+  Ui().ShowGuardWindow(1, 1);
+  g->UpdateFrame(1);
+  EXPECT_FALSE(Open(UIWIN_GUARD));
+}
+
+}  // namespace
+}  // namespace hx::test
