@@ -29,8 +29,9 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_TESTS=OFF >/dev/null
 
+source scripts/targets.sh
 HAVE_CLIENT=0
-if cmake --build "$BUILD" --target help | grep -q '^hxonline:'; then HAVE_CLIENT=1; fi
+if hx_has_target "$BUILD" hxonline; then HAVE_CLIENT=1; fi
 TARGETS=(hxserver demo_data)
 if [[ $HAVE_CLIENT -eq 1 ]]; then TARGETS+=(hxonline hxdrive); fi
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"

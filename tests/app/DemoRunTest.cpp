@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,31 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     run->options.secondToken = "demo-run-second-token";
   }
   void TearDown() override { run.reset(); }
+  // Drives a run from the title into the world against the local servers on the demo ports, the
+  // screens saved as <prefix>...; `adjust` may change the servers' options first.
+  std::unique_ptr<hx::drive::CDrive> DriveIntoWorld(const std::string& prefix,
+                                                    const std::function<void(hx::server::ServerOptions&)>& adjust) {
+    hx::drive::CHand hand;
+    std::string error;
+    if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error) ||
+        !hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    WorldDrive world(*run, false);
+    auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix,
+                                                     world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
+    hx::server::ServerOptions options = run->ServerOptions(prefix, 7777, 8888, 9999);
+    if (adjust) adjust(options);
+    hx::server::CLocalServer server(options);
+    if (!server.Start()) {
+      ADD_FAILURE() << "the local servers' ports (7777, 8888, 9999) are taken";
+      return nullptr;
+    }
+    run->options.headless = false;
+    EXPECT_EQ(run->Run("", [&drive](CHXO_Game& game, int frame) { drive->OnFrame(game, frame); }), 0);
+    return drive;
+  }
 
   static inline const std::string kShots = HX_SHOT_DIR;
   std::unique_ptr<ClientRun> run;
@@ -280,6 +307,66 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   const std::string logs = run->Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID 1 with Character 1001 (model 1)"), std::string::npos) << logs;
   EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;
+}
+
+// The engine log's lines that report a fault: an error, a warning, or a file that failed or
+// cannot be loaded or found.
+std::vector<std::string> FaultLines(const std::string& log) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string lower = log.substr(at, end - at);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"error", "warning", "fail", "cannot", "can't", "unable", "not found"})
+      if (lower.find(word) != std::string::npos) {
+        out.push_back(log.substr(at, end - at));
+        break;
+      }
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(DemoRunLogLines, FaultLinesAreTheErrorWarningAndFailureLines) {
+  EXPECT_EQ(FaultLines("Loading scene file...\nWARNING:: Failed to load PC Itemlist ()!\nok\n"
+                       "ERROR::Error cannot find terrain shadow file\nSound: unable to open x.wav\nplain\n"),
+            (std::vector<std::string>{"WARNING:: Failed to load PC Itemlist ()!", "ERROR::Error cannot find terrain shadow file",
+                                      "Sound: unable to open x.wav"}));
+  EXPECT_TRUE(FaultLines("PC type list loaded!\nFinish placing object! (0.1)\n").empty());
+}
+
+// Start-up, the front end and the world's first seconds write no error or warning into the
+// engine's log: every file the demo data names is there and loads.
+TEST_F(DemoRunTest, FromTheStartIntoTheWorldTheEngineLogHoldsNoErrorOrWarningLine) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("log-", nullptr);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  const std::string log = ReadWholeFile("BRGEngineLog.txt") + ReadWholeFile("BRGLog.txt");
+  ASSERT_NE(log.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << log;
+  EXPECT_EQ(FaultLines(log), std::vector<std::string>{}) << log;
+}
+
+// Entering at midnight (the zone's time of day) the sky is the night's dark blue where at noon
+// it is the day's light blue, and the ground lies in the night's dim light.
+TEST_F(DemoRunTest, EnteringAtMidnightShowsTheDarkNightSky) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const std::unique_ptr<hx::drive::CDrive> drive =
+      DriveIntoWorld("night-", [](hx::server::ServerOptions& o) { o.startHours = 0.0f; });
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  ASSERT_GE(drive->ShotPixels().size(), 5u);
+  ASSERT_EQ(drive->ShotWidth(), 800u);
+  const hx::test::DemoPixels night(drive->ShotPixels()[4], 800);
+  for (const auto& [x, y] : {std::pair{400, 100}, std::pair{560, 60}, std::pair{250, 40}}) {
+    const uint32_t c = night.At(x, y);
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    EXPECT_TRUE(b >= r && b >= g && b < 0x60) << "night sky at " << x << "," << y << std::hex << " is 0x" << c;
+  }
+  const uint32_t ground = night.At(650, 520);
+  EXPECT_LT((ground >> 8) & 0xFF, 0x70u) << "night ground" << std::hex << " is 0x" << ground;
 }
 
 }  // namespace

@@ -27,46 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kShots = HX_SHOT_DIR;
 
-// The in-game windows these runs use, beside the demo's head-up display: the chat window (71)
-// with its list (78), the system messages (66, list 68), the chat box (946), the hot bar (6,
-// slots 24-33) and the inventory panel (286, slots 311-326).
-std::string ExtraGameLayout() {
-  std::string s =
-      "look window 380 180\n"
-      "  gradient 0 0 380 180 0xE0101828 0xE0182840\n"
-      "  frame 0 0 380 180 0xFF8CA0C8 1\n"
-      "end\n"
-      "look slot 32 28\n"
-      "  fill 0 0 32 28 0xFF303848\n"
-      "  frame 0 0 32 28 0xFF8CA0C8 1\n"
-      "end\n"
-      "look bag 260 200\n"
-      "  gradient 0 0 260 200 0xF0182838 0xF0283850\n"
-      "  frame 0 0 260 200 0xFFE0C048 2\n"
-      "end\n"
-      "look cell 52 40\n"
-      "  fill 0 0 52 40 0xFF404858\n"
-      "  frame 0 0 52 40 0xFFB0C0D8 1\n"
-      "end\n"
-      "panel 71 8 380 388 560 look window\n{\n  textarea 78 16 388 380 552 lines 9\n}\n"
-      "panel 66 412 380 792 560 look window\n{\n  textarea 68 420 388 784 552 lines 9\n}\n"
-      "textbox 946 8 568 388 592 field editable limit 80\n"
-      "panel 6 412 566 792 598 look window\n{\n";
-  for (int i = 0; i < 10; ++i) {
-    const int x = 418 + 37 * i;
-    s += "  panel " + std::to_string(24 + i) + " " + std::to_string(x) + " 568 " + std::to_string(x + 32) +
-         " 596 look slot\n";
-  }
-  s += "}\npanel 286 270 100 530 300 look bag\n{\n";
-  for (int i = 0; i < 16; ++i) {
-    const int x = 282 + 60 * (i % 4), y = 112 + 46 * (i / 4);
-    s += "  panel " + std::to_string(311 + i) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-         std::to_string(x + 52) + " " + std::to_string(y + 40) + " look cell\n";
-  }
-  s += "}\n";
-  return s;
-}
-
 // Texts the runs show that the demo's string table does not carry.
 const char* const kExtraStrings =
     "112 (Game time %d:%2), VAL, VAL\n"
@@ -78,7 +38,7 @@ const char* const kExtraStrings =
 class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() {
-    return {{"game.txt", ExtraGameLayout()}, {"strings.txt", kExtraStrings}};
+    return {{"strings.txt", kExtraStrings}};
   }
 };
 
@@ -256,9 +216,9 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   const int width = static_cast<int>(drive.ShotWidth());
   ASSERT_EQ(width, 800);
   const DemoPixels before(shots[shots.size() - 2], width), after(shots.back(), width);
-  EXPECT_TRUE(Gold(after.At(400, 101))) << std::hex << after.At(400, 101);
+  EXPECT_TRUE(Gold(after.At(400, 121))) << std::hex << after.At(400, 121);
   EXPECT_TRUE(Gold(after.At(271, 200))) << std::hex << after.At(271, 200);
-  EXPECT_FALSE(Gold(before.At(400, 101))) << std::hex << before.At(400, 101);
+  EXPECT_FALSE(Gold(before.At(400, 121))) << std::hex << before.At(400, 121);
 }
 
 }  // namespace

@@ -30,15 +30,7 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
 
-// The hot bar (window 6, slots 24-33) beside the demo's head-up display; the zone opens it.
-std::string HotBarLayout() {
-  std::string s = "look slot 32 28\n  fill 0 0 32 28 0xFFC0C8D8\nend\npanel 6 412 566 792 598\n{\n";
-  for (int i = 0; i < 10; ++i)
-    s += "  window " + std::to_string(24 + i) + " " + std::to_string(418 + 37 * i) + " 568 " +
-         std::to_string(450 + 37 * i) + " 596 look slot\n";
-  return s + "}\n";
-}
-constexpr int kPowerSlotWidget = 25;  // the hot bar's second slot
+constexpr int kPowerSlotWidget = 25;  // the demo hot bar's second slot (window 6, slots 24-33)
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -95,7 +87,7 @@ struct SecondSeen {
 
 class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
  public:
-  static std::map<std::string, std::string> ExtraSources() { return {{"game.txt", HotBarLayout()}}; }
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {

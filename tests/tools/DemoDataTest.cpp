@@ -1,13 +1,18 @@
 // The demo data generator: deterministic output, the required files, the string-table source's
 // bad lines and missing sources reported.
 #include "tools/hxdemo/DemoData.h"
+#include "tools/hxdemo/Types.h"
 
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace hx::demo {
 namespace {
@@ -103,12 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"TipBad", [](const auto& s) { Append(s / "tips.txt", "tip\n"); }, "tips.txt: line"},
         {"ItemWithoutDescription", [](const auto& s) { Append(s / "items.txt", "5 5 Rope\n"); },
          "items.txt: line 6: expected"},
-        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 3"},
+        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 4"},
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
          "unknown look \"none\""},
         {"MenuBadFillColour", [](const auto& s) { Append(s / "game.txt", "hbar 1 0 0 10 10 fillcolour red\n"); },
          "bad colour \"red\""},
+        {"CompanionBadLine", [](const auto& s) { Append(s / "game-chat.txt", "slider 1 0 0 10 10\n"); }, "game.txt: line"},
+        {"CompanionStringBad", [](const auto& s) { Append(s / "strings-game.txt", "bad\n"); }, "strings.txt: line"},
         {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},
         {"MenuEmptyRectangle", [](const auto& s) { Append(s / "menu.txt", "button 1 10 10 10 20 label \"a\"\n"); },
          "empty rectangle"},
@@ -127,6 +134,112 @@ TEST(DemoData, WithoutGpuProgramsNothingIsWritten) {
   EXPECT_FALSE(GenerateDemoData(kSource, empty.Path(), out.Path(), &files, &error));
   EXPECT_NE(error.find("no GPU programs"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(out.Path()) / "setting.ini"));
+}
+
+// A description and its companion files: which are read and in which order.
+struct CompanionCase {
+  const char* name;
+  std::map<std::string, std::string> files;  // beside "game.txt" ("" = the source is missing)
+  bool ok;
+  std::string text;
+};
+void PrintTo(const CompanionCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoDescriptionCompanions : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(DemoDescriptionCompanions, AreReadAfterTheSourceInNameOrderAndOthersAreLeftOut) {
+  test::TempDir dir;
+  for (const auto& [name, text] : GetParam().files) dir.Write(name, text);
+  std::string text;
+  EXPECT_EQ(ReadDescription(dir.File("game.txt"), &text), GetParam().ok);
+  if (GetParam().ok) {
+    EXPECT_EQ(text, GetParam().text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DemoDescriptionCompanions,
+    ::testing::ValuesIn(std::vector<CompanionCase>{
+        {"SourceAlone", {{"game.txt", "a\n"}}, true, "a\n"},
+        {"CompanionsInNameOrder", {{"game.txt", "a\n"}, {"game-b.txt", "c\n"}, {"game-a.txt", "b\n"}}, true, "a\n\nb\n\nc\n"},
+        {"OtherNamesLeftOut",
+         {{"game.txt", "a\n"}, {"games.txt", "x\n"}, {"game-a.dat", "x\n"}, {"menu-a.txt", "x\n"}, {"xgame-a.txt", "x\n"}},
+         true, "a\n"},
+        {"SourceMissing", {{"game-a.txt", "b\n"}}, false, ""},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The number of top-level records of each keyword in a type list.
+std::map<std::string, int> RecordKeywords(const std::string& list) {
+  std::map<std::string, int> out;
+  int depth = 0;
+  std::string word;
+  for (char c : list + " ") {
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth == 0 && std::isalnum(static_cast<unsigned char>(c))) word += c;
+    else if (!word.empty()) out[word] += 1, word.clear();
+  }
+  return out;
+}
+
+// The data set of the real sources generated into `out`; its files.
+std::vector<std::string> GenerateInto(const test::TempDir& out) {
+  std::vector<std::string> files;
+  std::string error;
+  EXPECT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &files, &error)) << error;
+  return files;
+}
+
+TEST(DemoData, EveryOneOfTheSixteenPlayerTypesNamesAnItemListTheDataSetHolds) {
+  test::TempDir out;
+  const std::vector<std::string> files = GenerateInto(out);
+  ASSERT_FALSE(files.empty());
+  const std::string list = out.Read("PCList.txt");
+  const std::map<std::string, int> keywords = RecordKeywords(list);
+  for (const char* fixed : {"MALE", "FEMALE", "MALE2", "FEMALE2", "MALE3", "FEMALE3"})
+    EXPECT_EQ(keywords.count(fixed) ? keywords.at(fixed) : 0, 1) << fixed;
+  EXPECT_EQ(keywords.count("TEMP") ? keywords.at("TEMP") : 0, 10);
+  size_t lists = 0;
+  for (size_t at = list.find("ITEMLIST "); at != std::string::npos; at = list.find("ITEMLIST ", at + 1)) {
+    ++lists;
+    const size_t from = at + 9, end = list.find_first_of("\r\n ", from);
+    const std::string name = list.substr(from, end - from);
+    EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+  }
+  EXPECT_EQ(lists, 16u);
+}
+
+TEST(DemoData, PlayerTypesWithoutARecordToCopyAreRefused) {
+  std::map<std::string, std::string> files{{"PCList.txt", "// nothing\r\n"}};
+  std::string error;
+  EXPECT_FALSE(CompletePlayerTypes(&files, &error));
+  EXPECT_NE(error.find("no type"), std::string::npos) << error;
+}
+
+TEST(DemoData, TheTerrainShadowFileHoldsEveryGroupLitOnTheFlatAndShadedOnTheHill) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  const std::string sha = out.Read("demo.SHA");
+  ASSERT_EQ(sha.size(), 16u + 4u * 512u * 512u * 2u);
+  EXPECT_EQ(sha.substr(0, 4), "BTSH");
+  uint32_t header[3];
+  std::memcpy(header, sha.data() + 4, sizeof header);
+  EXPECT_EQ(header[0], 100u);
+  EXPECT_EQ(header[1], 2u);
+  EXPECT_EQ(header[2], 2u);
+  uint16_t darkest = 0xFFFF;
+  int full = 0;
+  for (size_t at = 16; at + 1 < sha.size(); at += 2) {
+    uint16_t v;
+    std::memcpy(&v, sha.data() + at, 2);
+    EXPECT_TRUE(v & 0x8000u) << at;
+    if (v == 0xFFFF) ++full;
+    darkest = std::min<uint16_t>(darkest, v & 0x7FFF);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(full, 512 * 512);          // the plain around the hill, fully lit
+  EXPECT_LT(darkest & 0x1F, 20);       // the hill's far side, shaded
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The generated main-menu UI project through the GUI loader on the headless GL device: each
-// front-end screen shown the way its setter shows it, drawn, read back and saved to
-// <build>/demo-shots; its buttons and fields are where the description puts them, with their
-// labels drawn, and what the screen hides is not drawn.
+// The generated main-menu and in-game UI projects through the GUI loader on the headless GL
+// device: each front-end screen shown the way its setter shows it, and each in-game window, drawn,
+// read back and saved to <build>/demo-shots; buttons, fields and windows are where the game
+// expects them, with their labels drawn, and what is hidden is not drawn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,7 +73,13 @@ const std::vector<Screen> kScreens = {
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 
-class DemoScreensTest : public RendererFixture, public ::testing::WithParamInterface<Screen> {
+// Widget ids of one kind.
+struct Kinds {
+  int kind;
+  std::vector<int> ids;
+};
+
+class DemoProjectFixture : public RendererFixture {
  protected:
   // The data set, generated once for the test program.
   static void SetUpTestSuite() {
@@ -103,8 +109,8 @@ class DemoScreensTest : public RendererFixture, public ::testing::WithParamInter
     ASSERT_EQ(renderer.LoadShaderInit("shader.shd"), platform::S_OK) << LogText();
     shader = renderer.UserShaderCache().Acquire("Alpha.USH");
     ASSERT_NE(shader, nullptr);
-    ASSERT_EQ(project->LoadPictureLists(&renderer, "uimenutex_EN800.dat", nullptr), 1);
-    ASSERT_EQ(project->Load("uimenu800.prj", &renderer, shader, 1), 1) << LogText();
+    ASSERT_EQ(project->LoadPictureLists(&renderer, pictureList, nullptr), 1);
+    ASSERT_EQ(project->Load(projectFile, &renderer, shader, projectVersion), 1) << LogText();
     ASSERT_NE(project->GetRoot(), nullptr);
   }
   void TearDown() override {
@@ -116,6 +122,7 @@ class DemoScreensTest : public RendererFixture, public ::testing::WithParamInter
     }
   }
   CGUI_Widget* Find(int id) { return project->GetRoot()->FindById(id); }
+  void ExpectKindsScaled(const std::vector<Kinds>& kinds, CGUI_Project& wide);
   // Shows the screen: every top-level screen and box hidden, its widgets shown, then the ones
   // its setter hides hidden; its texts put in their boxes.
   void Show(const Screen& screen) {
@@ -148,10 +155,16 @@ class DemoScreensTest : public RendererFixture, public ::testing::WithParamInter
   static TempDir* s_data;
   static bool s_generated;
   static std::string s_error;
+  // The project the fixture loads (the main menu's unless a suite says otherwise).
+  const char* pictureList = "uimenutex_EN800.dat";
+  const char* projectFile = "uimenu800.prj";
+  int projectVersion = 1;
   std::string oldDir;
   std::unique_ptr<CGUI_Project> project = std::make_unique<CGUI_Project>();
   CBRG_UserShader* shader = nullptr;
 };
+
+class DemoScreensTest : public DemoProjectFixture, public ::testing::WithParamInterface<Screen> {};
 
 TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProjectPutsThem) {
   const Screen& screen = GetParam();
@@ -182,7 +195,7 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
   }
 }
 
-class DemoProjectsTest : public DemoScreensTest {};
+class DemoProjectsTest : public DemoProjectFixture {};
 
 // The selection screen shows panel 48 and nothing else; the creation page shows 48 and picks one
 // group and one step marker. So showing 48 must reveal no creation widget, and a group shown on
@@ -229,10 +242,6 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
 }
 
 // The widgets the front-end screens and boxes use, by kind.
-struct Kinds {
-  int kind;
-  std::vector<int> ids;
-};
 const std::vector<Kinds> kFrontEndWidgets = {
     {GUI_KIND_PANEL, {3, 0, 8, 20, 48, 164, 136, 140, 144, 129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 150, 145,
                       160, 195}},
@@ -246,15 +255,14 @@ const std::vector<Kinds> kFrontEndWidgets = {
     {GUI_KIND_TEXTAREA, {81, 147, 152, 196}},
 };
 
-TempDir* DemoScreensTest::s_data = nullptr;
-bool DemoScreensTest::s_generated = false;
-std::string DemoScreensTest::s_error;
+TempDir* DemoProjectFixture::s_data = nullptr;
+bool DemoProjectFixture::s_generated = false;
+std::string DemoProjectFixture::s_error;
 
-TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaledAndEachPageItsHitMask) {
-  CGUI_Project wide;
-  ASSERT_EQ(wide.LoadPictureLists(&renderer, "uimenutex_EN1024.dat", nullptr), 1);
-  ASSERT_EQ(wide.Load("uimenu1024.prj", &renderer, shader, 1), 1) << LogText();
-  for (const Kinds& k : kFrontEndWidgets)
+// Every widget of the list in the loaded project and in `wide` (the 1024 one) with its kind,
+// the wide one's place and width 1.28 times the 800 one's.
+void DemoProjectFixture::ExpectKindsScaled(const std::vector<Kinds>& kinds, CGUI_Project& wide) {
+  for (const Kinds& k : kinds)
     for (int id : k.ids) {
       CGUI_Widget* narrow = Find(id);
       CGUI_Widget* scaled = wide.GetRoot()->FindById(id);
@@ -269,6 +277,13 @@ TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024On
       EXPECT_NEAR(sy, y * 1.28, 1.0) << id;
       EXPECT_NEAR(sw, w * 1.28, 2.0) << id;
     }
+}
+
+TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024OneScaledAndEachPageItsHitMask) {
+  CGUI_Project wide;
+  ASSERT_EQ(wide.LoadPictureLists(&renderer, "uimenutex_EN1024.dat", nullptr), 1);
+  ASSERT_EQ(wide.Load("uimenu1024.prj", &renderer, shader, 1), 1) << LogText();
+  ExpectKindsScaled(kFrontEndWidgets, wide);
   // Every picture page comes with its hit mask.
   int pages = 0;
   for (int i = 0; i < CGUI_Project::kList1Slots; ++i)
@@ -280,6 +295,130 @@ TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024On
   // The project of another version is refused.
   CGUI_Project other;
   EXPECT_EQ(other.Load("uimenu800.prj", &renderer, shader, 2), 0);
+}
+
+// ---- The in-game project ---------------------------------------------------------------------
+
+constexpr D3DCOLOR kWindowFrame = 0xFF8CA0C8, kPanelFrame = 0xFFE0C048, kCheckFrame = 0xFFC8D8F0;
+
+// One state of the in-game interface: the windows shown (every other top-level window hidden),
+// the frames that must stand at their boxes' left edges and the boxes that must hold a label's
+// glyphs.
+struct GameScreen {
+  const char* name;
+  std::vector<int> shown;
+  std::vector<std::pair<Box, D3DCOLOR>> frames;
+  std::vector<Box> labels;
+};
+void PrintTo(const GameScreen& s, std::ostream* os) { *os << s.name; }
+
+// The top-level windows of the in-game project that start hidden or that a state may hide.
+const std::vector<int> kGameWindows = {71,  66,  6,   875, 671, 249, 286, 381, 428, 475, 618, 163, 107, 176, 136, 339, 994,
+                                      695, 654, 643, 632, 746, 735, 757, 916, 934, 1230, 1180, 1146};
+
+const std::vector<GameScreen> kGameScreens = {
+    {"chat-hotbar-menu", {71, 66, 6},
+     {{{71, 8, 440, 388, 560}, kWindowFrame}, {{66, 412, 440, 792, 540}, kWindowFrame},
+      {{6, 412, 544, 792, 598}, kWindowFrame}, {{24, 418, 568, 450, 596}, kWindowFrame},
+      {{74, 12, 461, 66, 477}, kCheckFrame}, {{946, 8, 568, 388, 592}, kDemoFieldFrame},
+      {{51, 8, 92, 60, 112}, kCheckFrame}, {{48, 344, 92, 396, 112}, kCheckFrame}},
+     {{75, 8, 440, 120, 458}, {74, 12, 461, 66, 477}, {82, 292, 461, 346, 477}, {51, 8, 92, 60, 112},
+      {49, 176, 92, 228, 112}, {54, 288, 92, 340, 112}, {8, 418, 547, 456, 563}}},
+    {"character", {249}, {{{249, 270, 120, 530, 440}, kPanelFrame}}, {{252, 272, 122, 400, 140}, {-1, 280, 148, 350, 166}}},
+    {"inventory", {286},
+     {{{286, 270, 120, 530, 440}, kPanelFrame}, {{311, 282, 166, 334, 206}, 0xFFB0C0D8}, {{336, 282, 144, 354, 160}, kCheckFrame}},
+     {{289, 272, 122, 400, 140}, {336, 282, 144, 354, 160}}},
+    {"stances", {381}, {{{381, 270, 120, 530, 440}, kPanelFrame}}, {{384, 272, 122, 400, 140}, {427, 418, 408, 468, 430}}},
+    {"skills", {428}, {{{428, 270, 120, 530, 440}, kPanelFrame}, {{431, 280, 148, 304, 172}, 0xFFB0C0D8}},
+     {{456, 272, 122, 400, 140}, {473, 472, 408, 522, 430}}},
+    {"powers", {475}, {{{475, 270, 120, 530, 440}, kPanelFrame}, {{480, 280, 148, 304, 172}, 0xFFB0C0D8}},
+     {{478, 272, 122, 400, 140}}},
+    {"journal", {618}, {{{618, 270, 120, 530, 440}, kPanelFrame}}, {{621, 272, 122, 400, 140}, {625, 282, 144, 354, 160}}},
+    {"loot-trade-friends", {163, 136, 654},
+     {{{163, 20, 130, 260, 330}, kWindowFrame}, {{136, 270, 120, 530, 420}, kWindowFrame}, {{654, 540, 130, 790, 400}, kWindowFrame},
+      {{169, 34, 176, 74, 216}, 0xFFB0C0D8}, {{142, 286, 186, 326, 226}, 0xFFB0C0D8}, {{151, 410, 232, 520, 250}, kCheckFrame}},
+     {{164, 22, 132, 140, 150}, {175, 80, 292, 200, 320}, {137, 272, 122, 400, 140}, {657, 542, 132, 680, 150}, {662, 678, 350, 780, 374}}},
+    {"stash-merchant-auction", {107, 339},
+     {{{107, 20, 130, 260, 420}, kWindowFrame}, {{339, 270, 120, 530, 440}, kWindowFrame}, {{342, 280, 148, 304, 172}, 0xFFB0C0D8}},
+     {{108, 22, 132, 140, 150}, {133, 28, 174, 98, 190}, {361, 280, 366, 340, 390}, {366, 272, 122, 400, 140}}},
+    {"question", {1180}, {{{1180, 250, 220, 550, 340}, kWindowFrame}, {{1185, 300, 304, 390, 330}, kCheckFrame}},
+     {{1185, 300, 304, 390, 330}, {1184, 410, 304, 500, 330}}},
+};
+
+class DemoGameScreensTest : public DemoProjectFixture {
+ protected:
+  DemoGameScreensTest() {
+    pictureList = "uigametex_EN800.dat";
+    projectFile = "uigame800.prj";
+    projectVersion = 2;
+  }
+};
+
+class DemoGameScreenTest : public DemoGameScreensTest, public ::testing::WithParamInterface<GameScreen> {};
+
+TEST_P(DemoGameScreenTest, WindowsStandWhereTheGameExpectsThemWithTheirFramesAndReadableLabels) {
+  const GameScreen& screen = GetParam();
+  for (int id : kGameWindows) {
+    ASSERT_NE(Find(id), nullptr) << id;
+    Find(id)->SetVisible(0);
+  }
+  for (int id : screen.shown) Find(id)->SetVisible(1);
+  const std::vector<D3DCOLOR> pixels = Draw();
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
+  Save(std::string("game-") + screen.name, pixels);
+  const DemoPixels shown(pixels, kWidth);
+  for (const auto& [box, colour] : screen.frames) {
+    if (box.id > 0) {
+      int32_t x = 0, y = 0, w = 0, h = 0;
+      ASSERT_NE(Find(box.id), nullptr) << box.id;
+      Find(box.id)->GetRect(&x, &y, &w, &h);
+      EXPECT_EQ(x, box.x0) << box.id;
+      EXPECT_EQ(y, box.y0) << box.id;
+      EXPECT_EQ(x + w - 1, box.x1) << box.id;  // the rectangle holds its right and bottom edges
+      EXPECT_EQ(y + h - 1, box.y1) << box.id;
+    }
+    EXPECT_TRUE(shown.EdgeIs(box, colour)) << "frame of " << box.id << std::hex << " 0x" << shown.At(box.x0, (box.y0 + box.y1) / 2);
+  }
+  for (const Box& b : screen.labels) EXPECT_GT(shown.LightPixels(b), 10) << "label of " << b.id;
+  // Hidden windows draw nothing (the menu buttons and the chat line stay: they have no window).
+  for (int id : screen.shown) Find(id)->SetVisible(0);
+  const std::vector<D3DCOLOR> empty = Draw();
+  const DemoPixels none(empty, kWidth);
+  for (const auto& [box, colour] : screen.frames) {
+    if (box.id <= 0 || box.id == 51 || box.id == 48 || box.id == 946) continue;
+    EXPECT_FALSE(none.EdgeIs(box, colour)) << box.id << " drawn while hidden";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameScreens, DemoGameScreenTest, ::testing::ValuesIn(kGameScreens),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// The in-game widgets by kind, in both projects, the 1024 one scaled.
+const std::vector<Kinds> kGameWidgets = {
+    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 24, 33, 249, 252, 286, 289, 311, 326, 307, 309, 333, 381, 384, 428, 456, 431,
+                      475, 478, 480, 514, 618, 621}},
+    {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
+                       434, 470, 473, 474, 476, 483, 487, 517, 520, 521, 619, 626, 629, 630}},
+    {GUI_KIND_CHECKBOX, {74, 72, 73, 79, 81, 82, 8, 9, 10, 11, 336, 337, 338, 625, 624, 631}},
+    {GUI_KIND_TEXTBOX, {946, 254, 258, 259, 263, 264, 265, 280, 330, 332, 386, 388, 411, 432, 433, 458, 481, 482, 505}},
+    {GUI_KIND_TEXTAREA, {78, 68, 623, 659, 648, 637, 750, 739, 760, 921, 938, 1232, 1183, 1149}},
+    {GUI_KIND_PANEL, {163, 107, 176, 136, 339, 994, 695, 654, 643, 632, 746, 735, 757, 916, 934, 1230, 1180, 1146, 169, 174, 113,
+                      128, 181, 186, 142, 147, 157, 162, 342, 374, 1000, 1024, 702, 725}},
+    {GUI_KIND_BUTTON, {167, 175, 110, 131, 132, 179, 187, 140, 340, 361, 362, 363, 364, 379, 380, 1029, 1030, 1031, 1032, 698,
+                       717, 718, 719, 730, 731, 734, 655, 660, 661, 662, 1240, 1241, 1242, 1243, 1184, 1185, 1150, 1151}},
+    {GUI_KIND_CHECKBOX, {133, 134, 135, 151, 155}},
+    {GUI_KIND_TEXTBOX, {166, 111, 130, 139, 150, 154, 343, 344, 1001, 1002, 703, 704, 733}},
+};
+
+TEST_F(DemoGameScreensTest, BothProjectsHoldEveryInGameWidgetWithItsKindAndThe1024OneScaled) {
+  CGUI_Project wide;
+  ASSERT_EQ(wide.LoadPictureLists(&renderer, "uigametex_EN1024.dat", nullptr), 1);
+  ASSERT_EQ(wide.Load("uigame1024.prj", &renderer, shader, 2), 1) << LogText();
+  ExpectKindsScaled(kGameWidgets, wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoScreensTest, ::testing::ValuesIn(kScreens),

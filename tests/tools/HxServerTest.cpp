@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <mutex>
 #include <thread>
@@ -268,11 +269,21 @@ TEST(HxServerStart, TakenPortOrBadOptionsFailWithAReason) {
   ServerOptions badAddress = o;
   badAddress.address = "localhost; rm";
   EXPECT_FALSE(CLocalServer(badAddress).Start());
+  for (float hours : {-1.0f, 24.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    ServerOptions badHours = o;
+    badHours.startHours = hours;
+    EXPECT_FALSE(CLocalServer(badHours).Start()) << hours;
+  }
+  ServerOptions noMarkers = o;
+  noMarkers.markerMs = 0;
+  EXPECT_FALSE(CLocalServer(noMarkers).Start());
   std::fclose(log);
   const std::string text = dir.Read("log");
   EXPECT_NE(text.find("world port taken"), std::string::npos) << text;
   EXPECT_NE(text.find("password of at least 2"), std::string::npos) << text;
   EXPECT_NE(text.find("is not an IPv4 address"), std::string::npos) << text;
+  EXPECT_NE(text.find("the time of day must lie in 0 to 24 hours"), std::string::npos) << text;
+  EXPECT_NE(text.find("the zone's marker interval must not be 0"), std::string::npos) << text;
 }
 
 }  // namespace

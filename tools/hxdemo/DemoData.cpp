@@ -5,6 +5,7 @@
 #include "tools/hxdata/Description.h"
 #include "tools/hxdemo/Pictures.h"
 #include "tools/hxdemo/Screens.h"
+#include "tools/hxdemo/Types.h"
 #include "tools/hxdemo/World.h"
 #include "tools/writers/CharacterWriters.h"
 #include "tools/writers/EntityTableWriter.h"
@@ -39,6 +40,26 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool ReadDescription(const std::string& path, std::string* text) {
+  if (!ReadFile(path, text)) return false;
+  const fs::path source(path);
+  const std::string prefix = source.stem().string() + "-";
+  std::vector<fs::path> companions;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(source.parent_path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file() && name.rfind(prefix, 0) == 0 && it->path().extension() == source.extension())
+      companions.push_back(it->path());
+  }
+  std::sort(companions.begin(), companions.end());
+  for (const fs::path& companion : companions) {
+    std::string more;
+    if (!ReadFile(companion, &more)) return false;
+    *text += "\n" + more;
+  }
+  return true;
+}
 
 namespace {
 
@@ -194,7 +215,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
                         {"pictures.txt", &BuildScreens}, {"menu.txt", &BuildScreens}, {"game.txt", &BuildScreens}};
   for (const Step& step : steps) {
     std::string bytes;
-    if (!ReadFile(src / step.source, &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
+    if (!ReadDescription((src / step.source).string(), &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
     if (!step.build(bytes, &files, error)) return *error = std::string(step.source) + ": " + *error, false;
   }
   BuildWorld(&files);
@@ -207,6 +228,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
     files[name] = std::string(image.begin(), image.end());
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));
+  if (!CompletePlayerTypes(&files, error)) return false;
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();

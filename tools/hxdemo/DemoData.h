@@ -24,6 +24,11 @@ bool BuildStringTable(const std::string& source, std::string* image, std::string
 bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir, const std::string& outDir,
                       std::vector<std::string>* written, std::string* error);
 
+// A description source and its companions: "<stem>.txt" followed by every "<stem>-*.txt" beside
+// it in name order (so that further windows or texts live in files of their own). False when
+// the source itself cannot be read.
+bool ReadDescription(const std::string& path, std::string* text);
+
 // FNV-1a over each file's relative path and bytes, in the given order.
 uint64_t ChecksumFiles(const std::string& dir, const std::vector<std::string>& files);
 

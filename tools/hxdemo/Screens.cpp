@@ -397,8 +397,51 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   data::UiProject ui;
   ui.version = project.version;
   ui.list1 = pageNames;
-  // Text boxes render into their own cell of a texture space: shelves over the seven spaces.
-  int32_t space = 0, cellX = 0, cellY = 0, cellShelf = 0;
+  // Text boxes render into their own cell of a texture space: shelves over the seven spaces,
+  // filled tallest box first so that the shelves waste little.
+  struct Cell {
+    int32_t space, x, y;
+  };
+  std::map<size_t, Cell> cells;  // by entry
+  {
+    std::vector<size_t> boxes;
+    for (size_t i = 0; i < d.entries.size(); ++i) {
+      const Widget& w = d.entries[i].widget;
+      if (d.entries[i].mark || (w.tag != 8 && w.tag != 10)) continue;
+      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
+      if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
+      boxes.push_back(i);
+    }
+    const auto height = [&](size_t i) { return Scaled(d.entries[i].widget.rect[3] - d.entries[i].widget.rect[1], s); };
+    std::stable_sort(boxes.begin(), boxes.end(), [&](size_t a, size_t b) { return height(a) > height(b); });
+    // Each box goes on the first shelf with room left, else on a new shelf below the last one of
+    // a space.
+    struct Shelf {
+      int32_t space, y, height, x;
+    };
+    std::vector<Shelf> shelves;
+    int32_t spaceTop[kSpaceCount] = {};
+    for (size_t i : boxes) {
+      const Widget& w = d.entries[i].widget;
+      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = height(i);
+      Shelf* shelf = nullptr;
+      for (Shelf& candidate : shelves)
+        if (candidate.x + cw <= kSpaceSize && ch + 1 <= candidate.height) {
+          shelf = &candidate;
+          break;
+        }
+      if (!shelf) {
+        int32_t space = 0;
+        while (space < kSpaceCount && spaceTop[space] + ch > kSpaceSize) ++space;
+        if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
+        shelves.push_back({space, spaceTop[space], ch + 1, 0});
+        spaceTop[space] += ch + 1;
+        shelf = &shelves.back();
+      }
+      cells[i] = {shelf->space, shelf->x, shelf->y};
+      shelf->x += cw + 1;
+    }
+  }
   ui.records.push_back(data::UiRecord::Tag(100));  // the root's children
   for (const Entry& e : d.entries) {
     if (e.mark) {
@@ -431,18 +474,12 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
         ui.records.push_back(back);
       }
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
-      if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
-      if (cellX + cw > kSpaceSize) cellX = 0, cellY += cellShelf, cellShelf = 0;
-      if (cellY + ch > kSpaceSize) ++space, cellX = cellY = cellShelf = 0;
-      if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
-      const float u0 = static_cast<float>(cellX) / (kSpaceSize - 1), v0 = static_cast<float>(cellY) / (kSpaceSize - 1);
-      const float u1 = static_cast<float>(cellX + cw) / (kSpaceSize - 1),
-                  v1 = static_cast<float>(cellY + ch) / (kSpaceSize - 1);
+      const Cell& at = cells.at(static_cast<size_t>(&e - d.entries.data()));
+      const float u0 = static_cast<float>(at.x) / (kSpaceSize - 1), v0 = static_cast<float>(at.y) / (kSpaceSize - 1);
+      const float u1 = static_cast<float>(at.x + cw) / (kSpaceSize - 1), v1 = static_cast<float>(at.y + ch) / (kSpaceSize - 1);
       const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
       std::copy(cell, cell + 8, r.text.uv);
-      cellX += cw + 1;
-      cellShelf = std::max(cellShelf, ch + 1);
-      h.picture = static_cast<uint32_t>(space);
+      h.picture = static_cast<uint32_t>(at.space);
       h.source = 3;
     } else if (w.look >= 0) {
       const Placed& at = placed.at(same.at(w.look));

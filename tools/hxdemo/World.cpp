@@ -3,11 +3,50 @@
 #include "tools/writers/TerrainWriters.h"
 #include "tools/writers/WorldWriters.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hx::demo {
 
 namespace {
 
 std::string Str(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The terrain's baked shadows: each group's 512 x 512 texels (x east, y south from the group's
+// north edge) lit by a low sun from the south-west; slopes turned from it are darker. Shaded in
+// blocks of 4 x 4 texels (100 units), finer than the terrain's 200-unit grid.
+std::vector<uint8_t> TerrainShadows(const data::TerrainMeshDesc& mesh) {
+  constexpr float kGroupSize = 24000.0f, kStep = 50.0f;
+  constexpr uint32_t kBlock = 4, kBlocks = 512 / kBlock;
+  const float sun[3] = {-0.55f, 0.6f, -0.58f};
+  const float flat = sun[1] / std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+  const float origin = data::TerrainOrigin(mesh.n);
+  const uint32_t perSide = static_cast<uint32_t>(mesh.n / 12);
+  std::vector<uint16_t> shades(static_cast<size_t>(perSide) * perSide * kBlocks * kBlocks);
+  for (uint32_t group = 0; group < perSide * perSide; ++group)
+    for (uint32_t by = 0; by < kBlocks; ++by)
+      for (uint32_t bx = 0; bx < kBlocks; ++bx) {
+        const float wx = origin + static_cast<float>(group % perSide) * kGroupSize +
+                         (static_cast<float>(bx * kBlock) + 2.0f) * kGroupSize / 512.0f;
+        const float wz = origin + static_cast<float>(perSide - group / perSide) * kGroupSize -
+                         (static_cast<float>(by * kBlock) + 2.0f) * kGroupSize / 512.0f;
+        const float dx = mesh.heights.At(wx + kStep, wz) - mesh.heights.At(wx - kStep, wz);
+        const float dz = mesh.heights.At(wx, wz + kStep) - mesh.heights.At(wx, wz - kStep);
+        const float normal[3] = {-dx, 2.0f * kStep, -dz};
+        const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        const float lit = (normal[0] * sun[0] + normal[1] * sun[1] + normal[2] * sun[2]) / length;
+        // Flat ground is fully lit; the shade deepens towards a third of the light.
+        const float shade = std::clamp(0.35f + 0.65f * lit / flat, 0.35f, 1.0f);
+        const auto v = static_cast<uint16_t>(std::lround(shade * 31.0f));
+        shades[(static_cast<size_t>(group) * kBlocks + by) * kBlocks + bx] = static_cast<uint16_t>(0x8000u | v << 10 | v << 5 | v);
+      }
+  data::ShadowFileDesc shadows;
+  shadows.groupsPerSide = perSide;
+  shadows.texel = [&shades](uint32_t group, uint32_t x, uint32_t y) {
+    return shades[(static_cast<size_t>(group) * kBlocks + y / kBlock) * kBlocks + x / kBlock];
+  };
+  return data::WriteShadowFile(shadows);
+}
 
 }  // namespace
 
@@ -22,6 +61,12 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   mesh.heights.cx = 0.0f;
   mesh.heights.cz = 6000.0f;
   mesh.heights.radius = 2500.0f;
+  // Hills on either side and behind, a saddle between two of them and a hollow on the right: the
+  // ground around the start stays level.
+  mesh.heights.bumps = {{-9000.0f, 4000.0f, 3000.0f, 900.0f},   {9500.0f, 5500.0f, 3200.0f, 1200.0f},
+                        {-7000.0f, -8000.0f, 3500.0f, 800.0f},  {7500.0f, -9000.0f, 3000.0f, 1000.0f},
+                        {-14000.0f, 13000.0f, 4000.0f, 1800.0f}, {15000.0f, 14000.0f, 4500.0f, 2000.0f},
+                        {6000.0f, 1500.0f, 1800.0f, -220.0f}};
   mesh.colourMap = "landcolour.tga";
   mesh.colourScale = 1.0f;
   // Two tile sets in a checker of patches.
@@ -30,6 +75,7 @@ void BuildWorld(std::map<std::string, std::string>* files) {
     for (int32_t column = 0; column < mesh.n; ++column)
       mesh.tiles[static_cast<size_t>(row) * mesh.n + column] = static_cast<uint16_t>((row + column) & 1);
   (*files)["demo.ter"] = Str(data::WriteTerrainMesh(mesh));
+  (*files)[std::string(kDemoSceneFile).substr(0, std::string(kDemoSceneFile).rfind('.')) + ".SHA"] = Str(TerrainShadows(mesh));
   (*files)["demotiles.txt"] = data::WriteTileSetList({{"grass.tga", {1, 2, 3, 4}}, {"meadow.tga", {5, 6, 7, 8}}});
 
   data::EnvironmentDesc env;
@@ -38,17 +84,26 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   env.skyNames[2] = "moon.tga";
   env.skyNames[3] = "star.tga";
   env.mesh = "";
-  // Ambient and sun light of the whole day.
-  env.tracks[7] = {{0.0f, 0.55f, 0.55f, 0.6f}, {24.0f, 0.55f, 0.55f, 0.6f}};
-  env.tracks[0] = {{0.0f, 0.8f, 0.8f, 0.75f}, {24.0f, 0.8f, 0.8f, 0.75f}};
-  env.tracks[1] = {{0.0f, 0.2f, 0.2f, 0.3f}, {24.0f, 0.2f, 0.2f, 0.3f}};
+  // The day (keys in seconds of the day): the daytime colours hold from 9 to 15 o'clock; dawn (6) and dusk (18) redden the
+  // sky and the light; the night (21 to 3) is dark blue under a pale moon.
+  struct Phase {
+    float dawn[3], day[3], dusk[3], night[3];
+  };
+  const auto track = [](const Phase& p) {
+    const auto key = [](float h, const float c[3]) { return data::DayKeyDesc{h * 3600.0f, c[0], c[1], c[2]}; };
+    return std::vector<data::DayKeyDesc>{key(0.0f, p.night), key(3.0f, p.night), key(6.0f, p.dawn), key(9.0f, p.day),
+                                         key(15.0f, p.day),  key(18.0f, p.dusk), key(21.0f, p.night), key(24.0f, p.night)};
+  };
+  env.tracks[7] = track({{0.5f, 0.4f, 0.4f}, {0.55f, 0.55f, 0.6f}, {0.5f, 0.4f, 0.38f}, {0.12f, 0.14f, 0.24f}});  // ambient
+  env.tracks[0] = track({{0.9f, 0.6f, 0.4f}, {0.8f, 0.8f, 0.75f}, {0.9f, 0.5f, 0.3f}, {0.05f, 0.05f, 0.1f}});    // sun
+  env.tracks[1] = track({{0.2f, 0.2f, 0.3f}, {0.2f, 0.2f, 0.3f}, {0.2f, 0.2f, 0.3f}, {0.35f, 0.38f, 0.5f}});     // moon
   // Sky: zenith, the three rings down to the horizon, and the fog at the horizon.
-  env.tracks[2] = {{0.0f, 0.25f, 0.44f, 0.75f}, {24.0f, 0.25f, 0.44f, 0.75f}};
-  env.tracks[3] = {{0.0f, 0.35f, 0.55f, 0.85f}, {24.0f, 0.35f, 0.55f, 0.85f}};
-  env.tracks[4] = {{0.0f, 0.5f, 0.68f, 0.9f}, {24.0f, 0.5f, 0.68f, 0.9f}};
-  env.tracks[5] = {{0.0f, 0.63f, 0.78f, 0.94f}, {24.0f, 0.63f, 0.78f, 0.94f}};
-  env.tracks[6] = {{0.0f, 0.7f, 0.8f, 0.9f}, {24.0f, 0.7f, 0.8f, 0.9f}};
-  env.tracks[8] = {{0.0f, 0.88f, 0.88f, 0.88f}, {24.0f, 0.88f, 0.88f, 0.88f}};
+  env.tracks[2] = track({{0.3f, 0.32f, 0.55f}, {0.25f, 0.44f, 0.75f}, {0.22f, 0.2f, 0.45f}, {0.02f, 0.03f, 0.1f}});
+  env.tracks[3] = track({{0.5f, 0.42f, 0.55f}, {0.35f, 0.55f, 0.85f}, {0.45f, 0.3f, 0.45f}, {0.03f, 0.05f, 0.14f}});
+  env.tracks[4] = track({{0.75f, 0.55f, 0.5f}, {0.5f, 0.68f, 0.9f}, {0.7f, 0.42f, 0.35f}, {0.04f, 0.07f, 0.18f}});
+  env.tracks[5] = track({{0.95f, 0.65f, 0.4f}, {0.63f, 0.78f, 0.94f}, {0.9f, 0.5f, 0.28f}, {0.05f, 0.08f, 0.2f}});
+  env.tracks[6] = track({{0.8f, 0.6f, 0.5f}, {0.7f, 0.8f, 0.9f}, {0.7f, 0.45f, 0.35f}, {0.05f, 0.07f, 0.15f}});
+  env.tracks[8] = track({{0.8f, 0.7f, 0.6f}, {0.88f, 0.88f, 0.88f}, {0.8f, 0.6f, 0.5f}, {0.15f, 0.15f, 0.25f}});
   data::SceneFileDesc scene;
   scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)}, {1, data::WriteTerrainChunk("demo.ter", "demotiles.txt")}};
   (*files)[kDemoSceneFile] = Str(data::WriteSceneFile(scene));

@@ -1,5 +1,6 @@
-// The demo scene: a landscape of one hill with two tile sets and a sky, written by the world
-// data writers (its pictures come from source/pictures.txt).
+// The demo scene: a landscape of hills and a hollow with two tile sets, baked terrain shadows and
+// a sky that follows the day, written by the world data writers (its pictures come from
+// source/pictures.txt).
 #pragma once
 
 #include <map>

@@ -9,6 +9,7 @@
 
 #include "client/core/Game.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tools/hxdemo/DemoData.h"
 
 namespace hx::drive {
 
@@ -42,14 +43,12 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
 namespace {
 
 bool LoadPlaces(const std::string& path, std::map<int32_t, hx::demo::WidgetPlace>* places, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!hx::demo::ReadDescription(path, &text)) {
     *error = "cannot read " + path;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return hx::demo::WidgetPlaces(text.str(), 1.0, places, error);
+  return hx::demo::WidgetPlaces(text, 1.0, places, error);
 }
 
 hx::test::DemoBox BoxOf(const std::map<int32_t, hx::demo::WidgetPlace>& places, int id) {

@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer.h"
 #include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Items.h"
+#include "tools/hxserver/LocalServer_Presence.h"
 #include "tools/hxserver/LocalServer_Second.h"
 #include "tools/hxserver/LocalServer_TargetData.h"
 
@@ -127,6 +128,14 @@ void CLocalServer::Record(const char* format, ...) {
 bool CLocalServer::Start() {
   if (m_options.account.empty() || m_options.account.size() > 20 || m_options.passwordForm.size() != 13) {
     Log("the test account needs a name of 1 to 20 characters and a password of at least 2 characters");
+    return false;
+  }
+  if (!(m_options.startHours >= 0.0f && m_options.startHours < 24.0f)) {
+    Log("the time of day must lie in 0 to 24 hours");
+    return false;
+  }
+  if (m_options.markerMs == 0) {
+    Log("the zone's marker interval must not be 0");
     return false;
   }
   if (inet_addr(m_options.address.c_str()) == INADDR_NONE) {
@@ -395,6 +404,9 @@ void CLocalServer::RunZone() {
   ZoneItems items;
   SecondCharacter second;
   TargetData targetData;  // answers the target-data request for the second character
+  ZonePresence presence;
+  presence.markerMs = m_options.markerMs;
+  presence.startHours = m_options.startHours;
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -415,6 +427,7 @@ void CLocalServer::RunZone() {
       items.OnZoneMessage(m, *m_zone, record);
       second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       targetData.OnZoneMessage(m, *m_zone, record);
+      presence.OnZoneMessage(m, GetTickCount());
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);
@@ -425,7 +438,7 @@ void CLocalServer::RunZone() {
         data[242] = 1;   // attack mode 0
         data[243] = 3;   // movement up to sprint
         data[245] = 40;  // experience gauge
-        StoreF32(data.data() + 248, 12.0f);
+        StoreF32(data.data() + 248, m_options.startHours);
         m_zone->SendGameMessage(0xD012, data, 3);
         Record("zone PC data request -> own data");
       }
@@ -437,6 +450,7 @@ void CLocalServer::RunZone() {
       }
     }
     second.Tick(*m_zone, GetTickCount(), record);
+    presence.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {
       Log("zone: %u datagram(s) that do not decode dropped", m_zone->BadDatagrams() - bad);
       Record("zone bad datagrams=%u", m_zone->BadDatagrams() - bad);

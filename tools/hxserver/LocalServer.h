@@ -42,6 +42,8 @@ struct ServerOptions {
   std::string passwordForm;           // the crypt form the client sends; see PasswordForm
   std::string recordPath;             // "" = no record
   FILE* log = stdout;
+  uint32_t markerMs = 5000;           // the zone's marker of the own place, this often
+  float startHours = 12.0f;           // the time of day (0 to 24) when a character enters
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
 };

@@ -24,15 +24,24 @@ struct TerrainHeights {
   float slopeZ = 0.0f;
   float peak = 0.0f;     // hill: height above the foot at (cx, cz)
   float cx = 0.0f, cz = 0.0f, radius = 10000.0f;
+  // Further hills (positive height) and hollows (negative) of the same bell shape, added to any shape.
+  struct Bump {
+    float cx, cz, radius, height;
+  };
+  std::vector<Bump> bumps;
   float At(float x, float z) const {
+    float h = base;
     switch (shape) {
-      case kRamp: return base + slope * x + slopeZ * z;
-      case kHill: {
-        float d2 = ((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (radius * radius);
-        return base + peak * std::exp(-d2);
-      }
-      default: return base;
+      case kRamp: h = base + slope * x + slopeZ * z; break;
+      case kHill: h = base + Bell(x, z, cx, cz, radius, peak); break;
+      default: break;
     }
+    for (const Bump& b : bumps) h += Bell(x, z, b.cx, b.cz, b.radius, b.height);
+    return h;
+  }
+  static float Bell(float x, float z, float cx, float cz, float radius, float height) {
+    const float d2 = ((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (radius * radius);
+    return height * std::exp(-d2);
   }
 };
 

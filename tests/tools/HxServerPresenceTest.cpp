@@ -1,0 +1,124 @@
+// The zone's regular messages to a client in the world: nothing before the own-data request of its
+// exact size; then the marker of the place the client last reported well inside the client's 20 s
+// of silence and the time of day every minute, for an hour and more.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Sys.h"
+#include "tools/hxserver/LocalServer_Presence.h"
+
+namespace hx::server {
+namespace {
+
+constexpr uint32_t kClientTimeOutMs = 20000;
+
+peers::ZoneMessage Message(uint16_t id, std::vector<uint8_t> data) {
+  peers::ZoneMessage m;
+  m.id = id;
+  m.data = std::move(data);
+  return m;
+}
+
+const peers::ZoneMessage kOwnData = Message(0xC008, std::vector<uint8_t>(16));
+
+peers::ZoneMessage Position(float x, float y, float z, uint8_t facing, size_t size = 24) {
+  std::vector<uint8_t> p(24, 0);
+  platform::ByteWriter w(p.data(), p.size());
+  w.U32(1001);
+  w.U32(5000);
+  w.F32(x);
+  w.F32(y);
+  w.F32(z);
+  w.U8(facing);
+  p.resize(size);
+  return Message(0xC003, p);
+}
+
+struct PresenceCase {
+  const char* name;
+  std::vector<peers::ZoneMessage> before;  // arriving at tick 1000
+  bool started;
+  float x, z;
+  uint8_t facing;
+};
+void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
+
+class ZonePresenceTest : public ::testing::TestWithParam<PresenceCase> {};
+
+TEST_P(ZonePresenceTest, StartsOnlyOnTheOwnDataRequestAndMarksTheLastGoodReportedPlace) {
+  const PresenceCase& c = GetParam();
+  peers::ZonePeer zone;
+  ZonePresence presence;
+  std::vector<std::string> lines;
+  for (const peers::ZoneMessage& m : c.before) presence.OnZoneMessage(m, 1000);
+  presence.Tick(zone, 1000 + ZonePresence::kMarkerMs, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_EQ(presence.started, c.started);
+  EXPECT_EQ(presence.markers, c.started ? 1u : 0u);
+  EXPECT_FLOAT_EQ(presence.place[0], c.x);
+  EXPECT_FLOAT_EQ(presence.place[2], c.z);
+  EXPECT_EQ(presence.facing, c.facing);
+  if (c.started) {
+    char want[96];
+    std::snprintf(want, sizeof want, "zone marker x=%.1f z=%.1f every 5000 ms", double{c.x}, double{c.z});
+    EXPECT_EQ(lines, std::vector<std::string>{want});
+  } else {
+    EXPECT_TRUE(lines.empty());
+  }
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ZonePresenceTest,
+    ::testing::ValuesIn(std::vector<PresenceCase>{
+        {"NothingBeforeTheOwnDataRequest", {Position(300, 5, 400, 12)}, false, 300, 400, 12},
+        {"OwnDataShortStartsNothing", {Message(0xC008, std::vector<uint8_t>(15))}, false, 100, 100, 0},
+        {"OwnDataLongStartsNothing", {Message(0xC008, std::vector<uint8_t>(4000))}, false, 100, 100, 0},
+        {"OwnDataMarksTheEntryPlace", {kOwnData}, true, 100, 100, 0},
+        {"MarksTheLastReportedPlace", {kOwnData, Position(300, 5, 400, 12), Position(320, 5, 410, 30)}, true, 320, 410, 30},
+        {"ShortPositionIgnored", {kOwnData, Position(300, 5, 400, 12), Position(1, 1, 1, 1, 23)}, true, 300, 400, 12},
+        {"LongPositionIgnored", {kOwnData, Message(0xC003, std::vector<uint8_t>(4000, 0x41))}, true, 100, 100, 0},
+        {"NonFinitePositionIgnored", {kOwnData, Position(kNaN, 0, 5, 1)}, true, 100, 100, 0},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZonePresenceTimingTest, OverMoreThanAnHourNoGapReachesTheClientTimeOutAndTheTimeOfDayComesEveryMinute) {
+  peers::ZonePeer zone;
+  zone.RecordDelivered(false);
+  ZonePresence presence;
+  std::vector<std::string> lines;
+  const uint32_t start = 0xFFFF0000u;  // the tick count wraps during the run
+  presence.OnZoneMessage(kOwnData, start);
+  uint32_t lastMarkerAt = start, markers = 0, longestGap = 0;
+  constexpr uint32_t kRunMs = 65 * 60 * 1000, kStepMs = 250;
+  for (uint32_t t = 0; t <= kRunMs; t += kStepMs) {
+    presence.Tick(zone, start + t, [&](const std::string& l) { lines.push_back(l); });
+    if (presence.markers != markers) {
+      markers = presence.markers;
+      longestGap = std::max(longestGap, start + t - lastMarkerAt);
+      lastMarkerAt = start + t;
+    }
+  }
+  EXPECT_EQ(markers, kRunMs / ZonePresence::kMarkerMs);
+  EXPECT_LE(longestGap, ZonePresence::kMarkerMs);
+  EXPECT_LT(longestGap, kClientTimeOutMs);
+  EXPECT_EQ(presence.gameTimes, kRunMs / ZonePresence::kGameTimeMs);
+  // One marker line, then the time of day each minute, running on from noon.
+  ASSERT_EQ(lines.size(), 1u + presence.gameTimes);
+  EXPECT_EQ(lines[1], "zone game time hours=12.02 speed=1.0");
+  EXPECT_EQ(lines.back(), "zone game time hours=13.08 speed=1.0");
+}
+
+TEST(ZonePresenceTimingTest, TheTimeOfDayWrapsAtMidnight) {
+  ZonePresence presence;
+  presence.OnZoneMessage(kOwnData, 0);
+  EXPECT_FLOAT_EQ(presence.HoursAt(0), 12.0f);
+  EXPECT_NEAR(presence.HoursAt(13u * 3600u * 1000u), 1.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace hx::server

@@ -1,0 +1,38 @@
+// What a zone sends a client in the world while nothing else happens: the server's marker of the
+// own character's place every few seconds and the time of day every minute, so that a player who
+// stands still is not taken for a lost connection. Starts on the own-data request; the place is
+// the one the client last reported.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/netpeers/ZonePeer.h"
+
+namespace hx::server {
+
+struct ZonePresence {
+  static constexpr uint32_t kMarkerMs = 5000;     // well inside the client's 20 s of silence
+  static constexpr uint32_t kGameTimeMs = 60000;
+  static constexpr float kStartHours = 12.0f;     // the time of day when the character enters, unless set
+  static constexpr float kDaySpeed = 1.0f;        // game seconds per real second
+
+  uint32_t markerMs = kMarkerMs;
+  float startHours = kStartHours;
+  bool started = false;
+  uint32_t startTick = 0, lastMarker = 0, lastGameTime = 0;
+  float place[3] = {100.0f, 0.0f, 100.0f};  // the zone entry's place until the client reports one
+  uint8_t facing = 0;
+  uint32_t markers = 0, gameTimes = 0;
+
+  using RecordFn = std::function<void(const std::string&)>;
+  // Starts on the own-data request (its exact size); keeps the place of position updates.
+  void OnZoneMessage(const peers::ZoneMessage& m, uint32_t now);
+  // Sends what is due at `now`; records the first marker and every time of day.
+  void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // The time of day (hours) the zone's clock shows at `now`.
+  float HoursAt(uint32_t now) const;
+};
+
+}  // namespace hx::server
