@@ -21,15 +21,21 @@ function(hx_add_test)
 endfunction()
 
 # hx_add_fuzz(NAME <name> SOURCES <files...> LIBS <targets...>)
-# A fuzz target defines LLVMFuzzerTestOneInput. It is always built as <name>_corpus, which
-# runs every file of fuzz/corpus/<name>/ through the target as a CTest test; with HX_FUZZ
-# it is also built as the libFuzzer program <name>.
+# A fuzz target defines LLVMFuzzerTestOneInput. Its sources are always compiled as the object
+# library <name>_corpus, with that function renamed HxFuzz_<name>; every such library joins the
+# one program hx_fuzz_corpus (fuzz/CMakeLists.txt), and the CTest test fuzz_corpus.<name> runs
+# every file of fuzz/corpus/<name>/ through it. With HX_FUZZ the sources are also built as the
+# libFuzzer program <name>.
 function(hx_add_fuzz)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${F_NAME}_corpus ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/CorpusMain.cpp)
+  add_library(${F_NAME}_corpus OBJECT ${F_SOURCES})
   target_link_libraries(${F_NAME}_corpus PRIVATE ${F_LIBS})
+  target_compile_definitions(${F_NAME}_corpus PRIVATE LLVMFuzzerTestOneInput=HxFuzz_${F_NAME})
+  target_sources(hx_fuzz_corpus PRIVATE $<TARGET_OBJECTS:${F_NAME}_corpus>)
+  target_link_libraries(hx_fuzz_corpus PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY HX_FUZZ_TARGETS ${F_NAME})
   add_test(NAME fuzz_corpus.${F_NAME}
-           COMMAND ${F_NAME}_corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
+           COMMAND hx_fuzz_corpus ${F_NAME} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
   set_tests_properties(fuzz_corpus.${F_NAME} PROPERTIES LABELS fuzz)
   if(HX_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})

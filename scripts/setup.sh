@@ -15,7 +15,7 @@ PACKAGES=(
   sox libsox-fmt-base xvfb xauth
   libenet-dev
   liblitehtml-dev libcurl4-openssl-dev
-  python3 binutils
+  python3 binutils mold
 )
 
 missing=()

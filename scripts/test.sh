@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything once with AddressSanitizer, UndefinedBehaviorSanitizer
 # and warnings as errors, and runs every test in that build. Benchmarks are compiled, not run.
+# The build links with mold and checks which of the project's functions hxonline never reaches
+# (scripts/unreached.py against scripts/unreached.txt, the CTest test "reachability").
 # -Og -g1 keeps the sanitized build about as cheap to compile as an optimised one while the
 # reports still name files and lines.
 set -euo pipefail
@@ -20,6 +22,6 @@ export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 FLAGS="-Og -g1 -DNDEBUG"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FLAGS" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$FLAGS" \
-  -DHX_SANITIZE=ON -DHX_WERROR=ON -DHX_BENCH=ON
+  -DHX_SANITIZE=ON -DHX_WERROR=ON -DHX_BENCH=ON -DHX_REACH=ON -DHX_LINKER=mold
 cmake --build "$BUILD" -j "$JOBS"
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
