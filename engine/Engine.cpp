@@ -57,6 +57,7 @@ CBRG_Engine::CBRG_Engine() {
   m_Log.OpenFile(CBRG_ConsoleLog::kFileName);
   m_Audio.SetEngine(this);
   m_Audio.SetLog(&m_Log);
+  m_Audio.SetSoundUsage(&m_SoundUsageTable);
   m_Effects.SetLog(&m_Log);
   m_Effects.SetEngineClock(&m_FrameTimer.m_GameTime, &m_FrameTimer.m_FrameCount);
   m_Effects.SetCommandHandler(this);

@@ -155,6 +155,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Renderer& Renderer() { return m_Renderer; }
   CBRG_FileSystem& FileSystem() { return m_FileSystem; }
   CBRG_AudioManager& Audio() { return m_Audio; }
+  const CBRG_UsageStats& SoundUsage() const { return m_SoundUsage; }
   CBRG_ScreenConsole& Console() { return m_Console; }
   CBRG_ConsoleLog& Log() { return m_Log; }
   CBRG_HandlePool& HandlePool() { return m_HandlePool; }
@@ -247,6 +248,7 @@ class CBRG_Engine : public CBRG_InputHandler,
 
   // Switches (console commands set them).
   int32_t m_bSceneHidden = 0;
+  int32_t m_bPrepareScene = 0;  // 1 after a scene load: the first frame snaps fog and colours
   int32_t m_bWireframe = 0;
   int32_t m_bContinueOnError = 0;
   int32_t m_FreeLookMode = 0;  // 0 off, 1 mouse steering, 2 fixed
@@ -363,6 +365,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Sky m_Sky;
   CBRG_UsageStats m_EffectUsage;
   CBRG_UsageStats m_SoundUsage;
+  CBRG_SoundUsageTable m_SoundUsageTable{&m_SoundUsage};  // the audio manager's view of it
   CBRG_UsageStats m_NPCUsage;
   CBRG_InputHandler m_InputForwarder;
   CBRG_Scene* m_pScene = nullptr;

@@ -169,6 +169,11 @@ void CBRG_Engine::DrawScene(CBRG_Matrix* viewOut) {
   m_Weather.Update(m_Camera.m_world.GetRow(3), time);
   m_CharLOD.BeginFrame();
   m_pScene->Cull(view, m_Frustum, 0, nullptr);
+  // The first frame of a scene starts at its own fog and colours, not blending from the last.
+  if (m_bPrepareScene != 0) {
+    m_bPrepareScene = 0;
+    m_pScene->PrepareFrame();
+  }
   m_Shadows.RenderProjected();
   ResetProjection();
   m_Renderer.BeginFrame(clearColour, clearFlags);

@@ -96,6 +96,8 @@ HRESULT CBRG_Engine::LoadScene(const char* name, const uint8_t* data, uint32_t s
   const HRESULT loaded = scene->Load(name, data, size);
   release();
   if (!platform::Succeeded(loaded)) {
+    // The half-read scene's water surfaces point into models the next load releases.
+    m_Water.ClearWaters();
     m_pScene = nullptr;
     SetCollision(nullptr, nullptr);
     m_Log.Print("\tERROR::Failed loading %s\n", name);
@@ -103,6 +105,7 @@ HRESULT CBRG_Engine::LoadScene(const char* name, const uint8_t* data, uint32_t s
   }
 
   m_GameObjects.UpdateAllTransforms();
+  m_bPrepareScene = 1;
   m_Water.SetReflectionMode(CBRG_WaterManager::kReflection);
   m_Log.Print("Done Loading Scene File!\n");
   m_Log.Print("\nScene loading time = %f seconds \n", SecondsSince(startTick));

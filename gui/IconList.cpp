@@ -58,12 +58,10 @@ GUIIconRecord CGUI_IconList::GetIcon(int32_t index) const {
   const float bottom = static_cast<float>(record.y + 31) / 511.0f;
   const float uv[8] = {left, top, right, top, right, bottom, left, bottom};
   std::memcpy(record.uv, uv, sizeof(uv));
-  TextureRecord* texture = m_Textures[t];
-  // A texture smaller than the grid keeps its size: icons beyond it draw nothing.
-  if (texture && record.x + 32 <= texture->width && record.y + 32 <= texture->height) {
-    record.texture = texture;
-    record.systemCopy = m_SystemCopies[t];
-  }
+  // Coordinates past a smaller texture's edge are the drawing's to clamp (the icon copy into
+  // text skips texels outside the source).
+  record.texture = m_Textures[t];
+  record.systemCopy = m_SystemCopies[t];
   return record;
 }
 
@@ -137,8 +135,9 @@ int CGUI_IconList::LoadTextures(CBRG_Renderer* renderer) {
     m_Textures[i] = renderer->TextureManager().FindOrLoad(name.c_str(), 5, 1, 0, 0);
     char path[512];
     uint32_t size = 0;
-    if (m_pFileSystem->FindFile(name.c_str(), path, sizeof(path), &size) < 0) continue;  // slot stays empty
-    m_SystemCopies[i] = MakeSystemCopy(renderer, path);
+    // A name that cannot be found cannot be copied either: the load fails.
+    const bool found = m_pFileSystem->FindFile(name.c_str(), path, sizeof(path), &size) >= 0;
+    m_SystemCopies[i] = found ? MakeSystemCopy(renderer, path) : nullptr;
     if (!m_SystemCopies[i]) {
       Log("Failed to create system memory texture\n");
       return 0;

@@ -111,10 +111,22 @@ int CSmtp::Command(const char* command) {
     return -1;
   }
   if (command != nullptr) {
-    // Drop what is left of an earlier reply.
+    // Drop what is left of an earlier reply; a peer that keeps sending is dropped up to the
+    // reply cap or the time-out, and an abort request ends the command.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto limit = std::chrono::milliseconds(m_timeoutMs);
     char sink[kPiece];
-    while (WaitReadable(m_socket, nullptr, 0) == 1) {
-      if (recv(m_socket, sink, sizeof sink) <= 0) break;
+    size_t dropped = 0;
+    while (dropped < kMaxReplyBytes && Clock::now() - start < limit && WaitReadable(m_socket, nullptr, 0) == 1) {
+      if (Aborted()) break;
+      const int n = recv(m_socket, sink, sizeof sink);
+      if (n <= 0) break;
+      dropped += static_cast<size_t>(n);
+    }
+    if (Aborted()) {
+      m_lastReply.clear();
+      return -1;
     }
     if (!SendAll(command, strlen(command))) {
       m_lastReply.clear();

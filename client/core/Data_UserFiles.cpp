@@ -186,7 +186,8 @@ int CHXO_Data::LoadPlayerUI(uint32_t charId) {
   if (!Magic(r, "PCUI")) return 0;
   const uint32_t version = r.U32();
   if (!r.Ok() || version < 1 || version > kPlayerUIVersion) return 0;
-  GameConfig& c = m_Config;
+  // Read into a copy: only a whole record reaches the configuration.
+  GameConfig c = m_Config;
   c.cameraMode = r.I32();
   const uint32_t windows = r.U32();
   const uint32_t switches = r.U32();
@@ -210,6 +211,7 @@ int CHXO_Data::LoadPlayerUI(uint32_t charId) {
     c.layoutExtra[layout] = r.U32();
     if (!r.Ok()) return 0;
   }
+  m_Config = c;
   return 1;
 }
 
@@ -266,9 +268,9 @@ void CHXO_Data::LoadGuildNames() {
     m_dwNamesVersion = r.U32();
     m_dwNamesWord2 = r.U32();
   }
+  // A count beyond the records is read until the first record that fails; those before stay.
   const uint32_t count = r.U32();
-  const size_t smallestEntry = version >= 2 ? 10 : 6;
-  if (!r.Ok() || count > r.Remaining() / smallestEntry) return;
+  if (!r.Ok()) return;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t id = r.U32();
     const uint32_t kind = version >= 2 ? r.U32() : 0;

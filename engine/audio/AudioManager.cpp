@@ -51,7 +51,10 @@ HRESULT CBRG_AudioManager::Init(HWND window, int32_t, int32_t sound3D, CBRG_File
   // The card lines name the OpenAL device; it has no manufacturer or product ids.
   Print("\n\t\tSound Card Name: %s \n", Device()->DeviceName());
   Print("\t\tMid = %u Pid = %u \n", 0u, 0u);
-  Print("\t\tVersion = %u.%u \n", 1u, 1u);
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  Device()->Version(&major, &minor);
+  Print("\t\tVersion = %u.%u \n", major, minor);
   Print("\t\tFormat = %d, Channel = %d \n", static_cast<int>(Device()->MixRate()), 2);
   Print("\t\t---");
   SetRolloffFactor(5.0f, DS3D_IMMEDIATE);
@@ -325,6 +328,13 @@ void CBRG_AudioManager::Update(float time, const CBRG_Matrix& view) {
   if (commit) CommitListener();
 }
 
+uint32_t CBRG_SoundUsageTable::SortedSounds(SoundUsagePair* out, uint32_t max) {
+  const uint32_t n = std::min(max, CBRG_UsageStats::kIds);
+  const UsagePair* sorted = m_pStats->Sorted();
+  for (uint32_t i = 0; i < n; ++i) out[i] = {sorted[i].m_Id, sorted[i].m_Count};
+  return n;
+}
+
 void CBRG_AudioManager::Precache() {
   Print("***Precaching Sound...\n");
   SoundUsagePair pairs[kPrecachePairs] = {};
@@ -406,7 +416,7 @@ HRESULT CBRG_AudioManager::PlayMusic(int32_t index, float time, int32_t repeat, 
       // The old track goes when the running fade ends and this one moves up to slot A.
       m_StopPending = 0;
       m_CrossFading = 1;
-      stream->Sound()->m_Fade = 0.0f;
+      stream->Sound()->SetFade(0.0f, 0);
       stream->Sound()->SetVolume(m_MusicVolume);
       stream->Play(repeat, 0);
       StartStreamFade(stream, 0.0f, 1.0f, 2500);
@@ -435,7 +445,7 @@ HRESULT CBRG_AudioManager::PlayMusic(int32_t index, float time, int32_t repeat, 
   m_FadeStart = time;
   m_SlotB = {stream, index};
   m_CrossFading = 1;
-  stream->Sound()->m_Fade = 0.0f;
+  stream->Sound()->SetFade(0.0f, 0);
   stream->Sound()->SetVolume(m_MusicVolume);
   stream->Play(repeat, 0);
   StartStreamFade(stream, 0.0f, 1.0f, 2500);
@@ -448,9 +458,9 @@ void CBRG_AudioManager::StopMusic(float time) {
   m_StopPending = 1;
   m_FadeStart = time;
   if (m_CrossFading != 0 && m_SlotB.stream != nullptr) {
-    StartStreamFade(m_SlotB.stream, m_SlotB.stream->Sound()->m_Fade, 0.0f, 5000);
+    StartStreamFade(m_SlotB.stream, m_SlotB.stream->Sound()->Fade(), 0.0f, 5000);
   }
-  StartStreamFade(m_SlotA.stream, m_SlotA.stream->Sound()->m_Fade, 0.0f, 5000);
+  StartStreamFade(m_SlotA.stream, m_SlotA.stream->Sound()->Fade(), 0.0f, 5000);
 }
 
 void CBRG_AudioManager::EndOfFade(float time) {

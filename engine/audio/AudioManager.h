@@ -12,6 +12,7 @@
 #include "engine/core/Matrix.h"
 #include "engine/core/Vector3.h"
 #include "engine/world/NameList.h"
+#include "engine/world/UsageStats.h"
 #include "engine/world/WorldHost.h"
 #include "platform/window/Window.h"
 
@@ -29,6 +30,17 @@ class CBRG_SoundUsage {
   virtual void CountSound(uint32_t index) = 0;
   // The most used sounds, most used first; the number written (at most `max`).
   virtual uint32_t SortedSounds(SoundUsagePair* out, uint32_t max) = 0;
+};
+
+// A scene's sound usage statistics ("sound.bhv") as the precache and the play counts see them.
+class CBRG_SoundUsageTable : public CBRG_SoundUsage {
+ public:
+  explicit CBRG_SoundUsageTable(CBRG_UsageStats* stats) : m_pStats(stats) {}
+  void CountSound(uint32_t index) override { m_pStats->Count(index); }
+  uint32_t SortedSounds(SoundUsagePair* out, uint32_t max) override;
+
+ private:
+  CBRG_UsageStats* m_pStats;
 };
 
 struct SoundInstance : public CBRG_ListNode {
@@ -91,7 +103,7 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   SoundInstance* PlaySound(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) override;
   SoundInstance* PlaySoundNow(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags);
   SoundInstance* LoadSound(uint32_t index) override;
-  SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags);
+  SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags) override;
   platform::HRESULT ReplaySound(SoundInstance* instance, float time, const CBRG_Vector3& position,
                                 uint32_t flags) override;
   void StopSound(SoundInstance* instance) override;

@@ -139,6 +139,11 @@ void CBRG_Sound::SetFade(float factor, int32_t apply) {
   if (apply != 0) SetVolume(m_Volume);
 }
 
+float CBRG_Sound::Fade() {
+  std::lock_guard<CriticalSection> lock(m_pLayer->m_Lock);
+  return m_Fade;
+}
+
 // ---- Stream ---------------------------------------------------------------------------
 
 CBRG_SoundStream::~CBRG_SoundStream() { Shutdown(); }

@@ -34,6 +34,8 @@ class CBRG_Sound : public CBRG_ListNode {
   int32_t IsPlaying();
   platform::HRESULT SetVolume(int32_t volume);
   void SetFade(float factor, int32_t apply);
+  // The fade factor, read under the layer's lock (the update thread's fades write it).
+  float Fade();
   // volume - trunc((1 - fade) * (volume + 10000)), clamped to -10000..0.
   static int32_t EffectiveVolume(int32_t volume, float fade);
 

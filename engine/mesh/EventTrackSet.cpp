@@ -14,6 +14,11 @@ void CBRG_EventTrackSet::Grow(uint32_t n) {
   m_Count += n;
 }
 
+void CBRG_EventTrackSet::Truncate(uint32_t n) {
+  for (uint32_t i = n; i < m_Count; ++i) m_pTracks[i].Free();
+  if (n < m_Count) m_Count = n;
+}
+
 void CBRG_EventTrackSet::Free() {
   delete[] m_pTracks;
   m_pTracks = nullptr;

@@ -16,6 +16,8 @@ class CBRG_EventTrackSet {
 
   // n more empty tracks at the end; existing tracks keep their keys.
   void Grow(uint32_t n);
+  // Keeps the first n tracks; the tracks behind them are freed.
+  void Truncate(uint32_t n);
   void Free();
   // Deep copy of other (same track count, each track's keys duplicated).
   void CopyFrom(const CBRG_EventTrackSet& other);

@@ -543,6 +543,7 @@ void CBRG_Model::SetLOD(int32_t n) {
 }
 
 void CBRG_Model::SetMaterialSet(int32_t n) {
+  if (n < -1) n = -1;  // every negative set means none
   if (n >= m_SetCount || n == m_CurrentSet) return;
   const size_t count = static_cast<size_t>(m_MaterialCount);
   if (n >= 0) {

@@ -26,6 +26,18 @@ void Grow(TrackArray<T>& array, uint32_t n) {
   array.count += n;
 }
 
+// Drops the elements from n on, freeing the keys they own.
+template <typename T>
+void Truncate(TrackArray<T>& array, uint32_t n) {
+  if constexpr (!std::is_same_v<T, float>) {
+    for (uint32_t c = n; c < array.count; ++c) {
+      if (array.elements[c].ownsKeys) delete[] array.elements[c].keys;
+      array.elements[c] = T{};
+    }
+  }
+  if (n < array.count) array.count = n;
+}
+
 void ReadFloats(ByteReader& reader, float* out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = reader.F32();
 }
@@ -180,6 +192,7 @@ HRESULT CBRG_Skeleton::ReadAnimation(const uint8_t* image, size_t size, int32_t 
 
   HRESULT result = S_OK;
   size_t position = kHeaderSize;
+  bool skeletonRead = false;
   while (result == S_OK && position < size) {
     if (size - position < kChunkHeaderSize) {
       result = E_FAIL;
@@ -195,14 +208,30 @@ HRESULT CBRG_Skeleton::ReadAnimation(const uint8_t* image, size_t size, int32_t 
     const uint8_t* body = image + position + kChunkHeaderSize;
     const size_t bodySize = chunkSize - kChunkHeaderSize;
     if (type == 0) {
+      // A second skeleton chunk would read its clips over the first one's tracks and pools.
+      if (skeletonRead) {
+        result = E_FAIL;
+        break;
+      }
+      skeletonRead = true;
       result = ReadSkeletonChunk(body, bodySize, version, clipCount, base, !appending, consolidate != 0);
     } else if (type == 3) {
       if (!m_EventTracks.Assign(body, bodySize, base)) result = E_FAIL;
     }
     position += chunkSize;
   }
-  // A failed append keeps only the clips that were there.
-  if (result != S_OK && appending) m_ClipCount = base;
+  // A failed append keeps only the clips that were there, in every track.
+  if (result != S_OK && appending) {
+    m_ClipCount = base;
+    for (uint32_t b = 0; b < m_BoneCount; ++b) {
+      SkeletonBone& bone = m_pBones[b];
+      Truncate(bone.positions, base);
+      Truncate(bone.scales, base);
+      Truncate(bone.rotations, base);
+      Truncate(bone.weights, base);
+    }
+    m_EventTracks.Truncate(base);
+  }
   return result;
 }
 

@@ -110,7 +110,10 @@ void CBRG_Skeleton::StartBlend(int32_t clipA, int32_t clipB, float startTime, fl
   a.timeOffset = offsetA;
   b.timeOffset = offsetB;
   a.blendDuration = b.blendDuration = blendDuration;
-  a.inverseBlendDuration = 1.0f / blendDuration;
+  // A blend without duration (a one-frame clip) switches at once: weight 1, no division.
+  const bool instant = !(blendDuration > 0.0f);
+  a.inverseBlendDuration = instant ? 0.0f : 1.0f / blendDuration;
+  a.weight = instant ? 1.0f : 0.0f;
   a.mode = 3;
   state->startTime = startTime;
   state->loop = loop;
@@ -265,7 +268,7 @@ void CBRG_Skeleton::UpdateLayers(float elapsed, AnimPlayState* state) {
   AnimLayer& a = state->primary;
   if (a.mode == 3) {
     SetLayerTime(&a, a.clip, elapsed + a.timeOffset);
-    a.weight = elapsed * a.inverseBlendDuration;
+    a.weight = a.blendDuration > 0.0f ? elapsed * a.inverseBlendDuration : 1.0f;
     SetLayerTime(&state->secondary, state->secondary.clip, elapsed + state->secondary.timeOffset);
   } else {
     SetLayerTime(&a, a.clip, elapsed);

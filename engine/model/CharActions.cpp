@@ -233,8 +233,10 @@ int32_t CBRG_CharBase::Update(float time, int32_t lod) {
       m_ModBlendAction = -1;
       m_pModel->StopOverlay();
     }
+    // An animated attachment on the same skeleton poses its bones again: the root comes first.
+    const CBRG_Vector3 root = RootPosition();
     if (m_pModel->m_pSlots != nullptr) PlaceAttachments(now);
-    PlaceEffects(now);
+    PlaceEffects(now, root);
   } else if (m_pSkeleton != nullptr) {
     m_pSkeleton->AdvanceWithoutPose(now, &state);
   }

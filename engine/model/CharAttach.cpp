@@ -217,14 +217,14 @@ void CBRG_CharBase::PlaceAttachments(float t) {
   }
 }
 
-void CBRG_CharBase::PlaceEffects(float t) {
+CBRG_Vector3 CBRG_CharBase::RootPosition() const {
+  if (m_pSkeleton != nullptr && m_pSkeleton->BoneCount() > 0) return m_pSkeleton->Bones()[0].world.GetRow(3);
+  return m_Position;
+}
+
+void CBRG_CharBase::PlaceEffects(float t, const CBRG_Vector3& root) {
   CBRG_Matrix placement = m_Matrix;
-  if (m_pSkeleton != nullptr && m_pSkeleton->BoneCount() > 0) {
-    const CBRG_Vector3 root = m_pSkeleton->Bones()[0].world.GetRow(3);
-    placement.SetRow(3, CBRG_Vector3{root.x, m_Position.y, root.z});
-  } else {
-    placement.SetRow(3, m_Position);
-  }
+  placement.SetRow(3, CBRG_Vector3{root.x, m_Position.y, root.z});
   for (CBRG_VFXInstance* instance : Effects()) {
     if (!Listed(m_VFXList, instance)) continue;
     instance->placement = (instance->flags & kVFXEffectFullMatrix) != 0 ? m_Matrix : placement;

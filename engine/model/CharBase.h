@@ -241,7 +241,10 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   // The sequence step that runs when the primary clip has ended.
   void SequenceStep(float t);
   void PlaceAttachments(float t);
-  void PlaceEffects(float t);
+  // The root bone's world position of the character's own pose (the position without a skeleton).
+  CBRG_Vector3 RootPosition() const;
+  // Places the effects at the root's x and z (taken before attachments pose a shared skeleton).
+  void PlaceEffects(float t, const CBRG_Vector3& root);
   void ExpireEffects(float t, bool fireEvents);
   void ReleaseAttachment(CharAttachment* attachment);
   void DetachMatching(bool all, int32_t slot);

@@ -1,5 +1,5 @@
 // The character manager: loaders, the placing tail, caches, release, precaching, appearance
-// changes and moves. The crash issue's guarded places are ReleaseHandle and ClearCache.
+// changes and moves.
 #include "engine/model/Character.h"
 
 #include <algorithm>

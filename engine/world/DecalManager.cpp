@@ -142,7 +142,7 @@ void CBRG_DecalManager::AddDecal(const CBRG_Matrix& transform, uint32_t decalTyp
     StandardVertex& v = m_pScratch[i];
     auto at = [&](int32_t k) { return CBRG_Vector3{m_pScratch[k].position[0], m_pScratch[k].position[1], m_pScratch[k].position[2]}; };
     const CBRG_Vector3 p = at(i);
-    if (i % 3 == 0) TriangleNormal(at(i), at(i + 1), at(i + 2), &normal);
+    if (i % 3 == 0) TriangleNormal(at(i), at(i + 2), at(i + 1), &normal);  // (v0 - v2) x (v1 - v2)
     low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
     high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     v.normal[0] = normal.x;

@@ -335,6 +335,10 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
   for (int32_t row = range[2]; row <= range[3]; ++row) {
     for (int32_t column = range[0]; column <= range[1]; ++column) {
       TerrainPatch& patch = m_pPatches[row * m_N + column];
+      // Sound objects of the whole range are offered, whether the patch is seen or not.
+      if (mode == 0) {
+        for (PoolNode* n = patch.sounds.First(); n != nullptr; n = n->next) OfferSound(static_cast<SceneSound*>(n->data));
+      }
       if (patch.item.vertexData == nullptr || (patch.flags & kPatchHidden) != 0) continue;
       if (frustum.TestBox(patch.centre, m_CullExtents) == 0) continue;
       float dx = camera.x - patch.centre.x, dz = camera.z - patch.centre.z;
@@ -398,10 +402,11 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
         billboard->m_DistanceSq = d.LengthSq();
       }
     }
-    for (PoolNode* n = patch.lights.First(); n != nullptr; n = n->next)
-      m_LightSelector.AddCandidate(static_cast<SceneLight*>(n->data), timeOfDay);
+    for (PoolNode* n = patch.lights.First(); n != nullptr; n = n->next) {
+      auto* light = static_cast<SceneLight*>(n->data);
+      if ((light->m_Flags & kLightNeverOffered) == 0) m_LightSelector.AddCandidate(light, timeOfDay);
+    }
     if (mode == 0) {
-      for (PoolNode* n = patch.sounds.First(); n != nullptr; n = n->next) OfferSound(static_cast<SceneSound*>(n->data));
       for (PoolNode* n = patch.events.First(); n != nullptr; n = n->next)
         OfferEvent(static_cast<SceneEventObject*>(n->data));
     }
@@ -574,7 +579,8 @@ void CBRG_LandscapeScene::Render() {
       params.ring2 = TrackColour(m_pHost, 4);
       params.ring3 = TrackColour(m_pHost, 5);
       params.fog = TrackColour(m_pHost, 6);
-      params.weather = TrackColour(m_pHost, 8);
+      // Files before version 14 have no weather track: a fixed light grey.
+      params.weather = m_Version >= 14 ? TrackColour(m_pHost, 8) : 0xFFE0E0E0u;
       params.timeOfDay = GetTimeOfDay();
       params.time = m_pHost->WorldTime();
       params.sunAngle = m_pHost->WorldSunRotation();

@@ -16,19 +16,29 @@ using platform::HRESULT;
 
 namespace {
 
+double Seconds() { return platform::MonotonicSeconds(); }
+
+}  // namespace
+
 const char* ChunkProgressText(int32_t id) {
   switch (id) {
     case kChunkEnvironment: return "Loading Environment Data";
     case kChunkTerrain: return "Loading Terrain";
     case kChunkLights: return "Loading Lights";
     case kChunkBoxes: return "Loading Bounding Box";
+    case kChunkBrushes: return "Loading Brushes";
+    case kChunkCells: return "Loading Cells";
+    case kChunkModels: return "Loading Models";
+    case kChunkPortals: return "Loading Portals";
+    case kChunkEffects: return "Loading Effects";
+    case kChunkSounds: return "Loading Sound Objects";
+    case kChunkCollisionMesh: return "Loading Collision Data";
+    case kChunkBillboards: return "Loading Billboards";
+    case kChunkEvents: return "Loading Event Objects";
+    case kChunkBillboardGroups: return "Loading Billboards Groups";
     default: return "";
   }
 }
-
-double Seconds() { return platform::MonotonicSeconds(); }
-
-}  // namespace
 
 CBRG_Scene::CBRG_Scene() { m_CameraMatrix.SetIdentity(); }
 

@@ -1,8 +1,7 @@
 // The scene base both scene kinds derive from: the scene file's header and chunk walk, the
 // environment, light and collision-box chunks, the placed objects, the per-frame visible lists,
 // the light selector and the fade-out texture. Kind-specific operations (collision queries,
-// filing, culling, drawing, loading) belong to the landscape and portal scenes; here they are
-// the interface and do nothing.
+// filing, culling, drawing, loading) are the landscape's and the portal scene's.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +61,9 @@ enum SceneChunkId : int32_t {
   kChunkPortalSkipped = 17,
 };
 
+// The loading display's text of a chunk id (empty for ids without one).
+const char* ChunkProgressText(int32_t id);
+
 struct SceneHeader {
   uint32_t magic = 0;
   uint32_t version = 0;
@@ -81,13 +83,13 @@ struct SceneSkyDesc {
 };
 
 // Placed records of the sound, event, billboard and billboard-group chunks.
-// A sound object: a looping sound while in view (and inside its day window), or a one-shot
-// played by chance every interval.
+// A sound object: a looping sound while within 10000 units of the camera (and inside its day
+// window), or a one-shot played by chance every interval.
 struct SceneSound {
   static constexpr uint32_t kLooping = 0x1;
   static constexpr uint32_t kWindow = 0x2;
 
-  // Starts, replays or stops the sound for this frame (called for objects in view).
+  // Starts, replays or stops the sound for this frame (called for objects near the camera).
   void Update(IBRG_WorldHost* host);
   // Stops a playing instance and gives it back to the sound cache.
   void Stop(IBRG_WorldHost* host);

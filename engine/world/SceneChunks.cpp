@@ -36,6 +36,8 @@ CBRG_Matrix ReadMatrix(ByteReader& reader) {
   return m;
 }
 
+float Percent(uint32_t done, uint32_t count) { return 100.0f * static_cast<float>(done) / static_cast<float>(count); }
+
 float LargestHalf(const CBRG_Vector3& half) { return std::max(half.x, std::max(half.y, half.z)) * 1.7f; }
 }  // namespace
 
@@ -47,6 +49,8 @@ static bool CountFits(ByteReader& reader, uint32_t* count, uint32_t recordSize) 
 
 HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32_t version) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkModels), 0.0f);
   Log("Reading Model Chunk...\n");
   ByteReader reader(payload, size);
   const uint32_t recordSize = version >= 8 ? kModelRecord : kOldModelRecord;
@@ -57,6 +61,7 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
   }
   Log("\tNo of Model in Chunk = %d\n", static_cast<int32_t>(count));
   if (count == 0) {
+    Progress(ChunkProgressText(kChunkModels), 100.0f);
     Log("Finish Reading Model Chunk\n");
     return platform::S_OK;
   }
@@ -70,7 +75,7 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
     if (reduction != 0 && m_pRenderer != nullptr) m_pRenderer->SetTextureReduction(0);
   };
   for (uint32_t i = 0; i < count; ++i) {
-    if (i % 20 == 0) Progress("Loading Models", 100.0f * static_cast<float>(i) / static_cast<float>(count));
+    if (i % 20 == 0) Progress(ChunkProgressText(kChunkModels), Percent(i, count));
     reader.Skip(4);
     char objectName[65];
     char modelName[65];
@@ -111,12 +116,15 @@ HRESULT CBRG_Scene::ReadModelChunk(const uint8_t* payload, uint32_t size, uint32
     }
   }
   noReduction();
+  Progress(ChunkProgressText(kChunkModels), 100.0f);
   Log("Finish Reading Model Chunk (%f)\n", Seconds() - start);
   return platform::S_OK;
 }
 
 HRESULT CBRG_Scene::ReadVFXChunk(const uint8_t* payload, uint32_t size) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkEffects), 0.0f);
   Log("Reading VFX Chunk...\n");
   ByteReader reader(payload, size);
   uint32_t count = 0;
@@ -128,7 +136,7 @@ HRESULT CBRG_Scene::ReadVFXChunk(const uint8_t* payload, uint32_t size) {
   const bool goOn = m_pHost != nullptr && m_pHost->WorldContinueOnError() != 0;
   const float now = m_pHost != nullptr ? m_pHost->WorldTime() : 0.0f;
   for (uint32_t i = 0; i < count; ++i) {
-    if (i % 10 == 0) Progress("Loading VFX", 100.0f * static_cast<float>(i) / static_cast<float>(count));
+    if (i % 10 == 0) Progress(ChunkProgressText(kChunkEffects), Percent(i, count));
     char name[65];
     char file[257];
     reader.FixedString(name, sizeof(name), 64);
@@ -144,12 +152,15 @@ HRESULT CBRG_Scene::ReadVFXChunk(const uint8_t* payload, uint32_t size) {
     }
     instance->flags = flags;
   }
+  Progress(ChunkProgressText(kChunkEffects), 100.0f);
   Log("Finish Reading VFX Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
 }
 
 HRESULT CBRG_Scene::ReadSoundChunk(const uint8_t* payload, uint32_t size) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkSounds), 0.0f);
   Log("Reading Sound Chunk...\n");
   ByteReader reader(payload, size);
   uint32_t count = 0;
@@ -159,6 +170,7 @@ HRESULT CBRG_Scene::ReadSoundChunk(const uint8_t* payload, uint32_t size) {
   }
   Log("\tNo of Sound Object in Chunk = %d\n", static_cast<int32_t>(count));
   if (count == 0) {
+    Progress(ChunkProgressText(kChunkSounds), 100.0f);
     Log("Finish Reading Sound Chunk...\n");
     return platform::S_OK;
   }
@@ -176,12 +188,15 @@ HRESULT CBRG_Scene::ReadSoundChunk(const uint8_t* payload, uint32_t size) {
     sound.stored = reader.U32();
   }
   m_Sounds.swap(sounds);
+  Progress(ChunkProgressText(kChunkSounds), 100.0f);
   Log("Finish Reading Sound Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
 }
 
 HRESULT CBRG_Scene::ReadEventChunk(const uint8_t* payload, uint32_t size, uint32_t version) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkEvents), 0.0f);
   Log("Reading Event Chunk...\n");
   ByteReader reader(payload, size);
   const uint32_t recordSize = version >= 12 ? kEventRecord : kOldEventRecord;
@@ -192,6 +207,7 @@ HRESULT CBRG_Scene::ReadEventChunk(const uint8_t* payload, uint32_t size, uint32
   }
   Log("\tNo of Event Object in Chunk = %d\n", static_cast<int32_t>(count));
   if (count == 0) {
+    Progress(ChunkProgressText(kChunkEvents), 100.0f);
     Log("Finish Reading Event Chunk...\n");
     return platform::S_OK;
   }
@@ -217,12 +233,15 @@ HRESULT CBRG_Scene::ReadEventChunk(const uint8_t* payload, uint32_t size, uint32
     reader.FixedString(event.animName, sizeof(event.animName), 256);
   }
   m_Events.swap(events);
+  Progress(ChunkProgressText(kChunkEvents), 100.0f);
   Log("Finish Reading Event Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
 }
 
 HRESULT CBRG_Scene::ReadBillboardChunk(const uint8_t* payload, uint32_t size) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkBillboards), 0.0f);
   Log("Reading Billboard Chunk...\n");
   ByteReader reader(payload, size);
   uint32_t count = 0;
@@ -232,13 +251,14 @@ HRESULT CBRG_Scene::ReadBillboardChunk(const uint8_t* payload, uint32_t size) {
   }
   Log("\tNo of Billboard in Chunk = %d\n", static_cast<int32_t>(count));
   if (count == 0) {
+    Progress(ChunkProgressText(kChunkBillboards), 100.0f);
     Log("Finish Reading Billboard Chunk\n");
     return platform::S_OK;
   }
   const bool goOn = m_pHost != nullptr && m_pHost->WorldContinueOnError() != 0;
   std::vector<CBRG_BillboardNode> billboards(count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (i % 10 == 0) Progress("Loading Billboards", 100.0f * static_cast<float>(i) / static_cast<float>(count));
+    if (i % 10 == 0) Progress(ChunkProgressText(kChunkBillboards), Percent(i, count));
     CBRG_BillboardNode& node = billboards[i];
     char name[65];
     char texture[257];
@@ -262,12 +282,15 @@ HRESULT CBRG_Scene::ReadBillboardChunk(const uint8_t* payload, uint32_t size) {
     node.m_SizeFactor = node.m_Quad.sizeFactor;
   }
   m_Billboards.swap(billboards);
+  Progress(ChunkProgressText(kChunkBillboards), 100.0f);
   Log("Finish Reading Billboard Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
 }
 
 HRESULT CBRG_Scene::ReadBillboardGroupChunk(const uint8_t* payload, uint32_t size) {
   const double start = Seconds();
+  ++m_LoadStep;
+  Progress(ChunkProgressText(kChunkBillboardGroups), 0.0f);
   Log("Reading Billboard Group Chunk...\n");
   ByteReader reader(payload, size);
   uint32_t count = 0;
@@ -277,13 +300,14 @@ HRESULT CBRG_Scene::ReadBillboardGroupChunk(const uint8_t* payload, uint32_t siz
   }
   Log("\tNo of Billboard Group in Chunk = %d\n", static_cast<int32_t>(count));
   if (count == 0) {
+    Progress(ChunkProgressText(kChunkBillboardGroups), 100.0f);
     Log("Finish Reading Billboard Group Chunk\n");
     return platform::S_OK;
   }
   const bool goOn = m_pHost != nullptr && m_pHost->WorldContinueOnError() != 0;
   std::vector<CBRG_BillboardGroupNode> groups(count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (i % 10 == 0) Progress("Loading Billboard Groups", 100.0f * static_cast<float>(i) / static_cast<float>(count));
+    if (i % 10 == 0) Progress(ChunkProgressText(kChunkBillboardGroups), Percent(i, count));
     CBRG_BillboardGroupNode& group = groups[i];
     char name[65];
     char texture[257];
@@ -304,7 +328,8 @@ HRESULT CBRG_Scene::ReadBillboardGroupChunk(const uint8_t* payload, uint32_t siz
     group.m_pBatch = capacity > 0 && capacity <= static_cast<uint64_t>(CBRG_QuadBatch::kMaxQuads)
                          ? FindOrCreateBatch(m_pRenderer, texture, shader, true, static_cast<int32_t>(capacity))
                          : nullptr;
-    if (group.m_pBatch == nullptr) {
+    // A group without billboards has nothing to draw and needs no batch.
+    if (group.m_pBatch == nullptr && quads > 0) {
       Log("\tERROR::Cannot load billboard group (%s) using texture (%s) and shader (%s), index %d\n", name, texture,
           shader, static_cast<int32_t>(i));
       if (!goOn) return platform::E_FAIL;
@@ -317,6 +342,7 @@ HRESULT CBRG_Scene::ReadBillboardGroupChunk(const uint8_t* payload, uint32_t siz
     }
   }
   m_Groups.swap(groups);
+  Progress(ChunkProgressText(kChunkBillboardGroups), 100.0f);
   Log("Finish Reading Billboard Group Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
 }
@@ -338,6 +364,7 @@ void CBRG_Scene::SubmitBillboardBatches() {
 namespace {
 constexpr uint32_t kSoundSeen = 0x100;
 constexpr uint32_t kEventFired = 0x200;
+constexpr float kSoundReachSq = 1.0e8f;
 }  // namespace
 
 void CBRG_Scene::BeginPlacedPass() {
@@ -349,6 +376,8 @@ void CBRG_Scene::BeginPlacedPass() {
 
 void CBRG_Scene::OfferSound(SceneSound* sound) {
   if ((sound->flags & kSoundSeen) != 0) return;
+  // Only sound objects within 10000 units of the camera play, seen or not.
+  if ((sound->position - m_CameraPosition).LengthSq() >= kSoundReachSq) return;
   sound->flags |= kSoundSeen;
   m_SeenSounds.Push(sound);
   sound->Update(m_pHost);

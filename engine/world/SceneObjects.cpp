@@ -47,7 +47,7 @@ void SceneSound::Update(IBRG_WorldHost* host) {
   if (sound == nullptr) return;
   const float now = host->WorldTime();
   if ((flags & kLooping) != 0) {
-    if (instance == nullptr) instance = sound->PlaySound(soundId, now, position, kSoundLooping);
+    if (instance == nullptr) instance = sound->LoadSoundAt(soundId, now, &world, kSoundLooping);
   } else if (now >= nextPlay) {
     if (static_cast<float>(platform::Rand15() % 100) < chance) sound->PlaySound(soundId, now, position, kSoundOnce);
     nextPlay = now + interval;

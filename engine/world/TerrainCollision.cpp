@@ -16,6 +16,7 @@ namespace {
 
 constexpr float kMarchStep = 25.0f;
 constexpr float kFineStep = 2.0f;
+constexpr float kFloorHeight = -1000.0f;  // the height the landscape gives beside its terrain
 constexpr uint32_t kRecordSize = 44;
 constexpr uint32_t kHiddenFromRayCast = 0x10;
 
@@ -74,6 +75,34 @@ bool CBRG_TerrainCollision::Mark(SceneBox* box) {
 void CBRG_TerrainCollision::ClearMarks() {
   for (size_t i = m_marks.size(); i-- > 0;) m_marks[i]->scratch &= ~1u;
   m_marks.clear();
+}
+
+uint64_t CBRG_TerrainCollision::MarchSteps(const V3& origin, const V3& dir, float length, float step) const {
+  if (!(length >= step)) return 0;
+  // The box of the terrain's square and heights; beside it the ground is the floor at -1000.
+  float low = kFloorHeight;
+  float high = kFloorHeight;
+  for (int32_t i = 0; i < m_pLandscape->PatchCount(); ++i) {
+    const TerrainPatch* patch = m_pLandscape->Patch(i);
+    low = std::min(low, patch->centre.y - patch->extents.y);
+    high = std::max(high, patch->centre.y + patch->extents.y);
+  }
+  const V3& corner = m_pLandscape->Origin();
+  const float extent = m_pLandscape->Extent();
+  const float lo[3] = {corner.x, low, corner.z};
+  const float hi[3] = {corner.x + extent, high, corner.z + extent};
+  const float from[3] = {origin.x, origin.y, origin.z};
+  const float along[3] = {dir.x, dir.y, dir.z};
+  float limit = FLT_MAX;
+  for (int a = 0; a < 3; ++a) {
+    if (along[a] > 0.0f) limit = std::min(limit, (hi[a] - from[a]) / along[a]);
+    else if (along[a] < 0.0f) limit = std::min(limit, (lo[a] - from[a]) / along[a]);
+    else if (from[a] < lo[a] || from[a] > hi[a]) limit = 0.0f;
+  }
+  if (dir.y < 0.0f) limit = std::max(limit, (origin.y - kFloorHeight) / -dir.y);
+  if (!(limit >= 0.0f)) limit = 0.0f;
+  const double march = std::min(static_cast<double>(length), static_cast<double>(limit) + step);
+  return static_cast<uint64_t>(march / step);
 }
 
 int CBRG_TerrainCollision::Reached(const V3& p, int32_t* patch) const {
@@ -143,14 +172,15 @@ int CBRG_TerrainCollision::HitTestSegment(const V3& start, const V3& end, float 
   V3 dir = end - start;
   const float full = dir.Length();
   const float length = std::min(full, limit);
-  if (!(length >= kMarchStep)) return 0;
+  if (!(length >= kMarchStep) || !std::isfinite(full)) return 0;
   CollisionQueryScope scope(&m_inQuery);
   dir = dir * (1.0f / full);
   const V3 stop = start + dir * length;
   m_visited.clear();
   int result = 0;
-  for (float s = kMarchStep; s <= length && result == 0; s += kMarchStep) {
-    const V3 p = start + dir * s;
+  const uint64_t steps = MarchSteps(start, dir, length, kMarchStep);
+  for (uint64_t k = 1; k <= steps && result == 0; ++k) {
+    const V3 p = start + dir * (static_cast<float>(k) * kMarchStep);
     int32_t index = -1;
     if (Reached(p, &index)) {
       result = 1;
@@ -181,10 +211,14 @@ float CBRG_TerrainCollision::RayCastNearest(uintptr_t* value, const V3& origin, 
   m_marks.clear();
   float best = FLT_MAX;
   uintptr_t owner = 0;
-  const V3 far = origin + dir * length;
+  const uint64_t steps = MarchSteps(origin, dir, length, kMarchStep);
+  // An endless ray ends where the march does.
+  const float reach = std::isfinite(length) ? length : static_cast<float>(steps) * kMarchStep;
+  const V3 far = origin + dir * reach;
   float result = -1.0f;
   bool done = false;
-  for (float s = kMarchStep; s <= length && !done; s += kMarchStep) {
+  for (uint64_t k = 1; k <= steps && !done; ++k) {
+    const float s = static_cast<float>(k) * kMarchStep;
     const V3 p = origin + dir * s;
     int32_t index = -1;
     const int reached = Reached(p, &index);
@@ -199,15 +233,15 @@ float CBRG_TerrainCollision::RayCastNearest(uintptr_t* value, const V3& origin, 
       if ((node->m_Flags & kNodeNoBoxRay) != 0) continue;
       float t = 0.0f;
       V3 point;
-      if (!IntersectRaySphere(origin, dir, length, node->m_Centre, node->m_Radius, &t, &point)) continue;
+      if (!IntersectRaySphere(origin, dir, reach, node->m_Centre, node->m_Radius, &t, &point)) continue;
       float d = 0.0f;
       int hit = 0;
       if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {
-        hit = IntersectSegmentMeshBoxes(node->m_InvWorld, node->CollisionBoxes(), origin, far, length, &d);
+        hit = IntersectSegmentMeshBoxes(node->m_InvWorld, node->CollisionBoxes(), origin, far, reach, &d);
       } else if (node->m_Type == kNodeBox) {
         V3 centre = node->m_Centre, half = node->m_HalfExtents;
         if (auto* object = dynamic_cast<CBRG_SceneObject*>(node)) object->GetBoundingBox(&centre, &half);
-        hit = IntersectSegmentBox(node->m_InvWorld, centre, half, origin, far, length, &d);
+        hit = IntersectSegmentBox(node->m_InvWorld, centre, half, origin, far, reach, &d);
       }
       if (hit && d < best) {
         best = d;
@@ -250,7 +284,9 @@ float CBRG_TerrainCollision::RayCast(const V3& origin, const V3& dir, float leng
   int32_t last = -1;
   float result = -1.0f;
   bool done = false;
-  for (float s = step; s <= length && !done; s += step) {
+  const uint64_t steps = MarchSteps(origin, dir, length, step);
+  for (uint64_t k = 1; k <= steps && !done; ++k) {
+    const float s = static_cast<float>(k) * step;
     const V3 p = origin + dir * s;
     int32_t index = -1;
     const int reached = Reached(p, &index);

@@ -64,6 +64,9 @@ class CBRG_TerrainCollision : public CBRG_Collision {
   void ClearMarks();
   // Marched step: the terrain height and patch index at p; 1 when the terrain is reached.
   int Reached(const CBRG_Vector3& p, int32_t* patch) const;
+  // Steps of `step` a march of `length` takes: none past the distance after which no step point
+  // can lie over the terrain or reach it (the floor beside the terrain included).
+  uint64_t MarchSteps(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float length, float step) const;
 
   CBRG_LandscapeScene* m_pLandscape;
   CBRG_SweepSolver m_solver;

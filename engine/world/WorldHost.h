@@ -33,6 +33,8 @@ class IBRG_WorldSound {
   virtual void SetEnvironment(uint32_t value) = 0;
   virtual SoundInstance* PlaySound(uint32_t index, float time, const CBRG_Vector3& position, uint32_t flags) = 0;
   virtual SoundInstance* LoadSound(uint32_t index) = 0;
+  // Starts a sound now at a transform it follows (the scene's looping sound objects).
+  virtual SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags) = 0;
   virtual void StopSound(SoundInstance* instance) = 0;
   // Puts an instance back into the cache (after a stop and at scene unload).
   virtual void CacheSound(SoundInstance* instance) = 0;

@@ -1,7 +1,6 @@
 // The world services the engine owns whose work belongs to the world code: water
 // (WaterManager.h), weather (Weather.h), shadows (ShadowManager.h), sky, fog, usage statistics, day tracks
-// and level-of-detail models. Each has the operations the engine calls; values the engine and the console set are kept, and every
-// operation that would load, build or draw something does nothing or returns E_NOTIMPL.
+// and level-of-detail models, each with the operations the engine calls.
 #pragma once
 
 #include <cstdint>

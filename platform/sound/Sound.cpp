@@ -166,6 +166,15 @@ const char* SoundDevice::DeviceName() const {
   return name != nullptr ? name : "";
 }
 
+void SoundDevice::Version(uint32_t* major, uint32_t* minor) const {
+  ALCint values[2] = {0, 0};
+  auto* device = static_cast<ALCdevice*>(m_pAlcDevice);
+  alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &values[0]);
+  alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &values[1]);
+  *major = values[0] > 0 ? static_cast<uint32_t>(values[0]) : 0u;
+  *minor = values[1] > 0 ? static_cast<uint32_t>(values[1]) : 0u;
+}
+
 void SoundDevice::ServiceLoop() {
   while (!m_StopService.load()) {
     m_ServiceWake.Wait(kServiceMs);

@@ -203,6 +203,8 @@ class SoundDevice {
   HRESULT QueryListener(SoundBuffer* primary, SoundListener** out);
 
   const char* DeviceName() const;
+  // The device's ALC version (major, minor); 0.0 when it cannot tell.
+  void Version(uint32_t* major, uint32_t* minor) const;
   uint32_t MixRate() const { return m_Rate; }
   bool IsLoopback() const { return m_Loopback; }
   // Loopback only: mixes `frames` stereo frames (interleaved floats), feeding streaming

@@ -11,6 +11,10 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/common/AudioSamples.h"
+#include "tests/engine/world/PortalTestSupport.h"
+#include "tools/writers/PlacedObjectWriters.h"
+#include "tools/writers/WorldWriters.h"
 #include "tools/writers/CharacterWriters.h"
 
 namespace {
@@ -342,6 +346,88 @@ TEST_F(EngineTest, SceneLoadSwitchesToTheSceneOfItsKindAndRemovalClearsIt) {
   EXPECT_NE(EngineLog().find("->Removing Scene...\n->...Clearing Sound...\n->...Clearing Waters\n"),
             std::string::npos);
   EXPECT_NE(EngineLog().find("->...Clearing Scene\n->Removing Scene Done! ("), std::string::npos);
+}
+
+// A portal scene that places a pond and then breaks in its collision chunk leaves no water
+// surface behind: the next load releases the pond's model, and a good scene after 40 other
+// models were loaded and released sets its reflection over its own surfaces only.
+TEST_F(EngineTest, AFailedSceneLoadClearsTheWaterSurfacesItPlaced) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  dir.Write("pond.brm", hx::test::AsString(hx::data::WriteBrm(hx::test::QuadModel())));
+  hx::data::ModelRecordDesc pond;
+  pond.object = "pond";
+  pond.model = "pond.brm";
+  pond.flags = 0x10;
+  hx::test::PortalSceneDesc broken = hx::test::TwoRooms();
+  broken.after.push_back({kChunkModels, hx::data::WriteModelChunk({pond}, 15)});
+  broken.after.push_back({kChunkCollisionMesh, {1, 2, 3}});
+  dir.Write("broken.scn", hx::test::AsString(broken.Write()));
+  ASSERT_EQ(engine->LoadScene("broken.scn", nullptr, 0), E_FAIL);
+  EXPECT_EQ(engine->Water().SurfaceCount(), 0u);
+
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".brm";
+    dir.Write(name, hx::test::AsString(hx::data::WriteBrm(hx::test::QuadModel())));
+    CBRG_Matrix at;
+    at.SetTranslation(static_cast<float>(i), 0, 0);
+    GORecord* record = engine->GameObjects().LoadGO(name.c_str(), at, 0);
+    ASSERT_NE(record, nullptr) << name;
+  }
+  engine->GameObjects().ReleaseAll();
+
+  hx::test::PortalSceneDesc good = hx::test::TwoRooms();
+  pond.object = "lake";
+  good.after.push_back({kChunkModels, hx::data::WriteModelChunk({pond}, 15)});
+  dir.Write("good.scn", hx::test::AsString(good.Write()));
+  ASSERT_EQ(engine->LoadScene("good.scn", nullptr, 0), S_OK) << EngineLog();
+  ASSERT_EQ(engine->Water().SurfaceCount(), 1u);
+  EXPECT_EQ(engine->Water().ReflectionMode(), 1);
+}
+
+// A tenth of a second of a 440 Hz tone as a wave file.
+std::string ShortWave() {
+  return testaudio::WaveImage(1, 1, 22050, 16, testaudio::Pcm16(testaudio::Tone16(22050, 2205, 440.0, 0.5)));
+}
+
+// The scene's record in "sound.bhv" reaches the audio manager: the load precaches its two used
+// sounds, and a sound played afterwards counts one more use.
+TEST_F(EngineTest, SceneLoadPrecachesTheUsedSoundsOfItsUsageRecordAndPlaysAreCounted) {
+  dir.Write("SndList.txt", "0 click.wav\r\n1 boom.wav\r\n2 hum.wav\r\n");
+  const std::string wave = ShortWave();
+  for (const char* name : {"click.wav", "boom.wav", "hum.wav"}) dir.Write(name, wave);
+  dir.Write("sound.bhv", hx::data::WriteBhvd({{"town.scn", {{0, 4}, {2, 1}}}}));
+  ASSERT_EQ(StartRecording(), S_OK);
+  ASSERT_NE(engine->Audio().Device(), nullptr) << "the tests run with a sound device (ALSOFT_DRIVERS=null)";
+  UseFakeScenes();
+  dir.Write("town.scn", std::string(1, '\x02'));
+  ASSERT_EQ(engine->LoadScene("town.scn", nullptr, 0), S_OK);
+  EXPECT_TRUE(LogHas("->***Precaching Sound...\n->***Finish Precaching Sound (2)...\n")) << EngineLog();
+  uint32_t looping = 0, playing = 0, cached = 0;
+  engine->Audio().GetStats(&looping, &playing, &cached);
+  EXPECT_EQ(cached, 2u);
+  const uint32_t before = engine->SoundUsage().CountOf(1);
+  EXPECT_NE(engine->Audio().PlaySound(1, 0.0f, CBRG_Vector3{0.0f, 0.0f, 0.0f}, 0x01), nullptr);
+  EXPECT_EQ(engine->SoundUsage().CountOf(1), before + 1);
+}
+
+// The first frame after a scene load starts at the scene's own fog distance instead of
+// blending towards it from the last scene's.
+TEST_F(EngineTest, TheFirstFrameAfterASceneLoadSnapsTheFogDistance) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  dir.Write("rooms.scn", hx::test::AsString(hx::test::TwoRooms().Write()));
+  for (float distance : {4000.0f, 20000.0f}) {
+    engine->SetViewDistance(distance);
+    ASSERT_EQ(engine->LoadScene("rooms.scn", nullptr, 0), S_OK) << EngineLog();
+    CBRG_Scene* scene = engine->CurrentScene();
+    ASSERT_NE(scene, nullptr);
+    scene->m_FogDistance = 1.0f;  // as the last scene left it
+    Frame(16);
+    EXPECT_EQ(scene->m_FogDistance, scene->m_FogTarget) << distance;
+    Frame(16);
+    EXPECT_EQ(scene->m_FogDistance, scene->m_FogTarget) << distance;
+  }
 }
 
 struct SceneFailure {

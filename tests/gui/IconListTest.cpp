@@ -76,8 +76,8 @@ TEST_F(IconListTest, LoadsTexturesSystemCopiesAndGroups) {
   ASSERT_NE(icons.GetTexture(1), nullptr);
   EXPECT_EQ(icons.GetIcon(225).texture, icons.GetTexture(1));
   EXPECT_EQ(icons.GetIcon(0).texture, icons.GetTexture(0));
-  // A 64-texel texture keeps its size: the second icon lies outside it.
-  EXPECT_EQ(icons.GetIcon(1).texture, nullptr);
+  // A 64-texel texture keeps its size; icons past its edge still name it.
+  EXPECT_EQ(icons.GetIcon(1).texture, icons.GetTexture(0));
   EXPECT_EQ(GroupSizes(), (std::vector<int32_t>{3, 1}));
   EXPECT_EQ(icons.GetGroup(0)->icons[2].texture, icons.GetTexture(1));
   EXPECT_EQ(icons.GetGroup(2), nullptr);
@@ -126,6 +126,28 @@ TEST_F(IconListTest, FailsWithoutFileManagerOrWithAnUnreadableTexture) {
   EXPECT_EQ(Load(), 0);
   EXPECT_TRUE(sink.Contains("Failed to find file manager"));
   icons.SetFileManager(&fileSystem);
+  EXPECT_EQ(Load(), 0);
+  EXPECT_TRUE(sink.Contains("Failed to create system memory texture"));
+}
+
+// Every icon of a loaded texture, however small the texture, comes with it and its copy.
+TEST_F(IconListTest, IconsOfASmallLoadedTextureComeWithTheTexture) {
+  dir.Write("iconlist.dat", "tiny.tga\n");
+  dir.Write("tiny.tga", SolidTga(2, 0xffffffff));
+  dir.Write("viconlist.dat", "0");
+  ASSERT_EQ(Load(), 1);
+  ASSERT_NE(icons.GetTexture(0), nullptr);
+  for (int32_t index : {0, 15, 16, 224}) {
+    const GUIIconRecord record = icons.GetIcon(index);
+    EXPECT_EQ(record.texture, icons.GetTexture(0)) << index;
+    EXPECT_EQ(record.systemCopy, icons.GetSystemCopy(0)) << index;
+  }
+}
+
+TEST_F(IconListTest, AMissingTextureFileFailsTheLoadWithItsLine) {
+  dir.Write("iconlist.dat", "icons0.tga\nnothere.tga\n");
+  dir.Write("icons0.tga", SolidTga(4, 0xffffffff));
+  dir.Write("viconlist.dat", "0");
   EXPECT_EQ(Load(), 0);
   EXPECT_TRUE(sink.Contains("Failed to create system memory texture"));
 }

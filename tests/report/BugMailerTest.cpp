@@ -131,6 +131,22 @@ TEST(BugMailer, SecondSendWhileBusyIsRefusedAndStoppingInFlightEndsQuickly) {
   EXPECT_EQ(g.Report().back(), 705);
 }
 
+TEST(BugMailer, DestroyingTheMailerWhileAServerStreamsReturnsWithinTwoSeconds) {
+  FakeSmtpServer streaming(FakeSmtpServer::kStreaming, FakeSmtpServer::Accepting);
+  std::chrono::steady_clock::time_point start;
+  {
+    MailerFixture f(streaming.Port(), 60000);
+    f.Fill();
+    ASSERT_TRUE(f.mailer.Send(true));
+    const auto wait = std::chrono::steady_clock::now();
+    while (streaming.Connections() == 0 && std::chrono::steady_clock::now() - wait < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(streaming.Connections(), 1);
+    start = std::chrono::steady_clock::now();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 TEST(BugMailer, UnreachableServerGetsSixAttemptsWithFivePausesThenText704) {
   MailerFixture f(ClosedPort());
   f.Fill();

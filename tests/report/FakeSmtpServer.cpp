@@ -60,6 +60,17 @@ void FakeSmtpServer::Serve(SOCKET client) {
     if (reply != kSilent && !reply.empty()) send(client, reply.data(), static_cast<int>(reply.size()));
     return true;
   };
+  if (m_greeting == kStreaming) {
+    answer("220 hi\r\n");
+    std::string noise;
+    while (noise.size() < 4096) noise += "250-more\r\n";
+    while (!m_stop.load()) {
+      const int writable = WaitWritable(client, 20);
+      if (writable < 0) return;
+      if (writable == 1 && send(client, noise.data(), static_cast<int>(noise.size())) <= 0) return;
+    }
+    return;
+  }
   if (!answer(m_greeting)) return;
   std::string pending;
   bool inData = false;

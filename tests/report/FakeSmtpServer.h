@@ -18,6 +18,8 @@ class FakeSmtpServer {
   // Special replies: kClose closes the connection, kSilent answers nothing.
   static constexpr const char* kClose = "<close>";
   static constexpr const char* kSilent = "<silent>";
+  // As the greeting: "220 hi" and then continuation lines without pause, never a command read.
+  static constexpr const char* kStreaming = "<streaming>";
   // Receives the command line without CR LF, or "DATA:" followed by the message text.
   using ReplyFn = std::function<std::string(const std::string& command)>;
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -222,6 +225,32 @@ TEST(Smtp, SilentServerFailsAtTheTimeOut) {
   }
   EXPECT_NE(LogLines(dir).find("SOCKET_ERROR :: val = 10060 , str= \"WSAETIMEDOUT\""), std::string::npos)
       << LogLines(dir);
+}
+
+TEST(Smtp, APeerThatStreamsWithoutPauseIsDrainedOnlyUpToABound) {
+  hx::test::TempDir dir;
+  FakeSmtpServer streaming(FakeSmtpServer::kStreaming, FakeSmtpServer::Accepting);
+  RecordingSmtp smtp(dir.File("HXBugLog.txt"), streaming.Port());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(smtp.Connect("127.0.0.1"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+TEST(Smtp, AnAbortRequestEndsTheDrainOfAStreamingPeer) {
+  hx::test::TempDir dir;
+  FakeSmtpServer streaming(FakeSmtpServer::kStreaming, FakeSmtpServer::Accepting);
+  RecordingSmtp smtp(dir.File("HXBugLog.txt"), streaming.Port());
+  smtp.SetTimeout(60000);
+  std::atomic<bool> abort{false};
+  smtp.SetAbortFlag(&abort);
+  std::thread stopper([&abort] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    abort.store(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(smtp.Connect("127.0.0.1"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  stopper.join();
 }
 
 TEST(Smtp, ProgressIsReportedPerPieceAndZeroAbortsTheData) {

@@ -27,6 +27,7 @@ class FuzzSound : public IBRG_WorldSound {
     instances.back()->m_Index = index;
     return instances.back().get();
   }
+  SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix*, uint32_t) override { return nullptr; }
   void StopSound(SoundInstance*) override {}
   void CacheSound(SoundInstance*) override {}
   std::vector<std::unique_ptr<SoundInstance>> instances;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "client/core/Data.h"
@@ -206,6 +207,29 @@ TEST_F(UserFilesTest, UISettingsVersionOneHasNoGroup18) {
   EXPECT_EQ(m_Data.LoadPlayerUI(9), 0);
 }
 
+// A settings file cut anywhere applies nothing: the configuration stays as it was.
+class CutUISettingsTest : public ::testing::WithParamInterface<size_t>, public UserFilesTest {};
+
+TEST_P(CutUISettingsTest, LeavesTheConfigurationAsItWas) {
+  m_Data.ResetPlayerUI();
+  m_Data.m_Config.cameraMode = 0;
+  m_Data.m_Config.radarScale = 0.5f;
+  m_Data.m_Config.windowPos[1][0][1] = 12;
+  ASSERT_TRUE(m_Data.SavePlayerUI(9));
+  const std::string file = m_H.Folder().Read("userdata/3_9.ui");
+  m_Data.ResetPlayerUI();
+  const GameConfig before = m_Data.m_Config;
+  m_H.Folder().Write("userdata/3_9.ui", file.substr(0, file.size() - GetParam()));
+  EXPECT_EQ(m_Data.LoadPlayerUI(9), 0);
+  EXPECT_EQ(m_Data.m_Config.cameraMode, before.cameraMode);
+  EXPECT_EQ(m_Data.m_Config.radarScale, before.radarScale);
+  EXPECT_EQ(std::memcmp(m_Data.m_Config.windowOpen, before.windowOpen, sizeof(before.windowOpen)), 0);
+  EXPECT_EQ(std::memcmp(m_Data.m_Config.windowPos, before.windowPos, sizeof(before.windowPos)), 0);
+  EXPECT_EQ(std::memcmp(m_Data.m_Config.cameraValues, before.cameraValues, sizeof(before.cameraValues)), 0);
+}
+// Cut from the end: in the second layout, in the first, in the camera values, after the header.
+INSTANTIATE_TEST_SUITE_P(Cuts, CutUISettingsTest, ::testing::Values(1u, 100u, 200u, 300u, 320u));
+
 // ---- Names ------------------------------------------------------------------------------------
 
 TEST_F(UserFilesTest, NamesWriterGoldenBytesAndReload) {
@@ -252,11 +276,11 @@ struct BadNames {
 std::vector<BadNames> BadNamesCases() {
   const Bytes full = NamesBytes(3, {{1, 0, u"a"}, {2, 1, u"bb"}});
   std::vector<BadNames> cases;
-  // Two entries need at least 20 bytes after the count, so shorter files read none.
-  for (size_t cut : {0, 5, 9, 15, 19, 21, 23, 27, 31, 41, 45}) cases.push_back({"cut", full.Cut(cut), cut >= 40});
+  // The first entry ends 32 bytes in: a file cut behind it keeps it.
+  for (size_t cut : {0, 5, 9, 15, 19, 21, 23, 27, 31, 32, 35, 41, 45}) cases.push_back({"cut", full.Cut(cut), cut >= 32});
   cases.push_back({"length 300", NamesBytes(2, {{1, 0, u"a"}, {2, 0, u"b", 300}}).Str(), true});
   cases.push_back({"length 21", NamesBytes(2, {{1, 0, u"a"}, {2, 0, std::u16string(21, u'x')}}).Str(), true});
-  cases.push_back({"count beyond the file", NamesBytes(2, {{1, 0, u"a"}}, 1000000).Str(), false});
+  cases.push_back({"count beyond the file", NamesBytes(2, {{1, 0, u"a"}}, 1000000).Str(), true});
   cases.push_back({"version 4", NamesBytes(4, {{1, 0, u"a"}}).Str(), false});
   return cases;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "tests/engine/audio/AudioTestRig.h"
 
@@ -207,6 +209,50 @@ TEST_F(AudioManagerTest, MusicStatesFollowPlayStopAndImmediate) {
   EXPECT_EQ(audio.MusicVolume(), -3000);
 }
 
+// The update thread fades the music while the main thread stops it: the stop reads the fade
+// factors under the layer's lock. Shutting down with a fade in flight ends the thread, and the
+// layer starts again and plays.
+TEST_F(AudioManagerTest, StoppingMusicWhileTheUpdateThreadFadesItAndRestarting) {
+  // The tick the update thread reads; set back to the system's when the test ends.
+  struct SharedTick {
+    SharedTick() { platform::SetTickSourceForTest([this] { return now.load(); }); }
+    ~SharedTick() { platform::SetTickSourceForTest(nullptr); }
+    std::atomic<uint32_t> now{100000};
+  } tick;
+  std::atomic<uint32_t>& now = tick.now;
+  WriteMusic();
+  AudioRig::UseLoopback(&audio, true);
+  Start();
+  float t = 0.0f;
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(audio.PlayMusic(kMusicA, t, 1, 1), S_OK);
+    ASSERT_EQ(audio.PlayMusic(kMusicB, t + 0.1f, 1, 0), S_OK);  // a cross-fade: two fades run
+    CBRG_Sound* old = audio.SlotA().stream->Sound();
+    for (int spin = 0; spin < 1000000 && old->Fade() == 1.0f; ++spin) {
+      now += 25;
+      std::this_thread::yield();
+    }
+    EXPECT_LT(old->Fade(), 1.0f) << round;
+    audio.StopMusic(t + 0.5f);
+    EXPECT_EQ(audio.StopPending(), 1);
+    audio.Update(t + 6.0f, Identity());
+    EXPECT_EQ(audio.StreamCount(), 0u) << round;
+    t += 10.0f;
+  }
+  // Managers destroyed while their stop fades run, then one more started and playing.
+  for (int life = 0; life < 2; ++life) {
+    CBRG_AudioManager other;
+    other.SetLog(&rig.log);
+    AudioRig::UseLoopback(&other, true);
+    ASSERT_EQ(other.Init(nullptr, 0, 1, &rig.fileSystem), S_OK);
+    ASSERT_EQ(other.LoadSoundList("SndList.txt"), S_OK);
+    ASSERT_EQ(other.PlayMusic(kMusicA, t, 1, 1), S_OK);
+    EXPECT_EQ(other.IsMusicPlaying(), 1);
+    other.StopMusic(t);
+    now += 100;
+  }
+}
+
 TEST_F(AudioManagerTest, NearestTwoRequestsStartNextUpdateAndOldOnesAreDropped) {
   Start();
   audio.Update(10.0f, View(CBRG_Vector3{500.0f, 0.0f, 0.0f}, CBRG_Vector3{500.0f, 0.0f, 100.0f}));
@@ -355,6 +401,12 @@ TEST_F(AudioManagerTest, DeviceLinesNameTheOpenAlDeviceAndEnvironmentIsStored) {
   Start();
   EXPECT_NE(rig.log.All().find("\n\t\tSound Card Name: "), std::string::npos);
   EXPECT_NE(rig.log.All().find("\t\t---"), std::string::npos);
+  // The version line is the opened device's own.
+  uint32_t major = 0, minor = 0;
+  audio.Device()->Version(&major, &minor);
+  EXPECT_GE(major, 1u);
+  const std::string version = "\t\tVersion = " + std::to_string(major) + "." + std::to_string(minor) + " \n";
+  EXPECT_NE(rig.log.All().find(version), std::string::npos);
   audio.SetEnvironment(0);
   EXPECT_EQ(audio.Environment(), 1u);
   audio.SetEnvironment(9);

@@ -91,6 +91,13 @@ TEST_F(ModelTest, MaterialSetsSwitchTexturesAndASharedTextureStaysLoaded) {
   EXPECT_EQ(Textures(), before);
   model.SetMaterialSet(0);
   EXPECT_STREQ(model.m_pMeshes[0].m_Item.textures.textures[0]->name, "red.tga");
+  // A set below -1 is no set: the current one is released and -1 kept.
+  model.SetMaterialSet(-7);
+  EXPECT_EQ(model.m_CurrentSet, -1);
+  EXPECT_EQ(model.m_pMeshes[0].m_Item.textures.textures[0], nullptr);
+  EXPECT_EQ(Textures(), before);
+  model.SetMaterialSet(-2);
+  EXPECT_EQ(model.m_CurrentSet, -1);
   model.Release();
   EXPECT_EQ(Textures(), before);
 }

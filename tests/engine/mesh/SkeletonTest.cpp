@@ -158,6 +158,92 @@ TEST(SkeletonTest, AnAppendWithAnotherBoneCountIsRefusedAndTheClipsKept) {
   EXPECT_EQ(skeleton.Bones()[2].positions.elements[3].keys[1], 3.0f);
 }
 
+// A failed append leaves no track of the refused file behind: a later append's constant
+// clip stands at its constant, not at the refused file's keys.
+TEST(SkeletonTest, ARefusedAppendRestoresEveryTrackAndEventTrackToTheClipCount) {
+  CBRG_Skeleton skeleton;
+  ASSERT_EQ(Read(skeleton, File(2, 2)), S_OK);
+  BrgaFile refused = File(2, 1, "bad");
+  refused.blocks[1][0].positions = {70.0f, 71.0f, 72.0f, 70.0f, 71.0f, 72.0f};
+  refused.events->resize(2);  // more tracks than the file's clips: refused after chunk 0
+  ASSERT_EQ(Read(skeleton, refused, 1), E_FAIL);
+  const SkeletonBone& bone = skeleton.Bones()[1];
+  EXPECT_EQ(skeleton.ClipCount(), 2u);
+  EXPECT_EQ(bone.positions.count, 2u);
+  EXPECT_EQ(bone.rotations.count, 2u);
+  EXPECT_EQ(bone.scales.count, 2u);
+  EXPECT_EQ(bone.weights.count, 2u);
+  EXPECT_EQ(skeleton.EventTracks().Count(), 2u);
+
+  BrgaFile later = File(2, 1, "later");
+  later.blocks[1][0].positionKeys = false;
+  later.blocks[1][0].positions = {4.0f, 5.0f, 6.0f};
+  ASSERT_EQ(Read(skeleton, later, 1), S_OK);
+  ASSERT_EQ(skeleton.ClipCount(), 3u);
+  const VectorTrack& track = skeleton.Bones()[1].positions.elements[2];
+  EXPECT_EQ(track.keys, nullptr);
+  EXPECT_EQ(track.keyCount, 0u);
+  EXPECT_EQ(track.constant[0], 4.0f);
+  EXPECT_EQ(skeleton.EventTracks().Count(), 3u);
+  AnimPlayState state;
+  ASSERT_EQ(skeleton.StartClip(2, 0.0f, 1, &state), S_OK);
+  skeleton.Advance(0.0f, CBRG_Matrix(), &state);
+  EXPECT_FLOAT_EQ(skeleton.Bones()[1].world.m[3][0] - skeleton.Bones()[0].world.m[3][0], 4.0f);
+}
+
+// Two skeleton chunks in one image: the second would read its clips over the first one's
+// tracks (and, consolidating, over freed pools). Both kinds are refused, read fresh with and
+// without consolidation and appended.
+struct TwoChunkCase {
+  const char* name;
+  void (*second)(BrgaFile&);  // what the second chunk's clip differs in
+};
+void PrintTo(const TwoChunkCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> TwoSkeletonChunks(void (*second)(BrgaFile&)) {
+  BrgaFile first = File(2, 1);
+  first.clips[0].hasScale = 1;
+  for (auto& bone : first.blocks) bone[0].scales.assign(6, 2.0f);
+  BrgaFile other = File(2, 1);
+  other.events.reset();
+  second(other);
+  const std::vector<uint8_t> image = hx::data::WriteBrga(other);
+  first.extraChunks.push_back({0, std::vector<uint8_t>(image.begin() + 24, image.end())});
+  return hx::data::WriteBrga(first);
+}
+
+const TwoChunkCase kTwoChunkCases[] = {
+    {"SecondWithConstantPosition",
+     [](BrgaFile& f) {
+       for (auto& bone : f.blocks) {
+         bone[0].positionKeys = false;
+         bone[0].positions = {4.0f, 5.0f, 6.0f};
+       }
+     }},
+    {"SecondWithoutScale", [](BrgaFile& f) { f.clips[0].hasScale = 0; }},
+};
+
+class SkeletonTwoChunkTest : public ::testing::TestWithParam<TwoChunkCase> {};
+
+TEST_P(SkeletonTwoChunkTest, IsRefusedFreshAndAppended) {
+  const std::vector<uint8_t> image = TwoSkeletonChunks(GetParam().second);
+  for (int32_t consolidate : {0, 1}) {
+    CBRG_Skeleton skeleton;
+    EXPECT_EQ(skeleton.ReadAnimation(image.data(), image.size(), 0, consolidate), E_FAIL) << consolidate;
+  }
+  CBRG_Skeleton held;
+  ASSERT_EQ(Read(held, File(2, 2), 0, 1), S_OK);
+  EXPECT_EQ(held.ReadAnimation(image.data(), image.size(), 1, 0), E_FAIL);
+  EXPECT_EQ(held.ClipCount(), 2u);
+  EXPECT_EQ(held.Bones()[1].positions.count, 2u);
+  AnimPlayState state;
+  ASSERT_EQ(held.StartClip(1, 0.0f, 1, &state), S_OK);
+  held.Advance(0.0f, CBRG_Matrix(), &state);
+  EXPECT_FLOAT_EQ(held.Bones()[1].world.m[3][1] - held.Bones()[0].world.m[3][1], 1.0f);
+}
+INSTANTIATE_TEST_SUITE_P(Images, SkeletonTwoChunkTest, ::testing::ValuesIn(kTwoChunkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class SkeletonListTest : public ::testing::Test {
  protected:
   void SetUp() override { fileSystem.AddSearchDir(dir.Path().c_str()); }

@@ -272,4 +272,36 @@ TEST_F(CharActionMessagesTest, TakeOffPlaysTheInAirActionWithTheJumpVelocity) {
   EXPECT_FLOAT_EQ(character.m_Velocity.z, 30.0f);
 }
 
+// Blending out of a one-frame clip takes no time: the switch is instant, the weight and the
+// velocity stay finite and belong to the clip blended to.
+TEST_F(CharActionMessagesTest, ABlendOutOfAOneFrameClipSwitchesAtOnceWithAFiniteVelocity) {
+  hx::data::BrgaBone root;
+  root.name = "root";
+  dir.Write("one.bra", hx::test::AsString(hx::data::WriteBrga(hx::data::MakeBrga(
+                           {root}, {{"still", 1, 100, 0}, {"walk", 11, 100, 0}},
+                           [](uint32_t, uint32_t, const hx::data::BrgaClip& clip) {
+                             return hx::data::ConstantBlock(clip, 0, 0, 0);
+                           }))));
+  dir.Write("one.txt", "mode ( action 1 0 0 0 action 1 1 0 0 )\r\n");
+  CBRG_CharBase still;
+  still.SetManagers(&meshes, &effects, &messages);
+  ASSERT_EQ(still.LoadModel(hx::data::CharacterKit::kModel), S_OK);
+  ASSERT_EQ(still.LoadAnimation("one.bra"), S_OK);
+  ASSERT_EQ(still.LoadActionAndAnimList("one.txt", nullptr), S_OK);
+  still.ResetState();
+  still.m_AnimInfo = {CBRG_Vector3{1.0f, 0.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 2.0f}};
+  still.PlayAction(0, 0.0f, 0);
+  still.PlayActionEx(1, 0.5f, 1, 0, 0);
+  ASSERT_EQ(still.m_Blending, 1);
+  EXPECT_EQ(still.m_pModel->PlayState().primary.blendDuration, 0.0f);
+  still.Tick(0.5f);
+  EXPECT_EQ(still.m_pModel->PlayState().primary.weight, 1.0f);
+  const CBRG_Vector3 velocity = still.GetVelocity();
+  EXPECT_EQ(velocity.x, 0.0f);
+  EXPECT_EQ(velocity.z, 2.0f);
+  still.Update(0.5f, 0);
+  EXPECT_EQ(still.m_Blending, 0);
+  EXPECT_EQ(still.m_CurrentAnimation, 1);
+}
+
 }  // namespace

@@ -168,6 +168,36 @@ TEST_F(CharAttachTest, EffectsFollowTheRootsSwayAtGroundHeightOrTheWholeMatrix) 
   character.RemoveEffects();
 }
 
+// An animated attachment on the character's own skeleton poses the shared bones again; the
+// effects still follow the character's root, as on a character without the attachment.
+TEST_F(CharAttachTest, EffectsFollowTheOwnRootWhenAnAttachmentSharesTheSkeleton) {
+  CBRG_CharBase plain;
+  Load(plain);
+  ASSERT_EQ(character.AttachAnimModel(CharacterKit::kModel, CharacterKit::kSkeleton, 0, 4, 1.0f, kZero, kZero, nullptr),
+            S_OK);
+  ASSERT_EQ(character.Attachments()[0]->skeleton, character.m_pSkeleton);
+  CBRG_VFXInstance ground;
+  ground.flags = kVFXEffectLoop;
+  CBRG_VFXInstance alone;
+  alone.flags = kVFXEffectLoop;
+  character.AttachVFX(&ground);
+  plain.AttachVFX(&alone);
+  CBRG_Matrix placed;
+  placed.SetTranslation(5.0f, 3.0f, 7.0f);
+  for (CBRG_CharBase* c : {&character, &plain}) {
+    c->SetTransform(placed);
+    c->PlayAction(3, 0.0f, 0);  // walk: the root sways along x
+    c->Update(0.0f, 0);
+    c->Update(0.5f, 0);
+  }
+  EXPECT_GT(alone.placement.m[3][0], 5.05f);
+  EXPECT_FLOAT_EQ(ground.placement.m[3][0], alone.placement.m[3][0]);
+  EXPECT_FLOAT_EQ(ground.placement.m[3][2], alone.placement.m[3][2]);
+  character.RemoveEffects();
+  plain.RemoveEffects();
+  character.DetachAll();
+}
+
 TEST_F(CharAttachTest, ACarriedCharacterIsPlacedAtThePointWithoutTheOffsetAndDrawnByItsCarrier) {
   auto* rider = new CBRG_CharBase();
   Load(*rider);

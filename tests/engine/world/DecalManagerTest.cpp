@@ -13,6 +13,7 @@
 #include "engine/world/DecalManager.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/engine/world/FlatGround.h"
+#include "tests/engine/world/TerrainTestSupport.h"
 #include "tests/engine/world/WorldHostFake.h"
 #include "tests/renderer/RendererTestSupport.h"
 
@@ -201,9 +202,30 @@ TEST_F(DecalManagerTest, TheTextureIsProjectedFromAboveAndTheBoxBoundsTheTriangl
     EXPECT_FLOAT_EQ(written[k].uv0[1], v[k]);
     EXPECT_FLOAT_EQ(written[k].uv1[0], u[k]);
     EXPECT_EQ(written[k].colour, 0xFFFFFFFFu);
-    EXPECT_NEAR(std::abs(written[k].normal[1]), 1.0f, 1e-5f);
+    // The ground double winds its triangles the other way round from the terrain.
+    EXPECT_NEAR(written[k].normal[1], -1.0f, 1e-5f);
   }
   decals->Buffer()->vertexBuffer->Unlock();
+}
+
+// On the terrain's own flat triangles a decal faces up, towards the sun.
+TEST_F(DecalManagerTest, ADecalOnFlatTerrainHasTheUpwardNormal) {
+  hx::test::TestLandscape land;
+  host.collision = &land.TerrainCollision();
+  Place(2, -3000.0f, -3000.0f);
+  ASSERT_EQ(decals->LiveCount(), 1u);
+  const int32_t count = decals->DecalRecord(0).object.m_Item.vertexCount;
+  ASSERT_GT(count, 0);
+  void* bytes = nullptr;
+  ASSERT_EQ(decals->Buffer()->vertexBuffer->Lock(0, 0, &bytes, platform::gfx::D3DLOCK_READONLY), 0);
+  const auto* written = static_cast<const StandardVertex*>(bytes);
+  for (int32_t k = 0; k < count; ++k) {
+    EXPECT_NEAR(written[k].normal[0], 0.0f, 1e-5f) << k;
+    EXPECT_NEAR(written[k].normal[1], 1.0f, 1e-5f) << k;
+    EXPECT_NEAR(written[k].normal[2], 0.0f, 1e-5f) << k;
+  }
+  decals->Buffer()->vertexBuffer->Unlock();
+  decals->Reset();
 }
 
 TEST_F(DecalManagerTest, ADecalOutOfViewIsNotQueuedButKeepsAgeing) {

@@ -780,12 +780,15 @@ TEST_F(LandscapeTest, PatchBeyondTheViewDistanceIsNotDrawn) {
   EXPECT_TRUE(nearSeen);
 }
 
-TEST_F(LandscapeTest, VisibilityPassOffersLightsEveryFrame) {
+TEST_F(LandscapeTest, VisibilityPassOffersLightsEveryFrameButNotThoseFlaggedNeverOffered) {
   WriteMesh("land.ter", Hill());
   hx::data::LightDesc light;
   light.position[0] = 1000.0f;
   light.position[2] = 1000.0f;
-  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{2, hx::data::WriteLightChunk({light}, 6)}})), 0) << LogText();
+  hx::data::LightDesc hidden = light;
+  hidden.flags = 0x20;
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{2, hx::data::WriteLightChunk({light, hidden}, 6)}})), 0)
+      << LogText();
   CBRG_Matrix view;
   CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
   LookDown(1000.0f, 1000.0f, 3000.0f, &view, &frustum);
@@ -968,6 +971,10 @@ class CountingSound : public IBRG_WorldSound {
     return reinterpret_cast<SoundInstance*>(&token);
   }
   SoundInstance* LoadSound(uint32_t) override { return nullptr; }
+  SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix*, uint32_t) override {
+    ++plays;
+    return reinterpret_cast<SoundInstance*>(&token);
+  }
   void StopSound(SoundInstance*) override { ++stops; }
   void CacheSound(SoundInstance*) override {}
   int token = 0;
@@ -1004,6 +1011,44 @@ TEST_F(LandscapeTest, ReflectionPassNeitherStartsNorStopsSounds) {
   host.sound = nullptr;
 }
 
+// Sound objects play by distance, not by sight: a looping sound behind the camera keeps
+// playing while within 10000 units, one in view 15000 units away never starts.
+struct SoundReachRow {
+  const char* name;
+  CBRG_Vector3 eye;
+  CBRG_Vector3 at;
+  int plays;
+};
+void PrintTo(const SoundReachRow& row, std::ostream* os) { *os << row.name; }
+
+class LandscapeSoundReachTest : public LandscapeTest, public testing::WithParamInterface<SoundReachRow> {};
+
+TEST_P(LandscapeSoundReachTest, PlaysOnlyWithinTenThousandUnitsSeenOrNot) {
+  CountingSound sound;
+  host.sound = &sound;
+  hx::data::SoundRecordDesc looping;
+  looping.flags = 1;
+  looping.world = hx::data::PlacedMatrix::At(1000.0f, 0.0f, 1000.0f);
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "tiles.txt", {{kChunkSounds, hx::data::WriteSoundChunk({looping})}})), 0)
+      << LogText();
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookAlong(GetParam().eye, GetParam().at, &view, &frustum);
+  for (int frame = 0; frame < 3; ++frame) scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(sound.plays, GetParam().plays);
+  EXPECT_EQ(sound.stops, 0);
+  host.sound = nullptr;
+}
+
+const SoundReachRow kSoundReachRows[] = {
+    {"BehindTheCameraNear", {1000.0f, 300.0f, 4000.0f}, {1000.0f, 300.0f, 10000.0f}, 1},
+    {"InViewNear", {1000.0f, 300.0f, 4000.0f}, {1000.0f, 0.0f, 1000.0f}, 1},
+    {"InViewFifteenThousandAway", {1000.0f, 300.0f, 16000.0f}, {1000.0f, 0.0f, 1000.0f}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LandscapeSoundReachTest, testing::ValuesIn(kSoundReachRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   DayKey key;
   key.m_Colour[0] = 1.0f;
@@ -1021,5 +1066,42 @@ TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   EXPECT_EQ(flags, CBRG_Scene::kClearTargetAndDepth);
   EXPECT_EQ(colour & 0x00FFFFFFu, 0x00FF0000u);
 }
+
+// The sky's weather colour: the weather day track from version 14 on, before it a fixed grey.
+class LandscapeWeatherColourTest : public LandscapeTest, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(LandscapeWeatherColourTest, FollowsTheFileVersion) {
+  WriteMesh("land.ter", Hill());
+  hx::data::EnvironmentDesc env;
+  env.skyNames[0] = "sky.tga";
+  env.skyNames[1] = "sun.tga";
+  env.skyNames[2] = "moon.tga";
+  env.skyNames[3] = "star.tga";
+  env.mesh = "";
+  hx::data::SceneFileDesc desc;
+  desc.version = GetParam();
+  desc.chunks = {{0, hx::data::WriteEnvironmentChunk(env, GetParam())},
+                 {1, hx::data::WriteTerrainChunk("land.ter", "tiles.txt")}};
+  ASSERT_EQ(LoadScene(hx::data::WriteSceneFile(desc)), 0) << LogText();
+  DayKey key;
+  key.m_Colour[0] = 0.0f;
+  key.m_Colour[1] = 0.0f;
+  key.m_Colour[2] = 1.0f;
+  tracks[8].SetKeys(&key, 1);
+  tracks[8].Update(0.0f);
+  host.sky = &sky;
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 1000.0f, 600.0f, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  scene.Render();
+  host.sky = nullptr;
+  if (GetParam() >= 14) {
+    EXPECT_EQ(sky.m_WeatherColour & 0x00FFFFFFu, 0x000000FFu);
+  } else {
+    EXPECT_EQ(sky.m_WeatherColour, 0xFFE0E0E0u);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Versions, LandscapeWeatherColourTest, testing::Values(13u, 14u, 15u));
 
 }  // namespace

@@ -34,10 +34,16 @@ class CountingSound : public IBRG_WorldSound {
     return reinterpret_cast<SoundInstance*>(&token);
   }
   SoundInstance* LoadSound(uint32_t) override { return nullptr; }
+  SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix* attached, uint32_t flags) override {
+    (flags == 3 ? loops : shots) += 1;
+    at = attached;
+    return reinterpret_cast<SoundInstance*>(&token);
+  }
   void StopSound(SoundInstance*) override { ++stops; }
   void CacheSound(SoundInstance*) override { ++cached; }
   int token = 0;
   int loops = 0, shots = 0, stops = 0, cached = 0;
+  const CBRG_Matrix* at = nullptr;
 };
 
 class CountingWater : public CBRG_WaterManager {
@@ -80,9 +86,10 @@ class PlacedHost : public IBRG_WorldHost {
   float WorldBillboardDistance() override { return 3500.0f; }
   int32_t WorldContinueOnError() override { return continueOnError; }
   float WorldSunRotation() override { return 0.0f; }
-  // The texture reduction in force at each progress report.
-  void WorldLoadingProgress(const char*, int32_t, int32_t, float) override {
+  // The texture reduction in force at each progress report, and the report.
+  void WorldLoadingProgress(const char* text, int32_t done, int32_t, float percent) override {
     reductions.push_back(renderer != nullptr ? renderer->TextureReduction() : 99u);
+    reports.push_back(std::string(text) + " " + std::to_string(done) + " " + std::to_string(static_cast<int>(percent)));
   }
   uint32_t WorldTextureReduction() override { return reduction; }
   CBRG_Log* WorldLog() override { return &log; }
@@ -109,6 +116,7 @@ class PlacedHost : public IBRG_WorldHost {
   CBRG_Renderer* renderer = nullptr;
   uint32_t reduction = 0;
   std::vector<uint32_t> reductions;
+  std::vector<std::string> reports;
   CBRG_Scene* scene = nullptr;
   CBRG_VFXManager* effects = nullptr;
   CBRG_GOManager* objects = nullptr;
@@ -224,6 +232,33 @@ TEST_F(PlacedObjectsTest, ModelChunkSkipsFlaggedRecordsAndHandsWaterToTheWaterMa
   EXPECT_EQ(objects.RecordOfNode(reinterpret_cast<uintptr_t>(pond))->index, 2);
 }
 
+// Each placed-object chunk counts one loading step and shows its text at 0 and at 100.
+TEST_F(PlacedObjectsTest, EachPlacedChunkCountsAStepWithItsText) {
+  ASSERT_EQ(Load({{kChunkModels, WriteModelChunk({}, 15)},
+                  {kChunkEffects, WriteEffectChunk({})},
+                  {kChunkSounds, WriteSoundChunk({})},
+                  {kChunkBillboards, WriteBillboardChunk({})},
+                  {kChunkEvents, WriteEventChunk({}, 15)},
+                  {kChunkBillboardGroups, WriteBillboardGroupChunk({})}}),
+            S_OK);
+  const std::vector<std::string> expected = {
+      "Loading Models 1 0",         "Loading Models 1 100",         "Loading Effects 2 0",
+      "Loading Effects 2 100",      "Loading Sound Objects 3 0",    "Loading Sound Objects 3 100",
+      "Loading Billboards 4 0",     "Loading Billboards 4 100",     "Loading Event Objects 5 0",
+      "Loading Event Objects 5 100", "Loading Billboards Groups 6 0", "Loading Billboards Groups 6 100"};
+  EXPECT_EQ(host.reports, expected);
+}
+
+// A billboard group without billboards is no failure, with or without continuing on errors.
+TEST_F(PlacedObjectsTest, ABillboardGroupOfNoBillboardsLoads) {
+  BillboardGroupDesc group;
+  group.texture = "leaf.tga";
+  ASSERT_EQ(Load({{kChunkBillboardGroups, WriteBillboardGroupChunk({group})}}), S_OK);
+  ASSERT_EQ(scene.m_Groups.size(), 1u);
+  EXPECT_TRUE(scene.m_Groups[0].m_Quads.empty());
+  EXPECT_FALSE(sink.Contains("Cannot load billboard group"));
+}
+
 TEST_F(PlacedObjectsTest, APlacedWaterObjectBecomesAWorldSpaceSurfaceOfItsFirstMesh) {
   ModelRecordDesc pond;
   pond.model = "near.brm";
@@ -275,7 +310,11 @@ TEST_P(PlacedDownsampleTest, ModelsLoadReducedUntilAFailureOrTheEnd) {
   if (c.firstFails) records[0].model = "missing.brm";
   host.reductions.clear();
   ASSERT_EQ(Load({{kChunkModels, WriteModelChunk(records, 15)}}), S_OK);
-  EXPECT_EQ(host.reductions, c.seen) << c.what;
+  // The chunk's own reports at 0 and 100 come before the reduction is set and after it ends.
+  ASSERT_EQ(host.reductions.size(), c.seen.size() + 2) << c.what;
+  EXPECT_EQ(host.reductions.front(), 0u) << c.what;
+  EXPECT_EQ(host.reductions.back(), 0u) << c.what;
+  EXPECT_EQ(std::vector<uint32_t>(host.reductions.begin() + 1, host.reductions.end() - 1), c.seen) << c.what;
   EXPECT_EQ(renderer.TextureReduction(), 0u) << c.what;
   objects.ReleaseAll();
 }
@@ -472,6 +511,7 @@ TEST_F(PlacedObjectsTest, LoopingSoundLeavesAndReentersItsWindowAcrossMidnight) 
   sound.Update(&host);
   sound.Update(&host);
   EXPECT_EQ(host.sound.loops, 1);  // one instance while it plays
+  EXPECT_EQ(host.sound.at, &sound.world);  // started at the object, following its matrix
   EXPECT_NE(sound.instance, nullptr);
   host.day = Hours(12);
   sound.Update(&host);

@@ -26,6 +26,7 @@ class FakeSound : public IBRG_WorldSound {
   void SetEnvironment(uint32_t value) override { environment = value; }
   SoundInstance* PlaySound(uint32_t, float, const CBRG_Vector3&, uint32_t) override { return nullptr; }
   SoundInstance* LoadSound(uint32_t) override { return nullptr; }
+  SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix*, uint32_t) override { return nullptr; }
   void StopSound(SoundInstance*) override {}
   void CacheSound(SoundInstance*) override { ++cached; }
   uint32_t environment = 0;

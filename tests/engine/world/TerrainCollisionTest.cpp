@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,42 @@ TEST_F(TerrainCollisionTest, ShortSegmentsAndRaysLookAtNothing) {
   EXPECT_EQ(Collision().RayCast(start, V3{1, 0, 0}, 1.5f, &boxHit, 0, 0), -1.0f);
   EXPECT_EQ(Collision().RayCast(start, V3{1, 0, 0}, 2.0f, &boxHit, 0, 0), 2.0f);
 }
+
+// Rays far longer than the terrain (or endless) end with the terrain: above it, along it and
+// straight up they meet nothing, and every query answers.
+struct LongRayCase {
+  const char* name;
+  float length;
+  V3 direction;
+};
+void PrintTo(const LongRayCase& c, std::ostream* os) { *os << c.name; }
+
+class TerrainLongRayTest : public TerrainCollisionTest, public testing::WithParamInterface<LongRayCase> {};
+
+TEST_P(TerrainLongRayTest, EveryQueryAnswersEmpty) {
+  const V3 origin{0, 9000, 0};
+  const float length = GetParam().length;
+  const V3 dir = GetParam().direction;
+  uintptr_t value = 7;
+  EXPECT_EQ(Collision().RayCastNearest(&value, origin, dir, length, 0), -1.0f);
+  EXPECT_EQ(value, 7u);
+  int boxHit = 1;
+  EXPECT_EQ(Collision().RayCast(origin, dir, length, &boxHit, 1, 0), -1.0f);
+  EXPECT_EQ(Collision().RayCast(origin, dir, length, &boxHit, 0, 0), -1.0f);
+  EXPECT_EQ(boxHit, 0);
+  const V3 end = origin + dir * 4e7f;
+  EXPECT_EQ(Collision().HitTestSegment(origin, end, length, 0), 0);
+}
+
+const LongRayCase kLongRays[] = {
+    {"EndlessAlongX", std::numeric_limits<float>::infinity(), V3{1, 0, 0}},
+    {"EndlessUp", std::numeric_limits<float>::infinity(), V3{0, 1, 0}},
+    {"FortyMillionAlongX", 4e7f, V3{1, 0, 0}},
+    {"FortyMillionUp", 4e7f, V3{0, 1, 0}},
+    {"FortyMillionAcross", 4e7f, V3{0.6f, 0, -0.8f}},
+};
+INSTANTIATE_TEST_SUITE_P(Rays, TerrainLongRayTest, testing::ValuesIn(kLongRays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerrainCollisionTest, SegmentIsTestedOnlyUpToTheLimit) {
   // The ridge's slope reaches height 100 at x = 250.

@@ -25,6 +25,10 @@ class RecordingWorldSound : public IBRG_WorldSound {
     instances.back()->m_Index = index;
     return instances.back().get();
   }
+  SoundInstance* LoadSoundAt(uint32_t index, float, const CBRG_Matrix*, uint32_t) override {
+    Add("loadat", index);
+    return nullptr;
+  }
   void StopSound(SoundInstance* s) override { Add("stop", s->m_Index); }
   void CacheSound(SoundInstance* s) override { Add("cache", s->m_Index); }
   platform::HRESULT ReplaySound(SoundInstance* s, float, const CBRG_Vector3&, uint32_t flags) override {
