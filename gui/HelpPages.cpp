@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "gui/RangeBar.h"
+#include "gui/WebPage.h"
 #include "gui/Webform.h"
 #include "gui/Widget.h"
 #include "platform/sys/Sys.h"
@@ -30,21 +31,6 @@ const Language& LanguageOf(int32_t type) {
   return type >= 1 && type <= 3 ? kTable[type - 1] : kTable[3];
 }
 
-std::string PercentEncode(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -58,9 +44,7 @@ int CGUI_WebScrollListener::OnEvent(int32_t, int32_t code, void* data, CGUI_Widg
 }
 
 CGUI_HelpPages::CGUI_HelpPages(CGUI_Manager* manager, CBRG_Renderer* renderer)
-    : m_pManager(manager), m_pRenderer(renderer) {
-  SetBackdrop(0, 0, 0, 0);
-}
+    : m_pManager(manager), m_pRenderer(renderer) {}
 
 CGUI_HelpPages::~CGUI_HelpPages() {
   // The scroll bars stop reporting to the listeners before these go.
@@ -92,15 +76,17 @@ void CGUI_HelpPages::SetFactsWindow(int32_t id) {
 }
 
 void CGUI_HelpPages::SetBackdrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  for (GUIVertex& v : m_Backdrop) {
+  GUIQuad quad;
+  for (GUIVertex& v : quad.v) {
     v = GUIVertex{};
     v.colour = 0xff000000;
     v.rhw = 1.0f;
   }
-  m_Backdrop[0].x = static_cast<float>(x0), m_Backdrop[0].y = static_cast<float>(y0);
-  m_Backdrop[1].x = static_cast<float>(x1), m_Backdrop[1].y = static_cast<float>(y0);
-  m_Backdrop[2].x = static_cast<float>(x0), m_Backdrop[2].y = static_cast<float>(y1);
-  m_Backdrop[3].x = static_cast<float>(x1), m_Backdrop[3].y = static_cast<float>(y1);
+  quad.v[0].x = static_cast<float>(x0), quad.v[0].y = static_cast<float>(y0);
+  quad.v[1].x = static_cast<float>(x1), quad.v[1].y = static_cast<float>(y0);
+  quad.v[2].x = static_cast<float>(x0), quad.v[2].y = static_cast<float>(y1);
+  quad.v[3].x = static_cast<float>(x1), quad.v[3].y = static_cast<float>(y1);
+  if (m_pManager) m_pManager->SetBackdropQuad(quad);
 }
 
 CGUI_Webform* CGUI_HelpPages::Ensure(Pane pane, platform::HWND mainWindow) {
@@ -127,9 +113,9 @@ void CGUI_HelpPages::PlaceBar(int32_t id, int32_t x, int32_t y) {
 
 std::string CGUI_HelpPages::FactsAddress(const std::string& webHost, const std::string& accountName,
                                          int32_t characterId, const std::string& worldName, int32_t languageType) {
-  return "http://" + webHost + "/ingamefacts/index.php?Username=" + PercentEncode(accountName) +
-         "&CharID=" + PercentEncode(std::to_string(characterId)) + "&Lang=" + LanguageOf(languageType).facts +
-         "&WorldID=" + PercentEncode(worldName);
+  return "http://" + webHost + "/ingamefacts/index.php?Username=" + EncodeQueryValue(accountName, false) +
+         "&CharID=" + std::to_string(characterId) + "&Lang=" + LanguageOf(languageType).facts +
+         "&WorldID=" + EncodeQueryValue(worldName, false);
 }
 
 CGUI_Widget* CGUI_HelpPages::OpenFactsPage(int open, const char* accountName, const char* webHost,
@@ -280,6 +266,19 @@ int CGUI_HelpPages::OnCommand(platform::WPARAM wParam) {
   return 1;
 }
 
+CGUI_Webform* CGUI_HelpPages::FocusedField() const {
+  for (Pane pane : {kContents, kPage, kFacts}) {
+    const bool open = pane == kFacts ? m_FactsOpen : m_HelpOpen;
+    if (open && m_Forms[pane] && m_Forms[pane]->IsTextInputFocused()) return m_Forms[pane];
+  }
+  return nullptr;
+}
+
+int CGUI_HelpPages::InputChar(char16_t unit) {
+  CGUI_Webform* form = FocusedField();
+  return form ? form->InputChar(unit) : 0;
+}
+
 void CGUI_HelpPages::RenderPane(Pane pane, int32_t barId, CBRG_UserShader* shader) {
   CGUI_Webform* form = m_Forms[pane];
   if (!form) return;
@@ -298,16 +297,6 @@ void CGUI_HelpPages::RenderPane(Pane pane, int32_t barId, CBRG_UserShader* shade
 
 void CGUI_HelpPages::Render(CBRG_UserShader* shader) {
   if (!m_pRenderer || (!m_HelpOpen && !m_FactsOpen)) return;
-  RenderItem backdrop;
-  backdrop.primitiveType = platform::gfx::D3DPT_TRIANGLESTRIP;
-  backdrop.vertexData = m_Backdrop;
-  backdrop.vertexCount = 4;
-  backdrop.primitiveCount = 2;
-  backdrop.vertexFormat = static_cast<int32_t>(kGuiVertexFormat);
-  backdrop.stride = kGuiVertexStride;
-  backdrop.stageShader = kGuiStageShader;
-  backdrop.userShader = shader;
-  m_pRenderer->Submit(backdrop);
   auto drawBar = [this](int32_t id) {
     if (CGUI_Widget* bar = id && m_pManager ? m_pManager->FindWidget(id) : nullptr) bar->Draw(nullptr);
   };

@@ -1,5 +1,5 @@
 // The in-game help (a contents pane and a page pane read from the "help" folder) and the facts
-// page (fetched from the game's web host), each a web page control over a black backdrop with
+// page (fetched from the game's web host), each a web page control over the manager's backdrop with
 // a scroll bar of the UI project at its right edge. The GUI manager forwards its open/close,
 // mouse, notice and drawing calls here. Links a pane reports are followed only inside the help
 // folder (help panes) or under the facts base address (facts page). Main thread only.
@@ -63,11 +63,12 @@ class CGUI_HelpPages final : public CGUI_PageSet {
   // A WM_COMMAND word parameter from a pane: follows a reported link when it is allowed. 1 when
   // the notice was a pane's.
   int OnCommand(platform::WPARAM wParam) override;
-  // Panes, backdrop and scroll bars of what is open.
+  int IsTextInputFocused() const override { return FocusedField() != nullptr; }
+  int InputChar(char16_t unit) override;
+  // Panes and scroll bars of what is open (the manager draws the backdrop under them).
   void Render(CBRG_UserShader* shader) override;
 
   CGUI_Webform* GetWebform(Pane pane) const { return m_Forms[pane]; }
-  const GUIVertex* GetBackdrop() const { return m_Backdrop; }
   const std::string& GetFactsBase() const { return m_FactsBase; }
   const std::string& GetHelpFolder() const { return m_HelpFolder; }
 
@@ -82,6 +83,8 @@ class CGUI_HelpPages final : public CGUI_PageSet {
 
  private:
   CGUI_Webform* Ensure(Pane pane, platform::HWND mainWindow);
+  // The open pane whose text field has the keyboard, or null.
+  CGUI_Webform* FocusedField() const;
   void PlaceBar(int32_t id, int32_t x, int32_t y);
   void HideBar(int32_t id);
   void SetBackdrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
@@ -100,7 +103,6 @@ class CGUI_HelpPages final : public CGUI_PageSet {
   int32_t m_FactsWindow = 0;
   std::string m_FactsBase;
   std::string m_HelpFolder;
-  GUIVertex m_Backdrop[4];
   CGUI_Webform* m_Forms[3] = {};
   std::unique_ptr<CGUI_WebScrollListener> m_Listeners[3];
 };

@@ -17,21 +17,6 @@
 #include "platform/sys/Sys.h"
 #include "renderer/Renderer.h"
 
-// Ties a page's scroll bar to the page: a scroll moves the page to the bar's position.
-class CGUI_PageScrollBinding : public CGUI_Manager {
- public:
-  CGUI_PageScrollBinding(CGUI_PageControl* page, CGUI_RangeBar* bar) : m_pPage(page), m_pBar(bar) {}
-  int OnEvent(int32_t, int32_t code, void*, CGUI_Widget* widget) override {
-    if (code == GUI_EV_SCROLLED && widget == m_pBar) m_pPage->ScrollTo(m_pBar->GetPos());
-    return 0;
-  }
-  CGUI_RangeBar* Bar() const { return m_pBar; }
-
- private:
-  CGUI_PageControl* m_pPage;
-  CGUI_RangeBar* m_pBar;
-};
-
 CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {
   static const float kPlain[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 5; ++i) {
@@ -41,14 +26,7 @@ CGUI_Manager::CGUI_Manager() : m_KeyboardCodePage(KeyboardCodePage()) {
   }
 }
 
-CGUI_Manager::~CGUI_Manager() {
-  for (GuiPageSlot slot : {GUI_PAGE_HELP_CONTENTS, GUI_PAGE_HELP_PAGE, GUI_PAGE_FACTS}) {
-    CGUI_PageScrollBinding* binding = m_ScrollBindings[slot].get();
-    if (binding && m_pRoot && FindWidget(m_PageWindow[slot]) == binding->Bar() && binding->Bar()->GetListener() == binding)
-      binding->Bar()->SetListener(nullptr);
-  }
-  DetachTree(m_pRoot);
-}
+CGUI_Manager::~CGUI_Manager() { DetachTree(m_pRoot); }
 
 CGUI_TextBox* CGUI_Manager::GetOverlayCell(int32_t i) const {
   return (i >= 0 && i < kOverlayCells) ? m_OverlayCells[i].get() : nullptr;
@@ -168,19 +146,6 @@ void CGUI_Manager::AttachProject(CGUI_Project* project) {
 
 // ---- Web pages
 
-void CGUI_Manager::SetPageControl(GuiPageSlot slot, std::unique_ptr<CGUI_PageControl> page) {
-  if (slot < 0 || slot >= GUI_PAGE_COUNT) return;
-  if (m_ScrollBindings[slot] && m_pRoot && FindWidget(m_PageWindow[slot]) == m_ScrollBindings[slot]->Bar())
-    m_ScrollBindings[slot]->Bar()->SetListener(this);
-  m_ScrollBindings[slot].reset();
-  m_Pages[slot] = std::move(page);
-  BindPageScroll(slot);
-}
-
-CGUI_PageControl* CGUI_Manager::GetPageControl(GuiPageSlot slot) const {
-  return (slot >= 0 && slot < GUI_PAGE_COUNT) ? m_Pages[slot].get() : nullptr;
-}
-
 void CGUI_Manager::SetHelpTocWindow(int32_t id) {
   SetPageWindow(GUI_PAGE_HELP_CONTENTS, id);
   if (m_pPageSet) m_pPageSet->SetHelpTocWindow(id);
@@ -218,17 +183,19 @@ void CGUI_Manager::SetPageWindow(GuiPageSlot slot, int32_t id) {
     widget->SetVisible(0);
     widget->SetEnabled(0);
   }
-  BindPageScroll(slot);
 }
 
-void CGUI_Manager::BindPageScroll(GuiPageSlot slot) {
-  auto* bar = dynamic_cast<CGUI_RangeBar*>(FindWidget(m_PageWindow[slot]));
-  if (!bar || !m_Pages[slot]) return;
-  m_ScrollBindings[slot] = std::make_unique<CGUI_PageScrollBinding>(m_Pages[slot].get(), bar);
-  bar->SetListener(m_ScrollBindings[slot].get());
+void CGUI_Manager::SetPageSet(CGUI_PageSet* pages) {
+  m_pPageSet = pages;
+  if (!pages) return;
+  // Ids given before the pages came.
+  if (m_PageWindow[GUI_PAGE_HELP_CONTENTS]) pages->SetHelpTocWindow(m_PageWindow[GUI_PAGE_HELP_CONTENTS]);
+  if (m_PageWindow[GUI_PAGE_HELP_PAGE]) pages->SetHelpPageWindow(m_PageWindow[GUI_PAGE_HELP_PAGE]);
+  if (m_PageWindow[GUI_PAGE_FACTS]) pages->SetFactsWindow(m_PageWindow[GUI_PAGE_FACTS]);
 }
 
 void CGUI_Manager::SetBackdropQuad(const GUIQuad& quad) {
+  m_BackdropQuad = quad;
   if (!m_pBackdrop) {
     m_pBackdrop = std::make_unique<CGUI_Panel>();
     static const float kPlain[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -236,45 +203,6 @@ void CGUI_Manager::SetBackdropQuad(const GUIQuad& quad) {
     m_pBackdrop->SetColour(0xff000000);
   }
   m_pBackdrop->Setup(m_pProject ? m_pProject->GetRenderer() : nullptr, quad);
-}
-
-int CGUI_Manager::OfferToPages(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                               platform::LPARAM lParam) {
-  const bool press = message == platform::WM_LBUTTONDOWN || message == platform::WM_RBUTTONDOWN ||
-                     message == platform::WM_MBUTTONDOWN;
-  auto offer = [&](GuiPageSlot slot) {
-    return m_Pages[slot] && m_Pages[slot]->HandleMessage(window, message, wParam, lParam);
-  };
-  if (m_HelpPagesOpen && (offer(GUI_PAGE_HELP_CONTENTS) || offer(GUI_PAGE_HELP_PAGE))) {
-    if (press) {
-      if (m_PageWindow[GUI_PAGE_HELP_CONTENTS]) BringToFront(m_PageWindow[GUI_PAGE_HELP_CONTENTS]);
-      if (m_PageWindow[GUI_PAGE_HELP_PAGE]) BringToFront(m_PageWindow[GUI_PAGE_HELP_PAGE]);
-    }
-    return 1;
-  }
-  if (m_FactsPageOpen && offer(GUI_PAGE_FACTS)) {
-    if (press && m_PageWindow[GUI_PAGE_FACTS]) BringToFront(m_PageWindow[GUI_PAGE_FACTS]);
-    return 1;
-  }
-  return 0;
-}
-
-int CGUI_Manager::HandleLinkNotice(platform::WPARAM wParam) {
-  if (platform::HIWORD(wParam) != 2) return 0;
-  GuiPageSlot from;
-  GuiPageSlot to;
-  switch (platform::LOWORD(wParam)) {
-    case kHelpContentsLink: from = GUI_PAGE_HELP_CONTENTS, to = GUI_PAGE_HELP_PAGE; break;
-    case kHelpPageLink: from = to = GUI_PAGE_HELP_PAGE; break;
-    case kFactsLink: from = to = GUI_PAGE_FACTS; break;
-    default: return 0;
-  }
-  if (!m_Pages[from] || !m_Pages[to]) return 0;
-  const std::string address = m_Pages[from]->PendingAddress();
-  // Refused without a check, and where the check refuses the address.
-  if (address.empty() || !m_pLinkCheck || !m_pLinkCheck->Allows(from, address)) return 0;
-  m_Pages[to]->Navigate(address);
-  return 1;
 }
 
 CGUI_Panel* CGUI_Manager::GetFrameWidget(int32_t i) const { return (i >= 0 && i < 5) ? m_Frame[i].get() : nullptr; }
@@ -398,11 +326,17 @@ CGUI_Widget* CGUI_Manager::BringToFront(int32_t id) {
 // ---- Characters -----------------------------------------------------------------------------
 
 void CGUI_Manager::DeliverChar(char16_t unit) {
+  // A text field of an open web page has the keyboard before the widgets.
+  if (m_pPageSet && m_pPageSet->InputChar(unit)) return;
   if (m_pFocusWidget) m_pFocusWidget->InputChar(unit);
 }
 
+bool CGUI_Manager::HasKeyboardTarget() const {
+  return m_pFocusWidget || (m_pPageSet && m_pPageSet->IsTextInputFocused());
+}
+
 int CGUI_Manager::InputChar(uint32_t code, int wide) {
-  if (!m_pFocusWidget) return 0;
+  if (!HasKeyboardTarget()) return 0;
   if (wide) {
     DeliverChar(static_cast<char16_t>(code));
     return 1;
@@ -444,9 +378,18 @@ void CGUI_Manager::ClosePhoneticInput() {
   m_pPhonetic->SetActive(0);
 }
 
-int CGUI_Manager::InputControlChar(uint32_t code, int) {
-  if (!m_pFocusWidget) return 0;
-  m_pFocusWidget->InputControlChar(static_cast<uint16_t>(code));
+int CGUI_Manager::InputControlChar(uint32_t code, int wide) {
+  if (!HasKeyboardTarget()) return 0;
+  char16_t unit = static_cast<char16_t>(code);
+  if (!wide) {
+    // A control character ends a double-byte character: a held lead byte is dropped.
+    m_ByteState = 0;
+    const uint8_t low = static_cast<uint8_t>(code), high = static_cast<uint8_t>(code >> 8);
+    unit = low;
+    if (low && high && !ConvertDoubleByte(m_KeyboardCodePage, high, low, &unit)) return 1;
+  }
+  if (m_pPageSet && m_pPageSet->InputChar(unit)) return 1;
+  if (m_pFocusWidget) m_pFocusWidget->InputControlChar(unit);
   return 1;
 }
 
@@ -462,9 +405,7 @@ int CGUI_Manager::TypeText(const char16_t* text, int32_t length) {
 
 int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                       platform::LPARAM lParam) {
-  if (m_pPageSet ? m_pPageSet->ForwardMouseMessage(message, wParam, lParam) != 0
-                 : OfferToPages(window, message, wParam, lParam) != 0)
-    return 1;
+  if (m_pPageSet && m_pPageSet->ForwardMouseMessage(message, wParam, lParam)) return 1;
   switch (message) {
     case platform::WM_INPUTLANGCHANGE:
       m_KeyboardCodePage = KeyboardCodePage();
@@ -487,7 +428,7 @@ int CGUI_Manager::HandleWindowMessage(platform::HWND window, platform::UINT mess
     case platform::WM_IME_CHAR:
       return 1;
     case platform::WM_COMMAND:
-      return m_pPageSet ? m_pPageSet->OnCommand(wParam) : HandleLinkNotice(wParam);
+      return m_pPageSet ? m_pPageSet->OnCommand(wParam) : 0;
     default:
       return 0;
   }
@@ -506,35 +447,14 @@ void CGUI_Manager::Render() {
   for (std::unique_ptr<CGUI_TextBox>& cell : m_OverlayCells)
     if (cell) cell->Draw(nullptr);
   RenderTooltip();
-  if (m_pPageSet) {
+  if (m_pPageSet && (m_HelpPagesOpen || m_FactsPageOpen)) {
+    // The backdrop behind the panes, then the panes and their scroll bars.
+    if (m_pBackdrop && m_pBackdrop->GetRenderer()) m_pBackdrop->Draw(m_pProject ? m_pProject->GetGuiShader() : nullptr);
     m_pPageSet->Render(m_pBrowseShader);
-  } else {
-    if (m_HelpPagesOpen) {
-      RenderPage(GUI_PAGE_HELP_CONTENTS);
-      RenderPage(GUI_PAGE_HELP_PAGE);
-    }
-    if (m_FactsPageOpen) RenderPage(GUI_PAGE_FACTS);
   }
   if (m_pDragWindow) m_pDragWindow->Draw(nullptr);
   if (m_pCursorWindow) m_pCursorWindow->Draw(m_pBrowseShader);
   if (m_pClock) m_pClock->Lower();
-}
-
-void CGUI_Manager::RenderPage(GuiPageSlot slot) {
-  CGUI_PageControl* page = m_Pages[slot].get();
-  if (!page) return;
-  page->Refresh();
-  if (m_pBackdrop && m_pBackdrop->GetRenderer())
-    m_pBackdrop->Draw(m_pProject ? m_pProject->GetGuiShader() : nullptr);
-  const int32_t height = page->TakeFinishedPageHeight();
-  if (height > 0) {
-    if (auto* bar = dynamic_cast<CGUI_RangeBar*>(FindWidget(m_PageWindow[slot]))) {
-      bar->SetMin(0, 0);
-      bar->SetMax(std::max(height - kPageViewHeight, 0), 0);
-      bar->SetPos(0, 0);
-    }
-  }
-  if (CGUI_Widget* window = FindWidget(m_PageWindow[slot])) window->Draw(nullptr);
 }
 
 void CGUI_Manager::RenderTooltip() {

@@ -19,7 +19,6 @@ class CGUI_Window;
 class CGUI_Project;
 class CGUI_IconList;
 class CBRG_UserShader;
-class CGUI_PageScrollBinding;
 class CGUI_PhoneticInput;
 
 class CGUI_Manager {
@@ -58,30 +57,27 @@ class CGUI_Manager {
   CGUI_Window* GetCursorWindow() const { return m_pCursorWindow.get(); }
   CBRG_UserShader* GetBrowseShader() const { return m_pBrowseShader; }
 
-  // ---- Embedded web pages (owned); the window ids name their scroll bars
-  void SetPageControl(GuiPageSlot slot, std::unique_ptr<CGUI_PageControl> page);
-  CGUI_PageControl* GetPageControl(GuiPageSlot slot) const;
-  // Without a check every link notice is refused.
-  void SetLinkCheck(const CGUI_LinkCheck* check) { m_pLinkCheck = check; }
+  // ---- The help and facts pages; the window ids name their scroll bars
   // Store the id, then hide and disable the widget (the page set's bars too, once set).
   void SetHelpTocWindow(int32_t id);
   void SetHelpPageWindow(int32_t id);
   void SetFactsWindow(int32_t id);
   // The help and facts pages (not owned); once set, the open calls, window messages, link
-  // notices and drawing of the pages go to it instead of the page slots. Null detaches.
-  void SetPageSet(CGUI_PageSet* pages) { m_pPageSet = pages; }
+  // notices and drawing of the pages go to it; the window ids given so far reach it. Null
+  // detaches.
+  void SetPageSet(CGUI_PageSet* pages);
   CGUI_PageSet* GetPageSet() const { return m_pPageSet; }
   // Forwarded to the page set (null and nothing open without one); the open flags follow it.
   CGUI_Widget* OpenHelpPages(int open, int32_t languageType, platform::HWND mainWindow);
   CGUI_Widget* OpenFactsPage(int open, const char* accountName, const char* webHost, int32_t characterId,
                              const char* worldName, int32_t languageType, platform::HWND mainWindow);
-  int32_t GetPageWindow(GuiPageSlot slot) const { return m_PageWindow[slot]; }
   void SetHelpPagesOpen(int flag) { m_HelpPagesOpen = flag; }
   void SetFactsPageOpen(int flag) { m_FactsPageOpen = flag; }
   int IsHelpPagesOpen() const { return m_HelpPagesOpen; }
   int IsFactsPageOpen() const { return m_FactsPageOpen; }
-  // The opaque black quad behind the help and facts pages.
+  // The opaque black quad behind the help and facts pages, drawn while one is open.
   void SetBackdropQuad(const GUIQuad& quad);
+  const GUIQuad& GetBackdropQuad() const { return m_BackdropQuad; }
   // Mouse buttons in screen pixels; 1 when a widget lies under the point.
   virtual int OnLButtonDown(int32_t x, int32_t y);
   virtual int OnLButtonUp(int32_t x, int32_t y);
@@ -110,7 +106,8 @@ class CGUI_Manager {
   // with two non-zero low bytes is a lead and trail pair; a lead byte is held until its trail
   // byte. 0 without a focus widget.
   int InputChar(uint32_t code, int wide);
-  // Delivered unchanged (virtual keys pass here too); the byte state is left alone.
+  // wide: a UTF-16 unit for the focus widget. Else a byte (virtual keys pass here too), or a
+  // lead and trail pair as for InputChar; a held lead byte is dropped. 0 without a focus widget.
   int InputControlChar(uint32_t code, int wide);
   // UTF-16 text into the focus widget when it is a text box or a text area. 1 when it went in.
   int TypeText(const char16_t* text, int32_t length);
@@ -154,10 +151,6 @@ class CGUI_Manager {
   void DetachTree(CGUI_Widget* root);
   void ShowCursorGroup();
   void SetPageWindow(GuiPageSlot slot, int32_t id);
-  void BindPageScroll(GuiPageSlot slot);
-  int OfferToPages(platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
-  int HandleLinkNotice(platform::WPARAM wParam);
-  void RenderPage(GuiPageSlot slot);
 
   int32_t m_LastButtonEvent = GUI_BUTTON_LUP;
   CGUI_Widget* m_pRoot = nullptr;
@@ -191,18 +184,18 @@ class CGUI_Manager {
   std::unique_ptr<CGUI_Window> m_pCursorWindow;
   int32_t m_CursorSize = 32;
   CBRG_UserShader* m_pBrowseShader = nullptr;
-  std::unique_ptr<CGUI_PageControl> m_Pages[GUI_PAGE_COUNT];
-  std::unique_ptr<CGUI_PageScrollBinding> m_ScrollBindings[GUI_PAGE_COUNT];
   int32_t m_PageWindow[GUI_PAGE_COUNT] = {};
-  const CGUI_LinkCheck* m_pLinkCheck = nullptr;
   int32_t m_HelpPagesOpen = 0;
   int32_t m_FactsPageOpen = 0;
   std::unique_ptr<CGUI_Panel> m_pBackdrop;
+  GUIQuad m_BackdropQuad{};
   CGUI_PageSet* m_pPageSet = nullptr;
   CGUI_PhoneticInput* m_pPhonetic = nullptr;
 
  private:
   void DeliverChar(char16_t unit);
+  // A focus widget, or a web page's text field.
+  bool HasKeyboardTarget() const;
   void RenderTooltip();
 };
 

@@ -37,13 +37,52 @@ br { display: block; }
 hr { border: 1px inset; margin: 0.5em 0; }
 center { text-align: center; }
 pre { white-space: pre; }
+input { display: inline-block; width: 150px; height: 18px; border: 1px solid #808080; }
+input[type="hidden"] { display: none; }
+textarea { display: inline-block; width: 200px; height: 48px; border: 1px solid #808080; color: transparent; }
 )";
+
+constexpr size_t kMaxFieldUnits = 1024;
+
+bool SameText(const char* a, const char* b) {
+  if (!a || !b) return false;
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// The elements under `element` in document order.
+void Descendants(const litehtml::element::ptr& element, std::vector<litehtml::element::ptr>& out) {
+  for (size_t i = 0; i < element->get_children_count(); ++i) {
+    litehtml::element::ptr child = element->get_child(static_cast<int>(i));
+    if (!child) continue;
+    out.push_back(child);
+    Descendants(child, out);
+  }
+}
 
 uint32_t Rgb(const litehtml::web_color& c) {
   return (static_cast<uint32_t>(c.red) << 16) | (static_cast<uint32_t>(c.green) << 8) | c.blue;
 }
 
 }  // namespace
+
+std::string EncodeQueryValue(std::string_view text, bool spaceAsPlus) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ' && spaceAsPlus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 CGUI_WebPage::CGUI_WebPage() { m_Context.load_master_stylesheet(kMasterCss); }
 
@@ -55,6 +94,8 @@ void CGUI_WebPage::Clear() {
   m_Images.clear();
   m_Folder.clear();
   m_Clicked.clear();
+  m_Fields.clear();
+  m_Focused = -1;
 }
 
 bool CGUI_WebPage::Load(const std::string& html, const std::string& folder, int32_t width) {
@@ -64,7 +105,138 @@ bool CGUI_WebPage::Load(const std::string& html, const std::string& folder, int3
   m_Document = litehtml::document::createFromUTF8(html.c_str(), this, &m_Context);
   if (!m_Document) return false;
   m_Document->render(m_ViewWidth);
+  CollectFields();
   return true;
+}
+
+void CGUI_WebPage::CollectFields() {
+  std::vector<litehtml::element::ptr> all;
+  if (litehtml::element::ptr root = m_Document ? m_Document->root() : nullptr) Descendants(root, all);
+  for (const litehtml::element::ptr& e : all) {
+    const char* tag = e->get_tagName();
+    Field field;
+    field.element = e;
+    if (SameText(tag, "textarea")) {
+      litehtml::tstring text;
+      e->get_text(text);
+      field.value = platform::Utf8ToUtf16(text);
+      field.multiline = true;
+    } else if (SameText(tag, "input")) {
+      const char* type = e->get_attr("type");
+      if (type && !SameText(type, "text") && !SameText(type, "password")) continue;
+      field.password = type && SameText(type, "password");
+      const char* value = e->get_attr("value");
+      field.value = platform::Utf8ToUtf16(value ? value : "");
+    } else {
+      continue;
+    }
+    if (field.value.size() > kMaxFieldUnits) field.value.resize(kMaxFieldUnits);
+    m_Fields.push_back(std::move(field));
+  }
+}
+
+bool CGUI_WebPage::FocusFieldAt(int32_t x, int32_t y, int32_t scrollX, int32_t scrollY) {
+  m_Focused = -1;
+  litehtml::element::ptr root = m_Document ? m_Document->root() : nullptr;
+  if (!root) return false;
+  for (litehtml::element::ptr e = root->get_element_by_point(x + scrollX, y + scrollY, x, y); e; e = e->parent())
+    for (size_t i = 0; i < m_Fields.size(); ++i)
+      if (m_Fields[i].element == e) {
+        m_Focused = static_cast<int32_t>(i);
+        return true;
+      }
+  return false;
+}
+
+std::string CGUI_WebPage::TypeIntoField(char16_t unit) {
+  if (m_Focused < 0) return {};
+  Field& field = m_Fields[static_cast<size_t>(m_Focused)];
+  if (unit == 8) {
+    if (!field.value.empty()) field.value.pop_back();
+  } else if (unit == 13) {
+    if (!field.multiline) return SubmitForm(field);
+    if (field.value.size() < kMaxFieldUnits) field.value += u'\n';
+  } else if (unit >= 0x20 && unit != 0x7f && field.value.size() < kMaxFieldUnits) {
+    field.value += unit;
+  }
+  return {};
+}
+
+std::string CGUI_WebPage::SubmitForm(const Field& field) const {
+  litehtml::element::ptr form = field.element->parent();
+  while (form && !SameText(form->get_tagName(), "form")) form = form->parent();
+  if (!form) return {};
+  // Only GET forms: their fields travel in the address.
+  const char* method = form->get_attr("method");
+  if (method && !SameText(method, "get")) return {};
+  std::string query;
+  std::vector<litehtml::element::ptr> inside;
+  Descendants(form, inside);
+  for (const litehtml::element::ptr& e : inside) {
+    const char* name = e->get_attr("name");
+    if (!name || !*name) continue;
+    std::string value;
+    const auto kept = std::find_if(m_Fields.begin(), m_Fields.end(), [&](const Field& f) { return f.element == e; });
+    if (kept != m_Fields.end()) {
+      value = platform::Utf16ToUtf8(kept->value);
+    } else if (SameText(e->get_tagName(), "input") && SameText(e->get_attr("type"), "hidden")) {
+      const char* v = e->get_attr("value");
+      value = v ? v : "";
+    } else {
+      continue;
+    }
+    if (!query.empty()) query += '&';
+    query += EncodeQueryValue(name, true) + "=" + EncodeQueryValue(value, true);
+  }
+  std::string action = form->get_attr("action", "");
+  action = action.substr(0, action.find('#'));
+  return action + (action.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
+platform::text::Font* CGUI_WebPage::FieldFont() {
+  if (!m_FieldFont) m_FieldFont = platform::text::CreateFont(get_default_font_name(), 13, 400, false, 0);
+  return m_FieldFont.get();
+}
+
+bool CGUI_WebPage::GetCaret(int32_t scrollX, int32_t scrollY, int32_t* x, int32_t* y) {
+  platform::text::Font* font = FieldFont();
+  if (m_Focused < 0 || !font) return false;
+  const Field& field = m_Fields[static_cast<size_t>(m_Focused)];
+  const litehtml::position p = field.element->get_placement();
+  const size_t lineStart = field.multiline ? field.value.rfind(u'\n') : std::u16string::npos;
+  const size_t lines = field.multiline ? static_cast<size_t>(std::count(field.value.begin(), field.value.end(), u'\n')) : 0;
+  std::u16string last = lineStart == std::u16string::npos ? field.value : field.value.substr(lineStart + 1);
+  if (field.password) last.assign(last.size(), u'*');
+  *x = p.x + 2 + font->RunExtent(last).cx - scrollX;
+  *y = p.y + 1 + static_cast<int32_t>(lines) * font->Height() - scrollY;
+  return true;
+}
+
+std::u16string CGUI_WebPage::GetFieldValue(const std::string& name) const {
+  for (const Field& f : m_Fields)
+    if (const char* n = f.element->get_attr("name"); n && name == n) return f.value;
+  return {};
+}
+
+void CGUI_WebPage::DrawFields(platform::text::Canvas& canvas, int32_t scrollX, int32_t scrollY) {
+  platform::text::Font* font = FieldFont();
+  if (!font) return;
+  for (const Field& field : m_Fields) {
+    if (field.value.empty() || !field.element->is_visible()) continue;
+    const litehtml::position p = field.element->get_placement();
+    canvas.SetClip({p.x - scrollX, p.y - scrollY, p.x + p.width - scrollX, p.y + p.height - scrollY});
+    int32_t y = p.y + 1 - scrollY;
+    size_t start = 0;
+    while (start <= field.value.size()) {
+      const size_t end = field.multiline ? std::min(field.value.find(u'\n', start), field.value.size()) : field.value.size();
+      std::u16string line = field.value.substr(start, end - start);
+      if (field.password) line.assign(line.size(), u'*');
+      canvas.DrawRun(*font, p.x + 2 - scrollX, y, line, 0x000000);
+      y += font->Height();
+      start = end + 1;
+    }
+    canvas.ResetClip();
+  }
 }
 
 void CGUI_WebPage::SetViewSize(int32_t width, int32_t height) {
@@ -84,6 +256,7 @@ void CGUI_WebPage::Draw(platform::text::Canvas& canvas, int32_t scrollX, int32_t
   canvas.SetTransparent(true);
   const litehtml::position clip(0, 0, canvas.Width(), canvas.Height());  // in canvas pixels
   m_Document->draw(reinterpret_cast<litehtml::uint_ptr>(&canvas), -scrollX, -scrollY, &clip);
+  DrawFields(canvas, scrollX, scrollY);
 }
 
 std::string CGUI_WebPage::Click(int32_t x, int32_t y, int32_t scrollX, int32_t scrollY) {
@@ -136,7 +309,7 @@ int CGUI_WebPage::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr f
 void CGUI_WebPage::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
                              litehtml::web_color color, const litehtml::position& pos) {
   platform::text::Font* f = FontOf(font);
-  if (!f || !text || !hdc) return;
+  if (!f || !text || !hdc || color.alpha == 0) return;  // a text field's own text is drawn from its value
   reinterpret_cast<platform::text::Canvas*>(hdc)->DrawRun(*f, pos.x, pos.y, platform::Utf8ToUtf16(text), Rgb(color));
 }
 

@@ -1,19 +1,26 @@
 // An HTML page laid out by litehtml (no script) and drawn into a 32-bit canvas: text through
 // platform/text fonts, boxes, borders and list markers as fills, images through the renderer's
 // PNG/JPEG/BMP readers. Images are read only from files inside the page's own folder; a page
-// without a folder (fetched from the network) loads no local file. Main thread only.
+// without a folder (fetched from the network) loads no local file. litehtml lays text fields
+// out but does not edit them: the page keeps their values and the focused one, draws the values
+// and submits a field's form by its GET action. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <litehtml.h>
 
 #include "platform/text/Text.h"
 #include "renderer/ImageCodecs.h"
+
+// Letters, digits and "-_.~" kept, every other byte as %XX (a blank as '+' when asked, as forms
+// send it).
+std::string EncodeQueryValue(std::string_view text, bool spaceAsPlus);
 
 class CGUI_WebPage final : public litehtml::document_container {
  public:
@@ -35,6 +42,21 @@ class CGUI_WebPage final : public litehtml::document_container {
   // A click at a point of the view; the address of a link under it (as written in the page),
   // or empty.
   std::string Click(int32_t x, int32_t y, int32_t scrollX, int32_t scrollY);
+
+  // ---- Text fields: INPUT of type text (or none) or password, and TEXTAREA
+  // A press at a point of the view: the field under it takes the focus (true); elsewhere no
+  // field keeps it.
+  bool FocusFieldAt(int32_t x, int32_t y, int32_t scrollX, int32_t scrollY);
+  bool HasFocusedField() const { return m_Focused >= 0; }
+  // A typed unit for the focused field: Backspace (8) takes the last unit off, Return (13) adds a
+  // line to a TEXTAREA and submits an INPUT's form, other control units do nothing. The
+  // submitted address (the form's action with the query of its named fields, as written in the
+  // page), or empty.
+  std::string TypeIntoField(char16_t unit);
+  // The caret of the focused field (behind its last character) in view pixels; false without one.
+  bool GetCaret(int32_t scrollX, int32_t scrollY, int32_t* x, int32_t* y);
+  // The value of the first field of that name, or empty.
+  std::u16string GetFieldValue(const std::string& name) const;
 
   // ---- litehtml::document_container
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -74,6 +96,16 @@ class CGUI_WebPage final : public litehtml::document_container {
   const DecodedImage* ImageOf(const std::string& src) const;
   // A path inside the page folder for a relative image address, or empty.
   std::string LocalImagePath(const std::string& src) const;
+  struct Field {
+    litehtml::element::ptr element;
+    std::u16string value;
+    bool password = false;
+    bool multiline = false;
+  };
+  void CollectFields();
+  std::string SubmitForm(const Field& field) const;
+  platform::text::Font* FieldFont();
+  void DrawFields(platform::text::Canvas& canvas, int32_t scrollX, int32_t scrollY);
 
   litehtml::context m_Context;
   litehtml::document::ptr m_Document;
@@ -84,4 +116,7 @@ class CGUI_WebPage final : public litehtml::document_container {
   litehtml::uint_ptr m_NextFont = 1;
   std::map<std::string, DecodedImage> m_Images;
   std::string m_Clicked;
+  std::vector<Field> m_Fields;
+  int32_t m_Focused = -1;
+  std::unique_ptr<platform::text::Font> m_FieldFont;
 };

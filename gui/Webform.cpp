@@ -385,13 +385,32 @@ void CGUI_Webform::Render(CBRG_UserShader* shader) {
     m_LastCapture = now;
     Capture();
   }
-  // No editable fields, so no caret quad.
   const float tw = m_pTexture ? m_pTexture->width : static_cast<float>(kTextureSize);
   const float th = m_pTexture ? m_pTexture->height : static_cast<float>(kTextureSize);
   PlaceQuad(m_PageQuad, static_cast<float>(m_X), static_cast<float>(m_Y), static_cast<float>(m_X + m_Width),
             static_cast<float>(m_Y + m_Height), m_Width / tw, m_Height / th);
   m_PageItem.userShader = shader;
   m_pRenderer->Submit(m_PageItem);
+  // The caret of a focused text field, over the page.
+  int32_t cx = 0, cy = 0;
+  m_CaretShown = IsTextInputFocused() && m_Page.GetCaret(m_ScrollX, m_ScrollY, &cx, &cy) && (cx != 0 || cy != 0) &&
+                 cx >= 0 && cy >= 0 && cx < m_Width && cy < m_Height;
+  if (m_CaretShown) {
+    PlaceQuad(m_CaretQuad, static_cast<float>(m_X + cx + 1), static_cast<float>(m_Y + cy),
+              static_cast<float>(m_X + cx + 3), static_cast<float>(m_Y + cy + 13), 1, 1);
+    m_CaretItem.userShader = shader;
+    m_pRenderer->Submit(m_CaretItem);
+  }
+}
+
+int CGUI_Webform::InputChar(char16_t unit) {
+  if (!m_Enabled || !IsTextInputFocused()) return 0;
+  const std::string submitted = m_Page.TypeIntoField(unit);
+  m_RedrawNeeded = 1;
+  // A form without an action goes to the page itself.
+  if (StartsWith(submitted, "?")) OnBeforeNavigate(m_PageBase.substr(0, m_PageBase.find_first_of("?#")) + submitted);
+  else if (!submitted.empty()) OnBeforeNavigate(ResolveLink(m_PageBase, submitted));
+  return 1;
 }
 
 int CGUI_Webform::ForwardMouseMessage(platform::UINT message, platform::WPARAM, platform::LPARAM lParam) {
@@ -407,6 +426,7 @@ int CGUI_Webform::ForwardMouseMessage(platform::UINT message, platform::WPARAM, 
   }
   m_HasFocus = 1;
   m_RedrawNeeded = 1;
+  if (message == platform::WM_LBUTTONDOWN) m_Page.FocusFieldAt(dx, dy, m_ScrollX, m_ScrollY);
   if (message == platform::WM_LBUTTONUP) {
     const std::string href = m_Page.Click(dx, dy, m_ScrollX, m_ScrollY);
     if (!href.empty()) OnBeforeNavigate(ResolveLink(m_PageBase, href));

@@ -59,8 +59,16 @@ class CGUI_Webform {
   const std::u16string& GetLastAddressWide() const { return m_LastAddressWide; }
   // name, 0, value, 0, ..., 0.
   const std::vector<char>& GetLastQuery() const { return m_LastQuery; }
-  // The pages have no editable form fields: never focused.
-  int IsTextInputFocused() const { return 0; }
+  // 1 while the pane has the focus and a text field of its page (a TEXTAREA, or an INPUT of type
+  // text or password) is the active element.
+  int IsTextInputFocused() const { return m_HasFocus && m_Page.HasFocusedField() ? 1 : 0; }
+  // A typed UTF-16 unit for the focused text field (Backspace and Return included; Return in a
+  // one-line field submits its form as a link the owner is told of). 1 when a field took it.
+  int InputChar(char16_t unit);
+  const CGUI_WebPage& Page() const { return m_Page; }
+  const GUIVertex* GetCaretQuad() const { return m_CaretQuad; }
+  // 1 when the last Render queued the caret.
+  int IsCaretShown() const { return m_CaretShown; }
   int IsEnabled() const { return m_Enabled; }
   void SetEnabled(int flag) { m_Enabled = flag ? 1 : 0; }
   // Read and cleared by the GUI manager.
@@ -112,6 +120,7 @@ class CGUI_Webform {
   int m_Enabled = 1;
   int m_HasFocus = 0;
   int32_t m_RedrawNeeded = 0;
+  int m_CaretShown = 0;
   CBRG_Renderer* m_pRenderer = nullptr;
   TextureRecord* m_pTexture = nullptr;
   GUIVertex m_PageQuad[4];

@@ -157,6 +157,10 @@ bool CHXO_EngineModels::UpdateJump(ObjectHandle* model, float time) {
   return c->UpdateJump(time, m_Engine.FrameTimer().m_Step, m_Engine.SceneCollision()) == 0;
 }
 
+void CHXO_EngineModels::DumpDebugInfo(ObjectHandle* model, std::FILE* file) {
+  if (CBRG_CharBase* c = Character(model); c && file) c->DumpDebugInfo(file);
+}
+
 float CHXO_EngineModels::VerticalExtent(ObjectHandle* model) {
   CBRG_CharBase* c = Character(model);
   if (!c) return 0.0f;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,6 +60,8 @@ class IHXO_CharacterModels {
   virtual bool UpdateJump(ObjectHandle* model, float time) = 0;
   // Height of the model's bounding box.
   virtual float VerticalExtent(ObjectHandle* model) = 0;
+  // The character's debug lines into an open text file (the bug report's statistics).
+  virtual void DumpDebugInfo(ObjectHandle* model, std::FILE* file) = 0;
 
   // Handle pool.
   virtual ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) = 0;
@@ -112,6 +115,7 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
   void StartJump(ObjectHandle* model, uint32_t flags, float time) override;
   bool UpdateJump(ObjectHandle* model, float time) override;
   float VerticalExtent(ObjectHandle* model) override;
+  void DumpDebugInfo(ObjectHandle* model, std::FILE* file) override;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateNPCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform) override;
   ObjectHandle* CreateGameObjectHandle(uint32_t id, uint32_t type, const CBRG_Matrix& transform,

@@ -87,9 +87,9 @@ class IHXO_GameSteps {
   virtual void UpdateWorld() = 0;        // every 6000 ms
   virtual void UpdateMusic() = 0;        // every 5000 ms
   virtual void UpdateWorldFrame() = 0;   // the per-frame world steps
-  // ---- Report mailer: text to show for a changed state (0 none); done when the send ended.
-  virtual int TakeMailerText(bool* done) = 0;
-  virtual void ClearMailer() = 0;
+  // ---- Report mailer: a changed state shown as text; a send that ended clears the mailer and
+  // deletes the report files.
+  virtual void ReportMailerState() = 0;
   // ---- Front end and interface start-up
   virtual void FrontEndFrame() = 0;
   virtual int LoadIconList() = 0;
@@ -108,6 +108,7 @@ struct DeferredMsg {
 };
 
 class CHXO_Game;
+class CGUI_HelpPages;
 
 // The game's side of the player's bug report: ids, texts, statistics, the front buffer and the
 // zone server's notice.
@@ -754,6 +755,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CGUI_Project m_UIProject;
   CHXO_GameUIOps m_UIOps{*this};
   std::unique_ptr<CHXO_UIEventType> m_pUIEvent;
+  std::unique_ptr<CGUI_HelpPages> m_pHelpPages;  // the manager's help and facts pages
   CGUI_IconList m_IconList;
   CHXO_ChatQueue m_ChatQueue;
   CHXO_MessageLog m_MessageLogs[2];
@@ -1567,8 +1569,7 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
     m_Game.UpdateCameraKeys(m_Game.Engine().FrameTimer().m_Step);
     m_Game.RefreshGuardWindow();
   }
-  int TakeMailerText(bool* done) override;
-  void ClearMailer() override;
+  void ReportMailerState() override;
   void FrontEndFrame() override { m_Game.RenderMenuFrame(); }
   int LoadIconList() override { return m_Game.LoadIconList(); }
   int LoadUIProject(const char* name, uint32_t screenId) override { return m_Game.LoadUIProject(name, screenId); }

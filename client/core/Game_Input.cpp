@@ -293,7 +293,7 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   }
   m_Services.perf->Start(14);
   ObjectHandle* handle = m_pView->PickObject();
-  m_Services.perf->Stop(14, handle != nullptr);
+  m_Services.perf->Stop(14, 0);
   if (handle)
     ClickEntity(handle, button, flags);
   else

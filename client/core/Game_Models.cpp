@@ -137,7 +137,7 @@ void CHXO_Game::SetEntityAttachment(uint32_t entity, uint16_t part, uint8_t poin
   if (m_Services.perf) m_Services.perf->Start(13);
   m_pModels->EmptyPoint(model, point);
   if (part != 0) m_pModels->AttachPart(model, point, part, npc, true);
-  if (m_Services.perf) m_Services.perf->Stop(13, 1);
+  if (m_Services.perf) m_Services.perf->Stop(13, 0);
 }
 
 // ---- Actions --------------------------------------------------------------------------------
@@ -314,8 +314,12 @@ bool CHXO_Game::LoadCharacterModel(CharacterRecord* record, uint32_t model, bool
   CBRG_Matrix transform;
   transform.SetRotationY(std::isfinite(record->facing) ? record->facing : 0.0f);
   transform.SetRow(3, CBRG_Vector3{record->x, record->y, record->z});
+  // Player and non-player model loads are timed apart (counted as misses).
+  const uint32_t category = player ? 9 : 10;
+  if (m_Services.perf) m_Services.perf->Start(category);
   ObjectHandle* handle = player ? m_pModels->CreatePCHandle(record->id, model, transform)
                                 : m_pModels->CreateNPCHandle(record->id, model, transform);
+  if (m_Services.perf) m_Services.perf->Stop(category, 0);
   if (!handle) return false;
   record->handle = handle;
   record->model = model;

@@ -26,12 +26,12 @@ CBRG_Matrix Placement(float x, float y, float z, float facing) {
   return m;
 }
 
-// Runs `make` counted under the performance category; a non-null or true result is a hit.
+// Runs `make` timed under the performance category; loads are counted as misses only.
 template <class Make>
 auto Timed(IHXO_PerfCounters* perf, uint32_t category, Make&& make) {
   if (perf) perf->Start(category);
   auto made = make();
-  if (perf) perf->Stop(category, made ? 1 : 0);
+  if (perf) perf->Stop(category, 0);
   return made;
 }
 

@@ -9,6 +9,7 @@
 
 #include "client/core/Game.h"
 #include "client/core/PerfLog.h"
+#include "gui/HelpPages.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -66,6 +67,12 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   }
   m_Engine.SetGame(this);
 
+  // The help and facts pages: help files under the working folder, drawn on the engine's renderer.
+  m_pHelpPages = std::make_unique<CGUI_HelpPages>(m_pUIEvent.get(), &m_Engine.Renderer());
+  m_pHelpPages->SetWorkingFolder(folder[0] ? folder : ".");
+  m_pHelpPages->SetLog(&m_Engine.Log());
+  m_pUIEvent->SetPageSet(m_pHelpPages.get());
+
   m_GoldEntryResponse.SetQueue(&m_EventQueue);
   InitFrontEnd();
   m_StringTable.SetSources(&m_Data, &m_EntityTables, m_Services.perf);
@@ -81,6 +88,7 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
 }
 
 CHXO_Game::~CHXO_Game() {
+  m_pUIEvent->SetPageSet(nullptr);
   m_pUIEvent->ReleaseNameTagShaders();
   if (m_pAlphaShader) m_Engine.Renderer().UserShaderCache().Release(m_pAlphaShader);
   m_pAlphaShader = nullptr;
@@ -190,9 +198,4 @@ int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint
   return m_Game.m_StringTable.GetTextV(id, buffer, capacity, count, args);
 }
 
-int CHXO_PendingSteps::TakeMailerText(bool* done) { return m_Game.m_BugMailer.TakeStateText(done); }
-
-void CHXO_PendingSteps::ClearMailer() {
-  m_Game.m_BugMailer.Clear();
-  m_Game.m_BugReport.DeleteFiles();
-}
+void CHXO_PendingSteps::ReportMailerState() { m_Game.m_BugReport.Update(); }

@@ -196,7 +196,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   // 10-11. The engine's scene and the own character.
   if (m_Services.perf) m_Services.perf->Start(8);
   const int32_t loaded = m_Services.engine ? m_Services.engine->LoadScene(file, nullptr, 0) : -1;
-  if (m_Services.perf) m_Services.perf->Stop(8, 1);
+  if (m_Services.perf) m_Services.perf->Stop(8, 0);
   if (loaded < 0 || !LoadOwnCharacter(entry.modelId)) {
     LoadSceneFailed();
     return;

@@ -227,9 +227,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
       if (m_pProtocol) m_pProtocol->SendTargetRequest(0);
     }
     if (m_Services.ui) m_Services.ui->UpdateFlashes();
-    bool done = false;
-    if (const int text = m_pSteps->TakeMailerText(&done)) ShowSystemText(static_cast<uint32_t>(text));
-    if (done) m_pSteps->ClearMailer();
+    m_pSteps->ReportMailerState();
   }
   if (m_RefreshTimers[1].IsDue()) m_pSteps->UpdateWorld();
   if (m_RefreshTimers[2].IsDue()) m_pSteps->UpdateMusic();

@@ -92,7 +92,7 @@ TEST_F(HelpPagesTest, HelpPagesSitInTheMiddleAndLanguage2OpensTheSimplifiedChine
   EXPECT_FLOAT_EQ(Bar(1034)->GetQuad().v[0].x, 832.0f);
   EXPECT_FLOAT_EQ(Bar(1035)->GetQuad().v[0].x, 308.0f);
   EXPECT_EQ(Bar(1034)->IsVisible(), 1);
-  const GUIVertex* backdrop = pages->GetBackdrop();
+  const GUIVertex* backdrop = manager.GetBackdropQuad().v;
   EXPECT_FLOAT_EQ(backdrop[0].x, 169.0f);
   EXPECT_FLOAT_EQ(backdrop[0].y, 118.0f);
   EXPECT_FLOAT_EQ(backdrop[3].x, 845.0f);
@@ -258,9 +258,9 @@ TEST_F(HelpPagesTest, FactsPageIsFetchedFromTheHostAndFollowsOnlyLinksUnderItsBa
   facts->GetRect(&x, &y, &w, &h);
   EXPECT_EQ((std::vector<int32_t>{x, y, w, h}), (std::vector<int32_t>{256, 128, 512, 512}));
   EXPECT_FLOAT_EQ(Bar(1033)->GetQuad().v[0].x, 768.0f);
-  EXPECT_FLOAT_EQ(pages->GetBackdrop()[0].x, 246.0f);
-  EXPECT_FLOAT_EQ(pages->GetBackdrop()[3].x, 781.0f);
-  EXPECT_FLOAT_EQ(pages->GetBackdrop()[3].y, 645.0f);
+  EXPECT_FLOAT_EQ(manager.GetBackdropQuad().v[0].x, 246.0f);
+  EXPECT_FLOAT_EQ(manager.GetBackdropQuad().v[3].x, 781.0f);
+  EXPECT_FLOAT_EQ(manager.GetBackdropQuad().v[3].y, 645.0f);
   auto wait = [&] {
     for (int i = 0; i < 500 && !facts->GetNavigationCompleted(); ++i) {
       Frame();

@@ -1,5 +1,5 @@
 // Manager with an attached project: overlay cells, tooltip box, drag and cursor windows, the
-// web-page steps against a fake page control, and destruction before the project.
+// calls the manager forwards to a recording page set, and destruction before the project.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +8,6 @@
 
 #include "gui/Manager.h"
 #include "gui/Project.h"
-#include "gui/RangeBar.h"
 #include "gui/TextBox.h"
 #include "gui/Window.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -23,41 +22,6 @@ using hx::data::UiRecord;
 constexpr int32_t kTocId = 1034;
 constexpr int32_t kPageId = 1035;
 constexpr int32_t kFactsId = 1033;
-
-class FakePage : public CGUI_PageControl {
- public:
-  int HandleMessage(platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM) override {
-    offered.push_back(message);
-    return consume;
-  }
-  void Refresh() override { ++refreshes; }
-  int32_t TakeFinishedPageHeight() override {
-    const int32_t h = finished;
-    finished = 0;
-    return h;
-  }
-  std::string PendingAddress() const override { return pending; }
-  void Navigate(const std::string& address) override { navigated.push_back(address); }
-  void ScrollTo(int32_t y) override { scrolls.push_back(y); }
-
-  int consume = 0;
-  int refreshes = 0;
-  int32_t finished = 0;
-  std::string pending;
-  std::vector<platform::UINT> offered;
-  std::vector<std::string> navigated;
-  std::vector<int32_t> scrolls;
-};
-
-// Allows addresses that begin with "ok/".
-class PrefixCheck : public CGUI_LinkCheck {
- public:
-  bool Allows(GuiPageSlot from, const std::string& address) const override {
-    asked.push_back(from);
-    return address.rfind("ok/", 0) == 0;
-  }
-  mutable std::vector<GuiPageSlot> asked;
-};
 
 // Records what the manager forwards to the help and facts pages.
 class RecordingPageSet : public CGUI_PageSet {
@@ -87,6 +51,11 @@ class RecordingPageSet : public CGUI_PageSet {
     calls.push_back("OnCommand " + std::to_string(wParam));
     return 1;
   }
+  int IsTextInputFocused() const override { return fieldFocused; }
+  int InputChar(char16_t unit) override {
+    calls.push_back("InputChar " + std::to_string(unit));
+    return fieldFocused;
+  }
   void Render(CBRG_UserShader* shader) override {
     calls.push_back("Render");
     rendered = shader;
@@ -97,6 +66,7 @@ class RecordingPageSet : public CGUI_PageSet {
   int help = 0;
   int facts = 0;
   int consume = 0;
+  int fieldFocused = 0;
   CBRG_UserShader* rendered = reinterpret_cast<CBRG_UserShader*>(1);
 };
 
@@ -124,12 +94,6 @@ class ManagerAttachTest : public GuiFixture {
     manager.reset();  // the game's order: the manager goes before its project
     project.reset();
     GuiFixture::TearDown();
-  }
-  FakePage* AddPage(GuiPageSlot slot) {
-    auto page = std::make_unique<FakePage>();
-    FakePage* raw = page.get();
-    manager->SetPageControl(slot, std::move(page));
-    return raw;
   }
   void OpenAllPages() {
     manager->SetHelpTocWindow(kTocId);
@@ -227,35 +191,10 @@ TEST_F(ManagerAttachTest, WindowIdsHideAndDisableTheirWidgets) {
   }
 }
 
-TEST_F(ManagerAttachTest, ConsumedPressesBringThePageWindowsToFront) {
-  OpenAllPages();
-  FakePage* toc = AddPage(GUI_PAGE_HELP_CONTENTS);
-  FakePage* page = AddPage(GUI_PAGE_HELP_PAGE);
-  FakePage* facts = AddPage(GUI_PAGE_FACTS);
-  // Closed pages are not offered anything.
-  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 0, 0), 0);
-  EXPECT_TRUE(toc->offered.empty());
-  manager->SetHelpPagesOpen(1);
-  page->consume = 1;
-  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_LBUTTONDOWN, 0, 0), 1);
-  EXPECT_EQ(toc->offered.size(), 1u);
-  const auto& children = project->GetRoot()->GetChildList();
-  EXPECT_EQ(children[children.size() - 2]->GetId(), kTocId);
-  EXPECT_EQ(children.back()->GetId(), kPageId);
-  page->consume = 0;
-  manager->SetFactsPageOpen(1);
-  facts->consume = 1;
-  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_RBUTTONDOWN, 0, 0), 1);
-  EXPECT_EQ(children.back()->GetId(), kFactsId);
-  // A consumed move brings nothing forward.
-  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_MOUSEMOVE, 0, 0), 1);
-  EXPECT_EQ(children.back()->GetId(), kFactsId);
-}
-
-TEST_F(ManagerAttachTest, APageSetTakesTheOpenCallsMessagesNoticesAndDrawingFromThePageSlots) {
+TEST_F(ManagerAttachTest, APageSetTakesTheOpenCallsMessagesNoticesAndDrawing) {
   EXPECT_EQ(manager->OpenHelpPages(1, 0, nullptr), nullptr);  // no page set: nothing opens
   EXPECT_EQ(manager->IsHelpPagesOpen(), 0);
-  FakePage* slot = AddPage(GUI_PAGE_HELP_CONTENTS);
+  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_COMMAND, Notice(1005, 2), 0), 0);
   RecordingPageSet pages;
   pages.front = project->GetRoot();
   manager->SetPageSet(&pages);
@@ -281,73 +220,41 @@ TEST_F(ManagerAttachTest, APageSetTakesTheOpenCallsMessagesNoticesAndDrawingFrom
                                       "OnCommand " + std::to_string(Notice(1005, 2)), "Render",
                                       "OpenHelpPages 0 0"}));
   EXPECT_EQ(pages.rendered, manager->GetBrowseShader());
-  EXPECT_TRUE(slot->offered.empty());
-  EXPECT_EQ(slot->refreshes, 0);
+  // Nothing open: nothing drawn.
+  pages.calls.clear();
+  manager->OpenFactsPage(0, "", "", 0, "", 0, nullptr);
+  pages.calls.clear();
+  manager->Render();
+  EXPECT_TRUE(pages.calls.empty());
   manager->SetPageSet(nullptr);
 }
 
-struct LinkCase {
-  const char* name;
-  uint16_t id;
-  uint16_t code;
-  const char* address;
-  bool withCheck;
-  int result;
-  int navigatedSlot;  // -1: nothing navigates
-};
-
-class ManagerLinkTest : public ManagerAttachTest, public ::testing::WithParamInterface<LinkCase> {};
-
-TEST_P(ManagerLinkTest, LinkNoticesGoThroughTheCheck) {
-  const LinkCase& c = GetParam();
-  FakePage* pages[3] = {AddPage(GUI_PAGE_HELP_CONTENTS), AddPage(GUI_PAGE_HELP_PAGE), AddPage(GUI_PAGE_FACTS)};
-  for (FakePage* p : pages) p->pending = c.address;
-  PrefixCheck check;
-  if (c.withCheck) manager->SetLinkCheck(&check);
-  EXPECT_EQ(manager->HandleWindowMessage(nullptr, platform::WM_COMMAND, Notice(c.id, c.code), 0), c.result);
-  for (int i = 0; i < 3; ++i) {
-    if (i == c.navigatedSlot)
-      EXPECT_EQ(pages[i]->navigated, std::vector<std::string>{c.address}) << i;
-    else
-      EXPECT_TRUE(pages[i]->navigated.empty()) << i;
-  }
+TEST_F(ManagerAttachTest, TypedCharactersGoToAFocusedWebTextFieldBeforeTheFocusWidget) {
+  RecordingPageSet pages;
+  manager->SetPageSet(&pages);
+  // No focus widget, no field: nothing takes the keys.
+  EXPECT_EQ(manager->InputChar('a', 0), 0);
+  EXPECT_EQ(manager->InputControlChar(8, 0), 0);
+  EXPECT_TRUE(pages.calls.empty());
+  pages.fieldFocused = 1;
+  EXPECT_EQ(manager->InputChar('a', 0), 1);
+  EXPECT_EQ(manager->InputChar(0x4E2D, 1), 1);
+  EXPECT_EQ(manager->InputControlChar(8, 0), 1);
+  EXPECT_EQ(pages.calls, (std::vector<std::string>{"InputChar 97", "InputChar 20013", "InputChar 8"}));
+  manager->SetPageSet(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notices, ManagerLinkTest,
-    ::testing::Values(LinkCase{"ContentsToPagePane", 1005, 2, "ok/a.htm", true, 1, GUI_PAGE_HELP_PAGE},
-                      LinkCase{"PageToItself", 1006, 2, "ok/b.htm", true, 1, GUI_PAGE_HELP_PAGE},
-                      LinkCase{"FactsToItself", 1007, 2, "ok/c.htm", true, 1, GUI_PAGE_FACTS},
-                      LinkCase{"CheckRefuses", 1007, 2, "evil/c.htm", true, 0, -1},
-                      LinkCase{"NoCheckRefusesAll", 1005, 2, "ok/a.htm", false, 0, -1},
-                      LinkCase{"OtherCode", 1005, 1, "ok/a.htm", true, 0, -1},
-                      LinkCase{"OtherId", 1008, 2, "ok/a.htm", true, 0, -1},
-                      LinkCase{"NoPendingAddress", 1006, 2, "", true, 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ManagerAttachTest, FinishedPageSetsTheScrollRangeAndScrollsMoveThePage) {
+TEST_F(ManagerAttachTest, WindowIdsGivenBeforeThePageSetReachItWhenItIsSet) {
   OpenAllPages();
-  FakePage* toc = AddPage(GUI_PAGE_HELP_CONTENTS);
-  auto* bar = dynamic_cast<CGUI_RangeBar*>(project->GetRoot()->FindById(kTocId));
-  ASSERT_NE(bar, nullptr);
-  manager->SetHelpPagesOpen(1);
-  toc->finished = 900;
-  manager->Render();
-  EXPECT_EQ(toc->refreshes, 1);
-  EXPECT_EQ(bar->GetMin(), 0);
-  EXPECT_EQ(bar->GetMax(), 900 - 512);
-  EXPECT_EQ(bar->GetPos(), 0);
-  toc->finished = 100;  // shorter than the view: no range
-  manager->Render();
-  EXPECT_EQ(bar->GetMax(), 0);
-  bar->SetMax(50, 0);
-  bar->SetPos(30, 1);
-  EXPECT_EQ(toc->scrolls, std::vector<int32_t>{30});
+  RecordingPageSet pages;
+  manager->SetPageSet(&pages);
+  EXPECT_EQ(pages.calls, (std::vector<std::string>{"SetHelpTocWindow 1034", "SetHelpPageWindow 1035",
+                                                   "SetFactsWindow 1033"}));
+  manager->SetPageSet(nullptr);
 }
 
-TEST_F(ManagerAttachTest, ManagerGoesBeforeItsProjectWithBoundScrollBars) {
+TEST_F(ManagerAttachTest, ManagerGoesBeforeItsProjectWithHiddenScrollBars) {
   OpenAllPages();
-  AddPage(GUI_PAGE_FACTS);
   CGUI_Widget* panel = project->GetRoot()->FindById(7);
   panel->SetTooltip(u"tip", 3);
   manager.reset();

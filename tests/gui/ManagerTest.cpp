@@ -116,14 +116,19 @@ TEST_F(ManagerCharTest, LanguageChangeDropsAHeldByte) {
   EXPECT_EQ(Chars(listener), (std::vector<int32_t>{'a'}));
 }
 
-TEST_F(ManagerCharTest, ControlCharactersPassUnchangedAndLeaveTheByteStateAlone) {
+TEST_F(ManagerCharTest, ControlCharactersDropAHeldLeadByteAndWideOnesPassWhole) {
   Locale locale("zh_CN.GBK");
   RecordingListener listener;
   Attach(listener);
-  listener.InputControlChar(0xBA, 0);  // a virtual key in the lead-byte range
+  listener.InputControlChar(0xBA, 0);  // a virtual key in the lead-byte range: unchanged, not held
   EXPECT_EQ(listener.GetHeldByteCount(), 0);
-  listener.InputChar(u'b', 0);
-  EXPECT_EQ(Chars(listener, GUI_EV_CONTROLCHAR), (std::vector<int32_t>{0xBA}));
+  listener.InputChar(0xD6, 0);  // a lead byte held...
+  ASSERT_EQ(listener.GetHeldByteCount(), 1);
+  listener.InputControlChar(8, 0);  // ...and dropped by Backspace
+  EXPECT_EQ(listener.GetHeldByteCount(), 0);
+  listener.InputChar(u'b', 0);  // a character of its own, not a trail byte
+  listener.InputControlChar(0x2190, 1);  // wide: the whole unit
+  EXPECT_EQ(Chars(listener, GUI_EV_CONTROLCHAR), (std::vector<int32_t>{0xBA, 8, 0x2190}));
   EXPECT_EQ(Chars(listener), (std::vector<int32_t>{'b'}));
   listener.InputChar(0x4E2D, 1);
   EXPECT_EQ(Chars(listener).back(), 0x4E2D);

@@ -90,5 +90,30 @@ TEST_F(WebformGLTest, HelpPageShowsImageAndTextAndScrolls) {
   Expect(pixels, 10, 20, 0xffffffff);
 }
 
+TEST_F(WebformGLTest, TypedTextAndTheCaretShowInTheFocusedTextField) {
+  webform->Go(dir.Write("form.html",
+                        "<html><body style=\"margin:0\"><input name=\"q\" style=\"width:60px;height:20px;"
+                        "border:0;background-color:#ffffff\"></body></html>")
+                  .c_str());
+  auto darkIn = [](const std::vector<D3DCOLOR>& pixels, int x0, int x1) {
+    int dark = 0;
+    for (int y = 1; y < 16; ++y)
+      for (int x = x0; x < x1; ++x) dark += (At(pixels, x, y) & 0xffffff) < 0x404040;
+    return dark;
+  };
+  std::vector<D3DCOLOR> pixels = Picture();
+  EXPECT_EQ(darkIn(pixels, 0, 60), 0);  // an empty field, no caret
+  webform->ForwardMouseMessage(platform::WM_LBUTTONDOWN, 1, 10 | (8 << 16));
+  webform->ForwardMouseMessage(platform::WM_LBUTTONUP, 0, 10 | (8 << 16));
+  for (char16_t c : std::u16string(u"WW")) webform->InputChar(c);
+  pixels = Picture();
+  ASSERT_EQ(webform->IsCaretShown(), 1);
+  const int caretX = static_cast<int>(webform->GetCaretQuad()[0].x);
+  EXPECT_GT(darkIn(pixels, 0, caretX), 10);  // the typed text
+  Expect(pixels, caretX, 6, 0xff000000);     // the caret behind it
+  Expect(pixels, caretX + 1, 10, 0xff000000);
+  EXPECT_EQ(darkIn(pixels, caretX + 3, 60), 0);
+}
+
 }  // namespace
 }  // namespace hx::test

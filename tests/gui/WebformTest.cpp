@@ -155,6 +155,68 @@ TEST_F(WebformTest, LinkClickPostsNotice2WithTheAddressAndDoesNotChangeThePage) 
   EXPECT_TRUE(TakeNotices().empty());
 }
 
+// A GET form: a text field at (0, 0), a password field at (0, 30), a hidden value; a text area
+// at (0, 60) outside the form.
+const char* kFormPage =
+    "<html><body style=\"margin:0\"><form action=\"find.html\" method=\"get\">"
+    "<div style=\"height:30px\"><input name=\"q\" value=\"ab\"></div>"
+    "<div style=\"height:30px\"><input type=\"PASSWORD\" name=\"pw\"></div>"
+    "<input type=\"hidden\" name=\"h\" value=\"1 2\"></form>"
+    "<textarea name=\"t\">x</textarea><p>plain text</p></body></html>";
+
+TEST_F(WebformTest, TextFieldsTakeTheFocusAndTypedCharactersAndReturnSubmitsTheFormByItsGetAction) {
+  webform->Go(dir.Write("form.html", kFormPage).c_str());
+  TakeNotices();
+  EXPECT_EQ(webform->IsTextInputFocused(), 0);
+  EXPECT_EQ(webform->InputChar(u'z'), 0);  // no field has the focus
+  Click(20, 8);
+  ASSERT_EQ(webform->IsTextInputFocused(), 1);
+  for (char16_t c : std::u16string(u"c\bd e")) EXPECT_EQ(webform->InputChar(c), 1);
+  EXPECT_EQ(webform->Page().GetFieldValue("q"), u"abd e");
+  Click(20, 38);  // the password field
+  ASSERT_EQ(webform->IsTextInputFocused(), 1);
+  for (char16_t c : std::u16string(u"s&=")) webform->InputChar(c);
+  EXPECT_EQ(webform->Page().GetFieldValue("q"), u"abd e");
+  EXPECT_EQ(webform->Page().GetFieldValue("pw"), u"s&=");
+  EXPECT_TRUE(TakeNotices().empty());
+  webform->InputChar(13);
+  EXPECT_EQ(TakeNotices(), (Notices{{1005, 2}}));
+  EXPECT_EQ(webform->GetLastAddress(), "file://" + dir.Path() + "/find.html?q=abd+e&pw=s%26%3D&h=1+2");
+  // A text area takes lines; Return there submits nothing.
+  Click(20, 70);
+  ASSERT_EQ(webform->IsTextInputFocused(), 1);
+  webform->InputChar(13);
+  webform->InputChar(u'y');
+  EXPECT_EQ(webform->Page().GetFieldValue("t"), u"x\ny");
+  EXPECT_TRUE(TakeNotices().empty());
+  // Plain text, and a click outside the control, leave no field focused.
+  Click(20, 120);
+  EXPECT_EQ(webform->IsTextInputFocused(), 0);
+  Click(20, 8);
+  webform->ForwardMouseMessage(platform::WM_LBUTTONDOWN, 1, Point(500, 500));
+  EXPECT_EQ(webform->IsTextInputFocused(), 0);
+}
+
+TEST_F(WebformTest, TheCaretStandsBehindTheFocusedFieldsTextAndAnOverlongValueIsCut) {
+  webform->Go(dir.Write("form.html", kFormPage).c_str());
+  Frame();
+  EXPECT_EQ(webform->IsCaretShown(), 0);
+  Click(20, 8);
+  Frame();
+  ASSERT_EQ(webform->IsCaretShown(), 1);
+  const GUIVertex* caret = webform->GetCaretQuad();
+  const float x0 = caret[0].x;
+  EXPECT_GT(x0, 3.0f);  // behind "ab"
+  EXPECT_FLOAT_EQ(caret[3].x - caret[0].x, 2.0f);
+  EXPECT_FLOAT_EQ(caret[3].y - caret[0].y, 13.0f);
+  EXPECT_EQ(caret[0].colour, 0xff000000u);
+  webform->InputChar(u'W');
+  Frame();
+  EXPECT_GT(webform->GetCaretQuad()[0].x, x0);
+  for (int i = 0; i < 5000; ++i) webform->InputChar(u'x');
+  EXPECT_EQ(webform->Page().GetFieldValue("q").size(), 1024u);
+}
+
 TEST_F(WebformTest, DoubleClicksAreNotForwardedAndClicksOutsideGiveTheFocusBack) {
   webform->Go(dir.Write("index.html", kLinkPage).c_str());
   TakeNotices();

@@ -1,6 +1,7 @@
 // Money dialogs, descriptions, pop-up menus, the chat-command prefill, the quit procedure, the
 // chat window, filter openers, the chat log, emotes and announcements.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "client/core/GamePlay.h"
@@ -460,7 +461,12 @@ struct PageEntryCase {
 };
 class PageEntryTest : public ::testing::WithParamInterface<PageEntryCase>, public GameMenusTest {
  protected:
-  PageEntryTest() { game.UIEvent().SetPageSet(&pages); }
+  PageEntryTest() {
+    game.UIEvent().SetPageSet(&pages);
+    ServerName host{};
+    std::snprintf(host.data(), host.size(), "facts.example");
+    game.SetHostLists({}, {host});  // the facts page needs a web host
+  }
   ~PageEntryTest() override { game.UIEvent().SetPageSet(nullptr); }
   FlagPageSet pages;
 };

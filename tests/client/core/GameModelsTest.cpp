@@ -343,7 +343,7 @@ TEST_F(GameModelsTest, AttachmentEmptiesThePointAndTakesTheNonPlayerTableForNpcs
                                                       "EmptyPoint 4 0x40000003"}));
   EXPECT_EQ(models.Of(npc->handle).points.size(), 1u);
   EXPECT_EQ(Count(h.Perf().Calls(), "start 13"), 2u);
-  EXPECT_EQ(Count(h.Perf().Calls(), "stop 13 hit"), 2u);
+  EXPECT_EQ(Count(h.Perf().Calls(), "stop 13 miss"), 2u);
 }
 
 // ---- Actions --------------------------------------------------------------------------------

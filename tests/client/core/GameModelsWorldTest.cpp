@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"GameObjectIdNothing", Setup::kObject, kObject, 1.0f, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameModelsWorldTest, EffectCreationIsTimedAsAHitOrAMiss) {
+TEST_F(GameModelsWorldTest, EffectCreationIsTimedAsALoadWhetherMadeOrNot) {
   Character(kPc, 1);
   game.ShowEffect(5, kPc, 0.0f, 0.0f, 0.0f);
   models.failEffects = true;
   game.ShowEffect(5, 0, 0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(h.Perf().Calls(), (Lines{"start 12", "stop 12 hit", "start 12", "stop 12 miss"}));
+  EXPECT_EQ(h.Perf().Calls(), (Lines{"start 12", "stop 12 miss", "start 12", "stop 12 miss"}));
 }
 
 TEST_F(GameModelsWorldTest, ConstantEffectsGoOnLivingCharactersOnly) {
@@ -225,7 +225,7 @@ TEST_F(GameModelsWorldTest, GameObjectHandleCarriesTheEntityIdTypeAndLabelAndIsT
   EXPECT_EQ(models.Of(handle).transform.GetRow(3).y, 2.0f);
   models.failCreate = true;
   EXPECT_EQ(game.CreateGameObjectHandle(kObject, 999, 1.0f, 2.0f, 3.0f, 0.0f, 0), nullptr);
-  EXPECT_EQ(h.Perf().Calls(), (Lines{"start 11", "stop 11 hit", "start 11", "stop 11 miss"}));
+  EXPECT_EQ(h.Perf().Calls(), (Lines{"start 11", "stop 11 miss", "start 11", "stop 11 miss"}));
 }
 
 TEST_F(GameModelsWorldTest, NonFiniteObjectPositionLoadsNothing) {

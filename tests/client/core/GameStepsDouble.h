@@ -42,13 +42,7 @@ class RecordingSteps final : public IHXO_GameSteps, public CallLog {
   void UpdateWorld() override { Record("UpdateWorld"); }
   void UpdateMusic() override { Record("UpdateMusic"); }
   void UpdateWorldFrame() override { Record("UpdateWorldFrame"); }
-  int TakeMailerText(bool* done) override {
-    *done = mailerDone;
-    const int text = mailerText;
-    mailerText = 0;
-    return text;
-  }
-  void ClearMailer() override { Record("ClearMailer"); }
+  void ReportMailerState() override { Record("ReportMailerState"); }
   void FrontEndFrame() override { Record("FrontEndFrame"); }
   int LoadIconList() override {
     Record("LoadIconList");
@@ -65,8 +59,6 @@ class RecordingSteps final : public IHXO_GameSteps, public CallLog {
 
   uint16_t unknownId = 0xFFFF;
   float targetDistanceSquared = -1.0f;
-  int mailerText = 0;
-  bool mailerDone = false;
   int iconListOk = 1;
   int uiProjectOk = 1;
   int indicatorOk = 1;

@@ -225,19 +225,13 @@ TEST_F(GameUpdateTest, SilenceTimesOutOnlyAfterTheConfiguredTimeSinceEnteringThe
   EXPECT_FALSE(UiHas("AddSystemMsg \"T57\" 0xffff00ff 0"));
 }
 
-TEST_F(GameUpdateTest, MailerTextsAreShownAndAFinishedSendClearsTheMailer) {
+TEST_F(GameUpdateTest, TheMailerStateIsReportedWithTheHalfSecondWork) {
   EnterWorld();
-  steps.mailerText = 703;
+  game.Update(1);
+  EXPECT_FALSE(StepsHas("ReportMailerState"));
   h.Clock().Advance(500);
   game.Update(1);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T703\" 0xffff00ff 0"));
-  EXPECT_FALSE(StepsHas("ClearMailer"));
-  steps.mailerText = 705;
-  steps.mailerDone = true;
-  h.Clock().Advance(500);
-  game.Update(1);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T705\" 0xffff00ff 0"));
-  EXPECT_TRUE(StepsHas("ClearMailer"));
+  EXPECT_TRUE(StepsHas("ReportMailerState"));
 }
 
 TEST_F(GameUpdateTest, TheFrontEndPollsOnceAFrameOnlyOnMainMenuScreens) {

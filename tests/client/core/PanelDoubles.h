@@ -202,6 +202,8 @@ class FlagPageSet final : public CGUI_PageSet {
   void SetFactsWindow(int32_t) override {}
   int ForwardMouseMessage(platform::UINT, platform::WPARAM, platform::LPARAM) override { return 0; }
   int OnCommand(platform::WPARAM) override { return 0; }
+  int IsTextInputFocused() const override { return 0; }
+  int InputChar(char16_t) override { return 0; }
   void Render(CBRG_UserShader*) override {}
 
   int help = 0;

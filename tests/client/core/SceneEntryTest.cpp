@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "client/core/PerfLog.h"
 #include "client/core/SceneWorld.h"
 #include "client/protocol/GameProtocol.h"
 #include "engine/core/Camera.h"
@@ -12,6 +13,7 @@
 #include "tests/client/core/FrontEndDoubles.h"
 #include "tests/client/core/PanelDoubles.h"
 #include "tests/client/core/RequestsDouble.h"
+#include "tests/client/harness/ModelsDouble.h"
 
 namespace {
 
@@ -156,16 +158,18 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   bool m_Own = false;
 };
 
-GameServices Services(GameHarness& h, OrderEngine& engine) {
+GameServices Services(GameHarness& h, OrderEngine& engine, IHXO_PerfCounters* perf) {
   GameServices s = hx::test::WriteSettings(h, 800);
   s.engine = &engine;
+  if (perf) s.perf = perf;
   return s;
 }
 
 class SceneEntryTest : public ::testing::Test {
  protected:
-  SceneEntryTest()
-      : engine(order), world(order), services(Services(h, engine)), frontUi(h.Ui()), game(&services, &steps) {
+  // `perf`: the game's performance log instead of the harness's recording one.
+  explicit SceneEntryTest(IHXO_PerfCounters* perf = nullptr)
+      : engine(order), world(order), services(Services(h, engine, perf)), frontUi(h.Ui()), game(&services, &steps) {
     game.SetFrontEndServices(&lobby, &frontUi, &previews);
     game.SetSceneWorld(&world);
     h.Folder().Write("HXOSceneMap.ini",
@@ -235,6 +239,35 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   EXPECT_TRUE(Has(engine.logLines, "CLIENT:: Successfully loaded scene!\n"));
   // Input stays off until the own character's data arrives.
   EXPECT_EQ(game.FrontEnd().inputReady, 0);
+}
+
+// The game's own performance log behind the perf seam.
+struct PerfLogHolder {
+  CHXO_PerfLog perf;
+};
+class ScenePerfLogTest : protected PerfLogHolder, public SceneEntryTest {
+ protected:
+  ScenePerfLogTest() : SceneEntryTest(&perf) {
+    game.SetCharacterModels(&models);
+    perf.Enable();
+  }
+  hx::test::TestCharacterModels models;
+};
+
+TEST_F(ScenePerfLogTest, OneSceneOnePlayerModelAndOneObjectLoadedCountOneLoadEach) {
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  ASSERT_EQ(game.m_bInWorld, 1);
+  CharacterRecord* pc = game.Data().AddCharacter(0x40000002);
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(game.LoadCharacterModel(pc, 12, true));
+  ASSERT_NE(game.CreateGameObjectHandle(0x20000004, 7, 1.0f, 2.0f, 3.0f, 0.0f, 0), nullptr);
+  const std::string report = perf.FormatReport();
+  for (const char* title : {"SCENE LOADING PERFORMANCE:", "PC CHARACTER MODEL LOADING PERFORMANCE:",
+                            "GAME OBJECT MODEL LOADING PERFORMANCE:"})
+    EXPECT_NE(report.find(std::string(title) + "\r\n\tLoad Count:\t1\r\n"), std::string::npos) << title;
+  EXPECT_NE(report.find("NPC CHARACTER MODEL LOADING PERFORMANCE:\r\n\tLoad Count:\t0\r\n"), std::string::npos);
+  game.Data().ClearEntities(true);
 }
 
 TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {

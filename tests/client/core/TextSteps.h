@@ -43,8 +43,7 @@ class TextSteps final : public IHXO_GameSteps {
   void UpdateWorld() override { m_Own->UpdateWorld(); }
   void UpdateMusic() override { m_Own->UpdateMusic(); }
   void UpdateWorldFrame() override { m_Own->UpdateWorldFrame(); }
-  int TakeMailerText(bool* done) override { return m_Own->TakeMailerText(done); }
-  void ClearMailer() override { m_Own->ClearMailer(); }
+  void ReportMailerState() override { m_Own->ReportMailerState(); }
   void FrontEndFrame() override { m_Own->FrontEndFrame(); }
   int LoadIconList() override { return m_Own->LoadIconList(); }
   int LoadUIProject(const char* n, uint32_t s) override { return m_Own->LoadUIProject(n, s); }

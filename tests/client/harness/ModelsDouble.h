@@ -133,6 +133,10 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     return !m_Models[m].jumping;
   }
   float VerticalExtent(ObjectHandle*) override { return extent; }
+  // One line naming the model's id, so a file shows whose dump it holds.
+  void DumpDebugInfo(ObjectHandle* m, std::FILE* file) override {
+    if (file) std::fprintf(file, "dump of model %u\r\n", m ? m->m_Id : 0u);
+  }
   void SetDrawn(ObjectHandle* m, bool drawn) override {
     m_Models[m].drawn = drawn;
     Log(m, std::string("SetDrawn ") + (drawn ? "1" : "0"));
