@@ -1,6 +1,6 @@
-// What the combat, world text and offer messages reach of the game object. The operations on
-// characters, models, effects, sounds, the trade and guard windows and the announcement list belong
-// to the world, character and interface parts: until they land these do nothing.
+// What the combat, world text and offer messages reach of the game object here: expanded texts,
+// system and information lines, the information reader, the start of an NPC dialog, the team
+// challenge button, the chat filter and the tutorial flag.
 #include <algorithm>
 
 #include "client/core/Game.h"
@@ -54,5 +54,5 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
   return length;
 }
 
-// ---- Later parts ----
+// ---- Tutorial ----
 void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }

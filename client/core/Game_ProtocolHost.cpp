@@ -28,7 +28,7 @@ uint32_t CHXO_Game::ExpandText(uint32_t textId, uint32_t value, char16_t* out, u
   return length > 0 ? static_cast<uint32_t>(length) : 0;
 }
 
-// Handlers of later protocol parts: the message is consumed unread.
+// A handler id the protocol dispatches to no handler of its own: the message is consumed unread.
 void CHXO_Game::HandleLater(HandlerId, uint16_t, uint32_t) {}
 
 void CHXO_Game::ClearPendingQuit() {
@@ -50,8 +50,7 @@ void CHXO_Game::OpenInfoWindow() {
 }
 
 
-// Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
-// nothing is done here and nothing claims success.
+// Item icons, the drag icon and the tutorial window.
 uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
 void CHXO_Game::SetDragIcon(uint32_t icon) {
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));
