@@ -157,6 +157,7 @@ class CGUI_Widget {
   void SetTooltipDelay(float seconds);
   uint32_t GetTooltipDelayMs() const { return m_TooltipDelayMs; }
   void SetTooltipColour(uint32_t argb) { m_TooltipColour = argb; }
+  uint32_t GetTooltipColour() const { return m_TooltipColour; }
   // x, y, z of the four corners, no layout.
   void SetQuad(const GUIQuad& quad);
   // x, y of corner 0, width, height.

@@ -16,6 +16,7 @@ struct EntityRecord {
   uint32_t model;
   uint32_t loadTime;  // tick
   uint32_t label;
+  uint32_t flags;     // status flags the server sets (bit 0x8000 a flag carrier)
   float x, y, z, facing;
   char16_t name[kNameUnits];
   int32_t nameLength;
@@ -39,7 +40,6 @@ struct AnimationQueue {
 };
 
 struct CharacterRecord : EntityRecord {
-  uint32_t flags;
   uint8_t pose;      // 0 normal, 1 dead, 2 resting
   uint8_t relation;
   uint8_t mode;      // starts at 2

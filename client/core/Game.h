@@ -57,8 +57,8 @@
 #include "report/BugReport.h"
 
 // Operations of the game procedures, the message dispatch, the front end and the interface
-// loader that the start-up and the update call. They come with later parts of the game; until
-// then CHXO_PendingSteps stands behind this interface, and tests record the calls.
+// loader that the start-up and the update call. CHXO_PendingSteps carries them out on the game
+// object; tests record the calls.
 class IHXO_GameSteps {
  public:
   virtual ~IHXO_GameSteps() = default;
@@ -156,7 +156,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static constexpr const char* kTitle = "Kelvane\x99";
 
   // `services` replaces the seams over the game's own engine and network client (tests);
-  // `steps` the operations of the later parts. Neither is owned.
+  // `steps` the game's own steps (CHXO_PendingSteps). Neither is owned.
   explicit CHXO_Game(const GameServices* services = nullptr, IHXO_GameSteps* steps = nullptr);
   ~CHXO_Game() override;
   CHXO_Game(const CHXO_Game&) = delete;
@@ -186,7 +186,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // when the file is unreadable or not of the screen's version.
   int LoadUIProject(const char* path, uint32_t screenId);
 
-  // ---- Engine callbacks of later parts
+  // ---- Engine callbacks: nothing to restore after a device reset; the scene load's progress
+  // fills the loading screen's bar and goes to the zone server; every scene file is accepted.
   void PostRender() override {}
   void OnLoadProgress(const char*, int32_t done, int32_t total, float percent) override {
     ReportLoadProgress(done, total, percent);
@@ -236,7 +237,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) override;
 
   // ---- Input seams: the GUI manager behind the interface, the engine's view and the
-  // operations of later parts; null keeps the game's own (no manager, the engine, pending).
+  // game operations; null keeps the game's own (no manager, the engine, the game itself).
   void SetGuiManager(CGUI_Manager* manager);
   void SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view, IHXO_GameOps* ops);
 
@@ -247,8 +248,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   IHXO_Protocol* Protocol() const { return m_pProtocol.get(); }
   const GameServices& Services() const { return m_Services; }
 
-  // ---- What the protocol needs of the game (IHXO_ProtocolHost). Operations of later parts:
-  // no own pose, party or scene object, nothing shown in windows the interface does not have.
+  // ---- What the protocol needs of the game (IHXO_ProtocolHost): logs, texts, the own pose,
+  // quit and tutorial state, and what the handlers show in the interface's windows.
   uint32_t SendLogLevel() override { return static_cast<uint32_t>(m_nSendLog); }
   uint32_t RecvLogLevel() override { return static_cast<uint32_t>(m_nRecvLog); }
   uint32_t LogIdFilter() override { return m_dwLogIdFilter; }
@@ -323,7 +324,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
   void SetTutorialPending() override;
-  // Entity, motion, sheet and window operations of later parts (interface only).
+  // Entity, motion, sheet and window operations.
   bool SelectServerTarget(EntityRecord*) override;
   void ClearTarget() override;
   void SetEntityState(uint32_t, uint8_t, uint32_t) override;
@@ -448,7 +449,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   float MouseScale() const { return m_fMouseScale; }
   static float MouseSpeedFactor(int32_t speed);
 
-  // ---- World state the later parts set
+  // ---- World state
   void SetInWorld(int32_t inWorld);
   void StartRefreshTimers();
   // The quit count-down: started by the quit procedure.
@@ -562,7 +563,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   platform::DWORD WindowStyle() const { return m_dwStyle; }
   platform::DWORD WindowExStyle() const { return m_dwExStyle; }
 
-  // Plain state (read and written by the later parts and by tests).
+  // Plain state (read and written by the game's procedures and by tests).
   int32_t m_bLoopRunning = 0;
   int32_t m_bInWorld = 0;
   int32_t m_bZoneReady = 1;
@@ -937,6 +938,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
   void ApplyDetailSettings();
+  // "ToolTipSpeed" and "EnableToolTip" to the interface.
+  void ApplyToolTipSettings();
   void OnOwnDataReady() override { m_Front.inputReady = 1; }
   // Keys of the frame and what they make of the own character's motion.
   struct OwnMoveInput {
@@ -1130,7 +1133,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowTwoValueInfo();
   void ShowCameraModeText();
   void ShowChatChannelCaption(uint32_t chatMode, uint32_t channel);
-  void FillJournalList();
+  // The journal list emptied and filled with "- " lines tagged 1..n; the number of lines.
+  int32_t FillJournalList();
   void ShowJournalEntryDetails(int32_t line);
   // Ability lists and their paging.
   void RefreshStanceList();
@@ -1307,8 +1311,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // war diary up to its first empty record.
   int32_t JournalEntries(JournalEntry out[QuestJournalData::kDiary]);
   int JournalEntryText(const JournalEntry& entry, char16_t* out, int capacity);
-  // "- " lines tagged 1..n; the number of lines.
-  int32_t AppendWarLines();
   void JournalLine(uint32_t textId, uint32_t colour, uint32_t count, const uint32_t* args, const char* prefix);
   int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0, m_nRadarLandmark = -1;
   int32_t m_nMapPointerX = 0, m_nMapPointerY = 0;
@@ -1555,8 +1557,8 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void ClearTarget() override { m_Game.ClearTarget(); }
   void UpdateWorld() override {
     m_Game.UpdateWorldNow();
-    m_Game.CheckLandmarkEntry();
     m_Game.UpdateAreaMusic();
+    m_Game.CheckLandmarkEntry();
   }
   void UpdateMusic() override { m_Game.UpdateMusic(0); }
   void UpdateWorldFrame() override {

@@ -64,6 +64,7 @@ class CHXO_GameRenderer {
   // One front-end frame; true when one was drawn.
   bool RenderFrame();
   void RequestRedraw() { m_Redraw = 1; }
+  bool RedrawRequested() const { return m_Redraw != 0; }
   float* ViewMatrix() { return m_View4x4; }
   uint32_t LastFrameTime() const { return m_dwLastFrame; }
   const CBRG_Font& Font() const { return m_Font; }

@@ -9,7 +9,7 @@
 //   h.Net().Script({Msg(0x2001, bytes), ResultWithoutId(1), Error(10054)});
 //   h.Ui().Return("GetCheck", 1);            // scripted answers, default 0
 //   GameServices services = h.Services();    // the doubles behind the interfaces
-//   CHXO_Data data(services.perf);           // ...and the game object of part 3 likewise
+//   CHXO_Data data(services.perf);           // ...and the game object likewise
 //   h.Clock().Advance(500);
 //   EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"...\" 0xffffffff 0");
 #pragma once
@@ -58,6 +58,8 @@ class IHXO_GameUI {
   virtual void ShowWidget(uint32_t widget, int32_t on) = 0;
   virtual void EnableWidget(uint32_t widget, int32_t on) = 0;
   virtual void SetToolTip(uint32_t widget, const char16_t* text, int32_t length) = 0;
+  // A tool tip drawn in its own text colour (an item's description in the item's colour).
+  virtual void SetColouredToolTip(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) = 0;
   virtual void SetPicture(uint32_t widget, int32_t picture) = 0;
 
   // Messages and boxes.
@@ -139,6 +141,8 @@ enum UiWindow : uint32_t {
   kUiSystemMsg,
   // The gold-amount dialog.
   kUiAmount,
+  // The loot and stash windows together: open while either is; closing closes those open.
+  kUiContainers,
 };
 
 // ---- Audio -----------------------------------------------------------------------------------

@@ -117,7 +117,10 @@ void CHXO_Game::UpdateMusic(int32_t restart) {
 
 void CHXO_Game::UpdateAreaMusic() {
   if (!m_bInWorld) return;
-  const uint32_t area = m_Data.GetSceneMusic(m_Front.sceneId);
+  uint32_t area = 0;
+  if (const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId))
+    area = m_pSceneWorld->MusicAreaAt(CBRG_Vector3{own->x, own->y, own->z});
+  if (area == 0) area = m_Data.GetSceneMusic(m_Front.sceneId);
   if (area == m_World.sceneMusic) return;
   m_World.sceneMusic = area;
   if (!m_Control.weaponDrawn) m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, area, 0, 0);

@@ -101,10 +101,7 @@ void CHXO_Game::ContainerSlotChanged() {
   if (std::any_of(first, first + count, [](const ItemSlot& s) { return s.item != 0; })) return;
   if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
   m_Slots.containerOpen = 0;
-  if (m_Services.ui) {
-    m_Services.ui->ShowWindow(kUiLoot, 0);
-    m_Services.ui->ShowWindow(kUiStash, 0);
-  }
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiContainers, 0);
   RefreshWindowIfShown(0x2002);
 }
 
@@ -446,12 +443,8 @@ void CHXO_Game::UpdateCooldownIcons() {
   const uint32_t screen = ui ? ui->GetScreenId() : 0;
   const bool chainsOpen = ui && ui->IsWindowOpen(kUiChainPower);
   for (CooldownEntry* c = m_Cooldowns.First(); c; c = m_Cooldowns.Next()) {
-    float alpha = 1.0f;
-    const int32_t left = static_cast<int32_t>(c->end - now);
-    if (!(c->flags & CHXO_CooldownList::kEndedEarly) && left > 0 && c->end != c->start) {
-      const float done = static_cast<float>(now - c->start) / static_cast<float>(c->end - c->start);
-      alpha = std::clamp(0.25f + 0.25f * done, 0.25f, 0.5f);
-    }
+    const float alpha =
+        (c->flags & CHXO_CooldownList::kEndedEarly) ? 1.0f : GetFadeFactor(FadeRecord{c->start, c->end}, now);
     if (ui) {
       const uint8_t kind = c->kind == 2 ? kHotBarPower : c->kind == 3 ? kHotBarSkill : kHotBarChainPower;
       for (uint32_t e = 0; e < kHotBarPage; ++e) {

@@ -49,7 +49,8 @@ int CHXO_Game::JournalEntryText(const JournalEntry& entry, char16_t* out, int ca
   return m_pSteps->GetText(2359, out, capacity, 2, args);
 }
 
-int32_t CHXO_Game::AppendWarLines() {
+int32_t CHXO_Game::FillJournalList() {
+  m_pPanelUi->ClearText(kJournalArea);
   JournalEntry entries[QuestJournalData::kDiary];
   const int32_t count = JournalEntries(entries);
   int32_t line = 0;
@@ -61,11 +62,6 @@ int32_t CHXO_Game::AppendWarLines() {
     m_pPanelUi->EndLine(kJournalArea);
   }
   return line;
-}
-
-void CHXO_Game::FillJournalList() {
-  m_pPanelUi->ClearText(kJournalArea);
-  AppendWarLines();
 }
 
 void CHXO_Game::ShowJournalEntryDetails(int32_t line) {
@@ -112,6 +108,10 @@ void CHXO_Game::JournalLine(uint32_t textId, uint32_t colour, uint32_t count, co
 }
 
 void CHXO_Game::RefreshJournalWindow(int32_t mode) {
+  if (mode == 2) {
+    if (FillJournalList() == 0) JournalLine(1023, kWhite, 0, nullptr, nullptr);
+    return;
+  }
   m_pPanelUi->ClearText(kJournalArea);
   const QuestJournalData& j = m_Data.m_Journal;
   if (mode == 1) {
@@ -124,10 +124,6 @@ void CHXO_Game::RefreshJournalWindow(int32_t mode) {
       m_pPanelUi->AppendText(kJournalArea, text, n, colour, -1);
       m_pPanelUi->EndLine(kJournalArea);
     }
-    return;
-  }
-  if (mode == 2) {
-    if (AppendWarLines() == 0) JournalLine(1023, kWhite, 0, nullptr, nullptr);
     return;
   }
   const uint32_t start = j.storyStart;

@@ -252,6 +252,7 @@ const char* CHXO_Game::NextHostName(int32_t next) {
 }
 
 void CHXO_Game::ReportLoadProgress(int32_t done, int32_t total, float percent) {
+  if (!m_LoadingScreen.m_bActive) return;
   float fill = 0.0f;
   const uint32_t now = m_Services.clock->Now();
   if (done == 0) {
@@ -273,6 +274,5 @@ void CHXO_Game::ReportLoadProgress(int32_t done, int32_t total, float percent) {
 }
 
 void CHXO_Game::SendLoadProgress(uint32_t percent) {
-  const uint8_t payload[1] = {static_cast<uint8_t>(percent > 100 ? 100 : percent)};
-  SendRequest(MSG_LOAD_PROGRESS, payload, 1, 1);
+  if (m_pProtocol) m_pProtocol->SendLoadProgress(static_cast<uint8_t>(percent > 100 ? 100 : percent));
 }

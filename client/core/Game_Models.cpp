@@ -57,6 +57,8 @@ void CHXO_Game::SetEntityStance(uint32_t entity, uint32_t stance) {
     if (ObjectHandle* model = models.OwnModel()) {
       models.SetMode(model, static_cast<int32_t>(stance), -1.0f);
       if (models.CurrentAction(model) > 24) {
+        m_World.actionLock = m_Front.ownMoveHold = 0;
+        m_World.jumpLockSeconds = 0.0f;
         models.ClearMotionFlags(model);
         models.SetAnimationSpeed(model, 1.0f);
         models.PlayAction(model, 0, models.EngineTime(), 0, 0);
@@ -341,7 +343,12 @@ void CHXO_Game::ReleaseEntityModel(EntityRecord* record) {
 }
 
 void CHXO_Game::SetModelMotionBlur(CharacterRecord* record, bool on) {
-  if (!record || !record->handle || !IsPlayer(*record)) return;
+  if (!record) {
+    // The own model: its sprint trail again, when it had one.
+    if (on && m_bSprintTrail && m_Data.m_Config.showMotionBlur) m_pSceneWorld->SetOwnTrail(1);
+    return;
+  }
+  if (!record->handle || !IsPlayer(*record)) return;
   if (on && !m_Data.m_Config.showMotionBlur) return;
   m_pModels->SetMotionBlur(record->handle, on);
   record->motionBlur = on ? 1 : 0;

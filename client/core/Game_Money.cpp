@@ -163,8 +163,7 @@ void CHXO_Game::CloseLootWindow() {
     if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
   m_Slots.containerOpen = 0;
   if (!m_Services.ui) return;
-  m_Services.ui->ShowWindow(kUiLoot, 0);
-  m_Services.ui->ShowWindow(kUiStash, 0);
+  m_Services.ui->ShowWindow(kUiContainers, 0);
 }
 
 void CHXO_Game::OpenTradeWindow(int32_t open, int32_t clear) {
@@ -221,6 +220,15 @@ uint32_t CHXO_Game::BuildDescription(uint32_t id, uint32_t kind, char16_t* out, 
     const int n = m_pSteps->GetText(1130, part, 1024, 0, nullptr);
     if (n > 0) room = AddPart(out, size, used, part, static_cast<uint32_t>(n));
   }
+  // Without an extra text of the caller's, the item's own extra data.
+  char16_t own[256];
+  if (!extra || extraLength == 0) {
+    uint32_t units = 256;
+    if (m_EntityTables.GetItemExtData(id, kind, own, &units)) {
+      extra = own;
+      extraLength = units;
+    }
+  }
   if (room && extra && extraLength) AddPart(out, size, used, extra, std::min<uint32_t>(extraLength, 256));
   out[std::min(used, size - 1)] = 0;
   return used;
@@ -231,7 +239,12 @@ void CHXO_Game::SetDescriptionText(uint32_t id, uint32_t kind, uint32_t flags, u
   if (!m_Services.ui) return;
   char16_t text[1025];
   const uint32_t n = BuildDescription(id, kind, text, 1025, details, flags, extra, extraLength);
-  m_Services.ui->SetToolTip(widget, text, static_cast<int32_t>(n));
+  // In the item's colour; an item the table does not know keeps the plain tool tip.
+  const int32_t colour = m_EntityTables.GetItemColour(id, kind);
+  if (colour == -1)
+    m_Services.ui->SetToolTip(widget, text, static_cast<int32_t>(n));
+  else
+    m_Services.ui->SetColouredToolTip(widget, text, static_cast<int32_t>(n), static_cast<uint32_t>(colour));
 }
 
 void CHXO_Game::ShowItemEvaluation(uint32_t widget, uint32_t id, uint32_t kind, const uint32_t* values,

@@ -192,7 +192,7 @@ void CHXO_Game::SetGameTime(float hours, float speed) {
   m_Services.engine->ExecuteCommand(record);
 }
 
-// ---- The steps of later parts -------------------------------------------------------------
+// ---- The game's own steps ----------------------------------------------------------------
 
 int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
   return m_Game.m_StringTable.GetTextV(id, buffer, capacity, count, args);

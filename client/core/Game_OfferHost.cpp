@@ -1,5 +1,6 @@
-// What the combat, world text and offer messages reach of the game object: texts, the system
-// messages, the information reader, the NPC dialogue and the team challenge button.
+// What the combat, world text and offer messages reach of the game object here: expanded texts,
+// system and information lines, the information reader, the start of an NPC dialog, the team
+// challenge button, the chat filter and the tutorial flag.
 #include <algorithm>
 
 #include "client/core/Game.h"
@@ -54,5 +55,5 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
   return length;
 }
 
-// ---- Later parts ----
+// ---- Tutorial ----
 void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }

@@ -201,6 +201,11 @@ void CHXO_Game::SetFeedbackMode(int32_t mode) {
   RefreshControlOptions();
 }
 
+void CHXO_Game::ApplyToolTipSettings() {
+  m_pUIEvent->SetToolTipSpeed(static_cast<uint32_t>(std::max(m_Data.m_Config.toolTipSpeed, 0)));
+  m_pUIEvent->EnableToolTips(m_Data.m_Config.enableToolTip);
+}
+
 void CHXO_Game::SetToolTipEnabled(int32_t on) {
   if (m_pUIEvent) m_pUIEvent->EnableToolTips(on);
   m_Data.m_Config.enableToolTip = on;

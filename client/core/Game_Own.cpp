@@ -279,7 +279,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   // The jump holds the action lock for its length.
   if (m_World.jumpLockSeconds > 0.0f) {
     m_World.jumpLockSeconds -= seconds;
-    if (m_World.jumpLockSeconds <= 0.0f) m_World.actionLock = 0;
+    if (m_World.jumpLockSeconds <= 0.0f) m_World.actionLock = m_Front.ownMoveHold = 0;
   }
   // Animations the server asked for, while the character may move.
   const bool free = m_World.ownState == 0 || m_World.ownState == 3 || m_World.ownState == 4;
@@ -332,7 +332,8 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   MoveOwnThroughController(r.flags, seconds);
   WalkAwayFromPlaces(r.flags, m_World.ownTransform.GetRow(3));
   if (r.jump) {
-    m_World.actionLock = 1;
+    // The jump holds the own movement: no position update goes out until it ends.
+    m_World.actionLock = m_Front.ownMoveHold = 1;
     m_World.jumpLockSeconds = kJumpSeconds;
     if (IHXO_GameRequests* requests = Requests()) requests->SendJump(r.flags);
   }

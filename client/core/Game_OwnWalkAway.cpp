@@ -31,7 +31,7 @@ void CHXO_Game::WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& posit
   }
   // An open loot or stash window: the place where it showed open, closed beyond 250 units
   // (a stash closes without the loot request).
-  if (ui && (ui->IsWindowOpen(kUiLoot) || ui->IsWindowOpen(kUiStash))) {
+  if (ui && ui->IsWindowOpen(kUiContainers)) {
     if (!m_WalkAway.containerPlaceKnown) {
       m_WalkAway.containerPlaceKnown = 1;
       m_WalkAway.containerPlace = position;

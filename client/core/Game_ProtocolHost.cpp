@@ -47,8 +47,7 @@ void CHXO_Game::OpenInfoWindow() {
 }
 
 
-// Entities, motion queues, models, radar, sheets, panels and windows come with their parts:
-// nothing is done here and nothing claims success.
+// Item icons, the drag icon and the tutorial window.
 uint32_t CHXO_Game::ItemIcon(uint32_t item) { return ItemPicture(item, 0); }
 void CHXO_Game::SetDragIcon(uint32_t icon) {
   if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(std::min<uint32_t>(icon, 0x7FFFFFFF)));

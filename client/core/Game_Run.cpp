@@ -187,6 +187,7 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
     ReportStartFailure(line);
     return -1;
   }
+  ApplyToolTipSettings();
   m_pUIEvent->SetTickInterval(50);
   if (m_Services.ui) m_Services.ui->SetScreenId(0x1000);
   if (!m_pSteps->InitHealthIndicator(config.healthBarIndicatorTexture)) {

@@ -173,6 +173,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   m_Front.selectionAppearance = 0;
   // 6. Same scene: nothing unloads or loads.
   if (inWorld && entry.sceneId == m_Front.sceneId) {
+    ResetPCState();
     SetupWorldUI(entry);
     return;
   }
@@ -201,6 +202,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
     LoadSceneFailed();
     return;
   }
+  ResetPCState();
   // 12. The in-game interface.
   if ((m_pUIEvent->GetScreenId() & 0xF000) != 0x2000) {
     char project[260];
@@ -292,7 +294,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_World.scriptedCamera = 0;
   m_Items.camera.active = 0;
   m_World.fadeState = 0;
-  m_World.actionLock = 0;
+  m_World.actionLock = m_Front.ownMoveHold = 0;
   m_World.jumpLockSeconds = 0.0f;
   m_World.pendingAnimation = 0;
   m_World.sequenceCount = 0;
@@ -310,8 +312,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   }
   m_World.playerData = record;
   if (m_pOps->IsWindowOpen(kWinPanel0)) m_pOps->ShowHotBarGroup(record.hotBarGroup);
-  m_pUIEvent->SetToolTipSpeed(static_cast<uint32_t>(std::max(m_Data.m_Config.toolTipSpeed, 0)));
-  m_pUIEvent->EnableToolTips(m_Data.m_Config.enableToolTip);
+  ApplyToolTipSettings();
   // 6. The own name from the character list.
   const int32_t slot = m_Front.selectedSlot;
   if (slot >= 0 && slot < FrontEndState::kMaxSlots) {

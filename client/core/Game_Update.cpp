@@ -37,7 +37,10 @@ void CHXO_Game::Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed
     case GAME_EVENT_LOAD_SCENE:
       m_Services.audio->StopMusic(1.0f);
       if (m_bInWorld) ShowSystemText(102);
-      if (mainMenu) m_Services.ui->ShowMessageBox(61, 0);
+      if (mainMenu) {
+        m_Services.ui->ShowMessageBox(61, 0);
+        m_GameRenderer.RequestRedraw();
+      }
       break;
     case GAME_EVENT_CLICK_USED:
       announcedClickUsed = true;
@@ -67,7 +70,6 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       if (value != 0 && m_Services.ui) m_Services.ui->ShowMessageBox(value, 1);
       return 1;
     case GAME_EVENT_LOAD_SCENE:
-      m_GameRenderer.RequestRedraw();
       m_pSteps->LoadScene();
       return 1;
     case GAME_EVENT_PLAY_MUSIC:

@@ -219,7 +219,8 @@ class IHXO_ProtocolHost {
   virtual void PlaceObjectModel(EntityRecord* record, const float pos[3], float facing) = 0;
   virtual void SetRadarMarker(uint32_t id, const float pos[3], uint32_t flags) = 0;
   virtual void SetRelicMarker(uint32_t id, const float pos[3]) = 0;  // radar and map, blinking
-  // Motion blur on a player character's model, when the option allows it.
+  // Motion blur on a player character's model, when the option allows it; null record: the own
+  // model's sprint trail, switched on again only when it was on.
   virtual void SetModelMotionBlur(CharacterRecord* record, bool on) = 0;
   virtual void SetModelSpeedFactor(CharacterRecord* record, float factor) = 0;
   virtual void AnimateEntity(uint32_t entity, uint32_t animation, uint32_t target) = 0;

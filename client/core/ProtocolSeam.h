@@ -29,6 +29,8 @@ class IHXO_Protocol {
   virtual void ForgetPendingOffer() = 0;
   // Tells the zone server that the bug report with this id (character id, time) was sent.
   virtual int SendBugReport(uint32_t low, uint32_t high) = 0;
+  // How far the scene load has come, 0 to 100.
+  virtual int SendLoadProgress(uint8_t percent) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
 

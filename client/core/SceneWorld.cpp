@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/core/Collision.h"
 #include "engine/model/CharHandle.h"
+#include "engine/world/Scene.h"
 
 void CHXO_SceneWorldAdapter::RemoveScene() {
   RemoveMarkerEffect();
@@ -44,6 +45,11 @@ void CHXO_SceneWorldAdapter::SetCameraView(const CBRG_Matrix& transform) {
 void CHXO_SceneWorldAdapter::SetCameraFollow(int32_t on) { m_Engine.ToggleCameraFollow(on); }
 void CHXO_SceneWorldAdapter::SetViewDistance(float distance) { m_Engine.SetViewDistance(distance); }
 void CHXO_SceneWorldAdapter::SetGamma(float gamma) { m_Engine.SetGamma(gamma); }
+
+uint32_t CHXO_SceneWorldAdapter::MusicAreaAt(const CBRG_Vector3& point) {
+  CBRG_Scene* scene = m_Engine.CurrentScene();
+  return scene ? scene->QueryPoint(point, kMusicAreaCategory) : 0;
+}
 
 bool CHXO_SceneWorldAdapter::GroundHeight(float x, float y, float z, float* ground) {
   CBRG_Collision* collision = m_Engine.SceneCollision();

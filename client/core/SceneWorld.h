@@ -32,6 +32,8 @@ class IHXO_SceneWorld {
   // The height of the ground under (x, z) nearest below y (or, inside a slope, above it);
   // false when the scene has no ground there.
   virtual bool GroundHeight(float x, float y, float z, float* ground) = 0;
+  // The music of the scene's music area holding the point; 0 outside every one.
+  virtual uint32_t MusicAreaAt(const CBRG_Vector3& point) = 0;
   // The camera's distance in effect, the wanted distance, its yaw and the follow pitch target.
   virtual float CameraDistance() const = 0;
   virtual void SetCameraDistance(float distance) = 0;
@@ -91,6 +93,9 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void SetViewDistance(float distance) override;
   void SetGamma(float gamma) override;
   bool GroundHeight(float x, float y, float z, float* ground) override;
+  // Scene boxes of the music category hold the area's music as their value.
+  static constexpr uint32_t kMusicAreaCategory = 0x20;
+  uint32_t MusicAreaAt(const CBRG_Vector3& point) override;
   float CameraDistance() const override;
   void SetCameraDistance(float distance) override;
   void AddCameraYaw(float radians) override;

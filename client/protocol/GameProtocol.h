@@ -98,7 +98,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   // ---- Connection and loading ----
   int SendEcho();
   int SendQuitRequest(uint32_t flag);
-  int SendLoadProgress(uint8_t percent);
+  int SendLoadProgress(uint8_t percent) override;
   // With a record: at most once per 3000 ms by its unknown-entity tick. Null: always sent.
   int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, EntityRecord* record);
   int SendPCDataRequest();
@@ -571,7 +571,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
                      uint32_t capacity, int32_t* points, int32_t* count, uint32_t screenMode);
   void OnPoints(HandlerId handler, const char* name, uint32_t selector, uint32_t* current, uint32_t* maximum,
                 const char* currentLine, const char* maximumLine);
-  bool LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler);
   void AddSystemText(uint32_t textId, uint32_t colour, bool skipEmpty);
   bool InWorld();
   void EnsureTradeWindow();

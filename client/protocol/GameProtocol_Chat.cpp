@@ -135,12 +135,10 @@ void CHXO_GameProtocol::EnsureTradeWindow() {
 }
 
 void CHXO_GameProtocol::OnUIToggle() {
-  if (!LengthAtLeast("UI_TOGGLE", 1, H::kUIToggle)) return;
   m_Host.OpenTradeWindow(wire::U8(m_RecvMsg, 0) != 0 ? 1 : 0, 1);
 }
 
 void CHXO_GameProtocol::OnUIShowItem() {
-  if (!LengthAtLeast("UI_SHOW_ITEM", 6, H::kUIShowItem)) return;
   const uint32_t item = wire::U32(m_RecvMsg, 0);
   const uint32_t widget = TradeSlotWidget(wire::U8(m_RecvMsg, 4));
   EnsureTradeWindow();
@@ -154,7 +152,6 @@ void CHXO_GameProtocol::OnUIShowItem() {
 }
 
 void CHXO_GameProtocol::OnUIShowNumber() {
-  if (!LengthAtLeast("UI_SHOW_NUMBER", 5, H::kUIShowNumber)) return;
   const uint32_t amount = wire::U32(m_RecvMsg, 0);
   const uint8_t side = wire::U8(m_RecvMsg, 4);
   EnsureTradeWindow();
@@ -167,7 +164,6 @@ void CHXO_GameProtocol::OnUIShowNumber() {
 }
 
 void CHXO_GameProtocol::OnUIShowFlag() {
-  if (!LengthAtLeast("UI_SHOW_FLAG", 2, H::kUIShowFlag)) return;
   const uint8_t flag = wire::U8(m_RecvMsg, 0);
   const uint8_t side = wire::U8(m_RecvMsg, 1);
   EnsureTradeWindow();

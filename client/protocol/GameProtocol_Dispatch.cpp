@@ -352,12 +352,6 @@ void CHXO_GameProtocol::Malformed(const char* name, HandlerId handler) {
   }
 }
 
-bool CHXO_GameProtocol::LengthAtLeast(const char* name, uint32_t minimum, HandlerId handler) {
-  if (m_RecvMsg.length >= minimum) return true;
-  Malformed(name, handler);
-  return false;
-}
-
 bool CHXO_GameProtocol::LengthIsCounted(const char* name, uint32_t base, uint32_t count, uint32_t unit,
                                         HandlerId handler) {
   const uint64_t want = uint64_t{base} + uint64_t{count} * unit;

@@ -163,7 +163,6 @@ void CHXO_GameProtocol::OnMerchantInventory(uint16_t id) {
 
 // The store's six entries need all 48 bytes.
 void CHXO_GameProtocol::OnStoreOpen() {
-  if (!LengthAtLeast("STORE_OPEN", 48, H::kStoreOpen)) return;
   ItemState& items = m_Host.Items();
   MerchantList& list = items.merchant;
   items.pMerchant = &list;

@@ -135,8 +135,11 @@ void CHXO_GameProtocol::OnModelID() {
   const uint32_t appearance = wire::U32(m_RecvMsg, 4);
   Received(H::kModelID, 0, 0, "CLIENT:: Received modelID, CHAR=%u MODEL=%u\n", id, appearance);
   if (id == m_Data.m_dwOwnCharId) {
-    platform::CrashPlace place("MPC Handle OnModelID()", __FILE__, __LINE__);
-    m_Host.ChangeAppearance(nullptr, appearance);
+    {
+      platform::CrashPlace place("MPC Handle OnModelID()", __FILE__, __LINE__);
+      m_Host.ChangeAppearance(nullptr, appearance);
+    }
+    if (m_Data.m_Config.showMotionBlur != 0) m_Host.SetModelMotionBlur(nullptr, true);
     return;
   }
   CharacterRecord* r = m_Data.FindCharacter(id);
@@ -167,13 +170,12 @@ void CHXO_GameProtocol::OnSetFlag() {
                              : "CLIENT::    Message is an SETVISUALFLAG\n");
   }
   const bool own = id == m_Data.m_dwOwnCharId;
-  CharacterRecord* r = nullptr;
+  EntityRecord* e = nullptr;
   uint32_t* flags = &m_Data.m_Own.flags;
   if (!own) {
-    EntityRecord* e = m_Data.FindEntity(id);
-    if (e == nullptr || e->kind != kEntityKindCharacter) return;  // object records keep no flags
-    r = static_cast<CharacterRecord*>(e);
-    flags = &r->flags;
+    e = m_Data.FindEntity(id);
+    if (e == nullptr) return;
+    flags = &e->flags;
   }
   constexpr uint32_t kVisual = 0x40 | 0x80 | 0x800 | 0x10000 | 0x20000 | 0x40000 | 0x80000;
   switch (msg) {
@@ -182,7 +184,8 @@ void CHXO_GameProtocol::OnSetFlag() {
     case 0x2041: *flags = value; break;
     default: *flags = (*flags & ~kVisual) | (value & kVisual); break;
   }
-  m_Host.UpdateEntityStatusEffects(r);
+  // Objects carry no status effects.
+  if (own || e->kind == kEntityKindCharacter) m_Host.UpdateEntityStatusEffects(static_cast<CharacterRecord*>(e));
 }
 
 void CHXO_GameProtocol::OnInventory() {
@@ -218,11 +221,12 @@ void CHXO_GameProtocol::OnInventory() {
 }
 
 void CHXO_GameProtocol::OnPCData() {
+  // Even a short message tells that the server answered the scene entry.
+  m_bPCDataReceived = true;
   if (!LengthIs("PC_DATA", 252, H::kPCData)) return;
   const MsgHeader& m = m_RecvMsg;
   const float gameTime = wire::F32(m, 248);
   if (!wire::Finite({gameTime})) return Malformed("PC_DATA", H::kPCData);
-  m_bPCDataReceived = true;
   Received(H::kPCData, 0, 0, "CLIENT:: Received my PC Data\n");
   m_Host.OnOwnDataReady();
   OwnCharacterSheet& s = m_Data.m_Own.sheet;

@@ -208,6 +208,16 @@ void CHXO_UIEvent::SetToolTip(uint32_t widget, const char16_t* text, int32_t len
   if (text && length > 0) w->SetTooltip(text, length);
 }
 
+void CHXO_UIEvent::SetColouredToolTip(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) {
+  if (!m_ToolTipsOn) return;
+  CGUI_Widget* w = FindWidget(static_cast<int32_t>(widget));
+  if (!w) return;
+  w->ClearTooltip();
+  if (!text || length <= 0) return;
+  w->SetTooltipColour(colour);
+  w->SetTooltip(text, length);
+}
+
 void CHXO_UIEvent::ShowSystemMsgWindow(int32_t on) { ShowSystemMsgWindow(on, 1, 0); }
 
 void CHXO_UIEvent::AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t flags,

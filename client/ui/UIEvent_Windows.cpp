@@ -546,6 +546,9 @@ void CHXO_UIEvent::ShowWindow(uint32_t window, int32_t on) {
     case kUiHideAll:
       if ((on != 0) != (m_Hidden != 0)) ToggleHideUI(0);  // on: hide, off: restore
       break;
+    case kUiContainers:
+      if (!on) CloseContainerWindows(1);
+      break;
     default: break;
   }
 }
@@ -574,6 +577,7 @@ int32_t CHXO_UIEvent::IsWindowOpen(uint32_t window) {
     case kUiSystemMsg: return m_WindowOpen[UIWIN_SYSTEM_MSG];
     case kUiAmount: return m_WindowOpen[UIWIN_AMOUNT];
     case kUiHideAll: return m_Hidden;
+    case kUiContainers: return m_WindowOpen[UIWIN_LOOT] || m_WindowOpen[UIWIN_STASH];
     default: return 0;
   }
 }

@@ -283,6 +283,34 @@ TEST_F(GameModelsTest, OwnStanceIsStoredAndEmptiesThePendingActions) {
   EXPECT_EQ(dead->stance, 0u);
 }
 
+// The own movement held (by a jump) keeps the position update back; a stance change out of an
+// action above 24 ends the hold, one out of a lower action keeps it.
+struct OwnHoldCase {
+  const char* name;
+  int32_t action;
+  bool released;
+};
+class OwnHoldTest : public ::testing::WithParamInterface<OwnHoldCase>, public GameModelsTest {};
+TEST_P(OwnHoldTest, AStanceChangeOutOfAnActionEndsTheOwnMovementHold) {
+  game.SetInWorld(1);
+  game.Data().AddCharacter(kOwn);
+  game.FrontEnd().ownSpeed = 1;  // moving: every call sends
+  game.FrontEnd().ownMoveHold = 1;
+  game.m_World.actionLock = 1;
+  game.SendPositionUpdateNow();
+  EXPECT_TRUE(h.Net().Sent().empty());
+  models.Of(models.Own()).action = GetParam().action;
+  game.SetEntityStance(kOwn, 2);
+  EXPECT_EQ(game.FrontEnd().ownMoveHold == 0, GetParam().released);
+  EXPECT_EQ(game.m_World.actionLock == 0, GetParam().released);
+  game.SendPositionUpdateNow();
+  EXPECT_EQ(h.Net().Sent().size(), GetParam().released ? 1u : 0u);
+}
+INSTANTIATE_TEST_SUITE_P(Actions, OwnHoldTest,
+                         ::testing::Values(OwnHoldCase{"Acting25Releases", 25, true},
+                                           OwnHoldCase{"Acting24Keeps", 24, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct WeaponCase {
   const char* name;
   uint32_t item;

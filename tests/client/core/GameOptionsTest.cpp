@@ -33,6 +33,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void SetViewDistance(float d) override { Record("ViewDistance " + std::to_string(d)); }
   void SetGamma(float g) override { Record("Gamma " + std::to_string(g)); }
   bool GroundHeight(float, float, float, float*) override { return false; }
+  uint32_t MusicAreaAt(const CBRG_Vector3&) override { return 0; }
   float CameraDistance() const override { return 0.0f; }
   void SetCameraDistance(float) override {}
   void AddCameraYaw(float) override {}

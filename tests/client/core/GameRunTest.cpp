@@ -46,6 +46,7 @@ class GameRunTest : public ::testing::Test {
     style = game.WindowStyle();
     exStyle = game.WindowExStyle();
     servers = game.ServerList().size();
+    toolTipsOn = game.UIEvent().AreToolTipsOn();
     g_pRunning = nullptr;
     return result;
   }
@@ -68,6 +69,7 @@ class GameRunTest : public ::testing::Test {
   platform::DWORD style = 0;
   platform::DWORD exStyle = 0;
   size_t servers = 0;
+  int toolTipsOn = -1;
 };
 
 TEST_F(GameRunTest, StartsInOrderRunsTheLoopAndEndsWhenTheWindowCloses) {
@@ -88,6 +90,17 @@ TEST_F(GameRunTest, StartsInOrderRunsTheLoopAndEndsWhenTheWindowCloses) {
   // Music starts with the first carried-out event.
   EXPECT_EQ(h.Audio().Calls().back(), "PlayMusic 0 1 1 0");
   EXPECT_EQ(CursorCount(), cursorBefore);  // hidden for the run, shown again
+}
+
+// The main menu's tool tips take the configured delay and switch, not the interface's own.
+TEST_F(GameRunTest, StartUpGivesTheMainMenuTheConfiguredToolTips) {
+  h.Folder().Write("HXConfig.ini", "[System]\r\nEnableToolTip=0\r\nToolTipSpeed=700\r\n");
+  CGUI_Widget root;
+  ASSERT_NE(root.GetTooltipDelayMs(), 700u);
+  steps.onLoadUIProject = [&root] { g_pRunning->UIEvent().SetRoot(&root); };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(root.GetTooltipDelayMs(), 700u);
+  EXPECT_EQ(toolTipsOn, 0);
 }
 
 struct StartFailure {

@@ -196,9 +196,10 @@ TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
   s.sellerLength[0] = 3;
   game.RefreshAuctionWindow();
   const auto& calls = h.Ui().Calls();
-  const std::string ending = "d\\nT620\\nShield\\nAnn\\n\"";
+  // In the item's colour (value 0: dark grey).
+  const std::string ending = "d\\nT620\\nShield\\nAnn\\n\" 0xff0c0c0c";
   // The row's last tool tip: the slot's own description, then the one with the auction's lines.
-  const auto tip = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("SetToolTip 702 ", 0) == 0; });
+  const auto tip = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("SetColouredToolTip 702 ", 0) == 0; });
   ASSERT_NE(tip, calls.rend());
   EXPECT_TRUE(tip->size() > ending.size() && tip->compare(tip->size() - ending.size(), ending.size(), ending) == 0) << *tip;
   // A long seller record is cut to the name's units.
@@ -207,6 +208,40 @@ TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
   game.RefreshAuctionWindow();
   EXPECT_FALSE(h.Ui().Calls().empty());
 }
+
+// An item's description is drawn in the item's colour and ends with the item's own extra text,
+// unless the caller gives one; an item the table lacks keeps the plain tool tip.
+struct DescriptionCase {
+  const char* name;
+  uint32_t item;
+  const char16_t* extra;  // the caller's, or null
+  const char* call;
+};
+class DescriptionTest : public ::testing::WithParamInterface<DescriptionCase>, public GameSlotPanelsTest {};
+TEST_P(DescriptionTest, ADescriptionTakesTheItemsColourAndExtraText) {
+  const std::string bound("B\0o\0u\0n\0d\0", 10);  // UTF-16 "Bound"
+  h.Folder().Write("map3.bin", ItemTableBytes(3, {0},
+                                              {{600, 0, 30, 1, 0x14, {{u"Blade", u"keen"}}, bound},
+                                               {601, 0, 31, 1, 6, {{u"Axe", u"heavy"}}, ""}})
+                                   .Str());
+  game.EntityTables().LoadMap("map3.bin", 0);
+  const DescriptionCase& c = GetParam();
+  const uint32_t length = c.extra ? static_cast<uint32_t>(std::char_traits<char16_t>::length(c.extra)) : 0;
+  h.Ui().ClearCalls();
+  game.SetDescriptionText(c.item, 0, 0, 320, 1, c.extra, length);
+  ASSERT_EQ(h.Ui().Calls().size(), 1u);
+  EXPECT_EQ(h.Ui().Calls()[0], c.call);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Items, DescriptionTest,
+    ::testing::Values(
+        DescriptionCase{"GreenWithItsExtraText", 600, nullptr,
+                        "SetColouredToolTip 320 \"Blade\\nT30:1:20\\nkeen\\nBound\\n\" 0xff00ff00"},
+        DescriptionCase{"TheCallersExtraTextFirst", 600, u"Ann",
+                        "SetColouredToolTip 320 \"Blade\\nT30:1:20\\nkeen\\nAnn\\n\" 0xff00ff00"},
+        DescriptionCase{"OrangeWithoutExtraData", 601, nullptr, "SetColouredToolTip 320 \"Axe\\nT31:1:6\\nheavy\\n\" 0xffff7f00"},
+        DescriptionCase{"UnknownItemPlain", 999, nullptr, "SetToolTip 320 \"\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
   ui.open[UIWIN_STASH] = 1;

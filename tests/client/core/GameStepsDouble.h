@@ -1,6 +1,7 @@
 // A recording double of the game's later-part operations.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "client/core/Game.h"
@@ -50,6 +51,7 @@ class RecordingSteps final : public IHXO_GameSteps, public CallLog {
   }
   int LoadUIProject(const char* name, uint32_t screen) override {
     Record(std::string("LoadUIProject ") + name + " " + std::to_string(screen));
+    if (onLoadUIProject) onLoadUIProject();
     return uiProjectOk;
   }
   int InitHealthIndicator(const char* texture) override {
@@ -60,6 +62,8 @@ class RecordingSteps final : public IHXO_GameSteps, public CallLog {
   uint16_t unknownId = 0xFFFF;
   float targetDistanceSquared = -1.0f;
   int iconListOk = 1;
+  // Stands in for what a loaded project gives the interface (a widget tree).
+  std::function<void()> onLoadUIProject;
   int uiProjectOk = 1;
   int indicatorOk = 1;
 

@@ -60,6 +60,30 @@ TEST_F(GameUpdateTest, AnEventIsAnnouncedInTheNextFrameAndCarriedOutInTheOneAfte
   EXPECT_FALSE(StepsHas("OnMenuMessage 8243"));  // no poll in that frame
 }
 
+// A scene load announced on a main-menu screen shows box 61 and marks the front-end renderer
+// busy at once; carrying it out only loads the scene.
+struct LoadSceneCase {
+  const char* name;
+  uint32_t screen;
+  bool box;
+};
+class LoadSceneEventTest : public ::testing::WithParamInterface<LoadSceneCase>, public GameUpdateTest {};
+TEST_P(LoadSceneEventTest, TheAnnouncementMarksTheRendererBusyOnlyOnAMainMenuScreen) {
+  h.Ui().SetScreenId(GetParam().screen);
+  game.EventQueue().Post(GAME_EVENT_LOAD_SCENE, 0, 0, 0);
+  game.Update(1);  // announced
+  EXPECT_EQ(UiHas("ShowMessageBox 61 0"), GetParam().box);
+  EXPECT_EQ(game.GameRenderer().RedrawRequested(), GetParam().box);
+  EXPECT_FALSE(StepsHas("LoadScene"));
+  EXPECT_EQ(game.UpdateFrame(1), 1);  // carried out
+  EXPECT_TRUE(StepsHas("LoadScene"));
+  EXPECT_EQ(game.GameRenderer().RedrawRequested(), GetParam().box);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, LoadSceneEventTest,
+                         ::testing::Values(LoadSceneCase{"CharacterSelect", 0x1003, true},
+                                           LoadSceneCase{"InGame", 0x2000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GameUpdateTest, TwoClickUsedEventsKeepTheFlagUntilTheSecondIsCarriedOut) {
   game.m_bClickUsed = 1;
   game.EventQueue().Post(GAME_EVENT_CLICK_USED, 0, 0, 0);

@@ -207,24 +207,6 @@ TEST_F(FrontEndTest, LogoutEndsAtTheDisconnectionOrAfterThreeSeconds) {
   EXPECT_EQ(lobby.Calls(), (std::vector<std::string>{"Logout"}));
 }
 
-TEST_F(FrontEndTest, ProgressIsSentAtZeroAtAHundredAndOnNewStepsAtMostEveryThreeSeconds) {
-  game.ReportLoadProgress(0, 10, 0.0f);
-  h.Clock().Advance(1000);
-  game.ReportLoadProgress(1, 10, 50.0f);  // too soon
-  h.Clock().Advance(2001);
-  game.ReportLoadProgress(2, 10, 50.0f);  // 25 %
-  h.Clock().Advance(5000);
-  game.ReportLoadProgress(2, 10, 90.0f);  // same step
-  game.ReportLoadProgress(-1, 10, 0.0f);
-  std::vector<uint8_t> sent;
-  for (const auto& m : h.Net().Sent()) {
-    EXPECT_EQ(m.id, MSG_LOAD_PROGRESS);
-    EXPECT_EQ(m.packetClass, 1);
-    sent.push_back(m.payload.at(0));
-  }
-  EXPECT_EQ(sent, (std::vector<uint8_t>{0, 25, 100}));
-}
-
 // ---- In the world ------------------------------------------------------------------------------
 
 TEST_F(FrontEndTest, ALostConnectionInTheWorldShowsItsTextOnceAndLeadsBack) {

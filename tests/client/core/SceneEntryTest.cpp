@@ -87,6 +87,10 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     *ground = groundBase + groundSlope * (x + z);
     return true;
   }
+  // One music area: the square of half-width 50 about (areaX, areaZ).
+  uint32_t MusicAreaAt(const CBRG_Vector3& p) override {
+    return std::fabs(p.x - areaX) <= 50.0f && std::fabs(p.z - areaZ) <= 50.0f ? areaMusic : 0;
+  }
   float CameraDistance() const override { return cameraDistance; }
   void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
   void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
@@ -150,6 +154,8 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   int32_t currentAction = 0;
   bool createOk = true;
   float groundBase = 0.0f, groundSlope = 0.0f;
+  float areaX = 0.0f, areaZ = 0.0f;
+  uint32_t areaMusic = 0;
   float cameraDistance = 200.0f, wantedDistance = 200.0f, pitchTarget = 0.0f, alpha = 1.0f;
 
  private:
@@ -318,6 +324,65 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_EQ(game.m_World.currentSpeed, 2);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
+
+// A scene load, to the same scene or another, starts the own character standing, weapon put
+// away and not resting.
+class SceneLoadResetTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
+TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
+  EnterFirst();
+  game.Data().m_Own.stance = 3;
+  game.m_OwnEntity.drawnWeapon = 12;
+  game.m_Control.weaponDrawn = 1;
+  game.m_nOwnRestState = 2;
+  SceneEntry e = Entry(GetParam());
+  game.LoadScene(&e);
+  EXPECT_EQ(game.FrontEnd().sceneId, GetParam());
+  EXPECT_EQ(game.Data().m_Own.stance, 0);
+  EXPECT_EQ(game.m_OwnEntity.drawnWeapon, 0u);
+  EXPECT_EQ(game.m_Control.weaponDrawn, 0);
+  EXPECT_EQ(game.m_nOwnRestState, 0);
+}
+INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+
+// The area track: the music area at the own place, else the scene's music (scene 5 plays 7);
+// a change is posted while the weapon is sheathed, and only a change.
+struct AreaMusicCase {
+  const char* name;
+  float areaX;        // the music area's centre; the own character stands at (1, 3)
+  int32_t weaponDrawn;
+  int32_t posted;     // -1 nothing
+};
+class AreaMusicTest : public ::testing::WithParamInterface<AreaMusicCase>, public SceneEntryTest {};
+TEST_P(AreaMusicTest, TheAreaTrackIsTheMusicAreaAtTheOwnPlaceElseTheScenes) {
+  const AreaMusicCase& c = GetParam();
+  EnterFirst();
+  uint32_t kind = 0, value = 0, param = 0;
+  for (int i = 0; i < 8; ++i) game.EventQueue().Take(&kind, &value, &param);  // the entry's music
+  ASSERT_EQ(game.EventQueue().Count(), 0u);
+  world.areaMusic = 9;
+  world.areaX = c.areaX;
+  world.areaZ = 3.0f;
+  game.m_Control.weaponDrawn = c.weaponDrawn;
+  game.UpdateAreaMusic();
+  if (c.posted < 0) {
+    EXPECT_EQ(game.EventQueue().Count(), 0u);
+  } else {
+    ASSERT_EQ(game.EventQueue().Count(), 1u);
+    ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
+    EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
+    EXPECT_EQ(value, static_cast<uint32_t>(c.posted));
+    EXPECT_EQ(param, 0u);
+  }
+  // The same track again posts nothing.
+  const uint32_t queued = game.EventQueue().Count();
+  game.UpdateAreaMusic();
+  EXPECT_EQ(game.EventQueue().Count(), queued);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, AreaMusicTest,
+                         ::testing::Values(AreaMusicCase{"InsideTheAreaPostsItsMusic", 1.0f, 0, 9},
+                                           AreaMusicCase{"OutsideKeepsTheScenesMusic", 500.0f, 0, -1},
+                                           AreaMusicCase{"WeaponDrawnPostsNothing", 1.0f, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The player's window layout reaches the interface at the first entry (defaults without a file:
 // every window open, no stored place), and what the interface changed is what the next write keeps.
@@ -1098,7 +1163,8 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   game.SetRequests(&requests);
   h.Ui().SetScreenId(c.screen);
   game.m_Slots.tradeOpen = c.tradeOpen;
-  if (c.containerWindow) h.Ui().SetWindowOpen(c.containerWindow, 1);
+  // The game asks after the loot and stash windows together.
+  if (c.containerWindow) h.Ui().SetWindowOpen(kUiContainers, 1);
   game.m_Control.containerKind = c.containerKind;
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
@@ -1119,7 +1185,7 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
     if (line.rfind("SendClose", 0) == 0) sent.push_back(line);
   EXPECT_EQ(sent, c.sent);
   if (c.containerWindow) {
-    EXPECT_EQ(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(c.containerWindow) + " 0"), c.containerClosed);
+    EXPECT_EQ(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(kUiContainers) + " 0"), c.containerClosed);
   }
   EXPECT_EQ(box.Answered(), c.answered);
   EXPECT_EQ((box.m_dwBoxFlags & 0x80u) != 0, c.boxOpen);

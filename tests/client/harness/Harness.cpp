@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/CommandHandler.h"
@@ -151,6 +152,11 @@ void TestGameUI::EnableWidget(uint32_t w, int32_t on) {
 }
 void TestGameUI::SetToolTip(uint32_t w, const char16_t* t, int32_t n) {
   Record("SetToolTip " + std::to_string(w) + " " + Quote(t, n));
+}
+void TestGameUI::SetColouredToolTip(uint32_t w, const char16_t* t, int32_t n, uint32_t colour) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", colour);
+  Record("SetColouredToolTip " + std::to_string(w) + " " + Quote(t, n) + " " + hex);
 }
 void TestGameUI::SetPicture(uint32_t w, int32_t p) { Record("SetPicture " + std::to_string(w) + " " + std::to_string(p)); }
 void TestGameUI::AddSystemMsg(const char16_t* t, int32_t n, uint32_t colour, int32_t flag) {

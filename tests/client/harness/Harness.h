@@ -105,6 +105,8 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   void ShowWidget(uint32_t widget, int32_t on) override;
   void EnableWidget(uint32_t widget, int32_t on) override;
   void SetToolTip(uint32_t widget, const char16_t* text, int32_t length) override;
+  // "SetColouredToolTip widget \"text\" 0xaarrggbb".
+  void SetColouredToolTip(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void SetPicture(uint32_t widget, int32_t picture) override;
   void AddSystemMsg(const char16_t* text, int32_t length, uint32_t colour, int32_t flag) override;
   void ShowSystemMsgWindow(int32_t on) override;

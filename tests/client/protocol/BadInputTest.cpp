@@ -104,12 +104,9 @@ std::vector<BadCase> Cases() {
       {"Bad", 0x901A, Zeros(15), "OFFER_GUARD", 1}, {"Bad", 0x901B, Zeros(7), "GUARD_RANGE", 1},
   };
   cases.insert(cases.end(), std::begin(kCombatAndText), std::end(kCombatAndText));
-  // Trade window and store messages shorter than the fields they read; non-finite camera steps.
+  // Non-finite camera steps. (Short trade window and store messages read 0 past their length:
+  // ShortTradeAndStoreMessagesReadZeroPastTheirLength.)
   const BadCase kShort[] = {
-      {"Short", 0x601C, Zeros(0), "UI_TOGGLE", 1},       {"Short", 0x601D, Zeros(5), "UI_SHOW_ITEM", 1},
-      {"Short", 0x601D, Zeros(0), "UI_SHOW_ITEM", 1},    {"Short", 0x601E, Zeros(4), "UI_SHOW_NUMBER", 1},
-      {"Short", 0x601F, Zeros(1), "UI_SHOW_FLAG", 1},    {"Short", 0x6021, Zeros(47), "STORE_OPEN", 1},
-      {"Short", 0x6021, Zeros(0), "STORE_OPEN", 1},
       {"NaN", 0x6020, PayloadBuilder(8).Put<uint8_t>(0, 1).Put<float>(4, nan).Bytes(), "CAMERA_COMMAND", 1},
       {"Inf", 0x6020, PayloadBuilder(8).Put<uint8_t>(0, 2).Put<float>(4, inf).Bytes(), "CAMERA_COMMAND", 1},
   };

@@ -201,6 +201,36 @@ TEST_F(ChatInterfaceTest, ToggleOpensWithClearingOrCloses) {
   EXPECT_EQ(Joined(f.host.Calls()), "OpenTradeWindow 1 1|OpenTradeWindow 0 1");
 }
 
+// The trade window messages carry no length check: a field past a short message reads 0, and
+// nothing is logged as corrupt.
+struct ShortTradeCase {
+  const char* name;
+  uint16_t id;
+  std::vector<uint8_t> payload;
+  const char* calls;
+};
+class ShortTradeTest : public ::testing::WithParamInterface<ShortTradeCase>, public ChatInterfaceTest {};
+TEST_P(ShortTradeTest, ShortTradeAndStoreMessagesReadZeroPastTheirLength) {
+  const ShortTradeCase& c = GetParam();
+  f.host.recvLog = 2;
+  f.host.openViews.insert(ItemView::kTrade);
+  f.host.itemParams[0][0x00050001] = {44, 0};
+  f.Deliver(c.id, c.payload);
+  EXPECT_EQ(Joined(f.host.Calls()), c.calls);
+  EXPECT_TRUE(f.host.engineLog.empty()) << f.host.engineLog.front();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ShortTradeTest,
+    ::testing::Values(ShortTradeCase{"EmptyToggleCloses", 0x601C, {}, "OpenTradeWindow 0 1"},
+                      ShortTradeCase{"ItemWithoutCountShowsFrame0", 0x601D,
+                                     PayloadBuilder(5).Put<uint32_t>(0, 0x00050001).Put<uint8_t>(4, 1).Bytes(),
+                                     "Picture 157 44|Frame 157 0|Description 157 327681|Flash 157 1 5000 0"},
+                      ShortTradeCase{"EmptyItemIsNoItem", 0x601D, {}, ""},
+                      ShortTradeCase{"GoldWithoutSideIsOwn", 0x601E, PayloadBuilder(4).Put<uint32_t>(0, 75).Bytes(),
+                                     "TextA 154 75|Flash 154 1 5000 0"},
+                      ShortTradeCase{"FlagWithoutSideIsOwn", 0x601F, {1}, "Check 155 1|Flash 155 1 5000 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ChatInterfaceTest, CameraOrbitZoomAndStop) {
   const CameraCommand& cam = f.host.items.camera;
   f.Deliver(0x6020, PayloadBuilder(8).Put<uint8_t>(0, 1).Put<float>(4, 90.0f).Bytes());

@@ -3,6 +3,7 @@
 // engine console, and the held messages are dropped on the return to the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/core/Game.h"
@@ -69,6 +70,32 @@ TEST_F(GameWiringTest, ATutorialZoneInBeforeCharacterDataWaitsUntilTheWindowIsSh
   EXPECT_EQ(h.Ui().Calls()[0], "ShowWindow " + std::to_string(kUiTutorial) + " 1");
   h.Ui().Return("IsWindowOpen", 1);
   EXPECT_TRUE(game.TutorialWindowOpen());
+}
+
+// A character-data message too short to read still tells that the server answered the entry, so
+// the tutorial zone-in after it shows its window at once.
+TEST_F(GameWiringTest, AShortCharacterDataMessageStillLetsTheTutorialWindowShow) {
+  h.Net().Script({Msg(0xD012, std::vector<uint8_t>(10, 0)), Msg(0xC074)});
+  game.UpdateFrame(1);
+  EXPECT_TRUE(Protocol().m_bPCDataReceived);
+  EXPECT_FALSE(game.TutorialPending());
+  const auto& calls = h.Ui().Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ShowWindow " + std::to_string(kUiTutorial) + " 1"), calls.end());
+}
+
+// The store list is read without a length check: a 24-byte message of three items lists three
+// entries with no prices.
+TEST_F(GameWiringTest, AShortStoreListOpensWithItsItemsAndNoPrices) {
+  game.m_nRecvLog = 1;
+  h.Net().Script({Msg(0x6021, PayloadBuilder(24).Put(0, 0x00070001u).Put(4, 0x00070002u).Put(8, 0x00070003u).Bytes())});
+  game.UpdateFrame(1);
+  const MerchantList& list = game.Items().merchant;
+  EXPECT_EQ(game.Items().pMerchant, &list);
+  EXPECT_EQ(list.count, 3u);
+  EXPECT_EQ(list.entries[2], 0x00070003u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(list.prices[i], 0u) << i;
+  for (const std::string& line : h.Engine().Calls())  // nothing corrupt to report
+    EXPECT_EQ(line.find("invalid or corrupt"), std::string::npos) << line;
 }
 
 TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
@@ -140,6 +167,37 @@ TEST_F(GameWiringTest, PcInfoLeavesTheRecordBareWhileModelsCannotLoad) {
   game.UpdateFrame(1);
   EXPECT_EQ(r->handle, nullptr);
   EXPECT_FALSE(Protocol().m_bResyncClock);
+}
+
+// The engine reports a scene load's steps; while the loading screen shows they go to the zone
+// server as load progress.
+TEST_F(GameWiringTest, ProgressIsSentAtZeroAtAHundredAndOnNewStepsAtMostEveryThreeSeconds) {
+  game.LoadingScreen().m_bActive = 1;
+  game.OnLoadProgress(nullptr, 0, 10, 0.0f);
+  h.Clock().Advance(1000);
+  game.OnLoadProgress(nullptr, 1, 10, 50.0f);  // too soon
+  h.Clock().Advance(2001);
+  game.OnLoadProgress(nullptr, 2, 10, 50.0f);  // 25 %
+  h.Clock().Advance(5000);
+  game.OnLoadProgress(nullptr, 2, 10, 90.0f);  // same step
+  game.OnLoadProgress(nullptr, -1, 10, 0.0f);
+  std::vector<uint8_t> sent;
+  for (const auto& m : h.Net().Sent()) {
+    EXPECT_EQ(m.id, 0xA027);
+    EXPECT_EQ(m.packetClass, 1);
+    EXPECT_EQ(m.length, 1);
+    sent.push_back(m.payload.at(0));
+  }
+  EXPECT_EQ(sent, (std::vector<uint8_t>{0, 25, 100}));
+}
+
+TEST_F(GameWiringTest, ProgressWithoutTheLoadingScreenSendsNothing) {
+  game.LoadingScreen().m_bActive = 0;
+  game.OnLoadProgress(nullptr, 0, 10, 0.0f);
+  h.Clock().Advance(4000);
+  game.OnLoadProgress(nullptr, 3, 10, 0.0f);
+  game.OnLoadProgress(nullptr, -1, 10, 0.0f);
+  EXPECT_TRUE(h.Net().Sent().empty());
 }
 
 TEST_F(GameWiringTest, WithoutAProtocolEveryMessageEndsTheFrame) {

@@ -105,6 +105,18 @@ TEST_F(StateTest, SetFlagOperations) {
   EXPECT_TRUE(f.host.Calls().empty());
 }
 
+TEST_F(StateTest, SetFlagReachesAnObjectRecordWithoutStatusEffects) {
+  EntityRecord* object = f.data.AddObject(0x20000005);
+  ASSERT_NE(object, nullptr);
+  const float x = object->x = 12.5f;
+  f.Deliver(0x2041, PayloadBuilder(8).Put<uint32_t>(0, 0x20000005).Put<uint32_t>(4, 0x81).Bytes());
+  EXPECT_EQ(object->flags, 0x81u);
+  f.Deliver(0x2040, PayloadBuilder(8).Put<uint32_t>(0, 0x20000005).Put<uint32_t>(4, 0x80).Bytes());
+  EXPECT_EQ(object->flags, 0x1u);
+  EXPECT_FLOAT_EQ(object->x, x);
+  EXPECT_TRUE(f.host.Calls().empty());
+}
+
 TEST_F(StateTest, AppearanceChangeRunsInAGuardedBlock) {
   CharacterRecord* r = f.data.AddCharacter(77);
   r->handle = f.host.handle;
@@ -113,6 +125,12 @@ TEST_F(StateTest, AppearanceChangeRunsInAGuardedBlock) {
   EXPECT_EQ(f.host.Calls(), (std::vector<std::string>{"ChangeAppearance 77 5 place=PC Handle 77 at OnModelID()",
                                                       "SetModelMotionBlur 77 1"}));
   f.host.ClearCalls();
+  f.Deliver(0x203E, PayloadBuilder(8).Put<uint32_t>(0, kOwn).Put<uint32_t>(4, 6).Bytes());
+  EXPECT_EQ(f.host.Calls(), (std::vector<std::string>{"ChangeAppearance 0 6 place=MPC Handle OnModelID()",
+                                                      "SetModelMotionBlur 0 1"}));
+  // Without the option the own model's trail is left as the new model has it.
+  f.host.ClearCalls();
+  f.data.m_Config.showMotionBlur = 0;
   f.Deliver(0x203E, PayloadBuilder(8).Put<uint32_t>(0, kOwn).Put<uint32_t>(4, 6).Bytes());
   EXPECT_EQ(f.host.Calls(), std::vector<std::string>{"ChangeAppearance 0 6 place=MPC Handle OnModelID()"});
 }
@@ -148,10 +166,11 @@ TEST_F(StateTest, PcDataAsksForTheNewMotdListOnce) {
   EXPECT_EQ(f.host.options & 1u, 1u);
 }
 
-TEST_F(StateTest, MalformedPcDataDoesNotCountAsReceived) {
+TEST_F(StateTest, MalformedPcDataCountsAsReceivedButIsNotRead) {
   f.host.recvLog = 1;
-  f.Deliver(0xD012, std::vector<uint8_t>(251));
-  EXPECT_FALSE(f.protocol.m_bPCDataReceived);
+  f.Deliver(0xD012, PayloadBuilder(251).Put<uint16_t>(0, 80).Bytes());
+  EXPECT_TRUE(f.protocol.m_bPCDataReceived);
+  EXPECT_EQ(Sheet().hitPoints, 0u);
   EXPECT_TRUE(f.Sent().empty());
 }
 

@@ -164,6 +164,17 @@ TEST_F(UIEventWidgetsTest, OverflowingTextBecomesAUtf16ToolTip) {
   EXPECT_EQ(W(44)->GetTooltip(), u"T1549");  // switched off: left alone
 }
 
+TEST_F(UIEventWidgetsTest, AColouredToolTipKeepsItsTextAndColour) {
+  ui->SetColouredToolTip(44, u"Blade", 5, 0xFF00FF00u);
+  EXPECT_EQ(W(44)->GetTooltip(), u"Blade");
+  EXPECT_EQ(W(44)->GetTooltipColour(), 0xFF00FF00u);
+  ui->SetColouredToolTip(44, u"", 0, 0xFFFF0000u);  // empty: cleared
+  EXPECT_EQ(W(44)->GetTooltip(), u"");
+  ui->EnableToolTips(0);
+  ui->SetColouredToolTip(44, u"Axe", 3, 0xFFFF7F00u);
+  EXPECT_EQ(W(44)->GetTooltip(), u"");  // switched off: left alone
+}
+
 TEST_F(UIEventWidgetsTest, TextBoxPositionZeroLogsAndChangesNothing) {
   for (int i = 0; i < 60; ++i) ui->AddTextAreaLine(68, u"line", 4, -1, 0, 0, 1);
   auto* area = static_cast<CGUI_TextArea*>(W(68));
@@ -349,6 +360,37 @@ TEST_F(UIEventWidgetsTest, StoredPlaceIsUsedWhenTheWindowOpens) {
   ui->ShowStashWindow(1, 0, 0);
   EXPECT_EQ(Left(107), 5);
 }
+
+// The game closes the loot and stash windows together when the character walks away: whichever
+// is open closes with its place saved, and the pair then reads closed.
+struct ContainerCase {
+  const char* name;
+  bool stash;
+  HXO_UIWindow flag;
+};
+class UIEventContainerTest : public ::testing::WithParamInterface<ContainerCase>, public UIEventWidgetsTest {};
+TEST_P(UIEventContainerTest, ClosingTheContainersClosesTheOpenOneAndSavesItsPlace) {
+  const ContainerCase& c = GetParam();
+  EXPECT_EQ(ui->IsWindowOpen(kUiContainers), 0);
+  if (c.stash)
+    ui->ShowStashWindow(1, 0, 1);
+  else
+    ui->ShowLootWindow(1, 1);
+  const uint32_t window = c.stash ? 107 : 163;
+  EXPECT_NE(ui->IsWindowOpen(kUiContainers), 0);
+  W(window)->MoveTo(70, 80);
+  ui->ShowWindow(kUiContainers, 0);
+  EXPECT_FALSE(ui->IsWindowFlagSet(c.flag));
+  EXPECT_EQ(ui->IsWindowOpen(kUiContainers), 0);
+  EXPECT_EQ(game.settings.positions[4][2], 70);
+  // Closing with nothing open changes nothing.
+  game.settings.positions[4][2] = 5;
+  ui->ShowWindow(kUiContainers, 0);
+  EXPECT_EQ(game.settings.positions[4][2], 5);
+}
+INSTANTIATE_TEST_SUITE_P(Windows, UIEventContainerTest,
+                         ::testing::Values(ContainerCase{"Stash", true, UIWIN_STASH}, ContainerCase{"Loot", false, UIWIN_LOOT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIEventWidgetsTest, TitleBarDragMovesByTheCursorStep) {
   ui->ShowSystemMsgWindow(1, 0, 0);
