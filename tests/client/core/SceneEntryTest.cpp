@@ -1486,13 +1486,13 @@ class OwnRequestsTest : public SceneEntryTest {
                                                          game));
   }
   CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
-  const hx::test::SentMessage* LastSent(uint16_t id) const {
+  const hx::test::SentMessage* LastSent(uint16_t id) {
     const std::vector<hx::test::SentMessage>& sent = h.Net().Sent();
     for (auto it = sent.rbegin(); it != sent.rend(); ++it)
       if (it->id == id) return &*it;
     return nullptr;
   }
-  bool SystemTextShown(const std::string& text) const {
+  bool SystemTextShown(const std::string& text) {
     for (const std::string& call : h.Ui().Calls())
       if (call.rfind("AddSystemMsg \"" + text + "\"", 0) == 0) return true;
     return false;
@@ -1504,7 +1504,7 @@ struct JumpSpeedCase {
   uint8_t currentSpeed;
   uint8_t speedByte;
 };
-class JumpSpeedTest : public OwnRequestsTest, public ::testing::WithParamInterface<JumpSpeedCase> {};
+class JumpSpeedTest : public ::testing::WithParamInterface<JumpSpeedCase>, public OwnRequestsTest {};
 
 TEST_P(JumpSpeedTest, TheJumpRequestCarriesTheSpeedByteOfTheFrame) {
   EnterFirst();
