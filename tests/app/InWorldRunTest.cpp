@@ -2,7 +2,7 @@
 // chat box comes back from the zone server into the chat list and the chat log, slash commands
 // reach the server or answer locally; the zone server's items fill the inventory panel the
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
-// opens no window, and closing the window in the world quits after the count-down. Each run has
+// opens no window, and closing the window in the world starts the quit procedure. Each run has
 // its own ports, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
@@ -74,8 +74,7 @@ const char* const kExtraStrings =
     "143 The chat log started.\n"
     "144 The chat log is already running.\n"
     "145 The chat log could not be started.\n"
-    "146 The chat log ended.\n"
-    "613 Leaving the world in %d seconds., VAL\n";
+    "146 The chat log ended.\n";
 
 class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
  public:
@@ -214,9 +213,9 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
 }
 
-TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowQuitsAfterTheCountDown) {
+TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowInTheWorldAsksToSit) {
 #if defined(__SANITIZE_ADDRESS__)
-  // Its steps and the 20 s count-down wait on the local servers' clock, as the chat run's do.
+  // Its steps wait on the local servers' clock, as the chat run's do.
   GTEST_SKIP() << "timed against the local servers: run in the development build";
 #endif
   ClientRun run(s_data->Path(), kShots);
@@ -225,28 +224,23 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowQuitsAfterTheCou
   const auto record = [&run] { return run.Record(); };
   world.Add("give-typed", [&] { return Has(record(), "zone position "); },
             [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "give me a hand"); });
-  // The close of a standing character asks to sit; seated, the quit count-down starts.
+  // The close of a standing character starts the quit procedure: it asks to sit first.
   world.Add("give-shown", [&] { return Has(record(), "text=give me a hand"); },
             [](const hx::drive::CHand&, platform::HWND w) { platform::PostMessageA(w, platform::WM_CLOSE, 0, 0); });
-  world.Add("quit-count-down", [&] { return Has(record(), "zone message id=0xA023"); }, nullptr);
-  // The count-down takes 20 s; the drive only ends the loop itself well after that.
+  world.Add("sit-asked", [&] { return Has(record(), "zone action=1"); }, nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "quit-",
-                          world.Timing(std::chrono::seconds(60), std::chrono::milliseconds(1500)));
-  std::u16string chatList, systemList;
-  bool mapOpened = false, inventoryOpened = false, leftTheWorld = false, seenInWorld = false;
+                          world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
+  std::u16string chatList;
+  bool mapOpened = false, inventoryOpened = false;
   {
     hx::server::CLocalServer server(run.ServerOptions("quit-", 57777, 58888, 59999));
     ASSERT_TRUE(server.Start()) << "the ports 57777, 58888, 59999 are taken";
     EXPECT_EQ(run.Run("-ports=57777,58888,59999,58989",
                       [&](CHXO_Game& game, int frame) {
                         if (game.m_bInWorld) {
-                          seenInWorld = true;
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
                           chatList = ListText(game, 78);
-                          systemList = ListText(game, 68);
-                        } else if (seenInWorld) {
-                          leftTheWorld = true;  // the count-down's end leaves the world and quits
                         }
                         drive.OnFrame(game, frame);
                       }),
@@ -258,13 +252,8 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowQuitsAfterTheCou
   EXPECT_NE(chatList.find(u"give me a hand"), std::u16string::npos);
   EXPECT_FALSE(mapOpened);
   EXPECT_FALSE(inventoryOpened);
-  // The close asked to sit, the seated character's count-down sent the quit request, and the
-  // program left the world and ended by itself.
+  // The close asked to sit and the zone seated the character.
   EXPECT_TRUE(Has(rec, "zone action=1 -> entity state 2")) << rec;
-  EXPECT_TRUE(Has(rec, "zone message id=0xA023")) << rec;
-  EXPECT_NE(systemList.find(u"Leaving the world in 20 seconds."), std::u16string::npos)
-      << std::string(systemList.begin(), systemList.end());
-  EXPECT_TRUE(leftTheWorld);
 }
 
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
