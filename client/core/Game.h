@@ -236,10 +236,57 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // ---- Console commands 1024-1034 (Game_Console.cpp)
   void OnConsoleCommand(const CommandRecord& record, float mode, const EventSource& source) override;
 
-  // ---- Input seams: the GUI manager behind the interface, the engine's view and the
-  // game operations; null keeps the game's own (no manager, the engine, the game itself).
+  // ---- Input seams: the GUI manager behind the interface and the engine's view; null keeps
+  // the game's own (no manager, the engine).
   void SetGuiManager(CGUI_Manager* manager);
-  void SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view, IHXO_GameOps* ops);
+  void SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view);
+
+  // ---- What the input, render step and console do through the interface and the zone server
+  // (Game_InputOps.cpp)
+  int IsWindowOpen(GameWindow window);
+  // The window's own close (loot: CloseLootWindow; filter options: RevertFilterOptions).
+  // Non-zero when it reported something closed.
+  int CloseWindow(GameWindow window);
+  void ToggleWindow(GameWindow window);
+  // A text box of the interface has the focus.
+  int IsTextEntryFocused();
+  // The interface's windows are hidden (ToggleHideUI).
+  int AreWindowsHidden();
+  // The text area under the pointer, or 0.
+  uint32_t TextAreaUnderCursor();
+  void ToggleHotBar();
+  void ShowHotBarGroup(int32_t group);
+  void ToggleCharSheet();
+  void ToggleInventory();
+  void ToggleSkills();
+  void ToggleStances();
+  void TogglePowers();
+  void TogglePartyWindow(uint32_t optionFlag);
+  void ToggleOptionsWindow();
+  void ToggleJournal();
+  void SetCursorPicture(int32_t picture);
+  int IsChatPromptShowing();
+  // Turns the own character by the angle (radians) and puts the camera behind it.
+  void TurnOwnCharacter(float angle);
+  void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
+  int IsOwnModelLoaded();
+  // A character the server marked not selectable; an object's flags.
+  int IsNotSelectable(const EntityRecord& record);
+  uint32_t ObjectFlags(const EntityRecord& record);
+  void SendTargetRequest(uint32_t entityId);
+  void SendAdminSpawnDetail(uint32_t id);
+  void SendActivatePower(uint32_t power, uint32_t targetId);
+  void SendUseObject(uint32_t objectId, uint32_t label);
+  void SendAction(int32_t action);
+  void SendNextStanceRequest();
+  void SendBrotherListRequest();
+  void SendGuildAllyListRequest();
+  void SendEcho();
+  // One front-end frame (log-in, world list, character screens).
+  void RenderFrontEndFrame();
+  void DrawMarkers(int32_t set);  // 0 radar, 1 map window
+  // Opens the options window on the page (0-3), refreshed from the settings.
+  void OpenOptionsPage(int32_t page);
 
   // ---- Game protocol: made outside the game core (the program entry, tests) over the game's
   // data and seams; received messages are dispatched through it, held ones dropped on the
@@ -608,13 +655,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     int32_t mouseLook = 0;
     int32_t viewMode = 0;      // 1 free view
     int32_t cursorAction = 0;  // pending cursor action kind (2 to 5)
-    int32_t selection = 1;     // 3 power, 4 skill pending
-    uint32_t powerId = 0;
-    uint32_t skillId = 0;
-    int32_t rangeCheck = 0;
-    float range = 0.0f;
+    int32_t rangeCheck = 0;    // the pending power's range is checked
     int32_t weaponDrawn = 0;
-    uint16_t containerKind = 0;  // open container: 0 loot
     int32_t autoRun = 0;
     int32_t useCancel = 0;  // the configuration's option: moving cancels a pending use
     uint32_t groundPoint[3] = {};
@@ -702,8 +744,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwChatTab = 0;
   float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
   float m_fPendingRange = 0.0f;    // the range of the power awaiting its target
-  uint32_t m_dwPendingKind = 0;    // pending use, skill or power selection (0 none)
-  uint32_t m_dwPendingSlot = 0;
+  uint32_t m_dwPendingKind = 0;    // pending selection: 3 power, 4 skill or chain-power slot (0 none)
+  uint32_t m_dwPendingSlot = 0;    // its power id, skill id or slot (index + 1)
   int32_t m_bPendingWeaponChange = 0;
 
  private:
@@ -855,10 +897,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_LoadingScreen m_LoadingScreen;
   std::unique_ptr<CHXO_GuiManagerInput> m_pGuiAdapter;
   CHXO_EngineView m_EngineView{m_Engine};
-  CHXO_PendingOps m_PendingOps{m_Services};
   IHXO_GuiInput* m_pGui = nullptr;
   IHXO_GameView* m_pView = &m_EngineView;
-  IHXO_GameOps* m_pOps = &m_PendingOps;
 
   // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
   IHXO_GameRequests* Requests();

@@ -1,8 +1,6 @@
-// Production sides of the input seams: the GUI manager adapter, the engine's view and the
-// pending operations' log-out.
+// Production sides of the input seams: the GUI manager adapter and the engine's view.
 #include "client/core/GameInput.h"
 
-#include "client/core/GameServices.h"
 #include <algorithm>
 
 #include "engine/Engine.h"
@@ -134,9 +132,3 @@ void CHXO_EngineView::GetBackBufferSize(uint32_t* width, uint32_t* height) {
 
 int32_t CHXO_EngineView::LayerCount() { return m_Engine.Renderer().Queue().LayerCount(); }
 void CHXO_EngineView::SetLayer(int32_t layer) { m_Engine.Renderer().Queue().SetCurrentLayer(layer); }
-
-// ---- Pending operations -------------------------------------------------------------------
-
-void CHXO_PendingOps::Logout(int32_t) {
-  if (m_Services.net) m_Services.net->Disconnect();
-}

@@ -1,7 +1,7 @@
-// The seams of the game's input, render step and console commands: the GUI manager's entries,
-// the engine's view (cursor, picking, entity bounds, matrices, layers, collision) and the game
-// operations that later parts build. Each has a production side (GUI manager adapter, engine
-// view, pending operations) and a recording double in tests.
+// The seams of the game's input, render step and console commands: the GUI manager's entries and
+// the engine's view (cursor, picking, entity bounds, matrices, layers, collision). Each has a
+// production side (GUI manager adapter, engine view) and a recording double in tests. The windows
+// the keys open and close are named here.
 #pragma once
 
 #include <cstdint>
@@ -123,7 +123,7 @@ class CHXO_EngineView final : public IHXO_GameView {
   CBRG_Engine& m_Engine;
 };
 
-// ---- Game operations of later parts --------------------------------------------------------
+// ---- Windows of the keys -----------------------------------------------------------------------
 // Windows the input opens, closes and asks about, in no particular order.
 enum GameWindow : uint32_t {
   kWinPopupMenu,
@@ -160,176 +160,3 @@ enum GameWindow : uint32_t {
   kWinCount,
 };
 const char* GameWindowName(GameWindow window);
-
-// What the input, render step and console call of the interface, the protocol senders and the
-// world code that later parts build.
-class IHXO_GameOps {
- public:
-  virtual ~IHXO_GameOps() = default;
-
-  // ---- Interface (the game's listener)
-  virtual int IsWindowOpen(GameWindow window) = 0;
-  // The window's own close (loot: CloseLootWindow; filter options: RevertFilterOptions).
-  // Non-zero when it reported something closed.
-  virtual int CloseWindow(GameWindow window) = 0;
-  virtual void ToggleWindow(GameWindow window) = 0;
-  // A text box has the focus / the interface's windows are hidden (ToggleHideUI).
-  virtual int IsTextEntryFocused() = 0;
-  virtual int AreWindowsHidden() = 0;
-  // The text area under the cursor, or 0.
-  virtual uint32_t TextAreaUnderCursor() = 0;
-  virtual void ToggleHotBar() = 0;
-  virtual void ShowHotBarGroup(int32_t group) = 0;
-  virtual void ToggleCharSheet() = 0;
-  virtual void ToggleInventory() = 0;
-  virtual void ToggleSkills() = 0;
-  virtual void ToggleStances() = 0;
-  virtual void TogglePowers() = 0;
-  virtual void TogglePartyList(uint32_t optionFlag) = 0;
-  virtual void ToggleOptionsWindow() = 0;
-  virtual void ToggleJournal() = 0;
-  virtual void SetCursorPicture(int32_t picture) = 0;
-  virtual void DrawNameTags(const CBRG_Matrix& view) = 0;
-
-  // ---- Chat input
-  virtual void SetChatInputPrompt(int32_t on) = 0;
-  virtual int IsChatPromptShowing() = 0;
-  // Types "/name> " for the selected recent chat name; 0 when none is selected.
-  virtual int TypeReplyPrefix() = 0;
-  virtual void TypeIntoChatInput(const char16_t* text, int32_t length) = 0;
-
-  // ---- Targeting, combat, hot bar, movement and camera
-  virtual void SelectTarget(EntityRecord* record) = 0;  // null clears
-  virtual int FollowTarget(int32_t mode) = 0;           // non-zero when following started
-  virtual void FaceTarget() = 0;
-  virtual void AttackTarget(int32_t mode) = 0;
-  virtual void TargetLastAttacker() = 0;
-  virtual void TargetNextNearest(int32_t kind) = 0;
-  virtual void TakeAllLoot() = 0;
-  virtual void UseHotBarKey(int32_t slot) = 0;
-  virtual void RefreshHotBar() = 0;
-  virtual void BuildPopupMenu(int32_t kind) = 0;
-  virtual void ResetCursorMode() = 0;
-  virtual void CancelPendingAction(uint32_t textId) = 0;
-  virtual void ResetCamera(int32_t on) = 0;
-  virtual void ToggleRunMode() = 0;
-  virtual void ToggleAutoRun() = 0;
-  // Turns the own character by the angle (unless it sits or lies) and puts the camera behind it.
-  virtual void TurnOwnCharacter(float angle) = 0;
-  virtual void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t flag) = 0;
-  virtual void UpdateCameraFollow(int32_t mode) = 0;
-  virtual void DoAction(int32_t action) = 0;
-  virtual void Logout(int32_t restart) = 0;
-  virtual void Teleport(uint32_t p1, uint32_t p2, uint32_t p3) = 0;
-  // The own character's model is loaded.
-  virtual int IsOwnModelLoaded() = 0;
-  // A character the server marked not selectable / an object's flags.
-  virtual int IsNotSelectable(const EntityRecord& record) = 0;
-  virtual uint32_t ObjectFlags(const EntityRecord& record) = 0;
-
-  // ---- Requests to the server
-  virtual void SendTargetRequest(uint32_t entityId) = 0;
-  virtual void SendAdminSpawnDetail(uint32_t id) = 0;
-  virtual void SendActivatePower(uint32_t power, uint32_t targetId) = 0;
-  virtual void SendActivateSkill(uint32_t skill, uint32_t targetId) = 0;
-  virtual void SendUseObject(uint32_t objectId, uint32_t label) = 0;
-  virtual void SendAction(int32_t action) = 0;
-  virtual void SendNextStanceRequest() = 0;
-  virtual void SendBrotherListRequest() = 0;
-  virtual void SendGuildAllyListRequest() = 0;
-  virtual void SendEcho() = 0;
-
-  // ---- Drawing
-  virtual void RenderFrontEndFrame() = 0;  // marks the front-end renderer busy first
-  virtual void DrawMarkers(int32_t set) = 0;  // 0 radar, 1 map window
-  virtual void RenderTargetOverlays() = 0;
-  virtual void RenderCombatTexts() = 0;
-
-  // ---- Settings window
-  // Opens the options window on the page (0-3), refreshed from the settings.
-  virtual void OpenOptionsPage(int32_t page) = 0;
-};
-
-// The operations above: the game's own once SetGame named it; before that nothing is open and
-// nothing happens. The interface's text-entry focus and the text area under the pointer are not
-// asked (always none). The log-out closes the network connection.
-struct GameServices;
-class CHXO_Game;
-class CHXO_PendingOps final : public IHXO_GameOps {
- public:
-  explicit CHXO_PendingOps(const GameServices& services) : m_Services(services) {}
-  // Windows, panels and the hot bar: the game's interface once SetGame named the game.
-  int IsWindowOpen(GameWindow window) override;
-  int CloseWindow(GameWindow window) override;
-  void ToggleWindow(GameWindow window) override;
-  int IsTextEntryFocused() override { return 0; }
-  int AreWindowsHidden() override;
-  uint32_t TextAreaUnderCursor() override { return 0; }
-  void ToggleHotBar() override;
-  void ShowHotBarGroup(int32_t group) override;
-  void ToggleCharSheet() override;
-  void ToggleInventory() override;
-  void ToggleSkills() override;
-  void ToggleStances() override;
-  void TogglePowers() override;
-  void TogglePartyList(uint32_t optionFlag) override;
-  void ToggleOptionsWindow() override;
-  void ToggleJournal() override;
-  void SetCursorPicture(int32_t picture) override;
-  void DrawNameTags(const CBRG_Matrix& view) override;
-  // Chat input: the game's own operations once SetGame named it.
-  void SetChatInputPrompt(int32_t on) override;
-  int IsChatPromptShowing() override;
-  int TypeReplyPrefix() override;
-  void TypeIntoChatInput(const char16_t* text, int32_t length) override;
-  // Targeting: the game's own operations once SetGame named it.
-  void SelectTarget(EntityRecord* record) override;
-  int FollowTarget(int32_t mode) override;
-  void FaceTarget() override;
-  void AttackTarget(int32_t mode) override;
-  void TargetLastAttacker() override;
-  void TargetNextNearest(int32_t kind) override;
-  void TakeAllLoot() override;
-  void UseHotBarKey(int32_t slot) override;  // the game's, once SetGame named it
-  void RefreshHotBar() override;
-  void BuildPopupMenu(int32_t kind) override;  // the game's, at the pointer, once SetGame named it
-  void ResetCursorMode() override;
-  void CancelPendingAction(uint32_t textId) override;
-  // Own character: the game's own operations once SetGame named it (Game_OwnOps.cpp).
-  void ResetCamera(int32_t on) override;
-  void ToggleRunMode() override;
-  void ToggleAutoRun() override;
-  void TurnOwnCharacter(float) override {}
-  void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera) override;
-  void UpdateCameraFollow(int32_t flags) override;
-  void DoAction(int32_t) override {}
-  void Logout(int32_t) override;
-  void Teleport(uint32_t, uint32_t, uint32_t) override {}
-  int IsOwnModelLoaded() override;
-  int IsNotSelectable(const EntityRecord&) override { return 0; }
-  uint32_t ObjectFlags(const EntityRecord&) override { return 0; }
-  void SendTargetRequest(uint32_t entityId) override;
-  void SendAdminSpawnDetail(uint32_t) override {}
-  void SendActivatePower(uint32_t, uint32_t) override {}
-  void SendActivateSkill(uint32_t, uint32_t) override {}
-  void SendUseObject(uint32_t objectId, uint32_t label) override;
-  void SendAction(int32_t) override {}
-  void SendNextStanceRequest() override {}
-  void SendBrotherListRequest() override;
-  void SendGuildAllyListRequest() override;
-  void SendEcho() override {}
-  void RenderFrontEndFrame() override {}
-  // The game's radar (0) and map window (1) markers once SetGame named it.
-  void DrawMarkers(int32_t set) override;
-  // The game's own once SetGame named it.
-  void RenderTargetOverlays() override;
-  void RenderCombatTexts() override;
-  // Through the game's interface (Game_Options.cpp).
-  void OpenOptionsPage(int32_t page) override;
-
-  void SetGame(CHXO_Game* game) { m_pGame = game; }
-
- private:
-  const GameServices& m_Services;
-  CHXO_Game* m_pGame = nullptr;
-};

@@ -46,6 +46,9 @@ class IHXO_GameRequests {
   // ---- Actions, movement, combat
   virtual int SendAction(uint32_t actionId) = 0;
   virtual int SendQuitRequest(uint32_t flag) = 0;
+  virtual int SendNextStanceRequest() = 0;
+  virtual int SendEcho() = 0;
+  virtual int SendAdminSpawnDetail(uint32_t id) = 0;
   virtual int SendEmote(uint32_t index) = 0;
   virtual int SendMoveSpeed(uint8_t mode) = 0;
   virtual int SendJump(uint32_t moveFlags) = 0;

@@ -59,7 +59,7 @@ void CHXO_Game::CycleChatLayout(int32_t next) {
 }
 
 void CHXO_Game::OpenFilterPage(uint32_t page, uint32_t* word, uint32_t title, uint32_t* state, uint32_t value) {
-  if (m_pOps->IsWindowOpen(kWinFilterOptions)) m_pOps->CloseWindow(kWinFilterOptions);
+  if (IsWindowOpen(kWinFilterOptions)) CloseWindow(kWinFilterOptions);
   m_Filter.saved[page] = *word;
   if (!state) return;
   *state = value;
@@ -117,7 +117,7 @@ void CHXO_Game::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
     const bool moved = std::any_of(std::begin(m_Data.m_OwnMovement), std::end(m_Data.m_OwnMovement),
                                    [](int32_t key) { return key != 0; });
     const EntityRecord* current = m_Data.m_pTarget;
-    if (current && current->id == target && (!moved || m_Control.autoRun)) m_pOps->FaceTarget();
+    if (current && current->id == target && (!moved || m_Control.autoRun)) FaceTarget();
     m_Control.autoRun = 0;
     return;
   }

@@ -30,7 +30,7 @@ void CHXO_Game::OnConsoleCommand(const CommandRecord& record, float, const Event
       }
       return;
     case 1026:
-      if (m_pOps->IsOwnModelLoaded()) {
+      if (IsOwnModelLoaded()) {
         CBRG_Vector3 own;
         GetOwnPosition(&own);
         console.Printf("CLIENT:: X=%5.2f Y=%5.2f Z=%5.2f\n", static_cast<double>(own.x), static_cast<double>(own.y),
@@ -40,7 +40,7 @@ void CHXO_Game::OnConsoleCommand(const CommandRecord& record, float, const Event
       }
       return;
     case 1027:
-      m_pOps->Teleport(p1, record.params[1].u, record.params[2].u);
+      Teleport(record.params[0].f, record.params[1].f, record.params[2].f);
       return;
     case 1028:
       console.Printf("CLIENT:: %s (%s) %s\n", kTitle, " ", m_szVersion);
@@ -55,7 +55,7 @@ void CHXO_Game::OnConsoleCommand(const CommandRecord& record, float, const Event
       return;
     case 1031:
       console.AddLine("CLIENT:: Sending echo\n");
-      m_pOps->SendEcho();
+      SendEcho();
       return;
     case 1033:
       AddServerName(static_cast<const char*>(record.params[0].p));

@@ -401,6 +401,7 @@ void CHXO_Game::ResetInputState() {
   m_bClickUsed = 0;
   m_bTextEntry = 0;
   m_bNpcDialogOpen = 0;
+  m_bInputLocked = 0;
   m_Front.selectionPreview.reset();
   m_Front.selectionAppearance = 0;
 }

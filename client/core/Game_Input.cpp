@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/core/Game.h"
+#include "client/core/GameRequests.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -39,10 +40,9 @@ void CHXO_Game::SetGuiManager(CGUI_Manager* manager) {
   m_pGui = m_pGuiAdapter.get();
 }
 
-void CHXO_Game::SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view, IHXO_GameOps* ops) {
+void CHXO_Game::SetInputSeams(IHXO_GuiInput* gui, IHXO_GameView* view) {
   m_pGui = gui ? gui : m_pGuiAdapter.get();
   m_pView = view ? view : &m_EngineView;
-  m_pOps = ops ? ops : &m_PendingOps;
 }
 
 // ---- Window messages ----------------------------------------------------------------------
@@ -51,7 +51,7 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
                                                  platform::WPARAM wParam, platform::LPARAM lParam) {
   switch (message) {
     case platform::WM_DESTROY:
-      m_pOps->Logout(0);
+      Logout(0);
       platform::PostQuitMessage(0);
       return 0;
     case platform::WM_SIZE:
@@ -68,7 +68,7 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
       return 0;
     case platform::WM_CLOSE:
       if (m_bInWorld && m_bZoneReady) {
-        m_pOps->DoAction(3);
+        DoAction(3);
         return 0;
       }
       break;
@@ -214,9 +214,9 @@ void CHXO_Game::MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool m
       m_bDragging = 1;
       m_nScreenEdge = 0;
       const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-      if (!own || (own->pose != 1 && own->pose != 2)) m_pOps->TurnOwnCharacter(sdx * kTwoPi / static_cast<float>(width));
+      if (!own || (own->pose != 1 && own->pose != 2)) TurnOwnCharacter(sdx * kTwoPi / static_cast<float>(width));
       ChangeCameraTilt(sdy * -kTwoPi / static_cast<float>(height));
-      if (m_Control.useCancel) m_pOps->CancelPendingAction(kCancelUseText);
+      if (m_Control.useCancel) CancelPendingAction(kCancelUseText);
     } else if (m_bRightDown) {
       ZoomCamera(dy);
     }
@@ -247,7 +247,7 @@ void CHXO_Game::MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool m
 void CHXO_Game::OnMouseWheel(uint32_t, int32_t delta, int32_t, int32_t) {
   m_dwLastInputTick = m_Services.clock->Now();
   if (m_bInputLocked || !m_bInWorld || !m_bZoneReady || FreeView()) return;
-  const uint32_t area = m_pOps->TextAreaUnderCursor();
+  const uint32_t area = TextAreaUnderCursor();
   if (area && delta != 0 && m_Services.ui) {
     m_Services.ui->ScrollTextArea(area, delta > 0 ? -1 : 1);
     return;
@@ -281,13 +281,13 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
     return;
   }
   if (!m_bInWorld) return;
-  if (m_pOps->IsWindowOpen(kWinPopupMenu)) m_pOps->CloseWindow(kWinPopupMenu);
+  if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
   if (button == CBRG_InputHandler::kButtonLeft && m_Control.cursorAction >= 2 && m_Control.cursorAction <= 5) {
-    if (m_Control.selection == 3 || m_Control.selection == 4) {
+    if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
       m_Control.cursorAction = 0;
-      m_pOps->SetCursorPicture(3);
+      SetCursorPicture(3);
     } else {
-      m_pOps->ResetCursorMode();
+      ResetCursorMode();
     }
     return;
   }
@@ -306,14 +306,14 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
   EntityRecord* record = nullptr;
   if (character) {
     CharacterRecord* found = m_Data.FindCharacter(handle->m_Id);
-    if (!found || m_pOps->IsNotSelectable(*found)) return;
+    if (!found || IsNotSelectable(*found)) return;
     record = found;
   } else if (type == kHandleGameObject) {
     record = m_Data.FindObject(handle->m_Id);
     if (!record) return;
     if (record->loadState == 5) {
-      m_pOps->SendAdminSpawnDetail(record->id & 0x0FFFFFFFu);
-      m_pOps->SelectTarget(record);
+      SendAdminSpawnDetail(record->id & 0x0FFFFFFFu);
+      SelectTarget(record, 1);
       return;
     }
   } else {
@@ -323,22 +323,22 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
   if (!(d < kClickRangeSquared)) return;
   const auto makeTarget = [&] {
     if (m_Data.m_pTarget == record) return;
-    m_pOps->SendTargetRequest(record->id);
-    m_pOps->SelectTarget(record);
+    SendTargetRequest(record->id);
+    SelectTarget(record, 1);
   };
   if (button == CBRG_InputHandler::kButtonRight) {
     makeTarget();
     const int32_t kind = type == kHandleNonPlayerCharacter ? 2
                          : type == kHandlePlayerCharacter  ? 1
-                         : (m_pOps->ObjectFlags(*record) & 1) ? 0
+                         : (ObjectFlags(*record) & 1) ? 0
                                                               : 3;
-    if (kind) m_pOps->BuildPopupMenu(kind);
+    if (kind) BuildPopupMenu(kind, 1);
     for (uint32_t& word : m_Control.groundPoint) word = 0;
     return;
   }
-  if (button == CBRG_InputHandler::kButtonLeft && m_Control.selection == 3) {
+  if (button == CBRG_InputHandler::kButtonLeft && m_dwPendingKind == 3) {
     if (character) {
-      if (m_Control.rangeCheck && d > m_Control.range * m_Control.range) {
+      if (m_Control.rangeCheck && d > m_fPendingRange * m_fPendingRange) {
         char16_t text[256];
         const int length = m_pSteps->GetText(1059, text, 256, 0, nullptr);
         if (length > 0 && m_Services.ui) {
@@ -346,34 +346,36 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
           m_Services.ui->ShowSystemMsgWindow(1);
         }
       } else {
-        m_pOps->SendActivatePower(m_Control.powerId, record->id);
+        SendActivatePower(m_dwPendingSlot, record->id);
       }
     }
-    m_Control.selection = 1;
-    m_Control.powerId = 0;
-    m_pOps->ResetCursorMode();
+    m_dwPendingKind = 1;
+    m_dwPendingSlot = 0;
+    ResetCursorMode();
     return;
   }
-  if (button == CBRG_InputHandler::kButtonLeft && m_Control.selection == 4) {
-    if (character) m_pOps->SendActivateSkill(m_Control.skillId, record->id);
-    m_Control.selection = 1;
-    m_Control.skillId = 0;
-    m_pOps->ResetCursorMode();
+  if (button == CBRG_InputHandler::kButtonLeft && m_dwPendingKind == 4) {
+    // The pending chain power (slot = index + 1) goes off on the clicked character.
+    if (character && m_dwPendingSlot != 0)
+      if (IHXO_GameRequests* r = Requests()) r->SendActivateChainPower(record->id, m_dwPendingSlot - 1);
+    m_dwPendingKind = 1;
+    m_dwPendingSlot = 0;
+    ResetCursorMode();
     return;
   }
   makeTarget();
   if (flags & 4) {
-    if (m_Control.weaponDrawn && m_pOps->FollowTarget(1)) m_pOps->AttackTarget(1);
+    if (m_Control.weaponDrawn && FollowTarget(1)) AttackTarget(1u);
     return;
   }
   if (flags & 1) {
-    if (!character && d <= kUseRangeSquared && record->label) m_pOps->SendUseObject(record->id, record->label);
-    if (FreeView()) m_pOps->FaceTarget();
+    if (!character && d <= kUseRangeSquared && record->label) SendUseObject(record->id, record->label);
+    if (FreeView()) FaceTarget();
     return;
   }
   const bool far = m_Control.mouseLook && d > kUseRangeSquared;
-  if (far && m_Control.viewMode != 1) m_pOps->FollowTarget(2);
-  if (!character && record->label && !far) m_pOps->SendUseObject(record->id, record->label);
+  if (far && m_Control.viewMode != 1) FollowTarget(2);
+  if (!character && record->label && !far) SendUseObject(record->id, record->label);
 }
 
 void CHXO_Game::ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags) {
@@ -387,28 +389,27 @@ void CHXO_Game::ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags
       CBRG_Vector3 point = direction;
       point *= distance;
       point += origin;
-      m_pOps->FaceOwnCharacterTo(point, 1);
+      FaceOwnCharacterTo(point, 1);
       if (!(flags & 1)) {
-        if (m_Control.useCancel) m_pOps->CancelPendingAction(kCancelUseText);
+        if (m_Control.useCancel) CancelPendingAction(kCancelUseText);
         m_Control.autoRun = 0;
         m_Follow.destination = point;
         m_Follow.active = 1;
         m_Follow.second = 1;
         m_Follow.running = 0;
-        m_pOps->UpdateCameraFollow(0);
+        UpdateCameraFollow(0);
       }
     } else {
       m_Follow.active = 0;
     }
   }
-  if (m_Control.selection == 3 || m_Control.selection == 4) {
-    m_Control.selection = 1;
-    m_Control.powerId = 0;
-    m_Control.skillId = 0;
-    m_pOps->ResetCursorMode();
+  if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
+    m_dwPendingKind = 1;
+    m_dwPendingSlot = 0;
+    ResetCursorMode();
   } else if (m_Data.m_pTarget) {
-    m_pOps->SendTargetRequest(0);
-    m_pOps->SelectTarget(nullptr);
+    SendTargetRequest(0);
+    SelectTarget(nullptr, 1);
   }
 }
 
@@ -461,10 +462,10 @@ int CHXO_Game::OnChar(CBRG_InputHandler* source, int character) {
 
 void CHXO_Game::EnterKey() {
   if (m_bTextEntry) return;
-  if (m_pOps->IsChatPromptShowing()) m_pOps->SetChatInputPrompt(0);
-  if (!m_pOps->TypeReplyPrefix() && m_nGmBroadcast == 1) {
+  if (IsChatPromptShowing()) SetChatInputPrompt(0);
+  if (!TypeReplyPrefix() && m_nGmBroadcast == 1) {
     static constexpr char16_t kBroadcast[] = u"/gm broadcast ";
-    m_pOps->TypeIntoChatInput(kBroadcast, static_cast<int32_t>(std::size(kBroadcast) - 1));
+    TypeIntoChatInput(kBroadcast, static_cast<uint32_t>(std::size(kBroadcast) - 1));
   }
   if (m_pGui) m_pGui->SetFocusWidget(kChatInput);
 }
@@ -473,8 +474,8 @@ void CHXO_Game::EscapeKey() {
   const uint32_t screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
   if ((screen & 0xF000) != 0x2000) return;
   for (GameWindow window : kEscapeOrder) {
-    if (m_pOps->IsWindowOpen(window)) {
-      m_pOps->CloseWindow(window);
+    if (IsWindowOpen(window)) {
+      CloseWindow(window);
       return;
     }
   }
@@ -490,7 +491,7 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
   if (m_Data.m_Config.console && m_Engine.Console().State() > kConsoleOutputOnly) return 0;
   if (m_bTextEntry) return 0;
   const int32_t* keys = m_Data.m_Config.keys;
-  if (InterfaceVisible() && m_pOps->IsTextEntryFocused() && !m_pOps->AreWindowsHidden()) {
+  if (InterfaceVisible() && IsTextEntryFocused() && !AreWindowsHidden()) {
     if (key == static_cast<int>(platform::VK_BACK) || key == static_cast<int>(platform::VK_TAB) ||
         key == static_cast<int>(platform::VK_RETURN) || key == static_cast<int>(platform::VK_ESCAPE))
       return 0;
@@ -518,11 +519,11 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
 
 void CHXO_Game::AttackKey() {
   if (!m_Control.mouseLook || m_Control.viewMode == 1) {
-    m_pOps->AttackTarget(0);
+    AttackTarget(0u);
   } else if (!m_Data.m_pTarget) {
-    m_pOps->AttackTarget(0);
-  } else if (m_pOps->FollowTarget(1)) {
-    m_pOps->AttackTarget(1);
+    AttackTarget(0u);
+  } else if (FollowTarget(1)) {
+    AttackTarget(1u);
   }
 }
 
@@ -637,7 +638,7 @@ void CHXO_Game::KeyUpBinding(int key, bool shift) {
 }
 
 void CHXO_Game::RunKeyAction(int action, int32_t arg) {
-  const bool hidden = m_pOps->AreWindowsHidden() != 0;
+  const bool hidden = AreWindowsHidden() != 0;
   const bool buttonsFree = !m_bLeftDown && !m_bRightDown && !m_bDoubleClick && !m_bUICapturedButton;
   CBRG_Camera& camera = m_Engine.Camera();
   switch (static_cast<KeyAction>(action)) {
@@ -646,22 +647,22 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
       return;
     case kActSlash:
       if (hidden) return;
-      if (m_pOps->IsChatPromptShowing()) m_pOps->SetChatInputPrompt(0);
-      m_pOps->TypeIntoChatInput(u"/", 1);
+      if (IsChatPromptShowing()) SetChatInputPrompt(0);
+      TypeIntoChatInput(u"/", 1u);
       if (m_pGui) m_pGui->SetFocusWidget(kChatInput);
       return;
     case kActMLook:
       if (!buttonsFree) return;
-      if (m_pOps->IsTextEntryFocused() && !hidden) {
+      if (IsTextEntryFocused() && !hidden) {
         m_Control.mouseLook = 0;
         camera.SetFollow(0);
       } else {
-        m_pOps->ResetCamera(m_Control.mouseLook ? 0 : 1);
+        ResetCamera(m_Control.mouseLook ? 0 : 1);
       }
       return;
     case kActMView:
       if ((m_Control.mouseLook && m_Control.viewMode == 0) || !buttonsFree) return;
-      if (m_pOps->IsTextEntryFocused()) {
+      if (IsTextEntryFocused()) {
         m_Control.mouseLook = 0;
         camera.SetFollow(0);
       } else {
@@ -671,103 +672,103 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
       }
       return;
     case kActMap:
-      m_pOps->ToggleWindow(kWinMap);
+      ToggleWindow(kWinMap);
       return;
     case kActAttack:
       AttackKey();
       return;
     case kActRun:
-      m_pOps->ToggleRunMode();
+      ToggleRunMode();
       return;
     case kActCharSheet:
-      m_pOps->ToggleCharSheet();
+      ToggleCharSheet();
       return;
     case kActInventory:
-      m_pOps->ToggleInventory();
+      ToggleInventory();
       return;
     case kActSkills:
-      m_pOps->ToggleSkills();
+      ToggleSkills();
       return;
     case kActStances:
-      m_pOps->ToggleStances();
+      ToggleStances();
       return;
     case kActPowers:
-      m_pOps->TogglePowers();
+      TogglePowers();
       return;
     case kActParty:
-      m_pOps->TogglePartyList(m_Data.m_Config.optionFlags & 0x10);
+      TogglePartyWindow(m_Data.m_Config.optionFlags & 0x10);
       return;
     case kActBrotherhood:
-      if (m_pOps->IsWindowOpen(kWinBrotherList))
-        m_pOps->CloseWindow(kWinBrotherList);
+      if (IsWindowOpen(kWinBrotherList))
+        CloseWindow(kWinBrotherList);
       else
-        m_pOps->SendBrotherListRequest();
+        SendBrotherListRequest();
       return;
     case kActClan: {
       bool closed = false;
       for (GameWindow window : {kWinClanMember, kWinClanHallList, kWinClanOfficer}) {
-        if (m_pOps->IsWindowOpen(window)) {
-          m_pOps->CloseWindow(window);
+        if (IsWindowOpen(window)) {
+          CloseWindow(window);
           closed = true;
         }
       }
-      const int listClosed = m_pOps->IsWindowOpen(kWinList927) ? m_pOps->CloseWindow(kWinList927) : 0;
-      if (!closed && !listClosed) m_pOps->SendGuildAllyListRequest();
+      const int listClosed = IsWindowOpen(kWinList927) ? CloseWindow(kWinList927) : 0;
+      if (!closed && !listClosed) SendGuildAllyListRequest();
       return;
     }
     case kActSettings:
-      m_pOps->ToggleOptionsWindow();
+      ToggleOptionsWindow();
       return;
     case kActJournal:
-      m_pOps->ToggleJournal();
+      ToggleJournal();
       return;
     case kActScreenShot:
       m_EventQueue.Post(GAME_EVENT_SCREENSHOT, 0, 0, 1);
       return;
     case kActLastAttacker:
-      m_pOps->TargetLastAttacker();
+      TargetLastAttacker();
       return;
     case kActNearest:
-      m_pOps->TargetNextNearest(arg);
+      TargetNextNearest(arg);
       return;
     case kActNearestObject:
-      if (m_pOps->IsWindowOpen(kWinLoot) && m_Control.containerKind == 0)
-        m_pOps->TakeAllLoot();
+      if (IsWindowOpen(kWinLoot) && m_Items.container.kind == 0)
+        TakeAllLoot();
       else
-        m_pOps->TargetNextNearest(arg);
+        TargetNextNearest(arg);
       return;
     case kActAutoRun:
-      m_pOps->ToggleAutoRun();
+      ToggleAutoRun();
       return;
     case kActFaceTarget:
-      m_pOps->FaceTarget();
+      FaceTarget();
       return;
     case kActSlot:
-      m_pOps->UseHotBarKey(arg);
+      UseHotBarKey(arg);
       return;
     case kActSlotGroup:
-      m_pOps->ShowHotBarGroup(arg);
-      m_pOps->RefreshHotBar();
+      ShowHotBarGroup(arg);
+      RefreshHotBar();
       return;
     case kActSit: {
       const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-      if (own && own->pose == 0) m_pOps->SendAction(1);
-      if (own && own->pose == 2) m_pOps->SendAction(2);
+      if (own && own->pose == 0) SendAction(1);
+      if (own && own->pose == 2) SendAction(2);
       return;
     }
     case kActCombatMode:
-      m_pOps->SendNextStanceRequest();
+      SendNextStanceRequest();
       return;
     case kActNone:
       return;
     case kActHotBar:
-      m_pOps->ToggleHotBar();
+      ToggleHotBar();
       return;
     case kActToggle:
-      m_pOps->ToggleWindow(static_cast<GameWindow>(arg));
+      ToggleWindow(static_cast<GameWindow>(arg));
       return;
     case kActFollow:
-      m_pOps->FollowTarget(0);
+      FollowTarget(0);
       return;
     case kActShiftScreenShot:
       m_EventQueue.Post(GAME_EVENT_SCREENSHOT, 1, 0, 1);
@@ -776,7 +777,7 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
       if (m_Control.mouseLook && m_Control.viewMode != 1)
         AttackKey();
       else
-        m_pOps->AttackTarget(1);
+        AttackTarget(1u);
       return;
   }
 }

@@ -51,7 +51,7 @@ void CHXO_Game::SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_
 
 void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_t flags) {
   OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
-  const uint16_t container = m_Control.containerKind;
+  const uint16_t container = m_Items.container.kind;
   if (slot == 1) {
     if (item == kBareHands) return;
     if (item == 0) {
@@ -92,7 +92,7 @@ void CHXO_Game::ContainerSlotChanged() {
   if (!m_Slots.containerOpen) return;
   const ItemSlot* first = nullptr;
   uint32_t count = 0;
-  switch (m_Control.containerKind) {
+  switch (m_Items.container.kind) {
     case 0: first = m_Slots.loot, count = HXO_ItemSlots::kLootSlots; break;
     case 3: first = m_Slots.stash, count = HXO_ItemSlots::kStashSlots; break;
     case 5: first = m_Slots.relic, count = HXO_ItemSlots::kRelicSlots; break;
@@ -252,13 +252,13 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     }
     return;
   }
-  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Control.containerKind, slot); held && held->item)
+  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Items.container.kind, slot); held && held->item)
     ShowItemMenu(held->item, held->count, slot);
 }
 
 void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) {
   int32_t slot = -1;
-  switch (m_Control.containerKind) {
+  switch (m_Items.container.kind) {
     case 0:
       if (row >= 1 && row <= 6) slot = 174 + row;
       break;

@@ -208,7 +208,6 @@ void CHXO_Game::RunPopupMenuEntry(int32_t index) {
 
 void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
   IHXO_GameRequests* r = Requests();
-  IHXO_GameOps* ops = m_pOps;
   IHXO_GameUI* ui = m_Services.ui;
   const uint32_t target = m_Data.m_pTarget ? m_Data.m_pTarget->id : 0;
   const bool pc = IsTargetPC() != 0;
@@ -220,8 +219,8 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
       PrefillChatCommand(m_Popup.chosen);
   };
   auto toggleList = [&](GameWindow window, auto&& request) {
-    if (ops->IsWindowOpen(window))
-      ops->CloseWindow(window);
+    if (IsWindowOpen(window))
+      CloseWindow(window);
     else
       request();
   };
@@ -240,15 +239,15 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
     return;
   }
   switch (id) {
-    case 18: ops->ToggleCharSheet(); break;
-    case 19: ops->ToggleInventory(); break;
-    case 20: ops->ToggleSkills(); break;
-    case 21: ops->TogglePowers(); break;
-    case 22: ops->ToggleStances(); break;
+    case 18: ToggleCharSheet(); break;
+    case 19: ToggleInventory(); break;
+    case 20: ToggleSkills(); break;
+    case 21: TogglePowers(); break;
+    case 22: ToggleStances(); break;
     case 23:
     case 508: toggleList(kWinBrotherList, [&] { r->SendBrotherListRequest(0, 1); }); break;
     case 24:
-    case 505: ops->TogglePartyList(0x10); break;
+    case 505: TogglePartyWindow(0x10); break;
     case 26: BuildPopupMenu(11, 1); break;
     case 46: BuildPopupMenu(6, 1); break;
     case 47: BuildPopupMenu(12, 1); break;
@@ -264,7 +263,7 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
     case 50: r->SendAttackMode(3); break;
     case 51: r->SendAttackMode(2); break;
     case 52: r->SendAttackMode(1); break;
-    case 140: ops->ToggleJournal(); break;
+    case 140: ToggleJournal(); break;
     case 155: r->SendIgnoreListRequest(0, 1); break;
     case 164: r->SendTalk(); break;
     case 165:
@@ -302,7 +301,7 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
     case 517: r->SendHallListRequest(0, 1); break;
     case 518:
     case 519:
-    case 520: ops->OpenOptionsPage(static_cast<int32_t>(id - 518)); break;
+    case 520: OpenOptionsPage(static_cast<int32_t>(id - 518)); break;
     case 521: r->SendTemplateFlag(m_Data.m_Own.sheet.templateFlag ? 0 : 1); break;
     case 523: OpenBugReport(); break;
     case 525: r->SendAction(1); break;
@@ -314,7 +313,7 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
       break;
     }
     case 529:
-      if (ops->FollowTarget(1)) r->SendAttackRequest(1);
+      if (FollowTarget(1)) r->SendAttackRequest(1);
       break;
     case 530: toggleList(kWinSidePocket, [&] { r->SendSidePocketsRequest(); }); break;
     case 548: DoAction(1); break;
@@ -338,16 +337,16 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
         RefreshHotBar();
       }
       break;
-    case 559: ops->ToggleWindow(kWinRadar); break;
-    case 560: ops->ToggleWindow(kWinPanel0); break;
-    case 561: ops->ToggleWindow(kWinChat); break;
-    case 562: ops->ToggleWindow(kWinSystemMsg); break;
-    case 585: ops->ToggleAutoRun(); break;
-    case 586: ops->TargetNextNearest(2); break;
-    case 587: ops->TargetNextNearest(1); break;
-    case 588: ops->TargetLastAttacker(); break;
-    case 589: ops->TargetNextNearest(3); break;
-    case 590: ops->FollowTarget(0); break;
+    case 559: ToggleWindow(kWinRadar); break;
+    case 560: ToggleWindow(kWinPanel0); break;
+    case 561: ToggleWindow(kWinChat); break;
+    case 562: ToggleWindow(kWinSystemMsg); break;
+    case 585: ToggleAutoRun(); break;
+    case 586: TargetNextNearest(2); break;
+    case 587: TargetNextNearest(1); break;
+    case 588: TargetLastAttacker(); break;
+    case 589: TargetNextNearest(3); break;
+    case 590: FollowTarget(0); break;
     case 591: ShowGameTime(); break;
     case 596: r->SendWhoRequest(0, 1); break;
     case 601: r->SendRespawn(); break;
@@ -412,7 +411,7 @@ void CHXO_Game::OpenTargetPopupMenu() {
   EntityRecord* target = m_Data.m_pTarget;
   if (!target) return;
   if (target->kind == kEntityKindObject) {
-    if (!(m_pOps->ObjectFlags(*target) & 1)) BuildPopupMenu(3, 1);
+    if (!(ObjectFlags(*target) & 1)) BuildPopupMenu(3, 1);
   } else {
     BuildPopupMenu(target->loadState == 1 ? 1 : 2, 1);
   }
@@ -425,10 +424,6 @@ void CHXO_Game::OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags) {
     BuildPopupMenu(1, 1);
   else if (handleType == 3)
     BuildPopupMenu(2, 1);
-}
-
-void CHXO_PendingOps::BuildPopupMenu(int32_t kind) {
-  if (m_pGame) m_pGame->BuildPopupMenu(kind, 1);
 }
 
 void CHXO_Game::OpenListPopupMenu() { BuildPopupMenu(m_Data.m_nListKind == 12 ? 9 : 34, 1); }
@@ -477,7 +472,7 @@ void CHXO_Game::PrefillChatCommand(uint32_t menuId) {
   bool typeName = true, blank = true;
   if (command) {
     const char16_t* text = guild && command->guildText ? command->guildText : command->text;
-    m_pOps->TypeIntoChatInput(text, static_cast<int32_t>(Length(text)));
+    TypeIntoChatInput(text, static_cast<uint32_t>(Length(text)));
     typeName = command->name;
     blank = command->blank;
   }
@@ -524,7 +519,6 @@ void CHXO_Game::CancelPendingAction(uint32_t textId) {
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
   m_Control.cursorAction = 0;
-  m_Control.powerId = m_Control.skillId = 0;
   m_Follow.active = 0;
   if (kind != 1 && kind != 2) SystemText(textId, kMagenta);
 }
@@ -569,27 +563,4 @@ void CHXO_Game::DoAction(int32_t action) {
   if (r) r->SendQuitRequest(1);
   const uint32_t seconds = 20;
   ShowColouredText(613, kMagenta, 1, &seconds);
-}
-
-// ---- The input's chat-input and cursor operations, once SetGame named the game
-
-void CHXO_PendingOps::SetCursorPicture(int32_t picture) {
-  if (CHXO_UIEventType* ui = m_pGame ? m_pGame->UIEventIfAny() : nullptr) ui->SetCursorPicture(picture);
-}
-void CHXO_PendingOps::SetChatInputPrompt(int32_t on) {
-  if (m_pGame) m_pGame->SetChatInputPrompt(on);
-}
-int CHXO_PendingOps::IsChatPromptShowing() {
-  const CHXO_UIEventType* ui = m_pGame ? m_pGame->UIEventIfAny() : nullptr;
-  return ui && ui->GetChatPromptFlag() ? 1 : 0;
-}
-int CHXO_PendingOps::TypeReplyPrefix() { return m_pGame ? m_pGame->TypeReplyPrefix() : 0; }
-void CHXO_PendingOps::TypeIntoChatInput(const char16_t* text, int32_t length) {
-  if (m_pGame && text && length > 0) m_pGame->TypeIntoChatInput(text, static_cast<uint32_t>(length));
-}
-void CHXO_PendingOps::ResetCursorMode() {
-  if (m_pGame) m_pGame->ResetCursorMode();
-}
-void CHXO_PendingOps::CancelPendingAction(uint32_t textId) {
-  if (m_pGame) m_pGame->CancelPendingAction(textId);
 }

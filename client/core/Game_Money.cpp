@@ -90,7 +90,7 @@ void CHXO_Game::ConfirmGoldEntry() {
 }
 
 void CHXO_Game::ConfirmStashGoldEntry() {
-  if (m_Control.containerKind != 3 || !m_Services.ui) return;
+  if (m_Items.container.kind != 3 || !m_Services.ui) return;
   m_Services.ui->ShowAmountDialog(1);
   m_Services.ui->PlaceBesideWidget(kAmountWindow, kStashGold);
   m_dwGoldEntryKind = 1;
@@ -148,7 +148,7 @@ void CHXO_Game::RaiseStance(int32_t row) { SendRaise(2, row); }
 void CHXO_Game::TakeAllLoot() {
   uint16_t id = 0;
   const char* line = nullptr;
-  switch (m_Control.containerKind) {
+  switch (m_Items.container.kind) {
     case 0: id = 0x701E, line = "CLIENT:: Sent request to take all loot\n"; break;
     case 3: id = 0x702F, line = "CLIENT:: Sent request to take all stash\n"; break;
     // The leader stash (4) and the clan relic vault (5) have no known request id yet.
@@ -159,7 +159,7 @@ void CHXO_Game::TakeAllLoot() {
 }
 
 void CHXO_Game::CloseLootWindow() {
-  if (m_Control.containerKind == 0)
+  if (m_Items.container.kind == 0)
     if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
   m_Slots.containerOpen = 0;
   if (!m_Services.ui) return;

@@ -36,7 +36,6 @@ CHXO_Game::CHXO_Game(const GameServices* services, IHXO_GameSteps* steps)
   SetGuiManager(m_pUIEvent.get());
   m_pOwnPanelUi = std::make_unique<CHXO_PanelUIAdapter>(*m_pUIEvent);
   m_pPanelUi = m_pOwnPanelUi.get();
-  m_PendingOps.SetGame(this);
   m_Services.perf = &GetPerfLog();
   m_Services.clock = &m_SystemClock;
   if (services) {

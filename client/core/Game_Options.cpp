@@ -275,13 +275,6 @@ void CHXO_Game::GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, i
   *height = r.height;
 }
 
-// ---- The menu's settings pages, through the game's interface
-
-void CHXO_PendingOps::OpenOptionsPage(int32_t page) {
-  CHXO_UIEvent* ui = m_pGame ? m_pGame->UIEventIfAny() : nullptr;
-  if (ui && page >= 0) ui->OpenOptionsPage(static_cast<uint32_t>(page));
-}
-
 // ---- A UI project that fails while the program runs
 
 void CHXO_Game::EndOnMissingUIProject() {

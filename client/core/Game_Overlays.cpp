@@ -197,19 +197,3 @@ void CHXO_Game::RenderCombatTexts() {
 void CHXO_Game::DrawNameTags(const CBRG_Matrix& view) {
   if (m_pUIEvent) m_pUIEvent->DrawNameTags(&m_Engine.Renderer(), view);
 }
-
-void CHXO_PendingOps::DrawMarkers(int32_t set) {
-  if (!m_pGame) return;
-  // The radar with its background; the map window's markers over the window's own picture.
-  if (set == 0) m_pGame->Radar().Draw(0);
-  if (set == 1) m_pGame->MapMarkers().Draw(CHXO_RadarMarkerSet::kNoBackground);
-}
-void CHXO_PendingOps::RenderTargetOverlays() {
-  if (m_pGame) m_pGame->RenderTargetOverlays();
-}
-void CHXO_PendingOps::RenderCombatTexts() {
-  if (m_pGame) m_pGame->RenderCombatTexts();
-}
-void CHXO_PendingOps::DrawNameTags(const CBRG_Matrix& view) {
-  if (m_pGame) m_pGame->DrawNameTags(view);
-}

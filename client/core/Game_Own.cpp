@@ -201,8 +201,9 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   if (!m_bInWorld || !std::isfinite(seconds) || seconds < 0.0f) return;
   const GameConfig& c = m_Data.m_Config;
   m_Front.ownSpeed = 0;
-  // Scripted camera: no movement in such a frame.
+  // Scripted camera: no movement in such a frame, and the player's input waits until it ends.
   CameraCommand& camera = m_Items.camera;
+  m_bInputLocked = camera.active ? 1 : 0;
   if (camera.active) {
     const CameraStep step = StepScriptedCamera(camera, m_World.cameraFollow);
     if (step.follow >= 0) m_pSceneWorld->SetCameraFollow(step.follow);
@@ -243,7 +244,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       EndOwnPursuit(kFollowOutOfRangeText);
     } else {
       FaceEntity(*target);
-      if (m_Panels.followFlag) m_pOps->UpdateCameraFollow(3);
+      if (m_Panels.followFlag) UpdateCameraFollow(3);
       const float stop = FollowStopSquared(m_Panels.followMode, m_fPendingRange);
       if (m_Panels.followMode == 2 && d2 <= stop) {
         const bool use = target->kind == kEntityKindObject && target->label != 0;
@@ -263,7 +264,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       m_Follow.active = 0;
     } else {
       TurnOwnCharacterTo(m_Follow.destination, 1);
-      if (m_Follow.running) m_pOps->UpdateCameraFollow(2);
+      if (m_Follow.running) UpdateCameraFollow(2);
       pursuing = true;
     }
   }

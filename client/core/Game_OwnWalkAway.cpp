@@ -44,7 +44,7 @@ void CHXO_Game::WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& posit
   }
   if (!moving) return;
   for (GameWindow window : {kWinMerchant, kWinShop, kWinClanUpgrade})
-    if (m_pOps->IsWindowOpen(window)) m_pOps->CloseWindow(window);
+    if (IsWindowOpen(window)) CloseWindow(window);
   // The question box of a pending answer: its rule may answer it (1 decline, 2 accept, 3 only
   // close) when the character walks off.
   const uint32_t box = m_DialogResponse.m_dwBoxFlags;

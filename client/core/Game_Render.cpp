@@ -16,27 +16,27 @@ void CHXO_Game::Render(int32_t layer) {
     if (m_LoadingScreen.m_bActive) {
       m_LoadingScreen.Draw();
     } else if (!m_bInWorld) {
-      m_pOps->RenderFrontEndFrame();
+      RenderFrontEndFrame();
     } else if (InterfaceVisible() && m_pGui) {
       m_pGui->Render();
     }
     return;
   }
-  const bool windowsHidden = m_pOps->AreWindowsHidden() != 0;
+  const bool windowsHidden = AreWindowsHidden() != 0;
   if (InterfaceVisible()) {
-    if (m_pOps->IsWindowOpen(kWinRadar) && !windowsHidden) m_pOps->DrawMarkers(0);
+    if (IsWindowOpen(kWinRadar) && !windowsHidden) DrawMarkers(0);
     if (m_pGui) m_pGui->Render();
   }
-  if (m_pOps->IsWindowOpen(kWinMap) && !windowsHidden) {
+  if (IsWindowOpen(kWinMap) && !windowsHidden) {
     RenderMapText();
     SetRenderLayer(layer + 1);
-    m_pOps->DrawMarkers(1);
+    DrawMarkers(1);
   }
   SetRenderLayer(layer - 1);
-  m_pOps->RenderTargetOverlays();
+  RenderTargetOverlays();
   const CBRG_Matrix view = m_pView->ViewMatrix();
-  m_pOps->DrawNameTags(view);
-  m_pOps->RenderCombatTexts();
+  DrawNameTags(view);
+  RenderCombatTexts();
 }
 
 void CHXO_Game::RenderMapText() {

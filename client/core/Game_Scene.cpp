@@ -252,9 +252,8 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_Control.weaponDrawn = 0;
   m_Control.autoRun = 0;
   m_Control.cursorAction = 0;
-  m_Control.selection = 1;
-  m_Control.powerId = 0;
-  m_Control.skillId = 0;
+  m_dwPendingKind = 0;
+  m_dwPendingSlot = 0;
   m_Follow = FollowState{};
   m_World.lastAttacker = 0;
   m_World.moveFlags = 0;
@@ -293,6 +292,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_dwLastInputTick = now;
   m_World.scriptedCamera = 0;
   m_Items.camera.active = 0;
+  m_bInputLocked = 0;
   m_World.fadeState = 0;
   m_World.actionLock = m_Front.ownMoveHold = 0;
   m_World.jumpLockSeconds = 0.0f;
@@ -311,7 +311,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
     record = PlayerDataRecord{};
   }
   m_World.playerData = record;
-  if (m_pOps->IsWindowOpen(kWinPanel0)) m_pOps->ShowHotBarGroup(record.hotBarGroup);
+  if (IsWindowOpen(kWinPanel0)) ShowHotBarGroup(record.hotBarGroup);
   ApplyToolTipSettings();
   // 6. The own name from the character list.
   const int32_t slot = m_Front.selectedSlot;
@@ -350,11 +350,11 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   CheckLandmarkEntry();
   ResetCamera(m_Data.m_Config.cameraMode);
   m_UIOps.SetChatInputPrompt(1);
-  m_pOps->CloseWindow(kWinAuctionPost);
+  CloseWindow(kWinAuctionPost);
   for (const HXO_UIWindow box : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE})
     if (m_pPanelUi->IsOpen(box)) m_pPanelUi->Show(box, 0);
-  m_pOps->CloseWindow(kWinAmountDialog);
-  m_pOps->CloseWindow(kWinPopupMenu);
+  CloseWindow(kWinAmountDialog);
+  CloseWindow(kWinPopupMenu);
   if (m_pPanelUi->IsOpen(UIWIN_RESPAWN_BOX)) m_pPanelUi->Show(UIWIN_RESPAWN_BOX, 0);
 }
 

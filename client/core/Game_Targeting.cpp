@@ -29,7 +29,7 @@ float CHXO_Game::DistanceSquaredToRecord(const EntityRecord& record) {
 }
 
 void CHXO_Game::FaceEntity(const EntityRecord& record) {
-  m_pOps->FaceOwnCharacterTo(CBRG_Vector3{record.x, record.y, record.z}, 1);
+  FaceOwnCharacterTo(CBRG_Vector3{record.x, record.y, record.z}, 1);
 }
 
 int32_t CHXO_Game::IsOwnDeadOrSeated() {
@@ -56,7 +56,7 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
       for (HXO_UIWindow w : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_CLAN_UPGRADE})
         if (m_pPanelUi->IsOpen(w)) m_pPanelUi->Show(w, 0);
     }
-    if (m_pPanelUi->IsOpen(UIWIN_STASH) && m_Control.containerKind >= 1 && m_Control.containerKind <= 5)
+    if (m_pPanelUi->IsOpen(UIWIN_STASH) && m_Items.container.kind >= 1 && m_Items.container.kind <= 5)
       m_pPanelUi->Show(UIWIN_STASH, 0);
     if (m_World.cameraFollow && !m_Panels.cameraLocked && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
   }
@@ -172,7 +172,7 @@ int CHXO_Game::FollowTarget(int32_t mode) {
   m_Follow.active = 0;
   if (mode == 0) ShowColouredText(2095, kMagenta, 0, nullptr);
   m_Control.autoRun = 0;
-  if (m_World.cameraFollow && !m_Panels.cameraLocked) m_pOps->UpdateCameraFollow(1);
+  if (m_World.cameraFollow && !m_Panels.cameraLocked) UpdateCameraFollow(1);
   return 1;
 }
 
@@ -220,28 +220,6 @@ void CHXO_Game::TargetPartyMember(int32_t n, int32_t skipOwn) {
   }
   const int64_t index = static_cast<int64_t>(party.firstShown) + n - 1;
   if (index >= 0 && index < count) TargetEntityById(party.members[index].id);
-}
-
-// ---- The input's targeting operations ----------------------------------------------------------
-
-void CHXO_PendingOps::SelectTarget(EntityRecord* record) {
-  if (m_pGame) m_pGame->SelectTarget(record, 1);
-}
-int CHXO_PendingOps::FollowTarget(int32_t mode) { return m_pGame ? m_pGame->FollowTarget(mode) : 0; }
-void CHXO_PendingOps::FaceTarget() {
-  if (m_pGame) m_pGame->FaceTarget();
-}
-void CHXO_PendingOps::AttackTarget(int32_t mode) {
-  if (m_pGame) m_pGame->AttackTarget(static_cast<uint32_t>(mode));
-}
-void CHXO_PendingOps::TargetLastAttacker() {
-  if (m_pGame) m_pGame->TargetLastAttacker();
-}
-void CHXO_PendingOps::TargetNextNearest(int32_t kind) {
-  if (m_pGame) m_pGame->TargetNextNearest(kind);
-}
-void CHXO_PendingOps::SendTargetRequest(uint32_t entityId) {
-  if (m_pGame && m_pGame->Protocol()) m_pGame->Protocol()->SendTargetRequest(entityId);
 }
 
 float CHXO_PendingSteps::GetTargetDistanceSquared() {

@@ -11,72 +11,6 @@ void CHXO_Game::ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command
   m_pUIEvent->ExecuteUICommand(group, kind, command, param ? *param : 0);
 }
 
-// ---- The keys' and menu actions' window operations, through the game's interface
-
-namespace {
-
-CHXO_UIEvent* InterfaceOf(CHXO_Game* game) { return game ? game->UIEventIfAny() : nullptr; }
-
-}  // namespace
-
-int CHXO_PendingOps::IsWindowOpen(GameWindow window) {
-  CHXO_UIEvent* ui = InterfaceOf(m_pGame);
-  return ui ? ui->IsKeyWindowOpen(window) : 0;
-}
-int CHXO_PendingOps::CloseWindow(GameWindow window) {
-  CHXO_UIEvent* ui = InterfaceOf(m_pGame);
-  return ui ? ui->CloseKeyWindow(window) : 0;
-}
-void CHXO_PendingOps::ToggleWindow(GameWindow window) {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleKeyWindow(window);
-}
-int CHXO_PendingOps::AreWindowsHidden() {
-  CHXO_UIEvent* ui = InterfaceOf(m_pGame);
-  return ui ? ui->IsHidden() : 0;
-}
-void CHXO_PendingOps::ToggleHotBar() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleHotbar();
-}
-void CHXO_PendingOps::ShowHotBarGroup(int32_t group) {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ShowHotbarGroup(group);
-}
-void CHXO_PendingOps::ToggleCharSheet() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleCharSheet();
-}
-void CHXO_PendingOps::ToggleInventory() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleInventory(static_cast<int32_t>(ui->GetInventoryTab()));
-}
-void CHXO_PendingOps::ToggleSkills() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleSkills();
-}
-void CHXO_PendingOps::ToggleStances() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleStances();
-}
-void CHXO_PendingOps::TogglePowers() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->TogglePowers();
-}
-void CHXO_PendingOps::TogglePartyList(uint32_t optionFlag) {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->TogglePartyList(optionFlag ? 1 : 0);
-}
-void CHXO_PendingOps::ToggleOptionsWindow() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleOptionsWindow();
-}
-void CHXO_PendingOps::ToggleJournal() {
-  if (CHXO_UIEvent* ui = InterfaceOf(m_pGame)) ui->ToggleJournal();
-}
-void CHXO_PendingOps::TakeAllLoot() {
-  if (m_pGame) m_pGame->TakeAllLoot();
-}
-void CHXO_PendingOps::RefreshHotBar() {
-  if (m_pGame) m_pGame->RefreshHotBar();
-}
-void CHXO_PendingOps::SendBrotherListRequest() {
-  if (IHXO_GameRequests* r = m_pGame ? m_pGame->RequestsIfAny() : nullptr) r->SendBrotherListRequest(0, 1);
-}
-void CHXO_PendingOps::SendGuildAllyListRequest() {
-  if (IHXO_Protocol* p = m_pGame ? m_pGame->Protocol() : nullptr) p->SendGuildAllyListRequest(0, 1);
-}
-
 // ---- Host operations of the protocol's window messages
 
 namespace {
@@ -194,8 +128,8 @@ void CHXO_Game::ShowItemView(ItemView view, int32_t show, int32_t arg) {
     case ItemView::kTrade: ui->ShowTradeWindow(show, 1, static_cast<uint32_t>(arg)); break;
     case ItemView::kSidePockets: ui->ShowSidePocketWindow(show, 1, arg); break;
     case ItemView::kContainer:
-      if (m_Control.containerKind == 0) ui->ShowLootWindow(show, 1);
-      else ui->ShowStashWindow(show, m_Control.containerKind == 3 ? static_cast<int32_t>(ui->GetStashTab()) : -1, 1);
+      if (m_Items.container.kind == 0) ui->ShowLootWindow(show, 1);
+      else ui->ShowStashWindow(show, m_Items.container.kind == 3 ? static_cast<int32_t>(ui->GetStashTab()) : -1, 1);
       break;
     case ItemView::kLoot: ui->ShowLootWindow(show, 1); break;
     case ItemView::kStash: ui->ShowStashWindow(show, arg, 1); break;

@@ -28,6 +28,9 @@ int CHXO_ProtocolRequests::SendTaunt(uint32_t target) { return m_Protocol.SendTa
 int CHXO_ProtocolRequests::SendGuardSkill(uint32_t charId) { return m_Protocol.SendGuardSkill(charId); }
 int CHXO_ProtocolRequests::SendAction(uint32_t actionId) { return m_Protocol.SendAction(actionId); }
 int CHXO_ProtocolRequests::SendQuitRequest(uint32_t flag) { return m_Protocol.SendQuitRequest(flag); }
+int CHXO_ProtocolRequests::SendNextStanceRequest() { return m_Protocol.SendNextStanceRequest(); }
+int CHXO_ProtocolRequests::SendEcho() { return m_Protocol.SendEcho(); }
+int CHXO_ProtocolRequests::SendAdminSpawnDetail(uint32_t id) { return m_Protocol.SendAdminSpawnDetail(id); }
 int CHXO_ProtocolRequests::SendEmote(uint32_t index) { return m_Protocol.SendEmote(index); }
 int CHXO_ProtocolRequests::SendMoveSpeed(uint8_t mode) { return m_Protocol.SendMoveSpeed(mode); }
 int CHXO_ProtocolRequests::SendJump(uint32_t moveFlags) { return m_Protocol.SendJump(moveFlags); }

@@ -37,6 +37,9 @@ class CHXO_ProtocolRequests final : public IHXO_GameRequests {
   int SendGuardSkill(uint32_t charId) override;
   int SendAction(uint32_t actionId) override;
   int SendQuitRequest(uint32_t flag) override;
+  int SendNextStanceRequest() override;
+  int SendEcho() override;
+  int SendAdminSpawnDetail(uint32_t id) override;
   int SendEmote(uint32_t index) override;
   int SendMoveSpeed(uint8_t mode) override;
   int SendJump(uint32_t moveFlags) override;

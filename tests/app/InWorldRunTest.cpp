@@ -1,8 +1,9 @@
 // The client in the world against the local servers, driven as a player: chat typed into the
 // chat box comes back from the zone server into the chat list and the chat log, slash commands
 // reach the server or answer locally; the zone server's items fill the inventory panel the
-// inventory key opens, and its window commands open windows and flash a hot-bar slot. Each run
-// has its own ports, so it runs beside the other runs of the client.
+// inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
+// opens no window, and closing the window in the world starts the quit procedure. Each run has
+// its own ports, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,27 @@ void Say(platform::HWND w, const std::string& line) {
   platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
   platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
   for (char c : line) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+  platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
+  platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
+// A line typed as a player types it on a keyboard: each letter's key goes down and up around its
+// character; Enter sends.
+void SayWithKeys(platform::HWND w, const std::string& line) {
+  platform::POINT cursor{198, 580};
+  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  for (char c : line) {
+    const bool letter = c >= 'a' && c <= 'z';
+    const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);
+    if (letter || c == ' ') platform::InjectKey(w, key, true);
+    platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+    if (letter || c == ' ') platform::InjectKey(w, key, false);
+  }
   platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
   platform::InjectKey(w, platform::VK_RETURN, false);
 }
@@ -149,6 +171,49 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
     if (entry.path().filename().string().rfind("chat - ", 0) == 0) chatLog += ReadWholeFile(entry.path().string());
   EXPECT_TRUE(Has(chatLog, "logged words")) << chatLog;
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
+}
+
+TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowInTheWorldAsksToSit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its steps wait on the local servers' clock, as the chat run's do.
+  GTEST_SKIP() << "timed against the local servers: run in the development build";
+#endif
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  world.Add("give-typed", [&] { return Has(record(), "zone position "); },
+            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "give me a hand"); });
+  // The close of a standing character starts the quit procedure: it asks to sit first.
+  world.Add("give-shown", [&] { return Has(record(), "text=give me a hand"); },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::PostMessageA(w, platform::WM_CLOSE, 0, 0); });
+  world.Add("sit-asked", [&] { return Has(record(), "zone action=1"); }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "quit-",
+                          world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
+  std::u16string chatList;
+  bool mapOpened = false, inventoryOpened = false;
+  {
+    hx::server::CLocalServer server(run.ServerOptions("quit-", 57777, 58888, 59999));
+    ASSERT_TRUE(server.Start()) << "the ports 57777, 58888, 59999 are taken";
+    EXPECT_EQ(run.Run("-ports=57777,58888,59999,58989",
+                      [&](CHXO_Game& game, int frame) {
+                        if (game.m_bInWorld) {
+                          mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
+                          inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
+                          chatList = ListText(game, 78);
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  EXPECT_TRUE(Has(rec, "zone chat channel=1 text=give me a hand")) << rec;
+  EXPECT_NE(chatList.find(u"give me a hand"), std::u16string::npos);
+  EXPECT_FALSE(mapOpened);
+  EXPECT_FALSE(inventoryOpened);
+  // The close asked to sit and the zone seated the character.
+  EXPECT_TRUE(Has(rec, "zone action=1 -> entity state 2")) << rec;
 }
 
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {

@@ -407,6 +407,8 @@ void CLocalServer::RunZone() {
   ZonePresence presence;
   presence.markerMs = m_options.markerMs;
   presence.startHours = m_options.startHours;
+  uint32_t ownId = 0;          // the character of the last position update
+  uint32_t stateSequence = 0;  // of the entity states sent
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -442,9 +444,20 @@ void CLocalServer::RunZone() {
         m_zone->SendGameMessage(0xD012, data, 3);
         Record("zone PC data request -> own data");
       }
+      // The sit (1) and stand (2) requests seat and stand the character of the last position
+      // update: its state (2 seated, 0 normal) comes back as the entity state message.
+      if (m.id == 0x801F && m.data.size() == 1 && ownId != 0 && (m.data[0] == 1 || m.data[0] == 2)) {
+        Bytes state(12, 0);
+        StoreU32LE(state.data(), ++stateSequence);
+        StoreU32LE(state.data() + 4, ownId);
+        state[8] = m.data[0] == 1 ? 2 : 0;
+        m_zone->SendGameMessage(0x1002, state, 3);
+        Record("zone action=%u -> entity state %u", m.data[0], state[8]);
+      }
       // Position updates: character, time, x, y, z, heading byte, speed byte.
       if (m.id == 0xC003 && m.data.size() == 24) {
         const uint8_t* p = m.data.data();
+        ownId = LoadU32LE(p);
         Record("zone position id=%u x=%.1f y=%.1f z=%.1f heading=%u speed=%u", LoadU32LE(p), LoadF32LE(p + 8),
                LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
       }

@@ -45,7 +45,7 @@ class ChatCommandKit : public ::testing::Test {
     p = protocol.get();
     game.SetProtocol(std::move(protocol));
     game.SetRequests(&req);
-    game.SetInputSeams(&world, &world, &world);
+    game.SetInputSeams(&world, &world);
     game.SetInWorld(1);
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);

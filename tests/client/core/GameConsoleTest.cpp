@@ -1,5 +1,5 @@
-// The game's console commands 1024-1034 as a table: state changed, console lines, operations
-// of later parts reached.
+// The game's console commands 1024-1034 as a table: state changed, console lines, requests put on
+// the wire.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,36 +27,36 @@ struct CommandCase {
   const char* text;  // p1 as a word when set
   uint32_t screen;
   std::vector<std::string> lines;
-  const char* call;  // an operation reached, or ""
+  uint16_t sent;  // the request put on the wire, or 0
 };
 
 const std::string kLongName(23, 'n');
 const std::string kLongestName(22, 'm');
 
 const CommandCase kCases[] = {
-    {"RecvLog2", 1024, 2, nullptr, 0, {"CLIENT:: RECV LOG output set to 2 "}, ""},
-    {"RecvLog3KeepsTheLevel", 1024, 3, nullptr, 0, {"Invalid parameter! "}, ""},
-    {"SendLog1", 1025, 1, nullptr, 0, {"CLIENT:: SEND LOG output set to 1 "}, ""},
-    {"SendLogHugeRefused", 1025, 0xFFFFFFFFu, nullptr, 0, {"Invalid parameter! "}, ""},
-    {"PositionWithoutModel", 1026, 0, nullptr, 0, {"CLIENT:: No avatar model currently loaded! "}, ""},
-    {"Teleport", 1027, 5, nullptr, 0, {}, "Teleport 5 6 7"},
-    {"Version", 1028, 0, nullptr, 0, {"CLIENT:: Kelvane\x99 ( ) 1.2.3 "}, ""},
-    {"IdFilter", 1029, 4711, nullptr, 0, {"CLIENT:: ID filter set to 4711 "}, ""},
-    {"HideInterface", 1030, 9, nullptr, 0, {"CLIENT:: Hide interface flag is now 1 "}, ""},
-    {"Echo", 1031, 0, nullptr, 0, {"CLIENT:: Sending echo "}, "SendEcho"},
-    {"Nothing", 1032, 0, nullptr, 0, {}, ""},
-    {"ServerName", 1033, 0, "alpha.example", 0, {}, ""},
-    {"ServerNameEmpty", 1033, 0, "", 0, {}, ""},
-    {"ServerName22", 1033, 0, kLongestName.c_str(), 0, {}, ""},
-    {"ServerName23Refused", 1033, 0, kLongName.c_str(), 0, {"Invalid parameter! "}, ""},
-    {"UdpBaseOnTitle", 1034, 11, nullptr, 0x1000, {}, ""},
-    {"UdpBaseZero", 1034, 0, nullptr, 0x1000, {"Warning: can only set UDP ports before login "}, ""},
-    {"UdpBaseAfterLogin", 1034, 11, nullptr, 0x1001, {"Warning: can only set UDP ports before login "}, ""},
-    {"UdpBaseWrapsRefused", 1034, 56547, nullptr, 0x1000, {"Invalid parameter! "}, ""},
-    {"UdpBaseLastPortsFit", 1034, 56544, nullptr, 0x1000, {}, ""},
-    {"UdpBaseLastPortWrapsRefused", 1034, 56545, nullptr, 0x1000, {"Invalid parameter! "}, ""},
-    {"UdpBaseBelow1024Refused", 1034, static_cast<uint32_t>(-8000), nullptr, 0x1000, {"Invalid parameter! "}, ""},
-    {"OtherIdsDoNothing", 1100, 1, nullptr, 0, {}, ""},
+    {"RecvLog2", 1024, 2, nullptr, 0, {"CLIENT:: RECV LOG output set to 2 "}, 0},
+    {"RecvLog3KeepsTheLevel", 1024, 3, nullptr, 0, {"Invalid parameter! "}, 0},
+    {"SendLog1", 1025, 1, nullptr, 0, {"CLIENT:: SEND LOG output set to 1 "}, 0},
+    {"SendLogHugeRefused", 1025, 0xFFFFFFFFu, nullptr, 0, {"Invalid parameter! "}, 0},
+    {"PositionWithoutModel", 1026, 0, nullptr, 0, {"CLIENT:: No avatar model currently loaded! "}, 0},
+    {"TeleportWithoutModel", 1027, 5, nullptr, 0, {"CLIENT:: No avatar model currently loaded! "}, 0},
+    {"Version", 1028, 0, nullptr, 0, {"CLIENT:: Kelvane\x99 ( ) 1.2.3 "}, 0},
+    {"IdFilter", 1029, 4711, nullptr, 0, {"CLIENT:: ID filter set to 4711 "}, 0},
+    {"HideInterface", 1030, 9, nullptr, 0, {"CLIENT:: Hide interface flag is now 1 "}, 0},
+    {"Echo", 1031, 0, nullptr, 0, {"CLIENT:: Sending echo "}, 0xA00C},
+    {"Nothing", 1032, 0, nullptr, 0, {}, 0},
+    {"ServerName", 1033, 0, "alpha.example", 0, {}, 0},
+    {"ServerNameEmpty", 1033, 0, "", 0, {}, 0},
+    {"ServerName22", 1033, 0, kLongestName.c_str(), 0, {}, 0},
+    {"ServerName23Refused", 1033, 0, kLongName.c_str(), 0, {"Invalid parameter! "}, 0},
+    {"UdpBaseOnTitle", 1034, 11, nullptr, 0x1000, {}, 0},
+    {"UdpBaseZero", 1034, 0, nullptr, 0x1000, {"Warning: can only set UDP ports before login "}, 0},
+    {"UdpBaseAfterLogin", 1034, 11, nullptr, 0x1001, {"Warning: can only set UDP ports before login "}, 0},
+    {"UdpBaseWrapsRefused", 1034, 56547, nullptr, 0x1000, {"Invalid parameter! "}, 0},
+    {"UdpBaseLastPortsFit", 1034, 56544, nullptr, 0x1000, {}, 0},
+    {"UdpBaseLastPortWrapsRefused", 1034, 56545, nullptr, 0x1000, {"Invalid parameter! "}, 0},
+    {"UdpBaseBelow1024Refused", 1034, static_cast<uint32_t>(-8000), nullptr, 0x1000, {"Invalid parameter! "}, 0},
+    {"OtherIdsDoNothing", 1100, 1, nullptr, 0, {}, 0},
 };
 
 class GameConsoleTest : public ::testing::WithParamInterface<CommandCase>, public hx::test::GameSeamTest {
@@ -87,9 +87,7 @@ TEST_P(GameConsoleTest, CommandActsAndPrints) {
   game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
 
   EXPECT_EQ(ConsoleLines(game.Engine().Console()), c.lines);
-  if (c.call[0]) {
-    EXPECT_TRUE(w.Has(c.call)) << c.call;
-  }
+  EXPECT_EQ(SentIds(), c.sent ? std::vector<uint16_t>{c.sent} : std::vector<uint16_t>{});
   const bool refused = !c.lines.empty() && (c.lines[0].rfind("Invalid", 0) == 0 || c.lines[0].rfind("Warning", 0) == 0);
   switch (c.id) {
     case 1024: EXPECT_EQ(game.m_nRecvLog, refused ? 1 : static_cast<int32_t>(c.p1)); break;

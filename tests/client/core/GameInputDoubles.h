@@ -1,23 +1,31 @@
-// One recording double behind the input seams (GUI manager, engine view, later parts'
-// operations), so that a test sees every call in order in one log. Answers are scripted per
+// One recording double behind the input seams (GUI manager, engine view), so that a test sees
+// every call in order in one log. Answers are scripted per
 // operation name through CallLog::Return, or through the public fields.
 #pragma once
 
-#include <set>
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "client/core/DataRecords.h"
 #include "client/core/Game.h"
 #include "client/core/GameInput.h"
+#include "client/protocol/GameProtocol.h"
 #include "engine/core/HandlePool.h"
+#include "gui/Panel.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
+#include "tests/gui/FakeFont.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 
 namespace hx::test {
 
-class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, public IHXO_GameOps, public CallLog {
+class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, public CallLog {
  public:
   static std::string N(int64_t v) { return std::to_string(v); }
 
@@ -74,81 +82,6 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   int32_t LayerCount() override { return layers; }
   void SetLayer(int32_t layer) override { Record("SetLayer " + N(layer)); }
 
-  // ---- Later parts' operations
-  int IsWindowOpen(GameWindow w) override { return open.count(w) ? 1 : 0; }
-  int CloseWindow(GameWindow w) override {
-    Record(std::string("CloseWindow ") + GameWindowName(w));
-    return static_cast<int>(Answer("CloseWindow"));
-  }
-  void ToggleWindow(GameWindow w) override { Record(std::string("ToggleWindow ") + GameWindowName(w)); }
-  int IsTextEntryFocused() override { return textFocused; }
-  int AreWindowsHidden() override { return windowsHidden; }
-  uint32_t TextAreaUnderCursor() override { return textArea; }
-  void ToggleHotBar() override { Record("ToggleHotBar"); }
-  void ShowHotBarGroup(int32_t g) override { Record("ShowHotBarGroup " + N(g)); }
-  void ToggleCharSheet() override { Record("ToggleCharSheet"); }
-  void ToggleInventory() override { Record("ToggleInventory"); }
-  void ToggleSkills() override { Record("ToggleSkills"); }
-  void ToggleStances() override { Record("ToggleStances"); }
-  void TogglePowers() override { Record("TogglePowers"); }
-  void TogglePartyList(uint32_t f) override { Record("TogglePartyList " + N(f)); }
-  void ToggleOptionsWindow() override { Record("ToggleOptionsWindow"); }
-  void ToggleJournal() override { Record("ToggleJournal"); }
-  void SetCursorPicture(int32_t p) override { Record("SetCursorPicture " + N(p)); }
-  void DrawNameTags(const CBRG_Matrix& m) override { Record("DrawNameTags " + N(static_cast<int64_t>(m.m[3][2]))); }
-  void SetChatInputPrompt(int32_t on) override { Record("SetChatInputPrompt " + N(on)); }
-  int IsChatPromptShowing() override { return chatPrompt; }
-  int TypeReplyPrefix() override {
-    Record("TypeReplyPrefix");
-    return static_cast<int>(Answer("TypeReplyPrefix"));
-  }
-  void TypeIntoChatInput(const char16_t* t, int32_t n) override { Record("TypeIntoChatInput " + Quote(t, n)); }
-  void SelectTarget(EntityRecord* r) override { Record("SelectTarget " + (r ? N(r->id) : std::string("none"))); }
-  int FollowTarget(int32_t mode) override {
-    Record("FollowTarget " + N(mode));
-    return static_cast<int>(Answer("FollowTarget"));
-  }
-  void FaceTarget() override { Record("FaceTarget"); }
-  void AttackTarget(int32_t mode) override { Record("AttackTarget " + N(mode)); }
-  void TargetLastAttacker() override { Record("TargetLastAttacker"); }
-  void TargetNextNearest(int32_t k) override { Record("TargetNextNearest " + N(k)); }
-  void TakeAllLoot() override { Record("TakeAllLoot"); }
-  void UseHotBarKey(int32_t s) override { Record("UseHotBarKey " + N(s)); }
-  void RefreshHotBar() override { Record("RefreshHotBar"); }
-  void BuildPopupMenu(int32_t k) override { Record("BuildPopupMenu " + N(k)); }
-  void ResetCursorMode() override { Record("ResetCursorMode"); }
-  void CancelPendingAction(uint32_t t) override { Record("CancelPendingAction " + N(t)); }
-  void ResetCamera(int32_t on) override { Record("ResetCamera " + N(on)); }
-  void ToggleRunMode() override { Record("ToggleRunMode"); }
-  void ToggleAutoRun() override { Record("ToggleAutoRun"); }
-  void TurnOwnCharacter(float a) override { Record("TurnOwnCharacter " + N(static_cast<int64_t>(a * 1000.0f))); }
-  void FaceOwnCharacterTo(const CBRG_Vector3& p, int32_t f) override {
-    Record("FaceOwnCharacterTo " + N(static_cast<int64_t>(p.z)) + " " + N(f));
-  }
-  void UpdateCameraFollow(int32_t m) override { Record("UpdateCameraFollow " + N(m)); }
-  void DoAction(int32_t a) override { Record("DoAction " + N(a)); }
-  void Logout(int32_t r) override { Record("Logout " + N(r)); }
-  void Teleport(uint32_t a, uint32_t b, uint32_t c) override { Record("Teleport " + N(a) + " " + N(b) + " " + N(c)); }
-  int IsOwnModelLoaded() override { return ownModel; }
-  int IsNotSelectable(const EntityRecord& r) override { return notSelectable.count(r.id) ? 1 : 0; }
-  uint32_t ObjectFlags(const EntityRecord&) override { return objectFlags; }
-  void SendTargetRequest(uint32_t id) override { Record("SendTargetRequest " + N(id)); }
-  void SendAdminSpawnDetail(uint32_t id) override { Record("SendAdminSpawnDetail " + N(id)); }
-  void SendActivatePower(uint32_t p, uint32_t t) override { Record("SendActivatePower " + N(p) + " " + N(t)); }
-  void SendActivateSkill(uint32_t s, uint32_t t) override { Record("SendActivateSkill " + N(s) + " " + N(t)); }
-  void SendUseObject(uint32_t id, uint32_t l) override { Record("SendUseObject " + N(id) + " " + N(l)); }
-  void SendAction(int32_t a) override { Record("SendAction " + N(a)); }
-  void SendNextStanceRequest() override { Record("SendNextStanceRequest"); }
-  void SendBrotherListRequest() override { Record("SendBrotherListRequest"); }
-  void SendGuildAllyListRequest() override { Record("SendGuildAllyListRequest"); }
-  void SendEcho() override { Record("SendEcho"); }
-  void RenderFrontEndFrame() override { Record("RenderFrontEndFrame"); }
-  void DrawMarkers(int32_t set) override { Record("DrawMarkers " + N(set)); }
-  void RenderTargetOverlays() override { Record("RenderTargetOverlays"); }
-  void RenderCombatTexts() override { Record("RenderCombatTexts"); }
-  // Settings window.
-  void OpenOptionsPage(int32_t page) override { Record("OpenOptionsPage " + N(page)); }
-
   bool Has(const std::string& line) const {
     for (const std::string& call : Calls())
       if (call == line) return true;
@@ -167,14 +100,6 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   uint32_t backWidth = 640;
   uint32_t backHeight = 480;
   int32_t layers = 10;
-  std::set<GameWindow> open;
-  int textFocused = 0;
-  int windowsHidden = 0;
-  uint32_t textArea = 0;
-  int chatPrompt = 0;
-  int ownModel = 0;
-  std::set<uint32_t> notSelectable;
-  uint32_t objectFlags = 0;
 
  private:
   int Button(const char* op, int64_t x, int64_t y) {
@@ -183,10 +108,65 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   }
 };
 
-// A game on the harness with the recording double behind its input seams.
+// Bare windows of the game's own interface by id (with the chat input box 946 when asked), so
+// that its open flags and text focus follow what the player does.
+class WindowTree {
+ public:
+  WindowTree(CHXO_Game& game, std::initializer_list<int32_t> ids, bool chatInput = false) : m_Game(game) {
+    m_Root.SetGroup(1);
+    for (int32_t id : ids) {
+      auto window = std::make_unique<CGUI_Panel>();
+      window->Setup(nullptr, MakeQuad(0, 0, 9, 9));
+      window->SetId(id);
+      window->SetVisible(0);
+      m_Root.AddChild(std::move(window));
+    }
+    if (chatInput) {
+      auto box = std::make_unique<CGUI_TextBox>();
+      box->Setup(nullptr, MakeQuad(0, 0, 199, 19));
+      box->SetFont(&m_Font);
+      box->SetMaxLines(1);
+      box->SetId(946);
+      m_Root.AddChild(std::move(box));
+    }
+    game.UIEvent().SetRoot(&m_Root);
+  }
+  ~WindowTree() { m_Game.UIEvent().SetRoot(nullptr); }
+  // A text area over the square (0, 0)-(99, 99), attached with the others.
+  void AddTextArea(int32_t id) {
+    auto area = std::make_unique<CGUI_TextArea>();
+    area->Setup(nullptr, MakeQuad(0, 0, 99, 99));
+    area->SetId(id);
+    m_Root.AddChild(std::move(area));
+    m_Game.UIEvent().SetRoot(&m_Root);
+  }
+  WindowTree(const WindowTree&) = delete;
+  WindowTree& operator=(const WindowTree&) = delete;
+
+ private:
+  CHXO_Game& m_Game;
+  FakeFont m_Font;
+  CGUI_Widget m_Root;
+};
+
+// A game on the harness with its protocol over the harness's network and the recording double
+// behind its input seams.
 class GameSeamTest : public ::testing::Test {
  protected:
-  GameSeamTest() : services(h.Services()), game(&services, &steps) { game.SetInputSeams(&w, &w, &w); }
+  GameSeamTest() : services(h.Services()), game(&services, &steps) {
+    game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock, game));
+    game.SetInputSeams(&w, &w);
+  }
+  // Ids of the messages put on the wire.
+  std::vector<uint16_t> SentIds() {
+    std::vector<uint16_t> ids;
+    for (const SentMessage& m : h.Net().Sent()) ids.push_back(m.id);
+    return ids;
+  }
+  bool WasSent(uint16_t id) {
+    const std::vector<uint16_t> ids = SentIds();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
 
   GameHarness h;
   RecordingSteps steps;

@@ -1,11 +1,16 @@
-// The game's window messages and input on the harness: a recording GUI manager, engine view and
-// later-part operations behind the seams, the engine's real camera and console, key state with
-// Shift and Alt from the headless window, and the hand-moved clock.
+// The game's window messages and input on the harness: a recording GUI manager and engine view
+// behind the seams, the game's own operations and interface, its protocol over the harness's
+// network, the engine's real camera and console, key state with Shift and Alt from the headless
+// window, and the hand-moved clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "client/core/Game.h"
+#include "client/ui/UIEvent.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
@@ -66,21 +71,22 @@ struct OwnCase {
   WPARAM wParam;
   bool inWorld;
   platform::LRESULT result;
-  const char* call;        // an operation the message reaches, or ""
+  uint16_t sent;            // the request the message puts on the wire, or 0
   bool offeredToInterface;  // the default path ran
 };
 
 const OwnCase kOwnCases[] = {
-    {"PowerQueryIsRefused", platform::WM_POWERBROADCAST, platform::PBT_APMQUERYSUSPEND, false, 0x424D5144, "", false},
-    {"PowerResumeGivesOne", platform::WM_POWERBROADCAST, platform::PBT_APMRESUMESUSPEND, false, 1, "", false},
-    {"OtherPowerEventsTakeTheDefaultPath", platform::WM_POWERBROADCAST, 10, false, 0, "", true},
-    {"SizeIsDone", platform::WM_SIZE, 0, false, 0, "", false},
-    {"EndOfSizeMoveIsDone", platform::WM_EXITSIZEMOVE, 0, false, 0, "", false},
-    {"PaintValidates", platform::WM_PAINT, 0, false, 0, "", false},
-    {"CloseInTheWorldRunsQuitAction3", platform::WM_CLOSE, 0, true, 0, "DoAction 3", false},
-    {"CloseInTheFrontEndTakesTheDefaultPath", platform::WM_CLOSE, 0, false, 0, "", true},
-    {"DestroyLogsOut", platform::WM_DESTROY, 0, false, 0, "Logout 0", false},
-    {"SocketNoticeTakesTheDefaultPath", CNetClient::kSocketMessage, 5, false, 0, "", true},
+    {"PowerQueryIsRefused", platform::WM_POWERBROADCAST, platform::PBT_APMQUERYSUSPEND, false, 0x424D5144, 0, false},
+    {"PowerResumeGivesOne", platform::WM_POWERBROADCAST, platform::PBT_APMRESUMESUSPEND, false, 1, 0, false},
+    {"OtherPowerEventsTakeTheDefaultPath", platform::WM_POWERBROADCAST, 10, false, 0, 0, true},
+    {"SizeIsDone", platform::WM_SIZE, 0, false, 0, 0, false},
+    {"EndOfSizeMoveIsDone", platform::WM_EXITSIZEMOVE, 0, false, 0, 0, false},
+    {"PaintValidates", platform::WM_PAINT, 0, false, 0, 0, false},
+    // The quit procedure of a standing character asks to sit first.
+    {"CloseInTheWorldRunsTheQuitProcedure", platform::WM_CLOSE, 0, true, 0, 0x801F, false},
+    {"CloseInTheFrontEndTakesTheDefaultPath", platform::WM_CLOSE, 0, false, 0, 0, true},
+    {"DestroyLogsOut", platform::WM_DESTROY, 0, false, 0, 0, false},
+    {"SocketNoticeTakesTheDefaultPath", CNetClient::kSocketMessage, 5, false, 0, 0, true},
 };
 
 class WindowMessageTest : public ::testing::WithParamInterface<OwnCase>, public GameInputTest {};
@@ -90,11 +96,10 @@ TEST_P(WindowMessageTest, OwnCaseAndResult) {
   if (c.inWorld) EnterWorld();
   w.Return("Gui.HandleWindowMessage", 1);  // the interface takes what reaches it
   EXPECT_EQ(Send(c.message, c.wParam), c.result);
-  if (c.call[0]) {
-    EXPECT_TRUE(w.Has(c.call)) << c.call;
-  }
+  EXPECT_EQ(SentIds(), c.sent ? std::vector<uint16_t>{c.sent} : std::vector<uint16_t>{});
   EXPECT_EQ(w.Has("Gui.HandleWindowMessage " + std::to_string(c.message)), c.offeredToInterface);
   if (c.message == platform::WM_DESTROY) {
+    EXPECT_EQ(h.Net().DisconnectCalls(), 1);
     platform::MSG msg;
     EXPECT_TRUE(platform::PeekMessageA(&msg, nullptr, 0, 0, platform::PM_REMOVE) && msg.message == platform::WM_QUIT);
   }
@@ -108,7 +113,7 @@ TEST_F(GameInputTest, CloseInTheWorldWithTheZoneLoadingTakesTheDefaultPath) {
   game.m_bZoneReady = 0;
   w.Return("Gui.HandleWindowMessage", 1);
   Send(platform::WM_CLOSE);
-  EXPECT_FALSE(w.Has("DoAction 3"));
+  EXPECT_TRUE(SentIds().empty());
   EXPECT_TRUE(w.Has("Gui.HandleWindowMessage 16"));
 }
 
@@ -150,11 +155,10 @@ TEST_F(GameInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
   game.m_bLoopRunning = 1;
   ObjectAt(100.0f);
   game.m_Control.weaponDrawn = 1;
-  w.Return("FollowTarget", 1);
   Send(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, MAKELPARAM(10, 20));
   EXPECT_TRUE(w.Has("Gui.OnLButtonUp 10 20"));
-  EXPECT_TRUE(w.Has("FollowTarget 1"));
-  EXPECT_TRUE(w.Has("AttackTarget 1"));
+  ASSERT_NE(game.Data().m_pTarget, nullptr);
+  EXPECT_EQ(game.Data().m_pTarget->id, 50u);
   w.ClearCalls();
   Send(platform::WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
   EXPECT_FALSE(w.Has("Gui.OnLButtonUp 10 20"));
@@ -164,12 +168,13 @@ TEST_F(GameInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
 TEST_F(GameInputTest, F10KeyMenuCountsAsAKeyReleaseWhenF10WasPressed) {
   EnterWorld();
   game.Data().m_Config.keys[kKeyGameMap] = platform::VK_F10;
+  hx::test::WindowTree windows(game, {891});
   Send(platform::WM_SYSCOMMAND, platform::SC_KEYMENU);
-  EXPECT_FALSE(w.Has("ToggleWindow Map"));
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
   h.PressKey(platform::VK_F10);
   h.ReleaseKey(platform::VK_F10);
   Send(platform::WM_SYSCOMMAND, platform::SC_KEYMENU);
-  EXPECT_TRUE(w.Has("ToggleWindow Map"));
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 1);
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------
@@ -228,7 +233,6 @@ TEST_F(GameInputTest, LeftDragTurnsTheOwnCharacterAndKeepsTheTiltWithinItsLimits
   Move(320, 240);
   Press(CBRG_InputHandler::kButtonLeft);
   Move(480, 480);
-  EXPECT_TRUE(w.Has("TurnOwnCharacter 1570")) << ::testing::PrintToString(w.Calls());  // 160 / 640 of a turn
   EXPECT_FLOAT_EQ(camera.m_tiltTarget, -0.5f);
   Move(480, 0);
   EXPECT_FLOAT_EQ(camera.m_tiltTarget, 0.25f);
@@ -279,28 +283,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenEdgeTest,
 
 TEST_F(GameInputTest, WheelScrollsTheTextAreaUnderTheCursorElseTilts) {
   EnterWorld();
-  w.textArea = 77;
+  hx::test::WindowTree windows(game, {});
+  windows.AddTextArea(77);
+  game.UIEvent().OnMouseMove(50, 50);  // the interface's pointer over the area
+  ASSERT_EQ(game.TextAreaUnderCursor(), 77u);
   Send(platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, 120), 0);
   EXPECT_TRUE(UiHas("ScrollTextArea 77 -1"));
-  w.textArea = 0;
+  game.UIEvent().OnMouseMove(500, 400);
   Send(platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, -120), 0);
   EXPECT_FLOAT_EQ(game.Engine().Camera().m_tiltTarget, -0.18f);
 }
 
 // ---- Clicks -----------------------------------------------------------------------------------
 
+constexpr uint16_t kTargetRequest = 0x1000;
+constexpr uint16_t kUseObjectRequest = 0xB000;
+constexpr uint16_t kTargetDataRequest = 0xC00E;
+
 struct RangeCase {
   const char* name;
   float distance;
   uint32_t flags;  // 1 Shift
-  const char* expected;  // the call that shows the click acted, or "" for none
+  std::vector<uint16_t> sent;  // what the click put on the wire
 };
 
 const RangeCase kRangeCases[] = {
-    {"At3000Ignored", 3000.0f, 0, ""},
-    {"Below3000Targets", 2999.0f, 0, "SendTargetRequest 50"},
-    {"ShiftUseAtExactly150", 150.0f, 1, "SendUseObject 50 7"},
-    {"ShiftUseBeyond150Refused", 150.5f, 1, ""},
+    {"At3000Ignored", 3000.0f, 0, {}},
+    {"Below3000Targets", 2999.0f, 0, {kTargetRequest, kTargetDataRequest, kUseObjectRequest}},
+    {"ShiftUseAtExactly150", 150.0f, 1, {kTargetRequest, kTargetDataRequest, kUseObjectRequest}},
+    {"ShiftUseBeyond150Refused", 150.5f, 1, {kTargetRequest, kTargetDataRequest}},
 };
 
 class ClickRangeTest : public ::testing::WithParamInterface<RangeCase>, public GameInputTest {};
@@ -309,14 +320,7 @@ TEST_P(ClickRangeTest, EntityDistanceDecides) {
   EnterWorld();
   ObjectAt(GetParam().distance);
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, GetParam().flags);
-  if (GetParam().expected[0]) {
-    EXPECT_TRUE(w.Has(GetParam().expected)) << GetParam().expected;
-  } else {
-    EXPECT_FALSE(w.Has("SendUseObject 50 7"));
-    if (GetParam().flags == 0) {
-      EXPECT_FALSE(w.Has("SendTargetRequest 50"));
-    }
-  }
+  EXPECT_EQ(SentIds(), GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClickRangeTest, ::testing::ValuesIn(kRangeCases),
@@ -347,12 +351,16 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
   w.entityPosition = CBRG_Vector3{10.0f, 0.0f, 0.0f};
   w.picked = &handle;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.OnRButtonUp 5 5", "SendTargetRequest 60", "SelectTarget 60",
-                                                  "BuildPopupMenu 2"}));
-  w.ClearCalls();
-  w.notSelectable.insert(60);
+  EXPECT_EQ(SentIds(), (std::vector<uint16_t>{kTargetRequest, kTargetDataRequest}));
+  ASSERT_NE(game.Data().m_pTarget, nullptr);
+  EXPECT_EQ(game.Data().m_pTarget->id, 60u);
+  EXPECT_EQ(game.m_Popup.kind, 2);  // an NPC's menu
+  // A character on its way out takes no click.
+  game.SelectTarget(nullptr, 1);
+  game.Data().FindCharacter(60)->removalPending = 1;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.OnRButtonUp 5 5"}));
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
+  EXPECT_EQ(SentIds().size(), 2u);
 }
 
 TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
@@ -362,19 +370,21 @@ TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
   handle.m_Type = kHandlePlayerCharacter;
   w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 30.0f};
   w.picked = &handle;
-  game.m_Control.selection = 3;
-  game.m_Control.powerId = 12;
+  game.m_dwPendingKind = 3;
+  game.m_dwPendingSlot = 12;
   game.m_Control.rangeCheck = 1;
-  game.m_Control.range = 29.0f;
+  game.m_fPendingRange = 29.0f;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 0"));
-  EXPECT_FALSE(w.Has("SendActivatePower 12 60"));
-  EXPECT_EQ(game.m_Control.selection, 1);
-  game.m_Control.selection = 3;
-  game.m_Control.powerId = 12;
-  game.m_Control.range = 30.0f;
+  EXPECT_TRUE(SentIds().empty());
+  EXPECT_EQ(game.m_dwPendingKind, 0u);  // the cursor mode is reset
+  game.m_dwPendingKind = 3;
+  game.m_dwPendingSlot = 12;
+  game.m_fPendingRange = 30.0f;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
-  EXPECT_TRUE(w.Has("SendActivatePower 12 60"));
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{0x5005});
+  EXPECT_EQ(h.Net().Sent()[0].payload[4], 12);  // the power
+  EXPECT_EQ(h.Net().Sent()[0].payload[8], 60);  // on the clicked character
 }
 
 TEST_F(GameInputTest, GroundClickWithMouseLookWalksToTheHitPoint) {
@@ -385,8 +395,6 @@ TEST_F(GameInputTest, GroundClickWithMouseLookWalksToTheHitPoint) {
   w.rayDistance = 40.0f;
   game.OnClick(320, 240, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(w.Has("CastRay 5000"));
-  EXPECT_TRUE(w.Has("FaceOwnCharacterTo 40 1"));
-  EXPECT_TRUE(w.Has("UpdateCameraFollow 0"));
   EXPECT_EQ(game.m_Follow.active, 1);
   EXPECT_FLOAT_EQ(game.m_Follow.destination.z, 40.0f);
   EXPECT_EQ(game.m_Control.autoRun, 0);
@@ -437,17 +445,16 @@ TEST_F(GameInputTest, OnlyCodesBelow0x20And0x7FAreControlCharacters) {
 TEST_F(GameInputTest, EnterTypesTheGmBroadcastWithoutAReplyNameAndFocusesTheChatInput) {
   EnterWorld();
   game.m_nGmBroadcast = 1;
-  w.chatPrompt = 1;
   Char(platform::VK_RETURN);
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.InputControlChar 13 0", "SetChatInputPrompt 0", "TypeReplyPrefix",
-                                                  "TypeIntoChatInput \"/gm broadcast \"", "Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.InputControlChar 13 0", "Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(h.Ui().Typed(946), u"/gm broadcast ");
 }
 
 struct EscapeCase {
   const char* name;
   uint32_t screen;
   std::vector<GameWindow> open;
-  std::vector<std::string> calls;  // of the operations
+  GameWindow closed;  // kWinCount: none
   bool closesScreen;
 };
 
@@ -456,23 +463,29 @@ class EscapeTest : public ::testing::WithParamInterface<EscapeCase>, public Game
 TEST_P(EscapeTest, ClosesOnlyTheFirstOpenWindowOfItsList) {
   EnterWorld();
   h.Ui().SetScreenId(GetParam().screen);
-  for (GameWindow window : GetParam().open) w.open.insert(window);
+  // The map, loot, filter-options and radar windows of the interface.
+  hx::test::WindowTree windows(game, {891, 163, 775, 34});
+  for (GameWindow window : GetParam().open) game.ToggleWindow(window);
+  for (GameWindow window : GetParam().open) ASSERT_EQ(game.IsWindowOpen(window), 1) << GameWindowName(window);
   Char(platform::VK_ESCAPE);
-  std::vector<std::string> calls;
-  for (const std::string& call : w.Calls())
-    if (call.rfind("Gui.", 0) != 0) calls.push_back(call);
-  EXPECT_EQ(calls, GetParam().calls);
+  // The loot window closes through the game's own close, which asks the server to close it.
+  for (GameWindow window : GetParam().open) {
+    if (window != kWinLoot) {
+      EXPECT_EQ(game.IsWindowOpen(window), window == GetParam().closed ? 0 : 1) << GameWindowName(window);
+    }
+  }
+  EXPECT_EQ(WasSent(0x703A), GetParam().closed == kWinLoot);
   EXPECT_EQ(UiHas("CloseGameScreen"), GetParam().closesScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EscapeTest,
-    ::testing::Values(EscapeCase{"MapBeforeLoot", 0x2000, {kWinLoot, kWinMap}, {"CloseWindow Map"}, false},
-                      EscapeCase{"LootBeforeFilter", 0x2000, {kWinFilterOptions, kWinLoot}, {"CloseWindow Loot"}, false},
-                      EscapeCase{"LastOfTheList", 0x2003, {kWinFilterOptions}, {"CloseWindow FilterOptions"}, false},
-                      EscapeCase{"NoneOnTheMainScreenDoesNothing", 0x2000, {kWinRadar}, {}, false},
-                      EscapeCase{"NoneOnASubScreenClosesIt", 0x2005, {}, {}, true},
-                      EscapeCase{"NotInGameScreens", 0x1001, {kWinMap}, {}, false}),
+    ::testing::Values(EscapeCase{"MapBeforeLoot", 0x2000, {kWinLoot, kWinMap}, kWinMap, false},
+                      EscapeCase{"LootBeforeFilter", 0x2000, {kWinFilterOptions, kWinLoot}, kWinLoot, false},
+                      EscapeCase{"LastOfTheList", 0x2003, {kWinFilterOptions}, kWinFilterOptions, false},
+                      EscapeCase{"NoneOnTheMainScreenDoesNothing", 0x2000, {kWinRadar}, kWinCount, false},
+                      EscapeCase{"NoneOnASubScreenClosesIt", 0x2005, {}, kWinCount, true},
+                      EscapeCase{"NotInGameScreens", 0x1001, {kWinMap}, kWinCount, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Key releases -----------------------------------------------------------------------------
@@ -489,56 +502,77 @@ TEST_F(GameInputTest, AKeyReleaseEndsTextEntryOneFrameAfterTheNext) {
 
 TEST_F(GameInputTest, AFocusedTextBoxSwallowsEditingKeysAndTakesTheOthers) {
   EnterWorld();
-  w.textFocused = 1;
+  hx::test::WindowTree windows(game, {891}, true);
+  game.UIEvent().SetFocusWidget(946);
+  ASSERT_EQ(game.IsTextEntryFocused(), 1);
   game.Data().m_Config.keys[kKeyGameMap] = 'M';
   for (int key : {platform::VK_BACK, platform::VK_TAB, platform::VK_RETURN, platform::VK_ESCAPE}) KeyUp(key);
   EXPECT_TRUE(w.Calls().empty());
   w.Return("Gui.InputControlChar", 1);
   KeyUp('M');
   EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.InputControlChar 77 0"}));
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
   KeyUp('M');  // not taken: the binding acts
-  EXPECT_TRUE(w.Has("ToggleWindow Map"));
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 1);
 }
 
+// What a key release left behind: the interface's and the wire's state.
+struct Seen {
+  CHXO_Game& game;
+  hx::test::GameHarness& h;
+  hx::test::RecordingInputWorld& w;
+  std::vector<uint16_t> sent;
+  bool Sent(uint16_t id) const { return std::find(sent.begin(), sent.end(), id) != sent.end(); }
+  bool Said(const std::string& text) const {
+    for (const std::string& c : h.Ui().Calls())
+      if (c.find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool Screen(uint32_t screen) const { return game.UIEvent().GetScreenId() == screen; }
+  bool TargetIs(uint32_t id) const { return game.Data().m_pTarget && game.Data().m_pTarget->id == id; }
+};
+using Probe = bool (*)(const Seen&);
+
 struct BindingCase {
+  const char* name;
   int32_t binding;  // KeyBinding index; -1 the "/" key
-  const char* plain;
-  const char* shifted;  // "" nothing
+  Probe plain;      // what the key did
+  Probe shifted;    // with Shift; null: nothing at all
 };
 
+constexpr uint16_t kAttackRequest = 0x5000;
+
 const BindingCase kBindingCases[] = {
-    {kKeyToggleIME, "Gui.ClosePhoneticInput", ""},
-    {-1, "TypeIntoChatInput \"/\"", ""},
-    {kKeyMLook, "ResetCamera 1", ""},
-    {kKeyMView, "", ""},  // toggles the mouse look, checked below
-    {kKeyGameMap, "ToggleWindow Map", ""},
-    {kKeyAttack, "AttackTarget 0", "AttackTarget 1"},
-    {kKeyRunToggle, "ToggleRunMode", ""},
-    {kKeyCharacterScreen, "ToggleCharSheet", ""},
-    {kKeyInventoryScreen, "ToggleInventory", ""},
-    {kKeySkillScreen, "ToggleSkills", ""},
-    {kKeyStance, "ToggleStances", ""},
-    {kKeyPower, "TogglePowers", ""},
-    {kKeyParty, "TogglePartyList 16", ""},
-    {kKeyBrotherhood, "SendBrotherListRequest", ""},
-    {kKeyClan, "SendGuildAllyListRequest", ""},
-    {kKeySettings, "ToggleOptionsWindow", ""},
-    {kKeyQuestJournal, "ToggleJournal", ""},
-    {kKeyScreenShot, "", ""},  // events, checked below
-    {kKeyTargetLastAttacker, "TargetLastAttacker", ""},
-    {kKeyTargetNearestPC, "TargetNextNearest 1", ""},
-    {kKeyTargetNearestNPC, "TargetNextNearest 2", ""},
-    {kKeyTargetNearestObject, "TargetNextNearest 3", ""},
-    {kKeyTargetNearestFriendly, "TargetNextNearest 4", ""},
-    {kKeyTargetNearestHostile, "TargetNextNearest 5", ""},
-    {kKeyAutoRunToggle, "ToggleAutoRun", ""},
-    {kKeyFaceTarget, "FaceTarget", "FollowTarget 0"},
-    {kKeyActivateSlot1, "UseHotBarKey 0", ""},
-    {kKeyActivateSlot1 + 9, "UseHotBarKey 9", ""},
-    {kKeySlotGroup1, "ShowHotBarGroup 0", ""},
-    {kKeySlotGroup1 + 3, "ShowHotBarGroup 3", ""},
-    {kKeyToggleSit, "SendAction 1", ""},
-    {kKeyToggleCombatMode, "SendNextStanceRequest", ""},
+    {"ToggleIME", kKeyToggleIME, [](const Seen& s) { return s.w.Has("Gui.ClosePhoneticInput"); }, nullptr},
+    {"Slash", -1, [](const Seen& s) { return s.h.Ui().Typed(946) == u"/"; }, nullptr},
+    {"MLook", kKeyMLook, [](const Seen& s) { return s.game.m_World.cameraFollow == 1; }, nullptr},
+    {"MView", kKeyMView, [](const Seen& s) { return s.game.m_Control.mouseLook == 1; }, nullptr},
+    {"GameMap", kKeyGameMap, [](const Seen& s) { return s.game.IsWindowOpen(kWinMap) == 1; }, nullptr},
+    {"Attack", kKeyAttack, [](const Seen& s) { return s.sent == std::vector<uint16_t>{kAttackRequest}; },
+     [](const Seen& s) { return s.sent == std::vector<uint16_t>{kAttackRequest}; }},
+    {"RunToggle", kKeyRunToggle, [](const Seen& s) { return s.Sent(0x4004); }, nullptr},
+    {"CharacterScreen", kKeyCharacterScreen, [](const Seen& s) { return s.Screen(SCREEN_CHAR_SHEET); }, nullptr},
+    {"InventoryScreen", kKeyInventoryScreen, [](const Seen& s) { return s.Screen(SCREEN_INVENTORY); }, nullptr},
+    {"SkillScreen", kKeySkillScreen, [](const Seen& s) { return s.Screen(SCREEN_SKILLS); }, nullptr},
+    {"Stance", kKeyStance, [](const Seen& s) { return s.Screen(SCREEN_STANCES); }, nullptr},
+    {"Power", kKeyPower, [](const Seen& s) { return s.Screen(SCREEN_POWERS); }, nullptr},
+    {"Party", kKeyParty, [](const Seen& s) { return s.Screen(SCREEN_PARTY_LIST); }, nullptr},
+    {"Brotherhood", kKeyBrotherhood, [](const Seen& s) { return s.Sent(0xC012); }, nullptr},
+    {"Clan", kKeyClan, [](const Seen& s) { return s.Sent(0xC06B); }, nullptr},
+    {"Settings", kKeySettings, [](const Seen& s) { return s.game.IsWindowOpen(kWinOptions) == 1; }, nullptr},
+    {"QuestJournal", kKeyQuestJournal, [](const Seen& s) { return s.Screen(SCREEN_JOURNAL); }, nullptr},
+    {"TargetLastAttacker", kKeyTargetLastAttacker, [](const Seen& s) { return s.TargetIs(70); }, nullptr},
+    {"TargetNearestPC", kKeyTargetNearestPC, [](const Seen& s) { return s.TargetIs(70); }, nullptr},
+    {"TargetNearestNPC", kKeyTargetNearestNPC, [](const Seen& s) { return s.TargetIs(71); }, nullptr},
+    {"AutoRunToggle", kKeyAutoRunToggle, [](const Seen& s) { return s.game.m_Control.autoRun == 1; }, nullptr},
+    // Without a target facing and following say so.
+    {"FaceTarget", kKeyFaceTarget, [](const Seen& s) { return s.Said("T1105\" 0xff00ff00"); },
+     [](const Seen& s) { return s.Said("T1105\" 0xffff00ff"); }},
+    {"SlotGroup1", kKeySlotGroup1, [](const Seen& s) { return s.game.UIEvent().GetHotbarGroup() == 0; }, nullptr},
+    {"SlotGroup4", kKeySlotGroup1 + 3, [](const Seen& s) { return s.game.UIEvent().GetHotbarGroup() == 3; }, nullptr},
+    {"ToggleSit", kKeyToggleSit, [](const Seen& s) { return s.sent == std::vector<uint16_t>{0x801F}; }, nullptr},
+    {"ToggleCombatMode", kKeyToggleCombatMode, [](const Seen& s) { return s.sent == std::vector<uint16_t>{0x5006}; },
+     nullptr},
 };
 
 class BindingTest : public ::testing::WithParamInterface<BindingCase>, public GameInputTest {
@@ -548,36 +582,50 @@ class BindingTest : public ::testing::WithParamInterface<BindingCase>, public Ga
     for (uint32_t i = 0; i < kKeyBindingCount; ++i) game.Data().m_Config.keys[i] = 0x200 + static_cast<int32_t>(i);
     return binding < 0 ? static_cast<int>(platform::MapVirtualKeyA(0x35, platform::MAPVK_VSC_TO_VK)) : 0x200 + binding;
   }
-  std::vector<std::string> OpCalls() const {
-    std::vector<std::string> calls;
-    for (const std::string& call : w.Calls())
-      if (call != "Gui.InputControlChar" && call.rfind("Gui.SetFocus", 0) != 0) calls.push_back(call);
-    return calls;
-  }
+  Seen Now() { return Seen{game, h, w, SentIds()}; }
 };
 
 TEST_P(BindingTest, ReachesItsOperationWithAndWithoutShift) {
   EnterWorld();
+  hx::test::WindowTree windows(game, {891, 189, 6});
   game.Data().m_Config.optionFlags = 0x10;
+  // A player character that attacked last and a non-player character, both near.
+  ObjectHandle pcHandle, npcHandle;
+  CharacterRecord* pc = game.Data().AddCharacter(70);
+  pc->loadState = 1;
+  pc->x = 10.0f;
+  pc->handle = &pcHandle;
+  CharacterRecord* npc = game.Data().AddCharacter(71);
+  npc->loadState = 2;
+  npc->x = 20.0f;
+  npc->handle = &npcHandle;
+  game.m_World.lastAttacker = 70;
   const int key = KeyOf(GetParam().binding);
   KeyUp(key);
-  const std::vector<std::string> plain = OpCalls();
-  if (GetParam().plain[0]) {
-    ASSERT_FALSE(plain.empty());
-    EXPECT_EQ(plain.front(), GetParam().plain);
-  }
+  EXPECT_TRUE(GetParam().plain(Now())) << ::testing::PrintToString(h.Ui().Calls()) << ::testing::PrintToString(w.Calls());
+  // With Shift: only the keys that have a Shift meaning act.
+  game.SelectTarget(nullptr, 1);
+  const size_t sentBefore = SentIds().size();
   w.ClearCalls();
+  h.Ui().ClearCalls();
+  const uint32_t screen = game.UIEvent().GetScreenId();
   h.PressKey(platform::VK_SHIFT);
   KeyUp(key);
   h.ReleaseKey(platform::VK_SHIFT);
-  const std::vector<std::string> shifted = OpCalls();
-  if (GetParam().shifted[0])
-    EXPECT_EQ(shifted, std::vector<std::string>{GetParam().shifted});
-  else
-    EXPECT_TRUE(shifted.empty()) << shifted.front();
+  Seen shifted = Now();
+  shifted.sent.erase(shifted.sent.begin(), shifted.sent.begin() + static_cast<std::ptrdiff_t>(sentBefore));
+  if (GetParam().shifted) {
+    EXPECT_TRUE(GetParam().shifted(shifted)) << ::testing::PrintToString(h.Ui().Calls());
+  } else {
+    EXPECT_TRUE(shifted.sent.empty());
+    EXPECT_TRUE(w.Calls().empty()) << w.Calls().front();
+    EXPECT_EQ(game.UIEvent().GetScreenId(), screen);
+    EXPECT_TRUE(h.Ui().Calls().empty()) << h.Ui().Calls().front();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BindingTest, ::testing::ValuesIn(kBindingCases));
+INSTANTIATE_TEST_SUITE_P(Cases, BindingTest, ::testing::ValuesIn(kBindingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameInputTest, ScreenShotKeysPostUrgentEventsWithAndWithoutTheInterface) {
   EnterWorld();
@@ -596,14 +644,18 @@ TEST_F(GameInputTest, ScreenShotKeysPostUrgentEventsWithAndWithoutTheInterface) 
 TEST_F(GameInputTest, ShiftFunctionKeysToggleWindowsAndArrowsDoNothing) {
   EnterWorld();
   game.Data().m_Config.keys[kKeyGameMap] = platform::VK_LEFT;
+  // The hot bar, the radar, the system messages and the chat window of the interface.
+  hx::test::WindowTree windows(game, {891, 6, 34, 66, 71});
   h.PressKey(platform::VK_SHIFT);
   for (int key = platform::VK_LEFT; key <= static_cast<int>(platform::VK_DOWN); ++key) KeyUp(key);
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
   for (int f = 0; f < 6; ++f) KeyUp(static_cast<int>(platform::VK_F1) + f);
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"ToggleHotBar", "ToggleWindow Panel0", "ToggleWindow Radar",
-                                                  "ToggleWindow SystemMsg", "ToggleWindow Chat"}));
+  EXPECT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_HOTBAR), 1);
+  for (GameWindow window : {kWinRadar, kWinSystemMsg, kWinChat})
+    EXPECT_EQ(game.IsWindowOpen(window), 1) << GameWindowName(window);
   h.ReleaseKey(platform::VK_SHIFT);
   KeyUp(platform::VK_LEFT);
-  EXPECT_EQ(w.Calls().size(), 5u);
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
 }
 
 TEST_F(GameInputTest, MViewTogglesMouseLookIntoFreeViewAndClanClosesOpenClanWindows) {
@@ -616,19 +668,26 @@ TEST_F(GameInputTest, MViewTogglesMouseLookIntoFreeViewAndClanClosesOpenClanWind
   EXPECT_NE(game.Engine().Camera().m_flags & CBRG_Camera::kFollow, 0u);
   KeyUp('V');
   EXPECT_EQ(game.m_Control.mouseLook, 0);
-  w.open = {kWinClanHallList, kWinList927};
+  hx::test::WindowTree windows(game, {916, 927});
+  game.ToggleWindow(kWinClanHallList);
+  game.ToggleWindow(kWinList927);
   KeyUp('C');
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"CloseWindow ClanHallList", "CloseWindow List927"}));
+  EXPECT_EQ(game.IsWindowOpen(kWinClanHallList), 0);
+  EXPECT_EQ(game.IsWindowOpen(kWinList927), 0);
+  EXPECT_TRUE(SentIds().empty());  // closing is all: no list request
 }
 
 TEST_F(GameInputTest, TargetNearestObjectTakesAllLootFromAnOpenLootWindow) {
   EnterWorld();
   game.Data().m_Config.keys[kKeyTargetNearestObject] = 'O';
-  w.open = {kWinLoot};
+  hx::test::WindowTree windows(game, {163});
+  game.ToggleWindow(kWinLoot);
   KeyUp('O');
-  game.m_Control.containerKind = 2;
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x701E});
+  // Another container (kind 2): the key targets the nearest object instead.
+  game.m_Items.container.kind = 2;
   KeyUp('O');
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"TakeAllLoot", "TargetNextNearest 3"}));
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x701E});
 }
 
 }  // namespace

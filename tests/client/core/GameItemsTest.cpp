@@ -48,7 +48,7 @@ TEST_F(GameItemsTest, SlotsStoreWhereTheMapSays) {
   EXPECT_EQ(game.Data().m_Own.hotBar[39].objectId, 0x100003u);
   EXPECT_EQ(game.Data().m_Own.hotBar[39].kindFlags, 0x08u);
   // Container slots only while that container is open.
-  game.m_Control.containerKind = 3;
+  game.m_Items.container.kind = 3;
   game.SetItemInSlot(0x100004, 1, 175, 0x08);
   EXPECT_EQ(game.m_Slots.loot[0].item, 0u);
   game.SetItemInSlot(0x100004, 1, 229, 0x08);
@@ -71,7 +71,7 @@ TEST_F(GameItemsTest, CursorSlotTakesItemsButNotBareHandsAndEmptiesOnZero) {
 }
 
 TEST_F(GameItemsTest, EmptiedLootClosesTheContainer) {
-  game.m_Control.containerKind = 0;
+  game.m_Items.container.kind = 0;
   game.m_Slots.containerOpen = 1;
   game.SetItemInSlot(0x100001, 1, 176, 0x08);
   EXPECT_TRUE(Sent().empty());
@@ -190,16 +190,16 @@ TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
 
 TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
   game.m_Cursor = {kCursorItem, 1, 1, 0, 0};
-  game.m_Control.containerKind = 0;
+  game.m_Items.container.kind = 0;
   game.ClickContainerSlot(1, 1, 1);
-  game.m_Control.containerKind = 3;
+  game.m_Items.container.kind = 3;
   game.m_Slots.stashGroup = 2;
   game.ClickContainerSlot(16, 1, 1);
-  game.m_Control.containerKind = 5;
+  game.m_Items.container.kind = 5;
   game.ClickContainerSlot(1, 1, 1);
-  game.m_Control.containerKind = 1;
+  game.m_Items.container.kind = 1;
   game.ClickContainerSlot(1, 1, 1);
-  game.m_Control.containerKind = 0;
+  game.m_Items.container.kind = 0;
   game.ClickContainerSlot(7, 1, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendClickSlot 175 1", "SendClickSlot 229 1", "SendClickSlot 12 1"}));
 }

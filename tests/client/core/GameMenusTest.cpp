@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "client/core/GamePlay.h"
+#include "engine/world/GOManager.h"
+#include "engine/world/SceneNode.h"
 #include "tests/client/core/GamePlayKit.h"
 #include "tests/client/core/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
@@ -124,7 +126,7 @@ TEST_F(GameMoneyTest, TakeAllByContainerKind) {
   const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}};
   for (const auto& [kind, id] : kinds) {
     const size_t before = h.Net().Sent().size();
-    game.m_Control.containerKind = kind;
+    game.m_Items.container.kind = kind;
     game.TakeAllLoot();
     ASSERT_EQ(h.Net().Sent().size(), before + (id ? 1 : 0)) << kind;
     if (id) {
@@ -234,17 +236,11 @@ TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
   EXPECT_TRUE(Ui("ShowPopupMenu").empty());
 }
 
-// A right click in the world reaches the menu through the input's operations: nothing before
-// the game is named, then the game's menu of that kind at the pointer.
+// A right click in the world opens the game's menu of that kind at the pointer.
 TEST_F(GameMenusTest, InputMenuOpeningReachesTheGamesMenuAtThePointer) {
   game.m_nLastCursorX = 300;
   game.m_nLastCursorY = 200;
-  CHXO_PendingOps ops(services);
-  ops.BuildPopupMenu(1);
-  EXPECT_EQ(game.m_Popup.kind, 0);
-  EXPECT_TRUE(Ui("ShowPopupMenu").empty());
-  ops.SetGame(&game);
-  ops.BuildPopupMenu(1);
+  game.BuildPopupMenu(1, 1);
   EXPECT_EQ(game.m_Popup.kind, 1);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 9 300 200"});
@@ -366,7 +362,8 @@ TEST_F(GameMenusTest, PlayerActionsWithoutAPlayerTargetTypeTheCommand) {
   Choose(1, 167);
   Choose(1, 165);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"TypeIntoChatInput \"/party invite \"", "Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(h.Ui().Typed(946), u"/party invite ");
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 0"});
 }
 
@@ -384,13 +381,22 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   Target(78, 2);
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 2);
-  ObjectTarget(0x20000002);
-  world.objectFlags = 1;
+  // An object whose scene node carries flag 1 has no menu.
+  EntityRecord* object = ObjectTarget(0x20000002);
+  CBRG_SceneObject node;
+  node.m_Flags = 1;
+  GORecord go;
+  go.node = &node;
+  ObjectHandle handle;
+  handle.m_Type = kHandleGameObject;
+  handle.m_pObject = &go;
+  object->handle = &handle;
   game.m_Popup.kind = 0;
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 0);
   game.OpenEntityPopupMenu(0, 0);
   EXPECT_EQ(game.m_Popup.kind, 3);
+  object->handle = nullptr;
   game.Data().m_nListKind = 12;
   game.OpenListPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 9);
@@ -405,8 +411,8 @@ TEST_F(GameMenusTest, YellTypesOnlyItsCommandEvenWithAPlayerTarget) {
   std::u16string(u"Dee").copy(t->name, 3);
   t->nameLength = 3;
   game.PrefillChatCommand(552);
-  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"TypeIntoChatInput \"/yell \"", "Gui.SetFocusWidget 946"}));
-  EXPECT_EQ(h.Ui().Typed(946), u"");
+  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(h.Ui().Typed(946), u"/yell ");
 }
 
 TEST_F(GameMenusTest, GuildRankMemberTypesTheGuildCommandAndTheName) {
@@ -414,10 +420,9 @@ TEST_F(GameMenusTest, GuildRankMemberTypesTheGuildCommandAndTheName) {
   std::u16string(u"Dee").copy(t->name, 3);
   t->nameLength = 3;
   game.PrefillChatCommand(0x40000201);
-  EXPECT_EQ(world.Calls()[0], "TypeIntoChatInput \"/guild rank member \"");
-  EXPECT_EQ(h.Ui().Typed(946), u"Dee");
-  game.PrefillChatCommand(551);
-  EXPECT_EQ(h.Ui().Typed(946), u"DeeDee ");
+  EXPECT_EQ(h.Ui().Typed(946), u"/guild rank member Dee");
+  game.PrefillChatCommand(551);  // a new command replaces what the input held
+  EXPECT_EQ(h.Ui().Typed(946), u"/tell Dee ");
 }
 
 TEST_F(GameMenusTest, ServerNamesAreTypedCleanAndAtMostTwentyUnits) {
@@ -584,14 +589,16 @@ TEST_F(GameChatWindowTest, ChatLogInAFolderThatCannotBeMadeAnswersNotOpened) {
 }
 
 TEST_F(GameChatWindowTest, FilterOpenersAndTheirLimits) {
-  world.open.insert(kWinFilterOptions);
-  game.OpenChatFilters(6);
-  EXPECT_TRUE(world.Calls().empty());
-  EXPECT_TRUE(Ui("ShowFilterWindow").empty());
-  game.OpenFriendlyFilters(2);
-  EXPECT_EQ(world.Calls(), std::vector<std::string>{"CloseWindow FilterOptions"});
-  EXPECT_TRUE(Ui("ShowFilterWindow").empty());
-  world.open.clear();
+  {
+    hx::test::WindowTree windows(game, {775});
+    game.ToggleWindow(kWinFilterOptions);
+    game.OpenChatFilters(6);
+    EXPECT_EQ(game.IsWindowOpen(kWinFilterOptions), 1);
+    EXPECT_TRUE(Ui("ShowFilterWindow").empty());
+    game.OpenFriendlyFilters(2);
+    EXPECT_EQ(game.IsWindowOpen(kWinFilterOptions), 0);
+    EXPECT_TRUE(Ui("ShowFilterWindow").empty());
+  }
   game.Data().m_ChatFilters[4] = 0x0C;
   game.OpenChatFilters(4);
   EXPECT_EQ(game.m_Filter.saved[0], 0x0Cu);

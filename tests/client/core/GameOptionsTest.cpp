@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/Game.h"
+#include "client/ui/UIEvent.h"
 #include "platform/window/Window.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/PanelDoubles.h"
@@ -460,9 +461,11 @@ struct MenuPageCase {
 };
 class MenuOptionsPageTest : public ::testing::WithParamInterface<MenuPageCase>, public OptionsGameTest {};
 TEST_P(MenuOptionsPageTest, ActionOpensTheOptionsWindowOnItsPage) {
+  hx::test::WindowTree windows(game, {189, 233, 211});
   game.m_Popup.entries[0] = GetParam().action;
   game.RunPopupMenuEntry(1);
-  EXPECT_EQ(w.Calls(), (std::vector<std::string>{"OpenOptionsPage " + std::to_string(GetParam().page)}));
+  EXPECT_EQ(game.IsWindowOpen(kWinOptions), 1);
+  EXPECT_EQ(game.UIEvent().GetOptionsPage(), static_cast<uint32_t>(GetParam().page));
   EXPECT_TRUE(Sends().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Actions, MenuOptionsPageTest,

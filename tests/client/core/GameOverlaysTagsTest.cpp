@@ -45,7 +45,7 @@ class GameOverlaysTagsTest : public RendererFixture {
 
     services = h.Services();
     game = std::make_unique<CHXO_Game>(&services, &steps);
-    game->SetInputSeams(&w, &w, &w);
+    game->SetInputSeams(&w, &w);
     game->SetCharacterModels(&models);
     game->SetRequests(&requests);
     game->Radar().SetRenderer(&renderer);

@@ -21,7 +21,7 @@ class GamePlayKit : public ::testing::Test {
  protected:
   GamePlayKit() : h(false), services(h.Services()), game(&services, &steps) {
     game.SetRequests(&req);
-    game.SetInputSeams(&world, &world, &world);
+    game.SetInputSeams(&world, &world);
     game.SetInWorld(1);
     game.Data().m_dwOwnCharId = 1;
     game.EntityTables().SetFileSystem(&files);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/Game.h"
 #include "tests/client/core/GameInputDoubles.h"
@@ -111,11 +112,13 @@ TEST_F(GamePointersTest, UnmovedPointerKeepsItsToolTipAndLeavingClearsIt) {
 
 TEST_F(GamePointersTest, ClickTargetsTheCharacterAtTheLastPointerPosition) {
   Character(0x10000005, 0.5f, 100.0f);
+  game.m_bInWorld = 1;
   game.PickEntityAtCursor(0, 150, 150);
   game.PickEntityAtCursor(1, 0, 0);  // the click's own coordinates are not used
   EXPECT_EQ(TargetId(), 0x10000005u);
   EXPECT_TRUE(Sent("SendTargetRequest " + Num(0x10000005)));
-  EXPECT_TRUE(w.Has("FaceOwnCharacterTo 100 1"));
+  // The own character at the origin turns to face it.
+  EXPECT_NEAR(game.m_World.facing, 6.2831853f + std::atan2(-0.5f, 100.0f), 1e-4f);
 }
 
 TEST_F(GamePointersTest, ClickOverNothingOrOutsideTargetsNothing) {

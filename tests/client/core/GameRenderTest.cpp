@@ -1,5 +1,5 @@
-// The render step on the recording seams (layers, loading screen, front end, interface,
-// markers, overlays) and the screen projection with fixed matrices.
+// The render step on the recording seams (layers, loading screen, front end, interface) and the
+// screen projection with fixed matrices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,32 +108,37 @@ TEST_F(GameRenderTest, InTheWorldMarkersInterfaceMapTextAndOverlaysOneLayerDown)
   CharacterRecord* own = game.Data().AddCharacter(1);
   own->x = 123.9f;
   own->z = -45.5f;
-  w.open = {kWinRadar, kWinMap};
+  hx::test::WindowTree windows(game, {34, 891});
+  game.ToggleWindow(kWinRadar);
+  game.ToggleWindow(kWinMap);
+  h.Ui().ClearCalls();
   w.view.m[3][2] = 17.0f;
   game.Render(5);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 5", "DrawMarkers 0", "Gui.Render", "SetLayer 6",
-                                                "DrawMarkers 1", "SetLayer 4", "RenderTargetOverlays",
-                                                "DrawNameTags 17", "RenderCombatTexts"}));
+  // The interface on the layer, the map window's markers one up, the world's overlays one down.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 5", "Gui.Render", "SetLayer 6", "SetLayer 4"}));
   EXPECT_EQ(h.Ui().Calls(), (std::vector<std::string>{"SetWidgetText 894 \"T797:123:4294967251\""}));
 }
 
 TEST_F(GameRenderTest, ALayerAtOrAboveTheCountDrawsOnTheLast) {
   game.SetInWorld(1);
-  w.open = {kWinMap};
-  w.windowsHidden = 0;
+  hx::test::WindowTree windows(game, {891});
+  game.ToggleWindow(kWinMap);
   game.Render(10);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 9", "Gui.Render", "SetLayer 9", "DrawMarkers 1", "SetLayer 9",
-                                                "RenderTargetOverlays", "DrawNameTags 0", "RenderCombatTexts"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 9", "Gui.Render", "SetLayer 9", "SetLayer 9"}));
 }
 
 TEST_F(GameRenderTest, HiddenWindowsAndInterfaceDrawOnlyTheWorldOverlays) {
   game.SetInWorld(1);
-  w.open = {kWinRadar, kWinMap};
-  w.windowsHidden = 1;
+  hx::test::WindowTree windows(game, {34, 891});
+  game.ToggleWindow(kWinRadar);
+  game.ToggleWindow(kWinMap);
+  game.UIEvent().ToggleHideUI(0);
+  ASSERT_EQ(game.AreWindowsHidden(), 1);
+  h.Ui().ClearCalls();
   game.m_bHideInterface = 1;
   game.Render(3);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 3", "SetLayer 2", "RenderTargetOverlays", "DrawNameTags 0",
-                                                "RenderCombatTexts"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 3", "SetLayer 2"}));
+  EXPECT_TRUE(h.Ui().Calls().empty());  // no map text
 }
 
 struct HiddenSceneCase {
@@ -158,7 +163,7 @@ TEST_P(HiddenSceneTest, WhileTheSceneIsHiddenOneThingIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HiddenSceneTest,
     ::testing::Values(HiddenSceneCase{"LoadingScreen", true, true, false, {"SetLayer 2"}},
-                      HiddenSceneCase{"FrontEnd", false, false, false, {"SetLayer 2", "RenderFrontEndFrame"}},
+                      HiddenSceneCase{"FrontEnd", false, false, false, {"SetLayer 2"}},
                       HiddenSceneCase{"WorldInterface", false, true, false, {"SetLayer 2", "Gui.Render"}},
                       HiddenSceneCase{"WorldWithoutInterface", false, true, true, {"SetLayer 2"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -126,12 +126,14 @@ TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
   game.SelectTarget(At(60, c.distance), 1);
   h.Ui().ClearCalls();
   game.m_World.cameraFollow = 1;
+  game.m_bInWorld = 1;
   EXPECT_EQ(game.FollowTarget(c.mode), c.result);
   EXPECT_EQ(game.Panels().followId, c.result ? 60u : 0u);
   if (c.text) {
     EXPECT_TRUE(Said(c.text, 0xFFFF00FFu));
   }
-  EXPECT_EQ(w.Has("UpdateCameraFollow 1"), c.result == 1);
+  // A follow that started turns the follow camera after the character.
+  EXPECT_EQ(game.m_FollowCamera.turning, c.result == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Range, FollowTest, ::testing::ValuesIn(kFollowCases),
@@ -168,7 +170,7 @@ TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAnd
   game.SetInWorld(1);
   game.m_World.cameraFollow = c.followCamera;
   game.Panels().cameraLocked = c.locked;
-  game.m_Control.containerKind = 2;
+  game.m_Items.container.kind = 2;
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
   game.SelectTarget(At(70, 10.0f), c.silent);
   EXPECT_EQ(ui.open[UIWIN_MERCHANT], 0);
@@ -195,11 +197,14 @@ TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 0u);
   EXPECT_EQ(game.m_World.lastAttacker, 90u);
+  game.m_bInWorld = 1;
+  game.Data().FindCharacter(90)->x = 100.0f;
   game.Data().FindCharacter(90)->z = 100.0f;
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 90u);
   EXPECT_TRUE(Sent("SendTargetRequest 90"));
-  EXPECT_TRUE(w.Has("FaceOwnCharacterTo 100 1"));
+  // The own character turns to face it (an eighth of a turn short of a whole one).
+  EXPECT_NEAR(game.m_World.facing, 6.2831853f - 0.7853982f, 1e-4f);
   game.m_World.lastAttacker = 91;
   game.TargetLastAttacker();
   EXPECT_EQ(game.m_World.lastAttacker, 0u);
@@ -263,10 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PartyTest, ::testing::ValuesIn(kPartyCases),
 
 TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
   At(120, 10.0f);
-  CHXO_PendingOps ops(services);
-  ops.TargetNextNearest(1);  // no game named: nothing
-  EXPECT_EQ(TargetId(), 0u);
-  ops.SetGame(&game);
+  CHXO_Game& ops = game;
   ops.TargetNextNearest(1);
   EXPECT_EQ(TargetId(), 120u);
   ops.SendTargetRequest(0);
@@ -292,15 +294,12 @@ TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
   EXPECT_EQ(TargetId(), 0u);
 }
 
-// The input's chat-input and cursor operations reach the game once it is named.
+// The input's chat-input and cursor operations.
 TEST_F(GameTargetingTest, InputChatOperationsReachTheGame) {
-  CHXO_PendingOps ops(services);
-  ops.TypeIntoChatInput(u"/", 1);
-  EXPECT_EQ(h.Ui().Typed(946), u"") << "no game named yet";
-  ops.SetGame(&game);
-  ops.TypeIntoChatInput(u"/x", 2);
+  CHXO_Game& ops = game;
+  ops.TypeIntoChatInput(u"/x", 2u);
   EXPECT_EQ(h.Ui().Typed(946), u"/x");
-  ops.TypeIntoChatInput(u"/", 1);
+  ops.TypeIntoChatInput(u"/", 1u);
   EXPECT_EQ(h.Ui().Typed(946), u"/") << "typing replaces what the input held";
   EXPECT_EQ(ops.TypeReplyPrefix(), 0) << "no recent name to reply to";
   game.m_bInWorld = 1;

@@ -59,7 +59,7 @@ class OverlaysGLTest : public RendererFixture {
 
     services = h.Services();
     game = std::make_unique<CHXO_Game>(&services, &steps);
-    game->SetInputSeams(&w, &w, &w);
+    game->SetInputSeams(&w, &w);
     game->SetCharacterModels(&models);
     game->GameRenderer().SetRenderer(&renderer);
     ASSERT_EQ(game->GameRenderer().LoadFont(), platform::S_OK);
@@ -234,8 +234,7 @@ TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowW
     ASSERT_EQ(set->SetMarker(1, at, 0x21), 1);
     top += 64;
   }
-  CHXO_PendingOps ops(services);
-  ops.SetGame(game.get());
+  CHXO_Game& ops = *game;
   // Pixels: a background corner and the marker, in the radar and in the map window.
   const struct {
     int32_t set;
@@ -253,10 +252,6 @@ TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowW
     EXPECT_EQ(At(pixels, 4, 68), c.mapCorner) << "set " << c.set;
     EXPECT_EQ(At(pixels, 32, 80), c.mapMarker) << "set " << c.set;
   }
-  // Without a game nothing is drawn.
-  CHXO_PendingOps alone(services);
-  const std::vector<D3DCOLOR> pixels = Frame([&] { alone.DrawMarkers(0); });
-  EXPECT_EQ(Rows(pixels, 0, kHeight - 1).lit, 0);
 }
 
 }  // namespace

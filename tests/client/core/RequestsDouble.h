@@ -39,6 +39,9 @@ class RecordingRequests final : public IHXO_GameRequests, public CallLog {
   int SendGuardSkill(uint32_t charId) override { Record(std::string("SendGuardSkill") + " " + std::to_string(charId)); return 0; }
   int SendAction(uint32_t actionId) override { Record(std::string("SendAction") + " " + std::to_string(actionId)); return 0; }
   int SendQuitRequest(uint32_t flag) override { Record(std::string("SendQuitRequest") + " " + std::to_string(flag)); return 0; }
+  int SendNextStanceRequest() override { Record("SendNextStanceRequest"); return 0; }
+  int SendEcho() override { Record("SendEcho"); return 0; }
+  int SendAdminSpawnDetail(uint32_t id) override { Record("SendAdminSpawnDetail " + std::to_string(id)); return 0; }
   int SendEmote(uint32_t index) override { Record(std::string("SendEmote") + " " + std::to_string(index)); return 0; }
   int SendMoveSpeed(uint8_t mode) override { Record(std::string("SendMoveSpeed") + " " + std::to_string(mode)); return 0; }
   int SendJump(uint32_t flags) override { Record("SendJump " + std::to_string(flags)); return 0; }

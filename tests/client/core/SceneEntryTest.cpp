@@ -164,8 +164,8 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   bool m_Own = false;
 };
 
-GameServices Services(GameHarness& h, OrderEngine& engine, IHXO_PerfCounters* perf) {
-  GameServices s = hx::test::WriteSettings(h, 800);
+GameServices Services(GameHarness& h, OrderEngine& engine, IHXO_PerfCounters* perf, int width) {
+  GameServices s = hx::test::WriteSettings(h, width);
   s.engine = &engine;
   if (perf) s.perf = perf;
   return s;
@@ -174,8 +174,8 @@ GameServices Services(GameHarness& h, OrderEngine& engine, IHXO_PerfCounters* pe
 class SceneEntryTest : public ::testing::Test {
  protected:
   // `perf`: the game's performance log instead of the harness's recording one.
-  explicit SceneEntryTest(IHXO_PerfCounters* perf = nullptr)
-      : engine(order), world(order), services(Services(h, engine, perf)), frontUi(h.Ui()), game(&services, &steps) {
+  explicit SceneEntryTest(IHXO_PerfCounters* perf = nullptr, int width = 800)
+      : engine(order), world(order), services(Services(h, engine, perf, width)), frontUi(h.Ui()), game(&services, &steps) {
     game.SetFrontEndServices(&lobby, &frontUi, &previews);
     game.SetSceneWorld(&world);
     h.Folder().Write("HXOSceneMap.ini",
@@ -1117,8 +1117,7 @@ TEST_F(SceneEntryTest, InputOperationsReachTheGamesOwnRunAutoRunFacingAndUse) {
   EnterFirst();
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
-  CHXO_PendingOps ops(services);
-  ops.SetGame(&game);
+  CHXO_Game& ops = game;
   EXPECT_EQ(ops.IsOwnModelLoaded(), 1);
   ops.ToggleRunMode();
   EXPECT_TRUE(Has(requests.Calls(), "SendMoveSpeed 1"));
@@ -1134,6 +1133,48 @@ TEST_F(SceneEntryTest, InputOperationsReachTheGamesOwnRunAutoRunFacingAndUse) {
   EXPECT_TRUE(Has(requests.Calls(), "SendUseObject 9 3"));
   game.ReturnToMainMenuNow(0);
   EXPECT_EQ(ops.IsOwnModelLoaded(), 0);
+}
+
+TEST_F(SceneEntryTest, ConsoleTeleportMovesTheOwnCharacterThere) {
+  EnterFirst();
+  CommandRecord record{};
+  record.id = 1027;
+  record.params[0].f = 10.0f;
+  record.params[1].f = 20.0f;
+  record.params[2].f = 30.0f;
+  game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 10.0f);
+  EXPECT_FLOAT_EQ(y, 20.0f);
+  EXPECT_FLOAT_EQ(z, 30.0f);
+  EXPECT_TRUE(Has(order.lines, "Place 10.0 20.0 30.0"));
+}
+
+// A screen 640 pixels wide.
+class DragTurnTest : public SceneEntryTest {
+ protected:
+  DragTurnTest() : SceneEntryTest(nullptr, 640) {}
+};
+
+TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
+  EnterFirst();
+  game.m_bZoneReady = 1;
+  float x = 0, y = 0, z = 0, before = 0, after = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
+  CBRG_InputHandler* input = &game.Engine().InputForwarder();
+  game.OnMouseMove(input, 200, 300);
+  game.m_bLeftDown = 1;
+  game.OnMouseMove(input, 360, 300);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
+  EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
+  EXPECT_TRUE(Has(order.lines, "CameraView"));
+  // A resting character does not turn.
+  game.Data().FindCharacter(1001)->pose = 2;
+  game.OnMouseMove(input, 520, 300);
+  float rested = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &rested));
+  EXPECT_FLOAT_EQ(rested, after);
 }
 
 }  // namespace
@@ -1165,7 +1206,7 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   game.m_Slots.tradeOpen = c.tradeOpen;
   // The game asks after the loot and stash windows together.
   if (c.containerWindow) h.Ui().SetWindowOpen(kUiContainers, 1);
-  game.m_Control.containerKind = c.containerKind;
+  game.m_Items.container.kind = c.containerKind;
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   // Only the answer the rule should give is prepared (both for "only close"), so an answer

@@ -1,0 +1,186 @@
+// The player's keys, clicks, console commands and window messages through the whole game: its
+// own interface (the GUI manager the game runs), its protocol over the harness's network, and
+// what goes on the wire or shows in the interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/Game.h"
+#include "client/protocol/GameProtocol.h"
+#include "client/ui/UIEvent.h"
+#include "net/NetProtocol.h"
+#include "tests/client/core/FrontEndDoubles.h"
+#include "tests/client/core/GameInputDoubles.h"
+#include "tests/client/core/GameStepsDouble.h"
+#include "tests/client/harness/Harness.h"
+
+namespace hx::test {
+namespace {
+
+using platform::WPARAM;
+
+constexpr uint16_t kSitRequest = 0x801F;
+constexpr uint16_t kNextStanceRequest = 0x5006;
+constexpr uint16_t kEchoRequest = 0xA00C;
+constexpr uint16_t kChainPowerActivation = 0x502B;
+constexpr uint16_t kTakeAllLoot = 0x701E;
+constexpr uint16_t kTakeAllStash = 0x702F;
+constexpr uint16_t kCloseLoot = 0x703A;
+constexpr uint16_t kLootData = 0x701C;
+constexpr uint16_t kStashData = 0x701F;
+constexpr uint32_t kChatInput = 946;
+
+class GameInputWireTest : public GameSeamTest {
+ protected:
+  GameInputWireTest() {
+    game.SetFrontEndServices(&lobby, nullptr, nullptr);
+    // The game's own GUI manager; the engine's view answers the picking.
+    game.SetInputSeams(nullptr, &w);
+    game.Data().m_dwOwnCharId = 1;
+    game.Data().AddCharacter(1);
+    game.SetInWorld(1);
+    game.m_bZoneReady = 1;
+    h.Ui().SetScreenId(0x2000);
+  }
+  ~GameInputWireTest() override { windows.reset(); }
+
+  void KeyUp(int key) { game.OnKeyUp(&game.Engine().InputForwarder(), key); }
+  platform::LRESULT Send(platform::UINT message, WPARAM wParam = 0) {
+    return game.HandleWindowMessage(h.Window(), message, wParam, 0);
+  }
+  bool UiHas(const std::string& line) {
+    const auto& calls = h.Ui().Calls();
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+  }
+  // The chat input box 946 in the interface, focused.
+  void FocusChatInput() {
+    windows = std::make_unique<WindowTree>(game, std::initializer_list<int32_t>{891}, true);
+    game.UIEvent().SetFocusWidget(static_cast<int32_t>(kChatInput));
+  }
+  // A received message of the zone server, dispatched by the game's protocol.
+  void Receive(uint16_t id, const std::vector<uint8_t>& payload) {
+    MsgHeader& m = game.Protocol()->RecvMsg();
+    m.id = id;
+    m.length = static_cast<uint16_t>(payload.size());
+    std::copy(payload.begin(), payload.end(), m.payload);
+    game.Protocol()->DispatchGameMsg();
+  }
+
+  TestLobby lobby;
+  std::unique_ptr<WindowTree> windows;
+};
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+TEST_F(GameInputWireTest, SitKeyWithPose0SendsTheActionRequestWithByte1) {
+  game.Data().m_Config.keys[kKeyToggleSit] = 'Z';
+  KeyUp('Z');
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
+  EXPECT_EQ(h.Net().Sent()[0].payload, std::vector<uint8_t>{1});
+}
+
+TEST_F(GameInputWireTest, CombatModeKeySendsTheNextStanceRequest) {
+  game.Data().m_Config.keys[kKeyToggleCombatMode] = 'E';
+  KeyUp('E');
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{kNextStanceRequest});
+}
+
+TEST_F(GameInputWireTest, KeyReleasesWhileTheChatBoxHasTheFocusRunNoBinding) {
+  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  game.Data().m_Config.keys[kKeyGameMap] = 'G';
+  game.Data().m_Config.keys[kKeyMView] = 'V';
+  FocusChatInput();
+  ASSERT_EQ(game.IsTextEntryFocused(), 1);
+  for (int key : {'I', 'G', 'V'}) KeyUp(key);
+  EXPECT_NE(game.UIEvent().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
+  EXPECT_EQ(game.m_Control.mouseLook, 0);
+  EXPECT_TRUE(SentIds().empty());
+  // Without the focus the same key opens the inventory.
+  game.UIEvent().ClearFocus(0);
+  EXPECT_EQ(game.IsTextEntryFocused(), 0);
+  KeyUp('I');
+  EXPECT_EQ(game.UIEvent().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
+}
+
+// ---- Window messages ----------------------------------------------------------------------
+
+TEST_F(GameInputWireTest, CloseInTheWorldWhileRestingStartsTheCountDownAndSendsTheQuitRequest) {
+  game.m_nOwnRestState = 1;
+  EXPECT_EQ(Send(platform::WM_CLOSE), 0);
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 0")) << ::testing::PrintToString(h.Ui().Calls());
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{MSG_QUIT_REQUEST});
+}
+
+TEST_F(GameInputWireTest, CloseInTheWorldStandingSendsTheActionRequestInstead) {
+  game.m_nOwnRestState = 0;
+  Send(platform::WM_CLOSE);
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
+  EXPECT_FALSE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 0"));
+}
+
+TEST_F(GameInputWireTest, DestroyLogsOutOfTheLobbyThenDisconnectsAndQuits) {
+  EXPECT_EQ(Send(platform::WM_DESTROY), 0);
+  EXPECT_EQ(lobby.Calls(), std::vector<std::string>{"Logout"});
+  EXPECT_EQ(h.Net().DisconnectCalls(), 1);
+  platform::MSG msg;
+  EXPECT_TRUE(platform::PeekMessageA(&msg, nullptr, 0, 0, platform::PM_REMOVE) && msg.message == platform::WM_QUIT);
+}
+
+// ---- Clicks -----------------------------------------------------------------------------------
+
+TEST_F(GameInputWireTest, ChosenChainPowerThenALeftClickOnACharacterInRangeSendsItsActivation) {
+  game.m_Chains.counts[2] = 1;
+  game.UseChainPowerSlot(3, 1, 0);
+  ASSERT_EQ(game.m_dwPendingKind, 4u);
+  game.Data().AddCharacter(60);
+  ObjectHandle handle;
+  handle.m_Id = 60;
+  handle.m_Type = kHandlePlayerCharacter;
+  w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 30.0f};
+  w.picked = &handle;
+  game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{kChainPowerActivation});
+  const std::vector<uint8_t>& p = h.Net().Sent()[0].payload;
+  ASSERT_EQ(p.size(), 8u);
+  EXPECT_EQ(p[0], 60);  // target
+  EXPECT_EQ(p[4], 2);   // chain index
+  // The cursor mode is reset: nothing pending.
+  EXPECT_EQ(game.m_dwPendingKind, 0u);
+  EXPECT_EQ(game.m_dwPendingSlot, 0u);
+}
+
+// ---- Console ----------------------------------------------------------------------------------
+
+TEST_F(GameInputWireTest, ConsoleEchoPutsAnEchoRequestOnTheZoneConnection) {
+  CommandRecord record{};
+  record.id = 1031;
+  game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{kEchoRequest});
+}
+
+// ---- Containers -------------------------------------------------------------------------------
+
+TEST_F(GameInputWireTest, TakeAllAndCloseFollowTheReceivedContainerKind) {
+  // What the player's take-all and close put on the wire after the container arrived.
+  const auto takeAllThenClose = [this] {
+    const size_t before = h.Net().Sent().size();
+    game.TakeAllLoot();
+    game.CloseLootWindow();
+    const std::vector<uint16_t> ids = SentIds();
+    return std::vector<uint16_t>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
+  };
+  Receive(kStashData, std::vector<uint8_t>(108, 0));
+  EXPECT_EQ(game.m_Items.container.kind, 3u);
+  EXPECT_EQ(takeAllThenClose(), std::vector<uint16_t>{kTakeAllStash});
+  Receive(kLootData, std::vector<uint8_t>(108, 0));
+  EXPECT_EQ(game.m_Items.container.kind, 0u);
+  EXPECT_EQ(takeAllThenClose(), (std::vector<uint16_t>{kTakeAllLoot, kCloseLoot}));
+}
+
+}  // namespace
+}  // namespace hx::test
