@@ -1,4 +1,5 @@
-// FilterText on a 256-unit line against 2,000 base words and 64 user words.
+// FilterText on a 256-unit line against 2,000 base words and 64 user words; and the same after
+// each change of the user words.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -18,7 +19,9 @@ std::u16string Word(uint32_t n) {
   return w;
 }
 
-void BM_FilterText(benchmark::State& state) {
+// Runs body(filter, line) in the benchmark loop over the word lists above.
+template <class Body>
+void WithWordLists(benchmark::State& state, Body body) {
   char pattern[] = "/tmp/hx_bench_XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string old = platform::GetWorkingDirectory();
@@ -41,15 +44,29 @@ void BM_FilterText(benchmark::State& state) {
   std::u16string line;
   while (line.size() < 256) line += Word(static_cast<uint32_t>(line.size() * 13)) + u" ";
   line.resize(256);
-  for (auto _ : state) {
-    std::u16string text = line;
-    benchmark::DoNotOptimize(filter.FilterText(text.data(), 256));
-  }
+  for (auto _ : state) body(filter, line);
   if (chdir(old.c_str()) != 0) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
+
+void BM_FilterText(benchmark::State& state) {
+  WithWordLists(state, [](CHXO_ChatFilter& filter, const std::u16string& line) {
+    std::u16string text = line;
+    benchmark::DoNotOptimize(filter.FilterText(text.data(), 256));
+  });
+}
 BENCHMARK(BM_FilterText);
+
+void BM_FilterTextAfterUserWordChange(benchmark::State& state) {
+  WithWordLists(state, [](CHXO_ChatFilter& filter, const std::u16string& line) {
+    filter.RemoveUserEntry(u"useraaaaa", 9);
+    filter.AddUserEntry(u"useraaaaa", 9);
+    std::u16string text = line;
+    benchmark::DoNotOptimize(filter.FilterText(text.data(), 256));
+  });
+}
+BENCHMARK(BM_FilterTextAfterUserWordChange);
 
 }  // namespace
 
