@@ -132,7 +132,7 @@ TEST_F(GameBugReportTest, TheStatisticsFileHoldsTheOwnSheetPartySceneAndTheEntit
   hx::test::TestCharacterModels models;
   hx::test::RecordingInputWorld view;
   game.SetCharacterModels(&models);
-  game.SetInputSeams(&view, &view, &view);
+  game.SetInputSeams(&view, &view);
   view.entityPosition = CBRG_Vector3{7.5f, 8.25f, -9.0f};
   CHXO_Data& data = game.Data();
   OwnCharacterSheet& sheet = data.m_Own.sheet;
