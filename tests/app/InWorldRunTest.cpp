@@ -193,9 +193,9 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowInTheWorldAsksTo
   std::u16string chatList;
   bool mapOpened = false, inventoryOpened = false;
   {
-    hx::server::CLocalServer server(run.ServerOptions("quit-", 57777, 58888, 59999));
-    ASSERT_TRUE(server.Start()) << "the ports 57777, 58888, 59999 are taken";
-    EXPECT_EQ(run.Run("-ports=57777,58888,59999,58989",
+    hx::server::CLocalServer server(run.ServerOptions("quit-", 21777, 22888, 23999));
+    ASSERT_TRUE(server.Start()) << "the ports 21777, 22888, 23999 are taken";
+    EXPECT_EQ(run.Run("-ports=21777,22888,23999,22989",
                       [&](CHXO_Game& game, int frame) {
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;

@@ -37,7 +37,7 @@ class FixedView final : public IHXO_GameView {
 void BM_WorldToScreen(benchmark::State& state) {
   CHXO_Game game;
   FixedView view;
-  game.SetInputSeams(nullptr, &view, nullptr);
+  game.SetInputSeams(nullptr, &view);
   CBRG_Vector3 point{1.0f, 2.0f, 3.0f};
   int32_t x = 0, y = 0;
   for (auto _ : state) {
@@ -50,7 +50,7 @@ BENCHMARK(BM_WorldToScreen);
 void BM_ScreenToRay(benchmark::State& state) {
   CHXO_Game game;
   FixedView view;
-  game.SetInputSeams(nullptr, &view, nullptr);
+  game.SetInputSeams(nullptr, &view);
   CBRG_Vector3 origin, direction;
   int32_t x = 0;
   for (auto _ : state) {

@@ -25,7 +25,6 @@ static void BM_DispatchEveryId(benchmark::State& state) {
     benchmark::DoNotOptimize(protocol.DispatchGameMsg());
     if (++i == ids.size()) i = 0;
   }
-  state.counters["handled"] = static_cast<double>(host.later);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DispatchEveryId);

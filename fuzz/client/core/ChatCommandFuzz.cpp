@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChatRecordingProtocol* protocol = owned.get();
   game.SetProtocol(std::move(owned));
   game.SetRequests(&req);
-  game.SetInputSeams(&world, &world, &world);
+  game.SetInputSeams(&world, &world);
   game.SetInWorld(1);
   CHXO_Data& d = game.Data();
   d.m_dwOwnCharId = 1;

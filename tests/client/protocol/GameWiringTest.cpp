@@ -266,7 +266,7 @@ TEST_F(GameWiringTest, TradeSlotItemReachesItsWidgetWithPictureFrameDescriptionA
   game.UpdateFrame(1);
   game.UpdateFrame(1);
   const std::string calls = Joined(h.Ui().Calls());
-  EXPECT_NE(calls.find("SetPicture 162 21|SetPictureFrame 162 3|SetToolTip 162 \"Sword"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SetPicture 162 21|SetPictureFrame 162 3|SetColouredToolTip 162 \"Sword"), std::string::npos) << calls;
   EXPECT_NE(calls.find("FlashWidget 162 1 5000 0x0"), std::string::npos) << calls;
   EXPECT_NE(calls.find("FlashWidget 150 1 5000 0x0"), std::string::npos) << calls;
   EXPECT_NE(calls.find("FlashWidget 155 1 5000 0x0"), std::string::npos) << calls;
