@@ -1,7 +1,8 @@
 // A player who stands still in the world stays there: the zone's regular markers keep the client's
 // silence time-out from running out. The client's time-out is set to its shortest (5 s) and the
 // zone's marker to every second, so the idle stretch after the world showed lasts three time-outs;
-// without the markers the same run ends at the main menu. Ports of their own (57777/58888/59999).
+// without the markers the same run ends at the main menu. Each case has ports of its own and runs
+// in a shard of its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@ struct StayCase {
   const char* name;
   uint32_t markerMs;  // the zone's marker interval; 0xFFFFFFFF sends none
   bool staysInWorld;
+  uint16_t basePort;  // log-in port; world +1111, zone +2222, datagram +1212
 };
 void PrintTo(const StayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -47,12 +49,15 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
                             return leftWorld || (idleFrom != Clock::time_point{} && Clock::now() > idleFrom + kIdle);
                           }));
   {
-    hx::server::ServerOptions options = run.ServerOptions(std::string("stay-") + c.name + "-", 57777, 58888, 59999);
+    const uint16_t login = c.basePort, world = login + 1111, zone = login + 2222, datagram = login + 1212;
+    hx::server::ServerOptions options = run.ServerOptions(std::string("stay-") + c.name + "-", login, world, zone);
     options.markerMs = c.markerMs;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 57777, 58888, 59999 are taken";
+    ASSERT_TRUE(server.Start()) << "the ports " << login << ", " << world << ", " << zone << " are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=57777,58888,59999,58989",
+    const std::string ports = "-ports=" + std::to_string(login) + "," + std::to_string(world) + "," +
+                              std::to_string(zone) + "," + std::to_string(datagram);
+    EXPECT_EQ(run.Run(ports,
                       [&](CHXO_Game& game, int frame) {
                         if (drive.Done() && idleFrom == Clock::time_point{}) idleFrom = Clock::now();
                         if (idleFrom != Clock::time_point{} && !game.m_bInWorld) leftWorld = true;
@@ -69,8 +74,8 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StayRunTest,
-                         ::testing::ValuesIn(std::vector<StayCase>{{"WithMarkers", 1000, true},
-                                                                   {"WithoutMarkers", 0xFFFFFFFFu, false}}),
+                         ::testing::ValuesIn(std::vector<StayCase>{{"WithMarkers", 1000, true, 57777},
+                                                                   {"WithoutMarkers", 0xFFFFFFFFu, false, 41777}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
