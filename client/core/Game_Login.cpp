@@ -187,6 +187,10 @@ int CHXO_Game::RequestDeleteCharacter() {
 int CHXO_Game::Logout(int32_t restart) {
   m_pLobby->Logout();
   m_LoginTimer.Start(3000);
+  // The wait has a timer of its own: a socket notification handled while waiting can stop the
+  // login timer, and the wait must still end.
+  CHXO_TickTimer wait;
+  wait.Start(3000);
   // Socket notifications reach the client only through the window queue: pass them on while
   // waiting, in short steps.
   for (;;) {
@@ -200,7 +204,7 @@ int CHXO_Game::Logout(int32_t restart) {
     m_RecvMsg.length = kMaxMsgLength;
     const int polled = m_Services.net->Poll(m_RecvMsg);
     if (polled > 0 && m_RecvMsg.id == MSG_NET_DISCONNECTED) break;
-    if (m_LoginTimer.IsExpired()) break;
+    if (wait.IsExpired()) break;
     if (polled <= 0) m_Services.clock->Sleep(50);
   }
   m_RecvMsg.id = 0;
