@@ -30,6 +30,7 @@ class CHXO_EnginePreviewModels final : public IHXO_PreviewModels {
   std::unique_ptr<IHXO_PreviewModel> Create() override;
   const PCType* TypeOf(uint32_t type) override;
   const NPCItem* ItemOf(uint32_t type, uint32_t item) override;
+  // No data file names the carousel's model sets, so the carousel has none to show.
   uint32_t CarouselModelCount() override { return 0; }
   bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
 

@@ -192,6 +192,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OnLoadProgress(const char*, int32_t done, int32_t total, float percent) override {
     ReportLoadProgress(done, total, percent);
   }
+  // The game lets every preload through: 0 asks the engine to skip nothing.
   int32_t OnPreloadCheck(const uint8_t*, uint32_t) override { return 0; }
 
   // ---- Input (Game_Input.cpp): slots 1-5 of the engine's input interface, buttons 1 left,

@@ -38,6 +38,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   int32_t EnterWorld() override;
   void SendSelectCharacter() override;
   int32_t RequestDeleteCharacter() override;
+  // The interface calls this hook; the game has nothing to do on it.
   void EmptyUIHook9(int32_t) override {}
   void SetCharScreenCamera(int32_t zoomed, int32_t flag) override;
   void SelectCreationOption(int32_t option) override;

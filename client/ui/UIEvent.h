@@ -190,6 +190,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void MarkTextAreaLine(uint32_t id, uint32_t colour);
   void UnmarkTextAreaLine(uint32_t id);
   int GetFocusStub();
+  // Table entry for events the interface deliberately ignores.
   void IgnoreEvent(uint32_t) {}
   void EnableToolTips(int on);
   void SetToolTipSpeed(uint32_t ms);
@@ -278,6 +279,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ShowRespawnBox(int32_t show, uint32_t textId, int32_t argCount, const uint32_t* args);
   void ShowRespawnBox2(int32_t show, uint32_t textId, uint32_t arg1, uint32_t arg2);
   void ShowPanel692(int32_t show, int32_t clear);
+  // Table entries of window requests that show nothing.
   void ShowNothing(int32_t, int32_t, int32_t, int32_t) {}
   void ShowEmptyStub(int32_t, int32_t) {}
 
@@ -303,6 +305,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void SelectCreationStep(int32_t id);
   void SetCreationOption(const HXO_CreationOption& option);
   void SetCreationOption2(const HXO_CreationOption& option);
+  // Table entry of creation events that change nothing.
   void IgnoreCreation() {}
   void SubmitLogin();
   void ConnectSelectedWorld();

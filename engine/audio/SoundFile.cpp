@@ -254,6 +254,7 @@ int CBRG_OggFile::OggImageSeek(void* image, ogg_int64_t offset, int origin) {
   return 0;
 }
 
+// The image belongs to the file object: closing the decoder's view of it frees nothing.
 int CBRG_OggFile::OggImageClose(void*) { return 0; }
 
 long CBRG_OggFile::OggImageTell(void* image) { return static_cast<long>(static_cast<MemoryImage*>(image)->position); }

@@ -89,6 +89,7 @@ class IBRG_PickView {
     uint32_t faceCount;
     uint32_t vertexCount;
   };
+  // Defaults for a host without statistics or a log: level 0, no log.
   virtual int32_t StatisticsLevel() { return 0; }
   // False when the hit scene node shows no model.
   virtual bool DescribeModel(uintptr_t /*sceneNode*/, PickedModel* /*model*/) { return false; }

@@ -3,6 +3,7 @@
 
 using namespace platform;
 
+// Defaults: a handler that does not override an event leaves it unhandled (0).
 int CBRG_InputHandler::OnButtonUp(CBRG_InputHandler*, int) { return 0; }
 int CBRG_InputHandler::OnButtonDown(CBRG_InputHandler*, int) { return 0; }
 int CBRG_InputHandler::OnMouseMove(CBRG_InputHandler*, int, int) { return 0; }

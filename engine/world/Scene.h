@@ -204,6 +204,7 @@ class CBRG_Scene {
   virtual uint32_t QueryPoint(const CBRG_Vector3& point, uint32_t mask);
   // Render layer to continue drawing with after the scene.
   virtual uint32_t GetShaderIndex() { return 0; }
+  // Defaults for scene kinds with no frame preparation, view distance or device objects.
   virtual void PrepareFrame() {}
   // Kind-specific release, then the base unload.
   virtual void Unload();
