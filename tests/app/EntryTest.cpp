@@ -50,6 +50,9 @@ class EntryTest : public hx::test::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
+    // The whole program runs here, on the real clock: its log-out waits in real sleeps for a
+    // tick that a held test clock would never bring.
+    platform::SetTickSourceForTest(nullptr);
     platform::SetMessageBoxSink([this](const char* text, const char* caption, platform::UINT type) {
       boxes.push_back(std::string(caption) + ": " + text + " " + std::to_string(type));
       return 1;
