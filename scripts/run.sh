@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the client against local servers on this machine: installs what is missing, builds,
-# generates the demo data set, starts the local log-in, world and zone servers (loopback
-# only), prints the test account and starts the client in the demo data folder. Stopping the
-# client stops the servers.
+# generates the demo data set, starts the local log-in, world and zone servers and the web host
+# of the facts page (loopback only), prints the test account and starts the client in the demo
+# data folder. Stopping the client stops the servers.
 #   bash scripts/run.sh [--headless]
 # --headless runs under SDL's offscreen driver, for machines without a display: tools/hxdrive
 # drives the client through character selection into the world, saves the screenshots into the
@@ -37,10 +37,17 @@ if [[ $HAVE_CLIENT -eq 1 ]]; then TARGETS+=(hxonline hxdrive); fi
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 DEMO="$BUILD/demo"
+# The facts page's web host: the port of the demo configuration's first web host.
+WEB_HOST=$(awk '!/^[[:space:]]*\/\// && NF { print $1; exit }' "$DEMO/ForumList.txt")
+WEB_PORT=${WEB_HOST##*:}
+if ! [[ "$WEB_PORT" =~ ^[0-9]+$ ]]; then
+  echo "run: $DEMO/ForumList.txt names no web host with a port" >&2
+  exit 1
+fi
 export HXSERVER_PASSWORD=${HXSERVER_PASSWORD:-hxdemo}
 ACCOUNT=${HXSERVER_ACCOUNT:-demo}
 SERVER_LOG="$BUILD/hxserver.log"
-"$BUILD/tools/hxserver/hxserver" --account "$ACCOUNT" --record "$BUILD/hxserver-record.txt" >"$SERVER_LOG" 2>&1 &
+"$BUILD/tools/hxserver/hxserver" --account "$ACCOUNT" --record "$BUILD/hxserver-record.txt" --web-port "$WEB_PORT" >"$SERVER_LOG" 2>&1 &
 SERVER_PID=$!
 stop_servers() {
   if kill -0 "$SERVER_PID" 2>/dev/null; then

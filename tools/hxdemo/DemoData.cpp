@@ -11,6 +11,7 @@
 #include "tools/writers/EntityTableWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,7 +125,7 @@ bool BuildTips(const std::string& source, std::map<std::string, std::string>* fi
   return BuildTextTable(source, 7620, &(*files)["tip.bin"], error);
 }
 
-// "<id> <key> <name> | <description>" lines into the item table (version 1, English).
+// "<id> <key> [values=<n>,<n>] <name> | <description>" lines into the item table (version 1, English).
 bool BuildItems(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
   std::vector<data::ItemTableEntry> entries;
   std::istringstream lines(source);
@@ -133,19 +134,31 @@ bool BuildItems(const std::string& source, std::map<std::string, std::string>* f
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    unsigned long id = 0, key = 0;
+    unsigned long id = 0, key = 0, value1 = 0, value2 = 0;
     std::string rest;
-    const bool numbers = static_cast<bool>(fields >> id >> key);
+    bool numbers = static_cast<bool>(fields >> id >> key);
     std::getline(fields >> std::ws, rest);
+    // An optional "values=<first>,<second>" before the name: the entry's two numbers.
+    if (numbers && rest.rfind("values=", 0) == 0) {
+      const size_t space = rest.find(' ');
+      char tail = 0;
+      numbers = std::sscanf(rest.substr(7, space == std::string::npos ? std::string::npos : space - 7).c_str(),
+                            "%lu,%lu%c", &value1, &value2, &tail) == 2 &&
+                value1 <= 0xFFFFFFFFul && value2 <= 0xFFFFFFFFul;
+      rest = space == std::string::npos ? std::string() : rest.substr(space + 1);
+    }
     const size_t bar = rest.find(" | ");
     std::u16string name, description;
     if (!numbers || id > 0xFFFFFFFFul || key > 0xFFFFFFFFul || bar == std::string::npos ||
         !Utf8ToUtf16(rest.substr(0, bar), &name) || !Utf8ToUtf16(rest.substr(bar + 3), &description) ||
         name.size() > 0xFFFF || description.size() > 0xFFFF)
-      return *error = "line " + std::to_string(number) + ": expected \"<id> <key> <name> | <description>\"", false;
+      return *error = "line " + std::to_string(number) + ": expected \"<id> <key> [values=<n>,<n>] <name> | <description>\"",
+             false;
     data::ItemTableEntry entry;
     entry.id = static_cast<uint32_t>(id);
     entry.key = static_cast<uint32_t>(key);
+    entry.value1 = static_cast<uint32_t>(value1);
+    entry.value2 = static_cast<uint32_t>(value2);
     entry.texts = {{name, description}};
     entries.push_back(entry);
   }

@@ -5,6 +5,7 @@
 #include "tools/hxserver/LocalServer_Presence.h"
 #include "tools/hxserver/LocalServer_Second.h"
 #include "tools/hxserver/LocalServer_TargetData.h"
+#include "tools/hxserver/LocalServer_Weapon.h"
 
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
@@ -159,10 +160,19 @@ bool CLocalServer::Start() {
     Stop();
     return false;
   }
+  if (m_options.webPort != 0) {
+    m_web = std::make_unique<FactsWeb>(address, m_options.webPort, [this](const std::string& line) { Record("%s", line.c_str()); });
+    if (!m_web->Listening()) {
+      Log("cannot listen on %s (web %u): web port taken", address, m_options.webPort);
+      Stop();
+      return false;
+    }
+  }
   m_zonePort = m_zone->HelloPort();
   Log("log-in server listening on %s TCP %u", address, LoginPort());
   Log("world server listening on %s TCP %u", address, WorldPort());
   Log("zone server listening on %s UDP %u (data on UDP %u)", address, m_zonePort, m_zone->DataPort());
+  if (m_web) Log("web host listening on %s TCP %u", address, WebPort());
   m_stop = false;
   m_zoneThread = std::thread([this] { RunZone(); });
   return true;
@@ -174,6 +184,7 @@ void CLocalServer::Stop() {
   m_login.reset();
   m_world.reset();
   m_zone.reset();
+  m_web.reset();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_record != nullptr) std::fclose(m_record);
   m_record = nullptr;
@@ -405,6 +416,7 @@ void CLocalServer::RunZone() {
   SecondCharacter second;
   TargetData targetData;  // answers the target-data request for the second character
   ZonePresence presence;
+  ZoneWeapon weapon;
   presence.markerMs = m_options.markerMs;
   presence.startHours = m_options.startHours;
   uint32_t ownId = 0;          // the character of the last position update
@@ -429,6 +441,7 @@ void CLocalServer::RunZone() {
       items.OnZoneMessage(m, *m_zone, record);
       second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       targetData.OnZoneMessage(m, *m_zone, record);
+      weapon.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       presence.OnZoneMessage(m, GetTickCount());
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {

@@ -1,9 +1,10 @@
 // The local servers for running the client on one machine: a log-in server, a world server with
 // two worlds and an account's characters (list, select, create), and a zone server that accepts
-// the client. Listens on loopback unless told otherwise. Every exchange is written to a record
+// the client, and with a web port a web host that serves the facts page. Listens on loopback unless told otherwise. Every exchange is written to a record
 // file; the password form is never logged or recorded.
 #pragma once
 
+#include "tools/hxserver/LocalServer_Web.h"
 #include "tools/netpeers/LobbyPeer.h"
 #include "tools/netpeers/ZonePeer.h"
 #include "tools/writers/CharWriters.h"
@@ -44,6 +45,7 @@ struct ServerOptions {
   FILE* log = stdout;
   uint32_t markerMs = 5000;           // the zone's marker of the own place, this often
   float startHours = 12.0f;           // the time of day (0 to 24) when a character enters
+  uint16_t webPort = 0;               // the web host's TCP port (the facts page); 0 = none
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
 };
@@ -67,6 +69,7 @@ class CLocalServer {
   uint16_t LoginPort() const { return m_login ? m_login->Port() : 0; }
   uint16_t WorldPort() const { return m_world ? m_world->Port() : 0; }
   uint16_t ZonePort() const { return m_zonePort; }
+  uint16_t WebPort() const { return m_web ? m_web->Port() : 0; }
   std::vector<Character> Characters();
 
  private:
@@ -87,6 +90,7 @@ class CLocalServer {
   std::unique_ptr<peers::LobbyPeer> m_login;
   std::unique_ptr<peers::LobbyPeer> m_world;
   std::unique_ptr<peers::ZonePeer> m_zone;  // pumped by the zone thread only
+  std::unique_ptr<FactsWeb> m_web;
   uint16_t m_zonePort = 0;
   std::atomic<bool> m_stop{false};
   std::thread m_zoneThread;

@@ -19,18 +19,23 @@ Bytes LobbyFrameBytesWithLength(uint8_t command, uint16_t statedLength, const By
 
 LobbyPeer::LobbyPeer(Script script) : LobbyPeer(std::move(script), "127.0.0.1", 0) {}
 
-LobbyPeer::LobbyPeer(Script script, const char* address, uint16_t port) : m_script(std::move(script)) {
-  m_listener = socket(SOCK_STREAM);
-  if (m_listener != INVALID_SOCKET) SetReuseAddress(m_listener, true);
-  if (m_listener != INVALID_SOCKET &&
-      (bind(m_listener, MakeSockAddr(inet_addr(address), port)) != 0 || listen(m_listener, 8) != 0)) {
-    closesocket(m_listener);
-    m_listener = INVALID_SOCKET;
+SOCKET ListenTcp(const char* address, uint16_t port, uint16_t* bound) {
+  SOCKET s = socket(SOCK_STREAM);
+  if (s != INVALID_SOCKET) SetReuseAddress(s, true);
+  if (s != INVALID_SOCKET && (bind(s, MakeSockAddr(inet_addr(address), port)) != 0 || listen(s, 8) != 0)) {
+    closesocket(s);
+    s = INVALID_SOCKET;
   }
-  if (m_listener == INVALID_SOCKET) return;
+  if (s == INVALID_SOCKET) return s;
   SockAddrIn addr;
-  getsockname(m_listener, &addr);
-  m_port = ntohs(addr.port);
+  getsockname(s, &addr);
+  *bound = ntohs(addr.port);
+  return s;
+}
+
+LobbyPeer::LobbyPeer(Script script, const char* address, uint16_t port) : m_script(std::move(script)) {
+  m_listener = ListenTcp(address, port, &m_port);
+  if (m_listener == INVALID_SOCKET) return;
   m_thread = std::thread([this] { Run(); });
 }
 

@@ -33,6 +33,10 @@ Bytes LobbyFrameBytes(uint8_t command, const Bytes& payload);
 // A frame with a stated length that differs from the payload it carries.
 Bytes LobbyFrameBytesWithLength(uint8_t command, uint16_t statedLength, const Bytes& payload);
 
+// A TCP socket listening on the address and port (0 = any free port), its port in `bound`;
+// INVALID_SOCKET when it cannot be bound (the port is taken).
+platform::SOCKET ListenTcp(const char* address, uint16_t port, uint16_t* bound);
+
 class LobbyPeer {
  public:
   using Script = std::function<LobbyAction(const LobbyRequest&)>;

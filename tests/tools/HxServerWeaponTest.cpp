@@ -1,0 +1,68 @@
+// The zone server's weapon: the own-data request of its exact size puts the sword on the hot bar
+// once; a weapon-change request of its exact size draws the sword when it asks for it and empties
+// the hand otherwise; other sizes are recorded as dropped or left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/hxserver/LocalServer_Weapon.h"
+
+namespace hx::server {
+namespace {
+
+peers::ZoneMessage Message(uint16_t id, std::vector<uint8_t> data) {
+  peers::ZoneMessage m;
+  m.id = id;
+  m.data = std::move(data);
+  return m;
+}
+
+// A weapon-change request of the own character 1001 for `weapon` from hot-bar slot 30.
+std::vector<uint8_t> Change(uint32_t weapon) {
+  return {0, 0, 0, 0, 0xE9, 0x03, 0, 0, static_cast<uint8_t>(weapon), static_cast<uint8_t>(weapon >> 8),
+          static_cast<uint8_t>(weapon >> 16), static_cast<uint8_t>(weapon >> 24), 30, 0, 0, 0};
+}
+
+struct WeaponCase {
+  const char* name;
+  std::vector<peers::ZoneMessage> messages;
+  std::vector<std::string> lines;
+};
+void PrintTo(const WeaponCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneWeaponTest : public ::testing::TestWithParam<WeaponCase> {};
+
+TEST_P(ZoneWeaponTest, AnswersExactSizesAndRecordsWhatItDid) {
+  peers::ZonePeer zone;
+  ZoneWeapon weapon;
+  std::vector<std::string> lines;
+  for (const peers::ZoneMessage& m : GetParam().messages)
+    weapon.OnZoneMessage(m, zone, 5000, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+const std::string kOnHotBar = "zone hot bar weapon=720897 slot=30";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ZoneWeaponTest,
+    ::testing::ValuesIn(std::vector<WeaponCase>{
+        {"OwnDataPutsTheSwordOnTheHotBar", {Message(0xC008, std::vector<uint8_t>(16))}, {kOnHotBar}},
+        {"OwnDataTwicePutsItOnce",
+         {Message(0xC008, std::vector<uint8_t>(16)), Message(0xC008, std::vector<uint8_t>(16))},
+         {kOnHotBar}},
+        {"OwnDataShortIgnored", {Message(0xC008, std::vector<uint8_t>(15))}, {}},
+        {"SwordIsDrawn", {Message(0x5004, Change(ZoneWeapon::kSword))},
+         {"zone weapon change id=1001 weapon=720897 slot=30 -> drawn"}},
+        {"BareHandsEmptyTheHand", {Message(0x5004, Change(0x130001))},
+         {"zone weapon change id=1001 weapon=1245185 slot=30 -> hand empty"}},
+        {"OtherWeaponEmptiesTheHand", {Message(0x5004, Change(0xB0002))},
+         {"zone weapon change id=1001 weapon=720898 slot=30 -> hand empty"}},
+        {"ChangeShort", {Message(0x5004, std::vector<uint8_t>(15))}, {"zone weapon change bad-length=15 dropped"}},
+        {"ChangeLong", {Message(0x5004, std::vector<uint8_t>(4000))}, {"zone weapon change bad-length=4000 dropped"}},
+        {"OtherIdIgnored", {Message(0x5005, Change(ZoneWeapon::kSword))}, {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hx::server

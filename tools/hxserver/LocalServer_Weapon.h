@@ -1,0 +1,25 @@
+// The zone server's weapon. Once the client has asked for its own character's data, a sword goes
+// on the hot bar's third slot; the client's weapon-change request for it is answered with the
+// weapon message that puts the sword in the own character's hand, any other weapon change with
+// the one that empties the hand. Only requests of the exact sizes are answered; every other size
+// is recorded as dropped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/netpeers/ZonePeer.h"
+
+namespace hx::server {
+
+struct ZoneWeapon {
+  static constexpr uint32_t kSword = 0x000B0001u;  // a weapon item (type 11)
+  static constexpr uint32_t kSlot = 30;             // the hot bar's third slot
+
+  bool sent = false;  // the sword went on the hot bar
+  void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
+                     const std::function<void(const std::string&)>& record);
+};
+
+}  // namespace hx::server
