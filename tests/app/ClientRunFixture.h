@@ -74,16 +74,23 @@ class DemoDataSet {
   std::string m_Error;
 };
 
-// A player's click of the right button at a window point: the cursor moves there first, then
-// the messages arrive.
-inline void RightClickAt(platform::HWND window, int x, int y) {
+// A player's click of a button at a window point: the cursor moves there first, then the
+// messages arrive.
+inline void ClickButtonAt(platform::HWND window, int x, int y, platform::UINT down, platform::UINT up,
+                          platform::WPARAM held) {
   const platform::LPARAM at = platform::MAKELPARAM(x, y);
   platform::POINT cursor{x, y};
   platform::ClientToScreen(window, &cursor);
   platform::SetCursorPos(cursor.x, cursor.y);
   platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(window, platform::WM_RBUTTONDOWN, platform::MK_RBUTTON, at);
-  platform::PostMessageA(window, platform::WM_RBUTTONUP, 0, at);
+  platform::PostMessageA(window, down, held, at);
+  platform::PostMessageA(window, up, 0, at);
+}
+inline void RightClickAt(platform::HWND window, int x, int y) {
+  ClickButtonAt(window, x, y, platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP, platform::MK_RBUTTON);
+}
+inline void LeftClickAt(platform::HWND window, int x, int y) {
+  ClickButtonAt(window, x, y, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON);
 }
 
 // One run of the client in the data folder: the working folder, the message-box sink, the

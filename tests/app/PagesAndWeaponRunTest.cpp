@@ -1,0 +1,267 @@
+// The client in the world against the local servers, driven as a player: the help button of the
+// head-up display opens the help pages from the data folder, whose text field takes a typed word,
+// "/facts" typed into the chat box
+// opens the facts page the local web host serves and closes the help; a sword the zone puts on
+// the hot bar is drawn by its key, and the zone's weapon message hangs its blade in the own
+// character's hand. Checked in the screenshots read back from the window. Each case has its own
+// ports and runs in a shard of its own (one client run a process); the waits leave the sanitizer
+// build its time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/core/Data.h"
+#include "client/core/Game.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
+#include "gui/HelpPages.h"
+#include "gui/Webform.h"
+#include "gui/Widget.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Weapon.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+constexpr int kHelpButton = 54;      // the head-up display's help button
+constexpr int kLastHotSlot = 33;     // below the pages' backdrop: tells the in-world screens
+constexpr int kWeaponPoint = 9;      // the hand's attachment point of a drawn weapon
+// The colour bands of the demo's first help page and of the web host's facts page.
+constexpr uint32_t kHelpBand = 0xFF2050A0, kFactsBand = 0xFF207040;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
+int Difference(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8) d = std::max(d, std::abs(Channel(a, shift) - Channel(b, shift)));
+  return d;
+}
+int CountNear(const DemoPixels& p, const DemoBox& b, uint32_t colour) {
+  int n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) n += Difference(p.At(x, y), colour) <= 24;
+  return n;
+}
+// Rows of the box at least `share` of whose pixels are near `colour` (a band across a page).
+int BandRows(const DemoPixels& p, const DemoBox& b, uint32_t colour, double share) {
+  int rows = 0;
+  for (int y = b.y0; y < b.y1; ++y) {
+    int n = 0;
+    for (int x = b.x0; x < b.x1; ++x) n += Difference(p.At(x, y), colour) <= 24;
+    rows += n >= share * (b.x1 - b.x0);
+  }
+  return rows;
+}
+int CountChanged(const DemoPixels& a, const DemoPixels& b, const DemoBox& box) {
+  int n = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) n += Difference(a.At(x, y), b.At(x, y)) > 40;
+  return n;
+}
+
+// A line typed into the chat box and sent with Enter.
+void Say(platform::HWND w, const std::string& line) {
+  LeftClickAt(w, 198, 580);
+  for (char c : line) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+  platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
+  platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
+// The in-world steps named in `names` are told by the last hot-bar slot, which the pages leave
+// uncovered, instead of the compass.
+std::vector<hx::drive::Step> ToldByHotBar(std::vector<hx::drive::Step> steps, const std::vector<std::string>& names) {
+  for (hx::drive::Step& step : steps)
+    if (std::find(names.begin(), names.end(), step.screen) != names.end()) step.widget = kLastHotSlot;
+  return steps;
+}
+
+class PagesAndWeaponRunTest : public DemoDriveSuite<PagesAndWeaponRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+// The first help page's text field (placed at 20, 300 in the page pane at 208, 44).
+constexpr int kFieldX = 228, kFieldY = 344, kFieldWidth = 240, kFieldHeight = 22;
+
+// What the client showed of the pages on one frame.
+struct PagesSeen {
+  bool helpOpen = false, factsOpen = false, helpLoaded = false, factsLoaded = false;
+  std::u16string field;  // the help page's text field
+  int buttonX = 0, buttonY = 0;  // the help button's middle
+};
+
+TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesAndTypedFactsShowsTheWebHostsFactsPageClosingTheHelp) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  // The data set's first web host is this run's web port.
+  { std::ofstream(s_data->Path() + "/ForumList.txt") << "127.0.0.1:31780\n"; }
+  PagesSeen now, atHelp, atFacts;
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  world.Add("pages-before", [&] { return Has(record(), "zone position ") && now.buttonX > 0; },
+            [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.buttonX, now.buttonY); });
+  // A click into the help page's text field, and a word typed there.
+  world.Add("help-open", [&] { return now.helpOpen && now.helpLoaded; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              atHelp = now;
+              LeftClickAt(w, kFieldX + 20, kFieldY + kFieldHeight / 2);
+              for (char c : std::string("sword")) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+            });
+  world.Add("help-typed", [&] { return now.field == u"sword"; },
+            [&](const hx::drive::CHand&, platform::HWND w) { Say(w, "/facts"); });
+  world.Add("facts-open", [&] { return now.factsOpen && now.factsLoaded && Has(record(), "-> facts page"); },
+            [&](const hx::drive::CHand&, platform::HWND) { atFacts = now; });
+  hx::drive::CDrive drive(std::move(hand), ToldByHotBar(world.TakeSteps(), {"help-open", "help-typed", "facts-open"}), kShots,
+                          "pages-", world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("pages-", 31777, 32888, 33999);
+    options.webPort = 31780;
+    hx::server::CLocalServer server(options);
+    ASSERT_TRUE(server.Start()) << "the ports 31777, 32888, 33999, 31780 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=31777,32888,33999,32989",
+                      [&](CHXO_Game& game, int frame) {
+                        PagesSeen s;
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
+                          if (CGUI_Widget* button = ui->FindWidget(kHelpButton); button && button->IsVisible()) {
+                            int32_t x = 0, y = 0, width = 0, height = 0;
+                            button->GetRect(&x, &y, &width, &height);
+                            s.buttonX = x + width / 2;
+                            s.buttonY = y + height / 2;
+                          }
+                          s.helpOpen = game.IsHelpPagesOpen() != 0;
+                          s.factsOpen = game.IsFactsPageOpen() != 0;
+                          if (auto* pages = dynamic_cast<CGUI_HelpPages*>(ui->GetPageSet())) {
+                            const auto loaded = [pages](CGUI_HelpPages::Pane pane) {
+                              const CGUI_Webform* form = pages->GetWebform(pane);
+                              return form && form->GetNavigationCompleted() != 0;
+                            };
+                            s.helpLoaded = loaded(CGUI_HelpPages::kContents) && loaded(CGUI_HelpPages::kPage);
+                            s.factsLoaded = loaded(CGUI_HelpPages::kFacts);
+                            if (const CGUI_Webform* page = pages->GetWebform(CGUI_HelpPages::kPage))
+                              s.field = page->Page().GetFieldValue("topic");
+                          }
+                        }
+                        now = s;
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  run.ExpectPasswordInNoFile();
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec << run.Logs();
+  // The facts page asked the web host for the account, the own character and the world.
+  EXPECT_TRUE(Has(rec, "web GET /ingamefacts/index.php?Username=demo&CharID=1001&Lang=ENG&WorldID=Demo")) << rec;
+  EXPECT_FALSE(Has(rec, "-> 404")) << rec;
+  EXPECT_FALSE(Has(rec, "-> 400")) << rec;
+  EXPECT_FALSE(Has(rec, "text=sword")) << rec;  // the word stayed in the page's field
+  EXPECT_TRUE(atHelp.helpOpen);
+  EXPECT_FALSE(atHelp.factsOpen);
+  EXPECT_TRUE(atFacts.factsOpen);
+  EXPECT_FALSE(atFacts.helpOpen);  // the facts page closed the help
+  const auto& shots = drive.ShotPixels();
+  ASSERT_GE(shots.size(), 4u);
+  const size_t n = shots.size();
+  const int width = static_cast<int>(drive.ShotWidth());
+  ASSERT_EQ(width, 800);
+  const DemoPixels before(shots[n - 4], width), help(shots[n - 3], width), typed(shots[n - 2], width),
+      facts(shots[n - 1], width);
+  // The help page pane (512 x 512 beside the 128-wide contents, centred on 800 x 600) and the
+  // facts pane (512 x 512, centred).
+  const DemoBox pagePane{0, 208, 44, 720, 556}, contentsPane{0, 68, 44, 196, 556}, factsPane{0, 144, 44, 656, 556};
+  // Each page's 24-pixel band runs across its pane (8-pixel margins); the world behind has none.
+  EXPECT_GE(BandRows(help, pagePane, kHelpBand, 0.9), 20) << "the help page's band";
+  EXPECT_EQ(BandRows(before, pagePane, kHelpBand, 0.9), 0);
+  EXPECT_GE(CountNear(help, contentsPane, 0xFFE8E0C8), 5000) << "the contents' ground";
+  EXPECT_LT(CountNear(before, contentsPane, 0xFFE8E0C8), 100);
+  EXPECT_GE(BandRows(facts, factsPane, kFactsBand, 0.9), 20) << "the facts page's band";
+  EXPECT_EQ(BandRows(help, factsPane, kFactsBand, 0.9), 0);
+  EXPECT_EQ(BandRows(before, factsPane, kFactsBand, 0.9), 0);
+  EXPECT_EQ(BandRows(facts, pagePane, kHelpBand, 0.5), 0) << "the help is closed";
+  // The typed word went into the page's field (not into the chat line) and is drawn there.
+  const DemoBox field{0, kFieldX + 2, kFieldY + 2, kFieldX + kFieldWidth - 2, kFieldY + kFieldHeight - 2};
+  EXPECT_GE(CountChanged(help, typed, field), 20) << "the word in the field";
+  // The black backdrop beside the help's contents pane.
+  EXPECT_GE(CountNear(help, DemoBox{0, 58, 100, 66, 300}, 0xFF000000), 1400);
+}
+
+TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInTheOwnCharactersHand) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  constexpr uint32_t kSword = hx::server::ZoneWeapon::kSword;
+  struct WeaponSeen {
+    bool onHotBar = false, hung = false, projected = false;
+    uint32_t drawn = 0;
+    int32_t x = 0, y = 0;    // the blade's attachment on the screen
+    int32_t cx = 0, cy = 0;  // the own character's place on the screen
+  } now, atDrawn;
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  // Once the second character stands still, the key of the hot bar's third slot.
+  world.Add("weapon-bare", [&] { return now.onHotBar && Has(record(), "zone second waits"); },
+            [](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, '3', true);
+              platform::InjectKey(w, '3', false);
+            });
+  world.Add("weapon-drawn", [&] { return now.hung && now.projected && Has(record(), "-> drawn"); },
+            [&](const hx::drive::CHand&, platform::HWND) { atDrawn = now; });
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "weapon-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
+  {
+    hx::server::CLocalServer server(run.ServerOptions("weapon-", 51777, 52888, 53999));
+    ASSERT_TRUE(server.Start()) << "the ports 51777, 52888, 53999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=51777,52888,53999,52989",
+                      [&](CHXO_Game& game, int frame) {
+                        WeaponSeen s;
+                        s.onHotBar = game.Data().m_Own.hotBar[2].objectId == kSword;
+                        if (ObjectHandle* own = game.m_bInWorld ? game.Models().OwnModel() : nullptr) {
+                          const CBRG_CharBase* c = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
+                          if (c) game.WorldToScreen(c->m_Matrix.GetRow(3), &s.cx, &s.cy);
+                          for (uint32_t i = 0; c && i < c->m_AttachmentList.Count(); ++i) {
+                            const auto* a = static_cast<const CharAttachment*>(
+                                const_cast<CBRG_PtrList&>(c->m_AttachmentList).GetAt(i));
+                            if (!a || a->slot != kWeaponPoint || !a->model) continue;
+                            s.hung = true;
+                            s.projected = game.WorldToScreen(a->matrix.GetRow(3), &s.x, &s.y) && c &&
+                                          game.WorldToScreen(c->m_Matrix.GetRow(3), &s.cx, &s.cy);
+                          }
+                        }
+                        now = s;
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec << run.Logs();
+  EXPECT_TRUE(Has(rec, "zone hot bar weapon=" + std::to_string(kSword) + " slot=30")) << rec;
+  EXPECT_TRUE(Has(rec, "zone weapon change id=1001 weapon=" + std::to_string(kSword) + " slot=30 -> drawn")) << rec;
+  EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  ASSERT_TRUE(atDrawn.hung);
+  const auto& shots = drive.ShotPixels();
+  ASSERT_GE(shots.size(), 2u);
+  const int width = static_cast<int>(drive.ShotWidth());
+  const DemoPixels bare(shots[shots.size() - 2], width), drawn(shots.back(), width);
+  // The blade stands up from the hand: the pixels around and above the attachment changed, more
+  // than in the same box mirrored to the character's other side.
+  const DemoBox blade{0, atDrawn.x - 30, atDrawn.y - 60, atDrawn.x + 30, atDrawn.y + 20};
+  const int changed = CountChanged(bare, drawn, blade);
+  const int mirrorX = 2 * atDrawn.cx - atDrawn.x;
+  const DemoBox mirrored{0, mirrorX - 30, blade.y0, mirrorX + 30, blade.y1};
+  EXPECT_GE(changed, 40) << "blade at " << atDrawn.x << "," << atDrawn.y;
+  EXPECT_GT(changed, 2 * CountChanged(bare, drawn, mirrored))
+      << "blade at " << atDrawn.x << "," << atDrawn.y << ", character at " << atDrawn.cx << "," << atDrawn.cy;
+}
+
+}  // namespace
+}  // namespace hx::test
