@@ -211,6 +211,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int SetTextEntryActive();
   // 1 while the main window has the focus and the key is held.
   int IsKeyDown(int virtualKey) const;
+  int KeyPressedSinceLastFrame(int virtualKey) const;
   void ResetPhoneticInput();
   // Camera tilt target = tilt + change, within -0.5..0.25.
   void ChangeCameraTilt(float change);

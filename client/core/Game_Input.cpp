@@ -429,6 +429,11 @@ int CHXO_Game::IsKeyDown(int virtualKey) const {
   return m_hWnd && platform::GetFocus() == m_hWnd && (platform::GetAsyncKeyState(virtualKey) & 0x8000) ? 1 : 0;
 }
 
+int CHXO_Game::KeyPressedSinceLastFrame(int virtualKey) const {
+  // Held now, or pressed and released since the last query (a tap between two frames).
+  return m_hWnd && platform::GetFocus() == m_hWnd && (platform::GetAsyncKeyState(virtualKey) & 0x8001) ? 1 : 0;
+}
+
 void CHXO_Game::ResetPhoneticInput() {
   if (!m_pGui) return;
   m_pGui->ClosePhoneticInput();

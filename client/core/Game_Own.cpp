@@ -44,11 +44,11 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
     r.standRequest = (forward || back) && world.standRequest == 0 ? 1 : 0;
     return r;
   }
-  if ((keys && in.left) || in.arrowLeft) {
+  if (keys && (in.left || in.arrowLeft)) {
     r.flags |= kLeft;
     r.endPursuit = true;
   }
-  if ((keys && in.right) || in.arrowRight) {
+  if (keys && (in.right || in.arrowRight)) {
     r.flags |= kRight;
     r.endPursuit = true;
   }
@@ -306,8 +306,20 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       }
     }
   }
+  // An open web page takes the keys; Escape closes it.
+  const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
+  if (pageOpen && KeyPressedSinceLastFrame(platform::VK_ESCAPE)) {
+    if (IsFactsPageOpen()) OpenFactsPage(0);
+    if (IsHelpPagesOpen()) OpenHelpPages(0);
+  }
   OwnMoveInput in;
-  in.typing = m_bTextEntry || !m_Front.inputReady;
+  in.typing = m_bTextEntry || !m_Front.inputReady || !m_bRendered || pageOpen ||
+              m_Engine.Console().State() == kConsoleInput;
+  // The arrows are always the character's; only the bound keys give way to typing.
+  in.arrowUp = IsKeyDown(platform::VK_UP) != 0;
+  in.arrowDown = IsKeyDown(platform::VK_DOWN) != 0;
+  in.arrowLeft = IsKeyDown(platform::VK_LEFT) != 0;
+  in.arrowRight = IsKeyDown(platform::VK_RIGHT) != 0;
   in.forward = IsKeyDown(c.keys[kKeyForward]) != 0;
   in.back = IsKeyDown(c.keys[kKeyBack]) != 0;
   in.left = IsKeyDown(c.keys[kKeyTurnLeft]) != 0;

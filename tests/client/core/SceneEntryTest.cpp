@@ -694,6 +694,7 @@ CHXO_Game::OwnMoveInput Keys(const char* k) {
   in.right = s.find('D') != std::string::npos;
   in.autoRun = s.find('R') != std::string::npos;
   in.arrowUp = s.find('^') != std::string::npos;
+  in.arrowLeft = s.find('<') != std::string::npos;
   in.jump = s.find('J') != std::string::npos;
   in.actionLock = s.find('L') != std::string::npos;
   in.pursuing = s.find('P') != std::string::npos;
@@ -712,6 +713,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"TypingMovesNothing", Keys("TWA"), 0, 2, 2, 0, 0, 0, false, false},
                       MoveCase{"TypingKeepsAutoRun", Keys("TWR"), 0, 2, 2, 0x05, 2, 0, false, false},
                       MoveCase{"ArrowMovesWhileTyping", Keys("T^"), 0, 2, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"LeftArrowTurns", Keys("<"), 0, 2, 1, 0x08, 0, 0, false, false},
+                      MoveCase{"LeftArrowIsTheCaretsWhileTyping", Keys("T<"), 0, 2, 1, 0, 0, 0, false, false},
                       MoveCase{"SeatedForwardAsksToStand", Keys("W"), 2, 2, 2, 0, 0, 1, false, false},
                       MoveCase{"DeadDoesNothing", Keys("WJ"), 1, 2, 2, 0, 0, 0, false, false},
                       MoveCase{"StateFiveDoesNothing", Keys("W"), 5, 2, 2, 0, 0, 0, false, false},
