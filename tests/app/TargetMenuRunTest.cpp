@@ -93,10 +93,6 @@ class TargetMenuRunTest : public DemoDriveSuite<TargetMenuRunTest> {
 };
 
 TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickOnTheCharacterOpensItsMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Its steps wait on the local servers' clock; the sanitizer's slowdown makes them miss it.
-  GTEST_SKIP() << "timed against the local servers: run in the development build";
-#endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   Seen now;            // the latest frame
