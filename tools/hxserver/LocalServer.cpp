@@ -407,6 +407,7 @@ void CLocalServer::RunZone() {
   TargetData targetData;  // answers the target-data request for the second character
   ZonePresence presence;
   presence.markerMs = m_options.markerMs;
+  second.sitAfterMs = m_options.secondSitAfterMs;
   presence.startHours = m_options.startHours;
   RestAnswer rest;
   int leaves = 0, quitCancels = 0;
