@@ -227,7 +227,7 @@ class DemoDriveSuite : public DemoDataSuite<Suite> {
 
 // The drive of a run from the title screen into the world with the test account, and on in the
 // world: each screen is acted on once its readiness answers true (the character list once the
-// server has sent it). Outlives the drive made with its timing.
+// server has sent it, the world list likewise). Outlives the drive made with its timing.
 class WorldDrive {
  public:
   // The compass of the head-up display.
@@ -240,6 +240,7 @@ class WorldDrive {
     if (compass)
       for (hx::drive::Step& step : m_Steps)
         if (step.inGame) step.widget = kCompass;
+    m_Readiness["world-list"] = [&run] { return run.Record().find("LOBBY_WORLD_LIST") != std::string::npos; };
     m_Readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
   }
   WorldDrive(const WorldDrive&) = delete;

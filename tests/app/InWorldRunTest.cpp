@@ -2,8 +2,8 @@
 // chat box comes back from the zone server into the chat list and the chat log, slash commands
 // reach the server or answer locally; the zone server's items fill the inventory panel the
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
-// opens no window, and closing the window in the world starts the quit procedure. Each run has
-// its own ports, so it runs beside the other runs of the client.
+// opens no window, closing the window in the world asks to sit, and closing it seated counts down
+// and ends the program. Each run has its own ports, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
+#include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
@@ -34,7 +35,15 @@ const char* const kExtraStrings =
     "143 The chat log started.\n"
     "144 The chat log is already running.\n"
     "145 The chat log could not be started.\n"
-    "146 The chat log ended.\n";
+    "146 The chat log ended.\n"
+    "611 (%d seconds left.), VAL\n"
+    "612 The quit was called off.\n"
+    "613 (You leave the world in %d seconds.), VAL\n";
+
+// Text 613 with 20 as the run shows it.
+const std::u16string kQuitIn20 = u"You leave the world in 20 seconds.";
+
+using Clock = std::chrono::steady_clock;
 
 class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
  public:
@@ -88,6 +97,20 @@ std::u16string ListText(CHXO_Game& game, int id) {
   return list ? list->GetText() : std::u16string();
 }
 
+// The colour `text` is shown in by a text area of the in-game interface (0 when not shown).
+uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  if (!area || !area->GetTextBox() || text.empty()) return 0;
+  const auto& cells = area->GetTextBox()->GetCells();
+  for (size_t i = 0; i + text.size() <= cells.size(); ++i) {
+    size_t n = 0;
+    while (n < text.size() && cells[i + n].character == text[n]) ++n;
+    if (n == text.size()) return cells[i].colour;
+  }
+  return 0;
+}
+
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
@@ -109,14 +132,11 @@ std::string ErrorLines(const std::string& logs) {
 }
 
 TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndTheChatLogWithoutThePassword) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Its steps wait on the local servers' clock; the sanitizer's slowdown makes them miss it.
-  GTEST_SKIP() << "timed against the local servers: run in the development build";
-#endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
+  std::u16string chatList, systemList;
   world.Add("chat-plain", [&] { return Has(record(), "zone position "); },
           [](const hx::drive::CHand&, platform::HWND w) { Say(w, "hello zone"); });
   world.Add("chat-say", [&] { return Has(record(), "text=hello zone"); },
@@ -133,10 +153,10 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
             Say(w, "/time");
             Say(w, "/chatlog 0");
           });
-  world.Add("chat-shown", [] { return true; }, nullptr);
+  // The last lines typed are local commands: their answers show in the system messages.
+  world.Add("chat-shown", [&] { return systemList.find(u"The chat log ended.") != std::u16string::npos; }, nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "chat-",
-                          world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
-  std::u16string chatList, systemList;
+                          world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
   {
     hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
     ASSERT_TRUE(server.Start()) << "the ports 17777, 18888, 19999 are taken";
@@ -173,25 +193,33 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
 }
 
-TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowInTheWorldAsksToSit) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Its steps wait on the local servers' clock, as the chat run's do.
-  GTEST_SKIP() << "timed against the local servers: run in the development build";
-#endif
+TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCountsDownAndTheProgramEnds) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
+  int restState = 0;
+  std::u16string systemList;
+  Clock::time_point secondClose{};
   world.Add("give-typed", [&] { return Has(record(), "zone position "); },
             [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "give me a hand"); });
   // The close of a standing character starts the quit procedure: it asks to sit first.
   world.Add("give-shown", [&] { return Has(record(), "text=give me a hand"); },
             [](const hx::drive::CHand&, platform::HWND w) { platform::PostMessageA(w, platform::WM_CLOSE, 0, 0); });
-  world.Add("sit-asked", [&] { return Has(record(), "zone action=1"); }, nullptr);
+  // Seated by the zone: the close now starts the count-down.
+  world.Add("seated", [&] { return Has(record(), "zone action=1 -> entity state 2") && restState == 2; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              secondClose = Clock::now();
+              platform::PostMessageA(w, platform::WM_CLOSE, 0, 0);
+            });
+  world.Add("counting", [&] { return systemList.find(kQuitIn20) != std::u16string::npos && Has(record(), "zone PKT_LEAVE"); },
+            nullptr);
+  // The count-down ends the program; the drive would end it only well after that.
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "quit-",
-                          world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
+                          world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1500)));
   std::u16string chatList;
-  bool mapOpened = false, inventoryOpened = false;
+  bool mapOpened = false, inventoryOpened = false, leaveWhileCounting = false;
+  uint32_t quitTextColour = 0;
   {
     hx::server::CLocalServer server(run.ServerOptions("quit-", 21777, 22888, 23999));
     ASSERT_TRUE(server.Start()) << "the ports 21777, 22888, 23999 are taken";
@@ -201,19 +229,34 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowAndClosingTheWindowInTheWorldAsksTo
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
                           chatList = ListText(game, 78);
+                          systemList = ListText(game, 68);
+                          restState = game.m_nOwnRestState;
+                          if (!quitTextColour) quitTextColour = ColourOf(game, 68, kQuitIn20);
+                          if (!leaveWhileCounting && game.IsQuitPending() && frame % 10 == 0)
+                            leaveWhileCounting = Has(record(), "zone PKT_LEAVE");
                         }
                         drive.OnFrame(game, frame);
                       }),
               0);
   }
+  const Clock::time_point ended = Clock::now();
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=give me a hand")) << rec;
   EXPECT_NE(chatList.find(u"give me a hand"), std::u16string::npos);
   EXPECT_FALSE(mapOpened);
   EXPECT_FALSE(inventoryOpened);
-  // The close asked to sit and the zone seated the character.
+  // The first close asked to sit and the zone seated the character.
   EXPECT_TRUE(Has(rec, "zone action=1 -> entity state 2")) << rec;
+  // Seated, the count-down showed in magenta and the quit request reached the zone while it ran;
+  // nothing called it off.
+  EXPECT_EQ(quitTextColour, 0xFFFF00FFu);
+  EXPECT_TRUE(leaveWhileCounting) << rec;
+  EXPECT_FALSE(Has(rec, "zone PKT_QUIT_CANCEL")) << rec;
+  EXPECT_NE(systemList.find(u"seconds left"), std::u16string::npos) << std::string(systemList.begin(), systemList.end());
+  // The program ended by itself once the 20 seconds had passed, not by the drive's close.
+  EXPECT_FALSE(drive.Closed());
+  EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {

@@ -92,7 +92,9 @@ class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
 #if defined(__SANITIZE_ADDRESS__)
-  // Its steps wait on the local servers' clock; the sanitizer's slowdown makes them miss it.
+  // The zone walks the character on its own clock, 1.5 s a corner: under the sanitizer the client
+  // has its model only after it left the first corners, and the hot-bar slot of the power shows
+  // no cooldown dimming in the screenshots.
   GTEST_SKIP() << "timed against the local servers: run in the development build";
 #endif
   ClientRun run(s_data->Path(), kShots);

@@ -93,10 +93,6 @@ class TargetMenuRunTest : public DemoDriveSuite<TargetMenuRunTest> {
 };
 
 TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickOnTheCharacterOpensItsMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Its steps wait on the local servers' clock; the sanitizer's slowdown makes them miss it.
-  GTEST_SKIP() << "timed against the local servers: run in the development build";
-#endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   Seen now;            // the latest frame
@@ -121,7 +117,11 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "target-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("target-", 47777, 48888, 49999));
+    // The character stays standing for the whole run, however slowly the client gets to the
+    // target panel.
+    hx::server::ServerOptions options = run.ServerOptions("target-", 47777, 48888, 49999);
+    options.secondSitAfterMs = 600000;
+    hx::server::CLocalServer server(options);
     ASSERT_TRUE(server.Start()) << "the ports 47777, 48888, 49999 are taken";
     run.options.headless = false;
     EXPECT_EQ(run.Run("-ports=47777,48888,49999,48989",

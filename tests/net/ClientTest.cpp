@@ -505,6 +505,8 @@ TEST(NetClientTest, ControlMessagesBecomeControlPackets) {
   EXPECT_EQ(s.Zone().CountOf(PKT_LOAD_PROGRESS), 1);
   EXPECT_EQ(s.Zone().CountOf(PKT_CONTROL_61), 1);
   EXPECT_EQ(s.Zone().CountOf(PKT_LEAVE), 1);
+  EXPECT_EQ(s.Zone().HandledCountOf(PKT_LEAVE), 1);
+  EXPECT_EQ(s.Zone().HandledCountOf(PKT_QUIT_CANCEL), 1);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);  // a quit request is the zone's to answer
 }
 

@@ -126,7 +126,8 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (m_Closing || frame < 3 || frame % 3 != 0) return;
-  const bool timedOut = Clock::now() > m_Deadline;
+  // After the last step only the linger counts.
+  const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {
     const bool finished = !timedOut && m_Timing.finished && m_Timing.finished();
     if (timedOut || finished || Clock::now() > m_Seen + m_Timing.linger) {
@@ -140,12 +141,16 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     return;
   }
   // A screen is acted on once it has shown for a while: its lists come from the servers after it shows.
+  // The readiness first: reading the screen back is the slow part of a pass.
   const Step& step = m_Steps[m_Reached];
+  if (m_Timing.ready && !m_Timing.ready(step.screen)) {
+    m_Seen = {};
+    return;
+  }
   std::vector<uint32_t> pixels;
   const uint32_t width = SaveScreenshot(game, "", &pixels).first;
   const hx::test::DemoBox box = step.inGame ? m_Hand.GameBox(step.widget) : m_Hand.Box(step.widget);
-  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(box, step.frame) ||
-      (m_Timing.ready && !m_Timing.ready(step.screen))) {
+  if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(box, step.frame)) {
     m_Seen = {};
     return;
   }

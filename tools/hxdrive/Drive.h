@@ -88,6 +88,9 @@ class CDrive {
 
   size_t Reached() const { return m_Reached; }
   bool Done() const { return m_Reached == m_Steps.size(); }
+  // The drive ended the run itself (closed the window or ended the loop) after the last step or
+  // a time-out.
+  bool Closed() const { return m_Closing; }
   // The screen that did not show in time (empty when all did).
   std::string Missing() const { return Done() ? std::string() : m_Steps[m_Reached].screen; }
   const std::vector<std::string>& Shots() const { return m_Shots; }

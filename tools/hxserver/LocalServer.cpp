@@ -3,6 +3,7 @@
 #include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Items.h"
 #include "tools/hxserver/LocalServer_Presence.h"
+#include "tools/hxserver/LocalServer_Rest.h"
 #include "tools/hxserver/LocalServer_Second.h"
 #include "tools/hxserver/LocalServer_TargetData.h"
 #include "tools/hxserver/LocalServer_Weapon.h"
@@ -418,21 +419,26 @@ void CLocalServer::RunZone() {
   ZonePresence presence;
   ZoneWeapon weapon;
   presence.markerMs = m_options.markerMs;
+  second.sitAfterMs = m_options.secondSitAfterMs;
   presence.startHours = m_options.startHours;
-  uint32_t ownId = 0;          // the character of the last position update
-  uint32_t stateSequence = 0;  // of the entity states sent
+  RestAnswer rest;
+  int leaves = 0, quitCancels = 0;
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
     return std::u16string();
   };
   const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
+  const auto log = [this](const std::string& line) { Log("%s", line.c_str()); };
   while (!m_stop) {
     m_zone->Pump(GetTickCount());
     if (m_zone->HelloCount() != hellos) {
       hellos = m_zone->HelloCount();
       Record("zone PKT_ZONE_HELLO account=%s -> PKT_ZONE_PORT", m_zone->HelloAccount().c_str());
     }
+    // A leave is the quit request of a seated character and the log-out's; the peer answers it.
+    for (; leaves < m_zone->HandledCountOf(PKT_LEAVE); ++leaves) Record("zone PKT_LEAVE -> PKT_ZONE_PORT");
+    for (; quitCancels < m_zone->HandledCountOf(PKT_QUIT_CANCEL); ++quitCancels) Record("zone PKT_QUIT_CANCEL");
     const auto& messages = m_zone->Messages();
     for (; seen < messages.size(); ++seen) {
       const peers::ZoneMessage& m = messages[seen];
@@ -457,20 +463,10 @@ void CLocalServer::RunZone() {
         m_zone->SendGameMessage(0xD012, data, 3);
         Record("zone PC data request -> own data");
       }
-      // The sit (1) and stand (2) requests seat and stand the character of the last position
-      // update: its state (2 seated, 0 normal) comes back as the entity state message.
-      if (m.id == 0x801F && m.data.size() == 1 && ownId != 0 && (m.data[0] == 1 || m.data[0] == 2)) {
-        Bytes state(12, 0);
-        StoreU32LE(state.data(), ++stateSequence);
-        StoreU32LE(state.data() + 4, ownId);
-        state[8] = m.data[0] == 1 ? 2 : 0;
-        m_zone->SendGameMessage(0x1002, state, 3);
-        Record("zone action=%u -> entity state %u", m.data[0], state[8]);
-      }
+      rest.OnZoneMessage(m, *m_zone, record, log);
       // Position updates: character, time, x, y, z, heading byte, speed byte.
       if (m.id == 0xC003 && m.data.size() == 24) {
         const uint8_t* p = m.data.data();
-        ownId = LoadU32LE(p);
         Record("zone position id=%u x=%.1f y=%.1f z=%.1f heading=%u speed=%u", LoadU32LE(p), LoadF32LE(p + 8),
                LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
       }

@@ -46,6 +46,7 @@ struct ServerOptions {
   uint32_t markerMs = 5000;           // the zone's marker of the own place, this often
   float startHours = 12.0f;           // the time of day (0 to 24) when a character enters
   uint16_t webPort = 0;               // the web host's TCP port (the facts page); 0 = none
+  uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
 };

@@ -125,7 +125,7 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
       phase = Phase::kWaiting;
       record("zone second waits");
     }
-  } else if (phase == Phase::kTargeted && elapsed >= kSitAfterMs) {
+  } else if (phase == Phase::kTargeted && elapsed >= sitAfterMs) {
     peers::Bytes p(kEntityStateSize, 0);
     platform::ByteWriter w(p.data(), p.size());
     w.U32(1);  // the state's sequence

@@ -29,6 +29,7 @@ struct SecondCharacter {
   static constexpr uint32_t kLeaveAfterMs = 2500;  // after sitting
 
   enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
+  uint32_t sitAfterMs = kSitAfterMs;  // from the target request to sitting
   Phase phase = Phase::kAbsent;
   uint32_t corner = 0;  // the corner last sent
   uint32_t since = 0;   // tick of the phase's last step

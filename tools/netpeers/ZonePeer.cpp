@@ -58,6 +58,11 @@ int ZonePeer::CountOf(uint8_t type) const {
   return it == m_typeCounts.end() ? 0 : it->second;
 }
 
+int ZonePeer::HandledCountOf(uint8_t type) const {
+  auto it = m_handledCounts.find(type);
+  return it == m_handledCounts.end() ? 0 : it->second;
+}
+
 void ZonePeer::Receive(SOCKET s, uint32_t now) {
   uint8_t buffer[kMaxDatagram + 1];
   for (;;) {
@@ -180,6 +185,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   }
   // Messages from this offset on are new; a reliable copy already handled has none.
   uint32_t newFrom = h.type == PKT_DATA_ACK ? kAckBlockSize : 0;
+  bool copy = false;
   if (IsReliableFlags(h.flags)) {
     m_pool.NoteReceived(h.sequence);
     m_ackDue = true;
@@ -187,8 +193,10 @@ void ZonePeer::Handle(const Bytes& datagram) {
       ++m_duplicates;
       if (h.type != PKT_DATA_ACK) return;
       newFrom = static_cast<uint32_t>(length);
+      copy = true;
     }
   }
+  if (!copy) ++m_handledCounts[h.type];
   switch (h.type) {
     case PKT_DATA_ACK:
       for (size_t i = 0; i < kAckBlockSize && i < length; ++i) m_acked[body[i]] = m_acked[body[i]] || body[i] != 0;

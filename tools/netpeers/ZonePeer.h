@@ -66,6 +66,8 @@ class ZonePeer {
   const std::string& HelloAccount() const { return m_helloAccount; }
   int HelloCount() const { return m_helloCount; }
   int CountOf(uint8_t type) const;
+  // Packets of a type handled, resent copies of reliable ones not counted.
+  int HandledCountOf(uint8_t type) const;
   uint32_t LastTransferZone() const { return m_lastTransferZone; }
   bool HasClient() const { return m_haveClient; }
   platform::SockAddrIn ClientAddress() const { return m_client; }
@@ -108,6 +110,7 @@ class ZonePeer {
   uint32_t m_now = 0;
   std::vector<ZoneMessage> m_messages;
   std::map<uint8_t, int> m_typeCounts;
+  std::map<uint8_t, int> m_handledCounts;
   std::string m_helloAccount;
   int m_helloCount = 0;
   uint32_t m_lastTransferZone = 0;

@@ -2,6 +2,7 @@
 // the preview models.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ class TestLobby final : public IHXO_Lobby, public CallLog {
   }
   int Logout() override {
     Record("Logout");
+    if (onLogout) onLogout();
     return 0;
   }
   uint32_t GetRoundTripTime() override { return roundTrip; }
+  // Called on each log-out (what the test looks at then).
+  std::function<void()> onLogout;
 
   void AddWorld(const std::string& name, const std::string& address, uint16_t status) {
     WorldListEntry entry;

@@ -11,6 +11,7 @@
 
 #include "client/core/Game.h"
 #include "client/ui/UIEvent.h"
+#include "platform/sys/Sys.h"
 #include "tests/client/core/GameInputDoubles.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
@@ -533,6 +534,18 @@ struct Seen {
 };
 using Probe = bool (*)(const Seen&);
 
+// The hot-bar items the slot-key rows use: the first page's first and last slot.
+constexpr uint32_t kFirstSlotItem = 41, kLastSlotItem = 42;
+constexpr uint16_t kActivateItemRequest = 0x7002;
+
+// The only request sent activates `item` on the own character (1) from hot-bar slot `slot`.
+bool ActivatedItem(const Seen& s, uint32_t item, uint8_t slot) {
+  if (s.sent != std::vector<uint16_t>{kActivateItemRequest}) return false;
+  const std::vector<uint8_t>& p = s.h.Net().Sent().back().payload;
+  return p.size() == 12 && platform::LoadU32LE(p.data()) == item && platform::LoadU32LE(p.data() + 4) == 1 &&
+         p[8] == slot;
+}
+
 struct BindingCase {
   const char* name;
   int32_t binding;  // KeyBinding index; -1 the "/" key
@@ -570,6 +583,9 @@ const BindingCase kBindingCases[] = {
      [](const Seen& s) { return s.Said("T1105\" 0xffff00ff"); }},
     {"SlotGroup1", kKeySlotGroup1, [](const Seen& s) { return s.game.UIEvent().GetHotbarGroup() == 0; }, nullptr},
     {"SlotGroup4", kKeySlotGroup1 + 3, [](const Seen& s) { return s.game.UIEvent().GetHotbarGroup() == 3; }, nullptr},
+    {"ActivateSlot1", kKeyActivateSlot1, [](const Seen& s) { return ActivatedItem(s, kFirstSlotItem, 28); }, nullptr},
+    {"ActivateSlot10", kKeyActivateSlot1 + 9, [](const Seen& s) { return ActivatedItem(s, kLastSlotItem, 37); },
+     nullptr},
     {"ToggleSit", kKeyToggleSit, [](const Seen& s) { return s.sent == std::vector<uint16_t>{0x801F}; }, nullptr},
     {"ToggleCombatMode", kKeyToggleCombatMode, [](const Seen& s) { return s.sent == std::vector<uint16_t>{0x5006}; },
      nullptr},
@@ -600,6 +616,8 @@ TEST_P(BindingTest, ReachesItsOperationWithAndWithoutShift) {
   npc->x = 20.0f;
   npc->handle = &npcHandle;
   game.m_World.lastAttacker = 70;
+  game.Data().m_Own.hotBar[0] = {kFirstSlotItem, 1, 0};
+  game.Data().m_Own.hotBar[9] = {kLastSlotItem, 1, 0};
   const int key = KeyOf(GetParam().binding);
   KeyUp(key);
   EXPECT_TRUE(GetParam().plain(Now())) << ::testing::PrintToString(h.Ui().Calls()) << ::testing::PrintToString(w.Calls());

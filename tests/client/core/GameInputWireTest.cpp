@@ -32,6 +32,7 @@ constexpr uint16_t kTakeAllStash = 0x702F;
 constexpr uint16_t kCloseLoot = 0x703A;
 constexpr uint16_t kLootData = 0x701C;
 constexpr uint16_t kStashData = 0x701F;
+constexpr uint16_t kGoldMove = 0x7006;
 constexpr uint32_t kChatInput = 946;
 
 class GameInputWireTest : public GameSeamTest {
@@ -124,8 +125,11 @@ TEST_F(GameInputWireTest, CloseInTheWorldStandingSendsTheActionRequestInstead) {
 }
 
 TEST_F(GameInputWireTest, DestroyLogsOutOfTheLobbyThenDisconnectsAndQuits) {
+  int disconnectsAtLogout = -1;
+  lobby.onLogout = [&] { disconnectsAtLogout = h.Net().DisconnectCalls(); };
   EXPECT_EQ(Send(platform::WM_DESTROY), 0);
   EXPECT_EQ(lobby.Calls(), std::vector<std::string>{"Logout"});
+  EXPECT_EQ(disconnectsAtLogout, 0);
   EXPECT_EQ(h.Net().DisconnectCalls(), 1);
   platform::MSG msg;
   EXPECT_TRUE(platform::PeekMessageA(&msg, nullptr, 0, 0, platform::PM_REMOVE) && msg.message == platform::WM_QUIT);
@@ -180,6 +184,30 @@ TEST_F(GameInputWireTest, TakeAllAndCloseFollowTheReceivedContainerKind) {
   Receive(kLootData, std::vector<uint8_t>(108, 0));
   EXPECT_EQ(game.m_Items.container.kind, 0u);
   EXPECT_EQ(takeAllThenClose(), (std::vector<uint16_t>{kTakeAllLoot, kCloseLoot}));
+}
+
+TEST_F(GameInputWireTest, StashGoldButtonOpensTheAmountDialogWhoseFirstButtonSendsTheGoldMoveBytes) {
+  // The stash object the player stands at is the target.
+  EntityRecord* stash = game.Data().AddObject(0x22);
+  stash->kind = kEntityKindObject;
+  game.Data().m_pTarget = stash;
+  Receive(kLootData, std::vector<uint8_t>(108, 0));
+  game.UIOps().ConfirmStashGoldEntry();  // a loot container has no gold
+  EXPECT_FALSE(UiHas("ShowAmountDialog 1"));
+  Receive(kStashData, std::vector<uint8_t>(108, 0));
+  game.UIOps().ConfirmStashGoldEntry();
+  EXPECT_TRUE(UiHas("ShowAmountDialog 1")) << ::testing::PrintToString(h.Ui().Calls());
+  // The amount typed, then the dialog's first button.
+  h.Ui().ReturnText("GetTextA", "250");
+  game.UIOps().ConfirmGoldEntry();
+  game.UIOps().PostGoldEntrySlot(1);
+  // The frames carry the queued events out, one a frame.
+  for (int frame = 0; frame < 3; ++frame) game.Update(1);
+  const auto& sent = h.Net().Sent();
+  const auto gold = std::find_if(sent.begin(), sent.end(), [](const SentMessage& m) { return m.id == kGoldMove; });
+  ASSERT_NE(gold, sent.end()) << ::testing::PrintToString(SentIds());
+  EXPECT_EQ(gold->payload, (std::vector<uint8_t>{1, 0, 0, 0, 0x22, 0, 0, 0, 250, 0, 0, 0, 1, 2, 0, 0}));
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const SentMessage& m) { return m.id == kGoldMove; }), 1);
 }
 
 }  // namespace
