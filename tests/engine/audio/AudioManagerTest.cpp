@@ -473,7 +473,15 @@ TEST_F(AudioManagerTest, DeviceLinesNameTheOpenAlDeviceAndEnvironmentIsStored) {
   EXPECT_EQ(audio.UpdateEnvironment(0), S_OK);
   audio.m_Enabled = 0;
   EXPECT_EQ(audio.UpdateEnvironment(0), E_FAIL);
-  EXPECT_EQ(audio.CheckSound(nullptr), E_FAIL);
+}
+
+// The weather asks the manager whether it holds an instance before acting on it.
+TEST_F(AudioManagerTest, CheckSoundAcceptsAnInstanceAndRefusesNone) {
+  Start();
+  SoundInstance* loop = audio.LoadSound(kTone);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(audio.CheckSound(loop, 0), S_OK);
+  EXPECT_EQ(audio.CheckSound(nullptr, 7), E_FAIL);
 }
 
 TEST_F(AudioManagerTest, InstanceFadesAndTimedLoopsRunThroughTheLayer) {
