@@ -411,6 +411,32 @@ TEST_F(EngineTest, SceneLoadPrecachesTheUsedSoundsOfItsUsageRecordAndPlaysAreCou
   EXPECT_EQ(engine->SoundUsage().CountOf(1), before + 1);
 }
 
+// The water's mirrored pass draws through the projection the water set (60 degrees, reaching
+// 70000), not the engine's own one that ends at the view distance.
+TEST_F(EngineTest, TheSceneViewPassKeepsTheProjectionItsCallerSet) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  dir.Write("rooms.scn", hx::test::AsString(hx::test::TwoRooms().Write()));
+  engine->SetViewDistance(4000.0f);
+  ASSERT_EQ(engine->LoadScene("rooms.scn", nullptr, 0), S_OK) << EngineLog();
+  CBRG_Renderer& renderer = engine->Renderer();
+  ASSERT_EQ(renderer.SetProjection(60.0f * 3.14159265f / 180.0f, 5.0f, 70000.0f), S_OK);
+  const CBRG_Matrix mirrored = renderer.StateCache().m_Projection[0];
+  CBRG_Matrix view;
+  view.SetIdentity();
+  ASSERT_EQ(engine->RenderSceneView(view), S_OK);
+  const CBRG_Matrix& used = renderer.StateCache().m_Projection[0];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(used.m[r][c], mirrored.m[r][c]) << r << "," << c;
+  platform::gfx::D3DMATRIX device{};
+  ASSERT_EQ(Device()->GetTransform(platform::gfx::D3DTS_PROJECTION, &device), S_OK);
+  EXPECT_FLOAT_EQ(device.m[2][2], mirrored.m[2][2]);
+  EXPECT_FLOAT_EQ(device.m[3][2], mirrored.m[3][2]);
+  // The engine's own frame goes back to its projection.
+  Frame(16);
+  EXPECT_NE(renderer.StateCache().m_Projection[0].m[3][2], mirrored.m[3][2]);
+}
+
 // The first frame after a scene load starts at the scene's own fog distance instead of
 // blending towards it from the last scene's.
 TEST_F(EngineTest, TheFirstFrameAfterASceneLoadSnapsTheFogDistance) {
