@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/world/PortalScene.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -409,6 +410,45 @@ TEST_F(EngineTest, SceneLoadPrecachesTheUsedSoundsOfItsUsageRecordAndPlaysAreCou
   const uint32_t before = engine->SoundUsage().CountOf(1);
   EXPECT_NE(engine->Audio().PlaySound(1, 0.0f, CBRG_Vector3{0.0f, 0.0f, 0.0f}, 0x01), nullptr);
   EXPECT_EQ(engine->SoundUsage().CountOf(1), before + 1);
+}
+
+// A placed object in the back room of a portal scene: a picking ray from the front room goes
+// through the portal and meets the object's collision box; the scene's trace finds it by its
+// model's box, and the collision query picking makes returns its node.
+TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsCollisionBox) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  hx::data::BrmModel crate = hx::test::QuadModel();
+  crate.meshes[0] = hx::test::QuadMesh("crate", -40.0f, 0.0f, 80.0f);  // its bounds: the sphere rays meet first
+  hx::data::BrmBox box;
+  box.frame[13] = 40.0f;  // the box stands on the object's origin
+  box.half[0] = box.half[1] = box.half[2] = 40.0f;
+  crate.boxes = {box};
+  dir.Write("crate.brm", hx::test::AsString(hx::data::WriteBrm(crate)));
+  hx::data::ModelRecordDesc placed;
+  placed.object = "crate";
+  placed.model = "crate.brm";
+  placed.world = hx::data::PlacedMatrix::At(0.0f, 0.0f, 1000.0f);
+  hx::test::PortalSceneDesc desc = hx::test::TwoRooms();
+  desc.after.push_back({kChunkModels, hx::data::WriteModelChunk({placed}, 15)});
+  desc.after.push_back({kChunkCollisionMesh, hx::test::RoomsGrid().Write()});
+  dir.Write("crate.scn", hx::test::AsString(desc.Write()));
+  ASSERT_EQ(engine->LoadScene("crate.scn", nullptr, 0), S_OK) << EngineLog();
+  auto* scene = dynamic_cast<CBRG_PortalScene*>(engine->CurrentScene());
+  ASSERT_NE(scene, nullptr);
+  const CBRG_Vector3 origin{0.0f, 40.0f, -300.0f};
+  const CBRG_Vector3 forward{0.0f, 0.0f, 1.0f};
+  CBRG_SceneNode* traced = nullptr;
+  EXPECT_NEAR(scene->RayTrace(&traced, origin, forward, 10000.0f), 1260.0f, 0.5f);
+  ASSERT_NE(traced, nullptr);
+  EXPECT_EQ(traced->m_Type, kNodeLodMesh);
+  uintptr_t value = 0;
+  EXPECT_NEAR(engine->SceneCollision()->RayCastNearest(&value, origin, forward, 10000.0f, 0), 1260.0f, 0.5f);
+  EXPECT_EQ(value, reinterpret_cast<uintptr_t>(traced));
+  // A ray beside the box passes it.
+  traced = nullptr;
+  EXPECT_EQ(scene->RayTrace(&traced, CBRG_Vector3{100.0f, 40.0f, -300.0f}, forward, 10000.0f), 0.0f);
+  EXPECT_EQ(traced, nullptr);
 }
 
 // The water's mirrored pass draws through the projection the water set (60 degrees, reaching
