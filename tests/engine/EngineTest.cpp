@@ -412,6 +412,61 @@ TEST_F(EngineTest, SceneLoadPrecachesTheUsedSoundsOfItsUsageRecordAndPlaysAreCou
   EXPECT_EQ(engine->SoundUsage().CountOf(1), before + 1);
 }
 
+// Sound objects of a portal scene play through the audio manager while the camera is near: a
+// loop at its object until the scene goes (then it is cached), a one-shot by chance every
+// interval; the next scene's frames leave them alone, and a second round reuses the cache.
+struct SceneSoundRow {
+  const char* name;
+  uint32_t flags;
+  float windowStart, windowEnd;  // hours
+  uint32_t looping;              // looping instances while the scene is loaded
+};
+void PrintTo(const SceneSoundRow& row, std::ostream* os) { *os << row.name; }
+
+class EngineSceneSoundTest : public EngineTest, public ::testing::WithParamInterface<SceneSoundRow> {};
+
+TEST_P(EngineSceneSoundTest, ASceneSoundPlaysThroughTheAudioManagerUntilItsSceneGoes) {
+  dir.Write("SndList.txt", "0 hum.wav\r\n");
+  dir.Write("hum.wav", ShortWave());
+  ASSERT_EQ(StartRecording(), S_OK);
+  ASSERT_NE(engine->Audio().Device(), nullptr) << "the tests run with a sound device (ALSOFT_DRIVERS=null)";
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  hx::data::SoundRecordDesc hum;
+  hum.world = hx::data::PlacedMatrix::At(0.0f, 0.0f, 100.0f);
+  hum.flags = GetParam().flags;
+  hum.windowStart = GetParam().windowStart;
+  hum.windowEnd = GetParam().windowEnd;
+  hum.interval = 0.2f;
+  hx::test::PortalSceneDesc desc = hx::test::TwoRooms();
+  desc.after.push_back({kChunkSounds, hx::data::WriteSoundChunk({hum, hum})});
+  dir.Write("hum.scn", hx::test::AsString(desc.Write()));
+  dir.Write("quiet.scn", hx::test::AsString(hx::test::TwoRooms().Write()));
+  uint32_t looping = 0, playing = 0, cached = 0;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(engine->LoadScene("hum.scn", nullptr, 0), S_OK) << EngineLog();
+    for (int frame = 0; frame < 8; ++frame) Frame(300);
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping, GetParam().looping) << "round " << round;
+    ASSERT_EQ(engine->LoadScene("quiet.scn", nullptr, 0), S_OK) << EngineLog();
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping, 0u) << "round " << round;
+    EXPECT_GE(cached, 1u) << "round " << round;
+    for (int frame = 0; frame < 4; ++frame) Frame(300);
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping + playing, 0u) << "round " << round;
+  }
+  engine->RemoveScene();
+  Frame(16);
+}
+
+const SceneSoundRow kSceneSoundRows[] = {
+    {"Looping", 1, 0.0f, 24.0f, 2},
+    {"OneShot", 0, 0.0f, 24.0f, 0},
+    {"LoopingInsideItsWindow", 3, 0.0f, 24.0f, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EngineSceneSoundTest, ::testing::ValuesIn(kSceneSoundRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A placed object in the back room of a portal scene: a picking ray from the front room goes
 // through the portal and meets the object's collision box; the scene's trace finds it by its
 // model's box, and the collision query picking makes returns its node.
