@@ -371,7 +371,14 @@ HRESULT CBRG_Engine::ResetProjection() {
 
 HRESULT CBRG_Engine::RenderSceneView(const CBRG_Matrix& view) {
   if (m_pScene == nullptr) return E_FAIL;
+  // The reset sets the pass's states; the projection stays the caller's (the water's square
+  // 60-degree view reaching 70000).
+  CBRG_StateCache& cache = m_Renderer.StateCache();
+  CBRG_Matrix projection[CBRG_StateCache::kProjectionLevels];
+  std::copy(std::begin(cache.m_Projection), std::end(cache.m_Projection), projection);
   ResetProjection();
+  std::copy(std::begin(projection), std::end(projection), cache.m_Projection);
+  m_Renderer.SetProjectionMatrix(projection[0], 0);
   if (LayerRenderStates* layer = m_Renderer.Queue().LayerStates(0)) {
     layer->cullModeMode = 1;
     layer->cullMode = gfx::D3DCULL_CW;

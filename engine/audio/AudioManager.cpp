@@ -6,7 +6,14 @@
 #include <cstdarg>
 #include <climits>
 
+#include "platform/crash/Crash.h"
+
 using namespace platform;
+
+namespace {
+// The crash report names this place for a fault while a sound buffer is let go.
+constexpr const char* kEvictionPlace = "sound cache eviction";
+}  // namespace
 
 CBRG_Sound* SoundInstance::Sound() const {
   if ((m_Flags & kStream) != 0) return m_pStream != nullptr ? m_pStream->Sound() : nullptr;
@@ -94,6 +101,7 @@ SoundInstance* CBRG_AudioManager::TakeFromCache(uint32_t index) {
 void CBRG_AudioManager::ReleaseOldestCached() {
   auto* oldest = static_cast<SoundInstance*>(m_Cache.First());
   if (oldest == nullptr) return;
+  platform::CrashPlace place(kEvictionPlace, __FILE__, __LINE__);
   MoveTo(oldest, &m_FreeInstances);
   ReleaseSound(oldest->m_pSound);
   oldest->m_pSound = nullptr;
@@ -364,6 +372,7 @@ void CBRG_AudioManager::ReleaseAll() {
   ClearSounds();
   while (m_Looping.First() != nullptr) {
     auto* instance = static_cast<SoundInstance*>(m_Looping.First());
+    platform::CrashPlace place(kEvictionPlace, __FILE__, __LINE__);
     ReleaseSound(instance->m_pSound);
     MoveTo(instance, &m_FreeInstances);
   }

@@ -108,7 +108,7 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
                                 uint32_t flags) override;
   void StopSound(SoundInstance* instance) override;
   void CacheSound(SoundInstance* instance) override;
-  platform::HRESULT CheckSound(SoundInstance* instance, uint32_t unused = 0) const;
+  platform::HRESULT CheckSound(SoundInstance* instance, uint32_t unused) const override;
   void Update(float time, const CBRG_Matrix& view);
   void Precache();
   void ClearSounds();

@@ -177,7 +177,9 @@ void CBRG_HandlePool::PickObject(ObjectHandle** out) {
   if (direction.LengthSq() <= 0.0f) return;
   direction.Normalize();
   uintptr_t node = 0;
-  collision->RayCastNearest(&node, view.GetRow(3), direction, kPickRange, -1);
+  // Mask 0: every box that stops rays, and in a portal scene the trace through its cells that
+  // meets characters and placed objects.
+  collision->RayCastNearest(&node, view.GetRow(3), direction, kPickRange, 0);
   if (node == 0) return;
   *out = m_pPickView->OwnerHandle(node);
   if (m_pPickView->StatisticsLevel() > 0) LogPickedModel(node);

@@ -235,6 +235,8 @@ int32_t CBRG_CharBase::Update(float time, int32_t lod) {
     }
     // An animated attachment on the same skeleton poses its bones again: the root comes first.
     const CBRG_Vector3 root = RootPosition();
+    m_PosedRoot = root;
+    m_HasPosedRoot = true;
     if (m_pModel->m_pSlots != nullptr) PlaceAttachments(now);
     PlaceEffects(now, root);
   } else if (m_pSkeleton != nullptr) {

@@ -169,6 +169,7 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   float RunEffectClock(float time) override;
   const CBRG_Matrix& CasterMatrix() const override { return m_Matrix; }
   CBRG_AnimModel* CasterModel() const override { return m_pModel; }
+  CBRG_Vector3 CasterRoot() const override { return m_HasPosedRoot ? m_PosedRoot : m_Position; }
   const float* CasterBox() override { return GetBoundingBox(); }
   bool CastsShadow() const override { return m_DontRenderChar == 0 && m_CastShadow != 0; }
   int32_t CasterDetailLevel() const override { return m_Lod; }
@@ -243,6 +244,9 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void PlaceAttachments(float t);
   // The root bone's world position of the character's own pose (the position without a skeleton).
   CBRG_Vector3 RootPosition() const;
+  // The root of the character's own last pose (an attachment may pose a shared skeleton after).
+  CBRG_Vector3 m_PosedRoot{0.0f, 0.0f, 0.0f};
+  bool m_HasPosedRoot = false;
   // Places the effects at the root's x and z (taken before attachments pose a shared skeleton).
   void PlaceEffects(float t, const CBRG_Vector3& root);
   void ExpireEffects(float t, bool fireEvents);

@@ -188,7 +188,10 @@ void CBRG_Character::Place(CBRG_CharHandle* handle, const CBRG_Matrix& matrix, i
       character->PlayActionEx(0, now, 0, 0, 0);
     }
     CBRG_Scene* scene = m_pHost->CharacterScene();
-    if (addToScene != 0 && scene != nullptr) scene->AddObject(&handle->m_Node);
+    if (addToScene != 0 && scene != nullptr) {
+      handle->m_Node.m_pCollision = scene->GetCollision();  // rays through the scene meet its box
+      scene->AddObject(&handle->m_Node);
+    }
   }
 }
 

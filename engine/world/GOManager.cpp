@@ -107,6 +107,25 @@ void CBRG_AnimController::UpdateTime(float time) {
 
 // ---- Object nodes ------------------------------------------------------------------------------
 
+const ModelCollisionMesh* GORayBoxes::Of(const GORecord* record) {
+  const OrientedBoxList* list = record != nullptr ? record->boxes : nullptr;
+  if (list == nullptr || list->m_Count == 0) return nullptr;
+  boxes.resize(list->m_Count);
+  for (uint32_t i = 0; i < list->m_Count; ++i) {
+    const OrientedBox& box = list->m_pBoxes[i];
+    ModelCollisionBox& out = boxes[i];
+    out.centre = box.frame.GetRow(3);
+    float half[3] = {};
+    for (int axis = 0; axis < 3; ++axis) {
+      for (int j = 0; j < 3; ++j) half[j] += std::fabs(box.frame.m[axis][j]) * box.halfExtents[axis];
+    }
+    out.half = CBRG_Vector3{half[0], half[1], half[2]};
+  }
+  mesh.count = list->m_Count;
+  mesh.boxes = boxes.data();
+  return &mesh;
+}
+
 void CBRG_GONode::Render(IBRG_WorldHost*, float distance) {
   if (m_pLODManager != nullptr) m_pLODManager->Draw(m_World, m_pLOD, distance);
 }
@@ -229,6 +248,8 @@ GORecord* CBRG_GOManager::LoadGO(const char* name, const CBRG_Matrix& world, int
   node->m_pLODManager = m_pLOD;
   node->m_pRecord = record;
   node->m_Kind = 0;
+  node->m_Type = kNodeLodMesh;
+  node->m_pCollision = nullptr;
   node->m_World = world;
   node->GetBoundingBox(&node->m_Centre, &node->m_HalfExtents);
   for (int32_t k = 0; k < lod->levelCount; ++k) lod->levels[k]->CreateBuffers(-1);
@@ -296,6 +317,8 @@ GORecord* CBRG_GOManager::LoadAnimatedGO(const char* name, const char* clipSet, 
   model->SetEventTarget(m_pMessages);
   node->m_World = world;
   node->m_Kind = 1;
+  node->m_Type = kNodeOwnMesh;
+  node->m_pCollision = nullptr;
   node->m_Centre = Vec(model->m_BoxCentre);
   node->m_HalfExtents = Vec(model->m_BoxHalf);
   node->m_Radius = LargestHalf(node->m_HalfExtents);
@@ -320,6 +343,8 @@ void CBRG_GOManager::UpdateTransform(GORecord* record) {
   Vec3RotateByMatrix(&rotated, node->m_World, centre);
   node->m_Centre = rotated + node->m_World.GetRow(3);
   node->m_World.Inverse(&node->m_InvWorld);
+  // Ray tests (picking through the scene) meet the object by its boxes.
+  node->m_pCollision = m_pCollision;
   if (m_pScene != nullptr) {
     m_pScene->AddObject(node);
     record->placed = true;

@@ -65,8 +65,18 @@ constexpr uint32_t kGONodeUnplaced = 0x10;  // never put into the scene (water s
 constexpr uint32_t kGONodeRandomClips = 0x40;
 
 // The node of a static object: drawn through its level-of-detail model.
+// A placed object's collision boxes as ray tests take them: each box of the model's list as
+// the model-space box around it, taken afresh (an animated model's boxes follow its bones).
+struct GORayBoxes {
+  const ModelCollisionMesh* Of(const GORecord* record);
+  std::vector<ModelCollisionBox> boxes;
+  ModelCollisionMesh mesh;
+};
+
 class CBRG_GONode : public CBRG_SceneObject {
  public:
+  // The boxes of the first level's model.
+  const ModelCollisionMesh* CollisionBoxes() const override { return m_RayBoxes.Of(m_pRecord); }
   void Render(IBRG_WorldHost* host, float distance) override;
   void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const override;
   void DrawAllParts() override;
@@ -74,6 +84,7 @@ class CBRG_GONode : public CBRG_SceneObject {
   LODModel* m_pLOD = nullptr;
   CBRG_LODModelManager* m_pLODManager = nullptr;
   GORecord* m_pRecord = nullptr;
+  mutable GORayBoxes m_RayBoxes;
 };
 
 // The node of an animated object: animated at most once a frame and only near the camera.
@@ -83,6 +94,8 @@ class CBRG_AnimGONode : public CBRG_SceneObject {
   void Render(IBRG_WorldHost* host, float distance) override;
   void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const override;
   void DrawAllParts() override;
+  // The boxes of its own model.
+  const ModelCollisionMesh* CollisionBoxes() const override { return m_RayBoxes.Of(m_pRecord); }
 
   CBRG_AnimController m_Controller;
   CBRG_AnimModel* m_pModel = nullptr;
@@ -90,6 +103,7 @@ class CBRG_AnimGONode : public CBRG_SceneObject {
   float m_Phase = 0.0f;
   uint32_t m_LastFrame = 0;
   GORecord* m_pRecord = nullptr;
+  mutable GORayBoxes m_RayBoxes;
 };
 
 struct GORecord {

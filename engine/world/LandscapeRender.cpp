@@ -365,7 +365,9 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
     return RoundToInt(a->distance - b->distance) < 0;
   });
   const float billboardDistance = m_pHost != nullptr ? m_pHost->WorldBillboardDistance() : 0.0f;
-  const float frameStep = m_pHost != nullptr ? m_pHost->WorldFrameStep() : 0.0f;
+  // Near nodes out of view keep their animation clock running: the engine's clock, as their
+  // drawing uses.
+  const float now = m_pHost != nullptr ? m_pHost->WorldTime() : 0.0f;
   const float timeOfDay = GetTimeOfDay();
   for (uint32_t k = 0; k < m_VisiblePatches.m_Count; ++k) {
     TerrainPatch& patch = *patches[k];
@@ -383,7 +385,7 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
           node->m_Distance = TableSqrt(s);
           node->OnVisible(m_pHost, node->m_Distance);
         } else if (s <= 2.5e7f) {
-          node->Update(frameStep);
+          node->Update(now);
         }
       } else if (frustum.TestSphere(node->m_Centre, node->m_Radius) != 0) {
         m_VisibleObjects.Push(node);

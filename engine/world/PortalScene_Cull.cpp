@@ -10,6 +10,7 @@
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"
+#include "engine/world/TerrainCollision.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"
@@ -100,7 +101,16 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     float t = 0.0f;
     V3 point;
     if (!IntersectRaySphere(ray->origin, ray->dir, ray->length, node->m_Centre, node->m_Radius, &t, &point)) continue;
-    // Mesh tests of types 0 and 1 come with the model collision meshes; the box of type 2 here.
+    float d = 0.0f;
+    if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {
+      // Placed objects: the collision boxes of their model under their world matrix.
+      if (IntersectSegmentMeshBoxes(node->m_InvWorld, node->CollisionBoxes(), ray->origin, ray->end, ray->length, &d) &&
+          d < ray->best) {
+        ray->best = d;
+        ray->hit = node;
+      }
+      continue;
+    }
     if (node->m_Type != kNodeBox || (node->m_Flags & kNodeNoBoxRay) != 0) continue;
     V3 centre = node->m_Centre, half = node->m_HalfExtents;
     if (auto* object = dynamic_cast<CBRG_SceneObject*>(node)) object->GetBoundingBox(&centre, &half);
@@ -109,7 +119,6 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     TransformPoint(&world, node->m_World, centre);
     box.SetRow(3, world);
     const float halfExtents[3] = {half.x, half.y, half.z};
-    float d = 0.0f;
     if (IntersectRayBox(box, halfExtents, ray->origin, ray->dir, &d) && d >= 0.0f && d <= ray->length &&
         d < ray->best) {
       ray->best = d;

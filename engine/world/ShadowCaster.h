@@ -4,12 +4,15 @@
 #include <cstdint>
 
 #include "engine/core/Matrix.h"
+#include "engine/core/Vector3.h"
 
 class CBRG_AnimModel;
 
 class IBRG_ShadowCaster {
  public:
   virtual const CBRG_Matrix& CasterMatrix() const = 0;
+  // Where the model's root stood after its last pose (the blob lies under it).
+  virtual CBRG_Vector3 CasterRoot() const = 0;
   // The caster's model (null while it has none) and its idle-pose box: centre then half-size.
   virtual CBRG_AnimModel* CasterModel() const = 0;
   virtual const float* CasterBox() = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/mesh/AnimModel.h"
 #include "engine/world/WorldHost.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/Renderer.h"
@@ -167,10 +168,15 @@ void CBRG_ShadowManager::RenderProjected() {
   if (m_Lod == kSimple) {
     for (int32_t i = 0; i < n; ++i) {
       IBRG_ShadowCaster* caster = m_pCasters[i].character;
-      // The model is posed at the character's matrix, so its root stands at that translation.
-      if (caster->CasterModel() == nullptr || m_ReceiverCount >= kReceivers) continue;
-      const float* box = caster->CasterBox();
-      const CBRG_Matrix& matrix = caster->CasterMatrix();
+      CBRG_AnimModel* model = caster->CasterModel();
+      if (model == nullptr || m_ReceiverCount >= kReceivers) continue;
+      // The blob lies under the root as posed (a clip may carry the body away from the
+      // character's place), sized by the model's record 1.
+      const float* box = model->GetClipBox(1);
+      CBRG_Matrix matrix = caster->CasterMatrix();
+      const CBRG_Vector3 root = caster->CasterRoot();
+      matrix.m[3][0] = root.x;
+      matrix.m[3][2] = root.z;
       RenderItem& item = m_Receivers[m_ReceiverCount];
       item.textures.textures[0] = m_pBlobTexture;
       item.textures.textureCount = 1;

@@ -159,8 +159,8 @@ int32_t CBRG_Weather::Start(CBRG_BillboardBatch* batch, int32_t intensity, int32
   SoundInstance* own = rain ? m_pRainSound : m_pSnowSound;
   SoundInstance* other = rain ? m_pSnowSound : m_pRainSound;
   if (sound != nullptr) {
-    if (other != nullptr) sound->StopSound(other);
-    if (own != nullptr) {
+    if (platform::Succeeded(sound->CheckSound(other, 0))) sound->StopSound(other);
+    if (platform::Succeeded(sound->CheckSound(own, 0))) {
       sound->ReplaySound(own, m_pHost->WorldTime(), CBRG_Vector3{0.0f, 0.0f, 0.0f}, 1);
       if (immediate == 0) sound->FadeInSound(own, 0.0f, rain ? 11.0f : 3.0f);
     }
@@ -172,7 +172,7 @@ int32_t CBRG_Weather::Start(CBRG_BillboardBatch* batch, int32_t intensity, int32
 void CBRG_Weather::StopPrecipitation() {
   IBRG_WorldSound* sound = m_pHost != nullptr ? m_pHost->WorldSound() : nullptr;
   SoundInstance* own = m_pCurrent != nullptr && m_pCurrent == m_pRainBatch ? m_pRainSound : m_pSnowSound;
-  if (sound != nullptr && own != nullptr) sound->FadeOutSound(own, 0.0f, 2.0f);
+  if (sound != nullptr && platform::Succeeded(sound->CheckSound(own, 0))) sound->FadeOutSound(own, 0.0f, 2.0f);
   m_Stopping = 1;
 }
 
@@ -218,7 +218,7 @@ void CBRG_Weather::Lightning(const CBRG_Vector3& centre, float time) {
   if (m_BoltStart > 0.0f && time - m_BoltStart > 0.25f) {
     m_BoltStart = -1.0f;
     IBRG_WorldSound* sound = m_pHost->WorldSound();
-    if (sound != nullptr && m_pThunderSound != nullptr && sound->IsSoundPlaying(m_pThunderSound) == 0) {
+    if (sound != nullptr && platform::Succeeded(sound->CheckSound(m_pThunderSound, 0)) && sound->IsSoundPlaying(m_pThunderSound) == 0) {
       sound->ReplaySound(m_pThunderSound, time, CBRG_Vector3{0.0f, 0.0f, 0.0f}, 0);
       sound->SetInstanceFade(m_pThunderSound, m_SoundFade);
     }

@@ -36,6 +36,8 @@ class IBRG_WorldSound {
   // Starts a sound now at a transform it follows (the scene's looping sound objects).
   virtual SoundInstance* LoadSoundAt(uint32_t index, float time, const CBRG_Matrix* attached, uint32_t flags) = 0;
   virtual void StopSound(SoundInstance* instance) = 0;
+  // 0 when there is an instance to act on, else E_FAIL.
+  virtual platform::HRESULT CheckSound(SoundInstance* instance, uint32_t unused) const = 0;
   // Puts an instance back into the cache (after a stop and at scene unload).
   virtual void CacheSound(SoundInstance* instance) = 0;
   // The weather's looping sounds: restart at once, fade in or out, scale, ask whether playing.

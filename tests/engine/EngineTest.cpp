@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/world/PortalScene.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -409,6 +410,126 @@ TEST_F(EngineTest, SceneLoadPrecachesTheUsedSoundsOfItsUsageRecordAndPlaysAreCou
   const uint32_t before = engine->SoundUsage().CountOf(1);
   EXPECT_NE(engine->Audio().PlaySound(1, 0.0f, CBRG_Vector3{0.0f, 0.0f, 0.0f}, 0x01), nullptr);
   EXPECT_EQ(engine->SoundUsage().CountOf(1), before + 1);
+}
+
+// Sound objects of a portal scene play through the audio manager while the camera is near: a
+// loop at its object until the scene goes (then it is cached), a one-shot by chance every
+// interval; the next scene's frames leave them alone, and a second round reuses the cache.
+struct SceneSoundRow {
+  const char* name;
+  uint32_t flags;
+  float windowStart, windowEnd;  // hours
+  uint32_t looping;              // looping instances while the scene is loaded
+};
+void PrintTo(const SceneSoundRow& row, std::ostream* os) { *os << row.name; }
+
+class EngineSceneSoundTest : public EngineTest, public ::testing::WithParamInterface<SceneSoundRow> {};
+
+TEST_P(EngineSceneSoundTest, ASceneSoundPlaysThroughTheAudioManagerUntilItsSceneGoes) {
+  dir.Write("SndList.txt", "0 hum.wav\r\n");
+  dir.Write("hum.wav", ShortWave());
+  ASSERT_EQ(StartRecording(), S_OK);
+  ASSERT_NE(engine->Audio().Device(), nullptr) << "the tests run with a sound device (ALSOFT_DRIVERS=null)";
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  hx::data::SoundRecordDesc hum;
+  hum.world = hx::data::PlacedMatrix::At(0.0f, 0.0f, 100.0f);
+  hum.flags = GetParam().flags;
+  hum.windowStart = GetParam().windowStart;
+  hum.windowEnd = GetParam().windowEnd;
+  hum.interval = 0.2f;
+  hx::test::PortalSceneDesc desc = hx::test::TwoRooms();
+  desc.after.push_back({kChunkSounds, hx::data::WriteSoundChunk({hum, hum})});
+  dir.Write("hum.scn", hx::test::AsString(desc.Write()));
+  dir.Write("quiet.scn", hx::test::AsString(hx::test::TwoRooms().Write()));
+  uint32_t looping = 0, playing = 0, cached = 0;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(engine->LoadScene("hum.scn", nullptr, 0), S_OK) << EngineLog();
+    for (int frame = 0; frame < 8; ++frame) Frame(300);
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping, GetParam().looping) << "round " << round;
+    ASSERT_EQ(engine->LoadScene("quiet.scn", nullptr, 0), S_OK) << EngineLog();
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping, 0u) << "round " << round;
+    EXPECT_GE(cached, 1u) << "round " << round;
+    for (int frame = 0; frame < 4; ++frame) Frame(300);
+    engine->Audio().GetStats(&looping, &playing, &cached);
+    EXPECT_EQ(looping + playing, 0u) << "round " << round;
+  }
+  engine->RemoveScene();
+  Frame(16);
+}
+
+const SceneSoundRow kSceneSoundRows[] = {
+    {"Looping", 1, 0.0f, 24.0f, 2},
+    {"OneShot", 0, 0.0f, 24.0f, 0},
+    {"LoopingInsideItsWindow", 3, 0.0f, 24.0f, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EngineSceneSoundTest, ::testing::ValuesIn(kSceneSoundRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A placed object in the back room of a portal scene: a picking ray from the front room goes
+// through the portal and meets the object's collision box; the scene's trace finds it by its
+// model's box, and the collision query picking makes returns its node.
+TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsCollisionBox) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  hx::data::BrmModel crate = hx::test::QuadModel();
+  crate.meshes[0] = hx::test::QuadMesh("crate", -40.0f, 0.0f, 80.0f);  // its bounds: the sphere rays meet first
+  hx::data::BrmBox box;
+  box.frame[13] = 40.0f;  // the box stands on the object's origin
+  box.half[0] = box.half[1] = box.half[2] = 40.0f;
+  crate.boxes = {box};
+  dir.Write("crate.brm", hx::test::AsString(hx::data::WriteBrm(crate)));
+  hx::data::ModelRecordDesc placed;
+  placed.object = "crate";
+  placed.model = "crate.brm";
+  placed.world = hx::data::PlacedMatrix::At(0.0f, 0.0f, 1000.0f);
+  hx::test::PortalSceneDesc desc = hx::test::TwoRooms();
+  desc.after.push_back({kChunkModels, hx::data::WriteModelChunk({placed}, 15)});
+  desc.after.push_back({kChunkCollisionMesh, hx::test::RoomsGrid().Write()});
+  dir.Write("crate.scn", hx::test::AsString(desc.Write()));
+  ASSERT_EQ(engine->LoadScene("crate.scn", nullptr, 0), S_OK) << EngineLog();
+  auto* scene = dynamic_cast<CBRG_PortalScene*>(engine->CurrentScene());
+  ASSERT_NE(scene, nullptr);
+  const CBRG_Vector3 origin{0.0f, 40.0f, -300.0f};
+  const CBRG_Vector3 forward{0.0f, 0.0f, 1.0f};
+  CBRG_SceneNode* traced = nullptr;
+  EXPECT_NEAR(scene->RayTrace(&traced, origin, forward, 10000.0f), 1260.0f, 0.5f);
+  ASSERT_NE(traced, nullptr);
+  EXPECT_EQ(traced->m_Type, kNodeLodMesh);
+  uintptr_t value = 0;
+  EXPECT_NEAR(engine->SceneCollision()->RayCastNearest(&value, origin, forward, 10000.0f, 0), 1260.0f, 0.5f);
+  EXPECT_EQ(value, reinterpret_cast<uintptr_t>(traced));
+  // A ray beside the box passes it.
+  traced = nullptr;
+  EXPECT_EQ(scene->RayTrace(&traced, CBRG_Vector3{100.0f, 40.0f, -300.0f}, forward, 10000.0f), 0.0f);
+  EXPECT_EQ(traced, nullptr);
+}
+
+// The water's mirrored pass draws through the projection the water set (60 degrees, reaching
+// 70000), not the engine's own one that ends at the view distance.
+TEST_F(EngineTest, TheSceneViewPassKeepsTheProjectionItsCallerSet) {
+  ASSERT_EQ(StartRecording(), S_OK);
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  dir.Write("rooms.scn", hx::test::AsString(hx::test::TwoRooms().Write()));
+  engine->SetViewDistance(4000.0f);
+  ASSERT_EQ(engine->LoadScene("rooms.scn", nullptr, 0), S_OK) << EngineLog();
+  CBRG_Renderer& renderer = engine->Renderer();
+  ASSERT_EQ(renderer.SetProjection(60.0f * 3.14159265f / 180.0f, 5.0f, 70000.0f), S_OK);
+  const CBRG_Matrix mirrored = renderer.StateCache().m_Projection[0];
+  CBRG_Matrix view;
+  view.SetIdentity();
+  ASSERT_EQ(engine->RenderSceneView(view), S_OK);
+  const CBRG_Matrix& used = renderer.StateCache().m_Projection[0];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(used.m[r][c], mirrored.m[r][c]) << r << "," << c;
+  platform::gfx::D3DMATRIX device{};
+  ASSERT_EQ(Device()->GetTransform(platform::gfx::D3DTS_PROJECTION, &device), S_OK);
+  EXPECT_FLOAT_EQ(device.m[2][2], mirrored.m[2][2]);
+  EXPECT_FLOAT_EQ(device.m[3][2], mirrored.m[3][2]);
+  // The engine's own frame goes back to its projection.
+  Frame(16);
+  EXPECT_NE(renderer.StateCache().m_Projection[0].m[3][2], mirrored.m[3][2]);
 }
 
 // The first frame after a scene load starts at the scene's own fog distance instead of

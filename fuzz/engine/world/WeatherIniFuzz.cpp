@@ -29,6 +29,9 @@ class FuzzSound : public IBRG_WorldSound {
   }
   SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix*, uint32_t) override { return nullptr; }
   void StopSound(SoundInstance*) override {}
+  platform::HRESULT CheckSound(SoundInstance* s, uint32_t) const override {
+    return s != nullptr ? platform::S_OK : platform::E_FAIL;
+  }
   void CacheSound(SoundInstance*) override {}
   std::vector<std::unique_ptr<SoundInstance>> instances;
 };

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
+
+#include "platform/crash/Crash.h"
 
 #include "tests/engine/audio/AudioTestRig.h"
 
@@ -332,6 +339,58 @@ TEST_F(AudioManagerTest, CacheIsReusedFromItsStartAndThirtyActiveRefuseNewSounds
   EXPECT_EQ(audio.ActiveCount(), 30);
 }
 
+// A buffer gone before its instance lets it go faults inside the eviction step: the crash
+// report names that place, whether the cache makes room for a new sound or the shut-down
+// releases the looping sounds.
+struct EvictionFaultRow {
+  const char* name;
+  bool atShutdown;
+};
+void PrintTo(const EvictionFaultRow& row, std::ostream* os) { *os << row.name; }
+
+class AudioEvictionFaultTest : public AudioManagerTest, public ::testing::WithParamInterface<EvictionFaultRow> {};
+
+TEST_P(AudioEvictionFaultTest, AFaultWhileLettingASoundGoNamesTheEvictionInTheCrashReport) {
+  Start();
+  const bool atShutdown = GetParam().atShutdown;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(rig.dir.Path().c_str()) != 0) _exit(120);
+    if (!GEN_EXCEPTION::Prepare("audio.rpt") || !GEN_EXCEPTION::Install()) _exit(121);
+    GEN_EXCEPTION::SetCallback([] { _exit(1); });
+    SoundInstance* stale = audio.PlaySound(kTone, 0.0f, CBRG_Vector3(), 0x01);
+    if (stale == nullptr) _exit(122);
+    if (!atShutdown) audio.CacheSound(stale);
+    stale->m_pSound = reinterpret_cast<CBRG_Sound*>(uintptr_t{16});
+    if (atShutdown) {
+      audio.ReleaseAll();
+    } else {
+      // The thirtieth active sound makes room by letting the cached one go.
+      for (int i = 0; i < 30; ++i) audio.LoadSound(kBeep);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream file(rig.dir.Path() + "/audio.rpt", std::ios::binary);
+  std::stringstream report;
+  report << file.rdbuf();
+  EXPECT_NE(report.str().find("Guarded at: sound cache eviction "), std::string::npos) << report.str();
+  EXPECT_NE(report.str().find("ERROR::Exception detected type =c0000005 (STATUS_ACCESS_VIOLATION) at "),
+            std::string::npos)
+      << report.str();
+  EXPECT_NE(report.str().find("AudioManager.cpp("), std::string::npos) << report.str();
+  EXPECT_NE(report.str().find(")\n\t... at sound cache eviction\n"), std::string::npos) << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AudioEvictionFaultTest,
+                         ::testing::Values(EvictionFaultRow{"MakingRoomForANewSound", false},
+                                           EvictionFaultRow{"ReleasingAtShutDown", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AudioManagerTest, PrecacheWalksTheUsageListToTheFirstZeroCount) {
   Start();
   usage.pairs = {{kTone, 5}, {kBeep, 3}, {kShort, 0}, {kMusicA, 9}};
@@ -414,7 +473,15 @@ TEST_F(AudioManagerTest, DeviceLinesNameTheOpenAlDeviceAndEnvironmentIsStored) {
   EXPECT_EQ(audio.UpdateEnvironment(0), S_OK);
   audio.m_Enabled = 0;
   EXPECT_EQ(audio.UpdateEnvironment(0), E_FAIL);
-  EXPECT_EQ(audio.CheckSound(nullptr), E_FAIL);
+}
+
+// The weather asks the manager whether it holds an instance before acting on it.
+TEST_F(AudioManagerTest, CheckSoundAcceptsAnInstanceAndRefusesNone) {
+  Start();
+  SoundInstance* loop = audio.LoadSound(kTone);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(audio.CheckSound(loop, 0), S_OK);
+  EXPECT_EQ(audio.CheckSound(nullptr, 7), E_FAIL);
 }
 
 TEST_F(AudioManagerTest, InstanceFadesAndTimedLoopsRunThroughTheLayer) {

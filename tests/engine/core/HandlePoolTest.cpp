@@ -236,7 +236,9 @@ class ScriptedCollision : public CBRG_Collision {
   int SweepMove(CBRG_Matrix*, const CBRG_Vector3&, const CBRG_Vector3&, CollisionHit*, int, int) override { return 0; }
   void CollectTriangles(const CBRG_Vector3&, float, void*, int, int* count) override { *count = 0; }
   int HitTestSegment(const CBRG_Vector3&, const CBRG_Vector3&, float, uint32_t) override { return 0; }
-  float RayCastNearest(uintptr_t* value, const CBRG_Vector3& o, const CBRG_Vector3& d, float range, int32_t) override {
+  float RayCastNearest(uintptr_t* value, const CBRG_Vector3& o, const CBRG_Vector3& d, float range,
+                       int32_t m) override {
+    mask = m;
     origin = o;
     direction = d;
     maxDistance = range;
@@ -249,6 +251,7 @@ class ScriptedCollision : public CBRG_Collision {
   uintptr_t hitNode = 0;
   CBRG_Vector3 origin, direction;
   float maxDistance = 0.0f;
+  int32_t mask = -1;
 };
 
 class FakeView : public IBRG_PickView {
@@ -318,6 +321,7 @@ TEST_F(PickTest, CentreRayGoesForwardFromTheCamera) {
   EXPECT_NEAR(collision.direction.x, 0.0f, 1e-3f);
   EXPECT_NEAR(collision.direction.z, 1.0f, 1e-3f);
   EXPECT_FLOAT_EQ(collision.maxDistance, 10000.0f);
+  EXPECT_EQ(collision.mask, 0);  // not negative: a portal scene traces its nodes
 }
 
 TEST_F(PickTest, CornerRayFollowsTheProjection) {

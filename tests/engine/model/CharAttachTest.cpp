@@ -169,8 +169,9 @@ TEST_F(CharAttachTest, EffectsFollowTheRootsSwayAtGroundHeightOrTheWholeMatrix) 
 }
 
 // An animated attachment on the character's own skeleton poses the shared bones again; the
-// effects still follow the character's root, as on a character without the attachment.
-TEST_F(CharAttachTest, EffectsFollowTheOwnRootWhenAnAttachmentSharesTheSkeleton) {
+// effects and the shadow's root still follow the character's root, as on a character without
+// the attachment.
+TEST_F(CharAttachTest, EffectsAndTheShadowRootFollowTheOwnRootWhenAnAttachmentSharesTheSkeleton) {
   CBRG_CharBase plain;
   Load(plain);
   ASSERT_EQ(character.AttachAnimModel(CharacterKit::kModel, CharacterKit::kSkeleton, 0, 4, 1.0f, kZero, kZero, nullptr),
@@ -193,6 +194,9 @@ TEST_F(CharAttachTest, EffectsFollowTheOwnRootWhenAnAttachmentSharesTheSkeleton)
   EXPECT_GT(alone.placement.m[3][0], 5.05f);
   EXPECT_FLOAT_EQ(ground.placement.m[3][0], alone.placement.m[3][0]);
   EXPECT_FLOAT_EQ(ground.placement.m[3][2], alone.placement.m[3][2]);
+  EXPECT_FLOAT_EQ(character.CasterRoot().x, alone.placement.m[3][0]);
+  EXPECT_FLOAT_EQ(character.CasterRoot().z, alone.placement.m[3][2]);
+  EXPECT_FLOAT_EQ(plain.CasterRoot().x, alone.placement.m[3][0]);
   character.RemoveEffects();
   plain.RemoveEffects();
   character.DetachAll();

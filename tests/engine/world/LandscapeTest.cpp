@@ -136,6 +136,32 @@ TEST_F(LandscapeTest, MovingANodeRefilesOnlyTheChangedPatches) {
   EXPECT_EQ(node.m_Cells[0], -1);
 }
 
+// A node that keeps the times its update is given.
+class ClockedNode : public CBRG_SceneNode {
+ public:
+  void Update(float time) override { times.push_back(time); }
+  std::vector<float> times;
+};
+
+// A node near the camera but out of view keeps its animation running on the engine's clock,
+// the time its drawing uses too, not on the frame's step.
+TEST_F(LandscapeTest, ANearNodeOutOfViewIsUpdatedWithTheEngineClock) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  ClockedNode behind;
+  behind.m_Centre = CBRG_Vector3{960.0f, 128.0f, 1000.0f};
+  behind.m_Radius = 5.0f;
+  scene.AddObject(&behind);
+  host.time = 42.5f;
+  host.frameStep = 0.05f;
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookAlong(CBRG_Vector3{1000.0f, 128.0f, 1000.0f}, CBRG_Vector3{2000.0f, 128.0f, 1000.0f}, &view, &frustum);
+  scene.Cull(view, frustum, 0, nullptr);
+  EXPECT_EQ(behind.times, std::vector<float>{42.5f});
+  scene.RemoveObject(&behind);
+}
+
 struct MeshCase {
   const char* name;
   TerrainMeshDesc desc;
@@ -976,6 +1002,9 @@ class CountingSound : public IBRG_WorldSound {
     return reinterpret_cast<SoundInstance*>(&token);
   }
   void StopSound(SoundInstance*) override { ++stops; }
+  platform::HRESULT CheckSound(SoundInstance* s, uint32_t) const override {
+    return s != nullptr ? platform::S_OK : platform::E_FAIL;
+  }
   void CacheSound(SoundInstance*) override {}
   int token = 0;
   int plays = 0, stops = 0;

@@ -40,6 +40,9 @@ class CountingSound : public IBRG_WorldSound {
     return reinterpret_cast<SoundInstance*>(&token);
   }
   void StopSound(SoundInstance*) override { ++stops; }
+  platform::HRESULT CheckSound(SoundInstance* s, uint32_t) const override {
+    return s != nullptr ? platform::S_OK : platform::E_FAIL;
+  }
   void CacheSound(SoundInstance*) override { ++cached; }
   int token = 0;
   int loops = 0, shots = 0, stops = 0, cached = 0;

@@ -28,6 +28,9 @@ class FakeSound : public IBRG_WorldSound {
   SoundInstance* LoadSound(uint32_t) override { return nullptr; }
   SoundInstance* LoadSoundAt(uint32_t, float, const CBRG_Matrix*, uint32_t) override { return nullptr; }
   void StopSound(SoundInstance*) override {}
+  platform::HRESULT CheckSound(SoundInstance* s, uint32_t) const override {
+    return s != nullptr ? platform::S_OK : platform::E_FAIL;
+  }
   void CacheSound(SoundInstance*) override { ++cached; }
   uint32_t environment = 0;
   int cached = 0;

@@ -34,6 +34,7 @@ class BoardCaster : public IBRG_ShadowCaster {
     }
   }
   const CBRG_Matrix& CasterMatrix() const override { return matrix; }
+  CBRG_Vector3 CasterRoot() const override { return matrix.GetRow(3) + rootOffset; }
   CBRG_AnimModel* CasterModel() const override { return model.get(); }
   const float* CasterBox() override { return box; }
   bool CastsShadow() const override { return true; }
@@ -47,6 +48,7 @@ class BoardCaster : public IBRG_ShadowCaster {
   }
 
   CBRG_Matrix matrix;
+  CBRG_Vector3 rootOffset{0.0f, 0.0f, 0.0f};  // where the pose carried the root
   std::unique_ptr<CBRG_AnimModel> model = std::make_unique<CBRG_AnimModel>();
   float box[6] = {50.0f, 50.0f, 0.0f, 30.0f, 50.0f, 30.0f};
   int32_t level = 0;
@@ -164,11 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShadowFootprintTest,
 
 namespace {
 
-// Dark pixels (green below half) along a row or a column through the middle: first and count.
-std::pair<int, int> DarkRun(const std::vector<D3DCOLOR>& pixels, bool row) {
+// Dark pixels (green below half) along a row or a column (through the middle unless given):
+// first and count.
+std::pair<int, int> DarkRun(const std::vector<D3DCOLOR>& pixels, bool row, int line = 32) {
   int first = -1, count = 0;
   for (int k = 0; k < 64; ++k) {
-    const D3DCOLOR c = pixels[row ? 32 * 64 + k : k * 64 + 32];
+    const D3DCOLOR c = pixels[row ? line * 64 + k : k * 64 + line];
     if (((c >> 8) & 0xFF) >= 0x80) continue;
     if (first < 0) first = k;
     ++count;
@@ -176,25 +179,32 @@ std::pair<int, int> DarkRun(const std::vector<D3DCOLOR>& pixels, bool row) {
   return {first, count};
 }
 
-TEST_F(ShadowGLTest, BlobTextureSpansItsScaledExtentsAroundTheCaster) {
+class BlobGLTest : public ShadowGLTest {
+ protected:
   // The blob: a 4 x 4 texture, its middle 2 x 2 dark grey, the rim white; the ground under the
   // receiver is multiplied by it, so the dark middle shows where the texture's middle half lies.
-  hx::test::TgaRecord tga;
-  tga.width = tga.height = 4;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      const uint8_t v = (x == 1 || x == 2) && (y == 1 || y == 2) ? 0x40 : 0xFF;
-      tga.pixels.insert(tga.pixels.end(), {v, v, v, 0xFF});
-    }
-  dir.Write("shadow.tga", hx::test::WriteTga(tga));
-  dir.Write("mod.USH", "zenable false\nblend ZERO SRCCOLOR\ncull none\n");
-  shadows.m_Lod = CBRG_ShadowManager::kSimple;
-  shadows.Init(&host);
-  shadows.SetCollision(scene.GetCollision());
-  // 100 above the caster: 200 units over 64 pixels.
+  // The view: 100 above (1000, 2000), 200 units over 64 pixels.
+  void StartBlobs(CBRG_Matrix* view) {
+    hx::test::TgaRecord tga;
+    tga.width = tga.height = 4;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint8_t v = (x == 1 || x == 2) && (y == 1 || y == 2) ? 0x40 : 0xFF;
+        tga.pixels.insert(tga.pixels.end(), {v, v, v, 0xFF});
+      }
+    dir.Write("shadow.tga", hx::test::WriteTga(tga));
+    dir.Write("mod.USH", "zenable false\nblend ZERO SRCCOLOR\ncull none\n");
+    shadows.m_Lod = CBRG_ShadowManager::kSimple;
+    shadows.Init(&host);
+    shadows.SetCollision(scene.GetCollision());
+    CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
+    LookDown(1000.0f, 2000.0f, 100.0f, view, &unused);
+  }
+};
+
+TEST_F(BlobGLTest, BlobTextureSpansItsScaledExtentsAroundTheCaster) {
   CBRG_Matrix view;
-  CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
-  LookDown(1000.0f, 2000.0f, 100.0f, &view, &unused);
+  StartBlobs(&view);
   CBRG_Matrix caster;
   caster.SetTranslation(1000.0f, 0.0f, 2000.0f);
   const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f, [&] { shadows.RenderSimple(); }, [&] {
@@ -215,6 +225,31 @@ TEST_F(ShadowGLTest, BlobTextureSpansItsScaledExtentsAroundTheCaster) {
   ExpectNear(pixels, 32 - 8, 32, kGreen);  // the rim
   ExpectNear(pixels, 32, 32 + 8, kGreen);
   ExpectNear(pixels, 4, 4, kGreen);
+}
+
+// A character in simple mode: its blob lies under the root its pose carried 40 east of its
+// place, as large as the model's record 1 (half extents 40 by 40), not as its current box.
+TEST_F(BlobGLTest, ACastersBlobLiesUnderItsPosedRootSizedByTheModelsRecordOne) {
+  CBRG_Matrix view;
+  StartBlobs(&view);
+  BoardCaster caster(renderer);
+  caster.matrix.SetTranslation(1000.0f, 0.0f, 2000.0f);
+  caster.rootOffset = CBRG_Vector3{40.0f, 0.0f, 0.0f};
+  caster.model->m_BoxHalf[0] = 40.0f;
+  caster.model->m_BoxHalf[2] = 40.0f;
+  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f, [&] { shadows.RenderSimple(); }, [&] {
+    shadows.BeginFrame();
+    shadows.AddCaster(&caster, 0.0f);
+    shadows.RenderProjected();
+  });
+  ASSERT_EQ(shadows.ReceiverCount(), 1);
+  const auto [left, across] = DarkRun(pixels, true);
+  const auto [top, along] = DarkRun(pixels, false, 45);
+  EXPECT_NEAR(across, 9, 1);  // as a blob of 40 by 40
+  EXPECT_NEAR(along, 10, 1);
+  EXPECT_NEAR(left + across / 2.0, 32.0 + 40.0 * 64.0 / 200.0, 1.5);  // 12.8 pixels east
+  EXPECT_NEAR(top + along / 2.0, 32.0, 1.0);
+  ExpectNear(pixels, 32 - 4, 32, kGreen);  // none under the character's place
 }
 
 }  // namespace

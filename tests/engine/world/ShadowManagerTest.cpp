@@ -20,6 +20,7 @@ class TestCaster : public IBRG_ShadowCaster {
  public:
   explicit TestCaster(CBRG_Renderer* r) : renderer(r), model(std::make_unique<CBRG_AnimModel>(r)) {}
   const CBRG_Matrix& CasterMatrix() const override { return matrix; }
+  CBRG_Vector3 CasterRoot() const override { return root; }
   CBRG_AnimModel* CasterModel() const override { return hasModel ? model.get() : nullptr; }
   const float* CasterBox() override { return box; }
   bool CastsShadow() const override { return casts; }
@@ -35,6 +36,7 @@ class TestCaster : public IBRG_ShadowCaster {
   CBRG_Renderer* renderer;
   std::unique_ptr<CBRG_AnimModel> model;
   CBRG_Matrix matrix;
+  CBRG_Vector3 root{0.0f, 0.0f, 0.0f};
   float box[6] = {0, 40, 0, 20, 40, 20};
   bool casts = true;
   bool hasModel = true;
@@ -71,6 +73,7 @@ class ShadowManagerTest : public hx::test::RendererFixture {
   TestCaster& NewCaster(float x, float z) {
     casters.push_back(std::make_unique<TestCaster>(&renderer));
     casters.back()->matrix.SetTranslation(x, 0.0f, z);
+    casters.back()->root = CBRG_Vector3{x, 0.0f, z};
     return *casters.back();
   }
   void Frame() {
@@ -317,12 +320,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlobScaleTest,
                          testing::Values(BlobScaleCase{0.0f, 3.0f}, BlobScaleCase{24.99f, 0.0012f},
                                          BlobScaleCase{25.0f, 1.0f}, BlobScaleCase{100.0f, 0.202f}));
 
-TEST_F(ShadowManagerTest, BlobsStretchWithTheCasterAndFadeWithDistance) {
+// The blob takes its size from the model's record 1 (here the model's own box: no setup boxes)
+// and lies under the posed root, which a clip may carry away from the character's place.
+TEST_F(ShadowManagerTest, BlobsStretchWithTheModelsRecordOneUnderTheRootAndFadeWithDistance) {
   Init(1);
   Frame();
   TestCaster& caster = NewCaster(50, 70);
-  caster.box[3] = 25.0f / 0.8f;
-  caster.box[5] = 20.0f;
+  caster.box[3] = 5.0f;  // the character's current box is not the blob's size
+  caster.box[5] = 5.0f;
+  caster.model->m_BoxHalf[0] = 25.0f / 0.8f;
+  caster.model->m_BoxHalf[2] = 20.0f;
+  caster.root = CBRG_Vector3{80.0f, 30.0f, 40.0f};
   shadows->AddCaster(&caster, 100.0f);
   shadows->RenderProjected();
   ASSERT_EQ(shadows->ReceiverCount(), 1);
@@ -331,8 +339,9 @@ TEST_F(ShadowManagerTest, BlobsStretchWithTheCasterAndFadeWithDistance) {
   EXPECT_FLOAT_EQ(ground.lastRadius, 200.0f);
   const RenderItem& item = shadows->Receiver(0);
   EXPECT_EQ(item.primitiveCount, 8);
-  EXPECT_FLOAT_EQ(item.centre[0], 50.0f);
-  EXPECT_FLOAT_EQ(item.centre[2], 70.0f);
+  EXPECT_FLOAT_EQ(item.centre[0], 80.0f);  // the root's x and z, the character's height
+  EXPECT_FLOAT_EQ(item.centre[1], 0.0f);
+  EXPECT_FLOAT_EQ(item.centre[2], 40.0f);
   const auto* v = static_cast<const StandardVertex*>(item.vertexData);
   EXPECT_EQ(v[0].colour >> 24, static_cast<uint32_t>((1.0f - 100.0f * 0.0004f) * 255.0f));
   ASSERT_NE(item.textures.textures[0], nullptr);

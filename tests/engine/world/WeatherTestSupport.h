@@ -30,6 +30,9 @@ class RecordingWorldSound : public IBRG_WorldSound {
     return nullptr;
   }
   void StopSound(SoundInstance* s) override { Add("stop", s->m_Index); }
+  platform::HRESULT CheckSound(SoundInstance* s, uint32_t) const override {
+    return s != nullptr ? platform::S_OK : platform::E_FAIL;
+  }
   void CacheSound(SoundInstance* s) override { Add("cache", s->m_Index); }
   platform::HRESULT ReplaySound(SoundInstance* s, float, const CBRG_Vector3&, uint32_t flags) override {
     Add("replay", s->m_Index, static_cast<float>(flags));
