@@ -143,10 +143,6 @@ void CBRG_StateCache::SetSamplerState(DWORD sampler, DWORD type, DWORD value) {
   if (m_pDevice) m_pDevice->SetSamplerState(sampler, type, value);
 }
 
-DWORD CBRG_StateCache::GetSamplerState(DWORD sampler, DWORD type) const {
-  return sampler < kStages && type < kSamplerTypes ? m_Sampler[sampler][type] : 0;
-}
-
 void CBRG_StateCache::SetTexture(DWORD stage, BaseTexture* texture) {
   if (stage >= kStages || m_Textures[stage] == texture) return;
   m_Textures[stage] = texture;
@@ -217,12 +213,6 @@ void CBRG_StateCache::Snapshot() {
   std::memcpy(m_BaseRender, m_Render, sizeof(m_BaseRender));
   std::memcpy(m_BaseStage, m_Stage, sizeof(m_BaseStage));
   m_LastPair[0] = m_LastPair[1] = nullptr;
-}
-
-DWORD CBRG_StateCache::BaseRenderState(DWORD state) const { return state < kRenderStates ? m_BaseRender[state] : 0; }
-
-DWORD CBRG_StateCache::BaseStageState(DWORD stage, DWORD type) const {
-  return stage < kStages && type < kStageTypes ? m_BaseStage[stage][type] : 0;
 }
 
 // ---- Material states ---------------------------------------------------------------------

@@ -43,7 +43,6 @@ class CBRG_StateCache {
   void SetTextureStageState(platform::DWORD stage, platform::DWORD type, platform::DWORD value);
   platform::DWORD GetTextureStageState(platform::DWORD stage, platform::DWORD type) const;
   void SetSamplerState(platform::DWORD sampler, platform::DWORD type, platform::DWORD value);
-  platform::DWORD GetSamplerState(platform::DWORD sampler, platform::DWORD type) const;
   void SetTexture(platform::DWORD stage, platform::gfx::BaseTexture* texture);
   // Compares the pointer, not the contents.
   void SetMaterial(const platform::gfx::D3DMATERIAL9* material);
@@ -67,8 +66,6 @@ class CBRG_StateCache {
 
   // Copies render and stage states into the base and forgets the last material pair.
   void Snapshot();
-  platform::DWORD BaseRenderState(platform::DWORD state) const;
-  platform::DWORD BaseStageState(platform::DWORD stage, platform::DWORD type) const;
   // Applies the material states of one draw: `first` is the item's own user shader (or the
   // override when it has none), `second` the override when the item has its own.
   void ApplyMaterialStates(const CBRG_UserShader* first, const CBRG_UserShader* second);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/core/Game.h"
+#include "platform/sys/Sys.h"
 
 namespace {
 
@@ -14,17 +15,7 @@ constexpr uint32_t kGuildNameBox = 912;
 constexpr uint32_t kChatInputBox = 946;
 constexpr uint32_t kAmountWindow = 99, kAuctionBid = 154, kAmountHint = 103;
 
-// Windows-1252 units 0x80-0x9F; the rest of the 8-bit range maps to itself.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
-
-char16_t Cp1252ToUnit(uint8_t byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char16_t>(byte);
-}
 
 uint32_t ReadGoldAmount(const char* text) {
   if (!text) return 0;
@@ -115,8 +106,8 @@ void CHXO_Game::ConfirmCreateGuild() {
 
 void CHXO_Game::TypeIntoChatInput(const char* text) {
   if (!text) return;
-  for (size_t i = 0; text[i] != 0; ++i)
-    m_pPanelUi->TypeChar(kChatInputBox, Cp1252ToUnit(static_cast<uint8_t>(text[i])), i == 0);
+  const std::u16string units = platform::Cp1252ToUtf16(text);
+  for (size_t i = 0; i < units.size(); ++i) m_pPanelUi->TypeChar(kChatInputBox, units[i], i == 0);
 }
 
 void CHXO_Game::AttackTarget(uint32_t value) {

@@ -195,7 +195,7 @@ int CHXO_Game::ExecuteDebugCommand() {
     if (!w2.Present()) return ChatReplyText("Error:: Cannot find or invalid string"), 0;
     uint32_t values[16] = {};
     for (uint32_t i = 0; i < 16; ++i) values[i] = ReadUnsigned(Read(t, 3 + i).text);
-    const int length = m_StringTable.GetTextV(ReadUnsigned(w2.text), text, static_cast<int>(kCapacity), 16, values);
+    const int length = m_StringTable.GetText(ReadUnsigned(w2.text), text, static_cast<int>(kCapacity), 16, values);
     if (length < 1) return ChatReplyText("Error:: Cannot find or invalid string"), 0;
     ChatReplyText(text, length);
   } else if (Is(w1.text, {"setitem"})) {

@@ -92,7 +92,7 @@ void CHXO_Game::RefreshItemView(ItemView view) {
     case ItemView::kContainer: RefreshLootWindow(); break;
     case ItemView::kShop: RefreshShopWindow(); break;
     case ItemView::kAuction: RefreshAuctionWindow(); break;
-    case ItemView::kCharacterSheet: RefreshCharacterSheet(); break;
+    case ItemView::kCharacterSheet: RefreshCharacterSheetIfOpen(); break;
     case ItemView::kCharacterInfo: RefreshCharacterInfo(); break;
     case ItemView::kClanUpgrade: RefreshMerchantList(); break;
     default: break;

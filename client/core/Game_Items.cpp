@@ -65,7 +65,7 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
     if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
   } else if (slot >= 2 && slot <= kWeaponSlot) {
     SetSlotItem(sheet.equipment[slot - 2], item, count, flags);
-    RefreshWindowIfShown(0x2001);
+    RefreshCharacterSheetIfOpen();
   } else if (slot >= 12 && slot <= 27 && container == 5) {
     SetSlotItem(m_Slots.relic[slot - 12], item, count, flags);
     ContainerSlotChanged();

@@ -64,7 +64,7 @@ uint64_t CHXO_Game::TipCount() const {
 bool CHXO_Game::PutTip(uint32_t tip, bool clear) {
   char16_t text[kTextUnits];
   m_StringTable.SetTipMode(1);
-  const int length = m_StringTable.GetTextV(tip, text, kTextUnits, 0, nullptr);
+  const int length = m_StringTable.GetText(tip, text, kTextUnits, 0, nullptr);
   const bool missing = m_StringTable.Status() == CHXO_StringTable::kNoText;
   m_StringTable.SetTipMode(0);
   if (missing || length <= 0) return false;

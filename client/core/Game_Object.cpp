@@ -194,7 +194,7 @@ void CHXO_Game::SetGameTime(float hours, float speed) {
 // ---- The game's own steps ----------------------------------------------------------------
 
 int CHXO_PendingSteps::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
-  return m_Game.m_StringTable.GetTextV(id, buffer, capacity, count, args);
+  return m_Game.m_StringTable.GetText(id, buffer, capacity, count, args);
 }
 
 void CHXO_PendingSteps::ReportMailerState() { m_Game.m_BugReport.Update(); }

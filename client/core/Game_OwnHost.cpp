@@ -87,6 +87,7 @@ void CHXO_Game::SetOwnEffectSlot(uint32_t slot, uint32_t effect) {
 void CHXO_Game::SetOwnWeapon(uint16_t range, uint8_t location) {
   m_World.weaponRange = range;
   m_World.weaponLocation = location;
+  RefreshCharacterSheetIfOpen();
 }
 
 void CHXO_Game::SetGauge(uint32_t widget, uint32_t percent) {

@@ -41,8 +41,6 @@ struct CHXO_PanelState {
   int32_t guardInRange = 0;
 };
 
-// A Windows-1252 byte as a UTF-16 unit.
-char16_t Cp1252ToUnit(uint8_t byte);
 // A typed gold amount: leading blanks, a sign and digits; negative gives 0, long input saturates.
 uint32_t ReadGoldAmount(const char* text);
 // The relation colour of a character's flags ((flags / 4) mod 8).

@@ -26,7 +26,7 @@ enum class ItemView : uint8_t {
   kShop,           // show; refresh: RefreshShopWindow
   kClanUpgrade,    // show: the window kind; refresh: RefreshMerchantList
   kAuction,        // open; refresh: RefreshAuctionWindow
-  kCharacterSheet, // refresh: RefreshCharacterSheet
+  kCharacterSheet, // refresh: RefreshCharacterSheetIfOpen
   kCharacterInfo,  // refresh: RefreshCharacterInfo
   kChat,           // show: the chat window (1, 1, 0)
 };

@@ -2,7 +2,6 @@
 #include "client/core/StringTable.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,22 +28,6 @@ int HexDigit(char16_t c) {
 }
 
 }  // namespace
-
-int CHXO_StringTable::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, ...) {
-  count &= 0xFF;
-  if (count > kMaxArgs) count = kMaxArgs;
-  uint32_t args[kMaxArgs] = {};
-  va_list list;
-  va_start(list, count);
-  for (uint32_t i = 0; i < count; ++i) args[i] = va_arg(list, uint32_t);
-  va_end(list);
-  return GetTextV(id, buffer, capacity, count, args);
-}
-
-int CHXO_StringTable::GetText2(uint32_t id, uint32_t value1, uint32_t value2, char16_t* buffer, int capacity) {
-  const uint32_t args[2] = {value1, value2};
-  return GetTextV(id, buffer, capacity, 2, args);
-}
 
 void CHXO_StringTable::SetBuffer(const char16_t* text, int length) {
   length = std::clamp(length, 0, kMaxText);
@@ -102,7 +85,7 @@ void CHXO_StringTable::AddToCache(uint32_t id, const char16_t* text, uint32_t le
   target->lastUse = platform::GetTickCount();
 }
 
-int CHXO_StringTable::GetTextV(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
+int CHXO_StringTable::GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args) {
   m_Status = 0;
   m_FailingId = 0;
   m_ColourFlag = 0;

@@ -32,10 +32,9 @@ class CHXO_StringTable {
     m_pTables = tables;
     m_pPerf = perf;
   }
-  // Units written (not terminated), or -1 when nothing usable was written.
-  int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, ...);
-  int GetText2(uint32_t id, uint32_t value1, uint32_t value2, char16_t* buffer, int capacity);
-  int GetTextV(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args);
+  // The text with its placeholders filled from `count` arguments: units written (not
+  // terminated), or -1 when nothing usable was written.
+  int GetText(uint32_t id, char16_t* buffer, int capacity, uint32_t count, const uint32_t* args);
   void SetBuffer(const char16_t* text, int length);
   // 1 and the colour of the last colour code (the flag is cleared), else 0.
   int GetTextColour(uint32_t* colour);

@@ -42,7 +42,7 @@ void CHXO_GameProtocol::OnGoldUpdate() {
   switch (location) {
     case 1:
       items.gold = value;
-      m_Host.RefreshWindowIfShown(0x2001);
+      m_Host.RefreshItemView(ItemView::kCharacterSheet);
       return;
     case 2:
       items.stashGold = value;
@@ -53,7 +53,7 @@ void CHXO_GameProtocol::OnGoldUpdate() {
           return;
         }
       }
-      m_Host.RefreshWindowIfShown(0x2001);
+      m_Host.RefreshItemView(ItemView::kCharacterSheet);
       return;
     case 3:
       items.trade.ownGold = value;

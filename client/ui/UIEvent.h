@@ -181,7 +181,6 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void SetToolTipFromStringId(uint32_t id, uint32_t textId);
   int GetWidgetRect(uint32_t id, int32_t rect[4]);
   void SetWidgetData(uint32_t id, void* data);
-  void* GetWidgetData(uint32_t id);
   void AddSystemMsg(const char16_t* text, int32_t length, uint32_t tag, int32_t finish) override;
   void AddChatLine(const char16_t* text, int32_t length, uint32_t colour, int finish, int log);
   void AddInfoText(const char16_t* text, int32_t length, int32_t tag, uint32_t colour, int clear, int finish);

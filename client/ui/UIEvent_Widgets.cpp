@@ -305,11 +305,6 @@ void CHXO_UIEvent::SetWidgetData(uint32_t id, void* data) {
   if (CGUI_Widget* w = FindWidget(static_cast<int32_t>(id))) w->SetUserData(data);
 }
 
-void* CHXO_UIEvent::GetWidgetData(uint32_t id) {
-  CGUI_Widget* w = FindWidget(static_cast<int32_t>(id));
-  return w ? w->GetUserData() : nullptr;
-}
-
 int CHXO_UIEvent::GetFocusStub() {
   (void)GetFocusWidget();
   return 0;

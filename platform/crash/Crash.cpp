@@ -436,8 +436,6 @@ void GEN_EXCEPTION::Restore() {
 
 void GEN_EXCEPTION::SetCallback(Callback callback) { g_callback.store(callback); }
 
-bool GEN_EXCEPTION::IsInstalled() { return g_installed.load(); }
-
 const char* GEN_EXCEPTION::ReportPath() { return g_reportName; }
 
 std::string GEN_EXCEPTION::ProgramReportName(const char* executablePath) {

@@ -35,7 +35,6 @@ class GEN_EXCEPTION {
   // The callback runs in the faulting thread after the report was written; it must be
   // async-signal-safe and normally ends the process. nullptr clears it.
   static void SetCallback(Callback callback);
-  static bool IsInstalled();
   static const char* ReportPath();
   // "<program name>.rpt": the executable's file name without folder and extension.
   static std::string ProgramReportName(const char* executablePath);  // the report's name in the working folder

@@ -234,10 +234,6 @@ void StateCache::ForgetBuffer(GLuint buffer) {
   }
 }
 
-void StateCache::ForgetProgram(GLuint program) {
-  if (m_program == program) m_programSet = false;
-}
-
 void StateCache::ForgetFramebuffer(GLuint fbo) {
   if (m_fbo == fbo) m_fbo = ~0u;
 }

@@ -56,7 +56,6 @@ class StateCache {
   // Forget a deleted object wherever it is shadowed as bound.
   void ForgetTexture(GLuint texture);
   void ForgetBuffer(GLuint buffer);
-  void ForgetProgram(GLuint program);
   void ForgetFramebuffer(GLuint fbo);
 
   static constexpr int kUnits = 16;

@@ -307,13 +307,6 @@ HRESULT SoundListener::SetRolloffFactor(float factor, uint32_t apply) {
   return S_OK;
 }
 
-HRESULT SoundListener::GetRolloffFactor(float* factor) {
-  if (factor == nullptr) return DSERR_INVALIDPARAM;
-  std::lock_guard<std::recursive_mutex> lock(m_pDevice->m_Mutex);
-  *factor = m_pDevice->m_Rolloff;
-  return S_OK;
-}
-
 HRESULT SoundListener::CommitDeferredSettings() {
   std::lock_guard<std::recursive_mutex> lock(m_pDevice->m_Mutex);
   if (m_pDevice->m_RolloffDeferred) {
@@ -558,7 +551,6 @@ HRESULT SoundBuffer::SetVolume(int32_t hundredthsDb) {
   if (hundredthsDb < DSBVOLUME_MIN || hundredthsDb > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
   if (m_pDevice == nullptr) return DSERR_NODRIVER;
   std::lock_guard<std::recursive_mutex> lock(m_pDevice->m_Mutex);
-  m_Volume = hundredthsDb;
   if (m_Primary) {
     m_pDevice->m_PrimaryVolume = hundredthsDb;
     alListenerf(AL_GAIN, VolumeToGain(hundredthsDb));
@@ -566,12 +558,6 @@ HRESULT SoundBuffer::SetVolume(int32_t hundredthsDb) {
   }
   if ((m_Flags & DSBCAPS_CTRLVOLUME) == 0) return DSERR_INVALIDCALL;
   if (m_Source != 0) alSourcef(m_Source, AL_GAIN, VolumeToGain(hundredthsDb));
-  return S_OK;
-}
-
-HRESULT SoundBuffer::GetVolume(int32_t* hundredthsDb) {
-  if (hundredthsDb == nullptr) return DSERR_INVALIDPARAM;
-  *hundredthsDb = m_Volume;
   return S_OK;
 }
 
@@ -623,12 +609,6 @@ HRESULT SoundBuffer::SetFormat(const WAVEFORMATEX* format) {
   }
   m_Format = *format;
   m_Format.cbSize = 0;
-  return S_OK;
-}
-
-HRESULT SoundBuffer::GetFormat(WAVEFORMATEX* format) {
-  if (format == nullptr) return DSERR_INVALIDPARAM;
-  *format = m_Format;
   return S_OK;
 }
 

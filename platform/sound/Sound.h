@@ -116,7 +116,6 @@ class SoundBuffer {
   HRESULT GetCurrentPosition(uint32_t* play, uint32_t* write);
   HRESULT SetCurrentPosition(uint32_t position);
   HRESULT SetVolume(int32_t hundredthsDb);
-  HRESULT GetVolume(int32_t* hundredthsDb);
   // One or two regions of the buffer; Unlock publishes what was written.
   HRESULT Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2, uint32_t flags);
   HRESULT Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2);
@@ -125,7 +124,6 @@ class SoundBuffer {
 
   // Primary buffer: the mixing format (re-creates the mixer while no secondary buffer lives).
   HRESULT SetFormat(const WAVEFORMATEX* format);
-  HRESULT GetFormat(WAVEFORMATEX* format);
 
   // 3D control (DSBCAPS_CTRL3D buffers); apply is DS3D_IMMEDIATE or DS3D_DEFERRED.
   bool Has3D() const { return m_3D; }
@@ -159,7 +157,6 @@ class SoundBuffer {
   std::vector<uint8_t> m_Data;
   uint32_t m_Source = 0;
   uint32_t m_Buffer = 0;  // static buffers
-  int32_t m_Volume = 0;
   bool m_Playing = false;  // streaming: Play called and not stopped
   bool m_Looping = false;
   DS3DBUFFER m_3DNow;
@@ -177,7 +174,6 @@ class SoundBuffer {
 class SoundListener {
  public:
   HRESULT SetRolloffFactor(float factor, uint32_t apply);
-  HRESULT GetRolloffFactor(float* factor);
   // Applies every deferred listener and buffer setting.
   HRESULT CommitDeferredSettings();
 

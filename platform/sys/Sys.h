@@ -64,7 +64,6 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 void GetLocalTime(SYSTEMTIME* out);
-void GetSystemTime(SYSTEMTIME* out);  // UTC
 // ctime()-style text of the current local time, "Www Mmm dd hh:mm:ss yyyy\n".
 std::string LocalTimeText();
 
@@ -118,7 +117,6 @@ struct FileId {
 };
 bool GetFileId(const char* path, FileId& out);
 std::string GetWorkingDirectory();
-std::string GetExecutablePath();
 
 // ---- Data-name resolution --------------------------------------------------------------
 // Maps a data name as the data files write it (backslashes or slashes, any case, optional

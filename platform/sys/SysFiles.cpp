@@ -151,12 +151,4 @@ std::string GetWorkingDirectory() {
   return buffer;
 }
 
-std::string GetExecutablePath() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
-  buffer[n] = '\0';
-  return buffer;
-}
-
 }  // namespace platform

@@ -79,15 +79,6 @@ void GetLocalTime(SYSTEMTIME* out) {
   FillSystemTime(tm, ms, out);
 }
 
-void GetSystemTime(SYSTEMTIME* out) {
-  std::time_t seconds;
-  int ms;
-  NowParts(&seconds, &ms);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  FillSystemTime(tm, ms, out);
-}
-
 std::string LocalTimeText() {
   std::time_t seconds = std::time(nullptr);
   std::tm tm{};

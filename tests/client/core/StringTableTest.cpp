@@ -55,7 +55,7 @@ class StringTableTest : public ::testing::Test {
   }
   std::u16string Text(uint32_t id, std::vector<uint32_t> args = {}, int capacity = 256) {
     char16_t buffer[300];
-    const int n = m_Table.GetTextV(id, buffer, capacity, static_cast<uint32_t>(args.size()), args.data());
+    const int n = m_Table.GetText(id, buffer, capacity, static_cast<uint32_t>(args.size()), args.data());
     return n < 0 ? u"<" + std::u16string(1, u'0' + static_cast<char16_t>(-n)) + u">" : std::u16string(buffer, n);
   }
 
@@ -136,7 +136,7 @@ TEST_F(StringTableTest, DebugLevelsCapacitiesAndTheColourCode) {
   m_Table.SetDebugLevel(1);
   EXPECT_EQ(Text(1, {}, 5), u"Plain");
   char16_t untouched[2] = {u'x', u'y'};
-  EXPECT_EQ(m_Table.GetTextV(1, untouched, 0, 0, nullptr), -1);
+  EXPECT_EQ(m_Table.GetText(1, untouched, 0, 0, nullptr), -1);
   EXPECT_EQ(untouched[0], u'x');
   uint32_t colour = 0;
   EXPECT_EQ(Text(8, {40}), u"hot Slash");

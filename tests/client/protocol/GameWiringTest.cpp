@@ -10,6 +10,7 @@
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
 #include "engine/core/FileSystem.h"
+#include "tests/client/core/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -271,6 +272,60 @@ TEST_F(GameWiringTest, TradeSlotItemReachesItsWidgetWithPictureFrameDescriptionA
   EXPECT_NE(calls.find("FlashWidget 150 1 5000 0x0"), std::string::npos) << calls;
   EXPECT_NE(calls.find("FlashWidget 155 1 5000 0x0"), std::string::npos) << calls;
 }
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+// The own gold, the own stance's weapon and a worn item each redraw the character sheet, and only
+// while its inventory sub-panel (0x2002) is the screen.
+struct SheetCase {
+  const char* name;
+  uint16_t id;
+  std::vector<uint8_t> payload;
+};
+const SheetCase kSheetCases[] = {
+    {"CarriedGold", 0x7006, PayloadBuilder(16).Put<uint32_t>(0, 1).Put<uint32_t>(8, 250).Put<uint8_t>(12, 1).Bytes()},
+    {"StashGoldWithNoStashOpen", 0x7006,
+     PayloadBuilder(16).Put<uint32_t>(0, 1).Put<uint32_t>(8, 9).Put<uint8_t>(12, 2).Bytes()},
+    {"StanceWithAWeapon", 0x5003,
+     PayloadBuilder(20).Put<uint32_t>(4, 1).Put<uint32_t>(8, 500).Put<uint16_t>(12, 3).Put<uint16_t>(14, 40)
+         .Put<uint8_t>(16, 2).Bytes()},
+    {"WornItem", 0x7046, PayloadBuilder(8).Put<uint32_t>(0, 500).Put<uint8_t>(4, 1).Put<uint8_t>(5, 3).Bytes()},
+};
+
+class SheetRedrawTest : public ::testing::WithParamInterface<SheetCase>, public GameWiringTest {
+ protected:
+  SheetRedrawTest() {
+    game.SetPanelUI(&panels);
+    game.Data().m_dwOwnCharId = 1;
+    game.Data().AddCharacter(1);
+  }
+  ~SheetRedrawTest() override { game.SetPanelUI(nullptr); }
+  // The sheet's progress bar is its last widget drawn.
+  bool SheetDrawn() {
+    for (const std::string& line : panels.Calls())
+      if (line.rfind("Progress 328 ", 0) == 0) return true;
+    return false;
+  }
+  RecordingPanelUI panels;
+};
+
+TEST_P(SheetRedrawTest, RedrawsTheSheetOnlyOnTheInventorySubPanel) {
+  panels.screen = 0x2001;
+  h.Net().Script({Msg(GetParam().id, GetParam().payload)});
+  game.UpdateFrame(1);
+  EXPECT_FALSE(SheetDrawn()) << Joined(panels.Calls());
+  panels.screen = 0x2002;
+  panels.ClearCalls();
+  h.Net().Script({Msg(GetParam().id, GetParam().payload)});
+  game.UpdateFrame(1);
+  EXPECT_TRUE(SheetDrawn()) << Joined(panels.Calls());
+}
+INSTANTIATE_TEST_SUITE_P(Messages, SheetRedrawTest, ::testing::ValuesIn(kSheetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hx::test

@@ -358,8 +358,8 @@ TEST_P(GoldTest, GoldByCharacterAndLocation) {
   EXPECT_EQ(s.trade.partnerGold, c.trading && c.character == kPartner && c.location == 3 ? 77u : 0u);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, GoldTest,
-                         ::testing::Values(GoldCase{kOwn, 1, false, "RefreshWindowIfShown 8193"},
-                                           GoldCase{kOwn, 2, false, "RefreshWindowIfShown 8193"},
+                         ::testing::Values(GoldCase{kOwn, 1, false, "Refresh Sheet"},
+                                           GoldCase{kOwn, 2, false, "Refresh Sheet"},
                                            GoldCase{kOwn, 3, true, "Refresh Trade"},
                                            GoldCase{kOwn, 3, false, ""}, GoldCase{kOwn, 4, false, ""},
                                            GoldCase{kPartner, 3, true, "Refresh Trade"},
