@@ -337,18 +337,13 @@ CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
               {{431, 432, 433}, {436, 437, 438}, {441, 442, 443}, {446, 447, 448}, {451, 452, 453}, {462, 463, 464},
                {467, 468, 469}},
               {434, 439, 444, 449, 454, 465, 470}, 458, &IHXO_Protocol::SendSkillListRequest, 3};
-    default: {
-      PagedList list{&CHXO_PanelState::firstPower, s.powers, OwnCharacterSheet::kPowers, &OwnCharacterSheet::powerCount,
-                     {}, {}, 505, &IHXO_Protocol::SendPowerListRequest, 2};
-      for (int r = 0; r < 7; ++r) {
-        const uint32_t w = kPowerRows[r];
-        list.rows[r][0] = w;
-        list.rows[r][1] = w + 1;
-        list.rows[r][2] = w + 2;
-        list.buttons[r] = w + 3;
-      }
-      return list;
-    }
+    default:
+      // The rows' name and level boxes and raise buttons are the ones the power window's clicks
+      // and hover texts use (counting on from the icon would fill the next row's boxes).
+      return {&CHXO_PanelState::firstPower, s.powers, OwnCharacterSheet::kPowers, &OwnCharacterSheet::powerCount,
+              {{kPowerRows[0], 481, 482}, {kPowerRows[1], 485, 486}, {kPowerRows[2], 490, 491}, {kPowerRows[3], 495, 496},
+               {kPowerRows[4], 500, 501}, {kPowerRows[5], 510, 511}, {kPowerRows[6], 515, 516}},
+              {483, 487, 492, 497, 502, 512, 517}, 505, &IHXO_Protocol::SendPowerListRequest, 2};
   }
 }
 

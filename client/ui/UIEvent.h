@@ -489,6 +489,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void CloseAllWindows();
   int IsTextAreaId(uint32_t id);
   CGUI_Widget* FindOfKind(uint32_t id, int32_t kind);
+  // The widget of the id that is no text box (a window sharing its id with one).
+  CGUI_Widget* FindWindowWidget(uint32_t id);
   CGUI_TextArea* FindTextArea(uint32_t id);
   CGUI_TextBox* FindTextBox(uint32_t id);
   void Show(uint32_t id) { SetShown(id, 1); }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "client/ui/UIEvent.h"
@@ -27,9 +28,35 @@ int32_t LengthWithin(const char16_t* text, int32_t maxCount) {
 
 }  // namespace
 
+namespace {
+
+bool IsTextKind(int32_t kind) { return kind == GUI_KIND_TEXTBOX || kind == GUI_KIND_TEXTAREA; }
+
+template <class Wanted>
+CGUI_Widget* FindIdWhere(CGUI_Widget* parent, int32_t id, const Wanted& wanted) {
+  for (const std::unique_ptr<CGUI_Widget>& child : parent->GetChildList()) {
+    if (!child->IsGroup() && child->GetId() == id && wanted(child->GetKind())) return child.get();
+    if (CGUI_Widget* found = FindIdWhere(child.get(), id, wanted)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// A project may give one id to a window and to a text box (the in-game message box and the trade
+// window's partner gold share 150), and opening windows reorders the tree: a lookup by kind takes
+// the first widget of its kind, a window's lookup the first that holds no text.
 CGUI_Widget* CHXO_UIEvent::FindOfKind(uint32_t id, int32_t kind) {
   CGUI_Widget* w = FindWidget(static_cast<int32_t>(id));
-  return (w && w->GetKind() == kind) ? w : nullptr;
+  if (!w || w->GetKind() == kind) return w;
+  return m_pRoot ? FindIdWhere(m_pRoot, static_cast<int32_t>(id), [kind](int32_t k) { return k == kind; }) : nullptr;
+}
+
+CGUI_Widget* CHXO_UIEvent::FindWindowWidget(uint32_t id) {
+  CGUI_Widget* w = FindWidget(static_cast<int32_t>(id));
+  if (!w || !IsTextKind(w->GetKind()) || !m_pRoot) return w;
+  CGUI_Widget* window = FindIdWhere(m_pRoot, static_cast<int32_t>(id), [](int32_t k) { return !IsTextKind(k); });
+  return window ? window : w;
 }
 
 CGUI_TextArea* CHXO_UIEvent::FindTextArea(uint32_t id) {

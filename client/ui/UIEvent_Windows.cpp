@@ -168,7 +168,7 @@ int CHXO_UIEvent::HandleTitleBar(uint32_t window, int32_t code, void* data) {
 
 bool CHXO_UIEvent::RunOpener(const OpenerEntry& opener, int32_t show, int32_t save) {
   if (m_Hidden) return false;
-  CGUI_Widget* window = FindWidget(static_cast<int32_t>(opener.window));
+  CGUI_Widget* window = FindWindowWidget(opener.window);
   if (!window) return false;
   if (show) {
     if (opener.place == kPlaceStored) SetCanvasPos(window);

@@ -221,17 +221,24 @@ TEST(DemoData, PlayerTypesWithoutARecordToCopyAreRefused) {
   EXPECT_NE(error.find("no type"), std::string::npos) << error;
 }
 
-TEST(DemoData, TheTerrainShadowFileHoldsEveryGroupLitOnTheFlatAndShadedOnTheHill) {
+// A generated terrain file of 2 x 2 groups of `side` x `side` words after its 16-byte header
+// (magic, version 100, groups per side 2); empty when it does not hold that.
+std::string TerrainGroupFile(const std::string& name, const char* magic, size_t side) {
   test::TempDir out;
-  ASSERT_FALSE(GenerateInto(out).empty());
-  const std::string sha = out.Read("demo.SHA");
-  ASSERT_EQ(sha.size(), 16u + 4u * 512u * 512u * 2u);
-  EXPECT_EQ(sha.substr(0, 4), "BTSH");
-  uint32_t header[3];
-  std::memcpy(header, sha.data() + 4, sizeof header);
-  EXPECT_EQ(header[0], 100u);
-  EXPECT_EQ(header[1], 2u);
-  EXPECT_EQ(header[2], 2u);
+  if (GenerateInto(out).empty()) return {};
+  const std::string bytes = out.Read(name);
+  uint32_t header[2] = {};
+  if (bytes.size() != 16u + 4u * side * side * 2u || bytes.substr(0, 4) != magic) return {};
+  std::memcpy(header, bytes.data() + 4, sizeof header);
+  return header[0] == 100u && header[1] == 2u ? bytes : std::string();
+}
+
+TEST(DemoData, TheTerrainShadowFileHoldsEveryGroupLitOnTheFlatAndShadedOnTheHill) {
+  const std::string sha = TerrainGroupFile("demo.SHA", "BTSH", 512);
+  ASSERT_FALSE(sha.empty());
+  uint32_t kind = 0;
+  std::memcpy(&kind, sha.data() + 12, 4);
+  EXPECT_EQ(kind, 2u);
   uint16_t darkest = 0xFFFF;
   int full = 0;
   for (size_t at = 16; at + 1 < sha.size(); at += 2) {
@@ -244,6 +251,25 @@ TEST(DemoData, TheTerrainShadowFileHoldsEveryGroupLitOnTheFlatAndShadedOnTheHill
   }
   EXPECT_GT(full, 512 * 512);          // the plain around the hill, fully lit
   EXPECT_LT(darkest & 0x1F, 20);       // the hill's far side, shaded
+}
+
+TEST(DemoData, TheTerrainLayerFileLaysGrassEverywhereRockOnTheHillsAndEarthOnTheVillageSquare) {
+  const std::string tla = TerrainGroupFile("demo.TLA", "BTLA", 256);
+  ASSERT_FALSE(tla.empty());
+  int grassOnly = 0, rock = 0, earth = 0;
+  for (size_t at = 16; at + 1 < tla.size(); at += 2) {
+    uint16_t v;
+    std::memcpy(&v, tla.data() + at, 2);
+    EXPECT_EQ(v & 0xF, 0xF) << at;  // the grass under every other layer
+    EXPECT_EQ(v >> 12, 0) << at;    // no fourth layer
+    if (v == 0x000F) ++grassOnly;
+    if ((v >> 4 & 0xF) == 0xF) ++rock;
+    if ((v >> 8 & 0xF) == 0xF) ++earth;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(grassOnly, 2 * 256 * 256);  // the plains
+  EXPECT_GT(rock, 500);                  // the hills' steep sides and tops
+  EXPECT_GT(earth, 200);                 // the square (about 1100 units across) and its path
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024On
 
 // ---- The in-game project ---------------------------------------------------------------------
 
-constexpr D3DCOLOR kWindowFrame = 0xFF8CA0C8, kPanelFrame = 0xFFE0C048, kCheckFrame = 0xFFC8D8F0;
+constexpr D3DCOLOR kWindowFrame = 0xFF8CA0C8, kPanelFrame = 0xFFE0C048, kCheckFrame = 0xFFC8D8F0, kMapViewFrame = 0xFF6A7CA0;
 
 // One state of the in-game interface: the windows shown (every other top-level window hidden),
 // the frames that must stand at their boxes' left edges and the boxes that must hold a label's
@@ -314,16 +314,17 @@ void PrintTo(const GameScreen& s, std::ostream* os) { *os << s.name; }
 
 // The top-level windows of the in-game project that start hidden or that a state may hide.
 const std::vector<int> kGameWindows = {71,  66,  6,   875, 671, 249, 286, 381, 428, 475, 618, 163, 107, 176, 136, 339, 994,
-                                      695, 654, 643, 632, 746, 735, 757, 916, 934, 1230, 1180, 1146};
+                                      695, 654, 643, 632, 746, 735, 757, 916, 934, 1230, 1180, 1146, 891, 189, 233,
+                                      211, 1116, 1188, 1074, 99, 150};
 
 const std::vector<GameScreen> kGameScreens = {
     {"chat-hotbar-menu", {71, 66, 6},
      {{{71, 8, 440, 388, 560}, kWindowFrame}, {{66, 412, 440, 792, 540}, kWindowFrame},
       {{6, 412, 544, 792, 598}, kWindowFrame}, {{24, 418, 568, 450, 596}, kWindowFrame},
       {{74, 12, 461, 66, 477}, kCheckFrame}, {{946, 8, 568, 388, 592}, kDemoFieldFrame},
-      {{51, 8, 92, 60, 112}, kCheckFrame}, {{48, 344, 92, 396, 112}, kCheckFrame}},
-     {{75, 8, 440, 120, 458}, {74, 12, 461, 66, 477}, {82, 292, 461, 346, 477}, {51, 8, 92, 60, 112},
-      {49, 176, 92, 228, 112}, {54, 288, 92, 340, 112}, {8, 418, 547, 456, 563}}},
+      {{50, 8, 92, 60, 112}, kCheckFrame}, {{51, 64, 92, 116, 112}, kCheckFrame}, {{48, 400, 92, 452, 112}, kCheckFrame}},
+     {{75, 8, 440, 120, 458}, {74, 12, 461, 66, 477}, {82, 292, 461, 346, 477}, {50, 8, 92, 60, 112}, {51, 64, 92, 116, 112},
+      {49, 232, 92, 284, 112}, {54, 344, 92, 396, 112}, {8, 418, 547, 456, 563}}},
     {"character", {249}, {{{249, 270, 120, 530, 440}, kPanelFrame}}, {{252, 272, 122, 400, 140}, {-1, 280, 148, 350, 166}}},
     {"inventory", {286},
      {{{286, 270, 120, 530, 440}, kPanelFrame}, {{311, 282, 166, 334, 206}, 0xFFB0C0D8}, {{336, 282, 144, 354, 160}, kCheckFrame}},
@@ -343,6 +344,30 @@ const std::vector<GameScreen> kGameScreens = {
      {{108, 22, 132, 140, 150}, {133, 28, 174, 98, 190}, {361, 280, 366, 340, 390}, {366, 272, 122, 400, 140}}},
     {"question", {1180}, {{{1180, 250, 220, 550, 340}, kWindowFrame}, {{1185, 300, 304, 390, 330}, kCheckFrame}},
      {{1185, 300, 304, 390, 330}, {1184, 410, 304, 500, 330}}},
+    {"map", {891}, {{{891, 180, 96, 620, 476}, kWindowFrame}, {{892, 190, 126, 610, 462}, kMapViewFrame}},
+     {{901, 182, 98, 300, 116}}},
+    {"options-display", {189},
+     {{{189, 250, 110, 550, 450}, kWindowFrame}, {{195, 258, 136, 326, 154}, kCheckFrame}, {{198, 384, 167, 540, 183}, kCheckFrame},
+      {{206, 262, 316, 328, 342}, kCheckFrame}},
+     {{190, 252, 112, 420, 130}, {-1, 262, 166, 380, 184}, {194, 330, 136, 398, 154}, {208, 402, 316, 468, 342}}},
+    {"options-sound", {233},
+     {{{233, 250, 110, 550, 450}, kWindowFrame}, {{243, 384, 167, 540, 183}, kCheckFrame}, {{246, 384, 226, 458, 244}, kCheckFrame}},
+     {{234, 252, 112, 420, 130}, {241, 440, 414, 540, 440}}},
+    {"options-input", {211},
+     {{{211, 250, 110, 550, 450}, kWindowFrame}, {{231, 384, 197, 540, 213}, kCheckFrame}, {{222, 436, 256, 486, 274}, kCheckFrame}},
+     {{212, 252, 112, 420, 130}, {-1, 262, 196, 380, 214}}},
+    {"options-game", {1116},
+     {{{1116, 250, 110, 550, 450}, kWindowFrame}, {{1144, 384, 286, 458, 304}, kCheckFrame}},
+     {{1118, 252, 112, 420, 130}, {1125, 440, 414, 540, 440}}},
+    {"party", {1188}, {{{1188, 20, 130, 250, 440}, kWindowFrame}, {{1192, 130, 408, 240, 434}, kCheckFrame}},
+     {{1191, 22, 132, 140, 150}, {1192, 130, 408, 240, 434}}},
+    {"clan-upgrade", {1074}, {{{1074, 250, 110, 550, 450}, kWindowFrame}, {{1078, 262, 140, 286, 164}, 0xFFB0C0D8}},
+     {{1075, 252, 112, 420, 130}, {1110, 262, 372, 362, 398}}},
+    {"amount", {99},
+     {{{99, 290, 245, 510, 355}, kPanelFrame}, {{106, 300, 272, 500, 294}, kDemoFieldFrame}, {{103, 300, 318, 364, 346}, kCheckFrame}},
+     {{100, 292, 247, 400, 265}, {104, 436, 318, 500, 346}}},
+    {"message-box", {150}, {{{150, 250, 240, 550, 350}, kWindowFrame}, {{153, 360, 316, 440, 342}, kCheckFrame}},
+     {{153, 360, 316, 440, 342}}},
 };
 
 class DemoGameScreensTest : public DemoProjectFixture {
@@ -385,7 +410,7 @@ TEST_P(DemoGameScreenTest, WindowsStandWhereTheGameExpectsThemWithTheirFramesAnd
   const std::vector<D3DCOLOR> empty = Draw();
   const DemoPixels none(empty, kWidth);
   for (const auto& [box, colour] : screen.frames) {
-    if (box.id <= 0 || box.id == 51 || box.id == 48 || box.id == 946) continue;
+    if (box.id <= 0 || box.id == 50 || box.id == 51 || box.id == 48 || box.id == 946) continue;
     EXPECT_FALSE(none.EdgeIs(box, colour)) << box.id << " drawn while hidden";
   }
 }
@@ -401,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(GameScreens, DemoGameScreenTest, ::testing::ValuesIn(kG
 const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 24, 33, 249, 252, 286, 289, 311, 326, 307, 309, 333, 381, 384, 428, 456, 431,
                       475, 478, 480, 514, 618, 621}},
-    {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
+    {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 50, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
                        434, 470, 473, 474, 476, 483, 487, 517, 520, 521, 619, 626, 629, 630}},
     {GUI_KIND_CHECKBOX, {74, 72, 73, 79, 81, 82, 8, 9, 10, 11, 336, 337, 338, 625, 624, 631}},
     {GUI_KIND_TEXTBOX, {946, 254, 258, 259, 263, 264, 265, 280, 330, 332, 386, 388, 411, 432, 433, 458, 481, 482, 505}},
@@ -411,7 +436,16 @@ const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_BUTTON, {167, 175, 110, 131, 132, 179, 187, 140, 340, 361, 362, 363, 364, 379, 380, 1029, 1030, 1031, 1032, 698,
                        717, 718, 719, 730, 731, 734, 655, 660, 661, 662, 1240, 1241, 1242, 1243, 1184, 1185, 1150, 1151}},
     {GUI_KIND_CHECKBOX, {133, 134, 135, 151, 155}},
-    {GUI_KIND_TEXTBOX, {166, 111, 130, 139, 150, 154, 343, 344, 1001, 1002, 703, 704, 733}},
+    {GUI_KIND_TEXTBOX, {166, 111, 130, 139, 154, 343, 344, 1001, 1002, 703, 704, 733}},
+    {GUI_KIND_PANEL, {891, 892, 901, 189, 190, 233, 211, 1116, 1188, 1191, 1193, 1226, 1074, 1076, 1075, 1078, 1102, 99, 100, 150}},
+    {GUI_KIND_BUTTON, {902, 193, 201, 206, 209, 237, 241, 215, 216, 1124, 1125, 1190, 1192, 1109, 1110, 1111, 1112, 101, 102,
+                       103, 104, 153}},
+    {GUI_KIND_CHECKBOX, {194, 195, 196, 210, 238, 239, 240, 248, 246, 247, 217, 218, 219, 227, 222, 223, 224, 225, 226, 1120,
+                         1123, 1128, 1129, 1132, 1133, 1136, 1137, 1140, 1141, 1144, 1145}},
+    {GUI_KIND_HSCROLLBAR, {198, 202, 203, 204, 205, 243, 244, 230, 231, 232}},
+    {GUI_KIND_TEXTBOX, {106, 1195, 1227, 1079, 1080, 1104}},
+    {GUI_KIND_TEXTAREA, {152}},
+    {GUI_KIND_HPROGRESSBAR, {1197, 1229}},
 };
 
 TEST_F(DemoGameScreensTest, BothProjectsHoldEveryInGameWidgetWithItsKindAndThe1024OneScaled) {

@@ -25,8 +25,8 @@ struct Kind {
   const char* word;
   uint32_t tag;
 };
-constexpr Kind kKinds[] = {{"panel", 0},    {"button", 1},   {"checkbox", 2}, {"hbar", 7},
-                           {"textbox", 8},  {"textarea", 10}, {"window", 13}};
+constexpr Kind kKinds[] = {{"panel", 0},   {"button", 1},   {"checkbox", 2}, {"hscroll", 5},
+                           {"hbar", 7},    {"textbox", 8},  {"textarea", 10}, {"window", 13}};
 
 // A drawing: its size at 800 x 600 and its operations.
 struct Look {
@@ -67,8 +67,16 @@ struct NamedPicture {
   int32_t look = -1;
 };
 
+// A project style: a part of a look (scroll-bar arrows, thumb and track).
+struct Style {
+  int32_t index = 0;
+  int32_t look = -1;
+  int32_t rect[4] = {};
+};
+
 struct Description {
   std::vector<Project> projects;
+  std::vector<Style> styles;
   std::vector<Look> looks;
   std::map<std::string, int32_t> named;
   std::vector<Entry> entries;
@@ -267,6 +275,17 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
       openLook = static_cast<int32_t>(d->looks.size() - 1);
       if (w[0] == "look") d->named[w[1]] = openLook;
       else d->pictures.push_back({w[1], openLook});
+    } else if (w[0] == "style") {
+      int64_t n[5] = {};
+      bool numbers = w.size() == 7 && Number(w[1], &n[0]);
+      for (int i = 1; numbers && i < 5; ++i) numbers = Number(w[2 + i], &n[i]);
+      const auto found = numbers ? d->named.find(w[2]) : d->named.end();
+      if (!numbers || n[0] < 0 || n[0] >= 20 || found == d->named.end() || n[1] < 0 || n[2] < 0 || n[3] <= n[1] ||
+          n[4] <= n[2] || n[3] > d->looks[found->second].width || n[4] > d->looks[found->second].height)
+        return fail("expected \"style <0-19> <look> <x0> <y0> <x1> <y1>\", a part of a named look");
+      d->styles.push_back({static_cast<int32_t>(n[0]), found->second,
+                           {static_cast<int32_t>(n[1]), static_cast<int32_t>(n[2]), static_cast<int32_t>(n[3]),
+                            static_cast<int32_t>(n[4])}});
     } else if (w[0] == "{" || w[0] == "}") {
       if (w.size() != 1) return fail("a brace stands alone");
       if (w[0] == "{" && lastIndex < 0) return fail("\"{\" without a widget");
@@ -326,15 +345,19 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   std::map<std::string, int32_t> byKey;
   std::map<int32_t, int32_t> same;
   std::vector<int32_t> used;
-  for (const Entry& e : d.entries) {
-    if (e.mark || e.widget.look < 0 || same.count(e.widget.look)) continue;
-    const Look& look = d.looks[e.widget.look];
+  std::vector<int32_t> wanted;
+  for (const Entry& e : d.entries)
+    if (!e.mark && e.widget.look >= 0) wanted.push_back(e.widget.look);
+  for (const Style& style : d.styles) wanted.push_back(style.look);
+  for (int32_t index : wanted) {
+    if (same.count(index)) continue;
+    const Look& look = d.looks[index];
     std::string key = std::to_string(look.width) + "x" + std::to_string(look.height) + (look.twoStates ? "2" : "1");
     for (const auto& op : look.ops)
       for (const std::string& word : op) key += "\x1f" + word;
-    const auto [it, added] = byKey.emplace(key, e.widget.look);
-    same[e.widget.look] = it->second;
-    if (added) used.push_back(e.widget.look);
+    const auto [it, added] = byKey.emplace(key, index);
+    same[index] = it->second;
+    if (added) used.push_back(index);
   }
   std::map<int32_t, Picture> drawn;
   for (int32_t index : used) {
@@ -441,6 +464,14 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       cells[i] = {shelf->space, shelf->x, shelf->y};
       shelf->x += cw + 1;
     }
+  }
+  for (const Style& style : d.styles) {
+    const Placed& at = placed.at(same.at(style.look));
+    const Placed part{at.page, at.x + Scaled(style.rect[0], s), at.y + Scaled(style.rect[1], s),
+                      Scaled(style.rect[2], s) - Scaled(style.rect[0], s), 0};
+    data::UiStyle& target = ui.styles[style.index];
+    target.picture = static_cast<uint32_t>(at.page);
+    SetUv(target.uv, part, 0, Scaled(style.rect[3], s) - Scaled(style.rect[1], s), kPageSize, pages[at.page].Height());
   }
   ui.records.push_back(data::UiRecord::Tag(100));  // the root's children
   for (const Entry& e : d.entries) {

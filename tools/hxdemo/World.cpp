@@ -48,6 +48,46 @@ std::vector<uint8_t> TerrainShadows(const data::TerrainMeshDesc& mesh) {
   return data::WriteShadowFile(shadows);
 }
 
+// Where the village's trodden ground lies: its square and the path to it from the start.
+constexpr float kSquareX = -1500.0f, kSquareZ = 2200.0f, kSquareRadius = 1100.0f;
+constexpr float kStartX = 100.0f, kStartZ = 100.0f, kPathWidth = 160.0f;
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The layer weights (0-15) at a world position: grass everywhere, rock on slopes and hill tops,
+// earth on the village square and its path.
+uint16_t LayerWord(const data::TerrainHeights& heights, float x, float z) {
+  constexpr float kStep = 50.0f;
+  const float dx = (heights.At(x + kStep, z) - heights.At(x - kStep, z)) / (2.0f * kStep);
+  const float dz = (heights.At(x, z + kStep) - heights.At(x, z - kStep)) / (2.0f * kStep);
+  const float slope = std::sqrt(dx * dx + dz * dz);
+  const float rock = std::max(Clamp01((slope - 0.18f) / 0.2f), Clamp01((heights.At(x, z) - 1100.0f) / 300.0f));
+  const float square = Clamp01((kSquareRadius - std::hypot(x - kSquareX, z - kSquareZ)) / 300.0f);
+  // Distance to the path's segment.
+  const float sx = kSquareX - kStartX, sz = kSquareZ - kStartZ;
+  const float t = Clamp01(((x - kStartX) * sx + (z - kStartZ) * sz) / (sx * sx + sz * sz));
+  const float path = Clamp01((kPathWidth - std::hypot(x - kStartX - t * sx, z - kStartZ - t * sz)) / 80.0f);
+  const auto weight = [](float w) { return static_cast<uint16_t>(std::lround(w * 15.0f)); };
+  return static_cast<uint16_t>(0xF | weight(rock) << 4 | weight(std::max(square, path)) << 8);
+}
+
+// The terrain's layer file: each group's 256 x 256 words (x east, y south from the group's
+// north edge) of the weights at the texel's centre.
+std::vector<uint8_t> TerrainLayers(const data::TerrainMeshDesc& mesh) {
+  constexpr float kGroupSize = 24000.0f;
+  const float origin = data::TerrainOrigin(mesh.n);
+  const uint32_t perSide = static_cast<uint32_t>(mesh.n / 12);
+  data::LayerFileDesc layers;
+  layers.groupsPerSide = perSide;
+  layers.word = [&mesh, origin, perSide](uint32_t group, uint32_t x, uint32_t y) {
+    const float wx = origin + static_cast<float>(group % perSide) * kGroupSize + (static_cast<float>(x) + 0.5f) * kGroupSize / 256.0f;
+    const float wz = origin + static_cast<float>(perSide - group / perSide) * kGroupSize -
+                     (static_cast<float>(y) + 0.5f) * kGroupSize / 256.0f;
+    return LayerWord(mesh.heights, wx, wz);
+  };
+  return data::WriteLayerFile(layers);
+}
+
 }  // namespace
 
 void BuildWorld(std::map<std::string, std::string>* files) {
@@ -67,14 +107,12 @@ void BuildWorld(std::map<std::string, std::string>* files) {
                         {-7000.0f, -8000.0f, 3500.0f, 800.0f},  {7500.0f, -9000.0f, 3000.0f, 1000.0f},
                         {-14000.0f, 13000.0f, 4000.0f, 1800.0f}, {15000.0f, 14000.0f, 4500.0f, 2000.0f},
                         {6000.0f, 1500.0f, 1800.0f, -220.0f}};
-  mesh.colourMap = "landcolour.tga";
-  mesh.colourScale = 1.0f;
-  // Two tile sets in a checker of patches.
-  mesh.tiles.resize(static_cast<size_t>(mesh.n) * mesh.n);
-  for (int32_t row = 0; row < mesh.n; ++row)
-    for (int32_t column = 0; column < mesh.n; ++column)
-      mesh.tiles[static_cast<size_t>(row) * mesh.n + column] = static_cast<uint16_t>((row + column) & 1);
+  // Layered: grass, rock and earth over every patch, blended by the layer file beside the mesh.
+  mesh.version = 101;
+  mesh.layerRecords = {{"layergrass.tga", 4.0f}, {"rock.tga", 3.0f}, {"dirt.tga", 4.0f}};
+  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 0xFF});
   (*files)["demo.ter"] = Str(data::WriteTerrainMesh(mesh));
+  (*files)["demo.TLA"] = Str(TerrainLayers(mesh));
   (*files)[std::string(kDemoSceneFile).substr(0, std::string(kDemoSceneFile).rfind('.')) + ".SHA"] = Str(TerrainShadows(mesh));
   (*files)["demotiles.txt"] = data::WriteTileSetList({{"grass.tga", {1, 2, 3, 4}}, {"meadow.tga", {5, 6, 7, 8}}});
 

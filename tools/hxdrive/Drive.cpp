@@ -70,16 +70,32 @@ hx::test::DemoBox CHand::Box(int id) const { return BoxOf(m_Places, id); }
 
 hx::test::DemoBox CHand::GameBox(int id) const { return BoxOf(m_GamePlaces, id); }
 
-void CHand::Click(platform::HWND window, int id) const {
-  const hx::test::DemoBox b = Box(id);
+
+namespace {
+
+void PostClick(platform::HWND window, const hx::test::DemoBox& b, bool press) {
   const platform::LPARAM at = platform::MAKELPARAM((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
-  // A player's click: the cursor moves there first, then the messages arrive.
   platform::POINT cursor{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
   platform::ClientToScreen(window, &cursor);
   platform::SetCursorPos(cursor.x, cursor.y);
   platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+  if (!press) return;
   platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
   platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+// A player's click: the cursor moves there first, then the messages arrive.
+void CHand::Click(platform::HWND window, int id) const { PostClick(window, Box(id), true); }
+
+void CHand::ClickGame(platform::HWND window, int id) const { PostClick(window, GameBox(id), true); }
+
+void CHand::HoverGame(platform::HWND window, int id) const { PostClick(window, GameBox(id), false); }
+
+void CHand::Press(platform::HWND window, platform::UINT key) const {
+  platform::InjectKey(window, key, true);
+  platform::InjectKey(window, key, false);
 }
 
 void CHand::Type(platform::HWND window, const std::string& text) const {
@@ -114,6 +130,45 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
                      [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, false); }, true});
   }
   return steps;
+}
+
+namespace {
+
+// The frames of the tool windows and of the pop-up menu in the in-game description.
+constexpr uint32_t kToolFrame = 0xFF8CA0C8u;
+
+}  // namespace
+
+void OpenFirstInterfaceWindow(const CHand& hand, platform::HWND window) { hand.Press(window, kMapKey); }
+
+std::vector<Step> InterfaceSteps() {
+  using Act = std::function<void(const CHand&, platform::HWND)>;
+  const auto step = [](const char* screen, int widget, uint32_t frame, Act act) {
+    return Step{screen, widget, frame, std::move(act), true};
+  };
+  return {
+      step("map", 891, kToolFrame,
+           [](const CHand& h, platform::HWND w) {
+             h.Press(w, kMapKey);
+             h.Press(w, kOptionsKey);
+           }),
+      step("options-display", 189, kToolFrame, [](const CHand& h, platform::HWND w) { h.ClickGame(w, 194); }),
+      step("options-sound", 233, kToolFrame, [](const CHand& h, platform::HWND w) { h.ClickGame(w, 240); }),
+      step("options-input", 211, kToolFrame, [](const CHand& h, platform::HWND w) { h.ClickGame(w, 227); }),
+      step("options-game", 1116, kToolFrame,
+           [](const CHand& h, platform::HWND w) {
+             h.ClickGame(w, 1124);
+             h.Press(w, kPartyKey);
+           }),
+      step("party", 1188, kToolFrame, [](const CHand& h, platform::HWND w) { h.ClickGame(w, 1190); }),
+      // The window takes a click where the cursor is when the click is handled: the cursor
+      // moves on only after the close has been handled.
+      step("party-closed", kHudWidget, kHudFrame, [](const CHand& h, platform::HWND w) { h.HoverGame(w, 51); }),
+      // The tool tip shows over the world once the cursor has rested on the button.
+      step("tool-tip", kHudWidget, kHudFrame, [](const CHand& h, platform::HWND w) { h.ClickGame(w, 50); }),
+      // The menu moves to the pointer: the world's frame tells the screen, the picture the menu.
+      step("character-menu", kHudWidget, kHudFrame, nullptr),
+  };
 }
 
 CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::string prefix, Timing timing)

@@ -38,16 +38,21 @@ class CHand {
   hx::test::DemoBox Box(int id) const;
   hx::test::DemoBox GameBox(int id) const;
   void Click(platform::HWND window, int id) const;
+  // A click at, or the cursor moved over, the centre of an in-game widget.
+  void ClickGame(platform::HWND window, int id) const;
+  void HoverGame(platform::HWND window, int id) const;
   void Type(platform::HWND window, const std::string& text) const;
+  // A key pressed and let go.
+  void Press(platform::HWND window, platform::UINT key) const;
 
  private:
   std::map<int32_t, hx::demo::WidgetPlace> m_Places;
   std::map<int32_t, hx::demo::WidgetPlace> m_GamePlaces;
 };
 
-// The frame of the in-game head-up display (widget 50 of the in-game description).
+// The frame of the in-game head-up display (widget 1950 of the in-game description).
 constexpr uint32_t kHudFrame = 0xFF8CA0C8u;
-constexpr int kHudWidget = 50;
+constexpr int kHudWidget = 1950;
 // The demo configuration's forward key ('W').
 constexpr platform::UINT kForwardKey = 0x57;
 
@@ -60,6 +65,15 @@ struct Step {
   std::function<void(const CHand&, platform::HWND)> act;
   bool inGame = false;  // the widget is one of the in-game layout's
 };
+
+// The demo configuration's keys of the map, the options and the party window ('G', 'O', 'N').
+constexpr platform::UINT kMapKey = 0x47, kOptionsKey = 0x4F, kPartyKey = 0x4E;
+
+// In the world, after the steps of FrontEndSteps: the map, the four options pages, the party
+// window, a menu button's tool tip and the character menu, each opened from its key, page box or
+// button and saved. The step before calls OpenFirstInterfaceWindow (the map key).
+std::vector<Step> InterfaceSteps();
+void OpenFirstInterfaceWindow(const CHand& hand, platform::HWND window);
 
 // Title, log-in with the account, world list, character selection; with `enterWorld` the first
 // character is picked there and asked into the world; the world with its head-up display is

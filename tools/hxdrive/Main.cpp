@@ -1,7 +1,8 @@
 // hxdrive: runs the client in-process on the demo data against the running local servers, drives
-// it from the title through log-in, the world list and character selection into the world,
-// saves each screen and closes the client.
-//   hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME]
+// it from the title through log-in, the world list and character selection into the world, opens
+// the map, the options pages, the party window, a tool tip and the character menu there, saves
+// each screen and closes the client.
+//   hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D]
 // The password comes from HXSERVER_PASSWORD (default "hxdemo"), as for hxserver; it is never
 // printed. Exits 0 when the world showed, 1 with the screen that did not.
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Entry.h"
 #include "client/core/Game.h"
@@ -19,14 +21,14 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME]\n");
+  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo";
+  std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo", ports;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     else if (arg == "--menu") menu = value;
     else if (arg == "--game") game = value;
     else if (arg == "--account") account = value;
+    else if (arg == "--ports") ports = value;
     else return Usage();
   }
   if (data.empty() || shots.empty()) return Usage();
@@ -68,9 +71,16 @@ int main(int argc, char** argv) {
   timing.ready = [&running](const std::string& screen) {
     return screen != "char-select" || (running != nullptr && running->FrontEnd().charCount > 0);
   };
-  hx::drive::CDrive drive(std::move(hand),
-                          hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", true),
-                          shots, "", timing);
+  std::vector<hx::drive::Step> steps =
+      hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", true);
+  // After walking, the interface: each window from its key or button.
+  const auto walked = steps.back().act;
+  steps.back().act = [walked](const hx::drive::CHand& h, platform::HWND w) {
+    walked(h, w);
+    hx::drive::OpenFirstInterfaceWindow(h, w);
+  };
+  for (hx::drive::Step& step : hx::drive::InterfaceSteps()) steps.push_back(std::move(step));
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), shots, "", timing);
   EntryOptions options;
   options.launchToken = "hxdrive-launch";
   options.secondToken = "hxdrive-second";
@@ -81,7 +91,9 @@ int main(int argc, char** argv) {
     running = &game;
     drive.OnFrame(game, ++frames);
   };
-  const int result = HxMain(options.launchToken + " " + options.secondToken, options);
+  // The servers' ports when they are not the defaults (the client checks the token).
+  const std::string line = options.launchToken + " " + options.secondToken + (ports.empty() ? "" : " -ports=" + ports);
+  const int result = HxMain(line, options);
 
   for (const std::string& shot : drive.Shots()) std::printf("hxdrive: saved %s\n", shot.c_str());
   if (!drive.Done()) {

@@ -237,6 +237,31 @@ TEST_P(StanceRowTest, RowsCheckedAgainstCountAndTable) {
 INSTANTIATE_TEST_SUITE_P(Rows, StanceRowTest, ::testing::ValuesIn(kStanceRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The power rows fill the boxes and raise buttons the power window's clicks and hover texts use.
+const AbilityRowCase kPowerRows[] = {
+    {"SecondRowFillsItsOwnNameAndLevelBoxes", 2, 0,
+     {"Picture 488 30", "Text 486 \"3\" 0xFFFFFFFF", "Enable 487 1"}},
+    {"ThirdRowFillsItsOwnBoxesAndRaiseButton", 3, 0, {"Picture 493 30", "Text 491 \"3\" 0xFFFFFFFF", "Enable 492 1"}},
+    {"RowPastCountDisablesItsRaiseButton", 5, 0, {"Picture 509 100", "Clear 510", "Clear 511", "Enable 512 0"}},
+    {"CountGoesToItsOwnBox", 4, 0, {"Text 505 \"4\" 0xFFFFFFFF"}},
+};
+
+class PowerRowTest : public ::testing::WithParamInterface<AbilityRowCase>, public GamePanelsTest {};
+TEST_P(PowerRowTest, RowsFillTheWindowsOwnBoxes) {
+  const AbilityRowCase& c = GetParam();
+  OwnCharacterSheet& s = game.Data().m_Own.sheet;
+  for (auto& e : s.powers) e = AbilityEntry{9, 30, 40, 3};
+  s.powerCount = c.count;
+  game.Panels().firstPower = c.first;
+  game.RefreshPowerList();
+  for (const std::string& line : c.expected) EXPECT_TRUE(UiHas(line)) << line;
+  // No row writes into another row's boxes: the level of row one never lands in row two's name.
+  EXPECT_FALSE(UiHas("Text 489 \"3\" 0xFFFFFFFF"));
+  EXPECT_FALSE(UiHas("Enable 491 1"));
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PowerRowTest, ::testing::ValuesIn(kPowerRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Auctions ---------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {

@@ -138,6 +138,33 @@ TEST_F(UIEventWidgetsTest, UtilitiesCheckKindsAndClamp) {
   }
 }
 
+// The in-game project gives 150 to the message box and to the trade window's partner gold: the
+// box opens as the message box and the gold is written into the trade window's text box.
+using UIEventSharedIdTest = UIEventFixture;  // its own tree only
+TEST_F(UIEventSharedIdTest, SharedIdOpensThePanelAndWritesTextIntoTheTextBoxOfThatId) {
+  hx::data::UiProject p;
+  p.records = {hx::data::UiRecord::Tag(100), UiWidget(0, 150, 200, 200, 399, 299), UiWidget(0, 136, 0, 0, 199, 199),
+               hx::data::UiRecord::Tag(100), UiWidget(8, 150, 10, 100, 109, 119), hx::data::UiRecord::Tag(101),
+               hx::data::UiRecord::Tag(101)};
+  Attach(p);
+  CGUI_Widget* box = W(150);
+  CGUI_Widget* gold = W(136)->GetChildList().front().get();
+  ASSERT_EQ(box->GetKind(), GUI_KIND_PANEL);
+  ASSERT_EQ(gold->GetKind(), GUI_KIND_TEXTBOX);
+  ui->SetWidgetTextA(150, "75");
+  EXPECT_EQ(static_cast<CGUI_TextBox*>(gold)->GetText(), u"75");
+  // Opening brings the box to the front (after the trade window in the tree): both stay found.
+  for (int round = 0; round < 2; ++round) {
+    ui->ShowMessageBox(1, 0, 0, nullptr, 0);
+    EXPECT_TRUE(box->IsVisible() && box->IsEnabled()) << round;
+    ui->SetWidgetTextA(150, round == 0 ? "80" : "90");
+    EXPECT_EQ(static_cast<CGUI_TextBox*>(gold)->GetText(), round == 0 ? u"80" : u"90");
+    ui->ShowMessageBox(0, 0, 0, nullptr, 0);
+    EXPECT_FALSE(box->IsVisible()) << round;
+    EXPECT_TRUE(gold->IsVisible()) << round;
+  }
+}
+
 TEST_F(UIEventWidgetsTest, TextReadsRespectTheirCapacity) {
   ui->SetWidgetText(139, 0, u"abcdef", 6, -1, 1, 0, 1);
   char narrow[4] = {'x', 'x', 'x', 'x'};
