@@ -13,7 +13,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   const std::string html(reinterpret_cast<const char*>(data), size);
-  CGUI_WebPage page;
+  // One page for every run: Load starts a new document (fonts, images and fields go with the
+  // old one), so only the parsed master style sheet and the field font carry over.
+  static CGUI_WebPage& page = *new CGUI_WebPage();
   page.SetViewSize(128, 96);
   if (!page.Load(html, std::string(), 128)) return 0;
   platform::text::Canvas canvas(128, 96);

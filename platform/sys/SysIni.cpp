@@ -151,11 +151,50 @@ DWORD CopyValue(std::string_view value, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
+// The value of `key` in the first section named `section`, found line by line without building
+// the line table (the same reading as LoadIni and ParseLine).
+bool FindValue(std::string_view all, const char* section, const char* key, std::string_view* value) {
+  bool inSection = false;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t lf = all.find('\n', pos);
+    size_t end = lf == std::string_view::npos ? all.size() : lf;
+    std::string_view t = Trim(all.substr(pos, end - pos));
+    pos = lf == std::string_view::npos ? all.size() : lf + 1;
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t[0] == '[') {
+      if (inSection) return false;  // the section ended without the key
+      size_t close = t.find(']');
+      inSection = StrEqualNoCase(Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos || !StrEqualNoCase(Trim(t.substr(0, eq)), key)) continue;
+    std::string_view v = Trim(t.substr(eq + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    *value = v;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                char* out, DWORD size, const char* file) {
   if (out == nullptr || size == 0) return 0;
+  if (section != nullptr && key != nullptr) {
+    // One value: read without the line table, the common case and a cheap one.
+    std::vector<uint8_t> bytes;
+    std::string_view value;
+    if (file != nullptr && ReadWholeFile(file, bytes) &&
+        FindValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key, &value)) {
+      return CopyValue(value, out, size);
+    }
+    std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
+    return CopyValue(def, out, size);
+  }
   IniFile ini;
   bool loaded = LoadIni(file, ini);
   if (section == nullptr) {
@@ -164,20 +203,15 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
       if (line.kind == IniLine::Section) names.push_back(line.name);
     return CopyNameList(names, out, size);
   }
+  // key == nullptr: the section's key names.
   size_t header = loaded ? FindSection(ini, section) : std::string::npos;
-  if (key == nullptr) {
-    std::vector<std::string> names;
-    if (header != std::string::npos) {
-      size_t end = SectionEnd(ini, header);
-      for (size_t i = header + 1; i < end; ++i)
-        if (ini.lines[i].kind == IniLine::Key) names.push_back(ini.lines[i].name);
-    }
-    return CopyNameList(names, out, size);
+  std::vector<std::string> names;
+  if (header != std::string::npos) {
+    size_t end = SectionEnd(ini, header);
+    for (size_t i = header + 1; i < end; ++i)
+      if (ini.lines[i].kind == IniLine::Key) names.push_back(ini.lines[i].name);
   }
-  size_t at = header != std::string::npos ? FindKey(ini, header, key) : std::string::npos;
-  if (at != std::string::npos) return CopyValue(ini.lines[at].value, out, size);
-  std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
-  return CopyValue(def, out, size);
+  return CopyNameList(names, out, size);
 }
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* file) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdlib.h>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -23,6 +25,10 @@ inline void EnterFuzzFolder() {
   platform::ClearPathCache();
 }
 
+// Overwrites the file in place (no temporary and rename: the folder is the target's own).
 inline void WriteFuzzFile(const char* name, const uint8_t* data, size_t size) {
-  platform::WriteWholeFile(name, data, size);
+  FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
 }

@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TerrainHarness* harness = [] {
     auto* h = new TerrainHarness();
+    h->scene.SetSlotCount(1);  // the one-block terrain needs no more
     hx::data::TerrainMeshDesc mesh;
     mesh.n = 12;
     std::vector<uint8_t> bytes = hx::data::WriteTerrainMesh(mesh);

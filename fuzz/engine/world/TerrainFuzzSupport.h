@@ -2,12 +2,15 @@
 // file in a temporary folder that the file system searches.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "engine/core/FileSystem.h"
@@ -20,6 +23,15 @@
 class FuzzLandscape : public CBRG_LandscapeScene {
  public:
   using CBRG_LandscapeScene::InitGrid;
+  // Block slots made by the next terrain read (each is a block's worth of vertex set-up).
+  void SetSlotCount(int32_t count) { m_SlotCount = count; }
+};
+
+// A piece of a file made by WriteSparse: bytes at an offset.
+struct FilePiece {
+  uint64_t at;
+  const uint8_t* data;
+  size_t size;
 };
 
 struct TerrainHarness {
@@ -39,6 +51,20 @@ struct TerrainHarness {
     if (file == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
     std::fclose(file);
+    return path;
+  }
+  // Writes `name` as a file of `size` bytes holding the pieces at their offsets (cut at `size`)
+  // and zeros elsewhere, left as holes: a file of many large blocks costs little to make.
+  std::string WriteSparse(const char* name, uint64_t size, std::initializer_list<FilePiece> pieces) {
+    std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) std::abort();
+    for (const FilePiece& piece : pieces) {
+      if (piece.at >= size || piece.size == 0) continue;
+      size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size, size - piece.at));
+      if (::pwrite(fd, piece.data, n, static_cast<off_t>(piece.at)) != static_cast<ssize_t>(n)) std::abort();
+    }
+    ::close(fd);
     return path;
   }
   std::string folder;

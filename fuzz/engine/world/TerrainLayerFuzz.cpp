@@ -1,5 +1,9 @@
-// Opens an arbitrary "TLA" layer file for a 2 x 2-block terrain and unpacks every group.
+// Opens a "TLA" layer file made from the input for a 2 x 2-block terrain and unpacks every
+// group. Input: the 16-byte file header, a u32 length of what follows it in the file (at most
+// four groups and a byte), then bytes that start every group (the rest of each group is
+// zeros). Group contents are only unpacked, so groups are made rather than carried in the input.
 #include "fuzz/engine/world/TerrainFuzzSupport.h"
+#include "fuzz/engine/world/TerrainGroupFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TerrainHarness* harness = [] {
@@ -7,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h->scene.InitGrid(24);
     return h;
   }();
-  if (size > (2u << 20)) return 0;
-  std::string path = harness->Write("fuzz.TLA", data, size);
+  if (size > 65536) return 0;
+  std::string path = WriteGroupFile(*harness, "fuzz.TLA", data, size, 256u * 256u * 2u);
   FuzzLandscape& scene = harness->scene;
   if (scene.OpenLayerFile(path.c_str()) == platform::S_OK) {
     for (int32_t r = -1; r <= 2; ++r)

@@ -85,6 +85,52 @@ TEST_P(IniStringTable, ReadsLikeWindows) {
 INSTANTIATE_TEST_SUITE_P(Ini, IniStringTable, ::testing::ValuesIn(kStringRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How lines are read: a value comes from the first section of its name only, and lines that
+// are comments, blank or without '=' are no keys.
+struct LineRow {
+  const char* name;
+  const char* text;
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+void PrintTo(const LineRow& row, std::ostream* os) { *os << row.name; }
+
+const LineRow kLineRows[] = {
+    {"FirstOfTwoSectionsOfOneName", "[A]\nk=1\n[B]\nk=2\n[a]\nk=3\n", "A", "k", "1"},
+    {"KeyOnlyInALaterSectionOfTheNameNotSeen", "[A]\nx=1\n[A]\nk=3\n", "A", "k", "dflt"},
+    {"KeyAfterTheSectionEndedNotSeen", "[A]\nx=1\n[B]\nk=2\n", "A", "k", "dflt"},
+    {"KeyBeforeAnySectionNotSeen", "k=0\n[A]\nx=1\n", "A", "k", "dflt"},
+    {"SemicolonCommentIsNoKey", "[A]\n;k=1\nk=2\n", "A", "k", "2"},
+    {"HashCommentIsNoKey", "[A]\n  #k=1\n", "A", "k", "dflt"},
+    {"LineWithoutEqualsIsNoKey", "[A]\nk\nk=5\n", "A", "k", "5"},
+    {"SectionNameTrimmed", "[ A \t]\nk=1\n", "A", "k", "1"},
+    {"SectionWithoutCloseTakesTheLine", "[A\nk=1\n", "A", "k", "1"},
+    {"KeyNameTrimmedValueSplitAtFirstEquals", "[A]\n\t k \t= a=b \n", "A", "k", "a=b"},
+    {"SingleQuotesRemoved", "[A]\nk=' x '\n", "A", "k", " x "},
+    {"UnmatchedQuoteKept", "[A]\nk=\"x'\n", "A", "k", "\"x'"},
+    {"CarriageReturnsEndTheValue", "[A]\r\nk=v\r\r\n", "A", "k", "v"},
+    {"LastLineWithoutLineEnd", "[A]\nk=end", "A", "k", "end"},
+    {"EmptyFileGivesTheDefault", "", "A", "k", "dflt"},
+};
+
+class IniLineTable : public ::testing::TestWithParam<LineRow> {
+ protected:
+  hx::test::TempDir dir;
+};
+
+TEST_P(IniLineTable, ValueComesFromTheFirstSectionOfItsNameOnly) {
+  const LineRow& row = GetParam();
+  const std::string path = dir.Write("lines.ini", row.text);
+  char out[64];
+  DWORD n = platform::GetPrivateProfileStringA(row.section, row.key, "dflt", out, sizeof(out), path.c_str());
+  EXPECT_STREQ(out, row.expected);
+  EXPECT_EQ(n, std::strlen(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, IniLineTable, ::testing::ValuesIn(kLineRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(IniTest, MissingFileGivesTheDefault) {
   char out[16];
   EXPECT_EQ(platform::GetPrivateProfileStringA("Init", "Width", "dflt", out, sizeof(out), dir.File("none.ini").c_str()), 4u);
