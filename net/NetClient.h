@@ -150,7 +150,8 @@ class CNetClient {
   // Receive thread (NetClient_Recv.cpp)
   void ReceiveThread();
   bool WaitWhileSuspended();
-  int ReceiveOne(uint8_t* buffer, platform::SockAddrIn* from, bool mainLoop);
+  struct RecvBatch;
+  int ReceiveOne(RecvBatch& batch, const uint8_t** data, platform::SockAddrIn* from, bool mainLoop);
   bool FromZone(const platform::SockAddrIn& from) const;
   void HandleHelloAnswer(const uint8_t* data, size_t size);
   bool HandleDatagram(const uint8_t* data, size_t size);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace platform;
 
@@ -49,58 +50,95 @@ void CNetClient::DropDatagram(const char* why, uint8_t type) {
   LogLine("WARNING::COMMS:: Datagram of type %u dropped: %s\n", type, why);
 }
 
-// Receives one datagram: its size, kRetry when there was none, kFatal after a hard error.
-int CNetClient::ReceiveOne(uint8_t* buffer, SockAddrIn* from, bool mainLoop) {
+// Datagrams taken off the socket in one call and not handled yet (receive thread only). A full
+// batch is followed by another call at once; an empty socket by a wait.
+struct CNetClient::RecvBatch {
+  static constexpr int kSize = 32;
+  RecvBatch() : storage(kSize * kMaxDatagram) {
+    for (int i = 0; i < kSize; ++i) {
+      slots[i].data = storage.data() + static_cast<size_t>(i) * kMaxDatagram;
+      slots[i].capacity = static_cast<int>(kMaxDatagram);
+    }
+  }
+  std::vector<uint8_t> storage;
+  DatagramSlot slots[kSize];
+  int count = 0;
+  int next = 0;
+  bool full = false;
+  SOCKET socket = INVALID_SOCKET;
+};
+
+// The next datagram: its size (*data points at it), kRetry when there was none, kFatal after a
+// hard error.
+int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* from, bool mainLoop) {
   const SOCKET s = m_UdpSocket.load();
+  if (s != batch.socket) {
+    // What was taken from a socket since closed goes with it, as if still in the socket.
+    batch.count = batch.next = 0;
+    batch.full = false;
+    batch.socket = s;
+  }
   if (s == INVALID_SOCKET) {
     WaitReadable(INVALID_SOCKET, &m_Waker, 10);
     return kRetry;
   }
-  if (WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
-  m_RecvWatch.Begin();
-  const int n = recvfrom(s, buffer, static_cast<int>(kMaxDatagram), from);
-  const int error = WSAGetLastError();
-  m_RecvWatch.End();
-  if (n > 0) return n;
-  if (n == 0) {
+  if (batch.next == batch.count) {
+    if (!batch.full && WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
+    m_RecvWatch.Begin();
+    const int n = ReceiveWaiting(s, batch.slots, RecvBatch::kSize);
+    const int error = WSAGetLastError();
+    m_RecvWatch.End();
+    batch.next = 0;
+    batch.count = n > 0 ? n : 0;
+    batch.full = n == RecvBatch::kSize;
+    if (n == 0) return kRetry;
+    if (n < 0) {
+      if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINVAL || error == WSAENOTSOCK ||
+          (mainLoop && error == WSAECONNRESET))
+        return kRetry;
+      RecordError(static_cast<uint32_t>(error), NETLOC_UDP_RECV, true);
+      m_LastError = 5;
+      return kFatal;
+    }
+  }
+  const DatagramSlot& slot = batch.slots[batch.next++];
+  *from = slot.from;
+  if (slot.error == WSAEMSGSIZE) {
+    DropDatagram("longer than 1536 bytes", 0);
+    return kRetry;
+  }
+  if (slot.length == 0) {
     if (FromZone(*from)) DropDatagram("empty", 0);
     ++m_Seen;
     return kRetry;
   }
-  if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINVAL || error == WSAENOTSOCK ||
-      (mainLoop && error == WSAECONNRESET))
-    return kRetry;
-  if (error == WSAEMSGSIZE) {
-    DropDatagram("longer than 1536 bytes", 0);
-    return kRetry;
-  }
-  RecordError(static_cast<uint32_t>(error), NETLOC_UDP_RECV, true);
-  m_LastError = 5;
-  return kFatal;
+  *data = slot.data;
+  return slot.length;
 }
 
 void CNetClient::ReceiveThread() {
   m_ThreadTid = static_cast<int>(gettid());
-  uint8_t buffer[kMaxDatagram];
+  RecvBatch batch;
+  const uint8_t* data = nullptr;
   SockAddrIn from;
   while (WaitWhileSuspended()) {
     // Hello wait: the first answer of the zone.
     while (!m_StopThread && !m_InMainLoop && m_State == STAT_CONNECTING_TO_ZONE) {
-      const int n = ReceiveOne(buffer, &from, false);
+      const int n = ReceiveOne(batch, &data, &from, false);
       if (n == kFatal) return;
       if (n <= 0) continue;
       GlobalNetLogStats().CountReceived();
-      if (AcceptSender(from)) HandleHelloAnswer(buffer, static_cast<size_t>(n));
+      if (AcceptSender(from)) HandleHelloAnswer(data, static_cast<size_t>(n));
       ++m_Seen;
       if (m_State == STAT_ZONE_FAIL) return;
     }
     while (!m_StopThread && InMainLoopState(m_State)) {
       m_InMainLoop = true;
-      const int n = ReceiveOne(buffer, &from, true);
+      const int n = ReceiveOne(batch, &data, &from, true);
       if (n == kFatal) return;
       if (n <= 0) continue;
       GlobalNetLogStats().CountReceived();
-      const bool goOn = AcceptSender(from) ? HandleDatagram(buffer, static_cast<size_t>(n)) : true;
+      const bool goOn = AcceptSender(from) ? HandleDatagram(data, static_cast<size_t>(n)) : true;
       ++m_Seen;
       if (!goOn) return;
     }

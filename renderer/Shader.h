@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/Gfx.h"
 #include "renderer/RenderQueue.h"
@@ -69,6 +70,8 @@ class CBRG_Shader {
   bool DrawDynamic(RenderQueueEntry* entry, DrawCursor& cursor);
   bool DrawDynamicIndexed(RenderItem& item, DrawCursor& cursor);
   bool DrawDynamicPlain(RenderItem& item, DrawCursor& cursor);
+  uint32_t QuadRunLength(const CBRG_EntryArray& bucket, uint32_t first) const;
+  bool DrawQuadRun(const CBRG_EntryArray& bucket, uint32_t first, uint32_t count, DrawCursor& cursor);
 
   char m_Name[kNameSize];
   int32_t m_StageCount = 0;
@@ -77,4 +80,6 @@ class CBRG_Shader {
   platform::gfx::Device* m_pDevice = nullptr;
   std::unique_ptr<CBRG_EntryArray[]> m_pBuckets;
   int32_t m_LayerCount = 0;
+  std::vector<uint8_t> m_RunVertices;  // a run of quads gathered for one draw
+  std::vector<uint16_t> m_RunIndices;
 };

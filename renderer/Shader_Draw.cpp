@@ -2,6 +2,7 @@
 // textures, matrices, material, texture factor and vertex program, then the geometry from the
 // item's static buffers or streamed through the renderer's dynamic buffers with
 // append-and-wrap cursors.
+#include <algorithm>
 #include <cstring>
 
 #include "renderer/GpuPrograms.h"
@@ -65,15 +66,24 @@ int CBRG_Shader::Draw(int32_t layer) {
   cache.SetVertexProgramOrFormat(CBRG_Renderer::kStandardFvf, 0);
   memory.textureFactor = cache.GetRenderState(D3DRS_TEXTUREFACTOR);
   for (auto& matrix : memory.textureMatrices) matrix = nullptr;
-  for (uint32_t i = 0; i < bucket.Count(); ++i) {
+  for (uint32_t i = 0; i < bucket.Count();) {
     RenderQueueEntry* entry = bucket[i];
     RenderItem& item = entry->item;
+    // Quads in a row with the same states go to the device as one list.
+    const uint32_t run = QuadRunLength(bucket, i);
     BindItemStates(entry, cursor);
-    // A failed device step skips this item only; the rest of the bucket is drawn.
-    const bool drawn = item.buffer ? DrawStatic(entry, cursor) : DrawDynamic(entry, cursor);
-    if (!drawn) continue;
-    frame.stats.primitives += static_cast<uint32_t>(item.primitiveCount);
-    frame.stats.vertices += static_cast<uint32_t>(item.vertexCount);
+    // A failed device step skips these items only; the rest of the bucket is drawn.
+    bool drawn = false;
+    if (run > 1 && !cursor.program) drawn = DrawQuadRun(bucket, i, run, cursor);
+    else drawn = item.buffer ? DrawStatic(entry, cursor) : DrawDynamic(entry, cursor);
+    const uint32_t taken = run > 1 && !cursor.program ? run : 1;
+    if (drawn) {
+      for (uint32_t k = i; k < i + taken; ++k) {
+        frame.stats.primitives += static_cast<uint32_t>(bucket[k]->item.primitiveCount);
+        frame.stats.vertices += static_cast<uint32_t>(bucket[k]->item.vertexCount);
+      }
+    }
+    i += taken;
   }
   cache.ApplyMaterialStates(nullptr, nullptr);
   bucket.Clear();
@@ -346,4 +356,82 @@ bool CBRG_Shader::DrawDynamicPlain(RenderItem& item, DrawCursor& cursor) {
                                 static_cast<UINT>(item.primitiveCount));
   if (Failed(hr)) LogDrawError(kDrawError, __LINE__, hr);
   return Succeeded(hr);
+}
+
+// ---- Runs of quads -----------------------------------------------------------------------
+
+namespace {
+
+// A quad drawn from memory: a strip of four vertices.
+bool IsLooseQuad(const RenderQueueEntry& e) {
+  const RenderItem& item = e.item;
+  return !item.buffer && !item.indexData && item.vertexData && item.primitiveType == D3DPT_TRIANGLESTRIP &&
+         item.vertexCount == 4 && item.primitiveCount == 2 && (item.stride > 0 || item.vertexFormat == 0) &&
+         !item.textures.hasAnimation &&
+         e.vertexProgram == 0 && e.pixelProgram == 0;
+}
+
+// Everything the binding of an item reads is the same for both.
+bool SameBinding(const RenderQueueEntry& a, const RenderQueueEntry& b) {
+  const RenderItem& x = a.item;
+  const RenderItem& y = b.item;
+  if (x.vertexFormat != y.vertexFormat || x.stride != y.stride || x.material != y.material ||
+      x.userShader != y.userShader || a.overrideShader != b.overrideShader || a.textureFactor != b.textureFactor ||
+      a.worldMatrix != b.worldMatrix || a.vertexParams != b.vertexParams || a.pixelParams != b.pixelParams ||
+      x.textures.textureCount != y.textures.textureCount)
+    return false;
+  for (int k = 0; k < 4; ++k)
+    if (a.textureMatrices[k] != b.textureMatrices[k]) return false;
+  for (int k = 0; k < 8; ++k)
+    if (x.textures.textures[k] != y.textures.textures[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+// How many quads from `first` on can be drawn together (1 when the item is no quad). A run
+// stays within what 16-bit indices reach and what the dynamic buffers hold.
+uint32_t CBRG_Shader::QuadRunLength(const CBRG_EntryArray& bucket, uint32_t first) const {
+  const RenderQueueEntry& head = *bucket[first];
+  if (!IsLooseQuad(head)) return 1;
+  uint32_t n = 1;
+  while (first + n < bucket.Count() && n < 0x10000 / 4 && IsLooseQuad(*bucket[first + n]) &&
+         SameBinding(head, *bucket[first + n]))
+    ++n;
+  if (n == 1) return 1;
+  RenderBuffer& dynamic = m_pRenderer->DynamicBuffer();
+  const uint32_t stride =
+      static_cast<uint32_t>(head.item.vertexFormat == 0 ? CBRG_Renderer::kStandardStride : head.item.stride);
+  n = std::min(n, BufferBytes(dynamic.vertexBuffer) / (stride * 4));
+  n = std::min(n, BufferIndices(dynamic.indexBuffer) / 6);
+  return n < 2 ? 1 : n;
+}
+
+// The run's quads as one indexed list: each strip (0 1 2 3) becomes the triangles (0 1 2) and
+// (2 1 3), the strip's own two triangles with their own winding.
+bool CBRG_Shader::DrawQuadRun(const CBRG_EntryArray& bucket, uint32_t first, uint32_t count, DrawCursor& cursor) {
+  const RenderItem& head = bucket[first]->item;
+  const size_t quadBytes = static_cast<size_t>(head.stride) * 4;
+  m_RunVertices.resize(quadBytes * count);
+  m_RunIndices.resize(static_cast<size_t>(count) * 6);
+  for (uint32_t q = 0; q < count; ++q) {
+    std::memcpy(m_RunVertices.data() + quadBytes * q, bucket[first + q]->item.vertexData, quadBytes);
+    const uint16_t base = static_cast<uint16_t>(q * 4);
+    uint16_t* out = &m_RunIndices[static_cast<size_t>(q) * 6];
+    out[0] = base;
+    out[1] = static_cast<uint16_t>(base + 1);
+    out[2] = static_cast<uint16_t>(base + 2);
+    out[3] = static_cast<uint16_t>(base + 2);
+    out[4] = static_cast<uint16_t>(base + 1);
+    out[5] = static_cast<uint16_t>(base + 3);
+  }
+  RenderItem list = head;
+  list.primitiveType = D3DPT_TRIANGLELIST;
+  list.vertexData = m_RunVertices.data();
+  list.indexData = m_RunIndices.data();
+  list.vertexCount = static_cast<int32_t>(count * 4);
+  list.indexCount = static_cast<int32_t>(count * 6);
+  list.primitiveCount = static_cast<int32_t>(count * 2);
+  m_pRenderer->Frame().memory.boundBuffer = nullptr;
+  return DrawDynamicIndexed(list, cursor);
 }

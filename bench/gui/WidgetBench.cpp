@@ -133,7 +133,9 @@ struct Screen {
 void BM_QueueAndDrawScreen(benchmark::State& state) {
   Screen screen;
   for (auto _ : state) {
+    // The device's call log would grow without end and its copying be measured.
     screen.d3d->LastDevice()->ClearDraws();
+    screen.d3d->LastDevice()->ClearCalls();
     screen.renderer.BeginFrame(0, 0);
     screen.root.Draw(nullptr);
     screen.renderer.EndFrame(0.0f);
@@ -201,7 +203,9 @@ void BM_RenderProjectWithNameTags(benchmark::State& state) {
     tag->SetVisible(1);
   }
   for (auto _ : state) {
+    // The device's call log would grow without end and its copying be measured.
     screen.d3d->LastDevice()->ClearDraws();
+    screen.d3d->LastDevice()->ClearCalls();
     screen.renderer.BeginFrame(0, 0);
     screen.manager.Render();
     screen.renderer.EndFrame(0.0f);

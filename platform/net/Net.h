@@ -89,6 +89,19 @@ int send(SOCKET s, const void* data, int length);
 int recv(SOCKET s, void* data, int length);
 int sendto(SOCKET s, const void* data, int length, const SockAddrIn& to);
 int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from);
+// One datagram of a batch receive: the caller's buffer in, its length and sender out. length is
+// SOCKET_ERROR with error WSAEMSGSIZE for a datagram longer than the buffer (cut); error 0 else.
+struct DatagramSlot {
+  uint8_t* data = nullptr;
+  int capacity = 0;
+  int length = 0;
+  int error = 0;
+  SockAddrIn from;
+};
+// Takes every waiting datagram up to `count` without waiting, in arrival order: the number
+// taken, 0 when none waited (WSAEWOULDBLOCK), SOCKET_ERROR after a hard error with none taken.
+// An error after some were taken is reported by the next call.
+int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count);
 int getsockname(SOCKET s, SockAddrIn* out);
 // Lingering on with time 0: closing resets the connection.
 int SetLingerAbort(SOCKET s);

@@ -298,6 +298,44 @@ int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from) {
   return static_cast<int>(got);
 }
 
+int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count) {
+  const int fd = HandleToFd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  constexpr int kMaxBatch = 64;
+  if (count <= 0 || slots == nullptr) return Fail(WSAEINVAL);
+  if (count > kMaxBatch) count = kMaxBatch;
+  mmsghdr messages[kMaxBatch];
+  iovec parts[kMaxBatch];
+  sockaddr_in senders[kMaxBatch];
+  for (int i = 0; i < count; ++i) {
+    parts[i] = iovec{slots[i].data, static_cast<size_t>(slots[i].capacity)};
+    messages[i] = mmsghdr{};
+    messages[i].msg_hdr.msg_iov = &parts[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+    messages[i].msg_hdr.msg_name = &senders[i];
+    messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+  }
+  // MSG_TRUNC: each length is the datagram's own, so a cut one is seen.
+  const int got = ::recvmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  if (got < 0) {
+    const int error = ErrnoToWsaError(errno);
+    if (error == WSAEWOULDBLOCK) {
+      t_lastError = error;
+      return 0;
+    }
+    return Fail(error);
+  }
+  for (int i = 0; i < got; ++i) {
+    DatagramSlot& slot = slots[i];
+    const unsigned length = messages[i].msg_len;
+    slot.from = FromNative(senders[i]);
+    slot.error = length > static_cast<unsigned>(slot.capacity) ? WSAEMSGSIZE : 0;
+    slot.length = slot.error != 0 ? SOCKET_ERROR : static_cast<int>(length);
+  }
+  t_lastError = 0;
+  return got;
+}
+
 int getsockname(SOCKET s, SockAddrIn* out) {
   const int fd = HandleToFd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);

@@ -140,6 +140,25 @@ class GuiFixture : public RendererFixture {
     if (!v.empty()) std::memcpy(v.data(), draw.vertices.data(), v.size() * sizeof(GUIVertex));
     return v;
   }
+  // The quads and line lists drawn, in order, each with its draw and its vertices: a list of
+  // quads drawn at once gives each of its quads (six vertices a quad).
+  struct DrawnShape {
+    platform::gfx::D3DPRIMITIVETYPE type;  // D3DPT_TRIANGLESTRIP for a quad
+    std::vector<GUIVertex> vertices;
+  };
+  static std::vector<DrawnShape> Shapes(const std::vector<platform::gfx::DrawRecord>& draws) {
+    std::vector<DrawnShape> shapes;
+    for (const platform::gfx::DrawRecord& d : draws) {
+      const std::vector<GUIVertex> v = Vertices(d);
+      if (d.type == platform::gfx::D3DPT_TRIANGLELIST) {
+        for (size_t i = 0; i + 6 <= v.size(); i += 6)
+          shapes.push_back({platform::gfx::D3DPT_TRIANGLESTRIP, {v[i], v[i + 1], v[i + 2], v[i + 5]}});
+      } else {
+        shapes.push_back({d.type, v});
+      }
+    }
+    return shapes;
+  }
   // A 2 x 2 texture of one colour through the texture manager.
   TextureRecord* SolidTexture(const std::string& name, uint32_t argb);
 };

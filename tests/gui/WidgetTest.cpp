@@ -60,16 +60,16 @@ TEST_F(WidgetDrawTest, UntexturedWidgetStillDrawsPartsLayersOutlineAndChildrenIn
   widget->AddLayer(Panel(&renderer, 3, 0, 5, 5));
   widget->AddChild(Panel(&renderer, 4, 0, 5, 5));
   widget->ShowOutline();
-  const auto& draws = DrawFrame(widget.get());
-  ASSERT_EQ(draws.size(), 5u);
+  const auto shapes = Shapes(DrawFrame(widget.get()));
+  ASSERT_EQ(shapes.size(), 5u);
   // Parts from the last to the first, then layers, the outline and the children.
-  EXPECT_EQ(Vertices(draws[0])[0].x, 2.0f);
-  EXPECT_EQ(Vertices(draws[1])[0].x, 1.0f);
-  EXPECT_EQ(Vertices(draws[2])[0].x, 3.0f);
-  EXPECT_EQ(draws[3].type, D3DPT_LINELIST);
-  EXPECT_EQ(draws[3].primitiveCount, 4u);
-  EXPECT_EQ(Vertices(draws[3])[1].x, 99.0f);
-  EXPECT_EQ(Vertices(draws[4])[0].x, 4.0f);
+  EXPECT_EQ(shapes[0].vertices[0].x, 2.0f);
+  EXPECT_EQ(shapes[1].vertices[0].x, 1.0f);
+  EXPECT_EQ(shapes[2].vertices[0].x, 3.0f);
+  EXPECT_EQ(shapes[3].type, D3DPT_LINELIST);
+  ASSERT_EQ(shapes[3].vertices.size(), 8u);
+  EXPECT_EQ(shapes[3].vertices[1].x, 99.0f);
+  EXPECT_EQ(shapes[4].vertices[0].x, 4.0f);
 }
 
 TEST_F(WidgetDrawTest, UntexturedWidgetStillTakesInput) {

@@ -129,9 +129,10 @@ TEST_F(WindowDrawTest, WindowWithoutLayersDrawsItsQuadThenItsCaption) {
   window.GetCaptionBox()->SetPicture(texture, nullptr);
   window.GetCaptionBox()->SetTexCoords(FullTexCoords());
   window.CreateLayers(0);
-  const auto& draws = DrawFrame(&window);
-  ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(Vertices(draws[1])[0].y, 20.0f);
+  const auto shapes = Shapes(DrawFrame(&window));
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].vertices[0].y, 0.0f);
+  EXPECT_EQ(shapes[1].vertices[0].y, 20.0f);
 }
 
 }  // namespace

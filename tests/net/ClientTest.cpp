@@ -1008,6 +1008,25 @@ TEST(NetClientShutdownTest, DisconnectWhileTheZoneKeepsSendingThenStartWorks) {
   }
 }
 
+// The receive thread takes many datagrams a call; a disconnect while it works through them
+// leaves nothing of them to the next session on the same client.
+TEST(NetClientShutdownTest, DisconnectDuringABurstThenTheNextSessionGetsOnlyItsOwnMessages) {
+  for (int round = 0; round < 4; ++round) {
+    NetSession s(static_cast<uint32_t>(round + 1));
+    ASSERT_TRUE(s.ReachPlaying());
+    for (int n = 1; n <= 120; ++n)
+      s.Zone().SendPacket(PKT_DATA, static_cast<uint8_t>(n), 3, PackedMsg(static_cast<uint16_t>(0x4B00 + n), {static_cast<uint8_t>(n)}));
+    s.Client().Disconnect();
+    EXPECT_EQ(s.Client().GetState(), STAT_SHUTDOWN) << "round " << round;
+    ASSERT_EQ(s.Client().Start(), 0) << "round " << round;
+    s.Polled().clear();
+    ASSERT_TRUE(s.ReachPlaying()) << "round " << round;
+    s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x4C01, {}));
+    ASSERT_TRUE(s.StepUntilMessage(0x4C01, 300, 10, 5)) << "round " << round;
+    for (const PolledMsg& m : s.Polled()) EXPECT_FALSE(m.id > 0x4B00 && m.id <= 0x4B78) << "round " << round << " id " << m.id;
+  }
+}
+
 // ---- Acknowledgements during a long frame ----
 
 TEST(NetClientTest, TenSecondStallWithTheZoneSendingLeavesRoomForReliableSends) {

@@ -101,6 +101,59 @@ INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                                   std::to_string(info.param.seed);
                          });
 
+// Zone messages of about 700 bytes that do not compress: two to a datagram.
+Bytes BurstPayload(int n) {
+  Bytes b(700);
+  uint32_t x = 2654435761u * static_cast<uint32_t>(n + 1);
+  for (uint8_t& v : b) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<uint8_t>(x >> 24);
+  }
+  return b;
+}
+
+struct BurstRun {
+  const char* name;
+  bool loss;
+};
+class NetBurstTest : public ::testing::TestWithParam<BurstRun> {};
+
+// Each step the zone sends what its send pool takes at once: far more datagrams than the
+// receive thread takes off the socket in one call.
+TEST_P(NetBurstTest, DatagramsWaitingBeyondOneReceiveArriveOnceInFirstArrivalOrder) {
+  NetSession s(9);
+  ASSERT_TRUE(s.ReachPlaying());
+  if (GetParam().loss) s.Zone().SetSimulation(kLossOnly, kLossOnly);
+  constexpr int kMessages = 300;
+  int sent = 0;
+  auto polledCount = [&] {
+    int n = 0;
+    for (const PolledMsg& m : s.Polled()) n += m.id >= kZoneMessageBase && m.id < kZoneMessageBase + kMessages;
+    return n;
+  };
+  for (int step = 0; step < 5000 && (sent < kMessages || polledCount() < kMessages); ++step) {
+    while (sent < kMessages &&
+           s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + sent), BurstPayload(sent), 3) == 0)
+      ++sent;
+    s.Step(50, 400);
+  }
+  std::vector<uint16_t> got;
+  for (const PolledMsg& m : s.Polled()) {
+    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + kMessages) continue;
+    got.push_back(m.id);
+    EXPECT_EQ(m.data, BurstPayload(m.id - kZoneMessageBase)) << m.id;
+  }
+  EXPECT_EQ(got.size(), static_cast<size_t>(kMessages));
+  EXPECT_EQ(got, FirstArrivalOrder(s.Zone().DeliveredToClient())[3]);
+  if (GetParam().loss) {
+    EXPECT_GT(s.Zone().SimulatedLosses(), 10u);
+  }
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+const BurstRun kBurstRuns[] = {{"NoLoss", false}, {"LossOnly", true}};
+INSTANTIATE_TEST_SUITE_P(Runs, NetBurstTest, ::testing::ValuesIn(kBurstRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The client's acknowledgements are lost often enough that the zone resends packets the client
 // already has, some of them after the numbers have come round; every copy is dropped.
 TEST(NetSimTest, CopiesOfPacketsTheClientHadAreDroppedWhenItsAcknowledgementsAreLost) {

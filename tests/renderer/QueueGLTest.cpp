@@ -239,6 +239,43 @@ TEST_F(QueueGLTest, OpaqueItemHidesTheTranslucentOneBehindIt) {
   ExpectColour(pixels, 4, 4, 0xFF800000);
 }
 
+// Half-transparent quads of one state drawn in a row blend in the order they were submitted.
+TEST_F(QueueGLTest, QuadsOfOneStateBlendInSubmissionOrder) {
+  CBRG_UserShader glass;
+  glass.m_BlendOn = 1;
+  glass.m_SrcBlend = D3DBLEND_SRCALPHA;
+  glass.m_DestBlend = D3DBLEND_INVSRCALPHA;
+  glass.m_ZWriteEnable = 0;
+  // A strip square from (x0, y0) to (x1, y1) in the plane z = 2.
+  auto strip = [&](float x0, float y0, float x1, float y1, D3DCOLOR colour) {
+    const float corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
+    std::vector<StandardVertex>& v = m_Vertices.emplace_back(4);
+    std::memset(v.data(), 0, v.size() * sizeof(StandardVertex));
+    for (int i = 0; i < 4; ++i) {
+      v[i].position[0] = corners[i][0];
+      v[i].position[1] = corners[i][1];
+      v[i].position[2] = 2.0f;
+      v[i].normal[2] = -1.0f;
+      v[i].colour = colour;
+    }
+    RenderItem item;
+    item.primitiveType = D3DPT_TRIANGLESTRIP;
+    item.vertexData = v.data();
+    item.vertexCount = 4;
+    item.primitiveCount = 2;
+    item.userShader = &glass;
+    return item;
+  };
+  const std::vector<D3DCOLOR> pixels = Draw([&] {
+    renderer.Submit(strip(-2, -2, 2, 2, 0x80FF0000));  // red everywhere
+    renderer.Submit(strip(-2, -2, 0, 2, 0x800000FF));  // blue on the left half
+    renderer.Submit(strip(-2, 0, 0, 2, 0x8000FF00));   // green on the top left
+  });
+  ExpectColour(pixels, 48, 32, 0xFF800000);
+  ExpectColour(pixels, 16, 48, 0xFF400080);
+  ExpectColour(pixels, 16, 16, 0xFF208040);
+}
+
 // ---- Constant-register contract ------------------------------------------------------------
 
 TEST_F(QueueGLTest, BillboardProgramFindsItsRegisters) {

@@ -397,5 +397,63 @@ TEST_F(RenderQueueTest, ScreenTransformMapsTheViewCentreToTheViewportCentre) {
   EXPECT_NEAR(edge[0], viewport.Width, 0.05f);
 }
 
+// ---- Quads in a row --------------------------------------------------------------------
+
+class QuadRunTest : public QueueFixture {
+ protected:
+  // A strip of four vertices whose first x is `id`.
+  RenderItem Quad(float id) {
+    std::vector<StandardVertex>& v = m_Vertices.emplace_back(4);
+    std::memset(v.data(), 0, v.size() * sizeof(StandardVertex));
+    for (int i = 0; i < 4; ++i) {
+      v[i].position[0] = id + static_cast<float>(i / 2);
+      v[i].position[1] = static_cast<float>(i % 2);
+    }
+    RenderItem item;
+    item.primitiveType = D3DPT_TRIANGLESTRIP;
+    item.vertexData = v.data();
+    item.vertexCount = 4;
+    item.primitiveCount = 2;
+    return item;
+  }
+  struct Drawn {
+    D3DPRIMITIVETYPE type;
+    UINT primitives;
+    bool operator==(const Drawn&) const = default;
+  };
+  std::vector<Drawn> DrawnKinds() const {
+    std::vector<Drawn> kinds;
+    for (const DrawRecord& d : Device()->Draws()) kinds.push_back({d.type, d.primitiveCount});
+    return kinds;
+  }
+};
+
+TEST_F(QuadRunTest, QuadsOfOneStateInARowGoToTheDeviceAsOneListAndAnyChangeStartsAnother) {
+  LoadTwoShaders();
+  D3DMATERIAL9 shiny{};
+  RenderItem line = Points(2, 50.0f);
+  line.primitiveType = D3DPT_LINELIST;
+  line.primitiveCount = 1;
+  Frame([&] {
+    for (float id : {1.0f, 2.0f, 3.0f}) renderer.Submit(Quad(id));
+    RenderItem own = Quad(4);
+    own.material = &shiny;  // another state
+    renderer.Submit(own);
+    renderer.Submit(Quad(5));
+    renderer.Submit(Quad(6));
+    renderer.Submit(line);
+    renderer.Submit(Quad(7));
+  });
+  EXPECT_EQ(DrawnKinds(), (std::vector<Drawn>{{D3DPT_TRIANGLELIST, 6},
+                                              {D3DPT_TRIANGLESTRIP, 2},
+                                              {D3DPT_TRIANGLELIST, 4},
+                                              {D3DPT_LINELIST, 1},
+                                              {D3DPT_TRIANGLESTRIP, 2}}));
+  // In submission order: each run starts with its first quad.
+  EXPECT_EQ(DrawnIds(), (std::vector<float>{1, 4, 5, 50, 7}));
+  EXPECT_EQ(renderer.Frame().stats.primitives, 2u * 7u + 1u);
+  EXPECT_EQ(renderer.Frame().stats.vertices, 4u * 7u + 2u);
+}
+
 }  // namespace
 }  // namespace hx::test

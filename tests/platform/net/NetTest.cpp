@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -94,6 +96,122 @@ TEST(NetSocketTest, UdpDatagramsTravelOnLoopback) {
   closesocket(a);
   closesocket(b);
 }
+
+// Slots over buffers of `capacity` bytes each.
+struct Slots {
+  Slots(int count, int capacity) : buffers(static_cast<size_t>(count) * capacity), slots(count) {
+    for (int i = 0; i < count; ++i) {
+      slots[i].data = reinterpret_cast<uint8_t*>(buffers.data()) + static_cast<size_t>(i) * capacity;
+      slots[i].capacity = capacity;
+    }
+  }
+  std::string Text(int i) const { return std::string(reinterpret_cast<const char*>(slots[i].data), slots[i].length); }
+  std::vector<char> buffers;
+  std::vector<DatagramSlot> slots;
+};
+
+TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGiven) {
+  SOCKET a = socket(SOCK_DGRAM);
+  SOCKET b = socket(SOCK_DGRAM);
+  ASSERT_EQ(bind(a, MakeSockAddr(kLoopback, 0)), 0);
+  ASSERT_EQ(bind(b, MakeSockAddr(kLoopback, 0)), 0);
+  SockAddrIn addrA, addrB;
+  getsockname(a, &addrA);
+  getsockname(b, &addrB);
+  const char* kSent[5] = {"d0", "d1-", "d2--", "d3---", "d4----"};
+  for (const char* d : kSent) ASSERT_EQ(sendto(a, d, static_cast<int>(std::strlen(d)), addrB), static_cast<int>(std::strlen(d)));
+  Slots got(3, 16);
+  std::vector<std::string> texts;
+  int calls = 0;
+  while (texts.size() < 5 && calls < 50) {
+    ASSERT_EQ(WaitReadable(b, nullptr, 2000), 1);
+    const int n = ReceiveWaiting(b, got.slots.data(), 3);
+    ++calls;
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 3);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(got.slots[i].error, 0);
+      EXPECT_EQ(got.slots[i].from, addrA);
+      texts.push_back(got.Text(i));
+    }
+  }
+  EXPECT_EQ(texts, std::vector<std::string>(std::begin(kSent), std::end(kSent)));
+  EXPECT_LT(calls, 5);  // several datagrams a call
+  EXPECT_EQ(ReceiveWaiting(b, got.slots.data(), 3), 0);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  closesocket(a);
+  closesocket(b);
+}
+
+TEST(NetSocketTest, ReceiveWaitingMarksADatagramLongerThanItsSlotAndKeepsTheNext) {
+  SOCKET a = socket(SOCK_DGRAM);
+  SOCKET b = socket(SOCK_DGRAM);
+  ASSERT_EQ(bind(a, MakeSockAddr(kLoopback, 0)), 0);
+  ASSERT_EQ(bind(b, MakeSockAddr(kLoopback, 0)), 0);
+  SockAddrIn addrB;
+  getsockname(b, &addrB);
+  const std::string longOne(40, 'x');
+  sendto(a, longOne.data(), static_cast<int>(longOne.size()), addrB);
+  sendto(a, "short", 5, addrB);
+  sendto(a, "", 0, addrB);
+  Slots got(4, 8);
+  std::vector<DatagramSlot> all;
+  std::vector<std::string> texts;
+  for (int calls = 0; all.size() < 3 && calls < 50; ++calls) {
+    ASSERT_EQ(WaitReadable(b, nullptr, 2000), 1);
+    const int n = ReceiveWaiting(b, got.slots.data(), 4);
+    ASSERT_GE(n, 1);
+    for (int i = 0; i < n; ++i) {
+      all.push_back(got.slots[i]);
+      texts.push_back(got.slots[i].length > 0 ? got.Text(i) : "");
+    }
+  }
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].error, WSAEMSGSIZE);
+  EXPECT_EQ(all[0].length, SOCKET_ERROR);
+  EXPECT_EQ(all[1].error, 0);
+  EXPECT_EQ(texts[1], "short");
+  EXPECT_EQ(all[2].error, 0);
+  EXPECT_EQ(all[2].length, 0);
+  closesocket(a);
+  closesocket(b);
+}
+
+struct BadBatchRow {
+  const char* name;
+  bool closed;
+  int count;
+  int error;
+};
+class ReceiveWaitingBadInputTest : public ::testing::TestWithParam<BadBatchRow> {};
+
+TEST_P(ReceiveWaitingBadInputTest, FailsWithItsErrorAndTakesNothing) {
+  SOCKET a = socket(SOCK_DGRAM);
+  SOCKET b = socket(SOCK_DGRAM);
+  bind(a, MakeSockAddr(kLoopback, 0));
+  bind(b, MakeSockAddr(kLoopback, 0));
+  SockAddrIn addrB;
+  getsockname(b, &addrB);
+  sendto(a, "kept", 4, addrB);
+  ASSERT_EQ(WaitReadable(b, nullptr, 2000), 1);
+  Slots got(2, 16);
+  if (GetParam().closed) closesocket(b);
+  EXPECT_EQ(ReceiveWaiting(b, got.slots.data(), GetParam().count), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), GetParam().error);
+  if (!GetParam().closed) {
+    ASSERT_EQ(ReceiveWaiting(b, got.slots.data(), 2), 1);  // the datagram is still there
+    EXPECT_EQ(got.Text(0), "kept");
+    closesocket(b);
+  }
+  closesocket(a);
+}
+const BadBatchRow kBadBatchRows[] = {
+    {"ClosedHandle", true, 2, WSAENOTSOCK},
+    {"NoSlots", false, 0, WSAEINVAL},
+    {"NegativeCount", false, -3, WSAEINVAL},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReceiveWaitingBadInputTest, ::testing::ValuesIn(kBadBatchRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetSocketTest, ClosedHandleIsNotReusedAndFailsWithNotSock) {
   SOCKET a = socket(SOCK_DGRAM);
