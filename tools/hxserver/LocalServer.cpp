@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
 
 namespace hx::server {
 
@@ -149,6 +150,21 @@ bool CLocalServer::Start() {
       return false;
     }
   }
+  std::string why;
+  if (!m_options.scenePath.empty()) {
+    m_scene = std::make_unique<CScene>();
+    if (!m_scene->Load(m_options.scenePath, &why)) {
+      Log("scene: %s", why.c_str());
+      return false;
+    }
+  }
+  if (!m_options.layoutPath.empty()) {
+    m_layouts = std::make_unique<CRequestLayouts>();
+    if (!m_layouts->Load(m_options.layoutPath, &why)) {
+      Log("request layouts: %s", why.c_str());
+      return false;
+    }
+  }
   const char* address = m_options.address.c_str();
   m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);
   m_world = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnWorld(r); }, address, m_options.worldPort);
@@ -160,6 +176,7 @@ bool CLocalServer::Start() {
     return false;
   }
   m_zonePort = m_zone->HelloPort();
+  m_zone->SetSimulation(m_options.toZone, m_options.toClient);
   Log("log-in server listening on %s TCP %u", address, LoginPort());
   Log("world server listening on %s TCP %u", address, WorldPort());
   Log("zone server listening on %s UDP %u (data on UDP %u)", address, m_zonePort, m_zone->DataPort());
@@ -298,6 +315,7 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (slot < 1 || slot > m_characters.size()) return {};
   const Character& c = m_characters[slot - 1u];
+  m_enteringId = c.characterId;
   // The zone entry: scene, character id, model id (base type in the low bits), place, facing.
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), kSceneId);
@@ -396,6 +414,22 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
   return Reply(LOBBY_FAIL, {});
 }
 
+// Hands the scene's due messages to the zone's send pool, in order; those it has no room for
+// wait for the next pass.
+void CLocalServer::PlayScene(uint32_t now, uint32_t ownId, std::deque<peers::ZoneMessage>& waiting) {
+  for (peers::ZoneMessage& m : m_scene->Due(now, ownId)) waiting.push_back(std::move(m));
+  while (!waiting.empty()) {
+    const peers::ZoneMessage& m = waiting.front();
+    if (m_zone->SendGameMessage(m.id, m.data, m.cls) < 0) break;
+    Record("zone scene sent id=0x%04X length=%zu", m.id, m.data.size());
+    waiting.pop_front();
+  }
+  if (waiting.empty() && m_scene->Finished() && !m_sceneDone) {
+    m_sceneDone = true;
+    Record("zone scene finished");
+  }
+}
+
 void CLocalServer::RunZone() {
   size_t seen = 0;
   int hellos = 0;
@@ -409,6 +443,7 @@ void CLocalServer::RunZone() {
   presence.startHours = m_options.startHours;
   uint32_t ownId = 0;          // the character of the last position update
   uint32_t stateSequence = 0;  // of the entity states sent
+  std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -424,7 +459,12 @@ void CLocalServer::RunZone() {
     const auto& messages = m_zone->Messages();
     for (; seen < messages.size(); ++seen) {
       const peers::ZoneMessage& m = messages[seen];
-      Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
+      Record("zone message id=0x%04X length=%zu class=%d bytes=%s", m.id, m.data.size(), m.cls, HexBytes(m.data).c_str());
+      if (m_layouts) {
+        const std::string fault = m_layouts->Check(m.id, m.data, m_enteringId);
+        if (!fault.empty()) Record("zone layout fault id=0x%04X: %s", m.id, fault.c_str());
+      }
+      if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
       second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
@@ -462,6 +502,7 @@ void CLocalServer::RunZone() {
                LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
       }
     }
+    if (m_scene) PlayScene(GetTickCount(), ownId, sceneWaiting);
     second.Tick(*m_zone, GetTickCount(), record);
     presence.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {
