@@ -40,6 +40,7 @@ enum class Act {
   kKeySeated,   // the same once the own character sits
   kSay,         // clicks into the chat box, types `text`, Enter
   kRightClickSecond,  // right click on the second character once it is in view
+  kEscape,      // types Escape
 };
 
 // What must show after it.
@@ -47,7 +48,6 @@ enum class Effect {
   kRequest,       // a request `id` whose bytes start with `text` (hex) in the zone's record
   kWindowOpen,    // the game window `id` open
   kWindowClosed,  // the game window `id` closed
-  kUiOpen,        // the interface window `id` (HXO_UIWindow) open
   kChatText,      // `text` in the chat list
   kSystemText,    // `text` in the system messages
 };
@@ -69,7 +69,8 @@ const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a 
 const std::vector<PlayStep> kTown = {
     {"scene-chat", Act::kNone, 0, nullptr, Effect::kChatText, 0, "welcome to town"},
     {"nearest-player-key", Act::kKeyAtSecond, platform::VK_F1 + 5, nullptr, Effect::kRequest, 0x1000, ""},
-    {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kUiOpen, UIWIN_POPUP_MENU, nullptr},
+    {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, ""},
     {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, ""},
@@ -149,10 +150,6 @@ class Play {
         return g.IsWindowOpen(static_cast<GameWindow>(s.id)) != 0 || Why(i, "the window stayed closed");
       case Effect::kWindowClosed:
         return g.IsWindowOpen(static_cast<GameWindow>(s.id)) == 0 || Why(i, "the window stayed open");
-      case Effect::kUiOpen: {
-        CHXO_UIEventType* ui = g.UIEventIfAny();
-        return (ui && ui->IsWindowFlagSet(static_cast<HXO_UIWindow>(s.id))) || Why(i, "the window stayed closed");
-      }
       case Effect::kChatText:
         return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
                Why(i, std::string("no \"") + s.text + "\" in the chat list");
@@ -175,6 +172,7 @@ class Play {
         platform::InjectKey(w, s.key, false);
         break;
       case Act::kSay: SayWithKeys(w, s.typed); break;
+      case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
       case Act::kRightClickSecond: {
         int32_t x = 0, y = 0;
         if (SecondOnScreen(&x, &y)) RightClickAt(w, x, y);
@@ -246,6 +244,10 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
   return n;
 }
 
+// The one error line the demo data set still causes: its effect list has no effect for a seated
+// character, so every sitting character logs it.
+constexpr const char* kKnownDemoGap = "VFX ID out of range (489)";
+
 // The lines of the logs that report an error, a sanitizer's report or a failed load.
 std::string ErrorLines(const std::string& logs) {
   std::string out;
@@ -254,7 +256,13 @@ std::string ErrorLines(const std::string& logs) {
     size_t end = logs.find('\n', at);
     if (end == std::string::npos) end = logs.size();
     const std::string line = logs.substr(at, end - at);
-    if (line.rfind("ERROR", 0) == 0 || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
+    // The engine's log starts its lines with "->" and tabs.
+    const size_t text = line.find_first_not_of("->\t ");
+    if (Has(line, kKnownDemoGap)) {
+      at = end + 1;
+      continue;
+    }
+    if ((text != std::string::npos && line.compare(text, 5, "ERROR") == 0) || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
         Has(line, "cannot be loaded"))
       out += line + "\n";
     at = end + 1;
