@@ -78,6 +78,7 @@ const std::vector<PlayStep> kTown = {
     {"journal-key", Act::kKey, 'Q', nullptr, Effect::kRequest, 0xC01D, "0000"},
     {"brotherhood-key", Act::kKey, 'B', nullptr, Effect::kRequest, 0xC012, ""},
     {"combat-mode-key", Act::kKey, 'E', nullptr, Effect::kRequest, 0x5006, ""},
+    {"clan-key", Act::kKey, 'L', nullptr, Effect::kRequest, 0xC06B, "0000"},
     {"sit-key", Act::kKey, 'Z', nullptr, Effect::kRequest, 0x801F, "01"},
     {"stand-key", Act::kKeySeated, 'Z', nullptr, Effect::kRequest, 0x801F, "02"},
     {"typed-line-triggers-no-binding", Act::kSay, 0, "give me a quick look", Effect::kRequest, 0xC020, ""},
@@ -86,6 +87,9 @@ const std::vector<PlayStep> kTown = {
     {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "00000000" "1A00"},
     {"who-command", Act::kSay, 0, "/who", Effect::kRequest, 0xC025, ""},
     {"friend-list-command", Act::kSay, 0, "/friend", Effect::kRequest, 0xC023, ""},
+    {"gm-list-command", Act::kSay, 0, "/gmlist", Effect::kRequest, 0xC02C, "0000"},
+    {"find-party-command", Act::kSay, 0, "/findparty", Effect::kRequest, 0xC02B, "0000"},
+    {"rating-command", Act::kSay, 0, "/rating", Effect::kRequest, 0xE049, ""},
     {"time-command", Act::kSay, 0, "/time", Effect::kSystemText, 0, "Game time"},
 };
 
