@@ -756,9 +756,9 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
       RefreshHotBar();
       return;
     case kActSit: {
-      const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-      if (own && own->pose == 0) SendAction(1);
-      if (own && own->pose == 2) SendAction(2);
+      // The own character's state as the zone's entity state set it: standing sits, seated stands.
+      if (m_nOwnRestState == 0) SendAction(1);
+      if (m_nOwnRestState == 2) SendAction(2);
       return;
     }
     case kActCombatMode:

@@ -93,6 +93,27 @@ inline void LeftClickAt(platform::HWND window, int x, int y) {
   ClickButtonAt(window, x, y, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON);
 }
 
+// A line typed as a player types it on a keyboard: each letter's key goes down and up around its
+// character; Enter sends.
+inline void SayWithKeys(platform::HWND w, const std::string& line) {
+  platform::POINT cursor{198, 580};
+  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  for (char c : line) {
+    const bool letter = c >= 'a' && c <= 'z';
+    const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);
+    if (letter || c == ' ') platform::InjectKey(w, key, true);
+    platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+    if (letter || c == ' ') platform::InjectKey(w, key, false);
+  }
+  platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
+  platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
 // One run of the client in the data folder: the working folder, the message-box sink, the
 // entry options and the local servers' options; restored afterwards.
 class ClientRun {

@@ -67,27 +67,6 @@ void Say(platform::HWND w, const std::string& line) {
   platform::InjectKey(w, platform::VK_RETURN, false);
 }
 
-// A line typed as a player types it on a keyboard: each letter's key goes down and up around its
-// character; Enter sends.
-void SayWithKeys(platform::HWND w, const std::string& line) {
-  platform::POINT cursor{198, 580};
-  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
-  platform::ClientToScreen(w, &cursor);
-  platform::SetCursorPos(cursor.x, cursor.y);
-  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
-  for (char c : line) {
-    const bool letter = c >= 'a' && c <= 'z';
-    const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);
-    if (letter || c == ' ') platform::InjectKey(w, key, true);
-    platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
-    if (letter || c == ' ') platform::InjectKey(w, key, false);
-  }
-  platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
-  platform::InjectKey(w, platform::VK_RETURN, false);
-}
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The text of a text area of the in-game interface (empty without one).

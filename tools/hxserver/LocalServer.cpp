@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
 
 namespace hx::server {
 
@@ -151,6 +152,21 @@ bool CLocalServer::Start() {
       return false;
     }
   }
+  std::string why;
+  if (!m_options.scenePath.empty()) {
+    m_scene = std::make_unique<CScene>();
+    if (!m_scene->Load(m_options.scenePath, &why)) {
+      Log("scene: %s", why.c_str());
+      return false;
+    }
+  }
+  if (!m_options.layoutPath.empty()) {
+    m_layouts = std::make_unique<CRequestLayouts>();
+    if (!m_layouts->Load(m_options.layoutPath, &why)) {
+      Log("request layouts: %s", why.c_str());
+      return false;
+    }
+  }
   const char* address = m_options.address.c_str();
   m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);
   m_world = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnWorld(r); }, address, m_options.worldPort);
@@ -170,6 +186,7 @@ bool CLocalServer::Start() {
     }
   }
   m_zonePort = m_zone->HelloPort();
+  m_zone->SetSimulation(m_options.toZone, m_options.toClient);
   Log("log-in server listening on %s TCP %u", address, LoginPort());
   Log("world server listening on %s TCP %u", address, WorldPort());
   Log("zone server listening on %s UDP %u (data on UDP %u)", address, m_zonePort, m_zone->DataPort());
@@ -310,6 +327,7 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (slot < 1 || slot > m_characters.size()) return {};
   const Character& c = m_characters[slot - 1u];
+  m_enteringId = c.characterId;
   // The zone entry: scene, character id, model id (base type in the low bits), place, facing.
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), kSceneId);
@@ -408,6 +426,22 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
   return Reply(LOBBY_FAIL, {});
 }
 
+// Hands the scene's due messages to the zone's send pool, in order; those it has no room for
+// wait for the next pass.
+void CLocalServer::PlayScene(uint32_t now, uint32_t ownId, std::deque<peers::ZoneMessage>& waiting) {
+  for (peers::ZoneMessage& m : m_scene->Due(now, ownId)) waiting.push_back(std::move(m));
+  while (!waiting.empty()) {
+    const peers::ZoneMessage& m = waiting.front();
+    if (m_zone->SendGameMessage(m.id, m.data, m.cls) < 0) break;
+    Record("zone scene sent id=0x%04X length=%zu", m.id, m.data.size());
+    waiting.pop_front();
+  }
+  if (waiting.empty() && m_scene->Finished() && !m_sceneDone) {
+    m_sceneDone = true;
+    Record("zone scene finished");
+  }
+}
+
 void CLocalServer::RunZone() {
   size_t seen = 0;
   int hellos = 0;
@@ -423,6 +457,8 @@ void CLocalServer::RunZone() {
   presence.startHours = m_options.startHours;
   RestAnswer rest;
   int leaves = 0, quitCancels = 0;
+  uint32_t ownId = 0;          // the character of the last position update
+  std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   items.nameOf = [this](uint32_t id) {
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
@@ -442,7 +478,12 @@ void CLocalServer::RunZone() {
     const auto& messages = m_zone->Messages();
     for (; seen < messages.size(); ++seen) {
       const peers::ZoneMessage& m = messages[seen];
-      Record("zone message id=0x%04X length=%zu class=%d", m.id, m.data.size(), m.cls);
+      Record("zone message id=0x%04X length=%zu class=%d bytes=%s", m.id, m.data.size(), m.cls, HexBytes(m.data).c_str());
+      if (m_layouts) {
+        const std::string fault = m_layouts->Check(m.id, m.data, m_enteringId);
+        if (!fault.empty()) Record("zone layout fault id=0x%04X: %s", m.id, fault.c_str());
+      }
+      if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
       second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
@@ -467,10 +508,12 @@ void CLocalServer::RunZone() {
       // Position updates: character, time, x, y, z, heading byte, speed byte.
       if (m.id == 0xC003 && m.data.size() == 24) {
         const uint8_t* p = m.data.data();
+        ownId = LoadU32LE(p);
         Record("zone position id=%u x=%.1f y=%.1f z=%.1f heading=%u speed=%u", LoadU32LE(p), LoadF32LE(p + 8),
                LoadF32LE(p + 12), LoadF32LE(p + 16), p[20], p[21]);
       }
     }
+    if (m_scene) PlayScene(GetTickCount(), ownId, sceneWaiting);
     second.Tick(*m_zone, GetTickCount(), record);
     presence.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {

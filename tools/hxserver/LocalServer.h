@@ -5,12 +5,14 @@
 #pragma once
 
 #include "tools/hxserver/LocalServer_Web.h"
+#include "tools/hxserver/Scene.h"
 #include "tools/netpeers/LobbyPeer.h"
 #include "tools/netpeers/ZonePeer.h"
 #include "tools/writers/CharWriters.h"
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +51,9 @@ struct ServerOptions {
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
+  std::string scenePath;   // a scene table the zone plays (see Scene.h); "" = none
+  std::string layoutPath;  // request layouts every zone request is checked against; "" = none
+  peers::NetSimSettings toZone, toClient;  // the zone's simulated network, each way
 };
 
 // The form the client sends for a password: traditional DES crypt with the password's first two
@@ -80,6 +85,7 @@ class CLocalServer {
   Bytes CharList();
   Bytes ZoneInfo(uint8_t slot);
   void RunZone();
+  void PlayScene(uint32_t now, uint32_t ownId, std::deque<peers::ZoneMessage>& waiting);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -93,6 +99,10 @@ class CLocalServer {
   std::unique_ptr<peers::ZonePeer> m_zone;  // pumped by the zone thread only
   std::unique_ptr<FactsWeb> m_web;
   uint16_t m_zonePort = 0;
+  std::unique_ptr<CScene> m_scene;
+  std::unique_ptr<CRequestLayouts> m_layouts;
+  std::atomic<uint32_t> m_enteringId{0};
+  bool m_sceneDone = false;  // zone thread only  // the character the last zone entry named
   std::atomic<bool> m_stop{false};
   std::thread m_zoneThread;
 };

@@ -84,6 +84,15 @@ TEST_F(GameInputWireTest, SitKeyWithPose0SendsTheActionRequestWithByte1) {
   EXPECT_EQ(h.Net().Sent()[0].payload, std::vector<uint8_t>{1});
 }
 
+TEST_F(GameInputWireTest, SitKeyOnceTheZoneSeatedTheOwnCharacterSendsTheStandRequest) {
+  game.Data().m_Config.keys[kKeyToggleSit] = 'Z';
+  // The zone's entity state: sequence 1, the own character, seated (2).
+  Receive(0x1002, {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0});
+  KeyUp('Z');
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
+  EXPECT_EQ(h.Net().Sent()[0].payload, std::vector<uint8_t>{2});
+}
+
 TEST_F(GameInputWireTest, CombatModeKeySendsTheNextStanceRequest) {
   game.Data().m_Config.keys[kKeyToggleCombatMode] = 'E';
   KeyUp('E');

@@ -1,0 +1,87 @@
+// Scripted zone scenes and the request layout check of the local zone server.
+//
+// A scene is a text table, one message a line:
+//   <trigger> <message-id> <class> <field>...
+// with the trigger "at <ms>" (that long after the own character's first position update) or
+// "on <request-id>" (when the client first sends that request), and fields "u8 N", "u16 N",
+// "u32 N", "f32 X", "own" (the own character's id as u32), "zeros N", "hex AABB..",
+// "text N word" (N bytes, zero padded) and "wtext N word" (N UTF-16 units, zero padded); in the
+// two text fields '_' stands for a space. '#' starts a comment.
+//
+// A layout table names the size and field rules of each request the client may send:
+//   <request-id> <size> <rule>...
+// with the size "N" or "N..M" and rules "<type>@<offset><op><value>": type u8/u16/u32, op one of
+// = != <= >=, value a number or "own".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/netpeers/ZonePeer.h"
+
+namespace hx::server {
+
+struct SceneMessage {
+  bool onRequest = false;  // triggered by a request, else by time
+  uint32_t atMs = 0;
+  uint16_t request = 0;
+  uint16_t id = 0;
+  int cls = 3;
+  peers::Bytes fields;            // with the own id's places zero
+  std::vector<size_t> ownPlaces;  // offsets the own id goes to
+  int line = 0;
+};
+
+class CScene {
+ public:
+  // False with "<name>:<line>: <reason>" in `error` on a malformed line.
+  bool Parse(const std::string& text, const std::string& name, std::string* error);
+  bool Load(const std::string& path, std::string* error);
+  const std::vector<SceneMessage>& Messages() const { return m_Messages; }
+
+  // The messages due now (each once): timed ones once `now` is `atMs` past the entry, those
+  // waiting for a request once it came. `ownId` 0: not in the world yet (nothing is due).
+  std::vector<peers::ZoneMessage> Due(uint32_t now, uint32_t ownId);
+  void OnRequest(uint16_t id) { m_Seen[id] = true; }
+  bool Finished() const;
+
+ private:
+  std::vector<SceneMessage> m_Messages;
+  std::vector<bool> m_Sent;
+  std::map<uint16_t, bool> m_Seen;
+  bool m_Entered = false;
+  uint32_t m_EnteredAt = 0;
+};
+
+struct LayoutRule {
+  int width = 1;  // bytes: 1, 2 or 4
+  size_t offset = 0;
+  enum Op { kEq, kNe, kLe, kGe } op = kEq;
+  bool own = false;
+  uint32_t value = 0;
+  std::string text;  // as written, for the fault line
+};
+
+struct RequestLayout {
+  size_t minSize = 0, maxSize = 0;
+  std::vector<LayoutRule> rules;
+};
+
+class CRequestLayouts {
+ public:
+  bool Parse(const std::string& text, const std::string& name, std::string* error);
+  bool Load(const std::string& path, std::string* error);
+  bool Empty() const { return m_Layouts.empty(); }
+  // "" when the request fits its layout, else why not (an unlisted id does not).
+  std::string Check(uint16_t id, const peers::Bytes& data, uint32_t ownId) const;
+
+ private:
+  std::map<uint16_t, RequestLayout> m_Layouts;
+};
+
+// The bytes as upper-case hex pairs.
+std::string HexBytes(const peers::Bytes& data);
+
+}  // namespace hx::server
