@@ -264,7 +264,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
       int x, y;
       bool sky;
     };
-    for (const Probe& p : {Probe{400, 100, true}, Probe{560, 60, true}, Probe{650, 520, false}, Probe{150, 560, false}}) {
+    for (const Probe& p : {Probe{480, 100, true}, Probe{560, 60, true}, Probe{620, 380, false}, Probe{150, 560, false}}) {
       const uint32_t c = world.At(p.x, p.y);
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       if (p.sky) {
@@ -360,12 +360,12 @@ TEST_F(DemoRunTest, EnteringAtMidnightShowsTheDarkNightSky) {
   ASSERT_GE(drive->ShotPixels().size(), 5u);
   ASSERT_EQ(drive->ShotWidth(), 800u);
   const hx::test::DemoPixels night(drive->ShotPixels()[4], 800);
-  for (const auto& [x, y] : {std::pair{400, 100}, std::pair{560, 60}, std::pair{250, 40}}) {
+  for (const auto& [x, y] : {std::pair{480, 100}, std::pair{560, 60}, std::pair{250, 40}}) {
     const uint32_t c = night.At(x, y);
     const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     EXPECT_TRUE(b >= r && b >= g && b < 0x60) << "night sky at " << x << "," << y << std::hex << " is 0x" << c;
   }
-  const uint32_t ground = night.At(650, 520);
+  const uint32_t ground = night.At(620, 380);
   EXPECT_LT((ground >> 8) & 0xFF, 0x70u) << "night ground" << std::hex << " is 0x" << ground;
 }
 

@@ -6,6 +6,10 @@
 
 #include "platform/sys/Sys.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("EGL_PLATFORM", "surfaceless", 0);
@@ -14,5 +18,11 @@ int main(int argc, char** argv) {
     return (type & 0xF) == platform::MB_YESNO ? platform::IDNO : platform::IDOK;
   });
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check runs now, while the libraries' worker threads are idle: at exit the graphics
+  // library ends them, and LeakSanitizer's scan of a thread that is ending can crash.
+  __lsan_do_leak_check();
+#endif
+  return result;
 }
