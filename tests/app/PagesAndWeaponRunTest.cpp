@@ -1,7 +1,7 @@
 // The client in the world against the local servers, driven as a player: the help button of the
 // head-up display opens the help pages from the data folder, whose text field takes a typed word,
 // "/facts" typed into the chat box
-// opens the facts page the local web host serves and closes the help; a sword the zone puts on
+// opens the facts page the local web host serves and closes the help, and Escape closes the page; a sword the zone puts on
 // the hot bar is drawn by its key, and the zone's weapon message hangs its blade in the own
 // character's hand. Checked in the screenshots read back from the window. Each case has its own
 // ports and runs in a shard of its own (one client run a process); the waits leave the sanitizer
@@ -100,7 +100,7 @@ struct PagesSeen {
   int buttonX = 0, buttonY = 0;  // the help button's middle
 };
 
-TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesAndTypedFactsShowsTheWebHostsFactsPageClosingTheHelp) {
+TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHostsFactsPageClosingTheHelpAndEscapeClosesIt) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   // The data set's first web host is this run's web port.
@@ -120,8 +120,16 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesAndTypedFactsShowsTheWe
   world.Add("help-typed", [&] { return now.field == u"sword"; },
             [&](const hx::drive::CHand&, platform::HWND w) { Say(w, "/facts"); });
   world.Add("facts-open", [&] { return now.factsOpen && now.factsLoaded && Has(record(), "-> facts page"); },
-            [&](const hx::drive::CHand&, platform::HWND) { atFacts = now; });
-  hx::drive::CDrive drive(std::move(hand), ToldByHotBar(world.TakeSteps(), {"help-open", "help-typed", "facts-open"}), kShots,
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              atFacts = now;
+              // A tap of Escape, down and up before the next frame, closes the open page.
+              platform::InjectKey(w, platform::VK_ESCAPE, true);
+              platform::InjectKey(w, platform::VK_ESCAPE, false);
+            });
+  world.Add("pages-closed", [&] { return !now.factsOpen && !now.helpOpen; },
+            [](const hx::drive::CHand&, platform::HWND) {});
+  hx::drive::CDrive drive(std::move(hand),
+                          ToldByHotBar(world.TakeSteps(), {"help-open", "help-typed", "facts-open", "pages-closed"}), kShots,
                           "pages-", world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
     hx::server::ServerOptions options = run.ServerOptions("pages-", 31777, 32888, 33999);
@@ -170,12 +178,12 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesAndTypedFactsShowsTheWe
   EXPECT_TRUE(atFacts.factsOpen);
   EXPECT_FALSE(atFacts.helpOpen);  // the facts page closed the help
   const auto& shots = drive.ShotPixels();
-  ASSERT_GE(shots.size(), 4u);
+  ASSERT_GE(shots.size(), 5u);
   const size_t n = shots.size();
   const int width = static_cast<int>(drive.ShotWidth());
   ASSERT_EQ(width, 800);
-  const DemoPixels before(shots[n - 4], width), help(shots[n - 3], width), typed(shots[n - 2], width),
-      facts(shots[n - 1], width);
+  const DemoPixels before(shots[n - 5], width), help(shots[n - 4], width), typed(shots[n - 3], width),
+      facts(shots[n - 2], width), closed(shots[n - 1], width);
   // The help page pane (512 x 512 beside the 128-wide contents, centred on 800 x 600) and the
   // facts pane (512 x 512, centred).
   const DemoBox pagePane{0, 208, 44, 720, 556}, contentsPane{0, 68, 44, 196, 556}, factsPane{0, 144, 44, 656, 556};
@@ -188,6 +196,7 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesAndTypedFactsShowsTheWe
   EXPECT_EQ(BandRows(help, factsPane, kFactsBand, 0.9), 0);
   EXPECT_EQ(BandRows(before, factsPane, kFactsBand, 0.9), 0);
   EXPECT_EQ(BandRows(facts, pagePane, kHelpBand, 0.5), 0) << "the help is closed";
+  EXPECT_EQ(BandRows(closed, factsPane, kFactsBand, 0.5), 0) << "Escape closed the facts page";
   // The typed word went into the page's field (not into the chat line) and is drawn there.
   const DemoBox field{0, kFieldX + 2, kFieldY + 2, kFieldX + kFieldWidth - 2, kFieldY + kFieldHeight - 2};
   EXPECT_GE(CountChanged(help, typed, field), 20) << "the word in the field";
