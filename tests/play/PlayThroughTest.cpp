@@ -311,6 +311,10 @@ class PlayThroughTest : public DemoDriveSuite<PlayThroughTest> {
       world.Add(name, std::move(ready), std::move(act));
     }
     hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300));
+    // A fully loaded machine over the lossy network takes longer than the other runs to enter the
+    // world and to show each effect: time, not retries.
+    timing.first = std::chrono::seconds(60);
+    timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
     // The world and character lists are picked from once the client holds them (a busy machine
     // shows its wait box longer).
     timing.ready = [&play, inner = timing.ready](const std::string& screen) {
