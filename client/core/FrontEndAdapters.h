@@ -32,6 +32,7 @@ class CHXO_EnginePreviewModels final : public IHXO_PreviewModels {
   const NPCItem* ItemOf(uint32_t type, uint32_t item) override;
   // No data file names the carousel's model sets, so the carousel has none to show.
   uint32_t CarouselModelCount() override { return 0; }
+  // Without model sets there is no set to name.
   bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
 
  private:

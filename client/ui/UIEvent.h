@@ -280,6 +280,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ShowPanel692(int32_t show, int32_t clear);
   // Table entries of window requests that show nothing.
   void ShowNothing(int32_t, int32_t, int32_t, int32_t) {}
+  // A window request of the table with no window behind it.
   void ShowEmptyStub(int32_t, int32_t) {}
 
   // ---- Front-end screens

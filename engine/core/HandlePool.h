@@ -93,6 +93,7 @@ class IBRG_PickView {
   virtual int32_t StatisticsLevel() { return 0; }
   // False when the hit scene node shows no model.
   virtual bool DescribeModel(uintptr_t /*sceneNode*/, PickedModel* /*model*/) { return false; }
+  // No log unless the engine that owns the pool gives one.
   virtual CBRG_Log* EngineLog() { return nullptr; }
 
  protected:

@@ -208,6 +208,7 @@ class CBRG_Scene {
   virtual void PrepareFrame() {}
   // Kind-specific release, then the base unload.
   virtual void Unload();
+  // A kind without a view distance or device objects of its own has nothing to do here.
   virtual void SetViewDistance(float /*distance*/) {}
   virtual void ReleaseDeviceObjects() {}
   virtual void RestoreDeviceObjects() {}
@@ -219,9 +220,11 @@ class CBRG_Scene {
   // camera.
   virtual void Cull(const CBRG_Matrix& /*view*/, const CBRG_Frustum& /*frustum*/, int32_t /*mode*/,
                     const CBRG_Vector3* /*cullPosition*/) {}
+  // The base kind queues and draws nothing: each scene kind renders its own contents.
   virtual void Render() {}
   // Reads the whole scene; a kind without a reader refuses every file (E_NOTIMPL).
   virtual platform::HRESULT Load(const char* name, const uint8_t* data, uint32_t size);
+  // Contents a kind does not keep are ignored: only the kinds that hold them override these.
   virtual void AddLight(SceneLight* /*light*/) {}
   virtual void AddObject(CBRG_SceneNode* /*node*/) {}
   virtual void RemoveObject(CBRG_SceneNode* /*node*/) {}
