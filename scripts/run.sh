@@ -47,7 +47,9 @@ fi
 export HXSERVER_PASSWORD=${HXSERVER_PASSWORD:-hxdemo}
 ACCOUNT=${HXSERVER_ACCOUNT:-demo}
 SERVER_LOG="$BUILD/hxserver.log"
-"$BUILD/tools/hxserver/hxserver" --account "$ACCOUNT" --record "$BUILD/hxserver-record.txt" --web-port "$WEB_PORT" >"$SERVER_LOG" 2>&1 &
+# The zones: the demo world's characters and monsters, and its second zone behind the gate.
+"$BUILD/tools/hxserver/hxserver" --account "$ACCOUNT" --record "$BUILD/hxserver-record.txt" --web-port "$WEB_PORT" \
+  --zones tools/hxdemo/source/zones.txt >"$SERVER_LOG" 2>&1 &
 SERVER_PID=$!
 stop_servers() {
   if kill -0 "$SERVER_PID" 2>/dev/null; then

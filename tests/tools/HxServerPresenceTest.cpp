@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sys/Sys.h"
+#include "tests/tools/HxServerMessages.h"
 #include "tools/hxserver/LocalServer_Presence.h"
 
 namespace hx::server {
@@ -16,27 +17,9 @@ namespace {
 
 constexpr uint32_t kClientTimeOutMs = 20000;
 
-peers::ZoneMessage Message(uint16_t id, std::vector<uint8_t> data) {
-  peers::ZoneMessage m;
-  m.id = id;
-  m.data = std::move(data);
-  return m;
-}
-
-const peers::ZoneMessage kOwnData = Message(0xC008, std::vector<uint8_t>(16));
-
-peers::ZoneMessage Position(float x, float y, float z, uint8_t facing, size_t size = 24) {
-  std::vector<uint8_t> p(24, 0);
-  platform::ByteWriter w(p.data(), p.size());
-  w.U32(1001);
-  w.U32(5000);
-  w.F32(x);
-  w.F32(y);
-  w.F32(z);
-  w.U8(facing);
-  p.resize(size);
-  return Message(0xC003, p);
-}
+using test::kOwnData;
+using test::Message;
+using test::Position;
 
 struct PresenceCase {
   const char* name;

@@ -3,8 +3,10 @@
 
 #include "tests/common/AudioSamples.h"
 #include "tools/hxdata/Description.h"
+#include "tools/hxdemo/Characters.h"
 #include "tools/hxdemo/Pictures.h"
 #include "tools/hxdemo/Screens.h"
+#include "tools/hxdemo/SecondZone.h"
 #include "tools/hxdemo/Types.h"
 #include "tools/hxdemo/World.h"
 #include "tools/writers/CharacterWriters.h"
@@ -242,6 +244,12 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));
   if (!CompletePlayerTypes(&files, error)) return false;
+  // The non-player characters' types after the kit's, and the second zone.
+  std::string npcs;
+  if (!ReadDescription((src / "npcs.txt").string(), &npcs)) return *error = "cannot read " + (src / "npcs.txt").string(), false;
+  if (!BuildNpcTypes(npcs, &files, error)) return *error = "npcs.txt: " + *error, false;
+  BuildSecondZone(&files);
+  BuildSeatedEffect(&files);
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();

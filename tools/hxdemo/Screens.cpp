@@ -256,6 +256,8 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
         openLook = -1;
         continue;
       }
+      // A new look before the open one's end (its source file ended without one).
+      if (w[0] == "look" || w[0] == "picture") return fail("a look has no \"end\"");
       d->looks[openLook].ops.push_back(w);
       std::string why;
       Picture probe(1, 1);

@@ -14,6 +14,7 @@
 #include <crypt.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
@@ -167,6 +168,14 @@ bool CLocalServer::Start() {
       return false;
     }
   }
+  if (!m_options.zonesPath.empty()) {
+    m_zoneMap = std::make_unique<CZoneMap>();
+    if (!m_zoneMap->Load(m_options.zonesPath, &why)) {
+      Log("zones: %s", why.c_str());
+      return false;
+    }
+    m_life = std::make_unique<CZoneLife>(*m_zoneMap);
+  }
   const char* address = m_options.address.c_str();
   m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);
   m_world = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnWorld(r); }, address, m_options.worldPort);
@@ -266,7 +275,9 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
     case LOBBY_SELECT_WORLD: Record("world LOBBY_SELECT_WORLD -> LOBBY_OK"); return Reply(LOBBY_OK, {});
     case LOBBY_ENTER_WORLD:
     case LOBBY_ZONE_CHANGE: {
-      const uint8_t slot = r.command == LOBBY_ENTER_WORLD && length >= 1 ? body[0] : 1;
+      // A zone change moves the character that entered last.
+      if (r.command == LOBBY_ENTER_WORLD && length >= 1) m_enteredSlot = body[0];
+      const uint8_t slot = r.command == LOBBY_ENTER_WORLD && length >= 1 ? body[0] : m_enteredSlot.load();
       Bytes info = ZoneInfo(slot);
       const char* name = r.command == LOBBY_ENTER_WORLD ? "LOBBY_ENTER_WORLD" : "LOBBY_ZONE_CHANGE";
       if (info.empty()) {
@@ -328,15 +339,17 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   if (slot < 1 || slot > m_characters.size()) return {};
   const Character& c = m_characters[slot - 1u];
   m_enteringId = c.characterId;
-  // The zone entry: scene, character id, model id (base type in the low bits), place, facing.
+  // The zone entry: scene, character id, model id (base type in the low bits), place, facing;
+  // with zones, those of the zone the character is in.
+  const ZoneDesc* zone = m_life ? m_life->Current() : nullptr;
   Bytes p(kZoneEntrySize, 0);
-  StoreU32LE(p.data(), kSceneId);
+  StoreU32LE(p.data(), zone ? zone->scene : kSceneId);
   StoreU32LE(p.data() + 4, c.characterId);
   StoreU32LE(p.data() + 8, c.appearance);
-  StoreF32(p.data() + 12, 100.0f);
+  StoreF32(p.data() + 12, zone ? zone->entry[0] : 100.0f);
   StoreF32(p.data() + 16, 0.0f);
-  StoreF32(p.data() + 20, 100.0f);
-  StoreF32(p.data() + 24, 0.0f);
+  StoreF32(p.data() + 20, zone ? zone->entry[1] : 100.0f);
+  StoreF32(p.data() + 24, zone ? static_cast<float>(zone->facing) * static_cast<float>(M_PI) / 90.0f : 0.0f);
   PutField(p, m_options.address, kWorldTextSize);
   return p;
 }
@@ -486,7 +499,9 @@ void CLocalServer::RunZone() {
       if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
-      second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
+      // The zone's own characters answer the unknown-entity requests for them.
+      if (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record))
+        second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       targetData.OnZoneMessage(m, *m_zone, record);
       weapon.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       presence.OnZoneMessage(m, GetTickCount());
@@ -514,6 +529,16 @@ void CLocalServer::RunZone() {
       }
     }
     if (m_scene) PlayScene(GetTickCount(), ownId, sceneWaiting);
+    if (m_life) {
+      const uint32_t scene = m_life->Scene();
+      m_life->Tick(*m_zone, GetTickCount(), record);
+      // Moved to another zone: the zone's marker tells its entry until the client reports a place.
+      if (m_life->Scene() != scene && m_life->Current()) {
+        presence.place[0] = m_life->Current()->entry[0];
+        presence.place[1] = 0.0f;
+        presence.place[2] = m_life->Current()->entry[1];
+      }
+    }
     second.Tick(*m_zone, GetTickCount(), record);
     presence.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/hxserver/LocalServer_Web.h"
+#include "tools/hxserver/LocalServer_Zones.h"
 #include "tools/hxserver/Scene.h"
 #include "tools/netpeers/LobbyPeer.h"
 #include "tools/netpeers/ZonePeer.h"
@@ -53,6 +54,7 @@ struct ServerOptions {
   std::function<void(const std::string& line)> onRecord;
   std::string scenePath;   // a scene table the zone plays (see Scene.h); "" = none
   std::string layoutPath;  // request layouts every zone request is checked against; "" = none
+  std::string zonesPath;   // the zones, their gates and characters (see LocalServer_Zones.h); "" = scene 1 alone
   peers::NetSimSettings toZone, toClient;  // the zone's simulated network, each way
 };
 
@@ -101,6 +103,9 @@ class CLocalServer {
   uint16_t m_zonePort = 0;
   std::unique_ptr<CScene> m_scene;
   std::unique_ptr<CRequestLayouts> m_layouts;
+  std::unique_ptr<CZoneMap> m_zoneMap;
+  std::unique_ptr<CZoneLife> m_life;  // played by the zone thread; its scene read by the world's
+  std::atomic<uint8_t> m_enteredSlot{1};  // the slot of the last world entry
   std::atomic<uint32_t> m_enteringId{0};
   bool m_sceneDone = false;  // zone thread only  // the character the last zone entry named
   std::atomic<bool> m_stop{false};

@@ -12,32 +12,16 @@ namespace hx::server {
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000;
 constexpr uint16_t kSetItem = 0x7046, kPowerCooldown = 0x5032;
-constexpr uint16_t kMovement = 0x4000, kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003;
+constexpr uint16_t kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003;
 constexpr size_t kOwnDataSize = 16, kUnknownSize = 8, kTargetSize = 12;
-constexpr size_t kMovementSize = 24, kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
+constexpr size_t kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
 constexpr uint8_t kHotBarPower = 0x40;
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240, kSeated = 2;
 constexpr int kClass = 7;
 constexpr char16_t kName[] = u"Brynja";
 
-// The facing byte (2 degrees a unit) of a step from a to b on the ground.
-uint8_t FacingByte(const float a[2], const float b[2]) {
-  double angle = std::atan2(double{b[0]} - a[0], double{b[1]} - a[1]);
-  if (angle < 0) angle += 2 * M_PI;
-  return static_cast<uint8_t>(std::lround(angle * 90.0 / M_PI) % 180);
-}
-
 void SendMovement(peers::ZonePeer& zone, uint32_t now, const float at[2], uint8_t facing, uint8_t speed) {
-  peers::Bytes p(kMovementSize, 0);
-  platform::ByteWriter w(p.data(), p.size());
-  w.U32(SecondCharacter::kId);
-  w.U32(now);
-  w.F32(at[0]);
-  w.F32(0.0f);
-  w.F32(at[1]);
-  w.U8(facing);
-  w.U8(speed);
-  zone.SendGameMessage(kMovement, p, kClass);
+  SendCharacterMovement(zone, SecondCharacter::kId, now, at, facing, speed, kClass);
 }
 
 void SendModelData(peers::ZonePeer& zone) {

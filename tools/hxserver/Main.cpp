@@ -1,6 +1,6 @@
 // hxserver: the local log-in, world and zone servers, until SIGINT or SIGTERM.
 //   hxserver [--address A] [--login-port N] [--world-port N] [--zone-port N] [--account NAME]
-//            [--record FILE] [--web-port N] [--scene FILE] [--layouts FILE]
+//            [--record FILE] [--web-port N] [--scene FILE] [--layouts FILE] [--zones FILE]
 // With a web port, the facts page is served over HTTP there.
 // The test account's password comes from HXSERVER_PASSWORD (default "hxdemo"); it is never
 // printed, logged or recorded.
@@ -25,7 +25,7 @@ bool ParsePort(const char* text, uint16_t* out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: hxserver [--address A] [--login-port N] [--world-port N] [--zone-port N] [--account NAME] "
-               "[--record FILE] [--web-port N] [--scene FILE] [--layouts FILE]\n");
+               "[--record FILE] [--web-port N] [--scene FILE] [--layouts FILE] [--zones FILE]\n");
   return 2;
 }
 
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     else if (arg == "--record") options.recordPath = value;
     else if (arg == "--scene") options.scenePath = value;
     else if (arg == "--layouts") options.layoutPath = value;
+    else if (arg == "--zones") options.zonesPath = value;
     else if (arg == "--login-port") { if (!ParsePort(value, &options.loginPort)) return Usage(); }
     else if (arg == "--world-port") { if (!ParsePort(value, &options.worldPort)) return Usage(); }
     else if (arg == "--zone-port") { if (!ParsePort(value, &options.zonePort)) return Usage(); }

@@ -62,6 +62,19 @@ bool EachLine(const std::string& text, const std::string& name, std::string* err
   return true;
 }
 
+}  // namespace
+
+bool ReadTableFile(const std::string& path, std::string* text, std::string* error) { return ReadWhole(path, text, error); }
+
+bool ForEachTableLine(const std::string& text, const std::string& name, std::string* error,
+                      const std::function<bool(const std::vector<std::string>& words, std::string* why)>& fn) {
+  return EachLine(text, name, error, [&fn](const std::vector<std::string>& words, int, std::string* why) { return fn(words, why); });
+}
+
+bool TableNumber(const std::string& word, uint64_t max, uint32_t* out) { return Number(word, max, out); }
+
+namespace {
+
 // Appends the fields of words[from..] to `m`.
 bool Fields(const std::vector<std::string>& w, size_t from, SceneMessage* m, std::string* why) {
   peers::Bytes& b = m->fields;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ class CRequestLayouts {
  private:
   std::map<uint16_t, RequestLayout> m_Layouts;
 };
+
+// The text tables' reading, shared by the tables of the zone server: the whole file; each
+// non-empty line's words (before any '#') to `fn`, false with "<name>:<line>: <why>" when `fn`
+// refuses one; a whole number (decimal or 0x hex) up to `max`.
+bool ReadTableFile(const std::string& path, std::string* text, std::string* error);
+bool ForEachTableLine(const std::string& text, const std::string& name, std::string* error,
+                      const std::function<bool(const std::vector<std::string>& words, std::string* why)>& fn);
+bool TableNumber(const std::string& word, uint64_t max, uint32_t* out);
 
 // The bytes as upper-case hex pairs.
 std::string HexBytes(const peers::Bytes& data);

@@ -58,6 +58,8 @@ class ZonePeer {
   uint32_t GrownResends() const { return m_grown; }
   // A one-off packet with the given header fields and body (no resends), through the simulator.
   void SendPacket(uint8_t type, uint8_t sequence, uint8_t flags, const Bytes& body);
+  // A reliable one-off packet (no resends) numbered from the zone's own reliable sequence.
+  void SendReliablePacket(uint8_t type, const Bytes& body) { SendPacket(type, m_pool.NextSequence(), 3, body); }
   // Datagram bytes straight to the client, past the simulator.
   void SendRaw(const Bytes& datagram);
 

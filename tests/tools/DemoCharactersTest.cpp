@@ -1,0 +1,120 @@
+// The demo's non-player-character types, its resting effect and its second zone: the types'
+// source lines and their refusals, and the generated data set holding every file the effect list,
+// the scene map and the type list name.
+#include "tools/hxdemo/Characters.h"
+#include "tools/hxdemo/DemoData.h"
+
+#include "tests/common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hx::demo {
+namespace {
+
+const std::string kSource = std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source";
+const std::string kPrograms = std::string(HX_SOURCE_DIR) + "/data/Shaders";
+
+// A type list and item list holding the kit's two types and items.
+std::map<std::string, std::string> KitLists() {
+  return {{"NPCList.txt", "NPC\r\n(\r\n\tMODEL a\r\n)\r\nNPC\r\n(\r\n\tMODEL b\r\n)\r\n"},
+          {"NPCItemL.txt", "ITEM ( MESH none )\r\nITEM ( MESH kit_weapon.brm ATTACH 0 SCALE 1.5 )\r\n"}};
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(DemoNpcTypes, EachLineAddsATypeWithItsOwnFilesAndAWeaponOnlyWhenAsked) {
+  std::map<std::string, std::string> files = KitLists();
+  std::string error;
+  ASSERT_TRUE(BuildNpcTypes("# two\ntype 2 colour 0xFF102030 scale 30\ntype 3 colour 0xFFA0A0A0 scale 40 weapon\n", &files, &error))
+      << error;
+  EXPECT_EQ(Occurrences(files["NPCList.txt"], "NPC\r\n("), 4u);
+  EXPECT_NE(files["NPCList.txt"].find("MODEL npc2_body.brm\r\n\tANIMATION npc2_body.bra\r\n\tBXD npc2_body.bxd"), std::string::npos);
+  // Type 2 bare, type 3 with item 2, its own blade.
+  const std::string& types = files["NPCList.txt"];
+  EXPECT_NE(types.find("npc2_body.bxd\r\n\tACTIONLIST kit_action.txt\r\n\tANIMLIST kit_anim.txt\r\n\tWEAPON 0"), std::string::npos);
+  EXPECT_NE(types.find("npc3_body.bxd\r\n\tACTIONLIST kit_action.txt\r\n\tANIMLIST kit_anim.txt\r\n\tWEAPON 2"), std::string::npos);
+  EXPECT_NE(files["NPCItemL.txt"].find("ITEM ( MESH npc3_weapon.brm ATTACH 0 SCALE 1.5 )"), std::string::npos);
+  for (const char* name : {"npc2_body.brm", "npc2_body.bra", "npc2_body.bxd", "npc3_body.brm", "npc3_weapon.brm"})
+    EXPECT_FALSE(files[name].empty()) << name;
+  EXPECT_EQ(files.count("npc2_weapon.brm"), 0u);
+  EXPECT_EQ(files.count("npc2_head.brm"), 0u);
+}
+
+struct BadNpcLine {
+  const char* name;
+  const char* source;
+  const char* error;
+};
+void PrintTo(const BadNpcLine& c, std::ostream* os) { *os << c.name; }
+
+class DemoNpcTypesBadTest : public ::testing::TestWithParam<BadNpcLine> {};
+
+TEST_P(DemoNpcTypesBadTest, BadLineIsRefusedWithItsNumberAndWhy) {
+  std::map<std::string, std::string> files = KitLists();
+  std::string error;
+  EXPECT_FALSE(BuildNpcTypes(GetParam().source, &files, &error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DemoNpcTypesBadTest,
+    ::testing::ValuesIn(std::vector<BadNpcLine>{
+        {"TooFewWords", "type 2 colour 0xFF000000\n", "line 1: expected \"type <n> colour <0xAARRGGBB> scale <s> [weapon]\""},
+        {"WrongKeyword", "kind 2 colour 0xFF000000 scale 30\n", "line 1: expected \"type <n> colour <0xAARRGGBB> scale <s> [weapon]\""},
+        {"UnknownLastWord", "type 2 colour 0xFF000000 scale 30 shield\n",
+         "line 1: expected \"type <n> colour <0xAARRGGBB> scale <s> [weapon]\""},
+        {"TypeSkipsOne", "type 3 colour 0xFF000000 scale 30\n", "line 1: the type must be 2, the next one of the list"},
+        {"TypeTwice", "type 2 colour 0xFF000000 scale 30\n\ntype 2 colour 0xFF000000 scale 30\n",
+         "line 3: the type must be 3, the next one of the list"},
+        {"ColourShort", "type 2 colour 0xFF0000 scale 30\n", "line 1: the colour must be 0xAARRGGBB"},
+        {"ColourNotHex", "type 2 colour 0xGG000000 scale 30\n", "line 1: the colour must be 0xAARRGGBB"},
+        {"ScaleZero", "type 2 colour 0xFF000000 scale 0\n", "line 1: the scale must lie in 1 to 500"},
+        {"ScaleHuge", "type 2 colour 0xFF000000 scale 1e9\n", "line 1: the scale must lie in 1 to 500"},
+        {"ScaleNotANumber", "type 2 colour 0xFF000000 scale nan\n", "line 1: the scale must lie in 1 to 500"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string ReadFile(const test::TempDir& dir, const std::string& name) { return dir.Read(name); }
+
+TEST(DemoCharactersData, TheDataSetHoldsTheRestingEffectTheValeAndEveryTypeTheTablesName) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  const auto has = [&written](const std::string& name) { return std::find(written.begin(), written.end(), name) != written.end(); };
+  // Effect 489 (a resting character's) names a file that is there.
+  const std::string effects = ReadFile(out, "VFXList.txt");
+  ASSERT_NE(effects.find("489 seated.vfx"), std::string::npos) << effects;
+  EXPECT_TRUE(has("seated.vfx"));
+  EXPECT_EQ(ReadFile(out, "seated.vfx").substr(0, 4), "BRFX");
+  // Both zones' scenes, their terrain shadows and the vale's map picture.
+  for (const char* name : {"demo.scn", "vale.scn", "vale.ter", "vale.SHA", "valetiles.txt", "valemap.dds"})
+    EXPECT_TRUE(has(name)) << name;
+  EXPECT_NE(ReadFile(out, "HXOSceneMap.ini").find("Scene1=2,vale.scn"), std::string::npos);
+  EXPECT_NE(ReadFile(out, "HXOMapData.dat").find("MapName=valemap.dds"), std::string::npos);
+  // The kit's two types and the five of npcs.txt, each naming files of the set.
+  const std::string types = ReadFile(out, "NPCList.txt");
+  EXPECT_EQ(Occurrences(types, "NPC\r\n("), 7u);
+  std::istringstream lines(types);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string key, file;
+    if (words >> key >> file && (key == "MODEL" || key == "ANIMATION" || key == "BXD" || key == "ACTIONLIST" || key == "ANIMLIST")) {
+      EXPECT_TRUE(has(file)) << file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hx::demo

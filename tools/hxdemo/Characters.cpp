@@ -1,0 +1,100 @@
+// The demo's non-player-character types.
+#include "tools/hxdemo/Characters.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "tools/hxdemo/Screens.h"
+#include "tools/writers/CharacterWriters.h"
+#include "tools/writers/EffectWriter.h"
+
+namespace hx::demo {
+
+namespace {
+
+// Records of a type list ("NPC (" or "ITEM (" each) in its text.
+size_t CountRecords(const std::string& text, const std::string& keyword) {
+  size_t n = 0;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> w;
+    if (SplitWords(line, &w) && !w.empty() && w[0] == keyword) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
+  std::string& types = (*files)["NPCList.txt"];
+  std::string& items = (*files)["NPCItemL.txt"];
+  size_t next = CountRecords(types, "NPC"), nextItem = CountRecords(items, "ITEM");
+  std::istringstream lines(source);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::vector<std::string> w;
+    if (!SplitWords(line, &w) || w.empty()) continue;
+    const auto bad = [&](const std::string& why) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (w.size() < 6 || w.size() > 7 || w[0] != "type" || w[2] != "colour" || w[4] != "scale" || (w.size() == 7 && w[6] != "weapon"))
+      return bad("expected \"type <n> colour <0xAARRGGBB> scale <s> [weapon]\"");
+    char* end = nullptr;
+    const unsigned long type = std::strtoul(w[1].c_str(), &end, 10);
+    if (*end != '\0' || type != next) return bad("the type must be " + std::to_string(next) + ", the next one of the list");
+    const unsigned long colour = std::strtoul(w[3].c_str(), &end, 16);
+    if (*end != '\0' || w[3].size() != 10 || colour > 0xFFFFFFFFul) return bad("the colour must be 0xAARRGGBB");
+    const float scale = std::strtof(w[5].c_str(), &end);
+    if (*end != '\0' || !std::isfinite(scale) || scale < 1.0f || scale > 500.0f) return bad("the scale must lie in 1 to 500");
+    const std::string prefix = "npc" + std::to_string(type) + "_";
+    uint32_t weapon = 0;
+    // The kit's body, skeleton, setup and weapon under the type's own names; the lists of actions
+    // and clips are the kit's, heads and hair are for player characters.
+    const std::string body = data::CharacterKit::kModel, skeleton = data::CharacterKit::kSkeleton,
+                      setup = data::CharacterKit::kSetup, blade = data::CharacterKit::kWeapon;
+    for (const auto& [name, bytes] : data::MakeCharacterKit(static_cast<uint32_t>(colour), "", scale, "", true).files)
+      if (name == body || name == skeleton || name == setup || (name == blade && w.size() == 7))
+        (*files)[prefix + name.substr(4)] = std::string(bytes.begin(), bytes.end());
+    if (w.size() == 7) {
+      weapon = static_cast<uint32_t>(nextItem++);
+      items += "ITEM ( MESH " + prefix + "weapon.brm ATTACH 0 SCALE 1.5 )\r\n";
+    }
+    types += "NPC\r\n(\r\n\tMODEL " + prefix + "body.brm\r\n\tANIMATION " + prefix + "body.bra\r\n\tBXD " + prefix +
+             "body.bxd\r\n\tACTIONLIST " + data::CharacterKit::kActionList + "\r\n\tANIMLIST " + data::CharacterKit::kAnimList +
+             "\r\n\tWEAPON " + std::to_string(weapon) + "\r\n\tMATID 0\r\n)\r\n";
+    ++next;
+  }
+  return true;
+}
+
+void BuildSeatedEffect(std::map<std::string, std::string>* files) {
+  data::BrfxElement glow;
+  glow.kind = 3;  // a sprite
+  glow.name = "glow";
+  glow.texture = "Fade.dds";
+  glow.frameCount = 1;
+  glow.frameSize = 64;
+  glow.size = 30.0f;
+  glow.matrix[13] = 110.0f;  // above the head of a character about 100 high
+  // Size, alpha, red, green, blue: it swells and fades over the loop's two seconds.
+  data::BrfxKey swell, fade;
+  swell.span = 1.0f;
+  swell.values = {30.0f, 0.8f, 0.6f, 0.8f, 1.0f};
+  fade.time = 1.0f;
+  fade.span = 1.0f;
+  fade.values = {40.0f, 0.4f, 0.6f, 0.8f, 1.0f};
+  glow.keys = {swell, fade};
+  data::BrfxFile file;
+  file.flags = 1;  // loops while the character rests
+  file.duration = 2.0f;
+  file.radius = 150.0f;
+  file.elements = {glow};
+  const std::vector<uint8_t> bytes = data::WriteBrfx(file);
+  (*files)["seated.vfx"] = std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace hx::demo
