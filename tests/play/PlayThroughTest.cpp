@@ -248,10 +248,6 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
   return n;
 }
 
-// The one error line the demo data set still causes: its effect list has no effect for a seated
-// character, so every sitting character logs it.
-constexpr const char* kKnownDemoGap = "VFX ID out of range (489)";
-
 // The lines of the logs that report an error, a sanitizer's report or a failed load.
 std::string ErrorLines(const std::string& logs) {
   std::string out;
@@ -262,10 +258,6 @@ std::string ErrorLines(const std::string& logs) {
     const std::string line = logs.substr(at, end - at);
     // The engine's log starts its lines with "->" and tabs.
     const size_t text = line.find_first_not_of("->\t ");
-    if (Has(line, kKnownDemoGap)) {
-      at = end + 1;
-      continue;
-    }
     if ((text != std::string::npos && line.compare(text, 5, "ERROR") == 0) || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
         Has(line, "cannot be loaded"))
       out += line + "\n";

@@ -104,7 +104,7 @@ ActionListFile MakeKitActionList(int32_t lastWalkAction) {
 }
 
 CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture,
-                              bool twoSided) {
+                              bool twoSided, const std::string& weaponTexture) {
   CharacterKit kit;
   const float s = scale;
 
@@ -138,7 +138,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   BrmModel weapon;
   weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f * s, 0.5f * s, 0xFF000000 | (~colour & 0x00FFFFFF)));
   if (twoSided) AddFrontFace(weapon.meshes.back());
-  weapon.materials.push_back(Material(""));
+  weapon.materials.push_back(Material(weaponTexture));
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
   // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, walk 1 s, jump 0.5 s, every key

@@ -58,8 +58,9 @@ ActionListFile MakeKitActionList(int32_t lastWalkAction = 8);
 // `scale` multiplies every length of the meshes, bones and boxes. `twoSided` gives each quad a
 // twin facing +z, the way characters face, so that the kit also shows to a camera in front of it
 // with back faces culled (otherwise only from behind).
+// `weaponTexture` names one for the weapon when not empty.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
-                              const std::string& headTexture = "", bool twoSided = false);
+                              const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "");
 
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
