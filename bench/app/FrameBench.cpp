@@ -1,0 +1,429 @@
+// A frame of the demo world, measured: the real client in this process at 1024 x 768 under SDL's
+// offscreen driver, against the local servers (also in this process) playing a zone of 50 walking
+// characters in front of the village, with 20 looping effects among them and the map window and
+// the inventory open. After the warm-up it measures a run of frames and prints per frame: wall
+// and CPU milliseconds, the CPU split by where the sampled instruction lay (our program, the GL
+// driver with its compiled shaders, the C and C++ run-time, other libraries), the GL device's draw
+// calls and state changes, and the main thread's allocations; then the resident size.
+//   bench_app_frame [--frames N] [--warmup N]
+#include <dlfcn.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Entry.h"
+#include "client/core/Data.h"
+#include "client/core/Game.h"
+#include "client/core/Screens.h"
+#include "gui/Widget.h"
+#include "platform/gfx/GLDevice.h"
+#include "platform/window/Window.h"
+#include "renderer/Renderer.h"
+#include "tools/hxdemo/DemoData.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer.h"
+
+// ---- Allocations of the main thread ---------------------------------------------------------------
+
+namespace {
+thread_local bool t_counted = false;
+std::atomic<uint64_t> g_allocations{0};
+
+void* Allocate(std::size_t size) {
+  if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+  if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t a = static_cast<std::size_t>(align);
+  if (void* p = std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+// ---- Where the CPU time goes: a profiling timer samples the interrupted instruction ----------------
+
+enum Where { kOursMain, kOursOther, kDriver, kRuntime, kOtherLibraries, kWhereCount };
+const char* const kWhereNames[kWhereCount] = {"our code, main thread", "our code, other threads (servers, network)",
+                                              "GL driver and its compiled code", "C and C++ run-time", "other libraries"};
+
+struct CodeRange {
+  uintptr_t low, high;
+  Where where;
+};
+std::vector<CodeRange> g_ranges;  // sorted; read-only while the timer runs
+std::atomic<uint64_t> g_samples[kWhereCount];
+pid_t g_mainThread = 0;
+
+bool Contains(const char* name, std::initializer_list<const char*> parts) {
+  for (const char* part : parts)
+    if (std::strstr(name, part) != nullptr) return true;
+  return false;
+}
+
+int AddObject(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  Where where = kOtherLibraries;
+  if (name[0] == '\0')
+    where = kOursMain;  // the program itself: every library of ours is linked into it
+  else if (Contains(name, {"libc.so", "libm.so", "libstdc++", "libgcc_s", "ld-linux", "libpthread", "vdso"}))
+    where = kRuntime;
+  else if (Contains(name, {"mesa", "gallium", "_dri", "swrast", "LLVM", "llvm", "libGL", "libEGL", "libglapi", "libgbm",
+                           "libdrm", "libOpenGL", "libexpat", "libz.so", "libzstd", "libelf", "libsensors", "libxcb", "libX"}))
+    where = kDriver;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+    if (h.p_type == PT_LOAD && (h.p_flags & PF_X))
+      g_ranges.push_back({info->dlpi_addr + h.p_vaddr, info->dlpi_addr + h.p_vaddr + h.p_memsz, where});
+  }
+  return 0;
+}
+
+void OnProfile(int, siginfo_t*, void* context) {
+  const auto pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+  // Code outside every loaded object is the driver's compiled shader code.
+  Where where = kDriver;
+  size_t lo = 0, hi = g_ranges.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (pc < g_ranges[mid].low) hi = mid;
+    else if (pc >= g_ranges[mid].high) lo = mid + 1;
+    else {
+      where = g_ranges[mid].where;
+      break;
+    }
+  }
+  if (where == kOursMain && static_cast<pid_t>(syscall(SYS_gettid)) != g_mainThread) where = kOursOther;
+  g_samples[where].fetch_add(1, std::memory_order_relaxed);
+}
+
+void StartSampling() {
+  g_ranges.clear();
+  dl_iterate_phdr(&AddObject, nullptr);
+  std::sort(g_ranges.begin(), g_ranges.end(), [](const CodeRange& a, const CodeRange& b) { return a.low < b.low; });
+  struct sigaction action {};
+  action.sa_sigaction = &OnProfile;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPROF, &action, nullptr);
+  const itimerval every{{0, 1000}, {0, 1000}};  // a sample per millisecond of the process's CPU time
+  setitimer(ITIMER_PROF, &every, nullptr);
+}
+
+void StopSampling() {
+  const itimerval off{};
+  setitimer(ITIMER_PROF, &off, nullptr);
+  signal(SIGPROF, SIG_IGN);
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// ---- The scene -------------------------------------------------------------------------------------
+
+constexpr uint16_t kLogin = 33777, kWorld = 34888, kZone = 35999, kDatagrams = 34989;
+constexpr int kCharacters = 50, kEffects = 20;
+constexpr uint32_t kRestingEffect = 489;  // a looping effect of the demo's list
+
+// The zone: the entry looks north-west towards the village; 50 characters of the demo's five
+// types walk to and fro in rows between.
+std::string BenchZones() {
+  std::ostringstream z;
+  z << "zone 1 entry 100 100 facing 161\n";
+  for (int i = 0; i < kCharacters; ++i) {
+    const int row = i / 10, column = i % 10;
+    const float x = -900.0f + static_cast<float>(column) * 110.0f - static_cast<float>(row) * 60.0f;
+    const float zz = 500.0f + static_cast<float>(row) * 160.0f;
+    z << "npc walker" << i << " type " << 2 + i % 5 << " name " << 5901 + i % 7 << " at " << x << " " << zz
+      << " walk " << 1500 + 100 * (i % 7) << " " << x + 60.0f << " " << zz + 40.0f << "\n";
+  }
+  return z.str();
+}
+
+void Click(platform::HWND window, int x, int y) {
+  const platform::LPARAM at = platform::MAKELPARAM(x, y);
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(window, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
+  platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
+  platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
+}
+
+void Type(platform::HWND window, const std::string& text) {
+  for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+}
+
+void Press(platform::HWND window, platform::UINT key) {
+  platform::InjectKey(window, key, true);
+  platform::InjectKey(window, key, false);
+}
+
+CGUI_Widget* Shown(CHXO_Game& game, int id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  CGUI_Widget* w = ui != nullptr ? ui->FindWidget(id) : nullptr;
+  return w != nullptr && w->IsVisible() ? w : nullptr;
+}
+
+bool ClickWidget(CHXO_Game& game, int id) {
+  CGUI_Widget* w = Shown(game, id);
+  if (w == nullptr) return false;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  w->GetRect(&x, &y, &width, &height);
+  Click(game.Window(), x + width / 2, y + height / 2);
+  return true;
+}
+
+// The player's way from the title into the world, each step once its widget shows (and what it
+// waits for has come), a second at least after the step before.
+struct Step {
+  const char* name;
+  std::function<bool(CHXO_Game&)> act;
+};
+
+struct Figures {
+  int frames = 0;
+  double wallSeconds = 0, cpuSeconds = 0;
+  uint64_t samples[kWhereCount] = {};
+  uint64_t draws = 0, stateCalls = 0, stateSkipped = 0, allocations = 0;
+  uint64_t resident = 0;
+  int modelled = 0, effects = 0;
+};
+
+bool ReadGLStats(CHXO_Game& game, platform::gfx::GLDeviceStats* stats) {
+  return platform::gfx::GetGLDeviceStats(game.Engine().Renderer().GetDevice(), stats);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 600, warmup = 300;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--warmup") == 0) warmup = std::max(0, std::atoi(argv[i + 1]));
+    else {
+      std::fprintf(stderr, "usage: bench_app_frame [--frames N] [--warmup N]\n");
+      return 2;
+    }
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("hx-frame-bench-" + std::to_string(getpid()));
+  std::vector<std::string> written;
+  std::string error;
+  if (!hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders", dir.string(), &written,
+                                  &error)) {
+    std::fprintf(stderr, "bench_app_frame: the demo data: %s\n", error.c_str());
+    return 1;
+  }
+  // 1024 x 768.
+  {
+    std::ifstream in(dir / "setting.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"width=800", "width=1024"}, {"height=600", "height=768"}})
+      if (const size_t at = s.find(key); at != std::string::npos) s.replace(at, key.size(), value);
+    std::ofstream(dir / "setting.ini", std::ios::trunc) << s;
+    std::ofstream(dir / "bench-zones.txt") << BenchZones();
+  }
+  hx::server::ServerOptions options;
+  options.loginPort = kLogin;
+  options.worldPort = kWorld;
+  options.zonePort = kZone;
+  options.passwordForm = hx::server::PasswordForm("hxdemo");
+  options.zonesPath = (dir / "bench-zones.txt").string();
+  options.log = nullptr;
+  hx::server::CLocalServer server(options);
+  if (!server.Start()) {
+    std::fprintf(stderr, "bench_app_frame: the ports %u, %u, %u are taken\n", kLogin, kWorld, kZone);
+    return 1;
+  }
+  if (chdir(dir.c_str()) != 0) return 1;
+  platform::SetMessageBoxSink([](const char* text, const char* caption, platform::UINT) {
+    std::fprintf(stderr, "bench_app_frame: the client said: %s: %s\n", caption, text);
+    return 1;
+  });
+
+  using Clock = std::chrono::steady_clock;
+  const auto on = [](CHXO_Game& g, uint32_t screen) { return g.UIEventIfAny() != nullptr && g.UIEvent().GetScreenId() == screen; };
+  const std::vector<Step> steps = {
+      {"title", [&on](CHXO_Game& g) { return on(g, SCREEN_TITLE) && ClickWidget(g, 5); }},
+      // The account field has the focus; a tab moves it to the password.
+      {"login",
+       [](CHXO_Game& g) {
+         if (Shown(g, 15) == nullptr) return false;
+         Type(g.Window(), "demo\thxdemo");
+         return ClickWidget(g, 18);
+       }},
+      {"world-list", [](CHXO_Game& g) { return g.FrontEnd().worldCount > 0 && ClickWidget(g, 30) && ClickWidget(g, 43); }},
+      {"char-select", [](CHXO_Game& g) { return g.FrontEnd().charCount > 0 && ClickWidget(g, 62) && ClickWidget(g, 83); }},
+      {"world", [](CHXO_Game& g) { return g.m_bInWorld != 0; }},
+  };
+  size_t next = 0;
+  Clock::time_point lastStep = Clock::now(), deadline = Clock::now() + std::chrono::seconds(120);
+  enum class Phase { kFrontEnd, kGathering, kWarming, kMeasuring, kDone } phase = Phase::kFrontEnd;
+  int phaseFrames = 0;
+  Figures f;
+  double wallStart = 0, cpuStart = 0;
+  platform::gfx::GLDeviceStats glStart{}, glEnd{};
+  uint64_t allocationsStart = 0;
+  bool failed = false;
+  const auto seconds = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+
+  EntryOptions entry;
+  entry.launchToken = "bench-launch";
+  entry.secondToken = "bench-second";
+  entry.crashHandler = false;
+  entry.dialogMessageBox = false;
+  entry.onFrame = [&](CHXO_Game& game) {
+    g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    t_counted = true;
+    if (Clock::now() > deadline && phase != Phase::kDone) {
+      std::fprintf(stderr, "bench_app_frame: stuck before %s\n", phase == Phase::kFrontEnd ? steps[next].name : "the measurement");
+      failed = true;
+      phase = Phase::kDone;
+      platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+      return;
+    }
+    switch (phase) {
+      case Phase::kFrontEnd:
+        if (Clock::now() - lastStep >= std::chrono::seconds(1) && steps[next].act(game)) {
+          lastStep = Clock::now();
+          if (++next == steps.size()) phase = Phase::kGathering;
+        }
+        break;
+      case Phase::kGathering: {
+        // Every character modelled, then the interface opened and the effects placed among them.
+        f.modelled = 0;
+        for (int i = 0; i < kCharacters; ++i)
+          if (CharacterRecord* r = game.Data().FindCharacter(hx::server::CZoneMap::kFirstId + static_cast<uint32_t>(i)))
+            f.modelled += r->handle != nullptr ? 1 : 0;
+        if (f.modelled < kCharacters) break;
+        Press(game.Window(), hx::drive::kMapKey);
+        Press(game.Window(), 'I');
+        for (int i = 0; i < kEffects; ++i) {
+          CBRG_Matrix at;
+          at.SetTranslation(-850.0f + static_cast<float>(i % 10) * 110.0f, 0.0f, 580.0f + static_cast<float>(i / 10) * 320.0f);
+          f.effects += game.Models().CreateEffectAt(kRestingEffect, at) ? 1 : 0;
+        }
+        phase = Phase::kWarming;
+        phaseFrames = 0;
+        break;
+      }
+      case Phase::kWarming:
+        if (++phaseFrames < warmup) break;
+        phase = Phase::kMeasuring;
+        phaseFrames = 0;
+        ReadGLStats(game, &glStart);
+        allocationsStart = g_allocations.load();
+        for (auto& s : g_samples) s = 0;
+        StartSampling();
+        wallStart = seconds();
+        cpuStart = ProcessCpuSeconds();
+        break;
+      case Phase::kMeasuring:
+        if (++phaseFrames < frames) break;
+        f.wallSeconds = seconds() - wallStart;
+        f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+        StopSampling();
+        f.allocations = g_allocations.load() - allocationsStart;
+        ReadGLStats(game, &glEnd);
+        for (int i = 0; i < kWhereCount; ++i) f.samples[i] = g_samples[i].load();
+        f.frames = phaseFrames;
+        f.resident = hx::drive::ResidentBytes();
+        phase = Phase::kDone;
+        platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+        break;
+      case Phase::kDone: break;
+    }
+  };
+  const int result = HxMain(entry.launchToken + " " + entry.secondToken + " -ports=" + std::to_string(kLogin) + "," +
+                                std::to_string(kWorld) + "," + std::to_string(kZone) + "," + std::to_string(kDatagrams),
+                            entry);
+  t_counted = false;
+  server.Stop();
+  std::error_code ec;
+  fs::current_path(fs::temp_directory_path(), ec);
+  fs::remove_all(dir, ec);
+  if (failed || f.frames == 0) {
+    std::fprintf(stderr, "bench_app_frame: no measurement (the client ended with %d)\n", result);
+    return 1;
+  }
+  const double n = f.frames;
+  uint64_t total = 0;
+  for (uint64_t s : f.samples) total += s;
+  std::printf("frame benchmark: 1024 x 768, %d characters modelled, %d effects, map and inventory open, %d frames\n",
+              f.modelled, f.effects, f.frames);
+  std::printf("  wall %.2f ms per frame (%.1f frames per second)\n", 1000.0 * f.wallSeconds / n, n / f.wallSeconds);
+  std::printf("  CPU  %.2f ms per frame, all threads; %llu samples\n", 1000.0 * f.cpuSeconds / n,
+              static_cast<unsigned long long>(total));
+  for (int i = 0; i < kWhereCount; ++i) {
+    const double share = total ? static_cast<double>(f.samples[i]) / static_cast<double>(total) : 0.0;
+    std::printf("    %-44s %6.2f ms  %5.1f%%\n", kWhereNames[i], 1000.0 * f.cpuSeconds / n * share, 100.0 * share);
+  }
+  const double ours = total ? static_cast<double>(f.samples[kOursMain] + f.samples[kOursOther]) / static_cast<double>(total) : 0.0;
+  std::printf("  our code's CPU share %.1f%% (goal under 25%%)\n", 100.0 * ours);
+  std::printf("  draw calls %.1f, GL state changes %.1f (%.1f more found redundant) per frame\n",
+              static_cast<double>(glEnd.draws - glStart.draws) / n,
+              static_cast<double>(glEnd.stateCallsIssued - glStart.stateCallsIssued) / n,
+              static_cast<double>(glEnd.stateCallsSkipped - glStart.stateCallsSkipped) / n);
+  std::printf("  allocations (operator new) on the main thread %.2f per frame (goal 0)\n", static_cast<double>(f.allocations) / n);
+  std::printf("  resident %.1f MiB\n", static_cast<double>(f.resident) / (1024.0 * 1024.0));
+  return 0;
+}
