@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -100,10 +101,49 @@ const char* const kWhereNames[kWhereCount] = {"our code, main thread", "our code
 struct CodeRange {
   uintptr_t low, high;
   Where where;
+  size_t object;
 };
 std::vector<CodeRange> g_ranges;  // sorted; read-only while the timer runs
 std::atomic<uint64_t> g_samples[kWhereCount];
+// Per loaded object (the program first); the last slot counts code outside them all.
+std::vector<std::string> g_objects;
+std::unique_ptr<std::atomic<uint64_t>[]> g_objectSamples;
 pid_t g_mainThread = 0;
+std::atomic<uint64_t> g_runtimeOnMain{0};  // run-time samples taken on the main thread
+// Samples per thread (the first 64 threads sampled), to name the busiest.
+constexpr int kThreadSlots = 64;
+std::atomic<pid_t> g_threadIds[kThreadSlots];
+std::atomic<uint64_t> g_threadSamples[kThreadSlots];
+
+void CountThread(pid_t tid) {
+  for (int i = 0; i < kThreadSlots; ++i) {
+    pid_t seen = g_threadIds[i].load(std::memory_order_relaxed);
+    if (seen == 0 && g_threadIds[i].compare_exchange_strong(seen, tid)) seen = tid;
+    if (seen == tid) {
+      g_threadSamples[i].fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
+// The sampled threads, the busiest first, by name (read while they run).
+std::vector<std::pair<uint64_t, std::string>> BusiestThreads();
+
+std::string ThreadName(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name.empty() ? "(ended)" : name;
+}
+
+std::vector<std::pair<uint64_t, std::string>> BusiestThreads() {
+  std::vector<std::pair<uint64_t, std::string>> threads;
+  for (int i = 0; i < kThreadSlots; ++i)
+    if (const pid_t tid = g_threadIds[i].load(); tid != 0)
+      threads.push_back({g_threadSamples[i].load(), ThreadName(tid) + (tid == g_mainThread ? " (main)" : "")});
+  std::sort(threads.rbegin(), threads.rend());
+  return threads;
+}
 
 bool Contains(const char* name, std::initializer_list<const char*> parts) {
   for (const char* part : parts)
@@ -121,10 +161,11 @@ int AddObject(dl_phdr_info* info, size_t, void*) {
   else if (Contains(name, {"mesa", "gallium", "_dri", "swrast", "LLVM", "llvm", "libGL", "libEGL", "libglapi", "libgbm",
                            "libdrm", "libOpenGL", "libexpat", "libz.so", "libzstd", "libelf", "libsensors", "libxcb", "libX"}))
     where = kDriver;
+  g_objects.push_back(name[0] == '\0' ? "(this program)" : name);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& h = info->dlpi_phdr[i];
     if (h.p_type == PT_LOAD && (h.p_flags & PF_X))
-      g_ranges.push_back({info->dlpi_addr + h.p_vaddr, info->dlpi_addr + h.p_vaddr + h.p_memsz, where});
+      g_ranges.push_back({info->dlpi_addr + h.p_vaddr, info->dlpi_addr + h.p_vaddr + h.p_memsz, where, g_objects.size() - 1});
   }
   return 0;
 }
@@ -133,6 +174,7 @@ void OnProfile(int, siginfo_t*, void* context) {
   const auto pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
   // Code outside every loaded object is the driver's compiled shader code.
   Where where = kDriver;
+  size_t object = g_objects.size();
   size_t lo = 0, hi = g_ranges.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
@@ -140,16 +182,24 @@ void OnProfile(int, siginfo_t*, void* context) {
     else if (pc >= g_ranges[mid].high) lo = mid + 1;
     else {
       where = g_ranges[mid].where;
+      object = g_ranges[mid].object;
       break;
     }
   }
-  if (where == kOursMain && static_cast<pid_t>(syscall(SYS_gettid)) != g_mainThread) where = kOursOther;
+  const auto tid = static_cast<pid_t>(syscall(SYS_gettid));
+  const bool main = tid == g_mainThread;
+  CountThread(tid);
+  if (where == kOursMain && !main) where = kOursOther;
+  if (where == kRuntime && main) g_runtimeOnMain.fetch_add(1, std::memory_order_relaxed);
   g_samples[where].fetch_add(1, std::memory_order_relaxed);
+  g_objectSamples[object].fetch_add(1, std::memory_order_relaxed);
 }
 
 void StartSampling() {
   g_ranges.clear();
+  g_objects.clear();
   dl_iterate_phdr(&AddObject, nullptr);
+  g_objectSamples.reset(new std::atomic<uint64_t>[g_objects.size() + 1]());
   std::sort(g_ranges.begin(), g_ranges.end(), [](const CodeRange& a, const CodeRange& b) { return a.low < b.low; });
   struct sigaction action {};
   action.sa_sigaction = &OnProfile;
@@ -241,6 +291,7 @@ struct Figures {
   uint64_t draws = 0, stateCalls = 0, stateSkipped = 0, allocations = 0;
   uint64_t resident = 0;
   int modelled = 0, effects = 0;
+  std::vector<std::pair<uint64_t, std::string>> threads;
 };
 
 bool ReadGLStats(CHXO_Game& game, platform::gfx::GLDeviceStats* stats) {
@@ -373,6 +424,8 @@ int main(int argc, char** argv) {
         ReadGLStats(game, &glStart);
         allocationsStart = g_allocations.load();
         for (auto& s : g_samples) s = 0;
+        g_runtimeOnMain = 0;
+        for (auto& t : g_threadSamples) t = 0;
         StartSampling();
         wallStart = seconds();
         cpuStart = ProcessCpuSeconds();
@@ -387,6 +440,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kWhereCount; ++i) f.samples[i] = g_samples[i].load();
         f.frames = phaseFrames;
         f.resident = hx::drive::ResidentBytes();
+        f.threads = BusiestThreads();
         phase = Phase::kDone;
         platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
         break;
@@ -417,6 +471,20 @@ int main(int argc, char** argv) {
     const double share = total ? static_cast<double>(f.samples[i]) / static_cast<double>(total) : 0.0;
     std::printf("    %-44s %6.2f ms  %5.1f%%\n", kWhereNames[i], 1000.0 * f.cpuSeconds / n * share, 100.0 * share);
   }
+  std::printf("      the run-time's samples on the main thread %.1f%%, on the others (the driver's workers, servers) %.1f%%\n",
+              total ? 100.0 * static_cast<double>(g_runtimeOnMain.load()) / static_cast<double>(total) : 0.0,
+              total ? 100.0 * static_cast<double>(f.samples[kRuntime] - g_runtimeOnMain.load()) / static_cast<double>(total) : 0.0);
+  for (size_t i = 0; i < f.threads.size() && i < 5; ++i)
+    std::printf("      thread %-24s %5.1f%%\n", f.threads[i].second.c_str(),
+                total ? 100.0 * static_cast<double>(f.threads[i].first) / static_cast<double>(total) : 0.0);
+  // The objects that took the most samples.
+  std::vector<std::pair<uint64_t, std::string>> objects;
+  for (size_t i = 0; i <= g_objects.size(); ++i)
+    objects.push_back({g_objectSamples[i].load(), i < g_objects.size() ? g_objects[i] : "(outside every object: compiled shaders)"});
+  std::sort(objects.rbegin(), objects.rend());
+  for (size_t i = 0; i < objects.size() && i < 6 && objects[i].first > 0; ++i)
+    std::printf("      %5.1f%%  %s\n", total ? 100.0 * static_cast<double>(objects[i].first) / static_cast<double>(total) : 0.0,
+                objects[i].second.c_str());
   const double ours = total ? static_cast<double>(f.samples[kOursMain] + f.samples[kOursOther]) / static_cast<double>(total) : 0.0;
   std::printf("  our code's CPU share %.1f%% (goal under 25%%)\n", 100.0 * ours);
   std::printf("  draw calls %.1f, GL state changes %.1f (%.1f more found redundant) per frame\n",
