@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -195,6 +196,18 @@ class Play {
            m_Game->WorldToScreen(matrix.GetRow(3), x, y);
   }
 
+  // Whether the client shows the second character where it stopped: over a lossy network its last
+  // movement can arrive seconds after the zone's "waits", and a click before it hits the own
+  // character.
+  bool SecondInPlace() {
+    if (m_Game == nullptr) return false;
+    CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
+    if (r == nullptr || r->handle == nullptr) return false;
+    const CBRG_Vector3 at = m_Game->GetEntityPosition(r->handle);
+    const float* place = hx::server::SecondCharacter::kCorners[0];
+    return std::hypot(at.x - place[0], at.z - place[1]) < 5.0f;
+  }
+
   const std::string& LastWhy(size_t i) { return m_Why[i]; }
 
   // Whether step i may act: the step before took effect and what the act needs is there.
@@ -205,7 +218,7 @@ class Play {
     if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
       return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
     if (i < m_Steps.size() && m_Steps[i].act == Act::kRightClickSecond)
-      return SecondOnScreen(&x, &y) || Why(i - 1, "the second character is not in view");
+      return (SecondInPlace() && SecondOnScreen(&x, &y)) || Why(i - 1, "the second character is not in view at its place");
     if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
       return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
     return true;
@@ -327,6 +340,9 @@ class PlayThroughTest : public DemoDriveSuite<PlayThroughTest> {
       hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);
       options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
       options.layoutPath = kPlayDir + "/requests.txt";
+      // The second character stays standing: the town's menu steps need it, and over the lossy
+      // network the client may see it stop only seconds after the zone's "waits".
+      options.secondSitAfterMs = 600000;
       if (p.lossy) {
         hx::peers::NetSimSettings sim;
         sim.loss = 0.2;
