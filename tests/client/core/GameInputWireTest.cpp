@@ -32,6 +32,7 @@ constexpr uint16_t kTakeAllStash = 0x702F;
 constexpr uint16_t kCloseLoot = 0x703A;
 constexpr uint16_t kLootData = 0x701C;
 constexpr uint16_t kStashData = 0x701F;
+constexpr uint16_t kRelicData = 0x7020;
 constexpr uint16_t kGoldMove = 0x7006;
 constexpr uint32_t kChatInput = 946;
 
@@ -193,6 +194,10 @@ TEST_F(GameInputWireTest, TakeAllAndCloseFollowTheReceivedContainerKind) {
   Receive(kLootData, std::vector<uint8_t>(108, 0));
   EXPECT_EQ(game.m_Items.container.kind, 0u);
   EXPECT_EQ(takeAllThenClose(), (std::vector<uint16_t>{kTakeAllLoot, kCloseLoot}));
+  // The clan relic vault has no take-all request: neither take-all nor close sends anything.
+  Receive(kRelicData, std::vector<uint8_t>(108, 0));
+  EXPECT_EQ(game.m_Items.container.kind, 5u);
+  EXPECT_EQ(takeAllThenClose(), std::vector<uint16_t>{});
 }
 
 TEST_F(GameInputWireTest, StashGoldButtonOpensTheAmountDialogWhoseFirstButtonSendsTheGoldMoveBytes) {
