@@ -29,6 +29,8 @@ enum class Act {
   kSay,         // clicks into the chat box, types `text`, Enter
   kRightClickSecond,  // right click on the second character once it is in view
   kEscape,      // types Escape
+  kClickWidget, // left click at the centre of interface widget `key`
+  kType,        // types `typed` ("\r" is Enter) into the focused text box
 };
 
 // What must show after it.
@@ -38,6 +40,8 @@ enum class Effect {
   kWindowClosed,  // the game window `id` closed
   kChatText,      // `text` in the chat list
   kSystemText,    // `text` in the system messages
+  kWidgetShown,   // interface widget `id` (a window) shown
+  kWidgetText,    // `text` in the text of interface widget `id`
 };
 
 struct PlayStep {
