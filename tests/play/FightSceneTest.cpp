@@ -17,6 +17,7 @@ namespace {
 
 const std::vector<PlayStep> kFight = {
     {"lurker-asked-about", Act::kNone, 0, nullptr, Effect::kRequest, 0xC005, HX_LURKER "00"},
+    {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
     {"nearest-npc-key", Act::kKey, platform::VK_F1 + 6, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
     {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
     {"own-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You hit Marsh lurker for 25."},
@@ -45,14 +46,16 @@ const std::vector<PlayStep> kFight = {
 const std::vector<std::string> kFightOnce = {"zone message id=0x5005 ", "zone message id=0x701E ",
                                              "zone message id=0x703A ", "zone message id=0x7006 "};
 
+const std::vector<std::u16string> kFightShownOnce = {u"the reeds stir"};
+
 class FightSceneTest : public PlaySuite<FightSceneTest> {};
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"fight", &kFight, kFightOnce, {}, false, {45787, 46898, 48009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {45787, 46898, 48009}});
 }
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"fight", &kFight, kFightOnce, {}, true, {61787, 62898, 64009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {61787, 62898, 64009}});
 }
 
 }  // namespace
