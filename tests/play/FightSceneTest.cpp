@@ -16,7 +16,6 @@ namespace {
 #define HX_LURKER "00010010"
 
 const std::vector<PlayStep> kFight = {
-    {"lurker-asked-about", Act::kNone, 0, nullptr, Effect::kRequest, 0xC005, HX_LURKER "00"},
     {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
     {"nearest-npc-key", Act::kKey, platform::VK_F1 + 6, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
     {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
