@@ -18,7 +18,7 @@ namespace hx::test {
 
 inline const std::string kShots = HX_SHOT_DIR;
 inline const std::string kPlayDir = HX_SOURCE_DIR "/tests/play";
-constexpr int kChatList = 78, kSystemList = 68;
+constexpr int kChatList = 78, kSystemList = 68, kChatInput = 946;
 
 // What a player does on a step.
 enum class Act {
@@ -29,6 +29,12 @@ enum class Act {
   kSay,         // clicks into the chat box, types `text`, Enter
   kRightClickSecond,  // right click on the second character once it is in view
   kEscape,      // types Escape
+  kShiftKey,    // presses and releases `key` with Shift held (let go once the effect shows)
+  kClickWidget,       // a left click on the middle of in-game widget `key` where it stands now
+  kLeftClickSecond,   // left click on the second character once it is in view
+  kLeftClickNothing,  // left click on the sky, where nothing can be picked
+  kDragTurn,          // the left button held and dragged sideways across the world
+  kCloseWindow,       // the window's close button
 };
 
 // What must show after it.
@@ -38,6 +44,8 @@ enum class Effect {
   kWindowClosed,  // the game window `id` closed
   kChatText,      // `text` in the chat list
   kSystemText,    // `text` in the system messages
+  kInputText,     // `text` in the chat input
+  kTurned,        // a position update whose heading differs from the last one before the action
 };
 
 struct PlayStep {
@@ -47,7 +55,7 @@ struct PlayStep {
   const char* typed;
   Effect effect;
   uint32_t id;
-  const char* text;
+  const char* text;  // kRequest: '.' stands for any hex digit
 };
 
 // The play of one table against one scene: what the client showed on the latest frame, where the
@@ -75,6 +83,12 @@ class Play {
  private:
   // Whether the record holds request `id` with bytes starting `hex` since step i acted.
   bool RequestAfter(size_t i, uint16_t id, const char* hex);
+  // The heading of the last position update in the record before `end`, or -1.
+  int LastHeading(size_t end);
+  // Whether a position update after `from` has a heading other than `heading`.
+  bool HeadingAfter(size_t from, int heading);
+  // The middle of in-game widget `id` where it stands now.
+  bool WidgetMiddle(int id, int32_t* x, int32_t* y);
   bool Why(size_t i, const std::string& why) {
     m_Why[i] = why;
     return false;
@@ -82,6 +96,7 @@ class Play {
   ClientRun& m_Run;
   const std::vector<PlayStep>& m_Steps;
   std::vector<size_t> m_Marks;  // the record's length when each step acted
+  platform::HWND m_ShiftHeld = nullptr;  // the window Shift is held down in
   std::map<size_t, std::string> m_Why;
   std::string m_Record;
   CHXO_Game* m_Game = nullptr;
@@ -100,6 +115,8 @@ struct PlayRun {
   std::vector<std::u16string> shownOnce;
   bool lossy;
   uint16_t ports[3];
+  // How long the zone's second character waits after it was targeted before it sits (and leaves).
+  uint32_t secondSitAfterMs = 3000;
 };
 
 // Plays `p.scene` on the data set in `dataDir` with the hand that knows the demo's screens; the
