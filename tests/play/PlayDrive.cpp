@@ -221,7 +221,6 @@ bool Play::HeadingAfter(size_t from, int heading) {
   return false;
 }
 
-
 bool Play::SecondOnScreen(int32_t* x, int32_t* y) {
   if (m_Game == nullptr) return false;
   CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
