@@ -1,6 +1,7 @@
 // The play of a scene against the local servers.
 #include "tests/play/PlayDrive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "client/core/Data.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
-#include "gui/TextBox.h"
+#include "gui/Widget.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
 
@@ -36,17 +37,11 @@ std::string Hex(uint32_t id) {
   return text;
 }
 
-std::u16string InputText(CHXO_Game& game) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* box = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kChatInput)) : nullptr;
-  return box ? box->GetText() : std::u16string();
-}
-
-// Whether `hex` matches the record's bytes at `at`, '.' standing for any digit.
-bool BytesMatch(const std::string& rec, size_t at, const char* hex) {
-  for (size_t k = 0; hex[k] != '\0'; ++k)
-    if (at + k >= rec.size() || (hex[k] != '.' && rec[at + k] != hex[k])) return false;
-  return true;
+// Interface widget `id` when it is shown.
+CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
+  CHXO_UIEventType* ui = game ? game->UIEventIfAny() : nullptr;
+  CGUI_Widget* widget = ui ? ui->FindWidget(static_cast<int32_t>(id)) : nullptr;
+  return widget != nullptr && widget->IsVisible() != 0 ? widget : nullptr;
 }
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
@@ -126,21 +121,28 @@ bool Play::Shown(size_t i) {
     case Effect::kChatText:
       return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in the chat list");
-    case Effect::kInputText:
-      return InputText(g).find(Wide(s.text)) != std::u16string::npos ||
-             Why(i, std::string("no \"") + s.text + "\" in the chat input");
     case Effect::kTurned:
       return HeadingAfter(m_Marks[i], LastHeading(m_Marks[i])) || Why(i, "no position update with a new heading");
     case Effect::kSystemText:
       return AreaText(g, kSystemList).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in the system messages");
+    case Effect::kWidgetShown:
+      return ShownWidget(&g, s.id) != nullptr || Why(i, "the window " + std::to_string(s.id) + " is not shown");
+    case Effect::kWidgetText: {
+      CHXO_UIEventType* ui = g.UIEventIfAny();
+      std::vector<char16_t> text(4096, 0);
+      const int32_t n = ui ? ui->GetTextW(s.id, text.data(), 4095) : 0;
+      return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, 4095))).find(Wide(s.text)) != std::u16string::npos ||
+             Why(i, std::string("no \"") + s.text + "\" in widget " + std::to_string(s.id));
+    }
   }
   return false;
 }
 
 void Play::Perform(size_t i, platform::HWND w) {
   const PlayStep& s = m_Steps[i];
-  m_Marks[i] = Record().size();
+  // A step that only waits looks for its request since the last step that acted.
+  m_Marks[i] = s.act != Act::kNone ? Record().size() : i > 0 ? m_Marks[i - 1] : 0;
   if (m_ShiftHeld != nullptr) platform::InjectKey(m_ShiftHeld, platform::VK_SHIFT, false);
   m_ShiftHeld = nullptr;
   int32_t width = 800, height = 600;
@@ -155,6 +157,17 @@ void Play::Perform(size_t i, platform::HWND w) {
       break;
     case Act::kSay: SayWithKeys(w, s.typed); break;
     case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
+    case Act::kClickWidget: {
+      int32_t x = 0, y = 0, width = 0, height = 0;
+      if (CGUI_Widget* widget = ShownWidget(m_Game, s.key)) {
+        widget->GetRect(&x, &y, &width, &height);
+        LeftClickAt(w, x + width / 2, y + height / 2);
+      }
+      break;
+    }
+    case Act::kType:
+      for (const char* c = s.typed; *c; ++c) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(*c), 0);
+      break;
     case Act::kRightClickSecond: {
       int32_t x = 0, y = 0;
       if (SecondOnScreen(&x, &y)) RightClickAt(w, x, y);
@@ -167,11 +180,6 @@ void Play::Perform(size_t i, platform::HWND w) {
       platform::InjectKey(w, s.key, false);
       m_ShiftHeld = w;
       break;
-    case Act::kClickWidget: {
-      int32_t x = 0, y = 0;
-      if (WidgetMiddle(static_cast<int>(s.key), &x, &y)) LeftClickAt(w, x, y);
-      break;
-    }
     case Act::kLeftClickSecond: {
       int32_t x = 0, y = 0;
       if (SecondOnScreen(&x, &y)) LeftClickAt(w, x, y);
@@ -192,17 +200,6 @@ void Play::Perform(size_t i, platform::HWND w) {
     }
     case Act::kCloseWindow: platform::InjectCloseRequest(w); break;
   }
-}
-
-bool Play::WidgetMiddle(int id, int32_t* x, int32_t* y) {
-  CHXO_UIEventType* ui = m_Game ? m_Game->UIEventIfAny() : nullptr;
-  const CGUI_Widget* widget = ui ? ui->FindWidget(id) : nullptr;
-  if (widget == nullptr) return false;
-  int32_t left = 0, top = 0, width = 0, height = 0;
-  widget->GetRect(&left, &top, &width, &height);
-  *x = left + width / 2;
-  *y = top + height / 2;
-  return true;
 }
 
 int Play::LastHeading(size_t end) {
@@ -240,6 +237,9 @@ bool Play::Ready(size_t i) {
     return SecondOnScreen(&x, &y) || Why(i - 1, "the second character is not in view");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
     return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
+  if (i < m_Steps.size() && m_Steps[i].act == Act::kClickWidget)
+    return ShownWidget(m_Game, m_Steps[i].key) != nullptr ||
+           Why(i - 1, "the widget " + std::to_string(m_Steps[i].key) + " to click is not shown");
   return true;
 }
 
@@ -249,7 +249,12 @@ bool Play::RequestAfter(size_t i, uint16_t id, const char* hex) {
   std::snprintf(head, sizeof head, "zone message id=0x%04X ", id);
   for (size_t at = rec.find(head, m_Marks[i]); at != std::string::npos; at = rec.find(head, at + 1)) {
     const size_t bytes = rec.find("bytes=", at);
-    if (bytes != std::string::npos && BytesMatch(rec, bytes + 6, hex)) return true;
+    if (bytes == std::string::npos) continue;
+    // '?' in the wanted bytes stands for any digit.
+    size_t k = 0;
+    for (; hex[k] != '\0'; ++k)
+      if (bytes + 6 + k >= rec.size() || (hex[k] != '?' && rec[bytes + 6 + k] != hex[k])) break;
+    if (hex[k] == '\0') return true;
   }
   return false;
 }

@@ -29,8 +29,9 @@ enum class Act {
   kSay,         // clicks into the chat box, types `text`, Enter
   kRightClickSecond,  // right click on the second character once it is in view
   kEscape,      // types Escape
-  kShiftKey,    // presses and releases `key` with Shift held (let go once the effect shows)
-  kClickWidget,       // a left click on the middle of in-game widget `key` where it stands now
+  kClickWidget, // left click at the centre of interface widget `key`
+  kType,        // types `typed` ("\r" is Enter) into the focused text box
+  kShiftKey,    // presses and releases `key` with Shift held (let go when the next step acts)
   kLeftClickSecond,   // left click on the second character once it is in view
   kLeftClickNothing,  // left click on the sky, where nothing can be picked
   kDragTurn,          // the left button held and dragged sideways across the world
@@ -44,7 +45,8 @@ enum class Effect {
   kWindowClosed,  // the game window `id` closed
   kChatText,      // `text` in the chat list
   kSystemText,    // `text` in the system messages
-  kInputText,     // `text` in the chat input
+  kWidgetShown,   // interface widget `id` (a window) shown
+  kWidgetText,    // `text` in the text of interface widget `id`
   kTurned,        // a position update whose heading differs from the last one before the action
 };
 
@@ -55,7 +57,7 @@ struct PlayStep {
   const char* typed;
   Effect effect;
   uint32_t id;
-  const char* text;  // kRequest: '.' stands for any hex digit
+  const char* text;
 };
 
 // The play of one table against one scene: what the client showed on the latest frame, where the
@@ -87,8 +89,6 @@ class Play {
   int LastHeading(size_t end);
   // Whether a position update after `from` has a heading other than `heading`.
   bool HeadingAfter(size_t from, int heading);
-  // The middle of in-game widget `id` where it stands now.
-  bool WidgetMiddle(int id, int32_t* x, int32_t* y);
   bool Why(size_t i, const std::string& why) {
     m_Why[i] = why;
     return false;

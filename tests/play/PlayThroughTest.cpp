@@ -24,8 +24,8 @@ const std::vector<PlayStep> kTown = {
     {"nearest-player-key", Act::kKeyAtSecond, platform::VK_F1 + 5, nullptr, Effect::kRequest, 0x1000, ""},
     {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
-    {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000........00000000"},
-    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000........02000010"},
+    {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, ""},
     {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, ""},
@@ -63,7 +63,7 @@ const std::vector<PlayStep> kTown = {
     {"typed-line-triggers-no-binding", Act::kSay, 0, "give me a quick look", Effect::kRequest, 0xC020, ""},
     {"typed-line-shown", Act::kNone, 0, nullptr, Effect::kChatText, 0, "give me a quick look"},
     {"say-command", Act::kSay, 0, "/say over here", Effect::kChatText, 0, "over here"},
-    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "........" "1A00"},
+    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "????????" "1A00"},
     {"who-command", Act::kSay, 0, "/who", Effect::kRequest, 0xC025, ""},
     {"friend-list-command", Act::kSay, 0, "/friend", Effect::kRequest, 0xC023, ""},
     {"gm-list-command", Act::kSay, 0, "/gmlist", Effect::kRequest, 0xC02C, "0000"},
@@ -71,7 +71,7 @@ const std::vector<PlayStep> kTown = {
     {"rating-command", Act::kSay, 0, "/rating", Effect::kRequest, 0xE049, ""},
     {"time-command", Act::kSay, 0, "/time", Effect::kSystemText, 0, "Game time"},
     {"chat-menu-button", Act::kClickWidget, 44, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
-    {"chat-menu-say-entry-types-command", Act::kClickWidget, 677, nullptr, Effect::kInputText, 0, "/say "},
+    {"chat-menu-say-entry-types-command", Act::kClickWidget, 677, nullptr, Effect::kWidgetText, kChatInput, "/say "},
 };
 
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};

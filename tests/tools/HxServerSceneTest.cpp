@@ -85,6 +85,16 @@ TEST(SceneTest, TimedMessagesGoInOrderOnceDueAndRequestBoundOnesOnceTheRequestCa
   EXPECT_TRUE(scene.Due(5000, 7).empty());  // each once
 }
 
+TEST(SceneTest, NowFieldCarriesTheTickTheMessageGoesAt) {
+  CScene scene;
+  std::string error;
+  ASSERT_TRUE(scene.Parse("at 100 0x4000 3 u8 1 now own", "t", &error)) << error;
+  EXPECT_TRUE(scene.Due(0x1000, 0x0A0B0C0D).empty());  // entered now
+  const std::vector<peers::ZoneMessage> due = scene.Due(0x01020304, 0x0A0B0C0D);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(HexBytes(due[0].data), "01" "04030201" "0D0C0B0A");
+}
+
 TEST(SceneTest, MissingFileIsRefused) {
   CScene scene;
   std::string error;

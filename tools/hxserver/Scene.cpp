@@ -98,6 +98,9 @@ bool Fields(const std::vector<std::string>& w, size_t from, SceneMessage* m, std
     } else if (f == "own") {
       m->ownPlaces.push_back(b.size());
       b.insert(b.end(), 4, 0);
+    } else if (f == "now") {
+      m->nowPlaces.push_back(b.size());
+      b.insert(b.end(), 4, 0);
     } else if (f == "zeros") {
       if (!arg(4096, &v)) return false;
       b.insert(b.end(), v, 0);
@@ -196,6 +199,7 @@ std::vector<peers::ZoneMessage> CScene::Due(uint32_t now, uint32_t ownId) {
     m.cls = s.cls;
     m.data = s.fields;
     for (size_t at : s.ownPlaces) platform::StoreU32LE(m.data.data() + at, ownId);
+    for (size_t at : s.nowPlaces) platform::StoreU32LE(m.data.data() + at, now);
     out.push_back(std::move(m));
   }
   return out;
