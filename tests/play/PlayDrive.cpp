@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,8 @@ bool Play::Shown(size_t i) {
     case Effect::kChatText:
       return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in the chat list");
+    case Effect::kTurned:
+      return HeadingAfter(m_Marks[i], LastHeading(m_Marks[i])) || Why(i, "no position update with a new heading");
     case Effect::kSystemText:
       return AreaText(g, kSystemList).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in the system messages");
@@ -140,6 +143,10 @@ void Play::Perform(size_t i, platform::HWND w) {
   const PlayStep& s = m_Steps[i];
   // A step that only waits looks for its request since the last step that acted.
   m_Marks[i] = s.act != Act::kNone ? Record().size() : i > 0 ? m_Marks[i - 1] : 0;
+  if (m_ShiftHeld != nullptr) platform::InjectKey(m_ShiftHeld, platform::VK_SHIFT, false);
+  m_ShiftHeld = nullptr;
+  int32_t width = 800, height = 600;
+  if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
   switch (s.act) {
     case Act::kNone: break;
     case Act::kKey:
@@ -166,7 +173,49 @@ void Play::Perform(size_t i, platform::HWND w) {
       if (SecondOnScreen(&x, &y)) RightClickAt(w, x, y);
       break;
     }
+    case Act::kShiftKey:
+      // The key is handled a frame later: Shift stays down until the next step acts.
+      platform::InjectKey(w, platform::VK_SHIFT, true);
+      platform::InjectKey(w, s.key, true);
+      platform::InjectKey(w, s.key, false);
+      m_ShiftHeld = w;
+      break;
+    case Act::kLeftClickSecond: {
+      int32_t x = 0, y = 0;
+      if (SecondOnScreen(&x, &y)) LeftClickAt(w, x, y);
+      break;
+    }
+    case Act::kLeftClickNothing: LeftClickAt(w, width * 3 / 5, height / 4); break;
+    case Act::kDragTurn: {
+      // Left of the middle, where no window of the town opens.
+      const int32_t x = width / 8, y = height / 2;
+      platform::POINT cursor{x, y};
+      platform::ClientToScreen(w, &cursor);
+      platform::SetCursorPos(cursor.x, cursor.y);
+      platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
+      platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x + width / 8, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x + width / 8, y));
+      break;
+    }
+    case Act::kCloseWindow: platform::InjectCloseRequest(w); break;
   }
+}
+
+int Play::LastHeading(size_t end) {
+  const std::string& rec = Record();
+  const size_t at = end == 0 ? std::string::npos : rec.rfind("zone position ", end - 1);
+  const size_t heading = at == std::string::npos ? std::string::npos : rec.find(" heading=", at);
+  return heading == std::string::npos ? -1 : std::atoi(rec.c_str() + heading + 9);
+}
+
+bool Play::HeadingAfter(size_t from, int heading) {
+  const std::string& rec = Record();
+  for (size_t at = rec.find("zone position ", from); at != std::string::npos; at = rec.find("zone position ", at + 1)) {
+    const size_t h = rec.find(" heading=", at);
+    if (h != std::string::npos && std::atoi(rec.c_str() + h + 9) != heading) return true;
+  }
+  return false;
 }
 
 bool Play::SecondOnScreen(int32_t* x, int32_t* y) {
@@ -184,7 +233,7 @@ bool Play::Ready(size_t i) {
   int32_t x = 0, y = 0;
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
     return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
-  if (i < m_Steps.size() && m_Steps[i].act == Act::kRightClickSecond)
+  if (i < m_Steps.size() && (m_Steps[i].act == Act::kRightClickSecond || m_Steps[i].act == Act::kLeftClickSecond))
     return SecondOnScreen(&x, &y) || Why(i - 1, "the second character is not in view");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
     return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
@@ -246,6 +295,7 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);
     options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
     options.layoutPath = kPlayDir + "/requests.txt";
+    options.secondSitAfterMs = p.secondSitAfterMs;
     if (p.lossy) {
       hx::peers::NetSimSettings sim;
       sim.loss = 0.2;

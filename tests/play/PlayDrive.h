@@ -18,7 +18,7 @@ namespace hx::test {
 
 inline const std::string kShots = HX_SHOT_DIR;
 inline const std::string kPlayDir = HX_SOURCE_DIR "/tests/play";
-constexpr int kChatList = 78, kSystemList = 68;
+constexpr int kChatList = 78, kSystemList = 68, kChatInput = 946;
 
 // What a player does on a step.
 enum class Act {
@@ -31,6 +31,11 @@ enum class Act {
   kEscape,      // types Escape
   kClickWidget, // left click at the centre of interface widget `key`
   kType,        // types `typed` ("\r" is Enter) into the focused text box
+  kShiftKey,    // presses and releases `key` with Shift held (let go when the next step acts)
+  kLeftClickSecond,   // left click on the second character once it is in view
+  kLeftClickNothing,  // left click on the sky, where nothing can be picked
+  kDragTurn,          // the left button held and dragged sideways across the world
+  kCloseWindow,       // the window's close button
 };
 
 // What must show after it.
@@ -42,6 +47,7 @@ enum class Effect {
   kSystemText,    // `text` in the system messages
   kWidgetShown,   // interface widget `id` (a window) shown
   kWidgetText,    // `text` in the text of interface widget `id`
+  kTurned,        // a position update whose heading differs from the last one before the action
 };
 
 struct PlayStep {
@@ -79,6 +85,10 @@ class Play {
  private:
   // Whether the record holds request `id` with bytes starting `hex` since step i acted.
   bool RequestAfter(size_t i, uint16_t id, const char* hex);
+  // The heading of the last position update in the record before `end`, or -1.
+  int LastHeading(size_t end);
+  // Whether a position update after `from` has a heading other than `heading`.
+  bool HeadingAfter(size_t from, int heading);
   bool Why(size_t i, const std::string& why) {
     m_Why[i] = why;
     return false;
@@ -86,6 +96,7 @@ class Play {
   ClientRun& m_Run;
   const std::vector<PlayStep>& m_Steps;
   std::vector<size_t> m_Marks;  // the record's length when each step acted
+  platform::HWND m_ShiftHeld = nullptr;  // the window Shift is held down in
   std::map<size_t, std::string> m_Why;
   std::string m_Record;
   CHXO_Game* m_Game = nullptr;
@@ -104,6 +115,8 @@ struct PlayRun {
   std::vector<std::u16string> shownOnce;
   bool lossy;
   uint16_t ports[3];
+  // How long the zone's second character waits after it was targeted before it sits (and leaves).
+  uint32_t secondSitAfterMs = 3000;
 };
 
 // Plays `p.scene` on the data set in `dataDir` with the hand that knows the demo's screens; the

@@ -16,11 +16,16 @@ namespace {
 const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a quick look",
                                            "zone chat channel=1 text=over here", "zone emote action=26"};
 
+// The second character stays while the steps that click on it play.
+constexpr uint32_t kSecondStays = 15000;
+
 const std::vector<PlayStep> kTown = {
     {"scene-chat", Act::kNone, 0, nullptr, Effect::kChatText, 0, "welcome to town"},
     {"nearest-player-key", Act::kKeyAtSecond, platform::VK_F1 + 5, nullptr, Effect::kRequest, 0x1000, ""},
     {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
+    {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, ""},
     {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, ""},
@@ -31,26 +36,52 @@ const std::vector<PlayStep> kTown = {
     {"clan-key", Act::kKey, 'L', nullptr, Effect::kRequest, 0xC06B, "0000"},
     {"sit-key", Act::kKey, 'Z', nullptr, Effect::kRequest, 0x801F, "01"},
     {"stand-key", Act::kKeySeated, 'Z', nullptr, Effect::kRequest, 0x801F, "02"},
+    {"map-key-opens-map", Act::kKey, 'G', nullptr, Effect::kWindowOpen, kWinMap, nullptr},
+    {"map-key-closes-map", Act::kKey, 'G', nullptr, Effect::kWindowClosed, kWinMap, nullptr},
+    {"settings-key-opens-options", Act::kKey, 'O', nullptr, Effect::kWindowOpen, kWinOptions, nullptr},
+    {"settings-key-closes-options", Act::kKey, 'O', nullptr, Effect::kWindowClosed, kWinOptions, nullptr},
+    {"party-key-opens-party", Act::kKey, 'N', nullptr, Effect::kWindowOpen, kWinParty, nullptr},
+    {"party-key-closes-party", Act::kKey, 'N', nullptr, Effect::kWindowClosed, kWinParty, nullptr},
+    {"character-key-asks-attributes", Act::kKey, 'C', nullptr, Effect::kRequest, 0xC009, ""},
+    {"run-key", Act::kKey, 'V', nullptr, Effect::kRequest, 0x4004, ""},
+    {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, ""},
+    {"shift-radar-key-closes-radar", Act::kShiftKey, platform::VK_F1 + 3, nullptr, Effect::kWindowClosed, kWinRadar, nullptr},
+    {"shift-radar-key-opens-radar", Act::kShiftKey, platform::VK_F1 + 3, nullptr, Effect::kWindowOpen, kWinRadar, nullptr},
+    {"shift-messages-key-closes-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowClosed, kWinSystemMsg, nullptr},
+    {"shift-messages-key-opens-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowOpen, kWinSystemMsg, nullptr},
+    // The menus of the head-up display's buttons and an entry of each.
+    {"character-menu-button", Act::kClickWidget, 50, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"character-menu-skills-entry", Act::kClickWidget, 677, nullptr, Effect::kRequest, 0xC00B, ""},
+    {"social-menu-button", Act::kClickWidget, 51, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"social-menu-clan-rating-entry", Act::kClickWidget, 681, nullptr, Effect::kRequest, 0xE049, ""},
+    {"window-menu-button", Act::kClickWidget, 49, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"window-menu-chat-entry-closes-chat", Act::kClickWidget, 679, nullptr, Effect::kWindowClosed, kWinChat, nullptr},
+    {"shift-chat-key-opens-chat", Act::kShiftKey, platform::VK_F1 + 5, nullptr, Effect::kWindowOpen, kWinChat, nullptr},
+    {"drag-turns-character", Act::kDragTurn, 0, nullptr, Effect::kTurned, 0, nullptr},
+    {"window-close-sits-first", Act::kCloseWindow, 0, nullptr, Effect::kRequest, 0x801F, "01"},
+    {"stand-after-close", Act::kKeySeated, 'Z', nullptr, Effect::kRequest, 0x801F, "02"},
     {"typed-line-triggers-no-binding", Act::kSay, 0, "give me a quick look", Effect::kRequest, 0xC020, ""},
     {"typed-line-shown", Act::kNone, 0, nullptr, Effect::kChatText, 0, "give me a quick look"},
     {"say-command", Act::kSay, 0, "/say over here", Effect::kChatText, 0, "over here"},
-    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "00000000" "1A00"},
+    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "????????" "1A00"},
     {"who-command", Act::kSay, 0, "/who", Effect::kRequest, 0xC025, ""},
     {"friend-list-command", Act::kSay, 0, "/friend", Effect::kRequest, 0xC023, ""},
     {"gm-list-command", Act::kSay, 0, "/gmlist", Effect::kRequest, 0xC02C, "0000"},
     {"find-party-command", Act::kSay, 0, "/findparty", Effect::kRequest, 0xC02B, "0000"},
     {"rating-command", Act::kSay, 0, "/rating", Effect::kRequest, 0xE049, ""},
     {"time-command", Act::kSay, 0, "/time", Effect::kSystemText, 0, "Game time"},
+    {"chat-menu-button", Act::kClickWidget, 44, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"chat-menu-say-entry-types-command", Act::kClickWidget, 677, nullptr, Effect::kWidgetText, kChatInput, "/say "},
 };
 
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}, kSecondStays});
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 //
 // A layout table names the size and field rules of each request the client may send:
 //   <request-id> <size> <rule>...
-// with the size "N" or "N..M" and rules "<type>@<offset><op><value>": type u8/u16/u32, op one of
+// with the size "N", "N..M" or a list of sizes "N,M" and rules "<type>@<offset><op><value>": type u8/u16/u32, op one of
 // = != <= >=, value a number or "own".
 #pragma once
 
@@ -68,6 +68,7 @@ struct LayoutRule {
 
 struct RequestLayout {
   size_t minSize = 0, maxSize = 0;
+  std::vector<size_t> sizes;  // the only sizes allowed ("N,M"); empty for a range
   std::vector<LayoutRule> rules;
 };
 
