@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +228,17 @@ bool Play::SecondOnScreen(int32_t* x, int32_t* y) {
          m_Game->WorldToScreen(matrix.GetRow(3), x, y);
 }
 
+// Over a lossy network the second character's last movement can arrive seconds after the zone's
+// "waits"; a click before the client shows it at its place hits the own character.
+bool Play::SecondInPlace() {
+  if (m_Game == nullptr) return false;
+  CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
+  if (r == nullptr || r->handle == nullptr) return false;
+  const CBRG_Vector3 at = m_Game->GetEntityPosition(r->handle);
+  const float* place = hx::server::SecondCharacter::kCorners[0];
+  return std::hypot(at.x - place[0], at.z - place[1]) < 5.0f;
+}
+
 bool Play::Ready(size_t i) {
   if (i > 0 && !Shown(i - 1)) return false;
   if (i == 0 && !Has(Record(), "zone position ")) return false;
@@ -234,7 +246,8 @@ bool Play::Ready(size_t i) {
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
     return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
   if (i < m_Steps.size() && (m_Steps[i].act == Act::kRightClickSecond || m_Steps[i].act == Act::kLeftClickSecond))
-    return SecondOnScreen(&x, &y) || Why(i - 1, "the second character is not in view");
+    return (SecondInPlace() && SecondOnScreen(&x, &y)) ||
+           Why(i - 1, "the second character is not in view at its place");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
     return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kClickWidget)

@@ -78,6 +78,8 @@ class Play {
   void Perform(size_t i, platform::HWND w);
   // Where the second character stands on the screen.
   bool SecondOnScreen(int32_t* x, int32_t* y);
+  // Whether the client shows the second character where it stopped.
+  bool SecondInPlace();
   const std::string& LastWhy(size_t i) { return m_Why[i]; }
   // Whether step i may act: the step before took effect and what the act needs is there.
   bool Ready(size_t i);
