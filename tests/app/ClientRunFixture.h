@@ -155,6 +155,11 @@ class ClientRun {
   // Runs the program with `extraTokens` on its command line; `frame` gets every main-loop pass
   // with its number.
   int Run(const std::string& extraTokens, std::function<void(CHXO_Game&, int)> frame) {
+    // What an earlier run of this thread left queued goes first: a drive that ends the loop itself
+    // leaves the quit its window posts when it is destroyed, which would end this run at once.
+    platform::MSG left;
+    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
     options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++m_Frames); };
     return HxMain(options.launchToken + " " + options.secondToken + " " + extraTokens, options);
   }
@@ -273,6 +278,8 @@ class WorldDrive {
     m_Steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
     m_Readiness[name] = std::move(ready);
   }
+  // A screen of the steps counts as shown only once `ready` answers true.
+  void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
   // 20 s to the first screen and between screens (generous for the sanitizers on two cores);
   // each screen acted on once shown for `settle`; the window closed `linger` after the last
