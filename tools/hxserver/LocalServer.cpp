@@ -454,6 +454,7 @@ void CLocalServer::RunZone() {
   ZoneWeapon weapon;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
+  second.stepMs = m_options.secondStepMs;
   presence.startHours = m_options.startHours;
   RestAnswer rest;
   int leaves = 0, quitCancels = 0;
