@@ -93,16 +93,13 @@ inline void LeftClickAt(platform::HWND window, int x, int y) {
   ClickButtonAt(window, x, y, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON);
 }
 
+// A click into the head-up display's chat box, which gives it the keys.
+inline void ClickChatBox(platform::HWND w) { LeftClickAt(w, 198, 580); }
+
 // A line typed as a player types it on a keyboard: each letter's key goes down and up around its
 // character; Enter sends.
 inline void SayWithKeys(platform::HWND w, const std::string& line) {
-  platform::POINT cursor{198, 580};
-  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
-  platform::ClientToScreen(w, &cursor);
-  platform::SetCursorPos(cursor.x, cursor.y);
-  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  ClickChatBox(w);
   for (char c : line) {
     const bool letter = c >= 'a' && c <= 'z';
     const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);

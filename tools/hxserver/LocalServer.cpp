@@ -457,6 +457,7 @@ void CLocalServer::RunZone() {
   ZoneWeapon weapon;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
+  second.stepMs = m_options.secondStepMs;
   presence.startHours = m_options.startHours;
   presence.weather = m_options.startWeather;
   presence.weatherMs = m_options.weatherMs;

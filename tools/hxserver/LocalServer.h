@@ -53,6 +53,7 @@ struct ServerOptions {
   uint32_t weatherMs = 0;             // each weather of the turn lasts this long; 0: the entry's stays
   uint16_t webPort = 0;               // the web host's TCP port (the facts page); 0 = none
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
+  uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
   std::string scenePath;   // a scene table the zone plays (see Scene.h); "" = none
