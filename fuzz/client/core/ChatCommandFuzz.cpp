@@ -27,10 +27,6 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-}  // namespace
-
-namespace {
-
 // One game for the whole run (making and ending a game costs far more than a run): each run
 // starts it again from the state byte, on a new recording protocol with the call logs cleared.
 struct ChatGame {
@@ -59,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shared->steps.ClearCalls();
   shared->req.ClearCalls();
   shared->world.ClearCalls();
-  const size_t sentBefore = h.Net().Sent().size();
+  h.Net().ClearSent();
   auto owned = std::make_unique<ChatRecordingProtocol>();
   ChatRecordingProtocol* protocol = owned.get();
   game.SetProtocol(std::move(owned));
@@ -108,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& c : protocol->chat.Calls()) Check(!StartsWith(c, "SendAdmin"));
     for (const std::string& c : protocol->Calls())
       Check(!StartsWith(c, "SendAdmin") && !StartsWith(c, "SendClanMemberListRequest"));
-    Check(h.Net().Sent().size() == sentBefore);
+    Check(h.Net().Sent().empty());
   }
   return 0;
 }
