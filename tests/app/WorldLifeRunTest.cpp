@@ -87,7 +87,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   world.Add("life-npcs", [&] { return modelled({"baker", "tomas", "halvard", "troll", "osric"}); }, nullptr);
   world.Add("life-fight", [&] { return Has(record(), "zone halvard strikes troll") && Has(record(), "zone troll strikes halvard"); },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
-  world.Add("life-vale", [&] { return Has(record(), "-> npc ysolde") && scene() == 2 && game->m_bInWorld; },
+  world.Add("life-vale", [&] { return Has(record(), "-> npc ysolde") && scene() == 3 && game->m_bInWorld; },
             [](const hx::drive::CHand& h, platform::HWND w) {
               platform::InjectKey(w, hx::drive::kForwardKey, false);
               h.Press(w, hx::drive::kMapKey);
@@ -141,13 +141,13 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     EXPECT_TRUE(Has(rec, std::string("-> npc ") + key + " type=")) << key << "\n" << rec;
   EXPECT_TRUE(Has(rec, "zone gate of scene=1 reached")) << rec;
   EXPECT_TRUE(Has(rec, "world LOBBY_ZONE_CHANGE slot=1 -> LOBBY_ZONE_INFO")) << rec;
-  EXPECT_TRUE(Has(rec, "zone gate of scene=2 reached")) << rec;
+  EXPECT_TRUE(Has(rec, "zone gate of scene=3 reached")) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   // The client took the guard's blows on the troll.
   EXPECT_LT(trollHealth, 100);
   const std::string logs = run.Logs();
-  EXPECT_TRUE(Has(logs, "CLIENT:: Loading scene ID 2 with Character 1001")) << logs;
+  EXPECT_TRUE(Has(logs, "CLIENT:: Loading scene ID 3 with Character 1001")) << logs;
 
   const auto& pixels = drive.ShotPixels();
   ASSERT_EQ(pixels.size(), drive.Shots().size());

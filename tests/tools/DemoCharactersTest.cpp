@@ -100,7 +100,7 @@ TEST(DemoCharactersData, TheDataSetHoldsTheRestingEffectTheValeAndEveryTypeTheTa
   // Both zones' scenes, their terrain shadows and the vale's map picture.
   for (const char* name : {"demo.scn", "vale.scn", "vale.ter", "vale.SHA", "valetiles.txt", "valemap.dds"})
     EXPECT_TRUE(has(name)) << name;
-  EXPECT_NE(ReadFile(out, "HXOSceneMap.ini").find("Scene1=2,vale.scn"), std::string::npos);
+  EXPECT_NE(ReadFile(out, "HXOSceneMap.ini").find("Scene1=3,vale.scn"), std::string::npos);
   EXPECT_NE(ReadFile(out, "HXOMapData.dat").find("MapName=valemap.dds"), std::string::npos);
   // The kit's two types and the five of npcs.txt, each naming files of the set.
   const std::string types = ReadFile(out, "NPCList.txt");
