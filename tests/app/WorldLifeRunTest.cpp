@@ -2,14 +2,14 @@
 // guards and the troll appear with their equipment, walk, act and fight; running on into the gate
 // at the hill's foot changes the zone to the vale, whose scene, characters and map picture
 // show; walking on into the vale's gate brings the character back. Checked by the zone's record,
-// the client's own state and pixel probes of the screenshots. Ports of its own
-// (13777/14888/15999), so it runs beside the other runs of the client.
+// the client's own state and pixel probes of the screenshots: each character's colours within
+// the box the client projects it to, shot once no probed character stands before another. Ports
+// of its own (13777/14888/15999), so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,14 +32,6 @@ int Red(uint32_t c) { return Channel(c, 16); }
 int Green(uint32_t c) { return Channel(c, 8); }
 int Blue(uint32_t c) { return Channel(c, 0); }
 
-// Pixels passing `test` in the box of `half` pixels around (x, y).
-int CountAround(const DemoPixels& shot, int x, int y, int half, const std::function<bool(uint32_t)>& test) {
-  int n = 0;
-  for (int py = std::max(0, y - half); py < std::min(600, y + half); ++py)
-    for (int px = std::max(0, x - half); px < std::min(800, x + half); ++px) n += test(shot.At(px, py)) ? 1 : 0;
-  return n;
-}
-
 // The colours of the demo's character types (npcs.txt) under the world's light.
 bool TunicBrown(uint32_t c) { return Red(c) > Green(c) + 15 && Green(c) > Blue(c) + 10 && Red(c) > 0x50; }
 bool GuardGrey(uint32_t c) {
@@ -49,11 +41,46 @@ bool TrollBlue(uint32_t c) { return Blue(c) > Red(c) + 60 && Blue(c) > Green(c) 
 bool CleaverYellow(uint32_t c) { return Red(c) > 0xA0 && Green(c) > 0x90 && Blue(c) < 0x80; }
 bool GoblinGreen(uint32_t c) { return Green(c) > Red(c) + 50 && Green(c) > Blue(c) + 50; }
 
-// Where the client shows a character: its record's model centre on the screen.
+// Where the client shows a character: its box on the screen, from its feet to its head and half
+// as wide as it is high, with its centre.
 struct Seen {
   bool modelled = false;
   int x = -1, y = -1;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool OnScreen() const { return modelled && x >= 0 && x < 800 && y >= 0 && y < 600 && y1 > y0; }
+  bool Overlaps(const Seen& o) const { return OnScreen() && o.OnScreen() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  // Of the box's pixels, the share that passes `test`.
+  double Share(const DemoPixels& shot, bool (*test)(uint32_t)) const {
+    int n = 0, all = 0;
+    for (int py = std::max(0, y0); py < std::min(600, y1); ++py)
+      for (int px = std::max(0, x0); px < std::min(800, x1); ++px, ++all) n += test(shot.At(px, py)) ? 1 : 0;
+    return all ? static_cast<double>(n) / all : 0.0;
+  }
 };
+
+Seen Show(CHXO_Game& g, CharacterRecord* r) {
+  Seen s;
+  CBRG_Vector3 centre;
+  CBRG_Matrix matrix;
+  s.modelled = r && r->handle;
+  if (!s.modelled || !g.GetEntityCenterMatrix(r->handle, &centre, &matrix)) return s;
+  // The model stands on its origin: the box centre lies half its height above the feet.
+  const CBRG_Vector3 mid = matrix.GetRow(3);
+  CBRG_Vector3 feet = mid, head = mid;
+  feet.y -= centre.y;
+  head.y += centre.y;
+  int fx = 0, fy = 0, hx = 0, hy = 0;
+  if (!g.WorldToScreen(mid, &s.x, &s.y) || !g.WorldToScreen(feet, &fx, &fy) || !g.WorldToScreen(head, &hx, &hy)) {
+    s.x = s.y = -1;
+    return s;
+  }
+  const int quarter = std::max(1, (fy - hy) / 4);
+  s.x0 = s.x - quarter;
+  s.x1 = s.x + quarter;
+  s.y0 = hy;
+  s.y1 = fy;
+  return s;
+}
 
 class WorldLifeRunTest : public DemoDriveSuite<WorldLifeRunTest> {
  public:
@@ -82,16 +109,43 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     return true;
   };
   const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
+  // What the client shows of the table's characters on the latest frame, and since when the own
+  // character has stood still.
+  std::map<std::string, Seen> now;
+  float ownAt[2] = {};
+  std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+  const auto standing = [&] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500); };
+  // A shot of characters waits until none of those probed stands in front of another.
+  std::string notApart;  // why the last check found them not apart
+  const auto apart = [&](std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+      if (!now[key].OnScreen()) {
+        notApart = std::string(key) + " is not on the screen";
+        return false;
+      }
+      for (const auto& [other, seen] : now)
+        if (other != key && now[key].Overlaps(seen)) {
+          notApart = std::string(key) + " and " + other + " overlap";
+          return false;
+        }
+    }
+    return true;
+  };
   const hx::drive::CHand places = hand;  // the drive takes the hand
   WorldDrive world(run, true);
-  world.Add("life-npcs", [&] { return modelled({"baker", "tomas", "halvard", "troll", "osric"}); }, nullptr);
-  world.Add("life-fight", [&] { return Has(record(), "zone halvard strikes troll") && Has(record(), "zone troll strikes halvard"); },
+  world.Add("life-npcs",
+            [&] { return modelled({"baker", "tomas", "halvard", "troll", "osric"}) && apart({"baker", "tomas", "halvard", "troll"}); },
+            nullptr);
+  world.Add("life-fight",
+            [&] {
+              return Has(record(), "zone halvard strikes troll") && Has(record(), "zone troll strikes halvard") && apart({"halvard", "troll"});
+            },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
-  world.Add("life-vale", [&] { return Has(record(), "-> npc ysolde") && scene() == 3 && game->m_bInWorld; },
-            [](const hx::drive::CHand& h, platform::HWND w) {
-              platform::InjectKey(w, hx::drive::kForwardKey, false);
-              h.Press(w, hx::drive::kMapKey);
-            });
+  // In the vale the walk stops (the frame hook lets the key go); the shot waits until the own
+  // character stands.
+  world.Add("life-vale",
+            [&] { return Has(record(), "-> npc ysolde") && scene() == 3 && game->m_bInWorld && standing() && apart({"goblin"}); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
   world.Add("life-vale-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; },
             [](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, hx::drive::kMapKey);
@@ -104,6 +158,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   std::map<std::string, std::map<std::string, Seen>> seenAtShot;  // per screenshot, per character
   int trollHealth = 100;
   uint32_t lastScene = 0;
+  bool valeStopped = false;
   {
     hx::server::ServerOptions options = run.ServerOptions("life-", 13777, 14888, 15999);
     options.zonesPath = kZones;
@@ -114,17 +169,21 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                       [&](CHXO_Game& g, int frame) {
                         game = &g;
                         lastScene = g.FrontEnd().sceneEntry.sceneId;
-                        std::map<std::string, Seen> now;
+                        now.clear();
                         for (const auto& [key, id] : ids) {
                           CharacterRecord* r = g.Data().FindCharacter(id);
-                          Seen s;
-                          CBRG_Vector3 centre;
-                          CBRG_Matrix matrix;
-                          s.modelled = r && r->handle;
-                          if (s.modelled && g.GetEntityCenterMatrix(r->handle, &centre, &matrix))
-                            g.WorldToScreen(matrix.GetRow(3), &s.x, &s.y);
                           if (key == "troll" && r) trollHealth = std::min<int>(trollHealth, r->healthPercent);
-                          now[key] = s;
+                          now[key] = Show(g, r);
+                        }
+                        float x = 0, y = 0, z = 0, heading = 0;
+                        if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
+                          if (std::abs(x - ownAt[0]) >= 0.5f || std::abs(z - ownAt[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+                          ownAt[0] = x;
+                          ownAt[1] = z;
+                        }
+                        if (!valeStopped && lastScene == 3 && g.m_bInWorld) {
+                          platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                          valeStopped = true;
                         }
                         const size_t shots = drive.Shots().size();
                         drive.OnFrame(g, frame);
@@ -134,7 +193,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     game = nullptr;
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show (scene " << lastScene << ")\n" << rec;
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show (scene " << lastScene << "; last: " << notApart << ")\n" << rec;
   // The zone answered the client's requests for its characters with their model data, and the
   // gate's zone information brought the transfer request and the world server's zone change.
   for (const char* key : {"baker", "tomas", "halvard", "troll", "osric", "goblin", "ysolde"})
@@ -160,36 +219,50 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     ADD_FAILURE() << "no screenshot " << name;
     return DemoPixels(pixels.back(), static_cast<int>(drive.ShotWidth()));
   };
-  const auto onScreen = [](const Seen& s) { return s.modelled && s.x >= 0 && s.x < 800 && s.y >= 0 && s.y < 600; };
-  // The characters in their colours where the client places them; the troll with its cleaver.
-  std::map<std::string, Seen> at;
-  const DemoPixels npcs = shot("life-npcs", &at);
+  // Each character in its colours within its box where the client placed it; the troll's cleaver
+  // beside it. The boxes are loose (a quarter of the height either side), the colours fill a
+  // good part of them.
+  const auto where = [](const char* key, const Seen& s) {
+    return std::string(key) + " at " + std::to_string(s.x) + "," + std::to_string(s.y) + " box " + std::to_string(s.x0) + "," +
+           std::to_string(s.y0) + "-" + std::to_string(s.x1) + "," + std::to_string(s.y1);
+  };
   struct Probe {
     const char* key;
     bool (*colour)(uint32_t);
   };
+  std::map<std::string, Seen> at;
+  const DemoPixels npcs = shot("life-npcs", &at);
   for (const Probe& p : {Probe{"baker", TunicBrown}, Probe{"tomas", TunicBrown}, Probe{"halvard", GuardGrey}, Probe{"troll", TrollBlue}}) {
     const Seen& s = at[p.key];
-    ASSERT_TRUE(onScreen(s)) << p.key << " at " << s.x << "," << s.y;
-    EXPECT_GT(CountAround(npcs, s.x, s.y, 8, p.colour), 20) << p.key << " at " << s.x << "," << s.y;
+    ASSERT_TRUE(s.OnScreen()) << where(p.key, s);
+    EXPECT_GT(s.Share(npcs, p.colour), 0.15) << where(p.key, s);
   }
-  EXPECT_GT(CountAround(npcs, at["troll"].x, at["troll"].y, 70, CleaverYellow), 10) << "the troll's cleaver";
+  // The cleaver: yellow beside the troll, below its head (its yellow name tag is above).
+  const auto cleaver = [](const DemoPixels& pixels, const Seen& s) {
+    const int h = s.y1 - s.y0;
+    int n = 0;
+    for (int y = std::max(0, s.y0); y < std::min(600, s.y1); ++y)
+      for (int x = std::max(0, s.x - h); x < std::min(800, s.x + h); ++x) n += CleaverYellow(pixels.At(x, y)) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(cleaver(npcs, at["troll"]), 10) << "the troll's cleaver, " << where("troll", at["troll"]);
   // The fight: both fighters still there, the troll's cleaver shown.
   const DemoPixels fight = shot("life-fight", &at);
-  ASSERT_TRUE(onScreen(at["troll"]));
-  ASSERT_TRUE(onScreen(at["halvard"]));
-  EXPECT_GT(CountAround(fight, at["troll"].x, at["troll"].y, 8, TrollBlue), 20);
-  EXPECT_GT(CountAround(fight, at["halvard"].x, at["halvard"].y, 8, GuardGrey), 20);
-  EXPECT_GT(CountAround(fight, at["troll"].x, at["troll"].y, 70, CleaverYellow), 10);
+  ASSERT_TRUE(at["troll"].OnScreen()) << where("troll", at["troll"]);
+  ASSERT_TRUE(at["halvard"].OnScreen()) << where("halvard", at["halvard"]);
+  EXPECT_GT(at["troll"].Share(fight, TrollBlue), 0.15) << where("troll", at["troll"]);
+  EXPECT_GT(at["halvard"].Share(fight, GuardGrey), 0.15) << where("halvard", at["halvard"]);
+  EXPECT_GT(cleaver(fight, at["troll"]), 10) << "the troll's cleaver, " << where("troll", at["troll"]);
   // The vale: its goblin in green, its yellower meadow below the horizon; the map window's view
   // shows its light parchment under the markers, not a dark fill.
   const DemoPixels vale = shot("life-vale", &at);
   EXPECT_TRUE(at["goblin"].modelled && at["ysolde"].modelled);
-  if (onScreen(at["goblin"])) {
-    EXPECT_GT(CountAround(vale, at["goblin"].x, at["goblin"].y, 30, GoblinGreen), 10);
-  }
-  const uint32_t meadow = vale.At(560, 330);
-  EXPECT_GT(Red(meadow) * 10, Green(meadow) * 7) << std::hex << meadow;
+  ASSERT_TRUE(at["goblin"].OnScreen()) << where("goblin", at["goblin"]);
+  EXPECT_GT(at["goblin"].Share(vale, GoblinGreen), 0.15) << where("goblin", at["goblin"]);
+  int meadow = 0;
+  for (int y = 320; y < 340; ++y)
+    for (int x = 600; x < 780; ++x) meadow += Red(vale.At(x, y)) * 10 > Green(vale.At(x, y)) * 7 ? 1 : 0;
+  EXPECT_GT(meadow, 180 * 20 / 2) << "the meadow at 600,320-780,340 is 0x" << std::hex << vale.At(690, 330);
   const DemoPixels map = shot("life-vale-map", &at);
   const hx::test::DemoBox box = places.GameBox(kMapPicture);
   const uint32_t picture = map.At(box.x0 + (box.x1 - box.x0) / 4, (box.y0 + box.y1) / 2);

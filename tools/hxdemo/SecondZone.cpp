@@ -36,6 +36,8 @@ void BuildSecondZone(std::map<std::string, std::string>* files) {
   mesh.heights.bumps = {{-5000.0f, 2000.0f, 2500.0f, 1400.0f}, {5200.0f, 3000.0f, 2800.0f, 1600.0f},
                         {-5500.0f, 9000.0f, 3000.0f, 1800.0f}, {6000.0f, 10000.0f, 3200.0f, 2000.0f},
                         {0.0f, 14000.0f, 3500.0f, 1200.0f}};
+  // The valley floor at the entry lies at height 0, where the zone stands its characters.
+  mesh.heights.base = -mesh.heights.At(0.0f, 0.0f);
   // Meadow along the valley floor, grass tiles on the slopes.
   const float origin = data::TerrainOrigin(mesh.n), patch = 2000.0f;
   for (int32_t row = 0; row < mesh.n; ++row)
