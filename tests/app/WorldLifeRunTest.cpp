@@ -159,6 +159,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   int trollHealth = 100;
   uint32_t lastScene = 0;
   bool valeStopped = false;
+  std::chrono::steady_clock::time_point letGoAt{};
   {
     hx::server::ServerOptions options = run.ServerOptions("life-", 13777, 14888, 15999);
     options.zonesPath = kZones;
@@ -181,9 +182,13 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                           ownAt[0] = x;
                           ownAt[1] = z;
                         }
-                        if (!valeStopped && lastScene == 3 && g.m_bInWorld) {
+                        // Let go of the key until the character stands (a key-up during the scene's
+                        // loading may go unseen), four times a second at most.
+                        const auto t = std::chrono::steady_clock::now();
+                        if (!valeStopped && lastScene == 3 && g.m_bInWorld && t - letGoAt > std::chrono::milliseconds(250)) {
                           platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
-                          valeStopped = true;
+                          letGoAt = t;
+                          valeStopped = standing();
                         }
                         const size_t shots = drive.Shots().size();
                         drive.OnFrame(g, frame);
