@@ -656,7 +656,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   struct ControlState {
     int32_t mouseLook = 0;
     int32_t viewMode = 0;      // 1 free view
-    int32_t cursorAction = 0;  // pending cursor action kind (2 to 5)
     int32_t rangeCheck = 0;    // the pending power's range is checked
     int32_t weaponDrawn = 0;
     int32_t autoRun = 0;

@@ -3,9 +3,9 @@
 // reach the server or answer locally; the zone server's items fill the inventory panel the
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
-// and ends the program; held arrow keys walk and turn the character, and while the chat box has
-// the keys Up still walks it and Left does not turn it. Each run has its own ports, so it runs beside the other runs
-// of the client.
+// and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
+// Left turns it, and while the chat box has the keys Up still walks it and Left does not turn it.
+// Each run has its own ports, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,7 +324,7 @@ WirePosition LastPosition(const std::string& record) {
 }
 float Apart(const WirePosition& a, const WirePosition& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-TEST_F(InWorldRunTest, HeldArrowKeysWalkAndTurnTheCharacterOnTheWireAndWhileTypingUpStillWalksAndLeftDoesNotTurn) {
+TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterOnTheWireAndWhileTypingUpStillWalksAndLeftDoesNotTurn) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -339,10 +339,19 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkAndTurnTheCharacterOnTheWireAndWhileTypi
               start = last();
               platform::InjectKey(w, platform::VK_UP, true);
             });
-  // Up walks forward: the zone sees the character 60 units on.
+  // Up walks forward: the zone sees the character 60 units on. Then Down, pressed as Up goes.
+  WirePosition walked, downed;
   world.Add("arrow-up-walked", [&] { return Apart(last(), start) > 60.0f; },
             [&](const hx::drive::CHand&, platform::HWND w) {
+              walked = last();
               platform::InjectKey(w, platform::VK_UP, false);
+              platform::InjectKey(w, platform::VK_DOWN, true);
+            });
+  // Down walks it 40 units (back, checked below).
+  world.Add("arrow-down-walked", [&] { return Apart(last(), walked) > 40.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              downed = last();
+              platform::InjectKey(w, platform::VK_DOWN, false);
               platform::InjectKey(w, platform::VK_LEFT, true);
               backed = last();
             });
@@ -404,6 +413,12 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkAndTurnTheCharacterOnTheWireAndWhileTypi
   EXPECT_GT(std::hypot(xTyped - xTyping, zTyped - zTyping), 60.0f);
   EXPECT_FLOAT_EQ(headingTyped, headingTyping);
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // Down after Up walked the character back the way it came, without turning it.
+  const float upX = walked.x - start.x, upZ = walked.z - start.z;
+  const float downX = downed.x - walked.x, downZ = downed.z - walked.z;
+  EXPECT_LT(upX * downX + upZ * downZ, -0.9f * std::hypot(upX, upZ) * std::hypot(downX, downZ))
+      << "up " << upX << "," << upZ << " down " << downX << "," << downZ;
+  EXPECT_EQ(downed.heading, walked.heading);
   // The view turned with the character: the world behind the head-up display changed.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {
@@ -412,7 +427,7 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkAndTurnTheCharacterOnTheWireAndWhileTypi
     ADD_FAILURE() << "no screenshot " << name;
     return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
   };
-  const DemoPixels before = shot("arrow-up-walked"), after = shot("arrow-left-turned");
+  const DemoPixels before = shot("arrow-down-walked"), after = shot("arrow-left-turned");
   int changed = 0;
   for (int py = 240; py < 540; py += 4)
     for (int px = 200; px < 600; px += 4) changed += before.At(px, py) != after.At(px, py);

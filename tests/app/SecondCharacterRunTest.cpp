@@ -92,10 +92,11 @@ class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
 #if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer the client now shows the character at each corner (the zone starts the
-  // walk once the client asks for its model, ten seconds a corner), but the power's hot-bar slot
-  // never shows the cooldown's dimming after the target request: not explained yet.
-  GTEST_SKIP() << "the cooldown dimming does not show under the sanitizer: run in the development build";
+  // Under the sanitizer the power's slot now dims (the demo's hot-bar slots are windows, the only
+  // kind the dimming takes), but the screen places of the second character were measured while
+  // the entry's forward walk still went backwards (the kit's walk clips were shared): the slow
+  // client is still walking at the first corner, and the places need measuring again.
+  GTEST_SKIP() << "the second character's screen places need measuring again after the walk fix";
 #endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());

@@ -424,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(GameScreens, DemoGameScreenTest, ::testing::ValuesIn(kG
 
 // The in-game widgets by kind, in both projects, the 1024 one scaled.
 const std::vector<Kinds> kGameWidgets = {
-    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 24, 33, 249, 252, 286, 289, 311, 326, 307, 309, 333, 381, 384, 428, 456, 431,
+    {GUI_KIND_WINDOW, {24, 25, 33}},  // the hot-bar slots
+    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 249, 252, 286, 289, 311, 326, 307, 309, 333, 381, 384, 428, 456, 431,
                       475, 478, 480, 514, 618, 621}},
     {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 50, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
                        434, 470, 473, 474, 476, 483, 487, 517, 520, 521, 619, 626, 629, 630}},

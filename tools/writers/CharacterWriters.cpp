@@ -96,6 +96,9 @@ ActionListFile MakeKitActionList(int32_t lastWalkAction) {
   for (int32_t action = 0; action <= 20; ++action) {
     int32_t clip = CharacterKit::kIdleClip;
     if (action >= 3 && action <= lastWalkAction) clip = CharacterKit::kWalkClip;
+    if (action == 4) clip = CharacterKit::kWalkBackClip;
+    if (action == 5) clip = CharacterKit::kRunClip;
+    if (action == 6) clip = CharacterKit::kRunBackClip;
     if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
     mode.push_back(ActionRecord{{clip}, 0, 0});
   }
@@ -141,8 +144,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   weapon.materials.push_back(Material(weaponTexture));
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
-  // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, walk 1 s, jump 0.5 s, every key
-  // at the bind pose except the walk's sway of the root along x.
+  // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, each walk and run 1 s, jump 0.5 s,
+  // every key at the bind pose except the walks' and runs' sway of the root along x.
   BrgaBone root;
   root.name = "root";
   BrgaBone hand;
@@ -155,28 +158,36 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   BrgaClip idle{"idle", 31, 33, 0};
   BrgaClip walk{"walk", 31, 33, 0};
   BrgaClip jump{"jump", 16, 33, 0};
-  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
+  BrgaClip walkBack{"walkback", 31, 33, 0};
+  BrgaClip run{"run", 31, 33, 0};
+  BrgaClip runBack{"runback", 31, 33, 0};
+  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, walkBack, run, runBack, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
     return bone == 0 ? ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : ConstantBlock(clip, 0.5f, 1.0f, 0.0f);
   });
   for (auto& bone : skeleton.blocks)
     for (BrgaBlock& block : bone)
       for (float& value : block.positions) value *= s;
-  for (uint32_t f = 0; f < walk.frameCount; ++f)
-    skeleton.blocks[0][1].positions[f * 3] = 0.01f * s * static_cast<float>(f);
+  for (int32_t clip : {CharacterKit::kWalkClip, CharacterKit::kWalkBackClip, CharacterKit::kRunClip, CharacterKit::kRunBackClip})
+    for (uint32_t f = 0; f < walk.frameCount; ++f)
+      skeleton.blocks[0][static_cast<size_t>(clip)].positions[f * 3] = 0.01f * s * static_cast<float>(f);
   kit.files.emplace_back(CharacterKit::kSkeleton, WriteBrga(skeleton));
 
-  // Setup boxes: idle and walk stand 2 high, the jump box is lifted.
+  // Setup boxes: idle, walks and runs stand 2 high, the jump box is lifted.
   BradFile setup;
   setup.boneCount = 2;
-  setup.clipCount = 3;
-  setup.boxes = {0, 1, 0, 0.5f, 1, 0.1f, 0, 1, 0, 0.5f, 1, 0.1f, 0, 1.5f, 0, 0.5f, 1, 0.1f};
+  setup.clipCount = CharacterKit::kClipCount;
+  for (int32_t clip = 0; clip < CharacterKit::kClipCount; ++clip)
+    setup.boxes.insert(setup.boxes.end(), {0, clip == CharacterKit::kJumpClip ? 1.5f : 1.0f, 0, 0.5f, 1, 0.1f});
   for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 
   kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(MakeKitActionList())));
   kit.files.emplace_back(CharacterKit::kAnimList,
                          Bytes(WriteAnimList({{CharacterKit::kWalkClip, {0.0f, 0.0f, 200.0f}},
-                                              {CharacterKit::kJumpClip, {0.0f, 300.0f, 100.0f}}})));
+                                              {CharacterKit::kJumpClip, {0.0f, 300.0f, 100.0f}},
+                                              {CharacterKit::kWalkBackClip, {0.0f, 0.0f, -150.0f}},
+                                              {CharacterKit::kRunClip, {0.0f, 0.0f, 200.0f}},
+                                              {CharacterKit::kRunBackClip, {0.0f, 0.0f, -200.0f}}})));
   return kit;
 }
 

@@ -72,11 +72,13 @@ class CharBaseTest : public hx::test::CharacterFixture {
 TEST_F(CharBaseTest, LoadingTheKitFillsActionsClipsAndMovement) {
   CBRG_CharBase character;
   Load(character);
-  EXPECT_EQ(character.m_AnimCount, 3);
+  EXPECT_EQ(character.m_AnimCount, CharacterKit::kClipCount);
   EXPECT_EQ(character.m_ModeCount, 1);
   ASSERT_EQ(character.m_ActionTable[0].ActionCount(), 21);
   EXPECT_EQ(character.m_ActionTable[0].actions[3].clips[0], CharacterKit::kWalkClip);
+  EXPECT_EQ(character.m_ActionTable[0].actions[4].clips[0], CharacterKit::kWalkBackClip);
   EXPECT_FLOAT_EQ(character.m_AnimInfo[CharacterKit::kWalkClip].z, 200.0f);
+  EXPECT_FLOAT_EQ(character.m_AnimInfo[CharacterKit::kWalkBackClip].z, -150.0f);
   EXPECT_EQ(character.m_DefaultVFX, 0);
   ASSERT_NE(character.m_pAlphaShader, nullptr);
   EXPECT_STREQ(character.m_pAlphaShader->m_Name, "FTFactor.ush");
@@ -258,7 +260,7 @@ TEST_F(CharBaseTest, CopyTablesAreDeep) {
   EXPECT_EQ(other.m_ModeCount, 1);
   other.m_ActionTable[0].actions[0].clips[0] = 2;
   EXPECT_EQ(source.m_ActionTable[0].actions[0].clips[0], 0);
-  ASSERT_EQ(other.m_AnimInfo.size(), 3u);
+  ASSERT_EQ(other.m_AnimInfo.size(), static_cast<size_t>(CharacterKit::kClipCount));
   EXPECT_FLOAT_EQ(other.m_AnimInfo[1].z, 200.0f);
 }
 
@@ -349,7 +351,7 @@ TEST_F(CharBaseTest, TheDumpListsEveryValueBetweenTwoHeaders) {
   EXPECT_EQ(text.rfind(header), text.size() - header.size());
   EXPECT_NE(text.find("\t Model = " + std::to_string(reinterpret_cast<uintptr_t>(character.m_pModel)) + " \r\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\t AnimCount = 3 \r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t AnimCount = 6 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t Alpha = 1.000000 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t\t 1.000000 0.000000 0.000000 0.000000 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t m_iJumping = 0 \r\n"), std::string::npos);

@@ -756,7 +756,7 @@ TEST_F(AnimatedObjectTest, NegativeClipPlaysRandomClipsOfTheWholeSet) {
   const CBRG_AnimController& controller = record->AnimNode()->m_Controller;
   EXPECT_EQ(record->node->m_Flags & kGONodeRandomClips, kGONodeRandomClips);
   EXPECT_EQ(controller.m_AutoRandom, 1);
-  EXPECT_EQ(controller.m_RandomRange, 3);
+  EXPECT_EQ(controller.m_RandomRange, CharacterKit::kClipCount);
   EXPECT_EQ(record->AnimNode()->m_Clip, 0);
 }
 
@@ -863,12 +863,12 @@ TEST_F(AnimatedObjectTest, PlayRandomWaitsForTheDefaultClip) {
   GORecord* record = LoadKit(kGONodeAnimate, 0);
   ASSERT_NE(record, nullptr);
   CBRG_AnimController& controller = record->AnimNode()->m_Controller;
-  EXPECT_EQ(controller.m_Default, 2);
-  EXPECT_EQ(controller.m_RandomRange, 2);
+  EXPECT_EQ(controller.m_Default, CharacterKit::kJumpClip);  // the last clip
+  EXPECT_EQ(controller.m_RandomRange, CharacterKit::kClipCount - 1);
   controller.PlayRandom(1.0f);  // clip 0 is a random clip: nothing
   EXPECT_EQ(controller.m_Blending, 0);
   controller.PlayDefault(1.0f);
-  EXPECT_EQ(controller.m_Pending, 2);
+  EXPECT_EQ(controller.m_Pending, CharacterKit::kJumpClip);
 }
 
 // A file system that notes the renderer's texture reduction at each file it loads.
