@@ -25,13 +25,9 @@ struct HXO_ItemCursor {
 };
 
 struct HXO_ItemSlots {
-  static constexpr uint32_t kRelicSlots = 16, kLootSlots = 6, kStashSlots = 48, kTradeSlots = 6;
-  ItemSlot relic[kRelicSlots] = {};  // container kind 5
-  ItemSlot loot[kLootSlots] = {};
-  ItemSlot stash[kStashSlots] = {};
+  static constexpr uint32_t kTradeSlots = 6;
   ItemSlot trade[kTradeSlots] = {};  // also the side pockets
   uint32_t stashGroup = 0;
-  int32_t containerOpen = 0;
   int32_t tradeOpen = 0;
   uint32_t tradePartner = 0;
   uint32_t stanceSlot = 0;  // the slot of the current stance's weapon, 0 none
@@ -42,10 +38,10 @@ struct HXO_ItemSlots {
   uint8_t selectedSlot = 0;
 };
 
+// The chain-power window's state; the chains themselves are the data's (`ChainPowerSet`), which
+// the chain power list fills.
 struct HXO_ChainPowers {
   static constexpr uint32_t kChains = 10, kPositions = 5, kFirstMost = 7;
-  uint32_t powers[kChains][kPositions] = {};
-  uint32_t counts[kChains] = {};
   uint32_t unlocked = 0;
   uint32_t first = 0;
 };

@@ -36,10 +36,7 @@ void CHXO_Game::EndAttack() {
 
 void CHXO_Game::OwnDeathWindows() {
   IHXO_GameUI* ui = m_Services.ui;
-  if (m_Slots.containerOpen) {
-    m_Slots.containerOpen = 0;
-    if (ui) ui->ShowWindow(kUiContainers, 0);
-  }
+  if (ui && ui->IsWindowOpen(kUiContainers)) ui->ShowWindow(kUiContainers, 0);
   if (IsItemViewOpen(ItemView::kMerchant)) {
     if (IHXO_GameRequests* r = Requests()) r->SendCloseMerchant();
   }

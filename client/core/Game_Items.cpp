@@ -26,6 +26,7 @@ int32_t CursorOfKind(uint8_t kind) {
 bool IsAbility(uint8_t kind) { return (kind & (kHotBarSkill | kHotBarPower | kHotBarChainPower)) != 0; }
 // Widget of chain row r (0-2), position p (0-4).
 uint32_t ChainPositionWidget(uint32_t r, uint32_t p) { return kChainPicture[r] + 2 + 2 * p; }
+static_assert(HXO_ChainPowers::kChains == ChainPowerSet::kChains && HXO_ChainPowers::kPositions == ChainPowerSet::kPowers);
 }  // namespace
 
 IHXO_GameRequests* CHXO_Game::Requests() {
@@ -67,13 +68,13 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
     SetSlotItem(sheet.equipment[slot - 2], item, count, flags);
     RefreshCharacterSheetIfOpen();
   } else if (slot >= 12 && slot <= 27 && container == 5) {
-    SetSlotItem(m_Slots.relic[slot - 12], item, count, flags);
+    SetSlotItem(m_Items.container.slots[slot - 12], item, count, flags);
     ContainerSlotChanged();
   } else if (slot >= 175 && slot <= 180 && container == 0) {
-    SetSlotItem(m_Slots.loot[slot - 175], item, count, flags);
+    SetSlotItem(m_Items.container.slots[slot - 175], item, count, flags);
     ContainerSlotChanged();
   } else if (slot >= 182 && slot <= 229 && container == 3) {
-    SetSlotItem(m_Slots.stash[slot - 182], item, count, flags);
+    SetSlotItem(m_Items.container.slots[(slot - 182) % OpenContainer::kSlots], item, count, flags);
     ContainerSlotChanged();
   } else if (IsHotBarSlot(slot)) {
     const uint32_t entry = slot - kHotBarFirstSlot;
@@ -87,21 +88,18 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
   }
 }
 
-// A container lost its last item: the loot is closed and the container windows with it.
+// The open container's window shows the change; once its last item is gone the loot is closed
+// and the container windows with it.
 void CHXO_Game::ContainerSlotChanged() {
-  if (!m_Slots.containerOpen) return;
-  const ItemSlot* first = nullptr;
-  uint32_t count = 0;
-  switch (m_Items.container.kind) {
-    case 0: first = m_Slots.loot, count = HXO_ItemSlots::kLootSlots; break;
-    case 3: first = m_Slots.stash, count = HXO_ItemSlots::kStashSlots; break;
-    case 5: first = m_Slots.relic, count = HXO_ItemSlots::kRelicSlots; break;
-    default: return;
+  IHXO_GameUI* ui = m_Services.ui;
+  if (!ui || !ui->IsWindowOpen(kUiContainers)) return;
+  const ItemSlot* slots = m_Items.container.slots;
+  if (std::any_of(slots, slots + OpenContainer::kSlots, [](const ItemSlot& s) { return s.item != 0; })) {
+    if (m_bInWorld) RefreshItemView(ItemView::kContainer);
+    return;
   }
-  if (std::any_of(first, first + count, [](const ItemSlot& s) { return s.item != 0; })) return;
   if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
-  m_Slots.containerOpen = 0;
-  if (m_Services.ui) m_Services.ui->ShowWindow(kUiContainers, 0);
+  ui->ShowWindow(kUiContainers, 0);
   RefreshWindowIfShown(0x2002);
 }
 
@@ -174,13 +172,13 @@ void CHXO_Game::PickUpHotBarEntry(uint32_t entry) {
 
 namespace {
 // The item a slot of the own character holds (null for slots without one).
-ItemSlot* OwnSlot(OwnCharacterSheet& sheet, HXO_ItemSlots& slots, uint16_t container, uint32_t slot) {
+ItemSlot* OwnSlot(OwnCharacterSheet& sheet, HXO_ItemSlots& slots, OpenContainer& open, uint32_t slot) {
   if (slot >= 2 && slot <= 10) return &sheet.equipment[slot - 2];
-  if (slot >= 12 && slot <= 27 && container == 5) return &slots.relic[slot - 12];
+  if (slot >= 12 && slot <= 27 && open.kind == 5) return &open.slots[slot - 12];
   if (slot >= 86 && slot <= 133) return &sheet.items[slot - 86];
   if (slot >= 151 && slot <= 156) return &slots.trade[slot - 151];
-  if (slot >= 175 && slot <= 180 && container == 0) return &slots.loot[slot - 175];
-  if (slot >= 182 && slot <= 229 && container == 3) return &slots.stash[slot - 182];
+  if (slot >= 175 && slot <= 180 && open.kind == 0) return &open.slots[slot - 175];
+  if (slot >= 182 && slot <= 229 && open.kind == 3) return &open.slots[(slot - 182) % OpenContainer::kSlots];
   return nullptr;
 }
 }  // namespace
@@ -252,7 +250,7 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     }
     return;
   }
-  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Items.container.kind, slot); held && held->item)
+  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Items.container, slot); held && held->item)
     ShowItemMenu(held->item, held->count, slot);
 }
 
@@ -385,7 +383,7 @@ void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop)
   if (position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
   const uint32_t p = static_cast<uint32_t>(position);
   const bool inChain = chain >= 0 && chain < HXO_ChainPowers::kChains;
-  const bool open = inChain && (p <= m_Chains.unlocked || p <= m_Chains.counts[chain]);
+  const bool open = inChain && (p <= m_Chains.unlocked || p <= m_Data.m_ChainPowers.chains[chain].count);
   IHXO_GameRequests* r = Requests();
   if (drop) {
     const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
@@ -402,7 +400,7 @@ void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop)
     }
     return;
   }
-  if (open) UsePower(m_Chains.powers[chain][p - 1]);
+  if (open) UsePower(m_Data.m_ChainPowers.chains[chain].powers[p - 1]);
 }
 
 void CHXO_Game::RefreshChainPowerSlots() {
@@ -416,8 +414,8 @@ void CHXO_Game::RefreshChainPowerSlots() {
       const uint32_t widget = ChainPositionWidget(row, p);
       if (!known || p >= m_Chains.unlocked) {
         ui->SetPicture(widget, 100);
-      } else if (p < m_Chains.counts[chain]) {
-        const uint32_t power = m_Chains.powers[chain][p];
+      } else if (p < m_Data.m_ChainPowers.chains[chain].count) {
+        const uint32_t power = m_Data.m_ChainPowers.chains[chain].powers[p];
         ui->SetPicture(widget, static_cast<int32_t>(ItemPicture(power, kPowerKey)));
         SetDescriptionText(power, kPowerKey, 0, widget, 1, nullptr, 0);
       } else {
@@ -472,8 +470,8 @@ void CHXO_Game::UpdateCooldownIcons() {
           if (chain >= HXO_ChainPowers::kChains) continue;
           if (c->kind == 100 && c->id == chain) ui->SetAlpha(kChainPicture[row], alpha);
           if (c->kind != 2) continue;
-          for (uint32_t p = 0; p < std::min(m_Chains.counts[chain], HXO_ChainPowers::kPositions); ++p)
-            if (m_Chains.powers[chain][p] == c->id) ui->SetAlpha(ChainPositionWidget(row, p), alpha);
+          for (uint32_t p = 0; p < std::min(m_Data.m_ChainPowers.chains[chain].count, HXO_ChainPowers::kPositions); ++p)
+            if (m_Data.m_ChainPowers.chains[chain].powers[p] == c->id) ui->SetAlpha(ChainPositionWidget(row, p), alpha);
         }
       }
     }
@@ -496,7 +494,7 @@ void CHXO_Game::ResetCursorMode() {
 
 void CHXO_Game::UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags) {
   const int64_t index = int64_t{m_Chains.first} + slot - 1;
-  if (index < 0 || index >= HXO_ChainPowers::kChains || m_Chains.counts[index] == 0) return;
+  if (index < 0 || index >= HXO_ChainPowers::kChains || m_Data.m_ChainPowers.chains[index].count == 0) return;
   if (!activate) {
     if (IHXO_GameRequests* r = Requests()) r->SendActivateChainPower(0, static_cast<uint32_t>(index));
     return;

@@ -162,9 +162,7 @@ void CHXO_Game::TakeAllLoot() {
 void CHXO_Game::CloseLootWindow() {
   if (m_Items.container.kind == 0)
     if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
-  m_Slots.containerOpen = 0;
-  if (!m_Services.ui) return;
-  m_Services.ui->ShowWindow(kUiContainers, 0);
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiContainers, 0);
 }
 
 void CHXO_Game::OpenTradeWindow(int32_t open, int32_t clear) {

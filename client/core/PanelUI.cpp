@@ -48,8 +48,9 @@ void CHXO_PanelUIAdapter::AppendText(uint32_t widget, const char16_t* text, int3
 }
 
 void CHXO_PanelUIAdapter::EndLine(uint32_t widget) {
-  static const char16_t kBreak[] = u"\n";
-  m_Ui.AddTextAreaLine(widget, kBreak, 1, -1, 0, 0, 0);
+  // The interface's line break: a backslash and an n.
+  static const char16_t kBreak[] = u"\\n";
+  m_Ui.AddTextAreaLine(widget, kBreak, 2, -1, 0, 0, 0);
 }
 
 void CHXO_PanelUIAdapter::ClearText(uint32_t widget) {

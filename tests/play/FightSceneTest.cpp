@@ -1,7 +1,7 @@
 // The play of the fight: a monster runs in, blows go both ways (hits, misses, avoided blows, a
-// critical), hit points fall, a power is used, the monster dies,
-// its loot is taken with take-all and the stash takes gold through its gold dialog; clean and over
-// the simulated lossy network.
+// critical), hit points fall, a power is used, the monster dies, its loot is taken with take-all
+// (the emptied loot closes) and the stash takes gold through its gold dialog; clean and over the
+// simulated lossy network.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +31,7 @@ const std::vector<PlayStep> kFight = {
     {"death-clears-target", Act::kNone, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"loot-window-opens", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinLoot, nullptr},
     {"take-all-key", Act::kKey, platform::VK_F1 + 7, nullptr, Effect::kRequest, 0x701E, ""},
-    {"escape-closes-loot", Act::kEscape, 0, nullptr, Effect::kRequest, 0x703A, ""},
+    {"emptied-loot-closes", Act::kNone, 0, nullptr, Effect::kRequest, 0x703A, ""},
     {"loot-window-closed", Act::kNone, 0, nullptr, Effect::kWindowClosed, kWinLoot, nullptr},
     {"stash-opens", Act::kNone, 0, nullptr, Effect::kWidgetShown, 107, nullptr},
     {"stash-gold-shown", Act::kNone, 0, nullptr, Effect::kWidgetText, 130, "500"},

@@ -45,6 +45,9 @@ CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
   return widget != nullptr && widget->IsVisible() != 0 ? widget : nullptr;
 }
 
+// Whether act `a` aims at an interface widget, which must be shown before it acts.
+bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWidget; }
+
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -150,11 +153,15 @@ void Play::Perform(size_t i, platform::HWND w) {
       break;
     case Act::kSay: SayWithKeys(w, s.typed); break;
     case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
-    case Act::kClickWidget: {
+    case Act::kClickWidget:
+    case Act::kRightClickWidget: {
       int32_t x = 0, y = 0, width = 0, height = 0;
       if (CGUI_Widget* widget = ShownWidget(m_Game, s.key)) {
         widget->GetRect(&x, &y, &width, &height);
-        LeftClickAt(w, x + width / 2, y + height / 2);
+        if (s.act == Act::kClickWidget)
+          LeftClickAt(w, x + width / 2, y + height / 2);
+        else
+          RightClickAt(w, x + width / 2, y + height / 2);
       }
       break;
     }
@@ -242,9 +249,9 @@ bool Play::Ready(size_t i) {
            Why(i - 1, "the second character is not in view at its place");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
     return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
-  if (i < m_Steps.size() && m_Steps[i].act == Act::kClickWidget)
+  if (i < m_Steps.size() && AtWidget(m_Steps[i].act))
     return ShownWidget(m_Game, m_Steps[i].key) != nullptr ||
-           Why(i - 1, "the widget " + std::to_string(m_Steps[i].key) + " to click is not shown");
+           Why(i - 1, "the widget " + std::to_string(m_Steps[i].key) + " to point at is not shown");
   return true;
 }
 

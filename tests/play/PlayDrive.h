@@ -36,6 +36,7 @@ enum class Act {
   kLeftClickNothing,  // left click on the sky, where nothing can be picked
   kDragTurn,          // the left button held and dragged sideways across the world
   kCloseWindow,       // the window's close button
+  kRightClickWidget,  // right click at the centre of interface widget `key`
 };
 
 // What must show after it.

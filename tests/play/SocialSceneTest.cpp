@@ -12,7 +12,7 @@ namespace hx::test {
 namespace {
 
 constexpr uint32_t kListText = 931, kGuildText = 1232, kGuildCreate = 911, kGuildName = 912, kGuildCreateButton = 913;
-constexpr uint32_t kAmountBox = 106, kGiveButton = 102;
+constexpr uint32_t kAmountBox = 106, kGiveButton = 102, kFirstChain = 957;
 
 const std::vector<PlayStep> kSocial = {
     {"clan-joined-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You are now Captain of Heron clan."},
@@ -28,6 +28,8 @@ const std::vector<PlayStep> kSocial = {
     {"treasury-amount-typed", Act::kType, 0, "50", Effect::kWidgetText, kAmountBox, "50"},
     {"treasury-give", Act::kClickWidget, kGiveButton, nullptr, Effect::kRequest, 0xE036, "3200000001000000"},
     {"chain-powers-open", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinChainPower, nullptr},
+    // A right click on the first chain's picture activates it (chain 0).
+    {"chain-right-click-activates", Act::kRightClickWidget, kFirstChain, nullptr, Effect::kRequest, 0x502B, "????????00000000"},
 };
 
 // Reliable requests of the player that each must arrive once, in order.

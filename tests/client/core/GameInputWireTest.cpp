@@ -149,7 +149,7 @@ TEST_F(GameInputWireTest, DestroyLogsOutOfTheLobbyThenDisconnectsAndQuits) {
 // ---- Clicks -----------------------------------------------------------------------------------
 
 TEST_F(GameInputWireTest, ChosenChainPowerThenALeftClickOnACharacterInRangeSendsItsActivation) {
-  game.m_Chains.counts[2] = 1;
+  game.Data().m_ChainPowers.chains[2].count = 1;
   game.UseChainPowerSlot(3, 1, 0);
   ASSERT_EQ(game.m_dwPendingKind, 4u);
   game.Data().AddCharacter(60);
@@ -174,7 +174,7 @@ class DraggedPowerClickTest : public GameInputWireTest {
   DraggedPowerClickTest() {
     game.Data().m_Own.sheet.powers[0].id = 7;
     game.Data().m_Own.sheet.powerCount = 1;
-    game.m_Chains.counts[2] = 1;
+    game.Data().m_ChainPowers.chains[2].count = 1;
     game.Data().AddCharacter(60);
     handle.m_Id = 60;
     handle.m_Type = kHandlePlayerCharacter;

@@ -50,9 +50,16 @@ TEST_F(GameItemsTest, SlotsStoreWhereTheMapSays) {
   // Container slots only while that container is open.
   game.m_Items.container.kind = 3;
   game.SetItemInSlot(0x100004, 1, 175, 0x08);
-  EXPECT_EQ(game.m_Slots.loot[0].item, 0u);
+  EXPECT_EQ(game.m_Items.container.slots[0].item, 0u);
+  // A stash slot is the slot within its group of 16.
   game.SetItemInSlot(0x100004, 1, 229, 0x08);
-  EXPECT_EQ(game.m_Slots.stash[47].item, 0x100004u);
+  EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100004u);
+  game.m_Items.container.kind = 0;
+  game.SetItemInSlot(0x100006, 2, 176, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[1].item, 0x100006u);
+  game.m_Items.container.kind = 5;
+  game.SetItemInSlot(0x100007, 1, 27, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100007u);
   game.SetItemInSlot(0x100005, 1, 151, 0x08);
   EXPECT_EQ(game.m_Slots.trade[0].item, 0x100005u);
 }
@@ -70,14 +77,24 @@ TEST_F(GameItemsTest, CursorSlotTakesItemsButNotBareHandsAndEmptiesOnZero) {
   EXPECT_EQ(Ui("SetDragIcon").back(), "SetDragIcon 0");
 }
 
-TEST_F(GameItemsTest, EmptiedLootClosesTheContainer) {
+// The loot message fills the container's slots; emptying each of them closes the loot.
+TEST_F(GameItemsTest, EmptyingEveryLootSlotClosesTheLootAndItsWindow) {
   game.m_Items.container.kind = 0;
-  game.m_Slots.containerOpen = 1;
-  game.SetItemInSlot(0x100001, 1, 176, 0x08);
+  game.m_Items.container.slots[0] = {0x100001, 1, 0};
+  game.m_Items.container.slots[1] = {0x100002, 1, 0};
+  h.Ui().SetWindowOpen(kUiContainers, 1);
+  game.SetItemInSlot(0, 0, 175, 0);
   EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(Ui("ShowWindow").empty());
   game.SetItemInSlot(0, 0, 176, 0);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendCloseLoot"});
-  EXPECT_EQ(game.m_Slots.containerOpen, 0);
+  EXPECT_EQ(Ui("ShowWindow"), std::vector<std::string>{"ShowWindow " + std::to_string(kUiContainers) + " 0"});
+}
+
+TEST_F(GameItemsTest, EmptiedSlotOfAClosedContainerSendsNothing) {
+  game.m_Items.container.kind = 0;
+  game.SetItemInSlot(0, 0, 175, 0);
+  EXPECT_TRUE(Sent().empty());
 }
 
 // ---- Hot-bar use ----

@@ -12,6 +12,7 @@
 #include "client/core/GamePlay.h"
 #include "client/core/PanelUI.h"
 #include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
 #include "tests/client/core/GameStepsDouble.h"
 #include "tests/client/core/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
@@ -85,6 +86,18 @@ class PanelsGLTest : public StripProjectGLFixture {
   CHXO_Game game;
   std::unique_ptr<CHXO_PanelUIAdapter> panels;
 };
+
+// The list rows' line ends break the text area's lines and leave no character behind.
+TEST_F(PanelsGLTest, EndedLinesStartNewLinesWithNoCharacterBetweenThem) {
+  panels->AppendText(884, u"AB", 2, 0xFFFFFFFFu, -1);
+  panels->EndLine(884);
+  panels->AppendText(884, u"CD", 2, 0xFFFFFFFFu, -1);
+  panels->EndLine(884);
+  const auto* area = dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(884));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->GetLineCount(), 2);
+  EXPECT_EQ(area->GetTextWithLineBreaks(), u"AB\r\nCD");
+}
 
 struct HealthCase {
   uint16_t percent;
