@@ -6,6 +6,49 @@ function(hx_no_pie target)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
+# Test programs compile as unity builds: most of a test file's compile time goes to the same
+# headers (GoogleTest, the game's) and the same inline functions, once per file. Each program's
+# files are grouped by scripts/unity_groups.py (hx_unity_groups, called once every test folder is
+# in), at most HX_UNITY_BATCH files a group and no two of a group defining the same name at
+# namespace scope; a file left alone compiles as it is. After adding a name that another file of
+# the program defines too, re-run CMake (any edit of a CMakeLists.txt does) to regroup.
+option(HX_UNITY "Compile test programs as unity builds" ON)
+set(HX_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unity unit")
+function(hx_unity target)
+  if(HX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # A test file's fixtures live in anonymous namespaces; GCC warns about tests derived from
+    # them whenever the file is not the unit's main file, as in a unity unit.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set_property(GLOBAL APPEND PROPERTY HX_UNITY_TARGETS ${target})
+  endif()
+endfunction()
+function(hx_unity_groups)
+  if(NOT HX_UNITY)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  get_property(targets GLOBAL PROPERTY HX_UNITY_TARGETS)
+  set(lines "")
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    list(JOIN sources "\t" sources)
+    string(APPEND lines "${target}\t${dir}\t${sources}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/unity-sources.txt "${lines}")
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/unity_groups.py
+            ${CMAKE_BINARY_DIR}/unity-sources.txt ${HX_UNITY_BATCH} ${CMAKE_SOURCE_DIR}
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/unity-groups.cmake
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "scripts/unity_groups.py failed")
+  endif()
+  include(${CMAKE_BINARY_DIR}/unity-groups.cmake)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/unity_groups.py)
+endfunction()
+
 # hx_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SHARDS <n>])
 # One GoogleTest program. CTest runs it as <n> shards (default HX_TEST_SHARDS), each a process
 # that runs every n-th case: one process per case would spend most of the run starting processes.
@@ -14,6 +57,7 @@ function(hx_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} hx_test_main GTest::gtest GTest::gmock)
   hx_no_pie(${T_NAME})
+  hx_unity(${T_NAME})
   if(NOT T_SHARDS)
     set(T_SHARDS ${HX_TEST_SHARDS})
   endif()

@@ -18,8 +18,8 @@ D3DMATERIAL9 MakeDefaultMaterial() {
 }
 
 RenderFrameData::RenderFrameData()
-    : items(new RenderQueueEntry[kItemQueueSize]),
-      objects(new RenderQueueEntry[kObjectQueueSize]),
+    : items(MakeFrameStorage<RenderQueueEntry>(kItemQueueSize)),
+      objects(MakeFrameStorage<RenderQueueEntry>(kObjectQueueSize)),
       world(kMatrices),
       vertexParams(kParams),
       pixelParams(kParams) {
@@ -27,7 +27,7 @@ RenderFrameData::RenderFrameData()
   const CBRG_Matrix identity;
   world.Append(identity);
   for (int k = 0; k < 4; ++k) {
-    textureStorage[k].reset(new CBRG_Matrix[kMatrices]);
+    textureStorage[k] = MakeFrameStorage<CBRG_Matrix>(kMatrices);
     texture[k].items = textureStorage[k].get();
     texture[k].capacity = static_cast<int32_t>(kMatrices);
     AppendFrameMatrix(&texture[k], identity);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Matrix.h"
@@ -108,11 +110,26 @@ class CBRG_EntryArray {
   std::vector<RenderQueueEntry*> m_Items;
 };
 
+// Room for per-frame records, each written before it is read: the storage is left uninitialised
+// (constructing every record of every renderer up front costs more than the frames use).
+template <typename T>
+struct FrameStorageRelease {
+  void operator()(T* items) const { ::operator delete(items); }
+};
+template <typename T>
+using FrameStorage = std::unique_ptr<T[], FrameStorageRelease<T>>;
+template <typename T>
+FrameStorage<T> MakeFrameStorage(uint32_t count) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "records are copied into raw storage and never destroyed");
+  return FrameStorage<T>(static_cast<T*>(::operator new(sizeof(T) * count)));
+}
+
 // A bounded per-frame array of records: appends are dropped when full.
 template <typename T>
 class CBRG_FrameArray {
  public:
-  explicit CBRG_FrameArray(uint32_t capacity) : m_Items(new T[capacity]), m_Capacity(capacity) {}
+  explicit CBRG_FrameArray(uint32_t capacity) : m_Items(MakeFrameStorage<T>(capacity)), m_Capacity(capacity) {}
   // False (nothing stored) when full.
   bool Append(const T& value) {
     if (m_Count >= m_Capacity) return false;
@@ -127,7 +144,7 @@ class CBRG_FrameArray {
   const T& operator[](uint32_t i) const { return m_Items[i]; }
 
  private:
-  std::unique_ptr<T[]> m_Items;
+  FrameStorage<T> m_Items;
   uint32_t m_Count = 0;
   uint32_t m_Capacity;
 };
@@ -208,13 +225,13 @@ struct RenderFrameData {
   static constexpr uint32_t kParams = 3000;
 
   RenderFrameData();
-  std::unique_ptr<RenderQueueEntry[]> items;
+  FrameStorage<RenderQueueEntry> items;
   uint32_t itemCount = 0;  // raised by every submission, accepted or not
-  std::unique_ptr<RenderQueueEntry[]> objects;
+  FrameStorage<RenderQueueEntry> objects;
   uint32_t objectCount = 0;
   CBRG_FrameArray<CBRG_Matrix> world;
   FrameMatrixArray texture[4];  // texture matrices of stages 0..3
-  std::unique_ptr<CBRG_Matrix[]> textureStorage[4];
+  FrameStorage<CBRG_Matrix> textureStorage[4];
   CBRG_FrameArray<ProgramParams> vertexParams;
   CBRG_FrameArray<ProgramParams> pixelParams;
   CBRG_EntryArray temporary;  // entries whose item frees its data after the frame

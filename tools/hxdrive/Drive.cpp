@@ -25,15 +25,23 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
   uint32_t width = 0, height = 0;
   std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
   if (!pixels) return {0, 0};
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(width) * height * 3);
-  if (argbOut) argbOut->clear();
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
-    rgb.insert(rgb.end(), {p[2], p[1], p[0]});
-    if (argbOut) argbOut->push_back(0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+  const size_t count = static_cast<size_t>(width) * height;
+  if (argbOut) {
+    argbOut->resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
+      (*argbOut)[i] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+    }
   }
+  // A read-back without a file (the drive's check of every few frames) needs no RGB copy.
   if (path.empty()) return {width, height};
+  std::vector<uint8_t> rgb(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = pixels.get() + i * 4;
+    rgb[i * 3] = p[2];
+    rgb[i * 3 + 1] = p[1];
+    rgb[i * 3 + 2] = p[0];
+  }
   const std::filesystem::path file(path);
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   std::ofstream(path, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
