@@ -1,5 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Test, corpus and benchmark programs link as fixed-address executables: a position-independent
+# one spends much of every process start resolving its many relative relocations.
+function(hx_no_pie target)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # hx_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [SHARDS <n>])
 # One GoogleTest program. CTest runs it as <n> shards (default HX_TEST_SHARDS), each a process
 # that runs every n-th case: one process per case would spend most of the run starting processes.
@@ -7,6 +13,7 @@ function(hx_add_test)
   cmake_parse_arguments(T "" "NAME;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} hx_test_main GTest::gtest GTest::gmock)
+  hx_no_pie(${T_NAME})
   if(NOT T_SHARDS)
     set(T_SHARDS ${HX_TEST_SHARDS})
   endif()
@@ -50,4 +57,5 @@ function(hx_add_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  hx_no_pie(${B_NAME})
 endfunction()

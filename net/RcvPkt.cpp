@@ -12,7 +12,7 @@ constexpr uint32_t kHalfNumbers = 127;  // farther apart than this, serial order
 constexpr uint32_t kFirstPlace = 1u << 20;
 }  // namespace
 
-CReliableRecord::CReliableRecord() : m_Bodies(256 * kMaxBody) { Reset(); }
+CReliableRecord::CReliableRecord() : m_Bodies(std::make_unique_for_overwrite<uint8_t[]>(256 * kMaxBody)) { Reset(); }
 
 void CReliableRecord::Reset() {
   m_HaveNewest = false;
@@ -29,7 +29,7 @@ uint32_t CReliableRecord::PlaceOf(uint8_t n) const {
 
 bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
   const uint32_t place = PlaceOf(n);
-  uint8_t* recorded = m_Bodies.data() + static_cast<size_t>(n) * kMaxBody;
+  uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
   if (m_Seen[n] && m_Type[n] == type) {
     const uint32_t before = m_Length[n];
     const uint32_t common = std::min(before, length);

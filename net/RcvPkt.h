@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct RcvSlot {
@@ -43,7 +44,8 @@ class CReliableRecord {
   uint8_t m_Type[256] = {};
   uint32_t m_Place[256] = {};
   uint16_t m_Length[256] = {};
-  std::vector<uint8_t> m_Bodies;  // 256 * kMaxBody
+  // 256 * kMaxBody; number n's bytes are read only after its record is written.
+  std::unique_ptr<uint8_t[]> m_Bodies;
 };
 
 class CRcvPkt {

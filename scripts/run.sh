@@ -82,7 +82,7 @@ cat "$SERVER_LOG"
 echo "run: test account: $ACCOUNT  password: $HXSERVER_PASSWORD"
 
 if [[ $HAVE_CLIENT -eq 0 ]]; then
-  echo "run: the client program hxonline is not built yet (app/ has no hxonline target); stopping the servers" >&2
+  echo "run: the build folder $BUILD has no hxonline target; stopping the servers" >&2
   exit 1
 fi
 

@@ -282,9 +282,11 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   }
   if (!m_bInWorld) return;
   if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
-  if (button == CBRG_InputHandler::kButtonLeft && m_Control.cursorAction >= 2 && m_Control.cursorAction <= 5) {
+  // A skill, power or chain power dragged onto the cursor: the click into the world drops it.
+  if (button == CBRG_InputHandler::kButtonLeft && m_Cursor.mode >= kCursorSkill) {
     if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
-      m_Control.cursorAction = 0;
+      // The pending selection stays and waits for its target.
+      m_Cursor = {};
       SetCursorPicture(3);
     } else {
       ResetCursorMode();

@@ -483,7 +483,6 @@ void CHXO_Game::UpdateCooldownIcons() {
 
 void CHXO_Game::ResetCursorMode() {
   m_Cursor = {};
-  m_Control.cursorAction = 0;
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
   OwnCharacterSheet& sheet = m_Data.m_Own.sheet;

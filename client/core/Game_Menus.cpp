@@ -518,7 +518,6 @@ void CHXO_Game::CancelPendingAction(uint32_t textId) {
   const uint32_t kind = m_dwPendingKind;
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
-  m_Control.cursorAction = 0;
   m_Follow.active = 0;
   if (kind != 1 && kind != 2) SystemText(textId, kMagenta);
 }

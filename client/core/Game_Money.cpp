@@ -151,7 +151,8 @@ void CHXO_Game::TakeAllLoot() {
   switch (m_Items.container.kind) {
     case 0: id = 0x701E, line = "CLIENT:: Sent request to take all loot\n"; break;
     case 3: id = 0x702F, line = "CLIENT:: Sent request to take all stash\n"; break;
-    // The leader stash (4) and the clan relic vault (5) have no known request id yet.
+    // The leader stash (4) and the clan relic vault (5) have no request id on the wire: nothing
+    // is sent for them, as for any other kind.
     default: return;
   }
   if (m_nSendLog) ConsoleLine(line);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/core/Game.h"
+#include "gui/Widget.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -312,8 +313,12 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     if (IsFactsPageOpen()) OpenFactsPage(0);
     if (IsHelpPagesOpen()) OpenHelpPages(0);
   }
+  // A focused text box or text area of the interface takes the bound keys.
+  const CGUI_Widget* focus = m_pUIEvent->GetFocusWidget();
+  const bool textFocused = focus && focus->IsVisible() && focus->IsEnabled() &&
+                           (focus->GetKind() == GUI_KIND_TEXTBOX || focus->GetKind() == GUI_KIND_TEXTAREA);
   OwnMoveInput in;
-  in.typing = m_bTextEntry || !m_Front.inputReady || !m_bRendered || pageOpen ||
+  in.typing = m_bTextEntry || textFocused || !m_Front.inputReady || !m_bRendered || pageOpen ||
               m_Engine.Console().State() == kConsoleInput;
   // The arrows are always the character's; only the bound keys give way to typing.
   in.arrowUp = IsKeyDown(platform::VK_UP) != 0;

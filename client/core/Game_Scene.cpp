@@ -251,7 +251,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_Front.ownSpeed = 2;
   m_Control.weaponDrawn = 0;
   m_Control.autoRun = 0;
-  m_Control.cursorAction = 0;
+  m_Cursor = {};
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
   m_Follow = FollowState{};

@@ -161,7 +161,7 @@ void CHXO_GameProtocol::OnMerchantInventory(uint16_t id) {
   m_Host.RefreshItemView(ItemView::kShop);
 }
 
-// The store's six entries need all 48 bytes.
+// Up to six entries, then their prices; read without a length test (past the end reads 0).
 void CHXO_GameProtocol::OnStoreOpen() {
   ItemState& items = m_Host.Items();
   MerchantList& list = items.merchant;

@@ -1,4 +1,5 @@
 // Particle emitter element.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/world/VFXEffect.h"
@@ -75,17 +76,21 @@ void CBRG_VFXEmitter::InitParticle(uint32_t index) {
   // The start range is at least 1 here; variants and frames per particle come from the file.
   const int32_t range = q.startRange != 0 ? q.startRange : 1;
   auto mod = [](int32_t value, int32_t divisor) { return divisor > 0 ? value % divisor : 0; };
+  // Frame numbers from the file's counts, worked in 64 bits and held to the 32-bit range.
+  auto Clamp32 = [](int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+  };
   int32_t first = 0;
   int32_t last = 0;
   if (q.variantCount < 2) {
     first = mod(platform::Rand15(), range) - range / 2 + q.startFrame;
     if (first < 0 || first >= q.frameLimit) first = 0;
-    last = first + q.framesPerParticle - 1;
+    last = Clamp32(static_cast<int64_t>(first) + q.framesPerParticle - 1);
   } else {
     const int32_t v = mod(platform::Rand15(), q.variantCount);
-    first = mod(platform::Rand15(), range) + q.framesPerParticle * v - range / 2;
+    first = Clamp32(static_cast<int64_t>(mod(platform::Rand15(), range)) + static_cast<int64_t>(q.framesPerParticle) * v - range / 2);
     if (first < 0 || first >= q.frameLimit) first = 0;
-    last = (v + 1) * q.framesPerParticle - 1;
+    last = Clamp32(static_cast<int64_t>(v + 1) * q.framesPerParticle - 1);
   }
   if (last > q.frameLimit - 1) last = q.frameLimit - 1;
   if (last < first) last = first;

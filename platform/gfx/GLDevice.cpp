@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/gfx/GLPrivate.h"
 #include "platform/gfx/GLTranslate.h"
@@ -273,7 +274,20 @@ HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, WindowHa
   Cache().ForgetFramebuffer(m_fbo);
   Cache().ForgetFramebuffer(0);
   m_targetsDirty = true;
+  PaceToRetrace();
   return D3D_OK;
+}
+
+// Without a display (offscreen, or a swap that ignores its interval) nothing waits for the
+// retrace and the frame loop would spin: a present that asks to wait keeps a 60 Hz display's
+// pace instead. A display that waited already spaced the presents a period apart, so no wait is
+// added there.
+void GLDevice::PaceToRetrace() {
+  if (m_swapInterval <= 0) return;
+  const auto period = std::chrono::microseconds(16667) * m_swapInterval;
+  const auto earliest = m_lastPresent + period * 9 / 10;
+  if (std::chrono::steady_clock::now() < earliest) std::this_thread::sleep_until(earliest);
+  m_lastPresent = std::chrono::steady_clock::now();
 }
 
 HRESULT GLDevice::GetBackBuffer(UINT swapChain, UINT index, DWORD type, Surface** surface) {

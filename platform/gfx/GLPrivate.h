@@ -1,6 +1,7 @@
 // Private to platform/gfx: the GL device, its adapter object and its resource classes.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -401,6 +402,7 @@ class GLDevice final : public Device {
   bool SwapChainSupported(const D3DPRESENT_PARAMETERS& params, std::string* error) const;
   bool CreateSwapChain(std::string* error);
   void ApplySwapInterval();
+  void PaceToRetrace();
   void ReleaseSwapChain();
   void ResetStates();
   void UnbindAll();
@@ -445,6 +447,7 @@ class GLDevice final : public Device {
   bool m_inScene = false;
   bool m_needsReset = false;  // a reset failed; TestCooperativeLevel answers DEVICENOTRESET
   int m_swapInterval = 1;
+  std::chrono::steady_clock::time_point m_lastPresent{};  // of the last paced present
   bool m_softwareVP = false;
   bool m_dialogBoxMode = false;
   uint32_t m_nextShaderId = 1;

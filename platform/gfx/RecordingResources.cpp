@@ -1,10 +1,59 @@
 // Resources of the recording device: plain memory with Direct3D's lock rules, every call
 // logged in the device's call list.
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
+#include "platform/gfx/GfxTables.h"
 #include "platform/gfx/RecordingPrivate.h"
 
 namespace platform::gfx::rec {
+
+namespace {
+
+// Pixel memory of released texture levels, kept for the next level of the same size: a cache
+// that makes and releases the same large textures again and again then costs no fresh pages.
+// Only large levels are kept, at most kKeptBytes in all.
+class PixelStore {
+ public:
+  static constexpr size_t kSmallest = 64 * 1024;
+  static constexpr size_t kKeptBytes = 64u << 20;
+
+  std::vector<uint8_t> Take(size_t size) {
+    if (size < kSmallest) return {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+      if (m_kept[i].capacity() != size) continue;
+      std::vector<uint8_t> bytes = std::move(m_kept[i]);
+      if (i + 1 < m_kept.size()) m_kept[i] = std::move(m_kept.back());
+      m_kept.pop_back();
+      m_bytes -= size;
+      return bytes;
+    }
+    return {};
+  }
+  void Give(std::vector<uint8_t>&& bytes) {
+    const size_t size = bytes.capacity();
+    if (size < kSmallest) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bytes + size > kKeptBytes) return;
+    m_bytes += size;
+    m_kept.push_back(std::move(bytes));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<uint8_t>> m_kept;
+  size_t m_bytes = 0;
+};
+
+PixelStore& Pixels() {
+  static PixelStore* store = new PixelStore();  // outlives every device
+  return *store;
+}
+
+}  // namespace
 
 // ---- Formatting -----------------------------------------------------------------------------
 
@@ -127,12 +176,20 @@ RecTextureData::RecTextureData(const RecObject& object, RefCounted* self, UINT w
       m_usage(usage), m_format(format), m_pool(pool), m_images(static_cast<size_t>(faces) * levels),
       m_surfaces(m_images.size(), nullptr) {
   for (UINT face = 0; face < faces; ++face) {
-    for (UINT level = 0; level < levels; ++level)
-      Level(face, level)->Allocate(format, MipLevelSize(width, level), MipLevelSize(height, level));
+    for (UINT level = 0; level < levels; ++level) {
+      const UINT w = MipLevelSize(width, level);
+      const UINT h = MipLevelSize(height, level);
+      Image* image = Level(face, level);
+      image->bytes = Pixels().Take(static_cast<size_t>(FormatPitch(format, w)) * FormatRows(format, h));
+      image->Allocate(format, w, h);
+    }
   }
 }
 
-RecTextureData::~RecTextureData() = default;  // level surfaces keep the texture alive, so none is left
+// Level surfaces keep the texture alive, so none is left.
+RecTextureData::~RecTextureData() {
+  for (Image& image : m_images) Pixels().Give(std::move(image.bytes));
+}
 
 void RecTextureData::SurfaceGone(const Surface* surface) {
   for (RecSurface*& cached : m_surfaces) {

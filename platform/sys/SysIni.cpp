@@ -20,6 +20,8 @@ struct IniLine {
 struct IniFile {
   std::vector<IniLine> lines;
   std::string eol = "\r\n";  // for new lines: the end of the file's first line
+  bool loaded = false;
+  std::string original;  // the bytes as loaded
 };
 
 std::string_view Trim(std::string_view s) {
@@ -56,7 +58,9 @@ IniLine ParseLine(std::string text) {
 bool LoadIni(const char* file, IniFile& ini) {
   std::vector<uint8_t> bytes;
   if (file == nullptr || !ReadWholeFile(file, bytes)) return false;
-  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ini.loaded = true;
+  ini.original.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view all(ini.original);
   size_t firstLf = all.find('\n');
   ini.eol = (firstLf != std::string_view::npos && firstLf > 0 && all[firstLf - 1] == '\r') ? "\r\n" : "\n";
   if (firstLf == std::string_view::npos) ini.eol = "\r\n";
@@ -83,6 +87,7 @@ bool LoadIni(const char* file, IniFile& ini) {
 bool SaveIni(const char* file, const IniFile& ini) {
   std::string out;
   for (const IniLine& line : ini.lines) out += line.text + line.eol;
+  if (ini.loaded && out == ini.original) return true;  // nothing changed: keep the file as it is
   return WriteWholeFile(file, out.data(), out.size());
 }
 

@@ -93,16 +93,13 @@ inline void LeftClickAt(platform::HWND window, int x, int y) {
   ClickButtonAt(window, x, y, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON);
 }
 
+// A click into the head-up display's chat box, which gives it the keys.
+inline void ClickChatBox(platform::HWND w) { LeftClickAt(w, 198, 580); }
+
 // A line typed as a player types it on a keyboard: each letter's key goes down and up around its
 // character; Enter sends.
 inline void SayWithKeys(platform::HWND w, const std::string& line) {
-  platform::POINT cursor{198, 580};
-  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
-  platform::ClientToScreen(w, &cursor);
-  platform::SetCursorPos(cursor.x, cursor.y);
-  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  ClickChatBox(w);
   for (char c : line) {
     const bool letter = c >= 'a' && c <= 'z';
     const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);
@@ -155,6 +152,11 @@ class ClientRun {
   // Runs the program with `extraTokens` on its command line; `frame` gets every main-loop pass
   // with its number.
   int Run(const std::string& extraTokens, std::function<void(CHXO_Game&, int)> frame) {
+    // What an earlier run of this thread left queued goes first: a drive that ends the loop itself
+    // leaves the quit its window posts when it is destroyed, which would end this run at once.
+    platform::MSG left;
+    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
     options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++m_Frames); };
     return HxMain(options.launchToken + " " + options.secondToken + " " + extraTokens, options);
   }
@@ -273,6 +275,8 @@ class WorldDrive {
     m_Steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
     m_Readiness[name] = std::move(ready);
   }
+  // A screen of the steps counts as shown only once `ready` answers true.
+  void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
   // 20 s to the first screen and between screens (generous for the sanitizers on two cores);
   // each screen acted on once shown for `settle`; the window closed `linger` after the last

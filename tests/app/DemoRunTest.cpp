@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -42,11 +43,13 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
   }
   void TearDown() override { run.reset(); }
   // Drives a run from the title into the world against the local servers on the demo ports, the
-  // screens saved as <prefix>...; `adjust` may change the servers' options first.
-  // `scale`: the screen's size against 800 x 600; `figures`, when given, takes the run's start-up
-  // figures.
+  // screens saved as <prefix>...; `adjust` may change the servers' options first. With `afterOwnData`
+  // the world is saved only that long after the zone sent the own character's data (its time of
+  // day and weather). `scale`: the screen's size against 800 x 600; `figures`, when given, takes
+  // the run's start-up figures.
   std::unique_ptr<hx::drive::CDrive> DriveIntoWorld(const std::string& prefix,
                                                     const std::function<void(hx::server::ServerOptions&)>& adjust,
+                                                    std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0),
                                                     double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr) {
     hx::drive::CHand hand;
     std::string error;
@@ -56,8 +59,17 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
       return nullptr;
     }
     WorldDrive world(*run, false);
-    auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix,
-                                                     world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
+    using Clock = std::chrono::steady_clock;
+    auto ownDataAt = std::make_shared<Clock::time_point>();
+    if (afterOwnData.count() > 0)
+      world.ReadyWhen("world", [this, ownDataAt, afterOwnData] {
+        if (run->Record().find("zone PC data request -> own data") == std::string::npos) return false;
+        if (*ownDataAt == Clock::time_point{}) *ownDataAt = Clock::now();
+        return Clock::now() - *ownDataAt >= afterOwnData;
+      });
+    hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
+    timing.step += afterOwnData;
+    auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix, timing);
     hx::server::ServerOptions options = run->ServerOptions(prefix, 7777, 8888, 9999);
     if (adjust) adjust(options);
     hx::server::CLocalServer server(options);
@@ -394,7 +406,7 @@ TEST_F(DemoRunTest, At1024x768TheDriveFindsEveryScreenIntoTheWorldAndTakesTheSta
   ASSERT_TRUE(platform::WritePrivateProfileStringA("Init", "width", "1024", "setting.ini"));
   ASSERT_TRUE(platform::WritePrivateProfileStringA("Init", "height", "768", "setting.ini"));
   hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
-  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("wide-", nullptr, hx::drive::kScale1024, &figures);
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("wide-", nullptr, std::chrono::milliseconds(0), hx::drive::kScale1024, &figures);
   ASSERT_NE(drive, nullptr);
   ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show at 1024 x 768";
   EXPECT_EQ(drive->ShotWidth(), 1024u);
@@ -420,6 +432,96 @@ TEST(DemoStartupFigures, FiguresNotReachedReadAsDashes) {
   EXPECT_EQ(figures.Text(drive),
             "screen 0 x 0\nlaunch to title -\nlaunch to log-in -\nzone answer to first world frame -\nresident -\n");
 }
+
+// A probe of a world shot: the pixel at (x, y), or most pixels of the square of `size` from there,
+// and what their colour must show.
+struct ShotProbe {
+  int x, y;
+  const char* what;
+  bool (*holds)(int r, int g, int b);
+  int size = 1;
+};
+
+// A place of the demo world with the time and weather the zone enters the character with, and the
+// probes of its first world frame (800 x 600, the head-up display over it).
+struct WorldShot {
+  const char* name;
+  uint32_t scene;
+  float place[4];  // x, y, z, facing
+  float hours;
+  uint8_t weather;
+  int waitMs;  // after the own character's data (rain sets in once the sky has darkened)
+  std::vector<ShotProbe> probes;
+};
+void PrintTo(const WorldShot& s, std::ostream* os) { *os << s.name; }
+
+class DemoWorldShotTest : public DemoRunTest, public ::testing::WithParamInterface<WorldShot> {};
+
+TEST_P(DemoWorldShotTest, EnteredThereTheWorldFrameShowsWhatEachProbeExpects) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const WorldShot& s = GetParam();
+  const std::unique_ptr<hx::drive::CDrive> drive =
+      DriveIntoWorld(std::string("shot-") + s.name + "-", [&s](hx::server::ServerOptions& o) {
+        o.startScene = s.scene;
+        for (int i = 0; i < 4; ++i) o.startPlace[i] = s.place[i];
+        o.startHours = s.hours;
+        o.startWeather = s.weather;
+      }, std::chrono::milliseconds(s.waitMs));
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  ASSERT_GE(drive->ShotPixels().size(), 5u);
+  ASSERT_EQ(drive->ShotWidth(), 800u);
+  const hx::test::DemoPixels shot(drive->ShotPixels()[4], 800);
+  for (const ShotProbe& p : s.probes) {
+    int holding = 0;
+    for (int y = p.y; y < p.y + p.size; ++y)
+      for (int x = p.x; x < p.x + p.size; ++x) {
+        const uint32_t c = shot.At(x, y);
+        holding += p.holds((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF) ? 1 : 0;
+      }
+    EXPECT_GT(2 * holding, p.size * p.size) << s.name << ": " << p.what << " at " << p.x << "," << p.y << std::hex
+                                            << " is 0x" << shot.At(p.x, p.y);
+  }
+  const std::string logs = run->Logs();
+  EXPECT_NE(logs.find("CLIENT:: Loading scene ID " + std::to_string(s.scene)), std::string::npos) << logs;
+}
+
+constexpr float kHalfTurn = 3.14159265f;
+
+// What the probes look for.
+bool Sky(int r, int, int b) { return b > 0xC0 && b > r + 0x30; }
+bool NightSky(int r, int g, int b) { return b >= r && b >= g && b < 0x60; }
+bool Roof(int r, int g, int b) { return r > g + 0x30 && r > b + 0x30; }
+bool Foliage(int r, int g, int b) { return g > r + 0x18 && g > b + 0x18 && g < 0xA0; }
+bool Rock(int r, int g, int b) { return std::abs(r - g) < 0x18 && std::abs(g - b) < 0x20 && r > 0x50 && r < 0xC0; }
+bool Water(int r, int g, int b) { return b > r + 0x40 && b > g + 0x10 && b > 0x50 && b < 0xB0; }
+bool Earth(int r, int g, int b) { return r > g && g > b && r > b + 0x28 && r < 0xC0; }
+bool Plaster(int r, int g, int b) { return r >= g && g >= b && r - b < 0x30 && r > 0x50; }
+bool Wood(int r, int g, int b) { return r > g && g > b && r > b + 0x28; }
+bool DimWall(int r, int, int) { return r < 0x70; }
+bool RainSky(int r, int, int b) { return b > r && b > 0x60 && b < 0xB8; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DemoWorldShotTest,
+    ::testing::ValuesIn(std::vector<WorldShot>{
+        {"overview", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 0, 2000,
+         {{100, 215, "a village roof", Roof}, {480, 100, "the sky", Sky}, {400, 250, "the rocky hill top", Rock},
+          {355, 150, "a tree on the hill", Foliage}}},
+        {"lake", 1, {4200.0f, 0.0f, 1500.0f, -kHalfTurn / 2}, 12.0f, 0, 2000,
+         {{500, 360, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky}}},
+        {"village", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 12.0f, 0, 2000,
+         {{300, 200, "the roof across the square", Roof}, {290, 290, "the fountain's basin", Rock},
+          {450, 300, "the square's earth", Earth}, {100, 260, "a house wall", Plaster}}},
+        {"interior", 2, {0.0f, 0.0f, 450.0f, kHalfTurn}, 12.0f, 0, 2000,
+         {{400, 250, "the sky through the doorway", Sky}, {200, 150, "the front wall", Plaster},
+          {150, 400, "the floor", Wood}, {400, 60, "the ceiling", Wood}}},
+        {"night", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 0.0f, 0, 3000,
+         {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
+        // Heavy rain darkens the sky before it falls; a streak may cross any one pixel.
+        {"rain", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 19, 14000,
+         {{470, 90, "the sky darkened by the rain", RainSky, 20}, {510, 125, "the sky darkened by the rain", RainSky, 10}}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hx::test

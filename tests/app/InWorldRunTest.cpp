@@ -3,11 +3,15 @@
 // reach the server or answer locally; the zone server's items fill the inventory panel the
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
-// and ends the program. Each run has its own ports, so it runs beside the other runs of the client.
+// and ends the program; held arrow keys walk and turn the character, and while the chat box has
+// the keys Up still walks it and Left does not turn it. Each run has its own ports, so it runs beside the other runs
+// of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <filesystem>
@@ -55,13 +59,7 @@ class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
 // A line typed as a player types it: a click into the chat box, the characters, Enter sends; the
 // key's release ends the text entry.
 void Say(platform::HWND w, const std::string& line) {
-  platform::POINT cursor{198, 580};
-  const platform::LPARAM at = platform::MAKELPARAM(cursor.x, cursor.y);
-  platform::ClientToScreen(w, &cursor);
-  platform::SetCursorPos(cursor.x, cursor.y);
-  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, at);
+  ClickChatBox(w);
   for (char c : line) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
   platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
   platform::InjectKey(w, platform::VK_RETURN, false);
@@ -306,6 +304,119 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   EXPECT_TRUE(Gold(after.At(400, 121))) << std::hex << after.At(400, 121);
   EXPECT_TRUE(Gold(after.At(271, 200))) << std::hex << after.At(271, 200);
   EXPECT_FALSE(Gold(before.At(400, 121))) << std::hex << before.At(400, 121);
+}
+
+// The last position update the zone recorded (none: `found` false).
+struct WirePosition {
+  bool found = false;
+  float x = 0, z = 0;
+  unsigned heading = 0;
+};
+WirePosition LastPosition(const std::string& record) {
+  WirePosition p;
+  const size_t at = record.rfind("zone position ");
+  if (at == std::string::npos) return p;
+  unsigned id = 0, speed = 0;
+  float y = 0;
+  p.found = std::sscanf(record.c_str() + at, "zone position id=%u x=%f y=%f z=%f heading=%u speed=%u", &id, &p.x, &y,
+                        &p.z, &p.heading, &speed) == 6;
+  return p;
+}
+float Apart(const WirePosition& a, const WirePosition& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+TEST_F(InWorldRunTest, HeldArrowKeysWalkAndTurnTheCharacterOnTheWireAndWhileTypingUpStillWalksAndLeftDoesNotTurn) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  WorldDrive world(run, true);
+  const auto last = [&run] { return LastPosition(run.Record()); };
+  WirePosition start, backed;
+  // What the client holds on each frame: its own heading and whether a text box has the keys.
+  float heading = 0, headingTyping = 0, headingTyped = 0;
+  bool focused = false, focusedThroughout = true, typingPhase = false;
+  float xTyping = 0, zTyping = 0, xTyped = 0, zTyped = 0, x = 0, z = 0;
+  world.Add("arrow-up", [&] { return last().found; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              start = last();
+              platform::InjectKey(w, platform::VK_UP, true);
+            });
+  // Up walks forward: the zone sees the character 60 units on.
+  world.Add("arrow-up-walked", [&] { return Apart(last(), start) > 60.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, platform::VK_UP, false);
+              platform::InjectKey(w, platform::VK_LEFT, true);
+              backed = last();
+            });
+  // Left turns it: the heading byte on the wire changes.
+  world.Add("arrow-left-turned", [&] { return last().heading != backed.heading; },
+            [](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, platform::VK_LEFT, false);
+              Say(w, "walking on");
+            });
+  // Enter sent the line and the chat box gave up the keys; a click into it gives them back.
+  world.Add("chat-sent", [&] { return Has(run.Record(), "text=walking on") && !focused; },
+            [](const hx::drive::CHand&, platform::HWND w) {
+              ClickChatBox(w);
+            });
+  // Typing: Left and Up held together.
+  world.Add("chat-focused", [&] { return focused; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              typingPhase = true;
+              headingTyping = heading;
+              xTyping = x;
+              zTyping = z;
+              platform::InjectKey(w, platform::VK_LEFT, true);
+              platform::InjectKey(w, platform::VK_UP, true);
+            });
+  WirePosition typingStart;
+  world.Add("arrows-typing",
+            [&] {
+              if (!typingStart.found) typingStart = last();
+              return Apart(last(), typingStart) > 60.0f;
+            },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              typingPhase = false;
+              headingTyped = heading;
+              xTyped = x;
+              zTyped = z;
+              platform::InjectKey(w, platform::VK_LEFT, false);
+              platform::InjectKey(w, platform::VK_UP, false);
+            });
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "arrows-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
+  {
+    hx::server::CLocalServer server(run.ServerOptions("arrows-", 24777, 25888, 26999));
+    ASSERT_TRUE(server.Start()) << "the ports 24777, 25888, 26999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=24777,25888,26999,25989",
+                      [&](CHXO_Game& game, int frame) {
+                        float y = 0;
+                        if (game.m_bInWorld && !game.OwnPose(&x, &y, &z, &heading)) x = z = heading = 0;
+                        focused = game.IsTextEntryFocused() != 0;
+                        if (typingPhase && !focused) focusedThroughout = false;
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs()) << rec;
+  // While the chat box had the keys, Up walked the character on and Left did not turn it.
+  EXPECT_TRUE(focusedThroughout);
+  EXPECT_GT(std::hypot(xTyped - xTyping, zTyped - zTyping), 60.0f);
+  EXPECT_FLOAT_EQ(headingTyped, headingTyping);
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // The view turned with the character: the world behind the head-up display changed.
+  const auto& shots = drive.ShotPixels();
+  const auto shot = [&](const std::string& name) {
+    for (size_t i = 0; i < shots.size(); ++i)
+      if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
+    ADD_FAILURE() << "no screenshot " << name;
+    return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
+  };
+  const DemoPixels before = shot("arrow-up-walked"), after = shot("arrow-left-turned");
+  int changed = 0;
+  for (int py = 240; py < 540; py += 4)
+    for (int px = 200; px < 600; px += 4) changed += before.At(px, py) != after.At(px, py);
+  EXPECT_GT(changed, 2000);  // of 7500 probes
 }
 
 }  // namespace

@@ -92,24 +92,39 @@ class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
 #if defined(__SANITIZE_ADDRESS__)
-  // The zone walks the character on its own clock, 1.5 s a corner: under the sanitizer the client
-  // has its model only after it left the first corners, and the hot-bar slot of the power shows
-  // no cooldown dimming in the screenshots.
-  GTEST_SKIP() << "timed against the local servers: run in the development build";
+  // Under the sanitizer the client now shows the character at each corner (the zone starts the
+  // walk once the client asks for its model, ten seconds a corner), but the power's hot-bar slot
+  // never shows the cooldown's dimming after the target request: not explained yet.
+  GTEST_SKIP() << "the cooldown dimming does not show under the sanitizer: run in the development build";
 #endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
   WorldDrive world(run, true);
-  world.Add("second-corner-1", [&] { return Has(record(), "zone second corner=1"); }, nullptr);
-  world.Add("second-corner-3", [&] { return Has(record(), "zone second corner=3"); }, nullptr);
-  world.Add("second-walked", [&] { return Has(record(), "zone second waits"); },
+  std::vector<SecondSeen> seen;
+  // The client shows the character standing at the corner the zone last sent it to.
+  const auto shownAt = [&seen](uint32_t corner) {
+    const float* c = hx::server::SecondCharacter::kCorners[corner % hx::server::SecondCharacter::kCornerCount];
+    return !seen.empty() && seen.back().modelled && std::lround(seen.back().x) == std::lround(c[0]) &&
+           std::lround(seen.back().z) == std::lround(c[1]);
+  };
+  world.Add("second-corner-1", [&] { return Has(record(), "zone second corner=1") && shownAt(1); }, nullptr);
+  // Each corner is a step of its own, so that no two steps lie more than a corner apart.
+  world.Add("second-corner-2", [&] { return Has(record(), "zone second corner=2") && shownAt(2); }, nullptr);
+  world.Add("second-corner-3", [&] { return Has(record(), "zone second corner=3") && shownAt(3); }, nullptr);
+  world.Add("second-walked", [&] { return Has(record(), "zone second waits") && shownAt(4); },
       [](const hx::drive::CHand&, platform::HWND w) {
         platform::InjectKey(w, platform::VK_F1 + 5, true);  // the nearest-player key (F6)
         platform::InjectKey(w, platform::VK_F1 + 5, false);
       });
-  world.Add("second-targeted", [&] { return Has(record(), "zone target request source=1001 target=" + std::to_string(kSecond)); },
-      nullptr);
+  uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
+  // Shown once the client has the cooldown and dims the power's slot.
+  world.Add("second-targeted",
+            [&] {
+              return Has(record(), "zone target request source=1001 target=" + std::to_string(kSecond)) &&
+                     slotAlphaTargeted <= 0x80;
+            },
+            nullptr);
   world.Add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
   world.Add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
   bool goneAfterRemoval = false;
@@ -117,12 +132,15 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // The fading lasts a second: each screen is taken 300 ms after it showed.
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "second-",
                           world.Timing(std::chrono::seconds(3), std::chrono::milliseconds(300)));
-  std::vector<SecondSeen> seen;
   std::set<std::pair<int, int>> places;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
-  uint32_t slotAlphaBefore = 0, slotAlphaTargeted = 0xFF;
   {
-    hx::server::CLocalServer server(run.ServerOptions("second-", 37777, 38888, 39999));
+    hx::server::ServerOptions options = run.ServerOptions("second-", 37777, 38888, 39999);
+    // Ten seconds a corner: the zone starts the walk once the client asks for the character's
+    // model; a client under the sanitizers on a busy machine draws a frame or two a second and
+    // needs that long to show it standing at each corner.
+    options.secondStepMs = 10000;
+    hx::server::CLocalServer server(options);
     ASSERT_TRUE(server.Start()) << "the ports 37777, 38888, 39999 are taken";
     run.options.headless = false;
     EXPECT_EQ(run.Run("-ports=37777,38888,39999,38989",

@@ -179,7 +179,9 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   EXPECT_TRUE(targeted.EdgeIs(t.panel, kPanelFrame)) << std::hex << targeted.At(t.panel.x0, (t.panel.y0 + t.panel.y1) / 2);
   EXPECT_FALSE(waiting.EdgeIs(t.panel, kPanelFrame));
   const uint32_t relation = RelationColour(t.flags);
-  EXPECT_GE(CountInTextColour(targeted, t.name, relation), 15) << "name in " << std::hex << relation;
+  // The panel is translucent: the world behind it shifts the glyphs' blended edges, so only their
+  // cores are counted on.
+  EXPECT_GE(CountInTextColour(targeted, t.name, relation), 8) << "name in " << std::hex << relation;
   EXPECT_LE(CountInTextColour(waiting, t.name, relation), 2);
   ASSERT_GT(t.bar.x1, t.bar.x0);
   const int filled = t.bar.x0 + (t.bar.x1 - t.bar.x0) * static_cast<int>(std::min<uint32_t>(t.health, 100)) / 100;

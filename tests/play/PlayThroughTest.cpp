@@ -1,76 +1,31 @@
-// The play-through: the real client, driven as a player through a table of actions (default key
-// bindings, slash commands, typed chat, mouse clicks, the window's close) against the local
-// servers playing a scripted scene, each action with the effect it must have (a request in the
-// zone's record, a window open or closed, a text in a text area). Every request the client sends
-// is checked against its layout; the run fails naming the first step whose effect did not show,
-// on a layout fault and on an error line in the client's logs. The same table runs a second time
-// over the simulated lossy network. Screenshots of each step go beside the zone's record.
+// The play-through of the town: the real client, driven as a player through a table of actions
+// (default key bindings, slash commands, typed chat, mouse clicks, the window's close) against the
+// local servers playing the town's scene, each action with the effect it must have; the same
+// table runs a second time over the simulated lossy network.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "client/core/Data.h"
-#include "client/core/Game.h"
-#include "client/ui/UIEvent.h"
-#include "gui/TextArea.h"
-#include "tests/app/ClientRunFixture.h"
-#include "tools/hxdrive/Drive.h"
-#include "tools/hxserver/LocalServer_Second.h"
+#include "tests/play/PlayDrive.h"
 
 namespace hx::test {
 namespace {
 
-const std::string kShots = HX_SHOT_DIR;
-const std::string kPlayDir = HX_SOURCE_DIR "/tests/play";
-constexpr int kChatList = 78, kSystemList = 68;
-
-// What a player does on a step.
-enum class Act {
-  kNone,        // waits (the scene acts)
-  kKey,         // presses and releases `key`
-  kKeyAtSecond, // the same once the second character waits
-  kKeySeated,   // the same once the own character sits
-  kSay,         // clicks into the chat box, types `text`, Enter
-  kRightClickSecond,  // right click on the second character once it is in view
-  kEscape,      // types Escape
-};
-
-// What must show after it.
-enum class Effect {
-  kRequest,       // a request `id` whose bytes start with `text` (hex) in the zone's record
-  kWindowOpen,    // the game window `id` open
-  kWindowClosed,  // the game window `id` closed
-  kChatText,      // `text` in the chat list
-  kSystemText,    // `text` in the system messages
-};
-
-struct PlayStep {
-  const char* name;
-  Act act;
-  uint32_t key;
-  const char* typed;
-  Effect effect;
-  uint32_t id;
-  const char* text;
-};
-
 // The table of the town: the scene's lines, every binding and command word the town answers.
 const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a quick look",
                                            "zone chat channel=1 text=over here", "zone emote action=26"};
+
+// The second character stays while the steps that click on it play.
+constexpr uint32_t kSecondStays = 15000;
 
 const std::vector<PlayStep> kTown = {
     {"scene-chat", Act::kNone, 0, nullptr, Effect::kChatText, 0, "welcome to town"},
     {"nearest-player-key", Act::kKeyAtSecond, platform::VK_F1 + 5, nullptr, Effect::kRequest, 0x1000, ""},
     {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
+    {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, ""},
     {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, ""},
@@ -81,309 +36,52 @@ const std::vector<PlayStep> kTown = {
     {"clan-key", Act::kKey, 'L', nullptr, Effect::kRequest, 0xC06B, "0000"},
     {"sit-key", Act::kKey, 'Z', nullptr, Effect::kRequest, 0x801F, "01"},
     {"stand-key", Act::kKeySeated, 'Z', nullptr, Effect::kRequest, 0x801F, "02"},
+    {"map-key-opens-map", Act::kKey, 'G', nullptr, Effect::kWindowOpen, kWinMap, nullptr},
+    {"map-key-closes-map", Act::kKey, 'G', nullptr, Effect::kWindowClosed, kWinMap, nullptr},
+    {"settings-key-opens-options", Act::kKey, 'O', nullptr, Effect::kWindowOpen, kWinOptions, nullptr},
+    {"settings-key-closes-options", Act::kKey, 'O', nullptr, Effect::kWindowClosed, kWinOptions, nullptr},
+    {"party-key-opens-party", Act::kKey, 'N', nullptr, Effect::kWindowOpen, kWinParty, nullptr},
+    {"party-key-closes-party", Act::kKey, 'N', nullptr, Effect::kWindowClosed, kWinParty, nullptr},
+    {"character-key-asks-attributes", Act::kKey, 'C', nullptr, Effect::kRequest, 0xC009, ""},
+    {"run-key", Act::kKey, 'V', nullptr, Effect::kRequest, 0x4004, ""},
+    {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, ""},
+    {"shift-radar-key-closes-radar", Act::kShiftKey, platform::VK_F1 + 3, nullptr, Effect::kWindowClosed, kWinRadar, nullptr},
+    {"shift-radar-key-opens-radar", Act::kShiftKey, platform::VK_F1 + 3, nullptr, Effect::kWindowOpen, kWinRadar, nullptr},
+    {"shift-messages-key-closes-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowClosed, kWinSystemMsg, nullptr},
+    {"shift-messages-key-opens-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowOpen, kWinSystemMsg, nullptr},
+    // The menus of the head-up display's buttons and an entry of each.
+    {"character-menu-button", Act::kClickWidget, 50, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"character-menu-skills-entry", Act::kClickWidget, 677, nullptr, Effect::kRequest, 0xC00B, ""},
+    {"social-menu-button", Act::kClickWidget, 51, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"social-menu-clan-rating-entry", Act::kClickWidget, 681, nullptr, Effect::kRequest, 0xE049, ""},
+    {"window-menu-button", Act::kClickWidget, 49, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"window-menu-chat-entry-closes-chat", Act::kClickWidget, 679, nullptr, Effect::kWindowClosed, kWinChat, nullptr},
+    {"shift-chat-key-opens-chat", Act::kShiftKey, platform::VK_F1 + 5, nullptr, Effect::kWindowOpen, kWinChat, nullptr},
+    {"drag-turns-character", Act::kDragTurn, 0, nullptr, Effect::kTurned, 0, nullptr},
+    {"window-close-sits-first", Act::kCloseWindow, 0, nullptr, Effect::kRequest, 0x801F, "01"},
+    {"stand-after-close", Act::kKeySeated, 'Z', nullptr, Effect::kRequest, 0x801F, "02"},
     {"typed-line-triggers-no-binding", Act::kSay, 0, "give me a quick look", Effect::kRequest, 0xC020, ""},
     {"typed-line-shown", Act::kNone, 0, nullptr, Effect::kChatText, 0, "give me a quick look"},
     {"say-command", Act::kSay, 0, "/say over here", Effect::kChatText, 0, "over here"},
-    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "00000000" "1A00"},
+    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "????????" "1A00"},
     {"who-command", Act::kSay, 0, "/who", Effect::kRequest, 0xC025, ""},
     {"friend-list-command", Act::kSay, 0, "/friend", Effect::kRequest, 0xC023, ""},
     {"gm-list-command", Act::kSay, 0, "/gmlist", Effect::kRequest, 0xC02C, "0000"},
     {"find-party-command", Act::kSay, 0, "/findparty", Effect::kRequest, 0xC02B, "0000"},
     {"rating-command", Act::kSay, 0, "/rating", Effect::kRequest, 0xE049, ""},
     {"time-command", Act::kSay, 0, "/time", Effect::kSystemText, 0, "Game time"},
+    {"chat-menu-button", Act::kClickWidget, 44, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"chat-menu-say-entry-types-command", Act::kClickWidget, 677, nullptr, Effect::kWidgetText, kChatInput, "/say "},
 };
 
-// Requests only a key binding sends (inventory, lists, journal, brotherhood, stance, run, sit).
-constexpr uint16_t kBindingRequests[] = {0x6004, 0xC00B, 0xC00C, 0xC00D, 0xC01D, 0xC012, 0x5006, 0x4004, 0x801F};
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::u16string AreaText(CHXO_Game& game, int id) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
-  return area ? area->GetText() : std::u16string();
-}
-
-std::string Hex(uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", id);
-  return text;
-}
-
-std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
-
-// The play of one table against one scene: what the client showed on the latest frame, where the
-// record stood when each step acted, and why the step the drive waits on has not shown yet.
-class Play {
- public:
-  Play(ClientRun& run, const std::vector<PlayStep>& steps) : m_Run(run), m_Steps(steps), m_Marks(steps.size(), 0) {}
-
-  void OnFrame(CHXO_Game& game) {
-    m_Game = &game;
-    if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
-  }
-  // Whether the client holds the world list (or the character list).
-  bool Listed(bool characters) const {
-    return m_Game != nullptr && (characters ? m_Game->FrontEnd().charCount : m_Game->FrontEnd().worldCount) > 0;
-  }
-  // The chat list as last shown in the world.
-  const std::u16string& Chat() const { return m_Chat; }
-
-  // The record, read again when it grew.
-  const std::string& Record() {
-    const std::string now = m_Run.Record();
-    if (now.size() != m_Record.size()) m_Record = now;
-    return m_Record;
-  }
-
-  bool Shown(size_t i) {
-    const PlayStep& s = m_Steps[i];
-    if (m_Game == nullptr) return Why(i, "no frame yet");
-    CHXO_Game& g = *m_Game;
-    // Typing into the chat box triggers no binding: no window of a key, no request of one.
-    if (s.act == Act::kSay) {
-      if (g.IsWindowOpen(kWinMap) != 0) return Why(i, "typing opened the map");
-      for (uint16_t id : kBindingRequests)
-        if (RequestAfter(i, id, "")) return Why(i, "typing sent the request " + Hex(id) + " of a binding");
-    }
-    switch (s.effect) {
-      case Effect::kRequest:
-        return RequestAfter(i, static_cast<uint16_t>(s.id), s.text) ||
-               Why(i, "no request " + Hex(s.id) + " with bytes \"" + s.text + "...\" after the action");
-      case Effect::kWindowOpen:
-        return g.IsWindowOpen(static_cast<GameWindow>(s.id)) != 0 || Why(i, "the window stayed closed");
-      case Effect::kWindowClosed:
-        return g.IsWindowOpen(static_cast<GameWindow>(s.id)) == 0 || Why(i, "the window stayed open");
-      case Effect::kChatText:
-        return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
-               Why(i, std::string("no \"") + s.text + "\" in the chat list");
-      case Effect::kSystemText:
-        return AreaText(g, kSystemList).find(Wide(s.text)) != std::u16string::npos ||
-               Why(i, std::string("no \"") + s.text + "\" in the system messages");
-    }
-    return false;
-  }
-
-  void Perform(size_t i, platform::HWND w) {
-    const PlayStep& s = m_Steps[i];
-    m_Marks[i] = Record().size();
-    switch (s.act) {
-      case Act::kNone: break;
-      case Act::kKey:
-      case Act::kKeyAtSecond:
-      case Act::kKeySeated:
-        platform::InjectKey(w, s.key, true);
-        platform::InjectKey(w, s.key, false);
-        break;
-      case Act::kSay: SayWithKeys(w, s.typed); break;
-      case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
-      case Act::kRightClickSecond: {
-        int32_t x = 0, y = 0;
-        if (SecondOnScreen(&x, &y)) RightClickAt(w, x, y);
-        break;
-      }
-    }
-  }
-
-  // Where the second character stands on the screen.
-  bool SecondOnScreen(int32_t* x, int32_t* y) {
-    if (m_Game == nullptr) return false;
-    CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
-    CBRG_Vector3 centre;
-    CBRG_Matrix matrix;
-    return r && r->handle && !r->removalPending && m_Game->GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
-           m_Game->WorldToScreen(matrix.GetRow(3), x, y);
-  }
-
-  const std::string& LastWhy(size_t i) { return m_Why[i]; }
-
-  // Whether step i may act: the step before took effect and what the act needs is there.
-  bool Ready(size_t i) {
-    if (i > 0 && !Shown(i - 1)) return false;
-    if (i == 0 && !Has(Record(), "zone position ")) return false;
-    int32_t x = 0, y = 0;
-    if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
-      return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
-    if (i < m_Steps.size() && m_Steps[i].act == Act::kRightClickSecond)
-      return SecondOnScreen(&x, &y) || Why(i - 1, "the second character is not in view");
-    if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
-      return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
-    return true;
-  }
-
- private:
-  // Whether the record holds request `id` with bytes starting `hex` since step i acted.
-  bool RequestAfter(size_t i, uint16_t id, const char* hex) {
-    const std::string& rec = Record();
-    char head[64];
-    std::snprintf(head, sizeof head, "zone message id=0x%04X ", id);
-    for (size_t at = rec.find(head, m_Marks[i]); at != std::string::npos; at = rec.find(head, at + 1)) {
-      const size_t bytes = rec.find("bytes=", at);
-      if (bytes != std::string::npos && rec.compare(bytes + 6, std::strlen(hex), hex) == 0) return true;
-    }
-    return false;
-  }
-
-  bool Why(size_t i, const std::string& why) {
-    m_Why[i] = why;
-    return false;
-  }
-  ClientRun& m_Run;
-  const std::vector<PlayStep>& m_Steps;
-  std::vector<size_t> m_Marks;  // the record's length when each step acted
-  std::map<size_t, std::string> m_Why;
-  std::string m_Record;
-  CHXO_Game* m_Game = nullptr;
-  std::u16string m_Chat;
-};
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-size_t Count(const std::u16string& text, const std::u16string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// The one error line the demo data set still causes: its effect list has no effect for a seated
-// character, so every sitting character logs it.
-constexpr const char* kKnownDemoGap = "VFX ID out of range (489)";
-
-// The lines of the logs that report an error, a sanitizer's report or a failed load.
-std::string ErrorLines(const std::string& logs) {
-  std::string out;
-  size_t at = 0;
-  while (at < logs.size()) {
-    size_t end = logs.find('\n', at);
-    if (end == std::string::npos) end = logs.size();
-    const std::string line = logs.substr(at, end - at);
-    // The engine's log starts its lines with "->" and tabs.
-    const size_t text = line.find_first_not_of("->\t ");
-    if (Has(line, kKnownDemoGap)) {
-      at = end + 1;
-      continue;
-    }
-    if ((text != std::string::npos && line.compare(text, 5, "ERROR") == 0) || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
-        Has(line, "cannot be loaded"))
-      out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
-struct PlayRun {
-  const char* scene;
-  const std::vector<PlayStep>* steps;
-  // Record lines of reliable requests that each must arrive once, in this order, and chat lines
-  // of the scene that each must show once.
-  std::vector<std::string> onceInOrder;
-  std::vector<std::u16string> shownOnce;
-  bool lossy;
-  uint16_t ports[3];
-};
-
-class PlayThroughTest : public DemoDriveSuite<PlayThroughTest> {
- public:
-  // The game time's text, which the demo's string table does not carry.
-  static std::map<std::string, std::string> ExtraSources() { return {{"strings.txt", "112 (Game time %d:%2), VAL, VAL\n"}}; }
-
- protected:
-  void PlayScene(const PlayRun& p) {
-    const std::string prefix = std::string("play-") + p.scene + (p.lossy ? "-lossy-" : "-");
-    // The screenshots of an earlier run go.
-    if (std::filesystem::is_directory(kShots))
-      for (const auto& entry : std::filesystem::directory_iterator(kShots))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
-    ClientRun run(s_data->Path(), kShots);
-    ASSERT_TRUE(run.InData());
-    Play play(run, *p.steps);
-    WorldDrive world(run, true);
-    const std::vector<PlayStep>& steps = *p.steps;
-    // Step i acts once step i-1's effect shows; the first once the zone has the character.
-    for (size_t i = 0; i <= steps.size(); ++i) {
-      const std::string name = i < steps.size() ? steps[i].name : "end";
-      std::function<bool()> ready = [&play, i] { return play.Ready(i); };
-      std::function<void(const hx::drive::CHand&, platform::HWND)> act;
-      if (i < steps.size()) act = [&play, i](const hx::drive::CHand&, platform::HWND w) { play.Perform(i, w); };
-      world.Add(name, std::move(ready), std::move(act));
-    }
-    hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300));
-    // A fully loaded machine over the lossy network takes longer than the other runs to enter the
-    // world and to show each effect: time, not retries.
-    timing.first = std::chrono::seconds(60);
-    timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
-    // The world and character lists are picked from once the client holds them (a busy machine
-    // shows its wait box longer).
-    timing.ready = [&play, inner = timing.ready](const std::string& screen) {
-      if (screen == "world-list") return play.Listed(false);
-      if (screen == "char-select") return play.Listed(true);
-      return inner(screen);
-    };
-    hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
-    {
-      hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);
-      options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
-      options.layoutPath = kPlayDir + "/requests.txt";
-      if (p.lossy) {
-        hx::peers::NetSimSettings sim;
-        sim.loss = 0.2;
-        sim.duplicate = 0.02;
-        sim.reorder = 0.04;
-        sim.reorderMs = 30;
-        sim.delayMs = 20;
-        sim.jitterMs = 10;
-        options.toZone = options.toClient = sim;
-      }
-      hx::server::CLocalServer server(options);
-      ASSERT_TRUE(server.Start()) << "the ports " << p.ports[0] << ", " << p.ports[1] << ", " << p.ports[2] << " are taken";
-      run.options.headless = false;
-      const std::string ports = std::to_string(p.ports[0]) + "," + std::to_string(p.ports[1]) + "," +
-                                std::to_string(p.ports[2]) + "," + std::to_string(p.ports[1] + 101);
-      EXPECT_EQ(run.Run("-ports=" + ports,
-                        [&](CHXO_Game& game, int frame) {
-                          play.OnFrame(game);
-                          drive.OnFrame(game, frame);
-                        }),
-                0);
-    }
-    const std::string rec = run.Record();
-    std::ofstream(kShots + "/" + prefix + "client-log.txt") << run.Logs();
-    if (!drive.Done()) {
-      // The drive waits on step k's readiness, which is step k-1's effect.
-      const std::string missing = drive.Missing();
-      size_t k = steps.size() + 1;
-      for (size_t i = 0; i <= steps.size(); ++i)
-        if ((i < steps.size() ? steps[i].name : "end") == missing) k = i;
-      if (k == 0 || k > steps.size())
-        ADD_FAILURE() << "the world did not show (screen \"" << missing << "\")\n" << ErrorLines(run.Logs());
-      else
-        ADD_FAILURE() << "step \"" << steps[k - 1].name << "\" did not take effect: " << play.LastWhy(k - 1) << "\n"
-                      << ErrorLines(run.Logs());
-    }
-    size_t last = 0;
-    for (const std::string& line : p.onceInOrder) {
-      EXPECT_EQ(Count(rec, line), 1u) << line;
-      const size_t at = rec.find(line);
-      EXPECT_TRUE(at != std::string::npos && at >= last) << line << " out of order";
-      if (at != std::string::npos) last = at;
-    }
-    for (const std::u16string& line : p.shownOnce)
-      EXPECT_EQ(Count(play.Chat(), line), 1u) << std::string(line.begin(), line.end());
-    EXPECT_FALSE(Has(rec, "layout fault")) << rec;
-    EXPECT_TRUE(Has(rec, "zone scene finished")) << rec;
-    EXPECT_EQ(ErrorLines(run.Logs()), "");
-  }
-};
+class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}, kSecondStays});
 }
 
 }  // namespace

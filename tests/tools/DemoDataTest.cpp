@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
          "items.txt: line 9: expected"},
         {"ItemValuesTrailing", [](const auto& s) { Append(s / "items.txt", "5 1 values=1,2x Rope | A coil.\n"); },
          "items.txt: line 9: expected"},
-        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 4"},
+        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 9"},
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
          "unknown look \"none\""},

@@ -113,6 +113,62 @@ TEST(ZonePresenceTimingTest, OverMoreThanAnHourNoGapReachesTheClientTimeOutAndTh
   EXPECT_EQ(lines.back(), "zone game time hours=13.08 speed=1.0");
 }
 
+// The weather's turn from the entry's weather: each code the zone sends, one a period.
+struct WeatherCase {
+  const char* name;
+  uint8_t entry;
+  std::vector<uint8_t> sent;
+};
+void PrintTo(const WeatherCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneWeatherTest : public ::testing::TestWithParam<WeatherCase> {};
+
+TEST_P(ZoneWeatherTest, EachPeriodTheNextWeatherOfTheTurnIsSentAndRecorded) {
+  const WeatherCase& c = GetParam();
+  peers::ZonePeer zone;
+  zone.RecordDelivered(false);
+  ZonePresence presence;
+  presence.markerMs = 1000000;
+  presence.weatherMs = 30000;
+  presence.weather = c.entry;
+  std::vector<std::string> lines;  // the weather lines (the time of day comes every minute beside them)
+  const auto keep = [&lines](const std::string& l) {
+    if (l.rfind("zone weather", 0) == 0) lines.push_back(l);
+  };
+  presence.OnZoneMessage(kOwnData, 0);
+  presence.Tick(zone, 29999, keep);
+  EXPECT_TRUE(lines.empty());
+  std::vector<std::string> want;
+  for (size_t i = 0; i < c.sent.size(); ++i) {
+    presence.Tick(zone, 30000 * static_cast<uint32_t>(i + 1), keep);
+    want.push_back("zone weather code=" + std::to_string(c.sent[i]));
+    EXPECT_EQ(presence.weather, c.sent[i]) << i;
+  }
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(presence.weathers, c.sent.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, ZoneWeatherTest,
+    ::testing::ValuesIn(std::vector<WeatherCase>{
+        {"FromClearRainThenClearThenSnow", 0, {18, 0, 34, 0, 18}},
+        {"FromRainClearThenSnow", 18, {0, 34, 0, 18}},
+        {"FromSnowClearThenRain", 34, {0, 18, 0}},
+        {"FromACodeOutsideTheTurnRainFirst", 17, {18, 0, 34}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZoneWeatherTest, WithoutAPeriodTheEntryWeatherStays) {
+  peers::ZonePeer zone;
+  zone.RecordDelivered(false);
+  ZonePresence presence;
+  presence.weather = 33;
+  presence.OnZoneMessage(kOwnData, 0);
+  for (uint32_t t = 0; t < 10u * 60u * 1000u; t += 1000) presence.Tick(zone, t, [](const std::string&) {});
+  EXPECT_EQ(presence.weathers, 0u);
+  EXPECT_EQ(presence.weather, 33);
+}
+
 TEST(ZonePresenceTimingTest, TheTimeOfDayWrapsAtMidnight) {
   ZonePresence presence;
   presence.OnZoneMessage(kOwnData, 0);

@@ -4,6 +4,7 @@
 // unlisted id are named.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ TEST(SceneTest, TimedMessagesGoInOrderOnceDueAndRequestBoundOnesOnceTheRequestCa
   EXPECT_TRUE(scene.Due(5000, 7).empty());  // each once
 }
 
+TEST(SceneTest, NowFieldCarriesTheTickTheMessageGoesAt) {
+  CScene scene;
+  std::string error;
+  ASSERT_TRUE(scene.Parse("at 100 0x4000 3 u8 1 now own", "t", &error)) << error;
+  EXPECT_TRUE(scene.Due(0x1000, 0x0A0B0C0D).empty());  // entered now
+  const std::vector<peers::ZoneMessage> due = scene.Due(0x01020304, 0x0A0B0C0D);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(HexBytes(due[0].data), "01" "04030201" "0D0C0B0A");
+}
+
 TEST(SceneTest, MissingFileIsRefused) {
   CScene scene;
   std::string error;
@@ -105,7 +116,8 @@ const char* const kLayouts =
     "# attack, chat, action\n"
     "0x5000 12 u8@0<=1 u32@4=own u32@8!=0\n"
     "0xC020 4..8 u16@0>=2\n"
-    "0x801F 1\n";
+    "0x801F 1\n"
+    "0x9001 0,4\n";
 
 TEST_P(RequestLayoutTest, RequestFitsItsLayoutOrTheFaultIsNamed) {
   CRequestLayouts layouts;
@@ -128,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"ChatFieldBelow", 0xC020, {1, 0, 0, 0}, "field u16@0>=2 is 1"},
         {"ActionFits", 0x801F, {3}, ""},
         {"ActionEmpty", 0x801F, {}, "size 0 outside 1"},
+        {"SkillBare", 0x9001, {}, ""},
+        {"SkillWithTarget", 0x9001, {7, 0, 0, 0}, ""},
+        {"SkillBetweenItsSizes", 0x9001, std::vector<uint8_t>(2), "size 2 outside 0,4"},
         {"Unlisted", 0x1234, {}, "unlisted request"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -155,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoSize", "0x5000", "l:1: a line needs"},
         {"BadSize", "0x5000 x", "l:1: bad size"},
         {"ReversedRange", "0x5000 8..4", "l:1: bad size"},
+        {"BadSizeInList", "0x9001 0,x", "l:1: bad size"},
+        {"ListOfOne", "0x9001 4,", "l:1: bad size"},
         {"Twice", "0x5000 1\n0x5000 1", "l:2: request 0x5000 listed twice"},
         {"UnknownType", "0x5000 4 u64@0=1", "l:1: bad rule"},
         {"NoOperator", "0x5000 4 u8@0", "l:1: bad rule"},
@@ -162,6 +179,58 @@ INSTANTIATE_TEST_SUITE_P(
         {"PastTheSize", "0x5000 4 u32@2=1", "l:1: rule \"u32@2=1\" lies past"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The layouts the play-through checks every request against.
+CRequestLayouts PlayLayouts() {
+  CRequestLayouts layouts;
+  std::string error;
+  EXPECT_TRUE(layouts.Load(HX_SOURCE_DIR "/tests/play/requests.txt", &error)) << error;
+  return layouts;
+}
+
+// A request of `size` zero bytes with `bytes` written from `at`.
+std::vector<uint8_t> Request(size_t size, size_t at = 0, std::vector<uint8_t> bytes = {}) {
+  std::vector<uint8_t> data(size, 0);
+  for (size_t i = 0; i < bytes.size() && at + i < size; ++i) data[at + i] = bytes[i];
+  return data;
+}
+
+class PlayRequestLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PlayRequestLayoutTest, RequestFitsThePlayThroughLayoutOrIsRefused) {
+  EXPECT_EQ(PlayLayouts().Check(GetParam().id, GetParam().data, 1001), GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PlayRequestLayoutTest,
+    ::testing::ValuesIn(std::vector<LayoutCase>{
+        {"ChatFits", 0xC020, Request(180), ""},
+        {"ChatOneByteShort", 0xC020, Request(179), "size 179 outside 180"},
+        {"MailLengthPastItsText", 0x6017, Request(168, 164, {81}), "field u16@164<=80 is 81"},
+        {"DuelFromAnother", 0x500A, Request(16, 0, {0xEA, 3, 0, 0, 5}), "field u32@0=own is 1002"},
+        {"DuelFits", 0x500A, Request(16, 0, {0xE9, 3, 0, 0, 5}), ""},
+        {"PartyAnswerFits", 0xE001, Request(16, 0, {5, 0, 0, 0, 0xE9, 3}), ""},
+        {"PartyAnswerWithTrailingBytes", 0xE001, Request(16, 0, {5, 0, 0, 0, 0xE9, 3, 0, 0, 1}), "field u32@8=0 is 1"},
+        {"SkillBetweenItsSizes", 0x9002, Request(2), "size 2 outside 0,4"},
+        {"AdminSpawnTagOutsideItsFlag", 0x8A05, Request(20, 18, {2}), "field u8@18<=1 is 2"},
+        {"TradeRequestWithoutTarget", 0x7007, Request(8, 0, {0xE9, 3}), "field u32@4!=0 is 0"},
+        {"Unlisted", 0x1234, {}, "unlisted request"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayRequestLayoutFileTest, EveryListedRequestLongerThanItsLargestSizeIsRefused) {
+  const CRequestLayouts layouts = PlayLayouts();
+  std::ifstream in(HX_SOURCE_DIR "/tests/play/requests.txt");
+  std::string line;
+  size_t listed = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("0x", 0) != 0) continue;
+    const auto id = static_cast<uint16_t>(std::stoul(line.substr(0, 6), nullptr, 16));
+    EXPECT_EQ(layouts.Check(id, std::vector<uint8_t>(4001), 1001).rfind("size 4001 outside", 0), 0u) << line;
+    ++listed;
+  }
+  EXPECT_GT(listed, 190u);
+}
 
 }  // namespace
 }  // namespace hx::server

@@ -49,8 +49,11 @@ const Event kOwnData{1000, 0xC008, std::vector<uint8_t>(16)};
 const Event kUnknown{1100, 0xC005, {2, 0, 0, 0x10, 0, 0, 0, 0}};
 Event Target(uint32_t now) { return {now, 0x1000, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 2, 0, 0, 0x10}}; }
 const std::vector<std::string> kStart = {"zone hot bar power=7 slot=29", "zone second corner=0 x=150 z=300 facing=0"};
+const char* const kModelData = "zone unknown entity request id=268435458 -> model data";
+// The client asks for the character's model data at the start; the walk starts from there.
 std::vector<std::string> Walked() {
   std::vector<std::string> l = kStart;
+  l.push_back(kModelData);
   for (const char* c : {"zone second corner=1 x=150 z=240 facing=90", "zone second corner=2 x=90 z=240 facing=135",
                         "zone second corner=3 x=90 z=300 facing=0", "zone second corner=4 x=150 z=300 facing=97", "zone second waits"})
     l.push_back(c);
@@ -61,7 +64,8 @@ std::vector<T> Plus(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-const std::vector<Event> kWalk = {kOwnData, {2499, 0, {}}, {2500, 0, {}}, {4000, 0, {}}, {5500, 0, {}}, {7000, 0, {}}};
+const Event kUnknownAtStart{1000, 0xC005, kUnknown.data};
+const std::vector<Event> kWalk = {kOwnData, kUnknownAtStart, {2499, 0, {}}, {2500, 0, {}}, {4000, 0, {}}, {5500, 0, {}}, {7000, 0, {}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SecondCharacterTest,
@@ -79,8 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownLongDropped", {{1100, 0xC005, std::vector<uint8_t>(4000)}},
          {"zone unknown entity request bad-length=4000 dropped"}},
         {"WalksTheSquareStepByStepThenWaits", kWalk, Walked()},
-        {"TargetWhileWalkingStartsNoCooldown", {kOwnData, Target(1200), {2500, 0, {}}},
-         Plus<std::string>(kStart, {"zone target request source=1001 target=268435458", "zone second corner=1 x=150 z=240 facing=90"})},
+        {"TargetWhileWalkingStartsNoCooldown", {kOwnData, kUnknownAtStart, Target(1200), {2500, 0, {}}},
+         Plus<std::string>(kStart, {kModelData, "zone target request source=1001 target=268435458",
+                                    "zone second corner=1 x=150 z=240 facing=90"})},
+        {"StandsAtTheFirstCornerUntilTheClientAsksForItsModel",
+         {kOwnData, {2500, 0, {}}, {4000, 0, {}}, {4100, 0xC005, kUnknown.data}, {5599, 0, {}}, {5600, 0, {}}},
+         Plus<std::string>(kStart, {kModelData, "zone second corner=1 x=150 z=240 facing=90"})},
         {"TargetShortDropped", {Event{1000, 0x1000, std::vector<uint8_t>(11)}}, {"zone target request bad-length=11 dropped"}},
         {"TargetLongDropped", {Event{1000, 0x1000, std::vector<uint8_t>(4000)}}, {"zone target request bad-length=4000 dropped"}},
         {"TargetedThenSitsThenLeaves",

@@ -274,6 +274,11 @@ TEST(HxServerStart, TakenPortOrBadOptionsFailWithAReason) {
     badHours.startHours = hours;
     EXPECT_FALSE(CLocalServer(badHours).Start()) << hours;
   }
+  for (int i = 0; i < 4; ++i) {
+    ServerOptions badPlace = o;
+    badPlace.startPlace[i] = i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(CLocalServer(badPlace).Start()) << i;
+  }
   ServerOptions noMarkers = o;
   noMarkers.markerMs = 0;
   EXPECT_FALSE(CLocalServer(noMarkers).Start());
@@ -283,6 +288,7 @@ TEST(HxServerStart, TakenPortOrBadOptionsFailWithAReason) {
   EXPECT_NE(text.find("password of at least 2"), std::string::npos) << text;
   EXPECT_NE(text.find("is not an IPv4 address"), std::string::npos) << text;
   EXPECT_NE(text.find("the time of day must lie in 0 to 24 hours"), std::string::npos) << text;
+  EXPECT_NE(text.find("the entry place and facing must be numbers"), std::string::npos) << text;
   EXPECT_NE(text.find("the zone's marker interval must not be 0"), std::string::npos) << text;
 }
 

@@ -256,6 +256,8 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
         openLook = -1;
         continue;
       }
+      // The next block (in this file or the one read after it) begins before this one ended.
+      if (w[0] == "look" || w[0] == "picture") return fail("a look has no \"end\" before this " + w[0]);
       d->looks[openLook].ops.push_back(w);
       std::string why;
       Picture probe(1, 1);

@@ -1,16 +1,131 @@
 #include "tools/hxdemo/World.h"
 
+#include "tools/writers/CollisionWriters.h"
+#include "tools/writers/DataWriters.h"
+#include "tools/writers/EffectWriter.h"
+#include "tools/writers/PlacedObjectWriters.h"
+#include "tools/writers/PortalWriters.h"
 #include "tools/writers/TerrainWriters.h"
 #include "tools/writers/WorldWriters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace hx::demo {
 
 namespace {
 
 std::string Str(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+using Vec = std::array<float, 3>;
+
+Vec Add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec Scale(const Vec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+
+// Faces of a model mesh. A face from corner `o` along `u` (its right as seen from outside) and
+// `v` (its up): its normal is -(u x v), the triangles wound clockwise from outside.
+struct MeshBuilder {
+  data::BrmMesh mesh;
+  explicit MeshBuilder(const std::string& name, int32_t material) {
+    mesh.name = name;
+    mesh.material = material;
+  }
+  void Face(const Vec& o, const Vec& u, const Vec& v, float uRepeat = 1.0f, float vRepeat = 1.0f, bool apex = false) {
+    Vec n = {-(u[1] * v[2] - u[2] * v[1]), -(u[2] * v[0] - u[0] * v[2]), -(u[0] * v[1] - u[1] * v[0])};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    n = Scale(n, length > 0.0f ? 1.0f / length : 0.0f);
+    const auto base = static_cast<uint32_t>(mesh.vertices.size());
+    // A gable: the top corners meet halfway along u.
+    const Vec corners[4] = {o, Add(o, u), apex ? Add(Add(o, Scale(u, 0.5f)), v) : Add(o, v), Add(Add(o, u), v)};
+    const float uv[4][2] = {{0, vRepeat}, {uRepeat, vRepeat}, {apex ? uRepeat * 0.5f : 0.0f, 0}, {uRepeat, 0}};
+    for (int i = 0; i < (apex ? 3 : 4); ++i) {
+      data::BrmVertex vertex;
+      for (int k = 0; k < 3; ++k) {
+        vertex.position[k] = corners[i][k];
+        vertex.normal[k] = n[k];
+      }
+      vertex.uv0[0] = vertex.uv1[0] = uv[i][0];
+      vertex.uv0[1] = vertex.uv1[1] = uv[i][1];
+      mesh.vertices.push_back(vertex);
+    }
+    for (uint32_t i : apex ? std::vector<uint32_t>{0, 2, 1} : std::vector<uint32_t>{0, 2, 1, 1, 2, 3}) mesh.indices.push_back(base + i);
+  }
+  // The same face seen from both sides.
+  void TwoSided(const Vec& o, const Vec& u, const Vec& v) {
+    Face(o, u, v);
+    Face(Add(o, u), Scale(u, -1.0f), v);
+  }
+  // The four walls and the top of a box from (x0, y0, z0) to (x1, y1, z1); a texture repeat per
+  // `tile` units.
+  void Box(const Vec& lo, const Vec& hi, float tile, bool top = true) {
+    const float w = hi[0] - lo[0], h = hi[1] - lo[1], d = hi[2] - lo[2];
+    Face({lo[0], lo[1], lo[2]}, {w, 0, 0}, {0, h, 0}, w / tile, h / tile);
+    Face({hi[0], lo[1], hi[2]}, {-w, 0, 0}, {0, h, 0}, w / tile, h / tile);
+    Face({lo[0], lo[1], hi[2]}, {0, 0, -d}, {0, h, 0}, d / tile, h / tile);
+    Face({hi[0], lo[1], lo[2]}, {0, 0, d}, {0, h, 0}, d / tile, h / tile);
+    if (top) Face({lo[0], hi[1], lo[2]}, {w, 0, 0}, {0, 0, d}, w / tile, d / tile);
+  }
+  data::BrmMesh Take() {
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const data::BrmVertex& v : mesh.vertices)
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], v.position[k]);
+        hi[k] = std::max(hi[k], v.position[k]);
+      }
+    for (int k = 0; k < 3; ++k) {
+      mesh.centre[k] = (lo[k] + hi[k]) * 0.5f;
+      mesh.half[k] = std::max((hi[k] - lo[k]) * 0.5f, 1.0f);
+    }
+    return std::move(mesh);
+  }
+};
+
+data::BrmMaterial Textured(const std::string& texture) {
+  data::BrmMaterialRecord record;
+  record.textures.push_back(texture);
+  return data::BrmMaterial{{record}};
+}
+
+// A model file and its level-of-detail file "<name>.blm" drawn to the end of the view.
+void AddModel(std::map<std::string, std::string>* files, const std::string& name, const data::BrmModel& model) {
+  (*files)[name + ".brm"] = Str(data::WriteBrm(model));
+  data::BlmDesc blm;
+  blm.levels = {{name + ".brm", 40000.0f}};
+  (*files)[name + ".blm"] = data::WriteBlm(blm);
+}
+
+// A house of `w` x `d` with walls `h` high under a gabled roof (ridge along x), its door in the
+// middle of the south (-z) wall.
+data::BrmModel HouseModel(float w, float d, float h) {
+  MeshBuilder walls("walls", 0), roof("roof", 1), door("door", 2);
+  walls.Box({-w / 2, -40.0f, -d / 2}, {w / 2, h, d / 2}, 200.0f, false);
+  const float eave = 30.0f, rise = d * 0.45f;
+  // The gables close the walls' top under the roof.
+  walls.Face({-w / 2, h, d / 2}, {0, 0, -d}, {0, rise, 0}, d / 200.0f, rise / 200.0f, true);
+  walls.Face({w / 2, h, -d / 2}, {0, 0, d}, {0, rise, 0}, d / 200.0f, rise / 200.0f, true);
+  const float x0 = -w / 2 - eave, x1 = w / 2 + eave, z0 = -d / 2 - eave, z1 = d / 2 + eave, y0 = h - eave * 0.45f;
+  roof.TwoSided({x0, y0, z0}, {x1 - x0, 0, 0}, {0, h + rise - y0, -z0});
+  roof.TwoSided({x1, y0, z1}, {x0 - x1, 0, 0}, {0, h + rise - y0, -z1});
+  door.Face({-45.0f, -10.0f, -d / 2 - 2.0f}, {90.0f, 0, 0}, {0, 170.0f, 0});
+  data::BrmModel model;
+  model.meshes = {walls.Take(), roof.Take(), door.Take()};
+  model.materials = {Textured("wall.tga"), Textured("roof.tga"), Textured("door.tga")};
+  return model;
+}
+
+// A placement at (x, y, z).
+data::PlacedMatrix At(float x, float y, float z) { return data::PlacedMatrix::At(x, y, z); }
+
+// Deterministic scatter: the next of a small linear congruential sequence in [0, 1).
+struct Scatter {
+  uint32_t state;
+  float Next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  }
+};
 
 // The terrain's baked shadows: each group's 512 x 512 texels (x east, y south from the group's
 // north edge) lit by a low sun from the south-west; slopes turned from it are darker. Shaded in
@@ -88,6 +203,396 @@ std::vector<uint8_t> TerrainLayers(const data::TerrainMeshDesc& mesh) {
   return data::WriteLayerFile(layers);
 }
 
+// The placed content of the landscape: models, billboard groups, effects, sounds and the boxes of
+// the music areas, each written into its chunk.
+struct Placed {
+  std::vector<data::ModelRecordDesc> models;
+  std::vector<data::BillboardGroupDesc> groups;
+  std::vector<data::EffectRecordDesc> effects;
+  std::vector<data::SoundRecordDesc> sounds;
+  std::vector<data::BoxDesc> boxes;
+};
+
+// Sound list ids of the world's sounds (source/files/SndList.txt).
+constexpr uint32_t kVillageMusic = 2, kFireSound = 3, kFountainSound = 4;
+
+// The village around its square: houses with their doors to the south, the inn (the largest,
+// north of the square), a fountain in the middle, a fire, a mill behind, and the area's music.
+void Village(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
+  AddModel(files, "house", HouseModel(400.0f, 300.0f, 260.0f));
+  AddModel(files, "inn", HouseModel(640.0f, 420.0f, 320.0f));
+  // A house stands on the lowest ground under its corners (its walls reach 40 below).
+  const auto stand = [&ground](float x, float z, float w, float d) {
+    float y = 1e30f;
+    for (float dx : {-w / 2, w / 2})
+      for (float dz : {-d / 2, d / 2}) y = std::min(y, ground.At(x + dx, z + dz));
+    return y;
+  };
+  struct House {
+    const char* model;
+    float x, z, w, d;
+  };
+  const House houses[] = {{"inn", kSquareX, kSquareZ + 750.0f, 640.0f, 420.0f},
+                          {"house", kSquareX - 850.0f, kSquareZ + 450.0f, 400.0f, 300.0f},
+                          {"house", kSquareX + 850.0f, kSquareZ + 500.0f, 400.0f, 300.0f},
+                          {"house", kSquareX - 1050.0f, kSquareZ - 250.0f, 400.0f, 300.0f},
+                          {"house", kSquareX + 1000.0f, kSquareZ - 150.0f, 400.0f, 300.0f},
+                          {"house", kSquareX - 600.0f, kSquareZ + 1350.0f, 400.0f, 300.0f},
+                          {"house", kSquareX + 500.0f, kSquareZ + 1400.0f, 400.0f, 300.0f}};
+  for (const House& h : houses) {
+    data::ModelRecordDesc record;
+    record.object = h.model;
+    record.model = std::string(h.model) + ".blm";
+    record.world = At(h.x, stand(h.x, h.z, h.w, h.d), h.z);
+    placed->models.push_back(record);
+  }
+
+  // The fountain: a stone basin with its spray above, and the sound of water.
+  MeshBuilder basin("basin", 0);
+  basin.Box({-110.0f, -30.0f, -110.0f}, {110.0f, 50.0f, 110.0f}, 100.0f);
+  basin.Box({-20.0f, 50.0f, -20.0f}, {20.0f, 130.0f, 20.0f}, 100.0f);
+  data::BrmModel basinModel;
+  basinModel.meshes = {basin.Take()};
+  basinModel.materials = {Textured("stone.tga")};
+  AddModel(files, "fountain", basinModel);
+  const float squareY = ground.At(kSquareX, kSquareZ);
+  data::ModelRecordDesc fountain;
+  fountain.object = "fountain";
+  fountain.model = "fountain.blm";
+  fountain.world = At(kSquareX, squareY, kSquareZ);
+  placed->models.push_back(fountain);
+  data::EffectRecordDesc spray;
+  spray.name = "fountain spray";
+  spray.file = "fountain.vfx";
+  spray.world = At(kSquareX, squareY + 130.0f, kSquareZ);
+  placed->effects.push_back(spray);
+  data::SoundRecordDesc water;
+  water.world = At(kSquareX, squareY + 100.0f, kSquareZ);
+  water.soundId = kFountainSound;
+  water.flags = 1;  // looping
+  placed->sounds.push_back(water);
+
+  // A fire on the square's south-east edge, by the path, and its crackle.
+  const float fireX = kSquareX + 650.0f, fireZ = kSquareZ - 600.0f;
+  data::EffectRecordDesc fire;
+  fire.name = "fire";
+  fire.file = "fire.vfx";
+  fire.world = At(fireX, ground.At(fireX, fireZ), fireZ);
+  placed->effects.push_back(fire);
+  data::SoundRecordDesc crackle;
+  crackle.world = fire.world;
+  crackle.soundId = kFireSound;
+  crackle.flags = 1;
+  placed->sounds.push_back(crackle);
+
+  // The village's music plays inside this box.
+  data::BoxDesc area;
+  area.id = 1;
+  area.half[0] = 1800.0f;
+  area.half[1] = 2000.0f;
+  area.half[2] = 1800.0f;
+  area.position[0] = kSquareX;
+  area.position[1] = squareY;
+  area.position[2] = kSquareZ + 300.0f;
+  area.mask = 0x20;  // a music area
+  area.value = kVillageMusic;
+  placed->boxes.push_back(area);
+}
+
+// The mill behind the village: a stone tower under a roof and four sails turning on their hub
+// (an animated object: the sails are skinned to a bone that turns a quarter round a clip).
+void Mill(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
+  constexpr float kTower = 700.0f, kHubY = 640.0f, kHubZ = -190.0f, kSail = 380.0f, kSailWidth = 90.0f;
+  MeshBuilder tower("tower", 0), cap("cap", 1);
+  tower.Box({-160.0f, -60.0f, -160.0f}, {160.0f, kTower, 160.0f}, 160.0f, false);
+  cap.TwoSided({-200.0f, kTower - 20.0f, -200.0f}, {400.0f, 0, 0}, {0, 220.0f, 200.0f});
+  cap.TwoSided({200.0f, kTower - 20.0f, 200.0f}, {-400.0f, 0, 0}, {0, 220.0f, -200.0f});
+  cap.Face({-160.0f, kTower, 160.0f}, {0, 0, -320.0f}, {0, 200.0f, 0}, 1.0f, 1.0f, true);
+  cap.Face({160.0f, kTower, -160.0f}, {0, 0, 320.0f}, {0, 200.0f, 0}, 1.0f, 1.0f, true);
+  data::BrmModel towerModel;
+  towerModel.meshes = {tower.Take(), cap.Take()};
+  towerModel.materials = {Textured("stone.tga"), Textured("roof.tga")};
+  AddModel(files, "mill", towerModel);
+
+  MeshBuilder sails("sails", 0);
+  for (int i = 0; i < 4; ++i) {
+    const float a = static_cast<float>(i) * std::numbers::pi_v<float> / 2.0f, c = std::cos(a), s = std::sin(a);
+    // Along the arm from the hub, the arm's width across it, in the plane z = kHubZ.
+    const Vec along = {c * kSail, s * kSail, 0.0f}, across = {-s * kSailWidth, c * kSailWidth, 0.0f};
+    const Vec foot = {c * 40.0f - across[0] * 0.5f, kHubY + s * 40.0f - across[1] * 0.5f, kHubZ};
+    sails.TwoSided(foot, across, along);
+  }
+  data::BrmMesh sailMesh = sails.Take();
+  sailMesh.palette = {1};
+  data::BrmInfluence hub;
+  hub.weights[0] = 1.0f;
+  sailMesh.influences.assign(sailMesh.vertices.size(), hub);
+  data::BrmModel sailModel;
+  sailModel.meshes = {sailMesh};
+  sailModel.materials = {Textured("sail.tga")};
+  (*files)["sails.brm"] = Str(data::WriteBrm(sailModel));
+  // Root and hub; the clip turns the hub a quarter round about z in 2 s.
+  data::BrgaBone root, hubBone;
+  root.name = "root";
+  hubBone.name = "hub";
+  hubBone.parent = 0;
+  hubBone.position[1] = kHubY;
+  hubBone.position[2] = kHubZ;
+  hubBone.bind[13] = -kHubY;
+  hubBone.bind[14] = -kHubZ;
+  const data::BrgaClip turn{"turn", 41, 50, 0};
+  data::BrgaFile skeleton = data::MakeBrga({root, hubBone}, {turn}, [](uint32_t bone, uint32_t, const data::BrgaClip& clip) {
+    return bone == 0 ? data::ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : data::ConstantBlock(clip, 0.0f, kHubY, kHubZ);
+  });
+  for (uint32_t f = 0; f < turn.frameCount; ++f) {
+    const float half = static_cast<float>(f) / static_cast<float>(turn.frameCount - 1) * std::numbers::pi_v<float> / 4.0f;
+    float* q = &skeleton.blocks[1][0].rotations[f * 4];
+    q[0] = 0.0f;
+    q[1] = 0.0f;
+    q[2] = std::sin(half);
+    q[3] = std::cos(half);
+  }
+  (*files)["sails.bra"] = Str(data::WriteBrga(skeleton));
+
+  const float x = kSquareX - 1900.0f, z = kSquareZ + 1300.0f;
+  data::ModelRecordDesc millRecord;
+  millRecord.object = "mill";
+  millRecord.model = "mill.blm";
+  millRecord.world = At(x, ground.At(x, z), z);
+  placed->models.push_back(millRecord);
+  data::ModelRecordDesc sailRecord;
+  sailRecord.object = "mill sails";
+  sailRecord.model = "sails.brm";
+  sailRecord.anim = "sails.bra";
+  sailRecord.flags = 0x2;  // animated
+  sailRecord.world = millRecord.world;
+  placed->models.push_back(sailRecord);
+}
+
+// The lake in the hollow east of the start: one level surface (a water object) whose edges lie
+// under the banks.
+constexpr float kLakeX = 6000.0f, kLakeZ = 1500.0f, kLakeHalf = 1900.0f;
+float LakeLevel(const data::TerrainHeights& ground) { return ground.At(kLakeX, kLakeZ) + 50.0f; }
+
+void Lake(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
+  MeshBuilder surface("lake", 0);
+  surface.Face({-kLakeHalf, 0.0f, -kLakeHalf}, {2 * kLakeHalf, 0, 0}, {0, 0, 2 * kLakeHalf}, 8.0f, 8.0f);
+  data::BrmModel model;
+  model.meshes = {surface.Take()};
+  model.materials = {Textured("water.tga")};
+  AddModel(files, "lake", model);
+  data::ModelRecordDesc lake;
+  lake.object = "lake";
+  lake.model = "lake.blm";
+  lake.flags = 0x10;  // water
+  lake.world = At(kLakeX, LakeLevel(ground), kLakeZ);
+  placed->models.push_back(lake);
+}
+
+// Trees round the lake, on the slopes and behind the village, and grass tufts along the path and
+// over the meadow by the start: swaying two-sided billboards in groups.
+void Vegetation(const data::TerrainHeights& ground, Placed* placed) {
+  const float lake = LakeLevel(ground);
+  // Trees keep off the houses round the square and the meadow before the start (the view from
+  // there stays open), grass only off the square's trodden earth.
+  const auto open = [&](float x, float z, float clearance) {
+    if (ground.At(x, z) < lake + 15.0f) return false;  // in the lake
+    if (clearance > 0.0f && std::hypot(x - kStartX, z - kStartZ) < 3500.0f) return false;
+    if (std::hypot(x - kSquareX, z - kSquareZ) < kSquareRadius + clearance * 5.0f) return false;  // the village
+    const float sx = kSquareX - kStartX, sz = kSquareZ - kStartZ;
+    const float t = Clamp01(((x - kStartX) * sx + (z - kStartZ) * sz) / (sx * sx + sz * sz));
+    return std::hypot(x - kStartX - t * sx, z - kStartZ - t * sz) > kPathWidth + clearance;  // the path
+  };
+  // Trees are two quads crossed, so that they show from every side.
+  const auto group = [&](const std::string& name, const std::string& texture, uint32_t seed, int count, float cx, float cz,
+                         float spread, float size, float sizeRange, float clearance) {
+    data::BillboardGroupDesc g;
+    g.name = name;
+    g.texture = texture;
+    g.shader = "foliage.ush";
+    g.flags = 0x1 | 0x2;  // two-sided, swaying
+    Scatter scatter{seed};
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0, tries = 0; i < count && tries < count * 20; ++tries) {
+      const float x = cx + (scatter.Next() * 2.0f - 1.0f) * spread, z = cz + (scatter.Next() * 2.0f - 1.0f) * spread;
+      const float s = size + scatter.Next() * sizeRange;
+      if (!open(x, z, clearance)) continue;
+      // The quad's foot sinks a little into the ground so slopes show no gap.
+      const float y = ground.At(x, z) - s * 0.05f;
+      g.quads.push_back(data::QuadDesc{x - s / 2, y, z, s});
+      if (clearance > 0.0f) g.quads.push_back(data::QuadDesc{x, y, z - s / 2, s, 0xFFFFFFFFu, true});
+      for (const Vec& p : {Vec{x - s / 2, y, z - s / 2}, Vec{x + s / 2, y + s, z + s / 2}})
+        for (int k = 0; k < 3; ++k) {
+          lo[k] = std::min(lo[k], p[k]);
+          hi[k] = std::max(hi[k], p[k]);
+        }
+      ++i;
+    }
+    for (int k = 0; k < 3; ++k) {
+      g.centre[k] = (lo[k] + hi[k]) * 0.5f;
+      g.half[k] = std::max((hi[k] - lo[k]) * 0.5f, 50.0f);
+    }
+    placed->groups.push_back(g);
+  };
+  group("lake trees", "tree.tga", 11, 60, kLakeX, kLakeZ, 3200.0f, 420.0f, 260.0f, 200.0f);
+  group("village trees", "tree.tga", 23, 50, kSquareX - 300.0f, kSquareZ + 1500.0f, 3000.0f, 450.0f, 300.0f, 200.0f);
+  group("hill trees", "tree.tga", 37, 60, -2000.0f, -4000.0f, 6000.0f, 400.0f, 300.0f, 200.0f);
+  group("meadow grass", "tuft.tga", 41, 400, kStartX + 800.0f, kStartZ + 900.0f, 1500.0f, 24.0f, 16.0f, 0.0f);
+  group("lakeside grass", "tuft.tga", 53, 300, kLakeX - 1500.0f, kLakeZ - 200.0f, 1400.0f, 24.0f, 16.0f, 0.0f);
+  group("village grass", "tuft.tga", 67, 300, kSquareX, kSquareZ, 2600.0f, 24.0f, 16.0f, 0.0f);
+}
+
+// The fire: flames rising and shrinking from a bed of embers, its scorch mark a ground decal laid
+// each cycle. The fountain: drops thrown up and falling back.
+void Effects(std::map<std::string, std::string>* files) {
+  data::BrfxElement flames;
+  flames.kind = 4;
+  flames.name = "flames";
+  flames.texture = "fire.tga";
+  flames.shader = "flame.ush";
+  flames.frameCount = 1;
+  flames.frameSize = 32;
+  flames.params.particleCount = 30;
+  flames.params.elevationSpread = 0.5f;
+  flames.params.azimuthSpread = 0.5f;
+  flames.params.speed = 90.0f;
+  flames.params.lifeBase = 1.2f;
+  flames.params.lifeRange = 0.6f;
+  flames.params.sizeBase = 36.0f;
+  flames.params.sizeRange = 20.0f;
+  flames.params.spawnSpread = 50.0f;
+  flames.params.flags = 0x4;  // recycled
+  flames.params.acceleration[1] = 40.0f;
+  data::BrfxFile fire;
+  fire.duration = 30.0f;
+  fire.radius = 200.0f;
+  fire.elements = {flames};
+  // Decal type 0 (Decal.txt) where the fire stands, at the start of each cycle.
+  data::EventKeyRecord scorch;
+  scorch.id = 385;
+  fire.events = std::vector<data::EventTrackRecord>(1, data::EventTrackRecord{scorch});
+  (*files)["fire.vfx"] = Str(data::WriteBrfx(fire));
+
+  data::BrfxElement drops = flames;
+  drops.name = "drops";
+  drops.texture = "drop.tga";
+  drops.params.particleCount = 60;
+  drops.params.elevationSpread = 0.35f;
+  drops.params.azimuthSpread = 0.35f;
+  drops.params.speed = 380.0f;
+  drops.params.lifeBase = 1.1f;
+  drops.params.lifeRange = 0.3f;
+  drops.params.sizeBase = 24.0f;
+  drops.params.sizeRange = 10.0f;
+  drops.params.spawnSpread = 10.0f;
+  drops.params.acceleration[1] = -650.0f;
+  data::BrfxFile fountain;
+  fountain.duration = 30.0f;
+  fountain.radius = 300.0f;
+  fountain.elements = {drops};
+  (*files)["fountain.vfx"] = Str(data::WriteBrfx(fountain));
+}
+
+// The inn's interior, a portal scene with an outside: cell 0 is the open air before the inn's
+// front (its ground and front wall), cell 1 the taproom behind the door, the doorway the portal
+// between them. A table and a hearth with its fire stand in the room.
+constexpr float kRoomHalfWidth = 400.0f, kRoomDepth = 800.0f, kRoomHeight = 320.0f, kDoorHalf = 70.0f, kDoorHeight = 210.0f;
+
+// A quad from its corners clockwise as seen from the front, its normal and texture repeats.
+data::BrushDesc Panel(const std::array<std::array<float, 3>, 4>& corners, const Vec& normal, const std::string& texture,
+                      float uRepeat, float vRepeat) {
+  data::BrushDesc b = data::BrushDesc::Quad(corners, texture);
+  for (data::BrushVertex& v : b.vertices) {
+    for (int k = 0; k < 3; ++k) v.normal[k] = normal[k];
+    v.uv0[0] *= uRepeat;
+    v.uv0[1] *= vRepeat;
+  }
+  return b;
+}
+
+// A wall across z at `z` from x0 to x1 (x0 < x1) with the doorway cut out, seen from `facing` (-1 or 1 z).
+std::vector<data::BrushDesc> DoorWall(float z, float facing, const std::string& texture) {
+  std::vector<data::BrushDesc> out;
+  const auto piece = [&](float x0, float x1, float y0, float y1) {
+    // Clockwise from the front: seen from -z the x axis runs right, from +z left.
+    const float l = facing < 0 ? x0 : x1, r = facing < 0 ? x1 : x0;
+    out.push_back(Panel({{{l, y1, z}, {r, y1, z}, {r, y0, z}, {l, y0, z}}}, {0, 0, facing}, texture, std::abs(x1 - x0) / 200.0f,
+                        (y1 - y0) / 200.0f));
+  };
+  piece(-kRoomHalfWidth, -kDoorHalf, 0.0f, kRoomHeight);
+  piece(kDoorHalf, kRoomHalfWidth, 0.0f, kRoomHeight);
+  piece(-kDoorHalf, kDoorHalf, kDoorHeight, kRoomHeight);
+  return out;
+}
+
+void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::string>* files) {
+  const float w = kRoomHalfWidth, d = kRoomDepth, h = kRoomHeight;
+  std::vector<data::BrushDesc> outside, room;
+  // Outside: the ground before the inn and its front wall.
+  outside.push_back(Panel({{{-2000, 0, 0}, {2000, 0, 0}, {2000, 0, -2000}, {-2000, 0, -2000}}}, {0, 1, 0}, "layergrass.tga", 20, 10));
+  for (data::BrushDesc& b : DoorWall(-2.0f, -1.0f, "wall.tga")) outside.push_back(b);
+  // The taproom: floor, ceiling, the three walls and the inner face of the front.
+  room.push_back(Panel({{{-w, 0, d}, {w, 0, d}, {w, 0, 0}, {-w, 0, 0}}}, {0, 1, 0}, "floor.tga", 4, 4));
+  room.push_back(Panel({{{-w, h, 0}, {w, h, 0}, {w, h, d}, {-w, h, d}}}, {0, -1, 0}, "floor.tga", 4, 4));
+  room.push_back(Panel({{{-w, h, d}, {w, h, d}, {w, 0, d}, {-w, 0, d}}}, {0, 0, -1}, "plaster.tga", 4, 1.6f));
+  room.push_back(Panel({{{-w, h, 0}, {-w, h, d}, {-w, 0, d}, {-w, 0, 0}}}, {1, 0, 0}, "plaster.tga", 4, 1.6f));
+  room.push_back(Panel({{{w, h, d}, {w, h, 0}, {w, 0, 0}, {w, 0, d}}}, {-1, 0, 0}, "plaster.tga", 4, 1.6f));
+  for (data::BrushDesc& b : DoorWall(0.0f, 1.0f, "plaster.tga")) room.push_back(b);
+  const float table[3] = {-180.0f, 40.0f, 420.0f}, tableHalf[3] = {120.0f, 40.0f, 70.0f};
+  room.push_back(data::BrushDesc::Box(table, tableHalf, "door.tga"));
+  const float hearth[3] = {w - 60.0f, 60.0f, 560.0f}, hearthHalf[3] = {60.0f, 60.0f, 140.0f};
+  room.push_back(data::BrushDesc::Box(hearth, hearthHalf, "stone.tga"));
+
+  data::BrushObjectDesc object;
+  object.name = "inn";
+  object.brushes = outside;
+  object.brushes.insert(object.brushes.end(), room.begin(), room.end());
+  data::CellDesc air, taproom;
+  air.name = "outside";
+  air.boxes = {data::CellBoxDesc{{0.0f, 1000.0f, -1000.0f}, {2000.0f, 1000.0f, 1000.0f}, 0.0f}};
+  taproom.name = "taproom";
+  taproom.boxes = {data::CellBoxDesc{{0.0f, h / 2, d / 2}, {w, h / 2, d / 2}, 0.0f}};
+  for (int32_t i = 0; i < static_cast<int32_t>(object.brushes.size()); ++i)
+    (i < static_cast<int32_t>(outside.size()) ? air : taproom).brushes.push_back(i);
+
+  // Collision: every cell of the grid holds the faces of the ground, the floor and the walls.
+  data::CollisionChunkDesc collision;
+  collision.cellSize = 500.0f;
+  collision.columns = 8;
+  collision.rows = 6;
+  collision.originX = -2000.0f;
+  collision.originZ = -2000.0f;
+  std::vector<data::CollisionChunkDesc::Ref> refs;
+  for (size_t b = 0; b < object.brushes.size(); ++b)
+    for (size_t f = 0; f < object.brushes[b].indices.size() / 3; ++f)
+      refs.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(f)});
+  collision.cells.assign(static_cast<size_t>(collision.columns * collision.rows), refs);
+
+  // The hearth's fire.
+  data::EffectRecordDesc fire;
+  fire.name = "hearth fire";
+  fire.file = "fire.vfx";
+  fire.world = At(hearth[0] - 20.0f, 2.0f * hearthHalf[1], hearth[2]);
+
+  data::SceneFileDesc scene;
+  scene.kind = 1;
+  for (int k = 0; k < 3; ++k) {
+    scene.boundsMin[k] = -2000.0f;
+    scene.boundsMax[k] = 2000.0f;
+  }
+  scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)},
+                  {4, data::WriteBrushChunk({object})},
+                  {5, data::WriteCellChunk({air, taproom})},
+                  {7, data::WritePortalChunk({data::PortalDesc::AcrossZ(0, 1, 0.0f, -kDoorHalf, kDoorHalf, 0.0f, kDoorHeight)})},
+                  {9, data::WriteEffectChunk({fire})},
+                  {11, collision.Write()}};
+  (*files)[kInteriorSceneFile] = Str(data::WriteSceneFile(scene));
+  // No baked lighting: the brushes show their textures as they are.
+  data::LightmapFileDesc lightmaps;
+  (*files)[std::string(kInteriorSceneFile).substr(0, std::string(kInteriorSceneFile).rfind('.')) + ".LMP"] =
+      data::WriteLightmapFile(lightmaps);
+}
+
 }  // namespace
 
 void BuildWorld(std::map<std::string, std::string>* files) {
@@ -142,9 +647,22 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   env.tracks[5] = track({{0.95f, 0.65f, 0.4f}, {0.63f, 0.78f, 0.94f}, {0.9f, 0.5f, 0.28f}, {0.05f, 0.08f, 0.2f}});
   env.tracks[6] = track({{0.8f, 0.6f, 0.5f}, {0.7f, 0.8f, 0.9f}, {0.7f, 0.45f, 0.35f}, {0.05f, 0.07f, 0.15f}});
   env.tracks[8] = track({{0.8f, 0.7f, 0.6f}, {0.88f, 0.88f, 0.88f}, {0.8f, 0.6f, 0.5f}, {0.15f, 0.15f, 0.25f}});
+  Placed placed;
+  Village(mesh.heights, files, &placed);
+  Mill(mesh.heights, files, &placed);
+  Lake(mesh.heights, files, &placed);
+  Vegetation(mesh.heights, &placed);
+  Effects(files);
   data::SceneFileDesc scene;
-  scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)}, {1, data::WriteTerrainChunk("demo.ter", "demotiles.txt")}};
+  scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)},
+                  {1, data::WriteTerrainChunk("demo.ter", "demotiles.txt")},
+                  {3, data::WriteBoxChunk(placed.boxes)},
+                  {6, data::WriteModelChunk(placed.models, 15)},
+                  {9, data::WriteEffectChunk(placed.effects)},
+                  {10, data::WriteSoundChunk(placed.sounds)},
+                  {15, data::WriteBillboardGroupChunk(placed.groups)}};
   (*files)[kDemoSceneFile] = Str(data::WriteSceneFile(scene));
+  BuildInterior(env, files);
 }
 
 }  // namespace hx::demo

@@ -1,6 +1,6 @@
-// The demo scene: a landscape of hills and a hollow with two tile sets, baked terrain shadows and
-// a sky that follows the day, written by the world data writers (its pictures come from
-// source/pictures.txt).
+// The demo scenes, written by the world data writers (their pictures come from source/pictures*.txt):
+// a landscape of hills, a lake in a hollow and a village, with baked terrain shadows and a sky that
+// follows the day; and the inn's interior, a portal scene entered through the inn's door.
 #pragma once
 
 #include <map>
@@ -9,8 +9,9 @@
 namespace hx::demo {
 
 constexpr const char* kDemoSceneFile = "demo.scn";
+constexpr const char* kInteriorSceneFile = "inn.scn";
 
-// Adds the scene file, its terrain mesh and its tile-set list to `files`.
+// Adds the scene files, the terrain mesh, its tile-set list and the placed objects' files to `files`.
 void BuildWorld(std::map<std::string, std::string>* files);
 
 }  // namespace hx::demo

@@ -13,10 +13,13 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 namespace hx::server {
 
@@ -28,7 +31,6 @@ using peers::LobbyRequest;
 namespace {
 
 constexpr char kServerAccount[] = "ACC-0001";
-constexpr uint32_t kSceneId = 1;
 constexpr uint32_t kCharGenOkText = 2310;
 constexpr uint32_t kCharGenFailText = 2311;
 // The message-of-the-day version answer: version, line count, 3 spare bytes, names version.
@@ -135,6 +137,10 @@ bool CLocalServer::Start() {
   }
   if (!(m_options.startHours >= 0.0f && m_options.startHours < 24.0f)) {
     Log("the time of day must lie in 0 to 24 hours");
+    return false;
+  }
+  if (!std::all_of(std::begin(m_options.startPlace), std::end(m_options.startPlace), [](float v) { return std::isfinite(v); })) {
+    Log("the entry place and facing must be numbers");
     return false;
   }
   if (m_options.markerMs == 0) {
@@ -330,13 +336,10 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   m_enteringId = c.characterId;
   // The zone entry: scene, character id, model id (base type in the low bits), place, facing.
   Bytes p(kZoneEntrySize, 0);
-  StoreU32LE(p.data(), kSceneId);
+  StoreU32LE(p.data(), m_options.startScene);
   StoreU32LE(p.data() + 4, c.characterId);
   StoreU32LE(p.data() + 8, c.appearance);
-  StoreF32(p.data() + 12, 100.0f);
-  StoreF32(p.data() + 16, 0.0f);
-  StoreF32(p.data() + 20, 100.0f);
-  StoreF32(p.data() + 24, 0.0f);
+  for (int i = 0; i < 4; ++i) StoreF32(p.data() + 12 + 4 * i, m_options.startPlace[i]);
   PutField(p, m_options.address, kWorldTextSize);
   return p;
 }
@@ -454,7 +457,13 @@ void CLocalServer::RunZone() {
   ZoneWeapon weapon;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
+  second.stepMs = m_options.secondStepMs;
   presence.startHours = m_options.startHours;
+  presence.weather = m_options.startWeather;
+  presence.weatherMs = m_options.weatherMs;
+  presence.place[0] = m_options.startPlace[0];
+  presence.place[1] = m_options.startPlace[1];
+  presence.place[2] = m_options.startPlace[2];
   RestAnswer rest;
   int leaves = 0, quitCancels = 0;
   uint32_t ownId = 0;          // the character of the last position update
@@ -499,6 +508,7 @@ void CLocalServer::RunZone() {
         StoreU16LE(data.data() + 6, 50);
         data[242] = 1;   // attack mode 0
         data[243] = 3;   // movement up to sprint
+        data[244] = m_options.startWeather;
         data[245] = 40;  // experience gauge
         StoreF32(data.data() + 248, m_options.startHours);
         m_zone->SendGameMessage(0xD012, data, 3);

@@ -47,8 +47,13 @@ struct ServerOptions {
   FILE* log = stdout;
   uint32_t markerMs = 5000;           // the zone's marker of the own place, this often
   float startHours = 12.0f;           // the time of day (0 to 24) when a character enters
+  uint32_t startScene = 1;            // the scene it enters (HXOSceneMap.ini: 1 the landscape, 2 the inn)
+  float startPlace[4] = {100.0f, 0.0f, 100.0f, 0.0f};  // where it enters (x, y, z) and its facing (radians)
+  uint8_t startWeather = 0;           // the weather code when it enters (0 clear, 17-19 rain, 33-35 snow)
+  uint32_t weatherMs = 0;             // each weather of the turn lasts this long; 0: the entry's stays
   uint16_t webPort = 0;               // the web host's TCP port (the facts page); 0 = none
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
+  uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
   std::string scenePath;   // a scene table the zone plays (see Scene.h); "" = none

@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer_Presence.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 
 #include "platform/sys/Sys.h"
@@ -10,7 +11,7 @@ namespace hx::server {
 
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kPositionUpdate = 0xC003;
-constexpr uint16_t kMoveMarker = 0x4020, kGameTime = 0x8008;
+constexpr uint16_t kMoveMarker = 0x4020, kGameTime = 0x8008, kWeather = 0x8007;
 constexpr size_t kOwnDataSize = 16, kPositionSize = 24, kMarkerSize = 20, kGameTimeSize = 8;
 constexpr uint8_t kSpeedNone = 0;  // a marker that only tells the place, no lock
 constexpr int kClass = 3;
@@ -19,7 +20,11 @@ constexpr int kClass = 3;
 void ZonePresence::OnZoneMessage(const peers::ZoneMessage& m, uint32_t now) {
   if (m.id == kOwnDataRequest && m.data.size() == kOwnDataSize && !started) {
     started = true;
-    startTick = lastMarker = lastGameTime = now;
+    startTick = lastMarker = lastGameTime = lastWeather = now;
+    // The turn goes on from the entry's weather; a code outside it starts the turn at clear.
+    weatherStep = 0;
+    while (weatherStep < std::size(kWeatherCycle) && kWeatherCycle[weatherStep] != weather) ++weatherStep;
+    if (weatherStep == std::size(kWeatherCycle)) weatherStep = 0;
   } else if (m.id == kPositionUpdate && m.data.size() == kPositionSize) {
     const uint8_t* p = m.data.data();
     const float at[3] = {platform::LoadF32LE(p + 8), platform::LoadF32LE(p + 12), platform::LoadF32LE(p + 16)};
@@ -63,6 +68,15 @@ void ZonePresence::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& rec
     zone.SendGameMessage(kGameTime, p, kClass);
     ++gameTimes;
     std::snprintf(line, sizeof line, "zone game time hours=%.2f speed=%.1f", double{hours}, double{kDaySpeed});
+    record(line);
+  }
+  if (weatherMs != 0 && now - lastWeather >= weatherMs) {
+    lastWeather = now;
+    weatherStep = (weatherStep + 1) % std::size(kWeatherCycle);
+    weather = kWeatherCycle[weatherStep];
+    zone.SendGameMessage(kWeather, peers::Bytes{weather}, kClass);
+    ++weathers;
+    std::snprintf(line, sizeof line, "zone weather code=%u", unsigned{weather});
     record(line);
   }
 }

@@ -1,6 +1,6 @@
 // The zone server's second character. Once the client has asked for its own character's data,
-// another player's character stands near the own one, walks a square of four corners with
-// position updates, waits there until the client asks to target it, then sits and later leaves.
+// another player's character stands near the own one (sent again each step until the client asks
+// for its model data), walks a square of four corners with position updates, waits there until the client asks to target it, then sits and later leaves.
 // The client's request for an unknown entity is answered with the character's model data.
 // A power goes on the hot bar's second slot at the start; the target request for the character
 // starts that power's cooldown. Only requests of the exact sizes are answered; every other size is recorded as dropped.
@@ -30,8 +30,10 @@ struct SecondCharacter {
 
   enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
   uint32_t sitAfterMs = kSitAfterMs;  // from the target request to sitting
+  uint32_t stepMs = kStepMs;          // from one corner to the next
   Phase phase = Phase::kAbsent;
   uint32_t corner = 0;  // the corner last sent
+  bool known = false;   // the client asked for the character's model data
   uint32_t since = 0;   // tick of the phase's last step
 
   using RecordFn = std::function<void(const std::string&)>;

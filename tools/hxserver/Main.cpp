@@ -33,6 +33,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
   hx::server::ServerOptions options;
+  // The demo world's weather turns every two minutes: clear, rain, clear, snow.
+  options.weatherMs = 120000;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();

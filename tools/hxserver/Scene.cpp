@@ -1,6 +1,7 @@
 // Scene tables and request layouts of the local zone server.
 #include "tools/hxserver/Scene.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,9 @@ bool Fields(const std::vector<std::string>& w, size_t from, SceneMessage* m, std
       for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
     } else if (f == "own") {
       m->ownPlaces.push_back(b.size());
+      b.insert(b.end(), 4, 0);
+    } else if (f == "now") {
+      m->nowPlaces.push_back(b.size());
       b.insert(b.end(), 4, 0);
     } else if (f == "zeros") {
       if (!arg(4096, &v)) return false;
@@ -195,6 +199,7 @@ std::vector<peers::ZoneMessage> CScene::Due(uint32_t now, uint32_t ownId) {
     m.cls = s.cls;
     m.data = s.fields;
     for (size_t at : s.ownPlaces) platform::StoreU32LE(m.data.data() + at, ownId);
+    for (size_t at : s.nowPlaces) platform::StoreU32LE(m.data.data() + at, now);
     out.push_back(std::move(m));
   }
   return out;
@@ -212,13 +217,26 @@ bool CRequestLayouts::Parse(const std::string& text, const std::string& name, st
     uint32_t id = 0, lo = 0, hi = 0;
     if (w.size() < 2 || !Number(w[0], 0xFFFF, &id)) return *why = "a line needs a request id and a size", false;
     if (m_Layouts.count(static_cast<uint16_t>(id))) return *why = "request " + w[0] + " listed twice", false;
-    const size_t dots = w[1].find("..");
-    if (dots == std::string::npos ? !Number(w[1], 4000, &lo)
-                                  : !Number(w[1].substr(0, dots), 4000, &lo) || !Number(w[1].substr(dots + 2), 4000, &hi) || hi < lo)
-      return *why = "bad size \"" + w[1] + "\"", false;
     RequestLayout layout;
-    layout.minSize = lo;
-    layout.maxSize = dots == std::string::npos ? lo : hi;
+    const size_t dots = w[1].find("..");
+    if (w[1].find(',') != std::string::npos) {
+      std::istringstream list(w[1]);
+      std::string size;
+      while (std::getline(list, size, ',')) {
+        if (!Number(size, 4000, &lo)) return *why = "bad size \"" + w[1] + "\"", false;
+        layout.sizes.push_back(lo);
+      }
+      if (layout.sizes.size() < 2) return *why = "bad size \"" + w[1] + "\"", false;
+      layout.minSize = *std::min_element(layout.sizes.begin(), layout.sizes.end());
+      layout.maxSize = *std::max_element(layout.sizes.begin(), layout.sizes.end());
+    } else if (dots == std::string::npos ? !Number(w[1], 4000, &lo)
+                                         : !Number(w[1].substr(0, dots), 4000, &lo) ||
+                                               !Number(w[1].substr(dots + 2), 4000, &hi) || hi < lo) {
+      return *why = "bad size \"" + w[1] + "\"", false;
+    } else {
+      layout.minSize = lo;
+      layout.maxSize = dots == std::string::npos ? lo : hi;
+    }
     for (size_t i = 2; i < w.size(); ++i) {
       LayoutRule r;
       r.text = w[i];
@@ -261,7 +279,13 @@ std::string CRequestLayouts::Check(uint16_t id, const peers::Bytes& data, uint32
   const auto it = m_Layouts.find(id);
   if (it == m_Layouts.end()) return "unlisted request";
   const RequestLayout& l = it->second;
-  if (data.size() < l.minSize || data.size() > l.maxSize) {
+  if (!l.sizes.empty()) {
+    if (std::find(l.sizes.begin(), l.sizes.end(), data.size()) == l.sizes.end()) {
+      std::string sizes;
+      for (size_t n : l.sizes) sizes += (sizes.empty() ? "" : ",") + std::to_string(n);
+      return "size " + std::to_string(data.size()) + " outside " + sizes;
+    }
+  } else if (data.size() < l.minSize || data.size() > l.maxSize) {
     return "size " + std::to_string(data.size()) + " outside " + std::to_string(l.minSize) +
            (l.maxSize != l.minSize ? ".." + std::to_string(l.maxSize) : "");
   }

@@ -4,13 +4,14 @@
 //   <trigger> <message-id> <class> <field>...
 // with the trigger "at <ms>" (that long after the own character's first position update) or
 // "on <request-id>" (when the client first sends that request), and fields "u8 N", "u16 N",
-// "u32 N", "f32 X", "own" (the own character's id as u32), "zeros N", "hex AABB..",
+// "u32 N", "f32 X", "own" (the own character's id as u32), "now" (the zone's tick when the
+// message goes, as u32), "zeros N", "hex AABB..",
 // "text N word" (N bytes, zero padded) and "wtext N word" (N UTF-16 units, zero padded); in the
 // two text fields '_' stands for a space. '#' starts a comment.
 //
 // A layout table names the size and field rules of each request the client may send:
 //   <request-id> <size> <rule>...
-// with the size "N" or "N..M" and rules "<type>@<offset><op><value>": type u8/u16/u32, op one of
+// with the size "N", "N..M" or a list of sizes "N,M" and rules "<type>@<offset><op><value>": type u8/u16/u32, op one of
 // = != <= >=, value a number or "own".
 #pragma once
 
@@ -31,6 +32,7 @@ struct SceneMessage {
   int cls = 3;
   peers::Bytes fields;            // with the own id's places zero
   std::vector<size_t> ownPlaces;  // offsets the own id goes to
+  std::vector<size_t> nowPlaces;  // offsets the sending tick goes to
   int line = 0;
 };
 
@@ -66,6 +68,7 @@ struct LayoutRule {
 
 struct RequestLayout {
   size_t minSize = 0, maxSize = 0;
+  std::vector<size_t> sizes;  // the only sizes allowed ("N,M"); empty for a range
   std::vector<LayoutRule> rules;
 };
 

@@ -150,23 +150,22 @@ inline std::vector<uint8_t> WriteEventChunk(const std::vector<EventRecordDesc>& 
 
 // A quad standing in the x-y plane from (x, y, z) to (x + size, y + size, z): corners 0 top
 // left, 1 bottom left, 2 bottom right, 3 top right, each 44 bytes of the brush layout.
+// With `turned` the quad stands in the z-y plane instead, from (x, y, z) to (x, y + size, z + size).
 struct QuadDesc {
   float x = 0.0f, y = 0.0f, z = 0.0f, size = 100.0f;
   uint32_t colour = 0xFFFFFFFFu;
+  bool turned = false;
 };
 
 inline void WriteQuadCorners(platform::ByteWriter& w, const QuadDesc& q) {
-  const float corners[4][4] = {{q.x, q.y + q.size, 0, 0},
-                               {q.x, q.y, 0, 1},
-                               {q.x + q.size, q.y, 1, 1},
-                               {q.x + q.size, q.y + q.size, 1, 0}};
+  const float corners[4][4] = {{0, q.y + q.size, 0, 0}, {0, q.y, 0, 1}, {q.size, q.y, 1, 1}, {q.size, q.y + q.size, 1, 0}};
   for (const auto& c : corners) {
-    w.F32(c[0]);
+    w.F32(q.turned ? q.x : q.x + c[0]);
     w.F32(c[1]);
-    w.F32(q.z);
+    w.F32(q.turned ? q.z + c[0] : q.z);
+    w.F32(q.turned ? -1.0f : 0.0f);
     w.F32(0.0f);
-    w.F32(0.0f);
-    w.F32(-1.0f);
+    w.F32(q.turned ? 0.0f : -1.0f);
     w.U32(q.colour);
     w.F32(c[2]);
     w.F32(c[3]);

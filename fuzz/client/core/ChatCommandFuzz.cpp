@@ -27,30 +27,50 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// One game for the whole run (making and ending a game costs far more than a run): each run
+// starts it again from the state byte, on a new recording protocol with the call logs cleared.
+struct ChatGame {
+  ChatGame() : h(false), services(h.Services()), game(&services, &steps) {
+    game.SetRequests(&req);
+    game.SetInputSeams(&world, &world);
+  }
+  GameHarness h;
+  GameServices services;
+  RecordingSteps steps;
+  RecordingRequests req;
+  RecordingInputWorld world;
+  CHXO_Game game;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ByteReader in(data, size);
   const uint8_t state = in.U8();
   if (!in.Ok()) return 0;
-  GameHarness h(false);
-  GameServices services = h.Services();
-  RecordingSteps steps;
-  RecordingRequests req;
-  RecordingInputWorld world;
-  CHXO_Game game(&services, &steps);
+  static ChatGame* shared = new ChatGame();
+  GameHarness& h = shared->h;
+  CHXO_Game& game = shared->game;
+  h.Engine().ClearCalls();
+  shared->steps.ClearCalls();
+  shared->req.ClearCalls();
+  shared->world.ClearCalls();
+  h.Net().ClearSent();
   auto owned = std::make_unique<ChatRecordingProtocol>();
   ChatRecordingProtocol* protocol = owned.get();
   game.SetProtocol(std::move(owned));
-  game.SetRequests(&req);
-  game.SetInputSeams(&world, &world);
-  game.SetInWorld(1);
+  game.SetInWorld(1);  // a log-out in an earlier run left the world
   CHXO_Data& d = game.Data();
+  d.ClearEntities(false);
+  d.ClearChatNames();
   d.m_dwOwnCharId = 1;
   d.AddCharacter(1);
   game.Macros().LoadMacroFile(1);
   const bool gm = state & 1;
-  if (gm) d.m_Own.flags |= 0x8000;
+  if (gm)
+    d.m_Own.flags |= 0x8000;
+  else
+    d.m_Own.flags &= ~0x8000u;
   if (state & 6) {
     CharacterRecord* r = d.AddCharacter(7);
     r->kind = kEntityKindCharacter;

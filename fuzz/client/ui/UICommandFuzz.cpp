@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "fuzz/renderer/MaterialFuzzSupport.h"
 #include "fuzz/renderer/RecordingRendererSupport.h"
@@ -37,6 +39,16 @@ std::set<uint32_t> TableWidgets() {
   for (uint32_t id : {434, 439, 444, 449, 454, 465, 389, 394, 399, 404, 409, 418}) ids.insert(id);
   range(181, 186);
   return ids;
+}
+
+// Each id's first widget in FindById's order (a group is never found by its id), in one walk.
+void FirstById(CGUI_Widget* widget, std::vector<CGUI_Widget*>& first) {
+  for (const std::unique_ptr<CGUI_Widget>& child : widget->GetChildList()) {
+    const int32_t id = child->GetId();
+    if (!child->IsGroup() && id >= 0 && static_cast<size_t>(id) < first.size() && first[id] == nullptr)
+      first[id] = child.get();
+    FirstById(child.get(), first);
+  }
 }
 
 struct Harness {
@@ -76,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (uint32_t id : h.ui.flashedIds)
     if (!h.allowed.count(id)) std::abort();
-  for (int32_t id = 0; id < 1300; ++id) {
-    CGUI_Widget* w = h.project.GetRoot() ? h.project.GetRoot()->FindById(id) : nullptr;
-    if (w && w->IsBlinking() && !h.allowed.count(static_cast<uint32_t>(id))) std::abort();
+  std::vector<CGUI_Widget*> first(1300, nullptr);
+  if (h.project.GetRoot()) FirstById(h.project.GetRoot(), first);
+  for (size_t id = 0; id < first.size(); ++id) {
+    if (first[id] && first[id]->IsBlinking() && !h.allowed.count(static_cast<uint32_t>(id))) std::abort();
   }
   return 0;
 }

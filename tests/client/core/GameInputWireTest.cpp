@@ -32,7 +32,9 @@ constexpr uint16_t kTakeAllStash = 0x702F;
 constexpr uint16_t kCloseLoot = 0x703A;
 constexpr uint16_t kLootData = 0x701C;
 constexpr uint16_t kStashData = 0x701F;
+constexpr uint16_t kRelicData = 0x7020;
 constexpr uint16_t kGoldMove = 0x7006;
+constexpr uint16_t kTargetRequest = 0x1000;
 constexpr uint32_t kChatInput = 946;
 
 class GameInputWireTest : public GameSeamTest {
@@ -167,6 +169,52 @@ TEST_F(GameInputWireTest, ChosenChainPowerThenALeftClickOnACharacterInRangeSends
   EXPECT_EQ(game.m_dwPendingSlot, 0u);
 }
 
+class DraggedPowerClickTest : public GameInputWireTest {
+ protected:
+  DraggedPowerClickTest() {
+    game.Data().m_Own.sheet.powers[0].id = 7;
+    game.Data().m_Own.sheet.powerCount = 1;
+    game.m_Chains.counts[2] = 1;
+    game.Data().AddCharacter(60);
+    handle.m_Id = 60;
+    handle.m_Type = kHandlePlayerCharacter;
+    w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 30.0f};
+    w.picked = &handle;
+  }
+  // The power list's first row dragged onto the cursor.
+  void DragPower() {
+    game.PutPowerOnHotBar(1, 1, 0);
+    ASSERT_EQ(game.m_Cursor.mode, kCursorPower);
+  }
+  void LeftClick() { game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0); }
+  ObjectHandle handle;
+};
+
+TEST_F(DraggedPowerClickTest, ALeftClickIntoTheWorldDropsTheDraggedPowerAndNeitherTargetsNorActivates) {
+  DragPower();
+  LeftClick();
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  EXPECT_TRUE(SentIds().empty()) << ::testing::PrintToString(SentIds());
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
+  // The next click is an ordinary one: it targets the character.
+  LeftClick();
+  ASSERT_FALSE(SentIds().empty());
+  EXPECT_EQ(SentIds()[0], kTargetRequest);
+}
+
+TEST_F(DraggedPowerClickTest, WithAChosenChainPowerTheFirstClickDropsTheDragAndTheSecondSendsTheActivation) {
+  game.UseChainPowerSlot(3, 1, 0);
+  DragPower();
+  LeftClick();
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  EXPECT_EQ(game.m_dwPendingKind, 4u);
+  EXPECT_TRUE(SentIds().empty()) << ::testing::PrintToString(SentIds());
+  LeftClick();
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{kChainPowerActivation});
+  EXPECT_EQ(h.Net().Sent()[0].payload[4], 2);  // chain index
+  EXPECT_EQ(game.m_dwPendingKind, 0u);
+}
+
 // ---- Console ----------------------------------------------------------------------------------
 
 TEST_F(GameInputWireTest, ConsoleEchoPutsAnEchoRequestOnTheZoneConnection) {
@@ -193,6 +241,10 @@ TEST_F(GameInputWireTest, TakeAllAndCloseFollowTheReceivedContainerKind) {
   Receive(kLootData, std::vector<uint8_t>(108, 0));
   EXPECT_EQ(game.m_Items.container.kind, 0u);
   EXPECT_EQ(takeAllThenClose(), (std::vector<uint16_t>{kTakeAllLoot, kCloseLoot}));
+  // The clan relic vault has no take-all request: neither take-all nor close sends anything.
+  Receive(kRelicData, std::vector<uint8_t>(108, 0));
+  EXPECT_EQ(game.m_Items.container.kind, 5u);
+  EXPECT_EQ(takeAllThenClose(), std::vector<uint16_t>{});
 }
 
 TEST_F(GameInputWireTest, StashGoldButtonOpensTheAmountDialogWhoseFirstButtonSendsTheGoldMoveBytes) {

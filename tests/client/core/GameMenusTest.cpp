@@ -122,8 +122,9 @@ TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
   EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "1c000000");
 }
 
-TEST_F(GameMoneyTest, TakeAllByContainerKind) {
-  const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}};
+TEST_F(GameMoneyTest, TakeAllSendsTheLootOrStashRequestAndNothingForOtherKinds) {
+  // The leader stash (4) and the clan relic vault (5) have no take-all request.
+  const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}, {4, 0}, {5, 0}, {6, 0}};
   for (const auto& [kind, id] : kinds) {
     const size_t before = h.Net().Sent().size();
     game.m_Items.container.kind = kind;

@@ -1,4 +1,4 @@
-// A recording double of the game's later-part operations.
+// A recording double of the game's steps (the operations the start-up and the update call).
 #pragma once
 
 #include <functional>

@@ -384,6 +384,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, AreaMusicTest,
                                            AreaMusicCase{"WeaponDrawnPostsNothing", 1.0f, 1, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The game's six-second world step: inside music area 3 of scene 5 (whose music is 7) it plays
+// track 3, and it names the landmark the own character stands at (text 786).
+TEST_F(SceneEntryTest, TheSixSecondWorldStepPlaysTheAreaTrackAndNamesTheLandmark) {
+  EnterFirst();
+  uint32_t kind = 0, value = 0, param = 0;
+  while (game.EventQueue().Count() != 0) game.EventQueue().Take(&kind, &value, &param);
+  world.areaMusic = 3;
+  world.areaX = 1.0f;
+  world.areaZ = 3.0f;
+  h.Ui().ClearCalls();
+  CHXO_PendingSteps own(game);
+  own.UpdateWorld();
+  ASSERT_EQ(game.EventQueue().Count(), 1u);
+  ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
+  EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
+  EXPECT_EQ(value, 3u);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 0"));
+}
+
 // The player's window layout reaches the interface at the first entry (defaults without a file:
 // every window open, no stored place), and what the interface changed is what the next write keeps.
 TEST_F(SceneEntryTest, WindowLayoutReachesTheInterfaceAndItsChangesAreWrittenBack) {
@@ -1519,6 +1538,28 @@ TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewMode
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FALSE(Has(order.lines, "Trail 0"));
+}
+
+// A jump holds the own movement for its second: no position update goes out until it is over.
+TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
+  EnterFirst();
+  game.FrontEnd().inputReady = 1;
+  const auto positionUpdates = [this] {
+    game.SendPositionUpdateNow();
+    game.SendPositionUpdateNow();  // standing still: every second call sends
+    return std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
+                         [](const hx::test::SentMessage& m) { return m.id == 0xC003; });
+  };
+  // What the jump key leaves behind (the key itself is read from the window's held keys).
+  game.m_World.actionLock = game.FrontEnd().ownMoveHold = 1;
+  game.m_World.jumpLockSeconds = 1.0f;
+  game.UpdateOwnCharacter(0.6f);
+  EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
+  EXPECT_EQ(positionUpdates(), 0);
+  game.UpdateOwnCharacter(0.6f);
+  EXPECT_EQ(game.FrontEnd().ownMoveHold, 0);
+  EXPECT_EQ(game.m_World.actionLock, 0);
+  EXPECT_EQ(positionUpdates(), 1);
 }
 
 // ---- Requests that carry the own character's state, through the game's protocol ---------------

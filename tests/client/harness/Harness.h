@@ -43,6 +43,7 @@ class TestNetwork final : public IHXO_Network {
  public:
   void Script(std::vector<NetStep> steps);
   const std::vector<SentMessage>& Sent() const { return m_Sent; }
+  void ClearSent() { m_Sent.clear(); }
   int InitCalls() const { return m_InitCalls; }
   int DisconnectCalls() const { return m_DisconnectCalls; }
   void SetState(int32_t state) { m_State = state; }

@@ -2,6 +2,7 @@
 // cube-face locking, read-back, draws, programs, reference counting and each scripted failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -316,6 +317,28 @@ TEST_F(RecordingDeviceTest, TextureLevelsLockTheirOwnMemory) {
   level->UnlockRect();
   const RECT outside{0, 0, 3, 1};
   EXPECT_EQ(level->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
+}
+
+TEST_F(RecordingDeviceTest, LargeTextureMadeAfterOneOfItsSizeIsReleasedTakesItsMemoryZeroed) {
+  const void* first = nullptr;
+  {
+    Ref<Texture> tex;
+    ASSERT_EQ(dev->CreateTexture(512, 512, 1, 0, D3DFMT_A1R5G5B5, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(tex->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memset(locked.pBits, 0xFF, static_cast<size_t>(locked.Pitch) * 512);
+    first = locked.pBits;
+    tex->UnlockRect(0);
+  }
+  Ref<Texture> again;
+  ASSERT_EQ(dev->CreateTexture(512, 512, 1, 0, D3DFMT_A1R5G5B5, D3DPOOL_MANAGED, &again), D3D_OK);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(again->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(locked.pBits, first) << "the released texture's pixel memory is taken again";
+  const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+  const size_t size = static_cast<size_t>(locked.Pitch) * 512;
+  EXPECT_EQ(std::count(bytes, bytes + size, 0), static_cast<std::ptrdiff_t>(size)) << "no old pixel shows";
+  again->UnlockRect(0);
 }
 
 TEST_F(RecordingDeviceTest, DxtLevelsLockInBlocks) {

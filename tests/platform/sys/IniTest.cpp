@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/sys/Sys.h"
@@ -278,6 +280,59 @@ TEST_F(IniTest, WrittenValueReadsBackThroughBackslashName) {
   char out[4];
   platform::GetPrivateProfileStringA("S", "k", "", out, sizeof(out), (dir.Path() + "/cfg/USER.INI").c_str());
   EXPECT_STREQ(out, "v");
+}
+
+// ---- Rewriting only what changed --------------------------------------------------------
+
+struct RewriteRow {
+  const char* name;
+  const char* file;  // under the test folder; "settings.ini" holds the sample
+  const char* section;
+  const char* key;
+  const char* value;
+  int result;
+  bool rewritten;        // the file is replaced by a new one (a new inode)
+  std::string expected;  // the file's bytes after the call
+};
+void PrintTo(const RewriteRow& row, std::ostream* os) { *os << row.name; }
+
+const RewriteRow kRewriteRows[] = {
+    {"SameValueKeepsTheFile", "settings.ini", "INIT", "neg", "-5", 1, false, kSample},
+    {"SameQuotedTextKeepsTheFile", "settings.ini", "Init", "quoted", "\"  spaced  \"", 1, false, kSample},
+    {"SameValueOtherSpacingIsRewritten", "settings.ini", "Init", "Width", "800", 1, true,
+     Replace(kSample, "Width = 800", "Width=800")},
+    {"NewValueIsRewritten", "settings.ini", "Init", "neg", "6", 1, true, Replace(kSample, "neg=-5", "neg=6")},
+    {"DeletingAMissingSectionKeepsTheFile", "settings.ini", "Nowhere", nullptr, nullptr, 1, false, kSample},
+    {"DeletingAMissingKeyKeepsTheFile", "settings.ini", "Init", "nothere", nullptr, 1, false, kSample},
+    {"DeletingASectionIsRewritten", "settings.ini", "Other", nullptr, nullptr, 1, true,
+     kSample.substr(0, kSample.find("[Other]"))},
+    {"WriteIntoAMissingFolderFailsAndCreatesNothing", "no/such.ini", "S", "k", "v", 0, false, ""},
+};
+
+class IniRewriteTable : public IniTest, public ::testing::WithParamInterface<RewriteRow> {};
+
+// 0 for a missing file.
+ino_t InodeOf(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_P(IniRewriteTable, FileIsReplacedOnlyWhenItsBytesChange) {
+  const RewriteRow& row = GetParam();
+  std::string file = dir.File(row.file);
+  ino_t before = InodeOf(file);
+  EXPECT_EQ(platform::WritePrivateProfileStringA(row.section, row.key, row.value, file.c_str()), row.result);
+  EXPECT_EQ(dir.Read(row.file), row.expected);
+  EXPECT_EQ(InodeOf(file) != before, row.rewritten);
+}
+INSTANTIATE_TEST_SUITE_P(Ini, IniRewriteTable, ::testing::ValuesIn(kRewriteRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniTest, DeletingASectionOfAMissingFileCreatesItEmpty) {
+  std::string file = dir.File("absent.ini");
+  ASSERT_EQ(platform::WritePrivateProfileStringA("S", nullptr, nullptr, file.c_str()), 1);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(dir.Read("absent.ini"), "");
 }
 
 }  // namespace

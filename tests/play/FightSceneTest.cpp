@@ -1,0 +1,61 @@
+// The play of the fight: a monster runs in, blows go both ways (hits, misses, avoided blows, a
+// critical), hit points fall, a power is used, the monster dies,
+// its loot is taken with take-all and the stash takes gold through its gold dialog; clean and over
+// the simulated lossy network.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/play/PlayDrive.h"
+
+namespace hx::test {
+namespace {
+
+// The monster of the scene (tests/play/scenes/fight.txt, 0x10000100) as the bytes of a request.
+#define HX_LURKER "00010010"
+
+const std::vector<PlayStep> kFight = {
+    {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
+    {"nearest-npc-key", Act::kKey, platform::VK_F1 + 6, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
+    {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
+    {"own-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You hit Marsh lurker for 25."},
+    {"lurker-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker hits you for 12."},
+    {"hit-points-fall", Act::kNone, 0, nullptr, Effect::kWidgetText, 60, "HP: 88%"},
+    {"own-miss-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You miss Marsh lurker."},
+    {"lurker-avoids-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker avoids your blow."},
+    {"lurker-miss-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker misses you."},
+    {"own-avoid-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You avoid the blow of Marsh lurker."},
+    {"power-key", Act::kKey, '2', nullptr, Effect::kRequest, 0x5005, "????????07000000"},
+    {"critical-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Critical! You hit Marsh lurker for 60."},
+    {"death-clears-target", Act::kNone, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"loot-window-opens", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinLoot, nullptr},
+    {"take-all-key", Act::kKey, platform::VK_F1 + 7, nullptr, Effect::kRequest, 0x701E, ""},
+    {"escape-closes-loot", Act::kEscape, 0, nullptr, Effect::kRequest, 0x703A, ""},
+    {"loot-window-closed", Act::kNone, 0, nullptr, Effect::kWindowClosed, kWinLoot, nullptr},
+    {"stash-opens", Act::kNone, 0, nullptr, Effect::kWidgetShown, 107, nullptr},
+    {"stash-gold-shown", Act::kNone, 0, nullptr, Effect::kWidgetText, 130, "500"},
+    {"stash-gold-click", Act::kClickWidget, 130, nullptr, Effect::kWindowOpen, kWinAmountDialog, nullptr},
+    {"gold-amount-typed", Act::kType, 0, "120", Effect::kWidgetText, 106, "120"},
+    {"give-button", Act::kClickWidget, 102, nullptr, Effect::kRequest, 0x7006, "????????????????78000000"},
+    {"stash-gold-grows", Act::kNone, 0, nullptr, Effect::kWidgetText, 130, "620"},
+};
+
+// Reliable requests of the player that each must arrive once, in order.
+const std::vector<std::string> kFightOnce = {"zone message id=0x5005 ", "zone message id=0x701E ",
+                                             "zone message id=0x703A ", "zone message id=0x7006 "};
+
+const std::vector<std::u16string> kFightShownOnce = {u"the reeds stir"};
+
+class FightSceneTest : public PlaySuite<FightSceneTest> {};
+
+TEST_F(FightSceneTest, FightStepsEachTakeEffectWithEveryRequestInItsLayout) {
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {45787, 46898, 48009}});
+}
+
+TEST_F(FightSceneTest, FightStepsEachTakeEffectOverALossyNetwork) {
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {61787, 62898, 64009}});
+}
+
+}  // namespace
+}  // namespace hx::test

@@ -1,0 +1,362 @@
+// The play of a scene against the local servers.
+#include "tests/play/PlayDrive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "client/core/Data.h"
+#include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
+#include "gui/Widget.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Second.h"
+
+namespace hx::test {
+namespace {
+
+// Requests only a key binding sends (inventory, lists, journal, brotherhood, stance, run, sit).
+constexpr uint16_t kBindingRequests[] = {0x6004, 0xC00B, 0xC00C, 0xC00D, 0xC01D, 0xC012, 0x5006, 0x4004, 0x801F};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::u16string AreaText(CHXO_Game& game, int id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  return area ? area->GetText() : std::u16string();
+}
+
+std::string Hex(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", id);
+  return text;
+}
+
+// Interface widget `id` when it is shown.
+CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
+  CHXO_UIEventType* ui = game ? game->UIEventIfAny() : nullptr;
+  CGUI_Widget* widget = ui ? ui->FindWidget(static_cast<int32_t>(id)) : nullptr;
+  return widget != nullptr && widget->IsVisible() != 0 ? widget : nullptr;
+}
+
+std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+size_t Count(const std::u16string& text, const std::u16string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The one error line the demo data set still causes: its effect list has no effect for a seated
+// character, so every sitting character logs it.
+constexpr const char* kKnownDemoGap = "VFX ID out of range (489)";
+
+}  // namespace
+
+std::string ErrorLines(const std::string& logs) {
+  std::string out;
+  size_t at = 0;
+  while (at < logs.size()) {
+    size_t end = logs.find('\n', at);
+    if (end == std::string::npos) end = logs.size();
+    const std::string line = logs.substr(at, end - at);
+    // The engine's log starts its lines with "->" and tabs.
+    const size_t text = line.find_first_not_of("->\t ");
+    if (Has(line, kKnownDemoGap)) {
+      at = end + 1;
+      continue;
+    }
+    if ((text != std::string::npos && line.compare(text, 5, "ERROR") == 0) || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
+        Has(line, "cannot be loaded"))
+      out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+
+void Play::OnFrame(CHXO_Game& game) {
+  m_Game = &game;
+  if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
+}
+
+bool Play::Listed(bool characters) const {
+  return m_Game != nullptr && (characters ? m_Game->FrontEnd().charCount : m_Game->FrontEnd().worldCount) > 0;
+}
+
+const std::string& Play::Record() {
+  const std::string now = m_Run.Record();
+  if (now.size() != m_Record.size()) m_Record = now;
+  return m_Record;
+}
+
+bool Play::Shown(size_t i) {
+  const PlayStep& s = m_Steps[i];
+  if (m_Game == nullptr) return Why(i, "no frame yet");
+  CHXO_Game& g = *m_Game;
+  // Typing into the chat box triggers no binding: no window of a key, no request of one.
+  if (s.act == Act::kSay) {
+    if (g.IsWindowOpen(kWinMap) != 0) return Why(i, "typing opened the map");
+    for (uint16_t id : kBindingRequests)
+      if (RequestAfter(i, id, "")) return Why(i, "typing sent the request " + Hex(id) + " of a binding");
+  }
+  switch (s.effect) {
+    case Effect::kRequest:
+      return RequestAfter(i, static_cast<uint16_t>(s.id), s.text) ||
+             Why(i, "no request " + Hex(s.id) + " with bytes \"" + s.text + "...\" after the action");
+    case Effect::kWindowOpen:
+      return g.IsWindowOpen(static_cast<GameWindow>(s.id)) != 0 || Why(i, "the window stayed closed");
+    case Effect::kWindowClosed:
+      return g.IsWindowOpen(static_cast<GameWindow>(s.id)) == 0 || Why(i, "the window stayed open");
+    case Effect::kChatText:
+      return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
+             Why(i, std::string("no \"") + s.text + "\" in the chat list");
+    case Effect::kTurned:
+      return HeadingAfter(m_Marks[i], LastHeading(m_Marks[i])) || Why(i, "no position update with a new heading");
+    case Effect::kSystemText:
+      return AreaText(g, kSystemList).find(Wide(s.text)) != std::u16string::npos ||
+             Why(i, std::string("no \"") + s.text + "\" in the system messages");
+    case Effect::kWidgetShown:
+      return ShownWidget(&g, s.id) != nullptr || Why(i, "the window " + std::to_string(s.id) + " is not shown");
+    case Effect::kWidgetText: {
+      CHXO_UIEventType* ui = g.UIEventIfAny();
+      std::vector<char16_t> text(4096, 0);
+      const int32_t n = ui ? ui->GetTextW(s.id, text.data(), 4095) : 0;
+      return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, 4095))).find(Wide(s.text)) != std::u16string::npos ||
+             Why(i, std::string("no \"") + s.text + "\" in widget " + std::to_string(s.id));
+    }
+  }
+  return false;
+}
+
+void Play::Perform(size_t i, platform::HWND w) {
+  const PlayStep& s = m_Steps[i];
+  // A step that only waits looks for its request since the last step that acted.
+  m_Marks[i] = s.act != Act::kNone ? Record().size() : i > 0 ? m_Marks[i - 1] : 0;
+  if (m_ShiftHeld != nullptr) platform::InjectKey(m_ShiftHeld, platform::VK_SHIFT, false);
+  m_ShiftHeld = nullptr;
+  int32_t width = 800, height = 600;
+  if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
+  switch (s.act) {
+    case Act::kNone: break;
+    case Act::kKey:
+    case Act::kKeyAtSecond:
+    case Act::kKeySeated:
+      platform::InjectKey(w, s.key, true);
+      platform::InjectKey(w, s.key, false);
+      break;
+    case Act::kSay: SayWithKeys(w, s.typed); break;
+    case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
+    case Act::kClickWidget: {
+      int32_t x = 0, y = 0, width = 0, height = 0;
+      if (CGUI_Widget* widget = ShownWidget(m_Game, s.key)) {
+        widget->GetRect(&x, &y, &width, &height);
+        LeftClickAt(w, x + width / 2, y + height / 2);
+      }
+      break;
+    }
+    case Act::kType:
+      for (const char* c = s.typed; *c; ++c) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(*c), 0);
+      break;
+    case Act::kRightClickSecond: {
+      int32_t x = 0, y = 0;
+      if (SecondOnScreen(&x, &y)) RightClickAt(w, x, y);
+      break;
+    }
+    case Act::kShiftKey:
+      // The key is handled a frame later: Shift stays down until the next step acts.
+      platform::InjectKey(w, platform::VK_SHIFT, true);
+      platform::InjectKey(w, s.key, true);
+      platform::InjectKey(w, s.key, false);
+      m_ShiftHeld = w;
+      break;
+    case Act::kLeftClickSecond: {
+      int32_t x = 0, y = 0;
+      if (SecondOnScreen(&x, &y)) LeftClickAt(w, x, y);
+      break;
+    }
+    case Act::kLeftClickNothing: LeftClickAt(w, width * 3 / 5, height / 4); break;
+    case Act::kDragTurn: {
+      // Left of the middle, where no window of the town opens.
+      const int32_t x = width / 8, y = height / 2;
+      platform::POINT cursor{x, y};
+      platform::ClientToScreen(w, &cursor);
+      platform::SetCursorPos(cursor.x, cursor.y);
+      platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
+      platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x + width / 8, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x + width / 8, y));
+      break;
+    }
+    case Act::kCloseWindow: platform::InjectCloseRequest(w); break;
+  }
+}
+
+int Play::LastHeading(size_t end) {
+  const std::string& rec = Record();
+  const size_t at = end == 0 ? std::string::npos : rec.rfind("zone position ", end - 1);
+  const size_t heading = at == std::string::npos ? std::string::npos : rec.find(" heading=", at);
+  return heading == std::string::npos ? -1 : std::atoi(rec.c_str() + heading + 9);
+}
+
+bool Play::HeadingAfter(size_t from, int heading) {
+  const std::string& rec = Record();
+  for (size_t at = rec.find("zone position ", from); at != std::string::npos; at = rec.find("zone position ", at + 1)) {
+    const size_t h = rec.find(" heading=", at);
+    if (h != std::string::npos && std::atoi(rec.c_str() + h + 9) != heading) return true;
+  }
+  return false;
+}
+
+bool Play::SecondOnScreen(int32_t* x, int32_t* y) {
+  if (m_Game == nullptr) return false;
+  CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
+  CBRG_Vector3 centre;
+  CBRG_Matrix matrix;
+  return r && r->handle && !r->removalPending && m_Game->GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
+         m_Game->WorldToScreen(matrix.GetRow(3), x, y);
+}
+
+// Over a lossy network the second character's last movement can arrive seconds after the zone's
+// "waits"; a click before the client shows it at its place hits the own character.
+bool Play::SecondInPlace() {
+  if (m_Game == nullptr) return false;
+  CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
+  if (r == nullptr || r->handle == nullptr) return false;
+  const CBRG_Vector3 at = m_Game->GetEntityPosition(r->handle);
+  const float* place = hx::server::SecondCharacter::kCorners[0];
+  return std::hypot(at.x - place[0], at.z - place[1]) < 5.0f;
+}
+
+bool Play::Ready(size_t i) {
+  if (i > 0 && !Shown(i - 1)) return false;
+  if (i == 0 && !Has(Record(), "zone position ")) return false;
+  int32_t x = 0, y = 0;
+  if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
+    return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
+  if (i < m_Steps.size() && (m_Steps[i].act == Act::kRightClickSecond || m_Steps[i].act == Act::kLeftClickSecond))
+    return (SecondInPlace() && SecondOnScreen(&x, &y)) ||
+           Why(i - 1, "the second character is not in view at its place");
+  if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
+    return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
+  if (i < m_Steps.size() && m_Steps[i].act == Act::kClickWidget)
+    return ShownWidget(m_Game, m_Steps[i].key) != nullptr ||
+           Why(i - 1, "the widget " + std::to_string(m_Steps[i].key) + " to click is not shown");
+  return true;
+}
+
+bool Play::RequestAfter(size_t i, uint16_t id, const char* hex) {
+  const std::string& rec = Record();
+  char head[64];
+  std::snprintf(head, sizeof head, "zone message id=0x%04X ", id);
+  for (size_t at = rec.find(head, m_Marks[i]); at != std::string::npos; at = rec.find(head, at + 1)) {
+    const size_t bytes = rec.find("bytes=", at);
+    if (bytes == std::string::npos) continue;
+    // '?' in the wanted bytes stands for any digit.
+    size_t k = 0;
+    for (; hex[k] != '\0'; ++k)
+      if (bytes + 6 + k >= rec.size() || (hex[k] != '?' && rec[bytes + 6 + k] != hex[k])) break;
+    if (hex[k] == '\0') return true;
+  }
+  return false;
+}
+
+void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& hand) {
+  const std::string prefix = std::string("play-") + p.scene + (p.lossy ? "-lossy-" : "-");
+  // The screenshots of an earlier run go.
+  if (std::filesystem::is_directory(kShots))
+    for (const auto& entry : std::filesystem::directory_iterator(kShots))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
+  ClientRun run(dataDir, kShots);
+  ASSERT_TRUE(run.InData());
+  Play play(run, *p.steps);
+  WorldDrive world(run, true);
+  const std::vector<PlayStep>& steps = *p.steps;
+  // Step i acts once step i-1's effect shows; the first once the zone has the character.
+  for (size_t i = 0; i <= steps.size(); ++i) {
+    const std::string name = i < steps.size() ? steps[i].name : "end";
+    std::function<bool()> ready = [&play, i] { return play.Ready(i); };
+    std::function<void(const hx::drive::CHand&, platform::HWND)> act;
+    if (i < steps.size()) act = [&play, i](const hx::drive::CHand&, platform::HWND w) { play.Perform(i, w); };
+    world.Add(name, std::move(ready), std::move(act));
+  }
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300));
+  // A fully loaded machine over the lossy network takes longer than the other runs to enter the
+  // world and to show each effect: time, not retries.
+  timing.first = std::chrono::seconds(60);
+  timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
+  // The world and character lists are picked from once the client holds them (a busy machine
+  // shows its wait box longer).
+  timing.ready = [&play, inner = timing.ready](const std::string& screen) {
+    if (screen == "world-list") return play.Listed(false);
+    if (screen == "char-select") return play.Listed(true);
+    return inner(screen);
+  };
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
+  {
+    hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);
+    options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
+    options.layoutPath = kPlayDir + "/requests.txt";
+    options.secondSitAfterMs = p.secondSitAfterMs;
+    if (p.lossy) {
+      hx::peers::NetSimSettings sim;
+      sim.loss = 0.2;
+      sim.duplicate = 0.02;
+      sim.reorder = 0.04;
+      sim.reorderMs = 30;
+      sim.delayMs = 20;
+      sim.jitterMs = 10;
+      options.toZone = options.toClient = sim;
+    }
+    hx::server::CLocalServer server(options);
+    ASSERT_TRUE(server.Start()) << "the ports " << p.ports[0] << ", " << p.ports[1] << ", " << p.ports[2] << " are taken";
+    run.options.headless = false;
+    const std::string ports = std::to_string(p.ports[0]) + "," + std::to_string(p.ports[1]) + "," +
+                              std::to_string(p.ports[2]) + "," + std::to_string(p.ports[1] + 101);
+    EXPECT_EQ(run.Run("-ports=" + ports,
+                      [&](CHXO_Game& game, int frame) {
+                        play.OnFrame(game);
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  std::ofstream(kShots + "/" + prefix + "client-log.txt") << run.Logs();
+  if (!drive.Done()) {
+    // The drive waits on step k's readiness, which is step k-1's effect.
+    const std::string missing = drive.Missing();
+    size_t k = steps.size() + 1;
+    for (size_t i = 0; i <= steps.size(); ++i)
+      if ((i < steps.size() ? steps[i].name : "end") == missing) k = i;
+    if (k == 0 || k > steps.size())
+      ADD_FAILURE() << "the world did not show (screen \"" << missing << "\")\n" << ErrorLines(run.Logs());
+    else
+      ADD_FAILURE() << "step \"" << steps[k - 1].name << "\" did not take effect: " << play.LastWhy(k - 1) << "\n"
+                    << ErrorLines(run.Logs());
+  }
+  size_t last = 0;
+  for (const std::string& line : p.onceInOrder) {
+    EXPECT_EQ(Count(rec, line), 1u) << line;
+    const size_t at = rec.find(line);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << line << " out of order";
+    if (at != std::string::npos) last = at;
+  }
+  for (const std::u16string& line : p.shownOnce)
+    EXPECT_EQ(Count(play.Chat(), line), 1u) << std::string(line.begin(), line.end());
+  EXPECT_FALSE(Has(rec, "layout fault")) << rec;
+  EXPECT_TRUE(Has(rec, "zone scene finished")) << rec;
+  EXPECT_EQ(ErrorLines(run.Logs()), "");
+}
+
+}  // namespace hx::test

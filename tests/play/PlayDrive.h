@@ -1,0 +1,139 @@
+// The play of a scene: the real client, driven as a player through a table of actions, against
+// the local servers playing a scripted scene, each action with the effect it must have (a request
+// in the zone's record, a window open or closed, a text in a text area). Every request the client
+// sends is checked against its layout; a run fails naming the first step whose effect did not
+// show, on a layout fault and on an error line in the client's logs. Screenshots of each step go
+// beside the zone's record.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/core/Game.h"
+#include "tests/app/ClientRunFixture.h"
+
+namespace hx::test {
+
+inline const std::string kShots = HX_SHOT_DIR;
+inline const std::string kPlayDir = HX_SOURCE_DIR "/tests/play";
+constexpr int kChatList = 78, kSystemList = 68, kChatInput = 946;
+
+// What a player does on a step.
+enum class Act {
+  kNone,        // waits (the scene acts)
+  kKey,         // presses and releases `key`
+  kKeyAtSecond, // the same once the second character waits
+  kKeySeated,   // the same once the own character sits
+  kSay,         // clicks into the chat box, types `text`, Enter
+  kRightClickSecond,  // right click on the second character once it is in view
+  kEscape,      // types Escape
+  kClickWidget, // left click at the centre of interface widget `key`
+  kType,        // types `typed` ("\r" is Enter) into the focused text box
+  kShiftKey,    // presses and releases `key` with Shift held (let go when the next step acts)
+  kLeftClickSecond,   // left click on the second character once it is in view
+  kLeftClickNothing,  // left click on the sky, where nothing can be picked
+  kDragTurn,          // the left button held and dragged sideways across the world
+  kCloseWindow,       // the window's close button
+};
+
+// What must show after it.
+enum class Effect {
+  kRequest,       // a request `id` whose bytes start with `text` (hex) in the zone's record
+  kWindowOpen,    // the game window `id` open
+  kWindowClosed,  // the game window `id` closed
+  kChatText,      // `text` in the chat list
+  kSystemText,    // `text` in the system messages
+  kWidgetShown,   // interface widget `id` (a window) shown
+  kWidgetText,    // `text` in the text of interface widget `id`
+  kTurned,        // a position update whose heading differs from the last one before the action
+};
+
+struct PlayStep {
+  const char* name;
+  Act act;
+  uint32_t key;
+  const char* typed;
+  Effect effect;
+  uint32_t id;
+  const char* text;
+};
+
+// The play of one table against one scene: what the client showed on the latest frame, where the
+// record stood when each step acted, and why the step the drive waits on has not shown yet.
+class Play {
+ public:
+  Play(ClientRun& run, const std::vector<PlayStep>& steps) : m_Run(run), m_Steps(steps), m_Marks(steps.size(), 0) {}
+
+  void OnFrame(CHXO_Game& game);
+  // Whether the client holds the world list (or the character list).
+  bool Listed(bool characters) const;
+  // The chat list as last shown in the world.
+  const std::u16string& Chat() const { return m_Chat; }
+  // The record, read again when it grew.
+  const std::string& Record();
+  // Whether step i's effect shows.
+  bool Shown(size_t i);
+  void Perform(size_t i, platform::HWND w);
+  // Where the second character stands on the screen.
+  bool SecondOnScreen(int32_t* x, int32_t* y);
+  // Whether the client shows the second character where it stopped.
+  bool SecondInPlace();
+  const std::string& LastWhy(size_t i) { return m_Why[i]; }
+  // Whether step i may act: the step before took effect and what the act needs is there.
+  bool Ready(size_t i);
+
+ private:
+  // Whether the record holds request `id` with bytes starting `hex` since step i acted.
+  bool RequestAfter(size_t i, uint16_t id, const char* hex);
+  // The heading of the last position update in the record before `end`, or -1.
+  int LastHeading(size_t end);
+  // Whether a position update after `from` has a heading other than `heading`.
+  bool HeadingAfter(size_t from, int heading);
+  bool Why(size_t i, const std::string& why) {
+    m_Why[i] = why;
+    return false;
+  }
+  ClientRun& m_Run;
+  const std::vector<PlayStep>& m_Steps;
+  std::vector<size_t> m_Marks;  // the record's length when each step acted
+  platform::HWND m_ShiftHeld = nullptr;  // the window Shift is held down in
+  std::map<size_t, std::string> m_Why;
+  std::string m_Record;
+  CHXO_Game* m_Game = nullptr;
+  std::u16string m_Chat;
+};
+
+// The lines of the logs that report an error, a sanitizer's report or a failed load.
+std::string ErrorLines(const std::string& logs);
+
+struct PlayRun {
+  const char* scene;
+  const std::vector<PlayStep>* steps;
+  // Record lines of reliable requests that each must arrive once, in this order, and chat lines
+  // of the scene that each must show once.
+  std::vector<std::string> onceInOrder;
+  std::vector<std::u16string> shownOnce;
+  bool lossy;
+  uint16_t ports[3];
+  // How long the zone's second character waits after it was targeted before it sits (and leaves).
+  uint32_t secondSitAfterMs = 3000;
+};
+
+// Plays `p.scene` on the data set in `dataDir` with the hand that knows the demo's screens; the
+// run's failures are the test's.
+void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& hand);
+
+// A suite of scene plays on one demo data set.
+template <class Suite>
+class PlaySuite : public DemoDriveSuite<Suite> {
+ public:
+  // The game time's text, which the demo's string table does not carry.
+  static std::map<std::string, std::string> ExtraSources() { return {{"strings.txt", "112 (Game time %d:%2), VAL, VAL\n"}}; }
+
+ protected:
+  void PlayScene(const PlayRun& p) { hx::test::PlayScene(p, this->s_data->Path(), this->hand); }
+};
+
+}  // namespace hx::test
