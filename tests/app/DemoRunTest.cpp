@@ -78,6 +78,7 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
       return nullptr;
     }
     run->options.headless = false;
+    if (figures) *figures = hx::drive::CStartupFigures(std::chrono::steady_clock::now());  // the client's start
     if (figures)
       run->options.onLoadingScreen = [figures](CHXO_Game&) { figures->OnLoadingScreen(std::chrono::steady_clock::now()); };
     EXPECT_EQ(run->Run("",

@@ -137,8 +137,8 @@ class CDrive {
   uint32_t m_ShotWidth = 0, m_ShotHeight = 0;
 };
 
-// The start-up figures of a drive from the title into the world: launch to the title and to the
-// log-in screen (as the drive first recognised them), the zone's answer (the loading screen it
+// The start-up figures of a drive from the title into the world: launch (the client's start) to
+// the title and to the log-in screen (as the drive first recognised them), the zone's answer (the loading screen it
 // brings up) to the first world frame, and the resident size at the last saved screen.
 class CStartupFigures {
  public:

@@ -35,7 +35,6 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
   std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo", ports, size = "800";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -103,6 +102,8 @@ int main(int argc, char** argv) {
   options.crashHandler = false;
   options.dialogMessageBox = false;
   int frames = 0;
+  // Launch is the client's start: the drive's own set-up above (its layouts) is not the client's.
+  hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
   options.onLoadingScreen = [&figures](CHXO_Game&) { figures.OnLoadingScreen(std::chrono::steady_clock::now()); };
   options.onFrame = [&](CHXO_Game& game) {
     running = &game;
