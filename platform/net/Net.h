@@ -130,9 +130,7 @@ using SocketPoster = std::function<void(uint32_t msg, uint64_t wParam, uint64_t 
 int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events);
 
 // ---- Waiting for a datagram with a way to be woken ---------------------------------------------
-// Lets another thread wake a thread waiting in WaitReadable. One thread at a time waits with a
-// waker; the socket it last waited on stays in the waker's wait set until another is waited on,
-// so a thread that waits on the same socket again and again sets nothing up per wait.
+// Lets another thread wake a thread waiting in WaitReadable.
 class SocketWaker {
  public:
   SocketWaker();
@@ -145,9 +143,6 @@ class SocketWaker {
  private:
   friend int WaitReadable(SOCKET, SocketWaker*, uint32_t);
   int m_fd = -1;
-  int m_set = -1;  // the wait set: this waker and the socket last waited on
-  SOCKET m_watched = INVALID_SOCKET;
-  int m_watchedFd = -1;
 };
 // Waits until the socket has data (1), the waker was woken or the time ran out (0), or the
 // socket is invalid (SOCKET_ERROR with WSAENOTSOCK). s may be INVALID_SOCKET (waits on the

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -201,25 +200,9 @@ int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events) {
 
 // ---- SocketWaker --------------------------------------------------------------------------------
 
-namespace {
-constexpr uint64_t kWakerTag = 0, kSocketTag = 1;
-}  // namespace
-
-SocketWaker::SocketWaker() {
-  m_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_fd < 0) return;
-  m_set = ::epoll_create1(EPOLL_CLOEXEC);
-  epoll_event e{};
-  e.events = EPOLLIN;
-  e.data.u64 = kWakerTag;
-  if (m_set >= 0 && ::epoll_ctl(m_set, EPOLL_CTL_ADD, m_fd, &e) != 0) {
-    ::close(m_set);
-    m_set = -1;  // waits fall back to poll
-  }
-}
+SocketWaker::SocketWaker() { m_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 SocketWaker::~SocketWaker() {
-  if (m_set >= 0) ::close(m_set);
   if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -239,57 +222,7 @@ int PollTimeout(uint32_t milliseconds) {
 }
 }  // namespace
 
-namespace {
-
-// The wait through the waker's set: the socket is put in once, not on every wait.
-int WaitInSet(SOCKET s, int fd, SocketWaker& waker, int& set, SOCKET& watched, int& watchedFd, uint32_t milliseconds) {
-  if (s != watched) {
-    // A closed socket left the set by itself; its number may since belong to another file,
-    // which was never put in, so a failed removal is no error.
-    if (watchedFd >= 0) ::epoll_ctl(set, EPOLL_CTL_DEL, watchedFd, nullptr);
-    watched = INVALID_SOCKET;
-    watchedFd = -1;
-    if (fd >= 0) {
-      epoll_event e{};
-      e.events = EPOLLIN;
-      e.data.u64 = kSocketTag;
-      if (::epoll_ctl(set, EPOLL_CTL_ADD, fd, &e) != 0 && (errno != EEXIST || ::epoll_ctl(set, EPOLL_CTL_MOD, fd, &e) != 0)) {
-        netdetail::SetLastError(ErrnoToWsaError(errno));
-        return SOCKET_ERROR;
-      }
-      watched = s;
-      watchedFd = fd;
-    }
-  }
-  epoll_event events[2];
-  const int n = ::epoll_wait(set, events, 2, PollTimeout(milliseconds));
-  if (n < 0) {
-    netdetail::SetLastError(ErrnoToWsaError(errno));
-    return errno == EINTR ? 0 : SOCKET_ERROR;
-  }
-  netdetail::SetLastError(0);
-  bool readable = false;
-  for (int i = 0; i < n; ++i) {
-    if (events[i].data.u64 == kWakerTag) {
-      waker.Clear();
-      return 0;
-    }
-    readable = readable || fd >= 0;
-  }
-  return readable ? 1 : 0;
-}
-
-}  // namespace
-
 int WaitReadable(SOCKET s, SocketWaker* waker, uint32_t milliseconds) {
-  if (waker != nullptr && waker->m_set >= 0) {
-    const int fd = s == INVALID_SOCKET ? -1 : netdetail::HandleToFd(s);
-    if (s != INVALID_SOCKET && fd < 0) {
-      netdetail::SetLastError(WSAENOTSOCK);
-      return SOCKET_ERROR;
-    }
-    return WaitInSet(s, fd, *waker, waker->m_set, waker->m_watched, waker->m_watchedFd, milliseconds);
-  }
   pollfd fds[2];
   nfds_t count = 0;
   int socketIndex = -1;

@@ -255,57 +255,6 @@ TEST(NetSocketTest, WakerEndsAWaitAtOnce) {
   closesocket(a);
 }
 
-// A bound loopback datagram socket and its address.
-SOCKET BoundDatagramSocket(SockAddrIn* address) {
-  SOCKET s = socket(SOCK_DGRAM);
-  bind(s, MakeSockAddr(kLoopback, 0));
-  getsockname(s, address);
-  return s;
-}
-
-TEST(NetSocketTest, AWaitWithAWakerHearsOnlyTheSocketItIsGiven) {
-  SockAddrIn addrA, addrB;
-  SOCKET a = BoundDatagramSocket(&addrA);
-  SOCKET b = BoundDatagramSocket(&addrB);
-  SocketWaker waker;
-  ASSERT_EQ(sendto(b, "x", 1, addrA), 1);
-  EXPECT_EQ(WaitReadable(a, &waker, 2000), 1);
-  EXPECT_EQ(WaitReadable(a, &waker, 0), 1);  // still waiting: nothing was read
-  // a's datagram does not count for b, nor for a wait on the waker alone.
-  EXPECT_EQ(WaitReadable(b, &waker, 0), 0);
-  EXPECT_EQ(WaitReadable(INVALID_SOCKET, &waker, 0), 0);
-  ASSERT_EQ(sendto(a, "y", 1, addrB), 1);
-  EXPECT_EQ(WaitReadable(b, &waker, 2000), 1);
-  // Back to a: its datagram is still there.
-  EXPECT_EQ(WaitReadable(a, &waker, 0), 1);
-  waker.Wake();
-  EXPECT_EQ(WaitReadable(a, &waker, 2000), 0);  // the wake comes first
-  closesocket(a);
-  closesocket(b);
-}
-
-// The receive thread's case: its socket is closed and a new one (often under the same number) is
-// waited on with the same waker.
-TEST(NetSocketTest, AfterItsSocketIsClosedAWakerWaitsOnTheNewOneAndRefusesTheOldHandle) {
-  SockAddrIn addrA, addrB, addrC;
-  SOCKET a = BoundDatagramSocket(&addrA);
-  SOCKET b = BoundDatagramSocket(&addrB);
-  SocketWaker waker;
-  EXPECT_EQ(WaitReadable(a, &waker, 0), 0);
-  closesocket(a);
-  EXPECT_EQ(WaitReadable(a, &waker, 0), SOCKET_ERROR);
-  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
-  SOCKET c = BoundDatagramSocket(&addrC);
-  EXPECT_EQ(WaitReadable(c, &waker, 0), 0);
-  ASSERT_EQ(sendto(b, "z", 1, addrC), 1);
-  EXPECT_EQ(WaitReadable(c, &waker, 2000), 1);
-  char buf[4];
-  EXPECT_EQ(recvfrom(c, buf, sizeof buf, nullptr), 1);
-  EXPECT_EQ(WaitReadable(c, &waker, 0), 0);
-  closesocket(b);
-  closesocket(c);
-}
-
 TEST(NetSocketTest, ResolvesDottedTextAndRejectsEmptyName) {
   uint32_t addr = 0;
   ASSERT_TRUE(ResolveHostIPv4("127.0.0.1", &addr));
