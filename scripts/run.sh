@@ -3,22 +3,31 @@
 # generates the demo data set, starts the local log-in, world and zone servers and the web host
 # of the facts page (loopback only), prints the test account and starts the client in the demo
 # data folder. Stopping the client stops the servers.
-#   bash scripts/run.sh [--headless]
+#   bash scripts/run.sh [--headless [--size 800|1024]]
 # --headless runs under SDL's offscreen driver, for machines without a display: tools/hxdrive
 # drives the client through character selection into the world, saves the screenshots into the
-# build folder and exits 0 when the world showed.
+# build folder, prints the start-up figures (also written to demo-shots/startup.txt) and exits 0
+# when the world showed. --size picks the screen size of the headless run (default 800 x 600).
 # The test password is HXSERVER_PASSWORD (default "hxdemo"); it is printed here and never
 # written to a file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 HEADLESS=0
-for arg in "$@"; do
-  case "$arg" in
+SIZE=800
+usage() { echo "usage: bash scripts/run.sh [--headless [--size 800|1024]]" >&2; exit 2; }
+while [[ $# -gt 0 ]]; do
+  case "$1" in
     --headless) HEADLESS=1 ;;
-    *) echo "usage: bash scripts/run.sh [--headless]" >&2; exit 2 ;;
+    --size)
+      [[ $# -ge 2 && ( "$2" == 800 || "$2" == 1024 ) ]] || usage
+      SIZE=$2
+      shift ;;
+    *) usage ;;
   esac
+  shift
 done
+if [[ $HEADLESS -eq 0 && $SIZE != 800 ]]; then usage; fi
 
 bash scripts/setup.sh
 
@@ -92,7 +101,7 @@ fi
 # world, saving each screen into $BUILD/demo-shots; it exits 0 when the world showed.
 export SDL_VIDEODRIVER=offscreen EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null
 rm -f "$DEMO/BRGEngineLog.txt"
-if "$BUILD/tools/hxdrive/hxdrive" --data "$DEMO" --shots "$BUILD/demo-shots" --account "$ACCOUNT"; then
+if "$BUILD/tools/hxdrive/hxdrive" --data "$DEMO" --shots "$BUILD/demo-shots" --account "$ACCOUNT" --size "$SIZE"; then
   echo "run: the client entered the world headless; screenshots in $BUILD/demo-shots"
   exit 0
 fi

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -44,14 +45,16 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
   // Drives a run from the title into the world against the local servers on the demo ports, the
   // screens saved as <prefix>...; `adjust` may change the servers' options first. With `afterOwnData`
   // the world is saved only that long after the zone sent the own character's data (its time of
-  // day and weather).
+  // day and weather). `scale`: the screen's size against 800 x 600; `figures`, when given, takes
+  // the run's start-up figures.
   std::unique_ptr<hx::drive::CDrive> DriveIntoWorld(const std::string& prefix,
                                                     const std::function<void(hx::server::ServerOptions&)>& adjust,
-                                                    std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0)) {
+                                                    std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0),
+                                                    double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr) {
     hx::drive::CHand hand;
     std::string error;
-    if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error) ||
-        !hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) {
+    if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error, scale) ||
+        !hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error, scale)) {
       ADD_FAILURE() << error;
       return nullptr;
     }
@@ -75,7 +78,15 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
       return nullptr;
     }
     run->options.headless = false;
-    EXPECT_EQ(run->Run("", [&drive](CHXO_Game& game, int frame) { drive->OnFrame(game, frame); }), 0);
+    if (figures) *figures = hx::drive::CStartupFigures(std::chrono::steady_clock::now());  // the client's start
+    if (figures)
+      run->options.onLoadingScreen = [figures](CHXO_Game&) { figures->OnLoadingScreen(std::chrono::steady_clock::now()); };
+    EXPECT_EQ(run->Run("",
+                       [&drive, figures](CHXO_Game& game, int frame) {
+                         if (figures) figures->OnFrame(game.m_bInWorld, std::chrono::steady_clock::now());
+                         drive->OnFrame(game, frame);
+                       }),
+              0);
     return drive;
   }
 
@@ -380,6 +391,47 @@ TEST_F(DemoRunTest, EnteringAtMidnightShowsTheDarkNightSky) {
   }
   const uint32_t ground = night.At(620, 380);
   EXPECT_LT((ground >> 8) & 0xFF, 0x70u) << "night ground" << std::hex << " is 0x" << ground;
+}
+
+// At 1024 x 768 (set in the data folder's settings, as the options page does) the client shows
+// the 1024 projects: the drive finds every screen from the title into the world at the scaled
+// places, the screens are 1024 x 768, and the run's start-up figures are all reached.
+TEST_F(DemoRunTest, At1024x768TheDriveFindsEveryScreenIntoTheWorldAndTakesTheStartUpFigures) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const std::string settings = ReadWholeFile("setting.ini");
+  ASSERT_FALSE(settings.empty());
+  struct Restore {
+    const std::string& text;
+    ~Restore() { std::ofstream("setting.ini", std::ios::binary) << text; }
+  } restore{settings};
+  ASSERT_TRUE(platform::WritePrivateProfileStringA("Init", "width", "1024", "setting.ini"));
+  ASSERT_TRUE(platform::WritePrivateProfileStringA("Init", "height", "768", "setting.ini"));
+  hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("wide-", nullptr, std::chrono::milliseconds(0), hx::drive::kScale1024, &figures);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show at 1024 x 768";
+  EXPECT_EQ(drive->ShotWidth(), 1024u);
+  EXPECT_EQ(drive->ShotHeight(), 768u);
+  const std::string text = figures.Text(*drive);
+  std::ofstream(kShots + "/wide-startup.txt") << text;
+  std::printf("demo run at 1024 x 768:\n%s", text.c_str());
+  EXPECT_NE(text.find("screen 1024 x 768\n"), std::string::npos) << text;
+  for (const char* figure : {"launch to title ", "launch to log-in ", "zone answer to first world frame ", "resident "}) {
+    const size_t at = text.find(figure);
+    ASSERT_NE(at, std::string::npos) << figure << "\n" << text;
+    double value = 0;
+    EXPECT_EQ(std::sscanf(text.c_str() + at + std::strlen(figure), "%lf", &value), 1) << figure << "\n" << text;
+    EXPECT_GT(value, 0.0) << figure << "\n" << text;
+  }
+}
+
+// Before a drive reached anything every figure reads "-".
+TEST(DemoStartupFigures, FiguresNotReachedReadAsDashes) {
+  hx::drive::CDrive drive(hx::drive::CHand{}, {}, "", "");
+  hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
+  figures.OnFrame(true, std::chrono::steady_clock::now());  // in the world without the zone's answer
+  EXPECT_EQ(figures.Text(drive),
+            "screen 0 x 0\nlaunch to title -\nlaunch to log-in -\nzone answer to first world frame -\nresident -\n");
 }
 
 // A probe of a world shot: the pixel at (x, y), or most pixels of the square of `size` from there,

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "client/core/Game.h"
 #include "tests/common/ImageFileWriters.h"
@@ -50,13 +52,14 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
 
 namespace {
 
-bool LoadPlaces(const std::string& path, std::map<int32_t, hx::demo::WidgetPlace>* places, std::string* error) {
+bool LoadPlaces(const std::string& path, double scale, std::map<int32_t, hx::demo::WidgetPlace>* places,
+                std::string* error) {
   std::string text;
   if (!hx::demo::ReadDescription(path, &text)) {
     *error = "cannot read " + path;
     return false;
   }
-  return hx::demo::WidgetPlaces(text, 1.0, places, error);
+  return hx::demo::WidgetPlaces(text, scale, places, error);
 }
 
 hx::test::DemoBox BoxOf(const std::map<int32_t, hx::demo::WidgetPlace>& places, int id) {
@@ -68,10 +71,12 @@ hx::test::DemoBox BoxOf(const std::map<int32_t, hx::demo::WidgetPlace>& places, 
 
 }  // namespace
 
-bool CHand::Load(const std::string& menuPath, std::string* error) { return LoadPlaces(menuPath, &m_Places, error); }
+bool CHand::Load(const std::string& menuPath, std::string* error, double scale) {
+  return LoadPlaces(menuPath, scale, &m_Places, error);
+}
 
-bool CHand::LoadGame(const std::string& gamePath, std::string* error) {
-  return LoadPlaces(gamePath, &m_GamePlaces, error);
+bool CHand::LoadGame(const std::string& gamePath, std::string* error, double scale) {
+  return LoadPlaces(gamePath, scale, &m_GamePlaces, error);
 }
 
 hx::test::DemoBox CHand::Box(int id) const { return BoxOf(m_Places, id); }
@@ -188,7 +193,9 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
       m_Deadline(Clock::now() + timing.first) {}
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
-  if (m_Closing || frame < 3 || frame % 3 != 0) return;
+  // Every pass until the first screen is recognised, so its time is the frame's; then every third.
+  const bool first = m_FirstSeen.empty();
+  if (m_Closing || (!first && (frame < 3 || frame % 3 != 0))) return;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {
@@ -217,10 +224,13 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = {};
     return;
   }
-  if (m_Seen == Clock::time_point{}) m_Seen = Clock::now();
+  if (m_Seen == Clock::time_point{}) {
+    m_Seen = Clock::now();
+    if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
+  }
   if (Clock::now() < m_Seen + m_Timing.settle) return;
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
-  m_ShotWidth = SaveScreenshot(game, shot, &pixels).first;
+  std::tie(m_ShotWidth, m_ShotHeight) = SaveScreenshot(game, shot, &pixels);
   m_ShotPixels.push_back(std::move(pixels));
   m_Shots.push_back(shot);
   m_Resident.push_back(ResidentBytes());
@@ -228,6 +238,45 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   ++m_Reached;
   m_Seen = Done() ? Clock::now() : Clock::time_point{};
   m_Deadline = Clock::now() + m_Timing.step;
+}
+
+void CStartupFigures::OnLoadingScreen(Clock::time_point now) {
+  if (m_ZoneAnswer == Clock::time_point{}) m_ZoneAnswer = now;
+}
+
+void CStartupFigures::OnFrame(bool inWorld, Clock::time_point now) {
+  if (inWorld && m_ZoneAnswer != Clock::time_point{} && ++m_WorldPasses == 2) m_WorldFrame = now;
+}
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+std::string Seconds(SteadyTime from, SteadyTime to) {
+  if (from == SteadyTime{} || to == SteadyTime{}) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", std::chrono::duration<double>(to - from).count());
+  return text;
+}
+
+}  // namespace
+
+std::string CStartupFigures::Text(const CDrive& drive) const {
+  const auto& seen = drive.FirstSeen();
+  std::ostringstream out;
+  out << "screen " << drive.ShotWidth() << " x " << drive.ShotHeight() << "\n";
+  out << "launch to title " << Seconds(m_Launch, seen.size() > 0 ? seen[0] : SteadyTime{}) << "\n";
+  out << "launch to log-in " << Seconds(m_Launch, seen.size() > 1 ? seen[1] : SteadyTime{}) << "\n";
+  out << "zone answer to first world frame " << Seconds(m_ZoneAnswer, m_WorldFrame) << "\n";
+  out << "resident ";
+  if (drive.Resident().empty()) {
+    out << "-\n";
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(drive.Resident().back()) / (1024.0 * 1024.0));
+    out << text << "\n";
+  }
+  return out.str();
 }
 
 }  // namespace hx::drive

@@ -31,10 +31,11 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
 // characters, posted to the window as the system would.
 class CHand {
  public:
-  // `menuPath`: the demo's main-menu description (tools/hxdemo/source/menu.txt).
-  bool Load(const std::string& menuPath, std::string* error);
+  // `menuPath`: the demo's main-menu description (tools/hxdemo/source/menu.txt). `scale`: the
+  // screen's size against 800 x 600 (kScale1024 at 1024 x 768, whose projects are scaled so).
+  bool Load(const std::string& menuPath, std::string* error, double scale = 1.0);
   // `gamePath`: the demo's in-game description (tools/hxdemo/source/game.txt).
-  bool LoadGame(const std::string& gamePath, std::string* error);
+  bool LoadGame(const std::string& gamePath, std::string* error, double scale = 1.0);
   hx::test::DemoBox Box(int id) const;
   hx::test::DemoBox GameBox(int id) const;
   void Click(platform::HWND window, int id) const;
@@ -49,6 +50,9 @@ class CHand {
   std::map<int32_t, hx::demo::WidgetPlace> m_Places;
   std::map<int32_t, hx::demo::WidgetPlace> m_GamePlaces;
 };
+
+// The demo's 1024 x 768 projects are its 800 x 600 ones scaled by this.
+constexpr double kScale1024 = 1.28;
 
 // The frame of the in-game head-up display (widget 1950 of the in-game description).
 constexpr uint32_t kHudFrame = 0xFF8CA0C8u;
@@ -108,11 +112,14 @@ class CDrive {
   // The screen that did not show in time (empty when all did).
   std::string Missing() const { return Done() ? std::string() : m_Steps[m_Reached].screen; }
   const std::vector<std::string>& Shots() const { return m_Shots; }
+  // When each reached screen was first recognised (before it settled and was saved).
+  const std::vector<std::chrono::steady_clock::time_point>& FirstSeen() const { return m_FirstSeen; }
   // Resident size when each reached screen was saved.
   const std::vector<uint64_t>& Resident() const { return m_Resident; }
   // The 0xAARRGGBB pixels of each saved screen and the front buffer's width.
   const std::vector<std::vector<uint32_t>>& ShotPixels() const { return m_ShotPixels; }
   uint32_t ShotWidth() const { return m_ShotWidth; }
+  uint32_t ShotHeight() const { return m_ShotHeight; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -125,8 +132,30 @@ class CDrive {
   Clock::time_point m_Deadline{}, m_Seen{};
   std::vector<std::string> m_Shots;
   std::vector<uint64_t> m_Resident;
+  std::vector<Clock::time_point> m_FirstSeen;
   std::vector<std::vector<uint32_t>> m_ShotPixels;
-  uint32_t m_ShotWidth = 0;
+  uint32_t m_ShotWidth = 0, m_ShotHeight = 0;
+};
+
+// The start-up figures of a drive from the title into the world: launch (the client's start) to
+// the title and to the log-in screen (as the drive first recognised them), the zone's answer (the loading screen it
+// brings up) to the first world frame, and the resident size at the last saved screen.
+class CStartupFigures {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit CStartupFigures(Clock::time_point launch) : m_Launch(launch) {}
+  // The loading screen is up: the first call counts.
+  void OnLoadingScreen(Clock::time_point now);
+  // A main-loop pass; the first world frame is drawn on the second pass in the world (the first
+  // loads the scene).
+  void OnFrame(bool inWorld, Clock::time_point now);
+  // Lines "screen W x H", "launch to title S s", "launch to log-in S s", "zone answer to first
+  // world frame S s", "resident M MiB"; a figure the run did not reach is "-".
+  std::string Text(const CDrive& drive) const;
+
+ private:
+  Clock::time_point m_Launch, m_ZoneAnswer{}, m_WorldFrame{};
+  int m_WorldPasses = 0;
 };
 
 }  // namespace hx::drive

@@ -3,13 +3,18 @@
 // the map, the options pages, the party window, a tool tip and the character menu there, saves
 // each screen and closes the client.
 //   hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D]
+//           [--size 800|1024]
 // The password comes from HXSERVER_PASSWORD (default "hxdemo"), as for hxserver; it is never
-// printed. Exits 0 when the world showed, 1 with the screen that did not.
+// printed. --size sets the screen size (800 x 600 or 1024 x 768) in the data folder's
+// "setting.ini", as the options page would. The start-up figures are printed and written to
+// "startup.txt" beside the screens. Exits 0 when the world showed, 1 with the screen that did not.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +26,16 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D]\n");
+  std::fprintf(stderr,
+               "usage: hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D] "
+               "[--size 800|1024]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo", ports;
+  std::string data, shots, menu = HX_DEMO_MENU, game = HX_DEMO_GAME, account = "demo", ports, size = "800";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -39,14 +46,17 @@ int main(int argc, char** argv) {
     else if (arg == "--game") game = value;
     else if (arg == "--account") account = value;
     else if (arg == "--ports") ports = value;
+    else if (arg == "--size") size = value;
     else return Usage();
   }
-  if (data.empty() || shots.empty()) return Usage();
+  if (data.empty() || shots.empty() || (size != "800" && size != "1024")) return Usage();
+  const bool wide = size == "1024";
+  const double scale = wide ? hx::drive::kScale1024 : 1.0;
   const char* password = std::getenv("HXSERVER_PASSWORD");
 
   hx::drive::CHand hand;
   std::string error;
-  if (!hand.Load(menu, &error) || !hand.LoadGame(game, &error)) {
+  if (!hand.Load(menu, &error, scale) || !hand.LoadGame(game, &error, scale)) {
     std::fprintf(stderr, "hxdrive: the demo layout: %s\n", error.c_str());
     return 1;
   }
@@ -54,6 +64,11 @@ int main(int argc, char** argv) {
   shots = std::filesystem::absolute(shots, ec).string();
   if (ec || chdir(data.c_str()) != 0) {
     std::fprintf(stderr, "hxdrive: cannot enter the demo data folder %s\n", data.c_str());
+    return 1;
+  }
+  if (!platform::WritePrivateProfileStringA("Init", "width", wide ? "1024" : "800", "setting.ini") ||
+      !platform::WritePrivateProfileStringA("Init", "height", wide ? "768" : "600", "setting.ini")) {
+    std::fprintf(stderr, "hxdrive: cannot set the screen size in %s/setting.ini\n", data.c_str());
     return 1;
   }
   platform::SetMessageBoxSink([](const char* text, const char* caption, platform::UINT) {
@@ -87,8 +102,12 @@ int main(int argc, char** argv) {
   options.crashHandler = false;
   options.dialogMessageBox = false;
   int frames = 0;
+  // Launch is the client's start: the drive's own set-up above (its layouts) is not the client's.
+  hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
+  options.onLoadingScreen = [&figures](CHXO_Game&) { figures.OnLoadingScreen(std::chrono::steady_clock::now()); };
   options.onFrame = [&](CHXO_Game& game) {
     running = &game;
+    figures.OnFrame(game.m_bInWorld, std::chrono::steady_clock::now());
     drive.OnFrame(game, ++frames);
   };
   // The servers' ports when they are not the defaults (the client checks the token).
@@ -96,6 +115,11 @@ int main(int argc, char** argv) {
   const int result = HxMain(line, options);
 
   for (const std::string& shot : drive.Shots()) std::printf("hxdrive: saved %s\n", shot.c_str());
+  const std::string startup = figures.Text(drive);
+  std::printf("%s", startup.c_str());
+  std::filesystem::create_directories(shots, ec);
+  if (!(std::ofstream(shots + "/startup.txt") << startup))
+    std::fprintf(stderr, "hxdrive: cannot write %s/startup.txt\n", shots.c_str());
   if (!drive.Done()) {
     std::fprintf(stderr, "hxdrive: the %s screen did not show in time (see %s/BRGEngineLog.txt)\n",
                  drive.Missing().c_str(), data.c_str());
