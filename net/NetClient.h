@@ -98,6 +98,8 @@ class CNetClient {
   uint32_t DroppedDatagrams() const { return m_Dropped.load(); }
   // Datagrams the receive thread has taken off the UDP socket and finished with, any sender.
   uint32_t DatagramsSeen() const { return m_Seen.load(); }
+  // The socket of the log-in or world request under way; INVALID_SOCKET when none is open.
+  platform::SOCKET LobbySocket() const { return m_TcpSocket; }
   uint32_t GivenUpPackets();
   // True while sent reliable packets wait for their acknowledgement or packets wait to go.
   bool HasUnacknowledged();

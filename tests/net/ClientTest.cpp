@@ -562,12 +562,13 @@ TEST(NetClientTest, ZoneTransferToAnotherServerGoesThroughTheWorldServer) {
   NetSession s;
   ASSERT_TRUE(s.ReachPlaying());
   s.Polled().clear();
+  const size_t before = s.World().Requests().size();
   s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
   ASSERT_TRUE(s.StepUntil([&] { return s.Zone().CountOf(PKT_ZONE_TRANSFER) == 1; }, 200, 10, 5));
   EXPECT_EQ(s.Zone().LastTransferZone(), 55u);
   // Accepted: the world server is asked (from the main thread) and names the zone again.
-  const size_t before = s.World().Requests().size();
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  ASSERT_GT(s.World().Requests().size(), before);
   EXPECT_EQ(s.World().Requests()[before].command, LOBBY_ZONE_CHANGE);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
 }

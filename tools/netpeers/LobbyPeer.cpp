@@ -76,12 +76,21 @@ bool LobbyPeer::ReadExactly(SOCKET s, uint8_t* out, size_t n) {
 void LobbyPeer::Run() {
   while (!m_stop) {
     if (WaitReadable(m_listener, &m_waker, 0xFFFFFFFFu) != 1) continue;
-    SOCKET s = accept(m_listener, nullptr);
-    if (s != INVALID_SOCKET) Serve(s);
+    SockAddrIn from;
+    SOCKET s = accept(m_listener, &from);
+    if (s != INVALID_SOCKET) Serve(s, from);
   }
 }
 
-void LobbyPeer::Serve(SOCKET s) {
+bool LobbyPeer::KeepsSilentTo(const SockAddrIn& client) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const SockAddrIn& a : m_silentTo) {
+    if (a == client) return true;
+  }
+  return false;
+}
+
+void LobbyPeer::Serve(SOCKET s, const SockAddrIn& from) {
   LobbyRequest request;
   uint8_t header[3];
   if (!ReadExactly(s, header, 3)) {
@@ -115,7 +124,10 @@ void LobbyPeer::Serve(SOCKET s) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back(request);
-    if (action.kind == LobbyAction::kSilence) m_silent.push_back(s);
+    if (action.kind == LobbyAction::kSilence) {
+      m_silent.push_back(s);
+      m_silentTo.push_back(from);
+    }
   }
   m_cond.notify_all();
   if (action.kind != LobbyAction::kSilence) {

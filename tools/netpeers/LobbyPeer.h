@@ -52,10 +52,12 @@ class LobbyPeer {
   std::vector<LobbyRequest> Requests();
   // Waits (real time, bounded) until at least n requests have come in.
   bool WaitForRequests(size_t n, int milliseconds = 3000);
+  // True when the connection from this client address is kept open without a reply.
+  bool KeepsSilentTo(const platform::SockAddrIn& client);
 
  private:
   void Run();
-  void Serve(platform::SOCKET s);
+  void Serve(platform::SOCKET s, const platform::SockAddrIn& from);
   bool ReadExactly(platform::SOCKET s, uint8_t* out, size_t n);
 
   platform::SOCKET m_listener = platform::INVALID_SOCKET;
@@ -65,6 +67,7 @@ class LobbyPeer {
   Script m_script;
   std::vector<LobbyRequest> m_requests;
   std::vector<platform::SOCKET> m_silent;  // connections kept open without a reply
+  std::vector<platform::SockAddrIn> m_silentTo;  // and their clients' addresses
   std::atomic<bool> m_stop{false};
   platform::SocketWaker m_waker;
   std::thread m_thread;

@@ -3,6 +3,7 @@
 
 #include "platform/sys/Sys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -115,8 +116,15 @@ void SocketNotices::DeliverTo(CNetClient& client) {
       n = m_notices.front();
       m_notices.pop_front();
     }
+    const uint32_t event = WSAGETSELECTEVENT(n.second);
+    if (event == FD_CONNECT) std::erase(m_closed, n.first);
+    if (event == FD_CLOSE) m_closed.push_back(n.first);
     client.OnSocketEvent(n.first, n.second);
   }
+}
+
+bool SocketNotices::CloseDelivered(uint64_t socket) const {
+  return std::find(m_closed.begin(), m_closed.end(), socket) != m_closed.end();
 }
 
 std::unique_ptr<CNetClient> MakeLoopbackClient(uint16_t loginPort, uint16_t worldPort, uint16_t zoneHelloPort,
@@ -144,7 +152,11 @@ void NetSession::DeliverNotices() { m_notices.DeliverTo(*m_client); }
 
 void NetSession::WaitForReceiveThread() {
   const uint32_t expected = static_cast<uint32_t>(m_zone.DeliveredCount()) + m_extraToClient;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  // While the zone connection is being made, its answer comes before any retry: a busy machine
+  // gets ample real time for it.
+  const int32_t state = m_client->GetState();
+  const bool connecting = state == STAT_GETTING_ZONE_INFO || state == STAT_CONNECTING_TO_ZONE;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connecting ? 10000 : 200);
   while (m_client->DatagramsSeen() + m_seenOffset < expected) {
     if (std::chrono::steady_clock::now() > deadline) {
       // Datagrams that reached a socket while it was being re-created are gone.
@@ -152,6 +164,23 @@ void NetSession::WaitForReceiveThread() {
       break;
     }
     std::this_thread::yield();
+  }
+}
+
+bool NetSession::LobbyAnswerOnItsWay() {
+  const SOCKET s = m_client->LobbySocket();
+  if (s == INVALID_SOCKET || m_notices.CloseDelivered(s)) return false;
+  SockAddrIn local;
+  if (getsockname(s, &local) != 0) return false;
+  return !m_login.KeepsSilentTo(local) && !m_world.KeepsSilentTo(local);
+}
+
+void NetSession::WaitForLobbyAnswer() {
+  // Bounded in real time for a request whose server never reads it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (LobbyAnswerOnItsWay() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    DeliverNotices();
   }
 }
 
@@ -165,6 +194,9 @@ void NetSession::Step(uint32_t advanceMs, int polls) {
     if (m_client->Poll(h) == 0) break;
     if (h.id != 0) m_polled.push_back(PolledMsg{h.id, Bytes(buffer, buffer + h.length)});
   }
+  // The clock moves on only once no answer is on its way, so no timeout or retry on the test
+  // clock runs out while a real one is under way.
+  if (advanceMs > 0) WaitForLobbyAnswer();
   m_clock.Advance(advanceMs);
 }
 

@@ -41,10 +41,14 @@ class SocketNotices {
  public:
   platform::SocketPoster Poster();
   void DeliverTo(CNetClient& client);
+  // True once the peer's close of this socket has been handed to the client (until the socket
+  // connects anew).
+  bool CloseDelivered(uint64_t socket) const;
 
  private:
   std::mutex m_mutex;
   std::deque<std::pair<uint64_t, uint64_t>> m_notices;
+  std::vector<uint64_t> m_closed;  // test thread only
 };
 
 // A started client bound to 127.0.0.1 (its UDP ports free ones) for servers on these ports.
@@ -78,6 +82,11 @@ class NetSession {
  private:
   void DeliverNotices();
   void WaitForReceiveThread();
+  // True while the client's log-in or world request waits on something already on its way: the
+  // watcher's word on its connect or send, or a reply. A server that keeps the connection
+  // without answering leaves nothing on its way, nor does a close that has reached the client.
+  bool LobbyAnswerOnItsWay();
+  void WaitForLobbyAnswer();
 
   ManualClock m_clock;
   TempDir m_dir;
