@@ -83,7 +83,7 @@ void CBRG_VFXEmitter::InitParticle(uint32_t index) {
   int32_t first = 0;
   int32_t last = 0;
   if (q.variantCount < 2) {
-    first = mod(platform::Rand15(), range) - range / 2 + q.startFrame;
+    first = Clamp32(static_cast<int64_t>(mod(platform::Rand15(), range)) - range / 2 + q.startFrame);
     if (first < 0 || first >= q.frameLimit) first = 0;
     last = Clamp32(static_cast<int64_t>(first) + q.framesPerParticle - 1);
   } else {

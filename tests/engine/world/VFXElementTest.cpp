@@ -254,6 +254,22 @@ TEST_F(VFXElementTest, FramesWrapWithTheCycleFlagAndHoldWithout) {
   }
 }
 
+TEST_F(VFXElementTest, StartFramesAtTheIntegerLimitsBeginAtFrameZero) {
+  for (int32_t start : {INT32_MIN, INT32_MAX}) {
+    BrfxElement e = hx::test::EmitterElement(1);
+    e.params.startFrame = start;
+    e.params.startRange = 4;
+    e.params.framesPerParticle = 2;
+    e.params.frameLimit = 16;
+    e.params.lifeBase = 10.0f;
+    CBRG_VFXEffect effect;
+    auto* emitter = static_cast<CBRG_VFXEmitter*>(ReadOne(effect, e));
+    ASSERT_NE(emitter, nullptr) << start;
+    EXPECT_EQ(emitter->m_pParticles[0].firstFrame, 0) << start;
+    EXPECT_EQ(emitter->m_pParticles[0].lastFrame, 1) << start;
+  }
+}
+
 TEST_F(VFXElementTest, LevelOfDetailThinsParticlesAndStoppingEndsBirths) {
   BrfxElement e = hx::test::EmitterElement(9);
   CBRG_VFXEffect effect;
