@@ -58,6 +58,10 @@ def declared(statement, braced, names):
     if m:
         names.add(m.group(1))
         return
+    m = re.match(r"^using (?:typename )?(?:::)?(?:\w+::)+(\w+)$", s)
+    if m:  # a using-declaration brings the name into this namespace
+        names.add(m.group(1))
+        return
     m = re.match(r"^(?:\w+ )*?(?:struct|class|union|enum(?: class| struct)?) (?:\[\[[^\]]*\]\] )?(\w+)", s)
     if m and "(" not in s[: m.start(1)]:
         if braced or ":" in s or "=" in s:
