@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "engine/core/Startup.h"
 #include "engine/mesh/Skinning.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/NodePool.h"
+#include "foundation/NodePool.h"
 #include "engine/core/StartLists.h"
 #include "platform/window/Window.h"
 

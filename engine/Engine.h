@@ -13,12 +13,12 @@
 #include "engine/core/Camera.h"
 #include "engine/core/CommandHandler.h"
 #include "engine/core/EngineSettings.h"
-#include "engine/core/FileSystem.h"
-#include "engine/core/Frustum.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Frustum.h"
 #include "engine/core/HandlePool.h"
 #include "engine/core/InputHandler.h"
-#include "engine/core/Log.h"
-#include "engine/core/SmoothValue.h"
+#include "foundation/Log.h"
+#include "foundation/SmoothValue.h"
 #include "engine/model/Character.h"
 #include "engine/world/DecalManager.h"
 #include "engine/world/GOInstances.h"
@@ -29,7 +29,7 @@
 #include "engine/world/WorldManagers.h"
 #include "renderer/Font.h"
 #include "renderer/Renderer.h"
-#include "renderer/ScreenConsole.h"
+#include "engine/ScreenConsole.h"
 
 class CBRG_Engine;
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/RangeBar.h"
 #include "gui/WebPage.h"
 #include "gui/Webform.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/sys/Sys.h"
 
 void CGUI_HitMask::Clear() {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Log.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "foundation/Tokens.h"
 #include "platform/sys/Sys.h"
 #include "renderer/ImageCodecs.h"
 #include "renderer/ImageFiles.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <algorithm>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Log.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "gui/Button.h"
 #include "gui/HitMask.h"
 #include "gui/Panel.h"

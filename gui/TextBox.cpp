@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/Axis.h"
 #include "gui/Phonetic.h"
 #include "gui/TextContext.h"

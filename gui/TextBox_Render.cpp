@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/IconList.h"
 #include "gui/TextBox.h"
 #include "gui/TextContext.h"

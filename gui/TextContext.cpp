@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "renderer/Renderer.h"
 
 CGUI_TextContext::~CGUI_TextContext() {

@@ -3,7 +3,7 @@
 // and the message reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
 
-#include "engine/core/Crc32.h"
+#include "foundation/Crc32.h"
 #include "net/NetProtocol.h"
 
 #include <atomic>

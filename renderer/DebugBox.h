@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_Renderer;

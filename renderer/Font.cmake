@@ -1,5 +1,5 @@
 # Bitmap font and screen console.
 target_sources(renderer PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreenConsole.cpp
+  ${CMAKE_SOURCE_DIR}/engine/ScreenConsole.cpp
 )

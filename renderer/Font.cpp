@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShaderCache.h"

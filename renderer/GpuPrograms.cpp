@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "renderer/Renderer.h"
 
 using namespace platform;

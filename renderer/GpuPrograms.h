@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/RenderQueue.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "renderer/Log.h"
 
 using namespace platform;

@@ -2,7 +2,7 @@
 // part writes through, and the format and result names of its reports.
 #pragma once
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "platform/gfx/GfxTypes.h"
 
 // The renderer log, built before main and closed at exit.

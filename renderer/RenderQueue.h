@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/RendererTypes.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "renderer/ImageCodecs.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/JpegFile.h"

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/CpuInfo.h"
-#include "engine/core/Matrix.h"
-#include "engine/core/PtrList.h"
+#include "foundation/CpuInfo.h"
+#include "foundation/Matrix.h"
+#include "foundation/PtrList.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/RendererTypes.h"

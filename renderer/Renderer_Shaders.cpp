@@ -2,8 +2,8 @@
 // the creation of the render layers.
 #include <memory>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Tokens.h"
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
 #include "renderer/Shader.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/gfx/Gfx.h"
 
 class CBRG_UserShader;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 
 namespace {
 

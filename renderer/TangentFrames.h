@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "renderer/GeometryBuffer.h"
 
 // Columns 0, 1, 2 hold the unit tangent T, N' = T x B and -B; row and column 3 the identity's.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Tokens.h"
 #include "renderer/Dds.h"
 #include "renderer/ImageCodecs.h"
 #include "renderer/ImageFiles.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/core/PtrList.h"
+#include "foundation/PtrList.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/RendererTypes.h"
 

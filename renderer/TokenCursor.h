@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 
 class TokenCursor {
  public:

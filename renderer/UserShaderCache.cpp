@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "renderer/Log.h"
 #include "renderer/UserShader.h"
 

@@ -2,7 +2,7 @@
 // with a reference count. Main thread only.
 #pragma once
 
-#include "engine/core/PtrList.h"
+#include "foundation/PtrList.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_FileSystem;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/gfx/GfxTypes.h"
 #include "renderer/RendererTypes.h"
 

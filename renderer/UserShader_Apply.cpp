@@ -2,7 +2,7 @@
 // refraction, bump mapping, sphere map, vertex waves and texture-coordinate animation.
 #include <cmath>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/TangentFrames.h"
 #include "renderer/UserShader.h"

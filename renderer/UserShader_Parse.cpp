@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/sys/Sys.h"
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "renderer/Log.h"
 #include "renderer/TokenCursor.h"
 #include "renderer/UserShader.h"

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "app/Entry.h"
-#include "client/core/Data.h"
-#include "client/core/Game.h"
-#include "client/core/Screens.h"
+#include "client/data/Data.h"
+#include "client/game/Game.h"
+#include "client/seams/Screens.h"
 #include "gui/Widget.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/window/Window.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "gui/TextBox.h"
 #include "gui/TextContext.h"
 #include "platform/gfx/GLDevice.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "gui/Button.h"
 #include "gui/Manager.h"
 #include "gui/Project.h"

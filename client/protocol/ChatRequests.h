@@ -1,7 +1,7 @@
 // The game protocol behind the slash commands' request seam: each request goes to its sender.
 #pragma once
 
-#include "client/core/ChatRequests.h"
+#include "client/seams/ChatRequests.h"
 
 class CHXO_GameProtocol;
 

@@ -6,13 +6,13 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "client/core/GameServices.h"
-#include "client/core/ProtocolSeam.h"
+#include "client/seams/GameServices.h"
+#include "client/seams/ProtocolSeam.h"
 #include "client/protocol/ChatRequests.h"
 #include "client/protocol/GameRequests.h"
 #include "client/protocol/NameWaitList.h"
 #include "client/protocol/ObjectInfoList.h"
-#include "client/core/ProtocolHost.h"
+#include "client/protocol/ProtocolHost.h"
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
 

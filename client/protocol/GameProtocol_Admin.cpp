@@ -1,7 +1,7 @@
 // Administrator command senders and the administrator data handlers.
 #include <cstdio>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 int CHXO_GameProtocol::SendAdminPurge() { return SendEmpty(0x8A00, kClassDefault, "CLIENT:: Sent ADMIN PURGE\n"); }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "client/protocol/Wire.h"
 

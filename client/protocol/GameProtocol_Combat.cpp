@@ -1,8 +1,8 @@
 // Combat messages: attack mode, combat feedback, stance and weapons, wagers, cooldowns.
 #include <cstdio>
 
-#include "client/core/CooldownList.h"
-#include "client/core/Data.h"
+#include "client/data/CooldownList.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "platform/crash/Crash.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "client/protocol/Wire.h"
 

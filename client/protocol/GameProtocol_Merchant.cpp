@@ -1,5 +1,5 @@
 // Merchant, store and clan-upgrade window operations and their requests, and the end of a trade.
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // server's marker of the own character and relic positions.
 #include <cstdio>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "client/protocol/Wire.h"
 

@@ -1,6 +1,6 @@
 // Offers answered through the pending dialog response, and the guard range.
-#include "client/core/Data.h"
-#include "client/core/DialogResponse.h"
+#include "client/data/Data.h"
+#include "client/data/DialogResponse.h"
 #include "client/protocol/GameProtocol.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Guild, hall and guild-list requests and the list windows they open.
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 // After a list request: a new list empties the entries and hides the clan windows; the request's

@@ -1,7 +1,7 @@
 // Request senders: skills, items and trade, chat and mail, lists, party and clan.
 #include <cstdio>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 // ---- Skills and attributes -------------------------------------------------------------------

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // tutorial zone-in.
 #include <algorithm>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game protocol behind the game's request seam: each request goes to its sender.
 #pragma once
 
-#include "client/core/GameRequests.h"
+#include "client/seams/GameRequests.h"
 
 class CHXO_GameProtocol;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "client/core/PoolList.h"
+#include "client/data/PoolList.h"
 
 struct HeldMessage {
   uint32_t entityId;  // whose name is missing

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "client/core/PoolList.h"
+#include "client/data/PoolList.h"
 
 struct ObjectInfo {
   uint32_t objectId;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "client/core/DataRecords.h"
+#include "client/data/DataRecords.h"
 #include "net/NetProtocol.h"
 
 namespace wire {

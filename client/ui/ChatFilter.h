@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/PoolList.h"
+#include "client/data/PoolList.h"
 
 struct FilterEntry {
   static constexpr uint32_t kUnits = 256;

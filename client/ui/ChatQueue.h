@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "client/core/PoolList.h"
+#include "client/data/PoolList.h"
 
 struct ChatLine {
   static constexpr uint32_t kUnits = 256;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "client/core/GameServices.h"
-#include "client/core/PoolList.h"
-#include "client/core/Screens.h"
+#include "client/seams/GameServices.h"
+#include "client/data/PoolList.h"
+#include "client/seams/Screens.h"
 #include "client/ui/UIGameOps.h"
 #include "gui/Manager.h"
 #include "renderer/RendererTypes.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/DebugPrintf.h"
+#include "foundation/DebugPrintf.h"
 #include "gui/TextBox.h"
 
 namespace {

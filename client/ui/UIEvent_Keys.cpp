@@ -1,5 +1,5 @@
 // CHXO_UIEvent: the windows the game's keys and menu actions open, close and ask about.
-#include "client/core/GameInput.h"
+#include "client/seams/GameInput.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "renderer/Renderer.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/Matrix.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/Matrix.h"
 #include "gui/Button.h"
 #include "gui/IconList.h"
 #include "gui/ProgressBar.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/DebugPrintf.h"
+#include "foundation/DebugPrintf.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 

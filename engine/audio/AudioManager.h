@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/audio/SoundManager.h"
-#include "engine/core/Log.h"
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Log.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "engine/world/NameList.h"
 #include "engine/world/UsageStats.h"
 #include "engine/world/WorldHost.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "platform/sys/Sys.h"
 
 using platform::CO_E_NOTINITIALIZED;

@@ -10,7 +10,7 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include "engine/core/List.h"
+#include "foundation/List.h"
 #include "platform/sound/Sound.h"
 
 class CBRG_SoundFile : public CBRG_ListNode {

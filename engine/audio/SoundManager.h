@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/audio/SoundFile.h"
-#include "engine/core/List.h"
+#include "foundation/List.h"
 #include "platform/sound/Sound.h"
 #include "platform/sys/Sys.h"
 

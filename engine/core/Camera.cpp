@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "platform/sys/Sys.h"
 
 namespace {

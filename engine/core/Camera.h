@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Matrix.h"
-#include "engine/core/Quaternion.h"
+#include "foundation/Collision.h"
+#include "foundation/Matrix.h"
+#include "foundation/Quaternion.h"
 
 class CBRG_Camera {
  public:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/CommandHandler.h"
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Log.h"
-#include "engine/core/NodePool.h"
+#include "foundation/Log.h"
+#include "foundation/NodePool.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_CommandHandler;

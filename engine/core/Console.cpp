@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/core/CommandHandler.h"
-#include "engine/core/ListFile.h"
-#include "engine/core/Tokens.h"
+#include "foundation/ListFile.h"
+#include "foundation/Tokens.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/core/CommandTable.h"
-#include "engine/core/PtrList.h"
+#include "foundation/PtrList.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_FileSystem;

@@ -1,8 +1,8 @@
 // Handle blocks, buckets and picking.
 #include "engine/core/HandlePool.h"
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/MathLib.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/MathLib.h"
 
 struct CBRG_HandlePool::Block {
   Block* next = nullptr;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "engine/core/Collision.h"
-#include "engine/core/List.h"
-#include "engine/core/Log.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Collision.h"
+#include "foundation/List.h"
+#include "foundation/Log.h"
+#include "foundation/Matrix.h"
 #include "platform/sys/Sys.h"
 
 enum ObjectHandleType : uint32_t {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "platform/sys/Sys.h"
 
 enum StartList : size_t {

@@ -1,8 +1,8 @@
 // The process's start-up steps and their order.
 #include "engine/core/Startup.h"
 
-#include "engine/core/MathLib.h"
-#include "engine/core/NodePool.h"
+#include "foundation/MathLib.h"
+#include "foundation/NodePool.h"
 
 void CBRG_StartupSequence::Start() {
   for (; m_Started < m_Steps.size(); ++m_Started) {

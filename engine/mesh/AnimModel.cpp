@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "renderer/Renderer.h"
 
 using platform::ByteReader;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/AnimSampling.h"
 
 using platform::ByteReader;

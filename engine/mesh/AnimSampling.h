@@ -2,8 +2,8 @@
 // mixes a key with the next one (lerp for vectors, shortest-arc slerp for rotations).
 #pragma once
 
-#include "engine/core/Quaternion.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector3.h"
 #include "engine/mesh/Skeleton.h"
 
 // A track without keys gives its constant.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "renderer/Renderer.h"
 
 using platform::S_OK;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Log.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "renderer/MaterialTextures.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"

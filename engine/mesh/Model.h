@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "engine/mesh/ModelParts.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/RenderQueue.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "renderer/MaterialTextures.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"

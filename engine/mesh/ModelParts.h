@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/RendererTypes.h"
 

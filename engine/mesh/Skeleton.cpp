@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 
 using platform::ByteReader;
 using platform::E_FAIL;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/PtrList.h"
+#include "foundation/Matrix.h"
+#include "foundation/PtrList.h"
 #include "engine/mesh/EventTrackSet.h"
 
 class CBRG_FileSystem;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/MathLib.h"
-#include "engine/core/Quaternion.h"
+#include "foundation/MathLib.h"
+#include "foundation/Quaternion.h"
 #include "engine/mesh/AnimSampling.h"
 
 using platform::E_FAIL;

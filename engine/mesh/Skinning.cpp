@@ -3,8 +3,8 @@
 
 #include <xmmintrin.h>
 
-#include "engine/core/MathLib.h"
-#include "engine/core/Matrix.h"
+#include "foundation/MathLib.h"
+#include "foundation/Matrix.h"
 #include "engine/core/Startup.h"
 #include "engine/mesh/Model.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Tokens.h"
 #include "engine/model/CharBase.h"
 #include "renderer/Renderer.h"
 

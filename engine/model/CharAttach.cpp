@@ -4,7 +4,7 @@
 // character cannot break the walk.
 #include <algorithm>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/mesh/Skeleton.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/EventTrack.h"
-#include "engine/core/Matrix.h"
-#include "engine/core/PtrList.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/PtrList.h"
+#include "foundation/Vector3.h"
 #include "engine/world/ShadowCaster.h"
 #include "engine/world/VFXInstance.h"
 #include "platform/sys/Sys.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/List.h"
+#include "foundation/List.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/ControlledCharacter.h"
 #include "engine/model/PCModel.h"

@@ -2,7 +2,7 @@
 // motion lifted by a step height, one straight down to find the ground.
 #include <algorithm>
 
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/Skeleton.h"
 #include "engine/model/CharBase.h"

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/Skeleton.h"
 #include "engine/world/Scene.h"

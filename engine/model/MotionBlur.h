@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Vector3.h"
+#include "foundation/Vector3.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/RendererTypes.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Tokens.h"
+#include "foundation/Tokens.h"
 #include "platform/sys/Sys.h"
 #include "renderer/QuadBatch.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/DebugPrintf.h"
+#include "foundation/DebugPrintf.h"
 
 CBRG_BrushCache::~CBRG_BrushCache() {
   Clear();

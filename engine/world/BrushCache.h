@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Vector3.h"
+#include "foundation/Vector3.h"
 
 // What the collision reads of a portal-scene brush (owned by the scene).
 struct BrushRecord {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 
 struct SceneBox {
   CBRG_Matrix world{1};

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/Intersect.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/Intersect.h"
 #include "renderer/DebugBox.h"
 #include "renderer/Renderer.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "engine/world/BrushCache.h"
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SweepSolver.h"

@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Frustum.h"
+#include "foundation/Collision.h"
+#include "foundation/Frustum.h"
 #include "engine/world/WorldHost.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/MaterialTextures.h"

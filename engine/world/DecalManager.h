@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/List.h"
-#include "engine/core/Matrix.h"
+#include "foundation/List.h"
+#include "foundation/Matrix.h"
 #include "engine/world/GOList.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/RendererTypes.h"

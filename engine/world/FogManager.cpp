@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 
 namespace {
 

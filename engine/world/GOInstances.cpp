@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/Skeleton.h"
 #include "engine/world/GOManager.h"

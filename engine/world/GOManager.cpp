@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "engine/core/Collision.h"
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/Log.h"
+#include "foundation/Collision.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/Log.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/mesh/Model.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Tokens.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/mesh/Model.h"
 #include "renderer/Renderer.h"

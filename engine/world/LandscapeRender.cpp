@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/Sky.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/Renderer.h"
 

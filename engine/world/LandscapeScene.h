@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/core/List.h"
+#include "foundation/List.h"
 #include "engine/world/Scene.h"
 #include "engine/world/Terrain.h"
 #include "engine/world/TerrainTextures.h"

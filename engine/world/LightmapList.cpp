@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/FileSystem.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/FileSystem.h"
 #include "renderer/ImageFiles.h"
 #include "renderer/Renderer.h"
 

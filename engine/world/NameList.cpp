@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/ListFile.h"
-#include "engine/core/Tokens.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/ListFile.h"
+#include "foundation/Tokens.h"
 
 platform::HRESULT CBRG_NameList::Load(CBRG_FileSystem* fileSystem, const char* fileName) {
   Free();

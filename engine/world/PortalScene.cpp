@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/Intersect.h"
-#include "engine/core/Tokens.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/Intersect.h"
+#include "foundation/Tokens.h"
 #include "renderer/MaterialTextures.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/PtrList.h"
+#include "foundation/PtrList.h"
 #include "engine/world/CollisionMesh.h"
 #include "engine/world/LightmapList.h"
 #include "engine/world/Scene.h"

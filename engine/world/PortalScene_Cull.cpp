@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/Intersect.h"
+#include "foundation/Intersect.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"

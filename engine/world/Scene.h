@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Frustum.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Collision.h"
+#include "foundation/Frustum.h"
+#include "foundation/Matrix.h"
 #include "engine/world/BatchCache.h"
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SceneHelpers.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "platform/sys/Sys.h"
 
 CBRG_GrowArray::CBRG_GrowArray(uint32_t capacity) {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/List.h"
-#include "engine/core/PtrList.h"
-#include "engine/core/Vector3.h"
+#include "foundation/List.h"
+#include "foundation/PtrList.h"
+#include "foundation/Vector3.h"
 
 // Unlinks the first node of the list carrying the entry; 0 when there is none.
 int UnlinkEntry(CBRG_PtrList& list, void* entry);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "engine/world/SceneHelpers.h"
 
 struct LightColour {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/world/GOInstances.h"
 #include "engine/world/Scene.h"
 #include "engine/world/WorldHost.h"

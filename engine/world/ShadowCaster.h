@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 
 class CBRG_AnimModel;
 

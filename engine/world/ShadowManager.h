@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Collision.h"
+#include "foundation/Matrix.h"
 #include "engine/world/SceneHelpers.h"
 #include "engine/world/ShadowCaster.h"
 #include "engine/world/TargetTextures.h"

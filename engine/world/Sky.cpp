@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/Model.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneHelpers.h"

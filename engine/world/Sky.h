@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "engine/world/VFXFrameSheet.h"
 #include "platform/sys/Sys.h"
 #include "renderer/GeometryBuffer.h"

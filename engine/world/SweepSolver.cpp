@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/DebugPrintf.h"
-#include "engine/core/Intersect.h"
+#include "foundation/DebugPrintf.h"
+#include "foundation/Intersect.h"
 
 using V3 = CBRG_Vector3;
 

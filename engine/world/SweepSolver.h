@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 
 struct CollisionTriangle {
   CBRG_Vector3 normal;  // unit, (A - B) x (C - B)

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/PtrList.h"
-#include "engine/core/Vector3.h"
+#include "foundation/PtrList.h"
+#include "foundation/Vector3.h"
 #include "renderer/RendererTypes.h"
 
 struct TextureRecord;

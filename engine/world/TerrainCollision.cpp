@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/Intersect.h"
+#include "foundation/Intersect.h"
 #include "engine/world/LandscapeScene.h"
 #include "renderer/DebugBox.h"
 

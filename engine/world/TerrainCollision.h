@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "engine/world/CollisionBox.h"
 #include "engine/world/SceneNode.h"
 #include "engine/world/SweepSolver.h"

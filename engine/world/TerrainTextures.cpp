@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Tokens.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Tokens.h"
 #include "renderer/Renderer.h"
 
 using platform::E_FAIL;

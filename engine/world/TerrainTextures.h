@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/List.h"
+#include "foundation/List.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/sys/Sys.h"
 

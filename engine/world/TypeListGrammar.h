@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/ListFile.h"
-#include "engine/core/Tokens.h"
+#include "foundation/ListFile.h"
+#include "foundation/Tokens.h"
 #include "platform/sys/Sys.h"
 
 enum class TypeFieldKind { Name, Int, Float };

@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/VFXSystem.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/core/EventTrack.h"
-#include "engine/core/List.h"
-#include "engine/core/Matrix.h"
+#include "foundation/List.h"
+#include "foundation/Matrix.h"
 #include "engine/mesh/EventTrackSet.h"
 #include "engine/world/VFXElement.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "engine/mesh/Skeleton.h"
 #include "engine/world/VFXFile.h"
 #include "renderer/RendererTypes.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "engine/world/SceneNode.h"
 #include "engine/world/VFXEffect.h"
 

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/core/Log.h"
-#include "engine/core/Tokens.h"
+#include "foundation/Log.h"
+#include "foundation/Tokens.h"
 #include "engine/world/Scene.h"
 #include "engine/world/UsageStats.h"
 #include "engine/world/WorldHost.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "engine/world/NameList.h"
 #include "engine/world/VFXInstance.h"
 #include "engine/world/VFXSystem.h"

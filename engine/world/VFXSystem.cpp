@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Tokens.h"
+#include "foundation/Matrix.h"
+#include "foundation/Tokens.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"

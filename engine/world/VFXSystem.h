@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/List.h"
-#include "engine/core/Vector3.h"
+#include "foundation/List.h"
+#include "foundation/Vector3.h"
 #include "engine/world/VFXFrameSheet.h"
 #include "renderer/RendererTypes.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/List.h"
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/List.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "engine/world/SceneNode.h"
 #include "engine/world/TargetTextures.h"
 #include "engine/world/WaterBoxTree.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Log.h"
-#include "engine/core/MathLib.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Collision.h"
+#include "foundation/Log.h"
+#include "foundation/MathLib.h"
+#include "foundation/Matrix.h"
 #include "engine/world/WaterManager.h"
 #include "engine/world/WorldHost.h"
 #include "renderer/Renderer.h"

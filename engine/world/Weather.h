@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/List.h"
-#include "engine/core/Vector3.h"
+#include "foundation/List.h"
+#include "foundation/Vector3.h"
 #include "engine/world/BatchCache.h"
 #include "engine/world/Sky.h"
 #include "platform/sys/Sys.h"

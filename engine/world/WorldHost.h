@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Matrix.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Matrix.h"
+#include "foundation/Vector3.h"
 #include "platform/sys/Sys.h"
 
 class CBRG_Log;

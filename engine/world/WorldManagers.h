@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Collision.h"
-#include "engine/core/Vector3.h"
+#include "foundation/Collision.h"
+#include "foundation/Vector3.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LODModelManager.h"
 #include "engine/world/ShadowManager.h"

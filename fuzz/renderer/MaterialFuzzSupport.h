@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 
 class MemoryFileSystem : public CBRG_FileSystem {
  public:

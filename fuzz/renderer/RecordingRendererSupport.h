@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"
 

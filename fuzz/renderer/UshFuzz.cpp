@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "fuzz/renderer/MaterialFuzzSupport.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/UserShader.h"

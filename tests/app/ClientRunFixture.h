@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/Entry.h"
-#include "client/core/Game.h"
-#include "engine/core/FileSystem.h"
+#include "client/game/Game.h"
+#include "foundation/FileSystem.h"
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "renderer/Log.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/Entry.h"
-#include "client/core/EntityTables.h"
-#include "client/core/Game.h"
-#include "engine/core/FileSystem.h"
+#include "client/data/EntityTables.h"
+#include "client/game/Game.h"
+#include "foundation/FileSystem.h"
 #include "platform/window/Window.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/Entry.h"
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "gui/Widget.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tools/writers/DataWriters.h"

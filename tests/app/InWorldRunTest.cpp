@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"

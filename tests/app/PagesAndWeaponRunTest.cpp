@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/Data.h"
-#include "client/core/Game.h"
+#include "client/data/Data.h"
+#include "client/game/Game.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
 #include "gui/HelpPages.h"

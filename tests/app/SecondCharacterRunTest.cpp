@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/Data.h"
-#include "client/core/Game.h"
+#include "client/data/Data.h"
+#include "client/game/Game.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "client/core/Game.h"
-#include "client/core/Screens.h"
+#include "client/game/Game.h"
+#include "client/seams/Screens.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/Data.h"
-#include "client/core/Game.h"
+#include "client/data/Data.h"
+#include "client/game/Game.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 
 namespace hx::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/GuiTypes.h"
 #include "gui/Manager.h"
 #include "gui/Widget.h"

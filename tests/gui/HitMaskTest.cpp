@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "gui/HitMask.h"
 #include "tests/common/GuiFileWriters.h"
 #include "tests/common/TempDir.h"

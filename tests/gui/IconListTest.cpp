@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/IconList.h"
 #include "renderer/Renderer.h"
 #include "tests/common/ImageFileWriters.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/Button.h"
 #include "gui/Panel.h"
 #include "gui/HitMask.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "gui/IconList.h"
 #include "gui/TextBox.h"
 #include "gui/TextContext.h"

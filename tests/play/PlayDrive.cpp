@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 #include "gui/Widget.h"

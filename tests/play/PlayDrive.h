@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "tests/app/ClientRunFixture.h"
 
 namespace hx::test {

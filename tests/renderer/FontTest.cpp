@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "renderer/Font.h"
-#include "renderer/ScreenConsole.h"
+#include "engine/ScreenConsole.h"
 #include "tests/common/FontFileWriter.h"
 #include "tests/renderer/RendererTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/MathLib.h"
+#include "foundation/FileSystem.h"
+#include "foundation/MathLib.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/MaterialTextures.h"
 #include "renderer/Renderer.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "renderer/UserShader.h"
 #include "renderer/UserShaderCache.h"
 #include "tests/common/TempDir.h"

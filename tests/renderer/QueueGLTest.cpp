@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/GpuPrograms.h"

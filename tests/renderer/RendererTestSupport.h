@@ -50,7 +50,7 @@ class RecordingDeviceTest : public ::testing::Test {
 
 }  // namespace hx::test
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/Renderer.h"
 #include "tests/common/TempDir.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/TangentFrames.h"
 

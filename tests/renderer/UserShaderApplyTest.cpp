@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "renderer/GeometryBuffer.h"
 #include "renderer/TangentFrames.h"
 #include "renderer/UserShaderEffects.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "tests/renderer/MaterialsTestSupport.h"
 #include "tests/renderer/QueueTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tools/hxdemo/DemoData.h"
 

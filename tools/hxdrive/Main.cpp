@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/Entry.h"
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "platform/sys/Sys.h"
 #include "tools/hxdrive/Drive.h"
 

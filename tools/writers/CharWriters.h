@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/CharCreate.h"
-#include "client/core/FrontEnd.h"
+#include "client/frontend/CharCreate.h"
+#include "client/frontend/FrontEnd.h"
 
 namespace hx::data {
 

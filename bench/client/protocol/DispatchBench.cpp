@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/protocol/QuietDoubles.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "gui/Project.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Renderer.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/mesh/Skinning.h"
 #include "tools/writers/DataWriters.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/Model.h"
 #include "engine/mesh/Skinning.h"
 #include "tools/writers/DataWriters.h"

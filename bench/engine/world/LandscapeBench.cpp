@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Frustum.h"
-#include "engine/core/MathLib.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Frustum.h"
+#include "foundation/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/TimeOfDayKeys.h"

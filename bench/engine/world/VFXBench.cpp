@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/MathLib.h"
+#include "foundation/FileSystem.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/VFXEffect.h"
 #include "engine/world/VFXSystem.h"

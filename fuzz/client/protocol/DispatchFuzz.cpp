@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "client/core/Data.h"
+#include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
-#include "fuzz/client/core/FuzzFolder.h"
+#include "fuzz/client/FuzzFolder.h"
 #include "tests/client/protocol/QuietDoubles.h"
 
 using hx::test::NullNet;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "client/ui/ChatFilter.h"
-#include "fuzz/client/core/FuzzFolder.h"
+#include "fuzz/client/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();

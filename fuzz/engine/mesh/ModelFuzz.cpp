@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/Model.h"
 #include "fuzz/renderer/MaterialFuzzSupport.h"
 #include "fuzz/renderer/RecordingRendererSupport.h"

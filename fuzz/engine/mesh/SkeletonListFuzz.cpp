@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/Skeleton.h"
 #include "tools/writers/DataWriters.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/GOInstances.h"
 #include "engine/world/GOManager.h"

@@ -2,7 +2,7 @@
 // loader that loads nothing, then files, culls and queries what was read.
 #include <cstdint>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "engine/world/PortalScene.h"
 #include "tests/engine/world/WorldHostFake.h"
 

@@ -13,8 +13,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/MathLib.h"
+#include "foundation/FileSystem.h"
+#include "foundation/MathLib.h"
 #include "engine/world/LandscapeScene.h"
 #include "fuzz/renderer/RecordingRendererSupport.h"
 #include "platform/gfx/RecordingDevice.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/VFXEffect.h"
 #include "engine/world/VFXSystem.h"

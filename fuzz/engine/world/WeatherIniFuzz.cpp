@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "engine/world/Weather.h"
 #include "engine/world/WorldHost.h"
 #include "fuzz/engine/world/PlacedFuzzSupport.h"

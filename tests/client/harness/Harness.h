@@ -1,6 +1,6 @@
 // Test doubles of the game's seams and the harness that sets up a test's world around them:
 // a temporary working folder, a hand-moved clock behind the system tick source, a headless
-// window for key state, and recording message-box and debug sinks. See client/core/GameServices.h
+// window for key state, and recording message-box and debug sinks. See client/seams/GameServices.h
 // for how a test builds the game on them.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/GameServices.h"
+#include "client/seams/GameServices.h"
 #include "platform/window/Window.h"
 #include "tests/common/TempDir.h"
 

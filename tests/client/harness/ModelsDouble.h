@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "client/core/CharacterModels.h"
+#include "client/world/CharacterModels.h"
 #include "engine/core/HandlePool.h"
 #include "tests/client/harness/Harness.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "client/core/GameEventQueue.h"
+#include "client/data/GameEventQueue.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {

@@ -2,7 +2,7 @@
 // the prepared response in the next frame, once.
 #include <gtest/gtest.h>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/protocol/ProtocolKit.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/core/Game.h"
+#include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
-#include "engine/core/FileSystem.h"
-#include "tests/client/core/PanelDoubles.h"
+#include "foundation/FileSystem.h"
+#include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tools/writers/EntityTableWriter.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "client/core/CooldownList.h"
-#include "client/core/Data.h"
-#include "client/core/DialogResponse.h"
-#include "client/core/GameEventQueue.h"
+#include "client/data/CooldownList.h"
+#include "client/data/Data.h"
+#include "client/data/DialogResponse.h"
+#include "client/data/GameEventQueue.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
 

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "client/core/CooldownList.h"
-#include "client/core/DialogResponse.h"
-#include "client/core/GameServices.h"
-#include "client/core/DataRecords.h"
-#include "client/core/ProtocolHost.h"
-#include "client/core/ProtocolSeam.h"
+#include "client/data/CooldownList.h"
+#include "client/data/DialogResponse.h"
+#include "client/seams/GameServices.h"
+#include "client/data/DataRecords.h"
+#include "client/protocol/ProtocolHost.h"
+#include "client/seams/ProtocolSeam.h"
 #include "net/NetProtocol.h"
 
 namespace hx::test {

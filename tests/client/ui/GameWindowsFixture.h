@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "client/core/Game.h"
-#include "tests/client/core/GameStepsDouble.h"
+#include "client/game/Game.h"
+#include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/ui/UIWindowsTestSupport.h"
 

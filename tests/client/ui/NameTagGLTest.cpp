@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/ui/UIEvent.h"
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "gui/Project.h"
 #include "renderer/Renderer.h"
 #include "tests/gui/GuiTestSupport.h"

@@ -4,9 +4,9 @@
 // entries fill the 7-row boxes 118-124 and a click there chooses one.
 #include <gtest/gtest.h>
 
-#include "client/core/FrontEndAdapters.h"
-#include "client/core/GameUIOps.h"
-#include "tests/client/core/TextSteps.h"
+#include "client/frontend/FrontEndAdapters.h"
+#include "client/game/GameUIOps.h"
+#include "tests/client/harness/TextSteps.h"
 #include "tests/client/ui/UIEventTestSupport.h"
 #include "tools/writers/CharWriters.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Matrix.h"
+#include "foundation/Matrix.h"
 #include "gui/Button.h"
 #include "gui/ProgressBar.h"
 #include "gui/RangeBar.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/FrontEndAdapters.h"
+#include "client/frontend/FrontEndAdapters.h"
 #include "gui/TextBox.h"
 #include "tests/client/ui/UIEventTestSupport.h"
 

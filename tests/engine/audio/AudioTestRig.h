@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/audio/SoundManager.h"
-#include "engine/core/FileSystem.h"
-#include "engine/core/Log.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "platform/sound/Sound.h"
 #include "platform/sys/Sys.h"
 #include "tests/common/AudioSamples.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Camera.h"
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 
 namespace {
 

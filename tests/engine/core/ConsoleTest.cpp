@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "platform/sys/Sys.h"
 #include "tests/common/TempDir.h"
 #include "tests/engine/core/ConsoleFixture.h"

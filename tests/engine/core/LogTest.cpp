@@ -1,5 +1,5 @@
 // Logs: the plain log's file and sink, and the engine log's "->" lines echoed to the console.
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/MathLib.h"
-#include "engine/core/NodePool.h"
+#include "foundation/MathLib.h"
+#include "foundation/NodePool.h"
 
 namespace {
 

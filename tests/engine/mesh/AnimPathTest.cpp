@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/AnimPath.h"
 #include "tests/common/ModelFiles.h"
 #include "tests/common/TempDir.h"

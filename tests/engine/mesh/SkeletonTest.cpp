@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/Skeleton.h"
 #include "tests/common/ModelFiles.h"
 #include "tests/common/TempDir.h"

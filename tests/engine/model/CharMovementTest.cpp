@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/model/ControlledCharacter.h"
 #include "engine/world/SweepSolver.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/model/Character.h"
 #include "engine/world/TerrainCollision.h"

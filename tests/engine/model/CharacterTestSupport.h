@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharLODList.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"
 #include "engine/model/PCList.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/FileSystem.h"
-#include "engine/core/Log.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "engine/model/Character.h"
 #include "engine/world/GOList.h"
 #include "engine/model/NPCList.h"

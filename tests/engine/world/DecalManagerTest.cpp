@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "engine/world/DecalManager.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/engine/world/FlatGround.h"

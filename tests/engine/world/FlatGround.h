@@ -2,7 +2,7 @@
 // (at most what fits) around the centre of each triangle collection.
 #pragma once
 
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "renderer/GeometryBuffer.h"
 
 namespace hx::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "tests/common/TempDir.h"
 
 namespace {

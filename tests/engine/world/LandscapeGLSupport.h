@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "platform/gfx/GLDevice.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"

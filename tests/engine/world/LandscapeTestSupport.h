@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/MathLib.h"
+#include "foundation/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LandscapeScene.h"
 #include "engine/world/Sky.h"

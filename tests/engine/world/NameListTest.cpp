@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "tests/common/TempDir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
-#include "engine/core/MathLib.h"
+#include "foundation/Log.h"
+#include "foundation/MathLib.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/GOInstances.h"
 #include "engine/world/GOManager.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "renderer/RenderQueue.h"
 #include "tests/engine/world/PortalTestSupport.h"
 #include "tests/renderer/RendererTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/RenderQueue.h"
 #include "tests/common/ImageFileWriters.h"

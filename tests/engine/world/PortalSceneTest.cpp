@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Frustum.h"
+#include "foundation/Frustum.h"
 #include "tests/engine/world/PortalTestSupport.h"
 
 namespace {

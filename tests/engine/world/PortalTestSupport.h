@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
-#include "engine/core/MathLib.h"
+#include "foundation/Log.h"
+#include "foundation/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"

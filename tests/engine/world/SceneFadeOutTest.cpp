@@ -1,7 +1,7 @@
 // The fade-out texture through the renderer on the recording device.
 #include <gtest/gtest.h>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "engine/world/Scene.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Log.h"

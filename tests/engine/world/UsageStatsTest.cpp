@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/core/FileSystem.h"
+#include "foundation/FileSystem.h"
 #include "tests/common/TempDir.h"
 #include "tools/writers/WorldWriters.h"
 

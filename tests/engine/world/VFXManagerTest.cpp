@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "engine/world/Scene.h"
 #include "engine/world/UsageStats.h"
 #include "engine/world/VFXManager.h"

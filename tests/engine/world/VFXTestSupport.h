@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "foundation/Log.h"
 #include "engine/mesh/MeshManager.h"
 #include "engine/world/VFXEffect.h"
 #include "engine/world/VFXSystem.h"

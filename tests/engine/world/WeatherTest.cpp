@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/core/Collision.h"
-#include "engine/core/Log.h"
+#include "foundation/Collision.h"
+#include "foundation/Log.h"
 #include "engine/mesh/Model.h"
 #include "engine/world/Sky.h"
 #include "engine/world/WaterManager.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioManager.h"
-#include "engine/core/Collision.h"
+#include "foundation/Collision.h"
 #include "tests/engine/world/WorldHostFake.h"
 
 namespace hx::test {

@@ -1,0 +1,178 @@
+// Preview characters of the character screens, their camera and the carousel of ready-made
+// models.
+#include <cmath>
+#include <cstring>
+
+#include "client/game/Game.h"
+#include "client/frontend/Preview.h"
+#include "platform/sys/Sys.h"
+#include "renderer/Renderer.h"
+
+namespace {
+
+float Seconds() { return static_cast<float>(platform::GetTickCount()) * 0.001f; }
+
+}  // namespace
+
+std::unique_ptr<IHXO_PreviewModel> CHXO_Game::RebuildPreviewModel(uint32_t word) {
+  return BuildPreviewModel(*m_pPreviews, word);
+}
+
+void CHXO_Game::LoadCharSelectModel() {
+  const int32_t slot = m_Front.selectedSlot;
+  if (slot < 0 || slot >= m_Front.rowCount || slot >= FrontEndState::kMaxSlots || slot == m_Front.newCharRow) return;
+  const CharSlot& s = m_Front.slots[slot];
+  m_Front.selectionPreview = RebuildPreviewModel(s.appearance);
+  m_Front.selectionAppearance = 0;
+  IHXO_PreviewModel* model = m_Front.selectionPreview.get();
+  if (!model) return;
+  const uint32_t type = s.appearance & 0xF;
+  model->SetMode(s.pose, -1.0f);
+  model->EmptySlot(9);
+  model->EmptySlot(10);
+  AttachPreviewItem(*m_pPreviews, *model, type, s.weapons & 0xFFFF, 9);
+  AttachPreviewItem(*m_pPreviews, *model, type, s.weapons >> 16, 10);
+  for (uint32_t attachment = 1; attachment <= 10; ++attachment) {
+    if (attachment == 9 || attachment == 10 || s.equipment[attachment - 1] == 0) continue;
+    model->EmptySlot(attachment);
+    AttachPreviewItem(*m_pPreviews, *model, type, s.equipment[attachment - 1], attachment);
+  }
+  m_Front.selectionAppearance = s.appearance;
+  model->PlayAction(0, Seconds());
+}
+
+void CHXO_Game::RefreshPreviewAttachments() {
+  if (!m_pCreation || !m_pCreation->preview) return;
+  IHXO_PreviewModel& model = *m_pCreation->preview;
+  const uint32_t type = m_pCreation->appearance & 0xF;
+  model.EmptySlot(9);
+  model.EmptySlot(10);
+  AttachPreviewItem(*m_pPreviews, model, type, m_pCreation->weapons & 0xFFFF, 9);
+  AttachPreviewItem(*m_pPreviews, model, type, m_pCreation->weapons >> 16, 10);
+  model.SetMode(m_pCreation->pose, -1.0f);
+  const float now = Seconds();
+  model.PlayAction(0, now);
+  model.Update(now);
+}
+
+void CHXO_Game::SetCharScreenCamera(int32_t toggle, int32_t zoomed) {
+  if (toggle) zoomed = !m_Front.cameraZoomed;
+  const uint32_t screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
+  uint32_t type = 0;
+  if (screen == SCREEN_CHAR_CREATE_3 || screen == SCREEN_CHAR_CREATE_1)
+    type = m_pCreation ? (m_pCreation->appearance & 0xF) : 0;
+  else if (m_Front.selectionPreview)
+    type = m_Front.selectionAppearance & 0xF;
+  const int wide = m_Engine.Settings().width >= 1024 ? 1 : 0;
+  const CharTypeData& entry = m_Data.CharType(static_cast<int32_t>(type) + 1);
+  const float* eye = entry.camera[wide][zoomed ? 1 : 0];
+  const float* target = entry.camera[wide][zoomed ? 3 : 2];
+  static const float kUp[3] = {0.0f, 1.0f, 0.0f};
+  PreviewLookAt(eye, target, kUp, m_Front.viewMatrix);
+  std::memcpy(m_GameRenderer.ViewMatrix(), m_Front.viewMatrix, sizeof m_Front.viewMatrix);
+  m_Front.cameraZoomed = zoomed ? 1 : 0;
+}
+
+void CHXO_Game::LoadCreationPreview() {
+  if (!m_pCreation) return;
+  const float now = Seconds();
+  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) {
+    m_pCreation->carousel[k].reset();
+    const CharModelSlot slot = m_Data.CharModel(k + 1);
+    CarouselModelNames names{};
+    if (slot.listId < 0 || static_cast<uint32_t>(slot.listId) >= m_pPreviews->CarouselModelCount() ||
+        !m_pPreviews->CarouselModel(static_cast<uint32_t>(slot.listId), names))
+      continue;
+    std::unique_ptr<IHXO_PreviewModel> model = m_pPreviews->Create();
+    if (!model || !model->LoadModel(names.model) || !model->LoadSecondModel(names.model2) ||
+        !model->LoadSetup(names.setup) || !model->LoadActionAndAnimList(names.actions, names.animations))
+      continue;
+    model->PlayAction(0, now);
+    m_pCreation->carousel[k] = std::move(model);
+  }
+  m_pCreation->carouselFirst = 0;
+  m_pCreation->carouselSelection = -1;
+  m_pCreation->background = m_CreationQuad.IsLoaded() != 0;
+  ShowFrontScreen(SCREEN_CHAR_CREATE_2);
+}
+
+void CHXO_Game::StepPreviewAction(int32_t next) {
+  if (!m_pCreation) return;
+  int32_t selection = m_pCreation->carouselSelection;
+  int32_t first = m_pCreation->carouselFirst;
+  StepCarousel(selection, first, next != 0);
+  SelectCarouselModel(selection, first);
+}
+
+void CHXO_Game::SelectCarouselModel(int32_t selection, int32_t first) {
+  const int32_t old = m_pCreation->carouselSelection;
+  m_pCreation->carouselSelection = selection;
+  m_pCreation->carouselFirst = first;
+  const float now = Seconds();
+  if (IHXO_PreviewModel* chosen = m_pCreation->carousel[selection].get()) chosen->PlayAction(3, now);
+  if (old >= 0 && old < CharCreationRecord::kCarousel)
+    if (IHXO_PreviewModel* former = m_pCreation->carousel[old].get()) former->PlayAction(5, now);
+}
+
+void CHXO_Game::PickCreationPreview(int32_t x, int32_t y) {
+  if (!m_pCreation) return;
+  const CharCreationData& table = m_Data.m_CharCreation;
+  // The carousel's camera, then the screen point through the inverse of view, projection and
+  // viewport at the far plane.
+  float view[16];
+  PreviewLookAt(table.position, table.target, table.direction, view);
+  CBRG_Renderer& renderer = m_Engine.Renderer();
+  CBRG_Matrix matrix;
+  std::memcpy(matrix.m, view, sizeof matrix.m);
+  renderer.SetViewMatrix(matrix);
+  CBRG_Matrix inverse;
+  renderer.ScreenTransform().Inverse(&inverse);
+  const float p[4] = {static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f};
+  float w[4] = {};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) w[c] += p[r] * inverse.m[r][c];
+  if (!(std::fabs(w[3]) > 1e-20f)) return;
+  const float through[3] = {w[0] / w[3], w[1] / w[3], w[2] / w[3]};
+  m_CarouselView.fill(nullptr);
+  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) m_CarouselView[k] = m_pCreation->carousel[k].get();
+  const int32_t hit = PickCarouselModel(m_CarouselView.data(), m_pCreation->carouselFirst,
+                                        m_pCreation->carouselSelection, table, table.slots, table.position, through);
+  if (hit < 0) return;
+  int32_t first = m_pCreation->carouselFirst;
+  if (hit >= first + 6) first = hit - 5;
+  if (hit < first) first = hit;
+  SelectCarouselModel(hit, first);
+}
+
+void CHXO_Game::RenderMenuFrame() {
+  m_GameRenderer.SetGui(m_pUIEvent.get());
+  m_GameRenderer.RenderFrame();
+}
+
+void CHXO_Game::LoadCharScreenBackground(bool creation) {
+  CHXO_ScreenQuad& quad = creation ? m_CreationQuad : m_CharQuad;
+  const int32_t width = m_Engine.Settings().width;
+  const int32_t height = m_Engine.Settings().height;
+  quad.Load(&m_Engine.Renderer(), creation ? "Eexui02.dds" : "Eexui07.dds", "alphanoz.ush", 0, 6);
+  quad.SetRect((width - 512) / 2, (height - 512) / 2, 512, 512);
+  quad.UpdateVertices();
+}
+
+FrontEndFrameView CHXO_Game::MenuFrameView() {
+  FrontEndFrameView view;
+  view.screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
+  view.charBackground = m_Front.charBackground;
+  view.selectionPreview = m_Front.selectionPreview.get();
+  if (m_pCreation) {
+    view.creationRecord = true;
+    view.creationPreview = m_pCreation->previewShown ? m_pCreation->preview.get() : nullptr;
+    m_CarouselView.fill(nullptr);
+    for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) m_CarouselView[k] = m_pCreation->carousel[k].get();
+    view.carousel = m_CarouselView.data();
+    view.carouselFirst = m_pCreation->carouselFirst;
+    view.carouselSelection = m_pCreation->carouselSelection;
+    view.carouselTable = &m_Data.m_CharCreation;
+    view.carouselSlots = m_Data.m_CharCreation.slots;
+  }
+  return view;
+}

@@ -1,0 +1,75 @@
+// State of the game's item slots, dragged entry, chain powers, pop-up menu, filter window and
+// announcement list. Kept by the game object; main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "client/data/OwnSheet.h"
+
+// What the cursor carries.
+enum HXO_CursorMode : int32_t { kCursorEmpty, kCursorItem, kCursorSkill, kCursorPower, kCursorChainPower };
+
+// Hot-bar entry kinds.
+constexpr uint8_t kHotBarItem = 0x08;
+constexpr uint8_t kHotBarWeapon = 0x10;
+constexpr uint8_t kHotBarSkill = 0x20;
+constexpr uint8_t kHotBarPower = 0x40;
+constexpr uint8_t kHotBarChainPower = 0x80;
+
+struct HXO_ItemCursor {
+  int32_t mode = kCursorEmpty;
+  uint32_t id = 0;
+  uint8_t count = 0;
+  uint8_t bound = 0;
+  int32_t icon = 0;
+};
+
+struct HXO_ItemSlots {
+  static constexpr uint32_t kTradeSlots = 6;
+  ItemSlot trade[kTradeSlots] = {};  // also the side pockets
+  uint32_t stashGroup = 0;
+  int32_t tradeOpen = 0;
+  uint32_t tradePartner = 0;
+  uint32_t stanceSlot = 0;  // the slot of the current stance's weapon, 0 none
+  // The item of the item menu.
+  uint32_t selectedId = 0;
+  uint8_t selectedLock = 0;
+  uint8_t selectedFrame = 0;
+  uint8_t selectedSlot = 0;
+};
+
+// The chain-power window's state; the chains themselves are the data's (`ChainPowerSet`), which
+// the chain power list fills.
+struct HXO_ChainPowers {
+  static constexpr uint32_t kChains = 10, kPositions = 5, kFirstMost = 7;
+  uint32_t unlocked = 0;
+  uint32_t first = 0;
+};
+
+struct HXO_PopupMenu {
+  static constexpr uint32_t kEntries = 10;
+  uint32_t entries[kEntries] = {};
+  int32_t kind = 0;
+  uint32_t chosen = 0;
+  uint32_t flags[2] = {};  // the chat option (796) and the loot option (937)
+};
+
+struct HXO_FilterWindow {
+  uint32_t page = 0;     // 0 chat, 1 game, 2 friendly, 3 name tags
+  uint32_t tab = 0;      // the chat tab the chat page edits
+  uint32_t variant = 0;  // friendly page: 1 shows the bits inverted
+  uint32_t rowPage = 0;
+  uint32_t saved[4] = {};  // by page kind
+};
+
+struct HXO_Announcement {
+  static constexpr uint32_t kUnits = 256;
+  char16_t text[kUnits];
+  uint32_t length;
+  uint32_t colour;
+  uint32_t time;  // seconds since 1970 (UTC)
+};
+
+// Saturating decimal reader of a typed gold amount: an optional sign, then digits; the absolute
+// value, at most 0x7FFFFFFF.
+uint32_t ParseGoldAmount(const char* text);

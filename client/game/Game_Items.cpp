@@ -1,0 +1,510 @@
+// Item slots, the hot bar and its keys, the dragged entry, skills, powers, chain powers and the
+// cooldown display.
+#include <algorithm>
+
+#include "client/game/Game.h"
+
+namespace {
+constexpr uint32_t kBareHands = 0x130001;
+constexpr uint32_t kHotBarFirstSlot = 28, kHotBarEntries = 40, kHotBarPage = 10;
+constexpr uint32_t kHotBarWidget = 24;
+constexpr uint32_t kWeaponSlot = 10;
+constexpr uint32_t kGreen = 0xFF00FF00u, kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kSkillKey = 3, kPowerKey = 2, kItemKey = 0;
+constexpr uint32_t kChainPicture[3] = {957, 970, 983};
+constexpr uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
+constexpr uint32_t kSkillRows[7] = {431, 436, 441, 446, 451, 462, 467};
+constexpr uint32_t kPowerListScreen = 0x2005, kSkillListScreen = 0x2003;
+
+bool IsHotBarSlot(uint32_t slot) { return slot >= kHotBarFirstSlot && slot < kHotBarFirstSlot + kHotBarEntries; }
+uint8_t KindOfCursor(int32_t mode) {
+  return mode == kCursorSkill ? kHotBarSkill : mode == kCursorPower ? kHotBarPower : kHotBarChainPower;
+}
+int32_t CursorOfKind(uint8_t kind) {
+  return kind & kHotBarSkill ? kCursorSkill : kind & kHotBarPower ? kCursorPower : kCursorChainPower;
+}
+bool IsAbility(uint8_t kind) { return (kind & (kHotBarSkill | kHotBarPower | kHotBarChainPower)) != 0; }
+// Widget of chain row r (0-2), position p (0-4).
+uint32_t ChainPositionWidget(uint32_t r, uint32_t p) { return kChainPicture[r] + 2 + 2 * p; }
+static_assert(HXO_ChainPowers::kChains == ChainPowerSet::kChains && HXO_ChainPowers::kPositions == ChainPowerSet::kPowers);
+}  // namespace
+
+IHXO_GameRequests* CHXO_Game::Requests() {
+  if (m_pRequests) return m_pRequests;
+  return m_pProtocol ? m_pProtocol->Requests() : nullptr;
+}
+
+uint8_t CHXO_Game::ItemKindFlags(uint32_t item) {
+  const uint32_t high = item >> 16;
+  return (high >= 11 && high <= 14) || (high >= 111 && high <= 114) ? kHotBarWeapon : kHotBarItem;
+}
+
+uint32_t CHXO_Game::ItemPicture(uint32_t id, uint32_t key) {
+  uint32_t picture = 0, second = 0;
+  return id && m_EntityTables.GetItemParams(id, key, &picture, &second) ? picture : 0;
+}
+
+void CHXO_Game::SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags) {
+  slot.item = item;
+  slot.count = count;
+  slot.flag = flags;
+}
+
+void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_t flags) {
+  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  const uint16_t container = m_Items.container.kind;
+  if (slot == 1) {
+    if (item == kBareHands) return;
+    if (item == 0) {
+      ResetCursorMode();
+      return;
+    }
+    m_Cursor = {kCursorItem, item, count, static_cast<uint8_t>(flags & 1), static_cast<int32_t>(ItemPicture(item, kItemKey))};
+    sheet.mouseItem = item;
+    sheet.mouseCount = count;
+    sheet.mouseFlag = flags & 1;
+    if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
+  } else if (slot >= 2 && slot <= kWeaponSlot) {
+    SetSlotItem(sheet.equipment[slot - 2], item, count, flags);
+    RefreshCharacterSheetIfOpen();
+  } else if (slot >= 12 && slot <= 27 && container == 5) {
+    SetSlotItem(m_Items.container.slots[slot - 12], item, count, flags);
+    ContainerSlotChanged();
+  } else if (slot >= 175 && slot <= 180 && container == 0) {
+    SetSlotItem(m_Items.container.slots[slot - 175], item, count, flags);
+    ContainerSlotChanged();
+  } else if (slot >= 182 && slot <= 229 && container == 3) {
+    SetSlotItem(m_Items.container.slots[(slot - 182) % OpenContainer::kSlots], item, count, flags);
+    ContainerSlotChanged();
+  } else if (IsHotBarSlot(slot)) {
+    const uint32_t entry = slot - kHotBarFirstSlot;
+    m_Data.m_Own.hotBar[entry] = {item, count, static_cast<uint8_t>(flags & ~1u)};
+    if (m_Services.ui && entry / kHotBarPage == m_Services.ui->GetHotbarGroup()) RefreshHotBar();
+  } else if (slot >= 86 && slot <= 133) {
+    SetSlotItem(sheet.items[slot - 86], item, count, flags);
+    RefreshWindowIfShown(0x2001);
+  } else if (slot >= 151 && slot <= 156) {
+    SetSlotItem(m_Slots.trade[slot - 151], item, count, flags);
+  }
+}
+
+// The open container's window shows the change; once its last item is gone the loot is closed
+// and the container windows with it.
+void CHXO_Game::ContainerSlotChanged() {
+  IHXO_GameUI* ui = m_Services.ui;
+  if (!ui || !ui->IsWindowOpen(kUiContainers)) return;
+  const ItemSlot* slots = m_Items.container.slots;
+  if (std::any_of(slots, slots + OpenContainer::kSlots, [](const ItemSlot& s) { return s.item != 0; })) {
+    if (m_bInWorld) RefreshItemView(ItemView::kContainer);
+    return;
+  }
+  if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
+  ui->ShowWindow(kUiContainers, 0);
+  RefreshWindowIfShown(0x2002);
+}
+
+void CHXO_Game::RefreshHotBar() {
+  IHXO_GameUI* ui = m_Services.ui;
+  if (!ui || !ui->IsWindowOpen(kUiHotBar)) return;
+  const uint32_t page = std::min<uint32_t>(ui->GetHotbarGroup(), 3);
+  for (uint32_t e = 0; e < kHotBarPage; ++e) {
+    const uint32_t widget = kHotBarWidget + e;
+    const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + e];
+    uint32_t picture = 0, key = 0;
+    if (entry.objectId == 0) {
+    } else if (entry.kindFlags & kHotBarChainPower) {
+      picture = entry.objectId + 100;
+    } else {
+      key = entry.kindFlags & kHotBarSkill ? kSkillKey : entry.kindFlags & kHotBarPower ? kPowerKey : kItemKey;
+      picture = ItemPicture(entry.objectId, key);
+    }
+    ui->SetPicture(widget, static_cast<int32_t>(picture));
+    if (picture && !(entry.kindFlags & kHotBarChainPower)) {
+      if (key == kItemKey) ui->SetPictureFrame(widget, entry.count);
+      SetDescriptionText(entry.objectId, key, 0, widget, 1, nullptr, 0);
+    }
+  }
+  UpdateCooldownIcons();
+}
+
+void CHXO_Game::UseHotBarKey(int32_t n) {
+  if (n < 0 || n >= static_cast<int32_t>(kHotBarPage) || !m_Services.ui) return;
+  UseHotBarEntry(std::min<uint32_t>(m_Services.ui->GetHotbarGroup(), 3) * kHotBarPage + static_cast<uint32_t>(n));
+}
+
+void CHXO_Game::UseHotBarEntry(uint32_t entry) {
+  IHXO_GameRequests* r = Requests();
+  const HotBarSlot& e = m_Data.m_Own.hotBar[entry];
+  const uint8_t slot = static_cast<uint8_t>(kHotBarFirstSlot + entry);
+  if (e.objectId == 0) {
+    if (r) r->SendWeaponChange(kBareHands, slot);
+  } else if (e.kindFlags & kHotBarSkill) {
+    UseSkill(e.objectId);
+  } else if (e.kindFlags & kHotBarPower) {
+    UsePower(e.objectId);
+  } else if (e.kindFlags & kHotBarChainPower) {
+    if (r) r->SendActivateChainPower(0, e.objectId - 1);
+  } else if (e.kindFlags & kHotBarWeapon) {
+    if (r) r->SendWeaponChange(e.objectId, slot);
+  } else if (r) {
+    r->SendActivateItem(e.objectId, m_Data.m_dwOwnCharId, slot);
+  }
+}
+
+void CHXO_Game::ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot) {
+  m_Slots.selectedId = item;
+  m_Slots.selectedLock = 0;
+  m_Slots.selectedFrame = frame;
+  m_Slots.selectedSlot = slot;
+  if (IHXO_GameRequests* r = Requests()) r->SelectItem(item, slot);
+  BuildPopupMenu(5, 1);
+}
+
+void CHXO_Game::PickUpHotBarEntry(uint32_t entry) {
+  HotBarSlot& e = m_Data.m_Own.hotBar[entry];
+  const uint32_t picture = e.kindFlags & kHotBarChainPower ? e.objectId + 100
+                           : ItemPicture(e.objectId, e.kindFlags & kHotBarSkill ? kSkillKey : kPowerKey);
+  m_Cursor = {CursorOfKind(e.kindFlags), e.objectId, 0, 0, static_cast<int32_t>(picture)};
+  if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
+  e = {};
+  RefreshHotBar();
+}
+
+namespace {
+// The item a slot of the own character holds (null for slots without one).
+ItemSlot* OwnSlot(OwnCharacterSheet& sheet, HXO_ItemSlots& slots, OpenContainer& open, uint32_t slot) {
+  if (slot >= 2 && slot <= 10) return &sheet.equipment[slot - 2];
+  if (slot >= 12 && slot <= 27 && open.kind == 5) return &open.slots[slot - 12];
+  if (slot >= 86 && slot <= 133) return &sheet.items[slot - 86];
+  if (slot >= 151 && slot <= 156) return &slots.trade[slot - 151];
+  if (slot >= 175 && slot <= 180 && open.kind == 0) return &open.slots[slot - 175];
+  if (slot >= 182 && slot <= 229 && open.kind == 3) return &open.slots[(slot - 182) % OpenContainer::kSlots];
+  return nullptr;
+}
+}  // namespace
+
+void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
+  IHXO_GameRequests* r = Requests();
+  const uint8_t left = buttons & 1;
+  if (drop) {
+    if (slot == 0) {
+      if (m_Cursor.mode == kCursorEmpty) {
+        SystemText(1040, kMagenta);
+        return;
+      }
+      const uint8_t payload[2] = {0, m_Cursor.bound};
+      m_DialogResponse.Reset(7);
+      m_DialogResponse.SetResponse(0, 0x7048, sizeof payload, payload);
+      if (m_Services.ui) m_Services.ui->ShowConfirmBox(131);
+      return;
+    }
+    if (IsHotBarSlot(slot)) {
+      const uint32_t entry = slot - kHotBarFirstSlot;
+      HotBarSlot& e = m_Data.m_Own.hotBar[entry];
+      const bool item = (e.kindFlags & (kHotBarItem | kHotBarWeapon)) && e.objectId;
+      if (left && e.objectId && IsAbility(e.kindFlags) && m_Cursor.mode == kCursorEmpty) {
+        e = {};
+        RefreshHotBar();
+        return;
+      }
+      if (m_Cursor.mode == kCursorItem && m_Cursor.count) {
+        if (e.objectId && (e.kindFlags & (kHotBarSkill | kHotBarPower))) {
+          e = {};
+          RefreshHotBar();
+        }
+      } else if (m_Cursor.mode >= kCursorSkill && !item && slot != m_Slots.stanceSlot) {
+        e = {m_Cursor.id, 1, KindOfCursor(m_Cursor.mode)};
+        RefreshHotBar();
+        ResetCursorMode();
+        return;
+      } else if (e.objectId && IsAbility(e.kindFlags)) {
+        if (m_Cursor.mode == kCursorEmpty) PickUpHotBarEntry(entry);
+        return;
+      }
+    }
+    if (r) r->SendClickSlot(slot, left);
+    return;
+  }
+  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  if (slot == kWeaponSlot) {
+    const ItemSlot& weapon = sheet.equipment[kWeaponSlot - 2];
+    if ((buttons & 2) && weapon.item) {
+      ShowItemMenu(weapon.item, weapon.count, slot);
+    } else if (!r) {
+    } else if (weapon.item && m_Slots.stanceSlot != kWeaponSlot) {
+      r->SendWeaponChange(weapon.item, slot);
+    } else if (!weapon.item && m_Slots.stanceSlot == 0) {
+      r->SendWeaponChange(kBareHands, slot);
+    } else {
+      r->SendWeaponChange(0, 0);
+    }
+    return;
+  }
+  if (IsHotBarSlot(slot)) {
+    const uint32_t entry = slot - kHotBarFirstSlot;
+    const HotBarSlot& e = m_Data.m_Own.hotBar[entry];
+    if (left) {
+      UseHotBarEntry(entry);
+    } else if ((buttons & 2) && e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) {
+      ShowItemMenu(e.objectId, e.count, slot);
+    }
+    return;
+  }
+  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Items.container, slot); held && held->item)
+    ShowItemMenu(held->item, held->count, slot);
+}
+
+void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) {
+  int32_t slot = -1;
+  switch (m_Items.container.kind) {
+    case 0:
+      if (row >= 1 && row <= 6) slot = 174 + row;
+      break;
+    case 3:
+      if (row >= 1 && row <= 16) slot = 181 + static_cast<int32_t>(std::min<uint32_t>(m_Slots.stashGroup, 2)) * 16 + row;
+      break;
+    case 5:
+      if (row >= 1 && row <= 16) slot = 11 + row;
+      break;
+    default: break;
+  }
+  if (slot > 0) ClickItemSlot(static_cast<uint8_t>(slot), drop, buttons);
+}
+
+void CHXO_Game::PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags) {
+  const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  const AbilityEntry* entries = list == 0 ? sheet.skills : sheet.powers;
+  const int32_t count = std::clamp<int32_t>(list == 0 ? sheet.skillCount : sheet.powerCount, 0,
+                                            static_cast<int32_t>(list == 0 ? OwnCharacterSheet::kSkills
+                                                                           : OwnCharacterSheet::kPowers));
+  const int64_t index = int64_t{list == 0 ? m_Panels.firstSkill : m_Panels.firstPower} + row - 1;
+  if (index < 0 || index >= count || entries[index].id == 0) return;
+  const uint32_t id = entries[index].id;
+  const uint8_t kind = list == 0 ? kHotBarSkill : kHotBarPower;
+  const int32_t mode = list == 0 ? kCursorSkill : kCursorPower;
+  if (!use) {
+    list == 0 ? UseSkill(id) : UsePower(id);
+    return;
+  }
+  if (flags & 0x02) {
+    if (!m_Services.ui) return;
+    const uint32_t page = std::min<uint32_t>(m_Services.ui->GetHotbarGroup(), 3);
+    for (uint32_t e = page * kHotBarPage; e < (page + 1) * kHotBarPage; ++e) {
+      HotBarSlot& slot = m_Data.m_Own.hotBar[e];
+      if (slot.objectId) continue;
+      slot = {id, 1, kind};
+      if (m_Cursor.mode == mode && m_Cursor.id == id) ResetCursorMode();
+      RefreshHotBar();
+      return;
+    }
+    return;
+  }
+  if (m_Cursor.mode == kCursorItem || m_byAttackMode == 3) return;
+  if (m_Cursor.mode == mode && m_Cursor.id == id) {
+    ResetCursorMode();
+    return;
+  }
+  m_Cursor = {mode, id, 0, 0, static_cast<int32_t>(ItemPicture(id, list == 0 ? kSkillKey : kPowerKey))};
+  if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
+}
+
+void CHXO_Game::PutSkillOnHotBar(int32_t row, int32_t use, uint32_t flags) { PutOnHotBar(0, row, use, flags); }
+void CHXO_Game::PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags) { PutOnHotBar(1, row, use, flags); }
+
+void CHXO_Game::UseSkill(uint32_t id) {
+  uint32_t picture = 0, word = 0;
+  m_EntityTables.GetItemParams(id, kSkillKey, &picture, &word);
+  const uint32_t target = m_Data.m_pTarget ? m_Data.m_pTarget->id : 0;
+  if ((word & 0xFFFF) && !target) {
+    SystemText(1105, kGreen);
+    return;
+  }
+  IHXO_GameRequests* r = Requests();
+  if (!r) return;
+  switch (id) {
+    case 1: r->SendCraftMedicine(); break;
+    case 2: r->SendCraftWeapon(); break;
+    case 3: r->SendDetectHidden(); break;
+    case 4: r->SendEvaluate(target); break;
+    case 5: r->SendIdentifySkill(); break;
+    case 6: r->SendSteal(target); break;
+    case 7: r->SendResuscitate(target); break;
+    case 8: r->SendStealth(); break;
+    case 9: r->SendSprint(); break;
+    case 10: r->SendCraftJewelry(); break;
+    case 11: r->SendCraftWearable(); break;
+    case 12: r->SendTaunt(target); break;
+    case 13: r->SendGuardSkill(target); break;
+    default: break;
+  }
+}
+
+void CHXO_Game::UsePower(uint32_t id) {
+  if (m_Cursor.mode == kCursorItem) return;
+  if (m_Data.m_Own.stance == 0) {
+    SystemText(2125, kMagenta);
+    return;
+  }
+  uint32_t picture = 0, word = 0;
+  m_EntityTables.GetItemParams(id, kPowerKey, &picture, &word);
+  const uint32_t rangeClass = word >> 16;
+  const bool needsTarget = (word & 0xFFFF) != 0;
+  IHXO_GameRequests* r = Requests();
+  if (rangeClass == 0) {
+    if (r) r->SendActivatePower(id, m_Data.m_dwOwnCharId);
+    return;
+  }
+  if (rangeClass > 2) return;
+  const EntityRecord* target = m_Data.m_pTarget;
+  if (target && target->kind == kEntityKindCharacter) {
+    const auto* character = static_cast<const CharacterRecord*>(target);
+    if (character->removalPending || target->loadState == 0) {
+      SystemText(1104, kGreen);
+      return;
+    }
+    const float limit = rangeClass == 1 ? m_fPendingRange * m_fPendingRange : 9000000.0f;
+    const float distance = m_pSteps->GetTargetDistanceSquared();
+    if (distance < 0.0f || distance > limit) {
+      SystemText(1059, kGreen);
+      return;
+    }
+    if (r) r->SendActivatePower(id, target->id);
+    return;
+  }
+  if (needsTarget) {
+    SystemText(target ? 1030 : 1105, kGreen);
+    return;
+  }
+  if (r) r->SendActivatePower(id, m_Data.m_dwOwnCharId);
+}
+
+void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop) {
+  const int64_t chain = int64_t{m_Chains.first} + row - 1;
+  if (position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
+  const uint32_t p = static_cast<uint32_t>(position);
+  const bool inChain = chain >= 0 && chain < HXO_ChainPowers::kChains;
+  const bool open = inChain && (p <= m_Chains.unlocked || p <= m_Data.m_ChainPowers.chains[chain].count);
+  IHXO_GameRequests* r = Requests();
+  if (drop) {
+    const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
+    if (m_Cursor.mode == kCursorEmpty) {
+      if (r && inChain) r->SendChainPowerSlot(slot, 0);
+    } else if (m_Cursor.mode == kCursorPower) {
+      if (!open)
+        SystemText(2104, kMagenta);
+      else if (r)
+        r->SendChainPowerSlot(slot, m_Cursor.id);
+      ResetCursorMode();
+    } else {
+      SystemText(2104, kMagenta);
+    }
+    return;
+  }
+  if (open) UsePower(m_Data.m_ChainPowers.chains[chain].powers[p - 1]);
+}
+
+void CHXO_Game::RefreshChainPowerSlots() {
+  IHXO_GameUI* ui = m_Services.ui;
+  if (!ui || !ui->IsWindowOpen(kUiChainPower)) return;
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t chain = m_Chains.first + row;
+    const bool known = chain < HXO_ChainPowers::kChains;
+    ui->SetPicture(kChainPicture[row], known ? static_cast<int32_t>(chain + 101) : 0);
+    for (uint32_t p = 0; p < HXO_ChainPowers::kPositions; ++p) {
+      const uint32_t widget = ChainPositionWidget(row, p);
+      if (!known || p >= m_Chains.unlocked) {
+        ui->SetPicture(widget, 100);
+      } else if (p < m_Data.m_ChainPowers.chains[chain].count) {
+        const uint32_t power = m_Data.m_ChainPowers.chains[chain].powers[p];
+        ui->SetPicture(widget, static_cast<int32_t>(ItemPicture(power, kPowerKey)));
+        SetDescriptionText(power, kPowerKey, 0, widget, 1, nullptr, 0);
+      } else {
+        ui->SetPicture(widget, 0);
+      }
+    }
+  }
+  UpdateCooldownIcons();
+}
+
+void CHXO_Game::PageChainPowerSlots(int32_t forward) {
+  if (forward)
+    m_Chains.first = std::min(m_Chains.first + 3, HXO_ChainPowers::kFirstMost);
+  else
+    m_Chains.first = m_Chains.first < 4 ? 0 : m_Chains.first - 3;
+  RefreshChainPowerSlots();
+}
+
+void CHXO_Game::UpdateCooldownIcons() {
+  IHXO_GameUI* ui = m_Services.ui;
+  const uint32_t now = m_Services.clock->Now();
+  const uint32_t page = ui ? std::min<uint32_t>(ui->GetHotbarGroup(), 3) : 0;
+  const uint32_t screen = ui ? ui->GetScreenId() : 0;
+  const bool chainsOpen = ui && ui->IsWindowOpen(kUiChainPower);
+  for (CooldownEntry* c = m_Cooldowns.First(); c; c = m_Cooldowns.Next()) {
+    const float alpha =
+        (c->flags & CHXO_CooldownList::kEndedEarly) ? 1.0f : GetFadeFactor(FadeRecord{c->start, c->end}, now);
+    if (ui) {
+      const uint8_t kind = c->kind == 2 ? kHotBarPower : c->kind == 3 ? kHotBarSkill : kHotBarChainPower;
+      for (uint32_t e = 0; e < kHotBarPage; ++e) {
+        const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + e];
+        if (entry.objectId == c->id && (entry.kindFlags & kind)) ui->SetAlpha(kHotBarWidget + e, alpha);
+      }
+      const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+      if (c->kind == 2 && screen == kPowerListScreen) {
+        for (uint32_t row = 0; row < 7; ++row) {
+          const int64_t i = int64_t{m_Panels.firstPower} + row;
+          if (i < sheet.powerCount && i < OwnCharacterSheet::kPowers && sheet.powers[i].id == c->id)
+            ui->SetAlpha(kPowerRows[row], alpha);
+        }
+      }
+      if (c->kind == 3 && screen == kSkillListScreen) {
+        for (uint32_t row = 0; row < 7; ++row) {
+          const int64_t i = int64_t{m_Panels.firstSkill} + row;
+          if (i < sheet.skillCount && i < OwnCharacterSheet::kSkills && sheet.skills[i].id == c->id)
+            ui->SetAlpha(kSkillRows[row], alpha);
+        }
+      }
+      if (chainsOpen) {
+        for (uint32_t row = 0; row < 3; ++row) {
+          const uint32_t chain = m_Chains.first + row;
+          if (chain >= HXO_ChainPowers::kChains) continue;
+          if (c->kind == 100 && c->id == chain) ui->SetAlpha(kChainPicture[row], alpha);
+          if (c->kind != 2) continue;
+          for (uint32_t p = 0; p < std::min(m_Data.m_ChainPowers.chains[chain].count, HXO_ChainPowers::kPositions); ++p)
+            if (m_Data.m_ChainPowers.chains[chain].powers[p] == c->id) ui->SetAlpha(ChainPositionWidget(row, p), alpha);
+        }
+      }
+    }
+    if (alpha >= 1.0f) m_Cooldowns.Remove(c);
+  }
+}
+
+void CHXO_Game::ResetCursorMode() {
+  m_Cursor = {};
+  m_dwPendingKind = 0;
+  m_dwPendingSlot = 0;
+  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  sheet.mouseItem = 0;
+  sheet.mouseCount = 0;
+  sheet.mouseFlag = 0;
+  if (!m_Services.ui) return;
+  m_Services.ui->SetCursorPicture(m_Control.weaponDrawn ? 2 : 1);
+  m_Services.ui->SetDragIcon(0);
+}
+
+void CHXO_Game::UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags) {
+  const int64_t index = int64_t{m_Chains.first} + slot - 1;
+  if (index < 0 || index >= HXO_ChainPowers::kChains || m_Data.m_ChainPowers.chains[index].count == 0) return;
+  if (!activate) {
+    if (IHXO_GameRequests* r = Requests()) r->SendActivateChainPower(0, static_cast<uint32_t>(index));
+    return;
+  }
+  if ((flags & 2) || m_dwPendingKind == 1) return;
+  if (m_dwPendingKind == 4 && m_dwPendingSlot == index + 1) {
+    ResetCursorMode();
+    return;
+  }
+  m_dwPendingKind = 4;
+  m_dwPendingSlot = static_cast<uint32_t>(index + 1);
+  if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(index + 101));
+}

@@ -1,0 +1,106 @@
+// What the protocol's handlers reach of the own character: its pose, places the server sets,
+// animations, speeds, effect slots and weapon, the gauges and the level and gain notices.
+#include <algorithm>
+#include <cmath>
+
+#include "client/game/Game.h"
+
+namespace {
+
+constexpr float kBaseRunSpeed = 230.0f;
+constexpr uint32_t kLevelNoticeOff = 0x04;  // option flag: no level notice box
+
+}  // namespace
+
+bool CHXO_Game::OwnPose(float* x, float* y, float* z, float* heading) {
+  if (!m_bInWorld || !m_pSceneWorld->HasOwnCharacter()) return false;
+  const CBRG_Vector3 p = m_World.ownTransform.GetRow(3);
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  if (z) *z = p.z;
+  if (heading) *heading = m_World.facing;
+  return true;
+}
+
+uint8_t CHXO_Game::OwnPoseByte() {
+  return m_World.ownState == 1 ? 1 : (m_World.ownState == 2 ? 2 : 0);
+}
+
+// A power activated: auto-run off, a follow (text 2096) and a move to a clicked point end.
+void CHXO_Game::StopSteeringForPower() {
+  m_Control.autoRun = 0;
+  EndOwnPursuit();
+}
+
+bool CHXO_Game::IsMoveLockSuppressed() { return m_World.moveLockSuppressed != 0; }
+
+void CHXO_Game::ZoneEnded(bool suppressMoveLock) {
+  m_bZoneTransfer = 0;
+  if (suppressMoveLock) m_World.moveLockSuppressed = 1;
+}
+
+void CHXO_Game::SnapOwnCharacter(const float pos[3], float facing) {
+  if (!m_bInWorld || pos == nullptr) return;
+  if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !std::isfinite(facing)) return;
+  const CBRG_Vector3 target{pos[0], pos[1], pos[2]};
+  const CBRG_Vector3 current = m_World.ownTransform.GetRow(3);
+  if (current.x == target.x && current.y == target.y && current.z == target.z && m_World.facing == facing) return;
+  SetOwnPlace(target, facing, 1);
+}
+
+void CHXO_Game::SetOwnAnimation(uint32_t animation, uint32_t, uint32_t target, float factor,
+                                const uint32_t* followUps, uint32_t count) {
+  if (animation >= 0x7FFFFFFF) return;
+  m_World.pendingAnimation = animation + 1;
+  m_World.animationFace = target;
+  const uint32_t n = followUps ? std::min(count, WorldState::kMaxSequence) : 0;
+  std::copy(followUps, followUps + n, m_World.sequence);
+  m_World.sequenceCount = n;
+  m_World.sequenceIndex = 0;
+  m_World.sequenceMarked = 0;
+  m_World.animationRate = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+}
+
+void CHXO_Game::SetOwnPlaybackFactor(float factor) {
+  m_World.animationRate = std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+}
+
+void CHXO_Game::SetOwnMoveSpeed(float speed) {
+  if (!std::isfinite(speed) || speed < 0.0f) return;
+  m_World.runSpeed = speed;
+  m_World.sprintSpeed = speed;
+  m_World.sprintRate = speed / kBaseRunSpeed;
+  ApplyOwnMoveSpeeds();
+}
+
+uint32_t CHXO_Game::OwnEffectSlot(uint32_t slot) {
+  return slot < std::size(m_World.ownEffectSlots) ? m_World.ownEffectSlots[slot] : 0;
+}
+
+void CHXO_Game::SetOwnEffectSlot(uint32_t slot, uint32_t effect) {
+  if (slot >= std::size(m_World.ownEffectSlots)) return;
+  // 0xDEADBEEF takes the effect away.
+  m_World.ownEffectSlots[slot] = effect == 0xDEADBEEFu ? 0 : effect;
+  if (CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId)) SetEntityEffectSlot(own, slot, effect);
+}
+
+void CHXO_Game::SetOwnWeapon(uint16_t range, uint8_t location) {
+  m_World.weaponRange = range;
+  m_World.weaponLocation = location;
+  RefreshCharacterSheetIfOpen();
+}
+
+void CHXO_Game::SetGauge(uint32_t widget, uint32_t percent) {
+  if (!m_Services.ui || widget > 0x7FFFFFFF) return;
+  m_Services.ui->SetProgressValue(widget, static_cast<float>(std::min<uint32_t>(percent, 100)) * 0.01f);
+}
+
+void CHXO_Game::ShowLevelNotice(uint32_t textId) {
+  if ((m_dwOptionFlags & kLevelNoticeOff) != 0 || !m_pUIEvent) return;
+  if (m_pUIEvent->IsWindowOpen(UIWIN_RESPAWN_BOX)) return;
+  m_pUIEvent->ShowRespawnBox2(1, textId, 0, 0);
+}
+
+void CHXO_Game::ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) {
+  ShowColouredText(textId, colour, 1, &value);
+}

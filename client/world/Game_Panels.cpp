@@ -1,0 +1,362 @@
+// Panels filled from the data object: character sheet values, option pages, the target,
+// reply-name and guard panels, single texts and the ability lists.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "client/game/Game.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+
+// Relation colours and texts by (flags / 4) mod 8.
+constexpr uint32_t kRelationColour[8] = {0xFFFFFF00u, 0xFF7F7F7Fu, 0xFF00FF00u, 0xFF7FBFFFu,
+                                         0xFFFFFF00u, 0xFFFF7F3Fu, 0xFFFF0000u, 0xFF7F00FFu};
+constexpr uint32_t kRelationText[8] = {0, 1585, 1586, 1587, 1588, 1589, 1590, 1591};
+
+int ToUnits(const char* text, int n, char16_t* out, int capacity) {
+  n = std::min(n, capacity);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<char16_t>(static_cast<uint8_t>(text[i]));
+  return n;
+}
+
+}  // namespace
+
+uint32_t RelationColour(uint32_t flags) { return kRelationColour[(flags / 4) % 8]; }
+
+void CHXO_Game::PanelText(uint32_t widget, uint32_t textId, uint32_t colour, uint32_t count, const uint32_t* args) {
+  char16_t text[256];
+  const int n = m_pSteps->GetText(textId, text, 256, count, args);
+  m_pPanelUi->SetText(widget, text, n > 0 ? n : 0, colour);
+}
+
+void CHXO_Game::PanelNumber(uint32_t widget, const char* format, int64_t a, int64_t b, uint32_t colour) {
+  char digits[64];
+  const int n = std::snprintf(digits, sizeof digits, format, a, b);
+  char16_t text[64];
+  m_pPanelUi->SetText(widget, text, ToUnits(digits, std::max(n, 0), text, 63), colour);
+}
+
+// ---- Character sheet ---------------------------------------------------------------------------
+
+void CHXO_Game::RefreshCharacterInfo() {
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  m_pPanelUi->SetText(254, m_Data.m_Own.name, static_cast<int32_t>(std::min(m_Data.m_Own.nameLength, kNameUnits)),
+                      kWhite);
+  PanelNumber(255, "%lld/%lld", s.hitPoints, s.maxHitPoints);
+  PanelNumber(256, "%lld/%lld", s.chiPoints, s.maxChiPoints);
+  PanelNumber(257, "%lld", s.level);
+  if (s.progress == -1)
+    PanelNumber(258, "0", 0);
+  else
+    PanelNumber(258, "%lld", static_cast<uint32_t>(s.progress));
+  for (uint32_t i = 0; i < OwnCharacterSheet::kAttributes; ++i) {
+    const uint16_t value = s.attribute[i], base = s.attributeBase[i];
+    const uint32_t colour = value < base ? kRed : (value > base ? kGreen : kWhite);
+    char digits[32];
+    char16_t text[32];
+    const int a = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
+    const int b = std::snprintf(digits + a, sizeof digits - static_cast<size_t>(a), "/%u", static_cast<unsigned>(base));
+    const uint32_t widget = 259 + i;
+    m_pPanelUi->ClearText(widget);
+    m_pPanelUi->AppendText(widget, text, ToUnits(digits, a, text, 31), colour, -1);
+    m_pPanelUi->AppendText(widget, text + a, ToUnits(digits + a, b, text + a, 31 - a), kWhite, -1);
+  }
+  PanelNumber(264, "%lld", s.attributePoints);
+  PanelNumber(265, "%lld", s.valueA);
+  PanelNumber(266, "%lld", s.valueB);
+  const int16_t values[5] = {s.valueC, s.valueD, s.valueE, s.valueF, s.valueG};
+  for (uint32_t i = 0; i < 5; ++i) {
+    PanelNumber(267 + 2 * i, "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
+    PanelNumber(268 + 2 * i, "%lld", values[i]);
+  }
+  for (uint32_t i = 0; i < 4; ++i) PanelNumber(277 + i, "%lld", s.further[i]);
+  for (uint32_t i = 0; i < 5; ++i) m_pPanelUi->EnableWidget(281 + i, s.attributePoints > 0);
+}
+
+// ---- Option pages ------------------------------------------------------------------------------
+
+int32_t CHXO_Game::VolumeToSlider(int32_t hundredthsDb) {
+  int64_t p = (static_cast<int64_t>(hundredthsDb) + 10000) * 100 / 10000;
+  p = std::clamp<int64_t>(p, 0, 100);
+  const int32_t value = static_cast<int32_t>(std::exp(std::log(101.0) * static_cast<double>(p) * 0.01) - 1.0);
+  return std::min(value, 100);
+}
+
+int32_t CHXO_Game::ViewDistancePreset(float distance) {
+  if (distance == 16000.0f) return 0;
+  if (distance == 20000.0f) return 1;
+  if (distance == 40000.0f) return 3;
+  if (distance == 50000.0f) return 4;
+  return 2;
+}
+
+void CHXO_Game::RefreshDetailOptions() {
+  const GameConfig& c = m_Data.m_Config;
+  m_pPanelUi->SetSlider(198, c.gamma);
+  m_pPanelUi->SetSlider(202, c.pcDetailValue);
+  m_pPanelUi->SetSlider(203, c.shadowDetailValue);
+  m_pPanelUi->SetSlider(204, c.environmentDetailValue);
+  m_pPanelUi->SetSlider(205, ViewDistancePreset(static_cast<float>(c.maxViewDistance)));
+}
+
+void CHXO_Game::RefreshSoundOptions() {
+  const GameConfig& c = m_Data.m_Config;
+  m_pPanelUi->SetSlider(243, VolumeToSlider(c.musicVolume));
+  m_pPanelUi->SetSlider(244, VolumeToSlider(c.soundVolume));
+  m_pPanelUi->SetCheck(246, c.repeatMusic != 0);
+  m_pPanelUi->SetCheck(247, c.repeatMusic == 0);
+}
+
+void CHXO_Game::RefreshControlOptions() {
+  const GameConfig& c = m_Data.m_Config;
+  m_pPanelUi->SetSlider(230, c.mouseSpeed);
+  m_pPanelUi->SetCheck(224, c.feedbackMode == 0);
+  m_pPanelUi->SetCheck(222, c.feedbackMode == 1);
+  m_pPanelUi->SetCheck(223, c.feedbackMode != 0 && c.feedbackMode != 1);
+  m_pPanelUi->SetCheck(225, c.enableToolTip != 0);
+  m_pPanelUi->SetCheck(226, c.enableToolTip == 0);
+  m_pPanelUi->SetSlider(231, c.toolTipSpeed);
+  m_pPanelUi->SetSlider(232, c.cameraTurnSpeed);
+}
+
+void CHXO_Game::RefreshGameOptions() {
+  const GameConfig& c = m_Data.m_Config;
+  static constexpr uint32_t kPairs[3][3] = {{0x02, 1140, 1141}, {0x04, 1136, 1137}, {0x08, 1132, 1133}};
+  for (const auto& pair : kPairs) {
+    const bool set = (c.optionFlags & pair[0]) != 0;
+    m_pPanelUi->SetCheck(pair[1], !set);
+    m_pPanelUi->SetCheck(pair[2], set);
+  }
+  m_pPanelUi->SetCheck(1144, c.showMotionBlur != 0);
+  m_pPanelUi->SetCheck(1145, c.showMotionBlur == 0);
+}
+
+// ---- Target, reply-name and guard panels -------------------------------------------------------
+
+bool CHXO_Game::IsTargetPanelOpen() { return m_pPanelUi->IsOpen(UIWIN_TARGET) != 0; }
+void CHXO_Game::SetTargetPanelHealth(uint32_t percent) { m_pPanelUi->SetProgress(885, static_cast<int32_t>(percent)); }
+
+void CHXO_Game::RefreshTargetPanel() {
+  EntityRecord* target = m_Data.m_pTarget;
+  if (!target) {
+    if (m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 0);
+    return;
+  }
+  // Opened first: opening shows every widget of the panel, the marks below choose among them.
+  if (!m_pPanelUi->IsOpen(UIWIN_TARGET)) m_pPanelUi->Show(UIWIN_TARGET, 1);
+  EntityRecord* record = m_Data.FindEntity(target->id);
+  if (!record) {
+    m_pPanelUi->ClearText(884);
+    m_pPanelUi->ClearText(889);
+    m_pPanelUi->ClearText(890);
+    m_pPanelUi->ShowWidget(888, 1);
+    return;
+  }
+  const CharacterRecord* character =
+      record->kind == kEntityKindCharacter ? static_cast<const CharacterRecord*>(record) : nullptr;
+  const bool related = character && !(character->flags & 1u);
+  uint32_t colour = kYellow;
+  if (related) {
+    colour = RelationColour(character->flags);
+    const uint32_t relation = kRelationText[(character->flags / 4) % 8];
+    if (relation)
+      PanelText(890, relation, colour);
+    else
+      m_pPanelUi->ClearText(890);
+    m_pPanelUi->SetProgress(885, character->healthPercent);
+    // The title line: the title text after its flag logo; without a title a player character's
+    // guild name from the name cache.
+    const uint32_t title = character->clanStringId;
+    const NameEntry* guild = character->guildId ? m_Data.FindName(character->guildId, 0) : nullptr;
+    char16_t text[256];
+    const int n = title ? m_pSteps->GetText(title, text, 256, 0, nullptr) : 0;
+    if (n > 0)
+      m_pPanelUi->SetTextAfterIcon(889, GetFlagLogo(title), text, n, colour);
+    else if (!title && record->loadState == 1 && guild)
+      m_pPanelUi->SetText(889, guild->text, static_cast<int32_t>(std::min(guild->length, kNameUnits)), colour);
+    else
+      m_pPanelUi->ClearText(889);
+  } else {
+    m_pPanelUi->ClearText(889);
+    m_pPanelUi->ClearText(890);
+  }
+  m_pPanelUi->SetText(884, record->name, std::clamp<int32_t>(record->nameLength, 0, kNameUnits), colour);
+  m_pPanelUi->ShowWidget(885, related);
+  m_pPanelUi->ShowWidget(886, related);
+  const uint8_t state = character ? character->pose : 0;
+  m_pPanelUi->ShowWidget(888, state == 0);
+  m_pPanelUi->ShowWidget(887, state == 1);
+  m_pPanelUi->ShowWidget(882, state == 2);
+}
+
+void CHXO_Game::RefreshReplyName() {
+  const int32_t selected = m_Data.m_nChatNameSelected;
+  if (selected < 0 || selected >= static_cast<int32_t>(CHXO_Data::kChatNames)) {
+    m_pPanelUi->ShowWidget(879, 0);
+    return;
+  }
+  const int32_t length = std::clamp<int32_t>(m_Data.m_ChatNameLengths[selected], 0, kNameUnits);
+  m_pPanelUi->SetText(879, m_Data.m_ChatNames[selected], length, kWhite);
+  m_pPanelUi->ShowWidget(879, 1);
+}
+
+uint32_t CHXO_Game::GuardedCharacterId() { return m_Panels.guardedId; }
+void CHXO_Game::SetGuardHealth(uint32_t percent) { m_pPanelUi->SetProgress(1156, static_cast<int32_t>(percent)); }
+
+void CHXO_Game::SetGuardState(uint32_t character, float rangeSquared, bool) {
+  m_Panels.guardedId = character;
+  m_Panels.guardRangeSquared = rangeSquared;
+  m_Panels.guardShown = 0;
+  RefreshGuardWindow();
+}
+
+void CHXO_Game::RefreshGuardWindow() {
+  if (m_Panels.guardedId == 0) {
+    if (m_pPanelUi->IsOpen(UIWIN_GUARD)) m_pPanelUi->Show(UIWIN_GUARD, 0);
+    return;
+  }
+  if (!m_pPanelUi->IsOpen(UIWIN_GUARD)) m_pPanelUi->Show(UIWIN_GUARD, 1);
+  const CharacterRecord* record = m_Data.FindCharacter(m_Panels.guardedId);
+  const bool inRange = record && record->handle && DistanceSquaredToRecord(*record) <= m_Panels.guardRangeSquared;
+  if (record && !m_Panels.guardShown && record->nameLength > 0) {
+    m_Panels.guardShown = 1;
+    m_pPanelUi->SetText(1155, record->name, std::min<int32_t>(record->nameLength, kNameUnits), RelationColour(record->flags));
+    m_pPanelUi->SetProgress(1156, record->healthPercent);
+  }
+  if (inRange != (m_Panels.guardInRange != 0)) {
+    m_Panels.guardInRange = inRange;
+    m_pPanelUi->ShowWidget(1159, inRange);
+    m_pPanelUi->ShowWidget(1158, !inRange);
+  }
+}
+
+// ---- Single texts and the journal list ---------------------------------------------------------
+
+void CHXO_Game::ShowTwoValueInfo() {
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  char16_t text[520];
+  int n = m_pSteps->GetText(606, text, 256, 1, &s.further[0]);
+  n = std::max(n, 0);
+  text[n++] = u'\\';
+  text[n++] = u'n';
+  const int m = m_pSteps->GetText(607, text + n, 256, 1, &s.further[1]);
+  n += std::max(m, 0);
+  m_pPanelUi->SetToolTip(331, text, n);
+}
+
+void CHXO_Game::ShowCameraModeText() { PanelText(1, m_Data.m_Config.cameraMode != 0 ? 423 : 424, kWhite); }
+
+void CHXO_Game::ShowChatChannelCaption(uint32_t chatMode, uint32_t channel) {
+  static constexpr uint32_t kTexts[5] = {25, 152, 24, 2609, 2610};
+  const uint32_t widget = chatMode == 1 ? 1054 : (chatMode == 2 ? 1073 : 84);
+  PanelText(widget, channel >= 1 && channel <= 5 ? kTexts[channel - 1] : 616, kWhite);
+}
+
+// ---- Ability lists -----------------------------------------------------------------------------
+
+struct CHXO_Game::PagedList {
+  int32_t CHXO_PanelState::*first;
+  AbilityEntry* entries;
+  int32_t capacity;
+  int32_t OwnCharacterSheet::*count;
+  uint32_t rows[7][3];
+  uint32_t buttons[7];
+  uint32_t countWidget;
+  int (IHXO_Protocol::*request)(uint16_t);
+  uint32_t tableKey;  // the entity tables' key of the list's entries
+};
+
+namespace {
+const uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
+}
+
+void CHXO_Game::RefreshAbilityList(const PagedList& list) {
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  const int32_t count = std::clamp(s.*list.count, 0, list.capacity);
+  const int32_t first = m_Panels.*list.first;
+  for (int32_t r = 0; r < 7; ++r) {
+    const int64_t index = static_cast<int64_t>(first) + r;
+    const uint32_t* w = list.rows[r];
+    const bool inTable = index >= 0 && index < count;
+    const AbilityEntry* e = inTable ? &list.entries[index] : nullptr;
+    if (!e || e->id == 0) {
+      m_pPanelUi->SetPicture(w[0], inTable ? 0 : 100);
+      m_pPanelUi->ClearText(w[1]);
+      m_pPanelUi->ClearText(w[2]);
+      m_pPanelUi->EnableWidget(list.buttons[r], 0);
+      continue;
+    }
+    m_pPanelUi->SetPicture(w[0], static_cast<int32_t>(e->a));
+    m_pPanelUi->SetPictureFrame(w[0], e->b);
+    char16_t name[256];
+    uint32_t length = 256;
+    if (!m_EntityTables.GetItemName(e->id, list.tableKey, name, &length)) length = 0;
+    m_pPanelUi->SetText(w[1], name, static_cast<int32_t>(length), kWhite);
+    PanelNumber(w[2], "%lld", e->level);
+    m_pPanelUi->EnableWidget(list.buttons[r], 1);
+  }
+  PanelNumber(list.countWidget, "%lld", count);
+}
+
+void CHXO_Game::PageAbilityList(const PagedList& list, int32_t back, int32_t step) {
+  int32_t& first = m_Panels.*list.first;
+  const int32_t count = m_Data.m_Own.sheet.*list.count;
+  if (back) {
+    if (first == 0) return;
+    first = first > step ? first - step : 0;
+    RefreshAbilityList(list);
+    return;
+  }
+  if (first + 7 >= count) return;
+  first += step;
+  const int64_t last = static_cast<int64_t>(first) + 6;
+  const bool lastEmpty = last >= list.capacity || list.entries[last].id == 0;
+  if (lastEmpty && m_pProtocol) {
+    (m_pProtocol.get()->*list.request)(static_cast<uint16_t>(first));
+    return;
+  }
+  RefreshAbilityList(list);
+}
+
+CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
+  OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  switch (which) {
+    case 0:
+      return {&CHXO_PanelState::firstStance, s.stances, OwnCharacterSheet::kStances, &OwnCharacterSheet::stanceCount,
+              {{386, 387, 388}, {391, 392, 393}, {396, 397, 398}, {401, 402, 403}, {406, 407, 408}, {415, 416, 417},
+               {420, 421, 422}},
+              {389, 394, 399, 404, 409, 418, 423}, 411, &IHXO_Protocol::SendStanceListRequest, 1};
+    case 1:
+      return {&CHXO_PanelState::firstSkill, s.skills, OwnCharacterSheet::kSkills, &OwnCharacterSheet::skillCount,
+              {{431, 432, 433}, {436, 437, 438}, {441, 442, 443}, {446, 447, 448}, {451, 452, 453}, {462, 463, 464},
+               {467, 468, 469}},
+              {434, 439, 444, 449, 454, 465, 470}, 458, &IHXO_Protocol::SendSkillListRequest, 3};
+    default:
+      // The rows' name and level boxes and raise buttons are the ones the power window's clicks
+      // and hover texts use (counting on from the icon would fill the next row's boxes).
+      return {&CHXO_PanelState::firstPower, s.powers, OwnCharacterSheet::kPowers, &OwnCharacterSheet::powerCount,
+              {{kPowerRows[0], 481, 482}, {kPowerRows[1], 485, 486}, {kPowerRows[2], 490, 491}, {kPowerRows[3], 495, 496},
+               {kPowerRows[4], 500, 501}, {kPowerRows[5], 510, 511}, {kPowerRows[6], 515, 516}},
+              {483, 487, 492, 497, 502, 512, 517}, 505, &IHXO_Protocol::SendPowerListRequest, 2};
+  }
+}
+
+void CHXO_Game::RefreshStanceList() { RefreshAbilityList(AbilityList(0)); }
+// The cooldown display runs once after either list is drawn.
+void CHXO_Game::RefreshSkillList() {
+  RefreshAbilityList(AbilityList(1));
+  UpdateCooldownIcons();
+}
+void CHXO_Game::RefreshPowerList() {
+  RefreshAbilityList(AbilityList(2));
+  UpdateCooldownIcons();
+}
+void CHXO_Game::PageStanceList(int32_t back, int32_t step) { PageAbilityList(AbilityList(0), back, step); }
+void CHXO_Game::PageSkillList(int32_t back, int32_t step) { PageAbilityList(AbilityList(1), back, step); }
+void CHXO_Game::PagePowerList(int32_t back, int32_t step) { PageAbilityList(AbilityList(2), back, step); }

@@ -1,0 +1,293 @@
+// Panels of item slots and rows: the character sheet's equipment page, party panel and window,
+// loot, stash and relic windows, merchant, side pockets, trade and auction rows.
+#include <algorithm>
+#include <cstdio>
+
+#include "client/game/Game.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kItemKey = 0;
+constexpr uint32_t kClanUpgradeKey = 6;
+constexpr uint32_t kSheetPanel = 0x2002;
+
+constexpr uint32_t kWornSlots[9] = {307, 301, 297, 299, 293, 295, 303, 305, 309};
+constexpr uint32_t kWornEmptyTips[9] = {304, 301, 302, 303, 310, 310, 320, 318, 327};
+constexpr uint32_t kDefaultItem = 0x130001;
+
+struct RowWidgets {
+  uint32_t icon, name, price;
+};
+constexpr RowWidgets kShopRows[7] = {{342, 343, 344}, {346, 347, 348}, {350, 351, 352}, {354, 355, 356},
+                                     {358, 359, 360}, {370, 371, 372}, {374, 375, 376}};
+constexpr RowWidgets kHeroShopRows[7] = {{1000, 1001, 1002}, {1004, 1005, 1006}, {1008, 1009, 1010}, {1012, 1013, 1014},
+                                         {1016, 1017, 1018}, {1020, 1021, 1022}, {1024, 1025, 1026}};
+constexpr RowWidgets kAuctionRows[6] = {{702, 703, 704}, {706, 707, 708}, {710, 711, 712},
+                                        {714, 715, 716}, {721, 722, 723}, {725, 726, 727}};
+constexpr uint32_t kStashSlots[16] = {113, 114, 115, 116, 117, 118, 120, 119, 121, 122, 123, 124, 125, 126, 127, 128};
+
+}  // namespace
+
+int CHXO_Game::FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture) {
+  uint32_t icon = 0, frame = 0;
+  if (slot.item != 0 && m_EntityTables.GetItemParams(slot.item, kItemKey, &icon, &frame)) {
+    m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icon));
+    m_pPanelUi->SetPictureFrame(widget, frame);
+    SetDescriptionText(slot.item, kItemKey, slot.flag & 1u, widget, 1, nullptr, 0);
+    return 1;
+  }
+  m_pPanelUi->SetPicture(widget, emptyPicture);
+  return 0;
+}
+
+void CHXO_Game::ItemNameText(uint32_t widget, uint32_t item, uint32_t colour) {
+  char16_t name[256];
+  uint32_t length = 256;
+  if (item == 0 || !m_EntityTables.GetItemName(item, kItemKey, name, &length)) length = 0;
+  m_pPanelUi->SetText(widget, name, static_cast<int32_t>(length), colour);
+}
+
+// ---- Character sheet ---------------------------------------------------------------------------
+
+void CHXO_Game::RefreshCharacterSheet() {
+  if (m_pPanelUi->ScreenId() != kSheetPanel) return;
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  const int32_t group = std::clamp(m_Panels.inventoryGroup, 1, 3);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t widget = 311 + i;
+    if (!FillItemSlot(widget, s.items[static_cast<uint32_t>(group - 1) * 16 + i], 0))
+      m_pPanelUi->SetToolTipFromText(widget, 1567);
+  }
+  for (uint32_t i = 0; i < 9; ++i) {
+    ItemSlot slot = s.equipment[i];
+    if (kWornSlots[i] == 309 && slot.item == 0 && m_Data.m_Own.stance == 10) slot.item = kDefaultItem;
+    if (!FillItemSlot(kWornSlots[i], slot, 0)) m_pPanelUi->SetToolTipFromText(kWornSlots[i], kWornEmptyTips[i]);
+  }
+  PanelNumber(332, "%lld", s.further[2]);
+  PanelNumber(330, "%lld / %lld", s.further[0], s.further[1]);
+  const uint64_t first = s.further[0], second = s.further[1];
+  m_pPanelUi->SetProgress(328, second == 0 ? 100 : static_cast<int32_t>(std::min<uint64_t>(first * 100 / second, 0x7FFFFFFF)));
+}
+
+void CHXO_Game::RefreshCharacterSheetIfOpen() {
+  if (m_pPanelUi->ScreenId() == kSheetPanel) RefreshCharacterSheet();
+}
+
+void CHXO_Game::OpenInventoryGroup(int32_t group) {
+  if (group < 1 || group > 3) return;
+  m_Panels.inventoryGroup = group;
+  RefreshCharacterSheet();
+  if (m_pProtocol) m_pProtocol->SendInventoryOpen(1, group, 0);
+}
+
+// ---- Party ---------------------------------------------------------------------------------------
+
+// The party window's rows; the party sub-panel's rows are drawn by its own panel.
+void CHXO_Game::RefreshPartyWindow() {
+  const PartyList& party = m_Data.m_Party;
+  const int32_t count = static_cast<int32_t>(std::min<uint32_t>(party.count, PartyList::kMembers));
+  if (m_pPanelUi->IsOpen(UIWIN_PARTY)) {
+    int32_t row = 0;
+    for (int32_t i = 0; i < count && row < 9; ++i) {
+      const PartyMember& m = party.members[i];
+      if (m.id == m_Data.m_dwOwnCharId) continue;
+      const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
+      m_pPanelUi->SetText(name, m.name, static_cast<int32_t>(std::min(m.nameLength, kNameUnits)), kWhite);
+      m_pPanelUi->SetProgress(name + 2, m.health);
+      ++row;
+    }
+    for (; row < 9; ++row) {
+      const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
+      m_pPanelUi->ClearText(name);
+      m_pPanelUi->SetProgress(name + 2, 0);
+    }
+  }
+  m_pPanelUi->SetPartyPageControl(count < 2 ? -1 : count - 1);
+}
+
+void CHXO_Game::PagePartyMembers(int32_t back) {
+  PartyList& party = m_Data.m_Party;
+  const uint32_t count = std::min<uint32_t>(party.count, PartyList::kMembers);
+  uint32_t& first = party.firstShown;
+  if (back)
+    first = first > 0 ? first - 1 : 0;
+  else if (first + 1 < count)
+    ++first;
+  RefreshPartyWindow();
+}
+
+// ---- Containers, side pockets, trade ---------------------------------------------------------------
+
+void CHXO_Game::RefreshLootWindow() {
+  if (m_pPanelUi->IsOpen(UIWIN_LOOT)) {
+    for (uint32_t i = 0; i < 6; ++i) FillItemSlot(169 + i, m_Items.container.slots[i], 0);
+    PanelText(166, m_Items.container.id, kWhite);
+    return;
+  }
+  if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;
+  for (uint32_t i = 0; i < OpenContainer::kSlots; ++i) FillItemSlot(kStashSlots[i], m_Items.container.slots[i], 0);
+  PanelNumber(130, "%lld", m_Items.container.gold);
+  PanelText(111, m_Items.container.id, kWhite);
+}
+
+void CHXO_Game::OpenStashGroup(int32_t group) {
+  if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;
+  m_Slots.stashGroup = static_cast<uint32_t>(std::clamp(group, 0, 2));
+  RefreshLootWindow();
+  if (m_pProtocol) m_pProtocol->SendStashRequest(group);
+}
+
+void CHXO_Game::RefreshSidePockets() {
+  for (uint32_t i = 0; i < 6; ++i) FillItemSlot(181 + i, m_Items.sidePockets[i], 0);
+}
+
+void CHXO_Game::RefreshTradeWindow() {
+  const TradeSession& t = m_Items.trade;
+  for (uint32_t i = 0; i < 6; ++i) {
+    if (!FillItemSlot(157 + i, t.ownItems[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
+    const ItemSlot partner{t.partnerItems[i], t.partnerCounts[i], t.partnerIdentified[i]};
+    if (!FillItemSlot(142 + i, partner, 0)) m_pPanelUi->SetToolTipFromText(142 + i, 1570);
+  }
+  PanelNumber(154, "%lld", t.ownGold);
+  PanelNumber(150, "%lld", t.partnerGold);
+  m_pPanelUi->SetCheck(155, static_cast<int32_t>(t.ownAgreed));
+  m_pPanelUi->SetCheck(151, static_cast<int32_t>(t.partnerAgreed));
+}
+
+// ---- Merchant and auction rows -------------------------------------------------------------------
+
+void CHXO_Game::PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t item, uint32_t amount, int32_t shown,
+                         int32_t selected) {
+  if (!shown) {
+    m_pPanelUi->SetPicture(icon, 0);
+    m_pPanelUi->ClearText(name);
+    m_pPanelUi->ClearText(price);
+    return;
+  }
+  const uint32_t colour = selected ? kRed : kWhite;
+  FillItemSlot(icon, ItemSlot{item, 0, 0}, 0);
+  ItemNameText(name, item, colour);
+  PanelNumber(price, "%lld", amount, 0, colour);
+}
+
+void CHXO_Game::RefreshShopWindow() {
+  const MerchantList* list = m_Items.pMerchant;
+  if (!list) return;
+  const RowWidgets* rows = list->listType == 4 ? kHeroShopRows : kShopRows;
+  const int64_t count = std::min<uint32_t>(list->count, MerchantList::kEntries);
+  for (int32_t r = 0; r < 7; ++r) {
+    const int64_t index = static_cast<int64_t>(list->firstRow) + r;
+    const bool shown = index >= 0 && index < count;
+    const uint32_t item = shown ? list->entries[index] : 0, price = shown ? list->prices[index] : 0;
+    PriceRow(rows[r].icon, rows[r].name, rows[r].price, item, price, shown, index == list->selected);
+  }
+}
+
+void CHXO_Game::RefreshAuctionWindow() {
+  PanelText(733, m_Panels.auctionCategory + 300, kWhite);
+  for (int32_t r = 0; r < 6; ++r) {
+    const AuctionList& list = m_Items.auction;
+    const int64_t index = static_cast<int64_t>(list.firstRow) + r;
+    const bool shown = index >= 0 && index < AuctionList::kRows && list.item[index] != 0;
+    const RowWidgets& w = kAuctionRows[r];
+    PriceRow(w.icon, w.name, w.price, shown ? list.item[index] : 0, shown ? list.price[index] : 0, shown,
+             index == list.selected);
+    if (shown) AuctionRowDescription(w.icon, static_cast<uint32_t>(index));
+  }
+}
+
+// The row's description with text 620, each attached item's name on its own line
+// and the seller's name appended; the appended part is cut where the description ends.
+void CHXO_Game::AuctionRowDescription(uint32_t widget, uint32_t row) {
+  const AuctionList& list = m_Items.auction;
+  constexpr uint32_t kExtra = 1024;
+  char16_t extra[kExtra];
+  uint32_t used = 0;
+  auto add = [&](const char16_t* text, uint32_t length) {
+    const uint32_t n = std::min({length, kExtra - used, 256u});
+    std::copy_n(text, n, extra + used);
+    used += n;
+  };
+  static const char16_t kBreak[] = u"\\n";
+  char16_t part[256];
+  // The description's own parts already end with a line break.
+  const int n = m_pSteps->GetText(620, part, 256, 0, nullptr);
+  if (n > 0) add(part, std::min<uint32_t>(static_cast<uint32_t>(n), 256));
+  for (uint32_t a = 0; a < std::min<uint32_t>(list.attachedCount[row], 5); ++a) {
+    uint32_t length = 256;
+    if (!list.attached[row][a] || !m_EntityTables.GetItemName(list.attached[row][a], kItemKey, part, &length)) continue;
+    add(kBreak, 2);
+    add(part, std::min<uint32_t>(length, 256));
+  }
+  add(kBreak, 2);
+  add(list.seller[row], std::min<uint32_t>(list.sellerLength[row], kNameUnits));
+  SetDescriptionText(list.item[row], kItemKey, 0, widget, 1, extra, used);
+}
+
+// ---- Effect icons ------------------------------------------------------------------------------
+
+// The own character's ten effect icons; an icon not shown by the last refresh flashes.
+void CHXO_Game::RefreshEffectIcons() {
+  constexpr uint32_t kFirstIcon = 806;
+  constexpr uint32_t kFlashMs = 3000, kFlashColour = 0xFF00FF00u;
+  uint32_t icons[kEffectIconSlots], values[kEffectIconSlots];
+  m_Data.GetEffectIcons(icons, kEffectIconSlots, values, nullptr);
+  for (uint32_t i = 0; i < kEffectIconSlots; ++i) {
+    const uint32_t widget = kFirstIcon + i;
+    m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icons[i]));
+    if (icons[i] == 0) continue;
+    m_pPanelUi->SetPictureFrame(widget, values[i]);
+    const uint32_t* shown = m_ShownEffectIcons;
+    const uint32_t* end = shown + kEffectIconSlots;
+    if (std::find(shown, end, icons[i]) == end && m_Services.ui)
+      m_Services.ui->FlashWidget(widget, 1, kFlashMs, kFlashColour);
+  }
+  std::copy(icons, icons + kEffectIconSlots, m_ShownEffectIcons);
+}
+
+// ---- Clan upgrades and set items ---------------------------------------------------------------
+
+// Seven rows of the clan-upgrade list: picture 100 past the list, 0 for an empty or unknown item.
+void CHXO_Game::RefreshMerchantList() {
+  const MerchantList* list = m_Items.pClanUpgradeList;
+  if (!list) return;
+  constexpr uint32_t kFirstRow = 1078, kRowStep = 4;
+  const int64_t count = std::min<uint32_t>(list->count, MerchantList::kEntries);
+  for (uint32_t r = 0; r < 7; ++r) {
+    const uint32_t icon = kFirstRow + kRowStep * r, name = icon + 1, price = icon + 2;
+    const int64_t index = static_cast<int64_t>(list->firstRow) + r;
+    const uint32_t item = index < count ? list->entries[index] : 0;
+    const bool past = index >= count;
+    if (past || !FillItemSlot(icon, ItemSlot{item, 0, 0}, 0)) {
+      if (past) m_pPanelUi->SetPicture(icon, 100);
+      m_pPanelUi->ClearText(name);
+      m_pPanelUi->ClearText(price);
+      continue;
+    }
+    ItemNameText(name, item, index == list->selected ? kRed : kWhite);
+    PanelNumber(price, "%lld", list->prices[index]);
+    SetDescriptionText(item, kClanUpgradeKey, 0, icon, 1, nullptr, 0);
+  }
+}
+
+void CHXO_Game::ShowSetItemInfo(uint32_t setItem) { AddSetItemLines(setItem); }
+
+// The parts of an item's set, each text with its two values, into the info window.
+int32_t CHXO_Game::AddSetItemLines(uint32_t setItem) {
+  constexpr uint32_t kParts = 16;
+  uint32_t texts[kParts], first[kParts], second[kParts];
+  const int32_t n = m_EntityTables.GetSetItemStrings(setItem, kParts, texts, first, second, nullptr);
+  int32_t added = 0;
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(kParts); ++i) {
+    if (texts[i] == 0) continue;
+    char16_t text[256];
+    const uint32_t args[2] = {first[i], second[i]};
+    const int length = m_pSteps->GetText(texts[i], text, 256, 2, args);
+    if (length <= 0) continue;
+    AddInfoText(text, static_cast<uint32_t>(length), kWhite, 0, 0);
+    ++added;
+  }
+  return added;
+}

@@ -1,0 +1,230 @@
+// The player's target: selecting, cycling by distance, facing, following, the reply name, the
+// guarded character and party rows.
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <limits>
+
+#include "client/game/Game.h"
+
+namespace {
+
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr float kTargetRangeSquared = 9000000.0f;  // 3,000 units
+constexpr float kFollowRangeSquared = 2250000.0f;  // 1,500 units
+
+bool IsObjectId(uint32_t id) {
+  const uint32_t top = id >> 28;
+  return top == 0x2 || top == 0x3;
+}
+
+}  // namespace
+
+float CHXO_Game::DistanceSquaredToRecord(const EntityRecord& record) {
+  CBRG_Vector3 own{};
+  GetOwnPosition(&own);
+  const float dx = record.x - own.x, dy = record.y - own.y, dz = record.z - own.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+void CHXO_Game::FaceEntity(const EntityRecord& record) {
+  FaceOwnCharacterTo(CBRG_Vector3{record.x, record.y, record.z}, 1);
+}
+
+int32_t CHXO_Game::IsOwnDeadOrSeated() {
+  const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
+  return own && (own->pose == 1 || own->pose == 2);
+}
+
+void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
+  EntityRecord* record = target ? m_Data.FindEntity(target->id) : nullptr;
+  if (record && record->kind == kEntityKindCharacter) {
+    const CharacterRecord* character = static_cast<const CharacterRecord*>(record);
+    SetTargetHealth(character->healthPercent);
+    if (silent == 0) {
+      const bool named = record->loadState == 1 || (character->flags & 0x2u);
+      ShowColouredText(named ? 105 : 106, kGreen, 1, &record->id);
+    }
+  } else {
+    SetTargetHealth(100);
+    if (record && silent == 0) ShowColouredText(106, kGreen, 1, &record->id);
+  }
+  const uint32_t id = target ? target->id : 0;
+  if (id != m_dwPreviousTargetId) {
+    if (m_bInWorld) {
+      for (HXO_UIWindow w : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_CLAN_UPGRADE})
+        if (m_pPanelUi->IsOpen(w)) m_pPanelUi->Show(w, 0);
+    }
+    if (m_pPanelUi->IsOpen(UIWIN_STASH) && m_Items.container.kind >= 1 && m_Items.container.kind <= 5)
+      m_pPanelUi->Show(UIWIN_STASH, 0);
+    if (m_World.cameraFollow && !m_Panels.cameraLocked && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
+  }
+  m_dwPreviousTargetId = id;
+  m_Data.m_pTarget = target;
+  RefreshTargetPanel();
+  if (target && silent == 1 && !IsObjectId(id) && m_pProtocol) m_pProtocol->SendTargetDataRequest(id);
+}
+
+bool CHXO_Game::SelectServerTarget(EntityRecord* record) {
+  SelectTarget(record, 0);
+  m_bServerTargetData = record != nullptr;
+  return record && record->kind == kEntityKindCharacter;
+}
+
+void CHXO_Game::ClearTarget() { SelectTarget(nullptr, 1); }
+
+int CHXO_Game::TargetEntityById(uint32_t id) {
+  EntityRecord* record = m_Data.FindEntity(id);
+  if (!record) return 0;
+  if (m_Data.m_pTarget == record) return 1;
+  if (record->kind == kEntityKindCharacter && static_cast<CharacterRecord*>(record)->removalPending) return 0;
+  if (m_pProtocol) m_pProtocol->SendTargetRequest(id);
+  SelectTarget(record, 1);
+  return 1;
+}
+
+void CHXO_Game::TargetLastAttacker() {
+  const uint32_t id = m_World.lastAttacker;
+  if (id == 0 || (m_Data.m_pTarget && m_Data.m_pTarget->id == id)) return;
+  CharacterRecord* record = m_Data.FindCharacter(id);
+  if (!record || record->removalPending) {
+    m_World.lastAttacker = 0;
+    return;
+  }
+  if (DistanceSquaredToRecord(*record) > kTargetRangeSquared) return;
+  if (!record->handle) {
+    if (IHXO_GameRequests* r = Requests()) r->SendUnknownEntityRequest(id, 0, record);
+    return;
+  }
+  SelectTarget(record, 1);
+  if (m_pProtocol) m_pProtocol->SendTargetRequest(id);
+  FaceEntity(*record);
+}
+
+void CHXO_Game::TargetNextNearest(int32_t kind) {
+  if (kind < 1 || kind > 5) return;
+  EntityRecord* current = m_Data.m_pTarget;
+  const float c = current ? DistanceSquaredToRecord(*current) : 0.0f;
+  CharacterRecord* farther = nullptr;
+  CharacterRecord* nearer = nullptr;
+  float farDistance = std::numeric_limits<float>::max(), nearDistance = std::numeric_limits<float>::max();
+  for (CharacterRecord* r = m_Data.FirstCharacter(); r; r = m_Data.NextCharacter()) {
+    if (r->removalPending || r->id == m_Data.m_dwOwnCharId || r == current) continue;
+    const bool player = r->loadState == 1, npc = r->loadState == 2, dead = r->pose == 1;
+    const bool object = (r->flags & 1u) != 0;
+    bool fits = false;
+    switch (kind) {
+      case 1: fits = player && !dead; break;
+      case 2: fits = npc && !dead && !object; break;
+      case 3: fits = npc && object; break;
+      case 4: fits = player && !dead && IsFlagType(*r, m_Panels.friendlyMask); break;
+      case 5: fits = (player || npc) && !dead && !IsFlagType(*r, m_Panels.friendlyMask); break;
+      default: break;
+    }
+    if (!fits) continue;
+    if (!r->handle) {
+      if (IHXO_GameRequests* q = Requests()) q->SendUnknownEntityRequest(r->id, 0, r);
+      continue;
+    }
+    const float d = DistanceSquaredToRecord(*r);
+    if (d > kTargetRangeSquared) continue;
+    if (d > c) {
+      if (d < farDistance) farDistance = d, farther = r;
+    } else if (d < nearDistance) {
+      nearDistance = d, nearer = r;
+    }
+  }
+  CharacterRecord* winner = farther ? farther : nearer;
+  if (!winner) {
+    ShowColouredText(139, kGreen, 0, nullptr);
+    return;
+  }
+  if (m_pProtocol) m_pProtocol->SendTargetRequest(winner->id);
+  SelectTarget(winner, 1);
+}
+
+void CHXO_Game::FaceTarget() {
+  if (!m_Data.m_pTarget) {
+    ShowColouredText(1105, kGreen, 0, nullptr);
+    return;
+  }
+  FaceEntity(*m_Data.m_pTarget);
+}
+
+int CHXO_Game::FollowTarget(int32_t mode) {
+  const EntityRecord* target = m_Data.m_pTarget;
+  if (!target) {
+    ShowColouredText(1105, kMagenta, 0, nullptr);
+    return 0;
+  }
+  if (IsOwnDeadOrSeated()) {
+    ShowColouredText(1040, kMagenta, 0, nullptr);
+    return 0;
+  }
+  if (DistanceSquaredToRecord(*target) >= kFollowRangeSquared) {
+    ShowColouredText(mode == 0 ? 2097u : 1059u, kMagenta, 0, nullptr);
+    return 0;
+  }
+  m_Panels.followId = target->id;
+  m_Panels.followMode = mode;
+  m_Panels.followFlag = 0;
+  m_Follow.active = 0;
+  if (mode == 0) ShowColouredText(2095, kMagenta, 0, nullptr);
+  m_Control.autoRun = 0;
+  if (m_World.cameraFollow && !m_Panels.cameraLocked) UpdateCameraFollow(1);
+  return 1;
+}
+
+void CHXO_Game::TargetReplyName() {
+  const int32_t selected = m_Data.m_nChatNameSelected;
+  if (selected < 0 || selected >= static_cast<int32_t>(CHXO_Data::kChatNames)) return;
+  const int32_t length = std::min<int32_t>(m_Data.m_ChatNameLengths[selected], kNameUnits);
+  if (length <= 0) return;
+  const char16_t* name = m_Data.m_ChatNames[selected];
+  for (CharacterRecord* r = m_Data.FirstCharacter(); r; r = m_Data.NextCharacter()) {
+    if (r->loadState != 1 || r->nameLength != length) continue;
+    if (std::memcmp(r->name, name, static_cast<size_t>(length) * sizeof(char16_t)) != 0) continue;
+    if (m_pProtocol) m_pProtocol->SendTargetRequest(r->id);
+    SelectTarget(r, 1);
+    FaceEntity(*r);
+    return;
+  }
+}
+
+void CHXO_Game::ClearReplyName() {
+  if (m_Data.m_nChatNameSelected >= 0) {
+    m_Data.m_nChatNameSelected = -1;
+    ShowColouredText(291, kMagenta, 0, nullptr);
+  }
+  RefreshReplyName();
+}
+
+void CHXO_Game::TargetGuardedEntity() {
+  if (m_Panels.guardedId != 0) TargetEntityById(m_Panels.guardedId);
+}
+
+void CHXO_Game::TargetPartyMember(int32_t n, int32_t skipOwn) {
+  const PartyList& party = m_Data.m_Party;
+  const int32_t count = static_cast<int32_t>(std::min<uint32_t>(party.count, PartyList::kMembers));
+  if (skipOwn) {
+    int32_t seen = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (party.members[i].id == m_Data.m_dwOwnCharId) continue;
+      if (++seen == n) {
+        TargetEntityById(party.members[i].id);
+        return;
+      }
+    }
+    return;
+  }
+  const int64_t index = static_cast<int64_t>(party.firstShown) + n - 1;
+  if (index >= 0 && index < count) TargetEntityById(party.members[index].id);
+}
+
+float CHXO_PendingSteps::GetTargetDistanceSquared() {
+  const EntityRecord* target = m_Game.Data().m_pTarget;
+  if (!target || !target->handle) return -1.0f;
+  const float d2 = m_Game.GetDistanceToEntity(target->handle, 1);
+  return std::isfinite(d2) ? d2 : -1.0f;
+}

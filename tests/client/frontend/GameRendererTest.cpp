@@ -1,0 +1,138 @@
+// The front-end renderer on a recording device: the frame cap and redraw requests, lost and
+// not-reset devices, the menu light and the layer table.
+#include <gtest/gtest.h>
+
+#include "client/frontend/FrontEnd.h"
+#include "client/frontend/GameRenderer.h"
+#include "tests/client/harness/FrontEndDoubles.h"
+#include <algorithm>
+
+#include "tests/renderer/RendererTestSupport.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+class GameRendererTest : public hx::test::RendererFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Start(WindowedConfig()), platform::S_OK);
+    front.SetRenderer(&renderer);
+    front.SetDeviceHooks([this] { events.push_back("lost"); }, [this] { events.push_back("reset"); });
+    front.SetView([this] { return view; });
+    front.SetBackgroundDrawer([this](bool creation) { events.push_back(creation ? "creation quad" : "selection quad"); });
+    clock.Set(10000);
+  }
+
+  hx::test::TestClock clock;
+  CHXO_GameRenderer front;
+  FrontEndFrameView view;
+  std::vector<std::string> events;
+};
+
+TEST_F(GameRendererTest, CallsTenMillisecondsApartDrawOnceUnlessARedrawIsAsked) {
+  const auto presents = Device()->PresentCount();
+  EXPECT_TRUE(front.RenderFrame());
+  clock.Advance(10);
+  EXPECT_FALSE(front.RenderFrame());
+  clock.Advance(10);
+  EXPECT_FALSE(front.RenderFrame());  // 20 ms: still too soon
+  front.RequestRedraw();
+  EXPECT_TRUE(front.RenderFrame());
+  EXPECT_FALSE(front.RenderFrame());  // the request was used up
+  clock.Advance(21);
+  EXPECT_TRUE(front.RenderFrame());
+  EXPECT_EQ(Device()->PresentCount(), presents + 3);
+  EXPECT_EQ(front.LastFrameTime(), clock.Now());
+}
+
+TEST_F(GameRendererTest, ALostDeviceDrawsNothingAndANotResetDeviceIsResetBetweenFrames) {
+  Device()->SetLost(gfx::RecordingDevice::LostState::Lost);
+  const auto presents = Device()->PresentCount();
+  EXPECT_FALSE(front.RenderFrame());
+  EXPECT_EQ(front.LastFrameTime(), 0u);
+  EXPECT_TRUE(events.empty());
+  Device()->SetLost(gfx::RecordingDevice::LostState::NotReset);
+  EXPECT_FALSE(front.RenderFrame());
+  EXPECT_EQ(events, (std::vector<std::string>{"lost", "reset"}));
+  EXPECT_EQ(Device()->PresentCount(), presents);
+  EXPECT_TRUE(front.RenderFrame());
+}
+
+TEST_F(GameRendererTest, SelectionWithoutBackgroundLightsWithLightZeroAndDrawsThePreviewInLayerZero) {
+  hx::test::TestPreviewModels models;
+  std::unique_ptr<IHXO_PreviewModel> preview = models.Create();
+  view.screen = SCREEN_CHAR_SELECT;
+  view.selectionPreview = preview.get();
+  ASSERT_TRUE(front.RenderFrame());
+  EXPECT_TRUE(renderer.StateCache().IsLightEnabled(0));
+  EXPECT_EQ(renderer.StateCache().Light(0).Type, gfx::D3DLIGHT_DIRECTIONAL);
+  EXPECT_FLOAT_EQ(renderer.StateCache().Light(0).Ambient.r, 0.35f);
+  EXPECT_FLOAT_EQ(renderer.StateCache().Light(0).Direction.x, 5.0f);
+  EXPECT_EQ(models.Calls().back(), "#1 Draw 0");
+  EXPECT_TRUE(events.empty());
+}
+
+struct LayerCase {
+  const char* name;
+  uint32_t screen;
+  bool record, background, selection, creationPreview;
+  FrontEndLayers layers;
+};
+class LayerTableTest : public ::testing::TestWithParam<LayerCase> {};
+TEST_P(LayerTableTest, TheCasePicksBackgroundCharacterAndInterfaceLayers) {
+  const LayerCase& c = GetParam();
+  hx::test::TestPreviewModels models;
+  std::unique_ptr<IHXO_PreviewModel> model = models.Create();
+  FrontEndFrameView v;
+  v.screen = c.screen;
+  v.creationRecord = c.record;
+  v.charBackground = c.background;
+  v.selectionPreview = c.selection ? model.get() : nullptr;
+  v.creationPreview = c.creationPreview ? model.get() : nullptr;
+  const FrontEndLayers l = PlanFrontEndLayers(v);
+  EXPECT_EQ(l.background, c.layers.background);
+  EXPECT_EQ(l.characters, c.layers.characters);
+  EXPECT_EQ(l.interfaceLayer, c.layers.interfaceLayer);
+  EXPECT_EQ(l.light, c.layers.light);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayerTableTest,
+    ::testing::Values(LayerCase{"SelectBoth", SCREEN_CHAR_SELECT, false, true, true, false, {0, 1, 3, 1}},
+                      LayerCase{"SelectBackground", SCREEN_CHAR_SELECT, false, true, false, false, {0, -1, 2, 1}},
+                      LayerCase{"SelectPreview", SCREEN_CHAR_SELECT, false, false, true, false, {-1, 0, 2, 0}},
+                      LayerCase{"SelectNeither", SCREEN_CHAR_SELECT, false, false, false, false, {-1, -1, 1, 0}},
+                      LayerCase{"Carousel", SCREEN_CHAR_CREATE_2, true, false, false, false, {0, 1, 2, 1}},
+                      LayerCase{"CreatePreview", SCREEN_CHAR_CREATE_3, true, false, false, true, {0, 1, 2, 1}},
+                      LayerCase{"CreateOnePreview", SCREEN_CHAR_CREATE_1, true, false, false, true, {0, 1, 2, 1}},
+                      LayerCase{"CreateHidden", SCREEN_CHAR_CREATE_1, true, false, false, false, {-1, -1, 1, 1}},
+                      LayerCase{"OtherWithRecord", SCREEN_WORLD_LIST, true, false, false, false, {-1, -1, 1, 1}},
+                      LayerCase{"OtherWithout", SCREEN_LOGIN, false, false, false, false, {-1, -1, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameRendererTest, TheCarouselPlacesSixModelsTheSelectedAtFullSize) {
+  hx::test::TestPreviewModels models;
+  std::unique_ptr<IHXO_PreviewModel> owned[16];
+  IHXO_PreviewModel* carousel[16] = {};
+  for (int k = 0; k < 16; ++k) carousel[k] = (owned[k] = models.Create()).get();
+  CharCreationData table;
+  view.screen = SCREEN_CHAR_CREATE_2;
+  view.creationRecord = true;
+  view.carousel = carousel;
+  view.carouselFirst = 1;
+  view.carouselSelection = 6;
+  view.carouselTable = &table;
+  models.ClearCalls();
+  ASSERT_TRUE(front.RenderFrame());
+  EXPECT_EQ(events, (std::vector<std::string>{"creation quad"}));
+  size_t full = 0, half = 0;
+  for (const std::string& line : models.Calls()) {
+    full += line == "#7 SetTransform 1.000000";
+    half += line.find("SetTransform 0.500000") != std::string::npos;
+  }
+  EXPECT_EQ(full, 1u);   // model 6 (made seventh)
+  EXPECT_EQ(half, 5u);
+  EXPECT_NE(std::find(models.Calls().begin(), models.Calls().end(), "#7 PlayAction 4"), models.Calls().end());
+}
+
+}  // namespace

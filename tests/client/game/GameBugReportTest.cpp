@@ -1,0 +1,258 @@
+// The player's bug report from the game: the window opened through the interface fake (the
+// address put in, text 1040 while a report is in flight), the send step with a refused and an
+// accepted address, the screenshot event, the mail reaching a scripted server with the zone
+// server told, the statistics file filled from the game's data, and the update showing the
+// mailer's texts, deleting the files when the send ended and taking the next report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "client/game/Game.h"
+#include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/GameStepsDouble.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/TextSteps.h"
+#include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ModelsDouble.h"
+#include "tests/report/FakeSmtpServer.h"
+
+namespace {
+
+using hx::test::FakeSmtpServer;
+
+// Records the bug-report notices the game sends through its protocol.
+class NoticeProtocol final : public hx::test::RecordingProtocol {
+ public:
+  int SendBugReport(uint32_t low, uint32_t high) override {
+    notices.emplace_back(low, high);
+    return 0;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> notices;
+};
+
+class GameBugReportTest : public ::testing::Test {
+ protected:
+  explicit GameBugReportTest(bool recordingSteps = true)
+      : h(false),
+        server("220 ready\r\n", &FakeSmtpServer::Accepting),
+        services(h.Services()),
+        game(&services, recordingSteps ? static_cast<IHXO_GameSteps*>(&steps) : &textSteps) {
+    textSteps.Bind(game);
+    auto protocol = std::make_unique<NoticeProtocol>();
+    notices = protocol.get();
+    game.SetProtocol(std::move(protocol));
+    CHXO_BugReportSettings& s = game.Data().m_BugReport;
+    platform::StrCopy(s.recipient, sizeof s.recipient, "reports@example.org");
+    platform::StrCopy(s.servers[0], sizeof s.servers[0], "127.0.0.1");
+    s.serverCount = 1;
+    const uint16_t port = server.Port();
+    game.BugMailer().SetLogPath(h.Folder().File("HXBugLog.txt"));
+    game.BugMailer().SetSmtpSetup([port](CSmtp& smtp) {
+      smtp.SetPort(port);
+      smtp.SetReplyPause(0);
+      smtp.SetTimeout(3000);
+    });
+    game.BugReport().SetClock([] { return int64_t{0x5F000000}; });
+    game.Data().m_dwOwnCharId = 0x40000007;
+  }
+  bool UiHas(const std::string& line) {
+    const auto& calls = h.Ui().Calls();
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+  }
+  bool Exists(const char* name) { return platform::FileExists(h.Folder().File(name).c_str()); }
+  void WaitForMail() {
+    const auto start = std::chrono::steady_clock::now();
+    while (game.BugMailer().GetState() != CHXO_BugMailer::kSent &&
+           game.BugMailer().GetState() != CHXO_BugMailer::kFailed &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::string MailText() const {
+    for (const std::string& c : server.Commands())
+      if (c.rfind("DATA:", 0) == 0) return c;
+    return "";
+  }
+  void Answer(const char* address, const char* message, int screenshot) {
+    h.Ui().ReturnText("GetTextA", address);
+    h.Ui().ReturnText("GetTextW", message);
+    h.Ui().Return("GetCheck", screenshot);
+  }
+
+  hx::test::GameHarness h;
+  FakeSmtpServer server;
+  hx::test::RecordingSteps steps;
+  hx::test::TextSteps textSteps;  // the game's own steps, texts as "T<id>"
+  GameServices services;
+  CHXO_Game game;
+  NoticeProtocol* notices = nullptr;
+};
+
+TEST_F(GameBugReportTest, OpeningShowsTheWindowAgainWithTheStoredAddress) {
+  platform::StrCopy(game.Data().m_BugReport.email, 256, "me@example.org");
+  h.Ui().Return("IsWindowOpen", 1);
+  game.OpenBugReport();
+  const std::vector<std::string> want = {"IsWindowOpen 17", "ShowWindow 17 0", "ShowWindow 17 1",
+                                         "SetWidgetTextA 821 \"me@example.org\""};
+  EXPECT_EQ(h.Ui().Calls(), want);
+}
+
+TEST_F(GameBugReportTest, AnAddressWithoutADotAfterTheAtIsRefusedWithText789AndTheWindowStays) {
+  for (const char* address : {"", "me.name@example", "me@example.org\r\nRCPT TO:<x@y.org>"}) {
+    h.Ui().ClearCalls();
+    Answer(address, "broken", 0);
+    EXPECT_EQ(game.SubmitBugReport(0), 0) << address;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T789\" 0xffff00ff 0")) << address;
+    EXPECT_FALSE(UiHas("ShowWindow 17 0"));
+  }
+  EXPECT_FALSE(Exists("bugmsg.txt"));
+  EXPECT_STREQ(game.Data().m_BugReport.email, "");
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(GameBugReportTest, AnAcceptedReportWritesItsFilesClosesTheWindowMailsAndTellsTheZoneServer) {
+  Answer("me@example.org", "It broke.", 0);
+  EXPECT_EQ(game.SubmitBugReport(0), 1);
+  EXPECT_STREQ(game.Data().m_BugReport.email, "me@example.org");
+  EXPECT_TRUE(UiHas("ShowWindow 17 0"));
+  EXPECT_TRUE(Exists("bugmsg.txt"));
+  EXPECT_NE(h.Folder().Read("bugstat.txt").find("CHARID= 1073741831 (40000007)"), std::string::npos);
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 0"));
+  ASSERT_EQ(notices->notices.size(), 1u);
+  EXPECT_EQ(notices->notices[0], (std::pair<uint32_t, uint32_t>{0x40000007u, 0x5F000000u}));
+  WaitForMail();
+  EXPECT_EQ(game.BugMailer().GetState(), CHXO_BugMailer::kSent);
+  const std::string mail = MailText();
+  EXPECT_NE(mail.find("User did not attach screenshot."), std::string::npos);
+  EXPECT_NE(mail.find("Bug Report Session ID 40000007 5F000000"), std::string::npos);
+}
+
+TEST_F(GameBugReportTest, TheStatisticsFileHoldsTheOwnSheetPartySceneAndTheEntitiesWithTheirDumps) {
+  hx::test::TestCharacterModels models;
+  hx::test::RecordingInputWorld view;
+  game.SetCharacterModels(&models);
+  game.SetInputSeams(&view, &view);
+  view.entityPosition = CBRG_Vector3{7.5f, 8.25f, -9.0f};
+  CHXO_Data& data = game.Data();
+  OwnCharacterSheet& sheet = data.m_Own.sheet;
+  sheet.level = 12;
+  sheet.progress = 3400;
+  sheet.hitPoints = 30, sheet.maxHitPoints = 60;
+  sheet.chiPoints = 5, sheet.maxChiPoints = 9;
+  for (uint32_t i = 0; i < OwnCharacterSheet::kAttributes; ++i) {
+    sheet.attribute[i] = static_cast<uint16_t>(20 + i);
+    sheet.attributeBase[i] = static_cast<uint16_t>(10 + i);
+  }
+  sheet.attributePoints = 4;
+  sheet.stanceCount = 3;
+  for (uint32_t i = 0; i < 3; ++i) sheet.stances[i] = AbilityEntry{101 + i, 0, 0, static_cast<uint8_t>(i + 1)};
+  sheet.stancePoints = 2;
+  sheet.skillCount = 1;
+  sheet.skills[0] = AbilityEntry{201, 0, 0, 5};
+  sheet.skillPoints = 6;
+  sheet.powerCount = 1;
+  sheet.powers[0] = AbilityEntry{301, 0, 0, 7};
+  sheet.powerPoints = 8;
+  sheet.items[0] = ItemSlot{0x130005, 3, 1};
+  sheet.items[47] = ItemSlot{0x130006, 1, 0};
+  sheet.equipment[0] = ItemSlot{0x140001, 1, 1};
+  sheet.equipment[8] = ItemSlot{0x150002, 1, 1};
+  data.m_Party.members[0].id = 0x40000009;
+  data.m_Party.members[0].health = 80;
+  data.m_Party.members[0].energy = 40;
+  data.m_Party.count = 1;
+  game.FrontEnd().sceneId = 5;
+  CharacterRecord* own = data.AddCharacter(0x40000007);
+  own->model = 0x22;
+  own->x = 1.0f, own->y = 2.0f, own->z = 3.0f;
+  CharacterRecord* npc = data.AddCharacter(0x10000003);
+  npc->model = 0x31;
+  npc->loadState = 2;
+  npc->handle = models.NewHandle(0x10000003, 3);
+  EntityRecord* object = data.AddObject(0x20000004);
+  object->model = 0x41;
+  object->loadState = 4;
+  object->handle = models.NewHandle(0x20000004, 0);
+  Answer("me@example.org", "It broke.", 0);
+  ASSERT_EQ(game.SubmitBugReport(0), 1);
+  const std::string stat = h.Folder().Read("bugstat.txt");
+  for (const char* line :
+       {"Level :\t12\r\n", "XP :\t3400\r\n", "HP :\t30 / 60\r\n", "CP :\t5 / 9\r\n", "Strength :\t20 / 10\r\n",
+        "Perception :\t24 / 14\r\n", "Attribute Points :\t4\r\n", "\t1 :\t0001245189:00130005 / 3 / 00000001\r\n",
+        "\t48 :\t0001245190:00130006 / 1 / 00000000\r\n", "Ring 1 :\t0001310721:00140001\r\n",
+        "Weapon :\t0001376258:00150002\r\n", "Stance ID 103 :\tRank 3\r\nStance Points :\t2\r\n",
+        "Skill ID 201 :\tRank 5\r\n", "Skill Points :\t6\r\n", "Power ID 301 :\tRank 7\r\n", "Power Points :\t8\r\n",
+        "Char ID :\t1073741833 (40000009)\r\n\tHP / CP :\t80% / 40%\r\n", "SceneID :\t5\r\n",
+        "ModelID :\t34 (00000022)\r\nPosition :\tx= 1.00 y= 2.00 z= 3.00\r\n",
+        "\tModelID :\t49 (00000031)\t(model is loaded)\r\n\tLabel :\t0\r\n"
+        "\tPosition :\tx= 7.50 y= 8.25 z=-9.00\r\ndump of model 268435459\r\n",
+        "Game Object ID :\t536870916 (20000004)\r\n"})
+    EXPECT_NE(stat.find(line), std::string::npos) << line;
+  // Objects get no dump; the own record, without a model, neither.
+  EXPECT_EQ(stat.find("dump of model 536870916"), std::string::npos);
+  EXPECT_EQ(stat.find("dump of model 1073741831"), std::string::npos);
+  data.ClearEntities(true);
+}
+
+TEST_F(GameBugReportTest, ATickedScreenshotWaitsForTheNextFrameAndMailsWithoutAPictureWhenTheGrabFails) {
+  Answer("me@example.org", "It broke.", 1);
+  EXPECT_EQ(game.SubmitBugReport(0), 1);
+  EXPECT_TRUE(notices->notices.empty());  // nothing composed yet
+  game.UpdateFrame(1);                    // announced
+  game.UpdateFrame(1);                    // carried out
+  const auto& calls = steps.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SubmitBugReport 1"), calls.end());
+  EXPECT_EQ(game.SubmitBugReport(1), 1);  // the step itself: no device, no picture
+  EXPECT_FALSE(Exists("bugscr.jpg"));
+  ASSERT_EQ(notices->notices.size(), 1u);
+  WaitForMail();
+  EXPECT_NE(MailText().find("User did not attach screenshot."), std::string::npos);
+}
+
+TEST_F(GameBugReportTest, OpeningWhileAReportIsBeingSentShowsText1040Only) {
+  FakeSmtpServer silent("", &FakeSmtpServer::Accepting);  // no greeting: the send waits
+  const uint16_t port = silent.Port();
+  game.BugMailer().SetSmtpSetup([port](CSmtp& smtp) {
+    smtp.SetPort(port);
+    smtp.SetTimeout(60000);
+  });
+  Answer("me@example.org", "It broke.", 0);
+  ASSERT_EQ(game.SubmitBugReport(0), 1);
+  ASSERT_TRUE(game.BugMailer().IsBusy());
+  h.Ui().ClearCalls();
+  game.OpenBugReport();
+  ASSERT_FALSE(h.Ui().Calls().empty());
+  EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T1040\" 0xffff00ff 0");
+  EXPECT_FALSE(UiHas("ShowWindow 17 1"));
+}
+
+class GameBugReportUpdateTest : public GameBugReportTest {
+ protected:
+  GameBugReportUpdateTest() : GameBugReportTest(false) {}
+};
+
+TEST_F(GameBugReportUpdateTest, TheWorldUpdateShowsTheSentTextDeletesTheFilesAndTakesASecondReport) {
+  game.SetInWorld(1);
+  game.StartRefreshTimers();
+  for (int report = 1; report <= 2; ++report) {
+    h.Ui().ClearCalls();
+    Answer("me@example.org", "It broke.", 0);
+    ASSERT_EQ(game.SubmitBugReport(0), 1) << report;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 0")) << report;
+    WaitForMail();
+    ASSERT_TRUE(Exists("bugstat.txt"));
+    for (int i = 0; i < 4 && game.BugMailer().IsBusy(); ++i) {
+      h.Clock().Advance(500);
+      game.UpdateFrame(1);
+    }
+    EXPECT_FALSE(game.BugMailer().IsBusy()) << report;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T705\" 0xffff00ff 0")) << report;
+    EXPECT_FALSE(Exists("bugstat.txt"));
+    EXPECT_FALSE(Exists("bugmsg.txt"));
+  }
+  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(notices->notices.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// Item slots, the hot bar, dragging, skills, powers, chain powers and the cooldown display.
+#include <cstring>
+
+#include "client/protocol/GameProtocol.h"
+#include "tests/client/harness/GamePlayKit.h"
+#include "tests/client/protocol/ProtocolKit.h"
+
+namespace hx::test {
+namespace {
+
+using hx::data::ItemTableEntry;
+
+class GameItemsTest : public GamePlayKit {};
+
+TEST_F(GameItemsTest, SlotsOutsideTheMapChangeNothing) {
+  for (uint8_t slot : {uint8_t{11}, uint8_t{150}, uint8_t{0}, uint8_t{134}, uint8_t{230}}) {
+    const OwnCharacterState before = game.Data().m_Own;
+    const HXO_ItemSlots slotsBefore = game.m_Slots;
+    game.SetItemInSlot(0x100001, 3, slot, 0x08);
+    EXPECT_EQ(std::memcmp(&before, &game.Data().m_Own, sizeof before), 0) << int(slot);
+    EXPECT_EQ(std::memcmp(&slotsBefore, &game.m_Slots, sizeof slotsBefore), 0) << int(slot);
+    EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  }
+  EXPECT_TRUE(h.Ui().Calls().empty());
+}
+
+struct KindCase {
+  uint32_t item;
+  uint8_t flags;
+};
+class ItemKindTest : public ::testing::TestWithParam<KindCase> {};
+TEST_P(ItemKindTest, HighPartChoosesWeaponOrItem) {
+  EXPECT_EQ(CHXO_Game::ItemKindFlags(GetParam().item), GetParam().flags);
+}
+INSTANTIATE_TEST_SUITE_P(HighParts, ItemKindTest,
+                         ::testing::Values(KindCase{12u << 16 | 1, 0x10}, KindCase{16u << 16 | 1, 0x08},
+                                           KindCase{11u << 16, 0x10}, KindCase{14u << 16 | 0xFFFF, 0x10},
+                                           KindCase{15u << 16, 0x08}, KindCase{10u << 16, 0x08},
+                                           KindCase{111u << 16, 0x10}, KindCase{114u << 16, 0x10},
+                                           KindCase{115u << 16, 0x08}, KindCase{0xFFFFFFFF, 0x08}));
+
+TEST_F(GameItemsTest, SlotsStoreWhereTheMapSays) {
+  game.SetItemInSlot(0x120001, 1, 10, 0x11);
+  EXPECT_EQ(game.Data().m_Own.sheet.equipment[8].item, 0x120001u);
+  game.SetItemInSlot(0x100002, 4, 133, 0x08);
+  EXPECT_EQ(game.Data().m_Own.sheet.items[47].count, 4u);
+  game.SetItemInSlot(0x100003, 1, 67, 0x08);
+  EXPECT_EQ(game.Data().m_Own.hotBar[39].objectId, 0x100003u);
+  EXPECT_EQ(game.Data().m_Own.hotBar[39].kindFlags, 0x08u);
+  // Container slots only while that container is open.
+  game.m_Items.container.kind = 3;
+  game.SetItemInSlot(0x100004, 1, 175, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[0].item, 0u);
+  // A stash slot is the slot within its group of 16.
+  game.SetItemInSlot(0x100004, 1, 229, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100004u);
+  game.m_Items.container.kind = 0;
+  game.SetItemInSlot(0x100006, 2, 176, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[1].item, 0x100006u);
+  game.m_Items.container.kind = 5;
+  game.SetItemInSlot(0x100007, 1, 27, 0x08);
+  EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100007u);
+  game.SetItemInSlot(0x100005, 1, 151, 0x08);
+  EXPECT_EQ(game.m_Slots.trade[0].item, 0x100005u);
+}
+
+TEST_F(GameItemsTest, CursorSlotTakesItemsButNotBareHandsAndEmptiesOnZero) {
+  Items({{0x100001, 0, 42, 0, 0, {{u"Herb", u""}}, ""}});
+  game.SetItemInSlot(0x130001, 1, 1, 0x08);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  game.SetItemInSlot(0x100001, 2, 1, 0x09);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorItem);
+  EXPECT_EQ(game.m_Cursor.bound, 1u);
+  EXPECT_EQ(Ui("SetDragIcon"), std::vector<std::string>{"SetDragIcon 42"});
+  game.SetItemInSlot(0, 0, 1, 0);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  EXPECT_EQ(Ui("SetDragIcon").back(), "SetDragIcon 0");
+}
+
+// The loot message fills the container's slots; emptying each of them closes the loot.
+TEST_F(GameItemsTest, EmptyingEveryLootSlotClosesTheLootAndItsWindow) {
+  game.m_Items.container.kind = 0;
+  game.m_Items.container.slots[0] = {0x100001, 1, 0};
+  game.m_Items.container.slots[1] = {0x100002, 1, 0};
+  h.Ui().SetWindowOpen(kUiContainers, 1);
+  game.SetItemInSlot(0, 0, 175, 0);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(Ui("ShowWindow").empty());
+  game.SetItemInSlot(0, 0, 176, 0);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendCloseLoot"});
+  EXPECT_EQ(Ui("ShowWindow"), std::vector<std::string>{"ShowWindow " + std::to_string(kUiContainers) + " 0"});
+}
+
+TEST_F(GameItemsTest, EmptiedSlotOfAClosedContainerSendsNothing) {
+  game.m_Items.container.kind = 0;
+  game.SetItemInSlot(0, 0, 175, 0);
+  EXPECT_TRUE(Sent().empty());
+}
+
+// ---- Hot-bar use ----
+struct UseCase {
+  const char* name;
+  HotBarSlot entry;
+  const char* request;
+};
+class HotBarUseTest : public ::testing::WithParamInterface<UseCase>, public GamePlayKit {};
+TEST_P(HotBarUseTest, KeyThreeOnPageTwoUsesSlotFiftyOne) {
+  h.Ui().SetHotbarGroup(2);
+  game.Data().m_Own.hotBar[23] = GetParam().entry;
+  game.UseHotBarKey(3);
+  EXPECT_EQ(Sent(), std::vector<std::string>{GetParam().request});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HotBarUseTest,
+    ::testing::Values(UseCase{"empty", {0, 0, 0}, "SendWeaponChange 1245185 51"},
+                      UseCase{"weapon", {0xC0002, 1, 0x10}, "SendWeaponChange 786434 51"},
+                      UseCase{"item", {0x100005, 3, 0x08}, "SendActivateItem 1048581 1 51"},
+                      UseCase{"skill", {9, 1, 0x20}, "SendSprint"},
+                      UseCase{"chain", {4, 1, 0x80}, "SendActivateChainPower 0 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameItemsTest, HotBarKeysOutsideTheRowDoNothing) {
+  game.UseHotBarKey(10);
+  game.UseHotBarKey(-1);
+  EXPECT_TRUE(Sent().empty());
+}
+
+// ---- Drop and click ----
+struct DropCase {
+  const char* name;
+  int32_t cursorMode;
+  uint32_t cursorId;
+  uint8_t cursorCount;
+  HotBarSlot entry;  // hot-bar entry 0 (slot 28)
+  uint8_t slot;
+  uint32_t buttons;
+  int32_t drop;
+  std::vector<std::string> requests;
+  int32_t cursorAfter;
+  HotBarSlot entryAfter;
+};
+class DropTest : public ::testing::WithParamInterface<DropCase>, public GamePlayKit {};
+TEST_P(DropTest, RequestsCursorAndHotBar) {
+  const DropCase& c = GetParam();
+  Items({{5, 2, 60, 0, 0, {{u"Bolt", u""}}, ""}});
+  game.m_Cursor = {c.cursorMode, c.cursorId, c.cursorCount, 0, 0};
+  game.Data().m_Own.hotBar[0] = c.entry;
+  game.Data().m_Own.sheet.items[4] = {0x1000, 1, 0};
+  game.ClickItemSlot(c.slot, c.drop, c.buttons);
+  std::vector<std::string> sent;
+  for (const std::string& s : Sent())
+    if (s.rfind("SelectItem", 0) != 0) sent.push_back(s);
+  EXPECT_EQ(sent, c.requests);
+  EXPECT_EQ(game.m_Cursor.mode, c.cursorAfter);
+  const HotBarSlot& after = game.Data().m_Own.hotBar[0];
+  EXPECT_EQ(after.objectId, c.entryAfter.objectId);
+  EXPECT_EQ(after.kindFlags, c.entryAfter.kindFlags);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropTest,
+    ::testing::Values(
+        DropCase{"SkillOntoEmptyEntry", kCursorSkill, 9, 0, {}, 28, 1, 1, {}, kCursorEmpty, {9, 1, 0x20}},
+        DropCase{"ItemOverSkillEntry", kCursorItem, 0x100001, 2, {9, 1, 0x20}, 28, 1, 1, {"SendClickSlot 28 1"},
+                 kCursorItem, {}},
+        DropCase{"LeftReleaseRemovesPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 1, 1, {}, kCursorEmpty, {}},
+        DropCase{"RightReleasePicksUpPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 2, 1, {}, kCursorPower, {}},
+        DropCase{"ReleaseOverItemEntry", kCursorEmpty, 0, 0, {0x100001, 1, 0x08}, 28, 1, 1, {"SendClickSlot 28 1"},
+                 kCursorEmpty, {0x100001, 1, 0x08}},
+        DropCase{"PowerOverWeaponEntry", kCursorPower, 5, 0, {0xC0001, 1, 0x10}, 28, 1, 1, {"SendClickSlot 28 1"},
+                 kCursorPower, {0xC0001, 1, 0x10}},
+        DropCase{"InventorySlot", kCursorItem, 0x100001, 1, {}, 90, 1, 1, {"SendClickSlot 90 1"}, kCursorItem, {}},
+        DropCase{"OutsideWithNothing", kCursorEmpty, 0, 0, {}, 0, 1, 1, {}, kCursorEmpty, {}},
+        DropCase{"BareHandsWithoutWeapon", kCursorEmpty, 0, 0, {}, 10, 1, 0, {"SendWeaponChange 1245185 10"},
+                 kCursorEmpty, {}},
+        DropCase{"LeftClickUsesEntry", kCursorEmpty, 0, 0, {0x100001, 1, 0x08}, 28, 1, 0, {"SendActivateItem 1048577 1 28"},
+                 kCursorEmpty, {0x100001, 1, 0x08}},
+        DropCase{"RightClickOnItemOpensMenu", kCursorEmpty, 0, 0, {}, 90, 2, 0, {}, kCursorEmpty, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
+  game.m_Cursor = {kCursorItem, 0x100001, 1, 1, 0};
+  game.ClickItemSlot(0, 1, 1);
+  EXPECT_EQ(Ui("ShowConfirmBox"), std::vector<std::string>{"ShowConfirmBox 131"});
+  MsgHeader out{};
+  ASSERT_EQ(game.DialogResponse().GetResponse(0, out), 1);
+  EXPECT_EQ(out.id, 0x7048);
+  ASSERT_EQ(out.length, 2);
+  EXPECT_EQ(out.payload[0], 0);
+  EXPECT_EQ(out.payload[1], 1);
+}
+
+TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
+  game.Data().m_Own.sheet.items[4] = {0x1000, 1, 0};
+  game.ClickItemSlot(90, 0, 2);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SelectItem 4096 90"});
+  EXPECT_EQ(game.m_Popup.kind, 5);
+  EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 4 0 0"});
+}
+
+TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
+  game.Data().m_Own.sheet.equipment[8] = {0xC0001, 1, 0};
+  game.ClickItemSlot(10, 0, 1);
+  game.m_Slots.stanceSlot = 10;
+  game.ClickItemSlot(10, 0, 1);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendWeaponChange 786433 10", "SendWeaponChange 0 0"}));
+}
+
+TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
+  game.m_Cursor = {kCursorItem, 1, 1, 0, 0};
+  game.m_Items.container.kind = 0;
+  game.ClickContainerSlot(1, 1, 1);
+  game.m_Items.container.kind = 3;
+  game.m_Slots.stashGroup = 2;
+  game.ClickContainerSlot(16, 1, 1);
+  game.m_Items.container.kind = 5;
+  game.ClickContainerSlot(1, 1, 1);
+  game.m_Items.container.kind = 1;
+  game.ClickContainerSlot(1, 1, 1);
+  game.m_Items.container.kind = 0;
+  game.ClickContainerSlot(7, 1, 1);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendClickSlot 175 1", "SendClickSlot 229 1", "SendClickSlot 12 1"}));
+}
+
+TEST_F(GameItemsTest, SkillRowsGoOntoTheFirstEmptyEntryOrTheCursor) {
+  Items({{9, 3, 70, 0, 0, {{u"Sprint", u""}}, ""}});
+  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
+  sheet.skillCount = 2;
+  sheet.skills[1].id = 9;
+  game.Data().m_Own.hotBar[0] = {5, 1, 0x40};
+  game.PutSkillOnHotBar(2, 1, 0x02);
+  EXPECT_EQ(game.Data().m_Own.hotBar[1].objectId, 9u);
+  EXPECT_EQ(game.Data().m_Own.hotBar[1].kindFlags, 0x20u);
+  game.PutSkillOnHotBar(2, 1, 0);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorSkill);
+  EXPECT_EQ(game.m_Cursor.icon, 70);
+  game.PutSkillOnHotBar(2, 1, 0);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  game.PutSkillOnHotBar(3, 1, 0);  // past the list
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  game.PutSkillOnHotBar(2, 0, 0);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendSprint"});
+}
+
+// ---- Skills ----
+class UseSkillTest : public ::testing::WithParamInterface<std::pair<uint32_t, const char*>>, public GamePlayKit {};
+TEST_P(UseSkillTest, IdChoosesTheRequest) {
+  Target(77, 1);
+  game.UseSkill(GetParam().first);
+  const std::string expected = GetParam().second;
+  EXPECT_EQ(Sent(), expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ids, UseSkillTest,
+    ::testing::Values(std::pair<uint32_t, const char*>{1, "SendCraftMedicine"}, std::pair<uint32_t, const char*>{2, "SendCraftWeapon"},
+                      std::pair<uint32_t, const char*>{3, "SendDetectHidden"}, std::pair<uint32_t, const char*>{4, "SendEvaluate 77"},
+                      std::pair<uint32_t, const char*>{5, "SendIdentifySkill"}, std::pair<uint32_t, const char*>{6, "SendSteal 77"},
+                      std::pair<uint32_t, const char*>{7, "SendResuscitate 77"}, std::pair<uint32_t, const char*>{8, "SendStealth"},
+                      std::pair<uint32_t, const char*>{9, "SendSprint"}, std::pair<uint32_t, const char*>{10, "SendCraftJewelry"},
+                      std::pair<uint32_t, const char*>{11, "SendCraftWearable"}, std::pair<uint32_t, const char*>{12, "SendTaunt 77"},
+                      std::pair<uint32_t, const char*>{13, "SendGuardSkill 77"}, std::pair<uint32_t, const char*>{0, ""},
+                      std::pair<uint32_t, const char*>{14, ""}));
+
+TEST_F(GameItemsTest, SkillThatNeedsATargetWithoutOneSaysSo) {
+  Items({{6, 3, 1, 1, 0, {{u"Steal", u""}}, ""}});
+  game.UseSkill(6);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 0"});
+}
+
+// ---- Powers ----
+struct PowerCase {
+  const char* name;
+  uint32_t word;  // range class << 16 | needs target
+  int target;     // 0 none, 1 player character, 2 object, 3 character being removed
+  float distanceSquared;
+  const char* request;
+  const char* text;
+};
+class UsePowerTest : public ::testing::WithParamInterface<PowerCase>, public GamePlayKit {};
+TEST_P(UsePowerTest, RangeClassTargetAndDistance) {
+  const PowerCase& c = GetParam();
+  Items({{30, 2, 11, c.word, 0, {{u"Blast", u""}}, ""}});
+  game.m_fPendingRange = 100.0f;
+  steps.targetDistanceSquared = c.distanceSquared;
+  if (c.target == 1 || c.target == 3) Target(77, 1)->removalPending = c.target == 3;
+  if (c.target == 2) ObjectTarget(0x20000001);
+  game.UsePower(30);
+  const std::string request = c.request;
+  EXPECT_EQ(Sent(), request.empty() ? std::vector<std::string>{} : std::vector<std::string>{request});
+  const std::string text = c.text;
+  EXPECT_EQ(Ui("AddSystemMsg"), text.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"AddSystemMsg \"" + text + "\" 0xff00ff00 0"});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsePowerTest,
+    ::testing::Values(PowerCase{"SelfClass", 0x00000001, 1, 0, "SendActivatePower 30 1", ""},
+                      PowerCase{"ClassThree", 0x00030001, 1, 0, "", ""},
+                      PowerCase{"FarClassTwo", 0x00020001, 1, 9000001.0f, "", "T1059"},
+                      PowerCase{"NearClassTwo", 0x00020001, 1, 9000000.0f, "SendActivatePower 30 77", ""},
+                      PowerCase{"ClassOneInRange", 0x00010001, 1, 10000.0f, "SendActivatePower 30 77", ""},
+                      PowerCase{"ClassOneOutOfRange", 0x00010001, 1, 10001.0f, "", "T1059"},
+                      PowerCase{"RemovedTarget", 0x00010001, 3, 0, "", "T1104"},
+                      PowerCase{"ObjectNeedsCharacter", 0x00010001, 2, 0, "", "T1030"},
+                      PowerCase{"NoTargetNeeded", 0x00010001, 0, 0, "", "T1105"},
+                      PowerCase{"NoTargetNotNeeded", 0x00010000, 0, 0, "SendActivatePower 30 1", ""},
+                      PowerCase{"ObjectNotNeeded", 0x00020000, 2, 0, "SendActivatePower 30 1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameItemsTest, PowersNeedAStanceAndAnEmptyCursor) {
+  game.Data().m_Own.stance = 0;
+  game.UsePower(30);
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2125\" 0xffff00ff 0"});
+  game.Data().m_Own.stance = 2;
+  game.m_Cursor.mode = kCursorItem;
+  game.UsePower(30);
+  EXPECT_TRUE(Sent().empty());
+}
+
+// ---- Chain powers ----
+TEST_F(GameItemsTest, ChainPagesStopAtSevenAndGoBackToZero) {
+  const std::pair<uint32_t, int32_t> steps[] = {{6, 1}, {7, 1}, {3, 0}, {5, 0}, {0, 1}};
+  const uint32_t expected[] = {7, 7, 0, 2, 3};
+  for (size_t i = 0; i < 5; ++i) {
+    game.m_Chains.first = steps[i].first;
+    game.PageChainPowerSlots(steps[i].second);
+    EXPECT_EQ(game.m_Chains.first, expected[i]) << i;
+  }
+}
+
+TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
+  game.m_Chains.first = 2;
+  game.m_Chains.unlocked = 2;
+  game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
+  game.ClickChainPowerSlot(1, 2, 1);
+  game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
+  game.ClickChainPowerSlot(1, 4, 1);
+  game.ClickChainPowerSlot(1, 1, 1);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(2u << 16 | 1) + " 30",
+                                              "SendChainPowerSlot " + std::to_string(2u << 16) + " 0"}));
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 0"});
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+}
+
+// ---- Cooldowns ----
+TEST_F(GameItemsTest, TenSecondCooldownDimsThenRestoresAndIsRemoved) {
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  game.Data().m_Own.hotBar[4] = {30, 1, 0x40};
+  const uint32_t start = h.Clock().Now();
+  game.Cooldowns().Apply(30, 2, 10, start);
+  const std::pair<uint32_t, const char*> points[] = {{0, "SetAlpha 28 0.25"}, {5000, "SetAlpha 28 0.375"},
+                                                      {10000, "SetAlpha 28 1"}};
+  for (const auto& [at, line] : points) {
+    h.Ui().ClearCalls();
+    h.Clock().Set(start + at);
+    game.UpdateCooldownIcons();
+    EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{line}) << at;
+  }
+  EXPECT_EQ(game.Cooldowns().Count(), 0u);
+}
+
+TEST_F(GameItemsTest, CooldownOfAnotherKindLeavesTheEntryAndAnEndedOneRestores) {
+  game.Data().m_Own.hotBar[0] = {30, 1, 0x20};
+  game.Cooldowns().Apply(30, 2, 10, h.Clock().Now());
+  game.UpdateCooldownIcons();
+  EXPECT_TRUE(Ui("SetAlpha").empty());
+  EXPECT_EQ(game.Cooldowns().Count(), 1u);
+  game.Cooldowns().Apply(30, 2, 0, h.Clock().Now());
+  game.UpdateCooldownIcons();
+  EXPECT_EQ(game.Cooldowns().Count(), 0u);
+}
+
+TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
+  Items({{0x100001, 0, 42, 0, 0, {{u"Herb", u""}}, ""}, {30, 2, 11, 0, 0, {{u"Blast", u""}}, ""}});
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  game.Data().m_Own.hotBar[0] = {0x100001, 3, 0x08};
+  game.Data().m_Own.hotBar[1] = {30, 1, 0x40};
+  game.Data().m_Own.hotBar[2] = {2, 1, 0x80};
+  game.Data().m_Own.hotBar[3] = {99, 1, 0x40};  // not in the tables
+  game.Cooldowns().Apply(30, 2, 10, h.Clock().Now());
+  game.RefreshHotBar();
+  const std::vector<std::string> pictures = Ui("SetPicture ");
+  ASSERT_EQ(pictures.size(), 10u);
+  EXPECT_EQ(pictures[0], "SetPicture 24 42");
+  EXPECT_EQ(pictures[1], "SetPicture 25 11");
+  EXPECT_EQ(pictures[2], "SetPicture 26 102");
+  EXPECT_EQ(pictures[3], "SetPicture 27 0");
+  EXPECT_EQ(Ui("SetPictureFrame"), std::vector<std::string>{"SetPictureFrame 24 3"});
+  EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 25 0.25"});
+}
+
+// Through the game protocol: the key's request reaches the network and a received cooldown
+// message dims the icon in the next frame.
+TEST_F(GameItemsTest, HotBarKeySendsThroughTheProtocolAndACooldownMessageDimsTheIcon) {
+  game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
+                                                       *game.Services().clock, game));
+  game.SetRequests(nullptr);
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  game.Data().m_Own.hotBar[0] = {0x100001, 2, 0x08};
+  game.Data().m_Own.hotBar[2] = {30, 1, 0x40};
+  game.UseHotBarKey(0);
+  ASSERT_EQ(h.Net().Sent().size(), 1u);
+  EXPECT_EQ(h.Net().Sent()[0].id, 0x7002);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "0100100001000000" "1c000000");
+  MsgHeader& in = game.Protocol()->RecvMsg();
+  const std::vector<uint8_t> payload = PayloadBuilder(8).Put<uint16_t>(0, 30).Put(4, 10u).Bytes();
+  in.id = 0x5032;
+  in.length = 8;
+  std::copy(payload.begin(), payload.end(), in.payload);
+  ASSERT_EQ(game.Protocol()->DispatchGameMsg(), 1);
+  EXPECT_TRUE(Ui("SetAlpha").empty());
+  game.UpdateFrame(1);
+  EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 26 0.25"});
+}
+
+}  // namespace
+}  // namespace hx::test

@@ -1,0 +1,677 @@
+// Money dialogs, descriptions, pop-up menus, the chat-command prefill, the quit procedure, the
+// chat window, filter openers, the chat log, emotes and announcements.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "client/game/GamePlay.h"
+#include "engine/world/GOManager.h"
+#include "engine/world/SceneNode.h"
+#include "tests/client/harness/GamePlayKit.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/protocol/ProtocolKit.h"
+
+namespace hx::test {
+namespace {
+
+class GameMoneyTest : public GamePlayKit {
+ protected:
+  std::string Slot(uint32_t slot) {
+    MsgHeader out{};
+    if (!game.GoldEntry().GetSlot(slot, out)) return "none";
+    return platform::Format("%04x ", out.id) + Hex(std::vector<uint8_t>(out.payload, out.payload + out.length));
+  }
+};
+
+struct GoldCase {
+  uint32_t kind;
+  const char* typed;
+  const char* slot1;
+  const char* slot2;
+};
+class GoldEntryTest : public ::testing::WithParamInterface<GoldCase>, public GameMoneyTest {};
+TEST_P(GoldEntryTest, PreparedPayloadBytes) {
+  Target(0x22, 2);
+  game.m_Slots.tradePartner = 0x33;
+  game.m_GoldAuction = {0x44, {0x55, 0x66}, 1};
+  game.m_dwGoldEntryKind = GetParam().kind;
+  h.Ui().ReturnText("GetTextA", GetParam().typed);
+  game.ConfirmGoldEntry();
+  EXPECT_EQ(Slot(1), GetParam().slot1);
+  EXPECT_EQ(Slot(2), GetParam().slot2);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GoldEntryTest,
+    ::testing::Values(
+        GoldCase{1, "-50", "7006 010000002200000032000000" "01020000", "7006 010000002200000032000000" "02010000"},
+        GoldCase{2, "300", "none", "7006 33000000010000002c010000" "03010000"},
+        GoldCase{3, "7", "none", "7042 440000005500000066000000" "07000000"},
+        GoldCase{4, "99999999999999999999", "e036 ffffff7f00000000", "e036 ffffff7f01000000"}));
+
+TEST_F(GameMoneyTest, TradeWithoutPartnerAndAuctionWithoutEntryPrepareNothing) {
+  for (uint32_t kind : {2u, 3u}) {
+    game.m_dwGoldEntryKind = kind;
+    h.Ui().ReturnText("GetTextA", "5");
+    game.ConfirmGoldEntry();
+    EXPECT_EQ(Slot(2), "none") << kind;
+  }
+}
+
+TEST_F(GameMoneyTest, BidGoesOnTheSelectedNonEmptyRowOnly) {
+  AuctionList& list = game.Items().auction;
+  list.set = 0x44;
+  list.item[3] = 0x55;
+  list.key[3] = 0x66;
+  h.Ui().ReturnText("GetTextA", "7");
+  for (int32_t selected : {-1, 2, 50, 1000}) {
+    list.selected = selected;
+    game.BidOnAuctionItem();
+    EXPECT_EQ(Slot(2), "none") << selected;
+  }
+  list.selected = 3;
+  game.BidOnAuctionItem();
+  EXPECT_EQ(Slot(2), "7042 440000005500000066000000" "07000000");
+  const std::vector<std::string>& calls = h.Ui().Calls();
+  for (const char* line : {"ShowAmountDialog 1", "PlaceBesideWidget 99 154", "ShowWidget 103 0"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(line)), 1) << line;
+}
+
+struct AmountCase {
+  const char* text;
+  uint32_t amount;
+};
+class GoldAmountTest : public ::testing::TestWithParam<AmountCase> {};
+TEST_P(GoldAmountTest, SaturatingAbsoluteValue) { EXPECT_EQ(ParseGoldAmount(GetParam().text), GetParam().amount); }
+INSTANTIATE_TEST_SUITE_P(Texts, GoldAmountTest,
+                         ::testing::Values(AmountCase{"-50", 50}, AmountCase{"50", 50}, AmountCase{"+7", 7},
+                                           AmountCase{"2147483647", 0x7FFFFFFF}, AmountCase{"2147483648", 0x7FFFFFFF},
+                                           AmountCase{"-2147483648", 0x7FFFFFFF},
+                                           AmountCase{"99999999999999999999", 0x7FFFFFFF}, AmountCase{"12abc", 12},
+                                           AmountCase{"abc", 0}, AmountCase{"", 0}, AmountCase{"--5", 0},
+                                           AmountCase{nullptr, 0}));
+
+TEST_F(GameMoneyTest, RaisesPastThePageCountSendNothing) {
+  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
+  sheet.skillCount = 2;
+  sheet.skills[0].id = 3;
+  sheet.skills[1].id = 0;
+  sheet.powerCount = 1000;  // more than the list holds
+  sheet.powers[0].id = 8;
+  game.RaiseSkill(2);
+  game.RaiseSkill(1);  // empty entry
+  game.RaiseSkill(-1);
+  game.RaisePower(OwnCharacterSheet::kPowers);
+  EXPECT_TRUE(h.Net().Sent().empty());
+  game.RaiseSkill(0);
+  game.RaisePower(0);
+  ASSERT_EQ(h.Net().Sent().size(), 2u);
+  EXPECT_EQ(h.Net().Sent()[0].id, 0x201E);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "03000000");
+  EXPECT_EQ(h.Net().Sent()[1].id, 0x201F);
+  EXPECT_EQ(h.Net().Sent()[1].packetClass, 7);
+}
+
+TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
+  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
+  sheet.skillCount = 10;
+  for (uint32_t i = 0; i < 10; ++i) sheet.skills[i].id = 20 + i;
+  game.Panels().firstSkill = 7;
+  game.RaiseSkill(1);
+  game.RaiseSkill(3);  // row 10: past the list
+  ASSERT_EQ(h.Net().Sent().size(), 1u);
+  EXPECT_EQ(Hex(h.Net().Sent()[0].payload), "1c000000");
+}
+
+TEST_F(GameMoneyTest, TakeAllSendsTheLootOrStashRequestAndNothingForOtherKinds) {
+  // The leader stash (4) and the clan relic vault (5) have no take-all request.
+  const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}, {4, 0}, {5, 0}, {6, 0}};
+  for (const auto& [kind, id] : kinds) {
+    const size_t before = h.Net().Sent().size();
+    game.m_Items.container.kind = kind;
+    game.TakeAllLoot();
+    ASSERT_EQ(h.Net().Sent().size(), before + (id ? 1 : 0)) << kind;
+    if (id) {
+      EXPECT_EQ(h.Net().Sent().back().id, id);
+      EXPECT_EQ(h.Net().Sent().back().length, 0);
+    }
+  }
+}
+
+TEST_F(GameMoneyTest, OpeningTradeEndsMerchantDealingAndClears) {
+  game.OpenTradeWindow(1, 1);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendCloseMerchant"});
+  EXPECT_EQ(Ui("ShowTradeWindow"), std::vector<std::string>{"ShowTradeWindow 1 1 165"});
+  EXPECT_EQ(Ui("SetPicture ").size(), 12u);
+  EXPECT_EQ(Ui("SetWidgetTextA"), (std::vector<std::string>{"SetWidgetTextA 154 \"0\"", "SetWidgetTextA 150 \"0\""}));
+  EXPECT_EQ(game.m_Slots.tradeOpen, 1);
+  game.OpenTradeWindow(0, 0);
+  EXPECT_EQ(game.m_Slots.tradeOpen, 0);
+}
+
+struct DescriptionCase {
+  uint32_t size;
+  std::u16string text;
+};
+class DescriptionTest : public ::testing::WithParamInterface<DescriptionCase>, public GamePlayKit {};
+TEST_P(DescriptionTest, PartsAreCutAtTheRoomLeft) {
+  Items({{0x100001, 0, 42, 0, 0, {{u"Sword", u"Sharp"}}, ""}});
+  char16_t out[64];
+  const uint32_t n = game.BuildDescription(0x100001, 0, out, GetParam().size, 0, 0, u"xy", 2);
+  EXPECT_EQ(std::u16string(out, n), GetParam().text);
+  EXPECT_LT(n, GetParam().size);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, DescriptionTest,
+                         ::testing::Values(DescriptionCase{1, u""}, DescriptionCase{3, u""},
+                                           DescriptionCase{4, u"S\\n"}, DescriptionCase{8, u"Sword\\n"},
+                                           DescriptionCase{12, u"Sword\\nT1\\n"},
+                                           DescriptionCase{64, u"Sword\\nT1130\\nxy\\n"}));
+
+TEST_F(GameMoneyTest, DescriptionWithDetailsHasPropertiesAndText) {
+  Items({{0x100001, 0, 500, 7, 9, {{u"Sword", u"Sharp"}}, ""}});
+  char16_t out[128];
+  uint32_t n = game.BuildDescription(0x100001, 0, out, 128, 1, 0, nullptr, 0);
+  EXPECT_EQ(std::u16string(out, n), u"Sword\\nT500:7:9\\nSharp\\n");
+  n = game.BuildDescription(0x100001, 0, out, 128, 1, 1, nullptr, 0);
+  EXPECT_EQ(std::u16string(out, n), u"Sword\\nT500:7:9\\n");
+}
+
+// ---- Pop-up menus ----
+class GameMenusTest : public GamePlayKit {
+ protected:
+  GameMenusTest() { game.SetPanelUI(&panel); }
+  ~GameMenusTest() override { game.SetPanelUI(nullptr); }
+  // The menu entries' texts written on the panels.
+  std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const std::string& c : panel.Calls())
+      if (c.rfind("Text ", 0) == 0) out.push_back(c);
+    return out;
+  }
+  std::vector<uint32_t> Entries() {
+    std::vector<uint32_t> out;
+    for (uint32_t e : game.m_Popup.entries)
+      if (e) out.push_back(e);
+    return out;
+  }
+  void SetName(uint32_t i, const std::u16string& name) {
+    std::copy(name.begin(), name.end(), game.Data().m_ChatNames[i]);
+    game.Data().m_ChatNameLengths[i] = static_cast<int32_t>(name.size());
+  }
+  // Entry `id` of menu `kind`, chosen.
+  void Choose(int32_t kind, uint32_t id) {
+    game.BuildPopupMenu(kind, 1);
+    for (int32_t i = 0; i < 10; ++i)
+      if (game.m_Popup.entries[i] == id) return game.RunPopupMenuEntry(i + 1);
+    FAIL() << "no entry " << id << " in menu " << kind;
+  }
+
+  RecordingPanelUI panel;
+};
+
+struct KindTable {
+  int32_t kind;
+  std::vector<uint32_t> entries;
+};
+class MenuKindTest : public ::testing::WithParamInterface<KindTable>, public GameMenusTest {};
+TEST_P(MenuKindTest, EntriesOfTheKind) {
+  game.BuildPopupMenu(GetParam().kind, 0);
+  EXPECT_EQ(Entries(), GetParam().entries);
+  if (!GetParam().entries.empty()) {
+    EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 " + std::to_string(GetParam().entries.size()) +
+                                                            " -1 -1"});
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MenuKindTest,
+    ::testing::Values(KindTable{1, {529, 169, 167, 166, 2198, 168, 165, 590, 638}}, KindTable{3, {170}},
+                      KindTable{5, {170, 169, 669, 171}},
+                      KindTable{12, {525, 584, 526, 527, 585, 529, 530, 531, 601, 0x1000000D}},
+                      KindTable{16, {650, 651, 652, 653, 654, 0x1000000E}},
+                      KindTable{34, {0x400001FE, 0x40000200, 0x40000201, 0x40000202, 0x40000203, 0x40000204, 1998,
+                                     1999, 2649, 2650}},
+                      KindTable{35, {}}, KindTable{0, {}}, KindTable{-1, {}}));
+
+TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
+  game.BuildPopupMenu(10, 1);
+  EXPECT_EQ(game.m_Popup.kind, 10);
+  EXPECT_TRUE(Ui("ShowPopupMenu").empty());
+}
+
+// A right click in the world opens the game's menu of that kind at the pointer.
+TEST_F(GameMenusTest, InputMenuOpeningReachesTheGamesMenuAtThePointer) {
+  game.m_nLastCursorX = 300;
+  game.m_nLastCursorY = 200;
+  game.BuildPopupMenu(1, 1);
+  EXPECT_EQ(game.m_Popup.kind, 1);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
+  EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 9 300 200"});
+}
+
+TEST_F(GameMenusTest, MenuEighteenByInputMethodMode) {
+  const std::pair<int32_t, size_t> modes[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {4, 0}, {-1, 0}};
+  for (const auto& [mode, count] : modes) {
+    h.Ui().ClearCalls();
+    game.m_Popup = {};
+    game.Data().m_Config.inputMethod = mode;
+    game.BuildPopupMenu(18, 1);
+    EXPECT_EQ(Entries().size(), count) << mode;
+    EXPECT_EQ(Ui("ShowPopupMenu").size(), count ? 1u : 0u) << mode;
+  }
+}
+
+TEST_F(GameMenusTest, MenuTwentyFourListsTheRecentNamesThenFortyFour) {
+  SetName(0, u"Ann");
+  SetName(3, u"Bo");
+  game.Data().m_nChatNameSelected = 3;
+  game.BuildPopupMenu(24, 1);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{0x30000000, 0x30000003, 44}));
+  const std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Text 673 \"Ann\" 0xFFFFFFFF");
+  EXPECT_EQ(texts[1], "Text 675 \"Bo\" 0xFF0000FF");
+  EXPECT_EQ(texts[2], "Text 677 \"T44\" 0xFFFFFFFF");
+}
+
+TEST_F(GameMenusTest, EntriesDrawnAtMostTenAndBadOnesInvalid) {
+  const uint32_t entries[12] = {48, 0x30000005, 0, 0x20000001, 0x10000003, 52, 7, 7, 7, 7, 7, 7};
+  game.m_nOwnRestState = 3;
+  game.ShowPopupMenuEntries(entries, 12, 5, 6);
+  const std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[0], "Text 673 \"T48\" 0xFF0000FF");
+  EXPECT_EQ(texts[1], "Text 675 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[2], "Text 677 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[3], "Text 679 \"Invalid ID\" 0xFFFF0000");
+  EXPECT_EQ(texts[4], "Text 681 \"T557\" 0xFFFFFFFF");
+  EXPECT_EQ(texts[5], "Text 683 \"T52\" 0xFF0000FF");
+  EXPECT_EQ(texts[9], "Text 691 \"T7\" 0xFFFFFFFF");
+  EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 10 5 6"});
+}
+
+struct SocialActionCase {
+  const char* name;
+  int32_t menu;
+  uint32_t entry;
+  uint32_t clan;
+  uint32_t guild;
+  std::vector<std::string> sent;
+};
+
+const SocialActionCase kSocialActions[] = {
+    {"ClanInformationAsksTheOwnClan", 28, 936, 55003, 0, {"SendClanInfoRequest 10539"}},
+    {"ClanInformationWithoutClanAsksNothing", 28, 936, 0, 0, {}},
+    {"GuildInformation", 34, 2649, 0, 0, {"SendGuildInfoRequest"}},
+    {"GuildMembersOfTheOwnGuild", 34, 2650, 0, 12, {"SendGuildMemberListRequest 12 0 1"}},
+    {"GuildMembersWithoutGuildAsksNothing", 34, 2650, 0, 0, {}},
+};
+
+class SocialActionTest : public ::testing::WithParamInterface<SocialActionCase>, public GameMenusTest {};
+TEST_P(SocialActionTest, SocialEntriesAskForTheOwnClanOrGuild) {
+  const SocialActionCase& c = GetParam();
+  game.Data().m_Allegiance.clanStringId = c.clan;
+  game.Data().m_Allegiance.guildId = c.guild;
+  game.Data().m_nListKind = 4;
+  Choose(c.menu, c.entry);
+  EXPECT_EQ(Sent(), c.sent);
+  if (c.entry == 2650) {
+    EXPECT_EQ(game.Data().m_nListKind, 13);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Entries, SocialActionTest, ::testing::ValuesIn(kSocialActions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameMenusTest, RankEntryOfMenuNineSetsTheClanRankOfTheTarget) {
+  Target(77, 1);
+  Choose(9, 512);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendClanSetRank 1 0 77"});
+  EXPECT_EQ(Ui("ShowWindow"), std::vector<std::string>{"ShowWindow " + std::to_string(kUiPopupMenu) + " 0"});
+}
+
+TEST_F(GameMenusTest, FirstEntryOfMenuThirtyFourStepsDownInTheGuild) {
+  Choose(34, 0x400001FE);
+  Target(77, 1);
+  Choose(34, 0x400001FE);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendGuildStepdown 4 0", "SendGuildStepdown 1 77"}));
+}
+
+TEST_F(GameMenusTest, WalkEntryWhileWalkingSendsNothing) {
+  game.Data().m_Own.moveMode = 1;
+  Choose(12, 526);
+  EXPECT_TRUE(Sent().empty());
+  Choose(12, 527);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendMoveSpeed 2"});
+}
+
+TEST_F(GameMenusTest, SubMenuAndMenuOpeningEntriesLeaveTheWindowOpen) {
+  Choose(12, 0x1000000D);
+  EXPECT_EQ(game.m_Popup.kind, 13);
+  Choose(27, 46);
+  EXPECT_EQ(game.m_Popup.kind, 6);
+  EXPECT_TRUE(Ui("ShowWindow").empty());
+}
+
+TEST_F(GameMenusTest, RecentNameEntrySelectsAndFillsTheNameBuffer) {
+  SetName(1, u"Cy");
+  Choose(24, 0x30000001);
+  EXPECT_EQ(game.Data().m_nChatNameSelected, 1);
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T290\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("SetWidgetText 946"), std::vector<std::string>{"SetWidgetText 946 0 \"T960\" -1 1 0xffffff00 0"});
+}
+
+TEST_F(GameMenusTest, PlayerActionsWithoutAPlayerTargetTypeTheCommand) {
+  Target(88, 2);  // a non-player character
+  Choose(1, 167);
+  Choose(1, 165);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(h.Ui().Typed(946), u"/party invite ");
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 0"});
+}
+
+TEST_F(GameMenusTest, EmoteAndAttackModeEntries) {
+  Choose(14, 532);
+  Choose(16, 654);
+  Choose(6, 52);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendEmote 7", "SendEmote 23", "SendAttackMode 1"}));
+}
+
+TEST_F(GameMenusTest, TargetEntityAndListMenus) {
+  Target(77, 1);
+  game.OpenTargetPopupMenu();
+  EXPECT_EQ(game.m_Popup.kind, 1);
+  Target(78, 2);
+  game.OpenTargetPopupMenu();
+  EXPECT_EQ(game.m_Popup.kind, 2);
+  // An object whose scene node carries flag 1 has no menu.
+  EntityRecord* object = ObjectTarget(0x20000002);
+  CBRG_SceneObject node;
+  node.m_Flags = 1;
+  GORecord go;
+  go.node = &node;
+  ObjectHandle handle;
+  handle.m_Type = kHandleGameObject;
+  handle.m_pObject = &go;
+  object->handle = &handle;
+  game.m_Popup.kind = 0;
+  game.OpenTargetPopupMenu();
+  EXPECT_EQ(game.m_Popup.kind, 0);
+  game.OpenEntityPopupMenu(0, 0);
+  EXPECT_EQ(game.m_Popup.kind, 3);
+  object->handle = nullptr;
+  game.Data().m_nListKind = 12;
+  game.OpenListPopupMenu();
+  EXPECT_EQ(game.m_Popup.kind, 9);
+  game.Data().m_nListKind = 13;
+  game.OpenListPopupMenu();
+  EXPECT_EQ(game.m_Popup.kind, 34);
+}
+
+// ---- Prefill and names ----
+TEST_F(GameMenusTest, YellTypesOnlyItsCommandEvenWithAPlayerTarget) {
+  CharacterRecord* t = Target(77, 1);
+  std::u16string(u"Dee").copy(t->name, 3);
+  t->nameLength = 3;
+  game.PrefillChatCommand(552);
+  EXPECT_EQ(world.Calls(), (std::vector<std::string>{"Gui.SetFocusWidget 946"}));
+  EXPECT_EQ(h.Ui().Typed(946), u"/yell ");
+}
+
+TEST_F(GameMenusTest, GuildRankMemberTypesTheGuildCommandAndTheName) {
+  CharacterRecord* t = Target(77, 1);
+  std::u16string(u"Dee").copy(t->name, 3);
+  t->nameLength = 3;
+  game.PrefillChatCommand(0x40000201);
+  EXPECT_EQ(h.Ui().Typed(946), u"/guild rank member Dee");
+  game.PrefillChatCommand(551);  // a new command replaces what the input held
+  EXPECT_EQ(h.Ui().Typed(946), u"/tell Dee ");
+}
+
+TEST_F(GameMenusTest, ServerNamesAreTypedCleanAndAtMostTwentyUnits) {
+  CharacterRecord* t = Target(77, 1);
+  const std::u16string raw = u"A\x01" u"bc\x9F" u"defghijklmnopqrstu";  // 23 units, 2 control
+  raw.copy(t->name, 20);
+  t->nameLength = 20;
+  game.InsertEntityName(0, 1, 1);
+  EXPECT_EQ(h.Ui().Typed(946), u"Abcdefghijklmnopqr ");
+  t->nameLength = 0x7FFFFFFF;  // a length beyond the record is cut
+  game.InsertEntityName(77, 1, 0);
+  EXPECT_EQ(h.Ui().Typed(946).size(), 18u);
+  game.InsertEntityName(12345, 1, 1);  // unknown: nothing typed
+  EXPECT_EQ(h.Ui().Typed(946).size(), 18u);
+}
+
+TEST_F(GameMenusTest, ReplyPrefixNeedsASelectedName) {
+  EXPECT_EQ(game.TypeReplyPrefix(), 0);
+  SetName(2, u"Eve");
+  game.Data().m_nChatNameSelected = 2;
+  EXPECT_EQ(game.TypeReplyPrefix(), 1);
+  EXPECT_EQ(h.Ui().Typed(946), u"/Eve> ");
+  game.Data().m_nChatNameSelected = 7;
+  EXPECT_EQ(game.TypeReplyPrefix(), 0);
+}
+
+TEST_F(GameMenusTest, RecentNameAboveFourIsInvalid) {
+  game.m_Popup.entries[0] = 0x30000009;
+  game.RunPopupMenuEntry(1);
+  EXPECT_EQ(game.Data().m_nChatNameSelected, -1);
+  const uint32_t entries[1] = {0x30000009};
+  game.ShowPopupMenuEntries(entries, 1, 0, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Text 673 \"Invalid ID\" 0xFFFF0000"});
+}
+
+struct PageEntryCase {
+  const char* name;
+  uint32_t entry;
+  int help;
+  int facts;
+};
+class PageEntryTest : public ::testing::WithParamInterface<PageEntryCase>, public GameMenusTest {
+ protected:
+  PageEntryTest() {
+    game.UIEvent().SetPageSet(&pages);
+    ServerName host{};
+    std::snprintf(host.data(), host.size(), "facts.example");
+    game.SetHostLists({}, {host});  // the facts page needs a web host
+  }
+  ~PageEntryTest() override { game.UIEvent().SetPageSet(nullptr); }
+  FlagPageSet pages;
+};
+TEST_P(PageEntryTest, EntryOpensItsPageAndChosenAgainClosesIt) {
+  const PageEntryCase& c = GetParam();
+  for (int round : {1, 0}) {
+    game.m_Popup.entries[0] = c.entry;
+    game.RunPopupMenuEntry(1);
+    EXPECT_EQ(pages.help, c.help * round) << round;
+    EXPECT_EQ(pages.facts, c.facts * round) << round;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Entries, PageEntryTest,
+                         ::testing::Values(PageEntryCase{"Facts", 2466, 0, 1}, PageEntryCase{"Help", 2467, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Quit ----
+TEST_F(GameMenusTest, QuitWhileNotRestingSendsActionOne) {
+  game.m_nOwnRestState = 0;
+  game.DoAction(3);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendAction 1"});
+  EXPECT_FALSE(game.IsQuitPending());
+  EXPECT_EQ(game.m_dwCountdownAction, 3u);
+}
+
+TEST_F(GameMenusTest, QuitWhileRestingStartsTheCountdown) {
+  game.m_nOwnRestState = 2;
+  game.DoAction(3);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendQuitRequest 1"});
+  EXPECT_TRUE(game.IsQuitPending());
+  EXPECT_EQ(game.m_dwCountdownStart, h.Clock().Now());
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T613:20\" 0xffff00ff 0"});
+}
+
+TEST_F(GameMenusTest, ConfirmMenuActionPreparesTheSlotClick) {
+  game.ConfirmMenuAction();
+  EXPECT_TRUE(Ui("ShowConfirmBox").empty());
+  game.m_Slots.selectedId = 0x1000;
+  game.m_Slots.selectedSlot = 90;
+  game.ConfirmMenuAction();
+  MsgHeader out{};
+  ASSERT_EQ(game.DialogResponse().GetResponse(0, out), 1);
+  EXPECT_EQ(out.id, 0x7048);
+  EXPECT_EQ(Hex(std::vector<uint8_t>(out.payload, out.payload + out.length)), "5a02");
+}
+
+// ---- Chat window ----
+class GameChatWindowTest : public GamePlayKit {
+ protected:
+  // The engine's screen width from its settings file.
+  void Width(int32_t width) {
+    const std::string path = h.Folder().Write("engine.ini", "[Init]\nwidth=" + std::to_string(width) + "\n");
+    game.Engine().SetSettingsPath(path.c_str());
+    game.Engine().ReadSettings();
+  }
+  void Push(const std::u16string& prefix, const std::u16string& text, uint32_t kind, uint32_t colour) {
+    game.ChatQueue().Push(text.data(), static_cast<int32_t>(text.size()), kind, prefix.data(),
+                          static_cast<int32_t>(prefix.size()), colour);
+  }
+};
+
+TEST_F(GameChatWindowTest, TabWordZeroStillShowsEveryTabLines) {
+  Push(u"A: ", u"hi", 0x02, 0xFF112233);
+  Push(u"", u"all", 0x80, 0xFF445566);
+  Push(u"B: ", u"yo", 0x04, 0xFF778899);
+  game.Data().m_ChatFilters[2] = 0;
+  game.RefillChatWindow(2);
+  EXPECT_EQ(Ui("AddChatLine"), (std::vector<std::string>{"AddChatLine \"\" 0xff7fffff 0 0",
+                                                         "AddChatLine \"all\" 0xff445566 1 0"}));
+  EXPECT_EQ(Ui("SetWidgetTextA"), std::vector<std::string>{"SetWidgetTextA 78 \"\""});
+  h.Ui().ClearCalls();
+  game.Data().m_ChatFilters[2] = 0x04;
+  game.RefillChatWindow(2);
+  EXPECT_EQ(Ui("AddChatLine").size(), 4u);
+  EXPECT_EQ(Ui("AddChatLine")[2], "AddChatLine \"B: \" 0xff7fffff 0 0");
+}
+
+TEST_F(GameChatWindowTest, LayoutsWrapBothWaysAndAreKeptForTheWidth) {
+  Width(1024);
+  h.Ui().SetChatLayout(2, 0);
+  game.CycleChatLayout(1);
+  EXPECT_EQ(h.Ui().GetChatLayout(), 0u);
+  EXPECT_EQ(game.Data().m_Config.layoutExtra[1], 0u);
+  game.CycleChatLayout(0);
+  EXPECT_EQ(h.Ui().GetChatLayout(), 2u);
+  EXPECT_EQ(game.Data().m_Config.layoutExtra[1], 2u);
+  Width(1280);
+  game.CycleChatLayout(0);
+  EXPECT_EQ(h.Ui().GetChatLayout(), 1u);
+  EXPECT_EQ(game.Data().m_Config.layoutExtra[0], 1u);
+  EXPECT_EQ(Ui("SetWidgetTextA").back(), "SetWidgetTextA 1049 \"\"");
+}
+
+TEST_F(GameChatWindowTest, ChatLogOnTwiceAnswersOpenAndOffWithoutLogStillAnswers) {
+  std::snprintf(game.Data().m_Config.chatLogName, sizeof game.Data().m_Config.chatLogName, "talk");
+  game.SetChatLogging("0");
+  game.SetChatLogging("1");
+  const std::string file = game.ChatLog().FileName();
+  game.SetChatLogging("1");
+  EXPECT_EQ(game.ChatLog().FileName(), file);
+  game.SetChatLogging("x");
+  EXPECT_FALSE(game.ChatLog().IsRunning());
+  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T146\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T143\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T144\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T146\" 0xffff00ff 0"}));
+  EXPECT_NE(file.find("talk"), std::string::npos);
+}
+
+TEST_F(GameChatWindowTest, ChatLogInAFolderThatCannotBeMadeAnswersNotOpened) {
+  std::snprintf(game.Data().m_Config.chatLogDir, sizeof game.Data().m_Config.chatLogDir, "missing/deeper/");
+  game.SetChatLogging("1");
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T145\" 0xffff00ff 0"});
+  EXPECT_FALSE(game.ChatLog().IsRunning());
+}
+
+TEST_F(GameChatWindowTest, FilterOpenersAndTheirLimits) {
+  {
+    hx::test::WindowTree windows(game, {775});
+    game.ToggleWindow(kWinFilterOptions);
+    game.OpenChatFilters(6);
+    EXPECT_EQ(game.IsWindowOpen(kWinFilterOptions), 1);
+    EXPECT_TRUE(Ui("ShowFilterWindow").empty());
+    game.OpenFriendlyFilters(2);
+    EXPECT_EQ(game.IsWindowOpen(kWinFilterOptions), 0);
+    EXPECT_TRUE(Ui("ShowFilterWindow").empty());
+  }
+  game.Data().m_ChatFilters[4] = 0x0C;
+  game.OpenChatFilters(4);
+  EXPECT_EQ(game.m_Filter.saved[0], 0x0Cu);
+  EXPECT_EQ(game.m_Filter.tab, 4u);
+  game.OpenFriendlyFilters(1);
+  game.OpenNameTagFilters();
+  game.OpenGameFilters();
+  EXPECT_EQ(Ui("ShowFilterWindow"), (std::vector<std::string>{"ShowFilterWindow 1 1 2609 0", "ShowFilterWindow 1 1 875 2",
+                                                              "ShowFilterWindow 1 1 885 3", "ShowFilterWindow 1 1 870 1"}));
+}
+
+TEST_F(GameChatWindowTest, SeventeenthAnnouncementDropsTheFirst) {
+  for (uint32_t i = 0; i < 17; ++i) {
+    const char16_t text[1] = {static_cast<char16_t>(u'a' + i)};
+    game.AddAnnouncement(text, 1, i);
+  }
+  EXPECT_EQ(game.Announcements().Count(), 16u);
+  EXPECT_EQ(game.Announcements().Head()->text[0], u'b');
+  EXPECT_EQ(game.Announcements().Tail()->colour, 16u);
+}
+
+class AnnouncementLengthTest : public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>>, public GameChatWindowTest {};
+TEST_P(AnnouncementLengthTest, ServerLengthsAreCutAt256) {
+  std::u16string text(GetParam().first == 65535 ? 300 : GetParam().first, u'z');
+  game.AddAnnouncement(text.data(), GetParam().first, 0xFF00FF00);
+  ASSERT_EQ(game.Announcements().Count(), 1u);
+  EXPECT_EQ(game.Announcements().Head()->length, GetParam().second);
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, AnnouncementLengthTest,
+                         ::testing::Values(std::pair<uint32_t, uint32_t>{255, 255}, std::pair<uint32_t, uint32_t>{256, 256},
+                                           std::pair<uint32_t, uint32_t>{257, 256},
+                                           std::pair<uint32_t, uint32_t>{65535, 256}));
+
+TEST_F(GameChatWindowTest, AnnouncementWithoutTextStoresAnEmptyRecord) {
+  game.AddAnnouncement(nullptr, 40, 1);
+  EXPECT_EQ(game.Announcements().Head()->length, 0u);
+}
+
+TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
+  for (int32_t state : {1, 2, 4}) {
+    game.m_nOwnRestState = state;
+    game.m_Control.autoRun = 1;
+    game.m_Follow.active = 1;
+    game.PlayEmote(1, 5, 0);
+    EXPECT_EQ(game.m_Control.autoRun, 1) << state;
+    EXPECT_EQ(game.m_Follow.active, 1) << state;
+    EXPECT_EQ(game.m_bPendingWeaponChange, 0) << state;
+  }
+  game.m_nOwnRestState = 0;
+  game.PlayEmote(1, 5, 0);
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+  EXPECT_EQ(game.m_bPendingWeaponChange, 1);
+}
+
+TEST_F(GameChatWindowTest, EmoteOfAnUnloadedCharacterRequestsItsData) {
+  game.Data().AddCharacter(55);
+  game.PlayEmote(55, 3, 0);
+  game.PlayEmote(56, 3, 0);  // unknown: nothing
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendUnknownEntityRequest 55 0 55"});
+}
+
+TEST_F(GameChatWindowTest, GameTimeIsHourThenMinuteAndAServerClockOutOfRangeIsHeld) {
+  game.SetGameTime(13.5f, 0.0f);
+  game.ShowGameTime();
+  game.SetGameTime(3.0e30f, 0.0f);
+  game.ShowGameTime();
+  game.SetGameTime(-5.0f, 0.0f);
+  game.ShowGameTime();
+  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T112:13:30\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T112:1000000:0\" 0xffff00ff 0",
+                                                          "AddSystemMsg \"T112:0:0\" 0xffff00ff 0"}));
+}
+
+}  // namespace
+}  // namespace hx::test

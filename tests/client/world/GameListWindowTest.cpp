@@ -1,0 +1,304 @@
+// The list window and the filter window on the harness: drawing with row numbers and tags,
+// paging through the server's pages and locally, and filter toggling, applying and reverting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/game/Game.h"
+#include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/PanelDoubles.h"
+
+namespace {
+
+using namespace hx::test;
+
+class GameListWindowTest : public PanelGameTest {
+ protected:
+  void Add(uint32_t id, const char16_t* text, uint8_t rowFlags = 0, uint8_t flags = 0x08) {
+    ListWindowEntry e{};
+    e.id = id;
+    e.length[0] = static_cast<uint32_t>(std::char_traits<char16_t>::length(text));
+    std::copy_n(text, e.length[0], e.text[0]);
+    e.flags = static_cast<uint8_t>(rowFlags | flags);
+    game.Data().AddListWindowEntry(e, game.Data().m_nListKind);
+  }
+};
+
+TEST_F(GameListWindowTest, RowsNumberedTaggedAndRowFlagZeroUnnumbered) {
+  game.Data().m_nListKind = 0;
+  game.Data().m_nListStart = 22;
+  Add(7, u"Ann");
+  Add(0, u"Header", 0x01);
+  Add(8, u"Bo", 0x10);
+  Add(9, u"", 0);          // no text: skipped
+  Add(10, u"Hid", 0, 0x88);  // hidden
+  game.RefreshListWindow(1, -1, 0);
+  EXPECT_EQ(ui.Calls(),
+            (std::vector<std::string>{"Clear 659", "Append 659 \"23) \" 0xFF7FFFFF tag 7", "Append 659 \"Ann\" 0xFFFFFFFF tag 7",
+                                      "EndLine 659", "Append 659 \"Header\" 0xFFFFFFFF tag -1", "EndLine 659",
+                                      "Append 659 \"24) \" 0xFF7FFFFF tag 8", "Append 659 \"Bo\" 0xFFFFFFFF tag 8",
+                                      "EndLine 659", "EndLine 659", "ScrollToTop 659", "Show 10 1"}));
+}
+
+struct AreaCase {
+  int32_t kind;
+  uint32_t area;
+};
+const AreaCase kAreaCases[] = {{0, 659}, {1, 648}, {9, 648}, {15, 648}, {2, 637}, {4, 739}, {5, 760}, {8, 921}, {10, 938},
+                               {12, 1232}, {13, 1232}, {14, 1232}, {3, 750}, {6, 750}, {7, 750}, {11, 750}, {-1, 0}, {16, 0}};
+class AreaTest : public ::testing::TestWithParam<AreaCase> {};
+TEST_P(AreaTest, KindsDrawIntoTheirTextAreas) { EXPECT_EQ(CHXO_Game::ListTextArea(GetParam().kind), GetParam().area); }
+INSTANTIATE_TEST_SUITE_P(Kinds, AreaTest, ::testing::ValuesIn(kAreaCases));
+
+struct PageCase {
+  const char* name;
+  int32_t kind;
+  int32_t start;
+  int32_t total;
+  int32_t back;
+  std::vector<std::string> sends;
+};
+
+const PageCase kPageCases[] = {
+    {"ForwardFrom22Count44Nothing", 0, 22, 44, 0, {}},
+    {"ForwardFrom22Count45Asks44", 0, 22, 45, 0, {"SendFriendListRequest 44 1"}},
+    {"FriendBackFrom10AsksZero", 0, 10, 45, 1, {"SendFriendListRequest 0 1"}},
+    {"BackFrom30Asks8", 0, 30, 45, 1, {"SendFriendListRequest 8 1"}},
+    {"OtherKindStartsAtZero", 4, 30, 45, 0, {"SendFriendListRequest 0 1"}},
+};
+
+class FriendPageTest : public ::testing::WithParamInterface<PageCase>, public GameListWindowTest {};
+TEST_P(FriendPageTest, CommonRuleStepsByTwentyTwo) {
+  const PageCase& c = GetParam();
+  game.Data().m_nListKind = c.kind;
+  game.Data().m_nListStart = c.start;
+  game.Data().m_nListTotal = c.total;
+  game.PageFriendList(c.back);
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, c.sends.empty() ? 0 : 1);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, FriendPageTest, ::testing::ValuesIn(kPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameListWindowTest, WhoPagingAsksTheListOfItsKind) {
+  game.Data().m_nListTotal = 100;
+  const std::pair<int32_t, const char*> kinds[] = {
+      {3, "SendWhoRequest 22 1"}, {6, "SendPartyFinderRequest 22"}, {7, "SendGMListRequest 22"}};
+  for (const auto& [kind, line] : kinds) {
+    p->ClearCalls();
+    p->requests.ClearCalls();
+    game.Data().m_nListKind = kind;
+    game.Data().m_nListStart = 0;
+    game.PageWhoList(0);
+    EXPECT_EQ(Sends(), (std::vector<std::string>{line}));
+  }
+}
+
+TEST_F(GameListWindowTest, AdministratorPagesTheClanItWatches) {
+  game.Data().m_nListKind = 1;
+  game.Data().m_nListTotal = 100;
+  game.Data().m_dwListOwnerId = 12;
+  game.PageClanMemberList(0);
+  game.Data().m_Own.flags = 0x8000;
+  game.PageClanMemberList(0);
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendClanMemberListRequest 22 1", "SendAdminClanList 12 22"}));
+}
+
+struct MemberPageCase {
+  const char* name;
+  int32_t kind;
+  uint32_t owner;
+  int32_t start;
+  int32_t total;
+  int32_t back;
+  std::vector<std::string> sends;
+  int32_t newPage;
+};
+
+const MemberPageCase kMemberPageCases[] = {
+    {"HallForwardFrom22Count45", 9, 77, 22, 45, 0, {"SendHallMemberListRequest 77 44 1"}, 1},
+    {"HallForwardFrom22Count44Nothing", 9, 77, 22, 44, 0, {}, 0},
+    {"HallBackFromZeroToHallList", 9, 77, 0, 45, 1, {"SendHallListRequest 0 1"}, 1},
+    {"HallBackFrom10ToFirstPage", 9, 77, 10, 45, 1, {"SendHallMemberListRequest 77 0 1"}, 1},
+    {"HallBackFrom30", 9, 77, 30, 45, 1, {"SendHallMemberListRequest 77 8 1"}, 1},
+    {"HallWithoutOwnerForwardOnlyMarks", 9, 0, 0, 45, 0, {}, 1},
+    {"HallWithoutOwnerBackToHallList", 9, 0, 22, 45, 1, {"SendHallListRequest 0 1"}, 0},
+    {"GuildForwardFrom0", 13, 5, 0, 30, 0, {"SendGuildMemberListRequest 5 22 1"}, 1},
+    {"GuildBackFromZeroToAllyList", 13, 5, 0, 30, 1, {"SendGuildAllyListRequest 0 1"}, 1},
+    {"GuildBackFrom21ToFirstPage", 13, 5, 21, 30, 1, {"SendGuildMemberListRequest 5 0 1"}, 1},
+    {"GuildWithoutOwnerBackToAllyList", 13, 0, 22, 30, 1, {"SendGuildAllyListRequest 0 1"}, 0},
+    {"OtherKindAsksTheAllyListFromZero", 4, 5, 30, 45, 0, {"SendGuildAllyListRequest 0 1"}, 1},
+};
+
+class MemberPageTest : public ::testing::WithParamInterface<MemberPageCase>, public GameListWindowTest {};
+TEST_P(MemberPageTest, HallAndGuildMembersPageWithTheirOwnRequests) {
+  const MemberPageCase& c = GetParam();
+  game.Data().m_nListKind = c.kind;
+  game.Data().m_dwListOwnerId = c.owner;
+  game.Data().m_nListStart = c.start;
+  game.Data().m_nListTotal = c.total;
+  game.PageClanMemberList(c.back);
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, c.newPage);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, MemberPageTest, ::testing::ValuesIn(kMemberPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct GuildStepCase {
+  const char* name;
+  int32_t position;
+  int32_t total;
+  int32_t back;
+  uint32_t clan;
+  int32_t after;
+  std::vector<std::string> sends;
+};
+
+const GuildStepCase kGuildSteps[] = {
+    {"ForwardBelowCount", 0, 11, 0, 0, 10, {"SendGuildMemberListRequest 5 10 0"}},
+    {"ForwardAtCountNothing", 0, 10, 0, 0, 0, {}},
+    {"BackFrom15", 15, 30, 1, 0, 5, {"SendGuildMemberListRequest 5 5 0"}},
+    {"BackFrom10ToZero", 10, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
+    {"BackFromZeroWithClanToAllyList", 0, 30, 1, 55003, 0, {"SendGuildAllyListRequest 0 1"}},
+    {"BackFromZeroWithoutClanFirstMembers", 0, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
+};
+
+class GuildStepTest : public ::testing::WithParamInterface<GuildStepCase>, public GameListWindowTest {};
+TEST_P(GuildStepTest, GuildMembersStepByTenWithoutMarkingAPage) {
+  const GuildStepCase& c = GetParam();
+  game.Data().m_nListKind = 13;
+  game.Data().m_dwListOwnerId = 5;
+  game.Data().m_nListTotal = c.total;
+  game.Data().m_Allegiance.clanStringId = c.clan;
+  game.Panels().listPosition = c.position;
+  game.PageGuildList(c.back);
+  EXPECT_EQ(game.Panels().listPosition, c.after);
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, GuildStepTest, ::testing::ValuesIn(kGuildSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameListWindowTest, ClickedLineOpensHallOrGuildMembersElseNamesIntoChat) {
+  const std::pair<int32_t, const char*> kinds[] = {{8, "SendHallMemberListRequest 40 0 1"},
+                                                   {12, "SendGuildMemberListRequest 40 0 1"}};
+  for (const auto& [kind, line] : kinds) {
+    p->requests.ClearCalls();
+    game.Data().m_nListKind = kind;
+    game.ActOnListEntry(40);
+    EXPECT_EQ(Sends(), (std::vector<std::string>{line}));
+  }
+  p->requests.ClearCalls();
+  game.Data().m_nListKind = 0;
+  ASSERT_NE(game.Data().AddName(41, 1, u"Ann", 3), nullptr);
+  game.ActOnListEntry(41);
+  EXPECT_TRUE(Sends().empty());
+  EXPECT_EQ(h.Ui().Typed(946), u"Ann ");  // the chat input
+}
+
+struct StoryCase {
+  int32_t start;
+  int32_t count;
+  int32_t back;
+  std::vector<std::string> sends;
+};
+const StoryCase kStoryCases[] = {{10, 50, 1, {}}, {30, 50, 1, {"SendStoryQuestRequest 8"}}, {22, 44, 0, {}},
+                                 {22, 45, 0, {"SendStoryQuestRequest 44"}}, {22, 50, 1, {"SendStoryQuestRequest 0"}}};
+class StoryTest : public ::testing::WithParamInterface<StoryCase>, public GameListWindowTest {};
+TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
+  game.Data().m_Journal.storyStart = static_cast<uint32_t>(GetParam().start);
+  game.Data().m_Journal.storyTotal = static_cast<uint32_t>(GetParam().count);
+  game.PageStoryQuests(GetParam().back);
+  EXPECT_EQ(Sends(), GetParam().sends);
+  EXPECT_EQ(game.Data().m_bListNewPage, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Edges, StoryTest, ::testing::ValuesIn(kStoryCases));
+
+TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
+  game.Data().m_nListKind = 12;
+  for (uint32_t i = 0; i < 20; ++i) Add(100 + i, u"Guild");
+  game.PageGuildList(0);
+  EXPECT_EQ(game.Panels().listPosition, 16);
+  // Rows 17 to 20 drawn: four lines.
+  EXPECT_EQ(std::count(ui.Calls().begin(), ui.Calls().end(), std::string("EndLine 1232")), 4);
+  game.PageGuildList(0);  // 32 is past the count
+  EXPECT_EQ(game.Panels().listPosition, 16);
+  game.ScrollListBy8(1);
+  EXPECT_EQ(game.Panels().listPosition, 8);
+  game.ScrollListBy16(1);
+  EXPECT_EQ(game.Panels().listPosition, 0);
+  EXPECT_TRUE(Sends().empty());
+}
+
+// ---- Filter window ------------------------------------------------------------------------------
+
+TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
+  game.m_Filter.page = 0;
+  game.m_Filter.tab = 0;  // chat window 1
+  game.Data().m_ChatFilters[0] = 16;
+  game.ToggleFilterOption(5);  // bit 4 (value 16)
+  EXPECT_EQ(game.Data().m_ChatFilters[0], 16u);
+  game.ToggleFilterOption(1);  // bit 0
+  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u);
+  game.ScrollFilterOptions(0);
+  game.ToggleFilterOption(1);  // page 2, row 1: bit 9
+  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u | 512u);
+  game.ToggleFilterOption(3);  // no entry
+  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u | 512u);
+  EXPECT_TRUE(std::find(ui.Calls().begin(), ui.Calls().end(), "Clear 785") != ui.Calls().end());
+}
+
+TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
+  game.m_Filter.page = 2;
+  game.Data().m_dwFriendlyFilters = 1u << 1;
+  game.RedrawFilterOptions();
+  EXPECT_EQ(ui.Calls()[0], "Text 779 \"T55001\" 0xFFFFFFFF");
+  EXPECT_EQ(ui.Calls()[1], "Check 780 1");
+  EXPECT_EQ(ui.Calls()[3], "Check 783 0");
+  ui.ClearCalls();
+  game.m_Filter.variant = 1;
+  game.RedrawFilterOptions();
+  EXPECT_EQ(ui.Calls()[1], "Check 780 0");
+}
+
+struct ApplyCase {
+  const char* name;
+  int32_t kind;
+  int32_t window;
+  int32_t active;
+  std::vector<std::string> sends;
+};
+const ApplyCase kApplyCases[] = {
+    {"ActiveChatWindowSends", 0, 2, 2, {"SendChatFilters 1"}},
+    {"OtherChatWindowLocal", 0, 3, 2, {}},
+    {"GameFilters", 1, 1, 1, {"SendGameFilters"}},
+    {"FriendlyFilters", 2, 1, 1, {"SendFriendlyFilters"}},
+    {"NameTagsLocal", 3, 1, 1, {}},
+};
+class ApplyTest : public ::testing::WithParamInterface<ApplyCase>, public GameListWindowTest {};
+TEST_P(ApplyTest, SendsTheWordOfItsFilterAndCloses) {
+  const ApplyCase& c = GetParam();
+  game.m_Filter.page = static_cast<uint32_t>(c.kind);
+  game.m_Filter.tab = static_cast<uint32_t>(c.window - 1);
+  game.m_dwChatTab = static_cast<uint32_t>(c.active - 1);
+  ui.open[UIWIN_FILTER] = 1;
+  game.ApplyFilterOptions();
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(ui.open[UIWIN_FILTER], 0);
+}
+INSTANTIATE_TEST_SUITE_P(Filters, ApplyTest, ::testing::ValuesIn(kApplyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameListWindowTest, RevertRestoresTheSavedWord) {
+  game.m_Filter.page = 1;
+  game.m_Filter.saved[1] = 31;
+  game.Data().m_dwGameFilters = 5;
+  ui.open[UIWIN_FILTER] = 1;
+  game.RevertFilterOptions();
+  EXPECT_EQ(game.Data().m_dwGameFilters, 31u);
+  EXPECT_EQ(ui.open[UIWIN_FILTER], 0);
+  EXPECT_TRUE(Sends().empty());
+}
+
+}  // namespace

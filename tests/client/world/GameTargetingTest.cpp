@@ -1,0 +1,311 @@
+// Targeting on the harness: nearest-entity cycling by distance, following range, the last
+// attacker, reply names, party rows and what a target change closes and sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "client/game/Game.h"
+#include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/PanelDoubles.h"
+
+namespace {
+
+using namespace hx::test;
+
+class GameTargetingTest : public PanelGameTest {
+ protected:
+  // A character at distance d along z from the own character at the origin.
+  CharacterRecord* At(uint32_t id, float d, uint8_t loadState = 1, bool model = true) {
+    CharacterRecord* r = game.Data().AddCharacter(id);
+    r->z = d;
+    r->loadState = loadState;
+    r->handle = model ? &handle : nullptr;
+    r->healthPercent = 100;
+    return r;
+  }
+  uint32_t TargetId() { return game.Data().m_pTarget ? game.Data().m_pTarget->id : 0; }
+  bool Said(uint32_t textId, uint32_t colour) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "AddSystemMsg \"T%u\" 0x%08x 0", textId, colour);
+    const auto& calls = h.Ui().Calls();
+    return std::find(calls.begin(), calls.end(), std::string(expected)) != calls.end();
+  }
+  bool Sent(const std::string& line) {
+    const std::vector<std::string> c = Sends();
+    return std::find(c.begin(), c.end(), line) != c.end();
+  }
+
+  ObjectHandle handle;
+};
+
+TEST_F(GameTargetingTest, NearestPlayerKeyCyclesOutwardThenWrapsToTheNearest) {
+  At(10, 10.0f);
+  At(20, 20.0f);
+  At(30, 30.0f);
+  std::vector<uint32_t> picked;
+  for (int i = 0; i < 4; ++i) {
+    game.TargetNextNearest(1);
+    picked.push_back(TargetId());
+  }
+  EXPECT_EQ(picked, (std::vector<uint32_t>{10, 20, 30, 10}));
+  EXPECT_TRUE(Sent("SendTargetRequest 30"));
+  EXPECT_TRUE(Sent("SendTargetDataRequest 20"));
+}
+
+struct NearestCase {
+  const char* name;
+  int32_t kind;
+  uint8_t loadState;
+  uint8_t pose;
+  uint32_t flags;
+  uint32_t flagType;
+  uint32_t friendlyMask;
+  float distance;
+  bool chosen;
+};
+
+const NearestCase kNearestCases[] = {
+    {"PlayerBeyond3000NeverChosen", 1, 1, 0, 0, 0, 0, 3001.0f, false},
+    {"PlayerAt3000Chosen", 1, 1, 0, 0, 0, 0, 3000.0f, true},
+    {"DeadPlayerSkipped", 1, 1, 1, 0, 0, 0, 50.0f, false},
+    {"NpcWithoutObjectFlag", 2, 2, 0, 0, 0, 0, 50.0f, true},
+    {"NpcWithObjectFlagIsNoNpc", 2, 2, 0, 1, 0, 0, 50.0f, false},
+    {"DeadObjectStillAnObject", 3, 2, 1, 1, 0, 0, 50.0f, true},
+    {"FriendlySideInMask", 4, 1, 0, 0, 55002, 1u << 2, 50.0f, true},
+    {"FriendlySideNotInMask", 4, 1, 0, 0, 55002, 1u << 3, 50.0f, false},
+    {"NoSideFriendlyByBitZero", 4, 1, 0, 0, 0, 1u, 50.0f, true},
+    {"HostileNpcOutsideMask", 5, 2, 0, 0, 55003, 1u << 2, 50.0f, true},
+    {"HostileSkipsFriendly", 5, 1, 0, 0, 55003, 1u << 3, 50.0f, false},
+    {"UnknownClassDoesNothing", 6, 1, 0, 0, 0, 0, 50.0f, false},
+};
+
+class NearestTest : public ::testing::WithParamInterface<NearestCase>, public GameTargetingTest {};
+
+TEST_P(NearestTest, ChoosesOnlyCharactersOfTheClassWithinRange) {
+  const NearestCase& c = GetParam();
+  CharacterRecord* r = At(40, c.distance, c.loadState);
+  r->pose = c.pose;
+  r->flags = c.flags;
+  r->flagType = c.flagType;
+  game.Panels().friendlyMask = c.friendlyMask;
+  game.TargetNextNearest(c.kind);
+  EXPECT_EQ(TargetId(), c.chosen ? 40u : 0u);
+  EXPECT_EQ(Said(139, 0xFF00FF00u), !c.chosen && c.kind <= 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, NearestTest, ::testing::ValuesIn(kNearestCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTargetingTest, CharacterWithoutAModelOnlyHasItsDataRequested) {
+  At(50, 100.0f, 1, false);
+  game.TargetNextNearest(1);
+  EXPECT_EQ(TargetId(), 0u);
+  EXPECT_TRUE(Sent("SendUnknownEntityRequest 50 0 50"));
+}
+
+struct FollowCase {
+  const char* name;
+  int32_t mode;
+  float distance;
+  int result;
+  uint32_t text;
+};
+
+const FollowCase kFollowCases[] = {
+    {"Mode0From1499Starts", 0, 1499.0f, 1, 2095},
+    {"Mode0From1500Fails", 0, 1500.0f, 0, 2097},
+    {"Mode1From1500Fails", 1, 1500.0f, 0, 1059},
+    {"Mode2From1500Fails", 2, 1500.0f, 0, 1059},
+    {"Mode1From1499StartsSilently", 1, 1499.0f, 1, 0},
+};
+
+class FollowTest : public ::testing::WithParamInterface<FollowCase>, public GameTargetingTest {};
+
+TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
+  const FollowCase& c = GetParam();
+  game.SelectTarget(At(60, c.distance), 1);
+  h.Ui().ClearCalls();
+  game.m_World.cameraFollow = 1;
+  game.m_bInWorld = 1;
+  EXPECT_EQ(game.FollowTarget(c.mode), c.result);
+  EXPECT_EQ(game.Panels().followId, c.result ? 60u : 0u);
+  if (c.text) {
+    EXPECT_TRUE(Said(c.text, 0xFFFF00FFu));
+  }
+  // A follow that started turns the follow camera after the character.
+  EXPECT_EQ(game.m_FollowCamera.turning, c.result == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, FollowTest, ::testing::ValuesIn(kFollowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTargetingTest, FollowWithoutTargetOrWhileDeadRefuses) {
+  EXPECT_EQ(game.FollowTarget(0), 0);
+  EXPECT_TRUE(Said(1105, 0xFFFF00FFu));
+  game.SelectTarget(At(61, 10.0f), 1);
+  game.Data().FindCharacter(1)->pose = 1;
+  EXPECT_EQ(game.FollowTarget(0), 0);
+  EXPECT_TRUE(Said(1040, 0xFFFF00FFu));
+}
+
+struct ChangeCase {
+  const char* name;
+  int32_t followCamera;
+  int32_t locked;
+  int32_t silent;
+  bool stopAttack;
+};
+
+const ChangeCase kChangeCases[] = {
+    {"FollowCameraSilentSendsStop", 1, 0, 1, true},
+    {"FollowCameraServerChoiceNoStop", 1, 0, 0, false},
+    {"LockedCameraNoStop", 1, 1, 1, false},
+    {"NoFollowCameraNoStop", 0, 0, 1, false},
+};
+
+class TargetChangeTest : public ::testing::WithParamInterface<ChangeCase>, public GameTargetingTest {};
+
+TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAndSilent) {
+  const ChangeCase& c = GetParam();
+  game.SetInWorld(1);
+  game.m_World.cameraFollow = c.followCamera;
+  game.Panels().cameraLocked = c.locked;
+  game.m_Items.container.kind = 2;
+  for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
+  game.SelectTarget(At(70, 10.0f), c.silent);
+  EXPECT_EQ(ui.open[UIWIN_MERCHANT], 0);
+  EXPECT_EQ(ui.open[UIWIN_SHOP], 0);
+  EXPECT_EQ(ui.open[UIWIN_STASH], 0);
+  EXPECT_EQ(Sent("SendStopAttack"), c.stopAttack);
+  EXPECT_EQ(Sent("SendTargetDataRequest 70"), c.silent == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Change, TargetChangeTest, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTargetingTest, ServerConfirmationAnnouncesThePlayerByName) {
+  CharacterRecord* r = At(80, 10.0f);
+  EXPECT_TRUE(game.SelectServerTarget(r));
+  const auto& calls = h.Ui().Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "AddSystemMsg \"T105:80\" 0xff00ff00 0"), calls.end());
+  EXPECT_FALSE(Sent("SendTargetDataRequest 80"));
+}
+
+TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
+  At(90, 3001.0f);
+  game.m_World.lastAttacker = 90;
+  game.TargetLastAttacker();
+  EXPECT_EQ(TargetId(), 0u);
+  EXPECT_EQ(game.m_World.lastAttacker, 90u);
+  game.m_bInWorld = 1;
+  game.Data().FindCharacter(90)->x = 100.0f;
+  game.Data().FindCharacter(90)->z = 100.0f;
+  game.TargetLastAttacker();
+  EXPECT_EQ(TargetId(), 90u);
+  EXPECT_TRUE(Sent("SendTargetRequest 90"));
+  // The own character turns to face it (an eighth of a turn short of a whole one).
+  EXPECT_NEAR(game.m_World.facing, 6.2831853f - 0.7853982f, 1e-4f);
+  game.m_World.lastAttacker = 91;
+  game.TargetLastAttacker();
+  EXPECT_EQ(game.m_World.lastAttacker, 0u);
+}
+
+TEST_F(GameTargetingTest, ReplyNameMatchesOnlyTheWholeName) {
+  CharacterRecord* bobby = At(100, 10.0f);
+  std::copy_n(u"Bobby", 5, bobby->name);
+  bobby->nameLength = 5;
+  std::copy_n(u"Bob", 3, game.Data().m_ChatNames[2]);
+  game.Data().m_ChatNameLengths[2] = 3;
+  game.Data().m_nChatNameSelected = 2;
+  game.TargetReplyName();
+  EXPECT_EQ(TargetId(), 0u);
+  CharacterRecord* bob = At(101, 20.0f);
+  std::copy_n(u"Bob", 3, bob->name);
+  bob->nameLength = 3;
+  game.TargetReplyName();
+  EXPECT_EQ(TargetId(), 101u);
+  game.ClearReplyName();
+  EXPECT_EQ(game.Data().m_nChatNameSelected, -1);
+  EXPECT_TRUE(Said(291, 0xFFFF00FFu));
+}
+
+struct PartyCase {
+  const char* name;
+  int32_t count;
+  int32_t first;
+  int32_t n;
+  int32_t skipOwn;
+  uint32_t target;
+};
+
+const PartyCase kPartyCases[] = {
+    {"ThirdRowOfFirstPage", 4, 0, 3, 0, 111},
+    {"PageOffsetCounts", 4, 1, 3, 0, 112},
+    {"SkipOwnCountsOthers", 4, 0, 2, 1, 111},
+    {"PastCountIgnored", 3, 0, 4, 0, 0},
+    {"CountBeyondArrayBounded", 50, 0, 11, 0, 0},
+    {"RowZeroIgnored", 4, 0, 0, 0, 0},
+};
+
+class PartyTest : public ::testing::WithParamInterface<PartyCase>, public GameTargetingTest {};
+
+TEST_P(PartyTest, TargetsTheRowsMemberWithinTheArray) {
+  const PartyCase& c = GetParam();
+  PartyList& s = game.Data().m_Party;
+  const uint32_t ids[4] = {110, 1, 111, 112};
+  for (int i = 0; i < 4; ++i) {
+    if (ids[i] != 1) At(ids[i], 10.0f);
+    s.members[i].id = ids[i];
+  }
+  s.count = static_cast<uint8_t>(c.count);
+  s.firstShown = static_cast<uint32_t>(c.first);
+  game.TargetPartyMember(c.n, c.skipOwn);
+  EXPECT_EQ(TargetId(), c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PartyTest, ::testing::ValuesIn(kPartyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
+  At(120, 10.0f);
+  CHXO_Game& ops = game;
+  ops.TargetNextNearest(1);
+  EXPECT_EQ(TargetId(), 120u);
+  ops.SendTargetRequest(0);
+  ops.AttackTarget(2);
+  EXPECT_EQ(ops.FollowTarget(0), 1);
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendTargetRequest 120", "SendTargetDataRequest 120", "SendTargetRequest 0",
+                                               "SendAttackRequest 2"}));
+}
+
+// The game's own steps measure the target through its model (the half-second check drops a target
+// beyond 3,000 units by it) and clear it; no target, or one without a model, measures negative.
+TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
+  CHXO_PendingSteps own(game);
+  EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
+  CharacterRecord* far = At(40, 10.0f);
+  game.SelectTarget(far, 1);
+  ASSERT_EQ(TargetId(), 40u);
+  w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 3001.0f};  // where its model stands
+  EXPECT_NEAR(own.GetTargetDistanceSquared(), 3001.0f * 3001.0f, 1.0f);
+  far->handle = nullptr;
+  EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
+  own.ClearTarget();
+  EXPECT_EQ(TargetId(), 0u);
+}
+
+// The input's chat-input and cursor operations.
+TEST_F(GameTargetingTest, InputChatOperationsReachTheGame) {
+  CHXO_Game& ops = game;
+  ops.TypeIntoChatInput(u"/x", 2u);
+  EXPECT_EQ(h.Ui().Typed(946), u"/x");
+  ops.TypeIntoChatInput(u"/", 1u);
+  EXPECT_EQ(h.Ui().Typed(946), u"/") << "typing replaces what the input held";
+  EXPECT_EQ(ops.TypeReplyPrefix(), 0) << "no recent name to reply to";
+  game.m_bInWorld = 1;
+  ops.CancelPendingAction(1049);
+  EXPECT_TRUE(std::any_of(h.Ui().Calls().begin(), h.Ui().Calls().end(),
+                          [](const std::string& c) { return c.rfind("AddSystemMsg \"T1049\"", 0) == 0; }));
+}
+
+}  // namespace

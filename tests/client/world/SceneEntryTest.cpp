@@ -1,0 +1,1652 @@
+// Scene entry on the harness: first entry and zone change, the same-scene shortcut, the
+// failure paths, the loading screen's pictures and places, and the order of the engine calls.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "client/game/PerfLog.h"
+#include "client/world/SceneWorld.h"
+#include "client/protocol/GameProtocol.h"
+#include "engine/core/Camera.h"
+#include "engine/model/CharBase.h"
+#include "platform/sys/Sys.h"
+#include "tests/client/harness/FrontEndDoubles.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/RequestsDouble.h"
+#include "tests/client/harness/ModelsDouble.h"
+
+namespace {
+
+using hx::test::CallLog;
+using hx::test::GameHarness;
+using hx::test::RecordingSteps;
+using hx::test::TestFrontEndUI;
+using hx::test::TestLobby;
+using hx::test::TestPreviewModels;
+
+// One log for the engine and the scene world, so that their order shows.
+struct OrderLog {
+  std::vector<std::string> lines;
+};
+
+class OrderEngine final : public IHXO_Engine {
+ public:
+  explicit OrderEngine(OrderLog& log) : m_Log(log) {}
+  int32_t Start(void*) override { return 0; }
+  void Frame() override {}
+  int32_t LoadScene(const char* name, const uint8_t*, uint32_t) override {
+    m_Log.lines.push_back(std::string("LoadScene ") + name);
+    playerDataAtLoad = platform::FileExists("userdata/pdat_1_1001.dat");
+    return loadResult;
+  }
+  int32_t TakeScreenshot(char*, size_t) override { return 0; }
+  void ExecuteCommand(const CommandRecord&) override {}
+  void LogLine(const char* text) override { logLines.emplace_back(text); }
+  int32_t loadResult = 0;
+  bool playerDataAtLoad = false;
+  std::vector<std::string> logLines;
+
+ private:
+  OrderLog& m_Log;
+};
+
+class OrderSceneWorld final : public IHXO_SceneWorld {
+ public:
+  explicit OrderSceneWorld(OrderLog& log) : m_Log(log) {}
+  void RemoveScene() override { Add("RemoveScene"); }
+  void DeleteOwnCharacter() override {
+    if (m_Own) Add("DeleteOwnCharacter");
+    m_Own = false;
+  }
+  bool CreateOwnCharacter(uint32_t model) override {
+    Add("CreateOwnCharacter " + std::to_string(model));
+    m_Own = createOk;
+    return createOk;
+  }
+  bool HasOwnCharacter() const override { return m_Own; }
+  void PlaceOwnCharacter(const CBRG_Matrix& m) override {
+    place = m;
+    char line[96];
+    std::snprintf(line, sizeof line, "Place %.1f %.1f %.1f", m.m[3][0], m.m[3][1], m.m[3][2]);
+    Add(line);
+  }
+  void SetCameraTurnSpeed(float f) override { Add("TurnSpeed " + std::to_string(f)); }
+  void SetCameraView(const CBRG_Matrix& m) override {
+    Add("CameraView");
+    camera.Update(m, 0.0f, 0);
+  }
+  void SetCameraFollow(int32_t on) override {
+    Add("Follow " + std::to_string(on));
+    if ((on != 0) != following) camera.SetFollow(on);
+    following = on != 0;
+  }
+  void SetViewDistance(float d) override { Add("ViewDistance " + std::to_string(static_cast<int>(d))); }
+  void SetGamma(float g) override { Add("Gamma " + std::to_string(g)); }
+  bool GroundHeight(float x, float, float z, float* ground) override {
+    if (!groundSlope) return false;
+    *ground = groundBase + groundSlope * (x + z);
+    return true;
+  }
+  // One music area: the square of half-width 50 about (areaX, areaZ).
+  uint32_t MusicAreaAt(const CBRG_Vector3& p) override {
+    return std::fabs(p.x - areaX) <= 50.0f && std::fabs(p.z - areaZ) <= 50.0f ? areaMusic : 0;
+  }
+  float CameraDistance() const override { return cameraDistance; }
+  void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
+  void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
+  float CameraPitchTarget() const override { return pitchTarget; }
+  void SetCameraPitchTarget(float p) override { pitchTarget = p; }
+  float OwnAlpha() const override { return alpha; }
+  void SetOwnAlpha(float a) override { alpha = a; }
+  void PlayOwnAction(uint32_t action) override {
+    Add("PlayOwnAction " + std::to_string(action));
+    currentAction = static_cast<int32_t>(action);
+  }
+  int32_t OwnCurrentAction() const override { return currentAction; }
+  void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& p) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "Marker %u %.0f %.0f", effect, p.x, p.z);
+    Add(line);
+    marker = true;
+  }
+  void RemoveMarkerEffect() override {
+    if (marker) Add("RemoveMarker");
+    marker = false;
+  }
+  bool HasMarkerEffect() const override { return marker; }
+  void SetOwnTrail(int32_t on) override { Add("Trail " + std::to_string(on)); }
+  void SetOwnHidden(int32_t hidden) override { Add("Hidden " + std::to_string(hidden)); }
+  void SetOwnAnimationRate(float rate) override { animationRate = rate; }
+  // The controller: turns at half a turn a second, moves along the facing by the speed the
+  // flags choose of those the game gave, and stands on the ground when there is one.
+  bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) override {
+    if (!m_Own) return false;
+    moveFlags.push_back(flags);
+    float facing = std::atan2(-place.m[2][0], place.m[2][2]);
+    if (flags & 0x08) facing += 3.14159265f * seconds;
+    if (flags & 0x10) facing -= 3.14159265f * seconds;
+    CBRG_Vector3 p = place.GetRow(3);
+    place.SetRotationY(facing);
+    if (flags & 0x01) p = p + place.GetRow(2) * (speeds[((flags & 0x02) ? 1 : 0) + ((flags & 0x04) ? 2 : 0)] * seconds);
+    float ground = 0.0f;
+    if (GroundHeight(p.x, p.y, p.z, &ground)) p.y = ground;
+    place.SetRow(3, p);
+    *transform = place;
+    return true;
+  }
+  void SetOwnMoveSpeeds(const float s[4]) override { std::copy(s, s + 4, speeds); }
+  // The engine's camera itself, without a scene to collide with.
+  void UpdateCamera(const CBRG_Matrix& t, float seconds) override { camera.Update(t, seconds, 1); }
+  float CameraYaw() const override { return camera.m_yaw; }
+  void SetCameraYaw(float y) override { camera.SetYaw(y); }
+  float CameraPitch() const override { return camera.m_pitch; }
+  void SetCameraPitch(float p) override { camera.SetPitch(p); }
+  float CameraWantedDistance() const override { return wantedDistance; }
+  bool CameraFollowing() const override { return following; }
+  CBRG_Vector3 CameraPosition() const override { return camera.m_world.GetRow(3); }
+  CBRG_Camera camera;
+  CBRG_Matrix place;
+  std::vector<uint32_t> moveFlags;
+  float speeds[4] = {};
+  bool following = false;
+  float animationRate = 1.0f;
+  bool marker = false;
+  int32_t currentAction = 0;
+  bool createOk = true;
+  float groundBase = 0.0f, groundSlope = 0.0f;
+  float areaX = 0.0f, areaZ = 0.0f;
+  uint32_t areaMusic = 0;
+  float cameraDistance = 200.0f, wantedDistance = 200.0f, pitchTarget = 0.0f, alpha = 1.0f;
+
+ private:
+  void Add(const std::string& line) { m_Log.lines.push_back(line); }
+  OrderLog& m_Log;
+  bool m_Own = false;
+};
+
+GameServices Services(GameHarness& h, OrderEngine& engine, IHXO_PerfCounters* perf, int width) {
+  GameServices s = hx::test::WriteSettings(h, width);
+  s.engine = &engine;
+  if (perf) s.perf = perf;
+  return s;
+}
+
+class SceneEntryTest : public ::testing::Test {
+ protected:
+  // `perf`: the game's performance log instead of the harness's recording one.
+  explicit SceneEntryTest(IHXO_PerfCounters* perf = nullptr, int width = 800)
+      : engine(order), world(order), services(Services(h, engine, perf, width)), frontUi(h.Ui()), game(&services, &steps) {
+    game.SetFrontEndServices(&lobby, &frontUi, &previews);
+    game.SetSceneWorld(&world);
+    h.Folder().Write("HXOSceneMap.ini",
+                     "[Map]\r\nMapCount=1\r\n[Header]\r\nZoneCount=1\r\n[Zone1]\r\nSceneCount=2\r\n"
+                     "Scene1=5,first.ter\r\nMusic1=7\r\nScene2=6,second.ter\r\nMusic2=8\r\n");
+    h.Folder().Write("HXOMapData.dat",
+                     "[Scene5]\r\nMapName=map5.dds\r\nLandMarkStringID1=4801\r\nLandMarkX1=10\r\n"
+                     "LandMarkZ1=20\r\nLandMarkRadius1=30\r\n");
+    game.Data().LoadSceneMap();
+    game.Data().LoadMapData();
+    game.Data().m_dwWorldId = 1;
+    h.Folder().Write("userdata/keep", "");
+  }
+
+  static SceneEntry Entry(uint32_t scene, uint32_t model = 0x22, float x = 1, float facing = 0.5f) {
+    return SceneEntry{scene, 1001, model, x, 2, 3, facing};
+  }
+  bool Has(const std::vector<std::string>& calls, const std::string& line) const {
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+  }
+  size_t IndexOf(const std::string& line) const {
+    return static_cast<size_t>(std::find(order.lines.begin(), order.lines.end(), line) - order.lines.begin());
+  }
+  void EnterFirst() {
+    SceneEntry e = Entry(5);
+    game.LoadScene(&e);
+    ASSERT_EQ(game.m_bInWorld, 1);
+    order.lines.clear();
+    steps.ClearCalls();
+    frontUi.ClearCalls();
+  }
+
+  GameHarness h;
+  OrderLog order;
+  OrderEngine engine;
+  OrderSceneWorld world;
+  RecordingSteps steps;
+  GameServices services;
+  TestLobby lobby;
+  TestFrontEndUI frontUi;
+  TestPreviewModels previews;
+  CHXO_Game game;
+};
+
+TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
+  game.FrontEnd().inputReady = 0;
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
+                                             "Gamma 0.500000", "Place 1.0 2.0 3.0", "TurnSpeed 1.000000",
+                                             "CameraView", "Follow 1", "CameraView"};
+  EXPECT_EQ(order.lines, expected);
+  EXPECT_FALSE(engine.playerDataAtLoad);
+  EXPECT_FALSE(platform::FileExists("userdata/pdat_1_1001.dat"));
+  EXPECT_TRUE(Has(steps.Calls(), "LoadUIProject uigame800.prj 8192"));
+  EXPECT_EQ(game.m_bInWorld, 1);
+  EXPECT_EQ(game.m_World.firstEntry, 1);
+  EXPECT_EQ(game.FrontEnd().sceneId, 5u);
+  EXPECT_EQ(game.Data().m_dwOwnCharId, 1001u);
+  EXPECT_EQ(game.m_World.sceneMusic, 7u);
+  EXPECT_EQ(game.m_World.allowedSpeed, 2);
+  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(game.m_World.landmark, -1);
+  EXPECT_EQ(game.Data().m_Landmarks.present, 1u);
+  EXPECT_EQ(game.Data().m_Landmarks.marks[0].stringId, 4801u);
+  EXPECT_TRUE(Has(engine.logLines, "CLIENT:: Loading scene ID 5 with Character 1001 (model 34)\n"));
+  EXPECT_TRUE(Has(engine.logLines, "CLIENT:: Successfully loaded scene!\n"));
+  // Input stays off until the own character's data arrives.
+  EXPECT_EQ(game.FrontEnd().inputReady, 0);
+}
+
+// The game's own performance log behind the perf seam.
+struct PerfLogHolder {
+  CHXO_PerfLog perf;
+};
+class ScenePerfLogTest : protected PerfLogHolder, public SceneEntryTest {
+ protected:
+  ScenePerfLogTest() : SceneEntryTest(&perf) {
+    game.SetCharacterModels(&models);
+    perf.Enable();
+  }
+  hx::test::TestCharacterModels models;
+};
+
+TEST_F(ScenePerfLogTest, OneSceneOnePlayerModelAndOneObjectLoadedCountOneLoadEach) {
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  ASSERT_EQ(game.m_bInWorld, 1);
+  CharacterRecord* pc = game.Data().AddCharacter(0x40000002);
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(game.LoadCharacterModel(pc, 12, true));
+  ASSERT_NE(game.CreateGameObjectHandle(0x20000004, 7, 1.0f, 2.0f, 3.0f, 0.0f, 0), nullptr);
+  const std::string report = perf.FormatReport();
+  for (const char* title : {"SCENE LOADING PERFORMANCE:", "PC CHARACTER MODEL LOADING PERFORMANCE:",
+                            "GAME OBJECT MODEL LOADING PERFORMANCE:"})
+    EXPECT_NE(report.find(std::string(title) + "\r\n\tLoad Count:\t1\r\n"), std::string::npos) << title;
+  EXPECT_NE(report.find("NPC CHARACTER MODEL LOADING PERFORMANCE:\r\n\tLoad Count:\t0\r\n"), std::string::npos);
+  game.Data().ClearEntities(true);
+}
+
+TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  EXPECT_TRUE(engine.playerDataAtLoad);
+  // The old scene's characters are gone; the own record is made again at the new place.
+  EXPECT_EQ(game.Data().FindCharacter(77), nullptr);
+  EXPECT_EQ(game.Data().CharacterCount(), 1u);
+  EXPECT_EQ(game.m_World.firstEntry, 0);
+  EXPECT_EQ(game.FrontEnd().sceneId, 6u);
+  // The old scene and the own model go before the new scene loads.
+  EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("RemoveScene"));
+  EXPECT_LT(IndexOf("RemoveScene"), IndexOf("LoadScene second.ter"));
+  EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
+}
+
+TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwnModelAndTheScene) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_TRUE(Has(order.lines, "Follow 0"));
+  EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("RemoveScene"));
+  EXPECT_LT(IndexOf("RemoveScene"), order.lines.size());
+  EXPECT_EQ(game.Data().FindCharacter(77), nullptr);
+  // Out of the world nothing more is removed.
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_FALSE(Has(order.lines, "RemoveScene"));
+}
+
+TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  game.m_World.currentSpeed = 3;
+  SceneEntry e = Entry(5, 0x22, 40.0f);
+  game.LoadScene(&e);
+  EXPECT_FALSE(Has(order.lines, "LoadScene first.ter"));
+  EXPECT_FALSE(Has(order.lines, "CreateOwnCharacter 34"));
+  EXPECT_TRUE(Has(order.lines, "Place 40.0 2.0 3.0"));
+  EXPECT_TRUE(steps.Calls().empty() || !Has(steps.Calls(), "LoadUIProject uigame800.prj 8192"));
+  EXPECT_NE(game.Data().FindCharacter(77), nullptr);
+  ASSERT_NE(game.Data().FindCharacter(1001), nullptr);
+  EXPECT_FLOAT_EQ(game.Data().FindCharacter(1001)->x, 40.0f);
+  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
+}
+
+// A scene load, to the same scene or another, starts the own character standing, weapon put
+// away and not resting.
+class SceneLoadResetTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
+TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
+  EnterFirst();
+  game.Data().m_Own.stance = 3;
+  game.m_OwnEntity.drawnWeapon = 12;
+  game.m_Control.weaponDrawn = 1;
+  game.m_nOwnRestState = 2;
+  SceneEntry e = Entry(GetParam());
+  game.LoadScene(&e);
+  EXPECT_EQ(game.FrontEnd().sceneId, GetParam());
+  EXPECT_EQ(game.Data().m_Own.stance, 0);
+  EXPECT_EQ(game.m_OwnEntity.drawnWeapon, 0u);
+  EXPECT_EQ(game.m_Control.weaponDrawn, 0);
+  EXPECT_EQ(game.m_nOwnRestState, 0);
+}
+INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+
+// The area track: the music area at the own place, else the scene's music (scene 5 plays 7);
+// a change is posted while the weapon is sheathed, and only a change.
+struct AreaMusicCase {
+  const char* name;
+  float areaX;        // the music area's centre; the own character stands at (1, 3)
+  int32_t weaponDrawn;
+  int32_t posted;     // -1 nothing
+};
+class AreaMusicTest : public ::testing::WithParamInterface<AreaMusicCase>, public SceneEntryTest {};
+TEST_P(AreaMusicTest, TheAreaTrackIsTheMusicAreaAtTheOwnPlaceElseTheScenes) {
+  const AreaMusicCase& c = GetParam();
+  EnterFirst();
+  uint32_t kind = 0, value = 0, param = 0;
+  for (int i = 0; i < 8; ++i) game.EventQueue().Take(&kind, &value, &param);  // the entry's music
+  ASSERT_EQ(game.EventQueue().Count(), 0u);
+  world.areaMusic = 9;
+  world.areaX = c.areaX;
+  world.areaZ = 3.0f;
+  game.m_Control.weaponDrawn = c.weaponDrawn;
+  game.UpdateAreaMusic();
+  if (c.posted < 0) {
+    EXPECT_EQ(game.EventQueue().Count(), 0u);
+  } else {
+    ASSERT_EQ(game.EventQueue().Count(), 1u);
+    ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
+    EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
+    EXPECT_EQ(value, static_cast<uint32_t>(c.posted));
+    EXPECT_EQ(param, 0u);
+  }
+  // The same track again posts nothing.
+  const uint32_t queued = game.EventQueue().Count();
+  game.UpdateAreaMusic();
+  EXPECT_EQ(game.EventQueue().Count(), queued);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, AreaMusicTest,
+                         ::testing::Values(AreaMusicCase{"InsideTheAreaPostsItsMusic", 1.0f, 0, 9},
+                                           AreaMusicCase{"OutsideKeepsTheScenesMusic", 500.0f, 0, -1},
+                                           AreaMusicCase{"WeaponDrawnPostsNothing", 1.0f, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The game's six-second world step: inside music area 3 of scene 5 (whose music is 7) it plays
+// track 3, and it names the landmark the own character stands at (text 786).
+TEST_F(SceneEntryTest, TheSixSecondWorldStepPlaysTheAreaTrackAndNamesTheLandmark) {
+  EnterFirst();
+  uint32_t kind = 0, value = 0, param = 0;
+  while (game.EventQueue().Count() != 0) game.EventQueue().Take(&kind, &value, &param);
+  world.areaMusic = 3;
+  world.areaX = 1.0f;
+  world.areaZ = 3.0f;
+  h.Ui().ClearCalls();
+  CHXO_PendingSteps own(game);
+  own.UpdateWorld();
+  ASSERT_EQ(game.EventQueue().Count(), 1u);
+  ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
+  EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
+  EXPECT_EQ(value, 3u);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 0"));
+}
+
+// The player's window layout reaches the interface at the first entry (defaults without a file:
+// every window open, no stored place), and what the interface changed is what the next write keeps.
+TEST_F(SceneEntryTest, WindowLayoutReachesTheInterfaceAndItsChangesAreWrittenBack) {
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  HXO_UIWindowSettings& shown = game.UIOps().GetUIWindowSettings();
+  EXPECT_EQ(shown.radarOpen, 1u);
+  EXPECT_EQ(shown.hotbarOpen, 1u);
+  EXPECT_EQ(shown.systemMsgOpen, 1u);
+  EXPECT_EQ(shown.chatOpen, 1u);
+  EXPECT_EQ(shown.window0Open, 1u);
+  for (const auto& group : shown.positions)
+    for (int32_t v : group) EXPECT_EQ(v, HXO_UIWindowSettings::kNoPosition);
+  // The interface closes the radar and moves the hot bar (group 6) in both layouts.
+  shown.radarOpen = 0;
+  shown.positions[6][0] = 412;
+  shown.positions[6][1] = 566;
+  shown.positions[6][2] = 500;
+  shown.positions[6][3] = 700;
+  SceneEntry next = Entry(6);
+  game.LoadScene(&next);  // a zone change writes the settings
+  game.ReturnToMainMenuNow(0);
+  game.Data().ResetPlayerUI();
+  ASSERT_EQ(game.Data().LoadPlayerUI(1001), 1);
+  const GameConfig& kept = game.Data().m_Config;
+  EXPECT_EQ(kept.windowOpen[4], 0);
+  EXPECT_EQ(kept.windowOpen[2], 1);
+  EXPECT_EQ(kept.windowPos[6][0][0], 412);
+  EXPECT_EQ(kept.windowPos[6][0][1], 566);
+  EXPECT_EQ(kept.windowPos[6][1][0], 500);
+  EXPECT_EQ(kept.windowPos[6][1][1], 700);
+  EXPECT_EQ(kept.windowPos[3][0][0], GameConfig::kNoPosition);
+  // The next first entry hands the file's layout to the interface.
+  shown.radarOpen = 1;
+  shown.positions[6][0] = 0;
+  SceneEntry again = Entry(5);
+  game.LoadScene(&again);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().radarOpen, 0u);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][0], 412);
+  EXPECT_EQ(game.UIOps().GetUIWindowSettings().positions[6][3], 700);
+}
+
+// A scripted camera's hiding of the own character reaches the scene world through the game's steps.
+TEST_F(SceneEntryTest, OwnStepsHideAndShowTheOwnModelInTheSceneWorld) {
+  EnterFirst();
+  CHXO_PendingSteps own(game);
+  own.SetOwnCharacterHidden(1);
+  own.SetOwnCharacterHidden(0);
+  EXPECT_EQ(order.lines, (std::vector<std::string>{"Hidden 1", "Hidden 0"}));
+}
+
+// ---- The world windows the scene entry sets up: chat channel label, radar and map, boxes.
+
+// The scene entry with a recording panel interface; the panel outlives the game's use of it.
+class SceneWindowsTest : public SceneEntryTest {
+ protected:
+  SceneWindowsTest() { game.SetPanelUI(&panel); }
+  ~SceneWindowsTest() override { game.SetPanelUI(nullptr); }
+  bool PanelHas(const std::string& line) const { return Has(panel.Calls(), line); }
+  std::string PanelLines() const {
+    std::string all;
+    for (const std::string& line : panel.Calls()) all += line + "\n";
+    return all;
+  }
+  hx::test::RecordingPanelUI panel;
+};
+
+struct ChannelLabelCase {
+  const char* name;
+  uint32_t layout;
+  int32_t channel;  // in the player data file; -1: no file
+  const char* line;
+};
+
+class ChannelLabelTest : public ::testing::WithParamInterface<ChannelLabelCase>, public SceneWindowsTest {};
+
+TEST_P(ChannelLabelTest, ChatChannelLabelShowsTheChannelsNameInTheLayoutsWidget) {
+  const ChannelLabelCase& c = GetParam();
+  if (c.channel >= 0) {
+    const PlayerDataRecord saved{0, c.channel, 0};
+    ASSERT_TRUE(game.Data().SavePlayerData(1001, &saved));
+  }
+  // A re-entry of the scene keeps the layout the interface shows (a first entry takes the stored one).
+  EnterFirst();
+  panel.ClearCalls();
+  h.Ui().SetChatLayout(c.layout, 0);
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_TRUE(PanelHas(c.line)) << PanelLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChannelLabelTest,
+    ::testing::Values(ChannelLabelCase{"NoFileLayout0", 0, -1, "Text 84 \"T616\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel1Layout0", 0, 1, "Text 84 \"T25\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel2Layout1", 1, 2, "Text 1054 \"T152\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel5Layout2", 2, 5, "Text 1073 \"T2610\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"Channel0Layout2", 2, 0, "Text 1073 \"T616\" 0xFFFFFFFF"},
+                      ChannelLabelCase{"ChannelBeyondFiveReadAsFive", 1, 9, "Text 1054 \"T2610\" 0xFFFFFFFF"}),
+    [](const ::testing::TestParamInfo<ChannelLabelCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SceneWindowsTest, RadarAndMapSitOverTheirWidgetsAtTheirScalesAndTheMapWidgetHoldsItsSet) {
+  panel.rects[35] = {672, 84, 792, 204};
+  panel.rects[892] = {100, 50, 500, 350};
+  EnterFirst();  // the first entry reads the window layout, which holds the radar scale
+  game.Data().m_Config.radarScale = 0.0625f;
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_FLOAT_EQ(game.Radar().Scale(), 0.0625f);
+  EXPECT_FLOAT_EQ(game.MapMarkers().Scale(), 1.0f);
+  // The background's top-left corner is its vertex 3, the bottom-right its vertex 1.
+  const struct {
+    const CHXO_RadarMarkerSet& set;
+    float left, top, right, bottom;
+  } sets[] = {{game.Radar(), 672, 84, 792, 204}, {game.MapMarkers(), 100, 50, 500, 350}};
+  for (const auto& s : sets) {
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[3].x, s.left);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[3].y, s.top);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[1].x, s.right);
+    EXPECT_FLOAT_EQ(s.set.Background().vertices[1].y, s.bottom);
+  }
+  EXPECT_EQ(panel.widgetData[892], &game.MapMarkers());
+  EXPECT_FALSE(panel.widgetData.count(35));
+}
+
+TEST_F(SceneWindowsTest, SceneWithoutMapLeavesRadarAndMapWidgetAlone) {
+  EnterFirst();
+  panel.ClearCalls();
+  panel.widgetData.clear();
+  SceneEntry e = Entry(6);  // no map data for scene 6
+  game.LoadScene(&e);
+  EXPECT_FALSE(PanelHas("WidgetData 892"));
+  EXPECT_FALSE(panel.widgetData.count(892));
+}
+
+TEST_F(SceneWindowsTest, EntryClosesTheBoxesThatDoNotOutliveASceneAndRefreshesTargetAndReplyName) {
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX, UIWIN_TARGET})
+    panel.open[w] = 1;
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX, UIWIN_TARGET}) {
+    EXPECT_EQ(panel.open[w], 0) << w;
+    EXPECT_TRUE(PanelHas("Show " + std::to_string(w) + " 0")) << w;
+  }
+  // Without a target the panel closes; without a selected name the reply name hides.
+  EXPECT_TRUE(PanelHas("ShowWidget 879 0")) << PanelLines();
+  // Boxes already closed are not closed again.
+  panel.ClearCalls();
+  game.LoadScene(&e);
+  for (const HXO_UIWindow w : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE, UIWIN_RESPAWN_BOX})
+    EXPECT_FALSE(PanelHas("Show " + std::to_string(w) + " 0")) << w;
+}
+
+TEST_F(SceneWindowsTest, EntryChecksTheLandmarksOnceTheSceneHasThem) {
+  // Scene 5's landmark 4801 lies at (10, 20) with radius 30; the entry stands at (1, 2, 3). A
+  // first entry loads the scene's landmarks after the windows, so only a later entry finds it.
+  SceneEntry e = Entry(5);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.LandmarkIndex(), -1);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.LandmarkIndex(), 0);
+}
+
+struct FailCase {
+  const char* name;
+  uint32_t scene;
+  int32_t engineResult;
+  bool characterOk;
+  float x;
+  bool inWorld;
+  uint32_t text;
+  bool removesScene;
+};
+class SceneFailureTest : public ::testing::WithParamInterface<FailCase>, public SceneEntryTest {};
+TEST_P(SceneFailureTest, LeavesForTheTitleWithItsTextAndInputBack) {
+  const FailCase& c = GetParam();
+  if (c.inWorld) EnterFirst();
+  game.FrontEnd().inputReady = 0;
+  engine.loadResult = c.engineResult;
+  world.createOk = c.characterOk;
+  game.LoginTimer().Start(5000);
+  SceneEntry e = Entry(c.scene, 0x22, c.x);
+  game.LoadScene(&e);
+  EXPECT_TRUE(Has(frontUi.Calls(), "Box " + std::to_string(c.text) + " 1"));
+  EXPECT_TRUE(Has(frontUi.Calls(), "Screen 0x1000"));
+  EXPECT_EQ(game.FrontEnd().inputReady, 1);
+  EXPECT_FALSE(game.LoginTimer().IsActive());
+  EXPECT_EQ(Has(order.lines, "RemoveScene"), c.removesScene);
+  EXPECT_EQ(game.m_bInWorld, 0);
+  EXPECT_TRUE(Has(lobby.Calls(), "Logout"));
+  if (c.text == 70) {
+    EXPECT_TRUE(Has(engine.logLines, "CLIENT:: Failed to load scene!"));
+  }
+}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneFailureTest,
+    ::testing::Values(FailCase{"UnknownScene", 9, 0, true, 1, false, 69, false},
+                      FailCase{"UnknownSceneInWorld", 9, 0, true, 1, true, 69, true},
+                      FailCase{"EngineFails", 5, -1, true, 1, false, 70, true},
+                      FailCase{"EngineFailsInWorld", 6, -1, true, 1, true, 70, true},
+                      FailCase{"CharacterFails", 5, 0, false, 1, false, 70, true},
+                      FailCase{"PositionNotANumber", 5, 0, true, kNaN, false, 70, true},
+                      FailCase{"PositionInfinite", 5, 0, true, std::numeric_limits<float>::infinity(), true, 70,
+                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneEntryTest, NonFiniteFacingNeverReachesTheCamera) {
+  SceneEntry e = Entry(5, 0x22, 1, kNaN);
+  game.LoadScene(&e);
+  EXPECT_FALSE(Has(order.lines, "CameraView"));
+  EXPECT_FALSE(Has(order.lines, "LoadScene first.ter"));
+}
+
+struct VoiceCase {
+  uint32_t model;
+  uint32_t hit, death;
+};
+class VoiceTest : public ::testing::WithParamInterface<VoiceCase>, public SceneEntryTest {};
+TEST_P(VoiceTest, BaseTypeChoosesTheVoiceSounds) {
+  SceneEntry e = Entry(5, GetParam().model);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.m_World.hitSound, GetParam().hit);
+  EXPECT_EQ(game.m_World.deathSound, GetParam().death);
+  EXPECT_EQ(game.m_World.ownBaseType, GetParam().model & 0xF);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceTest,
+                         ::testing::Values(VoiceCase{0x12, 110, 111}, VoiceCase{0x13, 112, 113},
+                                           VoiceCase{0x21, 112, 113}, VoiceCase{0x05, 112, 113},
+                                           VoiceCase{0x04, 110, 111}));
+
+TEST_F(SceneEntryTest, WithoutPicturesNoLoadingScreenIsShown) {
+  game.Data().m_Loading.imageCount = 0;
+  game.ShowLoadingScreen(1);
+  EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
+}
+
+TEST_F(SceneEntryTest, TwoPicturesAlternateFromLoadToLoad) {
+  game.Data().m_Loading.imageCount = 2;
+  int32_t last = -1;
+  for (int i = 0; i < 6; ++i) {
+    game.ShowLoadingScreen(1);
+    EXPECT_EQ(game.LoadingScreen().m_bActive, 1);
+    EXPECT_NE(game.m_World.lastPicture, last);
+    last = game.m_World.lastPicture;
+    game.ShowLoadingScreen(0);
+    EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
+  }
+}
+
+struct PlaceCase {
+  int32_t type;
+  int32_t rect[4];
+  CHXO_Game::QuadRect expected;
+};
+class LoadingPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+TEST_P(LoadingPlaceTest, DisplayTypePlacesTheQuad) {
+  const PlaceCase& c = GetParam();
+  const CHXO_Game::QuadRect r = CHXO_Game::PlaceLoadingQuad(c.type, c.rect, 800, 600);
+  EXPECT_EQ(r.x, c.expected.x);
+  EXPECT_EQ(r.y, c.expected.y);
+  EXPECT_EQ(r.width, c.expected.width);
+  EXPECT_EQ(r.height, c.expected.height);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LoadingPlaceTest,
+                         ::testing::Values(PlaceCase{1, {10, 80, 90, 85}, {79, 479, 640, 30}},
+                                           PlaceCase{2, {100, 500, 700, 520}, {99, 499, 600, 20}},
+                                           PlaceCase{3, {0, 0, 400, 300}, {199, 149, 400, 300}},
+                                           PlaceCase{0, {5, 5, 5, 5}, {0, 0, 800, 600}},
+                                           PlaceCase{4, {5, 5, 5, 5}, {0, 0, 800, 600}}));
+
+}  // namespace
+
+namespace {
+
+struct MoveCase {
+  const char* name;
+  CHXO_Game::OwnMoveInput in;
+  int32_t state, allowed, current;
+  uint32_t flags;
+  uint8_t speedByte;
+  int32_t stand;
+  bool endAutoRun, jump;
+};
+class OwnMovementTest : public ::testing::TestWithParam<MoveCase> {};
+TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
+  const MoveCase& c = GetParam();
+  CHXO_Game::WorldState world;
+  world.ownState = c.state;
+  world.allowedSpeed = c.allowed;
+  world.currentSpeed = c.current;
+  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
+  EXPECT_EQ(r.flags, c.flags);
+  EXPECT_EQ(r.speedByte, c.speedByte);
+  EXPECT_EQ(r.standRequest, c.stand);
+  EXPECT_EQ(r.endAutoRun, c.endAutoRun);
+  EXPECT_EQ(r.jump, c.jump);
+}
+// typing, forward, back, left, right, autoRun, up, down, arrow left, arrow right, jump, lock,
+// pursuing
+CHXO_Game::OwnMoveInput Keys(const char* k) {
+  CHXO_Game::OwnMoveInput in;
+  const std::string s = k;
+  in.typing = s.find('T') != std::string::npos;
+  in.forward = s.find('W') != std::string::npos;
+  in.back = s.find('S') != std::string::npos;
+  in.left = s.find('A') != std::string::npos;
+  in.right = s.find('D') != std::string::npos;
+  in.autoRun = s.find('R') != std::string::npos;
+  in.arrowUp = s.find('^') != std::string::npos;
+  in.arrowLeft = s.find('<') != std::string::npos;
+  in.jump = s.find('J') != std::string::npos;
+  in.actionLock = s.find('L') != std::string::npos;
+  in.pursuing = s.find('P') != std::string::npos;
+  return in;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnMovementTest,
+    ::testing::Values(MoveCase{"RunForward", Keys("W"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"WalkForward", Keys("W"), 0, 2, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"RunBack", Keys("S"), 0, 2, 2, 0x07, 2, 0, false, false},
+                      MoveCase{"WalkBack", Keys("S"), 0, 2, 1, 0x03, 1, 0, false, false},
+                      MoveCase{"SprintForwardIsByteThree", Keys("W"), 0, 3, 3, 0x05, 3, 0, false, false},
+                      MoveCase{"SprintBackIsByteTwo", Keys("S"), 0, 3, 3, 0x07, 2, 0, false, false},
+                      MoveCase{"BackAndForwardAtSprintGoForward", Keys("WS"), 0, 3, 3, 0x05, 3, 0, false,
+                               false},
+                      MoveCase{"TypingMovesNothing", Keys("TWA"), 0, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"TypingKeepsAutoRun", Keys("TWR"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"ArrowMovesWhileTyping", Keys("T^"), 0, 2, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"LeftArrowTurns", Keys("<"), 0, 2, 1, 0x08, 0, 0, false, false},
+                      MoveCase{"LeftArrowIsTheCaretsWhileTyping", Keys("T<"), 0, 2, 1, 0, 0, 0, false, false},
+                      MoveCase{"SeatedForwardAsksToStand", Keys("W"), 2, 2, 2, 0, 0, 1, false, false},
+                      MoveCase{"DeadDoesNothing", Keys("WJ"), 1, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"StateFiveDoesNothing", Keys("W"), 5, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"AllowedZeroOnlyTurns", Keys("WA"), 0, 0, 2, 0x08, 0, 0, false, false},
+                      MoveCase{"AutoRunRunsForward", Keys("R"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"ForwardEndsAutoRunWithoutMoving", Keys("RW"), 0, 2, 2, 0, 0, 0, true, false},
+                      MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 0, false, false},
+                      MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 0, true, true},
+                      MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 0, false, false},
+                      MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, false, false},
+                      MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, false, false},
+                      MoveCase{"TurnRight", Keys("D"), 0, 2, 2, 0x10, 0, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct PercentCase {
+  uint64_t current, maximum;
+  int32_t percent;
+};
+class HudPercentTest : public ::testing::TestWithParam<PercentCase> {};
+TEST_P(HudPercentTest, PercentIsWholeClampedAndZeroWithoutAMaximum) {
+  EXPECT_EQ(CHXO_Game::HudPercent(GetParam().current, GetParam().maximum), GetParam().percent);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HudPercentTest,
+                         ::testing::Values(PercentCase{0, 0, 0}, PercentCase{50, 100, 50}, PercentCase{1, 3, 33},
+                                           PercentCase{150, 100, 100},
+                                           PercentCase{0xFFFFFFFFull, 0xFFFFFFFFull, 100},
+                                           PercentCase{0x80000000ull, 0xFFFFFFFFull, 50}));
+
+TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFrame) {
+  game.Data().m_Own.sheet.levelGauge = 10;
+  game.UpdateHudBars(0);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 60 \"HP: 0%\""));
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 62 \"Exp: 10%\""));
+  game.Data().m_Own.sheet.levelGauge = 50;
+  for (int frame = 1; frame <= 40; ++frame) {
+    game.UpdateHudBars(1);
+    EXPECT_EQ(game.m_World.hudShown[2], 10 + frame);
+  }
+  game.UpdateHudBars(1);
+  EXPECT_EQ(game.m_World.hudShown[2], 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A zoom with a positive step runs out to 400, back to 1 and out again to the start distance.
+TEST(ScriptedCameraTest, ZoomBouncesAtFourHundredAndOneAndEndsAtTheStartDistance) {
+  CameraCommand c{1, 2, 50.0f, 200.0f, 200.0f, 0};
+  std::vector<float> path;
+  for (int frame = 0; frame < 100 && c.active; ++frame) path.push_back(CHXO_Game::StepScriptedCamera(c, 0).distance);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(c.active, 0u);
+  EXPECT_FLOAT_EQ(*std::max_element(path.begin(), path.end()), 400.0f);
+  EXPECT_FLOAT_EQ(*std::min_element(path.begin(), path.end()), 1.0f);
+  EXPECT_FLOAT_EQ(path.back(), 200.0f);
+  const auto top = std::find(path.begin(), path.end(), 400.0f);
+  const auto bottom = std::find(path.begin(), path.end(), 1.0f);
+  EXPECT_LT(top, bottom);
+}
+
+struct OrbitCase {
+  const char* name;
+  float step;
+  int32_t followOption;
+  int yawFrames;
+  int32_t enterFollow, leaveFollow;
+};
+class ScriptedOrbitTest : public ::testing::TestWithParam<OrbitCase> {};
+TEST_P(ScriptedOrbitTest, OrbitTurnsTheYawUntilAFullCircleAndLeavesFollowOnlyWhenTheOptionIsOff) {
+  const OrbitCase& o = GetParam();
+  CameraCommand c{1, 1, o.step, 0.0f, 0.0f, 0};
+  int yawFrames = 0;
+  CHXO_Game::CameraStep first, last;
+  for (int frame = 0; frame < 1000 && c.active; ++frame) {
+    last = CHXO_Game::StepScriptedCamera(c, o.followOption);
+    if (frame == 0) first = last;
+    if (last.yaw != 0.0f) ++yawFrames;
+  }
+  EXPECT_EQ(yawFrames, o.yawFrames);
+  EXPECT_EQ(first.follow, o.enterFollow);
+  EXPECT_EQ(last.follow, o.leaveFollow);
+  EXPECT_EQ(last.yaw, 0.0f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptedOrbitTest,
+                         ::testing::Values(OrbitCase{"QuarterStepsFollowOff", 1.5707964f, 0, 3, 1, 0},
+                                           OrbitCase{"QuarterStepsFollowOn", 1.5707964f, 1, 3, -1, -1},
+                                           OrbitCase{"TenthSteps", 0.62831855f, 0, 9, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptedCameraTest, UnknownModeEndsAtOnce) {
+  CameraCommand c{1, 7, 1.0f, 0.0f, 0.0f, 0};
+  const CHXO_Game::CameraStep step = CHXO_Game::StepScriptedCamera(c, 0);
+  EXPECT_EQ(c.active, 0u);
+  EXPECT_LT(step.distance, 0.0f);
+  EXPECT_EQ(step.yaw, 0.0f);
+}
+
+TEST(OwnFadeTest, CameraCloserThanTenFadesOutInTenFramesAndBackInWhenAway) {
+  int32_t state = 0;
+  float alpha = 1.0f;
+  for (int frame = 0; frame < 10; ++frame) alpha = CHXO_Game::StepOwnFade(&state, alpha, 9.9f);
+  EXPECT_LT(alpha, 0.01f);
+  alpha = CHXO_Game::StepOwnFade(&state, alpha, 9.9f);
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(alpha, 0.0f);
+  alpha = CHXO_Game::StepOwnFade(&state, alpha, 10.0f);
+  EXPECT_EQ(state, 3);
+  EXPECT_NEAR(alpha, 0.1f, 1e-6f);
+  for (int frame = 0; frame < 12; ++frame) alpha = CHXO_Game::StepOwnFade(&state, alpha, 200.0f);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(alpha, 1.0f);
+  // Far away nothing changes.
+  EXPECT_EQ(CHXO_Game::StepOwnFade(&state, 0.5f, 200.0f), 0.5f);
+}
+
+struct RunToggleCase {
+  const char* name;
+  int32_t current, allowed;
+  int32_t newCurrent, newAllowed;
+  std::vector<std::string> sent;
+  float runSpeed;
+};
+class RunToggleTest : public ::testing::WithParamInterface<RunToggleCase>, public SceneEntryTest {};
+TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
+  const RunToggleCase& c = GetParam();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  game.m_World.currentSpeed = c.current;
+  game.m_World.allowedSpeed = c.allowed;
+  game.m_World.runSpeed = 400.0f;
+  game.ToggleRunMode();
+  EXPECT_EQ(game.m_World.currentSpeed, c.newCurrent);
+  EXPECT_EQ(game.m_World.allowedSpeed, c.newAllowed);
+  EXPECT_EQ(requests.Calls(), c.sent);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, c.runSpeed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunToggleTest,
+    ::testing::Values(RunToggleCase{"WalkToRun", 1, 2, 2, 2, {"SendMoveSpeed 2"}, 400},
+                      RunToggleCase{"RunToWalk", 2, 2, 1, 2, {"SendMoveSpeed 1"}, 400},
+                      RunToggleCase{"SprintToRunAtBaseSpeed", 3, 3, 2, 2, {"SendMoveSpeed 2"}, 230},
+                      RunToggleCase{"WalkOnlyAllowedSendsNothing", 1, 1, 1, 1, {}, 400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
+  EnterFirst();
+  game.m_World.ownState = 1;
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+  game.m_World.ownState = 0;
+  game.m_Follow.active = 1;
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 1);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  game.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+}
+
+TEST_F(SceneEntryTest, FollowCameraPitchIsClampedAndIgnoresNaN) {
+  game.AddFollowCameraPitch(0.2f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, 0.2f);
+  game.AddFollowCameraPitch(0.2f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, 0.25f);
+  game.AddFollowCameraPitch(-3.0f);
+  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
+  game.AddFollowCameraPitch(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
+}
+
+TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) {
+  world.groundSlope = 0.5f;
+  world.groundBase = 10.0f;
+  SceneEntry e = Entry(5);  // (1, 2, 3)
+  game.LoadScene(&e);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (1.0f + 3.0f));
+  game.m_Control.autoRun = 1;
+  for (int frame = 0; frame < 10; ++frame) game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);  // a second at the run speed
+  EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (x + z));
+  const CharacterRecord* own = game.Data().FindCharacter(1001);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FLOAT_EQ(own->y, y);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 2);
+}
+
+TEST_F(SceneEntryTest, AQueuedAnimationPlaysBeforeMovingAndItsSequenceFollows) {
+  EnterFirst();
+  const uint32_t followUps[2] = {11, 12};
+  game.SetOwnAnimation(30, 0, 0, 2.0f, followUps, 2);
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0u);
+  game.m_Control.autoRun = 0;
+  world.currentAction = 0;
+  game.UpdateOwnCharacter(0.1f);
+  world.currentAction = 2;
+  game.UpdateOwnCharacter(0.1f);
+  game.UpdateOwnCharacter(0.1f);
+  const std::vector<std::string> played = [&] {
+    std::vector<std::string> v;
+    for (const std::string& line : order.lines)
+      if (line.rfind("PlayOwnAction", 0) == 0) v.push_back(line);
+    return v;
+  }();
+  EXPECT_EQ(played, (std::vector<std::string>{"PlayOwnAction 30", "PlayOwnAction 11", "PlayOwnAction 12"}));
+  EXPECT_FLOAT_EQ(game.m_World.animationRate, 2.0f);
+  world.currentAction = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FLOAT_EQ(game.m_World.animationRate, 1.0f);
+  EXPECT_EQ(game.m_World.sequenceMarked, 0);
+}
+
+TEST_F(SceneEntryTest, OwnPoseIsRefusedOutsideTheWorldAndServerPlacesWithNaNAreDropped) {
+  EXPECT_FALSE(game.OwnPose(nullptr, nullptr, nullptr, nullptr));
+  EnterFirst();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float bad[3] = {nan, 0, 0};
+  game.SnapOwnCharacter(bad, 0.0f);
+  const float good[3] = {50, 6, 70};
+  game.SnapOwnCharacter(good, nan);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 1.0f);
+  game.SnapOwnCharacter(good, 1.0f);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 50.0f);
+  EXPECT_FLOAT_EQ(z, 70.0f);
+  EXPECT_FLOAT_EQ(heading, 1.0f);
+  EXPECT_EQ(order.lines.back(), "CameraView");
+}
+
+TEST_F(SceneEntryTest, HostOpsKeepSpeedsSlotsGaugesAndTheZoneHold) {
+  EnterFirst();
+  game.SetOwnMoveSpeed(345.0f);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, 345.0f);
+  EXPECT_FLOAT_EQ(game.m_World.sprintRate, 1.5f);
+  game.SetOwnMoveSpeed(-1.0f);
+  EXPECT_FLOAT_EQ(game.m_World.runSpeed, 345.0f);
+  game.SetOwnEffectSlot(5, 77);
+  EXPECT_EQ(game.OwnEffectSlot(5), 77u);
+  game.SetOwnEffectSlot(5, 0xDEADBEEFu);
+  EXPECT_EQ(game.OwnEffectSlot(5), 0u);
+  game.SetOwnEffectSlot(99, 1);
+  EXPECT_EQ(game.OwnEffectSlot(99), 0u);
+  game.SetGauge(56, 150);
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetProgressValue 56 1"));
+  game.m_World.ownState = 2;
+  EXPECT_EQ(game.OwnPoseByte(), 2);
+  game.m_World.ownState = 4;
+  EXPECT_EQ(game.OwnPoseByte(), 0);
+  EXPECT_FALSE(game.IsMoveLockSuppressed());
+  game.ZoneEnded(true);
+  EXPECT_TRUE(game.IsMoveLockSuppressed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneEntryTest, TeleportMovesTheCharacterAndKeepsItsFacing) {
+  EnterFirst();
+  game.Teleport(5, 6, 7);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 5.0f);
+  EXPECT_FLOAT_EQ(y, 6.0f);
+  EXPECT_FLOAT_EQ(z, 7.0f);
+  EXPECT_FLOAT_EQ(heading, 0.5f);
+  EXPECT_EQ(order.lines.back(), "CameraView");
+}
+
+}  // namespace
+
+namespace {
+
+// Following the target: (mode, target, distance along x, pending range) to (follow kept,
+// text, use request, movement) after one frame.
+struct FollowCase {
+  const char* name;
+  int32_t mode;
+  uint8_t kind;
+  uint32_t label;
+  float distance, range;
+  bool otherTarget;
+  bool kept;
+  const char* text;  // shown text, or null for none
+  bool used, moved;
+};
+class FollowDistanceTest : public ::testing::WithParamInterface<FollowCase>, public SceneEntryTest {};
+TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
+  const FollowCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EntityRecord* target = game.Data().AddObject(40);
+  ASSERT_NE(target, nullptr);
+  target->kind = c.kind;
+  target->label = c.label;
+  target->x = x + c.distance;
+  target->y = y;
+  target->z = z;
+  game.Data().m_pTarget = target;
+  game.Panels().followId = c.otherTarget ? 41 : 40;
+  game.Panels().followMode = c.mode;
+  game.m_fPendingRange = c.range;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.Panels().followId != 0, c.kept);
+  bool shown = false, anyFollowText = false;
+  for (const std::string& line : h.Ui().Calls()) {
+    if (c.text && line.find(c.text) != std::string::npos) shown = true;
+    if (line.find("T2096") != std::string::npos || line.find("T2097") != std::string::npos) anyFollowText = true;
+  }
+  EXPECT_EQ(shown, c.text != nullptr);
+  if (!c.text) {
+    EXPECT_FALSE(anyFollowText);
+  }
+  EXPECT_EQ(Has(requests.Calls(), "SendUseObject 40 " + std::to_string(c.label)), c.used);
+  EXPECT_EQ((game.m_World.moveFlags & 0x01u) != 0, c.moved);
+  // A used object is used once.
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_LE(std::count_if(requests.Calls().begin(), requests.Calls().end(),
+                          [](const std::string& l) { return l.rfind("SendUseObject", 0) == 0; }),
+            1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowDistanceTest,
+    ::testing::Values(
+        FollowCase{"PlainFollowBeyond250Moves", 0, kEntityKindCharacter, 0, 300, 0, false, true, nullptr, false, true},
+        FollowCase{"PlainFollowWithin250Stands", 0, kEntityKindCharacter, 0, 240, 0, false, true, nullptr, false, false},
+        FollowCase{"PlainFollowAt1500EndsWith2097", 0, kEntityKindCharacter, 0, 1500, 0, false, false, "T2097", false,
+                   false},
+        FollowCase{"PowerFollowOutOfRangeEndsSilently", 1, kEntityKindCharacter, 0, 1600, 100, false, false, nullptr,
+                   false, false},
+        FollowCase{"OtherTargetEndsWith2096", 0, kEntityKindCharacter, 0, 300, 0, true, false, "T2096", false, false},
+        FollowCase{"PowerRange100ClosesInBeyond70", 1, kEntityKindCharacter, 0, 80, 100, false, true, nullptr, false,
+                   true},
+        FollowCase{"PowerRange100StandsWithin70", 1, kEntityKindCharacter, 0, 60, 100, false, true, nullptr, false,
+                   false},
+        FollowCase{"PowerRangeZeroStopsAt250", 1, kEntityKindCharacter, 0, 240, 0, false, true, nullptr, false, false},
+        FollowCase{"PowerRangeSquareAbove32BitsDoesNotWrap", 1, kEntityKindCharacter, 0, 1000, 65536, false, true,
+                   nullptr, false, false},
+        FollowCase{"ObjectWithin150IsUsedOnce", 2, kEntityKindObject, 7, 140, 0, false, false, nullptr, true, false},
+        FollowCase{"ObjectBeyond150ClosesIn", 2, kEntityKindObject, 7, 160, 0, false, true, nullptr, false, true},
+        FollowCase{"ObjectWithoutLabelEndsUnused", 2, kEntityKindObject, 0, 100, 0, false, false, nullptr, false,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A click on the ground at (x, 2, z) as the input makes it.
+void ClickGround(CHXO_Game& game, float x, float z) {
+  game.m_Follow.destination = CBRG_Vector3{x, 2, z};
+  game.m_Follow.active = 1;
+  game.m_Follow.second = 1;
+}
+
+TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemovesItOnArrival) {
+  EnterFirst();
+  ClickGround(game, 400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Marker 497 400 3"));
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0x01u);
+  // No new marker without a new click.
+  order.lines.clear();
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FALSE(std::any_of(order.lines.begin(), order.lines.end(),
+                           [](const std::string& l) { return l.rfind("Marker", 0) == 0; }));
+  ClickGround(game, -400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Marker 497 -400 3"));
+  // Within 25 units the move ends and the marker goes.
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  game.m_Follow.destination = CBRG_Vector3{x + 20, y, z};
+  order.lines.clear();
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  EXPECT_TRUE(Has(order.lines, "RemoveMarker"));
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0u);
+}
+
+TEST_F(SceneEntryTest, LeavingTheWorldRemovesTheClickMarkerBeforeTheScene) {
+  EnterFirst();
+  ClickGround(game, 400, 3);
+  game.UpdateOwnCharacter(0.1f);
+  order.lines.clear();
+  game.ReturnToMainMenuNow(0);
+  EXPECT_LT(IndexOf("RemoveMarker"), IndexOf("RemoveScene"));
+  EXPECT_FALSE(world.marker);
+  EXPECT_EQ(game.m_Follow.active, 0);
+}
+
+TEST_F(SceneEntryTest, InputOperationsReachTheGamesOwnRunAutoRunFacingAndUse) {
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  CHXO_Game& ops = game;
+  EXPECT_EQ(ops.IsOwnModelLoaded(), 1);
+  ops.ToggleRunMode();
+  EXPECT_TRUE(Has(requests.Calls(), "SendMoveSpeed 1"));
+  ops.ToggleAutoRun();
+  EXPECT_EQ(game.m_Control.autoRun, 1);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  ops.FaceOwnCharacterTo(CBRG_Vector3{x + 100, y, z}, 1);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  // Facing +x: the transform's forward row points along x.
+  EXPECT_NEAR(game.m_World.ownTransform.m[2][0], 1.0f, 1e-5f);
+  ops.SendUseObject(9, 3);
+  EXPECT_TRUE(Has(requests.Calls(), "SendUseObject 9 3"));
+  game.ReturnToMainMenuNow(0);
+  EXPECT_EQ(ops.IsOwnModelLoaded(), 0);
+}
+
+TEST_F(SceneEntryTest, ConsoleTeleportMovesTheOwnCharacterThere) {
+  EnterFirst();
+  CommandRecord record{};
+  record.id = 1027;
+  record.params[0].f = 10.0f;
+  record.params[1].f = 20.0f;
+  record.params[2].f = 30.0f;
+  game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, 10.0f);
+  EXPECT_FLOAT_EQ(y, 20.0f);
+  EXPECT_FLOAT_EQ(z, 30.0f);
+  EXPECT_TRUE(Has(order.lines, "Place 10.0 20.0 30.0"));
+}
+
+// A screen 640 pixels wide.
+class DragTurnTest : public SceneEntryTest {
+ protected:
+  DragTurnTest() : SceneEntryTest(nullptr, 640) {}
+};
+
+TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
+  EnterFirst();
+  game.m_bZoneReady = 1;
+  float x = 0, y = 0, z = 0, before = 0, after = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
+  CBRG_InputHandler* input = &game.Engine().InputForwarder();
+  game.OnMouseMove(input, 200, 300);
+  game.m_bLeftDown = 1;
+  game.OnMouseMove(input, 360, 300);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
+  EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
+  EXPECT_TRUE(Has(order.lines, "CameraView"));
+  // A resting character does not turn.
+  game.Data().FindCharacter(1001)->pose = 2;
+  game.OnMouseMove(input, 520, 300);
+  float rested = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &rested));
+  EXPECT_FLOAT_EQ(rested, after);
+}
+
+}  // namespace
+
+namespace {
+
+// Walking away from places: (screen, trade, container window, question box, frames of running)
+// to (requests, windows closed, answer).
+struct WalkAwayCase {
+  const char* name;
+  uint32_t screen;
+  int32_t tradeOpen;
+  uint32_t containerWindow;  // kUiLoot, kUiStash or 0
+  uint16_t containerKind;
+  uint32_t boxFlags;
+  int frames;       // of 0.1 s at the run speed (23 units each)
+  bool autoRun;
+  std::vector<std::string> sent;
+  bool containerClosed;
+  bool answered, boxOpen;
+};
+class WalkAwayTest : public ::testing::WithParamInterface<WalkAwayCase>, public SceneEntryTest {};
+TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
+  const WalkAwayCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  h.Ui().SetScreenId(c.screen);
+  game.m_Slots.tradeOpen = c.tradeOpen;
+  // The game asks after the loot and stash windows together.
+  if (c.containerWindow) h.Ui().SetWindowOpen(kUiContainers, 1);
+  game.m_Items.container.kind = c.containerKind;
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  // Only the answer the rule should give is prepared (both for "only close"), so an answer
+  // shows that slot was taken.
+  CHXO_DialogResponse& box = game.DialogResponse();
+  const uint8_t payload = 1;
+  if ((c.boxFlags & 7u) != 1u) box.SetResponse(0, 0x7001, 1, &payload);
+  if ((c.boxFlags & 7u) != 2u) box.SetResponse(1, 0x7002, 1, &payload);
+  box.m_dwBoxFlags = c.boxFlags;
+  box.m_OfferPosition[0] = x;
+  box.m_OfferPosition[1] = y;
+  box.m_OfferPosition[2] = z;
+  game.m_Control.autoRun = c.autoRun ? 1 : 0;
+  for (int frame = 0; frame < c.frames; ++frame) game.UpdateOwnCharacter(0.1f);
+  std::vector<std::string> sent;
+  for (const std::string& line : requests.Calls())
+    if (line.rfind("SendClose", 0) == 0) sent.push_back(line);
+  EXPECT_EQ(sent, c.sent);
+  if (c.containerWindow) {
+    EXPECT_EQ(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(kUiContainers) + " 0"), c.containerClosed);
+  }
+  EXPECT_EQ(box.Answered(), c.answered);
+  EXPECT_EQ((box.m_dwBoxFlags & 0x80u) != 0, c.boxOpen);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkAwayTest,
+    ::testing::Values(
+        WalkAwayCase{"MerchantScreenSendsCloseOnce", 0x200C, 0, 0, 0, 0, 3, true, {"SendCloseMerchant"}, false, false,
+                     false},
+        WalkAwayCase{"MerchantScreenWithTradeStays", 0x200C, 1, 0, 0, 0, 3, true, {}, false, false, false},
+        WalkAwayCase{"StandingKeepsTheMerchant", 0x200C, 0, 0, 0, 0, 3, false, {}, false, false, false},
+        WalkAwayCase{"LootBeyond250Closes", 0, 0, kUiLoot, 0, 0, 14, true, {"SendCloseLoot"}, true, false, false},
+        WalkAwayCase{"LootWithin250Stays", 0, 0, kUiLoot, 0, 0, 8, true, {}, false, false, false},
+        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 1, 0, 14, true, {}, true, false,
+                     false},
+        WalkAwayCase{"BoxLeftAlwaysAccepts", 0, 0, 0, 0, 0x80 | 0x08 | 2, 1, true, {}, false, true, false},
+        WalkAwayCase{"BoxLeftAlwaysOnlyCloses", 0, 0, 0, 0, 0x80 | 0x08 | 3, 1, true, {}, false, false, false},
+        WalkAwayCase{"BoxWithin50StaysOpen", 0, 0, 0, 0, 0x80 | 0x10 | 1, 2, true, {}, false, false, true},
+        WalkAwayCase{"BoxBeyond50Declines", 0, 0, 0, 0, 0x80 | 0x10 | 1, 3, true, {}, false, true, false},
+        WalkAwayCase{"BoxStaysWhileStanding", 0, 0, 0, 0, 0x80 | 0x08 | 2, 2, false, {}, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUntilItStops) {
+  EnterFirst();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.SetOwnMoveSpeed(345.0f);
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
+  EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
+  game.m_Control.autoRun = 0;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(Has(order.lines, "Trail 0"));
+  EXPECT_FLOAT_EQ(world.animationRate, 1.0f);
+  // Without the option no trail shows.
+  order.lines.clear();
+  game.Data().m_Config.showMotionBlur = 0;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FALSE(Has(order.lines, "Trail 1"));
+  EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The own character moves through the controller: each frame's flags go to it with the speeds
+// the game keeps (walk, walk back, run, run back), and the place it reports is the game's.
+TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlaceIsTheGames) {
+  EnterFirst();
+  EXPECT_EQ(std::vector<float>(world.speeds, world.speeds + 4), (std::vector<float>{80, -60, 230, -160}));
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.5f);
+  ASSERT_FALSE(world.moveFlags.empty());
+  EXPECT_EQ(world.moveFlags.back(), 0x05u);
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_FLOAT_EQ(x, world.place.m[3][0]);
+  EXPECT_FLOAT_EQ(z, world.place.m[3][2]);
+  EXPECT_NEAR(std::hypot(x - 1.0f, z - 3.0f), 115.0f, 0.01f);
+  // The server's sprint speed is the run speed; leaving the sprint gives 230 back.
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.SetOwnMoveSpeed(345.0f);
+  EXPECT_FLOAT_EQ(world.speeds[2], 345.0f);
+  game.ToggleRunMode();
+  EXPECT_FLOAT_EQ(world.speeds[2], 230.0f);
+  EXPECT_FLOAT_EQ(game.m_World.sprintRate, 1.0f);
+  // Seated: the controller still runs the frame, with no flags.
+  game.m_World.ownState = 2;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(world.moveFlags.back(), 0u);
+}
+
+// The follow camera after moves: 200 units behind and 96 above the character along its facing;
+// after the character turns a quarter, the camera's yaw turns after it frame by frame, never
+// past it, until it sits behind again.
+TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfterIt) {
+  EnterFirst();
+  ASSERT_TRUE(world.CameraFollowing());
+  const auto gapBehind = [&] {
+    const CBRG_Vector3 p = game.m_World.ownTransform.GetRow(3);
+    const float f = game.m_World.facing;
+    const CBRG_Vector3 expected{p.x + std::sin(f) * 200.0f, p.y + 96.0f, p.z - std::cos(f) * 200.0f};
+    const CBRG_Vector3 c = world.CameraPosition();
+    return std::hypot(c.x - expected.x, c.y - expected.y, c.z - expected.z);
+  };
+  game.m_Control.autoRun = 1;
+  for (int frame = 0; frame < 10; ++frame) {
+    h.Clock().Advance(100);
+    game.UpdateOwnCharacter(0.1f);
+    game.UpdateOwnHeading();
+  }
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);
+  EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
+  game.m_Control.autoRun = 0;
+  const float before = game.m_World.facing;
+  game.TurnOwnCharacterTo(CBRG_Vector3{x + 500.0f * std::cos(before), y, z + 500.0f * std::sin(before)}, 0);
+  const float turned = game.m_World.facing;
+  ASSERT_NEAR(std::remainder(turned - before, 6.2831853f), -1.5707963f, 1e-3f);
+  game.UpdateOwnCharacter(0.05f);
+  EXPECT_GT(gapBehind(), 200.0f) << "the camera still looks along the old facing";
+  float last = std::fabs(std::remainder(world.CameraYaw() - turned, 6.2831853f));
+  int steps = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    h.Clock().Advance(50);
+    game.UpdateOwnHeading();
+    game.UpdateOwnCharacter(0.05f);
+    const float apart = std::fabs(std::remainder(world.CameraYaw() - turned, 6.2831853f));
+    EXPECT_LE(apart, last + 1e-5f);
+    if (apart < last - 1e-5f) ++steps;
+    last = apart;
+  }
+  EXPECT_GT(steps, 5) << "eased over frames, not at once";
+  EXPECT_NEAR(last, 0.0f, 1e-4f);
+  EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
+}
+
+// One follow step of the camera's yaw toward the facing: only while following or forced (1);
+// a forced start waits for the next tick, flag 2 steps at once by the time since the last step
+// (after a pause: all the way); a camera looking from the front (half a turn apart) is put
+// behind at once.
+struct FollowStepCase {
+  const char* name;
+  bool following;
+  float yawOffset;  // camera yaw minus the facing
+  int32_t flags;
+  int calls;         // 50 ms apart
+  bool moved, behind;  // the yaw changed; it sits on the facing
+};
+class FollowStepTest : public ::testing::WithParamInterface<FollowStepCase>, public SceneEntryTest {};
+TEST_P(FollowStepTest, UpdateCameraFollowStepsTheYawByFlagsAndAngle) {
+  const FollowStepCase& c = GetParam();
+  EnterFirst();
+  world.SetCameraFollow(c.following ? 1 : 0);
+  const float facing = game.m_World.facing;
+  world.SetCameraYaw(facing + c.yawOffset);
+  const float before = world.CameraYaw();
+  h.Clock().Advance(5000);
+  for (int i = 0; i < c.calls; ++i) {
+    if (i > 0) h.Clock().Advance(50);
+    game.UpdateCameraFollow(c.flags);
+  }
+  const float apart = std::fabs(std::remainder(world.CameraYaw() - facing, 6.2831853f));
+  EXPECT_EQ(std::fabs(world.CameraYaw() - before) > 1e-5f, c.moved);
+  EXPECT_EQ(apart < 1e-5f, c.behind);
+  if (c.moved && !c.behind) {
+    EXPECT_LT(apart, std::fabs(c.yawOffset));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowStepTest,
+    ::testing::Values(FollowStepCase{"NotFollowingStays", false, 1.0f, 0, 2, false, false},
+                      FollowStepCase{"ForcedStartWaitsATick", false, 1.0f, 1, 1, false, false},
+                      FollowStepCase{"ForcedStepTurnsPartWay", false, 1.0f, 1, 2, true, false},
+                      FollowStepCase{"FlagTwoAfterAPauseGoesBehindAtOnce", false, 1.0f, 3, 1, true, true},
+                      FollowStepCase{"FollowingTurnsPartWay", true, -1.0f, 0, 2, true, false},
+                      FollowStepCase{"FromTheFrontGoesBehindAtOnce", true, 3.1415926f, 0, 2, true, true},
+                      FollowStepCase{"NearGapClosesWithinASecond", true, 0.3f, 0, 22, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Switching the follow camera: off keeps its yaw, pitch and distance and gives the free
+// camera's distance back; on restores them; the server's lock keeps it on.
+struct CameraSwitchCase {
+  const char* name;
+  int32_t locked;
+  int32_t on;
+  bool following;
+  int32_t mode;
+  const char* text;  // shown in widget 1, or null
+};
+class CameraSwitchTest : public ::testing::WithParamInterface<CameraSwitchCase>, public SceneEntryTest {};
+TEST_P(CameraSwitchTest, ResetCameraSwitchesTheFollowCameraAndShowsItsText) {
+  const CameraSwitchCase& c = GetParam();
+  EnterFirst();
+  hx::test::RecordingPanelUI panels;
+  game.SetPanelUI(&panels);
+  game.Panels().cameraLocked = c.locked;
+  world.SetCameraYaw(1.0f);
+  world.SetCameraPitch(0.3f);
+  world.SetCameraDistance(150.0f);
+  game.ResetCamera(c.on);
+  EXPECT_EQ(world.CameraFollowing(), c.following);
+  EXPECT_EQ(game.Data().m_Config.cameraMode, c.mode);
+  EXPECT_EQ(game.m_World.cameraFollow, c.mode);
+  if (!c.following) {
+    EXPECT_FLOAT_EQ(world.CameraWantedDistance(), 200.0f) << "the free camera's distance";
+    game.ResetCamera(1);
+    EXPECT_TRUE(world.CameraFollowing());
+    EXPECT_FLOAT_EQ(world.CameraYaw(), 1.0f);
+    EXPECT_FLOAT_EQ(world.CameraPitch(), 0.3f);
+    EXPECT_FLOAT_EQ(world.CameraWantedDistance(), 150.0f);
+  }
+  bool shown = false, anyCameraText = false;
+  for (const std::string& line : panels.Calls()) {
+    if (line.find("T423") != std::string::npos || line.find("T424") != std::string::npos) anyCameraText = true;
+    if (c.text && line.rfind("Text 1 ", 0) == 0 && line.find(c.text) != std::string::npos) shown = true;
+  }
+  game.SetPanelUI(nullptr);
+  EXPECT_EQ(shown, c.text != nullptr);
+  EXPECT_EQ(anyCameraText, c.text != nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CameraSwitchTest,
+                         ::testing::Values(CameraSwitchCase{"OffThenOnRestores", 0, 0, false, 0, "T424"},
+                                           CameraSwitchCase{"OnStaysOn", 0, 1, true, 1, "T423"},
+                                           CameraSwitchCase{"LockedStaysOn", 1, 0, true, 1, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The screen-edge camera keys with mouse-look on: left and right turn the yaw a quarter turn a
+// second, top and bottom tilt the pitch a sixth of a half turn a second within -0.25 and 0.5.
+struct CameraKeyCase {
+  const char* name;
+  int32_t edge;
+  int32_t mouseLook;
+  float seconds, pitch;  // the frame and the pitch before it
+  float yawAfter, pitchAfter;
+};
+class CameraKeyTest : public ::testing::WithParamInterface<CameraKeyCase>, public SceneEntryTest {};
+TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
+  const CameraKeyCase& c = GetParam();
+  EnterFirst();
+  world.SetCameraYaw(0.0f);
+  world.SetCameraPitch(c.pitch);
+  game.m_Control.mouseLook = c.mouseLook;
+  game.m_nScreenEdge = c.edge;
+  game.UpdateCameraKeys(c.seconds);
+  EXPECT_NEAR(world.CameraYaw(), c.yawAfter, 1e-5f);
+  EXPECT_NEAR(world.CameraPitch(), c.pitchAfter, 1e-5f);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraKeyTest,
+    ::testing::Values(CameraKeyCase{"LeftTurnsUp", 1, 1, 0.5f, 0.0f, 0.7853982f, 0.0f},
+                      CameraKeyCase{"RightTurnsDown", 3, 1, 0.5f, 0.0f, -0.7853982f, 0.0f},
+                      CameraKeyCase{"TopTiltsDown", 2, 1, 0.1f, 0.0f, 0.0f, -0.0523599f},
+                      CameraKeyCase{"TopStopsAtMinusAQuarter", 2, 1, 1.0f, -0.2f, 0.0f, -0.25f},
+                      CameraKeyCase{"BottomTiltsUp", 4, 1, 0.1f, 0.0f, 0.0f, 0.0523599f},
+                      CameraKeyCase{"BottomStopsAtAHalf", 4, 1, 1.0f, 0.4f, 0.0f, 0.5f},
+                      CameraKeyCase{"WithoutMouseLookNothing", 1, 0, 0.5f, 0.0f, 0.0f, 0.0f},
+                      CameraKeyCase{"NoEdgeNothing", 0, 1, 0.5f, 0.0f, 0.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game's four speeds on a model's action table: every mode but the last two (death and
+// rest) gets them through the first clip of its actions 3 to 6; a clip beyond the model's
+// movement table or an action with no clip is passed over, a short mode stops at its end.
+TEST(OwnMoveSpeedsTest, SpeedsGoToTheMovingActionsClipsOfAllButTheLastTwoModes) {
+  CBRG_CharBase model;
+  model.m_AnimInfo.assign(12, CBRG_Vector3{0.0f, 0.0f, 0.0f});
+  const auto mode = [](std::vector<int32_t> clips) {
+    CharMode m;
+    for (int32_t clip : clips) {
+      CharAction a;
+      a.clips[0] = clip;
+      a.count = clip < 0 ? 0 : 1;
+      m.actions.push_back(a);
+    }
+    return m;
+  };
+  model.m_ActionTable = {mode({0, 0, 0, 1, 2, 3, 4, 11}), mode({0, 0, 0, 5, 99, -1, 6}), mode({0, 0, 0, 7}),
+                         mode({0, 0, 0, 8, 9, 10, 11}), mode({0, 0, 0, 10, 10, 10, 10})};
+  model.m_ModeCount = 5;
+  const float speeds[4] = {80.0f, -60.0f, 230.0f, -160.0f};
+  CHXO_SceneWorldAdapter::SetMoveSpeeds(model, speeds);
+  const std::vector<float> expected = {0, 80, -60, 230, -160, 80, -160, 80, 0, 0, 0, 0};
+  for (size_t clip = 0; clip < expected.size(); ++clip) {
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].z, expected[clip]) << "clip " << clip;
+    EXPECT_FLOAT_EQ(model.m_AnimInfo[clip].x, 0.0f);
+  }
+}
+
+// A new scene makes a new model without the old one's trail: sprinting there switches the
+// trail on again.
+TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewModel) {
+  EnterFirst();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(Has(order.lines, "Trail 1"));
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  order.lines.clear();
+  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
+  EXPECT_FALSE(Has(order.lines, "Trail 0"));
+}
+
+// A jump holds the own movement for its second: no position update goes out until it is over.
+TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
+  EnterFirst();
+  game.FrontEnd().inputReady = 1;
+  const auto positionUpdates = [this] {
+    game.SendPositionUpdateNow();
+    game.SendPositionUpdateNow();  // standing still: every second call sends
+    return std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
+                         [](const hx::test::SentMessage& m) { return m.id == 0xC003; });
+  };
+  // What the jump key leaves behind (the key itself is read from the window's held keys).
+  game.m_World.actionLock = game.FrontEnd().ownMoveHold = 1;
+  game.m_World.jumpLockSeconds = 1.0f;
+  game.UpdateOwnCharacter(0.6f);
+  EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
+  EXPECT_EQ(positionUpdates(), 0);
+  game.UpdateOwnCharacter(0.6f);
+  EXPECT_EQ(game.FrontEnd().ownMoveHold, 0);
+  EXPECT_EQ(game.m_World.actionLock, 0);
+  EXPECT_EQ(positionUpdates(), 1);
+}
+
+// ---- Requests that carry the own character's state, through the game's protocol ---------------
+
+class OwnRequestsTest : public SceneEntryTest {
+ protected:
+  OwnRequestsTest() {
+    game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock,
+                                                         game));
+  }
+  CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
+  const hx::test::SentMessage* LastSent(uint16_t id) {
+    const std::vector<hx::test::SentMessage>& sent = h.Net().Sent();
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
+  }
+  bool SystemTextShown(const std::string& text) {
+    for (const std::string& call : h.Ui().Calls())
+      if (call.rfind("AddSystemMsg \"" + text + "\"", 0) == 0) return true;
+    return false;
+  }
+};
+
+struct JumpSpeedCase {
+  const char* name;
+  uint8_t currentSpeed;
+  uint8_t speedByte;
+};
+class JumpSpeedTest : public ::testing::WithParamInterface<JumpSpeedCase>, public OwnRequestsTest {};
+
+TEST_P(JumpSpeedTest, TheJumpRequestCarriesTheSpeedByteOfTheFrame) {
+  EnterFirst();
+  game.m_World.currentSpeed = GetParam().currentSpeed;
+  game.m_Control.autoRun = 1;
+  game.UpdateOwnCharacter(0.1f);
+  Protocol().SendJump(game.m_World.moveFlags);
+  const hx::test::SentMessage* jump = LastSent(0xC00A);
+  ASSERT_NE(jump, nullptr);
+  ASSERT_EQ(jump->payload.size(), 24u);
+  EXPECT_EQ(jump->payload[21], GetParam().speedByte);
+}
+const JumpSpeedCase kJumpSpeedCases[] = {{"Running", 2, 2}, {"Walking", 1, 1}};
+INSTANTIATE_TEST_SUITE_P(Speeds, JumpSpeedTest, ::testing::ValuesIn(kJumpSpeedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OwnRequestsTest, TheDataRequestOfAZoneChangeCarriesTheShownChatTabsFilter) {
+  EnterFirst();
+  game.Data().m_ChatFilters[0] = 0x01;
+  game.Data().m_ChatFilters[2] = 0x40;
+  game.SwitchChatTab(-1);  // from the first tab back to the third
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  const hx::test::SentMessage* request = LastSent(0xC008);
+  ASSERT_NE(request, nullptr);
+  ASSERT_EQ(request->payload.size(), 16u);
+  EXPECT_EQ(platform::LoadU32LE(request->payload.data() + 4), 0x40u);
+}
+
+TEST_F(OwnRequestsTest, AnEmoteWhileSeatedShowsText1040AndSendsNothing) {
+  EnterFirst();
+  game.SetEntityState(1001, 2, 1);  // seated
+  h.Ui().ClearCalls();
+  Protocol().SendEmote(3);
+  EXPECT_EQ(LastSent(0xC019), nullptr);
+  EXPECT_TRUE(SystemTextShown("T1040"));
+  game.SetEntityState(1001, 0, 2);
+  Protocol().SendEmote(3);
+  const hx::test::SentMessage* emote = LastSent(0xC019);
+  ASSERT_NE(emote, nullptr);
+  EXPECT_EQ(platform::LoadU16LE(emote->payload.data() + 4), 28);
+}
+
+TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) {
+  EnterFirst();
+  game.Data().AddCharacter(77);
+  game.m_Control.autoRun = 1;
+  game.Panels().followId = 77;
+  game.Panels().followMode = 0;
+  game.m_Follow.active = 1;
+  h.Ui().ClearCalls();
+  Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
+  ASSERT_NE(LastSent(0x5005), nullptr);
+  EXPECT_EQ(game.m_Control.autoRun, 0);
+  EXPECT_EQ(game.Panels().followId, 0u);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  EXPECT_TRUE(SystemTextShown("T2096"));
+}
+
+}  // namespace
