@@ -17,6 +17,7 @@
 #include "foundation/Frustum.h"
 #include "engine/core/HandlePool.h"
 #include "engine/core/InputHandler.h"
+#include "engine/core/ConsoleLog.h"
 #include "foundation/Log.h"
 #include "foundation/SmoothValue.h"
 #include "engine/model/Character.h"

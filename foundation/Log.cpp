@@ -1,7 +1,6 @@
-// The log object and the engine log.
+// The log object.
 #include "foundation/Log.h"
 
-#include "engine/core/Console.h"
 #include "platform/sys/Sys.h"
 
 CBRG_Log::~CBRG_Log() { Close(); }
@@ -36,22 +35,4 @@ void CBRG_Log::Open(const char* path) {
 void CBRG_Log::Close() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
   m_pFile = nullptr;
-}
-
-CBRG_ConsoleLog::~CBRG_ConsoleLog() { Close(); }
-
-void CBRG_ConsoleLog::OpenFile(const char* path) {
-  SetFileFlag(true);
-  Open(path);
-}
-
-void CBRG_ConsoleLog::PrintV(const char* format, va_list args) {
-  m_Line[0] = '-';
-  m_Line[1] = '>';
-  platform::FormatBoundedV(m_Line + 2, sizeof(m_Line) - 2, format, args);
-  if (m_FileFlag && m_pFile != nullptr) {
-    std::fputs(m_Line, m_pFile);
-    std::fflush(m_pFile);
-  }
-  if (m_pConsole != nullptr) m_pConsole->AddLine(m_Line);
 }

@@ -1,13 +1,11 @@
 // Text logs: CBRG_Log writes each message as a line to its file and hands it to a mirror
-// sink; CBRG_ConsoleLog is the engine log "BRGEngineLog.txt", prefixed "->" and echoed to the
-// console. Every message is formatted into a fixed 1024-byte buffer with bounded calls.
+// sink (the engine log, engine/core/ConsoleLog.h, echoes to the console). Every message is
+// formatted into a fixed 1024-byte buffer with bounded calls.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
-
-class CBRG_Console;
 
 // Receives each finished line of a log.
 class CBRG_LogSink {
@@ -46,22 +44,4 @@ class CBRG_Log {
   bool m_FileFlag = false;
   CBRG_LogSink* m_pSink = nullptr;
   char m_Line[kLineSize] = {};
-};
-
-// The engine log: "->" and the message (at most 1021 characters) go to the file as they stand
-// (callers end their texts with "\n") and always to the console as a line.
-class CBRG_ConsoleLog : public CBRG_Log {
- public:
-  static constexpr const char* kFileName = "BRGEngineLog.txt";
-
-  CBRG_ConsoleLog() = default;
-  ~CBRG_ConsoleLog() override;
-
-  // Sets the file flag and opens the file; a file that cannot be opened leaves only the echo.
-  void OpenFile(const char* path);
-  void SetConsole(CBRG_Console* console) { m_pConsole = console; }
-  void PrintV(const char* format, va_list args) override;
-
- private:
-  CBRG_Console* m_pConsole = nullptr;
 };

@@ -1,5 +1,4 @@
-# Bitmap font and screen console.
+# Bitmap font.
 target_sources(renderer PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
-  ${CMAKE_SOURCE_DIR}/engine/ScreenConsole.cpp
 )

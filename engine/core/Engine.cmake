@@ -1,7 +1,7 @@
-# Console and command table, command handler, logs, settings, the start's list steps, handle
+# Console and command table, command handler, the engine log, settings, the start's list steps, handle
 # pool, start-up order.
 list(APPEND ENGINE_CORE_SOURCES
-  ${CMAKE_SOURCE_DIR}/foundation/Log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConsoleLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandHandler.cpp

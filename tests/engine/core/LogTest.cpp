@@ -1,6 +1,8 @@
 // Logs: the plain log's file and sink, and the engine log's "->" lines echoed to the console.
 #include "foundation/Log.h"
 
+#include "engine/core/ConsoleLog.h"
+
 #include <string>
 #include <vector>
 
