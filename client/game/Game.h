@@ -18,9 +18,12 @@
 #include "client/data/DialogResponse.h"
 #include "client/data/EntityTables.h"
 #include "client/frontend/FrontEnd.h"
+#include "client/game/ControlState.h"
 #include "client/frontend/GameRenderer.h"
 #include "client/frontend/ScreenQuad.h"
+#include "client/world/OwnCharacterState.h"
 #include "client/world/SceneWorld.h"
+#include "client/world/WorldState.h"
 #include "client/data/GameEventQueue.h"
 #include "client/seams/GameInput.h"
 #include "client/game/GamePlay.h"
@@ -646,22 +649,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwLastInputTick = 0;
   int32_t m_bInputLocked = 0;
   int32_t m_nGmBroadcast = 0;
-  struct FollowState {
-    int32_t active = 0;
-    int32_t second = 0;
-    int32_t running = 0;
-    CBRG_Vector3 destination;
-  } m_Follow;
+  FollowState m_Follow;
   // Values of the data object the input reads.
-  struct ControlState {
-    int32_t mouseLook = 0;
-    int32_t viewMode = 0;      // 1 free view
-    int32_t rangeCheck = 0;    // the pending power's range is checked
-    int32_t weaponDrawn = 0;
-    int32_t autoRun = 0;
-    int32_t useCancel = 0;  // the configuration's option: moving cancels a pending use
-    uint32_t groundPoint[3] = {};
-  } m_Control;
+  ControlState m_Control;
 
   // ---- Item slots, hot bar, skills, powers, cooldowns, money dialogs, pop-up menus, chat
   // window and quit (Game_Items.cpp, Game_Money.cpp, Game_Menus.cpp, Game_ChatWindow.cpp)
@@ -1058,7 +1048,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
                                  int (*draw)());
   void UpdateMusic(int32_t restart);
   void UpdateAreaMusic();
-  struct WorldState;
+  using WorldState = GameWorldState;  // client/world/WorldState.h
   static OwnMoveResult OwnMovement(const OwnMoveInput& in, const WorldState& world);
   // Moves the own character by the frame's keys over `seconds` and puts the camera behind it.
   void UpdateOwnCharacter(float seconds);
@@ -1066,59 +1056,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static int32_t HudPercent(uint64_t current, uint64_t maximum);
   // Texts 60-62 and bars 56-58; animated bars move one percent a call toward their value.
   void UpdateHudBars(int32_t animate);
-  struct WorldState {
-    int32_t firstEntry = 0;
-    int32_t tutorial = 0;
-    int32_t landmark = -1;
-    int32_t lastLandmark = -1;
-    int32_t lastPicture = -1;
-    int32_t gameUIActive = 0;
-    int32_t tradeOpen = 0;
-    uint32_t hitSound = 0;
-    uint32_t deathSound = 0;
-    uint32_t sceneMusic = 0;
-    uint32_t ownModel = 0;
-    uint32_t ownBaseType = 0;
-    int32_t ownState = 0;      // 0 normal, 2 seated or resting
-    int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
-    int32_t currentSpeed = 2;
-    uint32_t moveFlags = 0;
-    uint32_t lastAttacker = 0;
-    uint32_t entryTick = 0;
-    int32_t scriptedCamera = 0;
-    int32_t clickMove = 0;
-    int32_t standRequest = 0;
-    int32_t cameraFollow = 0;
-    float compassAngle = 0.0f;
-    float compassShown = 0.0f;
-    float facing = 0.0f;
-    float confirmed[3] = {};
-    float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
-    float sprintRate = 1.0f;
-    CBRG_Matrix ownTransform;
-    PlayerDataRecord playerData{};
-    int32_t hudShown[3] = {};  // health, chi, experience bars as shown
-    int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
-    float pulseRate = 0.5f;    // the half-visible pulse
-    int32_t actionLock = 0;
-    float jumpLockSeconds = 0.0f;
-    uint32_t ownFlags = 0;     // 0x100000 shows the character at a third
-    int32_t moveLockSuppressed = 0;
-    int32_t lowHealthWarning = 0, lowHealthVisible = 1;
-    uint32_t lowHealthToggleTick = 0;
-    // Animations the server asked for: one to play, then a sequence at its rate.
-    static constexpr uint32_t kMaxSequence = 16;
-    uint32_t pendingAnimation = 0;  // 0 none, else action + 1
-    uint32_t animationFace = 0;
-    uint32_t sequence[kMaxSequence] = {};
-    uint32_t sequenceCount = 0, sequenceIndex = 0;
-    int32_t sequenceMarked = 0;
-    float animationRate = 1.0f;
-    float sprintSpeed = 230.0f;
-    uint32_t ownEffectSlots[8] = {};
-    uint16_t weaponRange = 0;
-    uint8_t weaponLocation = 0;
-  } m_World;
+  WorldState m_World;
 
  private:
   void LeaveForTitle(uint32_t textId);
@@ -1318,18 +1256,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RemoveFadedCharacter(uint32_t id);
   // 1 until `start`, then down to 0 over 1000 ms (wrapping ticks).
   static float FadeAlpha(uint32_t now, uint32_t start);
-  struct OwnEntityState {
-    uint8_t state = 0;
-    uint32_t sequence = 0;
-    int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
-    int32_t actionLock = 0;
-    int32_t pendingStance = 0;
-    int32_t standRequest = 0;
-    int32_t moveToPoint = 0;
-    uint32_t drawnWeapon = 0;
-    int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
-    float moveRate = 1.0f;
-  } m_OwnEntity;
+  OwnEntityState m_OwnEntity;
   CHXO_IntervalTimer m_AttackTimer;        // the repeating attack request
   CHXO_IntervalTimer m_WeaponChangeTimer;  // 5000 ms after drawing or sheathing
 
@@ -1371,11 +1298,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // screen, an open container (beyond 250 units of where it showed open), merchant, shop and
   // clan-upgrade windows, and the question box of a pending answer by its walk-away rule.
   void WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& position);
-  struct WalkAwayState {
-    int32_t containerPlaceKnown = 0;
-    CBRG_Vector3 containerPlace;
-    int32_t merchantCloseSent = 0;  // once per visit of the merchant screen
-  } m_WalkAway;
+  WalkAwayState m_WalkAway;
   // The own model's sprint trail is on.
   int32_t m_bSprintTrail = 0;
 
@@ -1538,15 +1461,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // ---- Own character through the engine's controller, the follow camera and the camera keys
   // (Game_Own.cpp, Game_OwnCamera.cpp)
  public:
-  // The follow camera's values kept while it is off, and the follow step under way.
-  struct FollowCamera {
-    bool stored = false;  // yaw, pitch and distance were kept when it was switched off
-    float yaw = 0.0f, pitch = 0.0f, distance = 200.0f;
-    float freeDistance = 200.0f;  // the free camera's distance, kept while following
-    bool turning = false;         // a follow step is under way
-    float rate = 0.0f;            // radians a second
-    uint32_t startTick = 0;
-  } m_FollowCamera;
+  FollowCameraState m_FollowCamera;
   // The own model's heading plus a quarter turn, in 0 to 2 pi (the compass's and the position
   // command's heading).
   float m_fOwnHeading = 0.0f;

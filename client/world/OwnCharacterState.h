@@ -1,0 +1,43 @@
+// The own character's state beside the world state: its entity state and pending actions, the
+// follow camera, following another character and walking away from places.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Vector3.h"
+
+struct OwnEntityState {
+  uint8_t state = 0;
+  uint32_t sequence = 0;
+  int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
+  int32_t actionLock = 0;
+  int32_t pendingStance = 0;
+  int32_t standRequest = 0;
+  int32_t moveToPoint = 0;
+  uint32_t drawnWeapon = 0;
+  int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
+  float moveRate = 1.0f;
+};
+
+// The follow camera's values kept while it is off, and the follow step under way.
+struct FollowCameraState {
+  bool stored = false;  // yaw, pitch and distance were kept when it was switched off
+  float yaw = 0.0f, pitch = 0.0f, distance = 200.0f;
+  float freeDistance = 200.0f;  // the free camera's distance, kept while following
+  bool turning = false;         // a follow step is under way
+  float rate = 0.0f;            // radians a second
+  uint32_t startTick = 0;
+};
+
+struct FollowState {
+  int32_t active = 0;
+  int32_t second = 0;
+  int32_t running = 0;
+  CBRG_Vector3 destination;
+};
+
+struct WalkAwayState {
+  int32_t containerPlaceKnown = 0;
+  CBRG_Vector3 containerPlace;
+  int32_t merchantCloseSent = 0;  // once per visit of the merchant screen
+};

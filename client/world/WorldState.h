@@ -1,0 +1,62 @@
+// The game object's world state: scene entry and landmarks, the own character's model, speeds,
+// movement, pose and animations, the HUD bars and the compass. Reset with each scene.
+#pragma once
+
+#include <cstdint>
+
+#include "client/data/DataRecords.h"
+#include "foundation/Matrix.h"
+
+struct GameWorldState {
+  int32_t firstEntry = 0;
+  int32_t tutorial = 0;
+  int32_t landmark = -1;
+  int32_t lastLandmark = -1;
+  int32_t lastPicture = -1;
+  int32_t gameUIActive = 0;
+  int32_t tradeOpen = 0;
+  uint32_t hitSound = 0;
+  uint32_t deathSound = 0;
+  uint32_t sceneMusic = 0;
+  uint32_t ownModel = 0;
+  uint32_t ownBaseType = 0;
+  int32_t ownState = 0;      // 0 normal, 2 seated or resting
+  int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
+  int32_t currentSpeed = 2;
+  uint32_t moveFlags = 0;
+  uint32_t lastAttacker = 0;
+  uint32_t entryTick = 0;
+  int32_t scriptedCamera = 0;
+  int32_t clickMove = 0;
+  int32_t standRequest = 0;
+  int32_t cameraFollow = 0;
+  float compassAngle = 0.0f;
+  float compassShown = 0.0f;
+  float facing = 0.0f;
+  float confirmed[3] = {};
+  float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
+  float sprintRate = 1.0f;
+  CBRG_Matrix ownTransform;
+  PlayerDataRecord playerData{};
+  int32_t hudShown[3] = {};  // health, chi, experience bars as shown
+  int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
+  float pulseRate = 0.5f;    // the half-visible pulse
+  int32_t actionLock = 0;
+  float jumpLockSeconds = 0.0f;
+  uint32_t ownFlags = 0;     // 0x100000 shows the character at a third
+  int32_t moveLockSuppressed = 0;
+  int32_t lowHealthWarning = 0, lowHealthVisible = 1;
+  uint32_t lowHealthToggleTick = 0;
+  // Animations the server asked for: one to play, then a sequence at its rate.
+  static constexpr uint32_t kMaxSequence = 16;
+  uint32_t pendingAnimation = 0;  // 0 none, else action + 1
+  uint32_t animationFace = 0;
+  uint32_t sequence[kMaxSequence] = {};
+  uint32_t sequenceCount = 0, sequenceIndex = 0;
+  int32_t sequenceMarked = 0;
+  float animationRate = 1.0f;
+  float sprintSpeed = 230.0f;
+  uint32_t ownEffectSlots[8] = {};
+  uint16_t weaponRange = 0;
+  uint8_t weaponLocation = 0;
+};
