@@ -2,7 +2,8 @@
 // silence time-out from running out. The client's time-out is set to its shortest (5 s) and the
 // zone's marker to every second, so the idle stretch after the world showed lasts three time-outs;
 // without the markers the same run ends at the main menu. Each case has ports of its own and runs
-// in a shard of its own.
+// in a shard of its own, below the system's range of ephemeral ports (32768 and up), where any
+// socket another test opens could take one first.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,8 +75,8 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StayRunTest,
-                         ::testing::ValuesIn(std::vector<StayCase>{{"WithMarkers", 1000, true, 57777},
-                                                                   {"WithoutMarkers", 0xFFFFFFFFu, false, 41777}}),
+                         ::testing::ValuesIn(std::vector<StayCase>{{"WithMarkers", 1000, true, 4777},
+                                                                   {"WithoutMarkers", 0xFFFFFFFFu, false, 11777}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
