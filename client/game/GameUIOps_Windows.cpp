@@ -14,6 +14,7 @@ uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 
 // Hooks the interface calls on hovers, panel and merchant changes; the game does nothing with them.
 void CHXO_GameUIOps::EmptyUIHook(int32_t, int32_t) {}
+// Hover and merchant changes: the interface redraws itself; no game state follows from them.
 void CHXO_GameUIOps::HoverHook(int32_t) {}
 void CHXO_GameUIOps::MerchantNoOp(int32_t) {}
 

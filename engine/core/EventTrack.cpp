@@ -27,6 +27,7 @@ void WriteEventKey(platform::ByteWriter& writer, const EventKey& key) {
   writer.F32(key.time);
 }
 
+// Takes the other track's keys; the moved-from track is left empty (its work is the initialiser list).
 CBRG_EventTrack::CBRG_EventTrack(CBRG_EventTrack&& other) noexcept
     : m_keys(std::exchange(other.m_keys, nullptr)), m_count(std::exchange(other.m_count, 0)) {}
 

@@ -5,6 +5,7 @@ using namespace platform;
 
 // Defaults: a handler that does not override an event leaves it unhandled (0).
 int CBRG_InputHandler::OnButtonUp(CBRG_InputHandler*, int) { return 0; }
+// Buttons, moves, characters and keys a handler does not override read 0: not handled.
 int CBRG_InputHandler::OnButtonDown(CBRG_InputHandler*, int) { return 0; }
 int CBRG_InputHandler::OnMouseMove(CBRG_InputHandler*, int, int) { return 0; }
 int CBRG_InputHandler::OnChar(CBRG_InputHandler*, int) { return 0; }

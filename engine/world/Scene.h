@@ -210,6 +210,7 @@ class CBRG_Scene {
   virtual void Unload();
   // A kind without a view distance or device objects of its own has nothing to do here.
   virtual void SetViewDistance(float /*distance*/) {}
+  // Device objects: a kind holding none has nothing to release or restore.
   virtual void ReleaseDeviceObjects() {}
   virtual void RestoreDeviceObjects() {}
   // Per-frame render states after the projection reset: 0, or E_NOTIMPL in a kind that has none.
@@ -226,6 +227,7 @@ class CBRG_Scene {
   virtual platform::HRESULT Load(const char* name, const uint8_t* data, uint32_t size);
   // Contents a kind does not keep are ignored: only the kinds that hold them override these.
   virtual void AddLight(SceneLight* /*light*/) {}
+  // Objects, billboards, sounds, events and colliders: only the kinds that keep them override these.
   virtual void AddObject(CBRG_SceneNode* /*node*/) {}
   virtual void RemoveObject(CBRG_SceneNode* /*node*/) {}
   virtual void MoveObject(CBRG_SceneNode* /*node*/, const CBRG_Vector3& /*centre*/) {}

@@ -40,6 +40,7 @@ class CBRG_SceneNode {
   CBRG_SceneNode() { Init(); }
   virtual ~CBRG_SceneNode() = default;
 
+  // A node kind without motion, drawing or a visibility step of its own does nothing in these.
   virtual void Update(float /*frameTime*/) {}
   virtual void Render(IBRG_WorldHost* /*host*/, float /*distance*/) {}
   virtual void OnVisible(IBRG_WorldHost* /*host*/, float /*distance*/) {}
@@ -78,5 +79,6 @@ class CBRG_SceneObject : public CBRG_SceneNode {
     *centre = m_Centre;
     *halfExtents = m_HalfExtents;
   }
+  // An object without parts of its own has nothing more to draw; the placed and animated kinds do.
   virtual void DrawAllParts() {}
 };

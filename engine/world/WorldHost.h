@@ -45,6 +45,7 @@ class IBRG_WorldSound {
                                         uint32_t /*flags*/) {
     return 0;
   }
+  // A host without sound (the tools' and tests' hosts) has nothing to fade; the audio manager fades.
   virtual void FadeInSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
   virtual void FadeOutSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
   virtual void SetInstanceFade(SoundInstance* /*instance*/, float /*factor*/) {}
