@@ -91,7 +91,7 @@ class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
 };
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HX_SANITIZER_RUNTIME)
   // Under the sanitizer the power's slot now dims (the demo's hot-bar slots are windows, the only
   // kind the dimming takes), but the screen places of the second character were measured while
   // the entry's forward walk still went backwards (the kit's walk clips were shared): the slow

@@ -6,7 +6,7 @@
 
 #include "platform/sys/Sys.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HX_SANITIZER_RUNTIME)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   });
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HX_SANITIZER_RUNTIME)
   // The leak check runs now, while the libraries' worker threads are idle: at exit the graphics
   // library ends them, and LeakSanitizer's scan of a thread that is ending can crash.
   __lsan_do_leak_check();

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(HX_SANITIZER_RUNTIME)
 // Once the crash starts nothing may allocate: the allocator ends the process with code 99.
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);

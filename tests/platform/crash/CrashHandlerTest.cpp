@@ -177,7 +177,7 @@ TEST_P(CrashChildTest, WithoutCallbackThePreviousHandlerOrDefaultActionEndsTheCh
   hx::test::TempDir dir;
   const ChildResult r = RunChild(dir.Path(), c.name, "nocallback");
   ASSERT_FALSE(r.timedOut);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HX_SANITIZER_RUNTIME)
   // The sanitizer's own handler was the previous one: it reports and exits with 1.
   if (r.exited) EXPECT_EQ(r.code, 1);
   else EXPECT_EQ(r.code, c.signal);
