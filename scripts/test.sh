@@ -25,5 +25,6 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHX_SANITIZE=ON -DHX_WERROR=ON -DHX_BENCH=ON -DHX_REACH=ON -DHX_LINKER=mold
 cmake --build "$BUILD" -j "$JOBS"
 # A failed test runs once more: under a full machine LeakSanitizer's exit-time scan can crash on
-# its own ("Tracer caught signal 11") after every case has passed.
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2
+# its own ("Tracer caught signal 11") after every case has passed. Two tests more than processors
+# run at once: the end-to-end runs spend much of their time waiting on the servers' timing.
+ctest --test-dir "$BUILD" -j "$((JOBS + 2))" --output-on-failure --timeout 600 --repeat until-pass:2
