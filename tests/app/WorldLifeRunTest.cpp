@@ -3,8 +3,9 @@
 // at the hill's foot changes the zone to the vale, whose scene, characters and map picture
 // show; walking on into the vale's gate brings the character back. Checked by the zone's record,
 // the client's own state and pixel probes of the screenshots: each character's colours within
-// the box the client projects it to, shot once no probed character stands before another. Ports
-// of its own (13777/14888/15999), so it runs beside the other runs of the client.
+// the box the client projects it to, shot once no probed character stands before another. And
+// steered from the start through the inn's door, the character walks into the taproom. Ports of
+// their own (13777/14888/15999 and 2777/2888/2999), so they run beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>

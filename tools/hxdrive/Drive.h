@@ -3,10 +3,10 @@
 // recognised from read-back pixels and saved as PNG files.
 #pragma once
 
-#include <initializer_list>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
