@@ -387,6 +387,8 @@ int main(int argc, char** argv) {
     t_counted = true;
     if (Clock::now() > deadline && phase != Phase::kDone) {
       std::fprintf(stderr, "bench_app_frame: stuck before %s\n", phase == Phase::kFrontEnd ? steps[next].name : "the measurement");
+      // The profiling timer must not fire into the sample tables while the program ends.
+      if (phase == Phase::kMeasuring) StopSampling();
       failed = true;
       phase = Phase::kDone;
       platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);

@@ -45,12 +45,13 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
   // Drives a run from the title into the world against the local servers on the demo ports, the
   // screens saved as <prefix>...; `adjust` may change the servers' options first. With `afterOwnData`
   // the world is saved only that long after the zone sent the own character's data (its time of
-  // day and weather). `scale`: the screen's size against 800 x 600; `figures`, when given, takes
-  // the run's start-up figures.
+  // day and weather), and with `until` once that answers true for the game. `scale`: the screen's
+  // size against 800 x 600; `figures`, when given, takes the run's start-up figures.
   std::unique_ptr<hx::drive::CDrive> DriveIntoWorld(const std::string& prefix,
                                                     const std::function<void(hx::server::ServerOptions&)>& adjust,
                                                     std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0),
-                                                    double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr) {
+                                                    double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr,
+                                                    bool (*until)(CHXO_Game&) = nullptr) {
     hx::drive::CHand hand;
     std::string error;
     if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error, scale) ||
@@ -61,14 +62,15 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     WorldDrive world(*run, false);
     using Clock = std::chrono::steady_clock;
     auto ownDataAt = std::make_shared<Clock::time_point>();
-    if (afterOwnData.count() > 0)
-      world.ReadyWhen("world", [this, ownDataAt, afterOwnData] {
+    CHXO_Game* game = nullptr;
+    if (afterOwnData.count() > 0 || until != nullptr)
+      world.ReadyWhen("world", [this, ownDataAt, afterOwnData, until, &game] {
         if (run->Record().find("zone PC data request -> own data") == std::string::npos) return false;
         if (*ownDataAt == Clock::time_point{}) *ownDataAt = Clock::now();
-        return Clock::now() - *ownDataAt >= afterOwnData;
+        return Clock::now() - *ownDataAt >= afterOwnData && (until == nullptr || (game != nullptr && until(*game)));
       });
     hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
-    timing.step += afterOwnData;
+    timing.step += afterOwnData + (until != nullptr ? std::chrono::seconds(40) : std::chrono::seconds(0));
     auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix, timing);
     hx::server::ServerOptions options = run->ServerOptions(prefix, 7777, 8888, 9999);
     if (adjust) adjust(options);
@@ -82,9 +84,10 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     if (figures)
       run->options.onLoadingScreen = [figures](CHXO_Game&) { figures->OnLoadingScreen(std::chrono::steady_clock::now()); };
     EXPECT_EQ(run->Run("",
-                       [&drive, figures](CHXO_Game& game, int frame) {
-                         if (figures) figures->OnFrame(game.m_bInWorld, std::chrono::steady_clock::now());
-                         drive->OnFrame(game, frame);
+                       [&drive, figures, &game](CHXO_Game& g, int frame) {
+                         game = &g;
+                         if (figures) figures->OnFrame(g.m_bInWorld, std::chrono::steady_clock::now());
+                         drive->OnFrame(g, frame);
                        }),
               0);
     return drive;
@@ -441,6 +444,7 @@ struct ShotProbe {
   const char* what;
   bool (*holds)(int r, int g, int b);
   int size = 1;
+  int least = 0;  // when set: at least this many pixels of the square (a moving part's sweep)
 };
 
 // A place of the demo world with the time and weather the zone enters the character with, and the
@@ -451,8 +455,9 @@ struct WorldShot {
   float place[4];  // x, y, z, facing
   float hours;
   uint8_t weather;
-  int waitMs;  // after the own character's data (rain sets in once the sky has darkened)
+  int waitMs;  // after the own character's data
   std::vector<ShotProbe> probes;
+  bool (*until)(CHXO_Game&) = nullptr;  // and once this holds
 };
 void PrintTo(const WorldShot& s, std::ostream* os) { *os << s.name; }
 
@@ -467,7 +472,7 @@ TEST_P(DemoWorldShotTest, EnteredThereTheWorldFrameShowsWhatEachProbeExpects) {
         for (int i = 0; i < 4; ++i) o.startPlace[i] = s.place[i];
         o.startHours = s.hours;
         o.startWeather = s.weather;
-      }, std::chrono::milliseconds(s.waitMs));
+      }, std::chrono::milliseconds(s.waitMs), 1.0, nullptr, s.until);
   ASSERT_NE(drive, nullptr);
   ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
   ASSERT_GE(drive->ShotPixels().size(), 5u);
@@ -480,8 +485,9 @@ TEST_P(DemoWorldShotTest, EnteredThereTheWorldFrameShowsWhatEachProbeExpects) {
         const uint32_t c = shot.At(x, y);
         holding += p.holds((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF) ? 1 : 0;
       }
-    EXPECT_GT(2 * holding, p.size * p.size) << s.name << ": " << p.what << " at " << p.x << "," << p.y << std::hex
-                                            << " is 0x" << shot.At(p.x, p.y);
+    const bool holds = p.least > 0 ? holding >= p.least : 2 * holding > p.size * p.size;
+    EXPECT_TRUE(holds) << s.name << ": " << p.what << " at " << p.x << "," << p.y << ": " << holding << " of "
+                       << p.size * p.size << " pixels" << std::hex << "; 0x" << shot.At(p.x, p.y);
   }
   const std::string logs = run->Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID " + std::to_string(s.scene)), std::string::npos) << logs;
@@ -500,7 +506,14 @@ bool Earth(int r, int g, int b) { return r > g && g > b && r > b + 0x28 && r < 0
 bool Plaster(int r, int g, int b) { return r >= g && g >= b && r - b < 0x30 && r > 0x50; }
 bool Wood(int r, int g, int b) { return r > g && g > b && r > b + 0x28; }
 bool DimWall(int r, int, int) { return r < 0x70; }
+bool Sail(int r, int g, int b) { return r > 0xB8 && g > 0xB0 && b > 0xA0 && r >= b && r - b < 0x30; }
 bool RainSky(int r, int, int b) { return b > r && b > 0x60 && b < 0xB8; }
+
+// The rain has set in: the sky has darkened to the rain's depth and drops are falling.
+bool RainFalling(CHXO_Game& game) {
+  const CBRG_Weather& w = game.Engine().Weather();
+  return w.IsRaining() && w.ActiveCount() > 0 && w.Brightness() <= 1.0f - static_cast<float>(w.Intensity()) * 0.00125f + 0.01f;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DemoWorldShotTest,
@@ -518,9 +531,18 @@ INSTANTIATE_TEST_SUITE_P(
           {150, 400, "the floor", Wood}, {400, 60, "the ceiling", Wood}}},
         {"night", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 0.0f, 0, 3000,
          {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
+        // Trees by the lake, their crowns against the sky.
+        {"vegetation", 1, {4500.0f, 0.0f, -300.0f, 0.0f}, 12.0f, 0, 2000,
+         {{240, 140, "a tree's crown", Foliage, 40}, {420, 110, "a tree's crown", Foliage, 30},
+          {245, 350, "a tree's trunk", Wood, 20}}},
+        // The mill's tower under its turning sails: whatever their angle, a sail sweeps the square
+        // below the hub.
+        {"mill", 1, {-3400.0f, 0.0f, 2350.0f, 0.0f}, 12.0f, 0, 2000,
+         {{280, 30, "the mill's sails", Sail, 200, 1500}, {360, 230, "the mill's tower", Rock, 40}}},
         // Heavy rain darkens the sky before it falls; a streak may cross any one pixel.
-        {"rain", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 19, 14000,
-         {{470, 90, "the sky darkened by the rain", RainSky, 20}, {510, 125, "the sky darkened by the rain", RainSky, 10}}},
+        {"rain", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 19, 2000,
+         {{470, 90, "the sky darkened by the rain", RainSky, 20}, {510, 125, "the sky darkened by the rain", RainSky, 10}},
+         RainFalling},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

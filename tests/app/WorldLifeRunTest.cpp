@@ -3,8 +3,9 @@
 // at the hill's foot changes the zone to the vale, whose scene, characters and map picture
 // show; walking on into the vale's gate brings the character back. Checked by the zone's record,
 // the client's own state and pixel probes of the screenshots: each character's colours within
-// the box the client projects it to, shot once no probed character stands before another. Ports
-// of its own (13777/14888/15999), so it runs beside the other runs of the client.
+// the box the client projects it to, shot once no probed character stands before another. And
+// steered from the start through the inn's door, the character walks into the taproom. Ports of
+// their own (13777/14888/15999 and 2777/2888/2999), so they run beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +275,93 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   EXPECT_GT(Red(picture), 0xA0) << std::hex << picture;
   EXPECT_GT(Green(picture), 0x90) << std::hex << picture;
   EXPECT_GT(Red(picture), Blue(picture) + 0x20) << std::hex << picture;
+}
+
+
+// From the start the player steers to the inn on the village square with the turn and forward
+// keys and walks through its door: the door's gate takes the character into the inn's scene
+// before the front, and walking on through the doorway brings it into the taproom, which draws.
+// Ports of its own (2777/2888/2999).
+TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  CHXO_Game* game = nullptr;
+  const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
+  float own[2] = {};
+  bool walking = false;
+  std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+  // Round the fountain to the square's north side, then to the door; inside, on into the room.
+  hx::drive::CWalk toDoor{{-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
+  hx::drive::CWalk intoRoom{{0.0f, 600.0f}};
+  float lowestInside = 1e9f;  // the own character's least z in the inn's scene
+  WorldDrive world(run, true);
+  world.Add("inn-taproom",
+            [&] {
+              return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() &&
+                     std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500);
+            },
+            nullptr);
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  // In the world the walk takes over the keys.
+  steps.erase(std::remove_if(steps.begin(), steps.end(), [](const hx::drive::Step& s) { return s.screen == "world-moved"; }),
+              steps.end());
+  for (hx::drive::Step& s : steps)
+    if (s.screen == "world") s.act = [&walking](const hx::drive::CHand&, platform::HWND) { walking = true; };
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
+  timing.step = std::chrono::seconds(90);  // the walk to the inn and the scene change under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "inn-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("inn-", 2777, 2888, 2999);
+    options.zonesPath = kZones;
+    hx::server::CLocalServer server(options);
+    ASSERT_TRUE(server.Start()) << "the ports 2777, 2888, 2999 are taken";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run("-ports=2777,2888,2999,2989",
+                      [&](CHXO_Game& g, int frame) {
+                        game = &g;
+                        float x = 0, y = 0, z = 0, heading = 0;
+                        if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
+                          if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+                          own[0] = x;
+                          own[1] = z;
+                          if (scene() == 2) lowestInside = std::min(lowestInside, z);
+                        }
+                        if (walking && scene() == 1) toDoor.OnFrame(g);
+                        if (walking && scene() == 2) intoRoom.OnFrame(g);
+                        drive.OnFrame(g, frame);
+                      }),
+              0);
+    game = nullptr;
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show (scene " << scene() << " at " << own[0] << ","
+                            << own[1] << ")\n" << rec;
+  EXPECT_TRUE(Has(rec, "zone gate of scene=1 reached")) << rec;
+  EXPECT_TRUE(Has(rec, "-> zone info to=2")) << rec;
+  EXPECT_TRUE(Has(rec, "zone transfer -> scene=2")) << rec;
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  EXPECT_TRUE(Has(run.Logs(), "CLIENT:: Loading scene ID 2 with Character 1001")) << run.Logs();
+  // The character entered before the front (z below 0) and stands in the taproom, walked there.
+  EXPECT_LT(lowestInside, -100.0f);
+  EXPECT_GT(own[1], 400.0f);
+  EXPECT_LT(std::abs(own[0]), 350.0f);
+  // The taproom seen past the character: its plastered back wall, the floor planks and the
+  // table's wood, each over most of a square.
+  const DemoPixels room(drive.ShotPixels().back(), static_cast<int>(drive.ShotWidth()));
+  struct Probe {
+    int x, y, size;
+    const char* what;
+    bool (*holds)(uint32_t);
+  };
+  const auto plaster = [](uint32_t c) { return Red(c) >= Green(c) && Green(c) >= Blue(c) && Red(c) - Blue(c) < 0x30 && Red(c) > 0x50; };
+  const auto wood = [](uint32_t c) { return Red(c) > Green(c) && Green(c) > Blue(c) && Red(c) > Blue(c) + 0x20; };
+  for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster}, Probe{600, 140, 20, "the back wall", plaster},
+                         Probe{250, 420, 10, "the floor", wood}, Probe{40, 410, 20, "the table", wood}}) {
+    int holding = 0;
+    for (int y = p.y; y < p.y + p.size; ++y)
+      for (int x = p.x; x < p.x + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;
+    EXPECT_GT(2 * holding, p.size * p.size) << p.what << " at " << p.x << "," << p.y << std::hex << " is 0x" << room.At(p.x, p.y);
+  }
 }
 
 }  // namespace

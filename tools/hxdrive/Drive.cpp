@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,41 @@ void CHand::Press(platform::HWND window, platform::UINT key) const {
 
 void CHand::Type(platform::HWND window, const std::string& text) const {
   for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
+}
+
+void CWalk::Hold(platform::HWND window, int which, bool down) {
+  static constexpr platform::UINT kKeys[3] = {kForwardKey, kTurnLeftKey, kTurnRightKey};
+  if (m_Held[which] == (down ? 1 : 0)) return;
+  platform::InjectKey(window, kKeys[which], down);
+  m_Held[which] = down ? 1 : 0;
+}
+
+void CWalk::Stop(platform::HWND window) {
+  for (int i = 0; i < 3; ++i) Hold(window, i, false);
+}
+
+bool CWalk::OnFrame(CHXO_Game& game) {
+  float x = 0, y = 0, z = 0, facing = 0;
+  if (Arrived() || !game.m_bInWorld || !game.OwnPose(&x, &y, &z, &facing)) {
+    Stop(game.Window());
+    return Arrived();
+  }
+  constexpr float kNear = 50.0f;
+  while (!Arrived() && std::hypot(m_Points[m_Next].x - x, m_Points[m_Next].z - z) < kNear) ++m_Next;
+  if (Arrived()) {
+    Stop(game.Window());
+    return true;
+  }
+  // The facing towards a point is atan2(-dx, dz); the left key turns towards larger facings.
+  constexpr float kPi = 3.14159265f;
+  float off = std::atan2(-(m_Points[m_Next].x - x), m_Points[m_Next].z - z) - facing;
+  while (off > kPi) off -= 2 * kPi;
+  while (off < -kPi) off += 2 * kPi;
+  const bool turn = std::fabs(off) > 0.06f;
+  Hold(game.Window(), 1, turn && off > 0);
+  Hold(game.Window(), 2, turn && off < 0);
+  Hold(game.Window(), 0, std::fabs(off) < 0.5f);
+  return false;
 }
 
 std::vector<Step> FrontEndSteps(const std::string& account, const std::string& password, bool enterWorld) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,6 +60,34 @@ constexpr uint32_t kHudFrame = 0xFF8CA0C8u;
 constexpr int kHudWidget = 1950;
 // The demo configuration's forward key ('W').
 constexpr platform::UINT kForwardKey = 0x57;
+
+// The demo configuration's turn keys ('A' left, 'D' right).
+constexpr platform::UINT kTurnLeftKey = 0x41, kTurnRightKey = 0x44;
+
+// A walk of the own character through points of the ground (x, z), steered as a player steers:
+// the turn keys turn it towards the next point, the forward key is held while it faces it. The
+// walk stops (its keys let go) once the last point is within 50 units, or when Stop is called.
+class CWalk {
+ public:
+  struct Point {
+    float x, z;
+  };
+  CWalk() = default;
+  CWalk(std::initializer_list<Point> points) : m_Points(points) {}
+  // One main-loop pass; true once the last point is reached. Before the own character stands in
+  // the world (a scene loading) the keys are let go.
+  bool OnFrame(CHXO_Game& game);
+  // Lets go of the keys the walk holds.
+  void Stop(platform::HWND window);
+  bool Arrived() const { return m_Next >= m_Points.size(); }
+
+ private:
+  void Hold(platform::HWND window, int which, bool down);
+  std::vector<Point> m_Points;
+  size_t m_Next = 0;
+  // The forward, left and right keys as last injected (-1: not yet).
+  int m_Held[3] = {-1, -1, -1};
+};
 
 // One screen of the drive: the widget whose frame shows it is up, and what the player does there
 // (nothing on the last screen when the drive only has to reach it).

@@ -1,7 +1,9 @@
 // hxdrive: runs the client in-process on the demo data against the running local servers, drives
-// it from the title through log-in, the world list and character selection into the world, opens
-// the map, the options pages, the party window, a tool tip and the character menu there, saves
-// each screen and closes the client.
+// it from the title through log-in, the world list and character selection into the world, waits
+// for the guard's fight with the troll, opens the map, the options pages, the party window, a
+// tool tip and the character menu there, then walks through the gate at the hill's foot into
+// the vale, back, and through the inn's door into its taproom; saves each screen and closes the
+// client.
 //   hxdrive --data DIR --shots DIR [--menu FILE] [--game FILE] [--account NAME] [--ports L,W,Z,D]
 //           [--size 800|1024]
 // The password comes from HXSERVER_PASSWORD (default "hxdemo"), as for hxserver; it is never
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "client/game/Game.h"
 #include "platform/sys/Sys.h"
 #include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Zones.h"
 
 namespace {
 
@@ -79,22 +83,62 @@ int main(int argc, char** argv) {
   hx::drive::Timing timing;
   timing.first = std::chrono::seconds(10);
   timing.linger = std::chrono::milliseconds(0);
-  timing.step = std::chrono::seconds(20);
+  timing.step = std::chrono::seconds(60);  // the longest walk, to the inn
   // The character list is acted on once the server has sent it.
   timing.settle = std::chrono::milliseconds(1500);
   CHXO_Game* running = nullptr;
-  timing.ready = [&running](const std::string& screen) {
-    return screen != "char-select" || (running != nullptr && running->FrontEnd().charCount > 0);
+  // Where the walks lead in each scene while the drive waits for a place's screen: the gate at the
+  // hill's foot, the vale's way back, round the fountain to the inn's door, into the taproom.
+  struct Walk {
+    const char* screen;
+    uint32_t scene;
+    hx::drive::CWalk walk;
+  };
+  std::vector<Walk> walks = {
+      {"vale", 1, hx::drive::CWalk{{100.0f, 1500.0f}}},
+      {"vale", 3, hx::drive::CWalk()},  // stands: the keys let go once the vale shows
+      {"back", 3, hx::drive::CWalk{{0.0f, 1200.0f}}},
+      {"back", 1, hx::drive::CWalk()},
+      {"inn", 1, hx::drive::CWalk{{-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}}},
+      {"inn", 2, hx::drive::CWalk{{0.0f, 600.0f}}},
+  };
+  const auto scene = [&running] { return running != nullptr && running->m_bInWorld ? running->FrontEnd().sceneEntry.sceneId : 0u; };
+  float own[2] = {};
+  auto movedAt = std::chrono::steady_clock::now();
+  const auto standing = [&movedAt] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500); };
+  const auto arrived = [&walks](const char* screen, uint32_t in) {
+    for (const Walk& w : walks)
+      if (w.screen == std::string(screen) && w.scene == in) return w.walk.Arrived();
+    return false;
+  };
+  timing.ready = [&](const std::string& screen) {
+    if (screen == "char-select") return running != nullptr && running->FrontEnd().charCount > 0;
+    if (screen == "fight") {
+      // A character of the zone's table hurt: the fight goes on.
+      for (uint32_t i = 0; i < 16 && running != nullptr; ++i)
+        if (CharacterRecord* r = running->Data().FindCharacter(hx::server::CZoneMap::kFirstId + i); r && r->handle && r->healthPercent < 100)
+          return true;
+      return false;
+    }
+    if (screen == "vale") return scene() == 3 && standing();
+    if (screen == "back") return scene() == 1 && standing();
+    if (screen == "inn") return scene() == 2 && arrived("inn", 2) && standing();
+    return true;
   };
   std::vector<hx::drive::Step> steps =
       hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", true);
-  // After walking, the interface: each window from its key or button.
-  const auto walked = steps.back().act;
-  steps.back().act = [walked](const hx::drive::CHand& h, platform::HWND w) {
-    walked(h, w);
-    hx::drive::OpenFirstInterfaceWindow(h, w);
-  };
+  // After walking, the fight once a character of the zone has taken a blow (the guard and the
+  // troll ahead); then the interface: each window from its key or button.
+  steps.push_back({"fight", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [](const hx::drive::CHand& h, platform::HWND w) { hx::drive::OpenFirstInterfaceWindow(h, w); }, true});
   for (hx::drive::Step& step : hx::drive::InterfaceSteps()) steps.push_back(std::move(step));
+  // The character menu closes; then the walks: into the vale, back, and into the inn.
+  steps.back().act = [](const hx::drive::CHand& h, platform::HWND w) {
+    h.Press(w, platform::VK_ESCAPE);
+    platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0);
+  };
+  for (const char* place : {"vale", "back", "inn"})
+    steps.push_back({place, hx::drive::kHudWidget, hx::drive::kHudFrame, nullptr, true});
   hx::drive::CDrive drive(std::move(hand), std::move(steps), shots, "", timing);
   EntryOptions options;
   options.launchToken = "hxdrive-launch";
@@ -108,6 +152,15 @@ int main(int argc, char** argv) {
   options.onFrame = [&](CHXO_Game& game) {
     running = &game;
     figures.OnFrame(game.m_bInWorld, std::chrono::steady_clock::now());
+    float x = 0, y = 0, z = 0, heading = 0;
+    if (game.m_bInWorld && game.OwnPose(&x, &y, &z, &heading)) {
+      if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+      own[0] = x;
+      own[1] = z;
+    }
+    const std::string next = drive.Missing();
+    for (Walk& w : walks)
+      if (w.screen == next && w.scene == scene()) w.walk.OnFrame(game);
     drive.OnFrame(game, ++frames);
   };
   // The servers' ports when they are not the defaults (the client checks the token).
