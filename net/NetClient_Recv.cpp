@@ -105,6 +105,7 @@ int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* f
   *from = slot.from;
   if (slot.error == WSAEMSGSIZE) {
     DropDatagram("longer than 1536 bytes", 0);
+    ++m_Seen;
     return kRetry;
   }
   if (slot.length == 0) {

@@ -4,6 +4,7 @@
 # listed in one summary (a line per target with its runs per second), and the script exits
 # non-zero at the end when any target failed or has no program.
 # Usage: scripts/fuzz.sh [seconds per target (default 20)] [target names (default every target)...]
+# HX_FUZZ_JOBS=<n> runs n targets at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -26,21 +27,20 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 findings="$ROOT/$BUILD/findings"
 rm -rf "$findings"
 mkdir -p "$findings"
-summary=()
-failed=0
-for name in "${targets[@]}"; do
+lines=$(mktemp -d)
+
+# Runs one target on a copy of its corpus; its summary line goes to $lines/<name>.
+run_target() {
+  local name=$1 bin work status=0 start runs elapsed_ms rate found
   bin=$(find "$BUILD/fuzz" -type f -name "$name" -perm -u+x | head -n 1)
   if [[ -z "$bin" ]]; then
-    summary+=("$(printf '%-26s NO PROGRAM (not built)' "$name")")
-    failed=1
-    continue
+    printf '%-26s NO PROGRAM (not built)\n' "$name" >"$lines/$name"
+    return
   fi
   bin=$ROOT/$bin
   work=$(mktemp -d)
   mkdir "$work/corpus" "$work/run"
   cp -r "fuzz/corpus/$name"/. "$work/corpus"/
-  echo "== $name"
-  status=0
   start=$(date +%s%N)
   (cd "$work/run" &&
     "$bin" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
@@ -49,22 +49,34 @@ for name in "${targets[@]}"; do
   runs=${runs:-0}
   elapsed_ms=$((($(date +%s%N) - start) / 1000000))
   rate=$((runs * 1000 / (elapsed_ms > 0 ? elapsed_ms : 1)))
-  tail -n 3 "$work/log"
+  { echo "== $name"; tail -n 3 "$work/log"; } >&2
   if [[ $status -ne 0 ]]; then
     cp "$work/log" "$findings/$name.log"
     found=$(ls "$findings" | grep -c "^$name-" || true)
-    summary+=("$(printf '%-26s FAILED (exit %d, %s finding file(s), log %s)  %8d runs/s' "$name" "$status" "$found" \
-      "$BUILD/findings/$name.log" "$rate")")
-    failed=1
+    printf '%-26s FAILED (exit %d, %s finding file(s), log %s)  %8d runs/s\n' "$name" "$status" "$found" \
+      "$BUILD/findings/$name.log" "$rate" >"$lines/$name"
   else
-    summary+=("$(printf '%-26s ok  %10d runs  %8d runs/s' "$name" "$runs" "$rate")")
+    printf '%-26s ok  %10d runs  %8d runs/s\n' "$name" "$runs" "$rate" >"$lines/$name"
   fi
   rm -rf "$work"
-done
+}
 
+# HX_FUZZ_JOBS targets run at once (default 1; each is one process).
+jobs_max=${HX_FUZZ_JOBS:-1}
+for name in "${targets[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge $jobs_max ]]; do wait -n || true; done
+  run_target "$name" &
+done
+wait
+
+failed=0
 echo
-echo "== summary (${SECONDS_EACH} s per target)"
-printf '%s\n' "${summary[@]}"
+echo "== summary (${SECONDS_EACH} s per target, ${jobs_max} at once)"
+for name in "${targets[@]}"; do
+  cat "$lines/$name"
+  grep -qv ' ok ' "$lines/$name" && failed=1
+done
+rm -rf "$lines"
 if [[ $failed -ne 0 ]]; then
   echo "fuzz: findings in $BUILD/findings"
   exit 1

@@ -29,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     texture->Release();
   DecodedImage image;
   DecodeImageFile(data, size, &image);
+  // A call log kept from run to run grows the heap and costs a leak scan every run.
+  if (device) static_cast<RecordingDevice*>(device)->ClearCalls();
   return 0;
 }

@@ -19,3 +19,11 @@ inline void StartRecordingRenderer(CBRG_Renderer& renderer, CBRG_FileSystem* fil
   config.window = reinterpret_cast<platform::gfx::WindowHandle>(1);
   if (renderer.Init(config, logPath.c_str()) != platform::S_OK) std::abort();
 }
+
+// Empties the recording device's call log. Called at the end of each run: a log kept from run
+// to run grows the heap, and a run that ends with more allocations than frees makes libFuzzer
+// run it again under a leak scan of the whole heap.
+inline void ClearRecordedCalls(CBRG_Renderer& renderer) {
+  if (platform::gfx::Device* device = renderer.GetDevice())
+    static_cast<platform::gfx::RecordingDevice*>(device)->ClearCalls();
+}

@@ -88,6 +88,21 @@ TEST(NetClientTest, WalksFromLogInToLogOutThroughTheServers) {
   EXPECT_EQ(c.Start(), 0);
 }
 
+// A test that acts on a reply finds its request in the server's record.
+TEST(LobbyPeerTest, RequestIsRecordedBeforeItsReplyGoesOut) {
+  LobbyPeer peer(StandardLogin);
+  for (int round = 0; round < 20; ++round) {
+    platform::SOCKET s = platform::socket(platform::SOCK_STREAM);
+    ASSERT_EQ(platform::connect(s, platform::MakeSockAddr(platform::inet_addr("127.0.0.1"), peer.Port())), 0);
+    const Bytes frame = LobbyFrameBytes(LOBBY_LOGOUT, {});
+    ASSERT_EQ(platform::send(s, frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+    uint8_t reply[8];
+    ASSERT_GT(platform::recv(s, reply, sizeof reply), 0);
+    EXPECT_EQ(peer.Requests().size(), static_cast<size_t>(round + 1)) << "round " << round;
+    platform::closesocket(s);
+  }
+}
+
 TEST(NetClientTest, LobbyLogoutEndsAtTheServersOk) {
   NetSession s;
   CNetClient& c = s.Client();
@@ -466,10 +481,16 @@ TEST(NetClientTest, LyingDatagramsFromTheZoneAreDroppedAndTheRestStillArrives) {
   s.Zone().SendRaw(Bytes{PKT_ZONE_PORT, 0, 1, 0, 7});                          // port cut short
   s.Zone().SendRaw(Bytes{PKT_DATA, 0, 1, 1, 0xEE, 0xEE, 0xEE});               // bad compression
   s.Zone().SendRaw(Bytes{PKT_DATA});                                           // no header
+  Bytes oversized(kMaxDatagram + 1, 0);
+  oversized[0] = PKT_DATA;
+  s.Zone().SendRaw(oversized);                                                 // longer than a datagram may be
   s.Zone().SendRaw(Bytes{PKT_DATA, 0, 1, 0, 1, 0, 0x22, 0x22, 5});            // fine
-  s.NoteSentToClient(6);
+  s.NoteSentToClient(7);
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(s.StepUntilMessage(0x2222, 100, 10, 10));
-  EXPECT_EQ(s.Client().DroppedDatagrams(), dropped + 5);
+  // Every one counts as seen: the step helper never waits out its bound for a missing one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(s.Client().DroppedDatagrams(), dropped + 6);
   EXPECT_FALSE(s.Received(0x2121));
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
 }
@@ -628,7 +649,23 @@ void StartUnansweredTransfer(NetSession& s) {
   s.Zone().SendPacket(PKT_ZONE_INFO, 204, 3, ZoneInfoBlock(1, 58));
 }
 
-TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
+// The receive thread starts the transfer; on a busy machine it may take long to get there.
+struct UnansweredTransferRow {
+  const char* name;
+  int receiveDelayMs;  // the receive thread held this long in its zone-information handling
+};
+void PrintTo(const UnansweredTransferRow& r, std::ostream* os) { *os << r.name; }
+const UnansweredTransferRow kUnansweredTransferRows[] = {{"Promptly", 0}, {"ReceiveThreadHeldUp", 400}};
+class UnansweredTransferTest : public ::testing::TestWithParam<UnansweredTransferRow> {};
+
+TEST_P(UnansweredTransferTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
+  const int delayMs = GetParam().receiveDelayMs;
+  platform::SetDebugSink([delayMs](const char* line) {
+    if (std::strncmp(line, "END OF ZONE", 11) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  });
+  struct SinkBack {
+    ~SinkBack() { platform::SetDebugSink(nullptr); }
+  } sinkBack;
   NetSession s;
   ASSERT_NO_FATAL_FAILURE(StartUnansweredTransfer(s));
   ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_ZONING; }, 100, 10, 5));
@@ -638,6 +675,8 @@ TEST(NetClientTest, ZoneTransferWithoutAnswerGivesUpAfterFiveRepeats) {
   EXPECT_GE(s.Clock().Now() - start, 36000u);
   EXPECT_LE(s.Clock().Now() - start, 37000u);
 }
+INSTANTIATE_TEST_SUITE_P(Rows, UnansweredTransferTest, ::testing::ValuesIn(kUnansweredTransferRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientTest, MessageTakenWhenTheTransferGivesUpIsStillReported) {
   NetSession s;

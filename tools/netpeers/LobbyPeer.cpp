@@ -107,10 +107,17 @@ void LobbyPeer::Serve(SOCKET s, const SockAddrIn& from) {
   request.raw.assign(header, header + 3);
   for (uint8_t v_ : request.payload) request.raw.push_back(v_);
   LobbyAction action;
+  // Recorded before the reply goes out: whoever has the reply finds its request recorded.
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     action = m_script ? m_script(request) : LobbyAction{LobbyAction::kClose, {}, {}};
+    m_requests.push_back(request);
+    if (action.kind == LobbyAction::kSilence) {
+      m_silent.push_back(s);
+      m_silentTo.push_back(from);
+    }
   }
+  m_cond.notify_all();
   if (action.kind == LobbyAction::kReply) {
     size_t at = 0, k = 0;
     while (at < action.bytes.size()) {
@@ -121,15 +128,6 @@ void LobbyPeer::Serve(SOCKET s, const SockAddrIn& from) {
       if (!action.pieces.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.push_back(request);
-    if (action.kind == LobbyAction::kSilence) {
-      m_silent.push_back(s);
-      m_silentTo.push_back(from);
-    }
-  }
-  m_cond.notify_all();
   if (action.kind != LobbyAction::kSilence) {
     shutdown(s, SD_SEND);
     closesocket(s);

@@ -93,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t id = 0; id < first.size(); ++id) {
     if (first[id] && first[id]->IsBlinking() && !h.allowed.count(static_cast<uint32_t>(id))) std::abort();
   }
+  ClearRecordedCalls(h.renderer);
   return 0;
 }

@@ -70,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  renderer.UserShaderCache().Count());
     std::abort();
   }  // something was not given back
+  ClearRecordedCalls(renderer);
   return 0;
 }

@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lod.Release(record);
   }
   if (lod.Count() != 0 || lod.Batches().Count() != 0) std::abort();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

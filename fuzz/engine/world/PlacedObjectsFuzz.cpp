@@ -98,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t objects = 0;
   harness->objects.GetCounts(&objects, nullptr);
   if (objects != 0 || scene.placed < 0 || harness->lod.Count() != 0 || scene.m_Batches.Count() != 0) std::abort();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

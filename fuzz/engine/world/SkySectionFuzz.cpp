@@ -5,24 +5,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/world/Sky.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 16) return 0;
-  char path[] = "/tmp/hx_sky_fuzz_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  size_t written = 0;
-  while (written < size) {
-    ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  // One file for the whole run: a new name each run would grow the file layer's path cache.
+  static std::string path;
+  if (path.empty()) {
+    char name[] = "/tmp/hx_sky_fuzz_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return 0;
+    close(fd);
+    path = name;
   }
-  close(fd);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
   char names[4][256];
-  CBRG_Sky::ReadSkySection(path, names);
-  unlink(path);
+  CBRG_Sky::ReadSkySection(path.c_str(), names);
   for (auto& name : names) {
     if (strnlen(name, sizeof(name)) >= sizeof(name)) __builtin_trap();
   }

@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   harness->scene.ReadTerrainChunk(data, static_cast<uint32_t>(size));
   harness->scene.Unload();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t c = -1; c <= 2; ++c) scene.LoadLayerGroup(c, r, nullptr);
   }
   for (int i = 0; i < 4; ++i) scene.LayerCache(i).Clear();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t c = -1; c <= 2; ++c) scene.LoadShadowGroup(c, r, nullptr);
   }
   scene.ShadowCache().Clear();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

@@ -99,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   effect.Clear();
   if (harness->system.BatchCount() != 0) std::abort();
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

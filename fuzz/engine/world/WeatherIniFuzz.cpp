@@ -127,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     weather.Release();
   }
   std::remove(ini.c_str());
+  ClearRecordedCalls(harness->renderer);
   return 0;
 }

@@ -150,16 +150,26 @@ NetSession::~NetSession() { m_client.reset(); }
 
 void NetSession::DeliverNotices() { m_notices.DeliverTo(*m_client); }
 
+bool NetSession::ReceiveThreadReadsZone() const {
+  const int32_t state = m_client->GetState();
+  const bool reading = state == STAT_CONNECTING_TO_ZONE || state == STAT_PLAYING || state == STAT_DISCONNECTING_ZONE ||
+                       state == STAT_ZONING || state == STAT_ZONING_W;
+  return reading && m_zone.ClientAddress().port == htons(CNetClient::GetUdpPort(m_client->LocalPortIndex()));
+}
+
 void NetSession::WaitForReceiveThread() {
   const uint32_t expected = static_cast<uint32_t>(m_zone.DeliveredCount()) + m_extraToClient;
-  // While the zone connection is being made, its answer comes before any retry: a busy machine
-  // gets ample real time for it.
+  // A datagram sent to the socket the receive thread reads, while it reads, is always seen: that
+  // wait is bounded only against a hang, so a busy machine cannot cut it short. One sent while
+  // the thread does not read, or to a socket since re-created, never is: a short grace lets a
+  // thread still handling the datagram that changed its state count it.
+  const auto start = std::chrono::steady_clock::now();
   const int32_t state = m_client->GetState();
   const bool connecting = state == STAT_GETTING_ZONE_INFO || state == STAT_CONNECTING_TO_ZONE;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connecting ? 10000 : 200);
   while (m_client->DatagramsSeen() + m_seenOffset < expected) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      // Datagrams that reached a socket while it was being re-created are gone.
+    const bool reads = connecting || ReceiveThreadReadsZone();
+    const auto limit = reads ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(200);
+    if (std::chrono::steady_clock::now() - start > limit) {
       m_seenOffset = expected - m_client->DatagramsSeen();
       break;
     }

@@ -82,6 +82,8 @@ class NetSession {
  private:
   void DeliverNotices();
   void WaitForReceiveThread();
+  // True while the receive thread reads the socket the zone sends to.
+  bool ReceiveThreadReadsZone() const;
   // True while the client's log-in or world request waits on something already on its way: the
   // watcher's word on its connect or send, or a reply. A server that keeps the connection
   // without answering leaves nothing on its way, nor does a close that has reached the client.
