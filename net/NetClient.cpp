@@ -92,6 +92,9 @@ void CNetClient::StopThread() {
   }
   m_ResumeCond.notify_all();
   m_Waker.Wake();
+  // A wait in the receive call ends at the shutdown; the socket is closed after the join.
+  const SOCKET udp = m_UdpSocket.load();
+  if (udp != INVALID_SOCKET) shutdown(udp, SD_RECEIVE);
   m_Thread.join();
   m_ThreadTid = 0;
 }

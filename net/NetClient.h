@@ -45,6 +45,9 @@ class CNetClient {
   static constexpr uint32_t kLobbyTimeout = 10000;
   static constexpr uint32_t kZoneRetryWait = 6000;
   static constexpr uint32_t kAckPeriod = 500;
+  // Longest wait of the receive thread in its socket call: a state change made on the main
+  // thread is seen within it.
+  static constexpr uint32_t kReceiveWait = 50;
 
   explicit CNetClient(NetConfig config = NetConfig{});
   ~CNetClient();
@@ -162,6 +165,9 @@ class CNetClient {
   void DropDatagram(const char* why, uint8_t type);
   bool AcceptSender(const platform::SockAddrIn& from);
   void StopThread();
+  // Shuts the old UDP socket for receiving and closes it once the receive thread is out of its
+  // receive call.
+  void CloseUdpSocket(platform::SOCKET old);
 
   NetConfig m_Config;
   std::atomic<int32_t> m_State{STAT_SHUTDOWN};
@@ -221,6 +227,7 @@ class CNetClient {
   std::condition_variable m_ResumeCond;
   bool m_Suspended = true;
   std::atomic<int> m_ThreadTid{0};
+  std::atomic<bool> m_InReceive{false};  // the receive thread is in its socket call
   platform::SocketWaker m_Waker;
   bool m_InMainLoop = false;
   uint8_t m_RecvBody[kMaxBody] = {};

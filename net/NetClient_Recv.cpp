@@ -50,8 +50,7 @@ void CNetClient::DropDatagram(const char* why, uint8_t type) {
   LogLine("WARNING::COMMS:: Datagram of type %u dropped: %s\n", type, why);
 }
 
-// Datagrams taken off the socket in one call and not handled yet (receive thread only). A full
-// batch is followed by another call at once; an empty socket by a wait.
+// Datagrams taken off the socket in one call and not handled yet (receive thread only).
 struct CNetClient::RecvBatch {
   static constexpr int kSize = 32;
   RecvBatch() : storage(kSize * kMaxDatagram) {
@@ -60,37 +59,38 @@ struct CNetClient::RecvBatch {
       slots[i].capacity = static_cast<int>(kMaxDatagram);
     }
   }
+  // The last datagram handed out goes back to be handed out again.
+  void PutBack() { --next; }
   std::vector<uint8_t> storage;
   DatagramSlot slots[kSize];
   int count = 0;
   int next = 0;
-  bool full = false;
   SOCKET socket = INVALID_SOCKET;
 };
 
 // The next datagram: its size (*data points at it), kRetry when there was none, kFatal after a
-// hard error.
+// hard error. Waits in the receive call itself: a datagram, the socket's receive time-out, or a
+// shutdown of the socket for receiving (stop, new socket) ends the wait.
 int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* from, bool mainLoop) {
-  const SOCKET s = m_UdpSocket.load();
-  if (s != batch.socket) {
+  if (batch.next < batch.count && m_UdpSocket.load() != batch.socket) {
     // What was taken from a socket since closed goes with it, as if still in the socket.
     batch.count = batch.next = 0;
-    batch.full = false;
-    batch.socket = s;
-  }
-  if (s == INVALID_SOCKET) {
-    WaitReadable(INVALID_SOCKET, &m_Waker, 10);
-    return kRetry;
   }
   if (batch.next == batch.count) {
-    if (!batch.full && WaitReadable(s, &m_Waker, INFINITE) != 1) return kRetry;
-    m_RecvWatch.Begin();
-    const int n = ReceiveWaiting(s, batch.slots, RecvBatch::kSize);
+    // Marked before the socket is read: a new socket on the main thread either sees the mark
+    // or is the socket read here.
+    m_InReceive = true;
+    const SOCKET s = m_UdpSocket.load();
+    const int n = s != INVALID_SOCKET ? ReceiveWaiting(s, batch.slots, RecvBatch::kSize, true) : 0;
     const int error = WSAGetLastError();
-    m_RecvWatch.End();
+    m_InReceive = false;
+    batch.socket = s;
     batch.next = 0;
     batch.count = n > 0 ? n : 0;
-    batch.full = n == RecvBatch::kSize;
+    if (s == INVALID_SOCKET) {
+      WaitReadable(INVALID_SOCKET, &m_Waker, 10);
+      return kRetry;
+    }
     if (n == 0) return kRetry;
     if (n < 0) {
       if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINVAL || error == WSAENOTSOCK ||
@@ -128,6 +128,11 @@ void CNetClient::ReceiveThread() {
       const int n = ReceiveOne(batch, &data, &from, false);
       if (n == kFatal) return;
       if (n <= 0) continue;
+      // The state moved on while the thread waited: the datagram waits for the next pass.
+      if (m_StopThread || m_State != STAT_CONNECTING_TO_ZONE) {
+        batch.PutBack();
+        break;
+      }
       GlobalNetLogStats().CountReceived();
       if (AcceptSender(from)) HandleHelloAnswer(data, static_cast<size_t>(n));
       ++m_Seen;
@@ -138,6 +143,10 @@ void CNetClient::ReceiveThread() {
       const int n = ReceiveOne(batch, &data, &from, true);
       if (n == kFatal) return;
       if (n <= 0) continue;
+      if (m_StopThread || !InMainLoopState(m_State)) {
+        batch.PutBack();
+        break;
+      }
       GlobalNetLogStats().CountReceived();
       const bool goOn = AcceptSender(from) ? HandleDatagram(data, static_cast<size_t>(n)) : true;
       ++m_Seen;

@@ -153,11 +153,13 @@ int CNetClient::BindUdp() {
   std::lock_guard<CriticalSection> lock(m_SendLock);
   m_Rebinding = 1;
   const SOCKET old = m_UdpSocket.exchange(INVALID_SOCKET);
-  if (old != INVALID_SOCKET) closesocket(old);
+  if (old != INVALID_SOCKET) CloseUdpSocket(old);
+  // Blocking for the receive thread's wait; sends never wait.
   const SOCKET s = socket(SOCK_DGRAM);
   uint32_t location = 0;
   if (s == INVALID_SOCKET) location = NETLOC_UDP_SOCKET;
-  else if (SetNonBlocking(s, true) != 0 || bind(s, MakeSockAddr(m_Config.bindAddress, GetUdpPort(m_LocalPortIndex))) != 0)
+  else if (SetReceiveTimeout(s, kReceiveWait) != 0 ||
+           bind(s, MakeSockAddr(m_Config.bindAddress, GetUdpPort(m_LocalPortIndex))) != 0)
     location = NETLOC_UDP_BIND;
   if (location != 0) {
     RecordError(WSAGetLastError(), location);
@@ -171,6 +173,12 @@ int CNetClient::BindUdp() {
   m_Rebinding = 0;
   m_Waker.Wake();
   return 0;
+}
+
+void CNetClient::CloseUdpSocket(SOCKET old) {
+  shutdown(old, SD_RECEIVE);  // ends a wait in it (unconnected: fails with WSAENOTCONN but wakes)
+  while (m_InReceive.load()) std::this_thread::yield();
+  closesocket(old);
 }
 
 int CNetClient::ConnectZone(const char* address) {

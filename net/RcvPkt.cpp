@@ -59,13 +59,23 @@ bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint3
   return true;
 }
 
-CRcvPkt::CRcvPkt() : m_Slots(kSlotCount) { Reset(); }
+// The slots' room is taken at once (untouched until used); a slot is made when the queue first
+// needs it, so a client that receives little never fills the 1000.
+CRcvPkt::CRcvPkt() {
+  m_Slots.reserve(kSlotCount);
+  Reset();
+}
+
+RcvSlot* CRcvPkt::FreeSlot() {
+  if (RcvSlot* slot = m_FreeList.Pop()) return slot;
+  if (m_Slots.size() < static_cast<size_t>(kSlotCount)) return &m_Slots.emplace_back();  // never beyond the room taken
+  return nullptr;
+}
 
 void CRcvPkt::Reset() {
   m_FreeList = Queue{};
-  for (int i = 1; i < kSlotCount; ++i) m_FreeList.Push(&m_Slots[i]);
-  m_pWrite = &m_Slots[0];
-  m_pWrite->next = nullptr;
+  for (RcvSlot& slot : m_Slots) m_FreeList.Push(&slot);
+  m_pWrite = FreeSlot();
   for (Queue& q : m_Queues) q = Queue{};
   m_pCurrent = nullptr;
   m_Used = 0;
@@ -106,7 +116,7 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
     platform::OutputDebugStringA(line);
   }
   ++m_Used;
-  m_pWrite = m_FreeList.Pop();
+  m_pWrite = FreeSlot();
   return 0;
 }
 

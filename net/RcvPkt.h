@@ -1,4 +1,4 @@
-// The receive queue of the zone connection: 1000 slots allocated once, one first-in first-out
+// The receive queue of the zone connection: up to 1000 slots in room allocated once, one first-in first-out
 // queue per packet class, the record of reliable packets received for duplicates,
 // and the message reader. Not locked itself: the owner holds the receive-queue lock around every call.
 #pragma once
@@ -74,6 +74,8 @@ class CRcvPkt {
   RcvSlot* Dequeue();
   void Release(RcvSlot* slot);
   void TakeNext();
+  // A free slot: a released one, else a new one while fewer than kSlotCount exist; null when none.
+  RcvSlot* FreeSlot();
 
   struct Queue {
     RcvSlot* head = nullptr;
@@ -97,7 +99,7 @@ class CRcvPkt {
   };
   static int QueueIndex(int cls);  // -1 for a class without a queue
 
-  std::vector<RcvSlot> m_Slots;
+  std::vector<RcvSlot> m_Slots;  // capacity kSlotCount: the slots never move
   CCrc32 m_Crc;
   CReliableRecord m_Record;
 

@@ -9,8 +9,16 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
   height = h;
   pitch = FormatPitch(f, w);
   rows = FormatRows(f, h);
-  bytes.assign(static_cast<size_t>(pitch) * rows, 0);
   locked = false;
+  const size_t size = static_cast<size_t>(pitch) * rows;
+  if (bytes.capacity() >= size) {
+    bytes.assign(size, 0);  // memory handed back for reuse
+    return;
+  }
+  // Fresh memory: zero without a pass over it (see ZeroedAllocator).
+  ImageBytes fresh;
+  fresh.resize(size);
+  bytes.swap(fresh);
 }
 
 HRESULT UnlockImage(Image& image) {

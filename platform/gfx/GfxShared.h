@@ -3,17 +3,43 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/gfx/Gfx.h"
 
 namespace platform::gfx {
 
+// Bytes from calloc, left as calloc gave them (zero) when a vector grows: a large image's pages
+// are zeroed by the system when first written instead of by a pass over them.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) {}  // the memory is zero already
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+using ImageBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 // CPU memory of one surface or texture level, as the locks hand it out.
 struct Image {
   D3DFORMAT format = D3DFMT_UNKNOWN;
   UINT width = 0, height = 0, pitch = 0, rows = 0;
-  std::vector<uint8_t> bytes;
+  ImageBytes bytes;
   bool locked = false;
   // Zero-filled memory for a `w` x `h` surface of format `f`, unlocked.
   void Allocate(D3DFORMAT f, UINT w, UINT h);

@@ -20,12 +20,12 @@ class PixelStore {
   static constexpr size_t kSmallest = 64 * 1024;
   static constexpr size_t kKeptBytes = 64u << 20;
 
-  std::vector<uint8_t> Take(size_t size) {
+  ImageBytes Take(size_t size) {
     if (size < kSmallest) return {};
     std::lock_guard<std::mutex> lock(m_mutex);
     for (size_t i = 0; i < m_kept.size(); ++i) {
       if (m_kept[i].capacity() != size) continue;
-      std::vector<uint8_t> bytes = std::move(m_kept[i]);
+      ImageBytes bytes = std::move(m_kept[i]);
       if (i + 1 < m_kept.size()) m_kept[i] = std::move(m_kept.back());
       m_kept.pop_back();
       m_bytes -= size;
@@ -33,7 +33,7 @@ class PixelStore {
     }
     return {};
   }
-  void Give(std::vector<uint8_t>&& bytes) {
+  void Give(ImageBytes&& bytes) {
     const size_t size = bytes.capacity();
     if (size < kSmallest) return;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -44,7 +44,7 @@ class PixelStore {
 
  private:
   std::mutex m_mutex;
-  std::vector<std::vector<uint8_t>> m_kept;
+  std::vector<ImageBytes> m_kept;
   size_t m_bytes = 0;
 };
 

@@ -87,6 +87,7 @@ int listen(SOCKET s, int backlog);
 SOCKET accept(SOCKET s, SockAddrIn* from);
 int send(SOCKET s, const void* data, int length);
 int recv(SOCKET s, void* data, int length);
+// Never waits, on a blocking socket too: WSAEWOULDBLOCK when the send buffer is full.
 int sendto(SOCKET s, const void* data, int length, const SockAddrIn& to);
 int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from);
 // One datagram of a batch receive: the caller's buffer in, its length and sender out. length is
@@ -98,16 +99,21 @@ struct DatagramSlot {
   int error = 0;
   SockAddrIn from;
 };
-// Takes every waiting datagram up to `count` without waiting, in arrival order: the number
-// taken, 0 when none waited (WSAEWOULDBLOCK), SOCKET_ERROR after a hard error with none taken.
-// An error after some were taken is reported by the next call.
-int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count);
+// Takes every waiting datagram up to `count`, in arrival order: the number taken, 0 when none
+// waited (WSAEWOULDBLOCK), SOCKET_ERROR after a hard error with none taken. An error after some
+// were taken is reported by the next call. With `wait`, on a blocking socket, the first datagram
+// is waited for up to the socket's receive time-out (SetReceiveTimeout; none waits without
+// limit); 0 then also when the time ran out, the wait was interrupted or the socket was shut
+// down for receiving (shutdown with SD_RECEIVE ends a wait; later calls on that socket return
+// at once).
+int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait = false);
 int getsockname(SOCKET s, SockAddrIn* out);
 // Lingering on with time 0: closing resets the connection.
 int SetLingerAbort(SOCKET s);
 int SetReuseAddress(SOCKET s, bool on);
 int SetNonBlocking(SOCKET s, bool on);
 int SetReceiveBuffer(SOCKET s, int bytes);
+int SetReceiveTimeout(SOCKET s, uint32_t milliseconds);  // 0: no time-out
 
 // ---- Asynchronous notification (WSAAsyncSelect) -----------------------------------------------
 constexpr long FD_READ = 1;

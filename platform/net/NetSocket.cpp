@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -276,7 +277,7 @@ int sendto(SOCKET s, const void* data, int length, const SockAddrIn& to) {
   const int fd = HandleToFd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);
   const sockaddr_in n = ToNative(to);
-  const ssize_t sent = ::sendto(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+  const ssize_t sent = ::sendto(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
                                 reinterpret_cast<const sockaddr*>(&n), sizeof n);
   if (sent < 0) return FailErrno();
   t_lastError = 0;
@@ -298,7 +299,7 @@ int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from) {
   return static_cast<int>(got);
 }
 
-int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count) {
+int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
   const int fd = HandleToFd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);
   constexpr int kMaxBatch = 64;
@@ -316,16 +317,22 @@ int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count) {
     messages[i].msg_hdr.msg_namelen = sizeof senders[i];
   }
   // MSG_TRUNC: each length is the datagram's own, so a cut one is seen.
-  const int got = ::recvmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  const int flags = (wait ? MSG_WAITFORONE : MSG_DONTWAIT) | MSG_TRUNC;
+  int got = ::recvmmsg(fd, messages, static_cast<unsigned>(count), flags, nullptr);
   if (got < 0) {
     const int error = ErrnoToWsaError(errno);
-    if (error == WSAEWOULDBLOCK) {
+    if (error == WSAEWOULDBLOCK || (wait && error == WSAEINTR)) {
       t_lastError = error;
       return 0;
     }
     return Fail(error);
   }
   for (int i = 0; i < got; ++i) {
+    // A socket shut down for receiving ends the wait with a result of no sender.
+    if (messages[i].msg_len == 0 && messages[i].msg_hdr.msg_namelen == 0) {
+      got = i;
+      break;
+    }
     DatagramSlot& slot = slots[i];
     const unsigned length = messages[i].msg_len;
     slot.from = FromNative(senders[i]);
@@ -373,6 +380,15 @@ int SetNonBlocking(SOCKET s, bool on) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags < 0 || ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) < 0)
     return FailErrno();
+  t_lastError = 0;
+  return 0;
+}
+
+int SetReceiveTimeout(SOCKET s, uint32_t milliseconds) {
+  const int fd = HandleToFd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  timeval t{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>((milliseconds % 1000) * 1000)};
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) return FailErrno();
   t_lastError = 0;
   return 0;
 }

@@ -549,13 +549,6 @@ TEST(NetClientTest, ZoneLeavePacketDisconnects) {
   EXPECT_EQ(s.Client().GetState(), STAT_DISCONNECTED);
 }
 
-Bytes PackedMsg(uint16_t id, const Bytes& data) {
-  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
-            static_cast<uint8_t>(id >> 8)};
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-
 Bytes ZoneInfoBlock(uint8_t count, uint32_t firstId) {
   Bytes b(kZoneInfoSize, 0);
   platform::StoreU32LE(b.data(), 12);

@@ -269,6 +269,11 @@ TEST(RcvPktTest, FullQueueDropsUntilMessagesAreRead) {
   EXPECT_EQ(q.GetMessage(h), 2);
   EXPECT_NE(q.WriteSlot(), nullptr);
   EXPECT_EQ(Queue(q, 3, 1, Packed(2, {})), 0);
+  // After a reset the same number of slots again, and no more.
+  q.Reset();
+  for (int i = 0; i < CRcvPkt::kSlotCount; ++i) ASSERT_EQ(Queue(q, 1, 0, Packed(3, {})), 0) << i;
+  EXPECT_EQ(q.WriteSlot(), nullptr);
+  EXPECT_EQ(Queue(q, 1, 0, Packed(3, {})), -1);
 }
 
 TEST(RcvPktTest, ClassWithoutAQueueIsDropped) {

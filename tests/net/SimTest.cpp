@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -118,38 +119,71 @@ struct BurstRun {
 };
 class NetBurstTest : public ::testing::TestWithParam<BurstRun> {};
 
-// Each step the zone sends what its send pool takes at once: far more datagrams than the
-// receive thread takes off the socket in one call.
-TEST_P(NetBurstTest, DatagramsWaitingBeyondOneReceiveArriveOnceInFirstArrivalOrder) {
-  NetSession s(9);
-  ASSERT_TRUE(s.ReachPlaying());
-  if (GetParam().loss) s.Zone().SetSimulation(kLossOnly, kLossOnly);
-  constexpr int kMessages = 300;
+// The zone sends `messages` burst messages of class 3 as fast as its send pool takes them; each
+// reaches the game once, whole, in first-arrival order.
+void SendBurstAndExpectEachMessageOnceInOrder(NetSession& s, int messages) {
   int sent = 0;
   auto polledCount = [&] {
     int n = 0;
-    for (const PolledMsg& m : s.Polled()) n += m.id >= kZoneMessageBase && m.id < kZoneMessageBase + kMessages;
+    for (const PolledMsg& m : s.Polled()) n += m.id >= kZoneMessageBase && m.id < kZoneMessageBase + messages;
     return n;
   };
-  for (int step = 0; step < 5000 && (sent < kMessages || polledCount() < kMessages); ++step) {
-    while (sent < kMessages &&
+  for (int step = 0; step < 5000 && (sent < messages || polledCount() < messages); ++step) {
+    while (sent < messages &&
            s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + sent), BurstPayload(sent), 3) == 0)
       ++sent;
     s.Step(50, 400);
   }
   std::vector<uint16_t> got;
   for (const PolledMsg& m : s.Polled()) {
-    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + kMessages) continue;
+    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + messages) continue;
     got.push_back(m.id);
     EXPECT_EQ(m.data, BurstPayload(m.id - kZoneMessageBase)) << m.id;
   }
-  EXPECT_EQ(got.size(), static_cast<size_t>(kMessages));
+  EXPECT_EQ(got.size(), static_cast<size_t>(messages));
   EXPECT_EQ(got, FirstArrivalOrder(s.Zone().DeliveredToClient())[3]);
+}
+
+// Each step the zone sends what its send pool takes at once: far more datagrams than the
+// receive thread takes off the socket in one call.
+TEST_P(NetBurstTest, DatagramsWaitingBeyondOneReceiveArriveOnceInFirstArrivalOrder) {
+  NetSession s(9);
+  ASSERT_TRUE(s.ReachPlaying());
+  if (GetParam().loss) s.Zone().SetSimulation(kLossOnly, kLossOnly);
+  SendBurstAndExpectEachMessageOnceInOrder(s, 300);
   if (GetParam().loss) {
     EXPECT_GT(s.Zone().SimulatedLosses(), 10u);
   }
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
 }
+
+// The receive thread waits in its receive call: a stop while a burst is in flight ends that wait
+// at once, and the restarted client takes its next burst whole.
+TEST(NetBurstStopTest, StopDuringABurstReturnsPromptlyAndTheRestartedClientGetsItsNextBurstOnceInOrder) {
+  NetSession s(11);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(s.ReachPlaying()) << "round " << round;
+    s.Polled().clear();
+    // In flight: reliable packets straight from the zone, some taken and read, the rest on their way.
+    for (int n = 1; n <= 120; ++n) {
+      s.Zone().SendPacket(PKT_DATA, static_cast<uint8_t>(n), 3, PackedMsg(static_cast<uint16_t>(0x4B00 + n), BurstPayload(n)));
+      if (n == 40) s.Step(0, 10);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    s.Client().Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "round " << round;
+    EXPECT_EQ(s.Client().GetState(), STAT_SHUTDOWN);
+    std::set<uint16_t> once;
+    for (const PolledMsg& m : s.Polled()) EXPECT_TRUE(once.insert(m.id).second) << "round " << round << " id " << m.id;
+    ASSERT_EQ(s.Client().Start(), 0);
+  }
+  // The last session: a burst through to the end.
+  ASSERT_TRUE(s.ReachPlaying());
+  s.Polled().clear();
+  SendBurstAndExpectEachMessageOnceInOrder(s, 200);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
 const BurstRun kBurstRuns[] = {{"NoLoss", false}, {"LossOnly", true}};
 INSTANTIATE_TEST_SUITE_P(Runs, NetBurstTest, ::testing::ValuesIn(kBurstRuns),
                          [](const auto& info) { return std::string(info.param.name); });

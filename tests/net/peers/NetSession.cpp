@@ -232,6 +232,13 @@ bool NetSession::StepUntilMessage(uint16_t id, int maxSteps, uint32_t advanceMs,
   return StepUntil([&] { return Received(id); }, maxSteps, advanceMs, polls);
 }
 
+Bytes PackedMsg(uint16_t id, const Bytes& data) {
+  Bytes out{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(id),
+            static_cast<uint8_t>(id >> 8)};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 bool NetSession::ReachPlaying() {
   if (m_client->Login("127.0.0.1", kTestAccount, kTestPasswordForm) != 0) return false;
   if (!StepUntilMessage(MSG_NET_LOGIN_OK)) return false;

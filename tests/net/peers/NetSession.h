@@ -33,6 +33,9 @@ LobbyAction StandardWorld(const LobbyRequest& r);
 Bytes WorldListPayload(int count);
 Bytes ZoneInfoReplyPayload(const char* address);
 
+// One message as packed in a data packet's body: length, id, bytes.
+Bytes PackedMsg(uint16_t id, const Bytes& data);
+
 // Three consecutive free UDP ports on 127.0.0.1 (the client's local ports).
 uint16_t FreeUdpPortBase();
 

@@ -110,14 +110,28 @@ struct Slots {
   std::vector<DatagramSlot> slots;
 };
 
-TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGiven) {
+// Two UDP sockets on loopback ports, closed at the end of the test.
+struct LoopbackPair {
+  LoopbackPair() {
+    bound = bind(a, MakeSockAddr(kLoopback, 0)) == 0 && bind(b, MakeSockAddr(kLoopback, 0)) == 0;
+    getsockname(a, &addrA);
+    getsockname(b, &addrB);
+  }
+  ~LoopbackPair() {
+    closesocket(a);
+    closesocket(b);
+  }
   SOCKET a = socket(SOCK_DGRAM);
   SOCKET b = socket(SOCK_DGRAM);
-  ASSERT_EQ(bind(a, MakeSockAddr(kLoopback, 0)), 0);
-  ASSERT_EQ(bind(b, MakeSockAddr(kLoopback, 0)), 0);
   SockAddrIn addrA, addrB;
-  getsockname(a, &addrA);
-  getsockname(b, &addrB);
+  bool bound = false;
+};
+
+TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGiven) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.bound);
+  const SOCKET a = pair.a, b = pair.b;
+  const SockAddrIn addrA = pair.addrA, addrB = pair.addrB;
   const char* kSent[5] = {"d0", "d1-", "d2--", "d3---", "d4----"};
   for (const char* d : kSent) ASSERT_EQ(sendto(a, d, static_cast<int>(std::strlen(d)), addrB), static_cast<int>(std::strlen(d)));
   Slots got(3, 16);
@@ -139,8 +153,6 @@ TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGive
   EXPECT_LT(calls, 5);  // several datagrams a call
   EXPECT_EQ(ReceiveWaiting(b, got.slots.data(), 3), 0);
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-  closesocket(a);
-  closesocket(b);
 }
 
 TEST(NetSocketTest, ReceiveWaitingMarksADatagramLongerThanItsSlotAndKeepsTheNext) {
@@ -253,6 +265,54 @@ TEST(NetSocketTest, WakerEndsAWaitAtOnce) {
   t.join();
   EXPECT_EQ(WaitReadable(a, &waker, 0), 0);  // nothing waiting, no wake left
   closesocket(a);
+}
+
+// The receive thread's wait: in the receive call, ended by a datagram, the time-out or a shutdown.
+TEST(NetSocketTest, ReceiveWaitingWithWaitEndsAtADatagramTheTimeOutOrAShutdownAndKeepsWaitingDatagramsFirst) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.bound);
+  const SOCKET a = pair.a, b = pair.b;
+  const SockAddrIn addrA = pair.addrA, addrB = pair.addrB;
+  Slots got(4, 16);
+  // Far beyond every wait below: a wait that is not ended fails the test instead of hanging it.
+  ASSERT_EQ(SetReceiveTimeout(b, 5000), 0);
+
+  // A datagram sent while the call waits ends it.
+  int n = -2;
+  std::thread waiter([&] { n = ReceiveWaiting(b, got.slots.data(), 4, true); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(sendto(a, "one", 3, addrB), 3);
+  waiter.join();
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(got.Text(0), "one");
+  EXPECT_EQ(got.slots[0].from, addrA);
+
+  // The time-out: nothing taken.
+  ASSERT_EQ(SetReceiveTimeout(b, 30), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReceiveWaiting(b, got.slots.data(), 4, true), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+  ASSERT_EQ(SetReceiveTimeout(b, 5000), 0);
+
+  // A shutdown for receiving ends a wait; later calls hand out what waited, then return at once.
+  const auto shutStart = std::chrono::steady_clock::now();
+  std::thread shut([&] { n = ReceiveWaiting(b, got.slots.data(), 4, true); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  shutdown(b, SD_RECEIVE);  // unconnected: reports WSAENOTCONN, the wait ends all the same
+  shut.join();
+  EXPECT_EQ(n, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - shutStart, std::chrono::seconds(4));
+  ASSERT_EQ(sendto(a, "two", 3, addrB), 3);
+  ASSERT_EQ(sendto(a, "three", 5, addrB), 5);
+  std::vector<std::string> texts;
+  for (int calls = 0; calls < 10 && texts.size() < 2; ++calls) {
+    n = ReceiveWaiting(b, got.slots.data(), 4, true);
+    for (int i = 0; i < n; ++i) texts.push_back(got.Text(i));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"two", "three"}));
+  const auto emptyStart = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReceiveWaiting(b, got.slots.data(), 4, true), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - emptyStart, std::chrono::seconds(4));
 }
 
 TEST(NetSocketTest, ResolvesDottedTextAndRejectsEmptyName) {
