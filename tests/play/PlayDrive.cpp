@@ -395,11 +395,11 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     if (i < steps.size()) act = [&play, i](const hx::drive::CHand&, platform::HWND w) { play.Perform(i, w); };
     world.Add(name, std::move(ready), std::move(act));
   }
-  // Each step in the world acts once the effect of the one before shows; the window closes once
-  // the scene has played out.
+  // The window closes once the scene has played out, not after a fixed linger. Each step still
+  // settles a moment after the effect of the one before shows: without it a click right after a
+  // menu entry's click went astray (the menu entry or the world took the wrong one).
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300),
                                           [&play] { return Has(play.Record(), "zone scene finished"); });
-  timing.gameSettle = std::chrono::milliseconds(0);
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the
   // world and to show each effect: time, not retries.
   timing.first = std::chrono::seconds(60);

@@ -228,7 +228,7 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = Clock::now();
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
   }
-  if (Clock::now() < m_Seen + (step.inGame && m_Timing.gameSettle ? *m_Timing.gameSettle : m_Timing.settle)) return;
+  if (Clock::now() < m_Seen + m_Timing.settle) return;
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
   std::tie(m_ShotWidth, m_ShotHeight) = SaveScreenshot(game, shot, &pixels);
   m_ShotPixels.push_back(std::move(pixels));

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,9 +88,6 @@ struct Timing {
   std::chrono::milliseconds first{4000};    // the first screen shows within this of the start
   std::chrono::milliseconds step{10000};    // each later screen within this of the step before
   std::chrono::milliseconds settle{500};    // a screen is acted on once shown this long
-  // When set, in-game steps settle this long instead (steps whose readiness is a condition of
-  // their own need no fixed wait).
-  std::optional<std::chrono::milliseconds> gameSettle;
   std::chrono::milliseconds linger{2000};   // after the last step, before the window is closed
   // When set, the window is closed after the last step as soon as this answers true (at most
   // `linger` later), so slow machines get the time the last request needs.
