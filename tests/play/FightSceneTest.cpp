@@ -21,8 +21,9 @@ const std::vector<PlayStep> kFight = {
     {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
     {"own-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You hit Marsh lurker for 25."},
     {"lurker-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker hits you for 12."},
-    {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
-    {"last-attacker-key", Act::kKey, platform::VK_F1 + 4, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
+    // The target request travels on the unreliable class: the target panel (875) tells these two.
+    {"click-on-nothing-hides-target-panel", Act::kLeftClickNothing, 0, nullptr, Effect::kWidgetHidden, 875, nullptr},
+    {"last-attacker-key-targets-lurker", Act::kKey, platform::VK_F1 + 4, nullptr, Effect::kWidgetShown, 875, nullptr},
     {"hit-points-fall", Act::kNone, 0, nullptr, Effect::kWidgetText, 60, "HP: 88%"},
     {"own-miss-line", Act::kNone, 0, nullptr, Effect::kSystemLine, 0, "You miss Marsh lurker."},
     {"lurker-avoids-line", Act::kNone, 0, nullptr, Effect::kSystemLine, 0, "Marsh lurker avoids your blow."},
