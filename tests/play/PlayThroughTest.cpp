@@ -18,7 +18,7 @@ const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a 
 
 // The hot bar, its first slot group's check button and the bare hands as request bytes (time,
 // own character, weapon 0x130001).
-constexpr uint32_t kHotBar = 6, kGroupButton = 8, kTargetPanel = 875;
+constexpr uint32_t kHotBar = 6, kGroupButton = 8;
 #define HX_BARE_HANDS "????????????????01001300"
 
 // The second character stays while the steps that click on it play.
@@ -31,9 +31,8 @@ const std::vector<PlayStep> kTown = {
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
     {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
-    // The target request travels on the unreliable class: the target panel tells these two.
-    {"click-on-nothing-hides-target-panel", Act::kLeftClickNothing, 0, nullptr, Effect::kWidgetHidden, kTargetPanel, nullptr},
-    {"nearest-hostile-key-targets-second", Act::kKey, platform::VK_F1 + 9, nullptr, Effect::kWidgetShown, kTargetPanel, nullptr},
+    {"click-on-nothing-clears-second", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"nearest-hostile-key-targets-second", Act::kKey, platform::VK_F1 + 9, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
     // No side is friendly until the friendly filters say so.
     {"nearest-friendly-key-finds-no-one", Act::kKey, platform::VK_F1 + 8, nullptr, Effect::kSystemText, 0, "No one to target."},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
