@@ -344,7 +344,7 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
         char16_t text[256];
         const int length = m_pSteps->GetText(1059, text, 256, 0, nullptr);
         if (length > 0 && m_Services.ui) {
-          m_Services.ui->AddSystemMsg(text, length, kOpaqueGreen, 0);
+          m_Services.ui->AddSystemMsg(text, length, kOpaqueGreen, 1);
           m_Services.ui->ShowSystemMsgWindow(1);
         }
       } else {

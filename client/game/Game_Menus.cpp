@@ -472,6 +472,8 @@ void CHXO_Game::PrefillChatCommand(uint32_t menuId) {
   bool typeName = true, blank = true;
   if (command) {
     const char16_t* text = guild && command->guildText ? command->guildText : command->text;
+    // The prompt goes as it does for the "/" key, or the line typed after the command is dropped.
+    if (IsChatPromptShowing()) SetChatInputPrompt(0);
     TypeIntoChatInput(text, static_cast<uint32_t>(Length(text)));
     typeName = command->name;
     blank = command->blank;

@@ -173,7 +173,7 @@ void CHXO_Game::ShowColouredText(uint32_t id, uint32_t colour, uint32_t count, c
   char16_t text[256];
   const int length = m_pSteps->GetText(id, text, 256, count, args);
   if (length < 1) return;
-  m_Services.ui->AddSystemMsg(text, length, colour, 0);
+  m_Services.ui->AddSystemMsg(text, length, colour, 1);
   if (m_Data.m_Config.windowOpen[0]) m_Services.ui->ShowSystemMsgWindow(1);
 }
 

@@ -17,7 +17,7 @@ uint32_t CHXO_Game::ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32
 }
 
 void CHXO_Game::AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) {
-  if (m_Services.ui) m_Services.ui->AddSystemMsg(text, Units(length), colour, 0);
+  if (m_Services.ui) m_Services.ui->AddSystemMsg(text, Units(length), colour, 1);
 }
 
 void CHXO_Game::DebugOutput(const char* text) { platform::OutputDebugStringA(text); }

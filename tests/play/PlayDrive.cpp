@@ -2,6 +2,7 @@
 #include "tests/play/PlayDrive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "client/data/Data.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 #include "gui/Widget.h"
+#include "renderer/ImageCodecs.h"
+#include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
 
@@ -46,9 +50,62 @@ CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
 }
 
 // Whether act `a` aims at an interface widget, which must be shown before it acts.
-bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWidget; }
+bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWidget || a == Act::kWheelUp; }
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+
+// The pixels (0xAARRGGBB) of widget `id`'s rectangle on the last frame; empty when it is not shown.
+std::vector<uint32_t> WidgetPixels(CHXO_Game& game, uint32_t id) {
+  CGUI_Widget* widget = ShownWidget(&game, id);
+  std::vector<uint32_t> screen, out;
+  const auto [width, height] = widget ? hx::drive::SaveScreenshot(game, "", &screen) : std::pair<uint32_t, uint32_t>{};
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (widget) widget->GetRect(&x, &y, &w, &h);
+  for (int32_t row = std::max(y, 0); row < std::min<int32_t>(y + h, static_cast<int32_t>(height)); ++row)
+    for (int32_t col = std::max(x, 0); col < std::min<int32_t>(x + w, static_cast<int32_t>(width)); ++col)
+      out.push_back(screen[static_cast<size_t>(row) * width + static_cast<size_t>(col)]);
+  return out;
+}
+
+int32_t TopLine(CHXO_Game& game, uint32_t id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(static_cast<int32_t>(id))) : nullptr;
+  return area ? area->GetTopLine() : -1;
+}
+
+// The client's screenshot folder (the engine names it with backslashes and any case).
+std::filesystem::path ScreenshotFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (std::string name = entry.path().filename().string();
+        std::equal(name.begin(), name.end(), std::string("screenshots").begin(), std::string("screenshots").end(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+      return entry.path();
+  return "Screenshots";
+}
+
+// Whether screenshot `name` was written and shows the head-up display's frame where the client
+// draws it now; `why` says what is wrong.
+bool ScreenshotShowsInterface(CHXO_Game& game, const std::string& name, bool* shows, std::string* why) {
+  std::ifstream in(ScreenshotFolder() / name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DecodedImage image;
+  if (bytes.empty() || !DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image)) {
+    *why = "no readable screenshot " + name;
+    return false;
+  }
+  CGUI_Widget* hud = ShownWidget(&game, hx::drive::kHudWidget);
+  if (hud == nullptr) {
+    *why = "the head-up display is not shown";
+    return false;
+  }
+  std::vector<uint32_t> argb(static_cast<size_t>(image.width) * image.height);
+  for (size_t i = 0; i < argb.size(); ++i)
+    argb[i] = 0xFF000000u | uint32_t{image.pixels[i * 4 + 2]} << 16 | uint32_t{image.pixels[i * 4 + 1]} << 8 | image.pixels[i * 4];
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  hud->GetRect(&x, &y, &w, &h);
+  *shows = DemoPixels(argb, static_cast<int>(image.width)).EdgeIs({hx::drive::kHudWidget, x, y, x + w, y + h}, hx::drive::kHudFrame);
+  return true;
+}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -131,6 +188,36 @@ bool Play::Shown(size_t i) {
       return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, 4095))).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in widget " + std::to_string(s.id));
     }
+    case Effect::kSystemLine: {
+      CHXO_UIEventType* ui = g.UIEventIfAny();
+      const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(kSystemList)) : nullptr;
+      const std::u16string shown = area ? area->GetTextWithLineBreaks() + u"\r\n" : std::u16string();
+      for (size_t at = 0, end = shown.find(u"\r\n"); end != std::u16string::npos; at = end + 2, end = shown.find(u"\r\n", at)) {
+        std::u16string line = shown.substr(at, end - at);
+        line.erase(line.find_last_not_of(u' ') + 1);
+        if (line == Wide(s.text)) return true;
+      }
+      return Why(i, std::string("no line \"") + s.text + "\" of its own in the system messages");
+    }
+    case Effect::kWidgetHidden:
+      return ShownWidget(&g, s.id) == nullptr || Why(i, "the window " + std::to_string(s.id) + " is still shown");
+    case Effect::kWidgetChecked: {
+      CHXO_UIEventType* ui = g.UIEventIfAny();
+      return (ui != nullptr && ui->GetCheck(s.id) != 0) || Why(i, "the button " + std::to_string(s.id) + " is not checked");
+    }
+    case Effect::kListScrolled:
+      if (TopLine(g, s.id) == m_TopBefore) return Why(i, "the top line of " + std::to_string(s.id) + " did not move");
+      return WidgetPixels(g, s.id) != m_AreaBefore || Why(i, "the text area " + std::to_string(s.id) + " looks the same");
+    case Effect::kMouseLook:
+      return g.m_Control.mouseLook == static_cast<int32_t>(s.id) || Why(i, "mouse-look is not " + std::to_string(s.id));
+    case Effect::kCameraFollow:
+      return g.m_World.cameraFollow == static_cast<int32_t>(s.id) || Why(i, "the camera follow is not " + std::to_string(s.id));
+    case Effect::kScreenshot: {
+      bool shows = false;
+      std::string why;
+      if (!ScreenshotShowsInterface(g, s.text, &shows, &why)) return Why(i, why);
+      return shows == (s.id == 0) || Why(i, std::string("the screenshot ") + (shows ? "shows" : "lacks") + " the interface");
+    }
   }
   return false;
 }
@@ -143,6 +230,10 @@ void Play::Perform(size_t i, platform::HWND w) {
   m_ShiftHeld = nullptr;
   int32_t width = 800, height = 600;
   if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
+  if (s.effect == Effect::kListScrolled && m_Game != nullptr) {
+    m_TopBefore = TopLine(*m_Game, s.id);
+    m_AreaBefore = WidgetPixels(*m_Game, s.id);
+  }
   switch (s.act) {
     case Act::kNone: break;
     case Act::kKey:
@@ -199,6 +290,18 @@ void Play::Perform(size_t i, platform::HWND w) {
       break;
     }
     case Act::kCloseWindow: platform::InjectCloseRequest(w); break;
+    case Act::kWheelUp: {
+      int32_t x = 0, y = 0, width = 0, height = 0;
+      if (CGUI_Widget* widget = ShownWidget(m_Game, s.key)) widget->GetRect(&x, &y, &width, &height);
+      x += width / 2;
+      y += height / 2;
+      platform::POINT cursor{x, y};
+      platform::ClientToScreen(w, &cursor);
+      platform::SetCursorPos(cursor.x, cursor.y);
+      platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+      platform::PostMessageA(w, platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, 120), platform::MAKELPARAM(cursor.x, cursor.y));
+      break;
+    }
   }
 }
 
@@ -279,6 +382,8 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
       if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
   ClientRun run(dataDir, kShots);
   ASSERT_TRUE(run.InData());
+  // The screenshot keys' files of an earlier run go, so that this run's take their names.
+  std::filesystem::remove_all(ScreenshotFolder());
   Play play(run, *p.steps);
   WorldDrive world(run, true);
   const std::vector<PlayStep>& steps = *p.steps;
@@ -290,7 +395,11 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     if (i < steps.size()) act = [&play, i](const hx::drive::CHand&, platform::HWND w) { play.Perform(i, w); };
     world.Add(name, std::move(ready), std::move(act));
   }
-  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300));
+  // The window closes once the scene has played out, not after a fixed linger. Each step still
+  // settles a moment after the effect of the one before shows: without it a click right after a
+  // menu entry's click went astray (the menu entry or the world took the wrong one).
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300),
+                                          [&play] { return Has(play.Record(), "zone scene finished"); });
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the
   // world and to show each effect: time, not retries.
   timing.first = std::chrono::seconds(60);
@@ -332,6 +441,12 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   }
   const std::string rec = run.Record();
   std::ofstream(kShots + "/" + prefix + "client-log.txt") << run.Logs();
+  // The client's own screenshots go beside the drive's.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(ScreenshotFolder()))
+    for (const auto& entry : std::filesystem::directory_iterator(ScreenshotFolder()))
+      std::filesystem::copy_file(entry.path(), kShots + "/" + prefix + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
   if (!drive.Done()) {
     // The drive waits on step k's readiness, which is step k-1's effect.
     const std::string missing = drive.Missing();

@@ -37,6 +37,7 @@ enum class Act {
   kDragTurn,          // the left button held and dragged sideways across the world
   kCloseWindow,       // the window's close button
   kRightClickWidget,  // right click at the centre of interface widget `key`
+  kWheelUp,           // the wheel turned one notch away from the player over interface widget `key`
 };
 
 // What must show after it.
@@ -46,9 +47,16 @@ enum class Effect {
   kWindowClosed,  // the game window `id` closed
   kChatText,      // `text` in the chat list
   kSystemText,    // `text` in the system messages
+  kSystemLine,    // `text` on a line of its own in the system messages as shown
   kWidgetShown,   // interface widget `id` (a window) shown
   kWidgetText,    // `text` in the text of interface widget `id`
   kTurned,        // a position update whose heading differs from the last one before the action
+  kWidgetHidden,  // interface widget `id` (a window) hidden
+  kWidgetChecked, // interface widget `id` (a check button) checked
+  kListScrolled,  // text area `id` shows another first line: its top line and its pixels changed
+  kMouseLook,     // the input's mouse-look flag is `id` (the binding changes only the camera)
+  kCameraFollow,  // the camera follows the character (`id` 1) or not (0)
+  kScreenshot,    // the screenshot `text` written, showing the interface (`id` 0) or not (1)
 };
 
 struct PlayStep {
@@ -101,6 +109,9 @@ class Play {
   std::vector<size_t> m_Marks;  // the record's length when each step acted
   platform::HWND m_ShiftHeld = nullptr;  // the window Shift is held down in
   std::map<size_t, std::string> m_Why;
+  // The top line and the pixels of the text area a step scrolls, when it acted.
+  int32_t m_TopBefore = -1;
+  std::vector<uint32_t> m_AreaBefore;
   std::string m_Record;
   CHXO_Game* m_Game = nullptr;
   std::u16string m_Chat;

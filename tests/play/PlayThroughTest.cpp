@@ -16,6 +16,11 @@ namespace {
 const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a quick look",
                                            "zone chat channel=1 text=over here", "zone emote action=26"};
 
+// The hot bar, its first slot group's check button and the bare hands as request bytes (time,
+// own character, weapon 0x130001).
+constexpr uint32_t kHotBar = 6, kGroupButton = 8;
+#define HX_BARE_HANDS "????????????????01001300"
+
 // The second character stays while the steps that click on it play.
 constexpr uint32_t kSecondStays = 15000;
 
@@ -26,6 +31,10 @@ const std::vector<PlayStep> kTown = {
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
     {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
+    {"click-on-nothing-clears-second", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
+    {"nearest-hostile-key-targets-second", Act::kKey, platform::VK_F1 + 9, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
+    // No side is friendly until the friendly filters say so.
+    {"nearest-friendly-key-finds-no-one", Act::kKey, platform::VK_F1 + 8, nullptr, Effect::kSystemText, 0, "No one to target."},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, ""},
     {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, ""},
@@ -49,6 +58,32 @@ const std::vector<PlayStep> kTown = {
     {"shift-radar-key-opens-radar", Act::kShiftKey, platform::VK_F1 + 3, nullptr, Effect::kWindowOpen, kWinRadar, nullptr},
     {"shift-messages-key-closes-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowClosed, kWinSystemMsg, nullptr},
     {"shift-messages-key-opens-them", Act::kShiftKey, platform::VK_F1 + 4, nullptr, Effect::kWindowOpen, kWinSystemMsg, nullptr},
+    // The slot group keys show the hot bar at their group; a number key uses its slot of the group
+    // shown (an empty slot asks for bare hands at that slot: 28 + 10 x group + slot).
+    {"shift-hot-bar-key-closes-hot-bar", Act::kShiftKey, platform::VK_F1 + 1, nullptr, Effect::kWidgetHidden, kHotBar, nullptr},
+    {"slot-group-2-key-shows-hot-bar", Act::kKey, platform::VK_F1 + 1, nullptr, Effect::kWidgetShown, kHotBar, nullptr},
+    {"slot-group-2-key-checks-group-2", Act::kNone, 0, nullptr, Effect::kWidgetChecked, kGroupButton + 1, nullptr},
+    {"slot-1-key-uses-group-2-slot-1", Act::kKey, '1', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "26"},
+    {"slot-group-3-key-checks-group-3", Act::kKey, platform::VK_F1 + 2, nullptr, Effect::kWidgetChecked, kGroupButton + 2, nullptr},
+    {"slot-2-key-uses-group-3-slot-2", Act::kKey, '2', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "31"},
+    {"slot-group-4-key-checks-group-4", Act::kKey, platform::VK_F1 + 3, nullptr, Effect::kWidgetChecked, kGroupButton + 3, nullptr},
+    {"slot-3-key-uses-group-4-slot-3", Act::kKey, '3', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "3C"},
+    {"slot-4-key-uses-group-4-slot-4", Act::kKey, '4', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "3D"},
+    {"slot-5-key-uses-group-4-slot-5", Act::kKey, '5', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "3E"},
+    {"slot-6-key-uses-group-4-slot-6", Act::kKey, '6', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "3F"},
+    {"slot-7-key-uses-group-4-slot-7", Act::kKey, '7', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "40"},
+    {"slot-8-key-uses-group-4-slot-8", Act::kKey, '8', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "41"},
+    {"slot-9-key-uses-group-4-slot-9", Act::kKey, '9', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "42"},
+    {"slot-10-key-uses-group-4-slot-10", Act::kKey, '0', nullptr, Effect::kRequest, 0x5004, HX_BARE_HANDS "43"},
+    {"slot-group-1-key-checks-group-1", Act::kKey, platform::VK_F1, nullptr, Effect::kWidgetChecked, kGroupButton, nullptr},
+    // Free view and mouse-look change only the camera and what later clicks do: nothing on the
+    // screen or the wire shows them, so the input's and the camera's own state is read.
+    {"free-view-key-turns-mouse-look-on", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 1, nullptr},
+    {"mouse-look-key-frees-the-camera", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 0, nullptr},
+    {"free-view-key-turns-mouse-look-off", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 0, nullptr},
+    {"mouse-look-key-puts-the-camera-behind", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 1, nullptr},
+    {"screenshot-key-writes-it-with-interface", Act::kKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 0, "scr000.jpg"},
+    {"shift-screenshot-key-writes-it-without-interface", Act::kShiftKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 1, "scr001.jpg"},
     // The menus of the head-up display's buttons and an entry of each.
     {"character-menu-button", Act::kClickWidget, 50, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"character-menu-skills-entry", Act::kClickWidget, 677, nullptr, Effect::kRequest, 0xC00B, ""},
@@ -72,6 +107,13 @@ const std::vector<PlayStep> kTown = {
     {"time-command", Act::kSay, 0, "/time", Effect::kSystemText, 0, "Game time"},
     {"chat-menu-button", Act::kClickWidget, 44, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"chat-menu-say-entry-types-command", Act::kClickWidget, 677, nullptr, Effect::kWidgetText, kChatInput, "/say "},
+    {"line-after-say-entry-sends-it", Act::kType, 0, "hello all\r", Effect::kRequest, 0xC020, "680065006C006C006F00200061006C006C00"},
+    // Lines enough that the chat list holds more than it shows, then the wheel over it.
+    {"fifth-chat-line", Act::kSay, 0, "the fifth line", Effect::kChatText, 0, "the fifth line"},
+    {"sixth-chat-line", Act::kSay, 0, "the sixth line", Effect::kChatText, 0, "the sixth line"},
+    {"seventh-chat-line", Act::kSay, 0, "the seventh line", Effect::kChatText, 0, "the seventh line"},
+    {"eighth-chat-line", Act::kSay, 0, "the eighth line", Effect::kChatText, 0, "the eighth line"},
+    {"wheel-scrolls-chat-list", Act::kWheelUp, kChatList, nullptr, Effect::kListScrolled, kChatList, nullptr},
 };
 
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};

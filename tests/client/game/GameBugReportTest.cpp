@@ -103,7 +103,7 @@ TEST_F(GameBugReportTest, AnAddressWithoutADotAfterTheAtIsRefusedWithText789AndT
     h.Ui().ClearCalls();
     Answer(address, "broken", 0);
     EXPECT_EQ(game.SubmitBugReport(0), 0) << address;
-    EXPECT_TRUE(UiHas("AddSystemMsg \"T789\" 0xffff00ff 0")) << address;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T789\" 0xffff00ff 1")) << address;
     EXPECT_FALSE(UiHas("ShowWindow 17 0"));
   }
   EXPECT_FALSE(Exists("bugmsg.txt"));
@@ -118,7 +118,7 @@ TEST_F(GameBugReportTest, AnAcceptedReportWritesItsFilesClosesTheWindowMailsAndT
   EXPECT_TRUE(UiHas("ShowWindow 17 0"));
   EXPECT_TRUE(Exists("bugmsg.txt"));
   EXPECT_NE(h.Folder().Read("bugstat.txt").find("CHARID= 1073741831 (40000007)"), std::string::npos);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 0"));
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 1"));
   ASSERT_EQ(notices->notices.size(), 1u);
   EXPECT_EQ(notices->notices[0], (std::pair<uint32_t, uint32_t>{0x40000007u, 0x5F000000u}));
   WaitForMail();
@@ -223,7 +223,7 @@ TEST_F(GameBugReportTest, OpeningWhileAReportIsBeingSentShowsText1040Only) {
   h.Ui().ClearCalls();
   game.OpenBugReport();
   ASSERT_FALSE(h.Ui().Calls().empty());
-  EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T1040\" 0xffff00ff 0");
+  EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T1040\" 0xffff00ff 1");
   EXPECT_FALSE(UiHas("ShowWindow 17 1"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(GameBugReportUpdateTest, TheWorldUpdateShowsTheSentTextDeletesTheFilesAnd
     h.Ui().ClearCalls();
     Answer("me@example.org", "It broke.", 0);
     ASSERT_EQ(game.SubmitBugReport(0), 1) << report;
-    EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 0")) << report;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T702\" 0xffff00ff 1")) << report;
     WaitForMail();
     ASSERT_TRUE(Exists("bugstat.txt"));
     for (int i = 0; i < 4 && game.BugMailer().IsBusy(); ++i) {
@@ -247,7 +247,7 @@ TEST_F(GameBugReportUpdateTest, TheWorldUpdateShowsTheSentTextDeletesTheFilesAnd
       game.UpdateFrame(1);
     }
     EXPECT_FALSE(game.BugMailer().IsBusy()) << report;
-    EXPECT_TRUE(UiHas("AddSystemMsg \"T705\" 0xffff00ff 0")) << report;
+    EXPECT_TRUE(UiHas("AddSystemMsg \"T705\" 0xffff00ff 1")) << report;
     EXPECT_FALSE(Exists("bugstat.txt"));
     EXPECT_FALSE(Exists("bugmsg.txt"));
   }

@@ -338,7 +338,7 @@ TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
   game.m_bZoneReady = 0;
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 0"));
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 1"));
   h.Ui().ClearCalls();
   KeyUp('A');
   EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
@@ -376,7 +376,7 @@ TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
   game.m_Control.rangeCheck = 1;
   game.m_fPendingRange = 29.0f;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 0"));
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 1"));
   EXPECT_TRUE(SentIds().empty());
   EXPECT_EQ(game.m_dwPendingKind, 0u);  // the cursor mode is reset
   game.m_dwPendingKind = 3;

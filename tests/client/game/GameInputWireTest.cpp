@@ -124,7 +124,7 @@ TEST_F(GameInputWireTest, KeyReleasesWhileTheChatBoxHasTheFocusRunNoBinding) {
 TEST_F(GameInputWireTest, CloseInTheWorldWhileRestingStartsTheCountDownAndSendsTheQuitRequest) {
   game.m_nOwnRestState = 1;
   EXPECT_EQ(Send(platform::WM_CLOSE), 0);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 0")) << ::testing::PrintToString(h.Ui().Calls());
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 1")) << ::testing::PrintToString(h.Ui().Calls());
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{MSG_QUIT_REQUEST});
 }
 
@@ -132,7 +132,7 @@ TEST_F(GameInputWireTest, CloseInTheWorldStandingSendsTheActionRequestInstead) {
   game.m_nOwnRestState = 0;
   Send(platform::WM_CLOSE);
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
-  EXPECT_FALSE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 0"));
+  EXPECT_FALSE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 1"));
 }
 
 TEST_F(GameInputWireTest, DestroyLogsOutOfTheLobbyThenDisconnectsAndQuits) {

@@ -264,7 +264,7 @@ TEST_F(GameItemsTest, SkillThatNeedsATargetWithoutOneSaysSo) {
   Items({{6, 3, 1, 1, 0, {{u"Steal", u""}}, ""}});
   game.UseSkill(6);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 1"});
 }
 
 // ---- Powers ----
@@ -289,7 +289,7 @@ TEST_P(UsePowerTest, RangeClassTargetAndDistance) {
   EXPECT_EQ(Sent(), request.empty() ? std::vector<std::string>{} : std::vector<std::string>{request});
   const std::string text = c.text;
   EXPECT_EQ(Ui("AddSystemMsg"), text.empty() ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"AddSystemMsg \"" + text + "\" 0xff00ff00 0"});
+                                             : std::vector<std::string>{"AddSystemMsg \"" + text + "\" 0xff00ff00 1"});
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, UsePowerTest,
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameItemsTest, PowersNeedAStanceAndAnEmptyCursor) {
   game.Data().m_Own.stance = 0;
   game.UsePower(30);
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2125\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2125\" 0xffff00ff 1"});
   game.Data().m_Own.stance = 2;
   game.m_Cursor.mode = kCursorItem;
   game.UsePower(30);
@@ -337,7 +337,7 @@ TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
   game.ClickChainPowerSlot(1, 1, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(2u << 16 | 1) + " 30",
                                               "SendChainPowerSlot " + std::to_string(2u << 16) + " 0"}));
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 1"});
   EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
 }
 

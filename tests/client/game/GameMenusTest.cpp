@@ -354,7 +354,7 @@ TEST_F(GameMenusTest, RecentNameEntrySelectsAndFillsTheNameBuffer) {
   SetName(1, u"Cy");
   Choose(24, 0x30000001);
   EXPECT_EQ(game.Data().m_nChatNameSelected, 1);
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T290\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T290\" 0xffff00ff 1"});
   EXPECT_EQ(Ui("SetWidgetText 946"), std::vector<std::string>{"SetWidgetText 946 0 \"T960\" -1 1 0xffffff00 0"});
 }
 
@@ -365,7 +365,7 @@ TEST_F(GameMenusTest, PlayerActionsWithoutAPlayerTargetTypeTheCommand) {
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(world.Calls(), (std::vector<std::string>{"Gui.SetFocusWidget 946"}));
   EXPECT_EQ(h.Ui().Typed(946), u"/party invite ");
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T1105\" 0xff00ff00 1"});
 }
 
 TEST_F(GameMenusTest, EmoteAndAttackModeEntries) {
@@ -504,7 +504,7 @@ TEST_F(GameMenusTest, QuitWhileRestingStartsTheCountdown) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendQuitRequest 1"});
   EXPECT_TRUE(game.IsQuitPending());
   EXPECT_EQ(game.m_dwCountdownStart, h.Clock().Now());
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T613:20\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T613:20\" 0xffff00ff 1"});
 }
 
 TEST_F(GameMenusTest, ConfirmMenuActionPreparesTheSlotClick) {
@@ -575,17 +575,17 @@ TEST_F(GameChatWindowTest, ChatLogOnTwiceAnswersOpenAndOffWithoutLogStillAnswers
   EXPECT_EQ(game.ChatLog().FileName(), file);
   game.SetChatLogging("x");
   EXPECT_FALSE(game.ChatLog().IsRunning());
-  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T146\" 0xffff00ff 0",
-                                                          "AddSystemMsg \"T143\" 0xffff00ff 0",
-                                                          "AddSystemMsg \"T144\" 0xffff00ff 0",
-                                                          "AddSystemMsg \"T146\" 0xffff00ff 0"}));
+  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T146\" 0xffff00ff 1",
+                                                          "AddSystemMsg \"T143\" 0xffff00ff 1",
+                                                          "AddSystemMsg \"T144\" 0xffff00ff 1",
+                                                          "AddSystemMsg \"T146\" 0xffff00ff 1"}));
   EXPECT_NE(file.find("talk"), std::string::npos);
 }
 
 TEST_F(GameChatWindowTest, ChatLogInAFolderThatCannotBeMadeAnswersNotOpened) {
   std::snprintf(game.Data().m_Config.chatLogDir, sizeof game.Data().m_Config.chatLogDir, "missing/deeper/");
   game.SetChatLogging("1");
-  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T145\" 0xffff00ff 0"});
+  EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T145\" 0xffff00ff 1"});
   EXPECT_FALSE(game.ChatLog().IsRunning());
 }
 
@@ -668,9 +668,9 @@ TEST_F(GameChatWindowTest, GameTimeIsHourThenMinuteAndAServerClockOutOfRangeIsHe
   game.ShowGameTime();
   game.SetGameTime(-5.0f, 0.0f);
   game.ShowGameTime();
-  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T112:13:30\" 0xffff00ff 0",
-                                                          "AddSystemMsg \"T112:1000000:0\" 0xffff00ff 0",
-                                                          "AddSystemMsg \"T112:0:0\" 0xffff00ff 0"}));
+  EXPECT_EQ(Ui("AddSystemMsg"), (std::vector<std::string>{"AddSystemMsg \"T112:13:30\" 0xffff00ff 1",
+                                                          "AddSystemMsg \"T112:1000000:0\" 0xffff00ff 1",
+                                                          "AddSystemMsg \"T112:0:0\" 0xffff00ff 1"}));
 }
 
 }  // namespace

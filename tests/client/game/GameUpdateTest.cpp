@@ -133,7 +133,7 @@ TEST_P(GameCountdownTest, ShowsTheRoundedSecondsLeft) {
   h.Net().Script({Msg(0x100)});  // keeps the server from falling silent
   game.Update(1);
   if (GetParam().shown[0]) {
-    EXPECT_TRUE(UiHas(std::string("AddSystemMsg \"") + GetParam().shown + "\" 0xffff00ff 0")) << h.Ui().Calls().size();
+    EXPECT_TRUE(UiHas(std::string("AddSystemMsg \"") + GetParam().shown + "\" 0xffff00ff 1")) << h.Ui().Calls().size();
   } else {
     uint32_t kind = 0, value = 0, param = 0;
     ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
@@ -235,10 +235,10 @@ TEST_F(GameUpdateTest, SilenceTimesOutOnlyAfterTheConfiguredTimeSinceEnteringThe
   EXPECT_FALSE(StepsHas("ReturnToMainMenu 0"));
   h.Clock().Advance(20000);
   game.Update(1);
-  EXPECT_TRUE(h.Ui().Calls().empty() || !UiHas("AddSystemMsg \"T57\" 0xffff00ff 0"));
+  EXPECT_TRUE(h.Ui().Calls().empty() || !UiHas("AddSystemMsg \"T57\" 0xffff00ff 1"));
   h.Clock().Advance(1);
   EXPECT_EQ(game.UpdateFrame(1), 1);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T57\" 0xffff00ff 0"));
+  EXPECT_TRUE(UiHas("AddSystemMsg \"T57\" 0xffff00ff 1"));
   uint32_t kind = 0, value = 0, param = 0;
   ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
   EXPECT_EQ(kind, GAME_EVENT_RETURN_TO_MENU);
@@ -246,7 +246,7 @@ TEST_F(GameUpdateTest, SilenceTimesOutOnlyAfterTheConfiguredTimeSinceEnteringThe
   // The clock restarts: the next frame does not time out again.
   h.Ui().ClearCalls();
   game.Update(1);
-  EXPECT_FALSE(UiHas("AddSystemMsg \"T57\" 0xffff00ff 0"));
+  EXPECT_FALSE(UiHas("AddSystemMsg \"T57\" 0xffff00ff 1"));
 }
 
 TEST_F(GameUpdateTest, TheMailerStateIsReportedWithTheHalfSecondWork) {

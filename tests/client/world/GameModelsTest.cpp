@@ -65,14 +65,14 @@ TEST_F(GameModelsTest, SeatedWithPendingQuitStartsTheCountdownOnceAndStandingCan
   game.SetEntityState(kOwn, 2, 1);
   game.SetEntityState(kOwn, 2, 2);  // already running: not again
   EXPECT_EQ(Count(requests.Calls(), "SendQuitRequest 1"), 1u);
-  EXPECT_EQ(Count(h.Ui().Calls(), "AddSystemMsg \"T613:20\" 0xffff00ff 0"), 1u);
+  EXPECT_EQ(Count(h.Ui().Calls(), "AddSystemMsg \"T613:20\" 0xffff00ff 1"), 1u);
   EXPECT_EQ(game.m_dwCountdownStart, 50000u);
   EXPECT_TRUE(game.IsQuitPending());
   EXPECT_EQ(models.Of(models.Own()).mode, 4);  // second-to-last of six modes
   ClearAll();
   game.SetEntityState(kOwn, 0, 3);
   EXPECT_EQ(requests.Calls(), (std::vector<std::string>{"SendQuitRequest 0"}));
-  EXPECT_EQ(Count(h.Ui().Calls(), "AddSystemMsg \"T612\" 0xffff00ff 0"), 1u);
+  EXPECT_EQ(Count(h.Ui().Calls(), "AddSystemMsg \"T612\" 0xffff00ff 1"), 1u);
   EXPECT_EQ(game.m_dwCountdownAction, 0u);
   EXPECT_FALSE(game.IsQuitPending());
   EXPECT_EQ(game.m_nOwnRestState, 0);

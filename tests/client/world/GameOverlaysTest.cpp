@@ -188,11 +188,11 @@ class GameLandmarkTest : public GameOverlaysTest {
 
 TEST_F(GameLandmarkTest, EnteringLeavingAndWalkingIntoAnAdjacentLandmark) {
   EXPECT_TRUE(WalkTo(-500).empty());
-  EXPECT_EQ(WalkTo(-50), (std::vector<std::string>{"AddSystemMsg \"T786:501\" 0xffff00ff 0"}));
+  EXPECT_EQ(WalkTo(-50), (std::vector<std::string>{"AddSystemMsg \"T786:501\" 0xffff00ff 1"}));
   EXPECT_TRUE(WalkTo(50).empty());  // still inside
-  EXPECT_EQ(WalkTo(150), (std::vector<std::string>{"AddSystemMsg \"T786:502\" 0xffff00ff 0"}));
+  EXPECT_EQ(WalkTo(150), (std::vector<std::string>{"AddSystemMsg \"T786:502\" 0xffff00ff 1"}));
   EXPECT_EQ(game.LandmarkIndex(), 1);
-  EXPECT_EQ(WalkTo(400), (std::vector<std::string>{"AddSystemMsg \"T787:502\" 0xffff00ff 0"}));
+  EXPECT_EQ(WalkTo(400), (std::vector<std::string>{"AddSystemMsg \"T787:502\" 0xffff00ff 1"}));
   EXPECT_TRUE(WalkTo(900).empty());  // behind the list's end
   EXPECT_EQ(game.LandmarkIndex(), -1);
   game.m_bZoneTransfer = 1;

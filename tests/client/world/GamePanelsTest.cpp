@@ -323,7 +323,7 @@ TEST_F(GamePanelsTest, SellDialogNeedsAccessAndModeOne) {
   game.Panels().auctionAccess = 1;
   game.Panels().auctionMode = 2;
   game.OpenAuctionSellDialog();
-  EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T2008\" 0xffff00ff 0");
+  EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T2008\" 0xffff00ff 1");
   game.Panels().auctionMode = 1;
   game.OpenAuctionSellDialog();
   EXPECT_EQ(ui.open[UIWIN_AUCTION_POST], 1);

@@ -172,7 +172,7 @@ TEST_P(RadarTeleportTest, RightButtonTeleportsOnlyTheGameMaster) {
     EXPECT_FLOAT_EQ(w.rayOrigin.z, 0.5f);
     EXPECT_FLOAT_EQ(w.rayDirection.y, -1.0f);
   }
-  EXPECT_EQ(Said("AddSystemMsg \"T1039\" 0xffffff00 0"), c.noGround);
+  EXPECT_EQ(Said("AddSystemMsg \"T1039\" 0xffffff00 1"), c.noGround);
   EXPECT_EQ(TargetId(), 0u);
 }
 
@@ -204,7 +204,7 @@ TEST_F(GamePointersTest, MapRightButtonCastsTheRayEvenOverACharacter) {
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendAdminTeleport 0 247500 0"}));
   w.rayDistance = -1.0f;
   game.PickMapMarker(2, 0, 0);
-  EXPECT_TRUE(Said("AddSystemMsg \"T1039\" 0xffffff00 0"));
+  EXPECT_TRUE(Said("AddSystemMsg \"T1039\" 0xffffff00 1"));
 }
 
 TEST_F(GamePointersTest, MapMovedPlacesItsMarkersOverTheViewAgain) {

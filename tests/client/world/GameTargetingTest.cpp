@@ -26,7 +26,7 @@ class GameTargetingTest : public PanelGameTest {
   uint32_t TargetId() { return game.Data().m_pTarget ? game.Data().m_pTarget->id : 0; }
   bool Said(uint32_t textId, uint32_t colour) {
     char expected[64];
-    std::snprintf(expected, sizeof expected, "AddSystemMsg \"T%u\" 0x%08x 0", textId, colour);
+    std::snprintf(expected, sizeof expected, "AddSystemMsg \"T%u\" 0x%08x 1", textId, colour);
     const auto& calls = h.Ui().Calls();
     return std::find(calls.begin(), calls.end(), std::string(expected)) != calls.end();
   }
@@ -187,7 +187,7 @@ TEST_F(GameTargetingTest, ServerConfirmationAnnouncesThePlayerByName) {
   CharacterRecord* r = At(80, 10.0f);
   EXPECT_TRUE(game.SelectServerTarget(r));
   const auto& calls = h.Ui().Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "AddSystemMsg \"T105:80\" 0xff00ff00 0"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "AddSystemMsg \"T105:80\" 0xff00ff00 1"), calls.end());
   EXPECT_FALSE(Sent("SendTargetDataRequest 80"));
 }
 

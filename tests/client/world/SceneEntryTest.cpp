@@ -400,7 +400,7 @@ TEST_F(SceneEntryTest, TheSixSecondWorldStepPlaysTheAreaTrackAndNamesTheLandmark
   ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
   EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
   EXPECT_EQ(value, 3u);
-  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 0"));
+  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 1"));
 }
 
 // The player's window layout reaches the interface at the first entry (defaults without a file:
