@@ -221,6 +221,7 @@ void CGUI_Manager::DetachTree(CGUI_Widget* root) {
 
 CGUI_Widget* CGUI_Manager::FindWidget(int32_t id) { return m_pRoot ? m_pRoot->FindById(id) : nullptr; }
 
+// The bare manager listens to nothing: every real listener overrides this.
 int CGUI_Manager::OnEvent(int32_t, int32_t, void*, CGUI_Widget*) { return 0; }
 
 void CGUI_Manager::SetRoot(CGUI_Widget* root) {

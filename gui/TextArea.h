@@ -57,6 +57,7 @@ class CGUI_TextArea : public CGUI_Widget {
 
   void OnFocusGained() override;
   void OnFocusLost() override;
+  // A text area does not react to the pointer entering or leaving it.
   void OnMouseEnter() override {}
   void OnMouseLeave() override {}
   void UpdatePosition(const GUIQuad* quad, int absolute) override;

@@ -74,16 +74,23 @@ class CGUI_WebPage final : public litehtml::document_container {
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& drawPos,
                     bool root) override;
+  // A page shows inside a widget: it has no window title to set.
   void set_caption(const litehtml::tchar_t*) override {}
+  // Links are handed back as written in the page, so no base address is kept.
   void set_base_url(const litehtml::tchar_t*) override {}
+  // No linked resources are fetched: a page draws with its own styles and local images only.
   void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
   void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+  // The game draws its own cursor picture over every widget.
   void set_cursor(const litehtml::tchar_t*) override {}
   void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+  // Imported style sheets are linked resources too: none is fetched.
   void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  // Drawing is clipped by the canvas, which is the widget's view: nothing narrower is kept.
   void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
   void del_clip() override {}
   void get_client_rect(litehtml::position& client) const override;
+  // No element of a page is made here: null lets litehtml make its own.
   std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
                                                     const std::shared_ptr<litehtml::document>&) override {
     return nullptr;

@@ -297,6 +297,7 @@ HRESULT CBRG_OggFile::Open(const char* path, uint32_t flags) {
   return S_OK;
 }
 
+// An Ogg file takes no raw PCM: only Open and OpenFromImage read it, and nothing calls this.
 HRESULT CBRG_OggFile::OpenFromMemory(const uint8_t*, uint32_t, const WAVEFORMATEX*, uint32_t) { return E_FAIL; }
 
 HRESULT CBRG_OggFile::OpenFromImage(const uint8_t* image, size_t size, uint32_t flags) {

@@ -1,13 +1,16 @@
 // Running the whole client in-process on generated demo data against the local servers: the
 // data folder made once per suite (from the demo sources, optionally with extra lines appended
 // to their files), the working folder, message boxes, entry options and local-server options of
-// a run, and the checks made after it (logs, the password in no file); the suite that holds the
-// data set and the drive of a run into the world.
+// a run, and the checks made after it (the logs' fault lines, the password in no file); where the
+// client shows a character on the screen; the suite that holds the data set and the drive of a
+// run into the world.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/Entry.h"
+#include "client/data/Data.h"
 #include "client/game/Game.h"
 #include "foundation/FileSystem.h"
 #include "platform/sys/Sys.h"
@@ -109,6 +113,67 @@ inline void SayWithKeys(platform::HWND w, const std::string& line) {
   }
   platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
   platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
+// Where the client shows a character: its box on the screen, from its feet to its head and half
+// as wide as it is high, with its centre.
+struct ScreenBox {
+  bool modelled = false;
+  int x = -1, y = -1;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool OnScreen() const { return modelled && x >= 0 && x < 800 && y >= 0 && y < 600 && y1 > y0; }
+  bool Overlaps(const ScreenBox& o) const { return OnScreen() && o.OnScreen() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  // Of the box's pixels, the share that passes `test`.
+  double Share(const DemoPixels& shot, bool (*test)(uint32_t)) const {
+    int n = 0, all = 0;
+    for (int py = std::max(0, y0); py < std::min(600, y1); ++py)
+      for (int px = std::max(0, x0); px < std::min(800, x1); ++px, ++all) n += test(shot.At(px, py)) ? 1 : 0;
+    return all ? static_cast<double>(n) / all : 0.0;
+  }
+};
+
+inline ScreenBox ScreenBoxOf(CHXO_Game& g, CharacterRecord* r) {
+  ScreenBox s;
+  CBRG_Vector3 centre;
+  CBRG_Matrix matrix;
+  s.modelled = r && r->handle;
+  if (!s.modelled || !g.GetEntityCenterMatrix(r->handle, &centre, &matrix)) return s;
+  // The model stands on its origin: the box centre lies half its height above the feet.
+  const CBRG_Vector3 mid = matrix.GetRow(3);
+  CBRG_Vector3 feet = mid, head = mid;
+  feet.y -= centre.y;
+  head.y += centre.y;
+  int fx = 0, fy = 0, hx = 0, hy = 0;
+  if (!g.WorldToScreen(mid, &s.x, &s.y) || !g.WorldToScreen(feet, &fx, &fy) || !g.WorldToScreen(head, &hx, &hy)) {
+    s.x = s.y = -1;
+    return s;
+  }
+  const int quarter = std::max(1, (fy - hy) / 4);
+  s.x0 = s.x - quarter;
+  s.x1 = s.x + quarter;
+  s.y0 = hy;
+  s.y1 = fy;
+  return s;
+}
+
+// The lines of a run's logs that report a fault, each with its line end: an error, a warning, a
+// sanitizer's report, or a file that failed or cannot be loaded or found (matched in any case).
+inline std::string FaultLines(const std::string& logs) {
+  std::string out;
+  size_t at = 0;
+  while (at < logs.size()) {
+    size_t end = logs.find('\n', at);
+    if (end == std::string::npos) end = logs.size();
+    std::string lower = logs.substr(at, end - at);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"error", "warning", "sanitizer", "fail", "cannot", "can't", "unable", "not found"})
+      if (lower.find(word) != std::string::npos) {
+        out += logs.substr(at, end - at) + "\n";
+        break;
+      }
+    at = end + 1;
+  }
+  return out;
 }
 
 // One run of the client in the data folder: the working folder, the message-box sink, the

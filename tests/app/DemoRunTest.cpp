@@ -336,32 +336,15 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   EXPECT_NE(logs.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << logs;
 }
 
-// The engine log's lines that report a fault: an error, a warning, or a file that failed or
-// cannot be loaded or found.
-std::vector<std::string> FaultLines(const std::string& log) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    std::string lower = log.substr(at, end - at);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* word : {"error", "warning", "fail", "cannot", "can't", "unable", "not found"})
-      if (lower.find(word) != std::string::npos) {
-        out.push_back(log.substr(at, end - at));
-        break;
-      }
-    at = end + 1;
-  }
-  return out;
-}
-
 TEST(DemoRunLogLines, FaultLinesAreTheErrorWarningAndFailureLines) {
   EXPECT_EQ(FaultLines("Loading scene file...\nWARNING:: Failed to load PC Itemlist ()!\nok\n"
-                       "ERROR::Error cannot find terrain shadow file\nSound: unable to open x.wav\nplain\n"),
-            (std::vector<std::string>{"WARNING:: Failed to load PC Itemlist ()!", "ERROR::Error cannot find terrain shadow file",
-                                      "Sound: unable to open x.wav"}));
-  EXPECT_TRUE(FaultLines("PC type list loaded!\nFinish placing object! (0.1)\n").empty());
+                       "ERROR::Error cannot find terrain shadow file\nSound: unable to open x.wav\nplain\n"
+                       "->\tERROR: Failed to load fx.vfx\n==12==ERROR: AddressSanitizer: heap-use-after-free\n"
+                       "x.cpp:3: runtime error: shift exponent\nUI Project Error: File \"a.prj\" is not expected version 1!"),
+            "WARNING:: Failed to load PC Itemlist ()!\nERROR::Error cannot find terrain shadow file\n"
+            "Sound: unable to open x.wav\n->\tERROR: Failed to load fx.vfx\n==12==ERROR: AddressSanitizer: heap-use-after-free\n"
+            "x.cpp:3: runtime error: shift exponent\nUI Project Error: File \"a.prj\" is not expected version 1!\n");
+  EXPECT_EQ(FaultLines("PC type list loaded!\nFinish placing object! (0.1)\n"), "");
 }
 
 // Start-up, the front end and the world's first seconds write no error or warning into the
@@ -373,7 +356,7 @@ TEST_F(DemoRunTest, FromTheStartIntoTheWorldTheEngineLogHoldsNoErrorOrWarningLin
   ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
   const std::string log = ReadWholeFile("BRGEngineLog.txt") + ReadWholeFile("BRGLog.txt");
   ASSERT_NE(log.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << log;
-  EXPECT_EQ(FaultLines(log), std::vector<std::string>{}) << log;
+  EXPECT_EQ(FaultLines(log), "") << log;
 }
 
 // Entering at midnight (the zone's time of day) the sky is the night's dark blue where at noon

@@ -4,7 +4,7 @@
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
 // and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
-// Left turns it, and while the chat box has the keys Up still walks it and Left does not turn it.
+// Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it.
 // Each run has its own ports, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
@@ -94,20 +94,6 @@ bool Gold(uint32_t c) {
   return r > 0xC8 && g > 0xA8 && g < 0xD8 && b > 0x30 && b < 0x60;
 }
 
-// The log lines that report an error.
-std::string ErrorLines(const std::string& logs) {
-  std::string out;
-  size_t at = 0;
-  while (at < logs.size()) {
-    size_t end = logs.find('\n', at);
-    if (end == std::string::npos) end = logs.size();
-    const std::string line = logs.substr(at, end - at);
-    if (Has(line, "rror") || Has(line, "RROR") || Has(line, "annot")) out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
 TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndTheChatLogWithoutThePassword) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -150,7 +136,8 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   }
   run.ExpectPasswordInNoFile();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  EXPECT_EQ(FaultLines(run.Logs()), "");
   // The zone recorded the chat on channel 1 and the emote request.
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=hello zone")) << rec;
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=over here")) << rec;
@@ -218,7 +205,8 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   }
   const Clock::time_point ended = Clock::now();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=give me a hand")) << rec;
   EXPECT_NE(chatList.find(u"give me a hand"), std::u16string::npos);
   EXPECT_FALSE(mapOpened);
@@ -283,7 +271,8 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   }
   run.ExpectPasswordInNoFile();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
   EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
   // The first hot-bar key used the item the zone put there, on the own character.
@@ -324,7 +313,7 @@ WirePosition LastPosition(const std::string& record) {
 }
 float Apart(const WirePosition& a, const WirePosition& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterOnTheWireAndWhileTypingUpStillWalksAndLeftDoesNotTurn) {
+TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlaceOnTheWireAndWhileTypingUpStillWalksAndLeftDoesNotTurn) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -356,8 +345,19 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterOnTheW
               backed = last();
             });
   // Left turns it: the heading byte on the wire changes.
+  float turnedX = 0, turnedZ = 0, turnedHeading = 0, inPlaceX = 0, inPlaceZ = 0;
   world.Add("arrow-left-turned", [&] { return last().heading != backed.heading; },
-            [](const hx::drive::CHand&, platform::HWND w) {
+            [&](const hx::drive::CHand&, platform::HWND) {
+              turnedX = x;
+              turnedZ = z;
+              turnedHeading = heading;
+            });
+  // Held on, Left turns it in place: a further half radian without leaving the spot.
+  world.Add("arrow-left-in-place",
+            [&] { return std::fabs(std::remainder(heading - turnedHeading, 6.2831853f)) > 0.5f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              inPlaceX = x;
+              inPlaceZ = z;
               platform::InjectKey(w, platform::VK_LEFT, false);
               Say(w, "walking on");
             });
@@ -407,7 +407,8 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterOnTheW
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << ErrorLines(run.Logs()) << rec;
+  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs()) << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
   // While the chat box had the keys, Up walked the character on and Left did not turn it.
   EXPECT_TRUE(focusedThroughout);
   EXPECT_GT(std::hypot(xTyped - xTyping, zTyped - zTyping), 60.0f);
@@ -419,6 +420,9 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterOnTheW
   EXPECT_LT(upX * downX + upZ * downZ, -0.9f * std::hypot(upX, upZ) * std::hypot(downX, downZ))
       << "up " << upX << "," << upZ << " down " << downX << "," << downZ;
   EXPECT_EQ(downed.heading, walked.heading);
+  // Turning in place did not walk the character.
+  EXPECT_LT(std::hypot(inPlaceX - turnedX, inPlaceZ - turnedZ), 2.0f)
+      << "turned at " << turnedX << "," << turnedZ << " then " << inPlaceX << "," << inPlaceZ;
   // The view turned with the character: the world behind the head-up display changed.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {

@@ -1,9 +1,10 @@
 // The client in the world beside a second character the zone server plays: it appears near the
 // own character, walks a square, is targeted by the nearest-player key (the zone records the
 // request and answers with a cooldown that dims a hot-bar slot), sits and leaves, fading out.
-// Checked in the screenshots against the last one, taken once the character is forgotten: the
-// character at successive places with its name tag, its radar marker moving, then blended out.
-// Ports of its own, so it runs beside the other runs of the client.
+// Seen from the own character standing where it entered. Checked in the screenshots against the
+// last one, taken once the character is forgotten, within the box the client projects the
+// character to: the character at successive places with its name tag, its radar marker moving,
+// then blended out. Ports of its own, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,23 +92,20 @@ class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
 };
 
 TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargetsItTheZoneRecordsItsCooldownDimsTheHotBarSlotThenItSitsAndFadesOut) {
-#if defined(HX_SANITIZER_RUNTIME)
-  // Under the sanitizer the power's slot now dims (the demo's hot-bar slots are windows, the only
-  // kind the dimming takes), but the screen places of the second character were measured while
-  // the entry's forward walk still went backwards (the kit's walk clips were shared): the slow
-  // client is still walking at the first corner, and the places need measuring again.
-  GTEST_SKIP() << "the second character's screen places need measuring again after the walk fix";
-#endif
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
   WorldDrive world(run, true);
   std::vector<SecondSeen> seen;
-  // The client shows the character standing at the corner the zone last sent it to.
-  const auto shownAt = [&seen](uint32_t corner) {
+  // The own character's place and how many frames in a row it has stood there.
+  float ownX = 0, ownZ = 0;
+  int ownStillFrames = 0;
+  // The client shows the character standing at the corner the zone last sent it to, seen from
+  // the own character standing still (the camera follows it).
+  const auto shownAt = [&](uint32_t corner) {
     const float* c = hx::server::SecondCharacter::kCorners[corner % hx::server::SecondCharacter::kCornerCount];
     return !seen.empty() && seen.back().modelled && std::lround(seen.back().x) == std::lround(c[0]) &&
-           std::lround(seen.back().z) == std::lround(c[1]);
+           std::lround(seen.back().z) == std::lround(c[1]) && ownStillFrames >= 5;
   };
   world.Add("second-corner-1", [&] { return Has(record(), "zone second corner=1") && shownAt(1); }, nullptr);
   // Each corner is a step of its own, so that no two steps lie more than a corner apart.
@@ -127,33 +125,55 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
             },
             nullptr);
   world.Add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
-  world.Add("second-fading", [&] { return Has(record(), "zone second removed"); }, nullptr);
   bool goneAfterRemoval = false;
   world.Add("second-gone", [&] { return goneAfterRemoval; }, nullptr);
-  // The fading lasts a second: each screen is taken 300 ms after it showed.
-  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "second-",
+  // The own character stays where it entered, the place the second character turns towards: the
+  // entry's forward walk is left out.
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps)
+    if (step.screen == "world") step.act = nullptr;
+  // Each screen is taken 300 ms after it showed. The fading lasts a second, too short for a screen
+  // of the drive on a slow client: the frame hook saves the first frame drawn with the character
+  // blended between 0.15 and 0.6.
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-",
                           world.Timing(std::chrono::seconds(3), std::chrono::milliseconds(300)));
   std::set<std::pair<int, int>> places;
+  std::map<std::string, ScreenBox> boxAtShot;  // where the client showed the character, per screenshot
+  ScreenBox box;
+  std::vector<uint32_t> blended;  // the frame of the character half faded
+  float blendedAlpha = 0;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
   {
-    hx::server::ServerOptions options = run.ServerOptions("second-", 37777, 38888, 39999);
+    hx::server::ServerOptions options = run.ServerOptions("second-", 9777, 10888, 11999);
     // Ten seconds a corner: the zone starts the walk once the client asks for the character's
     // model; a client under the sanitizers on a busy machine draws a frame or two a second and
     // needs that long to show it standing at each corner.
     options.secondStepMs = 10000;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 37777, 38888, 39999 are taken";
+    ASSERT_TRUE(server.Start()) << "the ports 9777, 10888, 11999 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=37777,38888,39999,38989",
+    EXPECT_EQ(run.Run("-ports=9777,10888,11999,10989",
                       [&](CHXO_Game& game, int frame) {
                         SecondSeen s;
+                        float x = 0, y = 0, z = 0, heading = 0;
+                        if (game.m_bInWorld && game.OwnPose(&x, &y, &z, &heading)) {
+                          ownStillFrames = std::fabs(x - ownX) < 0.01f && std::fabs(z - ownZ) < 0.01f ? ownStillFrames + 1 : 0;
+                          ownX = x;
+                          ownZ = z;
+                        }
                         radarLoaded = radarLoaded || game.Radar().IsLoaded();
                         onRadar = onRadar || game.Radar().FindMarker(kSecond) != nullptr;
+                        box = ScreenBoxOf(game, game.Data().FindCharacter(kSecond));
                         if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
                           s.known = true;
                           s.modelled = r->handle != nullptr;
                           s.targeted = game.Data().m_pTarget == r;
                           s.removing = r->removalPending != 0;
+                          const float alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
+                          if (s.removing && s.modelled && blended.empty() && alpha >= 0.15f && alpha <= 0.6f) {
+                            run.SaveScreenshot(game, "second-blended.png", &blended);
+                            blendedAlpha = alpha;
+                          }
                           s.pose = r->pose;
                           s.x = r->x;
                           s.z = r->z;
@@ -174,7 +194,9 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                             else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
                           }
                         seen.push_back(s);
+                        const size_t shots = drive.Shots().size();
                         drive.OnFrame(game, frame);
+                        if (drive.Shots().size() > shots) boxAtShot[drive.Shots().back()] = box;
                       }),
               0);
   }
@@ -219,21 +241,38 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
   };
   const DemoPixels gone = shot("second-gone");
-  // The character shows at successive places: beside the own character, left of it, then
-  // standing ahead (turned towards the camera, so not side-on).
-  const Found corner1 = Find(shot("second-corner-1"), gone, kWorld, Changed);
-  const Found corner3 = Find(shot("second-corner-3"), gone, kWorld, Changed);
-  const Found walked = Find(shot("second-walked"), gone, kWorld, Changed);
-  EXPECT_GT(corner1.count, 3000);
-  EXPECT_GT(corner3.count, 500);  // partly behind the own character
-  EXPECT_GT(walked.count, 3000);
-  EXPECT_GT(walked.right - walked.left, 40) << "side-on";
-  EXPECT_GT(corner1.x - corner3.x, 80.0);
-  EXPECT_GT(walked.x - corner3.x, 80.0);
-  EXPECT_GT(corner1.bottom - walked.bottom, 6) << "nearer stands lower on the screen";
+  // Where the client showed the character in a screenshot, widened by a margin for its edges.
+  const auto boxOf = [&](const std::string& name) {
+    for (const auto& [file, b] : boxAtShot)
+      if (Has(file, name + ".png")) return b;
+    ADD_FAILURE() << "no place for " << name;
+    return ScreenBox{};
+  };
+  const auto around = [](const ScreenBox& b) {
+    constexpr int kMargin = 10;
+    return Region{std::max(0, b.x0 - kMargin), std::max(0, b.y0 - kMargin), std::min(800, b.x1 + kMargin),
+                  std::min(600, b.y1 + kMargin)};
+  };
+  const ScreenBox at1 = boxOf("second-corner-1"), at3 = boxOf("second-corner-3"), atWalked = boxOf("second-walked");
+  ASSERT_TRUE(at1.OnScreen() && at3.OnScreen() && atWalked.OnScreen());
+  // The character shows at successive places: right of the own character, then straight ahead
+  // of it (mostly hidden behind it), then right and farther, turned towards the camera (so not
+  // side-on). Its pixels lie where the client places it.
+  const Found corner1 = Find(shot("second-corner-1"), gone, around(at1), Changed);
+  const Found corner3 = Find(shot("second-corner-3"), gone, around(at3), Changed);
+  const Found walked = Find(shot("second-walked"), gone, around(atWalked), Changed);
+  EXPECT_GT(corner1.count, 2000);
+  EXPECT_GT(corner3.count, 100);
+  EXPECT_GT(walked.count, 1500);
+  EXPECT_GT(walked.right - walked.left, 30) << "side-on";
+  EXPECT_NEAR(corner1.x, at1.x, 15.0);
+  EXPECT_NEAR(walked.x, atWalked.x, 15.0);
+  EXPECT_GT(at1.x - at3.x, 40);
+  EXPECT_GT(atWalked.x - at3.x, 40);
+  EXPECT_GT(at1.y1 - atWalked.y1, 6) << "nearer stands lower on the screen";
   // Its name tag's letters show over it.
-  const Found tag = Find(shot("second-walked"), gone, Region{walked.left, walked.top, walked.right, walked.bottom}, TagLetter);
-  EXPECT_GT(tag.count, 20);
+  const Found tag = Find(shot("second-walked"), gone, around(atWalked), TagLetter);
+  EXPECT_GT(tag.count, 15);
   // On the radar: its marker at each corner, moving with it, and none once it is gone.
   const Found radar1 = Find(shot("second-corner-1"), gone, kRadar, RadarMarker);
   const Found radar3 = Find(shot("second-corner-3"), gone, kRadar, RadarMarker);
@@ -243,12 +282,19 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_GT(radarWalked.count, 30);
   EXPECT_EQ(Find(gone, gone, kRadar, RadarMarker).count, 0);
   EXPECT_GT(std::hypot(radar1.x - radar3.x, radar1.y - radar3.y), 5.0);
-  // Fading: the same figure as when seated, but blended with the ground behind it.
-  const Found seatedShot = Find(shot("second-seated"), gone, kWorld, Changed);
-  const Found fading = Find(shot("second-fading"), gone, kWorld, [](uint32_t, int d) { return d > 10; });
+  // Fading: the same figure as when seated, but blended with the ground behind it. Compared on
+  // the lower third of the figure as it sat, below its name tag and the resting glow over its
+  // head.
+  const ScreenBox atSeated = boxOf("second-seated");
+  const Region body{atSeated.x0, atSeated.y0 + 2 * (atSeated.y1 - atSeated.y0) / 3, atSeated.x1, atSeated.y1};
+  const Found seatedShot = Find(shot("second-seated"), gone, body, Changed);
+  ASSERT_FALSE(blended.empty()) << "no frame showed the character fading";
+  const Found fading = Find(DemoPixels(blended, static_cast<int>(drive.ShotWidth())), gone, body,
+                            [](uint32_t, int d) { return d > 10; });
   ASSERT_GT(seatedShot.count, 0);
-  ASSERT_GT(fading.count, 1000);
-  EXPECT_LT(fading.totalDifference / fading.count + 10, seatedShot.totalDifference / seatedShot.count);
+  ASSERT_GT(fading.count, seatedShot.count / 8) << "at alpha " << blendedAlpha;
+  EXPECT_LT(fading.totalDifference / fading.count + 5, seatedShot.totalDifference / seatedShot.count)
+      << "at alpha " << blendedAlpha;
   // In the targeted screenshot the hot bar (at its own place: no place is stored) shows the
   // power's slot dimmed over what lies behind it, beside a full slot.
   const DemoPixels targetedShot = shot("second-targeted");

@@ -42,47 +42,6 @@ bool TrollBlue(uint32_t c) { return Blue(c) > Red(c) + 60 && Blue(c) > Green(c) 
 bool CleaverYellow(uint32_t c) { return Red(c) > 0xA0 && Green(c) > 0x90 && Blue(c) < 0x80; }
 bool GoblinGreen(uint32_t c) { return Green(c) > Red(c) + 50 && Green(c) > Blue(c) + 50; }
 
-// Where the client shows a character: its box on the screen, from its feet to its head and half
-// as wide as it is high, with its centre.
-struct Seen {
-  bool modelled = false;
-  int x = -1, y = -1;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool OnScreen() const { return modelled && x >= 0 && x < 800 && y >= 0 && y < 600 && y1 > y0; }
-  bool Overlaps(const Seen& o) const { return OnScreen() && o.OnScreen() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-  // Of the box's pixels, the share that passes `test`.
-  double Share(const DemoPixels& shot, bool (*test)(uint32_t)) const {
-    int n = 0, all = 0;
-    for (int py = std::max(0, y0); py < std::min(600, y1); ++py)
-      for (int px = std::max(0, x0); px < std::min(800, x1); ++px, ++all) n += test(shot.At(px, py)) ? 1 : 0;
-    return all ? static_cast<double>(n) / all : 0.0;
-  }
-};
-
-Seen Show(CHXO_Game& g, CharacterRecord* r) {
-  Seen s;
-  CBRG_Vector3 centre;
-  CBRG_Matrix matrix;
-  s.modelled = r && r->handle;
-  if (!s.modelled || !g.GetEntityCenterMatrix(r->handle, &centre, &matrix)) return s;
-  // The model stands on its origin: the box centre lies half its height above the feet.
-  const CBRG_Vector3 mid = matrix.GetRow(3);
-  CBRG_Vector3 feet = mid, head = mid;
-  feet.y -= centre.y;
-  head.y += centre.y;
-  int fx = 0, fy = 0, hx = 0, hy = 0;
-  if (!g.WorldToScreen(mid, &s.x, &s.y) || !g.WorldToScreen(feet, &fx, &fy) || !g.WorldToScreen(head, &hx, &hy)) {
-    s.x = s.y = -1;
-    return s;
-  }
-  const int quarter = std::max(1, (fy - hy) / 4);
-  s.x0 = s.x - quarter;
-  s.x1 = s.x + quarter;
-  s.y0 = hy;
-  s.y1 = fy;
-  return s;
-}
-
 class WorldLifeRunTest : public DemoDriveSuite<WorldLifeRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() { return {}; }
@@ -112,7 +71,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
   // What the client shows of the table's characters on the latest frame, and since when the own
   // character has stood still.
-  std::map<std::string, Seen> now;
+  std::map<std::string, ScreenBox> now;
   float ownAt[2] = {};
   std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
   const auto standing = [&] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500); };
@@ -156,7 +115,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "life-",
                           world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
-  std::map<std::string, std::map<std::string, Seen>> seenAtShot;  // per screenshot, per character
+  std::map<std::string, std::map<std::string, ScreenBox>> seenAtShot;  // per screenshot, per character
   int trollHealth = 100;
   uint32_t lastScene = 0;
   bool valeStopped = false;
@@ -175,7 +134,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                         for (const auto& [key, id] : ids) {
                           CharacterRecord* r = g.Data().FindCharacter(id);
                           if (key == "troll" && r) trollHealth = std::min<int>(trollHealth, r->healthPercent);
-                          now[key] = Show(g, r);
+                          now[key] = ScreenBoxOf(g, r);
                         }
                         float x = 0, y = 0, z = 0, heading = 0;
                         if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
@@ -216,7 +175,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 
   const auto& pixels = drive.ShotPixels();
   ASSERT_EQ(pixels.size(), drive.Shots().size());
-  const auto shot = [&](const std::string& name, std::map<std::string, Seen>* seen) {
+  const auto shot = [&](const std::string& name, std::map<std::string, ScreenBox>* seen) {
     for (size_t i = 0; i < pixels.size(); ++i)
       if (Has(drive.Shots()[i], name + ".png")) {
         *seen = seenAtShot[drive.Shots()[i]];
@@ -228,7 +187,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   // Each character in its colours within its box where the client placed it; the troll's cleaver
   // beside it. The boxes are loose (a quarter of the height either side), the colours fill a
   // good part of them.
-  const auto where = [](const char* key, const Seen& s) {
+  const auto where = [](const char* key, const ScreenBox& s) {
     return std::string(key) + " at " + std::to_string(s.x) + "," + std::to_string(s.y) + " box " + std::to_string(s.x0) + "," +
            std::to_string(s.y0) + "-" + std::to_string(s.x1) + "," + std::to_string(s.y1);
   };
@@ -236,15 +195,15 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     const char* key;
     bool (*colour)(uint32_t);
   };
-  std::map<std::string, Seen> at;
+  std::map<std::string, ScreenBox> at;
   const DemoPixels npcs = shot("life-npcs", &at);
   for (const Probe& p : {Probe{"baker", TunicBrown}, Probe{"tomas", TunicBrown}, Probe{"halvard", GuardGrey}, Probe{"troll", TrollBlue}}) {
-    const Seen& s = at[p.key];
+    const ScreenBox& s = at[p.key];
     ASSERT_TRUE(s.OnScreen()) << where(p.key, s);
     EXPECT_GT(s.Share(npcs, p.colour), 0.15) << where(p.key, s);
   }
   // The cleaver: yellow beside the troll, below its head (its yellow name tag is above).
-  const auto cleaver = [](const DemoPixels& pixels, const Seen& s) {
+  const auto cleaver = [](const DemoPixels& pixels, const ScreenBox& s) {
     const int h = s.y1 - s.y0;
     int n = 0;
     for (int y = std::max(0, s.y0); y < std::min(600, s.y1); ++y)

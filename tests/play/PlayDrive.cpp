@@ -120,24 +120,6 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
 
 }  // namespace
 
-std::string ErrorLines(const std::string& logs) {
-  std::string out;
-  size_t at = 0;
-  while (at < logs.size()) {
-    size_t end = logs.find('\n', at);
-    if (end == std::string::npos) end = logs.size();
-    const std::string line = logs.substr(at, end - at);
-    // The engine's log starts its lines with "->" and tabs.
-    const size_t text = line.find_first_not_of("->\t ");
-    if ((text != std::string::npos && line.compare(text, 5, "ERROR") == 0) || Has(line, "Sanitizer") || Has(line, "Failed to load") ||
-        Has(line, "cannot be loaded"))
-      out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
-
 void Play::OnFrame(CHXO_Game& game) {
   m_Game = &game;
   if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
@@ -454,10 +436,10 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     for (size_t i = 0; i <= steps.size(); ++i)
       if ((i < steps.size() ? steps[i].name : "end") == missing) k = i;
     if (k == 0 || k > steps.size())
-      ADD_FAILURE() << "the world did not show (screen \"" << missing << "\")\n" << ErrorLines(run.Logs());
+      ADD_FAILURE() << "the world did not show (screen \"" << missing << "\")\n" << FaultLines(run.Logs());
     else
       ADD_FAILURE() << "step \"" << steps[k - 1].name << "\" did not take effect: " << play.LastWhy(k - 1) << "\n"
-                    << ErrorLines(run.Logs());
+                    << FaultLines(run.Logs());
   }
   size_t last = 0;
   for (const std::string& line : p.onceInOrder) {
@@ -470,7 +452,7 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     EXPECT_EQ(Count(play.Chat(), line), 1u) << std::string(line.begin(), line.end());
   EXPECT_FALSE(Has(rec, "layout fault")) << rec;
   EXPECT_TRUE(Has(rec, "zone scene finished")) << rec;
-  EXPECT_EQ(ErrorLines(run.Logs()), "");
+  EXPECT_EQ(FaultLines(run.Logs()), "");
 }
 
 }  // namespace hx::test

@@ -117,9 +117,6 @@ class Play {
   std::u16string m_Chat;
 };
 
-// The lines of the logs that report an error, a sanitizer's report or a failed load.
-std::string ErrorLines(const std::string& logs);
-
 struct PlayRun {
   const char* scene;
   const std::vector<PlayStep>* steps;

@@ -89,16 +89,18 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
-ActionListFile MakeKitActionList(int32_t lastWalkAction) {
+ActionListFile MakeKitActionList() {
   ActionListFile actions;
   actions.vfx = 0;
   std::vector<ActionRecord> mode;
   for (int32_t action = 0; action <= 20; ++action) {
     int32_t clip = CharacterKit::kIdleClip;
-    if (action >= 3 && action <= lastWalkAction) clip = CharacterKit::kWalkClip;
+    if (action == 3) clip = CharacterKit::kWalkClip;
     if (action == 4) clip = CharacterKit::kWalkBackClip;
     if (action == 5) clip = CharacterKit::kRunClip;
     if (action == 6) clip = CharacterKit::kRunBackClip;
+    if (action == 7) clip = CharacterKit::kTurnLeftClip;
+    if (action == 8) clip = CharacterKit::kTurnRightClip;
     if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
     mode.push_back(ActionRecord{{clip}, 0, 0});
   }
@@ -144,8 +146,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   weapon.materials.push_back(Material(weaponTexture));
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
-  // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, each walk and run 1 s, jump 0.5 s,
-  // every key at the bind pose except the walks' and runs' sway of the root along x.
+  // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, each walk, run and turn 1 s, jump
+  // 0.5 s, every key at the bind pose except the walks' and runs' sway of the root along x.
   BrgaBone root;
   root.name = "root";
   BrgaBone hand;
@@ -161,7 +163,9 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   BrgaClip walkBack{"walkback", 31, 33, 0};
   BrgaClip run{"run", 31, 33, 0};
   BrgaClip runBack{"runback", 31, 33, 0};
-  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, walkBack, run, runBack, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
+  BrgaClip turnLeft{"turnleft", 31, 33, 0};
+  BrgaClip turnRight{"turnright", 31, 33, 0};
+  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
     return bone == 0 ? ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : ConstantBlock(clip, 0.5f, 1.0f, 0.0f);
   });
   for (auto& bone : skeleton.blocks)
@@ -172,7 +176,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
       skeleton.blocks[0][static_cast<size_t>(clip)].positions[f * 3] = 0.01f * s * static_cast<float>(f);
   kit.files.emplace_back(CharacterKit::kSkeleton, WriteBrga(skeleton));
 
-  // Setup boxes: idle, walks and runs stand 2 high, the jump box is lifted.
+  // Setup boxes: idle, walks, runs and turns stand 2 high, the jump box is lifted.
   BradFile setup;
   setup.boneCount = 2;
   setup.clipCount = CharacterKit::kClipCount;

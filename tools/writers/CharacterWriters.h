@@ -1,6 +1,6 @@
 // Writers of a character's text lists (action list, anim list) from readable records, and a
-// small character kit: a skinned body with an attachment slot, a skeleton with idle, walk, jump,
-// walk-backward, run and run-backward clips, its setup and both lists.
+// small character kit: a skinned body with an attachment slot, a skeleton with idle, walk,
+// walk-backward, run, run-backward, turn-left, turn-right and jump clips, its setup and both lists.
 #pragma once
 
 #include <cstdint>
@@ -42,23 +42,25 @@ struct CharacterKit {
   static constexpr const char* kHair = "kit_hair.brm";  // skinned to the root, y 2.5 to 2.75
   // Clips of the skeleton.
   // One clip per movement action: the game writes each its own speed (walking backward moves
-  // back). The jump is the last clip.
+  // back). Turning in place has clips without movement. The jump is the last clip.
   static constexpr int32_t kIdleClip = 0;
   static constexpr int32_t kWalkClip = 1;
   static constexpr int32_t kWalkBackClip = 2;
   static constexpr int32_t kRunClip = 3;
   static constexpr int32_t kRunBackClip = 4;
-  static constexpr int32_t kJumpClip = 5;
-  static constexpr int32_t kClipCount = 6;
+  static constexpr int32_t kTurnLeftClip = 5;
+  static constexpr int32_t kTurnRightClip = 6;
+  static constexpr int32_t kJumpClip = 7;
+  static constexpr int32_t kClipCount = 8;
   // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z,
   // skinned to the root bone; slot 0 sits on the hand bone at (0.5, 1, 0). The weapon: a quad
   // 0.25 wide from the slot upwards, 0.5 high.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
-// The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run and 6 run backward
-// play their own clips, 7 to `lastWalkAction` the walk clip, 9 to 17 the jump clip, the others
-// the idle clip.
-ActionListFile MakeKitActionList(int32_t lastWalkAction = 8);
+// The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run, 6 run backward,
+// 7 turn left and 8 turn right play their own clips, 9 to 17 the jump clip, the others the idle
+// clip.
+ActionListFile MakeKitActionList();
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
 // head and hair.

@@ -162,7 +162,7 @@ TEST_P(AnimListTest, ReadsTheVectors) {
 INSTANTIATE_TEST_SUITE_P(Cases, AnimListTest,
                          ::testing::Values(AnimListCase{"Whole", "1 0 0 200\r\n2 0 300 100\r\n", S_OK, 2, 0, 300, 100},
                                            AnimListCase{"ShortListKeepsWhatWasRead", "2 1.5 0", S_OK, 2, 1.5f, 0, 0},
-                                           AnimListCase{"IndexEqualToCountFails", "6 1 1 1", E_FAIL, 2, 0, 0, 0},
+                                           AnimListCase{"IndexEqualToCountFails", "8 1 1 1", E_FAIL, 2, 0, 0, 0},
                                            AnimListCase{"NegativeIndexFails", "-1 1 1 1", E_FAIL, 0, 0, 0, 0},
                                            AnimListCase{"WordForIndexFails", "walk 1 1 1", E_FAIL, 0, 0, 0, 0},
                                            AnimListCase{"WordForAValueFails", "1 1 up 1", E_FAIL, 1, 1, 0, 0},

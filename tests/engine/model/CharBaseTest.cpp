@@ -179,9 +179,9 @@ TEST_F(CharBaseTest, TheBoxIsTheIdlePoseOfTheCurrentMode) {
   character.m_CurrentMode = 0;
   character.m_ActionTable[0].actions[0].clips[0] = CharacterKit::kJumpClip;
   EXPECT_FLOAT_EQ(character.GetBoundingBox()[1], 1.5f);
-  character.m_ActionTable[0].actions[0].clips[0] = 7;  // outside the skeleton: clip 0
+  character.m_ActionTable[0].actions[0].clips[0] = CharacterKit::kClipCount;  // outside the skeleton: clip 0
   EXPECT_FLOAT_EQ(character.GetBoundingBox()[1], 1.0f);
-  character.m_CurrentMode = 5;  // invalid: clip 1 of a three-clip skeleton
+  character.m_CurrentMode = 5;  // invalid: clip 1 of the kit's skeleton
   const float* box = character.GetBoundingBox();
   EXPECT_FLOAT_EQ(box[1], 1.0f);
   EXPECT_FLOAT_EQ(box[3], 0.5f);
@@ -351,7 +351,7 @@ TEST_F(CharBaseTest, TheDumpListsEveryValueBetweenTwoHeaders) {
   EXPECT_EQ(text.rfind(header), text.size() - header.size());
   EXPECT_NE(text.find("\t Model = " + std::to_string(reinterpret_cast<uintptr_t>(character.m_pModel)) + " \r\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\t AnimCount = 6 \r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t AnimCount = 8 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t Alpha = 1.000000 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t\t 1.000000 0.000000 0.000000 0.000000 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\t m_iJumping = 0 \r\n"), std::string::npos);

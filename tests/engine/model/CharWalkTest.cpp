@@ -126,6 +126,7 @@ TEST_F(CharWalkTest, WalkingOffALedgeComesDownToTheGroundAndAJumpLands) {
 // walk clip moves 200 units a second, after the quarter-second cross-fade from idle, during
 // which the input waits), turn it and move it with collision.
 enum class Ground { kFlat, kWallAhead, kSlopeUp, kSlopeDown };
+using Kit = hx::data::CharacterKit;
 struct ControlCase {
   const char* name;
   Ground ground;
@@ -133,17 +134,19 @@ struct ControlCase {
   int frames;                // of 0.05 s
   float zMin, zMax;          // where it ends (it starts at z 0 on the ground)
   float turnMin, turnMax;    // radians to the right
+  int32_t clip;              // the kit's clip playing at the end
 };
 const ControlCase kControlCases[] = {
-    {"NoFlagsStandsStill", Ground::kFlat, 0x00, 20, -0.5f, 0.5f, 0.0f, 0.0f},
-    {"WalkOnFlatGround", Ground::kFlat, 0x01, 20, 150.0f, 200.0f, 0.0f, 0.0f},
-    {"RunStopsAtTheWallAhead", Ground::kWallAhead, 0x05, 60, 130.0f, 150.0f, 0.0f, 0.0f},
-    {"WalkFollowsTheGroundUpASlope", Ground::kSlopeUp, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f},
-    {"WalkFollowsTheGroundDownASlope", Ground::kSlopeDown, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f},
-    {"MidSlopeStandsOnTheSlope", Ground::kSlopeUp, 0x01, 18, 120.0f, 180.0f, 0.0f, 0.0f},
-    // 70 degrees a second growing by the frame step, once the cross-fade is over.
-    {"TurnRightInPlace", Ground::kFlat, 0x10, 10, -0.5f, 0.5f, 0.25f, 0.75f},
-    {"TurnLeftInPlace", Ground::kFlat, 0x08, 10, -0.5f, 0.5f, -0.75f, -0.25f},
+    {"NoFlagsStandsStill", Ground::kFlat, 0x00, 20, -0.5f, 0.5f, 0.0f, 0.0f, Kit::kIdleClip},
+    {"WalkOnFlatGround", Ground::kFlat, 0x01, 20, 150.0f, 200.0f, 0.0f, 0.0f, Kit::kWalkClip},
+    {"RunStopsAtTheWallAhead", Ground::kWallAhead, 0x05, 60, 130.0f, 150.0f, 0.0f, 0.0f, Kit::kRunClip},
+    {"WalkFollowsTheGroundUpASlope", Ground::kSlopeUp, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f, Kit::kWalkClip},
+    {"WalkFollowsTheGroundDownASlope", Ground::kSlopeDown, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f, Kit::kWalkClip},
+    {"MidSlopeStandsOnTheSlope", Ground::kSlopeUp, 0x01, 18, 120.0f, 180.0f, 0.0f, 0.0f, Kit::kWalkClip},
+    // 70 degrees a second growing by the frame step, once the cross-fade is over; turning in
+    // place plays the turn clips, which do not move the character.
+    {"TurnRightInPlace", Ground::kFlat, 0x10, 10, -0.5f, 0.5f, 0.25f, 0.75f, Kit::kTurnRightClip},
+    {"TurnLeftInPlace", Ground::kFlat, 0x08, 10, -0.5f, 0.5f, -0.75f, -0.25f, Kit::kTurnLeftClip},
 };
 
 // The ground's height under z on the strip of each case.
@@ -157,15 +160,13 @@ class ControlledWalkTest : public ::testing::WithParamInterface<ControlCase>, pu
  protected:
   void SetUp() override {
     CharWalkTest::SetUp();
-    // The kit's actions, but turning in place (7 and 8) plays the idle clip.
-    dir.Write("own_action.txt", hx::data::WriteActionList(hx::data::MakeKitActionList(6)));
-    Load(own, "own_action.txt");
+    Load(own);
     own.PlayAction(0, 0.0f, 0);
   }
   CBRG_ControlledCharacter own;
 };
 
-TEST_P(ControlledWalkTest, FlagsMoveTheCharacterWithCollisionAlongTheGround) {
+TEST_P(ControlledWalkTest, FlagsPlayTheirClipAndMoveTheCharacterWithCollisionAlongTheGround) {
   const ControlCase& c = GetParam();
   SyntheticBrush& ground = set.Add();
   const V3 up(0, 1, 0);
@@ -204,6 +205,7 @@ TEST_P(ControlledWalkTest, FlagsMoveTheCharacterWithCollisionAlongTheGround) {
   const float turned = std::atan2(own.m_Matrix.m[2][0], own.m_Matrix.m[2][2]);
   EXPECT_GE(turned, c.turnMin - 1e-4f);
   EXPECT_LE(turned, c.turnMax + 1e-4f);
+  EXPECT_EQ(own.m_CurrentAnimation, c.clip);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ControlledWalkTest, ::testing::ValuesIn(kControlCases),
                          [](const auto& info) { return std::string(info.param.name); });

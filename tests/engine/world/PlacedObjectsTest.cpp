@@ -776,7 +776,7 @@ TEST_F(AnimatedObjectTest, ControllerBlendsLongClipsForAThirdOfASecond) {
   EXPECT_EQ(controller.m_Blending, 0);
   EXPECT_EQ(controller.m_Current, CharacterKit::kWalkClip);
   // An out-of-range clip plays clip 0.
-  controller.Play(7, 2.0f);
+  controller.Play(CharacterKit::kClipCount, 2.0f);
   EXPECT_EQ(controller.m_Pending, 0);
 }
 
