@@ -81,8 +81,12 @@ int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* f
     // or is the socket read here.
     m_InReceive = true;
     const SOCKET s = m_UdpSocket.load();
+    // The watch is busy around the call. A suspension asked meanwhile stays asked through a
+    // time-out; a datagram that arrives ends it, and the thread goes on.
+    if (m_RecvWatch.state != 2) m_RecvWatch.Begin();
     const int n = s != INVALID_SOCKET ? ReceiveWaiting(s, batch.slots, RecvBatch::kSize, true) : 0;
     const int error = WSAGetLastError();
+    if (n > 0 || m_RecvWatch.state == 1) m_RecvWatch.End();
     m_InReceive = false;
     batch.socket = s;
     batch.next = 0;
