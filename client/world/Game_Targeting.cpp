@@ -118,8 +118,8 @@ void CHXO_Game::TargetNextNearest(int32_t kind) {
       case 1: fits = player && !dead; break;
       case 2: fits = npc && !dead && !object; break;
       case 3: fits = npc && object; break;
-      case 4: fits = player && !dead && IsFlagType(*r, m_Panels.friendlyMask); break;
-      case 5: fits = (player || npc) && !dead && !IsFlagType(*r, m_Panels.friendlyMask); break;
+      case 4: fits = player && !dead && IsFlagType(*r, m_Data.m_dwFriendlyFilters); break;
+      case 5: fits = (player || npc) && !dead && !IsFlagType(*r, m_Data.m_dwFriendlyFilters); break;
       default: break;
     }
     if (!fits) continue;

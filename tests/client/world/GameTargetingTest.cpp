@@ -87,7 +87,7 @@ TEST_P(NearestTest, ChoosesOnlyCharactersOfTheClassWithinRange) {
   r->pose = c.pose;
   r->flags = c.flags;
   r->flagType = c.flagType;
-  game.Panels().friendlyMask = c.friendlyMask;
+  game.Data().m_dwFriendlyFilters = c.friendlyMask;
   game.TargetNextNearest(c.kind);
   EXPECT_EQ(TargetId(), c.chosen ? 40u : 0u);
   EXPECT_EQ(Said(139, 0xFF00FF00u), !c.chosen && c.kind <= 5);
