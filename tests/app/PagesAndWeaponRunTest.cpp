@@ -104,7 +104,7 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   // The data set's first web host is this run's web port.
-  { std::ofstream(s_data->Path() + "/ForumList.txt") << "127.0.0.1:31780\n"; }
+  { std::ofstream(s_data->Path() + "/ForumList.txt") << "127.0.0.1:29180\n"; }
   PagesSeen now, atHelp, atFacts;
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
@@ -132,12 +132,12 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
                           ToldByHotBar(world.TakeSteps(), {"help-open", "help-typed", "facts-open", "pages-closed"}), kShots,
                           "pages-", world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::ServerOptions options = run.ServerOptions("pages-", 31777, 32888, 33999);
-    options.webPort = 31780;
+    hx::server::ServerOptions options = run.ServerOptions("pages-", 29177, 29288, 29399);
+    options.webPort = 29180;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 31777, 32888, 33999, 31780 are taken";
+    ASSERT_TRUE(server.Start()) << "the ports 29177, 29288, 29399, 29180 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=31777,32888,33999,32989",
+    EXPECT_EQ(run.Run("-ports=29177,29288,29399,29389",
                       [&](CHXO_Game& game, int frame) {
                         PagesSeen s;
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
@@ -227,10 +227,10 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "weapon-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("weapon-", 51777, 52888, 53999));
-    ASSERT_TRUE(server.Start()) << "the ports 51777, 52888, 53999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("weapon-", 30177, 30288, 30399));
+    ASSERT_TRUE(server.Start()) << "the ports 30177, 30288, 30399 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=51777,52888,53999,52989",
+    EXPECT_EQ(run.Run("-ports=30177,30288,30399,30389",
                       [&](CHXO_Game& game, int frame) {
                         WeaponSeen s;
                         s.onHotBar = game.Data().m_Own.hotBar[2].objectId == kSword;

@@ -119,12 +119,12 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   {
     // The character stays standing for the whole run, however slowly the client gets to the
     // target panel.
-    hx::server::ServerOptions options = run.ServerOptions("target-", 47777, 48888, 49999);
+    hx::server::ServerOptions options = run.ServerOptions("target-", 19177, 19288, 19399);
     options.secondSitAfterMs = 600000;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 47777, 48888, 49999 are taken";
+    ASSERT_TRUE(server.Start()) << "the ports 19177, 19288, 19399 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=47777,48888,49999,48989",
+    EXPECT_EQ(run.Run("-ports=19177,19288,19399,19389",
                       [&](CHXO_Game& game, int frame) {
                         Seen s;
                         if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
