@@ -2,6 +2,7 @@
 // character's model and the camera behind it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "client/game/Game.h"
@@ -411,10 +412,15 @@ void CHXO_Game::UpdateHudBars(int32_t animate) {
                              std::min<int32_t>(s.levelGauge, 100)};
   static const char16_t* const kFormats[3] = {u"HP: ", u"Chi: ", u"Exp: "};
   for (int i = 0; i < 3; ++i) {
-    std::u16string text = kFormats[i];
-    for (char ch : std::to_string(values[i])) text.push_back(static_cast<char16_t>(ch));
-    text.push_back(u'%');
-    m_Services.ui->SetWidgetText(60 + i, text.c_str(), static_cast<int32_t>(text.size()));
+    char16_t text[24];
+    int32_t length = 0;
+    for (const char16_t* c = kFormats[i]; *c != 0; ++c) text[length++] = *c;
+    char digits[12];
+    const int count = std::snprintf(digits, sizeof(digits), "%d", values[i]);
+    for (int d = 0; d < count; ++d) text[length++] = static_cast<char16_t>(digits[d]);
+    text[length++] = u'%';
+    text[length] = 0;
+    m_Services.ui->SetWidgetText(60 + i, text, length);
     int32_t& shown = m_World.hudShown[i];
     if (!animate)
       shown = values[i];

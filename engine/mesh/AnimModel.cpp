@@ -168,7 +168,8 @@ int32_t CBRG_AnimModel::EvaluatePose(float time, const CBRG_Matrix& world, int32
   if (skin) {
     if (firstBoneNormals < 0 || firstBoneNormals > m_LodCount) firstBoneNormals = 0;
     // The skin matrices, contiguous for the skinning routines.
-    std::vector<CBRG_Matrix> skins(boneCount);
+    std::vector<CBRG_Matrix>& skins = m_SkinScratch;
+    skins.resize(boneCount);
     for (uint32_t b = 0; b < boneCount; ++b) skins[b] = bones[b].skin;
     platform::gfx::VertexBuffer* buffer = m_pRenderBuffer != nullptr ? m_pRenderBuffer->vertexBuffer : nullptr;
     if (m_BuffersCreated && buffer != nullptr) {
@@ -190,7 +191,8 @@ int32_t CBRG_AnimModel::EvaluatePose(float time, const CBRG_Matrix& world, int32
       }
     }
   }
-  std::vector<CBRG_Matrix> worlds(boneCount);
+  std::vector<CBRG_Matrix>& worlds = m_WorldScratch;
+  worlds.resize(boneCount);
   for (uint32_t b = 0; b < boneCount; ++b) worlds[b] = bones[b].world;
   if (m_Boxes.m_Count > 0) m_Boxes.Update(worlds.data(), boneCount);
   if (m_pSlots != nullptr) m_pSlots->Update(worlds.data(), boneCount);

@@ -77,5 +77,8 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   IBRG_CommandReceiver* m_pEventTarget = nullptr;
   std::vector<uint16_t> m_MergedIndices;
   std::vector<uint8_t> m_MergedVertices;
+  // Skin and world matrices of the last pose, kept between frames.
+  std::vector<CBRG_Matrix> m_SkinScratch;
+  std::vector<CBRG_Matrix> m_WorldScratch;
   float m_ModelBox[6] = {};
 };

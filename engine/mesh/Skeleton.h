@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Matrix.h"
 #include "foundation/PtrList.h"
@@ -188,4 +189,11 @@ class CBRG_Skeleton {
   float* m_pPositionEnd = nullptr;
   float* m_pScaleEnd = nullptr;
   float* m_pRotationEnd = nullptr;
+  // The pose walk's working lists, kept between frames.
+  struct PendingBone {
+    SkeletonBone* bone;
+    const CBRG_Matrix* parent;
+  };
+  std::vector<uint8_t> m_PoseVisited;
+  std::vector<PendingBone> m_PoseStack;
 };

@@ -1,5 +1,6 @@
 // Playback on a shared skeleton: starting clips, cross-fades and overlays, layer times, event
 // firing and pose evaluation into world and skin matrices.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -283,24 +284,23 @@ void CBRG_Skeleton::EvaluatePose(float elapsed, const CBRG_Matrix& world, AnimPl
   UpdateLayers(elapsed, state);
   if (!IsClip(state->primary.clip)) return;
   // Depth first from the root; a bone is never visited twice.
-  std::vector<uint8_t> visited(m_BoneCount, 0);
-  struct Pending {
-    SkeletonBone* bone;
-    const CBRG_Matrix* parent;
-  };
-  std::vector<Pending> stack{{&m_pBones[0], &world}};
+  std::vector<uint8_t>& visited = m_PoseVisited;
+  visited.assign(m_BoneCount, 0);
+  std::vector<PendingBone>& stack = m_PoseStack;
+  stack.clear();
+  stack.push_back({&m_pBones[0], &world});
   while (!stack.empty()) {
-    const Pending next = stack.back();
+    const PendingBone next = stack.back();
     stack.pop_back();
     const auto index = static_cast<size_t>(next.bone - m_pBones);
     if (visited[index]) continue;
     visited[index] = 1;
     EvaluateBone(*next.bone, *next.parent, *state);
     // Children pushed last first, so they are evaluated in list order.
-    std::vector<SkeletonBone*> children;
+    const size_t first = stack.size();
     for (PoolNode* node = next.bone->children.First(); node != nullptr; node = node->next)
-      children.push_back(static_cast<SkeletonBone*>(node->data));
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, &next.bone->world});
+      stack.push_back({static_cast<SkeletonBone*>(node->data), &next.bone->world});
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   }
 }
 

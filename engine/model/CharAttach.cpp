@@ -19,14 +19,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-template <typename T>
-std::vector<T*> Snapshot(const CBRG_PtrList& list) {
-  std::vector<T*> items;
-  items.reserve(list.Count());
-  for (PoolNode* node = list.First(); node != nullptr; node = node->next) items.push_back(static_cast<T*>(node->data));
-  return items;
-}
-
 bool Listed(const CBRG_PtrList& list, const void* data) {
   for (PoolNode* node = list.First(); node != nullptr; node = node->next)
     if (node->data == data) return true;
@@ -35,10 +27,10 @@ bool Listed(const CBRG_PtrList& list, const void* data) {
 
 }  // namespace
 
-std::vector<CharAttachment*> CBRG_CharBase::Attachments() const { return Snapshot<CharAttachment>(m_AttachmentList); }
-std::vector<CBRG_VFXInstance*> CBRG_CharBase::Effects() const { return Snapshot<CBRG_VFXInstance>(m_VFXList); }
-std::vector<CBRG_VFXInstance*> CBRG_CharBase::DurationEffects() const {
-  return Snapshot<CBRG_VFXInstance>(m_VFXDurationList);
+CharSnapshot<CharAttachment> CBRG_CharBase::Attachments() const { return CharSnapshot<CharAttachment>(m_AttachmentList); }
+CharSnapshot<CBRG_VFXInstance> CBRG_CharBase::Effects() const { return CharSnapshot<CBRG_VFXInstance>(m_VFXList); }
+CharSnapshot<CBRG_VFXInstance> CBRG_CharBase::DurationEffects() const {
+  return CharSnapshot<CBRG_VFXInstance>(m_VFXDurationList);
 }
 
 void CBRG_CharBase::RemoveFromList(CBRG_PtrList& list, const void* data) {

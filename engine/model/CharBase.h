@@ -28,6 +28,37 @@ class CBRG_UserShader;
 class CBRG_VFXManager;
 
 // The character's own clock.
+// A copy of a pointer list's entries to walk while the list may change; a few entries stay inline,
+// so a frame's walks allocate nothing.
+template <typename T>
+class CharSnapshot {
+ public:
+  explicit CharSnapshot(const CBRG_PtrList& list) {
+    if (list.Count() > kInline) m_more.reserve(list.Count());
+    for (PoolNode* node = list.First(); node != nullptr; node = node->next) {
+      T* item = static_cast<T*>(node->data);
+      if (m_count < kInline) {
+        m_inline[m_count] = item;
+      } else {
+        if (m_count == kInline) m_more.assign(m_inline, m_inline + kInline);
+        m_more.push_back(item);
+      }
+      ++m_count;
+    }
+  }
+  T* const* begin() const { return m_count > kInline ? m_more.data() : m_inline; }
+  T* const* end() const { return begin() + m_count; }
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  T* operator[](size_t i) const { return begin()[i]; }
+
+ private:
+  static constexpr size_t kInline = 8;
+  T* m_inline[kInline] = {};
+  std::vector<T*> m_more;
+  size_t m_count = 0;
+};
+
 class CBRG_AnimTimer {
  public:
   void Update(float t);
@@ -177,9 +208,9 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void RenderPlain() override { Render(1); }
 
   // Attachments and effects in list order (snapshots).
-  std::vector<CharAttachment*> Attachments() const;
-  std::vector<CBRG_VFXInstance*> Effects() const;
-  std::vector<CBRG_VFXInstance*> DurationEffects() const;
+  CharSnapshot<CharAttachment> Attachments() const;
+  CharSnapshot<CBRG_VFXInstance> Effects() const;
+  CharSnapshot<CBRG_VFXInstance> DurationEffects() const;
   int32_t ClipCount() const;
   CBRG_Renderer* Renderer() const;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundation/StableSort.h"
 #include "engine/model/CharBase.h"
 #include "engine/world/WorldHost.h"
 #include "engine/world/WorldManagers.h"
@@ -22,8 +23,8 @@ void CBRG_CharLODList::Render(IBRG_WorldHost* host, int32_t) {
   m_Drawn = 0;
   if (m_Count == 0) return;
   // A strict ordering on the distance; near-equal distances keep the order they came in.
-  std::stable_sort(m_pEntries.get(), m_pEntries.get() + m_Count,
-                   [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+  StableSort(m_pEntries.get(), m_pEntries.get() + m_Count,
+             [](const Entry& a, const Entry& b) { return a.distance < b.distance; }, m_SortScratch);
   const uint32_t shown = std::min(m_MaxCharacters, m_Count);
   const float now = host != nullptr ? host->WorldTime() : 0.0f;
   CBRG_WaterManager* water = host != nullptr ? host->WorldWater() : nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CBRG_CharBase;
 class IBRG_WorldHost;
@@ -42,6 +43,7 @@ class CBRG_CharLODList {
 
  private:
   std::unique_ptr<Entry[]> m_pEntries;
+  std::vector<Entry> m_SortScratch;
   uint32_t m_Count = 0;
   uint32_t m_Capacity = kCapacity;
 };

@@ -101,8 +101,10 @@ void CBRG_PCModel::PoseFromBody(CBRG_AnimModel* model) {
   // The body's bones as they stand: skin, boxes and attachment points of this part.
   const uint32_t count = m_pSkeleton->BoneCount();
   const SkeletonBone* bones = m_pSkeleton->Bones();
-  std::vector<CBRG_Matrix> skins(count);
-  std::vector<CBRG_Matrix> worlds(count);
+  std::vector<CBRG_Matrix>& skins = m_SkinScratch;
+  std::vector<CBRG_Matrix>& worlds = m_WorldScratch;
+  skins.resize(count);
+  worlds.resize(count);
   for (uint32_t b = 0; b < count; ++b) {
     skins[b] = bones[b].skin;
     worlds[b] = bones[b].world;

@@ -2,6 +2,8 @@
 // body's skeleton, each with its own motion-blur trail.
 #pragma once
 
+#include <vector>
+
 #include "engine/model/CharBase.h"
 
 class CBRG_PCModel : public CBRG_CharBase {
@@ -32,4 +34,8 @@ class CBRG_PCModel : public CBRG_CharBase {
   platform::HRESULT LoadPart(const char* name, CBRG_AnimModel** model, CBRG_MotionBlur** trail);
   void BindPart(CBRG_AnimModel* model);
   void PoseFromBody(CBRG_AnimModel* model);
+
+  // The body's skin and world matrices, kept between frames.
+  std::vector<CBRG_Matrix> m_SkinScratch;
+  std::vector<CBRG_Matrix> m_WorldScratch;
 };

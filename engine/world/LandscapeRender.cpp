@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/StableSort.h"
 #include "foundation/MathLib.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/LandscapeScene.h"
@@ -361,9 +362,10 @@ void CBRG_LandscapeScene::Cull(const CBRG_Matrix& view, const CBRG_Frustum& frus
     }
   }
   auto** patches = reinterpret_cast<TerrainPatch**>(m_VisiblePatches.m_pItems);
-  std::stable_sort(patches, patches + m_VisiblePatches.m_Count, [](const TerrainPatch* a, const TerrainPatch* b) {
-    return RoundToInt(a->distance - b->distance) < 0;
-  });
+  StableSort(
+      patches, patches + m_VisiblePatches.m_Count,
+      [](const TerrainPatch* a, const TerrainPatch* b) { return RoundToInt(a->distance - b->distance) < 0; },
+      m_SortScratch);
   const float billboardDistance = m_pHost != nullptr ? m_pHost->WorldBillboardDistance() : 0.0f;
   // Near nodes out of view keep their animation clock running: the engine's clock, as their
   // drawing uses.

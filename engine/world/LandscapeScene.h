@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "foundation/List.h"
 #include "engine/world/Scene.h"
@@ -181,6 +182,7 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   CBRG_List m_Resident;
   CBRG_List m_Free;
   CBRG_GrowArray m_VisiblePatches{5000};
+  std::vector<TerrainPatch*> m_SortScratch;
   std::vector<TextureRecord*> m_TileTextures;
   TextureRecord* m_pColourMap = nullptr;
   TerrainLayer m_Layers[4];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/StableSort.h"
 #include "foundation/Log.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
@@ -327,8 +328,10 @@ void CBRG_Scene::RenderVisibleObjects() {
   m_Counts.objects = 0;
   m_Counts.billboards = 0;
   auto** objects = reinterpret_cast<CBRG_SceneNode**>(m_VisibleObjects.m_pItems);
-  std::stable_sort(objects, objects + m_VisibleObjects.m_Count,
-                   [](const CBRG_SceneNode* a, const CBRG_SceneNode* b) { return a->m_Distance < b->m_Distance; });
+  StableSort(
+      objects, objects + m_VisibleObjects.m_Count,
+      [](const CBRG_SceneNode* a, const CBRG_SceneNode* b) { return a->m_Distance < b->m_Distance; },
+      m_ObjectSortScratch);
   CBRG_StateCache* states = m_pRenderer != nullptr ? &m_pRenderer->StateCache() : nullptr;
   for (uint32_t i = 0; i < m_VisibleObjects.m_Count; ++i) {
     CBRG_SceneNode* node = objects[i];
@@ -345,8 +348,10 @@ void CBRG_Scene::RenderVisibleObjects() {
   }
 
   auto** billboards = reinterpret_cast<CBRG_BillboardNode**>(m_VisibleBillboards.m_pItems);
-  std::stable_sort(billboards, billboards + m_VisibleBillboards.m_Count,
-                   [](const CBRG_BillboardNode* a, const CBRG_BillboardNode* b) { return a->m_DistanceSq < b->m_DistanceSq; });
+  StableSort(
+      billboards, billboards + m_VisibleBillboards.m_Count,
+      [](const CBRG_BillboardNode* a, const CBRG_BillboardNode* b) { return a->m_DistanceSq < b->m_DistanceSq; },
+      m_BillboardSortScratch);
   float distance = m_pHost != nullptr ? m_pHost->WorldBillboardDistance() : 3500.0f;
   float v = distance * distance;
   for (uint32_t i = 0; i < m_VisibleBillboards.m_Count; ++i) {

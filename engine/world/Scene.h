@@ -316,6 +316,8 @@ class CBRG_Scene {
   CBRG_QuadBatchCache m_Batches;  // the billboards' and groups' quads
   CBRG_GrowArray m_VisibleObjects{6000};
   CBRG_GrowArray m_VisibleBillboards{6000};
+  std::vector<CBRG_SceneNode*> m_ObjectSortScratch;
+  std::vector<CBRG_BillboardNode*> m_BillboardSortScratch;
   CBRG_GrowArray m_SeenSounds{1000};
   CBRG_GrowArray m_FiredEvents{1000};
   std::vector<SceneSound*> m_LastSounds;  // in view in the last pass

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/StableSort.h"
 #include "engine/mesh/AnimModel.h"
 #include "engine/world/WorldHost.h"
 #include "platform/gfx/Gfx.h"
@@ -162,8 +163,8 @@ void CBRG_ShadowManager::RenderProjected() {
   if (m_Lod == kProjected && !m_Targets.Exist() && platform::Failed(CreateTargets())) m_Lod = kSimple;
   if (m_Lod >= kOff || m_CasterCount == 0) return;
   // A strict order on the distance; equal distances keep the order they came in.
-  std::stable_sort(m_pCasters.get(), m_pCasters.get() + m_CasterCount,
-                   [](const ShadowCaster& a, const ShadowCaster& b) { return a.distance < b.distance; });
+  StableSort(m_pCasters.get(), m_pCasters.get() + m_CasterCount,
+             [](const ShadowCaster& a, const ShadowCaster& b) { return a.distance < b.distance; }, m_SortScratch);
   int32_t n = std::min(m_CasterCount, kReceivers);
   if (m_Lod == kSimple) {
     for (int32_t i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/Collision.h"
 #include "foundation/Matrix.h"
@@ -111,6 +112,7 @@ class CBRG_ShadowManager {
   std::unique_ptr<StandardVertex[]> m_pScratch;
   BlurVertex m_BlurQuad[6] = {};
   std::unique_ptr<ShadowCaster[]> m_pCasters;
+  std::vector<ShadowCaster> m_SortScratch;
   int32_t m_CasterCapacity = kCasterCapacity;
   int32_t m_CasterCount = 0;
   CBRG_Collision* m_pCollision = nullptr;

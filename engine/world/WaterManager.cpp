@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "foundation/StableSort.h"
 #include "engine/mesh/Model.h"
 #include "engine/world/GOManager.h"
 #include "engine/world/LODModelManager.h"
@@ -322,8 +323,9 @@ void CBRG_WaterManager::Render() {
     return;
   }
   // A strict order; equal distances keep the surfaces' own order.
-  std::stable_sort(m_Visible.begin(), m_Visible.end(),
-                   [](const WaterSurface* a, const WaterSurface* b) { return a->distance < b->distance; });
+  StableSort(
+      m_Visible.data(), m_Visible.data() + m_Visible.size(),
+      [](const WaterSurface* a, const WaterSurface* b) { return a->distance < b->distance; }, m_SortScratch);
   m_pCurrent = m_Visible.front();
   if (m_Enabled != 0 && m_ReflectionMode != kOff && m_Targets.Exist()) DrawReflection();
 }

@@ -133,6 +133,7 @@ class CBRG_WaterManager {
   std::unique_ptr<WaterRipple[]> m_pRipples;
   std::vector<std::unique_ptr<WaterSurface>> m_Surfaces;
   std::vector<WaterSurface*> m_Visible;
+  std::vector<WaterSurface*> m_SortScratch;
   CBRG_List m_FreeRipples;
   CBRG_List m_LiveRipples;
   std::unique_ptr<CBRG_QuadBatch> m_pRippleBatch;

@@ -187,11 +187,12 @@ void GLDevice::BuildKeys() {
 }
 
 Program* GLDevice::FindProgram() {
-  std::string key(reinterpret_cast<const char*>(&m_vertexKey), sizeof(m_vertexKey));
-  key.append(reinterpret_cast<const char*>(&m_fragmentKey), sizeof(m_fragmentKey));
+  ProgramKey key;
   const uint32_t ids[2] = {m_state.vertexShader ? m_state.vertexShader->id : 0,
                            m_state.pixelShader ? m_state.pixelShader->id : 0};
-  key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
+  std::memcpy(key.data(), &m_vertexKey, sizeof(m_vertexKey));
+  std::memcpy(key.data() + sizeof(m_vertexKey), &m_fragmentKey, sizeof(m_fragmentKey));
+  std::memcpy(key.data() + sizeof(m_vertexKey) + sizeof(m_fragmentKey), ids, sizeof(ids));
   auto found = m_programs.find(key);
   if (found != m_programs.end()) return found->second.get();
   const std::string vs = m_state.vertexShader ? UserVertexShader(m_state.vertexShader->text, m_vertexKey.clipPlanes)

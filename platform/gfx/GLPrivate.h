@@ -1,11 +1,13 @@
 // Private to platform/gfx: the GL device, its adapter object and its resource classes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -462,7 +464,14 @@ class GLDevice final : public Device {
   uint64_t m_versions[kGroupCount] = {};
   VertexKey m_vertexKey{};
   FragmentKey m_fragmentKey{};
-  std::unordered_map<std::string, std::unique_ptr<Program>> m_programs;
+  // The vertex key, fragment key and the two user shader ids, byte for byte.
+  using ProgramKey = std::array<char, sizeof(VertexKey) + sizeof(FragmentKey) + 2 * sizeof(uint32_t)>;
+  struct ProgramKeyHash {
+    size_t operator()(const ProgramKey& key) const noexcept {
+      return std::hash<std::string_view>()(std::string_view(key.data(), key.size()));
+    }
+  };
+  std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> m_programs;
   Program* m_current = nullptr;
   uint64_t m_programsBuilt = 0, m_draws = 0;
   FvfLayout m_layout{};

@@ -1,5 +1,7 @@
-// CRC-32, tick timer, packed colour and debug print.
+// CRC-32, tick timer, packed colour, debug print and the stable sort.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "foundation/Color32.h"
 #include "foundation/Crc32.h"
 #include "foundation/DebugPrintf.h"
+#include "foundation/StableSort.h"
 #include "foundation/TickTimer.h"
 #include "platform/sys/Sys.h"
 
@@ -153,6 +156,42 @@ TEST_F(DebugPrintfTest, CutsLongTextsTo1023Characters) {
   DebugPrintf("%s", longText.c_str());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], std::string(1023, 'w'));
+}
+
+// Keys with many ties, each item carrying its place in the input: the order must match the
+// standard stable sort at sizes around the insertion runs and the merge widths.
+TEST(StableSort, OrdersLikeTheStandardStableSortAndKeepsTiesInInputOrder) {
+  struct Item {
+    int key;
+    int place;
+  };
+  const auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
+  std::vector<Item> scratch;
+  for (int size : {0, 1, 2, 15, 16, 17, 31, 33, 64, 100, 257}) {
+    std::vector<Item> items;
+    for (int i = 0; i < size; ++i) items.push_back({(i * 7919 + 13) % 5, i});
+    std::vector<Item> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), less);
+    StableSort(items.data(), items.data() + items.size(), less, scratch);
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(items[i].key, expected[i].key) << "size " << size << " at " << i;
+      EXPECT_EQ(items[i].place, expected[i].place) << "size " << size << " at " << i;
+    }
+  }
+}
+
+TEST(StableSort, ReusesItsScratchBufferOnceGrown) {
+  std::vector<int> scratch;
+  std::vector<int> items(300);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < items.size(); ++i) items[i] = static_cast<int>((i * 31 + round) % 97);
+    StableSort(items.data(), items.data() + items.size(), std::less<int>(), scratch);
+    EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
+    if (round == 0) scratch.shrink_to_fit();
+    const int* buffer = scratch.data();
+    StableSort(items.data(), items.data() + items.size(), std::less<int>(), scratch);
+    EXPECT_EQ(scratch.data(), buffer) << "the buffer was replaced on a sort of the same size";
+  }
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(EngineModelsTest, APartOfTheCharactersTypeHangsInItsSlotUntilTheSlotIsEmp
   ASSERT_NE(pc, nullptr) << EngineLog();
   CBRG_CharBase* character = static_cast<CBRG_CharHandle*>(pc->m_pObject)->m_pCharacter;
   EXPECT_TRUE(models->AttachPart(pc, 9, 1, false, true));
-  std::vector<CharAttachment*> attached = character->Attachments();
+  auto attached = character->Attachments();
   ASSERT_EQ(attached.size(), 1u);
   EXPECT_EQ(attached[0]->slot, 9);
   EXPECT_EQ(attached[0]->point, 0);

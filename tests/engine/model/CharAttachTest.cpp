@@ -282,4 +282,22 @@ TEST_F(CharAttachTest, AReleaseThatReentersTheCharacterDuringAWalkReleasesEachEf
   character.m_pVFXManager = &effects;
 }
 
+// The walk snapshots keep a few entries inline and the rest beside them; every size keeps the
+// list's order.
+TEST(CharSnapshot, HoldsTheListsEntriesInOrderAtEverySize) {
+  int values[20] = {};
+  for (uint32_t size : {0u, 1u, 8u, 9u, 20u}) {
+    CBRG_PtrList list;
+    for (uint32_t i = 0; i < size; ++i) list.PushBack(&values[i]);
+    const CharSnapshot<int> snapshot(list);
+    ASSERT_EQ(snapshot.size(), size);
+    EXPECT_EQ(snapshot.empty(), size == 0);
+    uint32_t i = 0;
+    for (int* item : snapshot) EXPECT_EQ(item, &values[i++]) << "size " << size;
+    EXPECT_EQ(i, size);
+    list.Clear();
+    EXPECT_EQ(snapshot.size(), size) << "the snapshot is a copy";
+  }
+}
+
 }  // namespace
