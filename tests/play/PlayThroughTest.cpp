@@ -21,8 +21,10 @@ const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a 
 constexpr uint32_t kHotBar = 6, kGroupButton = 8;
 #define HX_BARE_HANDS "????????????????01001300"
 
-// The second character stays while the steps that click on it play.
-constexpr uint32_t kSecondStays = 15000;
+// The second character stays while the steps that target it play: over the lossy network the
+// six of them took more than the 15 s it once stayed (each may take up to its 40 s wait), and the
+// client dropped the target as the character left, so a click on nothing had none to clear.
+constexpr uint32_t kSecondStays = 600000;
 
 const std::vector<PlayStep> kTown = {
     {"scene-chat", Act::kNone, 0, nullptr, Effect::kChatText, 0, "welcome to town"},

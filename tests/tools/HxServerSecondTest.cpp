@@ -1,6 +1,7 @@
 // The zone server's second character: the own-data request of its exact size starts it, the
 // clock walks it over the square's corners, the target request for it starts the power's
-// cooldown and later it sits and leaves; requests of other sizes are recorded as dropped.
+// cooldown and later it sits and leaves; while it stands at the last corner its place goes out
+// again every five seconds; requests of other sizes are recorded as dropped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
          Plus<std::string>(kStart, {kModelData, "zone second corner=1 x=150 z=240 facing=90"})},
         {"TargetShortDropped", {Event{1000, 0x1000, std::vector<uint8_t>(11)}}, {"zone target request bad-length=11 dropped"}},
         {"TargetLongDropped", {Event{1000, 0x1000, std::vector<uint8_t>(4000)}}, {"zone target request bad-length=4000 dropped"}},
+        {"StandingAtTheLastCornerIsPlacedAgainEveryFiveSeconds",
+         Plus<Event>(kWalk, {{11999, 0, {}}, {12000, 0, {}}, {16999, 0, {}}, {17000, 0, {}}}),
+         Plus<std::string>(Walked(), {"zone second stands x=150 z=300", "zone second stands x=150 z=300"})},
         {"TargetedThenSitsThenLeaves",
          Plus<Event>(kWalk, {Target(7100), {10099, 0, {}}, {10100, 0, {}}, {12599, 0, {}}, {12600, 0, {}}, {20000, 0, {}}}),
          Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",

@@ -113,6 +113,7 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     std::snprintf(line, sizeof line, "zone second corner=%u x=%.0f z=%.0f facing=%u", corner, double{kCorners[to][0]},
                   double{kCorners[to][1]}, facing);
     record(line);
+    placed = now;
     if (corner == kCornerCount) {
       phase = Phase::kWaiting;
       record("zone second waits");
@@ -127,6 +128,11 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     phase = Phase::kSeated;
     since = now;
     record("zone second sits");
+  } else if ((phase == Phase::kWaiting || phase == Phase::kTargeted) && now - placed >= kPlaceAgainMs) {
+    placed = now;
+    SendMovement(zone, now, kCorners[0], FacingByte(kCorners[0], kOwnPlace), kSpeedStop);
+    std::snprintf(line, sizeof line, "zone second stands x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});
+    record(line);
   } else if (phase == Phase::kSeated && elapsed >= kLeaveAfterMs) {
     peers::Bytes p(kRemoveSize, 0);
     platform::ByteWriter w(p.data(), p.size());

@@ -1,6 +1,8 @@
 // The zone server's second character. Once the client has asked for its own character's data,
 // another player's character stands near the own one (sent again each step until the client asks
 // for its model data), walks a square of four corners with position updates, waits there until the client asks to target it, then sits and later leaves.
+// While it stands waiting or targeted its place is sent again every few seconds, as a live zone
+// keeps a character in view fresh: a client forgets a character it has not heard of for a while.
 // The client's request for an unknown entity is answered with the character's model data.
 // A power goes on the hot bar's second slot at the start; the target request for the character
 // starts that power's cooldown. Only requests of the exact sizes are answered; every other size is recorded as dropped.
@@ -27,6 +29,7 @@ struct SecondCharacter {
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
   static constexpr uint32_t kLeaveAfterMs = 2500;  // after sitting
+  static constexpr uint32_t kPlaceAgainMs = 5000;  // its place again while it stands at the last corner
 
   enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
   uint32_t sitAfterMs = kSitAfterMs;  // from the target request to sitting
@@ -35,13 +38,14 @@ struct SecondCharacter {
   uint32_t corner = 0;  // the corner last sent
   bool known = false;   // the client asked for the character's model data
   uint32_t since = 0;   // tick of the phase's last step
+  uint32_t placed = 0;  // tick its place was last sent
 
   using RecordFn = std::function<void(const std::string&)>;
   // Starts the character and puts the power on the hot bar on the own-data request; answers the
   // unknown-entity request for the character; records the target requests and answers the one
   // for the character with the power's cooldown.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
-  // Moves the scene on: the next corner, sitting, leaving.
+  // Moves the scene on: the next corner, its place again, sitting, leaving.
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
 };
 
