@@ -7,10 +7,13 @@
 #include "client/data/PoolList.h"
 
 struct HeldMessage {
-  uint32_t entityId;  // whose name is missing
-  uint32_t nameKind;  // 1 character name, 0 guild name
-  uint16_t id;
-  uint16_t length;
+  // The payload is not zero-filled when a block of records is made: the holder writes the
+  // bytes it keeps and the replay reads only those.
+  HeldMessage() {}
+  uint32_t entityId = 0;  // whose name is missing
+  uint32_t nameKind = 0;  // 1 character name, 0 guild name
+  uint16_t id = 0;
+  uint16_t length = 0;
   uint8_t payload[1024];
 };
 

@@ -31,6 +31,7 @@ CBRG_LandscapeScene::~CBRG_LandscapeScene() {
   CBRG_LandscapeScene::Unload();
   m_Resident.Clear();
   m_Free.Clear();
+  FreeSpareVertices();
 }
 
 void CBRG_LandscapeScene::InitGrid(int32_t n) {

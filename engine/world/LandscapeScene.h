@@ -104,7 +104,8 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   TerrainBlockSlot* FindFarthestSlot(int32_t column, int32_t row);
   int IsBlockResident(int32_t column, int32_t row);
   void ReleaseAllBlocks();
-  // Gives every slot its vertex memory with the plain tile coordinates; all slots free.
+  // Gives every slot its vertex memory (kept from earlier slots where there is some, contents
+  // left for LoadBlock to write); all slots free.
   void AllocateGroupVertices();
   // Tile coordinates of 121 vertices for quarter turns (bits 0-1) and mirror bits 0x80, 0x100.
   static void SetPatchTexCoords(TerrainVertex* vertices, uint32_t flags);
@@ -155,7 +156,9 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   void InitGrid(int32_t n);
   void FreeGrid();
   void MakeSlots(int32_t count);
+  // The slots go; their vertex memory is kept for the next slots (FreeSpareVertices lets it go).
   void FreeSlots();
+  void FreeSpareVertices();
   void PatchRange(float x0, float z0, float x1, float z1, int32_t range[4]) const;
   void CloseFiles();
   void SubmitPatch(TerrainPatch* patch);
@@ -192,6 +195,8 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   RenderBuffer* m_pIndexBuffer = nullptr;
   std::vector<RenderBuffer*> m_VertexBuffers;
   TerrainBlockSlot* m_pSlots = nullptr;
+  int32_t m_SlotsMade = 0;  // length of m_pSlots
+  std::vector<void*> m_SpareVertices;  // malloc'ed vertex memory of slots that went
   int32_t m_SlotCount = 12;
   int32_t m_CentreColumn = -1;
   int32_t m_CentreRow = -1;

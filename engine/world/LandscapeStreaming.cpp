@@ -19,14 +19,26 @@ void CBRG_LandscapeScene::MakeSlots(int32_t count) {
   FreeSlots();
   m_SlotCount = count;
   m_pSlots = new TerrainBlockSlot[static_cast<size_t>(count)];
+  m_SlotsMade = count;
 }
 
 void CBRG_LandscapeScene::FreeSlots() {
   m_Resident.Clear();
   m_Free.Clear();
-  delete[] m_pSlots;  // each slot frees its vertex memory
+  // The vertex memory outlives the slots: the next slots take it instead of allocating.
+  for (int32_t s = 0; s < m_SlotsMade; ++s) {
+    if (m_pSlots[s].m_pVertices != nullptr) m_SpareVertices.push_back(m_pSlots[s].m_pVertices);
+    m_pSlots[s].m_pVertices = nullptr;
+  }
+  delete[] m_pSlots;
   m_pSlots = nullptr;
+  m_SlotsMade = 0;
   m_CentreColumn = m_CentreRow = -1;
+}
+
+void CBRG_LandscapeScene::FreeSpareVertices() {
+  for (void* vertices : m_SpareVertices) std::free(vertices);
+  m_SpareVertices.clear();
 }
 
 void CBRG_LandscapeScene::SetPatchTexCoords(TerrainVertex* vertices, uint32_t flags) {
@@ -59,12 +71,15 @@ void CBRG_LandscapeScene::AllocateGroupVertices() {
   m_Free.Clear();
   for (int32_t s = 0; s < m_SlotCount; ++s) {
     TerrainBlockSlot& slot = m_pSlots[s];
+    // LoadBlock writes every field of every vertex before anything reads the slot.
+    if (slot.m_pVertices == nullptr && !m_SpareVertices.empty()) {
+      slot.m_pVertices = m_SpareVertices.back();
+      m_SpareVertices.pop_back();
+    }
     if (slot.m_pVertices == nullptr) {
-      slot.m_pVertices = std::calloc(kSlotVertices, sizeof(TerrainVertex));
+      slot.m_pVertices = std::malloc(kSlotVertices * sizeof(TerrainVertex));
       if (slot.m_pVertices == nullptr) std::abort();  // the terrain cannot stream without it
     }
-    auto* vertices = static_cast<TerrainVertex*>(slot.m_pVertices);
-    for (int p = 0; p < kPatchesPerBlock; ++p) SetPatchTexCoords(vertices + p * kVertsPerPatch, 0);
     slot.m_Column = slot.m_Row = slot.m_Index = -1;
     slot.m_BaseVertex = 0;
     m_Free.PushBack(&slot);
