@@ -65,24 +65,36 @@ GUIIconRecord CGUI_IconList::GetIcon(int32_t index) const {
   return record;
 }
 
+namespace {
+// A 32-bit TGA image; false (and nothing logged) for anything else.
+bool DecodeTga32(std::vector<uint8_t>& bytes, DecodedImage* image) {
+  uint32_t width = 0, height = 0, format = 0;
+  int allocated = 0;
+  uint8_t* pixels = DecodeTga(bytes.data(), bytes.size(), &width, &height, &format, &allocated);
+  if (!pixels) return false;
+  const bool is32 = kPixelFormats[format].bytesPerPixel == 4;
+  if (is32) {
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
+  }
+  FreeDecodedPixels(pixels, allocated);
+  return is32;
+}
+}  // namespace
+
 Texture* CGUI_IconList::MakeSystemCopy(CBRG_Renderer* renderer, const char* path) {
   std::vector<uint8_t> bytes;
   if (!renderer->GetDevice() || !ReadWholeFile(path, bytes) || bytes.empty()) return nullptr;
+  // A TGA has no signature: a file named so is read as one first, so that the decoders of the
+  // signed formats do not log it as unknown.
+  char extension[16] = {};
+  GetFileExtension(path, extension);
+  const bool tga = StrCompareNoCase(extension, "tga") == 0;
   DecodedImage image;
-  if (!DecodeImageFile(bytes.data(), bytes.size(), &image)) {
-    uint32_t width = 0, height = 0, format = 0;
-    int allocated = 0;
-    uint8_t* pixels = DecodeTga(bytes.data(), bytes.size(), &width, &height, &format, &allocated);
-    if (!pixels) return nullptr;
-    const bool is32 = kPixelFormats[format].bytesPerPixel == 4;
-    if (is32) {
-      image.width = width;
-      image.height = height;
-      image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
-    }
-    FreeDecodedPixels(pixels, allocated);
-    if (!is32) return nullptr;
-  }
+  if (!(tga && DecodeTga32(bytes, &image)) && !DecodeImageFile(bytes.data(), bytes.size(), &image) &&
+      !(!tga && DecodeTga32(bytes, &image)))
+    return nullptr;
   Texture* texture = nullptr;
   if (renderer->GetDevice()->CreateTexture(image.width, image.height, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_SYSTEMMEM,
                                            &texture) < 0 ||

@@ -66,7 +66,8 @@ TEST_F(IconListTest, IndicesOutsideTheTexturesGiveEmptyRecordsWithALogLine) {
   EXPECT_TRUE(sink.Contains("Icon index 1800 out of range"));
 }
 
-TEST_F(IconListTest, LoadsTexturesSystemCopiesAndGroups) {
+TEST_F(IconListTest, LoadsTexturesSystemCopiesAndGroupsWithNoErrorForTheirTgaFiles) {
+  RendererLogCapture rendererLog;
   dir.Write("iconlist.dat", "icons0.tga\nicons1.tga\n");
   dir.Write("icons0.tga", SolidTga(64, 0xff336699));
   dir.Write("icons1.tga", SolidTga(64, 0xffffffff));
@@ -93,6 +94,8 @@ TEST_F(IconListTest, LoadsTexturesSystemCopiesAndGroups) {
   ASSERT_EQ(copy->LockRect(0, &locked, nullptr, platform::gfx::D3DLOCK_READONLY), 0);
   EXPECT_EQ(static_cast<const uint16_t*>(locked.pBits)[5], 0xf369);
   copy->UnlockRect(0);
+  // A TGA, which has no signature, is not taken for an image of unknown format.
+  EXPECT_FALSE(rendererLog.Contains("ERROR")) << (rendererLog.lines.empty() ? "" : rendererLog.lines[0]);
 }
 
 TEST_F(IconListTest, AtMostEightTexturesAndNoOverlongNames) {

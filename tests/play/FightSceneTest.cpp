@@ -1,7 +1,8 @@
 // The play of the fight: a monster runs in, blows go both ways (hits, misses, avoided blows, a
-// critical), hit points fall, a power is used, the monster dies, its loot is taken with take-all
-// (the emptied loot closes) and the stash takes gold through its gold dialog; clean and over the
-// simulated lossy network.
+// critical), hit points and the target's health bar fall, a power is used and its hot-bar icon
+// dims for its cooldown, the monster dies, its loot is taken with take-all (the emptied loot
+// closes) and the stash takes gold through its gold dialog; clean and over the simulated lossy
+// network.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,10 +16,17 @@ namespace {
 // The monster of the scene (tests/play/scenes/fight.txt, 0x10000100) as the bytes of a request.
 #define HX_LURKER "00010010"
 
+// The hot bar's slots of the zone's power (its second) and of its fourth, empty one; the target
+// panel's health bar.
+constexpr uint32_t kPowerSlot = 25, kEmptySlot = 27, kTargetHealth = 885;
+
 const std::vector<PlayStep> kFight = {
     {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
+    {"power-icon-drawn-in-its-slot", Act::kNone, kEmptySlot, nullptr, Effect::kBoxUnlike, kPowerSlot, nullptr},
     {"nearest-npc-key", Act::kKey, platform::VK_F1 + 6, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
     {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
+    // The attack's first blow takes the targeted lurker from full health to 80 percent.
+    {"target-health-bar-shrinks", Act::kNone, 0, nullptr, Effect::kBarShorter, kTargetHealth, nullptr},
     {"own-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You hit Marsh lurker for 25."},
     {"lurker-hit-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker hits you for 12."},
     // The target request travels on the unreliable class: the target panel (875) tells these two.
@@ -30,10 +38,13 @@ const std::vector<PlayStep> kFight = {
     {"lurker-miss-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker misses you."},
     {"own-avoid-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You avoid the blow of Marsh lurker."},
     {"power-key", Act::kKey, '2', nullptr, Effect::kRequest, 0x5005, "????????07000000"},
+    {"power-slot-dims-for-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxFaded, kPowerSlot, nullptr},
     {"critical-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Critical! You hit Marsh lurker for 60."},
     {"death-clears-target", Act::kNone, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"loot-window-opens", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinLoot, nullptr},
     {"take-all-key", Act::kKey, platform::VK_F1 + 7, nullptr, Effect::kRequest, 0x701E, ""},
+    // The take-all key's shot falls within the power's 15 s cooldown; the slot is drawn clear once it ends.
+    {"power-slot-clear-after-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxUnfaded, kPowerSlot, nullptr},
     {"emptied-loot-closes", Act::kNone, 0, nullptr, Effect::kRequest, 0x703A, ""},
     {"loot-window-closed", Act::kNone, 0, nullptr, Effect::kWindowClosed, kWinLoot, nullptr},
     {"stash-opens", Act::kNone, 0, nullptr, Effect::kWidgetShown, 107, nullptr},

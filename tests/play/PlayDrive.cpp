@@ -54,17 +54,60 @@ bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWid
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
-// The pixels (0xAARRGGBB) of widget `id`'s rectangle on the last frame; empty when it is not shown.
-std::vector<uint32_t> WidgetPixels(CHXO_Game& game, uint32_t id) {
+// Widget `id`'s rectangle on the last frame, within the screen; empty when it is not shown.
+ShownBox WidgetBox(CHXO_Game& game, uint32_t id) {
   CGUI_Widget* widget = ShownWidget(&game, id);
-  std::vector<uint32_t> screen, out;
+  std::vector<uint32_t> screen;
+  ShownBox out;
   const auto [width, height] = widget ? hx::drive::SaveScreenshot(game, "", &screen) : std::pair<uint32_t, uint32_t>{};
   int32_t x = 0, y = 0, w = 0, h = 0;
   if (widget) widget->GetRect(&x, &y, &w, &h);
-  for (int32_t row = std::max(y, 0); row < std::min<int32_t>(y + h, static_cast<int32_t>(height)); ++row)
-    for (int32_t col = std::max(x, 0); col < std::min<int32_t>(x + w, static_cast<int32_t>(width)); ++col)
-      out.push_back(screen[static_cast<size_t>(row) * width + static_cast<size_t>(col)]);
+  const int32_t x0 = std::max(x, 0), x1 = std::min<int32_t>(x + w, static_cast<int32_t>(width));
+  const int32_t y0 = std::max(y, 0), y1 = std::min<int32_t>(y + h, static_cast<int32_t>(height));
+  if (x1 <= x0 || y1 <= y0) return out;
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  for (int32_t row = y0; row < y1; ++row)
+    for (int32_t col = x0; col < x1; ++col) out.pixels.push_back(screen[static_cast<size_t>(row) * width + static_cast<size_t>(col)]);
   return out;
+}
+
+std::vector<uint32_t> WidgetPixels(CHXO_Game& game, uint32_t id) { return WidgetBox(game, id).pixels; }
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// The box's contrast: the spread (standard deviation) of its pixels' brightness (0-255). A
+// widget drawn translucent over a plain background shows its picture with less.
+double Contrast(const ShownBox& box) {
+  if (box.pixels.empty()) return 0;
+  double sum = 0, squares = 0;
+  for (uint32_t p : box.pixels) {
+    const double y = 0.299 * Channel(p, 16) + 0.587 * Channel(p, 8) + 0.114 * Channel(p, 0);
+    sum += y;
+    squares += y * y;
+  }
+  const double n = static_cast<double>(box.pixels.size()), mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  constexpr int kTolerance = 24;
+  for (int shift : {0, 8, 16})
+    if (std::abs(Channel(a, shift) - Channel(b, shift)) > kTolerance) return false;
+  return true;
+}
+
+// How many pixels of the middle row, from the left end on, are near `colour`.
+int32_t RunFromLeft(const ShownBox& box, uint32_t colour) {
+  const size_t row = static_cast<size_t>(box.height / 2) * static_cast<size_t>(box.width);
+  int32_t n = 0;
+  while (n < box.width && Near(box.pixels[row + static_cast<size_t>(n)], colour)) ++n;
+  return n;
+}
+
+// Whether step `s` compares pixels with the shot of the step before.
+bool AgainstStepBefore(const PlayStep& s) {
+  return s.effect == Effect::kBoxFaded || s.effect == Effect::kBoxUnfaded || s.effect == Effect::kBarShorter;
 }
 
 int32_t TopLine(CHXO_Game& game, uint32_t id) {
@@ -200,8 +243,46 @@ bool Play::Shown(size_t i) {
       if (!ScreenshotShowsInterface(g, s.text, &shows, &why)) return Why(i, why);
       return shows == (s.id == 0) || Why(i, std::string("the screenshot ") + (shows ? "shows" : "lacks") + " the interface");
     }
+    case Effect::kBoxUnlike:
+    case Effect::kBoxFaded:
+    case Effect::kBoxUnfaded:
+    case Effect::kBarShorter: return BoxShown(i);
   }
   return false;
+}
+
+bool Play::BoxShown(size_t i) {
+  const PlayStep& s = m_Steps[i];
+  const std::string name = "widget " + std::to_string(s.id);
+  const ShownBox now = WidgetBox(*m_Game, s.id);
+  if (now.pixels.empty()) return Why(i, name + " is not shown");
+  if (s.effect == Effect::kBoxUnlike) {
+    const ShownBox twin = WidgetBox(*m_Game, s.key);
+    if (twin.width != now.width || twin.height != now.height)
+      return Why(i, "widget " + std::to_string(s.key) + " is not shown at the size of " + name);
+    size_t unlike = 0;
+    for (size_t k = 0; k < now.pixels.size(); ++k) unlike += Near(now.pixels[k], twin.pixels[k]) ? 0 : 1;
+    return unlike * 4 > now.pixels.size() ||
+           Why(i, name + " looks like widget " + std::to_string(s.key) + " (" + std::to_string(unlike) + " of " +
+                      std::to_string(now.pixels.size()) + " pixels differ)");
+  }
+  const ShownBox& then = m_BoxBefore[i];
+  if (then.width != now.width || then.height != now.height)
+    return Why(i, name + " was not shown at its size on the shot of the step before");
+  if (s.effect == Effect::kBarShorter) {
+    const uint32_t fill = then.pixels[static_cast<size_t>(then.height / 2) * static_cast<size_t>(then.width)];
+    const int32_t before = RunFromLeft(then, fill), after = RunFromLeft(now, fill);
+    return after + 1 < before || Why(i, "the bar " + name + " is filled " + std::to_string(after) + " pixels from the left, " +
+                                            std::to_string(before) + " on the shot of the step before");
+  }
+  // A faded box keeps at most 60% of its contrast; an unfaded one gains at least 60% more (a
+  // cooldown's slot, drawn a quarter to half opaque while it runs, gains less before it ends).
+  const double before = Contrast(then), after = Contrast(now);
+  const bool faded = after <= before * 0.6, unfaded = after >= before * 1.6;
+  return (s.effect == Effect::kBoxFaded ? faded : unfaded) ||
+         Why(i, name + (s.effect == Effect::kBoxFaded ? " is no fainter" : " is no clearer") +
+                    " than on the shot of the step before (contrast " + std::to_string(std::lround(before)) + " then, " +
+                    std::to_string(std::lround(after)) + " now)");
 }
 
 void Play::Perform(size_t i, platform::HWND w) {
@@ -216,6 +297,9 @@ void Play::Perform(size_t i, platform::HWND w) {
     m_TopBefore = TopLine(*m_Game, s.id);
     m_AreaBefore = WidgetPixels(*m_Game, s.id);
   }
+  // This frame is the step's shot: the next step's pixels compare with it.
+  if (i + 1 < m_Steps.size() && AgainstStepBefore(m_Steps[i + 1]) && m_Game != nullptr)
+    m_BoxBefore[i + 1] = WidgetBox(*m_Game, m_Steps[i + 1].id);
   switch (s.act) {
     case Act::kNone: break;
     case Act::kKey:

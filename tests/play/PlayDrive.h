@@ -1,6 +1,6 @@
 // The play of a scene: the real client, driven as a player through a table of actions, against
 // the local servers playing a scripted scene, each action with the effect it must have (a request
-// in the zone's record, a window open or closed, a text in a text area). Every request the client
+// in the zone's record, a window open or closed, a text in a text area, pixels read back). Every request the client
 // sends is checked against its layout; a run fails naming the first step whose effect did not
 // show, on a layout fault and on an error line in the client's logs. Screenshots of each step go
 // beside the zone's record.
@@ -22,7 +22,7 @@ constexpr int kChatList = 78, kSystemList = 68, kChatInput = 946;
 
 // What a player does on a step.
 enum class Act {
-  kNone,        // waits (the scene acts)
+  kNone,        // waits (the scene acts; `key` may name a widget the effect compares with)
   kKey,         // presses and releases `key`
   kKeyAtSecond, // the same once the second character waits
   kKeySeated,   // the same once the own character sits
@@ -57,6 +57,13 @@ enum class Effect {
   kMouseLook,     // the input's mouse-look flag is `id` (the binding changes only the camera)
   kCameraFollow,  // the camera follows the character (`id` 1) or not (0)
   kScreenshot,    // the screenshot `text` written, showing the interface (`id` 0) or not (1)
+  // Pixels read back: interface widget `id`'s box on the latest frame, against widget `key`'s box
+  // on the same frame or against the same box on the shot of the step before (the frame the
+  // drive saved just before that step acted).
+  kBoxUnlike,     // unlike widget `key`'s box (a twin of the same size that shows nothing)
+  kBoxFaded,      // drawn fainter (less contrast, as translucent) than on the shot of the step before
+  kBoxUnfaded,    // drawn clearer (more contrast, as opaque) than on the shot of the step before
+  kBarShorter,    // the bar's filled run from its left end shorter than on the shot of the step before
 };
 
 struct PlayStep {
@@ -67,6 +74,13 @@ struct PlayStep {
   Effect effect;
   uint32_t id;
   const char* text;
+};
+
+// A widget's box on the screen as read back: its rows of 0xAARRGGBB pixels (empty when the
+// widget was not shown).
+struct ShownBox {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
 };
 
 // The play of one table against one scene: what the client showed on the latest frame, where the
@@ -100,6 +114,8 @@ class Play {
   int LastHeading(size_t end);
   // Whether a position update after `from` has a heading other than `heading`.
   bool HeadingAfter(size_t from, int heading);
+  // Whether step i's pixel effect shows.
+  bool BoxShown(size_t i);
   bool Why(size_t i, const std::string& why) {
     m_Why[i] = why;
     return false;
@@ -112,6 +128,8 @@ class Play {
   // The top line and the pixels of the text area a step scrolls, when it acted.
   int32_t m_TopBefore = -1;
   std::vector<uint32_t> m_AreaBefore;
+  // The boxes pixel effects compare with by step, taken when the step before acted.
+  std::map<size_t, ShownBox> m_BoxBefore;
   std::string m_Record;
   CHXO_Game* m_Game = nullptr;
   std::u16string m_Chat;

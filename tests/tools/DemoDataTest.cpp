@@ -33,7 +33,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
                            "uimenu800.prj", "uimenu1024.prj", "uimenutex_EN800.dat", "uimenu800_0.tga",
                            "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt", "tip.bin", "map.bin",
                            "uimenu800_0.msk", "FTFactor.ush", "FDAlpha.ush", "kit_body.brm", "kit_body.bra",
-                           "kit_body.bxd", "kit_action.txt", "kit_anim.txt", "ForumList.txt"})
+                           "kit_body.bxd", "kit_action.txt", "kit_anim.txt", "ForumList.txt", "icons.tga",
+                           "iconlist.dat", "viconlist.dat"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);
@@ -107,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"FontFaceHeightBad", [](const auto& s) { Append(s / "font.txt", "x.fnt x.tga Arial 0\n"); }, "font.txt: line 3"},
         {"TipBad", [](const auto& s) { Append(s / "tips.txt", "tip\n"); }, "tips.txt: line"},
         {"ItemWithoutDescription", [](const auto& s) { Append(s / "items.txt", "5 5 Rope\n"); },
-         "items.txt: line 9: expected"},
+         "items.txt: line 15: expected"},
         {"ItemValuesBad", [](const auto& s) { Append(s / "items.txt", "5 1 values=1 Rope | A coil.\n"); },
-         "items.txt: line 9: expected"},
+         "items.txt: line 15: expected"},
         {"ItemValuesTrailing", [](const auto& s) { Append(s / "items.txt", "5 1 values=1,2x Rope | A coil.\n"); },
-         "items.txt: line 9: expected"},
+         "items.txt: line 15: expected"},
         {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 9"},
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
@@ -120,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
          "bad colour \"red\""},
         {"CompanionBadLine", [](const auto& s) { Append(s / "game-chat.txt", "slider 1 0 0 10 10\n"); }, "game.txt: line"},
         {"CompanionStringBad", [](const auto& s) { Append(s / "strings-game.txt", "bad\n"); }, "strings.txt: line"},
+        {"WindowLayersPastFour", [](const auto& s) { Append(s / "game.txt", "window 1 0 0 10 10 layers 5\n"); },
+         "\"layers\" takes 1 to 4 and goes on a window"},
+        {"LayersOnAPanel", [](const auto& s) { Append(s / "game.txt", "panel 1 0 0 10 10 layers 1\n"); },
+         "\"layers\" takes 1 to 4 and goes on a window"},
         {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},
         {"MenuEmptyRectangle", [](const auto& s) { Append(s / "menu.txt", "button 1 10 10 10 20 label \"a\"\n"); },
          "empty rectangle"},

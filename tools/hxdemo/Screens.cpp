@@ -48,6 +48,7 @@ struct Widget {
   uint32_t fillColour = 0xFFFFFFFF;  // a bar's filled part
   int32_t limit = -1;
   int32_t lines = 1;
+  int32_t layers = 0;  // a window's icon layers
 };
 
 // A widget, or an open (100) or close (101) mark.
@@ -229,6 +230,11 @@ bool ParseWidget(const std::vector<std::string>& w, Description& d, Widget* out,
     } else if ((o == "limit" || o == "lines") && hasValue && Number(w[i + 1], &value)) {
       (o == "limit" ? x.limit : x.lines) = static_cast<int32_t>(value);
       ++i;
+    } else if (o == "layers" && x.tag == 13 && hasValue && Number(w[i + 1], &value) && value >= 1 && value <= 4) {
+      x.layers = static_cast<int32_t>(value);
+      ++i;
+    } else if (o == "layers") {
+      return *error = "\"layers\" takes 1 to 4 and goes on a window", false;
     } else {
       return *error = "unknown option \"" + o + "\"", false;
     }
@@ -526,6 +532,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     } else if (w.tag == 0) {
       h.colour = w.colour & 0x00FFFFFF;  // a container without a look draws nothing
     }
+    r.layers = w.layers;
     r.text.editable = w.editable ? 1 : 0;
     r.text.password = w.password ? 1 : 0;
     r.text.charLimit = w.limit;
