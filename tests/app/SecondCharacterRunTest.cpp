@@ -295,6 +295,21 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   ASSERT_GT(fading.count, seatedShot.count / 8) << "at alpha " << blendedAlpha;
   EXPECT_LT(fading.totalDifference / fading.count + 5, seatedShot.totalDifference / seatedShot.count)
       << "at alpha " << blendedAlpha;
+  // The resting glow over the seated character's head is blended over the scene: the ground and
+  // the hill behind show through it in many shades, where an opaque sprite is one flat colour.
+  // Compared with the last shot, so a glow left behind once the character is gone fails too.
+  const int seatedHeight = atSeated.y1 - atSeated.y0;
+  const Region glow{atSeated.x - seatedHeight / 4, atSeated.y1 - seatedHeight * 27 / 20, atSeated.x + seatedHeight / 4,
+                    atSeated.y1 - seatedHeight * 11 / 10};
+  std::set<uint32_t> glowShades;
+  const Found glowShot = Find(shot("second-seated"), gone, glow, [&glowShades](uint32_t c, int d) {
+    if (d <= 10) return false;
+    glowShades.insert(c & 0xFFFFFFu);
+    return true;
+  });
+  const int glowArea = (glow.x1 - glow.x0) * (glow.y1 - glow.y0);
+  EXPECT_GT(glowShot.count, glowArea / 4) << "no glow over the seated character at " << glow.x0 << "," << glow.y0;
+  EXPECT_GT(glowShades.size(), 30u) << "the glow hides the scene behind it: " << glowShades.size() << " shades";
   // In the targeted screenshot the hot bar (at its own place: no place is stored) shows the
   // power's slot dimmed over what lies behind it, beside a full slot.
   const DemoPixels targetedShot = shot("second-targeted");

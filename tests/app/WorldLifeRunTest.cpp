@@ -228,6 +228,12 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   for (int y = 320; y < 340; ++y)
     for (int x = 600; x < 780; ++x) meadow += Red(vale.At(x, y)) * 10 > Green(vale.At(x, y)) * 7 ? 1 : 0;
   EXPECT_GT(meadow, 180 * 20 / 2) << "the meadow at 600,320-780,340 is 0x" << std::hex << vale.At(690, 330);
+  // The ridges at the sides run unbroken through eye level: far terrain fading out is hidden
+  // behind the nearer ridge, not drawn over it as a dark row.
+  int darkAtEyeLevel = 0;
+  for (int x = 0; x < 800; ++x)
+    if (x < 70 || x >= 730) darkAtEyeLevel += Green(vale.At(x, 303)) + 40 < Green(vale.At(x, 301)) ? 1 : 0;
+  EXPECT_EQ(darkAtEyeLevel, 0) << "row 303 at the sides is 0x" << std::hex << vale.At(5, 303);
   const DemoPixels map = shot("life-vale-map", &at);
   const hx::test::DemoBox box = places.GameBox(kMapPicture);
   const uint32_t picture = map.At(box.x0 + (box.x1 - box.x0) / 4, (box.y0 + box.y1) / 2);

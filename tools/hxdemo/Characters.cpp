@@ -90,7 +90,8 @@ void BuildSeatedEffect(std::map<std::string, std::string>* files) {
   data::BrfxElement glow;
   glow.kind = 3;  // a sprite
   glow.name = "glow";
-  glow.texture = "Fade.dds";
+  glow.texture = "glow.dds";
+  glow.shader = "fade.ush";  // blended over the scene, no depth writes
   glow.frameCount = 1;
   glow.frameSize = 64;
   glow.size = 30.0f;
