@@ -68,6 +68,10 @@ function(hx_add_test)
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}"
       LABELS "${T_LABELS}")
+    if("net" IN_LIST T_LABELS)
+      # The runs against the servers are the longest: started first, they do not trail the run.
+      set_tests_properties(${test} PROPERTIES COST 100)
+    endif()
   endforeach()
 endfunction()
 

@@ -311,10 +311,25 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_GT(glowShot.count, glowArea / 4) << "no glow over the seated character at " << glow.x0 << "," << glow.y0;
   EXPECT_GT(glowShades.size(), 30u) << "the glow hides the scene behind it: " << glowShades.size() << " shades";
   // In the targeted screenshot the hot bar (at its own place: no place is stored) shows the
-  // power's slot dimmed over what lies behind it, beside a full slot.
-  const DemoPixels targetedShot = shot("second-targeted");
-  EXPECT_EQ(targetedShot.At(508, 582) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(508, 582);
-  EXPECT_NE(targetedShot.At(471, 582) & 0xFFFFFFu, 0xC0C8D8u) << std::hex << targetedShot.At(471, 582);
+  // power's slot (the second) dimmed: its icon's contrast falls as the empty slot behind it
+  // shows through; the sword's slot beside it is drawn as before.
+  const auto contrast = [](const DemoPixels& p, int x0, int y0) {
+    double sum = 0, squares = 0;
+    const int n = 26 * 26;
+    for (int y = y0; y < y0 + 26; ++y)
+      for (int x = x0; x < x0 + 26; ++x) {
+        const uint32_t c = p.At(x, y);
+        const double grey = (Channel(c, 0) + Channel(c, 8) + Channel(c, 16)) / 3.0;
+        sum += grey;
+        squares += grey * grey;
+      }
+    return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+  };
+  const DemoPixels walkedShot = shot("second-walked"), targetedShot = shot("second-targeted");
+  const double powerBefore = contrast(walkedShot, 458, 568), powerTargeted = contrast(targetedShot, 458, 568);
+  const double swordBefore = contrast(walkedShot, 496, 568), swordTargeted = contrast(targetedShot, 496, 568);
+  EXPECT_LT(powerTargeted, powerBefore * 0.6) << "the power's slot is not dimmed: " << powerBefore << " -> " << powerTargeted;
+  EXPECT_NEAR(swordTargeted, swordBefore, swordBefore * 0.1) << "the sword's slot changed";
 }
 
 }  // namespace
