@@ -16,6 +16,7 @@ uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 void CHXO_GameUIOps::EmptyUIHook(int32_t, int32_t) {}
 // Hover and merchant changes: the interface redraws itself; no game state follows from them.
 void CHXO_GameUIOps::HoverHook(int32_t) {}
+// A merchant change: the store window redraws from its own list; nothing else follows.
 void CHXO_GameUIOps::MerchantNoOp(int32_t) {}
 
 // ---- Requests through the protocol

@@ -29,7 +29,9 @@ void WriteEventKey(platform::ByteWriter& writer, const EventKey& key) {
 
 // Takes the other track's keys; the moved-from track is left empty (its work is the initialiser list).
 CBRG_EventTrack::CBRG_EventTrack(CBRG_EventTrack&& other) noexcept
-    : m_keys(std::exchange(other.m_keys, nullptr)), m_count(std::exchange(other.m_count, 0)) {}
+    : m_keys(std::exchange(other.m_keys, nullptr)), m_count(std::exchange(other.m_count, 0)) {
+  // The initialiser list does the move: nothing is left for the body.
+}
 
 CBRG_EventTrack& CBRG_EventTrack::operator=(CBRG_EventTrack&& other) noexcept {
   if (this != &other) {

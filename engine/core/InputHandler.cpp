@@ -7,9 +7,13 @@ using namespace platform;
 int CBRG_InputHandler::OnButtonUp(CBRG_InputHandler*, int) { return 0; }
 // Buttons, moves, characters and keys a handler does not override read 0: not handled.
 int CBRG_InputHandler::OnButtonDown(CBRG_InputHandler*, int) { return 0; }
+// A move the handler does not override is not handled.
 int CBRG_InputHandler::OnMouseMove(CBRG_InputHandler*, int, int) { return 0; }
+// A character the handler does not override is not handled.
 int CBRG_InputHandler::OnChar(CBRG_InputHandler*, int) { return 0; }
+// A key release the handler does not override is not handled.
 int CBRG_InputHandler::OnKeyUp(CBRG_InputHandler*, int) { return 0; }
+// A key press the handler does not override is not handled.
 int CBRG_InputHandler::OnKeyDown(CBRG_InputHandler*, int) { return 0; }
 
 void CBRG_InputHandler::SetTarget(CBRG_InputHandler* target) { m_pTarget = target ? target : this; }

@@ -212,6 +212,7 @@ class CBRG_Scene {
   virtual void SetViewDistance(float /*distance*/) {}
   // Device objects: a kind holding none has nothing to release or restore.
   virtual void ReleaseDeviceObjects() {}
+  // Nothing to restore in a kind without device objects.
   virtual void RestoreDeviceObjects() {}
   // Per-frame render states after the projection reset: 0, or E_NOTIMPL in a kind that has none.
   virtual platform::HRESULT SetupRenderStates() { return platform::E_NOTIMPL; }
@@ -220,7 +221,9 @@ class CBRG_Scene {
   // Queues what the view sees; mode 1 marks the water reflection pass; cullPosition null: the
   // camera.
   virtual void Cull(const CBRG_Matrix& /*view*/, const CBRG_Frustum& /*frustum*/, int32_t /*mode*/,
-                    const CBRG_Vector3* /*cullPosition*/) {}
+                    const CBRG_Vector3* /*cullPosition*/) {
+    // The base kind queues nothing: each scene kind culls its own contents.
+  }
   // The base kind queues and draws nothing: each scene kind renders its own contents.
   virtual void Render() {}
   // Reads the whole scene; a kind without a reader refuses every file (E_NOTIMPL).
@@ -229,12 +232,19 @@ class CBRG_Scene {
   virtual void AddLight(SceneLight* /*light*/) {}
   // Objects, billboards, sounds, events and colliders: only the kinds that keep them override these.
   virtual void AddObject(CBRG_SceneNode* /*node*/) {}
+  // A kind that keeps no objects has none to remove.
   virtual void RemoveObject(CBRG_SceneNode* /*node*/) {}
+  // ... nor any to move between its cells.
   virtual void MoveObject(CBRG_SceneNode* /*node*/, const CBRG_Vector3& /*centre*/) {}
+  // Billboards go only to the kinds that draw them.
   virtual void AddBillboard(CBRG_BillboardNode* /*billboard*/) {}
+  // Sounds go only to the kinds that play them.
   virtual void AddSound(SceneSound* /*sound*/) {}
+  // Event objects go only to the kinds that run them.
   virtual void AddEvent(SceneEventObject* /*event*/) {}
+  // Colliders go only to the kinds with collision.
   virtual void AddCollider(SceneBox* /*box*/) {}
+  // ... and only they have one to remove.
   virtual void RemoveCollider(SceneBox* /*box*/) {}
 
   // The scene's collision interface; null while the scene has no collision data.

@@ -42,7 +42,9 @@ class CBRG_SceneNode {
 
   // A node kind without motion, drawing or a visibility step of its own does nothing in these.
   virtual void Update(float /*frameTime*/) {}
+  // A node kind with nothing to draw.
   virtual void Render(IBRG_WorldHost* /*host*/, float /*distance*/) {}
+  // A node kind with no step of its own when seen.
   virtual void OnVisible(IBRG_WorldHost* /*host*/, float /*distance*/) {}
   // The collision boxes segment tests use: the model's mesh for type 0, the node's own for
   // type 1; none by default.

@@ -47,8 +47,11 @@ class IBRG_WorldSound {
   }
   // A host without sound (the tools' and tests' hosts) has nothing to fade; the audio manager fades.
   virtual void FadeInSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
+  // No sound, nothing to fade out.
   virtual void FadeOutSound(SoundInstance* /*instance*/, float /*unused*/, float /*seconds*/) {}
+  // No sound, no fade factor to set.
   virtual void SetInstanceFade(SoundInstance* /*instance*/, float /*factor*/) {}
+  // No sound, so none is playing.
   virtual int32_t IsSoundPlaying(SoundInstance* /*instance*/) { return 0; }
 };
 
@@ -78,6 +81,7 @@ class IBRG_WorldHost {
   virtual CBRG_Sky* WorldSky() = 0;
   virtual CBRG_FogManager* WorldFog() = 0;
   virtual IBRG_WorldSound* WorldSound() = 0;
+  // A host without water (tools, tests) has no water manager.
   virtual CBRG_WaterManager* WorldWater() { return nullptr; }
   // Track 0 sun, 1 moon, 2 to 6 and 8 sky, 6 fog, 7 ambient.
   virtual CBRG_TimeOfDayKeys* WorldDayTrack(int index) = 0;
@@ -94,6 +98,7 @@ class IBRG_WorldHost {
   // The collision of the current scene while one is loaded (else null) and the view frustum of
   // the frame.
   virtual CBRG_Collision* WorldCollision() { return nullptr; }
+  // No frame drawn yet in a host without a view: no frustum.
   virtual const CBRG_Frustum* WorldFrustum() { return nullptr; }
   // Draws the current scene once more from another view (the water's mirrored view); 0 when
   // it was drawn.
@@ -102,6 +107,7 @@ class IBRG_WorldHost {
   // ---- Placed objects: what game objects, billboards, sounds and events read (a host without
   // them has no managers, frame 0, full billboard detail and no sway).
   virtual uint32_t WorldFrameNumber() { return 0; }
+  // A host without a loaded scene.
   virtual CBRG_Scene* WorldScene() { return nullptr; }
   // Billboard detail 0 (none drawn, no decals placed) to 2 (swaying).
   virtual uint32_t WorldBillboardDetail() { return 2; }
@@ -110,7 +116,9 @@ class IBRG_WorldHost {
   virtual float WorldSwayPhase() { return 0.0f; }
   // Sky detail 0 to 2; at 2 event objects spawn nothing.
   virtual uint32_t WorldSkyDetail() { return 0; }
+  // A host without effects.
   virtual CBRG_VFXManager* WorldEffects() { return nullptr; }
+  // A host without placed objects.
   virtual CBRG_GOManager* WorldGameObjects() { return nullptr; }
   virtual CBRG_GOInstanceManager* WorldGOInstances() { return nullptr; }
   virtual CBRG_LODModelManager* WorldLODModels() { return nullptr; }
