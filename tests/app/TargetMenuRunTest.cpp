@@ -196,8 +196,9 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   // The marker's arrows around the character: arrow-coloured pixels near its middle that the
   // screen before the target lacked.
   const DemoBox around{0, t.x - 120, t.y - 160, t.x + 120, t.y + 160};
-  EXPECT_GE(CountNear(targeted, around, kArrow, 40), 20) << "around " << t.x << "," << t.y;
-  EXPECT_EQ(CountNear(waiting, around, kArrow, 40), 0);
+  // (The world can show a few pixels of that yellow of its own: the fire's flames.)
+  const int before = CountNear(waiting, around, kArrow, 40);
+  EXPECT_GE(CountNear(targeted, around, kArrow, 40), before + 20) << "around " << t.x << "," << t.y;
 
   // The right click picked the character: the player's menu opened at the pointer with its
   // nine entries, the window's frame and the entries' glyphs on the screen.

@@ -167,11 +167,14 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
        }},
       {"char-select", 62, hx::test::kDemoFieldFrame, nullptr},
   };
+  // The world and the character are picked from the lists the client has read.
+  steps[2].holds = [](CHXO_Game& game) { return game.FrontEnd().worldCount > 0; };
   if (enterWorld) {
     steps.back().act = [](const CHand& h, platform::HWND w) {
       h.Click(w, 62);
       h.Click(w, 83);
     };
+    steps.back().holds = [](CHXO_Game& game) { return game.FrontEnd().charCount > 0; };
     // In the world the forward key is held for a while, then let go.
     steps.push_back({"world", kHudWidget, kHudFrame,
                      [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, true); }, true});
@@ -249,7 +252,7 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   // A screen is acted on once it has shown for a while: its lists come from the servers after it shows.
   // The readiness first: reading the screen back is the slow part of a pass.
   const Step& step = m_Steps[m_Reached];
-  if (m_Timing.ready && !m_Timing.ready(step.screen)) {
+  if ((m_Timing.ready && !m_Timing.ready(step.screen)) || (step.holds && !step.holds(game))) {
     m_Seen = {};
     return;
   }

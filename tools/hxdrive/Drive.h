@@ -97,6 +97,9 @@ struct Step {
   uint32_t frame;
   std::function<void(const CHand&, platform::HWND)> act;
   bool inGame = false;  // the widget is one of the in-game layout's
+  // When set, the screen counts as shown only once the client holds what the act needs (a list
+  // the servers sent can be on the screen's record before the client has read it).
+  std::function<bool(CHXO_Game&)> holds = nullptr;
 };
 
 // The demo configuration's keys of the map, the options and the party window ('G', 'O', 'N').
