@@ -343,7 +343,8 @@ class WorldDrive {
   // A screen of the steps counts as shown only once `ready` answers true.
   void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
-  // 20 s to the first screen and between screens (generous for the sanitizers on two cores);
+  // 20 s to the first screen and between screens (generous for the sanitizers on two cores), 90 s
+  // into the world;
   // each screen acted on once shown for `settle`; the window closed `linger` after the last
   // step at the latest, or once `finished` answers true.
   hx::drive::Timing Timing(std::chrono::milliseconds linger, std::chrono::milliseconds settle,
@@ -351,6 +352,8 @@ class WorldDrive {
     hx::drive::Timing timing;
     timing.first = std::chrono::seconds(20);
     timing.step = std::chrono::seconds(20);
+    // Loading the zone's scene under the sanitizers on a loaded machine.
+    timing.enter = std::chrono::seconds(90);
     timing.linger = linger;
     timing.settle = settle;
     timing.finished = std::move(finished);

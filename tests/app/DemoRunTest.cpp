@@ -363,8 +363,14 @@ TEST_F(DemoRunTest, FromTheStartIntoTheWorldTheEngineLogHoldsNoErrorOrWarningLin
 // it is the day's light blue, and the ground lies in the night's dim light.
 TEST_F(DemoRunTest, EnteringAtMidnightShowsTheDarkNightSky) {
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-  const std::unique_ptr<hx::drive::CDrive> drive =
-      DriveIntoWorld("night-", [](hx::server::ServerOptions& o) { o.startHours = 0.0f; });
+  // Shot once the engine's clock has taken the zone's hour (a loaded machine reads the own data late).
+  const auto atNight = [](CHXO_Game& game) {
+    const float t = game.Engine().WorldTimeOfDay();
+    return t < 2.0f * 3600.0f || t > 22.0f * 3600.0f;
+  };
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      "night-", [](hx::server::ServerOptions& o) { o.startHours = 0.0f; }, std::chrono::milliseconds(1), 1.0, nullptr,
+      atNight);
   ASSERT_NE(drive, nullptr);
   ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
   ASSERT_GE(drive->ShotPixels().size(), 5u);

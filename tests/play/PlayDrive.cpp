@@ -168,10 +168,6 @@ void Play::OnFrame(CHXO_Game& game) {
   if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
 }
 
-bool Play::Listed(bool characters) const {
-  return m_Game != nullptr && (characters ? m_Game->FrontEnd().charCount : m_Game->FrontEnd().worldCount) > 0;
-}
-
 const std::string& Play::Record() {
   const std::string now = m_Run.Record();
   if (now.size() != m_Record.size()) m_Record = now;
@@ -470,13 +466,6 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   // world and to show each effect: time, not retries.
   timing.first = std::chrono::seconds(60);
   timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
-  // The world and character lists are picked from once the client holds them (a busy machine
-  // shows its wait box longer).
-  timing.ready = [&play, inner = timing.ready](const std::string& screen) {
-    if (screen == "world-list") return play.Listed(false);
-    if (screen == "char-select") return play.Listed(true);
-    return inner(screen);
-  };
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
   {
     hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);

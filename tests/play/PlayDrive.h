@@ -90,8 +90,6 @@ class Play {
   Play(ClientRun& run, const std::vector<PlayStep>& steps) : m_Run(run), m_Steps(steps), m_Marks(steps.size(), 0) {}
 
   void OnFrame(CHXO_Game& game);
-  // Whether the client holds the world list (or the character list).
-  bool Listed(bool characters) const;
   // The chat list as last shown in the world.
   const std::u16string& Chat() const { return m_Chat; }
   // The record, read again when it grew.

@@ -240,6 +240,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (Done() || timedOut) {
     const bool finished = !timedOut && m_Timing.finished && m_Timing.finished();
     if (timedOut || finished || Clock::now() > m_Seen + m_Timing.linger) {
+      // What was on the screen instead of the missing one.
+      if (timedOut) SaveScreenshot(game, m_ShotDir + "/" + m_Prefix + "timeout-" + m_Steps[m_Reached].screen + ".png");
       // In the world a close only starts the quit countdown: the drive ends the loop itself.
       if (game.m_bInWorld)
         platform::PostMessageA(game.Window(), platform::WM_QUIT, 0, 0);
@@ -276,7 +278,8 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   if (step.act) step.act(m_Hand, game.Window());
   ++m_Reached;
   m_Seen = Done() ? Clock::now() : Clock::time_point{};
-  m_Deadline = Clock::now() + m_Timing.step;
+  const bool entering = !Done() && !step.inGame && m_Steps[m_Reached].inGame && m_Timing.enter.count() > 0;
+  m_Deadline = Clock::now() + (entering ? m_Timing.enter : m_Timing.step);
 }
 
 void CStartupFigures::OnLoadingScreen(Clock::time_point now) {

@@ -119,6 +119,9 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
 struct Timing {
   std::chrono::milliseconds first{4000};    // the first screen shows within this of the start
   std::chrono::milliseconds step{10000};    // each later screen within this of the step before
+  // The first in-game screen within this of the act that leaves the front end (the zone's
+  // scene loads in between); zero: `step`.
+  std::chrono::milliseconds enter{0};
   std::chrono::milliseconds settle{500};    // a screen is acted on once shown this long
   std::chrono::milliseconds linger{2000};   // after the last step, before the window is closed
   // When set, the window is closed after the last step as soon as this answers true (at most
