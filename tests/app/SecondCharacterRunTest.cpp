@@ -124,7 +124,13 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                      slotAlphaTargeted <= 0x80;
             },
             nullptr);
-  world.Add("second-seated", [&] { return Has(record(), "zone second sits"); }, nullptr);
+  // Once the client shows it seated (a loaded client takes the sitting in late).
+  world.Add("second-seated",
+            [&] {
+              return Has(record(), "zone second sits") && !seen.empty() && seen.back().modelled &&
+                     seen.back().pose == 2 && !seen.back().removing;
+            },
+            nullptr);
   bool goneAfterRemoval = false;
   world.Add("second-gone", [&] { return goneAfterRemoval; }, nullptr);
   // The own character stays where it entered, the place the second character turns towards: the

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"BadHexDigit", "at 0 0x1002 3 hex ZZ", "t.scene:1: \"ZZ\" is no hex", true},
         {"TextTooLong", "at 0 0x1002 3 text 3 abc", "t.scene:1: \"abc\" does not fit", true},
         {"TooShort", "at 0 0x1002", "t.scene:1: a line needs", true},
+        {"EveryZero", "every 0 0x1002 3 u8 1", "t.scene:1: \"every\" needs", true},
         {"MessageTooLong", "at 0 0x1002 3 zeros 4001", "t.scene:1: message longer", true},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -83,6 +84,21 @@ TEST(SceneTest, TimedMessagesGoInOrderOnceDueAndRequestBoundOnesOnceTheRequestCa
   EXPECT_EQ(ids, (std::vector<uint16_t>{0x4}));
   EXPECT_TRUE(scene.Finished());
   EXPECT_TRUE(scene.Due(5000, 7).empty());  // each once
+}
+
+TEST(SceneTest, RepeatedMessageGoesEachPeriodFromTheEntryOnBesideTimedOnes) {
+  CScene scene;
+  std::string error;
+  ASSERT_TRUE(scene.Parse("at 5000 0x1 3 u8 1\nevery 1000 0x2 7 u8 2\n", "t", &error)) << error;
+  EXPECT_TRUE(scene.Due(10, 0).empty());  // not in the world yet
+  EXPECT_TRUE(scene.Due(100, 7).empty());  // entered now
+  EXPECT_TRUE(scene.Due(1099, 7).empty());
+  std::vector<uint16_t> ids;
+  for (uint32_t now : {1100u, 1500u, 2100u, 2200u, 3150u, 5100u})
+    for (const auto& m : scene.Due(now, 7)) ids.push_back(m.id);
+  // Not held back by the timed line before it; a period after its last going each time.
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x2, 0x2, 0x2, 0x1, 0x2}));
+  EXPECT_TRUE(scene.Finished());  // the repeated line does not keep the scene open
 }
 
 TEST(SceneTest, NowFieldCarriesTheTickTheMessageGoesAt) {

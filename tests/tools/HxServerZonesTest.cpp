@@ -164,10 +164,12 @@ TEST_F(ZoneLifeTest, CharactersAppearOnceOnTheOwnDataRequestAndOnlyTheirsAreAnsw
 TEST_F(ZoneLifeTest, TheClockWalksActsAndFightsAndABeatenFoeRecovers) {
   Take(kOwnData, 1000);
   for (uint32_t now = 1100; now <= 7000; now += 100) life->Tick(zone, now, record);
-  // The guard strikes every 1.5 s for 40: 60, 20, then the troll recovers to 100, then 60.
+  // The guard strikes every 1.5 s for 40: 60, 20, then the troll recovers to 100, then 60. The
+  // two who stay where they stand have their places sent again after 5 s; the walking baker not.
   EXPECT_EQ(lines, (std::vector<std::string>{"zone scene=1 crowd of 3 appears", "zone guard strikes troll for 40 -> health 60",
                                              "zone guard strikes troll for 40 -> health 20",
                                              "zone guard strikes troll for 40 -> health 100",
+                                             "zone guard stands x=0 z=900", "zone troll stands x=0 z=1050",
                                              "zone guard strikes troll for 40 -> health 60"}));
 }
 

@@ -21,6 +21,7 @@ constexpr size_t kAnimateSize = 16, kNpcInfoSize = 36, kFeedbackSize = 16, kZone
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240;
 constexpr int kClass = 7;
 constexpr uint32_t kTransferWaitMs = 10000;  // the zone information goes out again after this
+constexpr uint32_t kPlaceAgainMs = 5000;     // a standing character's place again after this
 constexpr float kMostCoordinate = 1.0e6f;
 
 bool Coordinate(const std::string& w, float* out) {
@@ -207,7 +208,7 @@ void CZoneLife::Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& reco
   if (z == nullptr) return;
   m_Present = true;
   m_States.assign(z->crowd.size(), State{});
-  for (State& s : m_States) s.lastWalk = s.lastAct = s.lastFight = now;
+  for (State& s : m_States) s.lastWalk = s.lastAct = s.lastFight = s.lastPlaced = now;
   for (const CrowdMember& c : z->crowd) SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
   char line[96];
   std::snprintf(line, sizeof line, "zone scene=%u crowd of %zu appears", z->scene, z->crowd.size());
@@ -292,6 +293,14 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       const uint32_t from = s.point, to = (s.point + 1) % static_cast<uint32_t>(c.route.size() + 1);
       s.point = to;
       SendCharacterMovement(zone, c.id, now, PointOf(c, to), FacingByte(PointOf(c, from), PointOf(c, to)), kSpeedRun, kClass);
+    }
+    // A character that stays where it stands has its place sent again now and then: the client
+    // forgets characters it has heard nothing of for a while.
+    if (c.walkMs == 0 && now - s.lastPlaced >= kPlaceAgainMs) {
+      s.lastPlaced = now;
+      SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
+      std::snprintf(line, sizeof line, "zone %s stands x=%.0f z=%.0f", c.key.c_str(), double{c.at[0]}, double{c.at[1]});
+      record(line);
     }
     if (c.actMs != 0 && now - s.lastAct >= c.actMs) {
       s.lastAct = now;

@@ -92,7 +92,7 @@ class CZoneLife {
  private:
   struct State {
     uint32_t point = 0;  // 0 "at", then the route's points
-    uint32_t lastWalk = 0, lastAct = 0, lastFight = 0;
+    uint32_t lastWalk = 0, lastAct = 0, lastFight = 0, lastPlaced = 0;
     uint8_t health = 100;
   };
   void Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);

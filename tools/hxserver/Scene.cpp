@@ -168,6 +168,9 @@ bool CScene::Parse(const std::string& text, const std::string& name, std::string
     if (w[0] == "at") {
       if (!Number(w[1], 600000, &v)) return *why = "\"at\" needs milliseconds up to 600000", false;
       m.atMs = v;
+    } else if (w[0] == "every") {
+      if (!Number(w[1], 600000, &v) || v == 0) return *why = "\"every\" needs milliseconds from 1 to 600000", false;
+      m.everyMs = v;
     } else if (w[0] == "on") {
       if (!Number(w[1], 0xFFFF, &v)) return *why = "\"on\" needs a request id", false;
       m.onRequest = true;
@@ -185,6 +188,7 @@ bool CScene::Parse(const std::string& text, const std::string& name, std::string
   });
   if (!ok) m_Messages.clear();
   m_Sent.assign(m_Messages.size(), false);
+  m_LastSent.assign(m_Messages.size(), 0);
   return ok;
 }
 
@@ -200,13 +204,22 @@ std::vector<peers::ZoneMessage> CScene::Due(uint32_t now, uint32_t ownId) {
     m_Entered = true;
     m_EnteredAt = now;
   }
+  bool heldBack = false;
   for (size_t i = 0; i < m_Messages.size(); ++i) {
     const SceneMessage& s = m_Messages[i];
-    if (m_Sent[i]) continue;
-    // Timed messages go in table order: one not yet due holds back those after it.
-    if (!s.onRequest && now - m_EnteredAt < s.atMs) break;
+    if (s.everyMs != 0) {
+      if (now - (m_Sent[i] ? m_LastSent[i] : m_EnteredAt) < s.everyMs) continue;
+    } else if (m_Sent[i] || heldBack) {
+      continue;
+    } else if (!s.onRequest && now - m_EnteredAt < s.atMs) {
+      // Timed messages go in table order: one not yet due holds back those after it (the
+      // repeated ones go on).
+      heldBack = true;
+      continue;
+    }
     if (s.onRequest && !m_Seen[s.request]) continue;
     m_Sent[i] = true;
+    m_LastSent[i] = now;
     peers::ZoneMessage m;
     m.id = s.id;
     m.cls = s.cls;

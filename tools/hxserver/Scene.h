@@ -2,8 +2,9 @@
 //
 // A scene is a text table, one message a line:
 //   <trigger> <message-id> <class> <field>...
-// with the trigger "at <ms>" (that long after the own character's first position update) or
-// "on <request-id>" (when the client first sends that request), and fields "u8 N", "u16 N",
+// with the trigger "at <ms>" (that long after the own character's first position update),
+// "on <request-id>" (when the client first sends that request) or "every <ms>" (again and again,
+// that long apart from the entry on), and fields "u8 N", "u16 N",
 // "u32 N", "f32 X", "own" (the own character's id as u32), "now" (the zone's tick when the
 // message goes, as u32), "zeros N", "hex AABB..",
 // "text N word" (N bytes, zero padded) and "wtext N word" (N UTF-16 units, zero padded); in the
@@ -28,6 +29,7 @@ namespace hx::server {
 struct SceneMessage {
   bool onRequest = false;  // triggered by a request, else by time
   uint32_t atMs = 0;
+  uint32_t everyMs = 0;    // when set: sent again each time this has passed
   uint16_t request = 0;
   uint16_t id = 0;
   int cls = 3;
@@ -44,8 +46,8 @@ class CScene {
   bool Load(const std::string& path, std::string* error);
   const std::vector<SceneMessage>& Messages() const { return m_Messages; }
 
-  // The messages due now (each once): timed ones once `now` is `atMs` past the entry, those
-  // waiting for a request once it came. `ownId` 0: not in the world yet (nothing is due).
+  // The messages due now (each once, the repeated ones each `everyMs`): timed ones once `now` is
+  // `atMs` past the entry, those waiting for a request once it came. `ownId` 0: not in the world yet (nothing is due).
   std::vector<peers::ZoneMessage> Due(uint32_t now, uint32_t ownId);
   void OnRequest(uint16_t id) { m_Seen[id] = true; }
   bool Finished() const;
@@ -53,6 +55,7 @@ class CScene {
  private:
   std::vector<SceneMessage> m_Messages;
   std::vector<bool> m_Sent;
+  std::vector<uint32_t> m_LastSent;  // the tick each message last went (repeated ones)
   std::map<uint16_t, bool> m_Seen;
   bool m_Entered = false;
   uint32_t m_EnteredAt = 0;
