@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -232,9 +233,11 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
       m_Deadline(Clock::now() + timing.first) {}
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
-  // Every pass until the first screen is recognised, so its time is the frame's; then every third.
+  // Every pass until the first screen is recognised, so its time is the frame's; then every
+  // `every`-th.
   const bool first = m_FirstSeen.empty();
-  if (m_Closing || (!first && (frame < 3 || frame % 3 != 0))) return;
+  const int every = std::max(m_Timing.every, 1);
+  if (m_Closing || (!first && (frame < 3 || frame % every != 0))) return;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {
@@ -267,7 +270,7 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = Clock::now();
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
   }
-  if (Clock::now() < m_Seen + m_Timing.settle) return;
+  if (Clock::now() < m_Seen + (step.settle.count() < 0 ? m_Timing.settle : step.settle)) return;
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
   std::tie(m_ShotWidth, m_ShotHeight) = SaveScreenshot(game, shot, &pixels);
   m_ShotPixels.push_back(std::move(pixels));

@@ -100,6 +100,9 @@ struct Step {
   // When set, the screen counts as shown only once the client holds what the act needs (a list
   // the servers sent can be on the screen's record before the client has read it).
   std::function<bool(CHXO_Game&)> holds = nullptr;
+  // How long the screen shows before it is acted on; negative: the timing's settle. A step whose
+  // readiness already waits on what its act needs takes 0.
+  std::chrono::milliseconds settle{-1};
 };
 
 // The demo configuration's keys of the map, the options and the party window ('G', 'O', 'N').
@@ -121,6 +124,9 @@ struct Timing {
   std::chrono::milliseconds step{10000};    // each later screen within this of the step before
   std::chrono::milliseconds settle{500};    // a screen is acted on once shown this long
   std::chrono::milliseconds linger{2000};   // after the last step, before the window is closed
+  // Once the first screen showed, the drive looks every this many main-loop passes (reading the
+  // screen back is the slow part of a look).
+  int every = 3;
   // When set, the window is closed after the last step as soon as this answers true (at most
   // `linger` later), so slow machines get the time the last request needs.
   std::function<bool()> finished;
