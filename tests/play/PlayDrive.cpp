@@ -177,6 +177,7 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
 
 void Play::OnFrame(CHXO_Game& game) {
   m_Game = &game;
+  ++m_Frames;
   if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
 }
 
@@ -422,6 +423,15 @@ bool Play::SecondInPlace() {
 bool Play::Ready(size_t i) {
   if (i > 0 && !Shown(i - 1)) return false;
   if (i == 0 && !Has(Record(), "zone position ")) return false;
+  // A step whose act keeps pixels to compare with later takes them from a frame drawn after the
+  // effect before it showed (the frame of that pass can still lack it).
+  const bool keepsPixels = i < m_Steps.size() && (m_Steps[i].effect == Effect::kListScrolled ||
+                                                  (i + 1 < m_Steps.size() && AgainstStepBefore(m_Steps[i + 1])));
+  if (keepsPixels && m_ShownFor != i + 1) {
+    m_ShownFor = i + 1;
+    m_ShownFrame = m_Frames;
+  }
+  if (keepsPixels && m_Frames <= m_ShownFrame) return false;
   if (i < m_Steps.size() && m_Game != nullptr) {
     if (IntoWorld(m_Steps[i].act) && m_Game->m_bClickUsed != 0)
       return Why(i - 1, "the client still marks the last interface click used");
@@ -481,11 +491,9 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     world.Add(name, std::move(ready), std::move(act), std::chrono::milliseconds(0));
   }
   // The window closes once the scene has played out, not after a fixed linger. The settle is the
-  // front end's (and how long the forward key is held on entering the world); the drive looks at
-  // every pass.
+  // front end's (and how long the forward key is held on entering the world).
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300),
                                           [&play] { return Has(play.Record(), "zone scene finished"); });
-  timing.every = 1;
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the
   // world and to show each effect: time, not retries.
   timing.first = std::chrono::seconds(60);

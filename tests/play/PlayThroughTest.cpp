@@ -149,11 +149,11 @@ const std::vector<PlayStep> kTown = {
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {31101, 31112, 31123}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {32401, 32402, 32403}, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {31301, 31312, 31323}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {32411, 32412, 32413}, kSecondStays});
 }
 
 }  // namespace
