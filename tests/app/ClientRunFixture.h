@@ -334,10 +334,12 @@ class WorldDrive {
   WorldDrive(const WorldDrive&) = delete;
   WorldDrive& operator=(const WorldDrive&) = delete;
 
-  // An in-world step (told by the compass), shown once `ready` answers true.
+  // An in-world step (told by the compass), shown once `ready` answers true and acted on `settle`
+  // after (negative: the timing's settle).
   void Add(const std::string& name, std::function<bool()> ready,
-           std::function<void(const hx::drive::CHand&, platform::HWND)> act) {
-    m_Steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true});
+           std::function<void(const hx::drive::CHand&, platform::HWND)> act,
+           std::chrono::milliseconds settle = std::chrono::milliseconds(-1)) {
+    m_Steps.push_back({name, kCompass, hx::drive::kHudFrame, std::move(act), true, nullptr, settle});
     m_Readiness[name] = std::move(ready);
   }
   // A screen of the steps counts as shown only once `ready` answers true.

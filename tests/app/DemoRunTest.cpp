@@ -171,12 +171,18 @@ TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
   ASSERT_EQ(tables.GetTip(1, buffer, &length), 1);
   EXPECT_EQ(std::u16string(buffer, length), u"Log in with the test account the run command printed.");
   EXPECT_EQ(tables.HighestTipId(), 11u);
+  // The shield is an item (key 0) with its picture, and no power (key 2) of the same id.
   length = 256;
-  ASSERT_EQ(tables.GetItemName(2, 2, buffer, &length), 1);
+  ASSERT_EQ(tables.GetItemName(2, 0, buffer, &length), 1);
   EXPECT_EQ(std::u16string(buffer, length), u"Wooden shield");
   length = 256;
-  ASSERT_EQ(tables.GetItemDescription(2, 2, buffer, &length), 1);
+  ASSERT_EQ(tables.GetItemDescription(2, 0, buffer, &length), 1);
   EXPECT_EQ(std::u16string(buffer, length), u"Light and sturdy.");
+  uint32_t picture = 0, frame = 0;
+  ASSERT_EQ(tables.GetItemParams(2, 0, &picture, &frame), 1);
+  EXPECT_EQ(picture, 9u);
+  length = 256;
+  EXPECT_EQ(tables.GetItemName(2, 2, buffer, &length), 0);
 }
 
 // The program under SDL's offscreen driver with the local servers on loopback; the frame it

@@ -19,6 +19,9 @@ namespace {
 // The hot bar's slots of the zone's power (its second) and of its fourth, empty one; the target
 // panel's health bar.
 constexpr uint32_t kPowerSlot = 25, kEmptySlot = 27, kTargetHealth = 885;
+// The loot's slots of the draught and the shield and its third, empty one; the stash's slot of
+// the cloak and its second, empty one.
+constexpr uint32_t kLootDraught = 169, kLootShield = 170, kLootEmpty = 171, kStashCloak = 113, kStashEmpty = 114;
 
 const std::vector<PlayStep> kFight = {
     {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
@@ -42,12 +45,16 @@ const std::vector<PlayStep> kFight = {
     {"critical-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Critical! You hit Marsh lurker for 60."},
     {"death-clears-target", Act::kNone, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"loot-window-opens", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinLoot, nullptr},
+    // The loot's items show their icons (the item table's pictures), unlike the empty slot.
+    {"loot-draught-icon-drawn", Act::kNone, kLootEmpty, nullptr, Effect::kBoxUnlike, kLootDraught, nullptr},
+    {"loot-shield-icon-drawn", Act::kNone, kLootEmpty, nullptr, Effect::kBoxUnlike, kLootShield, nullptr},
     {"take-all-key", Act::kKey, platform::VK_F1 + 7, nullptr, Effect::kRequest, 0x701E, ""},
     // The take-all key's shot falls within the power's 15 s cooldown; the slot is drawn clear once it ends.
     {"power-slot-clear-after-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxUnfaded, kPowerSlot, nullptr},
     {"emptied-loot-closes", Act::kNone, 0, nullptr, Effect::kRequest, 0x703A, ""},
     {"loot-window-closed", Act::kNone, 0, nullptr, Effect::kWindowClosed, kWinLoot, nullptr},
     {"stash-opens", Act::kNone, 0, nullptr, Effect::kWidgetShown, 107, nullptr},
+    {"stash-cloak-icon-drawn", Act::kNone, kStashEmpty, nullptr, Effect::kBoxUnlike, kStashCloak, nullptr},
     {"stash-gold-shown", Act::kNone, 0, nullptr, Effect::kWidgetText, 130, "500"},
     {"stash-gold-click", Act::kClickWidget, 130, nullptr, Effect::kWindowOpen, kWinAmountDialog, nullptr},
     {"gold-amount-typed", Act::kType, 0, "120", Effect::kWidgetText, 106, "120"},
@@ -64,11 +71,11 @@ const std::vector<std::u16string> kFightShownOnce = {u"the reeds stir"};
 class FightSceneTest : public PlaySuite<FightSceneTest> {};
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {45787, 46898, 48009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {32421, 32422, 32423}});
 }
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {61787, 62898, 64009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {32431, 32432, 32433}});
 }
 
 }  // namespace

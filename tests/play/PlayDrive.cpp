@@ -52,6 +52,18 @@ CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
 // Whether act `a` aims at an interface widget, which must be shown before it acts.
 bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWidget || a == Act::kWheelUp; }
 
+// Whether act `a` clicks into the world, which ignores a click while the interface's last one is
+// still marked used (until the game has carried out its click-used event).
+bool IntoWorld(Act a) {
+  return a == Act::kRightClickSecond || a == Act::kLeftClickSecond || a == Act::kLeftClickNothing || a == Act::kDragTurn;
+}
+
+// Whether act `a` presses a key binding, which the game ignores while its text-entry flag is set
+// (until it has carried out the text-entry event of the last key let go in a text box).
+bool PressesBinding(Act a) {
+  return a == Act::kKey || a == Act::kKeyAtSecond || a == Act::kKeySeated || a == Act::kShiftKey || a == Act::kEscape;
+}
+
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
 // Widget `id`'s rectangle on the last frame, within the screen; empty when it is not shown.
@@ -165,6 +177,7 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
 
 void Play::OnFrame(CHXO_Game& game) {
   m_Game = &game;
+  ++m_Frames;
   if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
 }
 
@@ -406,6 +419,21 @@ bool Play::SecondInPlace() {
 bool Play::Ready(size_t i) {
   if (i > 0 && !Shown(i - 1)) return false;
   if (i == 0 && !Has(Record(), "zone position ")) return false;
+  // A step whose act keeps pixels to compare with later takes them from a frame drawn after the
+  // effect before it showed (the frame of that pass can still lack it).
+  const bool keepsPixels = i < m_Steps.size() && (m_Steps[i].effect == Effect::kListScrolled ||
+                                                  (i + 1 < m_Steps.size() && AgainstStepBefore(m_Steps[i + 1])));
+  if (keepsPixels && m_ShownFor != i + 1) {
+    m_ShownFor = i + 1;
+    m_ShownFrame = m_Frames;
+  }
+  if (keepsPixels && m_Frames <= m_ShownFrame) return false;
+  if (i < m_Steps.size() && m_Game != nullptr) {
+    if (IntoWorld(m_Steps[i].act) && m_Game->m_bClickUsed != 0)
+      return Why(i - 1, "the client still marks the last interface click used");
+    if (PressesBinding(m_Steps[i].act) && m_Game->m_bTextEntry != 0)
+      return Why(i - 1, "the client still takes keys as text");
+  }
   int32_t x = 0, y = 0;
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeyAtSecond)
     return Has(Record(), "zone second waits") || Why(i - 1, "the second character never waited");
@@ -455,11 +483,11 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     std::function<bool()> ready = [&play, i] { return play.Ready(i); };
     std::function<void(const hx::drive::CHand&, platform::HWND)> act;
     if (i < steps.size()) act = [&play, i](const hx::drive::CHand&, platform::HWND w) { play.Perform(i, w); };
-    world.Add(name, std::move(ready), std::move(act));
+    // A step acts as soon as it is ready: its readiness waits on what the act needs.
+    world.Add(name, std::move(ready), std::move(act), std::chrono::milliseconds(0));
   }
-  // The window closes once the scene has played out, not after a fixed linger. Each step still
-  // settles a moment after the effect of the one before shows: without it a click right after a
-  // menu entry's click went astray (the menu entry or the world took the wrong one).
+  // The window closes once the scene has played out, not after a fixed linger. The settle is the
+  // front end's (and how long the forward key is held on entering the world).
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300),
                                           [&play] { return Has(play.Record(), "zone scene finished"); });
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the

@@ -130,6 +130,10 @@ class Play {
   std::map<size_t, ShownBox> m_BoxBefore;
   std::string m_Record;
   CHXO_Game* m_Game = nullptr;
+  // Frames seen, and the frame on which the effect the next act waits on first showed (a step
+  // that takes pixels to compare acts on a frame drawn after it).
+  uint64_t m_Frames = 0, m_ShownFrame = 0;
+  size_t m_ShownFor = 0;
   std::u16string m_Chat;
 };
 

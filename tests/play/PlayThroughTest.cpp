@@ -16,6 +16,11 @@ namespace {
 const std::vector<std::string> kTownOnce = {"zone chat channel=1 text=give me a quick look",
                                            "zone chat channel=1 text=over here", "zone emote action=26"};
 
+// The second character (0x10000002) as request bytes, and the entries of its pop-up menu.
+#define HX_SECOND "02000010"
+constexpr uint32_t kAttack = 673, kEvaluate = 675, kParty = 677, kClan = 679, kGuild = 681, kBrotherhood = 683,
+                   kTrade = 685, kFollow = 687, kMore = 689;
+
 // The hot bar, its first slot group's check button and the bare hands as request bytes (time,
 // own character, weapon 0x130001).
 constexpr uint32_t kHotBar = 6, kGroupButton = 8;
@@ -32,9 +37,32 @@ const std::vector<PlayStep> kTown = {
     {"target-menu-click", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
     {"escape-closes-menu", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinPopupMenu, nullptr},
     {"click-on-nothing-clears-target", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
-    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
+    {"left-click-second-targets-it", Act::kLeftClickSecond, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_SECOND},
     {"click-on-nothing-clears-second", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
-    {"nearest-hostile-key-targets-second", Act::kKey, platform::VK_F1 + 9, nullptr, Effect::kRequest, 0x1000, "00000000????????02000010"},
+    {"nearest-hostile-key-targets-second", Act::kKey, platform::VK_F1 + 9, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_SECOND},
+    // Each entry of the player's menu, opened by a right click on the second character: its
+    // request names the target and the menu closes; "More" opens the challenges. Following turns
+    // the own character to face the second (in front of it on the screen) until the target goes.
+    {"menu-for-evaluate", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-evaluate-entry", Act::kClickWidget, kEvaluate, nullptr, Effect::kRequest, 0x9003, HX_SECOND},
+    {"menu-for-party", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-party-entry", Act::kClickWidget, kParty, nullptr, Effect::kRequest, 0xE000, "????????" HX_SECOND},
+    {"menu-for-clan", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-clan-entry", Act::kClickWidget, kClan, nullptr, Effect::kRequest, 0xE008, "01000000" HX_SECOND},
+    {"menu-for-guild", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-guild-entry", Act::kClickWidget, kGuild, nullptr, Effect::kRequest, 0xE042, "01000000" HX_SECOND},
+    {"menu-for-brotherhood", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-brotherhood-entry", Act::kClickWidget, kBrotherhood, nullptr, Effect::kRequest, 0xE004, "????????" HX_SECOND},
+    {"menu-for-trade", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-trade-entry", Act::kClickWidget, kTrade, nullptr, Effect::kRequest, 0x7007, "????????" HX_SECOND},
+    {"menu-for-more", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-more-entry-lists-challenges", Act::kClickWidget, kMore, nullptr, Effect::kWidgetText, kAttack, "Duel"},
+    {"more-duel-entry", Act::kClickWidget, kAttack, nullptr, Effect::kRequest, 0x500A, "????????" HX_SECOND "00000000"},
+    {"menu-for-follow", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-follow-entry", Act::kClickWidget, kFollow, nullptr, Effect::kSystemText, 0, "You follow your target."},
+    {"menu-for-attack", Act::kRightClickSecond, 0, nullptr, Effect::kWindowOpen, kWinPopupMenu, nullptr},
+    {"menu-attack-entry", Act::kClickWidget, kAttack, nullptr, Effect::kRequest, 0x5000, "01000000????????" HX_SECOND},
+    {"click-on-nothing-ends-the-follow", Act::kLeftClickNothing, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     // No side is friendly until the friendly filters say so.
     {"nearest-friendly-key-finds-no-one", Act::kKey, platform::VK_F1 + 8, nullptr, Effect::kSystemText, 0, "No one to target."},
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
@@ -121,11 +149,11 @@ const std::vector<PlayStep> kTown = {
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {32401, 32402, 32403}, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {32411, 32412, 32413}, kSecondStays});
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <tuple>
 
 #include "client/game/Game.h"
 #include "tests/common/ImageFileWriters.h"
@@ -29,26 +28,28 @@ std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string&
   std::unique_ptr<uint8_t[]> pixels = game.Engine().Renderer().GrabFrontBuffer(&width, &height);
   if (!pixels) return {0, 0};
   const size_t count = static_cast<size_t>(width) * height;
-  if (argbOut) {
-    argbOut->resize(count);
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
-      (*argbOut)[i] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-    }
+  std::vector<uint32_t> argb(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = pixels.get() + i * 4;  // B, G, R, A
+    argb[i] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
   }
-  // A read-back without a file (the drive's check of every few frames) needs no RGB copy.
-  if (path.empty()) return {width, height};
+  if (!path.empty()) SavePixels(path, width, argb);
+  if (argbOut) *argbOut = std::move(argb);
+  return {width, height};
+}
+
+void SavePixels(const std::string& path, uint32_t width, const std::vector<uint32_t>& argb) {
+  const size_t count = argb.size();
   std::vector<uint8_t> rgb(count * 3);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = pixels.get() + i * 4;
-    rgb[i * 3] = p[2];
-    rgb[i * 3 + 1] = p[1];
-    rgb[i * 3 + 2] = p[0];
+    rgb[i * 3] = static_cast<uint8_t>(argb[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(argb[i]);
   }
   const std::filesystem::path file(path);
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  const uint32_t height = width == 0 ? 0 : static_cast<uint32_t>(count / width);
   std::ofstream(path, std::ios::binary) << hx::test::WritePng(width, height, rgb, false);
-  return {width, height};
 }
 
 namespace {
@@ -232,9 +233,12 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
       m_Deadline(Clock::now() + timing.first) {}
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
-  // Every pass until the first screen is recognised, so its time is the frame's; then every third.
+  // Every pass until the first screen is recognised, so its time is the frame's; then every
+  // third, but every pass for a step with a settle of its own (its readiness waits on what its act
+  // needs, and it acts at once).
   const bool first = m_FirstSeen.empty();
-  if (m_Closing || (!first && (frame < 3 || frame % 3 != 0))) return;
+  const int every = !Done() && m_Steps[m_Reached].settle.count() >= 0 ? 1 : 3;
+  if (m_Closing || (!first && (frame < 3 || frame % every != 0))) return;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {
@@ -269,9 +273,12 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = Clock::now();
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
   }
-  if (Clock::now() < m_Seen + m_Timing.settle) return;
+  if (Clock::now() < m_Seen + (step.settle.count() < 0 ? m_Timing.settle : step.settle)) return;
+  // The pixels just read are this frame's: the shot is saved from them.
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
-  std::tie(m_ShotWidth, m_ShotHeight) = SaveScreenshot(game, shot, &pixels);
+  SavePixels(shot, width, pixels);
+  m_ShotWidth = width;
+  m_ShotHeight = width == 0 ? 0 : static_cast<uint32_t>(pixels.size() / width);
   m_ShotPixels.push_back(std::move(pixels));
   m_Shots.push_back(shot);
   m_Resident.push_back(ResidentBytes());

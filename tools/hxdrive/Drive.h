@@ -27,6 +27,8 @@ uint64_t ResidentBytes();
 // its size, or 0 x 0 when it cannot be read.
 std::pair<uint32_t, uint32_t> SaveScreenshot(CHXO_Game& game, const std::string& path,
                                               std::vector<uint32_t>* argbOut = nullptr);
+// 0xAARRGGBB pixels, rows of `width`, as an RGB PNG at `path`.
+void SavePixels(const std::string& path, uint32_t width, const std::vector<uint32_t>& argb);
 
 // The player's hand: clicks at the centres of the main-menu description's widgets and typed
 // characters, posted to the window as the system would.
@@ -100,6 +102,9 @@ struct Step {
   // When set, the screen counts as shown only once the client holds what the act needs (a list
   // the servers sent can be on the screen's record before the client has read it).
   std::function<bool(CHXO_Game&)> holds = nullptr;
+  // How long the screen shows before it is acted on; negative: the timing's settle (and the drive
+  // looks every third pass). A step whose readiness already waits on what its act needs takes 0.
+  std::chrono::milliseconds settle{-1};
 };
 
 // The demo configuration's keys of the map, the options and the party window ('G', 'O', 'N').
