@@ -485,6 +485,8 @@ bool Roof(int r, int g, int b) { return r > g + 0x30 && r > b + 0x30; }
 bool Foliage(int r, int g, int b) { return g > r + 0x18 && g > b + 0x18 && g < 0xA0; }
 bool Rock(int r, int g, int b) { return std::abs(r - g) < 0x18 && std::abs(g - b) < 0x20 && r > 0x50 && r < 0xC0; }
 bool Water(int r, int g, int b) { return b > r + 0x40 && b > g + 0x10 && b > 0x50 && b < 0xB0; }
+// Green foliage added to the water's blue: far brighter than either.
+bool Mirrored(int r, int g, int) { return g > r + 0x40 && g > 0x90; }
 bool Earth(int r, int g, int b) { return r > g && g > b && r > b + 0x28 && r < 0xC0; }
 bool Plaster(int r, int g, int b) { return r >= g && g >= b && r - b < 0x30 && r > 0x50; }
 bool Wood(int r, int g, int b) { return r > g && g > b && r > b + 0x28; }
@@ -504,8 +506,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"overview", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 0, 2000,
          {{100, 215, "a village roof", Roof}, {480, 100, "the sky", Sky}, {400, 250, "the rocky hill top", Rock},
           {355, 150, "a tree on the hill", Foliage}}},
+        // The lake mirrors the trees of its far shore (the water's reflection); off their mirror
+        // image it keeps its own colour.
         {"lake", 1, {4200.0f, 0.0f, 1500.0f, -kHalfTurn / 2}, 12.0f, 0, 2000,
-         {{500, 360, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky}}},
+         {{560, 400, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky},
+          {460, 330, "the far shore's trees mirrored in the lake", Mirrored, 60, 600}}},
         {"village", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 12.0f, 0, 2000,
          {{300, 200, "the roof across the square", Roof}, {290, 290, "the fountain's basin", Rock},
           {450, 300, "the square's earth", Earth}, {100, 260, "a house wall", Plaster}}},
