@@ -467,9 +467,11 @@ void Effects(std::map<std::string, std::string>* files) {
   fire.duration = 30.0f;
   fire.radius = 200.0f;
   fire.elements = {flames};
-  // Decal type 0 (Decal.txt) where the fire stands, at the start of each cycle.
+  // Decal type 0 (Decal.txt) where the fire stands, a second into each cycle (a key at the
+  // cycle's very start fires in the first cycle only: a later cycle starts between two frames).
   data::EventKeyRecord scorch;
   scorch.id = 385;
+  scorch.time = 1.0f;
   fire.events = std::vector<data::EventTrackRecord>(1, data::EventTrackRecord{scorch});
   (*files)["fire.vfx"] = Str(data::WriteBrfx(fire));
 
