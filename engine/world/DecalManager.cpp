@@ -6,6 +6,7 @@
 
 #include "foundation/Collision.h"
 #include "foundation/Frustum.h"
+#include "foundation/Log.h"
 #include "engine/world/WorldHost.h"
 #include "platform/gfx/Gfx.h"
 #include "renderer/MaterialTextures.h"
@@ -129,7 +130,12 @@ void CBRG_DecalManager::AddDecal(const CBRG_Matrix& transform, uint32_t decalTyp
   collision->CollectTriangles(centre, half, m_pScratch.get(), kVerticesPerRecord, &triangles);
   // The record's range holds 600 vertices, whatever the collision reports.
   triangles = std::clamp(triangles, 0, kVerticesPerRecord / 3);
-  if (triangles == 0) return;
+  if (triangles == 0) {
+    if (CBRG_Log* log = m_pHost->WorldLog())
+      log->Print("Decal %u not laid: no ground within %.1f of (%.1f, %.1f, %.1f)\n", decalType, half, centre.x, centre.y,
+                 centre.z);
+    return;
+  }
   Decal* decal = AcquireDecal(static_cast<int32_t>(decalType));
   if (decal == nullptr) return;
   decal->created = m_pHost->WorldTime();

@@ -20,6 +20,9 @@ void CBRG_VFXNode::Render(IBRG_WorldHost* host, float) {
   if (m_pInstance == nullptr || m_pManager == nullptr) return;
   const float now = host != nullptr ? host->WorldTime() : m_pManager->EngineTime();
   m_pInstance->effect.m_World = m_World;
+  // A drawn effect fires its timed events too (the time slot runs only for near effects out of
+  // view); a second pass in the same frame (the water's mirrored view) fires nothing again.
+  if (now > m_pInstance->effect.m_LastEventTime) m_pInstance->effect.AdvanceEvents(now);
   m_pInstance->effect.Update(now);
   m_pInstance->queueValue = 0;
   m_pManager->Enqueue(m_pInstance);

@@ -20,6 +20,7 @@
 #include "app/Entry.h"
 #include "client/data/EntityTables.h"
 #include "client/game/Game.h"
+#include "engine/world/DecalManager.h"
 #include "foundation/FileSystem.h"
 #include "platform/window/Window.h"
 #include "tests/app/ClientRunFixture.h"
@@ -497,12 +498,16 @@ bool Roof(int r, int g, int b) { return r > g + 0x30 && r > b + 0x30; }
 bool Foliage(int r, int g, int b) { return g > r + 0x18 && g > b + 0x18 && g < 0xA0; }
 bool Rock(int r, int g, int b) { return std::abs(r - g) < 0x18 && std::abs(g - b) < 0x20 && r > 0x50 && r < 0xC0; }
 bool Water(int r, int g, int b) { return b > r + 0x40 && b > g + 0x10 && b > 0x50 && b < 0xB0; }
+// Green foliage added to the water's blue: far brighter than either.
+bool Mirrored(int r, int g, int) { return g > r + 0x40 && g > 0x90; }
 bool Earth(int r, int g, int b) { return r > g && g > b && r > b + 0x28 && r < 0xC0; }
 bool Plaster(int r, int g, int b) { return r >= g && g >= b && r - b < 0x30 && r > 0x50; }
 bool Wood(int r, int g, int b) { return r > g && g > b && r > b + 0x28; }
 bool DimWall(int r, int, int) { return r < 0x70; }
 bool Sail(int r, int g, int b) { return r > 0xB8 && g > 0xB0 && b > 0xA0 && r >= b && r - b < 0x30; }
 bool RainSky(int r, int, int b) { return b > r && b > 0x60 && b < 0xB8; }
+bool Scorch(int r, int g, int b) { return r < 0x60 && g < 0x50 && r > b + 0x10; }
+bool Flame(int r, int g, int b) { return r > 0xC0 && r > g + 0x30 && g > b + 0x10; }
 
 // The rain has set in: the sky has darkened to the rain's depth and drops are falling.
 bool RainFalling(CHXO_Game& game) {
@@ -510,20 +515,31 @@ bool RainFalling(CHXO_Game& game) {
   return w.IsRaining() && w.ActiveCount() > 0 && w.Brightness() <= 1.0f - static_cast<float>(w.Intensity()) * 0.00125f + 0.01f;
 }
 
+// The fire has laid its scorch mark on the ground.
+bool ScorchLaid(CHXO_Game& game) { return game.Engine().Decals().LiveCount() > 0; }
+
 INSTANTIATE_TEST_SUITE_P(
     Places, DemoWorldShotTest,
     ::testing::ValuesIn(std::vector<WorldShot>{
         {"overview", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 0, 2000,
          {{100, 215, "a village roof", Roof}, {480, 100, "the sky", Sky}, {400, 250, "the rocky hill top", Rock},
           {355, 150, "a tree on the hill", Foliage}}},
+        // The lake mirrors the trees of its far shore (the water's reflection); off their mirror
+        // image it keeps its own colour.
         {"lake", 1, {4200.0f, 0.0f, 1500.0f, -kHalfTurn / 2}, 12.0f, 0, 2000,
-         {{500, 360, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky}}},
+         {{560, 400, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky},
+          {460, 330, "the far shore's trees mirrored in the lake", Mirrored, 60, 600}}},
         {"village", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 12.0f, 0, 2000,
          {{300, 200, "the roof across the square", Roof}, {290, 290, "the fountain's basin", Rock},
           {450, 300, "the square's earth", Earth}, {100, 260, "a house wall", Plaster}}},
         {"interior", 2, {0.0f, 0.0f, 450.0f, kHalfTurn}, 12.0f, 0, 2000,
          {{400, 250, "the sky through the doorway", Sky}, {200, 150, "the front wall", Plaster},
           {150, 400, "the floor", Wood}, {400, 60, "the ceiling", Wood}}},
+        // The fire on the square's edge, its scorch mark (a ground decal its effect lays) dark at
+        // its foot, on the square's earth.
+        {"fire", 1, {-780.0f, 0.0f, 1150.0f, 0.0f}, 12.0f, 0, 2000,
+         {{300, 340, "the scorch mark under the fire", Scorch, 60, 300}, {300, 300, "the fire's flames", Flame, 80, 300}},
+         ScorchLaid},
         {"night", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 0.0f, 0, 3000,
          {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
         // Trees by the lake, their crowns against the sky.

@@ -26,6 +26,7 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 constexpr int kMapPicture = 892;            // the map window's picture (in-game description)
+constexpr int kAreaName = 900;              // the box naming the scene or the landmark
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 int Channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
@@ -245,7 +246,8 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 
 // From the start the player steers to the inn on the village square with the turn and forward
 // keys and walks through its door: the door's gate takes the character into the inn's scene
-// before the front, and walking on through the doorway brings it into the taproom, which draws.
+// before the front, and walking on through the doorway brings it into the taproom, which draws,
+// lights the character and is named in the area box.
 // Ports of its own (2777/2888/2999).
 TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
   ClientRun run(s_data->Path(), kShots);
@@ -274,6 +276,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
     if (s.screen == "world") s.act = [&walking](const hx::drive::CHand&, platform::HWND) { walking = true; };
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
   timing.step = std::chrono::seconds(90);  // the walk to the inn and the scene change under the sanitizers
+  const hx::test::DemoBox area = hand.GameBox(kAreaName);  // the drive takes the hand
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "inn-", timing);
   {
     hx::server::ServerOptions options = run.ServerOptions("inn-", 2777, 2888, 2999);
@@ -320,13 +323,23 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   };
   const auto plaster = [](uint32_t c) { return Red(c) >= Green(c) && Green(c) >= Blue(c) && Red(c) - Blue(c) < 0x30 && Red(c) > 0x50; };
   const auto wood = [](uint32_t c) { return Red(c) > Green(c) && Green(c) > Blue(c) && Red(c) > Blue(c) + 0x20; };
+  // The character in the middle, lit by the taproom's lights: its face in the skin's own warm
+  // colour, not the ambient's dim brown.
+  const auto skin = [](uint32_t c) { return Red(c) > 0x98 && Red(c) > Green(c) && Green(c) > Blue(c); };
   for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster}, Probe{600, 140, 20, "the back wall", plaster},
-                         Probe{250, 420, 10, "the floor", wood}, Probe{40, 410, 20, "the table", wood}}) {
+                         Probe{250, 420, 10, "the floor", wood}, Probe{40, 410, 20, "the table", wood},
+                         Probe{388, 330, 20, "the character's lit face", skin}}) {
     int holding = 0;
     for (int y = p.y; y < p.y + p.size; ++y)
       for (int x = p.x; x < p.x + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;
     EXPECT_GT(2 * holding, p.size * p.size) << p.what << " at " << p.x << "," << p.y << std::hex << " is 0x" << room.At(p.x, p.y);
   }
+  // The area box names the inn ("The Greenhill Inn"): its text runs on past where the village's
+  // name ("Greenhill") ends, 46 pixels from the box's left edge.
+  int text = 0;
+  for (int y = area.y0 + 1; y < area.y1 - 1; ++y)
+    for (int x = area.x0 + 60; x < area.x0 + 100; ++x) text += Red(room.At(x, y)) > 0x60 && Green(room.At(x, y)) > 0x60 ? 1 : 0;
+  EXPECT_GT(text, 30) << "the area box at " << area.x0 << "," << area.y0;
 }
 
 }  // namespace

@@ -467,9 +467,11 @@ void Effects(std::map<std::string, std::string>* files) {
   fire.duration = 30.0f;
   fire.radius = 200.0f;
   fire.elements = {flames};
-  // Decal type 0 (Decal.txt) where the fire stands, at the start of each cycle.
+  // Decal type 0 (Decal.txt) where the fire stands, a second into each cycle (a key at the
+  // cycle's very start fires in the first cycle only: a later cycle starts between two frames).
   data::EventKeyRecord scorch;
   scorch.id = 385;
+  scorch.time = 1.0f;
   fire.events = std::vector<data::EventTrackRecord>(1, data::EventTrackRecord{scorch});
   (*files)["fire.vfx"] = Str(data::WriteBrfx(fire));
 
@@ -574,6 +576,28 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
   fire.file = "fire.vfx";
   fire.world = At(hearth[0] - 20.0f, 2.0f * hearthHalf[1], hearth[2]);
 
+  // The taproom's lights (no baked lighting): the hearth's glow and a lamp over the room, each
+  // filed into the cells its range reaches and chosen by the light selector.
+  data::LightDesc glow, lamp;
+  const float glowAt[3] = {hearth[0] - 60.0f, 150.0f, hearth[2]}, lampAt[3] = {0.0f, h - 30.0f, d * 0.45f};
+  const float glowColour[3] = {0.45f, 0.3f, 0.18f}, lampColour[3] = {0.45f, 0.45f, 0.45f};
+  for (int k = 0; k < 3; ++k) {
+    glow.position[k] = glowAt[k];
+    glow.diffuse[k] = glow.specular[k] = glowColour[k];
+    glow.ambient[k] = glowColour[k] * 0.3f;
+    lamp.position[k] = lampAt[k];
+    lamp.diffuse[k] = lamp.specular[k] = lampColour[k];
+    lamp.ambient[k] = lampColour[k] * 0.3f;
+  }
+  glow.range = 400.0f;
+  lamp.range = 900.0f;
+  for (data::LightDesc* light : {&glow, &lamp}) {
+    light->flags = 1;  // the attenuation below
+    light->attenuation[0] = 1.0f;
+    light->attenuation[1] = 0.001f;
+    light->attenuation[2] = 0.0f;
+  }
+
   data::SceneFileDesc scene;
   scene.kind = 1;
   for (int k = 0; k < 3; ++k) {
@@ -581,6 +605,7 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
     scene.boundsMax[k] = 2000.0f;
   }
   scene.chunks = {{0, data::WriteEnvironmentChunk(env, 15)},
+                  {2, data::WriteLightChunk({glow, lamp}, scene.version)},
                   {4, data::WriteBrushChunk({object})},
                   {5, data::WriteCellChunk({air, taproom})},
                   {7, data::WritePortalChunk({data::PortalDesc::AcrossZ(0, 1, 0.0f, -kDoorHalf, kDoorHalf, 0.0f, kDoorHeight)})},

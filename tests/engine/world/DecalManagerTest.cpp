@@ -11,7 +11,9 @@
 
 #include "foundation/Frustum.h"
 #include "engine/world/DecalManager.h"
+#include "foundation/Log.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tests/common/LogLines.h"
 #include "tests/engine/world/FlatGround.h"
 #include "tests/engine/world/TerrainTestSupport.h"
 #include "tests/engine/world/WorldHostFake.h"
@@ -145,26 +147,38 @@ struct RefusalCase {
   bool collision;
   uint32_t detail;
   int triangles;
+  const char* logged;  // the engine log's line, or nullptr where the refusal is silent
 };
 
 class DecalRefusalTest : public DecalManagerTest, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DecalRefusalTest, PlacesNothingAndTakesNoRecord) {
   const RefusalCase& c = GetParam();
+  CBRG_Log log;
+  hx::test::LineSink sink;
+  log.SetSink(&sink);
+  host.log = &log;
   if (!c.collision) host.collision = nullptr;
   host.detailLevel = c.detail;
   ground.perCall = c.triangles;
-  Place(c.type);
+  Place(c.type, 30.0f, -20.0f);
   EXPECT_EQ(decals->LiveCount(), 0u) << c.what;
   EXPECT_EQ(decals->FreeCount(), 50u) << c.what;
+  if (c.logged != nullptr) {
+    EXPECT_TRUE(sink.Contains(c.logged)) << c.what;
+  } else {
+    EXPECT_TRUE(sink.lines.empty()) << c.what << ": " << sink.lines.front();
+  }
+  host.log = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecalRefusalTest,
                          testing::ValuesIn(std::vector<RefusalCase>{
-                             {"type beyond the list", 6, true, 2, 8},
-                             {"no loaded scene", 0, false, 2, 8},
-                             {"billboard detail 0", 0, true, 0, 8},
-                             {"no triangles under the point", 0, true, 2, 0},
+                             {"type beyond the list", 6, true, 2, 8, nullptr},
+                             {"no loaded scene", 0, false, 2, 8, nullptr},
+                             {"billboard detail 0", 0, true, 0, 8, nullptr},
+                             {"no triangles under the point", 0, true, 2, 0,
+                              "Decal 0 not laid: no ground within 20.0 of (30.0, 0.0, -20.0)"},
                          }));
 
 TEST_F(DecalManagerTest, CollectedTrianglesStayWithinTheRecordsRange) {

@@ -351,6 +351,49 @@ TEST_F(VFXManagerTest, QueuesFollowTheSecondQueueFlagAndEmptyEveryUpdate) {
   EXPECT_EQ(manager.FirstQueueCount() + manager.SecondQueueCount(), 0u);
 }
 
+// Counts the event ids an effect fires.
+struct FiredEvents : IBRG_CommandReceiver {
+  void ExecuteCommand(EventKey* key, float, const EventSource&) override { ids.push_back(key->command.id); }
+  std::vector<uint32_t> ids;
+};
+
+// A placed effect in view is drawn each frame, never given the scene's time slot (that is for
+// near effects out of view): drawing it fires its timed events, once a cycle, and a second draw
+// in the same frame (the water's mirrored view) fires nothing again.
+TEST_F(VFXManagerTest, DrawingAPlacedEffectFiresItsEventsOnceACycle) {
+  hx::data::BrfxFile file;
+  file.elements.push_back(SpriteElement());
+  file.flags = VFX_EFFECT_LOOP;
+  file.duration = 3.0f;
+  file.radius = 100.0f;
+  hx::data::EventKeyRecord key;
+  key.id = 385;
+  key.time = 1.0f;
+  file.events = std::vector<hx::data::EventTrackRecord>{{key}};
+  const std::vector<uint8_t> bytes = hx::data::WriteBrfx(file);
+  dir.Write("scorch.vfx", std::string(bytes.begin(), bytes.end()));
+  FiredEvents fired;
+  manager.SetSystemEventHandler(&fired);
+  float now = 0.0f;
+  uint32_t frame = 0;
+  manager.SetEngineClock(&now, &frame);
+  CBRG_VFXInstance* fire = Create("scorch.vfx");
+  ASSERT_NE(fire, nullptr);
+  const struct {
+    float time;
+    size_t fired;  // events fired up to then
+  } frames[] = {{0.5f, 0}, {1.1f, 1}, {1.1f, 1}, {2.9f, 1}, {3.2f, 1}, {4.05f, 2}, {4.05f, 2}, {6.5f, 2}, {7.2f, 3}};
+  for (const auto& f : frames) {
+    now = f.time;
+    fire->node.Render(nullptr, 0.0f);
+    EXPECT_EQ(fired.ids.size(), f.fired) << "at " << f.time;
+    manager.Update(now);
+  }
+  EXPECT_EQ(fired.ids, std::vector<uint32_t>(3, 385u));
+  manager.SetSystemEventHandler(nullptr);
+  manager.SetEngineClock(nullptr, nullptr);
+}
+
 TEST_F(VFXManagerTest, PrecacheCreatesAndCachesTheMostUsedIdsCountingEachUse) {
   // A usage record (empty scene name) of ids 2 (5 uses) and 0 (3 uses).
   std::vector<uint8_t> bytes(8 + CBRG_UsageStats::kRecordSize, 0);
