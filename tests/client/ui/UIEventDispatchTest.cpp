@@ -355,11 +355,9 @@ TEST_F(UIEventCacheTest, AMissIsForgottenWithItsTree) {
   EXPECT_EQ(ui->FindWidget(946), nullptr);  // remembered, still a miss to the counter
   EXPECT_EQ(perf.LastHit(), 0);
   AttachGame();
-  EXPECT_NE(ui->FindWidget(946), nullptr);
-  ui->ResetGameUI();
+  oldProject.reset();  // the front-end tree is gone
   EXPECT_NE(ui->FindWidget(946), nullptr);
   EXPECT_EQ(ui->FindWidget(4242), nullptr);
-  ui->ResetGameUI();
   EXPECT_EQ(ui->FindWidget(4242), nullptr);
   EXPECT_EQ(perf.LastHit(), 0);
 }
