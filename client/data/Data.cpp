@@ -26,7 +26,6 @@ void ResetOwnState(OwnCharacterState& own) {
 
 CHXO_Data::CHXO_Data(IHXO_PerfCounters* perf) : m_pPerf(perf) {
   ResetOwnState(m_Own);
-  m_pMaps = std::make_unique<MapRecord[]>(kMapScenes);
   m_Characters.Init(kTableBuckets);
   m_Objects.Init(kTableBuckets);
   m_pOwnTimer = new CHXO_TickTimer();
@@ -308,6 +307,7 @@ uint32_t CHXO_Data::GetSceneMusic(uint32_t sceneId) const {
 
 MapRecord* CHXO_Data::GetMapScene(uint32_t sceneId) {
   if (sceneId == 0 || sceneId > kMapScenes) return nullptr;
+  if (!m_pMaps) return nullptr;  // no map data read
   MapRecord& map = m_pMaps[sceneId - 1];
   return map.present ? &map : nullptr;
 }

@@ -123,6 +123,7 @@ void CHXO_Data::LoadMapData() {
   const Ini ini(m_szMapDataPath);
   ini.Text("Main", "AvatarNodeTexture", "radarblp.dds", m_szAvatarNodeTexture, sizeof(m_szAvatarNodeTexture));
   ini.Text("Main", "NodeTexture", "radarblp.dds", m_szNodeTexture, sizeof(m_szNodeTexture));
+  if (!m_pMaps) m_pMaps = std::make_unique<MapRecord[]>(kMapScenes);
   for (uint32_t s = 1; s <= kMapScenes; ++s) {
     const std::string section = Key("Scene", static_cast<int>(s));
     char name[256];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/sys/Sys.h"
 
@@ -164,8 +165,8 @@ void CHXO_ChatFilter::BuildMatchers() {
 }
 
 void CHXO_ChatFilter::Fill(FilterEntry& e, const char16_t* text, uint32_t length, uint8_t type) {
-  e = FilterEntry{};
   std::memcpy(e.text, text, length * sizeof(char16_t));
+  std::fill(e.text + length, std::end(e.text), u'\0');
   e.length = length;
   e.type = type;
   e.flags = std::all_of(text, text + length, [](char16_t c) { return c < 0x80; }) ? 1 : 0;

@@ -10,6 +10,8 @@
 #include "client/data/PoolList.h"
 
 struct FilterEntry {
+  // Not zero-filled when a pool block is made: every record is filled whole when it is taken.
+  FilterEntry() {}
   static constexpr uint32_t kUnits = 256;
   static constexpr uint8_t kBase = 0;
   static constexpr uint8_t kUser = 1;

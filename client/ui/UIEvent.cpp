@@ -63,6 +63,7 @@ CHXO_UIEvent::~CHXO_UIEvent() {
 
 void CHXO_UIEvent::ClearCache() {
   std::memset(m_Cache, 0, sizeof(m_Cache));
+  m_Missed.reset();
   m_pCacheRoot = m_pRoot;
 }
 
@@ -86,7 +87,13 @@ CGUI_Widget* CHXO_UIEvent::FindWidget(int32_t id) {
       return bucket[i].widget;
     }
   }
+  const bool remembered = key < static_cast<uint32_t>(kMissIds);
+  if (remembered && m_Missed[key]) {
+    if (m_pPerf) m_pPerf->Stop(kPerfCategory, 0);
+    return nullptr;
+  }
   CGUI_Widget* widget = CGUI_Manager::FindWidget(id);
+  if (!widget && remembered) m_Missed[key] = true;
   if (widget) {
     CacheEntry* slot = nullptr;
     for (int32_t i = 0; i < kCacheWays && !slot; ++i)

@@ -5,6 +5,7 @@
 // only.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "client/seams/GameServices.h"
@@ -97,6 +98,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
  public:
   static constexpr int32_t kCacheBuckets = 256;
   static constexpr int32_t kCacheWays = 10;
+  static constexpr int32_t kMissIds = 4096;  // ids below this whose tree search failed are remembered
   static constexpr int32_t kFlashSlots = 30;
   static constexpr int32_t kNameTagSlots = 50;
   static constexpr uint32_t kHistoryLimit = 255;
@@ -551,6 +553,9 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   uint32_t m_FilterKind = 0;
   uint32_t m_ChatLayout = 0;
   CacheEntry m_Cache[kCacheBuckets][kCacheWays] = {};
+  // Ids the tree search did not find since the cache was last cleared (the tree under one root
+  // does not change, so they are not searched again); kept apart from the cache's entries.
+  std::bitset<kMissIds> m_Missed;
   FlashSlot m_Flashes[kFlashSlots] = {};
   int32_t m_FlashCount = 0;
   NameTagSlot m_NameTags[kNameTagSlots];

@@ -212,7 +212,8 @@ void CBRG_LandscapeScene::ReleaseBuffers() {
   delete m_pIndexBuffer;
   m_VertexBuffers.clear();
   m_pIndexBuffer = nullptr;
-  for (int32_t s = 0; m_pSlots != nullptr && s < m_SlotCount; ++s) m_pSlots[s].m_pVertexBuffer = nullptr;
+  // The slots made, not the count asked for: a tier change may set the count before new slots.
+  for (int32_t s = 0; s < m_SlotsMade; ++s) m_pSlots[s].m_pVertexBuffer = nullptr;
   for (int32_t p = 0; p < m_PatchCount; ++p) m_pPatches[p].item.buffer = nullptr;
   m_BuffersBuilt = 0;
 }

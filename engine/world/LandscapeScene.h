@@ -179,6 +179,7 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   TerrainBlock* m_pBlocks = nullptr;
 
   std::unique_ptr<uint8_t[]> m_pReadBuffer;
+  std::unique_ptr<uint16_t[]> m_pLayerWords;  // one layer group as read, kept for the next
   char m_MeshPath[256] = {};
   char m_ColourMapName[256] = {};
   CBRG_TileSetList m_TileSets;

@@ -1,5 +1,6 @@
 // Terrain shadow and layer companion files: opened at load and kept open, read per block into
 // the texture block caches as blocks come near the camera; the four layer textures.
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -165,17 +166,21 @@ HRESULT CBRG_LandscapeScene::LoadLayerGroup(int32_t column, int32_t row, const u
       return E_FAIL;
     }
   }
-  std::unique_ptr<uint16_t[]> buffer;
   if (grid == nullptr) {
-    buffer.reset(new uint16_t[kLayerSize * kLayerSize]);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer.get());
+    // Read straight into the words (little-endian in the file); the buffer serves every group.
+    if (!m_pLayerWords) m_pLayerWords.reset(new uint16_t[kLayerSize * kLayerSize]);
+    uint16_t* words = m_pLayerWords.get();
     if (std::fseek(m_pLayerFile, static_cast<long>(16 + static_cast<uint64_t>(g) * kLayerGroupBytes), SEEK_SET) != 0 ||
-        std::fread(bytes, 1, kLayerGroupBytes, m_pLayerFile) != kLayerGroupBytes) {
+        std::fread(words, 1, kLayerGroupBytes, m_pLayerFile) != kLayerGroupBytes) {
       undo();
       return E_FAIL;
     }
-    for (uint32_t k = 0; k < kLayerSize * kLayerSize; ++k) buffer[k] = static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-    grid = buffer.get();
+    if constexpr (std::endian::native != std::endian::little) {
+      auto* bytes = reinterpret_cast<const uint8_t*>(words);
+      for (uint32_t k = 0; k < kLayerSize * kLayerSize; ++k)
+        words[k] = static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    }
+    grid = words;
   }
   for (int i = 0; i < 4; ++i) {
     platform::gfx::Texture* texture = DeviceTexture(records[i]);

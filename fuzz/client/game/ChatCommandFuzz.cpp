@@ -40,6 +40,15 @@ struct ChatGame {
   RecordingRequests req;
   RecordingInputWorld world;
   CHXO_Game game;
+  // Empties every call log. Done at the end of each run too: lines kept to the next run made
+  // each run end with more allocations than frees, so libFuzzer ran it again under a leak scan.
+  void ClearLogs() {
+    h.Engine().ClearCalls();
+    steps.ClearCalls();
+    req.ClearCalls();
+    world.ClearCalls();
+    h.Net().ClearSent();
+  }
 };
 
 }  // namespace
@@ -51,11 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ChatGame* shared = new ChatGame();
   GameHarness& h = shared->h;
   CHXO_Game& game = shared->game;
-  h.Engine().ClearCalls();
-  shared->steps.ClearCalls();
-  shared->req.ClearCalls();
-  shared->world.ClearCalls();
-  h.Net().ClearSent();
+  shared->ClearLogs();
   auto owned = std::make_unique<ChatRecordingProtocol>();
   ChatRecordingProtocol* protocol = owned.get();
   game.SetProtocol(std::move(owned));
@@ -106,5 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(!StartsWith(c, "SendAdmin") && !StartsWith(c, "SendClanMemberListRequest"));
     Check(h.Net().Sent().empty());
   }
+  shared->ClearLogs();
+  protocol->ClearCalls();
+  protocol->chat.ClearCalls();
   return 0;
 }

@@ -94,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first[id] && first[id]->IsBlinking() && !h.allowed.count(static_cast<uint32_t>(id))) std::abort();
   }
   ClearRecordedCalls(h.renderer);
+  // Emptied here too, so a run ends with its allocations freed (else libFuzzer reruns it under
+  // a leak scan).
+  h.game.ClearCalls();
+  h.ui.flashedIds.clear();
+  h.ui.flashes.clear();
   return 0;
 }

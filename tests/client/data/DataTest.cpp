@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "client/game/Game.h"
@@ -250,6 +251,7 @@ struct MapCase {
 class MapSceneTest : public ::testing::WithParamInterface<MapCase>, public DataTest {};
 
 TEST_P(MapSceneTest, ServesIdsOneTo512) {
+  m_Data.m_pMaps = std::make_unique<MapRecord[]>(CHXO_Data::kMapScenes);  // as the map-data read makes them
   for (uint32_t i = 0; i < CHXO_Data::kMapScenes; ++i) m_Data.m_pMaps[i].present = 1;
   MapRecord* map = m_Data.GetMapScene(GetParam().id);
   EXPECT_EQ(map != nullptr, GetParam().found);

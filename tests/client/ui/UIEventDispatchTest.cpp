@@ -349,6 +349,19 @@ TEST_F(UIEventCacheTest, WidgetZeroIsCachedAndMissingIdsAreNot) {
   EXPECT_EQ(perf.LastHit(), 0);
 }
 
+TEST_F(UIEventCacheTest, AMissIsForgottenWithItsTree) {
+  AttachFrontEnd();
+  EXPECT_EQ(ui->FindWidget(946), nullptr);
+  EXPECT_EQ(ui->FindWidget(946), nullptr);  // remembered, still a miss to the counter
+  EXPECT_EQ(perf.LastHit(), 0);
+  AttachGame();
+  oldProject.reset();  // the front-end tree is gone
+  EXPECT_NE(ui->FindWidget(946), nullptr);
+  EXPECT_EQ(ui->FindWidget(4242), nullptr);
+  EXPECT_EQ(ui->FindWidget(4242), nullptr);
+  EXPECT_EQ(perf.LastHit(), 0);
+}
+
 TEST_F(UIEventCacheTest, NoEntryOrFlashSurvivesAProjectChange) {
   AttachGame();
   CGUI_Widget* gameEight = ui->FindWidget(8);

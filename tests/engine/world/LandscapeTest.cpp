@@ -921,6 +921,17 @@ TEST_F(LandscapeTest, DeviceLossReleasesBuffersAndBlocksAndRestoreBringsThemBack
   EXPECT_EQ(renderer.BufferCount(), buffers);
 }
 
+TEST_F(LandscapeTest, ReleasingBuffersClearsOnlyTheSlotsMadeWhenTheCountRunsAhead) {
+  WriteMesh("land.ter", Hill());
+  ASSERT_EQ(LoadScene(SceneFile("land.ter")), 0);
+  ASSERT_EQ(scene.SlotCount(), 12);
+  scene.SetSlotCount(35);  // asked for, 12 made
+  scene.ReleaseDeviceObjects();
+  EXPECT_EQ(scene.BuffersBuilt(), 0);
+  scene.SetSlotCount(12);
+  for (int32_t s = 0; s < 12; ++s) EXPECT_EQ(scene.Slot(s)->m_pVertexBuffer, nullptr) << s;
+}
+
 TEST_F(LandscapeTest, WideTierChosenBeforeLoadingHoldsAtMostTheBlocks) {
   scene.SetViewDistance(40000.0f);
   WriteMesh("land.ter", Hill());

@@ -109,6 +109,12 @@ class TileLand {
   CBRG_LandscapeScene scene;
 };
 
+// The scene with the slot count settable ahead of the slots, as a tier change leaves it.
+class SlotCountLandscape : public CBRG_LandscapeScene {
+ public:
+  void SetSlotCount(int32_t count) { m_SlotCount = count; }
+};
+
 class LandscapeFixture : public RendererFixture {
  protected:
   void SetUp() override {
@@ -174,7 +180,7 @@ class LandscapeFixture : public RendererFixture {
     frustum->Extract(*view, projection);
   }
 
-  CBRG_LandscapeScene scene;
+  SlotCountLandscape scene;
   CBRG_Sky sky;
   CBRG_FogManager fog;
   CBRG_TimeOfDayKeys tracks[IBRG_WorldHost::kDayTracks];
