@@ -64,11 +64,11 @@ const std::vector<std::u16string> kFightShownOnce = {u"the reeds stir"};
 class FightSceneTest : public PlaySuite<FightSceneTest> {};
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {45787, 46898, 48009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {31131, 31132, 31133}});
 }
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {61787, 62898, 64009}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {31141, 31142, 31143}});
 }
 
 }  // namespace

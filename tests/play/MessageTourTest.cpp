@@ -28,7 +28,7 @@ const std::vector<PlayStep> kTour = {
 class MessageTourTest : public PlaySuite<MessageTourTest> {};
 
 TEST_F(MessageTourTest, EveryZoneMessageOnceLogsNoErrorAndShowsItsTexts) {
-  PlayScene({"tour", &kTour, {}, {u"the tour begins", u"the tour ends"}, false, {43777, 43888, 43999}});
+  PlayScene({"tour", &kTour, {}, {u"the tour begins", u"the tour ends"}, false, {31171, 31172, 31173}});
 }
 
 }  // namespace

@@ -121,11 +121,11 @@ const std::vector<PlayStep> kTown = {
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {45777, 46888, 47999}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {31111, 31112, 31113}, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {61777, 62888, 63999}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {31121, 31122, 31123}, kSecondStays});
 }
 
 }  // namespace

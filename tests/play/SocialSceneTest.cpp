@@ -38,11 +38,11 @@ const std::vector<std::string> kSocialOnce = {"zone message id=0xE027 ", "zone m
 class SocialSceneTest : public PlaySuite<SocialSceneTest> {};
 
 TEST_F(SocialSceneTest, SocialStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"social", &kSocial, kSocialOnce, {}, false, {45797, 46908, 48019}});
+  PlayScene({"social", &kSocial, kSocialOnce, {}, false, {31151, 31152, 31153}});
 }
 
 TEST_F(SocialSceneTest, SocialStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"social", &kSocial, kSocialOnce, {}, true, {61797, 62908, 64019}});
+  PlayScene({"social", &kSocial, kSocialOnce, {}, true, {31161, 31162, 31163}});
 }
 
 }  // namespace
