@@ -1,9 +1,9 @@
 // Running the whole client in-process on generated demo data against the local servers: the
 // data folder made once per suite (copied from the build's demo data set, or from one generated
-// with extra lines appended to its sources), the working folder, message boxes, entry options and local-server options of
-// a run, and the checks made after it (the logs' fault lines, the password in no file); where the
-// client shows a character on the screen; the suite that holds the data set and the drive of a
-// run into the world.
+// with extra lines appended to its sources), the working folder, message boxes, entry options and
+// local-server options of a run, and the checks made after it (the logs' fault lines, the password
+// in no file); where the client shows a character on the screen; the suite that holds the data
+// set and the drive of a run into the world.
 #pragma once
 
 #include <fcntl.h>
