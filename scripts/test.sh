@@ -18,9 +18,6 @@ export ALSOFT_DRIVERS=null
 # Allocation and free stacks 10 frames deep (30 by default) and 64 MB of freed memory held back
 # before reuse (256 by default): every check stays, the runs spend less time unwinding and mapping.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10:quarantine_size_mb=64
-# Mesa's software rasteriser draws with one thread of its own; by default it starts one per core,
-# which spin against the other tests on a loaded machine.
-export LP_NUM_THREADS=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 

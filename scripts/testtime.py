@@ -8,7 +8,7 @@ Tests run with the environment of this process plus their ENVIRONMENT property, 
 folder, one at a time per RESOURCE_LOCK and alone when RUN_SERIAL, as CTest runs them. Pin the
 script to cores with taskset and export the test environment first (scripts/test.sh). Writes the
 table sorted by processor time (tab-separated: cpu, user, sys, wall, exit, labels, test) and
-prints its top, the sums by label and the totals."""
+prints its top, the sums by label and the totals; a failed test's output is kept in --logs."""
 
 import argparse
 import json
@@ -47,28 +47,31 @@ def load_tests(build, regex):
     return tests
 
 
-def run_one(test, timeout):
+def run_one(test, timeout, logs):
+    """Runs one test; its output is kept in `logs`/<test>.txt when it fails."""
     began = time.monotonic()
-    with open(os.devnull, "wb") as sink:
-        proc = subprocess.Popen(test["command"], cwd=test["cwd"], env=test["env"], stdout=sink,
+    log = os.path.join(logs, test["name"] + ".txt")
+    with open(log, "wb") as out:
+        proc = subprocess.Popen(test["command"], cwd=test["cwd"], env=test["env"], stdout=out,
                                 stderr=subprocess.STDOUT, start_new_session=True)
     timer = threading.Timer(timeout, lambda: os.killpg(proc.pid, 9))
     timer.start()
     _, status, usage = os.wait4(proc.pid, 0)
     timer.cancel()
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return {"user": usage.ru_utime, "sys": usage.ru_stime, "wall": time.monotonic() - began,
-            "exit": proc.returncode}
+    code = os.waitstatus_to_exitcode(status)
+    if code == 0:
+        os.remove(log)
+    return {"user": usage.ru_utime, "sys": usage.ru_stime, "wall": time.monotonic() - began, "exit": code}
 
 
-def run_all(tests, jobs, timeout, progress):
+def run_all(tests, jobs, timeout, logs, progress):
     pending = list(tests)
     running = []  # (thread, test)
     results = {}
     cond = threading.Condition()
 
     def worker(test):
-        r = run_one(test, timeout)
+        r = run_one(test, timeout, logs)
         with cond:
             results[test["name"]] = r
             progress(test, r, len(results), len(tests))
@@ -109,6 +112,7 @@ def main():
     ap.add_argument("--out", default="")
     ap.add_argument("--top", type=int, default=20)
     ap.add_argument("--timeout", type=float, default=600)
+    ap.add_argument("--logs", default="", help="folder for the output of failed tests (default: <build>/test-times)")
     args = ap.parse_args()
 
     build = os.path.abspath(args.build)
@@ -122,7 +126,9 @@ def main():
 
     began = time.monotonic()
     before = os.times()
-    results = run_all(tests, args.jobs, args.timeout, progress)
+    logs = os.path.abspath(args.logs or os.path.join(build, "test-times"))
+    os.makedirs(logs, exist_ok=True)
+    results = run_all(tests, args.jobs, args.timeout, logs, progress)
     after = os.times()
     wall = time.monotonic() - began
 
@@ -152,7 +158,7 @@ def main():
     failed = [t["name"] for r, t in rows if r["exit"] != 0]
     print(f"\nall\t{len(rows)}\t{user + system:.0f}\t{user:.0f}\t{system:.0f}\twall {wall:.0f} s at -j {args.jobs}")
     if failed:
-        print("failed: " + " ".join(failed))
+        print("failed: " + " ".join(failed) + f" (their output in {logs})")
     return 1 if failed else 0
 
 
