@@ -399,13 +399,14 @@ class WorldDrive {
   // A screen of the steps counts as shown only once `ready` answers true.
   void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
-  // 20 s to the first screen and between screens (generous for the sanitizers on two cores);
+  // 60 s to the first screen (a client starting beside others on a loaded machine took over 20 s)
+  // and 20 s between screens (generous for the sanitizers on two cores);
   // each screen acted on once shown for `settle`; the window closed `linger` after the last
   // step at the latest, or once `finished` answers true.
   hx::drive::Timing Timing(std::chrono::milliseconds linger, std::chrono::milliseconds settle,
                            std::function<bool()> finished = nullptr) {
     hx::drive::Timing timing;
-    timing.first = std::chrono::seconds(20);
+    timing.first = std::chrono::seconds(60);
     timing.step = std::chrono::seconds(20);
     timing.linger = linger;
     timing.settle = settle;
