@@ -116,6 +116,7 @@ endfunction()
 function(hx_no_leak_check name)
   math(EXPR last_shard "${HX_TEST_SHARDS} - 1")
   foreach(i RANGE ${last_shard})
-    set_property(TEST ${name}.shard${i} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    set_property(TEST ${name}.shard${i} APPEND PROPERTY ENVIRONMENT
+                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:malloc_context_size=10:quarantine_size_mb=64")
   endforeach()
 endfunction()

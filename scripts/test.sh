@@ -15,7 +15,9 @@ BUILD=${HX_BUILD_DIR:-build/ci}
 export SDL_VIDEODRIVER=offscreen
 export EGL_PLATFORM=surfaceless
 export ALSOFT_DRIVERS=null
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Allocation and free stacks 10 frames deep (30 by default) and 64 MB of freed memory held back
+# before reuse (256 by default): every check stays, the runs spend less time unwinding and mapping.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 

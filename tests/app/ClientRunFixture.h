@@ -1,17 +1,20 @@
 // Running the whole client in-process on generated demo data against the local servers: the
-// data folder made once per suite (from the demo sources, optionally with extra lines appended
-// to their files), the working folder, message boxes, entry options and local-server options of
-// a run, and the checks made after it (the logs' fault lines, the password in no file); where the
-// client shows a character on the screen; the suite that holds the data set and the drive of a
-// run into the world.
+// data folder made once per suite (copied from the build's demo data set, or from one generated
+// with extra lines appended to its sources), the working folder, message boxes, entry options and
+// local-server options of a run, and the checks made after it (the logs' fault lines, the password
+// in no file); where the client shows a character on the screen; the suite that holds the data
+// set and the drive of a run into the world.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,31 +52,84 @@ inline bool OffscreenDriver() {
   return driver && std::string(driver) == "offscreen";
 }
 
-// The demo data set generated into a temporary folder. `extra` maps a demo source file name to
-// lines appended to it before generation (an empty map: the sources as they are).
+// The demo data set copied into a temporary folder from the one the build generated (`builtDir`,
+// target demo_data): generating it takes seconds of processor time, copying it a fraction of one.
+// `extra` maps a demo source file name to lines appended to it: such a set is generated from the
+// changed sources once for the build's set and kept beside it in "<builtDir>-sets", named by the
+// build's set's time and the lines; one process generates it while the others wait on its lock.
 class DemoDataSet {
  public:
-  DemoDataSet(const std::string& sourceDir, const std::string& shaderDir,
+  DemoDataSet(const std::string& builtDir, const std::string& sourceDir, const std::string& shaderDir,
               const std::map<std::string, std::string>& extra = {}) {
     namespace fs = std::filesystem;
-    std::string source = sourceDir;
-    if (!extra.empty()) {
-      fs::copy(sourceDir, m_Source.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-      for (const auto& [file, lines] : extra) {
-        std::ofstream out(m_Source.File(file), std::ios::binary | std::ios::app);
-        out << "\n" << lines;
-      }
-      source = m_Source.Path();
+    std::error_code ec;
+    const fs::file_time_type built = fs::last_write_time(fs::path(builtDir) / "string.bin", ec);
+    if (ec) {
+      m_Error = "the build's demo data set is missing from " + builtDir + " (target demo_data)";
+      return;
     }
-    std::vector<std::string> files;
-    m_Ok = hx::demo::GenerateDemoData(source, shaderDir, m_Data.Path(), &files, &m_Error);
+    const std::string from = extra.empty() ? builtDir : SetWith(builtDir, built, sourceDir, shaderDir, extra);
+    if (from.empty()) return;
+    fs::copy(from, m_Data.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      m_Error = "cannot copy the demo data set from " + from + ": " + ec.message();
+      return;
+    }
+    m_Ok = true;
   }
   bool Ok() const { return m_Ok; }
   const std::string& Error() const { return m_Error; }
   const std::string& Path() const { return m_Data.Path(); }
 
  private:
-  TempDir m_Source, m_Data;
+  // The kept set with `extra` (made first when missing), or "" with m_Error.
+  std::string SetWith(const std::string& builtDir, std::filesystem::file_time_type built, const std::string& sourceDir,
+                      const std::string& shaderDir, const std::map<std::string, std::string>& extra) {
+    namespace fs = std::filesystem;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over each file name and its lines
+    for (const auto& [file, lines] : extra)
+      for (const std::string* part : {&file, &lines})
+        for (const char c : *part + '\0') hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char stamp[24], name[48];
+    std::snprintf(stamp, sizeof stamp, "%016llx", static_cast<unsigned long long>(built.time_since_epoch().count()));
+    std::snprintf(name, sizeof name, "%s-%016llx", stamp, static_cast<unsigned long long>(hash));
+    const fs::path sets = builtDir + "-sets", set = sets / name;
+    std::error_code ec;
+    fs::create_directories(sets, ec);
+    const int lock = open((set.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (ec || lock < 0 || flock(lock, LOCK_EX) != 0) {
+      m_Error = "cannot lock " + set.string() + ".lock";
+      if (lock >= 0) close(lock);
+      return "";
+    }
+    if (!fs::exists(set)) {
+      // Sets made for an earlier build's set go first.
+      for (const auto& entry : fs::directory_iterator(sets, ec))
+        if (entry.path().filename().string().rfind(stamp, 0) != 0) fs::remove_all(entry.path(), ec);
+      TempDir source;
+      fs::copy(sourceDir, source.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+      for (const auto& [file, lines] : extra) {
+        std::ofstream out(source.File(file), std::ios::binary | std::ios::app);
+        out << "\n" << lines;
+      }
+      const fs::path part = set.string() + ".part";
+      fs::remove_all(part, ec);
+      std::vector<std::string> files;
+      if (!hx::demo::GenerateDemoData(source.Path(), shaderDir, part.string(), &files, &m_Error)) {
+        close(lock);
+        return "";
+      }
+      fs::rename(part, set, ec);
+    }
+    close(lock);  // lets the lock go
+    if (!fs::exists(set)) {
+      m_Error = "cannot keep the demo data set in " + set.string();
+      return "";
+    }
+    return set.string();
+  }
+
+  TempDir m_Data;
   bool m_Ok = false;
   std::string m_Error;
 };
@@ -287,7 +343,7 @@ template <class Suite>
 class DemoDataSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_data = new DemoDataSet(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
+    s_data = new DemoDataSet(HX_DEMO_DIR, HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
                              Suite::ExtraSources());
     if (!s_data->Ok()) std::fprintf(stderr, "demo data: %s\n", s_data->Error().c_str());
   }

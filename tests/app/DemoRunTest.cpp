@@ -10,6 +10,7 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -422,6 +423,47 @@ TEST_F(DemoRunTest, At1024x768TheDriveFindsEveryScreenIntoTheWorldAndTakesTheSta
     EXPECT_EQ(std::sscanf(text.c_str() + at + std::strlen(figure), "%lf", &value), 1) << figure << "\n" << text;
     EXPECT_GT(value, 0.0) << figure << "\n" << text;
   }
+}
+
+// A set with extra source lines is generated once for the build's set and kept: a second set with
+// the same lines is a copy of the kept one; a set kept for an earlier build's set goes. Without the
+// build's set there is none, and the error names its target.
+TEST(DemoDataSetCopy, ASetWithExtraLinesIsGeneratedOnceAndCopiedAfterwards) {
+  namespace fs = std::filesystem;
+  TempDir build;
+  const std::string built = build.File("demo"), sets = built + "-sets";
+  fs::create_directories(built);
+  std::ofstream(built + "/string.bin") << "the build's set";
+  fs::create_directories(sets + "/0000000000000001-0000000000000002");  // an earlier build's set's
+  const std::map<std::string, std::string> extra = {{"strings.txt", "4242 A line of the test's own\n"}};
+  const DemoDataSet first(built, HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders", extra);
+  ASSERT_TRUE(first.Ok()) << first.Error();
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(sets))
+    if (entry.is_directory()) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].filename().string().rfind("0000000000000001-", 0), 0u);
+  const fs::file_time_type madeAt = fs::last_write_time(kept[0] / "string.bin");
+  const DemoDataSet second(built, HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders", extra);
+  ASSERT_TRUE(second.Ok()) << second.Error();
+  EXPECT_EQ(fs::last_write_time(kept[0] / "string.bin"), madeAt);
+  EXPECT_NE(second.Path(), first.Path());
+  EXPECT_EQ(ReadWholeFile(second.Path() + "/string.bin"), ReadWholeFile(first.Path() + "/string.bin"));
+  {
+    ClientRun run(second.Path(), HX_SHOT_DIR);
+    ASSERT_TRUE(run.InData());
+    CBRG_FileSystem files;
+    CHXO_EntityTableManager tables;
+    tables.SetFileSystem(&files);
+    tables.LoadTable("string.bin", 0);
+    char16_t buffer[64];
+    uint32_t length = 64;
+    ASSERT_EQ(tables.GetString(4242, buffer, &length), 1);
+    EXPECT_EQ(std::u16string(buffer, length), u"A line of the test's own");
+  }
+  const DemoDataSet none(build.File("nothing"), HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders");
+  EXPECT_FALSE(none.Ok());
+  EXPECT_NE(none.Error().find("target demo_data"), std::string::npos) << none.Error();
 }
 
 // Before a drive reached anything every figure reads "-".

@@ -81,12 +81,13 @@ struct Kinds {
 
 class DemoProjectFixture : public RendererFixture {
  protected:
-  // The data set, generated once for the test program.
+  // The data set the build generated (target demo_data), copied once for the suite.
   static void SetUpTestSuite() {
     s_data = new TempDir;
-    std::vector<std::string> files;
-    s_generated = hx::demo::GenerateDemoData(HX_SOURCE_DIR "/tools/hxdemo/source", HX_SOURCE_DIR "/data/Shaders",
-                                             s_data->Path(), &files, &s_error);
+    std::error_code ec;
+    std::filesystem::copy(HX_DEMO_DIR, s_data->Path(), std::filesystem::copy_options::recursive, ec);
+    s_generated = !ec && std::filesystem::exists(s_data->File("string.bin"));
+    s_error = "cannot copy the build's demo data set from " HX_DEMO_DIR " (target demo_data): " + ec.message();
   }
   static void TearDownTestSuite() {
     delete s_data;

@@ -262,7 +262,14 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = {};
     return;
   }
-  std::vector<uint32_t> pixels;
+  // A screen seen is read again once it has settled (it shows at both ends of the settle), one
+  // awaited at most every 50 ms.
+  const std::chrono::milliseconds settle = step.settle.count() < 0 ? m_Timing.settle : step.settle;
+  const Clock::time_point now = Clock::now();
+  if (m_Seen != Clock::time_point{} && now < m_Seen + settle) return;
+  if (!first && m_Seen == Clock::time_point{} && now < m_Read + std::chrono::milliseconds(50)) return;
+  m_Read = now;
+  std::vector<uint32_t>& pixels = m_Pixels;
   const uint32_t width = SaveScreenshot(game, "", &pixels).first;
   const hx::test::DemoBox box = step.inGame ? m_Hand.GameBox(step.widget) : m_Hand.Box(step.widget);
   if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(box, step.frame)) {
@@ -273,13 +280,13 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     m_Seen = Clock::now();
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
   }
-  if (Clock::now() < m_Seen + (step.settle.count() < 0 ? m_Timing.settle : step.settle)) return;
+  if (Clock::now() < m_Seen + settle) return;
   // The pixels just read are this frame's: the shot is saved from them.
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
   SavePixels(shot, width, pixels);
   m_ShotWidth = width;
   m_ShotHeight = width == 0 ? 0 : static_cast<uint32_t>(pixels.size() / width);
-  m_ShotPixels.push_back(std::move(pixels));
+  m_ShotPixels.push_back(pixels);
   m_Shots.push_back(shot);
   m_Resident.push_back(ResidentBytes());
   if (step.act) step.act(m_Hand, game.Window());

@@ -169,7 +169,8 @@ class CDrive {
   Timing m_Timing;
   size_t m_Reached = 0;
   bool m_Closing = false;
-  Clock::time_point m_Deadline{}, m_Seen{};
+  Clock::time_point m_Deadline{}, m_Seen{}, m_Read{};
+  std::vector<uint32_t> m_Pixels;  // the last read-back, its storage kept for the next
   std::vector<std::string> m_Shots;
   std::vector<uint64_t> m_Resident;
   std::vector<Clock::time_point> m_FirstSeen;
