@@ -20,8 +20,11 @@ void CNetClient::ReportZoneOk(MsgHeader& h) {
 }
 
 int CNetClient::TakeMessage(MsgHeader& h) {
-  // An empty queue is seen without taking the lock the receive thread fills it under.
-  if (h.payload == nullptr || m_RcvPkt.UsedCount() == 0) return 0;
+  if (h.payload == nullptr) return 0;
+  // A packet's messages before its last are read without the lock the receive thread fills the
+  // queue under, and so is an empty queue.
+  if (m_RcvPkt.ReadHeld(h)) return 1;
+  if (m_RcvPkt.UsedCount() == 0) return 0;
   std::lock_guard<CriticalSection> lock(m_RecvLock);
   return m_RcvPkt.GetMessage(h);
 }

@@ -142,33 +142,46 @@ void CRcvPkt::TakeNext() {
   m_pCurrent = Dequeue();
 }
 
-int CRcvPkt::GetMessage(MsgHeader& out) {
-  if (m_pCurrent == nullptr) m_pCurrent = Dequeue();
-  if (m_pCurrent == nullptr) return 0;
-  RcvSlot* s = m_pCurrent;
+// Length of the held packet's next message when the packet holds it whole; -1 when not.
+int CRcvPkt::NextLength() const {
+  const RcvSlot* s = m_pCurrent;
   // The real body length bounds every read.
-  if (s->readOffset + kPackedMsgHeader > s->bodyLength) {
-    TakeNext();
-    return 0;
-  }
+  if (s->readOffset + kPackedMsgHeader > s->bodyLength) return -1;
   const uint16_t length = platform::LoadU16LE(s->body + s->readOffset);
-  if (length > kMaxMsgLength) {
-    TakeNext();
-    return 0;
-  }
-  const uint16_t id = platform::LoadU16LE(s->body + s->readOffset + 2);
-  if (length > s->bodyLength - s->readOffset - kPackedMsgHeader) {
-    TakeNext();
-    return 0;
-  }
+  if (length > kMaxMsgLength || length > s->bodyLength - s->readOffset - kPackedMsgHeader) return -1;
+  return length;
+}
+
+void CRcvPkt::CopyMessage(MsgHeader& out, uint16_t length) {
+  RcvSlot* s = m_pCurrent;
   out.length = length;
-  out.id = id;
+  out.id = platform::LoadU16LE(s->body + s->readOffset + 2);
   s->readOffset += kPackedMsgHeader;
   if (length > 0) {
     std::memcpy(out.payload, s->body + s->readOffset, length);
     s->readOffset += length;
   }
-  if (s->readOffset >= s->bodyLength) {
+}
+
+bool CRcvPkt::ReadHeld(MsgHeader& out) {
+  if (m_pCurrent == nullptr) return false;
+  const int length = NextLength();
+  if (length < 0 || m_pCurrent->readOffset + kPackedMsgHeader + static_cast<uint32_t>(length) >= m_pCurrent->bodyLength)
+    return false;
+  CopyMessage(out, static_cast<uint16_t>(length));
+  return true;
+}
+
+int CRcvPkt::GetMessage(MsgHeader& out) {
+  if (m_pCurrent == nullptr) m_pCurrent = Dequeue();
+  if (m_pCurrent == nullptr) return 0;
+  const int length = NextLength();
+  if (length < 0) {
+    TakeNext();
+    return 0;
+  }
+  CopyMessage(out, static_cast<uint16_t>(length));
+  if (m_pCurrent->readOffset >= m_pCurrent->bodyLength) {
     TakeNext();
     return 2;
   }

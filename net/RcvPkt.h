@@ -67,6 +67,10 @@ class CRcvPkt {
   // Next message into `out` (payload buffer of kMaxMsgLength bytes): 0 none, 1 a message with
   // more in its packet, 2 the message that finished its packet.
   int GetMessage(MsgHeader& out);
+  // The next message of the packet being read when more follow it in that packet; false, with
+  // nothing changed, otherwise (GetMessage then). Only the reader touches the packet it holds,
+  // so this needs no lock while the reader is the only caller of GetMessage and Reset.
+  bool ReadHeld(MsgHeader& out);
   // Readable without the lock: 0 means nothing is queued or being read.
   int UsedCount() const { return m_Used.load(std::memory_order_relaxed); }
 
@@ -74,6 +78,8 @@ class CRcvPkt {
   RcvSlot* Dequeue();
   void Release(RcvSlot* slot);
   void TakeNext();
+  int NextLength() const;
+  void CopyMessage(MsgHeader& out, uint16_t length);
   // A free slot: a released one, else a new one while fewer than kSlotCount exist; null when none.
   RcvSlot* FreeSlot();
 

@@ -1,7 +1,30 @@
 // Pieces shared by the GL and the recording device.
 #include "platform/gfx/GfxShared.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+
 namespace platform::gfx {
+
+namespace {
+// From this size on an image is mapped with its pages made in one call: first writes into fresh
+// pages otherwise fault one page at a time, which on a virtual machine costs far more than the
+// writing.
+constexpr size_t kMappedBytes = size_t{1} << 20;
+}  // namespace
+
+void* AllocateZeroed(size_t bytes) {
+  if (bytes < kMappedBytes) return std::calloc(bytes, 1);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void FreeZeroed(void* p, size_t bytes) {
+  if (p == nullptr) return;
+  if (bytes < kMappedBytes) std::free(p);
+  else munmap(p, bytes);
+}
 
 void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
   format = f;

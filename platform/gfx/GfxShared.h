@@ -2,6 +2,7 @@
 // Not included from outside platform/gfx.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -11,8 +12,14 @@
 
 namespace platform::gfx {
 
-// Bytes from calloc, left as calloc gave them (zero) when a vector grows: a large image's pages
-// are zeroed by the system when first written instead of by a pass over them.
+// Zeroed memory of `bytes` bytes, null when there is none: from calloc, or for a large image
+// mapped with its pages made at once (one call instead of a fault per page on first write).
+void* AllocateZeroed(size_t bytes);
+// Gives back what AllocateZeroed gave for the same size.
+void FreeZeroed(void* p, size_t bytes);
+
+// Zeroed bytes, left as they came (zero) when a vector grows: an image is not zero-filled in a
+// pass over it.
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;
@@ -20,10 +27,11 @@ struct ZeroedAllocator {
   template <class U>
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
   T* allocate(size_t n) {
-    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (void* p = AllocateZeroed(n * sizeof(T))) return static_cast<T*>(p);
     throw std::bad_alloc();
   }
-  void deallocate(T* p, size_t) { std::free(p); }
+  void deallocate(T* p, size_t n) { FreeZeroed(p, n * sizeof(T)); }
   template <class U>
   void construct(U*) {}  // the memory is zero already
   template <class U, class... Args>

@@ -259,6 +259,62 @@ TEST(RcvPktTest, ReadOffsetSkipsTheAcknowledgementBlock) {
   EXPECT_EQ(buffer[0], 5);
 }
 
+// What the client reads: the messages of a packet before its last without the lock (ReadHeld),
+// the rest through GetMessage. Both ways must give the same messages from the same packets.
+std::vector<std::string> ReadAll(CRcvPkt& q, bool held) {
+  std::vector<std::string> out;
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  for (int guard = 0; guard < 10000; ++guard) {
+    int r = 1;
+    if (!held || !q.ReadHeld(h)) r = q.GetMessage(h);
+    if (r == 0) {
+      if (q.UsedCount() == 0) break;
+      continue;
+    }
+    out.push_back(std::to_string(h.id) + ":" + std::string(reinterpret_cast<const char*>(buffer), h.length));
+  }
+  return out;
+}
+
+void QueueMixed(CRcvPkt& q) {
+  Bytes big{0x01, 0x04, 0x20, 0x00};  // length 1025 after a whole message
+  big.resize(big.size() + 1025, 0);
+  Queue(q, 1, 0, Cat(Packed(0x10, {'a', 'b'}), big));
+  Queue(q, 3, 1, Cat(Cat(Packed(0x11, {'c'}), Packed(0x12, {})), Packed(0x13, {'d', 'e'})));
+  Queue(q, 1, 0, Bytes{40, 0, 0x14, 0x00, 1, 2});  // claims 40 bytes, has 2
+  Queue(q, 1, 0, Cat(Packed(0x15, {'f'}), Bytes{9, 0}));  // a second header cut short
+  Queue(q, 1, 0, Cat(Bytes(kAckBlockSize, 7), Cat(Packed(0x16, {'g'}), Packed(0x17, {'h'}))), kAckBlockSize);
+  Queue(q, 5, 0, Packed(0x18, {}));
+}
+
+TEST(RcvPktTest, ReadingHeldPacketsWithoutTheLockGivesWhatGetMessageGives) {
+  CRcvPkt plain, held;
+  QueueMixed(plain);
+  QueueMixed(held);
+  const std::vector<std::string> expected{"17:c", "18:", "19:de", "16:ab", "21:f", "22:g", "23:h", "24:"};
+  EXPECT_EQ(ReadAll(plain, false), expected);
+  EXPECT_EQ(ReadAll(held, true), expected);
+  EXPECT_EQ(held.UsedCount(), 0);
+}
+
+TEST(RcvPktTest, HeldReadLeavesThePacketsLastMessageToGetMessage) {
+  CRcvPkt q;
+  uint8_t buffer[kMaxMsgLength];
+  MsgHeader h{0, 0, buffer};
+  EXPECT_FALSE(q.ReadHeld(h));  // nothing held yet
+  Queue(q, 3, 1, Cat(Packed(0x20, {1}), Packed(0x21, {2})));
+  EXPECT_FALSE(q.ReadHeld(h));  // queued, not yet taken by GetMessage
+  EXPECT_EQ(q.GetMessage(h), 1);
+  EXPECT_EQ(h.id, 0x20);
+  h.id = 0;
+  EXPECT_FALSE(q.ReadHeld(h));  // the last one finishes the packet: left to GetMessage
+  EXPECT_EQ(h.id, 0);
+  EXPECT_EQ(q.GetMessage(h), 2);
+  EXPECT_EQ(h.id, 0x21);
+  EXPECT_EQ(q.UsedCount(), 0);
+}
+
 TEST(RcvPktTest, FullQueueDropsUntilMessagesAreRead) {
   CRcvPkt q;
   for (int i = 0; i < CRcvPkt::kSlotCount; ++i) ASSERT_EQ(Queue(q, 1, 0, Packed(1, {})), 0);

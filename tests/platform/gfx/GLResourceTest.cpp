@@ -202,6 +202,39 @@ TEST_F(GLResourceTest, UpdateTextureCopiesSystemMemoryIntoADefaultTexture) {
   ExpectProbes(pixels, {{32, 32, 0xFF00C0FF, 0}});
 }
 
+// Texture memory comes from the heap for small levels and is mapped for large ones: either way a
+// fresh level locks as zero (also after a level of the same size went back with other contents)
+// and what is written through the lock is what is drawn.
+TEST_F(GLResourceTest, FreshLevelsOfEverySizeLockAsZeroAndDrawWhatWasWritten) {
+  for (const UINT side : {4u, 1024u}) {
+    SCOPED_TRACE(side);
+    for (int round = 0; round < 2; ++round) {
+      const D3DCOLOR colour = round == 0 ? 0xFF00C0FF : 0xFFFF4000;
+      bool zero = true;
+      const auto pixels = Run([&](Scene& s) {
+        Texture* texture = nullptr;
+        HX_DEV(s, CreateTexture, side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+        s.Own(texture);
+        D3DLOCKED_RECT locked{};
+        HX_OBJ(s, texture, LockRect, 0, &locked, nullptr, 0);
+        for (UINT y = 0; y < side; ++y) {
+          auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+          for (UINT x = 0; x < side; ++x) {
+            zero = zero && row[x] == 0;
+            row[x] = colour;
+          }
+        }
+        HX_OBJ(s, texture, UnlockRect, 0);
+        HX_DEV(s, SetTexture, 0, texture);
+        HX_DEV(s, SetTextureStageState, 0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        s.Rect(0, 0, kSize, kSize, 0xFFFFFFFF);
+      });
+      EXPECT_TRUE(zero) << "round " << round;
+      ExpectProbes(pixels, {{32, 32, colour, 0}});
+    }
+  }
+}
+
 TEST_F(GLResourceTest, ProgramsReadTheirConstantRegisters) {
   const auto vs = MakeGlslProgramCode(true,
                                       "void main() {\n"
