@@ -64,7 +64,9 @@ def declared(statement, braced, names):
         return
     m = re.match(r"^(?:\w+ )*?(?:struct|class|union|enum(?: class| struct)?) (?:\[\[[^\]]*\]\] )?(\w+)", s)
     if m and "(" not in s[: m.start(1)]:
-        if braced or ":" in s or "=" in s:
+        # "enum class E : T;" declares the enumeration another file defines: no clash.
+        opaque = not braced and re.fullmatch(r"(?:\w+ )*?enum(?: class| struct)? \w+ ?: ?[\w: ]+", s)
+        if (braced or ":" in s or "=" in s) and not opaque:
             names.add(m.group(1))
         if braced or "(" not in s:
             return
