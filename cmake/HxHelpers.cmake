@@ -9,10 +9,10 @@ endfunction()
 # Test programs and the program's own libraries compile as unity builds: most of a file's compile
 # time goes to the same headers (GoogleTest, the game's) and the same inline functions, once per
 # file. Each target's files are grouped by scripts/unity_groups.py (hx_unity_groups, called once
-# every target is in), at most HX_UNITY_BATCH files a group and no two of a group defining the
-# same name at namespace scope; a file left alone compiles as it is. After adding a name that
-# another file of the target defines too, re-run CMake (any edit of a CMakeLists.txt does) to
-# regroup.
+# every target is in), at most HX_UNITY_BATCH files a group, no two of a group defining the same
+# name at namespace scope and all under the same using-directives; a file left alone compiles as
+# it is. After adding a name that another file of the target defines too, re-run CMake (any edit
+# of a CMakeLists.txt does) to regroup.
 option(HX_UNITY "Compile test programs and libraries as unity builds" ON)
 set(HX_UNITY_BATCH 8 CACHE STRING "Files compiled together in one unity unit")
 function(hx_unity target)

@@ -51,6 +51,13 @@ class UnityGroupsScriptTest(unittest.TestCase):
               "b.cpp": '#include "proto.h"\n#include "host.h"\n'
                        "int B() { return static_cast<int>(HandlerId::kMove); }\n"},
              [["a.cpp", "b.cpp"]]),
+            ("a using-directive keeps its file apart from one without it",
+             {"a.cpp": "namespace gfx { int Size(int) { return 1; } }\nusing namespace gfx;\n",
+              "b.cpp": "int Size(long) { return 2; }\nint B() { return Size(3); }\n"}, []),
+            ("files under the same using-directive share a unit",
+             {"a.cpp": "namespace gfx {}\nusing namespace gfx;\nint A() { return 1; }\n",
+              "b.cpp": "namespace gfx {}\nusing namespace gfx;\nint B() { return 2; }\n"},
+             [["a.cpp", "b.cpp"]]),
             ("two definitions of one enumeration keep the files apart",
              {"a.cpp": "enum class Mode : int { kA };\n", "b.cpp": "enum class Mode : int { kB };\n"},
              []),
