@@ -7,6 +7,9 @@
 set -euo pipefail
 SRC=$(realpath "$1"); B=$2; CPUS=${3:-2,3}; shift 2; shift || true
 HERE=$(realpath "$(dirname "$0")")
+if [[ -d $B && -n $(ls -A "$B") && ! -f $B/CMakeCache.txt ]]; then
+  echo "buildtime.sh: $B is neither empty nor a build folder" >&2; exit 2
+fi
 rm -rf "$B"; mkdir -p "$B"; B=$(realpath "$B")
 export CCACHE_DISABLE=1 HX_STEPTIME_LOG=$B/steps.txt
 FLAGS="-Og -g1 -DNDEBUG"
