@@ -6,22 +6,44 @@ function(hx_no_pie target)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
-# Test programs compile as unity builds: most of a test file's compile time goes to the same
-# headers (GoogleTest, the game's) and the same inline functions, once per file. Each program's
-# files are grouped by scripts/unity_groups.py (hx_unity_groups, called once every test folder is
-# in), at most HX_UNITY_BATCH files a group and no two of a group defining the same name at
-# namespace scope; a file left alone compiles as it is. After adding a name that another file of
-# the program defines too, re-run CMake (any edit of a CMakeLists.txt does) to regroup.
-option(HX_UNITY "Compile test programs as unity builds" ON)
-set(HX_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unity unit")
+# Test programs and the program's own libraries compile as unity builds: most of a file's compile
+# time goes to the same headers (GoogleTest, the game's) and the same inline functions, once per
+# file. Each target's files are grouped by scripts/unity_groups.py (hx_unity_groups, called once
+# every target is in), at most HX_UNITY_BATCH files a group, no two of a group defining the same
+# name at namespace scope and all under the same using-directives; a file left alone compiles as
+# it is. After adding a name that another file of the target defines too, re-run CMake (any edit
+# of a CMakeLists.txt does) to regroup.
+option(HX_UNITY "Compile test programs and libraries as unity builds" ON)
+set(HX_UNITY_BATCH 8 CACHE STRING "Files compiled together in one unity unit")
 function(hx_unity target)
   if(HX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # A test file's fixtures live in anonymous namespaces; GCC warns about tests derived from
-    # them whenever the file is not the unit's main file, as in a unity unit.
+    # Fixtures and helpers live in anonymous namespaces; GCC warns about types derived from them
+    # or holding them whenever the file is not the unit's main file, as in a unity unit.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set_property(GLOBAL APPEND PROPERTY HX_UNITY_TARGETS ${target})
   endif()
+endfunction()
+# Every library and program of the given folders (and those below them) compiles as unity builds.
+function(hx_unity_folders)
+  foreach(folder IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      continue()
+    endif()
+    set(dirs ${CMAKE_SOURCE_DIR}/${folder})
+    while(dirs)
+      list(POP_FRONT dirs dir)
+      get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+      list(APPEND dirs ${subdirs})
+      get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+      foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+          hx_unity(${target})
+        endif()
+      endforeach()
+    endwhile()
+  endforeach()
 endfunction()
 function(hx_unity_groups)
   if(NOT HX_UNITY)

@@ -4,8 +4,9 @@
 Reads lines "<target>\t<source dir>\t<source>\t<source>..." and prints CMake commands that give
 each C++ source its UNITY_GROUP (<target>_<n>, at most <batch> files a group). Two files of one
 group never both define the same name (constants, helper functions and types of anonymous
-namespaces, macros, parameterised-suite instantiations), so compiling them together changes
-neither what compiles nor which helper a call reaches.
+namespaces, macros, parameterised-suite instantiations) and stand under the same using-directives
+at namespace scope (their own and their headers'), so compiling them together changes neither
+what compiles nor which helper a call reaches.
 
 Usage: unity_groups.py <sources file> <batch> <source root>
 """
@@ -21,6 +22,7 @@ return short signed sizeof static struct switch template this thread_local throw
 typename union unsigned using virtual void volatile while size_t std int8_t int16_t int32_t int64_t
 uint8_t uint16_t uint32_t uint64_t uintptr_t
 """.split())
+USING = "using namespace "
 # Overloaded by design for each parameter type; GoogleTest picks the one for the type.
 OVERLOADED = {"PrintTo"}
 
@@ -51,7 +53,11 @@ def strip(src):
 
 def declared(statement, braced, names):
     s = re.sub(r"\s+", " ", statement).strip()
-    if not s or s.startswith("using namespace") or s.startswith("static_assert"):
+    if s.startswith("using namespace "):
+        # A directive reaches every file after it in a unit: see main().
+        names.add(USING + s[len("using namespace "):].strip())
+        return
+    if not s or s.startswith("static_assert"):
         return
     s = re.sub(r"^template ?<.*?> ?(?=[A-Za-z])", "", s)
     m = re.match(r"^using (\w+) ?=", s)
@@ -64,7 +70,9 @@ def declared(statement, braced, names):
         return
     m = re.match(r"^(?:\w+ )*?(?:struct|class|union|enum(?: class| struct)?) (?:\[\[[^\]]*\]\] )?(\w+)", s)
     if m and "(" not in s[: m.start(1)]:
-        if braced or ":" in s or "=" in s:
+        # "enum class E : T;" declares the enumeration another file defines: no clash.
+        opaque = not braced and re.fullmatch(r"(?:\w+ )*?enum(?: class| struct)? \w+ ?: ?[\w: ]+", s)
+        if (braced or ":" in s or "=" in s) and not opaque:
             names.add(m.group(1))
         if braced or "(" not in s:
             return
@@ -173,7 +181,7 @@ def main():
     with open(sources_file) as f:
         lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     for target, source_dir, *sources in lines:
-        groups = []  # [{name: defining files}, files]
+        groups = []  # [{name: defining files}, files, using-directives]
         for source in sources:
             if not source.endswith((".cpp", ".cc", ".cxx")):
                 continue
@@ -182,17 +190,22 @@ def main():
             if (source_dir, path) in assigned or not os.path.exists(path):
                 continue
             names = {(name, path) for name in defined_names(path)} | seen_names(path, root)
+            # Files share a unit only under the same using-directives: one file's directive would
+            # change what a name means in the files after it.
+            usings = frozenset(n.split(USING, 1)[1] for n, _ in names if USING in n)
+            names = {(n, o) for n, o in names if USING not in n}
             for group in groups:
-                if len(group[1]) < batch and not any(group[0].get(n, {o}) != {o} for n, o in names):
+                if (len(group[1]) < batch and group[2] == usings
+                        and not any(group[0].get(n, {o}) != {o} for n, o in names)):
                     break
             else:
-                group = [{}, []]
+                group = [{}, [], usings]
                 groups.append(group)
             for n, o in names:
                 group[0].setdefault(n, set()).add(o)
             group[1].append(path)
             assigned.add((source_dir, path))
-        for n, (_, files) in enumerate(groups):
+        for n, (_, files, _) in enumerate(groups):
             if len(files) < 2:
                 continue  # alone: compiled as it is
             print("set_source_files_properties(%s DIRECTORY %s PROPERTIES UNITY_GROUP %s_%d)"

@@ -36,8 +36,9 @@ FOREIGN = re.compile(r"^_Z(?:N[rVKOR]*)?(?:St|9__gnu_cxx|10__cxxabiv1|7testing|8
 
 
 def is_project_object(member):
-    """The project's objects are CMake's: <source>.cpp.o or <source>.c.o."""
-    return member.endswith(".cpp.o") or member.endswith(".c.o")
+    """The project's objects are CMake's: <source>.cpp.o or <source>.c.o, and the unity units'
+    <target>_<n>_cxx.cxx.o."""
+    return member.endswith((".cpp.o", ".c.o", "_cxx.cxx.o"))
 
 
 def symbol_of(section):
