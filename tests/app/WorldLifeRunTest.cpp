@@ -114,7 +114,13 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
             });
   world.Add("life-back", [&] { return Has(record(), "zone transfer -> scene=1") && scene() == 1 && game->m_bInWorld; },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); });
-  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "life-",
+  // The entry's forward walk is let go of once the character has come 180 units up the path,
+  // however long that took, so the table's characters stand in view.
+  world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps)
+    if (step.screen == "world-moved") step.settle = std::chrono::milliseconds(0);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "life-",
                           world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
   std::map<std::string, std::map<std::string, ScreenBox>> seenAtShot;  // per screenshot, per character
   int trollHealth = 100;
@@ -327,13 +333,25 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   // colour, not the ambient's dim brown.
   const auto skin = [](uint32_t c) { return Red(c) > 0x98 && Red(c) > Green(c) && Green(c) > Blue(c); };
   for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster}, Probe{600, 140, 20, "the back wall", plaster},
-                         Probe{250, 420, 10, "the floor", wood}, Probe{40, 410, 20, "the table", wood},
+                         Probe{20, 410, 20, "the table", wood},
                          Probe{388, 330, 20, "the character's lit face", skin}}) {
     int holding = 0;
     for (int y = p.y; y < p.y + p.size; ++y)
       for (int x = p.x; x < p.x + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;
     EXPECT_GT(2 * holding, p.size * p.size) << p.what << " at " << p.x << "," << p.y << std::hex << " is 0x" << room.At(p.x, p.y);
   }
+  // The floor planks between the back wall's foot and the chat window: a band whose top moves
+  // with where the walk stopped (a slow frame carries the character on a step past its goal).
+  // The planks' brown is far redder than the lit plaster above them.
+  const auto plank = [](uint32_t c) { return Red(c) > Green(c) && Green(c) > Blue(c) && Red(c) > Blue(c) + 0x40; };
+  int planks = 0, plasterAbove = 0;
+  for (int y = 400; y < 440; ++y)
+    for (int x = 240; x < 260; ++x) {
+      planks += plank(room.At(x, y)) ? 1 : 0;
+      plasterAbove += y < 420 && plaster(room.At(x, y)) ? 1 : 0;
+    }
+  EXPECT_GE(planks, 60) << "the floor below 250,400" << std::hex << " is 0x" << room.At(250, 435);
+  EXPECT_GT(plasterAbove, 200) << "the wall's foot above 250,420" << std::hex << " is 0x" << room.At(250, 410);
   // The area box names the inn ("The Greenhill Inn"): its text runs on past where the village's
   // name ("Greenhill") ends, 46 pixels from the box's left edge.
   int text = 0;
