@@ -438,11 +438,12 @@ int main(int argc, char** argv) {
         phase = Phase::kMeasuring;
         phaseFrames = 0;
         ReadGLStats(game, &glStart);
-        allocationsStart = g_allocations.load();
         for (auto& s : g_samples) s = 0;
         g_runtimeOnMain = 0;
         for (auto& t : g_threadSamples) t = 0;
         StartSampling();
+        // Counted from after the sampler has listed the loaded objects (its own allocations).
+        allocationsStart = g_allocations.load();
         wallStart = seconds();
         cpuStart = ProcessCpuSeconds();
         break;
@@ -450,8 +451,8 @@ int main(int argc, char** argv) {
         if (++phaseFrames < frames) break;
         f.wallSeconds = seconds() - wallStart;
         f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
-        StopSampling();
         f.allocations = g_allocations.load() - allocationsStart;
+        StopSampling();
         ReadGLStats(game, &glEnd);
         for (int i = 0; i < kWhereCount; ++i) f.samples[i] = g_samples[i].load();
         f.frames = phaseFrames;
