@@ -44,6 +44,7 @@ int CGUI_WebScrollListener::OnEvent(int32_t, int32_t code, void* data, CGUI_Widg
 }
 
 CGUI_HelpPages::CGUI_HelpPages(CGUI_Manager* manager, CBRG_Renderer* renderer)
+    // Only the manager and the renderer to keep.
     : m_pManager(manager), m_pRenderer(renderer) {}
 
 CGUI_HelpPages::~CGUI_HelpPages() {

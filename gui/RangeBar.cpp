@@ -8,6 +8,7 @@
 #include "gui/Panel.h"
 
 CGUI_RangeBar::CGUI_RangeBar(int32_t kind, bool horizontal, bool slider)
+    // Everything is set in the initialiser list.
     : CGUI_Widget(kind), m_Axis{horizontal}, m_Slider(slider), m_pPartListener(std::make_unique<PartListener>(this)) {}
 
 CGUI_RangeBar::~CGUI_RangeBar() = default;

@@ -59,6 +59,7 @@ class CGUI_TextArea : public CGUI_Widget {
   void OnFocusLost() override;
   // A text area does not react to the pointer entering or leaving it.
   void OnMouseEnter() override {}
+  // Nor to it leaving.
   void OnMouseLeave() override {}
   void UpdatePosition(const GUIQuad* quad, int absolute) override;
   void Setup(CBRG_Renderer* renderer, const GUIQuad& quad) override;

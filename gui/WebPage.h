@@ -88,6 +88,7 @@ class CGUI_WebPage final : public litehtml::document_container {
   void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
   // Drawing is clipped by the canvas, which is the widget's view: nothing narrower is kept.
   void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  // No clip is kept, so none to take back.
   void del_clip() override {}
   void get_client_rect(litehtml::position& client) const override;
   // No element of a page is made here: null lets litehtml make its own.

@@ -33,15 +33,23 @@ class CGUI_Widget {
 
   // ---- Class hooks (empty in the base but the focus pair)
   virtual void OnControlChar(uint16_t) {}
+  // A plain widget ignores typed characters.
   virtual void OnChar(uint16_t) {}
+  // Nor the pointer moving over it.
   virtual void OnMouseMove(int32_t, int32_t) {}
+  // Nor the left button going up.
   virtual void OnLButtonUp(int32_t, int32_t) {}
+  // Nor the left button going down.
   virtual void OnLButtonDown(int32_t, int32_t) {}
   virtual void OnFocusGained() { m_Focused = 1; }
   virtual void OnFocusLost() { m_Focused = 0; }
+  // Nor the right button going down.
   virtual void OnRButtonDown(int32_t, int32_t) {}
+  // Nor the right button going up.
   virtual void OnRButtonUp(int32_t, int32_t) {}
+  // Nor the pointer entering.
   virtual void OnMouseEnter() {}
+  // Nor the pointer leaving.
   virtual void OnMouseLeave() {}
 
   // ---- Layout and drawing
@@ -73,14 +81,23 @@ class CGUI_Widget {
 
   // ---- Spare extension points, called right after the matching hook
   virtual void AfterControlChar(uint16_t) {}
+  // Nothing follows a typed character in a plain widget.
   virtual void AfterChar(uint16_t) {}
+  // Nor a pointer move.
   virtual void AfterMouseMove(int32_t, int32_t) {}
+  // Nor a left button up.
   virtual void AfterLButtonUp(int32_t, int32_t) {}
+  // Nor a focus loss.
   virtual void AfterFocusLost() {}
+  // Nor a focus gain.
   virtual void AfterFocusGained() {}
+  // Nor a left button down.
   virtual void AfterLButtonDown(int32_t, int32_t) {}
+  // Nor a right button down.
   virtual void AfterRButtonDown(int32_t, int32_t) {}
+  // Nor a right button up.
   virtual void AfterRButtonUp(int32_t, int32_t) {}
+  // Nor the pointer entering.
   virtual void AfterMouseEnter() {}
   virtual void AfterMouseLeave() {}
 

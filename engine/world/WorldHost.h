@@ -120,13 +120,17 @@ class IBRG_WorldHost {
   virtual CBRG_VFXManager* WorldEffects() { return nullptr; }
   // A host without placed objects.
   virtual CBRG_GOManager* WorldGameObjects() { return nullptr; }
+  // A host without instanced placed objects.
   virtual CBRG_GOInstanceManager* WorldGOInstances() { return nullptr; }
+  // A host without distance-switched models.
   virtual CBRG_LODModelManager* WorldLODModels() { return nullptr; }
 
   // ---- Portal scenes: the engine's own camera matrix, or null in free-look mode (the scene
   // then takes the matrix of the view it culls); the portal debug level, 0 to 2; the fade of
   // the precipitation sounds under a roof (1 open sky, 0 silent).
   virtual const CBRG_Matrix* WorldCameraMatrix() { return nullptr; }
+  // Portal debug drawing off.
   virtual int32_t WorldPortalDebugLevel() { return 0; }
+  // A host without weather sounds has nothing to fade.
   virtual void SetWorldWeatherSoundFade(float /*fade*/) {}
 };
