@@ -386,6 +386,8 @@ class WorldDrive {
         if (step.inGame) step.widget = kCompass;
     m_Readiness["world-list"] = [&run] { return run.Record().find("LOBBY_WORLD_LIST") != std::string::npos; };
     m_Readiness["char-select"] = [&run] { return run.Record().find("MSG_CHAR_LIST") != std::string::npos; };
+    m_WaitsOn["world-list"] = "LOBBY_WORLD_LIST in the servers' record";
+    m_WaitsOn["char-select"] = "MSG_CHAR_LIST in the servers' record";
   }
   WorldDrive(const WorldDrive&) = delete;
   WorldDrive& operator=(const WorldDrive&) = delete;
@@ -419,12 +421,17 @@ class WorldDrive {
       const auto it = m_Readiness.find(screen);
       return it == m_Readiness.end() || it->second();
     };
+    timing.waitsOn = [this](const std::string& screen) {
+      const auto it = m_WaitsOn.find(screen);
+      return it == m_WaitsOn.end() ? std::string() : it->second;
+    };
     return timing;
   }
 
  private:
   std::vector<hx::drive::Step> m_Steps;
   std::map<std::string, std::function<bool()>> m_Readiness;
+  std::map<std::string, std::string> m_WaitsOn;  // what a front-end screen's readiness waits on
 };
 
 }  // namespace hx::test

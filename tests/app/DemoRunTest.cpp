@@ -466,6 +466,66 @@ TEST(DemoDataSetCopy, ASetWithExtraLinesIsGeneratedOnceAndCopiedAfterwards) {
   EXPECT_NE(none.Error().find("target demo_data"), std::string::npos) << none.Error();
 }
 
+// A run that stops short of its last screen leaves a line naming the screen and what it lacked,
+// and the screen as it was then: at the drive's time-out (a frame colour the title never shows),
+// and when the run ends without the drive closing it (a readiness that never answers yes, the
+// window closed by the test).
+struct DriveStop {
+  const char* name;
+  bool clientEnds;
+  const char* line;
+  const char* shot;
+};
+void PrintTo(const DriveStop& c, std::ostream* os) { *os << c.name; }
+
+class DemoDriveStopTest : public DemoRunTest, public ::testing::WithParamInterface<DriveStop> {};
+
+TEST_P(DemoDriveStopTest, TheStopLineNamesTheScreenAndWhyAndTheScreenThenIsSaved) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const DriveStop& c = GetParam();
+  hx::drive::CHand hand;
+  std::string error;
+  ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+  const std::string prefix = "stop-", shot = kShots + "/" + prefix + c.shot;
+  std::filesystem::remove(shot);
+  hx::drive::Timing timing;
+  timing.first = std::chrono::seconds(60);
+  timing.step = std::chrono::seconds(c.clientEnds ? 60 : 2);
+  timing.settle = std::chrono::milliseconds(100);
+  timing.ready = [&c](const std::string& screen) { return screen != "never" || !c.clientEnds; };
+  timing.waitsOn = [](const std::string&) { return std::string("what never comes"); };
+  hx::drive::CDrive drive(std::move(hand),
+                          {{"title", 5, kDemoButtonFrame, nullptr}, {"never", 5, 0xFF010203u, nullptr}}, kShots, prefix,
+                          timing);
+  run->options.headless = false;
+  int waited = 0;
+  EXPECT_EQ(run->Run("",
+                     [&](CHXO_Game& game, int frame) {
+                       drive.OnFrame(game, frame);
+                       // The test ends the run a while after the title was reached.
+                       if (c.clientEnds && drive.Reached() == 1 && ++waited == 30)
+                         platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+                     }),
+            0);
+  ASSERT_EQ(drive.Reached(), 1u);
+  EXPECT_EQ(drive.Closed(), !c.clientEnds);
+  EXPECT_EQ(drive.StopLine(), std::string(c.line) + shot);
+  const std::string png = ReadWholeFile(shot);
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << shot;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, DemoDriveStopTest,
+    ::testing::Values(DriveStop{"timeout", false,
+                                "screen \"never\" did not show within 2 s: the frame 0xFF010203 of widget 5 is not on "
+                                "the screen; the screen then: ",
+                                "timeout-never.png"},
+                      DriveStop{"ended", true,
+                                "the run ended before screen \"never\" showed, the drive closing nothing: its readiness "
+                                "answers no (it waits on what never comes); the screen last read back: ",
+                                "ended-never.png"}),
+    [](const ::testing::TestParamInfo<DriveStop>& info) { return std::string(info.param.name); });
+
 // Before a drive reached anything every figure reads "-".
 TEST(DemoStartupFigures, FiguresNotReachedReadAsDashes) {
   hx::drive::CDrive drive(hx::drive::CHand{}, {}, "", "");

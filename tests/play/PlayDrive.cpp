@@ -464,12 +464,39 @@ bool Play::RequestAfter(size_t i, uint16_t id, const char* hex) {
   return false;
 }
 
+std::string RunPrefix(const char* scene, bool lossy) { return std::string("play-") + scene + (lossy ? "-lossy-" : "-"); }
+
+namespace {
+
+// Whether file `name` is one of the scene's run: the clean run's prefix begins the lossy run's.
+bool IsRunFile(const std::string& name, const char* scene, bool lossy) {
+  return name.rfind(RunPrefix(scene, lossy), 0) == 0 && (lossy || name.rfind(RunPrefix(scene, true), 0) != 0);
+}
+
+}  // namespace
+
+void ClearRunFiles(const std::string& dir, const char* scene, bool lossy) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file() && IsRunFile(entry.path().filename().string(), scene, lossy))
+      std::filesystem::remove(entry.path(), ec);
+}
+
+std::string KeepFailedRun(const std::string& dir, const char* scene, bool lossy) {
+  const std::string kept = dir + "/failed";
+  std::error_code ec;
+  std::filesystem::create_directories(kept, ec);
+  ClearRunFiles(kept, scene, lossy);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file() && IsRunFile(entry.path().filename().string(), scene, lossy))
+      std::filesystem::copy_file(entry.path(), std::filesystem::path(kept) / entry.path().filename(), std::filesystem::copy_options::overwrite_existing, ec);
+  return kept;
+}
+
 void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& hand) {
-  const std::string prefix = std::string("play-") + p.scene + (p.lossy ? "-lossy-" : "-");
-  // The screenshots of an earlier run go.
-  if (std::filesystem::is_directory(kShots))
-    for (const auto& entry : std::filesystem::directory_iterator(kShots))
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
+  const std::string prefix = RunPrefix(p.scene, p.lossy);
+  // The files of this run's earlier try go (a failed try's copies stay in the failed folder).
+  ClearRunFiles(kShots, p.scene, p.lossy);
   ClientRun run(dataDir, kShots);
   ASSERT_TRUE(run.InData());
   // The screenshot keys' files of an earlier run go, so that this run's take their names.
@@ -537,10 +564,10 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     for (size_t i = 0; i <= steps.size(); ++i)
       if ((i < steps.size() ? steps[i].name : "end") == missing) k = i;
     if (k == 0 || k > steps.size())
-      ADD_FAILURE() << "the world did not show (screen \"" << missing << "\")\n" << FaultLines(run.Logs());
+      ADD_FAILURE() << "the world did not show: " << drive.StopLine() << "\n" << FaultLines(run.Logs());
     else
-      ADD_FAILURE() << "step \"" << steps[k - 1].name << "\" did not take effect: " << play.LastWhy(k - 1) << "\n"
-                    << FaultLines(run.Logs());
+      ADD_FAILURE() << "step \"" << steps[k - 1].name << "\" did not take effect: " << play.LastWhy(k - 1) << " ("
+                    << drive.StopLine() << ")\n" << FaultLines(run.Logs());
   }
   size_t last = 0;
   for (const std::string& line : p.onceInOrder) {
@@ -554,6 +581,9 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   EXPECT_FALSE(Has(rec, "layout fault")) << rec;
   EXPECT_TRUE(Has(rec, "zone scene finished")) << rec;
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // A failed try's record, logs and shots outlast the rerun, which clears them first.
+  if (::testing::Test::HasFailure())
+    std::fprintf(stderr, "play: this try's files are kept in %s\n", KeepFailedRun(kShots, p.scene, p.lossy).c_str());
 }
 
 }  // namespace hx::test

@@ -150,6 +150,16 @@ struct PlayRun {
   uint32_t secondSitAfterMs = 3000;
 };
 
+// The files of a scene's run in the shots folder are named after this ("play-town-",
+// "play-town-lossy-").
+std::string RunPrefix(const char* scene, bool lossy);
+// Removes the files of the scene's run from `dir`, none of another run's (the lossy run of the
+// same scene may be playing meanwhile).
+void ClearRunFiles(const std::string& dir, const char* scene, bool lossy);
+// Copies the files of the scene's run from `dir` into `dir`/failed (replacing that run's earlier
+// ones), where the run's next try does not clear them; the folder.
+std::string KeepFailedRun(const std::string& dir, const char* scene, bool lossy);
+
 // Plays `p.scene` on the data set in `dataDir` with the hand that knows the demo's screens; the
 // run's failures are the test's.
 void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& hand);

@@ -4,9 +4,12 @@
 // table runs a second time over the simulated lossy network.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/TempDir.h"
 #include "tests/play/PlayDrive.h"
 
 namespace hx::test {
@@ -154,6 +157,45 @@ TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
   PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {32411, 32412, 32413}, kSecondStays});
+}
+
+// The clean run of a scene and its lossy run play at once (in the test's two shards): the clean
+// run's clearing at its start took the lossy run's record from under its servers, and the lossy
+// run then waited in vain for the world list in it. A failed try's files are kept where the
+// rerun's clearing leaves them.
+TEST(PlayRunFiles, ARunClearsAndKeepsOnlyItsOwnFiles) {
+  TempDir shots;
+  const std::vector<std::string> clean = {"play-town-record.txt", "play-town-1-title.png", "play-town-timeout-world-list.png"};
+  const std::vector<std::string> lossy = {"play-town-lossy-record.txt", "play-town-lossy-2-login.png"};
+  const std::vector<std::string> other = {"play-fight-record.txt", "play-townsfolk.txt", "drive-1-title.png"};
+  for (const auto* names : {&clean, &lossy, &other})
+    for (const std::string& name : *names) std::ofstream(shots.File(name)) << name;
+  const auto there = [](const std::string& path) { return std::filesystem::exists(path); };
+
+  const std::string kept = KeepFailedRun(shots.Path(), "town", false);
+  EXPECT_EQ(kept, shots.File("failed"));
+  ClearRunFiles(shots.Path(), "town", false);
+  for (const std::string& name : clean) {
+    EXPECT_FALSE(there(shots.File(name))) << name;
+    EXPECT_EQ(ReadWholeFile(kept + "/" + name), name);
+  }
+  for (const auto* names : {&lossy, &other})
+    for (const std::string& name : *names) {
+      EXPECT_TRUE(there(shots.File(name))) << name;
+      EXPECT_FALSE(there(kept + "/" + name)) << name;
+    }
+
+  // The lossy run's failure joins the clean run's kept files; its own earlier ones are replaced.
+  std::ofstream(kept + "/play-town-lossy-3-world.png") << "an earlier failure";
+  KeepFailedRun(shots.Path(), "town", true);
+  ClearRunFiles(shots.Path(), "town", true);
+  for (const std::string& name : lossy) {
+    EXPECT_FALSE(there(shots.File(name))) << name;
+    EXPECT_EQ(ReadWholeFile(kept + "/" + name), name);
+  }
+  EXPECT_FALSE(there(kept + "/play-town-lossy-3-world.png"));
+  for (const std::string& name : clean) EXPECT_TRUE(there(kept + "/" + name)) << name;
+  for (const std::string& name : other) EXPECT_TRUE(there(shots.File(name))) << name;
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
       m_ShotDir(std::move(shotDir)),
       m_Prefix(std::move(prefix)),
       m_Timing(timing),
-      m_Deadline(Clock::now() + timing.first) {}
+      m_Deadline(Clock::now() + timing.first),
+      m_Wait(timing.first) {}
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
   // Every pass until the first screen is recognised, so its time is the frame's; then every
@@ -245,7 +246,14 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
     const bool finished = !timedOut && m_Timing.finished && m_Timing.finished();
     if (timedOut || finished || Clock::now() > m_Seen + m_Timing.linger) {
       // What was on the screen instead of the missing one.
-      if (timedOut) SaveScreenshot(game, m_ShotDir + "/" + m_Prefix + "timeout-" + m_Steps[m_Reached].screen + ".png");
+      if (timedOut) {
+        const std::string shot = ShotPath("timeout-");
+        const bool saved = SaveScreenshot(game, shot).first != 0;
+        m_Stop = "screen \"" + m_Steps[m_Reached].screen + "\" did not show within " +
+                 std::to_string(m_Wait.count() / 1000) + " s: " + m_Why +
+                 (saved ? "; the screen then: " + shot : "; the front buffer could not be read for a shot");
+        std::fprintf(stderr, "drive: %s\n", m_Stop.c_str());
+      }
       // In the world a close only starts the quit countdown: the drive ends the loop itself.
       if (game.m_bInWorld)
         platform::PostMessageA(game.Window(), platform::WM_QUIT, 0, 0);
@@ -258,24 +266,38 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   // A screen is acted on once it has shown for a while: its lists come from the servers after it shows.
   // The readiness first: reading the screen back is the slow part of a pass.
   const Step& step = m_Steps[m_Reached];
-  if ((m_Timing.ready && !m_Timing.ready(step.screen)) || (step.holds && !step.holds(game))) {
+  const Clock::time_point now = Clock::now();
+  const bool ready = !m_Timing.ready || m_Timing.ready(step.screen);
+  if (!ready || (step.holds && !step.holds(game))) {
+    const std::string waitsOn = !ready && m_Timing.waitsOn ? m_Timing.waitsOn(step.screen) : std::string();
+    m_Why = ready ? "the client does not yet hold what its act needs"
+                  : "its readiness answers no" + (waitsOn.empty() ? std::string() : " (it waits on " + waitsOn + ")");
     m_Seen = {};
+    // A look now and then while waiting: the shot of a run that ends meanwhile.
+    if (now >= m_Read + std::chrono::seconds(1)) {
+      m_Read = now;
+      m_PixelsWidth = SaveScreenshot(game, "", &m_Pixels).first;
+    }
     return;
   }
   // A screen seen is read again once it has settled (it shows at both ends of the settle), one
   // awaited at most every 50 ms.
   const std::chrono::milliseconds settle = step.settle.count() < 0 ? m_Timing.settle : step.settle;
-  const Clock::time_point now = Clock::now();
   if (m_Seen != Clock::time_point{} && now < m_Seen + settle) return;
   if (!first && m_Seen == Clock::time_point{} && now < m_Read + std::chrono::milliseconds(50)) return;
   m_Read = now;
   std::vector<uint32_t>& pixels = m_Pixels;
   const uint32_t width = SaveScreenshot(game, "", &pixels).first;
+  m_PixelsWidth = width;
   const hx::test::DemoBox box = step.inGame ? m_Hand.GameBox(step.widget) : m_Hand.Box(step.widget);
   if (!hx::test::DemoPixels(pixels, static_cast<int>(width)).EdgeIs(box, step.frame)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "the frame 0x%08X of widget %d is not on the screen", step.frame, step.widget);
+    m_Why = why;
     m_Seen = {};
     return;
   }
+  m_Why = "it showed but did not stay shown for its settle";
   if (m_Seen == Clock::time_point{}) {
     m_Seen = Clock::now();
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
@@ -293,7 +315,25 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   ++m_Reached;
   m_Seen = Done() ? Clock::now() : Clock::time_point{};
   const bool entering = !Done() && !step.inGame && m_Steps[m_Reached].inGame && m_Timing.enter.count() > 0;
-  m_Deadline = Clock::now() + (entering ? m_Timing.enter : m_Timing.step);
+  m_Wait = entering ? m_Timing.enter : m_Timing.step;
+  m_Deadline = Clock::now() + m_Wait;
+  m_Why = "not looked for yet";
+}
+
+std::string CDrive::ShotPath(const std::string& kind) const {
+  return m_ShotDir + "/" + m_Prefix + kind + m_Steps[m_Reached].screen + ".png";
+}
+
+std::string CDrive::StopLine() {
+  if (Done() || !m_Stop.empty()) return m_Stop;
+  // The run ended without a time-out: the client (or the test) ended it.
+  const std::string shot = ShotPath("ended-");
+  const bool saved = m_PixelsWidth != 0 && !m_Pixels.empty();
+  if (saved) SavePixels(shot, m_PixelsWidth, m_Pixels);
+  m_Stop = "the run ended before screen \"" + m_Steps[m_Reached].screen + "\" showed, the drive closing nothing: " +
+           m_Why +
+           (saved ? "; the screen last read back: " + shot : "; no screen was read back");
+  return m_Stop;
 }
 
 void CStartupFigures::OnLoadingScreen(Clock::time_point now) {

@@ -135,6 +135,8 @@ struct Timing {
   // When set, a screen counts as shown only once this answers true for its name (for example
   // once the server has sent what the screen lists).
   std::function<bool(const std::string& screen)> ready;
+  // When set, what `ready` waits on for a screen, for the line of a run that stops there.
+  std::function<std::string(const std::string& screen)> waitsOn;
 };
 
 // Walks the steps from the main loop: call OnFrame on every pass. Each screen reached is saved as
@@ -151,6 +153,11 @@ class CDrive {
   bool Closed() const { return m_Closing; }
   // The screen that did not show in time (empty when all did).
   std::string Missing() const { return Done() ? std::string() : m_Steps[m_Reached].screen; }
+  // Why the run stopped short of the last step: the screen awaited, what it lacked and where the
+  // screen as it then was is saved; empty when every step was reached. At a time-out the shot is
+  // <prefix>timeout-<screen>.png (and the line went to stderr at once); when the run ended without
+  // the drive closing it, the last screen read back is saved as <prefix>ended-<screen>.png.
+  std::string StopLine();
   const std::vector<std::string>& Shots() const { return m_Shots; }
   // When each reached screen was first recognised (before it settled and was saved).
   const std::vector<std::chrono::steady_clock::time_point>& FirstSeen() const { return m_FirstSeen; }
@@ -163,6 +170,8 @@ class CDrive {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // <shotDir>/<prefix><kind><the awaited screen>.png
+  std::string ShotPath(const std::string& kind) const;
   CHand m_Hand;
   std::vector<Step> m_Steps;
   std::string m_ShotDir, m_Prefix;
@@ -170,7 +179,11 @@ class CDrive {
   size_t m_Reached = 0;
   bool m_Closing = false;
   Clock::time_point m_Deadline{}, m_Seen{}, m_Read{};
+  std::chrono::milliseconds m_Wait{0};  // how long the awaited screen has to show
   std::vector<uint32_t> m_Pixels;  // the last read-back, its storage kept for the next
+  uint32_t m_PixelsWidth = 0;
+  // What the awaited screen lacked at the last look, and the stop line once there is one.
+  std::string m_Why = "not looked for yet", m_Stop;
   std::vector<std::string> m_Shots;
   std::vector<uint64_t> m_Resident;
   std::vector<Clock::time_point> m_FirstSeen;

@@ -174,8 +174,7 @@ int main(int argc, char** argv) {
   if (!(std::ofstream(shots + "/startup.txt") << startup))
     std::fprintf(stderr, "hxdrive: cannot write %s/startup.txt\n", shots.c_str());
   if (!drive.Done()) {
-    std::fprintf(stderr, "hxdrive: the %s screen did not show in time (see %s/BRGEngineLog.txt)\n",
-                 drive.Missing().c_str(), data.c_str());
+    std::fprintf(stderr, "hxdrive: %s (see %s/BRGEngineLog.txt)\n", drive.StopLine().c_str(), data.c_str());
     return 1;
   }
   if (result != 0) {
