@@ -29,7 +29,6 @@ struct SecondCharacter {
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
   static constexpr uint32_t kLeaveAfterMs = 5000;  // after sitting (a loaded client checks its screens seconds apart)
-  static constexpr uint32_t kPlaceAgainMs = 5000;  // its place again while it stands at the last corner
 
   enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
   uint32_t sitAfterMs = kSitAfterMs;  // from the target request to sitting

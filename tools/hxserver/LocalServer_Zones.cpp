@@ -21,7 +21,6 @@ constexpr size_t kAnimateSize = 16, kNpcInfoSize = 36, kFeedbackSize = 16, kZone
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240;
 constexpr int kClass = 7;
 constexpr uint32_t kTransferWaitMs = 10000;  // the zone information goes out again after this
-constexpr uint32_t kPlaceAgainMs = 5000;     // a standing character's place again after this
 constexpr float kMostCoordinate = 1.0e6f;
 
 bool Coordinate(const std::string& w, float* out) {
