@@ -1224,6 +1224,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ChatReplyText(const char* text);
   void RememberReplyName(const char16_t* name, int32_t length);
   int ExecuteClientCommand(const char* word, bool* handled);
+  // The guild's (`clan` false) or the clan's sub-command in word 1.
+  int ExecuteSocialCommand(bool clan);
   int ExecuteDebugCommand();
   void HideSpawnPoints();
 

@@ -98,38 +98,11 @@ bool SubjectCommand(const char* s, const SubjectRequests& r, const CHXO_ChatToke
 
 }  // namespace
 
-int CHXO_Game::ExecuteGuildCommand() {
-  const CHXO_ChatTokenizer& t = m_ChatTokenizer;
-  const Word sub = Read(t, 1);
-  if (!sub.Present()) return 0;
-  IHXO_ChatRequests* chat = ChatRequests();
-  IHXO_GameRequests* game = Requests();
-  const EntityRecord* target = m_Data.m_pTarget;
-  const char* s = sub.text;
-  const auto reply = [this](uint32_t id, uint32_t argument) { ChatReply(id, argument != 0, argument); };
-  if (Is(s, {"list"})) {
-    if (game) game->SendGuildMemberListRequest(0, 0, 1);
-  } else if (Is(s, {"olist"})) {
-    if (chat) chat->SendGuildOfficerListRequest(0, 1);
-  } else if (SubjectCommand(s, kGuild, t, target, m_Crc32, game, reply)) {
-  } else if (Is(s, {"leave"})) {
-    if (chat) chat->SendLeaveGuild();
-  } else if (Is(s, {"breakally"})) {
-    if (game) game->SendBreakAllegiance();
-  } else if (Is(s, {"offerally"})) {
-    if (!IsTargetPC())
-      ChatReply(1105);
-    else if (game)
-      game->SendGuildAlly(1, target->id);
-  } else if (Is(s, {"info"})) {
-    if (game) game->SendGuildInfoRequest();
-  } else {
-    ChatReply(147);
-  }
-  return 0;
-}
+int CHXO_Game::ExecuteGuildCommand() { return ExecuteSocialCommand(false); }
 
-int CHXO_Game::ExecuteClanCommand() {
+int CHXO_Game::ExecuteClanCommand() { return ExecuteSocialCommand(true); }
+
+int CHXO_Game::ExecuteSocialCommand(bool clan) {
   const CHXO_ChatTokenizer& t = m_ChatTokenizer;
   const Word sub = Read(t, 1);
   if (!sub.Present()) return 0;
@@ -138,7 +111,27 @@ int CHXO_Game::ExecuteClanCommand() {
   const EntityRecord* target = m_Data.m_pTarget;
   const char* s = sub.text;
   const auto reply = [this](uint32_t id, uint32_t argument) { ChatReply(id, argument != 0, argument); };
-  if (Is(s, {"list"})) {
+  if (SubjectCommand(s, clan ? kClan : kGuild, t, target, m_Crc32, game, reply)) return 0;
+  if (!clan) {
+    if (Is(s, {"list"})) {
+      if (game) game->SendGuildMemberListRequest(0, 0, 1);
+    } else if (Is(s, {"olist"})) {
+      if (chat) chat->SendGuildOfficerListRequest(0, 1);
+    } else if (Is(s, {"leave"})) {
+      if (chat) chat->SendLeaveGuild();
+    } else if (Is(s, {"breakally"})) {
+      if (game) game->SendBreakAllegiance();
+    } else if (Is(s, {"offerally"})) {
+      if (!IsTargetPC())
+        ChatReply(1105);
+      else if (game)
+        game->SendGuildAlly(1, target->id);
+    } else if (Is(s, {"info"})) {
+      if (game) game->SendGuildInfoRequest();
+    } else {
+      ChatReply(147);
+    }
+  } else if (Is(s, {"list"})) {
     if (m_Data.m_Own.flags & kGameMaster) {
       if (m_pProtocol) m_pProtocol->SendClanMemberListRequest(0, 1);
     } else if (game) {
@@ -151,7 +144,6 @@ int CHXO_Game::ExecuteClanCommand() {
     if (faction != 0 && game) game->SendClanInfoRequest(static_cast<uint16_t>(faction + 10536));
   } else if (Is(s, {"olist"})) {
     if (chat) chat->SendClanOfficerListRequest(0, 1);
-  } else if (SubjectCommand(s, kClan, t, target, m_Crc32, game, reply)) {
   } else if (Is(s, {"leave"})) {
     if (game) game->SendLeaveClan();
   } else if (Is(s, {"ally"})) {
