@@ -43,14 +43,16 @@ const std::vector<PlayStep> kFight = {
     {"power-key", Act::kKey, '2', nullptr, Effect::kRequest, 0x5005, "????????07000000"},
     {"power-slot-dims-for-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxFaded, kPowerSlot, nullptr},
     {"critical-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Critical! You hit Marsh lurker for 60."},
+    // The critical line's step acts on a frame drawn after the slot showed dimmed, within the
+    // power's 15 s cooldown (the take-all key's came after it on a loaded machine over the lossy
+    // network); the slot is drawn clear once it ends.
+    {"power-slot-clear-after-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxUnfaded, kPowerSlot, nullptr},
     {"death-clears-target", Act::kNone, 0, nullptr, Effect::kRequest, 0x1000, "00000000????????00000000"},
     {"loot-window-opens", Act::kNone, 0, nullptr, Effect::kWindowOpen, kWinLoot, nullptr},
     // The loot's items show their icons (the item table's pictures), unlike the empty slot.
     {"loot-draught-icon-drawn", Act::kNone, kLootEmpty, nullptr, Effect::kBoxUnlike, kLootDraught, nullptr},
     {"loot-shield-icon-drawn", Act::kNone, kLootEmpty, nullptr, Effect::kBoxUnlike, kLootShield, nullptr},
     {"take-all-key", Act::kKey, platform::VK_F1 + 7, nullptr, Effect::kRequest, 0x701E, ""},
-    // The take-all key's shot falls within the power's 15 s cooldown; the slot is drawn clear once it ends.
-    {"power-slot-clear-after-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxUnfaded, kPowerSlot, nullptr},
     {"emptied-loot-closes", Act::kNone, 0, nullptr, Effect::kRequest, 0x703A, ""},
     {"loot-window-closed", Act::kNone, 0, nullptr, Effect::kWindowClosed, kWinLoot, nullptr},
     {"stash-opens", Act::kNone, 0, nullptr, Effect::kWidgetShown, 107, nullptr},
