@@ -291,7 +291,7 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     std::printf("demo run: resident at character selection %.1f MiB\n",
                 static_cast<double>(selectResident) / (1024.0 * 1024.0));
   }
-  EXPECT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show";
+  EXPECT_TRUE(drive.Done()) << drive.StopLine();
   // The world frame: sky above the hill, textured ground below (neither black nor flat white).
   if (drive.Done() && drive.ShotPixels().size() >= 5 && drive.ShotWidth() == 800) {
     const hx::test::DemoPixels world(drive.ShotPixels()[4], 800);
@@ -361,7 +361,7 @@ TEST_F(DemoRunTest, FromTheStartIntoTheWorldTheEngineLogHoldsNoErrorOrWarningLin
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("log-", nullptr);
   ASSERT_NE(drive, nullptr);
-  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
   const std::string log = ReadWholeFile("BRGEngineLog.txt") + ReadWholeFile("BRGLog.txt");
   ASSERT_NE(log.find("CLIENT:: Successfully loaded scene!"), std::string::npos) << log;
   EXPECT_EQ(FaultLines(log), "") << log;
@@ -380,7 +380,7 @@ TEST_F(DemoRunTest, EnteringAtMidnightShowsTheDarkNightSky) {
       "night-", [](hx::server::ServerOptions& o) { o.startHours = 0.0f; }, std::chrono::milliseconds(1), 1.0, nullptr,
       atNight);
   ASSERT_NE(drive, nullptr);
-  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
   ASSERT_GE(drive->ShotPixels().size(), 5u);
   ASSERT_EQ(drive->ShotWidth(), 800u);
   const hx::test::DemoPixels night(drive->ShotPixels()[4], 800);
@@ -409,7 +409,7 @@ TEST_F(DemoRunTest, At1024x768TheDriveFindsEveryScreenIntoTheWorldAndTakesTheSta
   hx::drive::CStartupFigures figures(std::chrono::steady_clock::now());
   const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld("wide-", nullptr, std::chrono::milliseconds(0), hx::drive::kScale1024, &figures);
   ASSERT_NE(drive, nullptr);
-  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show at 1024 x 768";
+  ASSERT_TRUE(drive->Done()) << drive->StopLine() << " at 1024 x 768";
   EXPECT_EQ(drive->ShotWidth(), 1024u);
   EXPECT_EQ(drive->ShotHeight(), 768u);
   const std::string text = figures.Text(*drive);
@@ -572,7 +572,7 @@ TEST_P(DemoWorldShotTest, EnteredThereTheWorldFrameShowsWhatEachProbeExpects) {
         o.startWeather = s.weather;
       }, std::chrono::milliseconds(s.waitMs), 1.0, nullptr, s.until);
   ASSERT_NE(drive, nullptr);
-  ASSERT_TRUE(drive->Done()) << "the " << drive->Missing() << " screen did not show";
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
   ASSERT_GE(drive->ShotPixels().size(), 5u);
   ASSERT_EQ(drive->ShotWidth(), 800u);
   const hx::test::DemoPixels shot(drive->ShotPixels()[4], 800);

@@ -136,7 +136,7 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   }
   run.ExpectPasswordInNoFile();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The zone recorded the chat on channel 1 and the emote request.
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=hello zone")) << rec;
@@ -205,7 +205,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   }
   const Clock::time_point ended = Clock::now();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=give me a hand")) << rec;
   EXPECT_NE(chatList.find(u"give me a hand"), std::u16string::npos);
@@ -271,7 +271,7 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   }
   run.ExpectPasswordInNoFile();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs());
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
   EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
@@ -407,7 +407,7 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlac
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << FaultLines(run.Logs()) << rec;
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs()) << rec;
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // While the chat box had the keys, Up walked the character on and Left did not turn it.
   EXPECT_TRUE(focusedThroughout);

@@ -167,7 +167,7 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
   }
   run.ExpectPasswordInNoFile();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec << run.Logs();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec << run.Logs();
   // The facts page asked the web host for the account, the own character and the world.
   EXPECT_TRUE(Has(rec, "web GET /ingamefacts/index.php?Username=demo&CharID=1001&Lang=ENG&WorldID=Demo")) << rec;
   EXPECT_FALSE(Has(rec, "-> 404")) << rec;
@@ -252,7 +252,7 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec << run.Logs();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec << run.Logs();
   EXPECT_TRUE(Has(rec, "zone hot bar weapon=" + std::to_string(kSword) + " slot=30")) << rec;
   EXPECT_TRUE(Has(rec, "zone weapon change id=1001 weapon=" + std::to_string(kSword) + " slot=30 -> drawn")) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;

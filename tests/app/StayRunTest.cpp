@@ -68,7 +68,7 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec;
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
   EXPECT_EQ(Has(rec, "zone marker "), c.staysInWorld) << rec;
   EXPECT_EQ(leftWorld, !c.staysInWorld);
   EXPECT_EQ((screenAtEnd & 0xF000u) == SCREEN_IN_GAME, c.staysInWorld) << std::hex << screenAtEnd;

@@ -159,7 +159,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show\n" << rec;
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
   EXPECT_TRUE(Has(rec, "zone target request source=1001 target=" + std::to_string(kSecond))) << rec;
   EXPECT_TRUE(Has(rec, "zone target data request id=" + std::to_string(kSecond) + " -> health=60")) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;

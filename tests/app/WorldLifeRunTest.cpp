@@ -165,7 +165,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     game = nullptr;
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show (scene " << lastScene << "; last: " << notApart << ")\n" << rec;
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (scene " << lastScene << "; last: " << notApart << ")\n" << rec;
   // The zone answered the client's requests for its characters with their model data, and the
   // gate's zone information brought the transfer request and the world server's zone change.
   for (const char* key : {"baker", "tomas", "halvard", "troll", "osric", "goblin", "ysolde"})
@@ -308,7 +308,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
     game = nullptr;
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << "the " << drive.Missing() << " screen did not show (scene " << scene() << " at " << own[0] << ","
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (scene " << scene() << " at " << own[0] << ","
                             << own[1] << ")\n" << rec;
   EXPECT_TRUE(Has(rec, "zone gate of scene=1 reached")) << rec;
   EXPECT_TRUE(Has(rec, "-> zone info to=2")) << rec;
