@@ -23,6 +23,7 @@
 
 class FuzzLandscape : public CBRG_LandscapeScene {
  public:
+  using CBRG_LandscapeScene::CloseFiles;
   using CBRG_LandscapeScene::InitGrid;
   // Block slots made by the next terrain read (each is a block's worth of vertex set-up).
   void SetSlotCount(int32_t count) { m_SlotCount = count; }
