@@ -215,23 +215,23 @@ std::string CHXO_Data::WorkingFile(const char* name) {
 void CHXO_Data::LoadConfig() {
   platform::StrCopy(m_szConfigPath, sizeof(m_szConfigPath), WorkingFile("HXConfig.ini").c_str());
   GameConfig& c = m_Config;
-  for (const IntKey& k : kIntKeys) {
-    StoreInt(c, k, platform::GetPrivateProfileIntA(k.section, k.key, k.defaultValue, m_szConfigPath));
-  }
+  const platform::ProfileFile config(m_szConfigPath);
+  for (const IntKey& k : kIntKeys) StoreInt(c, k, config.GetInt(k.section, k.key, k.defaultValue));
   for (const TextKey& k : kTextKeys) {
     char* field = static_cast<char*>(Field(c, k.offset));
-    platform::GetPrivateProfileStringA(k.section, k.key, k.defaultValue, field, k.limit + 1, m_szConfigPath);
+    config.GetString(k.section, k.key, k.defaultValue, field, k.limit + 1);
   }
   ApplyLoadLimits(c);
   c.reticleRunTime = 0;
   char text[256];
-  platform::GetPrivateProfileStringA("Interface", "MinRecticleSize", "NULL", text, sizeof(text), m_szConfigPath);
+  config.GetString("Interface", "MinRecticleSize", "NULL", text, sizeof(text));
   c.minRecticleSize = ParseReticleSize(text);
-  MapInputMethod(c, static_cast<int32_t>(platform::GetPrivateProfileIntA("Language", "InputMethod", 2, m_szConfigPath)));
+  MapInputMethod(c, static_cast<int32_t>(config.GetInt("Language", "InputMethod", 2)));
 
   platform::StrCopy(m_szIconMapPath, sizeof(m_szIconMapPath), WorkingFile(c.iconMapFile).c_str());
+  const platform::ProfileFile iconMap(m_szIconMapPath);
   for (uint32_t n = 1; n <= GameConfig::kIconMapEntries; ++n) {
-    c.iconMap[n - 1] = platform::GetPrivateProfileIntA("IconMap", std::to_string(n).c_str(), 0, m_szIconMapPath);
+    c.iconMap[n - 1] = iconMap.GetInt("IconMap", std::to_string(n).c_str(), 0);
   }
   platform::StrCopy(m_szMissText, sizeof(m_szMissText), "MISS");
   platform::StrCopy(m_szAvoidText, sizeof(m_szAvoidText), "AVOID");

@@ -20,11 +20,12 @@ namespace {
 constexpr uint64_t kMaxScenes = 65536;
 const char* const kLanguageSections[4] = {"Eng", "TradCh", "SimpCh", "Malay"};
 
+// A data file read once for all its keys.
 class Ini {
  public:
-  explicit Ini(std::string path) : m_Path(std::move(path)) {}
+  explicit Ini(const std::string& path) : m_File(path.c_str()) {}
   int32_t Int(const std::string& section, const std::string& key, int32_t def) const {
-    return static_cast<int32_t>(platform::GetPrivateProfileIntA(section.c_str(), key.c_str(), def, m_Path.c_str()));
+    return static_cast<int32_t>(m_File.GetInt(section.c_str(), key.c_str(), def));
   }
   float Float(const std::string& section, const std::string& key, int32_t def) const {
     return static_cast<float>(Int(section, key, def));
@@ -32,13 +33,11 @@ class Ini {
   // Into a field of `size` characters; `limit` caps the characters read (buffer limit).
   void Text(const std::string& section, const std::string& key, const char* def, char* out, size_t size,
             size_t limit = 256) const {
-    platform::GetPrivateProfileStringA(section.c_str(), key.c_str(), def, out,
-                                       static_cast<platform::DWORD>(std::min(size, limit)), m_Path.c_str());
+    m_File.GetString(section.c_str(), key.c_str(), def, out, static_cast<platform::DWORD>(std::min(size, limit)));
   }
-  const std::string& Path() const { return m_Path; }
 
  private:
-  std::string m_Path;
+  platform::ProfileFile m_File;
 };
 
 std::string Key(const char* base, int n) { return base + std::to_string(n); }

@@ -182,27 +182,45 @@ HRESULT CBRG_LandscapeScene::LoadLayerGroup(int32_t column, int32_t row, const u
     }
     grid = words;
   }
-  for (int i = 0; i < 4; ++i) {
-    platform::gfx::Texture* texture = DeviceTexture(records[i]);
-    platform::gfx::D3DLOCKED_RECT locked{};
-    if (platform::Failed(texture->LockRect(0, &locked, nullptr, 0)) || locked.pBits == nullptr) {
-      undo();
-      return E_FAIL;
+  // The four textures are filled in one pass over the words: layer i's weight is nibble i.
+  platform::gfx::Texture* textures[4] = {};
+  platform::gfx::D3DLOCKED_RECT locked[4] = {};
+  int lockedCount = 0;
+  bool ok = true;
+  while (ok && lockedCount < 4) {
+    platform::gfx::Texture* texture = DeviceTexture(records[lockedCount]);
+    platform::gfx::D3DLOCKED_RECT& rect = locked[lockedCount];
+    if (platform::Failed(texture->LockRect(0, &rect, nullptr, 0)) || rect.pBits == nullptr) {
+      ok = false;
+      break;
     }
-    if (locked.Pitch < static_cast<int32_t>(kLayerSize * 2)) {
-      texture->UnlockRect(0);
-      undo();
-      return E_FAIL;
-    }
-    for (uint32_t y = 0; y < kLayerSize; ++y) {
-      auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * static_cast<size_t>(locked.Pitch));
-      for (uint32_t x = 0; x < kLayerSize; ++x) {
-        uint32_t weight = (grid[y * kLayerSize + x] >> (4 * i)) & 0xFu;
-        out[x] = static_cast<uint16_t>((weight << 12) | 0x0FFFu);
+    textures[lockedCount++] = texture;
+    ok = rect.Pitch >= static_cast<int32_t>(kLayerSize * 2);  // narrower rows would overlap
+  }
+  if (!ok) {
+    for (int i = 0; i < lockedCount; ++i) textures[i]->UnlockRect(0);
+    undo();
+    return E_FAIL;
+  }
+  // Four words at a time, one to a 16-bit lane: a layer's nibble moves to the top of its lane
+  // (lane-wise shifts and masks, whatever the byte order, as loads and stores agree).
+  constexpr uint64_t kNibbles = 0x000F000F000F000Full;
+  constexpr uint64_t kWhite = 0x0FFF0FFF0FFF0FFFull;
+  for (uint32_t y = 0; y < kLayerSize; ++y) {
+    const auto* row = reinterpret_cast<const uint8_t*>(grid + y * kLayerSize);
+    uint8_t* out[4];
+    for (int i = 0; i < 4; ++i)
+      out[i] = static_cast<uint8_t*>(locked[i].pBits) + static_cast<size_t>(y) * static_cast<size_t>(locked[i].Pitch);
+    for (uint32_t at = 0; at < kLayerSize * 2; at += 8) {
+      uint64_t words;
+      std::memcpy(&words, row + at, 8);
+      for (int i = 0; i < 4; ++i) {
+        const uint64_t texels = (((words >> (4 * i)) & kNibbles) << 12) | kWhite;
+        std::memcpy(out[i] + at, &texels, 8);
       }
     }
-    texture->UnlockRect(0);
   }
+  for (platform::gfx::Texture* texture : textures) texture->UnlockRect(0);
   for (int i = 0; i < 4; ++i) m_pBlocks[g].alpha[i] = records[i];
   return S_OK;
 }

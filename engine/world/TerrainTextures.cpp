@@ -46,11 +46,18 @@ CBRG_TextureBlockCache::CBRG_TextureBlockCache() {
 
 void CBRG_TextureBlockCache::Init(CBRG_Renderer* renderer, platform::gfx::D3DFORMAT format, uint32_t size,
                                   uint32_t count) {
+  const uint32_t slots = count < 10 ? 10 : count;
+  if (m_pSlots != nullptr && renderer == m_pRenderer && format == m_Format && size == m_Size && slots == m_SlotCount) {
+    // The same kind of textures: they serve again (a block's texture is filled before it is
+    // used), their slots empty.
+    EmptySlots(false);
+    return;
+  }
   Clear();
   m_pRenderer = renderer;
   m_Format = format;
   m_Size = size;
-  m_SlotCount = count < 10 ? 10 : count;
+  m_SlotCount = slots;
   m_pSlots = new TextureBlockSlot[m_SlotCount];
   for (uint32_t i = m_SlotCount; i-- > 0;) m_Spare.PushBack(&m_pSlots[i]);
 }
@@ -128,13 +135,17 @@ void CBRG_TextureBlockCache::Drop(uint32_t key) {
   }
 }
 
-void CBRG_TextureBlockCache::ReleaseTextures() {
+void CBRG_TextureBlockCache::ReleaseTextures() { EmptySlots(true); }
+
+void CBRG_TextureBlockCache::EmptySlots(bool releaseTextures) {
   m_Resident.Clear();
   m_Spare.Clear();
   for (uint32_t i = m_SlotCount; i-- > 0;) {
     TextureBlockSlot& slot = m_pSlots[i];
-    if (slot.texture != nullptr && m_pRenderer != nullptr) m_pRenderer->TextureManager().Release(slot.texture);
-    slot.texture = nullptr;
+    if (releaseTextures) {
+      if (slot.texture != nullptr && m_pRenderer != nullptr) m_pRenderer->TextureManager().Release(slot.texture);
+      slot.texture = nullptr;
+    }
     slot.key = 0;
     slot.lastUse = 0;
     m_Spare.PushBack(&slot);

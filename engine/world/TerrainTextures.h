@@ -47,7 +47,8 @@ class CBRG_TextureBlockCache {
   CBRG_TextureBlockCache(const CBRG_TextureBlockCache&) = delete;
   CBRG_TextureBlockCache& operator=(const CBRG_TextureBlockCache&) = delete;
 
-  // Clear, then max(count, 10) empty slots.
+  // Clear, then max(count, 10) empty slots. Already set up for the same renderer, format, size
+  // and slot count, the slots are emptied and keep their textures.
   void Init(CBRG_Renderer* renderer, platform::gfx::D3DFORMAT format, uint32_t size, uint32_t count);
   // Texture of the slot holding the key, or null.
   TextureRecord* Find(uint32_t key);
@@ -69,6 +70,9 @@ class CBRG_TextureBlockCache {
   platform::gfx::D3DFORMAT Format() const { return m_Format; }
 
  private:
+  // Every slot back to the spare list with key 0, with or without its texture.
+  void EmptySlots(bool releaseTextures);
+
   CBRG_List m_Resident;
   CBRG_List m_Spare;
   CBRG_Renderer* m_pRenderer = nullptr;

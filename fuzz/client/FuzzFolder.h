@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/FuzzFile.h"
 #include "platform/sys/Sys.h"
 
 inline void EnterFuzzFolder() {
@@ -25,10 +26,7 @@ inline void EnterFuzzFolder() {
   platform::ClearPathCache();
 }
 
-// Overwrites the file in place (no temporary and rename: the folder is the target's own).
+// Writes the file (no temporary and rename: the folder is the target's own).
 inline void WriteFuzzFile(const char* name, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  if (WriteFuzzInput(name, data, size) != 0) std::abort();
 }

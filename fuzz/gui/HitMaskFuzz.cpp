@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/FileSystem.h"
+#include "fuzz/FuzzFile.h"
 #include "gui/HitMask.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::string(made ? made : "/tmp");
   }();
   const std::string path = folder + "/fuzz.msk";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (WriteFuzzInput(path.c_str(), data, size) != 0) return 0;
   // Made once: a file system allocates its index and read buffers.
   static CBRG_FileSystem* fileSystem = [] {
     auto* files = new CBRG_FileSystem();

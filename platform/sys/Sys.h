@@ -82,6 +82,18 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t default
 // zero; with section == nullptr, every section name. `size` 0 copies nothing and returns 0.
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                char* out, DWORD size, const char* file);
+// A profile file read once for many single-key look-ups: the values GetPrivateProfileIntA and
+// GetPrivateProfileStringA (with a section and a key) give for the file as it was read.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const char* file);
+  UINT GetInt(const char* section, const char* key, int32_t defaultValue) const;
+  DWORD GetString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size) const;
+
+ private:
+  std::vector<uint8_t> m_Bytes;
+  bool m_Read = false;
+};
 // Sets one key, keeping every other line (comments and other sections included) byte for
 // byte; creates the section (at the end) and the file when missing. value == nullptr deletes
 // the key; key == nullptr deletes the whole section. Returns 1 on success, 0 on failure.

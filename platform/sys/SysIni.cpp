@@ -186,20 +186,48 @@ bool FindValue(std::string_view all, const char* section, const char* key, std::
 
 }  // namespace
 
+ProfileFile::ProfileFile(const char* file) : m_Read(file != nullptr && ReadWholeFile(file, m_Bytes)) {}
+
+DWORD ProfileFile::GetString(const char* section, const char* key, const char* defaultValue, char* out,
+                             DWORD size) const {
+  if (out == nullptr || size == 0) return 0;
+  std::string_view value;
+  if (m_Read && section != nullptr && key != nullptr &&
+      FindValue(std::string_view(reinterpret_cast<const char*>(m_Bytes.data()), m_Bytes.size()), section, key, &value)) {
+    return CopyValue(value, out, size);
+  }
+  std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
+  return CopyValue(def, out, size);
+}
+
+UINT ProfileFile::GetInt(const char* section, const char* key, int32_t defaultValue) const {
+  char buffer[256];
+  DWORD n = GetString(section, key, "", buffer, sizeof buffer);
+  if (n == 0) return static_cast<UINT>(defaultValue);
+  const char* p = buffer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  uint32_t value = 0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+      int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10);
+      value = value * 16u + static_cast<uint32_t>(digit);
+    }
+  } else {
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+  }
+  return negative ? 0u - value : value;
+}
+
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                char* out, DWORD size, const char* file) {
   if (out == nullptr || size == 0) return 0;
-  if (section != nullptr && key != nullptr) {
-    // One value: read without the line table, the common case and a cheap one.
-    std::vector<uint8_t> bytes;
-    std::string_view value;
-    if (file != nullptr && ReadWholeFile(file, bytes) &&
-        FindValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key, &value)) {
-      return CopyValue(value, out, size);
-    }
-    std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
-    return CopyValue(def, out, size);
-  }
+  // One value: read without the line table, the common case and a cheap one.
+  if (section != nullptr && key != nullptr) return ProfileFile(file).GetString(section, key, defaultValue, out, size);
   IniFile ini;
   bool loaded = LoadIni(file, ini);
   if (section == nullptr) {
@@ -220,26 +248,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 }
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* file) {
-  char buffer[256];
-  DWORD n = GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file);
-  if (n == 0) return static_cast<UINT>(defaultValue);
-  const char* p = buffer;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  uint32_t value = 0;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
-      int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10);
-      value = value * 16u + static_cast<uint32_t>(digit);
-    }
-  } else {
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-  }
-  return negative ? 0u - value : value;
+  return ProfileFile(file).GetInt(section, key, defaultValue);
 }
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {

@@ -44,6 +44,9 @@ struct ChatGame {
   // each run end with more allocations than frees, so libFuzzer ran it again under a leak scan.
   void ClearLogs() {
     h.Engine().ClearCalls();
+    h.Ui().ClearCalls();
+    h.Audio().ClearCalls();
+    h.Perf().ClearCalls();
     steps.ClearCalls();
     req.ClearCalls();
     world.ClearCalls();

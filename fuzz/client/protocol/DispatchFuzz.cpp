@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <new>
 
 #include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
@@ -15,14 +17,71 @@ using hx::test::NullNet;
 using hx::test::QuietHost;
 using hx::test::StepClock;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterFuzzFolder();  // the message of the day and the user files are written here
+namespace {
+
+// What the protocol works on, made anew for each run.
+struct Neighbours {
   CHXO_Data gameData;
   NullNet net;
   StepClock clock;
   QuietHost host;
-  CHXO_GameProtocol protocol(gameData, net, clock, host);
-  host.protocol = &protocol;
+};
+
+// The protocol lives for the whole process: a fresh one would make its held-message block
+// (500 records of 1 KB) again in every run that holds a message. Each run starts from what a
+// fresh protocol holds: new neighbours in the same place, the held and pending lists emptied
+// and the protocol's own state and received bytes set back; the run's files go at its end.
+class Dispatch {
+ public:
+  // The protocol only keeps references to its neighbours: they are made at each run's start.
+  Dispatch() : m_Protocol(Get().gameData, Get().net, Get().clock, Get().host) {}
+
+  CHXO_GameProtocol& Begin() {
+    new (m_Storage) Neighbours();
+    Get().host.protocol = &m_Protocol;
+    CHXO_GameProtocol& p = m_Protocol;
+    p.ResetForMainMenu();
+    p.ForgetPendingOffer();
+    p.m_bResyncClock = false;
+    p.m_dwOwnServerTime = 0;
+    p.m_OwnServerPos[0] = p.m_OwnServerPos[1] = p.m_OwnServerPos[2] = 0.0f;
+    p.m_dwTalkLabel = 0;
+    p.m_SelectedItem = SelectedItem{};
+    p.m_LastJump = LastJump{};
+    p.m_dwLastJumpTick = 0;
+    p.m_bJumped = false;
+    std::memset(p.RecvMsg().payload, 0, kMaxMsgLength);
+    p.RecvMsg().id = 0;
+    p.RecvMsg().length = 0;
+    return p;
+  }
+
+  QuietHost& Host() { return Get().host; }
+
+  void End() {
+    Get().~Neighbours();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ignored)) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+    platform::CreateDirectoryA("userdata");
+    platform::ClearPathCache();
+  }
+
+ private:
+  Neighbours& Get() { return *std::launder(reinterpret_cast<Neighbours*>(m_Storage)); }
+
+  alignas(Neighbours) unsigned char m_Storage[sizeof(Neighbours)];
+  CHXO_GameProtocol m_Protocol;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterFuzzFolder();  // the message of the day and the user files are written here
+  static Dispatch* dispatch = new Dispatch();
+  CHXO_GameProtocol& protocol = dispatch->Begin();
+  QuietHost& host = dispatch->Host();
   platform::ByteReader in(data, size);
   while (in.Remaining() > 0) {
     const uint8_t kind = in.U8();
@@ -48,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       protocol.ReplayHeldMessages(id, kind % 4 == 1 ? 1 : 0);
     }
   }
+  dispatch->End();
   return 0;
 }

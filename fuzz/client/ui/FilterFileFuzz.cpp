@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterFuzzFolder();
   WriteFuzzFile("filters.dat", data, size);
   WriteFuzzFile("ignore.dat", data, size);
-  CHXO_ChatFilter filter;
+  // One filter for the process: a new one would make its blocks of entries in every run; the
+  // load empties it first.
+  static CHXO_ChatFilter& filter = *new CHXO_ChatFilter();
   filter.LoadFilterFiles();
   char16_t text[1100];
   for (size_t i = 0; i < 1100; ++i) text[i] = i * 2 + 1 < size ? static_cast<char16_t>(data[i * 2] | data[i * 2 + 1] << 8) : u'a';

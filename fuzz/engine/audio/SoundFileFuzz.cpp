@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/SoundFile.h"
+#include "fuzz/FuzzFile.h"
 #include "tests/common/AudioSamples.h"
 #include "tests/common/OggVorbisWriter.h"
 
@@ -41,10 +42,7 @@ void RunOne(const uint8_t* data, size_t size) {
     close(fd);
     path = name;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (WriteFuzzInput(path.c_str(), data, size) != 0) return;
   for (const char* kind : {"f.wav", "f.ogg"}) {
     std::unique_ptr<CBRG_SoundFile> file = MakeSoundFile(kind);
     const platform::HRESULT hr = file->Open(path.c_str(), 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/world/Sky.h"
+#include "fuzz/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 16) return 0;
@@ -20,10 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     path = name;
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (WriteFuzzInput(path.c_str(), data, size) != 0) return 0;
   char names[4][256];
   CBRG_Sky::ReadSkySection(path.c_str(), names);
   for (auto& name : names) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/FileSystem.h"
+#include "fuzz/FuzzFile.h"
 #include "foundation/MathLib.h"
 #include "engine/world/LandscapeScene.h"
 #include "fuzz/renderer/RecordingRendererSupport.h"
@@ -22,6 +23,7 @@
 
 class FuzzLandscape : public CBRG_LandscapeScene {
  public:
+  using CBRG_LandscapeScene::CloseFiles;
   using CBRG_LandscapeScene::InitGrid;
   // Block slots made by the next terrain read (each is a block's worth of vertex set-up).
   void SetSlotCount(int32_t count) { m_SlotCount = count; }
@@ -47,16 +49,14 @@ struct TerrainHarness {
   // Writes the input as `name` and returns its path.
   std::string Write(const char* name, const uint8_t* data, size_t size) {
     std::string path = folder + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    if (WriteFuzzInput(path.c_str(), data, size) != 0) std::abort();
     return path;
   }
   // Writes `name` as a file of `size` bytes holding the pieces at their offsets (cut at `size`)
   // and zeros elsewhere, left as holes: a file of many large blocks costs little to make.
   std::string WriteSparse(const char* name, uint64_t size, std::initializer_list<FilePiece> pieces) {
     std::string path = folder + "/" + name;
+    ::unlink(path.c_str());  // not truncated: see WriteFuzzInput
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) std::abort();
     for (const FilePiece& piece : pieces) {

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t r = -1; r <= 2; ++r)
       for (int32_t c = -1; c <= 2; ++c) scene.LoadLayerGroup(c, r, nullptr);
   }
-  for (int i = 0; i < 4; ++i) scene.LayerCache(i).Clear();
+  // The caches keep their textures for the next run: opening the file empties their slots.
+  scene.CloseFiles();
   ClearRecordedCalls(harness->renderer);
   return 0;
 }

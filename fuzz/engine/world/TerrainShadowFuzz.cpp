@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t r = -1; r <= 2; ++r)
       for (int32_t c = -1; c <= 2; ++c) scene.LoadShadowGroup(c, r, nullptr);
   }
-  scene.ShadowCache().Clear();
+  // The cache keeps its textures for the next run: opening the file empties its slots.
+  scene.CloseFiles();
   ClearRecordedCalls(harness->renderer);
   return 0;
 }

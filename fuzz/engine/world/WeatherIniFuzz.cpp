@@ -13,6 +13,7 @@
 #include "foundation/Collision.h"
 #include "engine/world/Weather.h"
 #include "engine/world/WorldHost.h"
+#include "fuzz/FuzzFile.h"
 #include "fuzz/engine/world/PlacedFuzzSupport.h"
 
 namespace {
@@ -104,10 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (size > 1u << 16) return 0;
   const std::string ini = folder + "/Weather.ini";
-  FILE* file = std::fopen(ini.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (WriteFuzzInput(ini.c_str(), data, size) != 0) return 0;
   FuzzHost host(harness);
   harness->renderer.SetViewMatrix(CBRG_Matrix());
   {

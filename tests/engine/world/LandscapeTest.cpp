@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,24 @@ TEST_F(LandscapeTest, BlockCacheEvictsTheLeastRecentlyUsedOfEarlierFrames) {
   EXPECT_EQ(cache.Find(1), nullptr);  // released slots lose their keys
 }
 
+TEST_F(LandscapeTest, BlockCacheSetUpAgainAlikeKeepsItsTexturesInEmptySlots) {
+  CBRG_TextureBlockCache cache;
+  cache.Init(&renderer, platform::gfx::D3DFMT_A4R4G4B4, 16, 10);
+  std::set<TextureRecord*> made;
+  for (uint32_t key = 1; key <= 10; ++key) made.insert(cache.Acquire(key, nullptr));
+  ASSERT_EQ(made.size(), 10u);
+  ASSERT_EQ(made.count(nullptr), 0u);
+  cache.Init(&renderer, platform::gfx::D3DFMT_A4R4G4B4, 16, 4);  // the same 10 slots
+  EXPECT_EQ(cache.ResidentCount(), 0u);
+  EXPECT_EQ(cache.Find(3), nullptr);
+  for (uint32_t key = 11; key <= 20; ++key) EXPECT_EQ(made.count(cache.Acquire(key, nullptr)), 1u) << key;
+  cache.Init(&renderer, platform::gfx::D3DFMT_A4R4G4B4, 32, 10);  // another size: new textures
+  EXPECT_EQ(cache.ResidentCount(), 0u);
+  TextureRecord* larger = cache.Acquire(1, nullptr);
+  ASSERT_NE(larger, nullptr);
+  EXPECT_EQ(larger->width, 32u);
+}
+
 class ShadowTest : public hx::test::LandscapeFixture {
  protected:
   void LoadWithShadows(hx::data::ShadowFileDesc shadow) {
@@ -712,6 +731,23 @@ TEST_F(LayerTest, WordUnpacksIntoFourAlphaTextures) {
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(scene.Block(1)->alpha[i], nullptr);
     EXPECT_EQ(Texel(scene.Block(1)->alpha[i], 9, 200), static_cast<uint16_t>(((i + 1) << 12) | 0x0FFF)) << i;
+  }
+}
+
+TEST_F(LayerTest, EachTexelTakesItsOwnWordsNibbles) {
+  hx::data::LayerFileDesc layers;
+  layers.word = [](uint32_t, uint32_t x, uint32_t y) { return static_cast<uint16_t>(x * 0x1357u + y * 0x0F1Du); };
+  LoadLayered(layers);
+  ASSERT_EQ(scene.LoadLayerGroup(0, 0, nullptr), 0);
+  for (int i = 0; i < 4; ++i) {
+    for (uint32_t y : {0u, 1u, 130u, 255u}) {
+      for (uint32_t x : {0u, 1u, 2u, 3u, 4u, 7u, 128u, 253u, 254u, 255u}) {
+        const uint32_t word = (x * 0x1357u + y * 0x0F1Du) & 0xFFFFu;
+        EXPECT_EQ(Texel(scene.Block(0)->alpha[i], static_cast<int>(x), static_cast<int>(y)),
+                  static_cast<uint16_t>((((word >> (4 * i)) & 0xFu) << 12) | 0x0FFFu))
+            << i << " " << x << "," << y;
+      }
+    }
   }
 }
 

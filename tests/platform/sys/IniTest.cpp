@@ -140,6 +140,24 @@ TEST_F(IniTest, MissingFileGivesTheDefault) {
   EXPECT_EQ(platform::GetPrivateProfileIntA("Init", "Width", 9, dir.File("none.ini").c_str()), 9u);
 }
 
+TEST_F(IniTest, ProfileFileAnswersFromTheFileAsItWasRead) {
+  const platform::ProfileFile file(path.c_str());
+  ASSERT_EQ(platform::WritePrivateProfileStringA("Init", "Width", "1024", path.c_str()), 1);
+  std::filesystem::remove(path);
+  EXPECT_EQ(file.GetInt("INIT", "width", 0), 800u);
+  EXPECT_EQ(file.GetInt("Init", "neg", 0), static_cast<UINT>(-5));
+  EXPECT_EQ(file.GetInt("Init", "absent", 9), 9u);
+  char out[32];
+  EXPECT_EQ(file.GetString("Other", "key", "d", out, sizeof(out)), 11u);
+  EXPECT_STREQ(out, "other value");
+  EXPECT_EQ(file.GetString("Init", "quoted", "d", out, 4), 3u);
+  EXPECT_STREQ(out, "  s");
+  const platform::ProfileFile missing(dir.File("none.ini").c_str());
+  EXPECT_EQ(missing.GetInt("Init", "Width", 7), 7u);
+  EXPECT_EQ(missing.GetString("Init", "Width", " dflt ", out, sizeof(out)), 4u);
+  EXPECT_STREQ(out, "dflt");
+}
+
 TEST_F(IniTest, SizeZeroCopiesNothing) {
   char out[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(platform::GetPrivateProfileStringA("Init", "Width", "d", out, 0, path.c_str()), 0u);
