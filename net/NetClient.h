@@ -204,8 +204,11 @@ class CNetClient {
   CNetWatch m_RecvWatch;
   CNetSendPool m_SendPool;
   CRcvPkt m_RcvPkt;
-  platform::CriticalSection m_SendLock;
-  platform::CriticalSection m_RecvLock;
+  // Both threads hold either lock only briefly (but for a send): a little spinning takes it
+  // without a sleep and a wake-up of the thread.
+  static constexpr uint32_t kLockSpins = 100;
+  platform::CriticalSection m_SendLock{kLockSpins};
+  platform::CriticalSection m_RecvLock{kLockSpins};
   ZoneInfo m_ZoneInfo;
   std::atomic<uint32_t> m_PendingZoneId{0};
   platform::SocketPoster m_Poster;

@@ -53,8 +53,9 @@ bool CNetClient::ReportLobbyResult(MsgHeader& h) {
   }
 }
 
+// The tick count is read only by the states that time something: playing reads it once per
+// poll in PollPlaying.
 int CNetClient::PollState(MsgHeader& h) {
-  const uint32_t now = GetTickCount();
   switch (m_State.load()) {
     case STAT_AUTHORIZING:
       if (ReplyWaiting() && m_ReplyCommand == LOBBY_LOGIN_OK) {
@@ -94,7 +95,7 @@ int CNetClient::PollState(MsgHeader& h) {
         }
         return 1;
       }
-      if (now - m_ConnectTick >= kLobbyTimeout) {
+      if (GetTickCount() - m_ConnectTick >= kLobbyTimeout) {
         CloseTcp();
         Report(h, MSG_NET_GENERAL_FAILURE);
         SetState(STAT_AUTHORIZED);
@@ -117,7 +118,7 @@ int CNetClient::PollState(MsgHeader& h) {
         }
         return 1;
       }
-      if (m_TcpPhase >= kConnecting && now - m_ConnectTick >= kLobbyTimeout) {
+      if (m_TcpPhase >= kConnecting && GetTickCount() - m_ConnectTick >= kLobbyTimeout) {
         CloseTcp();
         Report(h, MSG_NET_GENERAL_FAILURE);
         m_TcpPhase = kIdle;
@@ -131,7 +132,7 @@ int CNetClient::PollState(MsgHeader& h) {
         m_ReplyLength = 0;
         return 1;
       }
-      if (now - m_RequestTime >= kZoneRetryWait) {
+      if (GetTickCount() - m_RequestTime >= kZoneRetryWait) {
         ConnectZone(nullptr);
         ++m_Retries;
       }

@@ -44,7 +44,8 @@ struct NetLogStats {
 
   bool IsOn() const { return on.load() != 0; }
   // Each count is taken under the lock that switching on and clearing hold, so a count never
-  // lands after a clear: the counters are zero whenever the log is off.
+  // lands after a clear: the counters are zero whenever the log is off. While it is off nothing
+  // is counted and the lock is not taken.
   void CountSent() { Count(sent); }
   void CountReceived() { Count(received); }
   void CountResent() { Count(resent); }
@@ -61,6 +62,7 @@ struct NetLogStats {
 
  private:
   void Count(std::atomic<uint32_t>& counter) {
+    if (!IsOn()) return;
     std::lock_guard<std::mutex> lock(m_CountLock);
     if (IsOn()) ++counter;
   }

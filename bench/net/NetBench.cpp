@@ -2,6 +2,11 @@
 // bytes) and sends them; the client's receive thread takes, decompresses and queues them; the
 // main thread reads them with Poll/GetMessage and answers with a message of its own, whose
 // flush carries the acknowledgements. Beside it the same mix through ENet's reliable channel.
+// Each is run twice: spinning while nothing has come (polling again at once, as ENet's own
+// receiving does), and waiting as a game's main thread does, both sides alike: a short sleep
+// between the zone's sending and the first poll, and again after each round of polls that
+// brought nothing. Then the waiting costs neither side CPU and what is left is each library's
+// own work.
 #include "net/NetClient.h"
 #include "tests/net/peers/NetSession.h"
 
@@ -23,6 +28,15 @@ using namespace hx::test;
 constexpr size_t kMix[] = {12, 24, 40, 12, 80, 24, 160, 12, 600, 40};
 constexpr int kBatch = 64;
 
+// How the loop waits while nothing has come.
+enum class Idle { kSpin, kSleep };
+constexpr auto kIdleSleep = std::chrono::microseconds(100);
+
+void WaitIdle(Idle idle) {
+  if (idle == Idle::kSleep) std::this_thread::sleep_for(kIdleSleep);
+  else std::this_thread::yield();
+}
+
 // Messages per second of real time and process CPU (all threads) per message.
 void Report(benchmark::State& state, int64_t messages, std::clock_t cpuStart) {
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -37,7 +51,7 @@ Bytes MixMessage(int i) {
   return b;
 }
 
-void ZoneToClient(benchmark::State& state, int cls) {
+void ZoneToClient(benchmark::State& state, int cls, Idle idle) {
   NetSession s(3);
   if (!s.ReachPlaying()) {
     state.SkipWithError("no zone connection");
@@ -56,6 +70,7 @@ void ZoneToClient(benchmark::State& state, int cls) {
       ++next;
     }
     s.Zone().Pump(s.Clock().Now());
+    if (idle == Idle::kSleep) WaitIdle(idle);
     int got = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (got < kBatch && std::chrono::steady_clock::now() < deadline) {
@@ -64,7 +79,7 @@ void ZoneToClient(benchmark::State& state, int cls) {
         ++got;
       } else {
         s.Zone().Pump(s.Clock().Now());
-        std::this_thread::yield();
+        WaitIdle(idle);
       }
     }
     messages += got;
@@ -80,13 +95,15 @@ void ZoneToClient(benchmark::State& state, int cls) {
   Report(state, messages, cpuStart);
 }
 
-void BM_HxReliableClass3(benchmark::State& state) { ZoneToClient(state, 3); }
-void BM_HxUnreliableClass1(benchmark::State& state) { ZoneToClient(state, 1); }
+void BM_HxReliableClass3(benchmark::State& state) { ZoneToClient(state, 3, Idle::kSpin); }
+void BM_HxUnreliableClass1(benchmark::State& state) { ZoneToClient(state, 1, Idle::kSpin); }
+void BM_HxReliableClass3_SleepWhenIdle(benchmark::State& state) { ZoneToClient(state, 3, Idle::kSleep); }
 BENCHMARK(BM_HxReliableClass3)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_HxUnreliableClass1)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_HxReliableClass3_SleepWhenIdle)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
 
 #ifdef HX_BENCH_ENET
-void BM_ENetReliable(benchmark::State& state) {
+void ENetToClient(benchmark::State& state, Idle idle) {
   enet_initialize();
   ENetAddress address{};
   enet_address_set_host(&address, "127.0.0.1");
@@ -123,9 +140,11 @@ void BM_ENetReliable(benchmark::State& state) {
       enet_peer_send(toClient, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
     }
     enet_host_flush(server);
+    if (idle == Idle::kSleep) WaitIdle(idle);
     int got = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (got < kBatch && std::chrono::steady_clock::now() < deadline) {
+      const int before = got;
       while (enet_host_service(client, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_RECEIVE) {
           ++got;
@@ -133,6 +152,7 @@ void BM_ENetReliable(benchmark::State& state) {
         }
       }
       enet_host_service(server, &e, 0);
+      if (got == before && idle == Idle::kSleep) WaitIdle(idle);
     }
     messages += got;
     enet_peer_send(toServer, 0, enet_packet_create(answer, sizeof answer, 0));
@@ -146,7 +166,10 @@ void BM_ENetReliable(benchmark::State& state) {
   enet_host_destroy(server);
   enet_deinitialize();
 }
+void BM_ENetReliable(benchmark::State& state) { ENetToClient(state, Idle::kSpin); }
+void BM_ENetReliable_SleepWhenIdle(benchmark::State& state) { ENetToClient(state, Idle::kSleep); }
 BENCHMARK(BM_ENetReliable)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ENetReliable_SleepWhenIdle)->MeasureProcessCPUTime()->UseRealTime()->MinTime(1.0);
 #endif
 
 }  // namespace

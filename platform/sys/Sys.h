@@ -288,13 +288,22 @@ int U16Compare(const char16_t* a, const char16_t* b);
 // A recursive lock, like a Windows critical section.
 class CriticalSection {
  public:
-  void Enter() { m_mutex.lock(); }
+  CriticalSection() = default;
+  // With a spin count, Enter tries that many times, pausing between tries, before it waits for
+  // the lock (on a machine of more than one core): a lock held only briefly by another thread is
+  // then taken without putting the thread to sleep and waking it again.
+  explicit CriticalSection(uint32_t spinCount);
+  void Enter() {
+    if (m_spinCount == 0 || !SpinEnter()) m_mutex.lock();
+  }
   void Leave() { m_mutex.unlock(); }
   bool TryEnter() { return m_mutex.try_lock(); }
   void lock() { Enter(); }
   void unlock() { Leave(); }
 
  private:
+  bool SpinEnter();
+  uint32_t m_spinCount = 0;
   std::recursive_mutex m_mutex;
 };
 

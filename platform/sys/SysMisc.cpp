@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/sys/Sys.h"
 
@@ -179,6 +180,21 @@ size_t BoundedLength(const char* field, size_t fieldSize) {
   if (field == nullptr) return 0;
   const void* zero = std::memchr(field, 0, fieldSize);
   return zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : fieldSize;
+}
+
+CriticalSection::CriticalSection(uint32_t spinCount)
+    : m_spinCount(std::thread::hardware_concurrency() > 1 ? spinCount : 0) {}
+
+bool CriticalSection::SpinEnter() {
+  for (uint32_t i = 0; i < m_spinCount; ++i) {
+    if (m_mutex.try_lock()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+  return false;
 }
 
 Event::Event(bool manualReset, bool initialState) : m_manual(manualReset), m_state(initialState) {}

@@ -1,4 +1,5 @@
 // Ticks, performance counter, sleeping and calendar time.
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <time.h>
@@ -14,6 +15,7 @@ const Clock::time_point g_start = Clock::now();
 
 std::mutex g_tickMutex;
 std::function<uint32_t()> g_tickSource;  // guarded by g_tickMutex
+std::atomic<bool> g_haveTickSource{false};  // set while g_tickSource is; read without the lock
 
 void FillSystemTime(const std::tm& tm, int milliseconds, SYSTEMTIME* out) {
   out->wYear = static_cast<WORD>(tm.tm_year + 1900);
@@ -36,7 +38,8 @@ void NowParts(std::time_t* seconds, int* milliseconds) {
 }  // namespace
 
 uint32_t GetTickCount() {
-  {
+  // Without a test source the clock is read without taking the lock.
+  if (g_haveTickSource.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(g_tickMutex);
     if (g_tickSource) return g_tickSource();
   }
@@ -50,6 +53,7 @@ uint32_t GetTickCount() {
 void SetTickSourceForTest(std::function<uint32_t()> source) {
   std::lock_guard<std::mutex> lock(g_tickMutex);
   g_tickSource = std::move(source);
+  g_haveTickSource.store(static_cast<bool>(g_tickSource), std::memory_order_release);
 }
 
 int64_t QueryPerformanceCounter() {

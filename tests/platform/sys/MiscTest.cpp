@@ -1,5 +1,6 @@
-// Random numbers, rounding, ticks, events and the bounded text helpers.
+// Random numbers, rounding, ticks, critical sections, events and the bounded text helpers.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,58 @@ TEST_F(TickTest, RestoredSourceIsMonotonic) {
   EXPECT_LE(s1, platform::MonotonicSeconds());
   EXPECT_GT(platform::QueryPerformanceFrequency(), 0);
 }
+
+// Spin counts of none, one try, the network client's, and more tries than any hold here lasts.
+class CriticalSectionSpinTest : public ::testing::TestWithParam<uint32_t> {};
+
+// Threads that each enter (and enter again, as the holder may) many times: no increment is lost.
+TEST_P(CriticalSectionSpinTest, ExcludesTheOtherThreadsAndLetsTheHolderEnterAgain) {
+  platform::CriticalSection lock(GetParam());
+  int counter = 0;  // guarded by lock only
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        lock.Enter();
+        lock.Enter();
+        ++counter;
+        lock.Leave();
+        lock.Leave();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+}
+
+// A holder that keeps the lock longer than any spin: the other thread's Enter stops spinning,
+// waits, and returns only after the holder's last Leave.
+TEST_P(CriticalSectionSpinTest, EnterWaitsPastItsSpinsUntilTheHoldersLastLeave) {
+  platform::CriticalSection lock(GetParam());
+  std::atomic<bool> released{false};
+  std::atomic<bool> enteredBeforeRelease{false};
+  lock.Enter();
+  lock.Enter();
+  std::thread other([&] {
+    EXPECT_FALSE(lock.TryEnter());
+    lock.Enter();
+    enteredBeforeRelease = !released.load();
+    lock.Leave();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  lock.Leave();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still held once
+  released = true;
+  lock.Leave();
+  other.join();
+  EXPECT_FALSE(enteredBeforeRelease.load());
+  EXPECT_TRUE(lock.TryEnter());
+  lock.Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(SpinCounts, CriticalSectionSpinTest, ::testing::Values(0u, 1u, 100u, 1000000u));
 
 TEST(Event, AutoResetEventWakesOnceAndClears) {
   platform::Event event(false, false);
