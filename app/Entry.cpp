@@ -11,6 +11,7 @@
 #include "engine/mesh/Skinning.h"
 #include "platform/crash/Crash.h"
 #include "platform/gfx/GLDevice.h"
+#include "platform/sys/Memory.h"
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "report/CrashReporter.h"
@@ -18,6 +19,9 @@
 namespace {
 
 CHXO_Game* g_pGame = nullptr;
+
+// The heap the title screen takes, with room for the drawing and sound buffers after it.
+constexpr size_t kStartHeapReserve = size_t{128} << 20;
 
 platform::LRESULT StaticWndProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                 platform::LPARAM lParam) {
@@ -144,6 +148,10 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
   }
   tzset();
   platform::SetHeadlessWindows(options.headless);
+  // Start-up's heap (the interface's textures, the GL driver's and the sound device's buffers)
+  // made present beside the window and driver set-up.
+  platform::HeapReserve reserve;
+  reserve.Start(kStartHeapReserve);
 
   int result = 0;
   {

@@ -5,6 +5,7 @@
 
 #include "client/game/Game.h"
 #include "client/game/PerfLog.h"
+#include "platform/sys/ProfileReadBatch.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -141,15 +142,19 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   LoadNameList("ForumList.txt", m_WebHostList, &found);
   m_Services.net->Init(m_hWnd);
 
-  m_Data.LoadConfig();
-  m_Data.LoadUIDefinition();
-  m_Data.LoadSceneMap();
-  m_Data.LoadMapData();
-  m_Data.LoadCharWindow();
-  m_Data.LoadProgressBar();
-  m_Data.LoadClanLogos();
-  m_Data.LoadCharCreation();
-  m_Data.LoadBugReportSettings();
+  {
+    // The data files are read key by key: each file's bytes are taken once.
+    platform::ProfileReadBatch batch;
+    m_Data.LoadConfig();
+    m_Data.LoadUIDefinition();
+    m_Data.LoadSceneMap();
+    m_Data.LoadMapData();
+    m_Data.LoadCharWindow();
+    m_Data.LoadProgressBar();
+    m_Data.LoadClanLogos();
+    m_Data.LoadCharCreation();
+    m_Data.LoadBugReportSettings();
+  }
   m_Data.ClearChatNames();
   const GameConfig& config = m_Data.m_Config;
   m_nSendLog = config.debugSendMessages;

@@ -3,7 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 
+#include "platform/sys/ProfileReadBatch.h"
 #include "platform/sys/Sys.h"
 
 namespace platform {
@@ -184,17 +188,48 @@ bool FindValue(std::string_view all, const char* section, const char* key, std::
   return false;
 }
 
+// The running batch's files by resolved path: their bytes, or nothing for a missing file.
+using ProfileFiles = std::map<std::string, std::optional<std::vector<uint8_t>>>;
+thread_local std::unique_ptr<ProfileFiles> t_batch;
+thread_local int t_batchDepth = 0;
+
+// The file's bytes for one read, from the batch when one runs.
+bool ReadProfile(const char* file, std::vector<uint8_t>& scratch, const std::vector<uint8_t>** bytes) {
+  if (!t_batch) {
+    if (!ReadWholeFile(file, scratch)) return false;
+    *bytes = &scratch;
+    return true;
+  }
+  auto [it, added] = t_batch->try_emplace(ResolvePath(file));
+  if (added) {
+    std::vector<uint8_t> read;
+    if (ReadWholeFile(file, read)) it->second = std::move(read);
+  }
+  if (!it->second) return false;
+  *bytes = &*it->second;
+  return true;
+}
+
 }  // namespace
+
+ProfileReadBatch::ProfileReadBatch() {
+  if (t_batchDepth++ == 0) t_batch = std::make_unique<ProfileFiles>();
+}
+
+ProfileReadBatch::~ProfileReadBatch() {
+  if (--t_batchDepth == 0) t_batch.reset();
+}
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                char* out, DWORD size, const char* file) {
   if (out == nullptr || size == 0) return 0;
   if (section != nullptr && key != nullptr) {
     // One value: read without the line table, the common case and a cheap one.
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>* bytes = nullptr;
     std::string_view value;
-    if (file != nullptr && ReadWholeFile(file, bytes) &&
-        FindValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key, &value)) {
+    if (file != nullptr && ReadProfile(file, scratch, &bytes) &&
+        FindValue(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), section, key, &value)) {
       return CopyValue(value, out, size);
     }
     std::string_view def = defaultValue != nullptr ? Trim(defaultValue) : std::string_view();
@@ -244,6 +279,7 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t default
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
   if (section == nullptr || file == nullptr) return 0;
+  if (t_batch) t_batch->erase(ResolvePath(file));
   IniFile ini;
   LoadIni(file, ini);  // a missing file starts empty
   size_t header = FindSection(ini, section);

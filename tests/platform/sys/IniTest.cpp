@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/sys/ProfileReadBatch.h"
 #include "platform/sys/Sys.h"
 #include "tests/common/TempDir.h"
 
@@ -333,6 +335,42 @@ TEST_F(IniTest, DeletingASectionOfAMissingFileCreatesItEmpty) {
   ASSERT_EQ(platform::WritePrivateProfileStringA("S", nullptr, nullptr, file.c_str()), 1);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(dir.Read("absent.ini"), "");
+}
+
+// ---- Read batches -----------------------------------------------------------------------
+
+// The value of Init/Width (or "-" for the default) as read on this thread.
+std::string Width(const std::string& file) {
+  char out[32];
+  platform::GetPrivateProfileStringA("Init", "Width", "-", out, sizeof out, file.c_str());
+  return out;
+}
+
+TEST_F(IniTest, ReadBatchTakesEachFileOnceSeesItsOwnWritesAndOtherWritersAfterItEnds) {
+  const std::string absent = dir.File("later.ini");
+  {
+    platform::ProfileReadBatch batch;
+    EXPECT_EQ(Width(path), "800");
+    EXPECT_EQ(Width(absent), "-");
+    dir.Write("settings.ini", "[Init]\nWidth=1024\n");  // another writer
+    dir.Write("later.ini", "[Init]\nWidth=640\n");
+    EXPECT_EQ(Width(path), "800") << "the file was taken once";
+    EXPECT_EQ(Width(absent), "-") << "a missing file stays missing";
+    std::string other;
+    std::thread([&] { other = Width(path); }).join();
+    EXPECT_EQ(other, "1024") << "other threads read the file";
+    {
+      platform::ProfileReadBatch inner;
+      EXPECT_EQ(Width(path), "800");
+    }
+    EXPECT_EQ(Width(path), "800") << "an inner batch's end keeps the outer one";
+    ASSERT_EQ(platform::WritePrivateProfileStringA("Init", "Height", "768", path.c_str()), 1);
+    EXPECT_EQ(Width(path), "1024") << "the thread's own write is seen, over the file as it is";
+    EXPECT_EQ(platform::GetPrivateProfileIntA("Init", "Height", 0, path.c_str()), 768u);
+  }
+  EXPECT_EQ(Width(absent), "640");
+  dir.Write("settings.ini", "[Init]\nWidth=1280\n");
+  EXPECT_EQ(Width(path), "1280");
 }
 
 }  // namespace
