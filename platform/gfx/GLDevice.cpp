@@ -321,6 +321,14 @@ HRESULT StoreColor(const std::vector<uint8_t>& bgra, UINT width, UINT height, GL
   Image* image = destination->Memory();
   const FormatInfo* info = FindFormat(destination->Format());
   if (!image || !info || image->locked) return D3DERR_INVALIDCALL;
+  if (destination->Format() == D3DFMT_A8R8G8B8) {
+    // The read's bytes are this format's: rows copied as they are.
+    const size_t row = static_cast<size_t>(std::min(width, image->width)) * 4;
+    for (UINT y = 0; y < height && y < image->height; ++y)
+      std::memcpy(image->bytes.data() + static_cast<size_t>(y) * image->pitch,
+                  bgra.data() + static_cast<size_t>(y) * width * 4, row);
+    return D3D_OK;
+  }
   for (UINT y = 0; y < height && y < image->height; ++y) {
     for (UINT x = 0; x < width && x < image->width; ++x) {
       D3DCOLOR color;

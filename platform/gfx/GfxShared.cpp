@@ -8,16 +8,23 @@
 namespace platform::gfx {
 
 namespace {
-// From this size on an image is mapped with its pages made in one call: first writes into fresh
-// pages otherwise fault one page at a time, which on a virtual machine costs far more than the
-// writing.
+// From this size an image is mapped as huge pages made present in one call: first writes into
+// fresh pages otherwise fault one 4 KiB page at a time, which on a virtual machine costs far more
+// than the writing.
 constexpr size_t kMappedBytes = size_t{1} << 20;
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;
+#endif
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
   if (bytes < kMappedBytes) return std::calloc(bytes, 1);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Refused advice (no huge pages, an older kernel) leaves the pages to their first touch.
+  madvise(p, bytes, MADV_HUGEPAGE);
+  madvise(p, bytes, MADV_POPULATE_WRITE);
+  return p;
 }
 
 void FreeZeroed(void* p, size_t bytes) {

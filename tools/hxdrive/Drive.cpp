@@ -234,12 +234,13 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
       m_Wait(timing.first) {}
 
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
-  // Every pass until the first screen is recognised, so its time is the frame's; then every
-  // third, but every pass for a step with a settle of its own (its readiness waits on what its act
-  // needs, and it acts at once).
+  // Every pass from the second until the first screen is recognised, so its time is the frame's
+  // (the first pass comes before the loop has drawn anything: reading it would only hold the
+  // first frame back); then every third, but every pass for a step with a settle of its own (its
+  // readiness waits on what its act needs, and it acts at once).
   const bool first = m_FirstSeen.empty();
   const int every = !Done() && m_Steps[m_Reached].settle.count() >= 0 ? 1 : 3;
-  if (m_Closing || (!first && (frame < 3 || frame % every != 0))) return;
+  if (m_Closing || frame < 2 || (!first && (frame < 3 || frame % every != 0))) return;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {

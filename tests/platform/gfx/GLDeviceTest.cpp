@@ -201,6 +201,36 @@ TEST_F(GLDeviceTest, PresentKeepsTheFrontBufferForReadBack) {
   copy->Release();
 }
 
+TEST_F(GLDeviceTest, FrontBufferReadIntoAWiderSurfaceKeepsEachPixelInPlace) {
+  // A corner and a stripe, so a row or a column out of place shows; the surface is wider and
+  // taller than the screen, so its pitch is not the screen's.
+  ASSERT_EQ(s_gl->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
+  const D3DRECT corner{0, 0, 3, 2}, stripe{10, 40, 64, 41};
+  ASSERT_EQ(s_gl->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(s_gl->Clear(1, &stripe, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(s_gl->Present(nullptr, nullptr, nullptr), D3D_OK);
+  constexpr UINT kWide = kSize + 9, kTall = kSize + 3;
+  Surface* copy = nullptr;
+  ASSERT_EQ(s_gl->CreateOffscreenPlainSurface(kWide, kTall, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy), D3D_OK);
+  ASSERT_EQ(s_gl->GetFrontBufferData(0, copy), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto at = [&](UINT x, UINT y) {
+    D3DCOLOR c;
+    std::memcpy(&c, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    return c;
+  };
+  const struct {
+    UINT x, y;
+    D3DCOLOR color;
+  } probes[] = {{0, 0, 0xFFFF0000}, {2, 1, 0xFFFF0000}, {3, 1, 0xFF102030}, {2, 2, 0xFF102030},
+                {9, 40, 0xFF102030}, {10, 40, 0xFF00FF00}, {63, 40, 0xFF00FF00}, {63, 41, 0xFF102030},
+                {63, 63, 0xFF102030}, {kSize, 0, 0}, {kWide - 1, 40, 0}, {0, kSize, 0}};
+  for (const auto& p : probes) EXPECT_EQ(at(p.x, p.y), p.color) << p.x << "," << p.y;
+  copy->UnlockRect();
+  copy->Release();
+}
+
 TEST_F(GLDeviceTest, LockableBackBufferReadsBack) {
   D3DPRESENT_PARAMETERS p = TestParams();
   p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
