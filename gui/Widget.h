@@ -99,6 +99,7 @@ class CGUI_Widget {
   virtual void AfterRButtonUp(int32_t, int32_t) {}
   // Nor the pointer entering.
   virtual void AfterMouseEnter() {}
+  // Nor the pointer leaving.
   virtual void AfterMouseLeave() {}
 
   // A quad of the same size with corner 0 at (x, y), placed absolutely; children follow.

@@ -62,6 +62,7 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(manager->jump, 1);
 }
 
+// libjpeg's warnings and traces are not printed: a failure is reported through the error exit.
 void JpegSilentMessage(j_common_ptr) {}
 }  // namespace
 

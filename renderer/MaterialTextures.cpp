@@ -91,6 +91,7 @@ platform::HRESULT ParseAnimation(CBRG_AnimatedTexture& animated, TokenCursor* cu
 
 }  // namespace
 
+// No frames until one is loaded.
 CBRG_AnimatedTexture::CBRG_AnimatedTexture()
     : m_Path{},
       m_pFrames(nullptr),

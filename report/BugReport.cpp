@@ -128,6 +128,7 @@ void WriteSurroundings(FILE* f, const CHXO_BugStatData& d) {
 
 }  // namespace
 
+// The clock is the wall clock unless a test sets another.
 CHXO_BugReport::CHXO_BugReport(CHXO_BugReportHost& host, CHXO_BugMailer& mailer, CHXO_BugReportSettings& settings,
                                std::string folder)
     : m_host(host), m_mailer(mailer), m_settings(settings), m_folder(std::move(folder)),

@@ -20,6 +20,7 @@ CSmtp::CSmtp() : m_sleep([](uint32_t ms) { platform::Sleep(ms); }) {}
 
 CSmtp::~CSmtp() { Disconnect(); }
 
+// Warnings do not stop the mail and their result is not used; the bug-report client logs them.
 int CSmtp::Warn(int, const std::string&) { return 0; }
 int CSmtp::Err(int, const std::string&) { return 0; }
 void CSmtp::CmdRes(const char*, int, const std::string&) {}

@@ -70,6 +70,7 @@ class EglContext final : public Context {
   bool MakeCurrent() override {
     return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
   }
+  // Surfaceless: no window to show, swap, pace or set the gamma of; the frame stays in the framebuffer.
   SDL_Window* Window() const override { return nullptr; }
   void Swap() override {}
   void SetSwapInterval(int) override {}

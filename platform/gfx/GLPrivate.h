@@ -196,6 +196,7 @@ class BufferStore {
 
 class GLVertexBuffer final : public VertexBuffer {
  public:
+  // The store makes the GL buffer; this keeps the vertex format.
   GLVertexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
       : m_store(std::move(shared), this, false, length, usage, pool), m_fvf(fvf) {}
   D3DRESOURCETYPE GetType() const override { return D3DRTYPE_VERTEXBUFFER; }
@@ -216,6 +217,7 @@ class GLVertexBuffer final : public VertexBuffer {
 
 class GLIndexBuffer final : public IndexBuffer {
  public:
+  // The store makes the GL buffer; this keeps the index format.
   GLIndexBuffer(std::shared_ptr<Shared> shared, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
       : m_store(std::move(shared), this, true, length, usage, pool), m_format(format) {}
   D3DRESOURCETYPE GetType() const override { return D3DRTYPE_INDEXBUFFER; }

@@ -24,6 +24,7 @@ template <class T>
 struct ZeroedAllocator {
   using value_type = T;
   ZeroedAllocator() = default;
+  // Stateless: any two allocate and free alike.
   template <class U>
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
   T* allocate(size_t n) {

@@ -172,6 +172,7 @@ HRESULT CheckPresentParameters(const RecordingScript& script, UINT adapter, cons
 
 // ---- RecordingDirect3D --------------------------------------------------------------------------------
 
+// No device made yet.
 RecordingDirect3D::RecordingDirect3D(RecordingScript script)
     : m_script(std::make_shared<RecordingScript>(std::move(script))),
       m_lastDevice(std::make_shared<RecordingDevice*>(nullptr)) {}

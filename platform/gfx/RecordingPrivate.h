@@ -226,6 +226,7 @@ class RecIndexBuffer final : public IndexBuffer, public RecObject {
 template <class Base>
 class RecProgram final : public Base, public RecObject {
  public:
+  // Keeps a copy of the program's code.
   RecProgram(std::shared_ptr<Tracker> tracker, const char* prefix, const void* data, size_t bytes)
       : RecObject(std::move(tracker), this, prefix, D3DPOOL_SYSTEMMEM, 0),
         code(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes) {}

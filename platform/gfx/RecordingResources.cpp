@@ -234,6 +234,7 @@ HRESULT RecTextureData::Unlock(UINT face, UINT level) {
   return UnlockImage(*Level(face, level));
 }
 
+// A texture: one face of `levels` levels.
 RecTexture::RecTexture(std::shared_ptr<Tracker> tracker, UINT width, UINT height, UINT levels, DWORD usage,
                        D3DFORMAT format, D3DPOOL pool, size_t videoBytes)
     : RecObject(std::move(tracker), this, "tex", pool, videoBytes),
@@ -256,6 +257,7 @@ HRESULT RecTexture::UnlockRect(UINT level) {
   return Run("UnlockRect", Hex(level), [&] { return m_data.Unlock(0, level); });
 }
 
+// A cube texture: six faces of `levels` levels.
 RecCubeTexture::RecCubeTexture(std::shared_ptr<Tracker> tracker, UINT edge, UINT levels, DWORD usage,
                                D3DFORMAT format, D3DPOOL pool, size_t videoBytes)
     : RecObject(std::move(tracker), this, "cube", pool, videoBytes),

@@ -112,6 +112,7 @@ int ErrnoToWsaError(int error) {
   }
 }
 
+// POSIX sockets need no start-up or clean-up: both succeed.
 int WSAStartup(uint16_t) { return 0; }
 int WSACleanup() { return 0; }
 

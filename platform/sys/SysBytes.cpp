@@ -40,6 +40,7 @@ void StoreF32LE(void* p, float v) {
   StoreU32LE(p, bits);
 }
 
+// A null buffer reads as empty.
 ByteReader::ByteReader(const void* data, size_t size)
     : m_data(static_cast<const uint8_t*>(data)), m_size(data != nullptr ? size : 0) {}
 
@@ -130,6 +131,7 @@ const uint8_t* ByteReader::Peek(size_t count) const {
   return m_data + m_pos;
 }
 
+// A null buffer has no room.
 ByteWriter::ByteWriter(void* buffer, size_t capacity)
     : m_fixed(static_cast<uint8_t*>(buffer)), m_capacity(buffer != nullptr ? capacity : 0) {}
 

@@ -182,6 +182,7 @@ size_t BoundedLength(const char* field, size_t fieldSize) {
   return zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : fieldSize;
 }
 
+// On one core spinning only delays the holder: no spins there.
 CriticalSection::CriticalSection(uint32_t spinCount)
     : m_spinCount(std::thread::hardware_concurrency() > 1 ? spinCount : 0) {}
 

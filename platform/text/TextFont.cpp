@@ -67,6 +67,7 @@ struct SizedFace {
 
 class FreeTypeFont : public Font {
  public:
+  // The faces open in Open().
   FreeTypeFont(const FaceFile& file, const FaceFile& fallback, int32_t height)
       : m_File(file), m_FallbackFile(fallback), m_Height(height) {}
 

@@ -297,6 +297,7 @@ BOOL IsWindow(HWND window) {
   return s.live.count(ToId(window)) ? 1 : 0;
 }
 
+// Windows have no desktop parent here: null, as the declaration says.
 HWND GetDesktopWindow() { return nullptr; }
 
 BOOL ShowWindow(HWND window, int command) {

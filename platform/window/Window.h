@@ -350,12 +350,6 @@ BOOL GetCursorPos(POINT* out);
 BOOL SetCursorPos(int x, int y);
 // Display counter: the cursor shows while it is 0 or more. Returns the new count.
 int ShowCursor(BOOL show);
-// The pointer speed is a setting of the desktop, which this layer neither reads nor changes:
-// SPI_GETMOUSESPEED and SPI_SETMOUSESPEED (like every other action) fail with FALSE and leave
-// `param` untouched, so callers take their failure path.
-constexpr UINT SPI_GETMOUSESPEED = 0x0070;
-constexpr UINT SPI_SETMOUSESPEED = 0x0071;
-BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT winIni);
 
 // ---- Single instance and sibling programs -----------------------------------------------
 // A lock held by this process until Release or exit (also after a crash), named `name` per

@@ -291,8 +291,6 @@ int ShowCursor(BOOL show) {
   return s.cursorCount;
 }
 
-BOOL SystemParametersInfoA(UINT, UINT, void*, UINT) { return 0; }
-
 // ---- Injection for tests ------------------------------------------------------------------
 
 void InjectKey(HWND window, UINT virtualKey, bool down, bool repeat) {

@@ -397,14 +397,10 @@ TEST_F(MessageQueueTest, FullScreenWindowSitsAtTheScreenOrigin) {
   DestroyWindow(full);
 }
 
-TEST_F(MessageQueueTest, ProcessModuleAndDesktopPointerSpeed) {
+TEST_F(MessageQueueTest, ProcessModuleHandle) {
   EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
   EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleA(nullptr));
   EXPECT_EQ(GetModuleHandleA("kernel32.dll"), nullptr);
-  int speed = -1;
-  EXPECT_FALSE(SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0));
-  EXPECT_EQ(speed, -1);  // untouched: the caller falls back to its default
-  EXPECT_FALSE(SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(intptr_t{20}), 0));
 }
 
 TEST_F(MessageQueueTest, ShowCursorCountsLikeWindows) {
