@@ -33,17 +33,6 @@ namespace fs = std::filesystem;
 
 const std::string kShots = HX_SHOT_DIR;
 
-// Texts the runs show that the demo's string table does not carry.
-const char* const kExtraStrings =
-    "112 (Game time %d:%2), VAL, VAL\n"
-    "143 The chat log started.\n"
-    "144 The chat log is already running.\n"
-    "145 The chat log could not be started.\n"
-    "146 The chat log ended.\n"
-    "611 (%d seconds left.), VAL\n"
-    "612 The quit was called off.\n"
-    "613 (You leave the world in %d seconds.), VAL\n";
-
 // Text 613 with 20 as the run shows it.
 const std::u16string kQuitIn20 = u"You leave the world in 20 seconds.";
 
@@ -51,9 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
  public:
-  static std::map<std::string, std::string> ExtraSources() {
-    return {{"strings.txt", kExtraStrings}};
-  }
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
 // A line typed as a player types it: a click into the chat box, the characters, Enter sends; the
