@@ -15,6 +15,7 @@
 
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
+#include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "platform/net/Net.h"
 #include "tests/app/ClientRunFixture.h"
@@ -58,6 +59,7 @@ struct Seen {
   int32_t charCount = 0, newRow = -1;
   std::vector<std::u16string> names;
   bool groupShown = false;  // any creation group or step marker shown
+  bool pageTexts = false;   // a text of the name or last-choice page left on the screen
   bool enterHit = false;    // "Enter world" is the widget under its own middle
   bool inWorld = false;
 };
@@ -210,6 +212,9 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                         if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
                           for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
                             if (CGUI_Widget* g = ui->FindWidget(id); g && g->IsVisible()) s.groupShown = true;
+                          for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
+                            if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                              s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
                           if (CGUI_Widget* enter = ui->FindWidget(83)) {
                             int32_t x = 0, y = 0, wd = 0, ht = 0;
                             enter->GetRect(&x, &y, &wd, &ht);
@@ -231,6 +236,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   const std::string rec = run.Record();
   std::ofstream(kShots + "/creation-client-log.txt") << run.Logs();
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  // No error or warning on the way, the new character's model included.
+  EXPECT_EQ(FaultLines(run.Logs()), "");
   // The servers: creation data asked twice (two visits), the character made and listed, entered.
   EXPECT_TRUE(Has(rec, "world MSG_CREATE_CHAR name=Rowan -> MSG_CHAR_GEN_OK")) << rec;
   EXPECT_TRUE(Has(rec, "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=" + std::to_string(startCount + 1))) << rec;
@@ -240,12 +247,16 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   // Backed out: the selection screen without any creation group, "Enter world" taking the click.
   const Seen& out = at["backed-out"];
   EXPECT_FALSE(out.groupShown);
+  EXPECT_FALSE(out.pageTexts);
   EXPECT_TRUE(out.enterHit);
   // The new character is in the list the client shows.
   const Seen& created = at["created"];
   ASSERT_EQ(created.names.size(), static_cast<size_t>(startCount + 1));
   EXPECT_EQ(created.names.back(), std::u16string(kName));
   EXPECT_FALSE(created.groupShown);
+  EXPECT_FALSE(created.pageTexts);
+  // The last pages had their texts: the name typed, the last choice's row.
+  EXPECT_TRUE(at["name"].pageTexts);
   // The shots: the carousel's entries are drawn, the selected one at full size changes its place.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {
