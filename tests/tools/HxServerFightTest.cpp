@@ -175,7 +175,7 @@ TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStri
   EXPECT_EQ(Lines("zone power"), (std::vector<std::string>{"zone power=7 target=1001 -> cooldown 15 s",
                                                            "zone power=7 cooling for 1100 ms",
                                                            "zone power=7 target=268435713 -> cooldown 15 s"}));
-  // The first blow, the first round (20), the blow that fells the troll.
+  // The first power's blow and the one that fells the troll.
   EXPECT_EQ(Lines("zone own strikes troll for 50"),
             (std::vector<std::string>{"zone own strikes troll for 50 (critical) -> health 50",
                                       "zone own strikes troll for 50 (critical) -> health 0"}));
@@ -208,15 +208,20 @@ TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsAndItsLootGone) 
                                              "zone goblin strikes own for 5 -> hit points 95"}));
 }
 
-TEST_F(ZoneFightTest, TheGuardsScriptedFightPausesWhileThePlayerFightsTheTrollAndStopAttackEndsIt) {
-  Take(Attack(kTroll), 1100);
-  TickTo(1200, 2800);
+TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
+  TickTo(1100, 2500);  // the guard's first blow
+  EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 60"}));
+  lines.clear();
+  Take(Attack(kTroll), 2600);
+  TickTo(2700, 4100);
+  EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80",
+                                                                 "zone own strikes troll for 20 -> health 60"}));
   EXPECT_TRUE(Lines("zone guard strikes").empty());
-  EXPECT_TRUE(Take(Message(0x5009, {}), 2900));
+  EXPECT_TRUE(Take(Message(0x5009, {}), 4200));
   EXPECT_EQ(Lines("zone fight with troll ends"), (std::vector<std::string>{"zone fight with troll ends: the attack stopped"}));
   lines.clear();
-  TickTo(3000, 4500);
-  // No more rounds; the guard strikes the troll again, whose health the player's blows lowered.
+  TickTo(4300, 5800);
+  // No more rounds; the guard strikes the troll again, 1.5 s after the last round it waited out.
   EXPECT_TRUE(Lines("zone own strikes").empty());
   EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 20"}));
 }

@@ -44,11 +44,13 @@ void CZoneLife::SendOwnHitPoints(peers::ZonePeer& zone) {
   Send(zone, kHitPoints, p);
 }
 
-// The foe stops where it is, turned to the own character; the rounds follow from `now`.
+// The foe stops where it is, turned to the own character, and leaves its scripted fight with all
+// its hit points: a fight with the player always starts from whole. The rounds follow from `now`.
 void CZoneLife::Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   const CrowdMember& c = Current()->crowd[i];
   m_Engaged = i;
   m_LastRound = now;
+  m_States[i].hitPoints = MostHitPoints(c);
   const float* at = PointOf(c, m_States[i].point);
   SendCharacterMovement(zone, c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop, kClass);
   record("zone fight with " + c.key + " begins");
@@ -204,8 +206,8 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         record("zone power strikes no foe");
         return true;
       }
+      if (m_Engaged != foe) Engage(foe, zone, now, record);
       OwnStrikes(foe, kPowerBlow, kCritical, zone, now, record);
-      if (!m_States[foe].dead && m_Engaged != foe) Engage(foe, zone, now, record);
       return true;
     }
     case kUseEntity: {

@@ -17,10 +17,12 @@
 // the world server's answer to the client's zone change names the new zone's scene and entry.
 //
 // The player's fight with a foe (LocalServer_Fight.cpp): the attack request naming a living foe
-// starts an exchange of blows, one round at once and one every kRoundMs: the own character
+// starts a fight, the foe with all its hit points (whatever a scripted fight left it), and an
+// exchange of blows, one round at once and one every kRoundMs: the own character
 // strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
 // the demo zone lets no one die). The power of the hot bar strikes a critical blow for
-// kPowerBlow at the current target and starts the power's cooldown; the rounds follow. A foe
+// kPowerBlow at the current target (starting a fight when there is none) and starts the power's
+// cooldown. A foe
 // without hit points falls, the fight ends, the own character's hit points are whole again and
 // the foe's loot opens (a healing draught and kLootGold gold); take-all moves it into the pack,
 // using the fallen foe opens its loot again. After kRespawnMs the foe stands up with all its hit
