@@ -54,27 +54,6 @@ void Say(platform::HWND w, const std::string& line) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The text of a text area of the in-game interface (empty without one).
-std::u16string ListText(CHXO_Game& game, int id) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
-  return list ? list->GetText() : std::u16string();
-}
-
-// The colour `text` is shown in by a text area of the in-game interface (0 when not shown).
-uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
-  if (!area || !area->GetTextBox() || text.empty()) return 0;
-  const auto& cells = area->GetTextBox()->GetCells();
-  for (size_t i = 0; i + text.size() <= cells.size(); ++i) {
-    size_t n = 0;
-    while (n < text.size() && cells[i + n].character == text[n]) ++n;
-    if (n == text.size()) return cells[i].colour;
-  }
-  return 0;
-}
-
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
