@@ -77,6 +77,28 @@ TEST_F(DdsDeviceTest, LoadsEveryLevelByteForByte) {
   texture->Release();
 }
 
+// A square image's levels start where its linear size puts them: level 0 takes the 64 bytes the
+// header states (32 of blocks, 32 more), level 1 a quarter of that.
+TEST_F(DdsDeviceTest, ASquareImagesLevelsStartWhereItsLinearSizePutsThem) {
+  DdsRecord dds = Dxt1(8, 8, 1);
+  dds.mipCount = 2;
+  dds.linearSize = 64;
+  dds.data.assign(64, 1);
+  dds.data.insert(dds.data.end(), 16, 2);
+  std::vector<uint8_t> file = Bytes(hx::test::WriteDds(dds));
+  Texture* texture = nullptr;
+  uint32_t w = 0, h = 0, levels = 0;
+  D3DFORMAT format = 0;
+  ASSERT_EQ(LoadDdsTexture(device, file.data(), file.size(), &texture, D3DPOOL_MANAGED, &w, &h, &levels, &format, 0),
+            S_OK);
+  ASSERT_EQ(levels, 2u);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[0], 2);
+  texture->UnlockRect(1);
+  texture->Release();
+}
+
 struct SkipRow {
   const char* name;
   uint32_t width, height, levels, skip;
@@ -138,6 +160,10 @@ DdsRecord LyingLinearSize() {
   dds.width = dds.height = 1024;
   return dds;
 }
+DdsRecord WithLinearSize(DdsRecord dds, uint32_t linearSize) {
+  dds.linearSize = linearSize;
+  return dds;
+}
 const BadDdsRow kBadDds[] = {
     {"TruncatedLevel", Dxt1(16, 16, 3), 1},
     {"TruncatedHeader", Dxt1(16, 16, 1), 32 + 16 + 1},
@@ -145,6 +171,10 @@ const BadDdsRow kBadDds[] = {
     {"LyingLevelCount", LyingLevels(), 0},
     {"ZeroSide", ZeroSide(), 0},
     {"LyingLinearSize", LyingLinearSize(), 0},
+    // Square images: a linear size (level 0's bytes) far beyond the 24 bytes carried, and one
+    // smaller than level 0's blocks.
+    {"LinearSizeBeyondTheData", WithLinearSize(Dxt1(4, 4, 3), 65536), 0},
+    {"LinearSizeBelowTheBlocks", WithLinearSize(Dxt1(16, 16, 1), 64), 0},
 };
 class DdsBadInput : public DdsDeviceTest, public ::testing::WithParamInterface<BadDdsRow> {};
 
