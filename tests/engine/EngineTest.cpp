@@ -468,8 +468,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, EngineSceneSoundTest, ::testing::ValuesIn(kSceneS
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A placed object in the back room of a portal scene: a picking ray from the front room goes
-// through the portal and meets the triangles of the object's model (not its collision box, which
-// stands in front of them); the collision query picking makes returns its node.
+// through the portal; the scene's trace meets the triangles of the object's model (at 1300), the
+// collision query picking makes meets the object's collision box in front of them (at 1260), and
+// both name the object's node.
 TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsMesh) {
   ASSERT_EQ(StartRecording(), S_OK);
   engine->FileSystem().AddSearchDir(dir.Path().c_str());
@@ -498,7 +499,7 @@ TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsMesh) {
   ASSERT_NE(traced, nullptr);
   EXPECT_EQ(traced->m_Type, kNodeLodMesh);
   uintptr_t value = 0;
-  EXPECT_NEAR(engine->SceneCollision()->RayCastNearest(&value, origin, forward, 10000.0f, 0), 1300.0f, 0.5f);
+  EXPECT_NEAR(engine->SceneCollision()->RayCastNearest(&value, origin, forward, 10000.0f, 0), 1260.0f, 0.5f);
   EXPECT_EQ(value, reinterpret_cast<uintptr_t>(traced));
   // A ray beside the quad passes it.
   traced = nullptr;

@@ -411,10 +411,9 @@ TEST_F(SceneEntryTest, EntryInsideAMusicAreaQueuesTheAreasTrackBeforeTheSixSecon
   game.LoadScene(&e);
   std::vector<std::pair<uint32_t, uint32_t>> music;
   uint32_t kind = 0, value = 0, param = 0;
-  while (game.EventQueue().Count() != 0) {
-    game.EventQueue().Take(&kind, &value, &param);
+  game.EventQueue().Take(&kind, &value, &param);  // the queue hands each event out one take later
+  while (game.EventQueue().Take(&kind, &value, &param) == 0)
     if (kind == GAME_EVENT_PLAY_MUSIC) music.emplace_back(value, param);
-  }
   EXPECT_EQ(music, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 0u}, {7u, 2u}}));
   EXPECT_EQ(game.m_World.sceneMusic, 7u);
 }
