@@ -165,9 +165,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_Game(const CHXO_Game&) = delete;
   CHXO_Game& operator=(const CHXO_Game&) = delete;
 
-  // Movement flags of a jump type (only its low byte counts): 1 -> 64, 2 -> 264, 3 -> 136,
-  // 4 -> 272, 5 -> 144, any other -> 0.
-  static uint32_t JumpTypeToMoveFlags(uint32_t type);
 
   // ---- Start, loop, frame
   int Run(const GameRunOptions& options);
@@ -692,7 +689,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void BuildPopupMenu(int32_t kind, int32_t atPointer);
   void RunPopupMenuEntry(int32_t index);
   void OpenTargetPopupMenu();
-  void OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags);
   void OpenListPopupMenu();
   void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
   void PrefillChatCommand(uint32_t menuId);
@@ -1002,7 +998,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static float StepOwnFade(int32_t* state, float alpha, float cameraDistance);
   void ToggleRunMode();
   void ToggleAutoRun();
-  void AddFollowCameraPitch(float delta);
   // Turns the own character toward the point (the camera follows with `updateCamera`).
   void TurnOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
   // Ends a follow (the text, 2096 lost or 2097 out of range, for a plain one) and a move to a
@@ -1090,7 +1085,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Only with a selected, non-empty row: the gold-amount dialog prepares the bid.
   void BidOnAuctionItem();
   void ConfirmCreateGuild();
-  void TypeIntoChatInput(const char* text);
   void AttackTarget(uint32_t value);
   static int IsFlagType(const CharacterRecord& record, uint32_t mask);
   static uint32_t FlagTypeToTextId(uint32_t kind);
@@ -1361,10 +1355,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetGameOptionBit8(int32_t off);
   void SetShowMotionBlur(int32_t on);
   void ResetGameOptions();
-  // A loading-screen picture's rectangle by layout type (1 percent, 2 pixels, 3 centred, other
-  // the whole window) in this window.
-  void GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, int32_t* y, int32_t* width,
-                     int32_t* height) const;
  private:
   void RunEngineCommand(const CommandRecord& record);
   void SetGameOptionFlag(uint32_t flag, int32_t off);

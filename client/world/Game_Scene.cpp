@@ -177,7 +177,8 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
     SetupWorldUI(entry);
     return;
   }
-  // 7. The scene's file.
+  // 7. The old scene's objects waiting for their models go; the scene's file.
+  if (m_pProtocol) m_pProtocol->ForgetPendingObjects();
   char file[260];
   if (!m_Data.GetSceneName(entry.sceneId, file, sizeof file)) {
     LeaveForTitle(69);
@@ -324,8 +325,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 7. The own character's data.
   if (m_pProtocol) m_pProtocol->SendPCDataRequest();
   m_dwLastRecvTick = now;
-  // 8. Music.
+  // 8. Music: the scene's, or the area's at the own place, started at once.
   m_World.sceneMusic = m_Data.GetSceneMusic(entry.sceneId);
+  UpdateAreaMusic();
   m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, m_World.sceneMusic, 2, 0);
   // 9. The logs the configuration keeps.
   if (m_Data.m_Config.chatLogEnabled && !ChatLog().IsRunning()) SetChatLogging("1");

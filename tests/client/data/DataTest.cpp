@@ -316,12 +316,6 @@ TEST_F(DataTest, ServerTimeFollowsTheTickAcrossTheWrap) {
   EXPECT_EQ(m_Data.GetServerTime(), 10u);
 }
 
-TEST(JumpTypeTest, MapsTheLowByteOfTheType) {
-  const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},     {1, 64},    {2, 264}, {3, 136},
-                                                 {4, 272},   {5, 144},   {6, 0},   {0x105, 144}};
-  for (auto [type, flags] : cases) EXPECT_EQ(CHXO_Game::JumpTypeToMoveFlags(type), flags) << type;
-}
-
 TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   EXPECT_EQ(m_Data.m_Own.stance, 2);
   EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);

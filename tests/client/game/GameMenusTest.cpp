@@ -395,7 +395,9 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   game.m_Popup.kind = 0;
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 0);
-  game.OpenEntityPopupMenu(0, 0);
+  // Without the flag the object's menu opens.
+  node.m_Flags = 0;
+  game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 3);
   object->handle = nullptr;
   game.Data().m_nListKind = 12;

@@ -61,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameUIOpsForwardTest, WithoutAProtocolNothingIsSentAndNothingBreaks) {
   game.SetProtocol(nullptr);
+  h.Net().ClearSent();
   ui.SendChatFilters(1);
   ui.SendDialogResponse(7);
-  SUCCEED();
+  EXPECT_EQ(game.Protocol(), nullptr);
+  EXPECT_TRUE(h.Net().Sent().empty());
 }
 
 TEST_F(GameUIOpsForwardTest, ReceivedChatLinesReachTheChatListWithTheirColourEndAndLogFlag) {

@@ -341,11 +341,6 @@ TEST_F(GamePanelsTest, GuildCreationSendsOnlyWhenAllowedAndNamed) {
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendCreateGuild \"Wolves\""}));
 }
 
-TEST_F(GamePanelsTest, ChatTypingWidensThroughWindows1252) {
-  game.TypeIntoChatInput("a\x80\xE9");
-  EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"TypeChar 946 97 1", "TypeChar 946 8364 0", "TypeChar 946 233 0"}));
-}
-
 // ---- Flags and fades --------------------------------------------------------------------------
 
 struct FlagCase {

@@ -94,8 +94,6 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float CameraDistance() const override { return cameraDistance; }
   void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
   void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
-  float CameraPitchTarget() const override { return pitchTarget; }
-  void SetCameraPitchTarget(float p) override { pitchTarget = p; }
   float OwnAlpha() const override { return alpha; }
   void SetOwnAlpha(float a) override { alpha = a; }
   void PlayOwnAction(uint32_t action) override {
@@ -156,7 +154,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float groundBase = 0.0f, groundSlope = 0.0f;
   float areaX = 0.0f, areaZ = 0.0f;
   uint32_t areaMusic = 0;
-  float cameraDistance = 200.0f, wantedDistance = 200.0f, pitchTarget = 0.0f, alpha = 1.0f;
+  float cameraDistance = 200.0f, wantedDistance = 200.0f, alpha = 1.0f;
 
  private:
   void Add(const std::string& line) { m_Log.lines.push_back(line); }
@@ -401,6 +399,23 @@ TEST_F(SceneEntryTest, TheSixSecondWorldStepPlaysTheAreaTrackAndNamesTheLandmark
   EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
   EXPECT_EQ(value, 3u);
   EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 1"));
+}
+
+// Entering scene 6 (whose own music is 8) with the own place inside music area 7: the area's
+// track is queued by the entry itself, before any six-second step, and is the one started at once.
+TEST_F(SceneEntryTest, EntryInsideAMusicAreaQueuesTheAreasTrackBeforeTheSixSecondStep) {
+  world.areaMusic = 7;
+  world.areaX = 1.0f;
+  world.areaZ = 3.0f;
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  std::vector<std::pair<uint32_t, uint32_t>> music;
+  uint32_t kind = 0, value = 0, param = 0;
+  game.EventQueue().Take(&kind, &value, &param);  // the queue hands each event out one take later
+  while (game.EventQueue().Take(&kind, &value, &param) == 0)
+    if (kind == GAME_EVENT_PLAY_MUSIC) music.emplace_back(value, param);
+  EXPECT_EQ(music, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 0u}, {7u, 2u}}));
+  EXPECT_EQ(game.m_World.sceneMusic, 7u);
 }
 
 // The player's window layout reaches the interface at the first entry (defaults without a file:
@@ -671,6 +686,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadingPlaceTest,
                          ::testing::Values(PlaceCase{1, {10, 80, 90, 85}, {79, 479, 640, 30}},
                                            PlaceCase{2, {100, 500, 700, 520}, {99, 499, 600, 20}},
                                            PlaceCase{3, {0, 0, 400, 300}, {199, 149, 400, 300}},
+                                           PlaceCase{3, {10, -20, 400, 300}, {209, 129, 400, 300}},
                                            PlaceCase{0, {5, 5, 5, 5}, {0, 0, 800, 600}},
                                            PlaceCase{4, {5, 5, 5, 5}, {0, 0, 800, 600}}));
 
@@ -896,17 +912,6 @@ TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
   EXPECT_EQ(game.m_Follow.active, 0);
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 0);
-}
-
-TEST_F(SceneEntryTest, FollowCameraPitchIsClampedAndIgnoresNaN) {
-  game.AddFollowCameraPitch(0.2f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, 0.2f);
-  game.AddFollowCameraPitch(0.2f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, 0.25f);
-  game.AddFollowCameraPitch(-3.0f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
-  game.AddFollowCameraPitch(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
 }
 
 TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) {
@@ -1647,6 +1652,48 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   EXPECT_EQ(game.Panels().followId, 0u);
   EXPECT_EQ(game.m_Follow.active, 0);
   EXPECT_TRUE(SystemTextShown("T2096"));
+}
+
+// A zone change drops the old scene's objects still waiting for their models: an object whose id
+// comes again in the new scene is given the model the new scene names.
+class WaitingObjectsTest : public OwnRequestsTest {
+ protected:
+  WaitingObjectsTest() { game.SetCharacterModels(&models); }
+  void Deliver(uint16_t id, std::vector<uint8_t> payload) {
+    MsgHeader message{id, static_cast<uint16_t>(payload.size()), payload.data()};
+    CHXO_PendingSteps(game).DispatchGameMsg(message);
+  }
+  static std::vector<uint8_t> ObjectInfo(uint32_t id, uint32_t model) {
+    std::vector<uint8_t> b(12, 0);
+    platform::StoreU32LE(b.data(), id);
+    platform::StoreU32LE(b.data() + 4, model);
+    return b;
+  }
+  static std::vector<uint8_t> Movement(uint32_t id) {
+    std::vector<uint8_t> b(24, 0);
+    platform::StoreU32LE(b.data(), id);
+    platform::StoreU32LE(b.data() + 4, 10);
+    return b;
+  }
+  hx::test::TestCharacterModels models;
+};
+
+TEST_F(WaitingObjectsTest, AZoneChangeDropsTheWaitingModelsSoARecurringIdLoadsTheNewScenesModel) {
+  constexpr uint32_t kObject = 0x20000007;
+  EnterFirst();
+  Deliver(0xD00F, ObjectInfo(kObject, 5));  // waits for the half-second step, which does not come
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  Deliver(0x4000, Movement(kObject));
+  Deliver(0xD00F, ObjectInfo(kObject, 6));
+  CHXO_PendingSteps(game).CreatePendingObjects(3);
+  const EntityRecord* object = game.Data().FindObject(kObject);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->handle, nullptr);
+  EXPECT_EQ(object->model, 6u);
+  EXPECT_TRUE(Has(models.Calls(), "CreateGameObjectHandle 536870919 6"));
+  EXPECT_FALSE(Has(models.Calls(), "CreateGameObjectHandle 536870919 5"));
 }
 
 }  // namespace
