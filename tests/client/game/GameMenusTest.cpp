@@ -32,7 +32,7 @@ struct GoldCase {
 class GoldEntryTest : public ::testing::WithParamInterface<GoldCase>, public GameMoneyTest {};
 TEST_P(GoldEntryTest, PreparedPayloadBytes) {
   Target(0x22, 2);
-  game.m_Slots.tradePartner = 0x33;
+  Receive(0x700B, PayloadBuilder(8).Put(0, 1u).Put(4, 0x33u).Bytes());  // a trade with 0x33 begins
   game.m_GoldAuction = {0x44, {0x55, 0x66}, 1};
   game.m_dwGoldEntryKind = GetParam().kind;
   h.Ui().ReturnText("GetTextA", GetParam().typed);
