@@ -200,6 +200,10 @@ TEST_F(GameLandmarkTest, EnteringLeavingAndWalkingIntoAnAdjacentLandmark) {
   endOfZone[260] = 1;
   ReceiveMessage(0xA007, endOfZone);
   EXPECT_TRUE(WalkTo(0).empty());
+  // An end naming two locations brings no transfer: the hold ends.
+  endOfZone[260] = 2;
+  ReceiveMessage(0xA007, endOfZone);
+  EXPECT_EQ(WalkTo(0), (std::vector<std::string>{"AddSystemMsg \"T786:501\" 0xffff00ff 1"}));
 }
 
 TEST_F(GameLandmarkTest, PickingTakesTheFirstLivingEntityWithAModelWithin200Units) {
