@@ -357,6 +357,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) override;
   void ClearPendingQuest() override;
   bool BeginNpcDialog(uint32_t label) override;
+  uint32_t TalkLabel() override { return m_dwTalkLabel; }
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
@@ -365,7 +366,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowTeamChallengeButton() override;
   bool DistanceSquaredTo(uint32_t character, float* squared) override;
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
-  void ZoneEnded(bool suppressMoveLock) override;
+  void ZoneEnded(bool transfer) override;
   MotdDownload& Motd() override { return m_Motd; }
   bool TakeMotdWindowRequest() override;
   bool TakeShowRemaining() override;
@@ -624,7 +625,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_bTextEntry = 0;
   int32_t m_bHideInterface = 0;
   int32_t m_bNpcDialogOpen = 0;
-  int32_t m_bZoneTransfer = 0;  // the end-of-zone hold that drops music events
+  int32_t m_bZoneTransfer = 0;  // the zone-change hold: set by the end of the zone, cleared by the scene load
   int32_t m_nSendLog = 0;
   int32_t m_nRecvLog = 0;
   int32_t m_nNetPriority = -1;  // the receive thread's priority set by Run (-1 untouched)
@@ -730,7 +731,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
   uint32_t m_dwChatTab = 0;
   float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
-  float m_fPendingRange = 0.0f;    // the range of the power awaiting its target
+  float m_fPendingRange = 0.0f;    // the last used power's range (units): class 1 its table's third value, class 2 3000
   uint32_t m_dwPendingKind = 0;    // pending selection: 3 power, 4 skill or chain-power slot (0 none)
   uint32_t m_dwPendingSlot = 0;    // its power id, skill id or slot (index + 1)
   int32_t m_bPendingWeaponChange = 0;
@@ -774,7 +775,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_GoldEntryResponse m_GoldEntryResponse;
   CHXO_CooldownList m_Cooldowns;
   uint8_t m_byAttackMode = 0;
-  uint32_t m_dwNpcDialogLabel = 0;
+  uint32_t m_dwTalkLabel = 0;  // the current NPC dialogue's label; cleared on entering the world
   MotdDownload m_Motd{};
   uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;

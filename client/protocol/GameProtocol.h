@@ -500,7 +500,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
 
   // ---- State the senders read and clear (the game object's) ----
   uint32_t m_dwOfferCharId = 0;
-  uint32_t m_dwTalkLabel = 0;
   SelectedItem m_SelectedItem{};
   LastJump m_LastJump{};
   uint32_t m_dwLastJumpTick = 0;

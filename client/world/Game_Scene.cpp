@@ -131,6 +131,11 @@ void CHXO_Game::LoadSceneFailed() {
 }
 
 void CHXO_Game::LoadScene(const SceneEntry* passed) {
+  // Input is taken again once the load is over, loaded or failed.
+  struct ZoneReadyOnReturn {
+    int32_t& ready;
+    ~ZoneReadyOnReturn() { ready = 1; }
+  } zoneReady{m_bZoneReady};
   // 1. First entry or zone change.
   const int32_t inWorld = m_bInWorld;
   m_World.tutorial = 0;
@@ -241,6 +246,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 1. In the world; the own character's speeds.
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
+  m_dwTalkLabel = 0;
   m_World.tradeOpen = 0;
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
@@ -291,7 +297,6 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_RefreshTimers[1].Start(6000);
   m_RefreshTimers[2].Start(5000);
   m_dwLastInputTick = now;
-  m_World.scriptedCamera = 0;
   m_Items.camera.active = 0;
   m_bInputLocked = 0;
   m_World.fadeState = 0;

@@ -33,7 +33,6 @@ struct CHXO_PanelState {
   uint32_t followId = 0;
   int32_t followMode = 0;
   int32_t followFlag = 0;
-  int32_t cameraLocked = 0;  // the server locked the camera
   uint32_t guardedId = 0;
   float guardRangeSquared = 0.0f;
   int32_t guardShown = 0;

@@ -320,6 +320,7 @@ TEST_P(GoldTest, TypedAmountSentSaturatedAndNeverNegative) {
 INSTANTIATE_TEST_SUITE_P(Amounts, GoldTest, ::testing::ValuesIn(kGoldCases));
 
 TEST_F(GamePanelsTest, SellDialogNeedsAccessAndModeOne) {
+  // No message or step of the game fills the own auction access and mode: set here.
   game.Panels().auctionAccess = 1;
   game.Panels().auctionMode = 2;
   game.OpenAuctionSellDialog();

@@ -169,7 +169,7 @@ TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAnd
   const ChangeCase& c = GetParam();
   game.SetInWorld(1);
   game.m_World.cameraFollow = c.followCamera;
-  game.Panels().cameraLocked = c.locked;
+  if (c.locked) StartServerCameraOrbit(game);
   game.m_Items.container.kind = 2;
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
   game.SelectTarget(At(70, 10.0f), c.silent);

@@ -14,6 +14,8 @@
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "foundation/FileSystem.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace {
 
@@ -289,6 +291,26 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   EXPECT_LT(IndexOf("DeleteOwnCharacter"), IndexOf("RemoveScene"));
   EXPECT_LT(IndexOf("RemoveScene"), IndexOf("LoadScene second.ter"));
   EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
+}
+
+// The zone server's record of the next scene holds the keys (widget 0 flashes with text 130)
+// until that scene has loaded.
+TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
+  EnterFirst();
+  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  uint8_t record[28] = {6, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x22};
+  MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
+  game.OnZoneOk(zoneOk);
+  const auto flashes = [&] {
+    h.Ui().ClearCalls();
+    game.OnKeyUp(&game.Engine().InputForwarder(), 'I');
+    return Has(h.Ui().Calls(), "FlashWidget 0 1 5000 0xffff00ff");
+  };
+  EXPECT_TRUE(flashes());
+  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T130\" 0xffff00ff 1"));
+  game.LoadScene(nullptr);  // the load the zone's record asked for
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  EXPECT_FALSE(flashes());
 }
 
 TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwnModelAndTheScene) {
@@ -1052,9 +1074,20 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
   target->y = y;
   target->z = z;
   game.Data().m_pTarget = target;
+  if (c.mode == 1) {
+    // The power the follow closes in to use: range class 1, no target needed, `range` units of
+    // its own; using it (the own stance 2 allows powers) leaves its range with the game.
+    CBRG_FileSystem files;
+    game.EntityTables().SetFileSystem(&files);
+    h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, static_cast<uint32_t>(c.range),
+                                                                   {{u"Strike", u""}}, ""}})
+                                    .Str());
+    game.EntityTables().LoadMap("map.bin", 0);
+    hx::test::DispatchWithGameProtocol(game, 0x5003, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});
+    game.UsePower(12);
+  }
   game.Panels().followId = c.otherTarget ? 41 : 40;
   game.Panels().followMode = c.mode;
-  game.m_fPendingRange = c.range;
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.Panels().followId != 0, c.kept);
   bool shown = false, anyFollowText = false;
@@ -1186,7 +1219,6 @@ class DragTurnTest : public SceneEntryTest {
 
 TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
   EnterFirst();
-  game.m_bZoneReady = 1;
   float x = 0, y = 0, z = 0, before = 0, after = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
@@ -1435,7 +1467,7 @@ TEST_P(CameraSwitchTest, ResetCameraSwitchesTheFollowCameraAndShowsItsText) {
   EnterFirst();
   hx::test::RecordingPanelUI panels;
   game.SetPanelUI(&panels);
-  game.Panels().cameraLocked = c.locked;
+  if (c.locked) hx::test::StartServerCameraOrbit(game);
   world.SetCameraYaw(1.0f);
   world.SetCameraPitch(0.3f);
   world.SetCameraDistance(150.0f);
