@@ -19,8 +19,9 @@ sorted into a read or a write:
     program's own functions it is neither, as those functions' uses of its members are walked.
 
 A write inside a constructor, a destructor or a reset (a function named Reset... that takes no
-argument) does not count: the member must be written somewhere it gets a value of the program's
-own. A record built from values ({a, b}) writes its members. Constants (const and
+argument) does not count, nor does clearing a whole record anywhere (= {}, = T{}, memset to 0):
+the member must be written somewhere it gets a value of the program's own. A record built from
+values ({a, b}) writes its members. Constants (const and
 constexpr members, static or not) are tables, not state, and are left out. A member of record
 type is only a path to its members: the members with a type of their own are the ones listed.
 
@@ -81,8 +82,9 @@ ASSIGNMENTS = {"operator=", "operator+=", "operator-=", "operator*=", "operator/
                "operator&=", "operator|=", "operator^=", "operator<<=", "operator>>=",
                "operator++", "operator--"}
 
-# Outcomes of one use.
-READ, WRITE, NONE = "read", "write", None
+# Outcomes of one use; a clear puts a whole record back to its defaults (= {}, = T{}, memset 0),
+# which counts as a reset wherever it happens.
+READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
 
 
 def load_libclang():
@@ -269,7 +271,8 @@ class Walk:
             # a member operator: the object is its first argument
             name = callee.spelling
             if name in ASSIGNMENTS:
-                self.whole_use(args[0].type, WRITE, call, function)
+                cleared = name == "operator=" and len(args) == 2 and default_value(args[1])
+                self.whole_use(args[0].type, CLEAR if cleared else WRITE, call, function)
             args = args[1:]
         for arg, param in zip(args, params):
             t = param.get_canonical()
@@ -294,14 +297,18 @@ class Walk:
             if callee.kind == K.CONSTRUCTOR and (callee.is_copy_constructor() or callee.is_move_constructor()):
                 self.whole_use(target, READ, call, function)
             elif raw_memory(t):
-                self.whole_use(target, READ if t.get_pointee().is_const_qualified() else WRITE, call, function)
+                cleared = callee.spelling == "memset" and len(args) == 3 and \
+                    [tok.spelling for tok in args[1].get_tokens()] == ["0"]
+                self.whole_use(target, READ if t.get_pointee().is_const_qualified() else CLEAR if cleared else WRITE,
+                               call, function)
 
     def whole_use(self, t, outcome, cursor, function):
         record = self.record_of_type(t)
         if not record:
             return
         path = os.path.relpath(self.file_of(cursor), self.root)
-        setup = outcome == WRITE and self.in_setup(function)
+        setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
+        outcome = WRITE if outcome == CLEAR else outcome
         self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line))
 
     def in_setup(self, function):
@@ -317,7 +324,8 @@ class Walk:
         if outcome is None:
             return
         path = os.path.relpath(self.file_of(cursor), self.root)
-        setup = outcome == WRITE and self.in_setup(function)
+        setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
+        outcome = WRITE if outcome == CLEAR else outcome
         self.uses.add((usr, outcome, setup, whole, path, cursor.location.line))
 
     def operator_token(self, parent, first):
@@ -504,7 +512,10 @@ class Walk:
                 if name in ASSIGNMENTS:
                     if record and not through and program and name != "operator=":
                         return NONE, False
-                    return WRITE, not through and bool(record) and name == "operator="
+                    whole = not through and bool(record) and name == "operator="
+                    if whole and len(args) == 2 and default_value(args[1]):
+                        return CLEAR, True
+                    return WRITE, whole
                 if callee.is_const_method():
                     return READ, False
                 if record and not through:
@@ -547,6 +558,24 @@ class Walk:
                 return READ, False
             return self.bind(t, record, program, through)
         return READ, not through and bool(record)
+
+
+def default_value(cursor):
+    """An expression that only gives a type's defaults: {}, T{}, T()."""
+    while True:
+        children = [c for c in cursor.get_children() if c.kind not in (K.TYPE_REF, K.NAMESPACE_REF, K.TEMPLATE_REF)]
+        if cursor.kind == K.INIT_LIST_EXPR:
+            return not children
+        if cursor.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.CXX_FUNCTIONAL_CAST_EXPR, K.CALL_EXPR):
+            if cursor.kind == K.CALL_EXPR and (cursor.referenced is None or cursor.referenced.kind != K.CONSTRUCTOR):
+                return False
+            if not children:
+                return True
+            if len(children) != 1:
+                return False
+            cursor = children[0]
+            continue
+        return False
 
 
 def raw_memory(t):

@@ -19,6 +19,7 @@ STATE = """#pragma once
 struct Pair { int x; int y; };
 struct Slot { int value; };
 struct Raw { int word; };
+struct Cleared { int value; };
 struct State {
   int neverWritten;
   int plain;
@@ -32,6 +33,7 @@ struct State {
   Pair copied;
   Slot slots[2];
   Raw raw;
+  Cleared clearedRecord;
   int cleared[4];
   int filled[3];
   int onlyQueried[3];
@@ -70,12 +72,13 @@ void Step(State& s, const Pair& p) {
   for (auto& slot : s.slots) slot = Slot{4};
   std::memset(s.cleared, 0, sizeof s.cleared);
   std::memset(&s.raw, 0, sizeof s.raw);
+  s.clearedRecord = Cleared{};
   std::fill(std::begin(s.filled), std::end(s.filled), 7);
   if (std::any_of(std::begin(s.onlyQueried), std::end(s.onlyQueried), [](int v) { return v != 0; })) s.plain = 2;
 }
 int State::Sum() const {
   return neverWritten + plain + compound + stepped + byReference + byPointer + byAddress + byLocalReference + byArrayParameter[0] +
-         copied.x + copied.y + slots[1].value + raw.word + cleared[1] + filled[0] + onlyConstructor + onlyInitialiser +
+         copied.x + copied.y + slots[1].value + raw.word + clearedRecord.value + cleared[1] + filled[0] + onlyConstructor + onlyInitialiser +
          onlyReset + onlyTests + byTestsAndReset + kTable[1] + kConstant + kStatic;
 }
 """
@@ -100,6 +103,7 @@ CASES = [
     ("Slot::value", False),
     ("Raw::word", False),
     ("State::cleared", False),
+    ("Cleared::value", True),
     ("State::filled", False),
     ("State::onlyQueried", True),
     ("State::onlyConstructor", True),
@@ -156,8 +160,8 @@ class UnwrittenScriptTest(unittest.TestCase):
 
     def test_a_write_only_in_a_constructor_or_reset_is_named_with_its_place(self):
         code, output = self.run_script(self.write_list(""))
-        self.assertIn("State::onlyReset (read at game.cpp:28; set only at game.cpp:6, a constructor or reset)", output)
-        self.assertIn("State::onlyConstructor (read at game.cpp:27; set only at state.h:32", output)
+        self.assertIn("State::onlyReset (read at game.cpp:29; set only at game.cpp:6, a constructor or reset)", output)
+        self.assertIn("State::onlyConstructor (read at game.cpp:28; set only at state.h:34", output)
 
     def test_constant_tables_are_named_apart(self):
         code, output = self.run_script(self.write_list(""), "--constants")
@@ -167,7 +171,7 @@ class UnwrittenScriptTest(unittest.TestCase):
     def test_verdict_per_list(self):
         listed = "".join(f"{name} # why\n" for name in REPORTED)
         cases = [
-            ("every reported member listed passes", listed, 0, ["7 members read and never written, all listed"]),
+            ("every reported member listed passes", listed, 0, ["8 members read and never written, all listed"]),
             ("a member missing from the list fails naming it", listed.replace("State::onlyTests # why\n", ""), 1,
              ["read and never written, not listed: State::onlyTests"]),
             ("a listed member written now fails as stale", listed + "State::plain # old\n", 1,
