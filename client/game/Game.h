@@ -324,7 +324,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OpenInfoWindow() override;
   void ReopenJournal(uint32_t tab) override;
   uint32_t PartyMemberIds(uint32_t* ids, uint32_t capacity) override;
-  int32_t LastStoryQuestPage() override { return m_nLastStoryQuestPage; }
+  int32_t LastStoryQuestPage() override { return static_cast<int32_t>(m_Data.m_Journal.storyStart); }
   void SetAwaitedQuest(uint32_t questId) override { m_dwAwaitedQuest = questId; }
   void ResetAuctionList(uint32_t set) override;
   GmWarList& WarList() override { return m_WarList; }
@@ -631,7 +631,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nNetPriority = -1;  // the receive thread's priority set by Run (-1 untouched)
   int32_t m_nNetPriorityByte = -1;
   uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
-  int32_t m_nLastStoryQuestPage = 0;
   uint32_t m_dwOptionFlags = 0;  // bit 0: the first PC data of the run has arrived
   uint32_t m_dwAwaitedQuest = 0;
 
