@@ -341,6 +341,5 @@ void CHXO_Data::ResetOwnCharacter() {
   delete[] m_pOwnBuffer;
   m_pOwnBuffer = nullptr;
   ResetOwnState(m_Own);
-  std::fill(std::begin(m_OwnMovement), std::end(m_OwnMovement), 0);
   m_pOwnTimer = new CHXO_TickTimer();
 }

@@ -15,6 +15,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ TEST_F(GameInputTest, LeftDragTurnsTheOwnCharacterAndKeepsTheTiltWithinItsLimits
   Move(480, 0);
   EXPECT_FLOAT_EQ(camera.m_tiltTarget, 0.25f);
   // A resting character does not turn.
-  game.Data().FindCharacter(1)->pose = 2;
+  hx::test::DeliverEntityState(game, 1, 2);  // the zone seats it
   w.ClearCalls();
   Move(100, 0);
   EXPECT_EQ(w.Calls(), std::vector<std::string>{"Gui.OnMouseMove 100 0"});
