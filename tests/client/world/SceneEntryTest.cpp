@@ -1818,6 +1818,41 @@ const OwnAlphaCase kOwnAlphaCases[] = {{"Plain", 0, 0, 1.0f},
 INSTANTIATE_TEST_SUITE_P(Flags, OwnAlphaTest, ::testing::ValuesIn(kOwnAlphaCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An emote at the current target turns the character to it only when no movement key moved it
+// in the last frame (or auto-run is on).
+struct EmoteFaceCase {
+  const char* name;
+  bool movedFrame;
+  bool faces;
+};
+class EmoteFaceTest : public ::testing::WithParamInterface<EmoteFaceCase>, public OwnStateTest {};
+TEST_P(EmoteFaceTest, AnEmoteFacesTheTargetOnlyAfterAFrameWithoutMovement) {
+  EnterFirst();
+  const CBRG_Vector3 at = OwnPlace();
+  // The zone tells of a character 100 units aside; it becomes the target.
+  std::vector<uint8_t> movement(24, 0);
+  platform::StoreU32LE(movement.data(), 0x40000005);
+  platform::StoreU32LE(movement.data() + 4, 10);
+  const float place[3] = {at.x + 100.0f, at.y, at.z};
+  for (int i = 0; i < 3; ++i) std::memcpy(movement.data() + 8 + 4 * i, &place[i], 4);
+  Deliver(0x4000, movement);
+  CharacterRecord* other = game.Data().FindCharacter(0x40000005);
+  ASSERT_NE(other, nullptr);
+  game.SelectTarget(other, 1);
+  if (GetParam().movedFrame) game.ToggleAutoRun();  // a frame of running, then auto-run off
+  game.UpdateOwnCharacter(0.1f);
+  if (GetParam().movedFrame) game.ToggleAutoRun();
+  ASSERT_EQ(game.m_Control.autoRun, 0);
+  float x = 0, y = 0, z = 0, before = 0, after = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
+  game.PlayEmote(1001, 30, 0x40000005);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
+  EXPECT_EQ(after != before, GetParam().faces) << before << " " << after;
+}
+const EmoteFaceCase kEmoteFaceCases[] = {{"StillFrameFaces", false, true}, {"MovedFrameKeepsTheHeading", true, false}};
+INSTANTIATE_TEST_SUITE_P(Frames, EmoteFaceTest, ::testing::ValuesIn(kEmoteFaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A dead own character takes no animation of the server; a living one queues it.
 struct AnimateCase {
   const char* name;
