@@ -648,7 +648,8 @@ TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
     EXPECT_EQ(game.m_bPendingWeaponChange, 0) << state;
   }
   OwnState(0);  // a state change ends auto-run; the emote ends it too
-  game.m_Control.autoRun = 1;
+  game.ToggleAutoRun();
+  ASSERT_EQ(game.m_Control.autoRun, 1);
   game.PlayEmote(1, 5, 0);
   EXPECT_EQ(game.m_Control.autoRun, 0);
   EXPECT_EQ(game.m_bPendingWeaponChange, 1);
