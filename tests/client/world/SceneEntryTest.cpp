@@ -1818,6 +1818,22 @@ const OwnAlphaCase kOwnAlphaCases[] = {{"Plain", 0, 0, 1.0f},
 INSTANTIATE_TEST_SUITE_P(Flags, OwnAlphaTest, ::testing::ValuesIn(kOwnAlphaCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A zone change makes the own model anew, without the old one's effects: seated again in the new
+// zone, the glow comes back.
+TEST_F(OwnStateTest, AZoneChangeForgetsTheOwnEffectsAndSeatingAgainShowsTheGlow) {
+  EnterFirst();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 1));
+  ASSERT_EQ(game.OwnEffectSlot(0), 489u);
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.m_World.ownState, 0);
+  EXPECT_EQ(game.OwnEffectSlot(0), 0u);
+  models.ClearCalls();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 2));
+  EXPECT_EQ(game.OwnEffectSlot(0), 489u);
+  EXPECT_EQ(std::count(models.Calls().begin(), models.Calls().end(), "CreateEffect 489 own"), 1);
+}
+
 // An emote at the current target turns the character to it only when no movement key moved it
 // in the last frame (or auto-run is on).
 struct EmoteFaceCase {
