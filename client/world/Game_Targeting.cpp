@@ -32,9 +32,10 @@ void CHXO_Game::FaceEntity(const EntityRecord& record) {
   FaceOwnCharacterTo(CBRG_Vector3{record.x, record.y, record.z}, 1);
 }
 
-int32_t CHXO_Game::IsOwnDeadOrSeated() {
-  const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-  return own && (own->pose == 1 || own->pose == 2);
+int32_t CHXO_Game::IsOwnDeadOrSeated() { return m_World.ownState == 1 || m_World.ownState == 2; }
+
+uint8_t CHXO_Game::EntityStateOf(const CharacterRecord& character) const {
+  return character.id == m_Data.m_dwOwnCharId ? m_World.ownState : character.pose;
 }
 
 void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {

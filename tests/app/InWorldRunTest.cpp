@@ -160,7 +160,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
                           chatList = ListText(game, 78);
                           systemList = ListText(game, 68);
-                          restState = game.m_nOwnRestState;
+                          restState = game.m_World.ownState;
                           if (!quitTextColour) quitTextColour = ColourOf(game, 68, kQuitIn20);
                           if (!leaveWhileCounting && game.IsQuitPending() && frame % 10 == 0)
                             leaveWhileCounting = Has(record(), "zone PKT_LEAVE");

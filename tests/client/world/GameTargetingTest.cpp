@@ -143,7 +143,7 @@ TEST_F(GameTargetingTest, FollowWithoutTargetOrWhileDeadRefuses) {
   EXPECT_EQ(game.FollowTarget(0), 0);
   EXPECT_TRUE(Said(1105, 0xFFFF00FFu));
   game.SelectTarget(At(61, 10.0f), 1);
-  game.Data().FindCharacter(1)->pose = 1;
+  game.SetEntityState(1, 1, 0);  // what the entity state message calls (this fixture's protocol records)
   EXPECT_EQ(game.FollowTarget(0), 0);
   EXPECT_TRUE(Said(1040, 0xFFFF00FFu));
 }
