@@ -20,16 +20,9 @@ namespace {
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
 // The 64 x 64 device, its stage shaders modulating the texture by the vertex colour.
-class LoadingScreenGLTest : public RendererFixture {
+class LoadingScreenGLTest : public GuiFixture {
  protected:
-  void SetUp() override {
-    RendererConfig config = HeadlessGLConfig(1000, 3000);
-    config.renderStages = 2;
-    fileSystem.AddSearchDir(dir.Path().c_str());
-    ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
-    const std::string list = WriteStageShaders(dir, "colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE");
-    ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
-  }
+  void SetUp() override { StartGuiOnGL(); }
 };
 
 TEST_F(LoadingScreenGLTest, OverlapsShowQuads0131ThenTheBarOnTop) {
