@@ -22,6 +22,8 @@
 
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
@@ -457,22 +459,19 @@ struct OwnView {
 OwnView ViewOf(CHXO_Game& game) {
   OwnView v;
   float x = 0, y = 0, z = 0;
-  CharacterRecord* own = game.Data().FindCharacter(game.Data().m_dwOwnCharId);
-  CBRG_Vector3 centre;
-  CBRG_Matrix model;
-  if (!game.m_bInWorld || !own || !own->handle || !game.OwnPose(&x, &y, &z, &v.facing) ||
-      !game.GetEntityCenterMatrix(own->handle, &centre, &model))
-    return v;
+  ObjectHandle* own = game.m_bInWorld ? game.Models().OwnModel() : nullptr;
+  const CBRG_CharBase* model = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
+  if (!model || !game.OwnPose(&x, &y, &z, &v.facing)) return v;
   v.found = true;
-  v.position = model.GetRow(3);
-  v.forward = model.GetRow(2);
+  v.position = model->m_Matrix.GetRow(3);
+  v.forward = model->m_Matrix.GetRow(2);
   const CBRG_Camera& camera = game.Engine().Camera();
   v.camera = camera.m_world.GetRow(3);
   v.yaw = camera.m_yaw;
   v.tilt = camera.m_tilt;
-  // The kit's head: the top fifth of the model, 2.25 of its 2.5 heights above the feet.
+  // The demo's kit stands 90 units high on its feet, the middle of its head 81 above them.
   CBRG_Vector3 head = v.position;
-  head.y += centre.y * 2.0f * 0.9f;
+  head.y += 81.0f;
   if (!game.WorldToScreen(head, &v.headX, &v.headY)) v.headX = v.headY = -1;
   return v;
 }
@@ -510,12 +509,10 @@ TEST_F(InWorldRunTest, ALeftDragTurnsTheCharacterAndTheViewTheWheelTiltsItAndWal
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "camera-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("camera-", 0, 0, 0));
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    const std::string ports = std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) + "," +
-                              std::to_string(server.ZonePort()) + ",31989";
+    hx::server::CLocalServer server(run.ServerOptions("camera-", 32177, 32288, 32399));
+    ASSERT_TRUE(server.Start()) << "the ports 32177, 32288, 32399 are taken";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=" + ports,
+    EXPECT_EQ(run.Run("-ports=32177,32288,32399,31389",
                       [&](CHXO_Game& game, int frame) {
                         now = ViewOf(game);
                         drive.OnFrame(game, frame);
