@@ -159,8 +159,7 @@ int CHXO_Game::OnButtonUp(CBRG_InputHandler*, int button) {
 }
 
 void CHXO_Game::ChangeCameraTilt(float change) {
-  CBRG_Camera& camera = m_Engine.Camera();
-  camera.m_tiltTarget = std::clamp(camera.m_tilt + change, -0.5f, 0.25f);
+  m_pSceneWorld->SetCameraPitchTarget(std::clamp(m_pSceneWorld->CameraTilt() + change, -0.5f, 0.25f));
 }
 
 void CHXO_Game::ZoomCamera(int32_t dy) {

@@ -99,6 +99,9 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float CameraDistance() const override { return cameraDistance; }
   void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
   void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
+  float CameraTilt() const override { return camera.m_tilt; }
+  float CameraPitchTarget() const override { return camera.m_tiltTarget; }
+  void SetCameraPitchTarget(float p) override { camera.m_tiltTarget = p; }
   float OwnAlpha() const override { return alpha; }
   void SetOwnAlpha(float a) override { alpha = a; }
   void PlayOwnAction(uint32_t action) override {
@@ -1239,6 +1242,16 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
   EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
   EXPECT_TRUE(Has(order.lines, "CameraView"));
+  // The follow camera the entry switched on turned with the character: after the frame's step it
+  // stands 200 units behind it and looks the way it faces.
+  ASSERT_TRUE(world.CameraFollowing());
+  EXPECT_NEAR(std::remainder(world.CameraYaw() - after, 6.2831853f), 0.0f, 1e-4f);
+  game.UpdateOwnCharacter(0.02f);
+  const CBRG_Vector3 facing{-std::sin(after), 0.0f, std::cos(after)};
+  const CBRG_Vector3 own = game.m_World.ownTransform.GetRow(3), camera = world.CameraPosition();
+  EXPECT_NEAR((camera.x - own.x) * facing.x + (camera.z - own.z) * facing.z, -200.0f, 1.0f);
+  const CBRG_Vector3 look = world.camera.m_world.GetRow(2);
+  EXPECT_NEAR(look.x * facing.x + look.z * facing.z, std::hypot(look.x, look.z), 1e-4f);
   // A resting character does not turn.
   ZoneSetsOwnState(2);
   game.OnMouseMove(input, 520, 300);
@@ -1246,6 +1259,36 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &rested));
   EXPECT_FLOAT_EQ(rested, after);
 }
+
+// The wheel in the world tilts the view: the tilt target moves by 0.0015 a step of the wheel
+// and the camera, following or behind the character, eases towards it frame by frame.
+struct WheelCase {
+  const char* name;
+  int32_t follow;  // the follow camera on or switched off after the entry
+  int32_t delta;
+  float target;    // the tilt target after the turn of the wheel
+};
+class WheelTiltTest : public ::testing::WithParamInterface<WheelCase>, public SceneEntryTest {};
+TEST_P(WheelTiltTest, TheWheelTiltsTheViewTowardsItsTarget) {
+  const WheelCase& c = GetParam();
+  EnterFirst();
+  game.ResetCamera(c.follow);
+  ASSERT_EQ(world.CameraFollowing(), c.follow != 0);
+  game.m_bZoneReady = 1;
+  game.UpdateOwnCharacter(0.02f);
+  const float before = world.camera.m_world.GetRow(2).y;
+  game.OnMouseWheel(0, c.delta, 400, 300);
+  EXPECT_NEAR(world.camera.m_tiltTarget, c.target, 1e-6f);
+  for (int frame = 0; frame < 200; ++frame) game.UpdateOwnCharacter(0.05f);
+  // Eased all the way: the view looks up (positive tilt) or down by the target.
+  EXPECT_NEAR(world.camera.m_tilt, c.target, 1e-3f);
+  EXPECT_NEAR(world.camera.m_world.GetRow(2).y - before, std::sin(c.target), 2e-3f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WheelTiltTest,
+                         ::testing::Values(WheelCase{"FollowingUp", 1, 120, 0.18f},
+                                           WheelCase{"FollowingDownToItsLimit", 1, -480, -0.5f},
+                                           WheelCase{"BehindUpToItsLimit", 0, 240, 0.25f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
