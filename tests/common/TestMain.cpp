@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/MathLib.h"
 #include "platform/sys/Sys.h"
 
 #if defined(HX_SANITIZER_RUNTIME)
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   platform::SetMessageBoxSink([](const char*, const char*, platform::UINT type) {
     return (type & 0xF) == platform::MB_YESNO ? platform::IDNO : platform::IDOK;
   });
+  // The processor's square-root estimate differs between processor makers (the error bound is
+  // the same, the bits are not): tests take the exact root unless they choose the estimate.
+  g_pfnSqrt = SqrtFPU;
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
 #if defined(HX_SANITIZER_RUNTIME)

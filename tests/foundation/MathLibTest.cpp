@@ -131,13 +131,15 @@ TEST_F(MathLibTest, SecondInitialisationChangesNothing) {
 // Runs the start-up choices again with the SSE test forced, then puts everything back.
 class DispatchTest : public ::testing::Test {
  protected:
+  void SetUp() override { m_SavedSqrt = g_pfnSqrt; }
   void TearDown() override {
     SetSSESupportForTest(-1);
     g_bMathInitialised = 0;
-    g_pfnSqrt = SqrtFirstCall;
     g_pfnMatrixMultiply = MatrixMultiplyFPU;
     InitMathLibrary();
+    g_pfnSqrt = m_SavedSqrt;
   }
+  SqrtRoutine m_SavedSqrt = nullptr;
   static int Restart(int sse) {
     SetSSESupportForTest(sse);
     g_bMathInitialised = 0;

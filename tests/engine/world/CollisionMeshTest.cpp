@@ -3,10 +3,12 @@
 #include "engine/world/CollisionMesh.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/MathLib.h"
 #include "tests/common/BrushSetWriter.h"
 
 namespace {
@@ -169,7 +171,7 @@ TEST_F(CollisionMeshTest, PointQueryReturnsBoxValueOfMatchingMask) {
   mesh.RemoveCollider(&a);
 }
 
-TEST_F(CollisionMeshTest, SweepRestsOnFloorAndStopsAtBox) {
+TEST_F(CollisionMeshTest, SweepRestsOnFloor) {
   ASSERT_EQ(Load(), 0);
   CBRG_Matrix body(1);
   body.SetRow(3, V3{100, 40, 100});
@@ -177,14 +179,60 @@ TEST_F(CollisionMeshTest, SweepRestsOnFloorAndStopsAtBox) {
   mesh.SweepMove(&body, V3{30, 30, 30}, V3{0, -100, 0}, &hit, 1, 1);
   EXPECT_NEAR(body.m[3][1], 30.0f, 0.5f);
   EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+}
+
+// A body of radius 30 at x = 95 moving +x towards a wall whose face is at x = 190, so it stops
+// near x = 160, 2.17 sphere units in: the move runs in half-unit sub-steps and the result is the
+// collision flag of the last pass only. A move of 5.25 units ends with a quarter step that meets
+// the wall; one of 5.004 ends with a pass too short to reach it from where the sphere stopped
+// (0.01 short of the wall), which reports no collision although the body stands against it.
+// A length a hair above a whole number of half steps is the same case, so whether a move of
+// exactly 5 units reports the wall depends on how its length rounds.
+struct WallSweep {
+  const char* name;
+  SqrtRoutine root;
+  float motion;
+  int result;
+};
+
+class CollisionMeshWallSweepTest : public CollisionMeshTest, public ::testing::WithParamInterface<WallSweep> {
+ protected:
+  void SetUp() override {
+    CollisionMeshTest::SetUp();
+    m_saved = g_pfnSqrt;
+    g_pfnSqrt = GetParam().root;
+  }
+  void TearDown() override { g_pfnSqrt = m_saved; }
+
+ private:
+  SqrtRoutine m_saved = nullptr;
+};
+
+TEST_P(CollisionMeshWallSweepTest, StopsAtTheBoxAndReportsTheLastPass) {
+  ASSERT_EQ(Load(), 0);
   SceneBox wall = Box(V3{200, 40, 100}, V3{10, 40, 80}, 1);
   mesh.AddCollider(&wall);
-  body.SetRow(3, V3{100, 31, 100});
-  EXPECT_EQ(mesh.SweepMove(&body, V3{30, 30, 30}, V3{150, 0, 0}, &hit, 0, 1), 1);
-  EXPECT_LE(body.m[3][0], 160.5f);
-  EXPECT_GT(body.m[3][0], 150.0f);
+  CBRG_Matrix body(1);
+  body.SetRow(3, V3{95, 31, 100});
+  CollisionHit hit{};
+  EXPECT_EQ(mesh.SweepMove(&body, V3{30, 30, 30}, V3{GetParam().motion, 0, 0}, &hit, 0, 1), GetParam().result);
+  EXPECT_LE(body.m[3][0], 160.0f);
+  EXPECT_GT(body.m[3][0], 159.5f);
+  EXPECT_NEAR(body.m[3][1], 31.0f, 1e-3f);
+  EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
   mesh.RemoveCollider(&wall);
 }
+
+// The estimate's error (up to about 0.07 %) moves a 5-unit length by up to 0.004 units, within
+// the quarter step but not within the 0.01 gap: the short last pass is checked with the exact root.
+const WallSweep kWallSweeps[] = {
+    {"ExactRootQuarterStepMeetsTheWall", SqrtFPU, 157.5f, 1},
+    {"EstimateQuarterStepMeetsTheWall", SqrtSSE, 157.5f, 1},
+    {"ExactRootShortLastPassMissesTheWall", SqrtFPU, 150.12f, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, CollisionMeshWallSweepTest, ::testing::ValuesIn(kWallSweeps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CollisionMeshTest, LongMoveTowardsNegativeXMeetsWhatItPasses) {
   ASSERT_EQ(Load(), 0);
