@@ -19,8 +19,10 @@ sorted into a read or a write:
     program's own functions it is neither, as those functions' uses of its members are walked.
 
 A write inside a constructor, a destructor or a reset (a function named Reset... that takes no
-argument) does not count, nor does clearing a whole record anywhere (= {}, = T{}, memset to 0):
-the member must be written somewhere it gets a value of the program's own. A record built from
+argument) does not count, nor does clearing a whole record anywhere (= {}, = T{}, memset to 0),
+nor storing in a number, bool, enum or pointer the value it starts with (its initialiser's, or
+0, false, nullptr when it has none), wherever that happens: the member must be written somewhere
+it gets a value of the program's own. Such a member is reported as "only ever reset". A record built from
 values ({a, b}) writes its members. Constants (const and
 constexpr members, static or not) are tables, not state, and are left out. A member of record
 type is only a path to its members: the members with a type of their own are the ones listed.
@@ -34,6 +36,7 @@ never written that is not listed, and every listed member that is written now (o
 marking new ones with the reason "NEW: give the reason".
 """
 import argparse
+import ctypes
 import json
 import multiprocessing
 import os
@@ -83,7 +86,8 @@ ASSIGNMENTS = {"operator=", "operator+=", "operator-=", "operator*=", "operator/
                "operator++", "operator--"}
 
 # Outcomes of one use; a clear puts a whole record back to its defaults (= {}, = T{}, memset 0),
-# which counts as a reset wherever it happens.
+# and so does storing a member's own default value in it (= 0, = false, = nullptr, or the value
+# of its initialiser): both count as a reset wherever they happen.
 READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
 
 
@@ -94,6 +98,75 @@ def load_libclang():
         if os.path.exists(path):
             ci.Config.set_library_file(path)
             return
+
+
+# clang's constant evaluator, which the Python bindings of this version do not wrap.
+EVAL_INT, EVAL_FLOAT = 1, 2
+_evaluator = None
+
+
+def evaluator():
+    global _evaluator
+    if _evaluator is None:
+        lib = ci.conf.lib
+        lib.clang_Cursor_Evaluate.argtypes = [ci.Cursor]
+        lib.clang_Cursor_Evaluate.restype = ctypes.c_void_p
+        lib.clang_EvalResult_getKind.argtypes = [ctypes.c_void_p]
+        lib.clang_EvalResult_getKind.restype = ctypes.c_int
+        lib.clang_EvalResult_getAsLongLong.argtypes = [ctypes.c_void_p]
+        lib.clang_EvalResult_getAsLongLong.restype = ctypes.c_longlong
+        lib.clang_EvalResult_getAsDouble.argtypes = [ctypes.c_void_p]
+        lib.clang_EvalResult_getAsDouble.restype = ctypes.c_double
+        lib.clang_EvalResult_dispose.argtypes = [ctypes.c_void_p]
+        lib.clang_EvalResult_dispose.restype = None
+        _evaluator = lib
+    return _evaluator
+
+
+def constant_value(cursor):
+    """The value of a constant expression as a number (false and nullptr are 0), else None."""
+    while cursor.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR):
+        children = list(cursor.get_children())
+        if len(children) != 1:
+            break
+        cursor = children[0]
+    if cursor.kind in (K.CXX_NULL_PTR_LITERAL_EXPR, K.GNU_NULL_EXPR):
+        return 0
+    if cursor.kind == K.CXX_BOOL_LITERAL_EXPR:
+        return 1 if [t.spelling for t in cursor.get_tokens()][:1] == ["true"] else 0
+    if cursor.kind == K.INIT_LIST_EXPR:
+        children = list(cursor.get_children())
+        return 0 if not children else constant_value(children[0]) if len(children) == 1 else None
+    lib = evaluator()
+    result = lib.clang_Cursor_Evaluate(cursor)
+    if not result:
+        return None
+    try:
+        kind = lib.clang_EvalResult_getKind(result)
+        if kind == EVAL_INT:
+            return lib.clang_EvalResult_getAsLongLong(result)
+        if kind == EVAL_FLOAT:
+            return lib.clang_EvalResult_getAsDouble(result)
+        return None
+    finally:
+        lib.clang_EvalResult_dispose(result)
+
+
+def scalar(t):
+    """A type whose value is one number: an integer, a float, a bool, an enum or a pointer."""
+    t = t.get_canonical()
+    return t.kind in (TK.BOOL, TK.CHAR_U, TK.UCHAR, TK.CHAR16, TK.CHAR32, TK.USHORT, TK.UINT, TK.ULONG,
+                      TK.ULONGLONG, TK.CHAR_S, TK.SCHAR, TK.WCHAR, TK.SHORT, TK.INT, TK.LONG, TK.LONGLONG,
+                      TK.FLOAT, TK.DOUBLE, TK.LONGDOUBLE, TK.ENUM, TK.POINTER, TK.NULLPTR)
+
+
+def member_default(cursor):
+    """The value a scalar member starts with: its initialiser's, or zero when it has none; None
+    when it is no scalar or its initialiser is no constant."""
+    if not scalar(cursor.type):
+        return None
+    inits = [c for c in cursor.get_children() if c.kind.is_expression()]
+    return constant_value(inits[-1]) if inits else 0
 
 
 class Walk:
@@ -182,7 +255,7 @@ class Walk:
         if element.is_const_qualified():
             self.constants[usr] = self.qualified(cursor)
             return False
-        self.fields[usr] = {"name": self.qualified(cursor), "record_type": None,
+        self.fields[usr] = {"name": self.qualified(cursor), "record_type": None, "default": member_default(cursor),
                             "file": os.path.relpath(self.file_of(cursor), self.root), "line": cursor.location.line}
         self.fields[usr]["record_type"] = self.record_of_type(t)
         return True
@@ -365,6 +438,13 @@ class Walk:
             return (WRITE, True) if raw_memory(target_type) else (NONE, False)
         return WRITE, False
 
+    def stores_default(self, usr, value):
+        default = self.fields[usr]["default"]
+        if default is None:
+            return False
+        stored = constant_value(value)
+        return stored is not None and stored == default
+
     def classify(self, usr, cursor, stack, function, through=False, address=False):
         """(read/write/None, whole record) for one use of a member; `through`: the cursor is a
         part of the member (a member or an element of it)."""
@@ -437,6 +517,8 @@ class Walk:
             if k == K.BINARY_OPERATOR:
                 op = self.operator_token(parent, first) if first is not None else None
                 if first == cur and op == "=":
+                    if not record and len(children) == 2 and self.stores_default(usr, children[1]):
+                        return CLEAR, False  # its own default put back: a reset
                     return WRITE, not through and bool(record)
                 if address and op in ("+", "-") and first == cur:
                     cur = parent
@@ -785,7 +867,7 @@ def main():
     listed, problems = read_list(args.list, "member")
     if args.update:
         update_list(args.list, current, listed, "members", lambda name: f" (read at {current[name][0]}" + (
-            f", set only at {current[name][1]})" if current[name][1] else ")"))
+            f", only ever reset, at {current[name][1]})" if current[name][1] else ")"))
         return 0
 
     failed = bool(problems)
@@ -794,7 +876,7 @@ def main():
     for name in sorted(set(current) - set(listed)):
         read, setup = current[name]
         print(f"read and never written, not listed: {name} (read at {read}"
-              + (f"; set only at {setup}, a constructor or reset)" if setup else ")"))
+              + (f"; only ever reset, at {setup})" if setup else ")"))
         failed = True
     for name in sorted(set(listed) - set(current)):
         print(f"listed as never written but written now (or no longer read, or gone): {name}")

@@ -389,7 +389,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void UpdateEntityStatusEffects(CharacterRecord*) override;
   void UpdateNameTag(EntityRecord*) override;
   void CharacterNameKnown(uint32_t, const char16_t*, uint32_t) override;
-  void RefreshListWindow(uint32_t) override;
+  void RefreshListWindow(uint32_t rowsPerPage) override;
   void AddPositionSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t) override;
   void AddStopSample(CharacterRecord*, uint32_t, const float[3], float, uint32_t, uint32_t) override;
   void ClearMotion(CharacterRecord*) override;

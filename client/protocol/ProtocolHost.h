@@ -209,7 +209,8 @@ class IHXO_ProtocolHost {
   virtual void UpdateNameTag(EntityRecord* record) = 0;
   // Journal, party window and target panel learn a character's name.
   virtual void CharacterNameKnown(uint32_t id, const char16_t* name, uint32_t length) = 0;
-  virtual void RefreshListWindow(uint32_t option) = 0;
+  // Paints the list window afresh from the stored rows: all of them (0) or the first rowsPerPage.
+  virtual void RefreshListWindow(uint32_t rowsPerPage) = 0;
 
   // ---- Motion (the motion-queue and radar parts) ----
   virtual void AddPositionSample(CharacterRecord* record, uint32_t time, const float pos[3], float facing,

@@ -63,7 +63,11 @@ uint32_t CHXO_Game::ListTextArea(int32_t kind) {
   }
 }
 
-void CHXO_Game::RefreshListWindow(uint32_t option) { RefreshListWindow(static_cast<int32_t>(option), -1, 0); }
+// The protocol's redraw: the window is painted afresh, a whole page (rows 0) or its first rows.
+void CHXO_Game::RefreshListWindow(uint32_t rowsPerPage) {
+  const int32_t rows = static_cast<int32_t>(rowsPerPage);
+  RefreshListWindow(1, rows > 0 ? 0 : -1, rows);
+}
 
 void CHXO_Game::RefreshListWindow(int32_t clear, int32_t start, int32_t maxRows) {
   const uint32_t area = ListTextArea(m_Data.m_nListKind);

@@ -48,6 +48,16 @@ struct State {
   State() : onlyConstructor(1) {}
   void ResetState();
   int Sum() const;
+  enum class Mode { kFirst, kSecond };
+  int onlyStoredZero;
+  int storedZeroAndOne;
+  int fiveStoredFive = 5;
+  int fiveStoredZero = 5;
+  bool onlyStoredFalse;
+  int* onlyStoredNull;
+  Mode modeStoredItsDefault = Mode::kSecond;
+  Mode modeStoredAnother = Mode::kSecond;
+  int Defaults() const;
 };
 """
 
@@ -80,6 +90,22 @@ int State::Sum() const {
   return neverWritten + plain + compound + stepped + byReference + byPointer + byAddress + byLocalReference + byArrayParameter[0] +
          copied.x + copied.y + slots[1].value + raw.word + clearedRecord.value + cleared[1] + filled[0] + onlyConstructor + onlyInitialiser +
          onlyReset + onlyTests + byTestsAndReset + kTable[1] + kConstant + kStatic;
+}
+void Leave(State& s, bool again) {
+  s.onlyStoredZero = 0;
+  s.storedZeroAndOne = again ? 1 : 0;
+  s.storedZeroAndOne = 0;
+  if (again) s.storedZeroAndOne = 1;
+  s.fiveStoredFive = 5;
+  s.fiveStoredZero = 0;
+  s.onlyStoredFalse = false;
+  s.onlyStoredNull = nullptr;
+  s.modeStoredItsDefault = State::Mode::kSecond;
+  s.modeStoredAnother = State::Mode::kFirst;
+}
+int State::Defaults() const {
+  return onlyStoredZero + storedZeroAndOne + fiveStoredFive + fiveStoredZero + onlyStoredFalse + *onlyStoredNull +
+         static_cast<int>(modeStoredItsDefault) + static_cast<int>(modeStoredAnother);
 }
 """
 
@@ -114,6 +140,14 @@ CASES = [
     ("State::kTable", False),
     ("State::kConstant", False),
     ("State::kStatic", False),
+    ("State::onlyStoredZero", True),
+    ("State::storedZeroAndOne", False),
+    ("State::fiveStoredFive", True),
+    ("State::fiveStoredZero", False),
+    ("State::onlyStoredFalse", True),
+    ("State::onlyStoredNull", True),
+    ("State::modeStoredItsDefault", True),
+    ("State::modeStoredAnother", False),
 ]
 REPORTED = sorted(name for name, reported in CASES if reported)
 
@@ -160,8 +194,14 @@ class UnwrittenScriptTest(unittest.TestCase):
 
     def test_a_write_only_in_a_constructor_or_reset_is_named_with_its_place(self):
         code, output = self.run_script(self.write_list(""))
-        self.assertIn("State::onlyReset (read at game.cpp:29; set only at game.cpp:6, a constructor or reset)", output)
-        self.assertIn("State::onlyConstructor (read at game.cpp:28; set only at state.h:34", output)
+        self.assertIn("State::onlyReset (read at game.cpp:29; only ever reset, at game.cpp:6)", output)
+        self.assertIn("State::onlyConstructor (read at game.cpp:28; only ever reset, at state.h:34)", output)
+
+    def test_a_member_only_ever_given_its_default_is_named_as_only_reset(self):
+        code, output = self.run_script(self.write_list(""))
+        self.assertIn("State::onlyStoredZero (read at game.cpp:44; only ever reset, at game.cpp:32)",
+                      output)
+        self.assertIn("State::fiveStoredFive (read at game.cpp:44; only ever reset, at game.cpp:36)", output)
 
     def test_constant_tables_are_named_apart(self):
         code, output = self.run_script(self.write_list(""), "--constants")
@@ -171,7 +211,7 @@ class UnwrittenScriptTest(unittest.TestCase):
     def test_verdict_per_list(self):
         listed = "".join(f"{name} # why\n" for name in REPORTED)
         cases = [
-            ("every reported member listed passes", listed, 0, ["8 members read and never written, all listed"]),
+            ("every reported member listed passes", listed, 0, ["13 members read and never written, all listed"]),
             ("a member missing from the list fails naming it", listed.replace("State::onlyTests # why\n", ""), 1,
              ["read and never written, not listed: State::onlyTests"]),
             ("a listed member written now fails as stale", listed + "State::plain # old\n", 1,

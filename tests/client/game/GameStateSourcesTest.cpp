@@ -14,6 +14,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GamePlayKit.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint16_t kZoneOk = 0xA003, kBeginTrade = 0x700B, kEndTrade = 0x700C, kGoldMove = 0x7006;
 constexpr uint16_t kNpcMessage = 0x8006, kTalk = 0xB002, kChainList = 0xD024, kInventoryOpen = 0x6004;
+constexpr uint16_t kCharName = 0xD005, kWho = 0xD021;
 constexpr uint32_t kOwn = 1;
 
 // The game with its own steps, protocol and GUI manager in the world: received messages are
@@ -91,6 +93,32 @@ TEST_F(GameStateSourcesTest, TradeGoldGoesToThePartnerTheBeginTradeNamedAndNotAf
   game.UIOps().ConfirmTradeGoldEntry();
   MsgHeader out{};
   EXPECT_EQ(game.GoldEntry().GetSlot(2, out), 0);
+}
+
+// The who list's rows as the window last painted them: the appends after its last clear.
+std::vector<std::string> PaintedRows(const std::vector<std::string>& calls, const std::string& area) {
+  std::vector<std::string> rows;
+  for (const std::string& c : calls) {
+    if (c == "Clear " + area) rows.clear();
+    if (c.rfind("Append " + area + " ", 0) == 0) rows.push_back(c.substr(0, c.find(" 0x")));
+  }
+  return rows;
+}
+
+TEST_F(GameStateSourcesTest, AWhoListPaintsEachRowOnceAfterAPendingNameArrives) {
+  RecordingPanelUI panels;
+  game.SetPanelUI(&panels);
+  PayloadBuilder aldric(44);
+  PutName(aldric.Put(0, 7u), 4, "Aldric");
+  Receive(kCharName, aldric.Bytes());
+  Receive(kWho, PayloadBuilder(68).Put(20, 8u).Put(24, 7u).Put<uint8_t>(60, 2).Put<uint16_t>(64, 2).Bytes());
+  PayloadBuilder brynja(44);
+  PutName(brynja.Put(0, 8u), 4, "Brynja");
+  Receive(kCharName, brynja.Bytes());
+  Settle();
+  EXPECT_EQ(PaintedRows(panels.Calls(), "750"),
+            (std::vector<std::string>{"Append 750 \"1) \"", "Append 750 \"Brynja\"", "Append 750 \" \"",
+                                      "Append 750 \"2) \"", "Append 750 \"Aldric\"", "Append 750 \" \""}));
 }
 
 TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyFlashesText130AndOpensNothingUntilTheLoad) {
