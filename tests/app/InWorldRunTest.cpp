@@ -5,7 +5,7 @@
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
 // and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
 // Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it.
-// Each run has its own ports, so it runs beside the other runs of the client.
+// Each run has ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,10 +121,10 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "chat-",
                           world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
-    ASSERT_TRUE(server.Start()) << "the ports 17777, 18888, 19999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("chat-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=17777,18888,19999,18989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (!drive.Done()) {  // the lists as the last screenshot shows them
                           chatList = ListText(game, 78);
@@ -185,9 +185,9 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   bool mapOpened = false, inventoryOpened = false, leaveWhileCounting = false;
   uint32_t quitTextColour = 0;
   {
-    hx::server::CLocalServer server(run.ServerOptions("quit-", 21777, 22888, 23999));
-    ASSERT_TRUE(server.Start()) << "the ports 21777, 22888, 23999 are taken";
-    EXPECT_EQ(run.Run("-ports=21777,22888,23999,22989",
+    hx::server::CLocalServer server(run.ServerOptions("quit-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
@@ -247,10 +247,10 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "items-",
                           world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("items-", 27777, 28888, 29999));
-    ASSERT_TRUE(server.Start()) << "the ports 27777, 28888, 29999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("items-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=27777,28888,29999,28989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
                           CGUI_Widget* slot = ui->FindWidget(24);
@@ -393,10 +393,10 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlac
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "arrows-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("arrows-", 24777, 25888, 26999));
-    ASSERT_TRUE(server.Start()) << "the ports 24777, 25888, 26999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("arrows-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=24777,25888,26999,25989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         float y = 0;
                         if (game.m_bInWorld && !game.OwnPose(&x, &y, &z, &heading)) x = z = heading = 0;
