@@ -43,6 +43,7 @@
 #include "client/seams/Screens.h"
 #include "gui/Widget.h"
 #include "platform/gfx/GLDevice.h"
+#include "platform/sys/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "renderer/Renderer.h"
 #include "tools/hxdemo/DemoData.h"
@@ -196,7 +197,7 @@ bool StartSampling() {
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = SIGPROF;
-  event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // sigev_notify_thread_id
   if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &g_mainTimer) != 0) {
     std::perror("bench_app_frame: timer_create");
     return false;
@@ -506,6 +507,7 @@ int main(int argc, char** argv) {
                                 hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase()),
                             entry);
   t_counted = false;
+  platform::RunProcessEndSteps();
   server.Stop();
   std::error_code ec;
   fs::current_path(fs::temp_directory_path(), ec);

@@ -1,17 +1,19 @@
 // A player who stands still in the world stays there: the zone's regular markers keep the client's
-// silence time-out from running out. The client's time-out is set to its shortest (5 s) and the
-// zone's marker to every second, so the idle stretch after the world showed lasts three time-outs
-// by the client's own clock; without the markers the same run ends at the main menu. The zone's
-// second character stands still after its first place (a step of ten minutes), so that nothing
-// but the markers reaches the client in the idle stretch: its place sent again every five
-// seconds would race the time-out. Each case runs in a shard of its own, on ports the system
-// gives.
+// silence time-out from running out. The client's time-out is set to 10 s (a sanitizer build on a
+// loaded machine can stall for seconds on its first frames in the world) and the zone's marker to
+// every second; the drive stops once the world shows, and the idle stretch after that lasts three
+// time-outs by the client's own clock; without the markers the same run ends at the main menu.
+// The zone's second character stands still after its first place (a step of ten minutes), so
+// that nothing but the markers reaches the client in the idle stretch: its place sent again
+// every five seconds would keep the client. Each case runs in a shard of its own, on ports the
+// system gives.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "client/game/Game.h"
 #include "client/seams/Screens.h"
@@ -35,7 +37,7 @@ void PrintTo(const StayCase& c, std::ostream* os) { *os << c.name; }
 
 class StayRunTest : public DemoDriveSuite<StayRunTest>, public ::testing::WithParamInterface<StayCase> {
  public:
-  static std::map<std::string, std::string> ExtraSources() { return {{"files/HXConfig.ini", "NetTimeOutValue=5000\n"}}; }
+  static std::map<std::string, std::string> ExtraSources() { return {{"files/HXConfig.ini", "NetTimeOutValue=10000\n"}}; }
 };
 
 TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZoneSendsItsMarkers) {
@@ -43,6 +45,11 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
+  // The player stands still once the world shows.
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  while (!steps.empty() && steps.back().screen != "world") steps.pop_back();
+  ASSERT_FALSE(steps.empty());
+  steps.back().act = nullptr;
   // The idle stretch on the client's clock, from the frame after the drive's last step, and the
   // time since the client last heard from the zone.
   bool idle = false;
@@ -52,7 +59,7 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
   // The window closes once the client left the world, or once it has stayed the whole stretch
   // while the zone still reaches it; a client left in silence is given until it leaves (the
   // linger only bounds a client that never does).
-  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, std::string("stay-") + c.name + "-",
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, std::string("stay-") + c.name + "-",
                           world.Timing(std::chrono::minutes(3), std::chrono::milliseconds(1500), [&] {
                             return leftWorld ||
                                    (idle && idleMs > kIdleTimeOuts * timeOutMs && silentMs < timeOutMs);
@@ -82,7 +89,7 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
   }
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec << run.Logs();
-  EXPECT_EQ(timeOutMs, 5000u);
+  EXPECT_EQ(timeOutMs, 10000u);
   EXPECT_EQ(Has(rec, "zone marker "), c.staysInWorld) << rec;
   EXPECT_EQ(leftWorld, !c.staysInWorld) << "idle for " << idleMs << " ms of the client's clock\n" << rec;
   if (c.staysInWorld) {
