@@ -162,7 +162,10 @@ int AddObject(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-void OnProfile(int, siginfo_t*, void* context) {
+void OnProfile(int, siginfo_t* info, void* context) {
+  // The kernel checks a CPU-time timer at its ticks: the expiries since the last signal are its
+  // overruns, each a millisecond this sample stands for.
+  const uint64_t weight = 1 + static_cast<uint64_t>(std::max(0, info->si_overrun));
   const auto pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
   // Code outside every loaded object is the driver's compiled shader code.
   Where where = kDriver;
@@ -178,8 +181,8 @@ void OnProfile(int, siginfo_t*, void* context) {
       break;
     }
   }
-  g_samples[where].fetch_add(1, std::memory_order_relaxed);
-  g_objectSamples[object].fetch_add(1, std::memory_order_relaxed);
+  g_samples[where].fetch_add(weight, std::memory_order_relaxed);
+  g_objectSamples[object].fetch_add(weight, std::memory_order_relaxed);
 }
 
 // On the main thread: a sample per millisecond of the main thread's CPU time, signalled to it.
@@ -560,7 +563,7 @@ int main(int argc, char** argv) {
   for (uint64_t s : f.samples) total += s;
   const double mainSeconds = kinds[kMainThread];
   std::printf("  the main thread's CPU by where its sampled instruction lay (a timer on the main thread's own CPU\n"
-              "  clock, a sample per millisecond; %llu samples):\n",
+              "  clock, a sample per millisecond, each signal weighted by the expiries it stands for; %llu ms):\n",
               static_cast<unsigned long long>(total));
   double mainShare[kWhereCount] = {};
   for (int i = 0; i < kWhereCount; ++i) {
