@@ -257,8 +257,10 @@ void CHXO_Data::LoadCharCreation() {
   for (int m = 1; m <= 16; ++m) {
     const std::string section = Key("Model", m);
     const int32_t listId = ini.Int(section, "ListID", -1);
-    if (listId == -1) continue;
-    d.slots[m - 1] = {listId, ini.Int(section, "ActualModelID", 0), ini.Float(section, "CharDistance", 250)};
+    // A model without a list id is no carousel entry.
+    d.slots[m - 1] = listId == -1 ? CharModelSlot{-1, 0, 250}
+                                  : CharModelSlot{listId, ini.Int(section, "ActualModelID", 0),
+                                                  ini.Float(section, "CharDistance", 250)};
   }
   // The camera's up vector: the view direction turned a quarter about x.
   CBRG_Vector3 dir{d.target[0] - d.position[0], d.target[1] - d.position[1], d.target[2] - d.position[2]};

@@ -84,3 +84,8 @@ void BuildCreateCharacter(const CharCreationRecord& record, const NewCharData& d
 // Steps of the carousel: next (or previous) selection modulo 16 from -1, and the first shown
 // index that keeps the selection among the six shown.
 void StepCarousel(int32_t& selection, int32_t& first, bool next);
+
+class CHXO_Data;
+// The appearance word of carousel entry k's ready-made look: the type from the entry's model id,
+// head, body, hair and their materials from the defaults of character type k + 1.
+uint32_t PresetAppearance(const CHXO_Data& data, int32_t k);

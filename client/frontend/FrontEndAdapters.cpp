@@ -33,8 +33,6 @@ namespace {
 class CHXO_EnginePreviewModel final : public IHXO_PreviewModel {
  public:
   bool LoadModel(const char* name) override { return name && m_Model.LoadModel(name) == platform::S_OK; }
-  // The carousel's second model is a part skinned to the body's skeleton, like the head.
-  bool LoadSecondModel(const char* name) override { return LoadHeadModel(name); }
   bool LoadHeadModel(const char* name) override { return name && m_Model.LoadHeadModel(name) == platform::S_OK; }
   bool LoadHairModel(const char* name) override { return name && m_Model.LoadHairModel(name) == platform::S_OK; }
   bool LoadAnimation(const char* name) override { return name && m_Model.LoadAnimation(name) == platform::S_OK; }
@@ -123,6 +121,15 @@ void CHXO_UIFrontEnd::ShowMenuBox(int32_t show, uint32_t textId, int32_t button)
 }
 
 void CHXO_UIFrontEnd::ShowScreen(uint32_t screenId) {
+  // The creation groups, their step markers and the texts the name and last-choice pages write
+  // belong to the third creation page: every other screen shows without them (the pages write
+  // their texts again when they show).
+  if (screenId != SCREEN_CHAR_CREATE_3) {
+    m_UI.SelectCreationTab(0);
+    m_UI.SelectCreationStep(0);
+    for (uint32_t widget : {113u, 114u, 118u, 119u, 120u, 121u, 122u, 123u, 124u, 125u})
+      SetWidgetTextColour(widget, nullptr, 0, 0xFFFFFFFFu);
+  }
   switch (screenId) {
     case SCREEN_TITLE: m_UI.ShowTitleScreen(); break;
     case SCREEN_LOGIN: m_UI.ShowLoginScreen(); break;

@@ -23,17 +23,12 @@ class CHXO_LobbyAdapter final : public IHXO_Lobby {
 };
 
 // Preview characters of the engine: player-character models with the engine's managers.
-// The engine keeps no carousel model sets, so no carousel record exists.
 class CHXO_EnginePreviewModels final : public IHXO_PreviewModels {
  public:
   explicit CHXO_EnginePreviewModels(CBRG_Character& characters) : m_Characters(characters) {}
   std::unique_ptr<IHXO_PreviewModel> Create() override;
   const PCType* TypeOf(uint32_t type) override;
   const NPCItem* ItemOf(uint32_t type, uint32_t item) override;
-  // No data file names the carousel's model sets, so the carousel has none to show.
-  uint32_t CarouselModelCount() override { return 0; }
-  // Without model sets there is no set to name.
-  bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
 
  private:
   CBRG_Character& m_Characters;

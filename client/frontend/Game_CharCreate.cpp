@@ -427,8 +427,6 @@ void CHXO_Game::StepAppearanceField(int32_t next) {
   RefreshPreviewAttachments();
 }
 
-namespace {
-
 uint32_t PresetAppearance(const CHXO_Data& data, int32_t k) {
   const CharTypeData& looks = data.CharType(k + 1);
   Appearance a{};
@@ -441,8 +439,6 @@ uint32_t PresetAppearance(const CHXO_Data& data, int32_t k) {
   a.hairMaterial = static_cast<uint32_t>(looks.defaults[5]);
   return PackAppearance(a);
 }
-
-}  // namespace
 
 void CHXO_Game::ApplySelectedPreset() {
   if (!m_pCreation || m_pCreation->carouselSelection < 0) return;

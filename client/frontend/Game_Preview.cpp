@@ -78,15 +78,10 @@ void CHXO_Game::LoadCreationPreview() {
   const float now = Seconds();
   for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) {
     m_pCreation->carousel[k].reset();
-    const CharModelSlot slot = m_Data.CharModel(k + 1);
-    CarouselModelNames names{};
-    if (slot.listId < 0 || static_cast<uint32_t>(slot.listId) >= m_pPreviews->CarouselModelCount() ||
-        !m_pPreviews->CarouselModel(static_cast<uint32_t>(slot.listId), names))
-      continue;
-    std::unique_ptr<IHXO_PreviewModel> model = m_pPreviews->Create();
-    if (!model || !model->LoadModel(names.model) || !model->LoadSecondModel(names.model2) ||
-        !model->LoadSetup(names.setup) || !model->LoadActionAndAnimList(names.actions, names.animations))
-      continue;
+    // An entry with a list id shows the preview of its ready-made look.
+    if (m_Data.CharModel(k + 1).listId < 0) continue;
+    std::unique_ptr<IHXO_PreviewModel> model = RebuildPreviewModel(PresetAppearance(m_Data, k));
+    if (!model) continue;
     model->PlayAction(0, now);
     m_pCreation->carousel[k] = std::move(model);
   }

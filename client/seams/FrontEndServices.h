@@ -62,7 +62,6 @@ class IHXO_PreviewModel {
  public:
   virtual ~IHXO_PreviewModel() = default;
   virtual bool LoadModel(const char* name) = 0;
-  virtual bool LoadSecondModel(const char* name) = 0;
   virtual bool LoadHeadModel(const char* name) = 0;
   virtual bool LoadHairModel(const char* name) = 0;
   virtual bool LoadAnimation(const char* name) = 0;
@@ -83,15 +82,6 @@ class IHXO_PreviewModel {
   virtual void GetBounds(float centre[3], float half[3]) = 0;
 };
 
-// Carousel model record of the engine's list: model, second model, setup, actions, animations.
-struct CarouselModelNames {
-  const char* model;
-  const char* model2;
-  const char* setup;
-  const char* actions;
-  const char* animations;
-};
-
 class IHXO_PreviewModels {
  public:
   virtual ~IHXO_PreviewModels() = default;
@@ -101,7 +91,4 @@ class IHXO_PreviewModels {
   // of an item id (null outside the type's list).
   virtual const PCType* TypeOf(uint32_t type) = 0;
   virtual const NPCItem* ItemOf(uint32_t type, uint32_t item) = 0;
-  // Carousel model records of the engine.
-  virtual uint32_t CarouselModelCount() = 0;
-  virtual bool CarouselModel(uint32_t index, CarouselModelNames& out) = 0;
 };

@@ -28,7 +28,10 @@
 #include "app/Entry.h"
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "client/ui/UIEvent.h"
 #include "foundation/FileSystem.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "renderer/Log.h"
@@ -170,6 +173,27 @@ inline void SayWithKeys(platform::HWND w, const std::string& line) {
   }
   platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
   platform::InjectKey(w, platform::VK_RETURN, false);
+}
+
+// The text of a text area of the in-game interface (empty without one).
+inline std::u16string ListText(CHXO_Game& game, int id) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  return list ? list->GetText() : std::u16string();
+}
+
+// The colour `text` is shown in by a text area of the in-game interface (0 when not shown).
+inline uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
+  if (!area || !area->GetTextBox() || text.empty()) return 0;
+  const auto& cells = area->GetTextBox()->GetCells();
+  for (size_t i = 0; i + text.size() <= cells.size(); ++i) {
+    size_t n = 0;
+    while (n < text.size() && cells[i + n].character == text[n]) ++n;
+    if (n == text.size()) return cells[i].colour;
+  }
+  return 0;
 }
 
 // Where the client shows a character: its box on the screen, from its feet to its head and half

@@ -33,17 +33,6 @@ namespace fs = std::filesystem;
 
 const std::string kShots = HX_SHOT_DIR;
 
-// Texts the runs show that the demo's string table does not carry.
-const char* const kExtraStrings =
-    "112 (Game time %d:%2), VAL, VAL\n"
-    "143 The chat log started.\n"
-    "144 The chat log is already running.\n"
-    "145 The chat log could not be started.\n"
-    "146 The chat log ended.\n"
-    "611 (%d seconds left.), VAL\n"
-    "612 The quit was called off.\n"
-    "613 (You leave the world in %d seconds.), VAL\n";
-
 // Text 613 with 20 as the run shows it.
 const std::u16string kQuitIn20 = u"You leave the world in 20 seconds.";
 
@@ -51,9 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 class InWorldRunTest : public DemoDriveSuite<InWorldRunTest> {
  public:
-  static std::map<std::string, std::string> ExtraSources() {
-    return {{"strings.txt", kExtraStrings}};
-  }
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
 // A line typed as a player types it: a click into the chat box, the characters, Enter sends; the
@@ -66,27 +53,6 @@ void Say(platform::HWND w, const std::string& line) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The text of a text area of the in-game interface (empty without one).
-std::u16string ListText(CHXO_Game& game, int id) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
-  return list ? list->GetText() : std::u16string();
-}
-
-// The colour `text` is shown in by a text area of the in-game interface (0 when not shown).
-uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  const auto* area = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
-  if (!area || !area->GetTextBox() || text.empty()) return 0;
-  const auto& cells = area->GetTextBox()->GetCells();
-  for (size_t i = 0; i + text.size() <= cells.size(); ++i) {
-    size_t n = 0;
-    while (n < text.size() && cells[i + n].character == text[n]) ++n;
-    if (n == text.size()) return cells[i].colour;
-  }
-  return 0;
-}
 
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {

@@ -168,7 +168,7 @@ template <class Suite>
 class PlaySuite : public DemoDriveSuite<Suite> {
  public:
   // The game time's text, which the demo's string table does not carry.
-  static std::map<std::string, std::string> ExtraSources() { return {{"strings.txt", "112 (Game time %d:%2), VAL, VAL\n"}}; }
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
 
  protected:
   void PlayScene(const PlayRun& p) { hx::test::PlayScene(p, this->s_data->Path(), this->hand); }

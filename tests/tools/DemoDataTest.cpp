@@ -34,7 +34,7 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
                            "Eexui07.dds", "Eexui02.dds", "indicator.dds", "click.wav", "FogList.txt", "tip.bin", "map.bin",
                            "uimenu800_0.msk", "FTFactor.ush", "FDAlpha.ush", "kit_body.brm", "kit_body.bra",
                            "kit_body.bxd", "kit_action.txt", "kit_anim.txt", "ForumList.txt", "icons.tga",
-                           "iconlist.dat", "viconlist.dat"})
+                           "iconlist.dat", "viconlist.dat", "g.msh"})
     EXPECT_NE(std::find(first.begin(), first.end(), name), first.end()) << name;
   // A changed byte changes the checksum.
   const uint64_t before = ChecksumFiles(a.Path(), first);

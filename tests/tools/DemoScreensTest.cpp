@@ -66,7 +66,7 @@ const std::vector<Screen> kScreens = {
      {{116, 520, 502, 590, 534}, {135, 600, 502, 680, 534}, {115, 690, 502, 760, 534}},
      {{111, 650, 340, 700, 360}, {104, 650, 470, 700, 490}}, {0, 0, 0, 0, 0}},
     {"char-create-1", {164}, {}, {},
-     {{190, 620, 500, 760, 534}, {191, 40, 500, 180, 534}, {178, 580, 174, 604, 196}}, {}, {0, 0, 0, 0, 0}},
+     {{190, 40, 500, 180, 534}, {191, 620, 500, 760, 534}, {178, 580, 174, 604, 196}}, {}, {0, 0, 0, 0, 0}},
     {"char-create-2", {136}, {140}, {},
      {{138, 40, 500, 180, 534}, {139, 620, 500, 760, 534}}, {}, {140, 0, 0, 800, 40}},
 };
@@ -224,21 +224,27 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
   EXPECT_TRUE(hits(43)) << "the world list's connect button";
   shown(20, 0);
   shown(48, 1);
-  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 90, 104, 111, 115, 116, 118, 125, 126, 127, 135}) {
+  // (The last choice's rows 118-125 are text without a frame: empty, the selection shows nothing there.)
+  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 90, 104, 111, 115, 116, 126, 127, 135}) {
     ASSERT_NE(Find(id), nullptr) << id;
     EXPECT_FALSE(DrawnAfterShowing(Find(id))) << "creation widget " << id << " shows with the selection";
   }
   for (int id : {62, 64, 65, 81, 82, 83, 84}) EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
+  // Each group's page can be left both ways; the last choice's rows take clicks under either of
+  // its groups (templates with a template, origin without).
   const struct {
     int group;
     std::vector<int> buttons;
-  } kGroups[] = {{131, {90, 103, 115, 116, 135}}, {133, {126, 127}}};
+    std::vector<int> rows;
+  } kGroups[] = {{129, {82, 83}, {118, 119, 122}}, {130, {82, 83}, {}},      {131, {90, 103, 115, 116, 135}, {}},
+                 {132, {82, 83}, {}},            {133, {126, 127}, {118, 122}}};
   for (const auto& g : kGroups) {
     for (int id : {129, 130, 131, 132, 133, 134}) shown(id, id == g.group);
     for (int id : g.buttons) {
       EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
       EXPECT_TRUE(hits(id)) << "button " << id << " of group " << g.group;
     }
+    for (int id : g.rows) EXPECT_TRUE(hits(id)) << "row " << id << " of group " << g.group;
   }
 }
 

@@ -1,6 +1,7 @@
 // The zone server's weapon: the own-data request of its exact size puts the sword on the hot bar
 // once; a weapon-change request of its exact size draws the sword when it asks for it and empties
-// the hand otherwise; other sizes are recorded as dropped or left alone.
+// the hand otherwise; the next-stance request turns the stance round with the weapon in hand;
+// other sizes are recorded as dropped or left alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,14 @@ TEST_P(ZoneWeaponTest, AnswersExactSizesAndRecordsWhatItDid) {
 
 const std::string kOnHotBar = "zone hot bar weapon=720897 slot=30";
 
+// The own-data request of character 1001.
+peers::ZoneMessage OwnData1001() {
+  std::vector<uint8_t> d(16, 0);
+  d[0] = 0xE9;
+  d[1] = 0x03;
+  return Message(0xC008, d);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Requests, ZoneWeaponTest,
     ::testing::ValuesIn(std::vector<WeaponCase>{
@@ -61,6 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"ChangeShort", {Message(0x5004, std::vector<uint8_t>(15))}, {"zone weapon change bad-length=15 dropped"}},
         {"ChangeLong", {Message(0x5004, std::vector<uint8_t>(4000))}, {"zone weapon change bad-length=4000 dropped"}},
         {"OtherIdIgnored", {Message(0x5005, Change(ZoneWeapon::kSword))}, {}},
+        // The next stance: 1, then 0 again, with the weapon in hand.
+        {"NextStanceTurnsToTheFightingStance", {OwnData1001(), Message(0x5006, {})},
+         {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0"}},
+        {"NextStanceKeepsTheDrawnSword", {OwnData1001(), Message(0x5004, Change(ZoneWeapon::kSword)), Message(0x5006, {})},
+         {kOnHotBar, "zone weapon change id=1001 weapon=720897 slot=30 -> drawn",
+          "zone next stance id=1001 -> stance=1 weapon=720897"}},
+        {"NextStanceTwiceComesRound", {OwnData1001(), Message(0x5006, {}), Message(0x5006, {})},
+         {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0", "zone next stance id=1001 -> stance=0 weapon=0"}},
+        {"NextStanceWithBytesDropped", {Message(0x5006, {1})}, {"zone next stance bad-length=1 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -620,7 +620,19 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
 
 }  // namespace
 
+// The mesh of the game-object list's only type: a wooden crate, 60 units a side, standing on its
+// origin, that the zone places where an object lies in the world.
+void GameObjectModel(std::map<std::string, std::string>* files) {
+  MeshBuilder crate("crate", 0);
+  crate.Box({-30.0f, 0.0f, -30.0f}, {30.0f, 60.0f, 30.0f}, 60.0f);
+  data::BrmModel model;
+  model.meshes = {crate.Take()};
+  model.materials = {Textured("door.tga")};
+  (*files)["g.msh"] = Str(data::WriteBrm(model));
+}
+
 void BuildWorld(std::map<std::string, std::string>* files) {
+  GameObjectModel(files);
   data::TerrainMeshDesc mesh;
   mesh.n = 24;
   mesh.heights.shape = data::TerrainHeights::kHill;

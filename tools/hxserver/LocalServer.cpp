@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer.h"
 #include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Items.h"
+#include "tools/hxserver/LocalServer_Lists.h"
 #include "tools/hxserver/LocalServer_Presence.h"
 #include "tools/hxserver/LocalServer_Rest.h"
 #include "tools/hxserver/LocalServer_Second.h"
@@ -474,6 +475,7 @@ void CLocalServer::RunZone() {
   TargetData targetData;  // answers the target-data request for the second character
   ZonePresence presence;
   ZoneWeapon weapon;
+  ZoneLists lists;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
   second.stepMs = m_options.secondStepMs;
@@ -488,9 +490,15 @@ void CLocalServer::RunZone() {
   uint32_t ownId = 0;          // the character of the last position update
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   items.nameOf = [this](uint32_t id) {
+    if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
     return std::u16string();
+  };
+  lists.levelOf = [this](uint32_t id) {
+    for (const Character& c : Characters())
+      if (c.characterId == id) return c.level;
+    return uint16_t{0};
   };
   const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
   const auto log = [this](const std::string& line) { Log("%s", line.c_str()); };
@@ -514,17 +522,20 @@ void CLocalServer::RunZone() {
       if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, record);
-      // The zone's own characters answer the unknown-entity requests for them.
-      if (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record))
+      // The zone's own characters answer the unknown-entity and target-data requests for them and
+      // take the player's fight.
+      if (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record)) {
         second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
-      targetData.OnZoneMessage(m, *m_zone, record);
+        targetData.OnZoneMessage(m, *m_zone, record);
+      }
       weapon.OnZoneMessage(m, *m_zone, GetTickCount(), record);
+      lists.OnZoneMessage(m, *m_zone, second.Here(), record);
       presence.OnZoneMessage(m, GetTickCount());
       // The own character's data answers its request: full health and chi, running allowed.
       if (m.id == 0xC008) {
         Bytes data(252, 0);
-        StoreU16LE(data.data(), 100);
-        StoreU16LE(data.data() + 2, 100);
+        StoreU16LE(data.data(), kOwnHitPoints);
+        StoreU16LE(data.data() + 2, kOwnHitPoints);
         StoreU16LE(data.data() + 4, 50);
         StoreU16LE(data.data() + 6, 50);
         data[242] = 1;   // attack mode 0

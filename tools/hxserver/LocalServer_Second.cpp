@@ -18,7 +18,6 @@ constexpr size_t kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
 constexpr uint8_t kHotBarPower = 0x40;
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240, kSeated = 2;
 constexpr int kClass = 7;
-constexpr char16_t kName[] = u"Brynja";
 
 void SendMovement(peers::ZonePeer& zone, uint32_t now, const float at[2], uint8_t facing, uint8_t speed) {
   SendCharacterMovement(zone, SecondCharacter::kId, now, at, facing, speed, kClass);
@@ -30,7 +29,7 @@ void SendModelData(peers::ZonePeer& zone) {
   w.U32(SecondCharacter::kId);
   w.U32(SecondCharacter::kModel);
   w.Zeros(52 - 8);  // flags, stance, weapons, guild, attachments, flag type, pose 0 (standing)
-  for (char16_t c : std::u16string(kName)) w.U16(c);
+  for (char16_t c : std::u16string(SecondCharacter::kName)) w.U16(c);
   zone.SendGameMessage(kPCInfo, p, kClass);
 }
 }  // namespace

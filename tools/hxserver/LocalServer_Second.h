@@ -19,6 +19,8 @@ namespace hx::server {
 struct SecondCharacter {
   static constexpr uint32_t kId = 0x10000002u;  // a player character's id
   static constexpr uint32_t kModel = 1;
+  static constexpr uint16_t kLevel = 9;
+  static constexpr char16_t kName[] = u"Brynja";
   static constexpr uint32_t kCornerCount = 4;
   // The square's corners (x, z) in front of the own character's place (100, 0, 100).
   static constexpr float kCorners[kCornerCount][2] = {{150, 300}, {150, 240}, {90, 240}, {90, 300}};
@@ -44,6 +46,8 @@ struct SecondCharacter {
   // unknown-entity request for the character; records the target requests and answers the one
   // for the character with the power's cooldown.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // In the zone: from its first place until it is removed.
+  bool Here() const { return phase != Phase::kAbsent && phase != Phase::kGone; }
   // Moves the scene on: the next corner, its place again, sitting, leaving.
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
 };

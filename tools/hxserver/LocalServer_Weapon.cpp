@@ -10,7 +10,8 @@ namespace hx::server {
 
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kWeaponChange = 0x5004, kSetItem = 0x7046, kWeapon = 0x5004;
-constexpr size_t kOwnDataSize = 16, kWeaponChangeSize = 16, kWeaponSize = 20;
+constexpr uint16_t kNextStance = 0x5006, kStance = 0x5003;
+constexpr size_t kOwnDataSize = 16, kWeaponChangeSize = 16, kWeaponSize = 20, kStanceSize = 20;
 constexpr int kClass = 7;
 }  // namespace
 
@@ -20,6 +21,7 @@ void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
   if (m.id == kOwnDataRequest) {
     if (m.data.size() != kOwnDataSize || sent) return;
     sent = true;
+    own = platform::LoadU32LE(m.data.data());
     peers::Bytes p(8, 0);
     platform::StoreU32LE(p.data(), kSword);
     p[4] = 1;
@@ -29,16 +31,30 @@ void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
     record(line);
     return;
   }
+  if (m.id == kNextStance) {
+    if (!ZoneSizeIs(m, 0, "next stance", record)) return;
+    stance = static_cast<uint16_t>((stance + 1) % kStanceCount);
+    // Stance, then weapon range and location, which the weapon message leaves 0 as well.
+    peers::Bytes p(kStanceSize, 0);
+    platform::StoreU32LE(p.data() + 4, own);
+    platform::StoreU32LE(p.data() + 8, inHand);
+    platform::StoreU16LE(p.data() + 12, stance);
+    zone.SendGameMessage(kStance, p, kClass);
+    std::snprintf(line, sizeof line, "zone next stance id=%u -> stance=%u weapon=%u", own, unsigned{stance}, inHand);
+    record(line);
+    return;
+  }
   if (m.id != kWeaponChange || !ZoneSizeIs(m, kWeaponChangeSize, "weapon change", record)) return;
-  const uint32_t own = platform::LoadU32LE(m.data.data() + 4);
+  const uint32_t character = platform::LoadU32LE(m.data.data() + 4);
   const uint32_t asked = platform::LoadU32LE(m.data.data() + 8);
   const uint32_t weapon = asked == kSword ? kSword : 0;
+  inHand = weapon;
   peers::Bytes p(kWeaponSize, 0);
   platform::StoreU32LE(p.data(), now);
-  platform::StoreU32LE(p.data() + 4, own);
+  platform::StoreU32LE(p.data() + 4, character);
   platform::StoreU32LE(p.data() + 8, weapon);
   zone.SendGameMessage(kWeapon, p, kClass);
-  std::snprintf(line, sizeof line, "zone weapon change id=%u weapon=%u slot=%u -> %s", own, asked, m.data[12],
+  std::snprintf(line, sizeof line, "zone weapon change id=%u weapon=%u slot=%u -> %s", character, asked, m.data[12],
                 weapon ? "drawn" : "hand empty");
   record(line);
 }

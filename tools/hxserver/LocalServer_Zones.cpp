@@ -1,6 +1,7 @@
 // The zones of the local zone server: their table, their characters and their gates.
 #include "tools/hxserver/LocalServer_Zones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,13 @@ bool ParseMember(LineReader& r, CrowdMember* c) {
       uint32_t damage = 0;
       if (!r.Whole(100, &damage)) return false;
       c->damage = static_cast<int32_t>(damage);
+    } else if (option == "foe") {
+      uint32_t hitPoints = 0, blow = 0;
+      if (!r.Whole(10000, &hitPoints) || hitPoints == 0) return r.Fail("a foe needs 1 to 10000 hit points");
+      if (!r.Whole(100, &blow) || !r.Whole(0xFFFF, &v)) return r.Fail("\"foe <hit points> <damage> <action>\" expected");
+      c->hitPoints = static_cast<int32_t>(hitPoints);
+      c->blow = static_cast<int32_t>(blow);
+      c->blowAction = static_cast<uint16_t>(v);
     } else {
       return r.Fail("unknown option \"" + option + "\"");
     }
@@ -196,26 +204,33 @@ const CrowdMember* CZoneLife::Member(uint32_t id) const {
   return nullptr;
 }
 
-namespace {
-
-const float* PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
-
-}  // namespace
+const float* CZoneLife::PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
 
 void CZoneLife::Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   const ZoneDesc* z = Current();
   if (z == nullptr) return;
   m_Present = true;
   m_States.assign(z->crowd.size(), State{});
-  for (State& s : m_States) s.lastWalk = s.lastAct = s.lastFight = s.lastPlaced = now;
+  for (size_t i = 0; i < m_States.size(); ++i) {
+    State& s = m_States[i];
+    s.lastWalk = s.lastAct = s.lastFight = s.lastPlaced = now;
+    s.hitPoints = MostHitPoints(z->crowd[i]);
+  }
   for (const CrowdMember& c : z->crowd) SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
   char line[96];
   std::snprintf(line, sizeof line, "zone scene=%u crowd of %zu appears", z->scene, z->crowd.size());
   record(line);
 }
 
+uint8_t CZoneLife::HealthPercent(size_t i) const {
+  const ZoneDesc* z = Current();
+  if (z == nullptr || i >= m_States.size() || i >= z->crowd.size()) return 0;
+  return static_cast<uint8_t>(std::max(0, m_States[i].hitPoints) * 100 / MostHitPoints(z->crowd[i]));
+}
+
 bool CZoneLife::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   char line[160];
+  if (OnFightMessage(m, zone, now, record)) return true;
   if (m.id == kOwnDataRequest && m.data.size() == kOwnDataSize) {
     if (!m_Present) Appear(zone, now, record);
     return false;
@@ -274,6 +289,8 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       m_Scene = to;
       m_Present = false;
       m_States.clear();
+      m_Engaged = m_Loot = kNone;
+      m_Target = 0;
       std::snprintf(line, sizeof line, "zone transfer -> scene=%u", to);
     } else {
       std::snprintf(line, sizeof line, "zone transfer to the unknown scene=%u refused; stays in scene=%u", to, m_Scene.load());
@@ -284,9 +301,11 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
   if (m_Leaving && now - m_LeftAt >= kTransferWaitMs) m_Leaving = false;
   const ZoneDesc* z = Current();
   if (!m_Present || z == nullptr) return;
+  TickFight(zone, now, record);
   for (size_t i = 0; i < z->crowd.size() && i < m_States.size(); ++i) {
     const CrowdMember& c = z->crowd[i];
     State& s = m_States[i];
+    if (Busy(i)) s.lastWalk = s.lastAct = s.lastFight = now;
     if (c.walkMs != 0 && now - s.lastWalk >= c.walkMs) {
       s.lastWalk = now;
       const uint32_t from = s.point, to = (s.point + 1) % static_cast<uint32_t>(c.route.size() + 1);
@@ -295,10 +314,13 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
     }
     // A character that stays where it stands has its place sent again now and then: the client
     // forgets characters it has heard nothing of for a while.
-    if (c.walkMs == 0 && now - s.lastPlaced >= kPlaceAgainMs) {
+    // So does one that is dead or fights the player, where it stopped.
+    if ((c.walkMs == 0 || Busy(i)) && now - s.lastPlaced >= kPlaceAgainMs) {
       s.lastPlaced = now;
-      SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
-      std::snprintf(line, sizeof line, "zone %s stands x=%.0f z=%.0f", c.key.c_str(), double{c.at[0]}, double{c.at[1]});
+      const float* at = PointOf(c, s.point);
+      const uint8_t facing = m_Engaged == i ? FacingByte(at, m_OwnAt) : c.facing;
+      SendCharacterMovement(zone, c.id, now, at, facing, kSpeedStop, kClass);
+      std::snprintf(line, sizeof line, "zone %s stands x=%.0f z=%.0f", c.key.c_str(), double{at[0]}, double{at[1]});
       record(line);
     }
     if (c.actMs != 0 && now - s.lastAct >= c.actMs) {
@@ -315,9 +337,10 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       s.lastFight = now;
       size_t foe = 0;
       while (foe < z->crowd.size() && z->crowd[foe].key != c.foe) ++foe;
-      if (foe == z->crowd.size() || foe >= m_States.size()) continue;
+      if (foe == z->crowd.size() || foe >= m_States.size() || Busy(foe)) continue;
       State& hit = m_States[foe];
-      hit.health = static_cast<uint8_t>(int32_t{hit.health} > c.damage ? hit.health - c.damage : 100);  // a beaten foe recovers
+      // A beaten foe recovers.
+      hit.hitPoints = hit.hitPoints > c.damage ? hit.hitPoints - c.damage : MostHitPoints(z->crowd[foe]);
       peers::Bytes a(kAnimateSize, 0);
       platform::ByteWriter aw(a.data(), a.size());
       aw.U32(c.id);
@@ -330,10 +353,10 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       fw.U32(c.id);
       fw.U32(z->crowd[foe].id);
       fw.I32(c.damage);
-      fw.U8(hit.health);
+      fw.U8(HealthPercent(foe));
       zone.SendGameMessage(kCombatFeedback, f, kClass);
       std::snprintf(line, sizeof line, "zone %s strikes %s for %d -> health %u", c.key.c_str(), c.foe.c_str(), c.damage,
-                    hit.health);
+                    unsigned{HealthPercent(foe)});
       record(line);
     }
   }

@@ -5,14 +5,30 @@
 //   gate <scene id> <x> <z> <radius>      (a player inside the circle is taken to that zone)
 //   npc <key> type <n> name <text id> at <x> <z> [facing <byte>] [rate <n>] [stance <n>]
 //       [walk <ms> <x> <z>...] [act <action> <ms>] [fight <key> <action> <ms> <damage>]
+//       [foe <hit points> <damage> <action>]
 // "walk" sends the character round its points (back to "at" after the last), one point every
 // <ms>; "act" plays an action every <ms>; "fight" strikes the named character of the same zone
-// with the action every <ms> for the damage. '#' starts a comment.
+// with the action every <ms> for the damage; "foe" lets the player fight it: it has that many hit
+// points and strikes back with the action for the damage. '#' starts a comment.
 //
 // On the own-data request the zone's characters appear (a movement each); the client's request
 // for an unknown entity is answered with the character's model data. When the own character
 // reaches a gate the zone sends the zone information that starts the client's zone transfer;
 // the world server's answer to the client's zone change names the new zone's scene and entry.
+//
+// The player's fight with a foe (LocalServer_Fight.cpp): the attack request naming a living foe
+// starts a fight, the foe with all its hit points (whatever a scripted fight left it), and an
+// exchange of blows, one round at once and one every kRoundMs: the own character
+// strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
+// the demo zone lets no one die). The power of the hot bar strikes a critical blow for
+// kPowerBlow at the current target (starting a fight when there is none) and starts the power's
+// cooldown. A foe
+// without hit points falls, the fight ends, the own character's hit points are whole again and
+// the foe's loot opens (a healing draught and kLootGold gold); take-all moves it into the pack,
+// using the fallen foe opens its loot again. After kRespawnMs the foe stands up with all its hit
+// points, so that the next player can fight it. A scripted fight pauses while one of its two
+// fighters is dead or fights the player. The target-data request is answered with a character's
+// health.
 #pragma once
 
 #include <array>
@@ -22,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/hxserver/ZoneRecord.h"
 #include "tools/netpeers/ZonePeer.h"
 
 namespace hx::server {
@@ -43,6 +60,9 @@ struct CrowdMember {
   uint16_t strike = 0;
   uint32_t fightMs = 0;
   int32_t damage = 0;
+  int32_t hitPoints = 0;  // as a foe of the player; 0: not one
+  int32_t blow = 0;       // its damage to the player
+  uint16_t blowAction = 0;
 };
 
 struct ZoneGate {
@@ -76,6 +96,12 @@ class CZoneMap {
 class CZoneLife {
  public:
   using RecordFn = std::function<void(const std::string&)>;
+  static constexpr uint32_t kRoundMs = 1500;
+  static constexpr int32_t kOwnBlow = 20, kPowerBlow = 50;
+  static constexpr uint32_t kPowerCooldownSeconds = 15;
+  static constexpr uint32_t kRespawnMs = 30000;
+  static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
+  static constexpr uint8_t kLootSlot = 175, kPackSlot = 90;  // the loot's first row; the pack slot it goes to
   explicit CZoneLife(const CZoneMap& map);
 
   // Brings the current zone's characters on the own-data request, answers the unknown-entity
@@ -84,19 +110,43 @@ class CZoneLife {
   bool OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   // Walks, acts and fights; takes the client's transfer request to a known zone.
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // When set, gets each message the player's fight sends (id, payload).
+  std::function<void(uint16_t id, const peers::Bytes& data)> onFightMessage;
   // The zone the character is in (its scene id) and the one the world server enters it into
   // next; read by the world server's thread.
   uint32_t Scene() const { return m_Scene.load(); }
   const ZoneDesc* Current() const { return m_Map.Find(m_Scene.load()); }
 
  private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
   struct State {
     uint32_t point = 0;  // 0 "at", then the route's points
     uint32_t lastWalk = 0, lastAct = 0, lastFight = 0, lastPlaced = 0;
-    uint8_t health = 100;
+    int32_t hitPoints = 0;  // set to the most it has when the zone's characters appear
+    bool dead = false;
+    uint32_t diedAt = 0;
   };
   void Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   const CrowdMember* Member(uint32_t id) const;
+  // The place of a character's point: 0 "at", then its route's.
+  static const float* PointOf(const CrowdMember& c, uint32_t point);
+  static int32_t MostHitPoints(const CrowdMember& c) { return c.hitPoints > 0 ? c.hitPoints : 100; }
+  uint8_t HealthPercent(size_t i) const;
+  // Dead or fighting the player: it stands and its scripted fight pauses.
+  bool Busy(size_t i) const { return i < m_States.size() && (m_States[i].dead || m_Engaged == i); }
+  // The fight (LocalServer_Fight.cpp).
+  bool OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  void TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  size_t LivingFoe(uint32_t id) const;
+  void Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // The own character's blow, then the foe's.
+  void Round(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  void Disengage(const char* why, const RecordFn& record);
+  void OwnStrikes(size_t i, int32_t amount, uint8_t kind, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  void FoeStrikes(size_t i, peers::ZonePeer& zone, const RecordFn& record);
+  void SendLoot(size_t i, peers::ZonePeer& zone);
+  void SendOwnHitPoints(peers::ZonePeer& zone);
+  void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
   const CZoneMap& m_Map;
   std::atomic<uint32_t> m_Scene;
@@ -105,6 +155,18 @@ class CZoneLife {
   bool m_Leaving = false;       // the zone information went out; waiting for the transfer
   uint32_t m_LeftAt = 0;
   int m_Transfers = 0;          // transfer requests taken
+  // The player's side of the fight.
+  uint32_t m_OwnId = 0;         // from the own-data request
+  float m_OwnAt[2] = {};        // from the position updates (x, z)
+  uint32_t m_Target = 0;        // from the target requests
+  size_t m_Engaged = kNone;     // the foe the player fights
+  uint32_t m_LastRound = 0;
+  int32_t m_OwnHitPoints = kOwnHitPoints;
+  uint32_t m_PowerReadyAt = 0;  // the power's cooldown ends then
+  bool m_PowerUsed = false;
+  size_t m_Loot = kNone;        // the fallen foe whose loot is still there
+  uint32_t m_Gold = 0;          // the pack's gold and draughts the loot brought
+  uint32_t m_Draughts = 0;
 };
 
 }  // namespace hx::server

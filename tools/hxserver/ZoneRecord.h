@@ -17,6 +17,8 @@ using ZoneRecordFn = std::function<void(const std::string&)>;
 
 // A character the zone plays that stands still has its place sent again after this.
 constexpr uint32_t kPlaceAgainMs = 5000;
+// The own character's most hit points (its data and the fight).
+constexpr int32_t kOwnHitPoints = 100;
 
 // True when `m` holds exactly `size` bytes; else records "zone <what> bad-length=N dropped".
 inline bool ZoneSizeIs(const peers::ZoneMessage& m, size_t size, const char* what, const ZoneRecordFn& record) {

@@ -150,6 +150,8 @@ TEST_F(DataFilesTest, CharCreationSlotsAndUpVector) {
                               {"Model2", {{"ListID", "-1"}, {"ActualModelID", "9"}}},
                               {"Model3", {{"ListID", "4"}, {"ActualModelID", "7"}}}}));
   m_Data.LoadCharCreation();
+  EXPECT_EQ(m_Data.CharModel(1).listId, -1);  // no section: no carousel entry
+  EXPECT_EQ(m_Data.CharModel(2).listId, -1);
   EXPECT_EQ(m_Data.CharModel(2).modelId, 0);
   EXPECT_EQ(m_Data.CharModel(3).listId, 4);
   EXPECT_EQ(m_Data.CharModel(3).modelId, 7);

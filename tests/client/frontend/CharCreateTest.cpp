@@ -353,15 +353,34 @@ TEST_F(PreviewTest, TheCarouselStepsWrapAndKeepTheSelectionAmongTheSixShown) {
   EXPECT_EQ(first, 10);
 
   // On the game: the new selection plays action 3, the former one action 5.
-  previews.carousel = {"m0", "m1"};
-  game.Data().m_CharCreation.slots[0].listId = 0;
-  game.Data().m_CharCreation.slots[1].listId = 1;
-  for (int k = 2; k < 16; ++k) game.Data().m_CharCreation.slots[k].listId = 9;
+  for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k < 2 ? k : -1, 2, 250};
   Start();
   previews.ClearCalls();
   game.StepPreviewAction(1);
   game.StepPreviewAction(1);
   EXPECT_EQ(previews.Calls(), (std::vector<std::string>{"#1 PlayAction 3", "#2 PlayAction 3", "#1 PlayAction 5"}));
+}
+
+// Each entry with a list id shows the preview of its ready-made look playing action 0; entries
+// without one, and looks that do not build, stay empty.
+TEST_F(PreviewTest, TheCarouselShowsThePresetLookOfEachListedEntry) {
+  for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {-1, 0, 250};
+  game.Data().m_CharCreation.slots[0] = {0, 0x12, 250};  // type 2
+  game.Data().m_CharCreation.slots[3] = {1, 0x02, 250};
+  game.Data().m_CharTypes[3].defaults[1] = 1;             // body 1
+  game.Data().m_CharCreation.slots[5] = {2, 0x02, 250};
+  game.Data().m_CharTypes[5].defaults[0] = 4;             // a head beyond the type's list
+  previews.ClearCalls();
+  Start();
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(R().carousel[k] != nullptr, k == 0 || k == 3) << "entry " << k;
+  const std::vector<std::string> calls = previews.Calls();
+  EXPECT_TRUE(Has(calls, "#1 LoadModel body0"));
+  EXPECT_TRUE(Has(calls, "#1 PlayAction 0"));
+  EXPECT_TRUE(Has(calls, "#2 LoadModel body1"));
+  EXPECT_TRUE(Has(calls, "#2 PlayAction 0"));
+  EXPECT_TRUE(Has(calls, "#3 Release"));
+  EXPECT_FALSE(Has(calls, "#3 PlayAction 0"));
+  EXPECT_EQ(R().carouselSelection, -1);
 }
 
 TEST_F(PreviewTest, APresetGoesToTheAppearancePageWithItsLooks) {

@@ -125,7 +125,6 @@ class TestPreviewModels final : public IHXO_PreviewModels, public CallLog {
    public:
     Model(TestPreviewModels& owner, int id) : m_Owner(owner), m_Id(id) {}
     bool LoadModel(const char* n) override { return Load("LoadModel", n); }
-    bool LoadSecondModel(const char* n) override { return Load("LoadSecondModel", n); }
     bool LoadHeadModel(const char* n) override { return Load("LoadHeadModel", n); }
     bool LoadHairModel(const char* n) override { return Load("LoadHairModel", n); }
     bool LoadAnimation(const char* n) override { return Load("LoadAnimation", n); }
@@ -170,17 +169,10 @@ class TestPreviewModels final : public IHXO_PreviewModels, public CallLog {
   }
   const PCType* TypeOf(uint32_t type) override { return type < 16 ? &types[type] : nullptr; }
   const NPCItem* ItemOf(uint32_t, uint32_t item) override { return item < items.size() ? &items[item] : nullptr; }
-  uint32_t CarouselModelCount() override { return static_cast<uint32_t>(carousel.size()); }
-  bool CarouselModel(uint32_t index, CarouselModelNames& out) override {
-    if (index >= carousel.size()) return false;
-    out = CarouselModelNames{carousel[index].c_str(), "second", "setup", "actions", "anims"};
-    return true;
-  }
   void Add(const std::string& line) { Record(line); }
 
   PCType types[16];
   std::vector<NPCItem> items;
-  std::vector<std::string> carousel;
   std::vector<std::string> failing;
   uint32_t materialSets = 2;
 

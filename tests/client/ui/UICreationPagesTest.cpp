@@ -19,8 +19,6 @@ class NoPreviews final : public IHXO_PreviewModels {
   std::unique_ptr<IHXO_PreviewModel> Create() override { return nullptr; }
   const PCType* TypeOf(uint32_t type) override { return type < 16 ? &m_Types[type] : nullptr; }
   const NPCItem* ItemOf(uint32_t, uint32_t) override { return nullptr; }
-  uint32_t CarouselModelCount() override { return 0; }
-  bool CarouselModel(uint32_t, CarouselModelNames&) override { return false; }
 
  private:
   PCType m_Types[16];

@@ -34,6 +34,32 @@ TEST_F(UIFrontEndAdapterTest, ShowScreenReachesTheScreenOfEachIdAndIgnoresOthers
   EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_TITLE));
 }
 
+// The third creation page's groups, step markers and the texts of its name and last-choice pages
+// go with it: every other screen shows without them, however it is reached; the third page keeps
+// the group its page chose and its texts.
+TEST_F(UIFrontEndAdapterTest, EveryScreenButTheThirdCreationPageHidesTheCreationGroupsMarkersAndTexts) {
+  for (uint32_t screen : {SCREEN_CHAR_SELECT, SCREEN_CHAR_CREATE_2, SCREEN_CHAR_CREATE_1, SCREEN_WORLD_LIST,
+                          SCREEN_LOGIN, SCREEN_TITLE, SCREEN_INFO}) {
+    front->ShowScreen(SCREEN_CHAR_CREATE_3);
+    front->SelectCreationTab(129);
+    front->SelectCreationStep(59);
+    front->SetCreationRow7(0, u"North", 5, 1);
+    front->SetWidgetTextColour(113, u"Name", 4, 0xFFFFFFFFu);
+    front->SetWidgetTextColour(114, u"Rowan", 5, 0xFFFFFFFFu);
+    ASSERT_TRUE(Shown(129));
+    front->ShowScreen(screen);
+    for (int32_t id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
+      EXPECT_FALSE(Shown(id)) << std::hex << screen << " " << std::dec << id;
+    for (int32_t id : {113, 114, 118}) EXPECT_EQ(TextOf(id), u"") << std::hex << screen << " " << std::dec << id;
+  }
+  front->ShowScreen(SCREEN_CHAR_CREATE_3);
+  front->SelectCreationTab(133);
+  front->SetWidgetTextColour(114, u"Rowan", 5, 0xFFFFFFFFu);
+  front->ShowScreen(SCREEN_CHAR_CREATE_3);
+  EXPECT_TRUE(Shown(133));
+  EXPECT_EQ(TextOf(114), u"Rowan");
+}
+
 TEST_F(UIFrontEndAdapterTest, ColouredTextReplacesTheTextOfBoxesAndAreasAndNullClears) {
   front->SetWidgetTextColour(67, u"World", 5, 0xFFFF0000u);
   EXPECT_EQ(TextOf(67), u"World");

@@ -1,0 +1,284 @@
+// A new player's road through character creation, driven in the client's window with the clicks
+// and keys a player uses, against the local servers on ports the system gives: "New character",
+// the carousel of ready-made looks (its entries drawn), the appearance page, the templates page
+// and back out to a clean selection screen ("Enter world" takes the click, no creation group
+// left over it), then again through every page to "Create", the new character listed, and into
+// the world with it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/game/Game.h"
+#include "client/ui/UIEvent.h"
+#include "gui/TextBox.h"
+#include "gui/Widget.h"
+#include "platform/net/Net.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A free base of three datagram ports for the client (each bound once to be sure).
+uint16_t FreeDatagramBase() {
+  namespace net = platform;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const net::SOCKET probe = net::socket(net::SOCK_DGRAM);
+    net::SockAddrIn a = net::MakeSockAddr(net::INADDR_ANY, 0);
+    const bool got = probe != net::INVALID_SOCKET && net::bind(probe, a) == 0 && net::getsockname(probe, &a) == 0;
+    if (probe != net::INVALID_SOCKET) net::closesocket(probe);
+    const uint16_t base = got ? net::ntohs(a.port) : 0;
+    if (base < 1024 || base > 65533) continue;
+    bool free = true;
+    for (uint16_t port = base; port < base + 3 && free; ++port) {
+      const net::SOCKET s = net::socket(net::SOCK_DGRAM);
+      free = s != net::INVALID_SOCKET && net::bind(s, net::MakeSockAddr(net::INADDR_ANY, port)) == 0;
+      if (s != net::INVALID_SOCKET) net::closesocket(s);
+    }
+    if (free) return base;
+  }
+  return 0;
+}
+
+// What the client showed on one frame.
+struct Seen {
+  uint32_t screen = 0;
+  int32_t page = -1;
+  bool creation = false;
+  int32_t carouselSelection = -2;
+  int carouselEntries = 0;
+  int32_t charCount = 0, newRow = -1;
+  std::vector<std::u16string> names;
+  bool groupShown = false;  // any creation group or step marker shown
+  bool pageTexts = false;   // a text of the name or last-choice page left on the screen
+  bool enterHit = false;    // "Enter world" is the widget under its own middle
+  bool inWorld = false;
+};
+
+class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+constexpr int kRows[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
+
+TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWorldAndBackingOutLeavesACleanSelection) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  Seen now;
+  std::map<std::string, Seen> at;  // the frame each step was acted on
+  int32_t startCount = -1;
+  const char16_t kName[] = u"Rowan";
+  // The window takes a click where the cursor is when the click is handled: a step's clicks and
+  // keys are queued and given one at a time, a few main-loop passes apart.
+  const hx::drive::CHand player = hand;
+  std::deque<std::function<void(platform::HWND)>> pending;
+  const auto click = [&pending, &player](int id) {
+    pending.push_back([&player, id](platform::HWND w) { player.Click(w, id); });
+  };
+  const auto type = [&pending, &player](const std::string& text) {
+    pending.push_back([&player, text](platform::HWND w) { player.Type(w, text); });
+  };
+  using Act = std::function<void()>;
+  std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, false);
+  // On the selection: the new-character row, then "Enter world".
+  const Act newCharacter = [&now, &click] {
+    click(kRows[now.newRow]);
+    click(83);
+  };
+  const auto add = [&](const std::string& name, int widget, uint32_t frame, std::function<bool(const Seen&)> holds,
+                       Act act) {
+    hx::drive::Step step{name, widget, frame, nullptr, false, nullptr};
+    step.holds = [&now, &pending, holds](CHXO_Game&) { return pending.empty() && holds(now); };
+    step.act = [&at, &now, name, act](const hx::drive::CHand&, platform::HWND) {
+      at[name] = now;
+      if (act) act();
+    };
+    steps.push_back(step);
+  };
+  const uint32_t button = kDemoButtonFrame, field = kDemoFieldFrame;
+  const auto onPage = [](int32_t page, uint32_t screen) {
+    return [page, screen](const Seen& s) { return s.creation && s.page == page && s.screen == screen; };
+  };
+  const auto carousel = [](const Seen& s) { return s.creation && s.screen == SCREEN_CHAR_CREATE_2; };
+  steps.back().holds = [&now](CHXO_Game&) { return now.charCount > 0 && now.newRow >= 0; };
+  steps.back().act = [&](const hx::drive::CHand&, platform::HWND) {
+    startCount = now.charCount;
+    at["char-select"] = now;
+    newCharacter();
+  };
+  // The carousel: the next look selected, then chosen.
+  add("carousel", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == -1; },
+      [&] { click(142); });
+  add("carousel-selected", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 0; },
+      [&] { click(139); });
+  // The appearance page: the next head, then on to the templates.
+  add("appearance", 178, button, onPage(1, SCREEN_CHAR_CREATE_1), [&] {
+    click(182);
+    click(191);
+  });
+  // Back out from the templates page: appearance, carousel, selection.
+  add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
+      [&] { click(82); });
+  add("appearance-back", 178, button, onPage(1, SCREEN_CHAR_CREATE_1),
+      [&] { click(190); });
+  add("carousel-back", 141, button, carousel, [&] { click(138); });
+  add("backed-out", 62, field, [](const Seen& s) { return s.page == 0 && s.screen == SCREEN_CHAR_SELECT; },
+      newCharacter);
+  // Forward through every page.
+  add("carousel-again", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == -1; },
+      [&] {
+        click(142);
+        click(139);
+      });
+  add("appearance-again", 178, button, onPage(1, SCREEN_CHAR_CREATE_1),
+      [&] { click(191); });
+  add("templates-again", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
+      [&] { click(83); });  // no template
+  add("attributes", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] {
+    for (int point = 0; point < 5; ++point) click(91);
+    click(115);
+  });
+  add("class", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] {
+    click(62);
+    click(83);
+  });
+  add("options", 82, button, onPage(5, SCREEN_CHAR_CREATE_3), [&] {
+    for (int row : {62, 66, 67}) click(row);
+    click(83);
+  });
+  add("origin", 126, button, onPage(6, SCREEN_CHAR_CREATE_3), [&] {
+    click(62);
+    click(126);
+  });
+  add("last-choice", 126, button, onPage(7, SCREEN_CHAR_CREATE_3), [&] {
+    click(118);
+    click(126);
+  });
+  add("name", 114, field, onPage(8, SCREEN_CHAR_CREATE_3), [&] {
+    type("Rowan");
+    click(126);
+  });
+  // The new character listed: the box closed, the character picked and into the world.
+  add("created", 62, field,
+      [&](const Seen& s) {
+        return !s.creation && s.screen == SCREEN_CHAR_SELECT && startCount >= 0 && s.charCount == startCount + 1;
+      },
+      [&] {
+        click(153);
+        click(kRows[startCount]);
+        click(83);
+      });
+  steps.push_back({"world", hx::drive::kHudWidget, hx::drive::kHudFrame, nullptr, true});
+
+  const DemoBox enterBox = hand.Box(83);
+  WorldDrive timingOwner(run, false);
+  hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("creation-", 0, 0, 0);
+    hx::server::CLocalServer server(options);
+    ASSERT_TRUE(server.Start());
+    const uint16_t datagram = FreeDatagramBase();
+    ASSERT_NE(datagram, 0);
+    run.options.headless = false;
+    const std::string ports = std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) + "," +
+                              std::to_string(server.ZonePort()) + "," + std::to_string(datagram);
+    EXPECT_EQ(run.Run("-ports=" + ports,
+                      [&](CHXO_Game& game, int frame) {
+                        Seen s;
+                        s.screen = game.UIEventIfAny() ? game.UIEventIfAny()->GetScreenId() : 0;
+                        s.page = game.CreationPage();
+                        s.creation = game.Creation() != nullptr;
+                        if (CharCreationRecord* r = game.Creation()) {
+                          s.carouselSelection = r->carouselSelection;
+                          for (const auto& entry : r->carousel) s.carouselEntries += entry != nullptr;
+                        }
+                        s.charCount = game.FrontEnd().charCount;
+                        s.newRow = game.FrontEnd().newCharRow;
+                        for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
+                          const CharSlot& slot = game.FrontEnd().slots[i];
+                          s.names.emplace_back(slot.name, slot.name + slot.nameLength);
+                        }
+                        if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                          for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
+                            if (CGUI_Widget* g = ui->FindWidget(id); g && g->IsVisible()) s.groupShown = true;
+                          for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
+                            if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                              s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                          if (CGUI_Widget* enter = ui->FindWidget(83)) {
+                            int32_t x = 0, y = 0, wd = 0, ht = 0;
+                            enter->GetRect(&x, &y, &wd, &ht);
+                            CGUI_Widget* root = ui->FindWidget(48);
+                            while (root && root->GetParent()) root = root->GetParent();
+                            s.enterHit = enter->IsVisible() && root && root->HitTest(x + wd / 2, y + ht / 2) == enter;
+                          }
+                        }
+                        s.inWorld = game.m_bInWorld != 0;
+                        now = s;
+                        if (!pending.empty() && frame % 3 == 0) {
+                          pending.front()(game.Window());
+                          pending.pop_front();
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  std::ofstream(kShots + "/creation-client-log.txt") << run.Logs();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  // No error or warning on the way, the new character's model included.
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The servers: creation data asked twice (two visits), the character made and listed, entered.
+  EXPECT_TRUE(Has(rec, "world MSG_CREATE_CHAR name=Rowan -> MSG_CHAR_GEN_OK")) << rec;
+  EXPECT_TRUE(Has(rec, "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=" + std::to_string(startCount + 1))) << rec;
+  EXPECT_TRUE(Has(rec, "world LOBBY_ENTER_WORLD slot=" + std::to_string(startCount + 1) + " -> LOBBY_ZONE_INFO")) << rec;
+  // The carousel held the demo's four ready-made looks.
+  EXPECT_EQ(at["carousel"].carouselEntries, 4);
+  // Backed out: the selection screen without any creation group, "Enter world" taking the click.
+  const Seen& out = at["backed-out"];
+  EXPECT_FALSE(out.groupShown);
+  EXPECT_FALSE(out.pageTexts);
+  EXPECT_TRUE(out.enterHit);
+  // The new character is in the list the client shows.
+  const Seen& created = at["created"];
+  ASSERT_EQ(created.names.size(), static_cast<size_t>(startCount + 1));
+  EXPECT_EQ(created.names.back(), std::u16string(kName));
+  EXPECT_FALSE(created.groupShown);
+  EXPECT_FALSE(created.pageTexts);
+  // The last pages had their texts: the name typed, the last choice's row.
+  EXPECT_TRUE(at["name"].pageTexts);
+  // The shots: the carousel's entries are drawn, the selected one at full size changes its place.
+  const auto& shots = drive.ShotPixels();
+  const auto shot = [&](const std::string& name) {
+    for (size_t i = 0; i < shots.size(); ++i)
+      if (Has(drive.Shots()[i], "-" + name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
+    ADD_FAILURE() << "no screenshot " << name;
+    return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
+  };
+  const DemoPixels before = shot("carousel"), selected = shot("carousel-selected");
+  int changed = 0;
+  for (int y = 44; y < 460; ++y)
+    for (int x = 144; x < 656; ++x) {
+      const uint32_t a = before.At(x, y), b = selected.At(x, y);
+      int far = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        far = std::max(far, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+      changed += far > 40;
+    }
+  EXPECT_GT(changed, 500) << "the selected look did not grow";
+  // "Enter world" is drawn on the backed-out selection: its frame at its left edge.
+  EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
+}
+
+}  // namespace
+}  // namespace hx::test

@@ -1,0 +1,238 @@
+// The client in the demo world against the zone server playing the demo's zone table, driven as a
+// player with the default keys: the nearest-NPC key picks the troll, the stance key takes up the
+// fighting stance and the attack key starts the fight; blows go both ways with their numbers
+// floating over the troll and the own character; the power on the hot bar's second slot (its
+// number key) strikes and its slot dims while it cools down; the troll falls, its loot opens and
+// "Take all" empties it into the pack; /who and /friend fill their windows, /time shows the game
+// time; the close seats the character, the next close counts down from 20 in the system messages
+// and the program ends by itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/data/Data.h"
+#include "client/game/Game.h"
+#include "gui/Widget.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Zones.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
+// The default keys: nearest NPC (F7), attack (Ctrl), next stance (E), the hot bar's second slot.
+constexpr platform::UINT kNearestNpcKey = 0x76, kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
+// A shot waits this long for the frame that draws what its readiness saw.
+constexpr std::chrono::milliseconds kDrawn{500};
+// The in-game widgets: the hot bar's second slot (the power), the loot's "Take all", the system
+// messages, the who and friend lists.
+constexpr int kPowerSlot = 25, kTakeAll = 175, kSystemMessages = 68, kWhoList = 750, kFriendList = 659;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
+
+// A text of the client's string table filled with `args` (empty when the table lacks it).
+std::u16string Expanded(CHXO_Game& game, uint32_t id, std::initializer_list<uint32_t> args) {
+  char16_t text[256] = {};
+  const std::vector<uint32_t> values(args);
+  const int n = game.GameText(id, text, 256, static_cast<uint32_t>(values.size()), values.data());
+  return n > 0 ? std::u16string(text, static_cast<size_t>(n)) : std::u16string();
+}
+
+// The mean of the brightest channel over a box of a shot.
+double Brightness(const DemoPixels& shot, const DemoBox& b) {
+  double sum = 0;
+  int n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x, ++n) {
+      const uint32_t c = shot.At(x, y);
+      sum += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF});
+    }
+  return n ? sum / n : 0.0;
+}
+
+class DemoFightRunTest : public DemoDriveSuite<DemoFightRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  uint32_t troll = 0;
+  {
+    hx::server::CZoneMap map;
+    std::string why;
+    ASSERT_TRUE(map.Load(kZones, &why)) << why;
+    for (const hx::server::CrowdMember& c : map.Zones().front().crowd)
+      if (c.key == "troll") troll = c.id;
+  }
+  ASSERT_NE(troll, 0u);
+  // What the client showed, gathered on each frame.
+  CHXO_Game* game = nullptr;
+  uint32_t own = 0, target = 0;
+  bool numberOverTroll = false, numberOverOwn = false, criticalOverTroll = false;
+  uint32_t slotAlpha = 0xFF, leastSlotAlpha = 0xFF;
+  bool lootOpen = false, whoOpen = false, friendOpen = false;
+  int restState = 0;
+  std::u16string systemList, whoList, friendList;
+  std::u16string quitIn20;  // text 613 with 20
+  uint32_t quitColour = 0;
+  bool targeting = false;
+  Clock::time_point lastPress{}, countdownShown{};
+  float ownAt[2] = {};
+
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
+  // The nearest-NPC key is pressed (by the frame hook) until the troll is the target.
+  world.Add("fight-targeted", [&] { return target == troll && Has(record(), "-> npc troll"); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              targeting = false;
+              h.Press(w, kStanceKey);
+              h.Press(w, kAttackKey);
+            });
+  // Saved once drawn, while the numbers float (2 s); the power's key follows.
+  world.Add("fight-blows",
+            [&] { return numberOverTroll && numberOverOwn && Has(record(), "zone next stance id=1001 -> stance=1"); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kSlot2Key); }, kDrawn);
+  world.Add("fight-power", [&] { return criticalOverTroll && slotAlpha < 0x80; }, nullptr, kDrawn);
+  world.Add("fight-loot", [&] { return lootOpen && Has(record(), "zone loot of troll opens"); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
+  world.Add("fight-taken", [&] { return Has(record(), "zone take all loot of troll"); },
+            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/who"); });
+  world.Add("who", [&] { return whoOpen && Has(whoList, u"Aldric"); },
+            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/friend"); });
+  world.Add("friend", [&] { return friendOpen && Has(friendList, u"Brynja"); },
+            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/time"); });
+  // The game time's line: text 112 with the hour and minute of the demo's noon.
+  const auto timeShown = [&] {
+    if (game == nullptr) return false;
+    for (uint32_t hour : {12u, 13u})
+      for (uint32_t minute = 0; minute < 60; ++minute) {
+        const std::u16string line = Expanded(*game, 112, {hour, minute});
+        if (!line.empty() && Has(systemList, line)) return true;
+      }
+    return false;
+  };
+  world.Add("time", timeShown, [](const hx::drive::CHand&, platform::HWND w) { platform::PostMessageA(w, platform::WM_CLOSE, 0, 0); });
+  // The close of a standing character seats it; closed again seated, the count-down starts.
+  world.Add("seated", [&] { return restState == 2; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              if (game && !game->IsQuitPending()) platform::PostMessageA(w, platform::WM_CLOSE, 0, 0);
+            });
+  world.Add("counting", [&] { return !quitIn20.empty() && Has(systemList, quitIn20); }, nullptr);
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps) {
+    if (step.screen == "world-moved") {
+      step.settle = std::chrono::milliseconds(0);
+      step.act = [&targeting](const hx::drive::CHand&, platform::HWND w) {
+        platform::InjectKey(w, hx::drive::kForwardKey, false);
+        targeting = true;
+      };
+    }
+  }
+  // The count-down ends the program; the drive would end it only well after that.
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "fight-",
+                          world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1000)));
+  std::map<std::string, std::vector<uint32_t>> shots;
+  {
+    hx::server::ServerOptions options = run.ServerOptions("fight-", 0, 0, 0);
+    options.zonesPath = kZones;
+    hx::server::CLocalServer server(options);
+    ASSERT_TRUE(server.Start());
+    const std::string ports = "-ports=" + std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) +
+                              "," + std::to_string(server.ZonePort()) + ",31989";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run(ports,
+                      [&](CHXO_Game& g, int frame) {
+                        game = &g;
+                        if (g.m_bInWorld) {
+                          own = g.Data().m_dwOwnCharId;
+                          target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+                          float x = 0, y = 0, z = 0, heading = 0;
+                          if (g.OwnPose(&x, &y, &z, &heading)) ownAt[0] = x, ownAt[1] = z;
+                          g.Data().FirstCombatText();
+                          for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
+                            const uint32_t on = t->entity ? t->entity->id : 0;
+                            const std::string text = t->text;
+                            numberOverTroll = numberOverTroll || (on == troll && text == "-20");
+                            criticalOverTroll = criticalOverTroll || (on == troll && text == "-50!");
+                            numberOverOwn = numberOverOwn || (on == own && text == "-8");
+                          }
+                          CHXO_UIEventType* ui = g.UIEventIfAny();
+                          const CGUI_Widget* slot = ui ? ui->FindWidget(kPowerSlot) : nullptr;
+                          slotAlpha = slot ? slot->GetColour() >> 24 : 0xFF;
+                          leastSlotAlpha = std::min(leastSlotAlpha, slotAlpha);
+                          lootOpen = g.IsWindowOpen(kWinLoot) != 0;
+                          whoOpen = g.IsWindowOpen(kWinWhoList) != 0;
+                          friendOpen = g.IsWindowOpen(kWinFriendList) != 0;
+                          systemList = ListText(g, kSystemMessages);
+                          whoList = ListText(g, kWhoList);
+                          friendList = ListText(g, kFriendList);
+                          restState = g.m_nOwnRestState;
+                          if (quitIn20.empty()) quitIn20 = Expanded(g, 613, {20});
+                          if (!quitIn20.empty() && !quitColour) {
+                            quitColour = ColourOf(g, kSystemMessages, quitIn20);
+                            if (quitColour) countdownShown = Clock::now();
+                          }
+                          // Picking the troll with the nearest-NPC key, three times a second at most.
+                          const Clock::time_point now = Clock::now();
+                          if (targeting && target != troll && now - lastPress > std::chrono::milliseconds(330)) {
+                            lastPress = now;
+                            platform::InjectKey(g.Window(), kNearestNpcKey, true);
+                            platform::InjectKey(g.Window(), kNearestNpcKey, false);
+                          }
+                        }
+                        drive.OnFrame(g, frame);
+                      }),
+              0);
+    game = nullptr;
+  }
+  const Clock::time_point ended = Clock::now();
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The zone took the stance, the attack, the power and the take-all; the power went out from the
+  // hot bar as 0x5005 and the troll fell to the blows.
+  for (const char* line : {"zone message id=0x5006 length=0", "zone fight with troll begins", "zone message id=0x5005 length=28",
+                           "zone power=7 target=1001 -> cooldown 15 s", "zone own strikes troll for 50 (critical)",
+                           "zone troll strikes own for 8", "zone troll falls", "zone take all loot of troll -> draughts=1 gold=30",
+                           "zone who request index=0 -> ", "zone friend list request index=0 -> 1 of 1"})
+    EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
+  EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // The power's slot dimmed to the cooldown's alpha (0.25 to 0.5 of full).
+  EXPECT_LE(leastSlotAlpha, 0x80u);
+  // The count-down shown; the program ended by itself once its 20 s had passed (the frame that
+  // first showed it may come a little after the count-down's start).
+  EXPECT_NE(quitColour, 0u);
+  EXPECT_FALSE(drive.Closed());
+  EXPECT_GE(ended - countdownShown, std::chrono::seconds(19));
+
+  // The shots: the power's slot fades over the darker ground behind the hot bar while it cools.
+  const auto shot = [&](const std::string& name) {
+    for (size_t i = 0; i < drive.Shots().size(); ++i)
+      if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(drive.ShotPixels()[i], static_cast<int>(drive.ShotWidth()));
+    ADD_FAILURE() << "no screenshot " << name;
+    return DemoPixels(drive.ShotPixels().back(), static_cast<int>(drive.ShotWidth()));
+  };
+  hx::drive::CHand places;
+  std::string error;
+  ASSERT_TRUE(places.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  const DemoBox power = places.GameBox(kPowerSlot);
+  const double before = Brightness(shot("fight-blows"), power), cooling = Brightness(shot("fight-power"), power);
+  EXPECT_LT(cooling, 0.75 * before) << "the power's slot: " << before << " before, " << cooling << " cooling";
+}
+
+}  // namespace
+}  // namespace hx::test

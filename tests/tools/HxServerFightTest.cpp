@@ -1,0 +1,331 @@
+// The player's fight in the zone server's zones: the attack on a foe starts rounds of blows both
+// ways by the clock, the power strikes a critical blow and cools down, the fallen foe's loot is
+// taken all at once or opened again, the foe stands up again after a while; a scripted fight
+// pauses meanwhile; the target data of the zone's characters; the who and friend lists; requests
+// of the wrong size or naming no foe are recorded and answered with nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sys/Sys.h"
+#include "tests/tools/HxServerMessages.h"
+#include "tools/hxserver/LocalServer_Lists.h"
+#include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_Zones.h"
+
+namespace hx::server {
+namespace {
+
+using test::Message;
+
+constexpr uint32_t kOwn = 1001;
+const char* const kTable =
+    "zone 1 entry 100 100\n"
+    "npc guard type 3 name 5903 at 0 900 fight troll 10 1500 40\n"
+    "npc troll type 4 name 5904 at 0 1050 foe 100 8 14\n"
+    "npc goblin type 5 name 5906 at -120 260 walk 2500 -120 420 foe 30 5 10\n";
+constexpr uint32_t kGuard = CZoneMap::kFirstId, kTroll = CZoneMap::kFirstId + 1, kGoblin = CZoneMap::kFirstId + 2;
+
+std::vector<uint8_t> U32s(std::initializer_list<uint32_t> values, size_t size) {
+  std::vector<uint8_t> d(size, 0);
+  size_t at = 0;
+  for (uint32_t v : values) platform::StoreU32LE(d.data() + 4 * at++, v);
+  return d;
+}
+peers::ZoneMessage OwnData() { return Message(0xC008, U32s({kOwn}, 16)); }
+peers::ZoneMessage Attack(uint32_t target, uint8_t flag = 1) {
+  std::vector<uint8_t> d = U32s({0, kOwn, target}, 12);
+  d[0] = flag;
+  return Message(0x5000, d);
+}
+peers::ZoneMessage Target(uint32_t target) { return Message(0x1000, U32s({0, kOwn, target}, 12)); }
+peers::ZoneMessage Power(uint32_t power, uint32_t target) { return Message(0x5005, U32s({5000, power, target}, 28)); }
+
+// A message the fight sent: its id and payload.
+using Sent = std::pair<uint16_t, std::vector<uint8_t>>;
+
+class ZoneFightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(map.Parse(kTable, "zones", &error)) << error;
+    life = std::make_unique<CZoneLife>(map);
+    life->onFightMessage = [this](uint16_t id, const peers::Bytes& data) { sent.emplace_back(id, data); };
+    Take(OwnData(), 1000);
+    lines.clear();
+  }
+  bool Take(const peers::ZoneMessage& m, uint32_t now) { return life->OnZoneMessage(m, zone, now, record); }
+  void TickTo(uint32_t from, uint32_t to) {
+    for (uint32_t now = from; now <= to; now += 100) life->Tick(zone, now, record);
+  }
+  std::vector<std::string> Lines(const std::string& start) const {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.rfind(start, 0) == 0) out.push_back(l);
+    return out;
+  }
+  // The lines but those of characters standing where they are.
+  std::vector<std::string> FightLines() const {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(" stands x=") == std::string::npos) out.push_back(l);
+    return out;
+  }
+  std::vector<Sent> SentOf(uint16_t id) const {
+    std::vector<Sent> out;
+    for (const Sent& s : sent)
+      if (s.first == id) out.push_back(s);
+    return out;
+  }
+  CZoneMap map;
+  std::unique_ptr<CZoneLife> life;
+  peers::ZonePeer zone;
+  std::vector<std::string> lines;
+  std::vector<Sent> sent;
+  CZoneLife::RecordFn record = [this](const std::string& l) { lines.push_back(l); };
+};
+
+// Combat feedback: attacker, target, amount, target's health percent, kind of blow.
+std::vector<uint8_t> Feedback(uint32_t attacker, uint32_t target, int32_t amount, uint8_t health, uint8_t kind) {
+  std::vector<uint8_t> d = U32s({attacker, target, static_cast<uint32_t>(amount)}, 16);
+  d[12] = health;
+  d[13] = kind;
+  return d;
+}
+
+TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot) {
+  EXPECT_TRUE(Take(Attack(kTroll), 2000));
+  // The first round at once, then one every 1.5 s: 20 for the player, 8 back for the troll.
+  TickTo(2100, 8000);
+  EXPECT_EQ(FightLines(), (std::vector<std::string>{
+                       "zone fight with troll begins", "zone own strikes troll for 20 -> health 80",
+                       "zone troll strikes own for 8 -> hit points 92", "zone own strikes troll for 20 -> health 60",
+                       "zone troll strikes own for 8 -> hit points 84", "zone own strikes troll for 20 -> health 40",
+                       "zone troll strikes own for 8 -> hit points 76", "zone own strikes troll for 20 -> health 20",
+                       "zone troll strikes own for 8 -> hit points 68", "zone own strikes troll for 20 -> health 0",
+                       "zone troll falls", "zone fight with troll ends: the foe fell", "zone loot of troll opens"}));
+  const std::vector<Sent> blows = SentOf(0x5002);
+  ASSERT_EQ(blows.size(), 9u);
+  EXPECT_EQ(blows[0].second, Feedback(kOwn, kTroll, 20, 80, 0));
+  EXPECT_EQ(blows[1].second, Feedback(kTroll, kOwn, 8, 92, 0));
+  EXPECT_EQ(blows[8].second, Feedback(kOwn, kTroll, 20, 0, 0));
+  // The troll's strike plays its action at the own character.
+  const std::vector<Sent> strikes = SentOf(0x4003);
+  ASSERT_EQ(strikes.size(), 4u);
+  EXPECT_EQ(strikes[0].second, (std::vector<uint8_t>{0x01, 0x01, 0, 0x10, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 14, 0, 0, 0}));
+  // Hit points 92, 84, 76, 68, then whole again once the troll fell.
+  std::vector<uint32_t> hitPoints;
+  for (const Sent& s : SentOf(0x2006)) {
+    ASSERT_EQ(s.second.size(), 8u);
+    hitPoints.push_back(platform::LoadU32LE(s.second.data()));
+  }
+  EXPECT_EQ(hitPoints, (std::vector<uint32_t>{92, 84, 76, 68, 100}));
+  // The fall: the player caused it, state 1.
+  const std::vector<Sent> states = SentOf(0x1002);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0x01, 0x01, 0, 0x10, 1, 0, 0, 0}));
+  // The loot: the troll's name, a draught in the first row (one, identified), 30 gold.
+  const std::vector<Sent> loot = SentOf(0x701C);
+  ASSERT_EQ(loot.size(), 1u);
+  ASSERT_EQ(loot[0].second.size(), 108u);
+  EXPECT_EQ(platform::LoadU16LE(loot[0].second.data()), 5904);
+  EXPECT_EQ(platform::LoadU32LE(loot[0].second.data() + 4), CZoneLife::kLootItem);
+  EXPECT_EQ(platform::LoadU32LE(loot[0].second.data() + 8), 0u);
+  EXPECT_EQ(loot[0].second[68], 1);
+  EXPECT_EQ(loot[0].second[84], 1);
+  EXPECT_EQ(platform::LoadU32LE(loot[0].second.data() + 104), CZoneLife::kLootGold);
+  // The attack again on the fallen troll names no foe.
+  lines.clear();
+  EXPECT_TRUE(Take(Attack(kTroll), 9000));
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone attack flag=1 target=268435713: no foe"}));
+}
+
+TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpensItsLootAgain) {
+  Take(Attack(kGoblin), 2000);
+  TickTo(2100, 5000);  // 30 hit points: the second round fells it
+  ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
+  // Closed without taking: using the goblin opens it again.
+  Take(Message(0x703A, {}), 5100);
+  Take(Message(0x1004, U32s({0, kOwn, kGoblin}, 12)), 5200);
+  EXPECT_EQ(SentOf(0x701C).size(), 2u);
+  sent.clear();
+  lines.clear();
+  EXPECT_TRUE(Take(Message(0x701E, {}), 5300));
+  EXPECT_TRUE(Take(Message(0x701E, {}), 5400));
+  Take(Message(0x1004, U32s({0, kOwn, kGoblin}, 12)), 5500);
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot of goblin -> draughts=1 gold=30",
+                                             "zone take all loot: no loot open",
+                                             "zone use entity=268435714: no loot"}));
+  // The loot's row empties, the draught goes to the pack slot, 30 gold carried.
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], Sent(0x7046, (std::vector<uint8_t>{0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0})));
+  EXPECT_EQ(sent[1], Sent(0x7046, (std::vector<uint8_t>{4, 0, 0, 0, 1, CZoneLife::kPackSlot, 0, 0})));
+  EXPECT_EQ(sent[2], Sent(0x7006, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 1, 0, 0, 0})));
+}
+
+TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStrikesAgain) {
+  Take(Target(kTroll), 2000);
+  // Without a range the client casts it on the own character: it strikes the target.
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kOwn), 2100));
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kOwn), 16000));   // 1.1 s short of its end
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kTroll), 17100));  // cooled down
+  EXPECT_EQ(Lines("zone power"), (std::vector<std::string>{"zone power=7 target=1001 -> cooldown 15 s",
+                                                           "zone power=7 cooling for 1100 ms",
+                                                           "zone power=7 target=268435713 -> cooldown 15 s"}));
+  // The first power's blow and the one that fells the troll.
+  EXPECT_EQ(Lines("zone own strikes troll for 50"),
+            (std::vector<std::string>{"zone own strikes troll for 50 (critical) -> health 50",
+                                      "zone own strikes troll for 50 (critical) -> health 0"}));
+  const std::vector<Sent> cooldowns = SentOf(0x5032);
+  ASSERT_EQ(cooldowns.size(), 2u);
+  EXPECT_EQ(cooldowns[0].second, (std::vector<uint8_t>{7, 0, 0, 0, 15, 0, 0, 0}));
+  EXPECT_EQ(SentOf(0x5002).front().second, Feedback(kOwn, kTroll, 50, 50, 3));
+  // The first power started the fight, which the troll's fall ended.
+  EXPECT_EQ(Lines("zone fight with troll"), (std::vector<std::string>{"zone fight with troll begins",
+                                                                      "zone fight with troll ends: the foe fell"}));
+}
+
+TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsAndItsLootGone) {
+  Take(Attack(kGoblin), 2000);
+  TickTo(2100, 3500);
+  ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
+  sent.clear();
+  TickTo(3600, 3500 + CZoneLife::kRespawnMs - 100);
+  EXPECT_TRUE(Lines("zone goblin stands up").empty());
+  TickTo(3500 + CZoneLife::kRespawnMs, 3500 + CZoneLife::kRespawnMs);
+  EXPECT_EQ(Lines("zone goblin stands up"), (std::vector<std::string>{"zone goblin stands up again"}));
+  const std::vector<Sent> states = SentOf(0x1002);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{0, 0, 0, 0, 0x02, 0x01, 0, 0x10, 0, 0, 0, 0}));
+  lines.clear();
+  Take(Message(0x701E, {}), 40000);
+  Take(Attack(kGoblin), 40000);
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot: no loot open", "zone fight with goblin begins",
+                                             "zone own strikes goblin for 20 -> health 33",
+                                             "zone goblin strikes own for 5 -> hit points 95"}));
+}
+
+TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
+  TickTo(1100, 2500);  // the guard's first blow
+  EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 60"}));
+  lines.clear();
+  Take(Attack(kTroll), 2600);
+  TickTo(2700, 4100);
+  EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80",
+                                                                 "zone own strikes troll for 20 -> health 60"}));
+  EXPECT_TRUE(Lines("zone guard strikes").empty());
+  EXPECT_TRUE(Take(Message(0x5009, {}), 4200));
+  EXPECT_EQ(Lines("zone fight with troll ends"), (std::vector<std::string>{"zone fight with troll ends: the attack stopped"}));
+  lines.clear();
+  TickTo(4300, 5800);
+  // No more rounds; the guard strikes the troll again, 1.5 s after the last round it waited out.
+  EXPECT_TRUE(Lines("zone own strikes").empty());
+  EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 20"}));
+}
+
+TEST_F(ZoneFightTest, TargetDataOfTheZonesCharactersGivesTheirHealth) {
+  Take(Attack(kTroll), 2000);
+  lines.clear();
+  sent.clear();
+  EXPECT_TRUE(Take(Message(0xC00E, U32s({kTroll}, 4)), 2100));
+  EXPECT_TRUE(Take(Message(0xC00E, U32s({kGuard}, 4)), 2100));
+  // Another id and another size are left to the second character's answer.
+  EXPECT_FALSE(Take(Message(0xC00E, U32s({SecondCharacter::kId}, 4)), 2100));
+  EXPECT_FALSE(Take(Message(0xC00E, U32s({kTroll}, 5)), 2100));
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone target data request id=268435713 -> troll health=80",
+                                             "zone target data request id=268435712 -> guard health=100"}));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], Sent(0xD017, (std::vector<uint8_t>{0x01, 0x01, 0, 0x10, 80, 0, 0, 0})));
+}
+
+struct FightRequestCase {
+  const char* name;
+  peers::ZoneMessage message;
+  std::vector<std::string> lines;
+};
+void PrintTo(const FightRequestCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneFightRequestTest : public ZoneFightTest, public ::testing::WithParamInterface<FightRequestCase> {};
+
+TEST_P(ZoneFightRequestTest, ARequestOfTheWrongSizeOrWithoutAFoeIsRecordedAndAnsweredWithNothing) {
+  EXPECT_TRUE(Take(GetParam().message, 2000));
+  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_TRUE(sent.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ZoneFightRequestTest,
+    ::testing::ValuesIn(std::vector<FightRequestCase>{
+        {"AttackShort", Message(0x5000, std::vector<uint8_t>(11)), {"zone attack bad-length=11 dropped"}},
+        {"AttackLong", Message(0x5000, std::vector<uint8_t>(4000)), {"zone attack bad-length=4000 dropped"}},
+        {"AttackOnTheGuard", Attack(kGuard), {"zone attack flag=1 target=268435712: no foe"}},
+        {"AttackOnAnUnknownId", Attack(77), {"zone attack flag=1 target=77: no foe"}},
+        {"AttackWithoutTarget", Attack(0, 0), {"zone attack flag=0 target=0: no foe"}},
+        {"StopWithoutFight", Message(0x5009, {}), {"zone stop attack: no fight"}},
+        {"StopWithBytes", Message(0x5009, {1}), {"zone stop attack bad-length=1 dropped"}},
+        {"PowerShort", Message(0x5005, std::vector<uint8_t>(27)), {"zone power bad-length=27 dropped"}},
+        {"PowerUnknown", Power(8, kOwn), {"zone power=8 unknown"}},
+        {"TakeAllWithoutLoot", Message(0x701E, {}), {"zone take all loot: no loot open"}},
+        {"TakeAllWithBytes", Message(0x701E, {0}), {"zone take all loot bad-length=1 dropped"}},
+        {"CloseLootWithBytes", Message(0x703A, {0, 0}), {"zone close loot bad-length=2 dropped"}},
+        {"UseLivingTroll", Message(0x1004, U32s({0, kOwn, kTroll}, 12)), {"zone use entity=268435713: no loot"}},
+        {"UseShort", Message(0x1004, std::vector<uint8_t>(8)), {"zone use entity bad-length=8 dropped"}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZoneFightBeforeTheCrowdTest, AnAttackBeforeTheZonesCharactersAppearedNamesNoFoe) {
+  CZoneMap map;
+  std::string error;
+  ASSERT_TRUE(map.Parse(kTable, "zones", &error)) << error;
+  CZoneLife life(map);
+  peers::ZonePeer zone;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(life.OnZoneMessage(Attack(kTroll), zone, 100, [&](const std::string& l) { lines.push_back(l); }));
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone attack flag=1 target=268435713: no foe"}));
+}
+
+// ---- The who and friend lists
+
+struct ListCase {
+  const char* name;
+  std::vector<peers::ZoneMessage> messages;
+  bool secondHere;
+  std::vector<std::string> lines;
+};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneListsTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ZoneListsTest, AnswersAPageOfTheListAndRecordsItsRows) {
+  peers::ZonePeer zone;
+  ZoneLists lists;
+  lists.levelOf = [](uint32_t id) { return static_cast<uint16_t>(id == kOwn ? 12 : 0); };
+  std::vector<std::string> lines;
+  for (const peers::ZoneMessage& m : GetParam().messages)
+    lists.OnZoneMessage(m, zone, GetParam().secondHere, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+const peers::ZoneMessage kWhoFirst = Message(0xC025, {0, 0}), kFriendsFirst = Message(0xC023, {0, 0});
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ZoneListsTest,
+    ::testing::ValuesIn(std::vector<ListCase>{
+        {"WhoListsTheOwnCharacterWithItsLevelAndTheSecond", {OwnData(), kWhoFirst}, true,
+         {"zone who request index=0 -> 2 of 2 1001=12 268435458=9"}},
+        {"WhoWithoutTheSecond", {OwnData(), kWhoFirst}, false, {"zone who request index=0 -> 1 of 1 1001=12"}},
+        {"WhoPageBeyondTheEnd", {OwnData(), Message(0xC025, {22, 0})}, true, {"zone who request index=22 -> 0 of 2"}},
+        {"WhoShort", {Message(0xC025, {0})}, true, {"zone who request bad-length=1 dropped"}},
+        {"FriendOnline", {OwnData(), kFriendsFirst}, true, {"zone friend list request index=0 -> 1 of 1 268435458=1"}},
+        {"FriendOffline", {OwnData(), kFriendsFirst}, false, {"zone friend list request index=0 -> 1 of 1 268435458=0"}},
+        {"FriendLong", {Message(0xC023, std::vector<uint8_t>(4000))}, true,
+         {"zone friend list request bad-length=4000 dropped"}},
+        {"OtherIdIgnored", {Message(0xC024, {0, 0})}, true, {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hx::server

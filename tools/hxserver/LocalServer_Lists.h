@@ -1,0 +1,28 @@
+// The zone server's who list and friend list. The who list holds the player characters in the
+// zone: the own character (its level the value of its row) and, while it is there, the second
+// character; the friend list holds the second character, online while it is in the zone. A page
+// starts at the asked index and holds at most kRows; the total counts them all. Only requests of
+// the exact size are answered; every other size is recorded as dropped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/netpeers/ZonePeer.h"
+
+namespace hx::server {
+
+struct ZoneLists {
+  static constexpr uint32_t kRows = 10;
+
+  uint32_t own = 0;  // the own character, from its data request
+  // The level of a character of the account; 0 for an unknown id.
+  std::function<uint16_t(uint32_t)> levelOf;
+
+  using RecordFn = std::function<void(const std::string&)>;
+  // `secondHere`: the second character is in the zone.
+  void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, bool secondHere, const RecordFn& record);
+};
+
+}  // namespace hx::server
