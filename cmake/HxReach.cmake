@@ -18,3 +18,14 @@ endif()
 add_test(NAME reachability_script
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/UnreachedTest.py)
 set_tests_properties(reachability_script PROPERTIES LABELS reach)
+
+# The data check: every member of the game's state that the program reads is written by it
+# somewhere other than a constructor or a reset (scripts/unwritten.py, over clang's view of the
+# units in compile_commands.json; exceptions with their reasons in scripts/unwritten.txt).
+add_test(NAME unwritten
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/unwritten.py
+                 --build ${CMAKE_BINARY_DIR} --list ${CMAKE_SOURCE_DIR}/scripts/unwritten.txt --jobs 2)
+set_tests_properties(unwritten PROPERTIES LABELS reach PROCESSORS 2)
+add_test(NAME unwritten_script
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/UnwrittenTest.py)
+set_tests_properties(unwritten_script PROPERTIES LABELS reach)

@@ -86,11 +86,11 @@ HRESULT CBRG_FileSystem::ReadFileLocDirFromMemory(const uint8_t* bytes, size_t s
     IndexEntry& entry = m_pEntries[i];
     entry.nameOffset = reader.U32();
     reader.Bytes(entry.path, sizeof(entry.path));
-    if (!reader.Ok() || entry.nameOffset >= kIndexPathSize) {
+    // A path that fills its field without a terminator would lose its last character: refused.
+    if (!reader.Ok() || entry.nameOffset >= kIndexPathSize || std::memchr(entry.path, 0, sizeof(entry.path)) == nullptr) {
       ClearIndex();
       return E_FAIL;
     }
-    entry.path[kIndexPathSize - 1] = '\0';
     entry.name = entry.path + entry.nameOffset;
     entry.hash = HashStringNoCaseOrNull(entry.name);
     if (m_pIndex[entry.hash & (kIndexBuckets - 1)].InsertHead(&entry) == nullptr) {

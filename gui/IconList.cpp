@@ -140,9 +140,11 @@ int CGUI_IconList::LoadTextures(CBRG_Renderer* renderer) {
       continue;
     }
     const int32_t i = slot++;
+    // A name past the limit cannot be copied either: the load fails as a failed copy does.
     if (name.size() > kMaxNameLength) {
       Log("Icon texture name too long\n");
-      continue;
+      Log("Failed to create system memory texture\n");
+      return 0;
     }
     m_Textures[i] = renderer->TextureManager().FindOrLoad(name.c_str(), 5, 1, 0, 0);
     char path[512];

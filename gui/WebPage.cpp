@@ -247,6 +247,10 @@ void CGUI_WebPage::SetViewSize(int32_t width, int32_t height) {
 }
 
 int32_t CGUI_WebPage::GetWidth() const { return m_Document ? m_Document->width() : 0; }
+int CGUI_WebPage::pt_to_px(int pt) const {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{pt} * 96 / 72, -kMaxLayoutPixels, kMaxLayoutPixels));
+}
+
 int32_t CGUI_WebPage::GetHeight() const { return m_Document ? m_Document->height() : 0; }
 
 void CGUI_WebPage::Draw(platform::text::Canvas& canvas, int32_t scrollX, int32_t scrollY) {

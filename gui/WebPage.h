@@ -24,6 +24,9 @@ std::string EncodeQueryValue(std::string_view text, bool spaceAsPlus);
 
 class CGUI_WebPage final : public litehtml::document_container {
  public:
+  // The longest page length a conversion gives: the layout keeps lengths in floats, exact to 2^24.
+  static constexpr int64_t kMaxLayoutPixels = int64_t{1} << 24;
+
   CGUI_WebPage();
   ~CGUI_WebPage();
 
@@ -65,7 +68,8 @@ class CGUI_WebPage final : public litehtml::document_container {
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
                  litehtml::web_color color, const litehtml::position& pos) override;
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  // Points to pixels at 96 to the inch, worked out wide and held to kMaxLayoutPixels either way.
+  int pt_to_px(int pt) const override;
   int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "DejaVu Sans"; }
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;

@@ -50,14 +50,26 @@ HRESULT RefuseDds(const char* why) {
 
 }  // namespace
 
-HRESULT DxtLevelOffsets(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels, size_t size,
-                        std::vector<size_t>* offsets) {
+HRESULT DxtLevelOffsets(const uint8_t* data, size_t size, D3DFORMAT format, uint32_t width, uint32_t height,
+                        uint32_t levels, std::vector<size_t>* offsets) {
   offsets->clear();
+  if (data == nullptr || size < kDdsHeaderSize) return RefuseDds("no DDS header");
+  const size_t block = format == D3DFMT_DXT1 ? 8 : 16;
+  // Without a linear size (0) the header gives none: the levels are their blocks.
+  const uint32_t linear = LoadU32LE(data + 20);
+  size_t stated = width == height ? linear : 0;
   size_t offset = kDdsHeaderSize;
   for (uint32_t level = 0; level < levels; ++level) {
     offsets->push_back(offset);
-    offset += DxtLevelBytes(format, MipLevelSize(width, level), MipLevelSize(height, level));
-    if (offset > size) return RefuseDds("file shorter than its levels");
+    const size_t blocks = DxtLevelBytes(format, MipLevelSize(width, level), MipLevelSize(height, level));
+    size_t bytes = blocks;
+    if (stated != 0) {
+      if (level > 0) stated = std::max(block, stated / 4);
+      if (stated < blocks) return RefuseDds("linear size smaller than the level's blocks");
+      bytes = stated;
+    }
+    if (bytes > size - offset) return RefuseDds("file shorter than its levels");
+    offset += bytes;
   }
   return S_OK;
 }
@@ -89,7 +101,7 @@ HRESULT LoadDdsTexture(Device* device, const uint8_t* data, size_t size, Texture
   while (skip > 0 && (skip >= fileLevels || (w >> skip) < std::min(w, 4u) || (h >> skip) < std::min(h, 4u))) --skip;
 
   std::vector<size_t> starts;
-  if (Failed(DxtLevelOffsets(fileFormat, w, h, fileLevels, size, &starts))) return E_FAIL;
+  if (Failed(DxtLevelOffsets(data, size, fileFormat, w, h, fileLevels, &starts))) return E_FAIL;
 
   const uint32_t keptWidth = w >> skip, keptHeight = h >> skip, keptLevels = fileLevels - skip;
   Texture* created = nullptr;
@@ -99,14 +111,12 @@ HRESULT LoadDdsTexture(Device* device, const uint8_t* data, size_t size, Texture
   *height = keptHeight;
   *levels = keptLevels;
   *format = fileFormat;
-  size_t offset = starts[skip];
   for (uint32_t level = 0; level < keptLevels; ++level) {
     const uint32_t lw = MipLevelSize(keptWidth, level), lh = MipLevelSize(keptHeight, level);
-    if (Failed(CopyDxtLevel(created, level, fileFormat, data + offset, lw, lh))) {
+    if (Failed(CopyDxtLevel(created, level, fileFormat, data + starts[skip + level], lw, lh))) {
       created->Release();
       return E_FAIL;
     }
-    offset += DxtLevelBytes(fileFormat, lw, lh);
   }
   *texture = created;
   return S_OK;

@@ -19,10 +19,13 @@ platform::HRESULT CheckDdsHeader(const uint8_t* data, size_t size, platform::gfx
 // Bytes of one DXT level: whole 4x4 blocks, at least one.
 size_t DxtLevelBytes(platform::gfx::D3DFORMAT format, uint32_t width, uint32_t height);
 
-// Where each of the image's levels starts in the file, from the real level sizes; E_FAIL with a
-// logged error when the file is shorter than its levels.
-platform::HRESULT DxtLevelOffsets(platform::gfx::D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels,
-                                  size_t size, std::vector<size_t>* offsets);
+// Where each of the image's levels starts in the file (`data`, `size`: the whole file). A square
+// image with a linear size in its header: level 0 takes that many bytes, each further level a
+// quarter of the one before, at least one block; otherwise each level its whole blocks. E_FAIL
+// with a logged error when the file is shorter than its levels or a level is too small for its
+// blocks.
+platform::HRESULT DxtLevelOffsets(const uint8_t* data, size_t size, platform::gfx::D3DFORMAT format, uint32_t width,
+                                  uint32_t height, uint32_t levels, std::vector<size_t>* offsets);
 
 // Creates a DXT texture from a DDS image leaving out `skip` top levels (fewer when that would
 // leave no level or a top level narrower than one 4x4 block) and copies the kept levels. A file too short for its levels is refused with a

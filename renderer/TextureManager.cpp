@@ -299,7 +299,7 @@ HRESULT CBRG_TextureManager::LoadExpandedDxt(TextureRecord* record, const uint8_
   // Every level the file holds is decoded from its own blocks; a file short of them is refused.
   levels = std::min(levels, FullMipLevels(width, height));
   std::vector<size_t> offsets;
-  if (Failed(DxtLevelOffsets(format, width, height, levels, size, &offsets))) return E_FAIL;
+  if (Failed(DxtLevelOffsets(data, size, format, width, height, levels, &offsets))) return E_FAIL;
   uint32_t lost = 0;
   if (!noSkip && skipLevels != 0xFFFFFFFFu && levels > 1) {
     const uint32_t shift = std::min(skipLevels + 1, 3u);

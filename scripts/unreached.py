@@ -119,8 +119,9 @@ def demangle(symbols):
     return dict(zip(symbols, out))
 
 
-def read_list(path):
-    """Returns {name: reason} in file order, and the problems of malformed lines."""
+def read_list(path, what="function"):
+    """Returns {name: reason} in file order, and the problems of malformed lines (`what` names
+    an entry in them)."""
     entries = {}
     problems = []
     if not os.path.exists(path):
@@ -131,7 +132,7 @@ def read_list(path):
             if not line.strip() or line.startswith("#"):
                 continue
             if SEPARATOR not in line:
-                problems.append(f"{path}:{number}: no reason (expected '<function>{SEPARATOR}<reason>')")
+                problems.append(f"{path}:{number}: no reason (expected '<{what}>{SEPARATOR}<reason>')")
                 continue
             name, reason = line.split(SEPARATOR, 1)
             name, reason = name.strip(), reason.strip()
@@ -157,6 +158,18 @@ def write_list(path, current, old):
             f.write(line + "\n")
         for name in sorted(current):
             f.write(f"{name}{SEPARATOR}{old.get(name, NEW_REASON)}\n")
+
+
+def update_list(path, current, listed, what, describe=lambda name: ""):
+    """Rewrites the list to `current` and names what came and went."""
+    write_list(path, current, listed)
+    added = sorted(set(current) - set(listed))
+    dropped = sorted(set(listed) - set(current))
+    print(f"{path}: {len(current)} {what}, {len(added)} new, {len(dropped)} dropped")
+    for name in added:
+        print(f"  new: {name}{describe(name)}")
+    for name in dropped:
+        print(f"  dropped: {name}")
 
 
 def main():
@@ -189,14 +202,7 @@ def main():
 
     listed, problems = read_list(args.list)
     if args.update:
-        write_list(args.list, current, listed)
-        added = sorted(set(current) - set(listed))
-        dropped = sorted(set(listed) - set(current))
-        print(f"{args.list}: {len(current)} functions, {len(added)} new, {len(dropped)} dropped")
-        for name in added:
-            print(f"  new: {name}")
-        for name in dropped:
-            print(f"  dropped: {name}")
+        update_list(args.list, current, listed, "functions")
         return 0
 
     failed = bool(problems)

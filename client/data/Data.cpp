@@ -36,7 +36,6 @@ CHXO_Data::~CHXO_Data() {
   ClearEntities(true);
   delete m_pOwnTimer;
   m_pOwnTimer = nullptr;
-  delete[] m_pOwnBuffer;
   m_pScenes.reset();
   m_ListEntries.Destroy();
   m_MotionQueues.Destroy();
@@ -338,8 +337,6 @@ void CHXO_Data::SetServerTime(uint32_t time, uint32_t delta) {
 
 void CHXO_Data::ResetOwnCharacter() {
   delete m_pOwnTimer;
-  delete[] m_pOwnBuffer;
-  m_pOwnBuffer = nullptr;
   ResetOwnState(m_Own);
   std::fill(std::begin(m_OwnMovement), std::end(m_OwnMovement), 0);
   m_pOwnTimer = new CHXO_TickTimer();

@@ -173,7 +173,6 @@ class CHXO_Data {
   uint32_t m_dwOwnCharId = 0;
   OwnCharacterState m_Own{};
   CHXO_TickTimer* m_pOwnTimer = nullptr;  // owned
-  uint8_t* m_pOwnBuffer = nullptr;        // owned (new[])
   GameConfig m_Config;
   // Scene map, filled by the data-file loaders.
   uint32_t m_nSceneCount = 0;

@@ -56,7 +56,6 @@ struct CharacterRecord : EntityRecord {
   uint16_t healthPercent;   // starts at 100
   CHXO_MotionQueue* motionQueue;
   AnimationQueue animations;
-  uint32_t dialogLabel;
   uint32_t clanStringId;  // 55000 + clan number, 0 none
   // Model state the game keeps (actionBusy[0] acting, actionBusy[1] hit).
   uint32_t stateSequence;  // of the last applied state change, 0 none

@@ -51,6 +51,8 @@ struct ChainPowerSet {
     uint32_t powers[kPowers];
     uint32_t count;
   };
+  // The list's count: the positions unlocked in every chain (at most kPowers count), and the
+  // bound of the selected chain.
   uint32_t count;
   Chain chains[kChains];
   uint32_t selected;  // within 0..count-1

@@ -176,7 +176,8 @@ void CHXO_Game::OnZoneOk(const MsgHeader& message) {
   if (m_nRecvLog)
     LogLine("CLIENT:: Received OK to play, ID=%u MODEL=%u SCENE=%u LOC=(%5.2f, %5.2f, %5.2f) FACING=%5.2f\n",
             entry.characterId, entry.modelId, entry.sceneId, entry.x, entry.y, entry.z, entry.facing);
-  m_EventQueue.Post(GAME_EVENT_LOAD_SCENE, 0, 0, 0);
+  // Input waits for the scene: the load sets it again however it ends.
+  if (m_EventQueue.Post(GAME_EVENT_LOAD_SCENE, 0, 0, 0) >= 0) m_bZoneReady = 0;
   m_Front.inputReady = 0;
 }
 
@@ -331,6 +332,7 @@ void CHXO_Game::RefreshCharSlotTexts() {
 // ---- Leaving the world ----------------------------------------------------------------------
 
 void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
+  m_bZoneReady = 1;
   m_dwCountdownAction = 0;
   m_dwCountdownStart = 0;
   m_CountdownTimer.Stop();

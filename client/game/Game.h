@@ -165,9 +165,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_Game(const CHXO_Game&) = delete;
   CHXO_Game& operator=(const CHXO_Game&) = delete;
 
-  // Movement flags of a jump type (only its low byte counts): 1 -> 64, 2 -> 264, 3 -> 136,
-  // 4 -> 272, 5 -> 144, any other -> 0.
-  static uint32_t JumpTypeToMoveFlags(uint32_t type);
 
   // ---- Start, loop, frame
   int Run(const GameRunOptions& options);
@@ -327,7 +324,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void OpenInfoWindow() override;
   void ReopenJournal(uint32_t tab) override;
   uint32_t PartyMemberIds(uint32_t* ids, uint32_t capacity) override;
-  int32_t LastStoryQuestPage() override { return m_nLastStoryQuestPage; }
+  int32_t LastStoryQuestPage() override { return static_cast<int32_t>(m_Data.m_Journal.storyStart); }
   void SetAwaitedQuest(uint32_t questId) override { m_dwAwaitedQuest = questId; }
   void ResetAuctionList(uint32_t set) override;
   GmWarList& WarList() override { return m_WarList; }
@@ -360,6 +357,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) override;
   void ClearPendingQuest() override;
   bool BeginNpcDialog(uint32_t label) override;
+  uint32_t TalkLabel() override { return m_dwTalkLabel; }
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;
@@ -368,7 +366,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ShowTeamChallengeButton() override;
   bool DistanceSquaredTo(uint32_t character, float* squared) override;
   void SetGuardState(uint32_t character, float rangeSquared, bool inRange) override;
-  void ZoneEnded(bool suppressMoveLock) override;
+  void ZoneEnded(bool transfer) override;
   MotdDownload& Motd() override { return m_Motd; }
   bool TakeMotdWindowRequest() override;
   bool TakeShowRemaining() override;
@@ -627,13 +625,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_bTextEntry = 0;
   int32_t m_bHideInterface = 0;
   int32_t m_bNpcDialogOpen = 0;
-  int32_t m_bZoneTransfer = 0;  // the end-of-zone hold that drops music events
+  int32_t m_bZoneTransfer = 0;  // the zone-change hold: set by the end of the zone, cleared by the scene load
   int32_t m_nSendLog = 0;
   int32_t m_nRecvLog = 0;
   int32_t m_nNetPriority = -1;  // the receive thread's priority set by Run (-1 untouched)
   int32_t m_nNetPriorityByte = -1;
   uint32_t m_dwLogIdFilter = 0;  // entity id of the received lines' filter, 0 none
-  int32_t m_nLastStoryQuestPage = 0;
   uint32_t m_dwOptionFlags = 0;  // bit 0: the first PC data of the run has arrived
   uint32_t m_dwAwaitedQuest = 0;
 
@@ -692,7 +689,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void BuildPopupMenu(int32_t kind, int32_t atPointer);
   void RunPopupMenuEntry(int32_t index);
   void OpenTargetPopupMenu();
-  void OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags);
   void OpenListPopupMenu();
   void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
   void PrefillChatCommand(uint32_t menuId);
@@ -734,7 +730,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
   uint32_t m_dwChatTab = 0;
   float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
-  float m_fPendingRange = 0.0f;    // the range of the power awaiting its target
+  float m_fPendingRange = 0.0f;    // the last used power's range (units): class 1 its table's third value, class 2 3000
   uint32_t m_dwPendingKind = 0;    // pending selection: 3 power, 4 skill or chain-power slot (0 none)
   uint32_t m_dwPendingSlot = 0;    // its power id, skill id or slot (index + 1)
   int32_t m_bPendingWeaponChange = 0;
@@ -778,7 +774,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_GoldEntryResponse m_GoldEntryResponse;
   CHXO_CooldownList m_Cooldowns;
   uint8_t m_byAttackMode = 0;
-  uint32_t m_dwNpcDialogLabel = 0;
+  uint32_t m_dwTalkLabel = 0;  // the current NPC dialogue's label; cleared on entering the world
   MotdDownload m_Motd{};
   uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;
@@ -1002,7 +998,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static float StepOwnFade(int32_t* state, float alpha, float cameraDistance);
   void ToggleRunMode();
   void ToggleAutoRun();
-  void AddFollowCameraPitch(float delta);
   // Turns the own character toward the point (the camera follows with `updateCamera`).
   void TurnOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
   // Ends a follow (the text, 2096 lost or 2097 out of range, for a plain one) and a move to a
@@ -1090,7 +1085,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Only with a selected, non-empty row: the gold-amount dialog prepares the bid.
   void BidOnAuctionItem();
   void ConfirmCreateGuild();
-  void TypeIntoChatInput(const char* text);
   void AttackTarget(uint32_t value);
   static int IsFlagType(const CharacterRecord& record, uint32_t mask);
   static uint32_t FlagTypeToTextId(uint32_t kind);
@@ -1361,10 +1355,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetGameOptionBit8(int32_t off);
   void SetShowMotionBlur(int32_t on);
   void ResetGameOptions();
-  // A loading-screen picture's rectangle by layout type (1 percent, 2 pixels, 3 centred, other
-  // the whole window) in this window.
-  void GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, int32_t* y, int32_t* width,
-                     int32_t* height) const;
  private:
   void RunEngineCommand(const CommandRecord& record);
   void SetGameOptionFlag(uint32_t flag, int32_t off);

@@ -29,8 +29,6 @@ struct HXO_ItemSlots {
   ItemSlot trade[kTradeSlots] = {};  // also the side pockets
   uint32_t stashGroup = 0;
   int32_t tradeOpen = 0;
-  uint32_t tradePartner = 0;
-  uint32_t stanceSlot = 0;  // the slot of the current stance's weapon, 0 none
   // The item of the item menu.
   uint32_t selectedId = 0;
   uint8_t selectedLock = 0;
@@ -38,11 +36,10 @@ struct HXO_ItemSlots {
   uint8_t selectedSlot = 0;
 };
 
-// The chain-power window's state; the chains themselves are the data's (`ChainPowerSet`), which
-// the chain power list fills.
+// The chain-power window's state; the chains themselves and the number of unlocked positions
+// are the data's (`ChainPowerSet`), which the chain power list fills.
 struct HXO_ChainPowers {
   static constexpr uint32_t kChains = 10, kPositions = 5, kFirstMost = 7;
-  uint32_t unlocked = 0;
   uint32_t first = 0;
 };
 

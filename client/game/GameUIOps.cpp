@@ -15,8 +15,6 @@ void CHXO_GameUIOps::GetPrevCursorPosition(int32_t& x, int32_t& y) {
   x = m_Game.m_nLastCursorX;
   y = m_Game.m_nLastCursorY;
 }
-int32_t CHXO_GameUIOps::GetSelectedCharSlot() { return m_Game.FrontEnd().selectedSlot; }
-int32_t CHXO_GameUIOps::GetCharCount() { return m_Game.FrontEnd().charCount; }
 
 int32_t CHXO_GameUIOps::GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) {
   return m_Game.GameText(id, buffer, capacity, argCount < 0 ? 0u : static_cast<uint32_t>(argCount), args);
@@ -31,8 +29,6 @@ void CHXO_GameUIOps::CancelLogin() { m_Game.CancelLogin(); }
 int32_t CHXO_GameUIOps::SelectWorld() { return m_Game.SelectWorld(); }
 void CHXO_GameUIOps::SelectWorldRow(int32_t row) { m_Game.SelectWorldRow(row); }
 void CHXO_GameUIOps::PageWorldList(int32_t forward) { m_Game.PageWorldList(forward ? 0 : 1); }
-int32_t CHXO_GameUIOps::EnterWorld() { return m_Game.EnterWorld(); }
-void CHXO_GameUIOps::SendSelectCharacter() { m_Game.SendSelectCharacter(); }
 int32_t CHXO_GameUIOps::RequestDeleteCharacter() { return m_Game.RequestDeleteCharacter(); }
 void CHXO_GameUIOps::SetCharScreenCamera(int32_t zoomed, int32_t flag) { m_Game.SetCharScreenCamera(flag, zoomed); }
 void CHXO_GameUIOps::SelectCreationOption(int32_t option) { m_Game.SelectCreationOption(option); }

@@ -22,8 +22,6 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   // No margin is configured: windows stay wholly on the screen.
   void GetWindowMargins(int32_t& x, int32_t& y) override { x = y = 0; }
   HXO_UIWindowSettings& GetUIWindowSettings() override { return m_WindowSettings; }
-  int32_t GetSelectedCharSlot() override;
-  int32_t GetCharCount() override;
   void ClearPendingNpcMessage() override;
   int32_t IsHelpPageOpen() override;
   int32_t GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) override;
@@ -35,8 +33,6 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   int32_t SelectWorld() override;
   void SelectWorldRow(int32_t row) override;
   void PageWorldList(int32_t forward) override;
-  int32_t EnterWorld() override;
-  void SendSelectCharacter() override;
   int32_t RequestDeleteCharacter() override;
   // The interface calls this hook; the game has nothing to do on it.
   void EmptyUIHook9(int32_t) override {}

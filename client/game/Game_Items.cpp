@@ -11,6 +11,7 @@ constexpr uint32_t kHotBarWidget = 24;
 constexpr uint32_t kWeaponSlot = 10;
 constexpr uint32_t kGreen = 0xFF00FF00u, kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kSkillKey = 3, kPowerKey = 2, kItemKey = 0;
+constexpr float kClassTwoRange = 3000.0f;
 constexpr uint32_t kChainPicture[3] = {957, 970, 983};
 constexpr uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
 constexpr uint32_t kSkillRows[7] = {431, 436, 441, 446, 451, 462, 467};
@@ -212,7 +213,7 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
           e = {};
           RefreshHotBar();
         }
-      } else if (m_Cursor.mode >= kCursorSkill && !item && slot != m_Slots.stanceSlot) {
+      } else if (m_Cursor.mode >= kCursorSkill && !item && slot != m_World.weaponLocation) {
         e = {m_Cursor.id, 1, KindOfCursor(m_Cursor.mode)};
         RefreshHotBar();
         ResetCursorMode();
@@ -231,9 +232,9 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     if ((buttons & 2) && weapon.item) {
       ShowItemMenu(weapon.item, weapon.count, slot);
     } else if (!r) {
-    } else if (weapon.item && m_Slots.stanceSlot != kWeaponSlot) {
+    } else if (weapon.item && m_World.weaponLocation != kWeaponSlot) {
       r->SendWeaponChange(weapon.item, slot);
-    } else if (!weapon.item && m_Slots.stanceSlot == 0) {
+    } else if (!weapon.item && m_World.weaponLocation == 0) {
       r->SendWeaponChange(kBareHands, slot);
     } else {
       r->SendWeaponChange(0, 0);
@@ -345,10 +346,14 @@ void CHXO_Game::UsePower(uint32_t id) {
     SystemText(2125, kMagenta);
     return;
   }
-  uint32_t picture = 0, word = 0;
-  m_EntityTables.GetItemParams(id, kPowerKey, &picture, &word);
+  // The power's table values: its picture, its use word (range class << 16 | needs a target) and
+  // its own range in units, which class 1 checks.
+  uint32_t picture = 0, word = 0, range = 0;
+  m_EntityTables.GetItemData(id, kPowerKey, &picture, &word, &range);
   const uint32_t rangeClass = word >> 16;
   const bool needsTarget = (word & 0xFFFF) != 0;
+  m_Control.rangeCheck = static_cast<int32_t>(rangeClass);
+  m_fPendingRange = rangeClass == 1 ? static_cast<float>(range) : rangeClass == 2 ? kClassTwoRange : 0.0f;
   IHXO_GameRequests* r = Requests();
   if (rangeClass == 0) {
     if (r) r->SendActivatePower(id, m_Data.m_dwOwnCharId);
@@ -362,7 +367,7 @@ void CHXO_Game::UsePower(uint32_t id) {
       SystemText(1104, kGreen);
       return;
     }
-    const float limit = rangeClass == 1 ? m_fPendingRange * m_fPendingRange : 9000000.0f;
+    const float limit = m_fPendingRange * m_fPendingRange;
     const float distance = m_pSteps->GetTargetDistanceSquared();
     if (distance < 0.0f || distance > limit) {
       SystemText(1059, kGreen);
@@ -383,7 +388,7 @@ void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop)
   if (position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
   const uint32_t p = static_cast<uint32_t>(position);
   const bool inChain = chain >= 0 && chain < HXO_ChainPowers::kChains;
-  const bool open = inChain && (p <= m_Chains.unlocked || p <= m_Data.m_ChainPowers.chains[chain].count);
+  const bool open = inChain && (p <= m_Data.m_ChainPowers.count || p <= m_Data.m_ChainPowers.chains[chain].count);
   IHXO_GameRequests* r = Requests();
   if (drop) {
     const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
@@ -412,7 +417,7 @@ void CHXO_Game::RefreshChainPowerSlots() {
     ui->SetPicture(kChainPicture[row], known ? static_cast<int32_t>(chain + 101) : 0);
     for (uint32_t p = 0; p < HXO_ChainPowers::kPositions; ++p) {
       const uint32_t widget = ChainPositionWidget(row, p);
-      if (!known || p >= m_Chains.unlocked) {
+      if (!known || p >= m_Data.m_ChainPowers.count) {
         ui->SetPicture(widget, 100);
       } else if (p < m_Data.m_ChainPowers.chains[chain].count) {
         const uint32_t power = m_Data.m_ChainPowers.chains[chain].powers[p];

@@ -417,15 +417,6 @@ void CHXO_Game::OpenTargetPopupMenu() {
   }
 }
 
-void CHXO_Game::OpenEntityPopupMenu(int32_t handleType, uint32_t recordFlags) {
-  if (handleType == 0 && !(recordFlags & 1))
-    BuildPopupMenu(3, 1);
-  else if (handleType == 2)
-    BuildPopupMenu(1, 1);
-  else if (handleType == 3)
-    BuildPopupMenu(2, 1);
-}
-
 void CHXO_Game::OpenListPopupMenu() { BuildPopupMenu(m_Data.m_nListKind == 12 ? 9 : 34, 1); }
 
 int32_t CHXO_Game::EntityName(uint32_t entity, char16_t* out, uint32_t capacity) {

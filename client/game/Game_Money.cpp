@@ -64,8 +64,8 @@ void CHXO_Game::ConfirmGoldEntry() {
       break;
     case 2:
       m_GoldEntryResponse.Reset(7);
-      if (!m_Slots.tradePartner) break;
-      GoldPayload(payload, m_Slots.tradePartner, own, amount, 3, 1);
+      if (!m_Items.pTrade || !m_Items.pTrade->partner) break;
+      GoldPayload(payload, m_Items.pTrade->partner, own, amount, 3, 1);
       m_GoldEntryResponse.SetSlot(2, kMsgGoldMove, 16, payload);
       break;
     case 3:

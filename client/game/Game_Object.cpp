@@ -102,17 +102,6 @@ CHXO_Game::~CHXO_Game() {
   m_PendingRemovals.Destroy();
 }
 
-uint32_t CHXO_Game::JumpTypeToMoveFlags(uint32_t type) {
-  switch (type & 0xFF) {
-    case 1: return 64;
-    case 2: return 264;
-    case 3: return 136;
-    case 4: return 272;
-    case 5: return 144;
-    default: return 0;
-  }
-}
-
 float CHXO_Game::MouseSpeedFactor(int32_t speed) {
   if (speed < 1) speed = 1;
   if (speed > 20) speed = 20;

@@ -39,7 +39,7 @@ void CHXO_Game::SetTextBuffer(const char16_t* text, uint32_t length) { m_StringT
 
 bool CHXO_Game::BeginNpcDialog(uint32_t label) {
   const bool was = m_bNpcDialogOpen != 0;
-  m_dwNpcDialogLabel = label;
+  m_dwTalkLabel = label;
   m_bNpcDialogOpen = 1;
   return was;
 }

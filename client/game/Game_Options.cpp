@@ -262,19 +262,6 @@ void CHXO_Game::ResetGameOptions() {
   RefreshGameOptions();
 }
 
-// ---- Layout rectangles
-
-void CHXO_Game::GetLayoutRect(int32_t type, const int32_t rect[4], int32_t* x, int32_t* y, int32_t* width,
-                              int32_t* height) const {
-  int32_t screenWidth = 0, screenHeight = 0;
-  GetScreenSize(&screenWidth, &screenHeight);
-  const QuadRect r = PlaceLoadingQuad(type, rect, screenWidth, screenHeight);
-  *x = r.x;
-  *y = r.y;
-  *width = r.width;
-  *height = r.height;
-}
-
 // ---- A UI project that fails while the program runs
 
 void CHXO_Game::EndOnMissingUIProject() {

@@ -76,12 +76,16 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void ClearHeldMessages() override { m_WaitList.Clear(); }
   void ResetForMainMenu() override {
     m_WaitList.Clear();
-    m_PendingObjects.Clear();
+    ForgetPendingObjects();
     m_bPCDataReceived = false;
   }
+  void ForgetPendingObjects() override { m_PendingObjects.Clear(); }
   void ForgetPendingOffer() override { m_dwOfferCharId = 0; }
   // The handler a group dispatcher gives an id (kNone for unlisted ids and ignored groups).
   static HandlerId HandlerFor(uint16_t id, uint32_t* selector = nullptr);
+  // Movement flags of a jump type (only its low byte counts): 1 -> 64, 2 -> 264, 3 -> 136,
+  // 4 -> 272, 5 -> 144, any other -> 0.
+  static uint32_t JumpTypeToMoveFlags(uint32_t type);
   // 1 when the current message was held (or lost for want of memory): the handler stops.
   int HoldMessageForUnknownName();
   CHXO_NameWaitList& WaitList() { return m_WaitList; }
@@ -496,7 +500,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
 
   // ---- State the senders read and clear (the game object's) ----
   uint32_t m_dwOfferCharId = 0;
-  uint32_t m_dwTalkLabel = 0;
   SelectedItem m_SelectedItem{};
   LastJump m_LastJump{};
   uint32_t m_dwLastJumpTick = 0;

@@ -14,11 +14,6 @@ constexpr float kFacingUnit = 0.034906585f;  // radians per facing byte (2 degre
 constexpr double kRange2 = 9000000.0;         // 3000 units squared
 constexpr uint8_t kSpeedStop = 240;
 
-uint32_t JumpTypeToMoveFlags(uint8_t jump) {
-  static constexpr uint32_t kFlags[6] = {0, 64, 264, 136, 272, 144};
-  return jump >= 1 && jump <= 5 ? kFlags[jump] : 0;
-}
-
 bool IsCharacterId(uint32_t id) { return (id >> 28) == 1 || (id >> 28) == 4; }
 bool IsObjectId(uint32_t id) { return (id >> 28) == 2 || (id >> 28) == 3; }
 
@@ -26,6 +21,16 @@ double Distance2(const float a[3], float x, float y, float z) {
   const double dx = double{a[0]} - x, dy = double{a[1]} - y, dz = double{a[2]} - z;
   return dx * dx + dy * dy + dz * dz;
 }
+
+}  // namespace
+
+uint32_t CHXO_GameProtocol::JumpTypeToMoveFlags(uint32_t type) {
+  static constexpr uint32_t kFlags[6] = {0, 64, 264, 136, 272, 144};
+  const uint32_t jump = type & 0xFF;
+  return jump >= 1 && jump <= 5 ? kFlags[jump] : 0;
+}
+
+namespace {
 
 void StorePose(EntityRecord* r, const float pos[3], float facing) {
   r->x = pos[0];

@@ -347,11 +347,11 @@ int CHXO_GameProtocol::SendUseObject(uint32_t objectId, uint32_t label) {
 int CHXO_GameProtocol::SendTalk() {
   const uint32_t target = CurrentTargetId();
   if (target == 0) return 0;
-  const CharacterRecord* record = m_Data.FindCharacter(target);
-  if (record == nullptr || record->dialogLabel == 0) return 0;
-  SendLog("CLIENT:: Sent request to talk, TARGET=%u LABEL=%u\n", target, record->dialogLabel);
+  const uint32_t label = m_Host.TalkLabel();
+  if (m_Data.FindCharacter(target) == nullptr || label == 0) return 0;
+  SendLog("CLIENT:: Sent request to talk, TARGET=%u LABEL=%u\n", target, label);
   Payload p;
-  p.w.U32(record->dialogLabel);
+  p.w.U32(label);
   p.w.U32(OwnId());
   p.w.U32(target);
   p.w.U16(0);
@@ -362,14 +362,15 @@ int CHXO_GameProtocol::SendTalk() {
 int CHXO_GameProtocol::SendDialogResponse(uint32_t response) {
   if ((response & 0xF000) != 0xF000) {
     const uint32_t target = CurrentTargetId();
+    const uint32_t label = m_Host.TalkLabel();
     Payload p;
-    p.w.U32(m_dwTalkLabel);
+    p.w.U32(label);
     p.w.U32(OwnId());
     p.w.U32(target);
     p.w.U16(static_cast<uint16_t>(response));
     p.w.Zeros(2);
     const int result = Send(0xB002, &p, kClassDefault);
-    SendLog("CLIENT:: Sent response message, RESPONSE=%u ENTITY=%u LABEL=%u\n", response, target, m_dwTalkLabel);
+    SendLog("CLIENT:: Sent response message, RESPONSE=%u ENTITY=%u LABEL=%u\n", response, target, label);
     return result;
   }
   if (m_dwOfferCharId == 0) {

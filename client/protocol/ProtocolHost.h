@@ -155,6 +155,9 @@ class IHXO_ProtocolHost {
   virtual void ClearPendingQuest() = 0;
   // Marks the NPC dialogue showing with `label`; whether it was showing before.
   virtual bool BeginNpcDialog(uint32_t label) = 0;
+  // The label of the current NPC dialogue (0 none), which the talk request and the dialogue's
+  // answers carry.
+  virtual uint32_t TalkLabel() = 0;
   // An effect at a position (target 0) or on a character's model.
   virtual void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) = 0;
   virtual void ShowConstEffect(uint32_t entity, uint32_t effect) = 0;
@@ -170,8 +173,9 @@ class IHXO_ProtocolHost {
   virtual void SetGuardState(uint32_t character, float rangeSquared, bool inRange) = 0;
 
   // ---- Zone, messages of the day, mail, tutorial ----
-  // The zone flag cleared; the move-lock suppression set when the server asked for one location.
-  virtual void ZoneEnded(bool suppressMoveLock) = 0;
+  // The end of the zone: with one location (a transfer follows) the zone-change hold and the
+  // move-lock suppression are set until the scene load; with any other count the hold is cleared.
+  virtual void ZoneEnded(bool transfer) = 0;
   virtual MotdDownload& Motd() = 0;
   // Whether the first character data asked for the message-of-the-day window; the request cleared.
   virtual bool TakeMotdWindowRequest() = 0;

@@ -33,6 +33,8 @@ class IHXO_Protocol {
   virtual int SendLoadProgress(uint8_t percent) = 0;
   // Loads at most `max` of the pending game objects (the update: three a frame); the number loaded.
   virtual uint32_t LoadPendingObjects(uint32_t max) = 0;
+  // Drops the game objects still waiting for their models (a scene change: they belong to the old scene).
+  virtual void ForgetPendingObjects() = 0;
 
   // ---- Requests of the targeting, panel, list, filter and auction operations ----
   // Selects a target on the server (0 none).

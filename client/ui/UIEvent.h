@@ -168,7 +168,6 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
                       uint32_t colour, int noFinish);
   int32_t GetTextA(uint32_t id, int area, char* buffer, int32_t capacity);
   int32_t GetTextW(uint32_t id, int area, char16_t* buffer, int32_t capacity);
-  void SetTextBoxPos(uint32_t id, int area, int32_t position);
   void ScrollTextArea(uint32_t id, int32_t delta) override;
   void TypeChar(uint32_t id, int area, char16_t character, int clear);
   void RemoveTextLine(uint32_t id, int area, uint32_t n, int clear, int noFinish);
@@ -311,7 +310,6 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void IgnoreCreation() {}
   void SubmitLogin();
   void ConnectSelectedWorld();
-  void StartPlay();
   void DeleteSelectedCharacter();
 
   // ---- Chat entry

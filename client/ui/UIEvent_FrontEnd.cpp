@@ -207,19 +207,6 @@ void CHXO_UIEvent::ConnectSelectedWorld() {
   ShowMessageBox(1, 60, 0, nullptr, 0);
 }
 
-void CHXO_UIEvent::StartPlay() {
-  if (!m_pGame) return;
-  if (m_pGame->GetSelectedCharSlot() == m_pGame->GetCharCount()) {
-    m_pGame->SendSelectCharacter();
-  } else if (m_pGame->EnterWorld() < 0) {
-    m_pGame->Logout(1);
-    ShowTitleScreen();
-    ShowMessageBox(1, 75, 0, nullptr, 1);
-    return;
-  }
-  ShowMessageBox(1, 60, 0, nullptr, 0);
-}
-
 void CHXO_UIEvent::DeleteSelectedCharacter() {
   if (m_pGame) m_pGame->RequestDeleteCharacter();
 }

@@ -225,23 +225,6 @@ int32_t CHXO_UIEvent::GetTextA(uint32_t id, int area, char* buffer, int32_t capa
   return n;
 }
 
-void CHXO_UIEvent::SetTextBoxPos(uint32_t id, int area, int32_t position) {
-  if (position <= 0) {
-    DebugPrintf("CHXO_UIEvent::SetTextBoxPos() - iPos must be > 0\n");
-    return;
-  }
-  if (area) {
-    CGUI_TextArea* ta = FindTextArea(id);
-    if (ta && ta->GetScrollBar() && ta->GetLineCount() >= position) {
-      ta->SetTopLine(position);
-      ta->GetScrollBar()->SetPos(position - 1, 0);
-    }
-    return;
-  }
-  CGUI_TextBox* tb = FindTextBox(id);
-  if (tb && tb->GetLineCount() >= position) tb->SetTopLine(position);
-}
-
 void CHXO_UIEvent::ScrollTextArea(uint32_t id, int32_t delta) {
   CGUI_TextArea* ta = FindTextArea(id);
   if (!ta || delta == 0) return;

@@ -32,8 +32,6 @@ class IHXO_UIGame {
   virtual void GetPrevCursorPosition(int32_t& x, int32_t& y) = 0;      // previous frame's cursor
   virtual void GetWindowMargins(int32_t& x, int32_t& y) = 0;
   virtual HXO_UIWindowSettings& GetUIWindowSettings() = 0;
-  virtual int32_t GetSelectedCharSlot() = 0;
-  virtual int32_t GetCharCount() = 0;
   virtual void ClearPendingNpcMessage() = 0;
   virtual int32_t IsHelpPageOpen() = 0;
   // String-table text by id with up to 16 arguments into buffer (at most capacity units);
@@ -49,8 +47,6 @@ class IHXO_UIGame {
   virtual int32_t SelectWorld() = 0;  // negative on failure
   virtual void SelectWorldRow(int32_t row) = 0;
   virtual void PageWorldList(int32_t forward) = 0;
-  virtual int32_t EnterWorld() = 0;  // negative on failure
-  virtual void SendSelectCharacter() = 0;
   virtual int32_t RequestDeleteCharacter() = 0;
   virtual void EmptyUIHook9(int32_t value) = 0;
   virtual void SetCharScreenCamera(int32_t zoomed, int32_t flag) = 0;

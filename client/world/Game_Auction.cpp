@@ -12,7 +12,6 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kGoldBox = 772;
 constexpr uint32_t kGuildNameBox = 912;
-constexpr uint32_t kChatInputBox = 946;
 constexpr uint32_t kAmountWindow = 99, kAuctionBid = 154, kAmountHint = 103;
 
 }  // namespace
@@ -102,12 +101,6 @@ void CHXO_Game::ConfirmCreateGuild() {
     if (n > 0 && m_pProtocol) m_pProtocol->SendCreateGuild(name, static_cast<uint32_t>(n));
   }
   m_pPanelUi->Show(UIWIN_GUILD_CREATE, 0);
-}
-
-void CHXO_Game::TypeIntoChatInput(const char* text) {
-  if (!text) return;
-  const std::u16string units = platform::Cp1252ToUtf16(text);
-  for (size_t i = 0; i < units.size(); ++i) m_pPanelUi->TypeChar(kChatInputBox, units[i], i == 0);
 }
 
 void CHXO_Game::AttackTarget(uint32_t value) {

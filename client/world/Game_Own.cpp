@@ -395,11 +395,6 @@ void CHXO_Game::ToggleAutoRun() {
   if (m_Control.autoRun) EndOwnPursuit();
 }
 
-void CHXO_Game::AddFollowCameraPitch(float delta) {
-  if (!std::isfinite(delta)) return;
-  m_pSceneWorld->SetCameraPitchTarget(std::clamp(m_pSceneWorld->CameraPitchTarget() + delta, -0.5f, 0.25f));
-}
-
 int32_t CHXO_Game::HudPercent(uint64_t current, uint64_t maximum) {
   if (maximum == 0) return 0;
   return static_cast<int32_t>(std::min<uint64_t>(current * 100 / maximum, 100));

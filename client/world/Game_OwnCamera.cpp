@@ -22,7 +22,8 @@ float Wrap(float angle) {
 
 void CHXO_Game::ResetCamera(int32_t on) {
   const int32_t follow = on ? 1 : 0;
-  if (m_World.cameraFollow && m_Panels.cameraLocked) return;
+  // A scripted camera motion of the server holds the follow camera as it is.
+  if (m_World.cameraFollow && m_Items.camera.active) return;
   if (!follow) {
     if (m_World.cameraFollow) {
       m_FollowCamera.stored = true;

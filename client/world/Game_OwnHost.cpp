@@ -34,9 +34,10 @@ void CHXO_Game::StopSteeringForPower() {
 
 bool CHXO_Game::IsMoveLockSuppressed() { return m_World.moveLockSuppressed != 0; }
 
-void CHXO_Game::ZoneEnded(bool suppressMoveLock) {
-  m_bZoneTransfer = 0;
-  if (suppressMoveLock) m_World.moveLockSuppressed = 1;
+// Only an end naming one zone brings a transfer and so a scene load that clears the hold again.
+void CHXO_Game::ZoneEnded(bool transfer) {
+  m_bZoneTransfer = transfer ? 1 : 0;
+  if (transfer) m_World.moveLockSuppressed = 1;
 }
 
 void CHXO_Game::SnapOwnCharacter(const float pos[3], float facing) {

@@ -131,6 +131,11 @@ void CHXO_Game::LoadSceneFailed() {
 }
 
 void CHXO_Game::LoadScene(const SceneEntry* passed) {
+  // Input is taken again once the load is over, loaded or failed.
+  struct ZoneReadyOnReturn {
+    int32_t& ready;
+    ~ZoneReadyOnReturn() { ready = 1; }
+  } zoneReady{m_bZoneReady};
   // 1. First entry or zone change.
   const int32_t inWorld = m_bInWorld;
   m_World.tutorial = 0;
@@ -177,7 +182,8 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
     SetupWorldUI(entry);
     return;
   }
-  // 7. The scene's file.
+  // 7. The old scene's objects waiting for their models go; the scene's file.
+  if (m_pProtocol) m_pProtocol->ForgetPendingObjects();
   char file[260];
   if (!m_Data.GetSceneName(entry.sceneId, file, sizeof file)) {
     LeaveForTitle(69);
@@ -240,6 +246,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 1. In the world; the own character's speeds.
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
+  m_dwTalkLabel = 0;
   m_World.tradeOpen = 0;
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
@@ -290,7 +297,6 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_RefreshTimers[1].Start(6000);
   m_RefreshTimers[2].Start(5000);
   m_dwLastInputTick = now;
-  m_World.scriptedCamera = 0;
   m_Items.camera.active = 0;
   m_bInputLocked = 0;
   m_World.fadeState = 0;
@@ -324,8 +330,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 7. The own character's data.
   if (m_pProtocol) m_pProtocol->SendPCDataRequest();
   m_dwLastRecvTick = now;
-  // 8. Music.
+  // 8. Music: the scene's, or the area's at the own place, started at once.
   m_World.sceneMusic = m_Data.GetSceneMusic(entry.sceneId);
+  UpdateAreaMusic();
   m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, m_World.sceneMusic, 2, 0);
   // 9. The logs the configuration keeps.
   if (m_Data.m_Config.chatLogEnabled && !ChatLog().IsRunning()) SetChatLogging("1");

@@ -186,7 +186,7 @@ void CHXO_Game::RefreshShopWindow() {
 }
 
 void CHXO_Game::RefreshAuctionWindow() {
-  PanelText(733, m_Panels.auctionCategory + 300, kWhite);
+  PanelText(733, m_Items.auction.set + 300, kWhite);  // the category: the set requested last
   for (int32_t r = 0; r < 6; ++r) {
     const AuctionList& list = m_Items.auction;
     const int64_t index = static_cast<int64_t>(list.firstRow) + r;

@@ -23,8 +23,7 @@ struct CHXO_PanelState {
   // Ability lists: the first visible row of each.
   int32_t firstStance = 0, firstSkill = 0, firstPower = 0;
   int32_t inventoryGroup = 1;
-  // Auction window: the category shown, the access and the mode of the sell dialog.
-  uint32_t auctionCategory = 0;
+  // Auction window: the access and the mode of the sell dialog.
   uint32_t auctionAccess = 0;
   uint8_t auctionMode = 0;
   // List window: local scroll position.
@@ -33,7 +32,6 @@ struct CHXO_PanelState {
   uint32_t followId = 0;
   int32_t followMode = 0;
   int32_t followFlag = 0;
-  int32_t cameraLocked = 0;  // the server locked the camera
   uint32_t guardedId = 0;
   float guardRangeSquared = 0.0f;
   int32_t guardShown = 0;

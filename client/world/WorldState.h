@@ -26,7 +26,6 @@ struct GameWorldState {
   uint32_t moveFlags = 0;
   uint32_t lastAttacker = 0;
   uint32_t entryTick = 0;
-  int32_t scriptedCamera = 0;
   int32_t clickMove = 0;
   int32_t standRequest = 0;
   int32_t cameraFollow = 0;
@@ -58,5 +57,5 @@ struct GameWorldState {
   float sprintSpeed = 230.0f;
   uint32_t ownEffectSlots[8] = {};
   uint16_t weaponRange = 0;
-  uint8_t weaponLocation = 0;
+  uint8_t weaponLocation = 0;  // the current stance's weapon slot (0 none), as the stance message confirms it
 };

@@ -136,6 +136,10 @@ void CBRG_GONode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents
   *halfExtents = first != nullptr ? Vec(first->m_BoxHalf) : CBRG_Vector3{};
 }
 
+const CBRG_Model* CBRG_GONode::RayModel() const {
+  return m_pLOD != nullptr && m_pLOD->levelCount > 0 ? m_pLOD->levels[0] : nullptr;
+}
+
 void CBRG_GONode::DrawAllParts() {
   if (m_pLOD != nullptr && m_pLOD->levelCount > 0 && m_pLOD->levels[0] != nullptr) m_pLOD->levels[0]->Submit();
 }
@@ -162,6 +166,8 @@ void CBRG_AnimGONode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExt
   *centre = m_pModel != nullptr ? Vec(m_pModel->m_BoxCentre) : CBRG_Vector3{};
   *halfExtents = m_pModel != nullptr ? Vec(m_pModel->m_BoxHalf) : CBRG_Vector3{};
 }
+
+const CBRG_Model* CBRG_AnimGONode::RayModel() const { return m_pModel; }
 
 void CBRG_AnimGONode::DrawAllParts() {
   if (m_pModel != nullptr) m_pModel->Submit();

@@ -77,6 +77,7 @@ class CBRG_GONode : public CBRG_SceneObject {
  public:
   // The boxes of the first level's model.
   const ModelCollisionMesh* CollisionBoxes() const override { return m_RayBoxes.Of(m_pRecord); }
+  const CBRG_Model* RayModel() const override;
   void Render(IBRG_WorldHost* host, float distance) override;
   void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const override;
   void DrawAllParts() override;
@@ -96,6 +97,8 @@ class CBRG_AnimGONode : public CBRG_SceneObject {
   void DrawAllParts() override;
   // The boxes of its own model.
   const ModelCollisionMesh* CollisionBoxes() const override { return m_RayBoxes.Of(m_pRecord); }
+  // Its own model, in the pose its system-memory vertices hold.
+  const CBRG_Model* RayModel() const override;
 
   CBRG_AnimController m_Controller;
   CBRG_AnimModel* m_pModel = nullptr;

@@ -16,6 +16,12 @@
 #include "renderer/RendererTypes.h"
 
 struct LayerRenderStates;
+class CBRG_Model;
+
+// The ray against every triangle of the model's meshes put through the world matrix, from either
+// side: 1 and the nearest distance within length, 0 when none is met.
+int IntersectRayMesh(const CBRG_Matrix& world, const CBRG_Model* model, const CBRG_Vector3& origin,
+                     const CBRG_Vector3& dir, float length, float* distance);
 
 constexpr uint32_t kPortalVertexStride = 44;
 // XYZ, normal, diffuse, two texture sets.

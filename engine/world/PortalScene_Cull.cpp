@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "foundation/Intersect.h"
+#include "engine/mesh/Model.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/PortalScene.h"
 #include "engine/world/Sky.h"
-#include "engine/world/TerrainCollision.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"
@@ -35,6 +35,40 @@ V3 TrackColour(IBRG_WorldHost* host, int track) {
 float PlaneValue(const CBRG_Plane& p, const V3& v) { return p.a * v.x + p.b * v.y + p.c * v.z + p.d; }
 
 }  // namespace
+
+int IntersectRayMesh(const CBRG_Matrix& world, const CBRG_Model* model, const V3& origin, const V3& dir, float length,
+                     float* distance) {
+  if (model == nullptr || model->m_pMeshes == nullptr) return 0;
+  float best = FLT_MAX;
+  for (int32_t m = 0; m < model->m_MeshCount; ++m) {
+    const CBRG_Mesh& mesh = model->m_pMeshes[m];
+    if (mesh.m_pVertices == nullptr || mesh.m_pIndices == nullptr) continue;
+    // Both layouts start with the position.
+    const size_t stride = mesh.m_TangentFlag != 0 ? sizeof(TangentVertex) : sizeof(StandardVertex);
+    const auto* bytes = static_cast<const uint8_t*>(mesh.m_pVertices);
+    auto at = [&](uint16_t index) {
+      float p[3];
+      std::memcpy(p, bytes + static_cast<size_t>(index) * stride, sizeof(p));
+      V3 out;
+      TransformPoint(&out, world, V3{p[0], p[1], p[2]});
+      return out;
+    };
+    for (int32_t i = 0; i + 2 < mesh.m_IndexCount; i += 3) {
+      const uint16_t a = mesh.m_pIndices[i], b = mesh.m_pIndices[i + 1], c = mesh.m_pIndices[i + 2];
+      if (a >= mesh.m_VertexCount || b >= mesh.m_VertexCount || c >= mesh.m_VertexCount) continue;
+      const V3 v0 = at(a), v1 = at(b), v2 = at(c);
+      float t = 0.0f, u = 0.0f, v = 0.0f;
+      for (int side = 0; side < 2; ++side) {
+        const bool met = side == 0 ? IntersectRayTriangle(origin, dir, v0, v1, v2, &t, &u, &v) != 0
+                                   : IntersectRayTriangle(origin, dir, v0, v2, v1, &t, &u, &v) != 0;
+        if (met && t >= 0.0f && t <= length && t < best) best = t;
+      }
+    }
+  }
+  if (best == FLT_MAX) return 0;
+  *distance = best;
+  return 1;
+}
 
 // ---- Queries --------------------------------------------------------------------------------
 
@@ -103,9 +137,8 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     if (!IntersectRaySphere(ray->origin, ray->dir, ray->length, node->m_Centre, node->m_Radius, &t, &point)) continue;
     float d = 0.0f;
     if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {
-      // Placed objects: the collision boxes of their model under their world matrix.
-      if (IntersectSegmentMeshBoxes(node->m_InvWorld, node->CollisionBoxes(), ray->origin, ray->end, ray->length, &d) &&
-          d < ray->best) {
+      // Placed objects: the triangles of their model under their world matrix, the nearest one.
+      if (IntersectRayMesh(node->m_World, node->RayModel(), ray->origin, ray->dir, ray->length, &d) && d < ray->best) {
         ray->best = d;
         ray->hit = node;
       }

@@ -261,8 +261,9 @@ class CBRG_Scene {
   // Walks the chunks after the header, handing each to ReadChunk. A size of 0 ends the walk; a
   // size of 1 to 7 or one past the file fails it, as does any failing reader.
   platform::HRESULT WalkChunks(const uint8_t* data, uint32_t size, uint32_t version);
-  // The chunks both kinds read (0, 2, 3, 14; the placed-object chunks are passed over). 1 when
-  // the id is not the base's, else the reader's result.
+  // The chunks both kinds read: environment, lights and boxes (0, 2, 3), the placed models,
+  // effects, sounds, billboards, events and billboard groups (6, 9, 10, 12, 13, 15); 14 is
+  // passed over. 1 when the id is not the base's, else the reader's result.
   platform::HRESULT ReadBaseChunk(int32_t id, const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, uint32_t version);
   platform::HRESULT ReadLightChunk(const uint8_t* payload, uint32_t size, uint32_t version);

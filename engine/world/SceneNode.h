@@ -8,6 +8,7 @@
 #include "foundation/Vector3.h"
 
 class CBRG_Collision;
+class CBRG_Model;
 
 // The boxes of a model's collision mesh, in model space (ray tests of placed objects).
 struct ModelCollisionBox {
@@ -49,6 +50,9 @@ class CBRG_SceneNode {
   // The collision boxes segment tests use: the model's mesh for type 0, the node's own for
   // type 1; none by default.
   virtual const ModelCollisionMesh* CollisionBoxes() const { return nullptr; }
+  // The model whose triangles the portal ray trace tests, under the world matrix: the first
+  // level of the LOD model for type 0, the node's own model for type 1; none by default.
+  virtual const CBRG_Model* RayModel() const { return nullptr; }
 
   // Identity matrices, zero bounds, no flags, no cells.
   void Init();

@@ -468,9 +468,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, EngineSceneSoundTest, ::testing::ValuesIn(kSceneS
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A placed object in the back room of a portal scene: a picking ray from the front room goes
-// through the portal and meets the object's collision box; the scene's trace finds it by its
-// model's box, and the collision query picking makes returns its node.
-TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsCollisionBox) {
+// through the portal; the scene's trace meets the triangles of the object's model (at 1300), the
+// collision query picking makes meets the object's collision box in front of them (at 1260), and
+// both name the object's node.
+TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsMesh) {
   ASSERT_EQ(StartRecording(), S_OK);
   engine->FileSystem().AddSearchDir(dir.Path().c_str());
   hx::data::BrmModel crate = hx::test::QuadModel();
@@ -491,16 +492,16 @@ TEST_F(EngineTest, APickingRayThroughAPortalMeetsAPlacedObjectByItsCollisionBox)
   ASSERT_EQ(engine->LoadScene("crate.scn", nullptr, 0), S_OK) << EngineLog();
   auto* scene = dynamic_cast<CBRG_PortalScene*>(engine->CurrentScene());
   ASSERT_NE(scene, nullptr);
-  const CBRG_Vector3 origin{0.0f, 40.0f, -300.0f};
+  const CBRG_Vector3 origin{10.0f, 30.0f, -300.0f};  // off the quad's diagonal
   const CBRG_Vector3 forward{0.0f, 0.0f, 1.0f};
   CBRG_SceneNode* traced = nullptr;
-  EXPECT_NEAR(scene->RayTrace(&traced, origin, forward, 10000.0f), 1260.0f, 0.5f);
+  EXPECT_NEAR(scene->RayTrace(&traced, origin, forward, 10000.0f), 1300.0f, 0.5f);
   ASSERT_NE(traced, nullptr);
   EXPECT_EQ(traced->m_Type, kNodeLodMesh);
   uintptr_t value = 0;
   EXPECT_NEAR(engine->SceneCollision()->RayCastNearest(&value, origin, forward, 10000.0f, 0), 1260.0f, 0.5f);
   EXPECT_EQ(value, reinterpret_cast<uintptr_t>(traced));
-  // A ray beside the box passes it.
+  // A ray beside the quad passes it.
   traced = nullptr;
   EXPECT_EQ(scene->RayTrace(&traced, CBRG_Vector3{100.0f, 40.0f, -300.0f}, forward, 10000.0f), 0.0f);
   EXPECT_EQ(traced, nullptr);

@@ -78,7 +78,8 @@ const IndexRow kIndexRows[] = {
     {"HugeCount", With(kTwo, [](FileLocImage& i) { i.count = 0xFFFFFFFFu; }), E_FAIL, 0},
     {"NameOffset256", With(kTwo, [](FileLocImage& i) { i.records[1].nameOffset = 256; }), E_FAIL, 0},
     {"NameOffset255", With(kTwo, [](FileLocImage& i) { i.records[1].nameOffset = 255; }), S_OK, 2},
-    {"PathWithoutTerminator", Image({{250, std::string(300, 'p')}}), S_OK, 1},
+    {"PathWithoutTerminator", Image({{250, std::string(256, 'p')}}), E_FAIL, 0},
+    {"PathTerminatedInItsLastByte", Image({{249, std::string(255, 'p')}}), S_OK, 1},
 };
 
 class FileLocTable : public FileSystemTest, public ::testing::WithParamInterface<IndexRow> {};
@@ -103,9 +104,11 @@ TEST_F(FileSystemTest, IndexKeysAreBareNamesFoundWithoutRegardToCase) {
   EXPECT_EQ(fs.FindIndexPath("c.txt"), nullptr);
 }
 
-TEST_F(FileSystemTest, UnterminatedPathIsCutTo255Characters) {
-  ASSERT_EQ(ReadIndex(Image({{250, std::string(300, 'p')}})), S_OK);
-  EXPECT_EQ(std::strlen(fs.FindIndexPath("ppppp")), 255u);
+TEST_F(FileSystemTest, APathFillingItsWholeFieldKeepsEveryCharacter) {
+  ASSERT_EQ(ReadIndex(Image({{249, std::string(255, 'p')}})), S_OK);
+  const char* path = fs.FindIndexPath("pppppp");
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::strlen(path), 255u);
 }
 
 TEST_F(FileSystemTest, MissingIndexFileLeavesTheIndexAsItWas) {

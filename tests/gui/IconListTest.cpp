@@ -98,20 +98,18 @@ TEST_F(IconListTest, LoadsTexturesSystemCopiesAndGroupsWithNoErrorForTheirTgaFil
   EXPECT_FALSE(rendererLog.Contains("ERROR")) << (rendererLog.lines.empty() ? "" : rendererLog.lines[0]);
 }
 
-TEST_F(IconListTest, AtMostEightTexturesAndNoOverlongNames) {
+TEST_F(IconListTest, AtMostEightTextures) {
   std::string list;
   for (int i = 0; i < 9; ++i) {
     const std::string name = "t" + std::to_string(i) + ".tga";
     dir.Write(name, SolidTga(4, 0xffffffff));
-    list += (i == 2 ? std::string(300, 'x') : name) + "\n";
+    list += name + "\n";
   }
   dir.Write("iconlist.dat", list);
   dir.Write("viconlist.dat", "0");
   ASSERT_EQ(Load(), 1);
   EXPECT_NE(icons.GetTexture(7), nullptr);
-  EXPECT_EQ(icons.GetTexture(2), nullptr);
   EXPECT_TRUE(sink.Contains("t8.tga ignored"));
-  EXPECT_TRUE(sink.Contains("name too long"));
 }
 
 TEST_F(IconListTest, MissingListFileLoadsNoTexturesButSucceeds) {
@@ -122,16 +120,39 @@ TEST_F(IconListTest, MissingListFileLoadsNoTexturesButSucceeds) {
   EXPECT_EQ(icons.GetGroup(0)->icons[0].texture, nullptr);
 }
 
-TEST_F(IconListTest, FailsWithoutFileManagerOrWithAnUnreadableTexture) {
+TEST_F(IconListTest, FailsWithoutAFileManager) {
   dir.Write("iconlist.dat", "bad.tga\n");
-  dir.Write("bad.tga", "not an image");
   icons.SetFileManager(nullptr);
   EXPECT_EQ(Load(), 0);
   EXPECT_TRUE(sink.Contains("Failed to find file manager"));
-  icons.SetFileManager(&fileSystem);
+}
+
+// Lists whose textures cannot be copied into system memory: the load fails with its line.
+struct BadListCase {
+  const char* name;
+  std::string list;
+  std::vector<std::pair<std::string, std::string>> files;
+  const char* line;  // a further line the failure logs ("" none)
+};
+class IconListBadInput : public IconListTest, public ::testing::WithParamInterface<BadListCase> {};
+
+TEST_P(IconListBadInput, LoadFailsAsACopyThatCannotBeMade) {
+  dir.Write("iconlist.dat", GetParam().list);
+  dir.Write("viconlist.dat", "0");
+  for (const auto& [name, contents] : GetParam().files) dir.Write(name, contents);
   EXPECT_EQ(Load(), 0);
   EXPECT_TRUE(sink.Contains("Failed to create system memory texture"));
+  EXPECT_TRUE(sink.Contains(GetParam().line));
 }
+INSTANTIATE_TEST_SUITE_P(
+    Lists, IconListBadInput,
+    ::testing::ValuesIn(std::vector<BadListCase>{
+        {"UnreadableTexture", "bad.tga\n", {{"bad.tga", "not an image"}}, ""},
+        {"MissingTextureFile", "icons0.tga\nnothere.tga\n", {{"icons0.tga", SolidTga(4, 0xffffffff)}}, ""},
+        {"NameLongerThanTheLimit", "icons0.tga\n" + std::string(300, 'x') + "\n",
+         {{"icons0.tga", SolidTga(4, 0xffffffff)}}, "name too long"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every icon of a loaded texture, however small the texture, comes with it and its copy.
 TEST_F(IconListTest, IconsOfASmallLoadedTextureComeWithTheTexture) {
@@ -145,14 +166,6 @@ TEST_F(IconListTest, IconsOfASmallLoadedTextureComeWithTheTexture) {
     EXPECT_EQ(record.texture, icons.GetTexture(0)) << index;
     EXPECT_EQ(record.systemCopy, icons.GetSystemCopy(0)) << index;
   }
-}
-
-TEST_F(IconListTest, AMissingTextureFileFailsTheLoadWithItsLine) {
-  dir.Write("iconlist.dat", "icons0.tga\nnothere.tga\n");
-  dir.Write("icons0.tga", SolidTga(4, 0xffffffff));
-  dir.Write("viconlist.dat", "0");
-  EXPECT_EQ(Load(), 0);
-  EXPECT_TRUE(sink.Contains("Failed to create system memory texture"));
 }
 
 struct GroupCase {

@@ -59,23 +59,47 @@ TEST(CheckDdsHeaderTest, RefusesNoMipCountUncompressedAndShortFiles) {
   EXPECT_EQ(CheckDdsHeader(full.data(), 100, &format, &w, &h, &levels), E_FAIL);
 }
 
-TEST_F(DdsDeviceTest, LoadsEveryLevelByteForByte) {
-  std::vector<uint8_t> file = Bytes(hx::test::WriteDds(Dxt1(16, 16, 5)));
+// Level starts: from the levels' blocks, or for a square image from its linear size (level 0
+// takes the 64 bytes the header states, 32 of blocks and 32 more; level 1 a quarter of that).
+DdsRecord PaddedSquare() {
+  DdsRecord dds = Dxt1(8, 8, 1);
+  dds.mipCount = 2;
+  dds.linearSize = 64;
+  dds.data.assign(64, 1);
+  dds.data.insert(dds.data.end(), 16, 2);
+  return dds;
+}
+struct LevelRow {
+  const char* name;
+  DdsRecord dds;
+  std::vector<uint8_t> firstBytes;  // of each level
+};
+class DdsLevelTest : public DdsDeviceTest, public ::testing::WithParamInterface<LevelRow> {};
+
+TEST_P(DdsLevelTest, LoadsEveryLevelFromWhereItStarts) {
+  const LevelRow& row = GetParam();
+  std::vector<uint8_t> file = Bytes(hx::test::WriteDds(row.dds));
   Texture* texture = nullptr;
   uint32_t w = 0, h = 0, levels = 0;
   D3DFORMAT format = 0;
   ASSERT_EQ(LoadDdsTexture(device, file.data(), file.size(), &texture, D3DPOOL_MANAGED, &w, &h, &levels, &format, 0),
             S_OK);
-  EXPECT_EQ(levels, 5u);
-  EXPECT_EQ(texture->GetLevelCount(), 5u);
-  for (UINT level = 0; level < 5; ++level) {
+  ASSERT_EQ(levels, row.firstBytes.size());
+  EXPECT_EQ(texture->GetLevelCount(), levels);
+  for (UINT level = 0; level < levels; ++level) {
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[0], level + 1);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[0], row.firstBytes[level]) << level;
     texture->UnlockRect(level);
   }
   texture->Release();
 }
+const LevelRow kLevelRows[] = {
+    {"EveryLevelByteForByte", Dxt1(16, 16, 5), {1, 2, 3, 4, 5}},
+    {"SquareLevelsWhereTheLinearSizePutsThem", PaddedSquare(), {1, 2}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DdsLevelTest, ::testing::ValuesIn(kLevelRows),
+                         [](const ::testing::TestParamInfo<LevelRow>& info) { return std::string(info.param.name); });
 
 struct SkipRow {
   const char* name;
@@ -138,6 +162,10 @@ DdsRecord LyingLinearSize() {
   dds.width = dds.height = 1024;
   return dds;
 }
+DdsRecord WithLinearSize(DdsRecord dds, uint32_t linearSize) {
+  dds.linearSize = linearSize;
+  return dds;
+}
 const BadDdsRow kBadDds[] = {
     {"TruncatedLevel", Dxt1(16, 16, 3), 1},
     {"TruncatedHeader", Dxt1(16, 16, 1), 32 + 16 + 1},
@@ -145,6 +173,10 @@ const BadDdsRow kBadDds[] = {
     {"LyingLevelCount", LyingLevels(), 0},
     {"ZeroSide", ZeroSide(), 0},
     {"LyingLinearSize", LyingLinearSize(), 0},
+    // Square images: a linear size (level 0's bytes) far beyond the 24 bytes carried, and one
+    // smaller than level 0's blocks.
+    {"LinearSizeBeyondTheData", WithLinearSize(Dxt1(4, 4, 3), 65536), 0},
+    {"LinearSizeBelowTheBlocks", WithLinearSize(Dxt1(16, 16, 1), 64), 0},
 };
 class DdsBadInput : public DdsDeviceTest, public ::testing::WithParamInterface<BadDdsRow> {};
 

@@ -6,6 +6,7 @@
 #include "tools/hxserver/LocalServer_Presence.h"
 #include "tools/hxserver/LocalServer_Rest.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_Sheet.h"
 #include "tools/hxserver/LocalServer_TargetData.h"
 #include "tools/hxserver/LocalServer_Weapon.h"
 
@@ -473,6 +474,15 @@ void CLocalServer::RunZone() {
   ZoneItems items;
   SecondCharacter second;
   TargetData targetData;  // answers the target-data request for the second character
+  OwnSheet sheet;          // answers the character-attributes request for the entering character
+  sheet.entering = [this](OwnSheet::Entering* out) {
+    for (const Character& c : Characters()) {
+      if (c.characterId != m_enteringId || c.characterId == 0) continue;
+      *out = {c.name, c.level};
+      return true;
+    }
+    return false;
+  };
   ZonePresence presence;
   ZoneWeapon weapon;
   ZoneLists lists;
@@ -528,6 +538,7 @@ void CLocalServer::RunZone() {
         second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
         targetData.OnZoneMessage(m, *m_zone, record);
       }
+      sheet.OnZoneMessage(m, *m_zone, record);
       weapon.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       lists.OnZoneMessage(m, *m_zone, second.Here(), record);
       presence.OnZoneMessage(m, GetTickCount());

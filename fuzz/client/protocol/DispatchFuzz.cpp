@@ -45,7 +45,6 @@ class Dispatch {
     p.m_bResyncClock = false;
     p.m_dwOwnServerTime = 0;
     p.m_OwnServerPos[0] = p.m_OwnServerPos[1] = p.m_OwnServerPos[2] = 0.0f;
-    p.m_dwTalkLabel = 0;
     p.m_SelectedItem = SelectedItem{};
     p.m_LastJump = LastJump{};
     p.m_dwLastJumpTick = 0;

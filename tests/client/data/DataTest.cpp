@@ -316,12 +316,6 @@ TEST_F(DataTest, ServerTimeFollowsTheTickAcrossTheWrap) {
   EXPECT_EQ(m_Data.GetServerTime(), 10u);
 }
 
-TEST(JumpTypeTest, MapsTheLowByteOfTheType) {
-  const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},     {1, 64},    {2, 264}, {3, 136},
-                                                 {4, 272},   {5, 144},   {6, 0},   {0x105, 144}};
-  for (auto [type, flags] : cases) EXPECT_EQ(CHXO_Game::JumpTypeToMoveFlags(type), flags) << type;
-}
-
 TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   EXPECT_EQ(m_Data.m_Own.stance, 2);
   EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);
@@ -331,7 +325,6 @@ TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   m_Data.m_Own.pendingAnim = 3;
   m_Data.m_Own.hotBar[7].objectId = 99;
   m_Data.m_OwnMovement[2] = 8;
-  m_Data.m_pOwnBuffer = new uint8_t[16];
   m_Data.m_pOwnTimer->Start(100);
   m_Data.ResetOwnCharacter();
   EXPECT_EQ(m_Data.m_dwOwnCharId, 44u);
@@ -340,7 +333,6 @@ TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);
   EXPECT_EQ(m_Data.m_Own.hotBar[7].objectId, 0u);
   EXPECT_EQ(m_Data.m_OwnMovement[2], 0);
-  EXPECT_EQ(m_Data.m_pOwnBuffer, nullptr);
   ASSERT_NE(m_Data.m_pOwnTimer, nullptr);
   EXPECT_EQ(m_Data.m_pOwnTimer->IsActive(), 0);
 }

@@ -71,12 +71,7 @@ class CharListTest : public ::testing::WithParamInterface<ListCase>, public Fron
 TEST_P(CharListTest, RowsFollowTheCountAndTheAccountsLargestNumber) {
   const ListCase& c = GetParam();
   h.Ui().SetScreenId(SCREEN_CHAR_SELECT);
-  MsgHeader m;
-  std::vector<uint8_t> payload = c.payload;
-  m.id = MSG_CHAR_LIST;
-  m.length = static_cast<uint16_t>(payload.size());
-  m.payload = payload.data();
-  game.OnMenuMessageNow(m);
+  Deliver(MSG_CHAR_LIST, c.payload);
   if (c.refused) {
     EXPECT_TRUE(Has(frontUi.Calls(), "Box 71 1"));
     EXPECT_TRUE(Has(frontUi.Calls(), "Screen 0x1000"));
@@ -102,6 +97,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, CharListTest,
                                            ListCase{"CountSevenIsCutToThree", CharList(7, 8, 3), 4, 3, false},
                                            ListCase{"WrongSize", std::vector<uint8_t>(295, 1), 0, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Playing the selected row of the character list (OK on the selection page): a character of the
+// list enters the world with its slot + 1 (text 60, or on failure the log-out, the title and text
+// 75); the new-character row asks the server for its creation.
+struct PlayRowCase {
+  const char* name;
+  int32_t slot;          // 1-based, as the list's rows are chosen
+  int enterResult;
+  const char* box;       // the box shown last ("" none)
+  bool title;
+  std::vector<hx::test::SentMessage> sent;
+};
+class PlayRowTest : public ::testing::WithParamInterface<PlayRowCase>, public FrontEndTest {};
+TEST_P(PlayRowTest, OkOnTheSelectionPagePlaysTheSelectedRow) {
+  const PlayRowCase& c = GetParam();
+  h.Ui().SetScreenId(SCREEN_CHAR_SELECT);
+  Deliver(MSG_CHAR_LIST, CharList(2, 3, 2));
+  game.ShowCharSlot(c.slot);
+  lobby.Return("EnterWorld", c.enterResult);
+  lobby.ClearCalls();
+  frontUi.ClearCalls();
+  h.Net().ClearSent();
+  game.ConfirmCharScreenPage(1);
+  EXPECT_EQ(Has(lobby.Calls(), "EnterWorld " + std::to_string(c.slot)), c.sent.empty());
+  const std::vector<std::string> boxes = [&] {
+    std::vector<std::string> b;
+    for (const std::string& call : frontUi.Calls())
+      if (call.rfind("Box ", 0) == 0) b.push_back(call);
+    return b;
+  }();
+  EXPECT_EQ(boxes.empty() ? std::string() : boxes.back(), std::string(c.box));
+  EXPECT_EQ(Has(frontUi.Calls(), "Screen 0x1000"), c.title);
+  EXPECT_EQ(Has(lobby.Calls(), "Logout"), c.title);
+  EXPECT_EQ(h.Net().Sent(), c.sent);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlayRowTest,
+    ::testing::Values(PlayRowCase{"ACharacterEntersTheWorld", 2, 0, "Box 60 0", false, {}},
+                      PlayRowCase{"AFailedEntryLogsOutToTheTitle", 1, -1, "Box 75 1", true, {}},
+                      PlayRowCase{"TheNewCharacterRowAsksForItsCreation", 3, 0, "", false,
+                                  {hx::test::SentMessage{MSG_SELECT_CHAR, 2, {3, 0}, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Error answers ---------------------------------------------------------------------------
 

@@ -305,7 +305,7 @@ TEST_F(ChatCommandKit, NameHashesAreCaseSensitiveAndCutByCommand) {
 }
 
 TEST_F(ChatCommandKit, SendLogLineShowsTheLineButNeverThePassword) {
-  game.m_nSendLog = 1;
+  RunConsoleCommand(game, 1025, 1);  // the send log level
   game.SetLoginCredentials("acct", "hunter22");
   Type("/say plain");
   Type("/say my hunter22 pass");

@@ -235,7 +235,7 @@ TEST_F(GameHudTest, ClockShowsHoursAndMinutesAndHoldsBadServerValues) {
                {std::numeric_limits<float>::quiet_NaN(), "\"00:00\""}, {59.0f, "\"00:00\""}};
   for (const auto& c : cases) {
     h.Ui().ClearCalls();
-    game.m_fGameSeconds = c.seconds;
+    game.SetGameTime(c.seconds / 3600.0f, 0.0f);  // what the server's time message does
     game.UpdateClock();
     EXPECT_EQ(h.Ui().Calls(), std::vector<std::string>{std::string("SetWidgetText 37 ") + c.text}) << c.seconds;
   }

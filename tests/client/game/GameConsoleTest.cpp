@@ -68,8 +68,9 @@ class GameConsoleTest : public ::testing::WithParamInterface<CommandCase>, publi
 TEST_P(GameConsoleTest, CommandActsAndPrints) {
   const CommandCase& c = GetParam();
   h.Ui().SetScreenId(c.screen);
-  game.m_nRecvLog = 1;
-  game.m_nSendLog = 2;
+  // The log levels before the command, set by their own commands (their two lines are dropped).
+  hx::test::RunConsoleCommand(game, 1024, 1);
+  hx::test::RunConsoleCommand(game, 1025, 2);
   // A list that already holds two names (the game's own members, written as Run would).
   ServerName first{}, second{};
   first[0] = 'a';
@@ -86,7 +87,9 @@ TEST_P(GameConsoleTest, CommandActsAndPrints) {
   record.params[2].u = 7;
   game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
 
-  EXPECT_EQ(ConsoleLines(game.Engine().Console()), c.lines);
+  std::vector<std::string> lines = ConsoleLines(game.Engine().Console());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.lines);
   EXPECT_EQ(SentIds(), c.sent ? std::vector<uint16_t>{c.sent} : std::vector<uint16_t>{});
   const bool refused = !c.lines.empty() && (c.lines[0].rfind("Invalid", 0) == 0 || c.lines[0].rfind("Warning", 0) == 0);
   switch (c.id) {

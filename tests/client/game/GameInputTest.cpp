@@ -15,6 +15,8 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tools/writers/EntityTableWriter.h"
+#include "foundation/FileSystem.h"
 
 namespace {
 
@@ -34,8 +36,13 @@ class GameInputTest : public hx::test::GameSeamTest {
   }
   void EnterWorld() {
     game.SetInWorld(1);
-    game.m_bZoneReady = 1;
     h.Ui().SetScreenId(0x2000);
+  }
+  // The zone server's scene record: input waits until the scene has loaded.
+  void ZoneOk() {
+    uint8_t entry[28] = {1, 0, 0, 0, 1};
+    MsgHeader message{MSG_NET_ZONE_OK, sizeof entry, entry};
+    game.OnZoneOk(message);
   }
   platform::LRESULT Send(platform::UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return game.HandleWindowMessage(h.Window(), message, wParam, lParam);
@@ -111,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowMessageTest, ::testing::ValuesIn(kOwnCases
 
 TEST_F(GameInputTest, CloseInTheWorldWithTheZoneLoadingTakesTheDefaultPath) {
   EnterWorld();
-  game.m_bZoneReady = 0;
+  ZoneOk();
   w.Return("Gui.HandleWindowMessage", 1);
   Send(platform::WM_CLOSE);
   EXPECT_TRUE(SentIds().empty());
@@ -335,7 +342,7 @@ TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
   KeyUp('A');
   EXPECT_TRUE(h.Ui().Calls().empty());
   game.m_bInputLocked = 0;
-  game.m_bZoneReady = 0;
+  ZoneOk();
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
   EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 1"));
@@ -366,22 +373,33 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
 
 TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
   EnterWorld();
+  // Powers 12 and 13 of range class 1 reach 29 and 30 units; used on the own character (they need
+  // no target), each leaves its range check and range for the power awaiting its target.
+  CBRG_FileSystem files;
+  game.EntityTables().SetFileSystem(&files);
+  h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, 29, {{u"Jab", u""}}, ""},
+                                                                {13, 2, 5, 0x00010000, 30, {{u"Lunge", u""}}, ""}})
+                                  .Str());
+  game.EntityTables().LoadMap("map.bin", 0);
+  ReceiveMessage(0x5003, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});  // the own stance 2
   game.Data().AddCharacter(60);
   handle.m_Id = 60;
   handle.m_Type = kHandlePlayerCharacter;
   w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 30.0f};
   w.picked = &handle;
+  game.UsePower(12);
+  h.Net().ClearSent();
+  // No message or step of the game makes a power the pending selection: set here.
   game.m_dwPendingKind = 3;
   game.m_dwPendingSlot = 12;
-  game.m_Control.rangeCheck = 1;
-  game.m_fPendingRange = 29.0f;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 1"));
   EXPECT_TRUE(SentIds().empty());
   EXPECT_EQ(game.m_dwPendingKind, 0u);  // the cursor mode is reset
+  game.UsePower(13);
+  h.Net().ClearSent();
   game.m_dwPendingKind = 3;
   game.m_dwPendingSlot = 12;
-  game.m_fPendingRange = 30.0f;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
   ASSERT_EQ(SentIds(), std::vector<uint16_t>{0x5005});
   EXPECT_EQ(h.Net().Sent()[0].payload[4], 12);  // the power

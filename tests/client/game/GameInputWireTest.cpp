@@ -46,7 +46,6 @@ class GameInputWireTest : public GameSeamTest {
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
     game.SetInWorld(1);
-    game.m_bZoneReady = 1;
     h.Ui().SetScreenId(0x2000);
   }
   ~GameInputWireTest() override { windows.reset(); }

@@ -10,7 +10,20 @@ namespace {
 
 using hx::data::ItemTableEntry;
 
-class GameItemsTest : public GamePlayKit {};
+class GameItemsTest : public GamePlayKit {
+ protected:
+  // The server's stance message for the own character (id 1): its weapon and that weapon's slot.
+  void OwnStance(uint32_t weapon, uint8_t location) {
+    Receive(0x5003, PayloadBuilder(20).Put(4, 1u).Put(8, weapon).Put<uint16_t>(12, 2).Put<uint8_t>(16, location).Bytes());
+  }
+  // The chain power list: its count (the unlocked positions) and chain 0's powers.
+  void ChainList(uint8_t count, std::vector<uint16_t> chain0 = {}) {
+    PayloadBuilder p(102);
+    p.Put<uint8_t>(0, count);
+    for (size_t i = 0; i < chain0.size(); ++i) p.Put<uint16_t>(2 + 2 * i, chain0[i]);
+    Receive(0xD024, p.Bytes());
+  }
+};
 
 TEST_F(GameItemsTest, SlotsOutsideTheMapChangeNothing) {
   for (uint8_t slot : {uint8_t{11}, uint8_t{150}, uint8_t{0}, uint8_t{134}, uint8_t{230}}) {
@@ -200,9 +213,13 @@ TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
 TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
   game.Data().m_Own.sheet.equipment[8] = {0xC0001, 1, 0};
   game.ClickItemSlot(10, 0, 1);
-  game.m_Slots.stanceSlot = 10;
+  OwnStance(0xC0001, 10);  // the weapon in the slot is the stance's
   game.ClickItemSlot(10, 0, 1);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendWeaponChange 786433 10", "SendWeaponChange 0 0"}));
+  OwnStance(0, 0);  // bare-handed: no stance weapon
+  game.Data().m_Own.sheet.equipment[8] = {};
+  game.ClickItemSlot(10, 0, 1);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendWeaponChange 786433 10", "SendWeaponChange 0 0",
+                                              "SendWeaponChange 1245185 10"}));
 }
 
 TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
@@ -279,8 +296,7 @@ struct PowerCase {
 class UsePowerTest : public ::testing::WithParamInterface<PowerCase>, public GamePlayKit {};
 TEST_P(UsePowerTest, RangeClassTargetAndDistance) {
   const PowerCase& c = GetParam();
-  Items({{30, 2, 11, c.word, 0, {{u"Blast", u""}}, ""}});
-  game.m_fPendingRange = 100.0f;
+  Items({{30, 2, 11, c.word, 100, {{u"Blast", u""}}, ""}});  // its own range: 100 units
   steps.targetDistanceSquared = c.distanceSquared;
   if (c.target == 1 || c.target == 3) Target(77, 1)->removalPending = c.target == 3;
   if (c.target == 2) ObjectTarget(0x20000001);
@@ -318,25 +334,23 @@ TEST_F(GameItemsTest, PowersNeedAStanceAndAnEmptyCursor) {
 
 // ---- Chain powers ----
 TEST_F(GameItemsTest, ChainPagesStopAtSevenAndGoBackToZero) {
-  const std::pair<uint32_t, int32_t> steps[] = {{6, 1}, {7, 1}, {3, 0}, {5, 0}, {0, 1}};
-  const uint32_t expected[] = {7, 7, 0, 2, 3};
-  for (size_t i = 0; i < 5; ++i) {
-    game.m_Chains.first = steps[i].first;
-    game.PageChainPowerSlots(steps[i].second);
-    EXPECT_EQ(game.m_Chains.first, expected[i]) << i;
+  const std::pair<int32_t, uint32_t> steps[] = {{1, 3}, {0, 0}, {1, 3}, {1, 6}, {1, 7}, {1, 7}, {0, 4}, {0, 1}, {0, 0}};
+  for (const auto& [forward, first] : steps) {
+    game.PageChainPowerSlots(forward);
+    EXPECT_EQ(game.m_Chains.first, first) << forward;
   }
 }
 
 TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
-  game.m_Chains.first = 2;
-  game.m_Chains.unlocked = 2;
+  ChainList(2);
+  game.PageChainPowerSlots(1);  // chains 3 to 5 shown
   game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
   game.ClickChainPowerSlot(1, 2, 1);
   game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
   game.ClickChainPowerSlot(1, 4, 1);
   game.ClickChainPowerSlot(1, 1, 1);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(2u << 16 | 1) + " 30",
-                                              "SendChainPowerSlot " + std::to_string(2u << 16) + " 0"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(3u << 16 | 1) + " 30",
+                                              "SendChainPowerSlot " + std::to_string(3u << 16) + " 0"}));
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 1"});
   EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
 }

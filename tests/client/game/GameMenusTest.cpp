@@ -21,6 +21,30 @@ class GameMoneyTest : public GamePlayKit {
     if (!game.GoldEntry().GetSlot(slot, out)) return "none";
     return platform::Format("%04x ", out.id) + Hex(std::vector<uint8_t>(out.payload, out.payload + out.length));
   }
+  // The amount dialog of each kind, opened the way play opens it: the stash (kind 1) and the trade
+  // (2) after the server opened them, a bid (3) on a row of the auction list the server sent, the
+  // clan treasury (4).
+  void OpenGoldEntry(uint32_t kind) {
+    switch (kind) {
+      case 1:
+        Receive(0x701F, std::vector<uint8_t>(108, 0));
+        game.ConfirmStashGoldEntry();
+        break;
+      case 2:
+        Receive(0x700B, PayloadBuilder(8).Put(0, 1u).Put(4, 0x33u).Bytes());
+        game.ConfirmTradeGoldEntry();
+        break;
+      case 3:
+        Receive(0x7040, PayloadBuilder(168).Put(0, 0x44u).Put<uint8_t>(4, 1).Put<uint8_t>(5, 1).Put(96, 0x55u)
+                                .Put(144, 0x66u).Bytes());
+        game.SelectAuctionEntry(1);
+        game.BidOnAuctionItem();
+        break;
+      default:
+        game.OpenTreasuryAmount();
+        break;
+    }
+  }
 };
 
 struct GoldCase {
@@ -32,11 +56,8 @@ struct GoldCase {
 class GoldEntryTest : public ::testing::WithParamInterface<GoldCase>, public GameMoneyTest {};
 TEST_P(GoldEntryTest, PreparedPayloadBytes) {
   Target(0x22, 2);
-  game.m_Slots.tradePartner = 0x33;
-  game.m_GoldAuction = {0x44, {0x55, 0x66}, 1};
-  game.m_dwGoldEntryKind = GetParam().kind;
   h.Ui().ReturnText("GetTextA", GetParam().typed);
-  game.ConfirmGoldEntry();
+  OpenGoldEntry(GetParam().kind);
   EXPECT_EQ(Slot(1), GetParam().slot1);
   EXPECT_EQ(Slot(2), GetParam().slot2);
 }
@@ -49,12 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoldCase{4, "99999999999999999999", "e036 ffffff7f00000000", "e036 ffffff7f01000000"}));
 
 TEST_F(GameMoneyTest, TradeWithoutPartnerAndAuctionWithoutEntryPrepareNothing) {
-  for (uint32_t kind : {2u, 3u}) {
-    game.m_dwGoldEntryKind = kind;
-    h.Ui().ReturnText("GetTextA", "5");
-    game.ConfirmGoldEntry();
-    EXPECT_EQ(Slot(2), "none") << kind;
-  }
+  h.Ui().ReturnText("GetTextA", "5");
+  game.ConfirmTradeGoldEntry();
+  EXPECT_EQ(Slot(2), "none");
+  h.Ui().ReturnText("GetTextA", "5");
+  game.BidOnAuctionItem();
+  EXPECT_EQ(Slot(2), "none");
 }
 
 TEST_F(GameMoneyTest, BidGoesOnTheSelectedNonEmptyRowOnly) {
@@ -395,7 +416,9 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   game.m_Popup.kind = 0;
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 0);
-  game.OpenEntityPopupMenu(0, 0);
+  // Without the flag the object's menu opens.
+  node.m_Flags = 0;
+  game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 3);
   object->handle = nullptr;
   game.Data().m_nListKind = 12;

@@ -38,8 +38,6 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   float CameraDistance() const override { return 0.0f; }
   void SetCameraDistance(float) override {}
   void AddCameraYaw(float) override {}
-  float CameraPitchTarget() const override { return 0.0f; }
-  void SetCameraPitchTarget(float) override {}
   float OwnAlpha() const override { return 1.0f; }
   void SetOwnAlpha(float) override {}
   void PlayOwnAction(uint32_t) override {}
@@ -429,31 +427,6 @@ TEST_F(OptionsGameTest, VfxMotionBlurAndResetOfTheGamePage) {
 }
 
 // ---- Layout rectangles, the menu's settings pages, the in-world UI project ---------------------
-
-struct LayoutCase {
-  int32_t type;
-  int32_t rect[4];
-  int32_t x, y, width, height;
-};
-// In the engine's default 640 x 480 window.
-const LayoutCase kLayoutCases[] = {{1, {10, 80, 90, 85}, 63, 383, 512, 24},
-                                   {2, {100, 400, 540, 420}, 99, 399, 440, 20},
-                                   {3, {0, 0, 320, 240}, 159, 119, 320, 240},
-                                   {3, {10, -20, 320, 240}, 169, 99, 320, 240},
-                                   {0, {5, 5, 5, 5}, 0, 0, 640, 480},
-                                   {9, {5, 5, 5, 5}, 0, 0, 640, 480}};
-
-class LayoutRectTest : public ::testing::WithParamInterface<LayoutCase>, public OptionsGameTest {};
-TEST_P(LayoutRectTest, TypePlacesTheRectangleInTheWindowOneUpAndLeft) {
-  const LayoutCase& c = GetParam();
-  int32_t x = -7, y = -7, width = -7, height = -7;
-  game.GetLayoutRect(c.type, c.rect, &x, &y, &width, &height);
-  EXPECT_EQ(x, c.x);
-  EXPECT_EQ(y, c.y);
-  EXPECT_EQ(width, c.width);
-  EXPECT_EQ(height, c.height);
-}
-INSTANTIATE_TEST_SUITE_P(Types, LayoutRectTest, ::testing::ValuesIn(kLayoutCases));
 
 struct MenuPageCase {
   uint32_t action;

@@ -135,7 +135,7 @@ TEST_F(GameRenderTest, HiddenWindowsAndInterfaceDrawOnlyTheWorldOverlays) {
   game.UIEvent().ToggleHideUI(0);
   ASSERT_EQ(game.AreWindowsHidden(), 1);
   h.Ui().ClearCalls();
-  game.m_bHideInterface = 1;
+  hx::test::RunConsoleCommand(game, 1030, 1);  // the console's hide-interface switch
   game.Render(3);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 3", "SetLayer 2"}));
   EXPECT_TRUE(h.Ui().Calls().empty());  // no map text
@@ -155,7 +155,7 @@ TEST_P(HiddenSceneTest, WhileTheSceneIsHiddenOneThingIsDrawn) {
   game.Engine().m_bSceneHidden = 1;
   game.LoadingScreen().m_bActive = GetParam().loading ? 1 : 0;
   game.SetInWorld(GetParam().inWorld ? 1 : 0);
-  game.m_bHideInterface = GetParam().hideInterface ? 1 : 0;
+  hx::test::RunConsoleCommand(game, 1030, GetParam().hideInterface ? 1 : 0);  // hide-interface switch
   game.Render(2);
   EXPECT_EQ(Calls(), GetParam().calls);
 }

@@ -61,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameUIOpsForwardTest, WithoutAProtocolNothingIsSentAndNothingBreaks) {
   game.SetProtocol(nullptr);
+  h.Net().ClearSent();
   ui.SendChatFilters(1);
   ui.SendDialogResponse(7);
-  SUCCEED();
+  EXPECT_EQ(game.Protocol(), nullptr);
+  EXPECT_TRUE(h.Net().Sent().empty());
 }
 
 TEST_F(GameUIOpsForwardTest, ReceivedChatLinesReachTheChatListWithTheirColourEndAndLogFlag) {
@@ -86,7 +88,7 @@ class ChatTabStepTest : public ::testing::WithParamInterface<TabCase>, public Ga
 
 TEST_P(ChatTabStepTest, StepsWithinTheThreeTabsWrappingAndRefillsTheChatList) {
   const TabCase& c = GetParam();
-  game.m_dwChatTab = c.from;
+  game.RefillChatWindow(static_cast<int32_t>(c.from));  // the tab shown
   const std::u16string line = u"hello";
   game.ChatQueue().Push(line.data(), static_cast<int32_t>(line.size()), 0x80, u"", 0, 0xFF00FF00u);
   h.Ui().ClearCalls();

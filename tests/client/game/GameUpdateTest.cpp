@@ -13,6 +13,7 @@ namespace {
 
 using hx::test::Msg;
 using hx::test::ResultWithoutId;
+using hx::test::RunConsoleCommand;
 
 class GameUpdateTest : public ::testing::Test {
  protected:
@@ -299,7 +300,7 @@ TEST_F(GameUpdateTest, TheErrorCodeIsLoggedWhenItChanges) {
 }
 
 TEST_F(GameUpdateTest, ResponsesAreSentWithTheirPacketClassAndThePendingRemovalsRunInRenderedFrames) {
-  game.m_nSendLog = 1;
+  RunConsoleCommand(game, 1025, 1);  // the send log level
   const uint8_t gold[3] = {1, 2, 3};
   game.GoldEntry().Reset(7);
   game.GoldEntry().SetSlot(2, 0x4002, 3, gold);

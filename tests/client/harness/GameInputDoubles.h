@@ -149,6 +149,23 @@ class WindowTree {
   CGUI_Widget m_Root;
 };
 
+// A zone server's message dispatched by a protocol of the game's own (for games whose protocol is
+// a recording double): its handler changes the game as it would in play.
+inline int DispatchWithGameProtocol(CHXO_Game& game, uint16_t id, const std::vector<uint8_t>& payload) {
+  CHXO_GameProtocol protocol(game.Data(), *game.Services().net, *game.Services().clock, game);
+  MsgHeader& m = protocol.RecvMsg();
+  m.id = id;
+  m.length = static_cast<uint16_t>(std::min<size_t>(payload.size(), kMaxMsgLength));
+  std::copy_n(payload.begin(), m.length, m.payload);
+  return protocol.DispatchGameMsg();
+}
+
+// The server's camera command 1 (an orbit of 90 degrees a frame): the follow camera is locked
+// while it plays.
+inline void StartServerCameraOrbit(CHXO_Game& game) {
+  DispatchWithGameProtocol(game, 0x6020, {1, 0, 0, 0, 0x00, 0x00, 0xB4, 0x42});
+}
+
 // A game on the harness with its protocol over the harness's network and the recording double
 // behind its input seams.
 class GameSeamTest : public ::testing::Test {
@@ -166,6 +183,14 @@ class GameSeamTest : public ::testing::Test {
   bool WasSent(uint16_t id) {
     const std::vector<uint16_t> ids = SentIds();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+  // A message of the zone server dispatched by the game's protocol.
+  int ReceiveMessage(uint16_t id, const std::vector<uint8_t>& payload = {}) {
+    MsgHeader& m = game.Protocol()->RecvMsg();
+    m.id = id;
+    m.length = static_cast<uint16_t>(std::min<size_t>(payload.size(), kMaxMsgLength));
+    std::copy_n(payload.begin(), m.length, m.payload);
+    return game.Protocol()->DispatchGameMsg();
   }
 
   GameHarness h;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
@@ -54,6 +57,17 @@ class GamePlayKit : public ::testing::Test {
     return out;
   }
   std::vector<std::string> Sent() { return req.Calls(); }
+  // A zone server's message dispatched by the game's protocol (made at the first message); the
+  // game's requests still go to the recorder.
+  int Receive(uint16_t id, const std::vector<uint8_t>& payload) {
+    if (!game.Protocol())
+      game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock, game));
+    MsgHeader& m = game.Protocol()->RecvMsg();
+    m.id = id;
+    m.length = static_cast<uint16_t>(std::min<size_t>(payload.size(), kMaxMsgLength));
+    std::copy_n(payload.begin(), m.length, m.payload);
+    return game.Protocol()->DispatchGameMsg();
+  }
 
   GameHarness h;
   GameServices services;

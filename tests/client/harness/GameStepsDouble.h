@@ -10,6 +10,15 @@
 
 namespace hx::test {
 
+// A parsed console command with one word: the way the log levels (1024, 1025) and the other
+// console switches are set.
+inline void RunConsoleCommand(CHXO_Game& game, uint32_t id, uint32_t word) {
+  CommandRecord record{};
+  record.id = id;
+  record.params[0].u = word;
+  game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
+}
+
 // Texts come back as "T<id>" with ":<arg>" per argument; the dispatcher knows every id
 // unless told otherwise.
 class RecordingSteps final : public IHXO_GameSteps, public CallLog {

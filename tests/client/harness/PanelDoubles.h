@@ -37,6 +37,7 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
   void ForgetPendingOffer() override { Record("ForgetPendingOffer"); }
   int HandleZoneMessage(uint16_t) override { return 0; }
   uint32_t LoadPendingObjects(uint32_t) override { return 0; }
+  void ForgetPendingObjects() override {}
   int SendBugReport(uint32_t a, uint32_t b) override { return R("SendBugReport " + Num(a) + " " + Num(b)); }
   int SendLoadProgress(uint8_t percent) override { return R("SendLoadProgress " + Num(percent)); }
   int SendTargetRequest(uint32_t id) override { return R("SendTargetRequest " + Num(id)); }

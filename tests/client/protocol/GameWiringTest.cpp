@@ -8,6 +8,7 @@
 
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
+#include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
@@ -25,6 +26,8 @@ class GameWiringTest : public ::testing::Test {
     game.SetInWorld(1);
   }
   CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(game.Protocol()); }
+  // The receive log level, set by its console command (which prints one line).
+  void SetReceiveLog(uint32_t level) { RunConsoleCommand(game, 1024, level); }
   // A GM war list of one entry.
   static std::vector<uint8_t> WarList(uint32_t first) {
     return PayloadBuilder(188).Put<uint8_t>(0, 1).Put<uint32_t>(4, first).Put<uint32_t>(44, 5).Bytes();
@@ -87,7 +90,7 @@ TEST_F(GameWiringTest, AShortCharacterDataMessageStillLetsTheTutorialWindowShow)
 // The store list is read without a length check: a 24-byte message of three items lists three
 // entries with no prices.
 TEST_F(GameWiringTest, AShortStoreListOpensWithItsItemsAndNoPrices) {
-  game.m_nRecvLog = 1;
+  SetReceiveLog(1);
   h.Net().Script({Msg(0x6021, PayloadBuilder(24).Put(0, 0x00070001u).Put(4, 0x00070002u).Put(8, 0x00070003u).Bytes())});
   game.UpdateFrame(1);
   const MerchantList& list = game.Items().merchant;
@@ -100,15 +103,15 @@ TEST_F(GameWiringTest, AShortStoreListOpensWithItsItemsAndNoPrices) {
 }
 
 TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
-  game.m_nRecvLog = 1;
+  SetReceiveLog(1);
   const uint32_t before = game.Engine().Console().Output().Count();
   h.Net().Script({Msg(0x8A28, WarList(1)), Msg(0x8A28, WarList(2))});
   game.UpdateFrame(1);
   EXPECT_EQ(game.Engine().Console().Output().Count(), before + 2);
-  game.m_nRecvLog = 0;
+  SetReceiveLog(0);  // its own line
   h.Net().Script({Msg(0x8A28, WarList(3))});
   game.UpdateFrame(1);
-  EXPECT_EQ(game.Engine().Console().Output().Count(), before + 2);
+  EXPECT_EQ(game.Engine().Console().Output().Count(), before + 3);
 }
 
 TEST_F(GameWiringTest, HeldMessagesAndThePcDataFlagAreDroppedOnTheReturnToTheMainMenu) {
@@ -190,6 +193,22 @@ TEST_F(GameWiringTest, ProgressIsSentAtZeroAtAHundredAndOnNewStepsAtMostEveryThr
     sent.push_back(m.payload.at(0));
   }
   EXPECT_EQ(sent, (std::vector<uint8_t>{0, 25, 100}));
+}
+
+// The request for "the current story-quest page" asks for the page the last story-quest list
+// showed: before any list the first, after a list from 22 that one.
+TEST_F(GameWiringTest, TheCurrentStoryQuestPageIsTheStartOfTheListShownLast) {
+  Protocol().SendStoryQuestRequest(-1);
+  h.Net().Script({Msg(0xD01D, PayloadBuilder(114).Put<uint16_t>(0, 50).Put<uint16_t>(2, 22).Bytes())});
+  game.UpdateFrame(1);
+  Protocol().SendStoryQuestRequest(-1);
+  Protocol().SendStoryQuestRequest(44);
+  std::vector<std::vector<uint8_t>> sent;
+  for (const auto& m : h.Net().Sent()) {
+    EXPECT_EQ(m.id, 0xC01D);
+    sent.push_back(m.payload);
+  }
+  EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0, 0}, {22, 0}, {44, 0}}));
 }
 
 TEST_F(GameWiringTest, ProgressWithoutTheLoadingScreenSendsNothing) {

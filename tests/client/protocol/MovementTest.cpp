@@ -44,6 +44,12 @@ class MovementTest : public ::testing::Test {
   ProtocolFixture f;
 };
 
+TEST(JumpTypeTest, MapsTheLowByteOfTheType) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{0, 0},     {1, 64},    {2, 264}, {3, 136},
+                                                 {4, 272},   {5, 144},   {6, 0},   {0x105, 144}};
+  for (auto [type, flags] : cases) EXPECT_EQ(CHXO_GameProtocol::JumpTypeToMoveFlags(type), flags) << type;
+}
+
 TEST_F(MovementTest, NewCharacterWithin3000UnitsGetsARecord) {
   f.Deliver(0x4000, Movement(0x10000001, 5, 2999.0f));
   ASSERT_NE(f.data.FindCharacter(0x10000001), nullptr);

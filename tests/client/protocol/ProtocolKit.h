@@ -69,6 +69,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
 
   // Combat, world texts and effects, offers (ProtocolKit_Offers.cpp).
   NameState nameState = NameState::kNamed;
+  uint32_t talkLabel = 0;  // set by BeginNpcDialog as the game sets it
   bool npcShowing = false, infoOpen = false, questPending = false, hasDistance = true;
   uint32_t questTitle = 0, questKind = 0;
   float distanceSquared = 0.0f;
@@ -98,6 +99,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   bool PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) override;
   void ClearPendingQuest() override;
   bool BeginNpcDialog(uint32_t label) override;
+  uint32_t TalkLabel() override { return talkLabel; }
   void ShowEffect(uint32_t effect, uint32_t target, float x, float y, float z) override;
   void ShowConstEffect(uint32_t entity, uint32_t effect) override;
   void PlayEmote(uint32_t character, uint16_t emote, uint32_t target) override;

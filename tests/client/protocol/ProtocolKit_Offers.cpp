@@ -72,6 +72,7 @@ void TestProtocolHost::ClearPendingQuest() {
 }
 bool TestProtocolHost::BeginNpcDialog(uint32_t label) {
   Record(Fmt("BeginNpcDialog %u", label));
+  talkLabel = label;
   const bool was = npcShowing;
   npcShowing = true;
   return was;

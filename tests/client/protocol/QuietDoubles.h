@@ -91,6 +91,7 @@ class QuietHost final : public IHXO_ProtocolHost {
   }
   void ClearPendingQuest() override {}
   bool BeginNpcDialog(uint32_t) override { return false; }
+  uint32_t TalkLabel() override { return 0; }
   void ShowEffect(uint32_t, uint32_t, float, float, float) override {}
   void ShowConstEffect(uint32_t, uint32_t) override {}
   void PlayEmote(uint32_t, uint16_t, uint32_t) override {}

@@ -210,35 +210,12 @@ TEST_F(UIEventLoginTest, SuccessHidesThePanelAndPassesThePasswordUpTo32) {
   EXPECT_EQ(ui->GetScreenId(), SCREEN_LOGIN);
 }
 
-TEST_F(UIEventFrontEndTest, WorldAndStartFailuresEndOnTheTitle) {
+TEST_F(UIEventFrontEndTest, AWorldThatCannotBeReachedEndsOnTheTitle) {
   ui->ShowWorldList();
   game.Return("SelectWorld", -1);
   ui->ConnectSelectedWorld();
   EXPECT_EQ(ui->GetScreenId(), SCREEN_TITLE);
   EXPECT_EQ(TextOf(152), u"T75");
-  ui->ShowMessageBox(0, 0, 0, nullptr, 0);
-
-  ui->ShowCharSelect();
-  game.ClearCalls();
-  game.selectedSlot = 1;
-  game.charCount = 3;
-  game.Return("EnterWorld", -1);
-  ui->StartPlay();
-  EXPECT_EQ(game.Calls(), (std::vector<std::string>{"EnterWorld", "Logout 1"}));
-  EXPECT_EQ(ui->GetScreenId(), SCREEN_TITLE);
-  ui->ShowMessageBox(0, 0, 0, nullptr, 0);
-
-  game.ClearCalls();
-  ui->StartPlay();  // EnterWorld answers 0
-  EXPECT_EQ(TextOf(152), u"T60");
-  EXPECT_TRUE(Hidden(153));
-  ui->ShowMessageBox(0, 0, 0, nullptr, 0);
-
-  game.ClearCalls();
-  game.selectedSlot = 3;  // the empty slot: a new character
-  ui->StartPlay();
-  EXPECT_EQ(game.Calls(), std::vector<std::string>{"SendSelectCharacter"});
-  EXPECT_EQ(TextOf(152), u"T60");
 }
 
 TEST_F(UIEventFrontEndTest, CreationSettersFillTheirBoxes) {

@@ -36,8 +36,6 @@ class RecordingUIGame final : public IHXO_UIGame {
   void GetPrevCursorPosition(int32_t& x, int32_t& y) override { x = prevX, y = prevY; }
   void GetWindowMargins(int32_t& x, int32_t& y) override { x = marginX, y = marginY; }
   HXO_UIWindowSettings& GetUIWindowSettings() override { return settings; }
-  int32_t GetSelectedCharSlot() override { return selectedSlot; }
-  int32_t GetCharCount() override { return charCount; }
   void ClearPendingNpcMessage() override { Record("ClearPendingNpcMessage"); }
   int32_t IsHelpPageOpen() override { return helpOpen; }
   // "T<id>" unless the id is listed as missing or given a text.
@@ -50,8 +48,6 @@ class RecordingUIGame final : public IHXO_UIGame {
   int32_t SelectWorld() override { return Answered("SelectWorld"); }
   void SelectWorldRow(int32_t row) override { Line("SelectWorldRow", row); }
   void PageWorldList(int32_t forward) override { Line("PageWorldList", forward); }
-  int32_t EnterWorld() override { return Answered("EnterWorld"); }
-  void SendSelectCharacter() override { Record("SendSelectCharacter"); }
   int32_t RequestDeleteCharacter() override { return Answered("RequestDeleteCharacter"); }
   void EmptyUIHook9(int32_t value) override { Line("EmptyUIHook9", value); }
   void SetCharScreenCamera(int32_t zoomed, int32_t flag) override { Line("SetCharScreenCamera", zoomed, flag); }
@@ -137,8 +133,6 @@ class RecordingUIGame final : public IHXO_UIGame {
   int32_t cursorX = 0, cursorY = 0, prevX = 0, prevY = 0;
   int32_t marginX = 0, marginY = 0;
   HXO_UIWindowSettings settings;
-  int32_t selectedSlot = 0;
-  int32_t charCount = 0;
   int32_t helpOpen = 0;
   int32_t suppressed = 0;
   std::set<uint32_t> missingTexts;

@@ -202,18 +202,19 @@ TEST_F(UIEventWidgetsTest, AColouredToolTipKeepsItsTextAndColour) {
   EXPECT_EQ(W(44)->GetTooltip(), u"");  // switched off: left alone
 }
 
-TEST_F(UIEventWidgetsTest, TextBoxPositionZeroLogsAndChangesNothing) {
+TEST_F(UIEventWidgetsTest, ScrollingATextAreaMovesItsTopLineAndScrollBarWithinItsLines) {
   for (int i = 0; i < 60; ++i) ui->AddTextAreaLine(68, u"line", 4, -1, 0, 0, 1);
   auto* area = static_cast<CGUI_TextArea*>(W(68));
-  const int32_t top = area->GetTopLine();
-  DebugCapture capture;
-  ui->SetTextBoxPos(68, 1, 0);
-  EXPECT_TRUE(capture.Has("CHXO_UIEvent::SetTextBoxPos() - iPos must be > 0\n"));
-  EXPECT_EQ(area->GetTopLine(), top);
-  ui->SetTextBoxPos(68, 1, 3);
+  ui->ScrollTextArea(68, -0x7FFF);
+  EXPECT_EQ(area->GetTopLine(), 1);
+  ui->ScrollTextArea(68, 2);
   EXPECT_EQ(area->GetTopLine(), 3);
   EXPECT_EQ(area->GetScrollPos(), 2);
-  ui->ScrollTextArea(68, -10);
+  ui->ScrollTextArea(68, 0);
+  EXPECT_EQ(area->GetTopLine(), 3);
+  ui->ScrollTextArea(68, 0x7FFF);
+  EXPECT_EQ(area->GetTopLine(), area->GetLineCount());
+  ui->ScrollTextArea(68, -10000);
   EXPECT_EQ(area->GetTopLine(), 1);
 }
 

@@ -234,8 +234,7 @@ TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
 // ---- Filter window ------------------------------------------------------------------------------
 
 TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
-  game.m_Filter.page = 0;
-  game.m_Filter.tab = 0;  // chat window 1
+  game.OpenChatFilters(0);  // chat window 1
   game.Data().m_ChatFilters[0] = 16;
   game.ToggleFilterOption(5);  // bit 4 (value 16)
   EXPECT_EQ(game.Data().m_ChatFilters[0], 16u);
@@ -250,14 +249,15 @@ TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
 }
 
 TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
-  game.m_Filter.page = 2;
+  game.OpenFriendlyFilters(0);
+  ui.ClearCalls();
   game.Data().m_dwFriendlyFilters = 1u << 1;
   game.RedrawFilterOptions();
   EXPECT_EQ(ui.Calls()[0], "Text 779 \"T55001\" 0xFFFFFFFF");
   EXPECT_EQ(ui.Calls()[1], "Check 780 1");
   EXPECT_EQ(ui.Calls()[3], "Check 783 0");
+  game.OpenFriendlyFilters(1);
   ui.ClearCalls();
-  game.m_Filter.variant = 1;
   game.RedrawFilterOptions();
   EXPECT_EQ(ui.Calls()[1], "Check 780 0");
 }
@@ -279,9 +279,13 @@ const ApplyCase kApplyCases[] = {
 class ApplyTest : public ::testing::WithParamInterface<ApplyCase>, public GameListWindowTest {};
 TEST_P(ApplyTest, SendsTheWordOfItsFilterAndCloses) {
   const ApplyCase& c = GetParam();
-  game.m_Filter.page = static_cast<uint32_t>(c.kind);
-  game.m_Filter.tab = static_cast<uint32_t>(c.window - 1);
-  game.m_dwChatTab = static_cast<uint32_t>(c.active - 1);
+  switch (c.kind) {
+    case 0: game.OpenChatFilters(static_cast<uint32_t>(c.window - 1)); break;
+    case 1: game.OpenGameFilters(); break;
+    case 2: game.OpenFriendlyFilters(0); break;
+    default: game.OpenNameTagFilters(); break;
+  }
+  game.RefillChatWindow(c.active - 1);  // the chat tab shown
   ui.open[UIWIN_FILTER] = 1;
   game.ApplyFilterOptions();
   EXPECT_EQ(Sends(), c.sends);
@@ -291,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Filters, ApplyTest, ::testing::ValuesIn(kApplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameListWindowTest, RevertRestoresTheSavedWord) {
-  game.m_Filter.page = 1;
-  game.m_Filter.saved[1] = 31;
+  game.Data().m_dwGameFilters = 31;
+  game.OpenGameFilters();  // keeps the word as it was when the page opened
   game.Data().m_dwGameFilters = 5;
   ui.open[UIWIN_FILTER] = 1;
   game.RevertFilterOptions();

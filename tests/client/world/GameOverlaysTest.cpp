@@ -195,8 +195,15 @@ TEST_F(GameLandmarkTest, EnteringLeavingAndWalkingIntoAnAdjacentLandmark) {
   EXPECT_EQ(WalkTo(400), (std::vector<std::string>{"AddSystemMsg \"T787:502\" 0xffff00ff 1"}));
   EXPECT_TRUE(WalkTo(900).empty());  // behind the list's end
   EXPECT_EQ(game.LandmarkIndex(), -1);
-  game.m_bZoneTransfer = 1;
+  // The end of the zone naming one location holds the landmark check until the next scene.
+  std::vector<uint8_t> endOfZone(264, 0);
+  endOfZone[260] = 1;
+  ReceiveMessage(0xA007, endOfZone);
   EXPECT_TRUE(WalkTo(0).empty());
+  // An end naming two locations brings no transfer: the hold ends.
+  endOfZone[260] = 2;
+  ReceiveMessage(0xA007, endOfZone);
+  EXPECT_EQ(WalkTo(0), (std::vector<std::string>{"AddSystemMsg \"T786:501\" 0xffff00ff 1"}));
 }
 
 TEST_F(GameLandmarkTest, PickingTakesTheFirstLivingEntityWithAModelWithin200Units) {

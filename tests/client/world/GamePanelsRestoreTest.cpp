@@ -31,7 +31,7 @@ TEST_F(PanelsRestoreTest, HelpPagesOpenAndCloseByTheGivenFlagAndReportTheirState
 }
 
 TEST_F(PanelsRestoreTest, ClosingTheInformationReaderClearsTheNpcDialogueFlag) {
-  game.m_bNpcDialogOpen = 1;
+  game.BeginNpcDialog(5);  // what an NPC's dialogue message does
   ops.ClearPendingNpcMessage();
   EXPECT_EQ(game.m_bNpcDialogOpen, 0);
   ops.ClearPendingNpcMessage();

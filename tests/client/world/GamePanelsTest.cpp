@@ -320,6 +320,7 @@ TEST_P(GoldTest, TypedAmountSentSaturatedAndNeverNegative) {
 INSTANTIATE_TEST_SUITE_P(Amounts, GoldTest, ::testing::ValuesIn(kGoldCases));
 
 TEST_F(GamePanelsTest, SellDialogNeedsAccessAndModeOne) {
+  // No message or step of the game fills the own auction access and mode: set here.
   game.Panels().auctionAccess = 1;
   game.Panels().auctionMode = 2;
   game.OpenAuctionSellDialog();
@@ -339,11 +340,6 @@ TEST_F(GamePanelsTest, GuildCreationSendsOnlyWhenAllowedAndNamed) {
   ui.text16 = u"";
   game.ConfirmCreateGuild();
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendCreateGuild \"Wolves\""}));
-}
-
-TEST_F(GamePanelsTest, ChatTypingWidensThroughWindows1252) {
-  game.TypeIntoChatInput("a\x80\xE9");
-  EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"TypeChar 946 97 1", "TypeChar 946 8364 0", "TypeChar 946 233 0"}));
 }
 
 // ---- Flags and fades --------------------------------------------------------------------------

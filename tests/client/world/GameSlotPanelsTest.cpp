@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
-  game.Panels().auctionCategory = 5;
+  game.ResetAuctionList(5);  // what the request for the list of set 5 does
   AuctionList& s = game.Items().auction;
   s.firstRow = 48;
   s.item[48] = 501;

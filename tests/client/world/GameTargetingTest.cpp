@@ -169,7 +169,7 @@ TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAnd
   const ChangeCase& c = GetParam();
   game.SetInWorld(1);
   game.m_World.cameraFollow = c.followCamera;
-  game.Panels().cameraLocked = c.locked;
+  if (c.locked) StartServerCameraOrbit(game);
   game.m_Items.container.kind = 2;
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
   game.SelectTarget(At(70, 10.0f), c.silent);
@@ -193,7 +193,7 @@ TEST_F(GameTargetingTest, ServerConfirmationAnnouncesThePlayerByName) {
 
 TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
   At(90, 3001.0f);
-  game.m_World.lastAttacker = 90;
+  game.ApplyCombatHealth(90, 1, 80);  // a blow from 90 on the own character
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 0u);
   EXPECT_EQ(game.m_World.lastAttacker, 90u);
@@ -205,7 +205,7 @@ TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
   EXPECT_TRUE(Sent("SendTargetRequest 90"));
   // The own character turns to face it (an eighth of a turn short of a whole one).
   EXPECT_NEAR(game.m_World.facing, 6.2831853f - 0.7853982f, 1e-4f);
-  game.m_World.lastAttacker = 91;
+  game.ApplyCombatHealth(91, 1, 70);
   game.TargetLastAttacker();
   EXPECT_EQ(game.m_World.lastAttacker, 0u);
 }

@@ -131,7 +131,7 @@ void Update(CHXO_Game& game, const HudCase& c) {
   sheet.chiPoints = static_cast<uint32_t>(c.chi);
   sheet.maxChiPoints = static_cast<uint32_t>(c.maxChi);
   sheet.levelGauge = c.gauge;
-  game.m_fGameSeconds = c.gameSeconds;
+  game.SetGameTime(c.gameSeconds / 3600.0f, 0.0f);  // what the server's time message does
   game.m_World.facing = c.facing;
   game.UpdateHudBars(0);
   game.UpdateClock();

@@ -14,6 +14,8 @@
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "foundation/FileSystem.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace {
 
@@ -94,8 +96,6 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float CameraDistance() const override { return cameraDistance; }
   void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
   void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
-  float CameraPitchTarget() const override { return pitchTarget; }
-  void SetCameraPitchTarget(float p) override { pitchTarget = p; }
   float OwnAlpha() const override { return alpha; }
   void SetOwnAlpha(float a) override { alpha = a; }
   void PlayOwnAction(uint32_t action) override {
@@ -156,7 +156,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float groundBase = 0.0f, groundSlope = 0.0f;
   float areaX = 0.0f, areaZ = 0.0f;
   uint32_t areaMusic = 0;
-  float cameraDistance = 200.0f, wantedDistance = 200.0f, pitchTarget = 0.0f, alpha = 1.0f;
+  float cameraDistance = 200.0f, wantedDistance = 200.0f, alpha = 1.0f;
 
  private:
   void Add(const std::string& line) { m_Log.lines.push_back(line); }
@@ -293,6 +293,26 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
 }
 
+// The zone server's record of the next scene holds the keys (widget 0 flashes with text 130)
+// until that scene has loaded.
+TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
+  EnterFirst();
+  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  uint8_t record[28] = {6, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x22};
+  MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
+  game.OnZoneOk(zoneOk);
+  const auto flashes = [&] {
+    h.Ui().ClearCalls();
+    game.OnKeyUp(&game.Engine().InputForwarder(), 'I');
+    return Has(h.Ui().Calls(), "FlashWidget 0 1 5000 0xffff00ff");
+  };
+  EXPECT_TRUE(flashes());
+  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T130\" 0xffff00ff 1"));
+  game.LoadScene(nullptr);  // the load the zone's record asked for
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  EXPECT_FALSE(flashes());
+}
+
 TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwnModelAndTheScene) {
   EnterFirst();
   game.Data().AddCharacter(77);
@@ -401,6 +421,23 @@ TEST_F(SceneEntryTest, TheSixSecondWorldStepPlaysTheAreaTrackAndNamesTheLandmark
   EXPECT_EQ(kind, GAME_EVENT_PLAY_MUSIC);
   EXPECT_EQ(value, 3u);
   EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 1"));
+}
+
+// Entering scene 6 (whose own music is 8) with the own place inside music area 7: the area's
+// track is queued by the entry itself, before any six-second step, and is the one started at once.
+TEST_F(SceneEntryTest, EntryInsideAMusicAreaQueuesTheAreasTrackBeforeTheSixSecondStep) {
+  world.areaMusic = 7;
+  world.areaX = 1.0f;
+  world.areaZ = 3.0f;
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  std::vector<std::pair<uint32_t, uint32_t>> music;
+  uint32_t kind = 0, value = 0, param = 0;
+  game.EventQueue().Take(&kind, &value, &param);  // the queue hands each event out one take later
+  while (game.EventQueue().Take(&kind, &value, &param) == 0)
+    if (kind == GAME_EVENT_PLAY_MUSIC) music.emplace_back(value, param);
+  EXPECT_EQ(music, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 0u}, {7u, 2u}}));
+  EXPECT_EQ(game.m_World.sceneMusic, 7u);
 }
 
 // The player's window layout reaches the interface at the first entry (defaults without a file:
@@ -671,6 +708,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadingPlaceTest,
                          ::testing::Values(PlaceCase{1, {10, 80, 90, 85}, {79, 479, 640, 30}},
                                            PlaceCase{2, {100, 500, 700, 520}, {99, 499, 600, 20}},
                                            PlaceCase{3, {0, 0, 400, 300}, {199, 149, 400, 300}},
+                                           PlaceCase{3, {10, -20, 400, 300}, {209, 129, 400, 300}},
                                            PlaceCase{0, {5, 5, 5, 5}, {0, 0, 800, 600}},
                                            PlaceCase{4, {5, 5, 5, 5}, {0, 0, 800, 600}}));
 
@@ -898,17 +936,6 @@ TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
   EXPECT_EQ(game.m_Control.autoRun, 0);
 }
 
-TEST_F(SceneEntryTest, FollowCameraPitchIsClampedAndIgnoresNaN) {
-  game.AddFollowCameraPitch(0.2f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, 0.2f);
-  game.AddFollowCameraPitch(0.2f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, 0.25f);
-  game.AddFollowCameraPitch(-3.0f);
-  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
-  game.AddFollowCameraPitch(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_FLOAT_EQ(world.pitchTarget, -0.5f);
-}
-
 TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) {
   world.groundSlope = 0.5f;
   world.groundBase = 10.0f;
@@ -1047,9 +1074,20 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
   target->y = y;
   target->z = z;
   game.Data().m_pTarget = target;
+  if (c.mode == 1) {
+    // The power the follow closes in to use: range class 1, no target needed, `range` units of
+    // its own; using it (the own stance 2 allows powers) leaves its range with the game.
+    CBRG_FileSystem files;
+    game.EntityTables().SetFileSystem(&files);
+    h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, static_cast<uint32_t>(c.range),
+                                                                   {{u"Strike", u""}}, ""}})
+                                    .Str());
+    game.EntityTables().LoadMap("map.bin", 0);
+    hx::test::DispatchWithGameProtocol(game, 0x5003, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});
+    game.UsePower(12);
+  }
   game.Panels().followId = c.otherTarget ? 41 : 40;
   game.Panels().followMode = c.mode;
-  game.m_fPendingRange = c.range;
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.Panels().followId != 0, c.kept);
   bool shown = false, anyFollowText = false;
@@ -1181,7 +1219,6 @@ class DragTurnTest : public SceneEntryTest {
 
 TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
   EnterFirst();
-  game.m_bZoneReady = 1;
   float x = 0, y = 0, z = 0, before = 0, after = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
@@ -1430,7 +1467,7 @@ TEST_P(CameraSwitchTest, ResetCameraSwitchesTheFollowCameraAndShowsItsText) {
   EnterFirst();
   hx::test::RecordingPanelUI panels;
   game.SetPanelUI(&panels);
-  game.Panels().cameraLocked = c.locked;
+  if (c.locked) hx::test::StartServerCameraOrbit(game);
   world.SetCameraYaw(1.0f);
   world.SetCameraPitch(0.3f);
   world.SetCameraDistance(150.0f);
@@ -1647,6 +1684,48 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   EXPECT_EQ(game.Panels().followId, 0u);
   EXPECT_EQ(game.m_Follow.active, 0);
   EXPECT_TRUE(SystemTextShown("T2096"));
+}
+
+// A zone change drops the old scene's objects still waiting for their models: an object whose id
+// comes again in the new scene is given the model the new scene names.
+class WaitingObjectsTest : public OwnRequestsTest {
+ protected:
+  WaitingObjectsTest() { game.SetCharacterModels(&models); }
+  void Deliver(uint16_t id, std::vector<uint8_t> payload) {
+    MsgHeader message{id, static_cast<uint16_t>(payload.size()), payload.data()};
+    CHXO_PendingSteps(game).DispatchGameMsg(message);
+  }
+  static std::vector<uint8_t> ObjectInfo(uint32_t id, uint32_t model) {
+    std::vector<uint8_t> b(12, 0);
+    platform::StoreU32LE(b.data(), id);
+    platform::StoreU32LE(b.data() + 4, model);
+    return b;
+  }
+  static std::vector<uint8_t> Movement(uint32_t id) {
+    std::vector<uint8_t> b(24, 0);
+    platform::StoreU32LE(b.data(), id);
+    platform::StoreU32LE(b.data() + 4, 10);
+    return b;
+  }
+  hx::test::TestCharacterModels models;
+};
+
+TEST_F(WaitingObjectsTest, AZoneChangeDropsTheWaitingModelsSoARecurringIdLoadsTheNewScenesModel) {
+  constexpr uint32_t kObject = 0x20000007;
+  EnterFirst();
+  Deliver(0xD00F, ObjectInfo(kObject, 5));  // waits for the half-second step, which does not come
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  Deliver(0x4000, Movement(kObject));
+  Deliver(0xD00F, ObjectInfo(kObject, 6));
+  CHXO_PendingSteps(game).CreatePendingObjects(3);
+  const EntityRecord* object = game.Data().FindObject(kObject);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->handle, nullptr);
+  EXPECT_EQ(object->model, 6u);
+  EXPECT_TRUE(Has(models.Calls(), "CreateGameObjectHandle 536870919 6"));
+  EXPECT_FALSE(Has(models.Calls(), "CreateGameObjectHandle 536870919 5"));
 }
 
 }  // namespace

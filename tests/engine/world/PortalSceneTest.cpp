@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/Frustum.h"
+#include "engine/mesh/Model.h"
+#include "tests/common/ModelFiles.h"
 #include "tests/engine/world/PortalTestSupport.h"
 
 namespace {
@@ -669,6 +671,64 @@ TEST_F(PortalRayTest, NearerNodeWinsOverANodeBeyondThePortal) {
   EXPECT_NEAR(d, 480.0f, 0.5f);
   EXPECT_EQ(farNode->m_Queued, 0);
 }
+
+// A placed object of two parts across the ray: the trace meets the triangles of the nearer part
+// whichever part the model lists first, and passes a part beside the ray.
+struct MeshHitCase {
+  const char* name;
+  int32_t type;
+  float firstZ, firstX;    // the first part's depth and sideways offset in the model
+  float secondZ, secondX;  // the second part's
+  float expected;
+};
+class PortalRayMeshTest : public PortalRayTest, public testing::WithParamInterface<MeshHitCase> {
+ protected:
+  // A node whose ray model is the test's model.
+  class MeshNode : public CBRG_SceneObject {
+   public:
+    const CBRG_Model* RayModel() const override { return model; }
+    const CBRG_Model* model = nullptr;
+  };
+  static hx::data::BrmMesh Part(const char* name, float z, float x) {
+    hx::data::BrmMesh mesh = hx::test::QuadMesh(name, x - 50.0f, -50.0f, 100.0f);
+    for (auto& v : mesh.vertices) v.position[2] = z;
+    mesh.centre[2] = z;
+    return mesh;
+  }
+};
+
+TEST_P(PortalRayMeshTest, TraceGivesTheNearestMeshHit) {
+  const MeshHitCase& c = GetParam();
+  ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
+  hx::data::BrmModel parts = hx::test::QuadModel();
+  parts.meshes = {Part("first", c.firstZ, c.firstX), Part("second", c.secondZ, c.secondX)};
+  const std::vector<uint8_t> image = hx::data::WriteBrm(parts);
+  CBRG_Model model;
+  ASSERT_EQ(model.Read(image.data(), image.size(), 1), platform::S_OK);
+  MeshNode node;
+  node.model = &model;
+  node.m_World.SetTranslation(0.0f, 0.0f, 100.0f);  // the model's depths lie 100 further on
+  node.m_Centre = CBRG_Vector3{0, 0, 280};
+  node.m_HalfExtents = CBRG_Vector3{250, 100, 150};
+  node.m_Radius = 300.0f;
+  node.m_Type = c.type;
+  node.m_pCollision = scene.GetCollision();
+  scene.AddObject(&node);
+  CBRG_SceneNode* hit = nullptr;
+  // Off the parts' diagonals, so that one triangle of each is met inside.
+  const float d = Trace(&hit, CBRG_Vector3{10, 5, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
+  scene.RemoveObject(&node);
+  EXPECT_EQ(hit, &node);
+  EXPECT_NEAR(d, c.expected, 0.01f);
+}
+const MeshHitCase kMeshHits[] = {
+    {"NearerPartFirst", kNodeOwnMesh, 80.0f, 0.0f, 280.0f, 0.0f, 580.0f},
+    {"NearerPartSecond", kNodeOwnMesh, 280.0f, 0.0f, 80.0f, 0.0f, 580.0f},
+    {"NearerPartSecondOfALevelModel", kNodeLodMesh, 280.0f, 0.0f, 80.0f, 0.0f, 580.0f},
+    {"NearerPartBesideTheRay", kNodeOwnMesh, 280.0f, 0.0f, 80.0f, 200.0f, 780.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Parts, PortalRayMeshTest, testing::ValuesIn(kMeshHits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortalSceneTest, CollisionRayCastPrefersTheNearerTracedNode) {
   PortalSceneDesc d = TwoRooms();

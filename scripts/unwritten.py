@@ -1,0 +1,816 @@
+#!/usr/bin/env python3
+"""Lists the data members of the game's state that the program reads but never writes, and
+compares them with the checked-in list of such members.
+
+  unwritten.py --build <build dir> --list scripts/unwritten.txt [--update] [--jobs N]
+
+The walk is clang's: every unit of the program in the build's compile_commands.json (the units
+whose recorded header dependencies hold a state header, when the build left them) is parsed
+with libclang and the same flags, and every use of a member declared in a state header is
+sorted into a read or a write:
+
+  - a write: the left side of = and of a compound assignment, ++ and --, a non-const reference
+    or pointer bound to it (a T& or T* argument, a local reference, a returned reference, a
+    range-for over it by reference, its address taken without const), a non-const member
+    function called on it (a class member such as a pool or a smart pointer);
+  - a read: every other use;
+  - a whole record (a struct of the state headers) assigned, copied or handed to code outside the
+    program (memset, memcpy) writes or reads every member it holds; handed by reference to the
+    program's own functions it is neither, as those functions' uses of its members are walked.
+
+A write inside a constructor, a destructor or a reset (a function named Reset... that takes no
+argument) does not count, nor does clearing a whole record anywhere (= {}, = T{}, memset to 0):
+the member must be written somewhere it gets a value of the program's own. A record built from
+values ({a, b}) writes its members. Constants (const and
+constexpr members, static or not) are tables, not state, and are left out. A member of record
+type is only a path to its members: the members with a type of their own are the ones listed.
+
+Uses in the tests, the benchmarks, the fuzz targets and the tools do not count.
+
+The list holds one member a line, its qualified name, " # ", and why nothing writes it; blank
+lines and lines starting with "#" are comments. The check fails naming every member read and
+never written that is not listed, and every listed member that is written now (or gone).
+--update rewrites the list to the current set, keeping the reasons of entries that stay and
+marking new ones with the reason "NEW: give the reason".
+"""
+import argparse
+import json
+import multiprocessing
+import os
+import shlex
+import subprocess
+import sys
+import time
+
+try:
+    import clang.cindex as ci
+except ImportError:  # Debian's python3-clang-14 sits in the system interpreter's packages
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import clang.cindex as ci
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from unreached import NEW_REASON, read_list, update_list  # noqa: E402  the same list format
+
+# Headers declaring the game's state, relative to the source root.
+STATE_HEADERS = [
+    "client/game/Game.h",
+    "client/world/WorldState.h",
+    "client/world/OwnCharacterState.h",
+    "client/game/ControlState.h",
+    "client/game/GamePlay.h",
+    "client/frontend/FrontEnd.h",
+    "client/world/PanelState.h",
+    "client/protocol/GameProtocol.h",
+    "client/data/Data.h",
+    "client/data/DataRecords.h",
+    "client/data/OwnSheet.h",
+    "client/data/ItemRecords.h",
+    "client/data/GameConfig.h",
+    "client/data/SocialData.h",
+]
+# Folders of the source root that are not the program.
+NOT_PROGRAM = ("tests/", "bench/", "fuzz/", "tools/", "build")
+LIBCLANG = ["/usr/lib/llvm-14/lib/libclang-14.so.1", "/usr/lib/llvm-14/lib/libclang.so.1"]
+
+K = ci.CursorKind
+TK = ci.TypeKind
+FUNCTIONS = {K.FUNCTION_DECL, K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.FUNCTION_TEMPLATE,
+             K.CONVERSION_FUNCTION}
+RECORDS = {K.STRUCT_DECL, K.CLASS_DECL, K.UNION_DECL, K.CLASS_TEMPLATE}
+SCOPES = RECORDS | {K.NAMESPACE}
+ASSIGNMENTS = {"operator=", "operator+=", "operator-=", "operator*=", "operator/=", "operator%=",
+               "operator&=", "operator|=", "operator^=", "operator<<=", "operator>>=",
+               "operator++", "operator--"}
+
+# Outcomes of one use; a clear puts a whole record back to its defaults (= {}, = T{}, memset 0),
+# which counts as a reset wherever it happens.
+READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
+
+
+def load_libclang():
+    if ci.Config.loaded:
+        return
+    for path in LIBCLANG:
+        if os.path.exists(path):
+            ci.Config.set_library_file(path)
+            return
+
+
+class Walk:
+    """The uses of the state members in one unit."""
+
+    def __init__(self, root, headers):
+        self.root = root.rstrip("/") + "/"
+        self.headers = {os.path.join(self.root, h) for h in headers}
+        self.fields = {}     # usr -> {name, record, record_type, file, line}
+        self.records = {}    # record usr -> [member usrs], bases included
+        self.constants = {}  # usr -> name
+        self.uses = set()    # (usr, read/write, in_setup, whole, file, line)
+        self.program_files = {}
+        self.state_files = {}
+
+    # ---- where things are ----
+    def file_of(self, cursor):
+        f = cursor.location.file
+        return f.name if f else None
+
+    def is_program(self, path):
+        if path is None:
+            return False
+        known = self.program_files.get(path)
+        if known is None:
+            real = os.path.realpath(path)
+            known = real.startswith(self.root) and not real[len(self.root):].startswith(NOT_PROGRAM)
+            self.program_files[path] = known
+        return known
+
+    def is_state_header(self, path):
+        if path is None:
+            return False
+        known = self.state_files.get(path)
+        if known is None:
+            known = self.state_files[path] = os.path.realpath(path) in self.headers
+        return known
+
+    # ---- the state's declarations ----
+    def qualified(self, cursor):
+        parts = []
+        c = cursor
+        while c is not None and c.kind in SCOPES | {K.FIELD_DECL, K.VAR_DECL}:
+            parts.append(c.spelling or "(anonymous)")
+            c = c.semantic_parent
+        return "::".join(reversed(parts))
+
+    def record_of_type(self, t):
+        """The usr of the state record a type (or an array of it) names, else None."""
+        t = t.get_canonical()
+        while t.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
+            t = t.element_type.get_canonical()
+        decl = t.get_declaration()
+        if decl.kind in RECORDS and self.is_state_header(self.file_of(decl)):
+            usr = decl.get_usr()
+            if usr not in self.records:
+                self.declare_record(decl.get_definition() or decl)
+            return usr
+        return None
+
+    def declare_record(self, decl):
+        usr = decl.get_usr()
+        if usr in self.records:
+            return
+        self.records[usr] = members = []
+        for child in decl.get_children():
+            if child.kind == K.CXX_BASE_SPECIFIER:
+                base = self.record_of_type(child.type)
+                if base:
+                    members.append(("record", base))
+            elif child.kind == K.FIELD_DECL:
+                self.declare_field(child)
+                members.append(("field", child.get_usr()))
+
+    def declare_field(self, cursor):
+        usr = cursor.get_usr()
+        if usr in self.fields or usr in self.constants:
+            return usr in self.fields
+        t = cursor.type
+        if t.is_const_qualified() or (cursor.kind == K.VAR_DECL and t.get_canonical().is_const_qualified()):
+            self.constants[usr] = self.qualified(cursor)
+            return False
+        element = t.get_canonical()
+        while element.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
+            element = element.element_type.get_canonical()
+        if element.is_const_qualified():
+            self.constants[usr] = self.qualified(cursor)
+            return False
+        self.fields[usr] = {"name": self.qualified(cursor), "record_type": None,
+                            "file": os.path.relpath(self.file_of(cursor), self.root), "line": cursor.location.line}
+        self.fields[usr]["record_type"] = self.record_of_type(t)
+        return True
+
+    def tracked(self, cursor):
+        """The usr of a state member a reference names, else None."""
+        if cursor is None or cursor.kind not in (K.FIELD_DECL, K.VAR_DECL):
+            return None
+        if cursor.kind == K.VAR_DECL and cursor.semantic_parent.kind not in RECORDS:
+            return None
+        if not self.is_state_header(self.file_of(cursor)):
+            return None
+        usr = cursor.get_usr()
+        if usr in self.fields:
+            return usr
+        if usr in self.constants:
+            return None
+        parent = cursor.semantic_parent
+        if parent is not None and parent.kind in RECORDS:
+            self.declare_record(parent.get_definition() or parent)
+        if cursor.kind == K.VAR_DECL:
+            self.declare_field(cursor)
+        return usr if usr in self.fields else None
+
+    # ---- the walk ----
+    def walk_unit(self, tu):
+        for child in tu.cursor.get_children():
+            path = self.file_of(child)
+            if self.is_state_header(path):
+                self.declare_state(child)
+            if self.is_program(path):
+                self.visit(child, [], None)
+
+    def declare_state(self, cursor):
+        if cursor.kind in RECORDS and cursor.is_definition():
+            self.declare_record(cursor)
+            for child in cursor.get_children():
+                if child.kind == K.VAR_DECL:
+                    self.tracked(child)
+                if child.kind in RECORDS:
+                    self.declare_state(child)
+        elif cursor.kind == K.NAMESPACE:
+            for child in cursor.get_children():
+                self.declare_state(child)
+
+    def visit(self, cursor, stack, function):
+        kind = cursor.kind
+        if kind in FUNCTIONS or kind == K.LAMBDA_EXPR:
+            if kind != K.LAMBDA_EXPR:
+                function = cursor
+        elif kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR):
+            usr = self.tracked(cursor.referenced)
+            if usr:
+                self.use(usr, cursor, stack, function)
+        elif kind == K.MEMBER_REF and function is not None and function.kind == K.CONSTRUCTOR:
+            usr = self.tracked(cursor.referenced)  # a member initialiser
+            if usr:
+                path = os.path.relpath(self.file_of(cursor), self.root)
+                self.uses.add((usr, WRITE, True, False, path, cursor.location.line))
+        elif kind == K.CALL_EXPR:
+            self.whole_records(cursor, function)
+        elif kind == K.INIT_LIST_EXPR and function is not None:
+            # A record built from values ({a, b}) has its members written; an empty list only
+            # gives the defaults.
+            if any(True for _ in cursor.get_children()):
+                self.whole_use(cursor.type, WRITE, cursor, function)
+        elif kind == K.FIELD_DECL:
+            return  # default member initialisers
+        elif kind == K.CXX_UNARY_EXPR:
+            return  # sizeof, alignof
+        stack.append(cursor)
+        for child in cursor.get_children():
+            self.visit(child, stack, function)
+        stack.pop()
+
+    def whole_records(self, call, function):
+        """A state record handed whole to code outside the program (an implicit assignment or
+        copy, memset, memcpy), whatever names it: all its members are written, or read."""
+        callee = call.referenced
+        if callee is None or callee.kind not in FUNCTIONS or self.program_callee(callee):
+            return
+        args = list(call.get_arguments())
+        params = list(callee.type.get_canonical().argument_types()) \
+            if callee.type.get_canonical().kind == TK.FUNCTIONPROTO else []
+        if callee.kind == K.CXX_METHOD and len(args) == len(params) + 1:
+            # a member operator: the object is its first argument
+            name = callee.spelling
+            if name in ASSIGNMENTS:
+                cleared = name == "operator=" and len(args) == 2 and default_value(args[1])
+                self.whole_use(args[0].type, CLEAR if cleared else WRITE, call, function)
+            args = args[1:]
+        for arg, param in zip(args, params):
+            t = param.get_canonical()
+            if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE):
+                target = arg.type
+            elif t.kind == TK.POINTER:
+                target = arg.type.get_canonical().get_pointee()
+                inner = arg
+                while inner.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.CSTYLE_CAST_EXPR,
+                                     K.CXX_STATIC_CAST_EXPR, K.CXX_REINTERPRET_CAST_EXPR):
+                    children = list(inner.get_children())
+                    if not children:
+                        break
+                    inner = children[-1]
+                    pointee = inner.type.get_canonical().get_pointee()
+                    if pointee.kind != TK.INVALID and pointee.kind != TK.VOID:
+                        target = pointee
+                    elif inner.type.get_canonical().kind == TK.CONSTANTARRAY:
+                        target = inner.type.get_canonical().element_type
+            else:
+                continue
+            if callee.kind == K.CONSTRUCTOR and (callee.is_copy_constructor() or callee.is_move_constructor()):
+                self.whole_use(target, READ, call, function)
+            elif raw_memory(t):
+                cleared = callee.spelling == "memset" and len(args) == 3 and \
+                    [tok.spelling for tok in args[1].get_tokens()] == ["0"]
+                self.whole_use(target, READ if t.get_pointee().is_const_qualified() else CLEAR if cleared else WRITE,
+                               call, function)
+
+    def whole_use(self, t, outcome, cursor, function):
+        record = self.record_of_type(t)
+        if not record:
+            return
+        path = os.path.relpath(self.file_of(cursor), self.root)
+        setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
+        outcome = WRITE if outcome == CLEAR else outcome
+        self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line))
+
+    def in_setup(self, function):
+        if function is None:
+            return True  # global initialisers
+        if function.kind in (K.CONSTRUCTOR, K.DESTRUCTOR):
+            return True
+        # A reset takes nothing: it can only put the defaults back.
+        return function.spelling.startswith("Reset") and not list(function.get_arguments())
+
+    def use(self, usr, cursor, stack, function):
+        outcome, whole = self.classify(usr, cursor, stack, function)
+        if outcome is None:
+            return
+        path = os.path.relpath(self.file_of(cursor), self.root)
+        setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
+        outcome = WRITE if outcome == CLEAR else outcome
+        self.uses.add((usr, outcome, setup, whole, path, cursor.location.line))
+
+    def operator_token(self, parent, first):
+        """The operator of a binary expression: the first token after its left operand."""
+        end = first.extent.end.offset
+        for token in parent.get_tokens():
+            if token.extent.start.offset >= end:
+                return token.spelling
+        return None
+
+    def unary_is_step(self, parent):
+        tokens = [t.spelling for t in parent.get_tokens()]
+        return bool(tokens) and (tokens[0] in ("++", "--") or tokens[-1] in ("++", "--"))
+
+    def unary_is_address(self, parent):
+        tokens = list(parent.get_tokens())
+        return bool(tokens) and tokens[0].spelling == "&"
+
+    def program_callee(self, callee):
+        if callee is None:
+            return False
+        definition = callee.get_definition()
+        if definition is None or definition.location.file is None:
+            return False
+        # Implicit copies and assignments have no body of their own in the program.
+        if callee.kind in (K.CONSTRUCTOR, K.CXX_METHOD) and (callee.is_default_method()
+                                                            or callee.is_copy_constructor()
+                                                            or callee.is_move_constructor()):
+            return False
+        return self.is_program(self.file_of(definition))
+
+    def bind(self, target_type, record, callee_is_program, through_member):
+        """A non-const reference or pointer to the member (or to its elements) was made. A
+        record's members are seen where they are used through it, unless it is taken as raw
+        memory (memset, memcpy, fread)."""
+        if record and not through_member:
+            return (WRITE, True) if raw_memory(target_type) else (NONE, False)
+        return WRITE, False
+
+    def classify(self, usr, cursor, stack, function, through=False, address=False):
+        """(read/write/None, whole record) for one use of a member; `through`: the cursor is a
+        part of the member (a member or an element of it)."""
+        record = self.fields[usr]["record_type"]
+        cur = cursor             # `address`: cur is a pointer to the member or to its elements
+        for parent in reversed(stack):
+            k = parent.kind
+            children = list(parent.get_children())
+            first = children[0] if children else None
+            if k == K.PAREN_EXPR:
+                cur = parent
+                continue
+            if k == K.CONSTRUCTOR:
+                return WRITE, not through and bool(record)  # a member initialiser
+            if k == K.UNEXPOSED_EXPR:
+                inner = cur.type.get_canonical()
+                outer = parent.type.get_canonical()
+                if outer.kind == TK.POINTER and inner.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
+                    address = True
+                elif outer.is_const_qualified() and not inner.is_const_qualified() and outer.kind == inner.kind:
+                    if not record or through:
+                        return READ, False
+                    # a const view of a record: where it goes decides (a const method, a copy)
+                cur = parent
+                continue
+            if k == K.ARRAY_SUBSCRIPT_EXPR:
+                if first == cur and address:
+                    address = False
+                    through = True
+                    cur = parent
+                    continue
+                return READ, False
+            if k == K.MEMBER_REF_EXPR:
+                member = parent.referenced
+                if cur.type.get_canonical().kind == TK.POINTER:
+                    return READ, False  # the pointer's value
+                if member is not None and member.kind == K.FIELD_DECL:
+                    through = True
+                    cur = parent
+                    continue
+                if member is not None and member.kind in (K.CXX_METHOD, K.CONVERSION_FUNCTION):
+                    if member.is_const_method() or member.is_static_method():
+                        return (NONE, False) if (record and not through) else (READ, False)
+                    if record and not through:
+                        return NONE, False  # the record's own code is walked
+                    result = member.result_type.get_canonical()
+                    i = len(stack) - 1 - stack[::-1].index(parent)
+                    if (result.kind == TK.LVALUEREFERENCE and not result.get_pointee().is_const_qualified()
+                            and i > 0 and stack[i - 1].kind == K.CALL_EXPR):
+                        # front(), at(): the result is a part of the member; go on from the call
+                        outcome, _ = self.classify(usr, stack[i - 1], stack[:i - 1], function, True)
+                        return outcome, False
+                    return WRITE, False
+                return NONE, False
+            if k == K.CALL_EXPR:
+                return self.classify_call(parent, cur, address, through, record, stack, usr, cursor, function)
+            if k == K.UNARY_OPERATOR:
+                if self.unary_is_step(parent):
+                    return WRITE, False
+                if self.unary_is_address(parent) and not address:
+                    pointee = parent.type.get_canonical().get_pointee()
+                    if pointee.is_const_qualified():
+                        return READ, False
+                    if record and not through:
+                        address = True
+                        cur = parent
+                        continue
+                    return WRITE, False
+                return READ, False
+            if k == K.BINARY_OPERATOR:
+                op = self.operator_token(parent, first) if first is not None else None
+                if first == cur and op == "=":
+                    return WRITE, not through and bool(record)
+                if address and op in ("+", "-") and first == cur:
+                    cur = parent
+                    continue
+                if op == "," and first != cur:
+                    cur = parent
+                    continue
+                return READ, False
+            if k == K.COMPOUND_ASSIGNMENT_OPERATOR:
+                return (WRITE, False) if first == cur else (READ, False)
+            if k == K.CONDITIONAL_OPERATOR:
+                if first == cur:
+                    return READ, False
+                cur = parent
+                continue
+            if k == K.VAR_DECL:
+                return self.classify_binding(parent.type, address, through, record, True)
+            if k == K.RETURN_STMT:
+                if function is None:
+                    return READ, False
+                return self.classify_binding(function.result_type, address, through, record, True)
+            if k == K.CXX_FOR_RANGE_STMT:
+                if first is not None and first.kind == K.VAR_DECL and first != cur:
+                    t = first.type.get_canonical()
+                    if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and not t.get_pointee().is_const_qualified():
+                        return self.bind(t, record, True, through)
+                return READ, not through and bool(record)
+            if k in (K.CSTYLE_CAST_EXPR, K.CXX_STATIC_CAST_EXPR, K.CXX_REINTERPRET_CAST_EXPR,
+                     K.CXX_CONST_CAST_EXPR, K.CXX_FUNCTIONAL_CAST_EXPR):
+                t = parent.type.get_canonical()
+                if t.kind == TK.VOID:
+                    return NONE, False
+                if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE, TK.POINTER):
+                    if (address or t.kind != TK.POINTER) and not t.get_pointee().is_const_qualified():
+                        if record and not through:
+                            return WRITE, True  # reinterpreted: the program no longer sees its members
+                        address = address or t.kind == TK.POINTER
+                        cur = parent
+                        continue
+                return READ, not through and bool(record)
+            if k in (K.INIT_LIST_EXPR,):
+                return READ, not through and bool(record)
+            return READ, not through and bool(record)
+        return READ, False
+
+    def classify_binding(self, t, address, through, record, callee_is_program):
+        t = t.get_canonical()
+        if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and not address:
+            if t.get_pointee().is_const_qualified():
+                return READ, False
+            return self.bind(t, record, callee_is_program, through)
+        if t.kind == TK.POINTER and address:
+            if t.get_pointee().is_const_qualified():
+                return READ, False
+            return self.bind(t, record, callee_is_program, through)
+        return READ, not through and bool(record)
+
+    def classify_call(self, call, cur, address, through, record, stack, usr, cursor, function):
+        callee = call.referenced
+        args = list(call.get_arguments())
+        # the arguments come back as cursors that compare unequal to the children: match by hash
+        index = next((i for i, a in enumerate(args) if a.hash == cur.hash and a.kind == cur.kind), None)
+        if index is None:
+            return READ, False
+        if callee is None:
+            return READ, not through and bool(record)
+        name = callee.spelling
+        is_member_operator = callee.kind == K.CXX_METHOD and name.startswith("operator") and \
+            len(args) == len(list(callee.get_arguments())) + 1
+        program = self.program_callee(callee)
+        if is_member_operator:
+            if index == 0:
+                if name in ASSIGNMENTS:
+                    if record and not through and program and name != "operator=":
+                        return NONE, False
+                    whole = not through and bool(record) and name == "operator="
+                    if whole and len(args) == 2 and default_value(args[1]):
+                        return CLEAR, True
+                    return WRITE, whole
+                if callee.is_const_method():
+                    return READ, False
+                if record and not through:
+                    return NONE, False
+                result = callee.result_type.get_canonical()
+                if result.kind == TK.LVALUEREFERENCE and not result.get_pointee().is_const_qualified():
+                    i = len(stack) - 1 - stack[::-1].index(call)
+                    outcome, _ = self.classify(usr, call, stack[:i], function, True)
+                    return outcome, False
+                return WRITE, False
+            index -= 1
+        if callee.kind == K.CONSTRUCTOR and not program:
+            # a copy or a move of the member
+            return READ, not through and bool(record)
+        params = list(callee.type.get_canonical().argument_types()) if callee.type.kind in (
+            TK.FUNCTIONPROTO,) or callee.type.get_canonical().kind == TK.FUNCTIONPROTO else []
+        if index >= len(params):
+            return READ, not through and bool(record)
+        t = params[index].get_canonical()
+        result = callee.result_type.get_canonical()
+        if not program and not t.get_pointee().is_const_qualified() and not address and \
+                t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and result.kind in (TK.POINTER, TK.LVALUEREFERENCE):
+            # std::begin, std::data: the result points into the member; where it goes decides
+            i = len(stack) - 1 - stack[::-1].index(call)
+            outcome, _ = self.classify(usr, call, stack[:i], function, through, result.kind == TK.POINTER)
+            return outcome, False
+        if not program and t.kind == TK.POINTER and address and not t.get_pointee().is_const_qualified() and \
+                result.kind == TK.BOOL:
+            return READ, False  # a question about the elements (std::any_of, std::equal)
+        if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and not address:
+            if t.get_pointee().is_const_qualified():
+                if record and not through:
+                    return (READ, True) if raw_memory(t) else (NONE, False)
+                return READ, False
+            return self.bind(t, record, program, through)
+        if t.kind == TK.POINTER and address:
+            if t.get_pointee().is_const_qualified():
+                if record and not through:
+                    return (READ, True) if raw_memory(t) else (NONE, False)
+                return READ, False
+            return self.bind(t, record, program, through)
+        return READ, not through and bool(record)
+
+
+def default_value(cursor):
+    """An expression that only gives a type's defaults: {}, T{}, T()."""
+    while True:
+        children = [c for c in cursor.get_children() if c.kind not in (K.TYPE_REF, K.NAMESPACE_REF, K.TEMPLATE_REF)]
+        if cursor.kind == K.INIT_LIST_EXPR:
+            return not children
+        if cursor.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.CXX_FUNCTIONAL_CAST_EXPR, K.CALL_EXPR):
+            if cursor.kind == K.CALL_EXPR and (cursor.referenced is None or cursor.referenced.kind != K.CONSTRUCTOR):
+                return False
+            if not children:
+                return True
+            if len(children) != 1:
+                return False
+            cursor = children[0]
+            continue
+        return False
+
+
+def raw_memory(t):
+    """A pointer or reference to untyped memory: void, char or unsigned char."""
+    pointee = t.get_canonical().get_pointee()
+    return pointee.kind in (TK.VOID, TK.CHAR_S, TK.CHAR_U, TK.UCHAR, TK.SCHAR)
+
+
+def unit_args(entry, root):
+    """The compile command of one unit, cut to what the parse needs."""
+    argv = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    out = []
+    skip = False
+    source = os.path.join(entry["directory"], entry["file"])
+    for arg in argv[1:]:
+        if skip:
+            skip = False
+            continue
+        if arg in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if arg in ("-c", "-MD", "-MMD") or arg.startswith(("-W", "-fsanitize", "-fno-sanitize", "-g", "-O",
+                                                             "-ffunction-sections", "-fdata-sections")):
+            continue
+        if os.path.join(entry["directory"], arg) == source:
+            continue
+        out.append(arg)
+    return source, out + ["-Wno-everything", "-working-directory", entry["directory"]]
+
+
+def object_of(entry):
+    argv = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    if "-o" in argv[:-1]:
+        return argv[argv.index("-o") + 1]
+    return entry.get("output")
+
+
+def unit_sources(source):
+    """The files a unity unit includes, or the unit itself."""
+    if not source.endswith((".cxx", ".c")) or "/Unity/" not in source:
+        return [source]
+    sources = []
+    with open(source, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("#include \"") and line.endswith("\""):
+                sources.append(line[len("#include \""):-1])
+    return sources
+
+
+def header_dependencies(build):
+    """object -> its headers, as ninja recorded them; None when the build left no record."""
+    try:
+        text = subprocess.run(["ninja", "-C", build, "-t", "deps"], check=True, capture_output=True,
+                              text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    deps = {}
+    current = None
+    for line in text.splitlines():
+        if line and not line.startswith(" "):
+            current = line.split(":", 1)[0]
+            deps[current] = set()
+        elif line.strip() and current is not None:
+            deps[current].add(os.path.realpath(os.path.join(build, line.strip())))
+    return deps or None
+
+
+def select_units(build, root, headers):
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    deps = header_dependencies(build)
+    wanted = {os.path.realpath(os.path.join(root, h)) for h in headers}
+    units = []
+    for entry in entries:
+        source, args = unit_args(entry, root)
+        program = [s for s in unit_sources(source)
+                   if os.path.realpath(s).startswith(root + "/")
+                   and not os.path.realpath(s)[len(root) + 1:].startswith(NOT_PROGRAM)]
+        if not program:
+            continue
+        obj = object_of(entry)
+        if deps is not None and obj in deps and not (deps[obj] & wanted):
+            continue
+        units.append((source, args))
+    return units
+
+
+def walk_one(job):
+    source, args, root, headers = job
+    load_libclang()
+    walk = Walk(root, headers)
+    index = ci.Index.create()
+    try:
+        tu = index.parse(source, args=args)
+    except ci.TranslationUnitLoadError as error:
+        return {"errors": [f"{source}: cannot parse: {error}"]}
+    errors = [f"{d.location.file}:{d.location.line}: {d.spelling}" for d in tu.diagnostics
+              if d.severity >= ci.Diagnostic.Error]
+    sys.setrecursionlimit(20000)
+    walk.walk_unit(tu)
+    return {"errors": errors[:5], "fields": walk.fields, "records": walk.records,
+            "constants": walk.constants, "uses": list(walk.uses)}
+
+
+def analyse(units, root, headers, jobs):
+    jobs_list = [(s, a, root, headers) for s, a in units]
+    if jobs > 1 and len(jobs_list) > 1:
+        with multiprocessing.Pool(jobs) as pool:
+            results = pool.map(walk_one, jobs_list, chunksize=1)
+    else:
+        results = [walk_one(j) for j in jobs_list]
+    fields, records, constants, uses, errors = {}, {}, {}, set(), []
+    for r in results:
+        errors += r["errors"]
+        if "fields" not in r:
+            continue
+        fields.update(r["fields"])
+        records.update(r["records"])
+        constants.update(r["constants"])
+        uses.update(tuple(u) for u in r["uses"])
+    return fields, records, constants, uses, errors
+
+
+def leaves(record, records, fields, seen=None):
+    """The members with a type of their own that a state record holds, through its members and bases."""
+    seen = seen if seen is not None else set()
+    if record in seen:
+        return []
+    seen.add(record)
+    out = []
+    for kind, usr in records.get(record, []):
+        if kind == "record":
+            out += leaves(usr, records, fields, seen)
+        elif usr in fields:
+            inner = fields[usr]["record_type"]
+            out += leaves(inner, records, fields, seen) if inner else [usr]
+    return out
+
+
+def unwritten(fields, records, uses):
+    """{name: (read site, setup write site or None)} of the members read and never written."""
+    read, written, setup = {}, set(), {}
+    for usr, outcome, in_setup, whole, path, line in sorted(uses):
+        record = usr[len("record:"):] if usr.startswith("record:") else fields.get(usr, {}).get("record_type")
+        targets = leaves(record, records, fields) if (whole and record) else [usr]
+        for target in targets:
+            if outcome == READ:
+                read.setdefault(target, f"{path}:{line}")
+            elif in_setup:
+                setup.setdefault(target, f"{path}:{line}")
+            else:
+                written.add(target)
+    result = {}
+    for usr, where in read.items():
+        if usr in written or usr not in fields or fields[usr]["record_type"]:
+            continue
+        result[fields[usr]["name"]] = (where, setup.get(usr))
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="build directory holding compile_commands.json")
+    parser.add_argument("--list", required=True, help="members read and never written, with reasons")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="source root (default: this script's)")
+    parser.add_argument("--header", action="append", help="a state header relative to the root "
+                        "(repeatable; default: the game's state headers)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1, help="units parsed at once")
+    parser.add_argument("--update", action="store_true", help="rewrite the list to the current set")
+    parser.add_argument("--why", action="append", default=[], help="print the uses of this member")
+    parser.add_argument("--unit", help="walk only the units whose file name holds this text")
+    parser.add_argument("--constants", action="store_true", help="also name the constant tables left out")
+    args = parser.parse_args()
+
+    root = os.path.realpath(args.root)
+    headers = args.header or STATE_HEADERS
+    start = time.monotonic()
+    try:
+        units = select_units(os.path.realpath(args.build), root, headers)
+    except OSError as error:
+        print(f"cannot read {args.build}/compile_commands.json: {error.strerror}", file=sys.stderr)
+        return 2
+    if args.unit:
+        units = [u for u in units if args.unit in u[0] or any(args.unit in s for s in unit_sources(u[0]))]
+    if not units:
+        print(f"no unit of the program in {args.build}/compile_commands.json", file=sys.stderr)
+        return 2
+    fields, records, constants, uses, errors = analyse(units, root, headers, max(1, args.jobs))
+    if errors:
+        for error in errors:
+            print(f"parse error: {error}", file=sys.stderr)
+        print("the walk did not see the whole program: fix the parse errors above", file=sys.stderr)
+        return 2
+    current = unwritten(fields, records, uses)
+    for name in args.why:
+        for usr, outcome, setup, whole, path, line in sorted(uses, key=lambda u: (u[4], u[5])):
+            member = fields.get(usr, {}).get("name", usr)
+            if member == name or (usr.startswith("record:") and name.startswith(usr)):
+                print(f"{name}: {outcome}{' in setup' if setup else ''}{' (whole)' if whole else ''} at {path}:{line}")
+    seconds = time.monotonic() - start
+    if args.constants:
+        for name in sorted(set(constants.values())):
+            print(f"constant: {name}")
+
+    listed, problems = read_list(args.list, "member")
+    if args.update:
+        update_list(args.list, current, listed, "members", lambda name: f" (read at {current[name][0]}" + (
+            f", set only at {current[name][1]})" if current[name][1] else ")"))
+        return 0
+
+    failed = bool(problems)
+    for problem in problems:
+        print(problem)
+    for name in sorted(set(current) - set(listed)):
+        read, setup = current[name]
+        print(f"read and never written, not listed: {name} (read at {read}"
+              + (f"; set only at {setup}, a constructor or reset)" if setup else ")"))
+        failed = True
+    for name in sorted(set(listed) - set(current)):
+        print(f"listed as never written but written now (or no longer read, or gone): {name}")
+        failed = True
+    for name, reason in listed.items():
+        if reason == NEW_REASON:
+            print(f"listed without a reason: {name}")
+            failed = True
+    summary = (f"{len(units)} units, {len(fields)} members, {len(set(constants.values()))} constants left out, "
+               f"{seconds:.1f} s")
+    if failed:
+        print(f"fix the code or {args.list} (scripts/unwritten.py --update rewrites it, keeping the reasons); {summary}")
+        return 1
+    print(f"{len(current)} members read and never written, all listed in {args.list}; {summary}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
