@@ -338,6 +338,5 @@ void CHXO_Data::SetServerTime(uint32_t time, uint32_t delta) {
 void CHXO_Data::ResetOwnCharacter() {
   delete m_pOwnTimer;
   ResetOwnState(m_Own);
-  std::fill(std::begin(m_OwnMovement), std::end(m_OwnMovement), 0);
   m_pOwnTimer = new CHXO_TickTimer();
 }

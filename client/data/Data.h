@@ -178,7 +178,6 @@ class CHXO_Data {
   uint32_t m_nSceneCount = 0;
   uint32_t m_nMapCount = 0;
   std::unique_ptr<SceneRecord[]> m_pScenes;
-  int32_t m_OwnMovement[4] = {};
   std::unique_ptr<MapRecord[]> m_pMaps;  // kMapScenes records, made by the first map-data read
   uint32_t m_dwGameFilters = 31;
   uint32_t m_dwFriendlyFilters = 0;

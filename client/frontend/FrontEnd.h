@@ -99,5 +99,4 @@ struct FrontEndState {
 struct LoadProgressState {
   uint32_t lastTick = 0;
   int32_t lastStep = 0;
-  float fill = 0.0f;  // the loading screen's bar, 0 to 1
 };

@@ -260,21 +260,21 @@ void CHXO_Game::ReportLoadProgress(int32_t done, int32_t total, float percent) {
   float fill = 0.0f;
   const uint32_t now = m_Services.clock->Now();
   if (done == 0) {
-    m_LoadProgress = LoadProgressState{now, 0, 0.0f};
+    m_LoadProgress = LoadProgressState{now, 0};
     SendLoadProgress(0);
   } else if (done == -1) {
     fill = 1.0f;
-    m_LoadProgress = LoadProgressState{now, -1, 1.0f};
+    m_LoadProgress = LoadProgressState{now, -1};
     SendLoadProgress(100);
   } else {
     const uint32_t steps = static_cast<uint32_t>(total);
     fill = steps ? (static_cast<float>(static_cast<uint32_t>(done)) + percent * 0.01f) / static_cast<float>(steps) : 0.0f;
     if (done != m_LoadProgress.lastStep && now - m_LoadProgress.lastTick > 3000) {
       SendLoadProgress(static_cast<uint32_t>(fill * 100.0f));
-      m_LoadProgress = LoadProgressState{now, done, fill};
+      m_LoadProgress = LoadProgressState{now, done};
     }
   }
-  m_LoadProgress.fill = fill;
+  m_LoadingScreen.Quad(CHXO_LoadingScreen::kBar).SetFill(fill, 0, 0);
 }
 
 void CHXO_Game::SendLoadProgress(uint32_t percent) {

@@ -310,7 +310,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int HandleSystemMessage(uint16_t id) override;
   bool OwnPose(float* x, float* y, float* z, float* heading) override;
   uint8_t OwnSpeedByte() override { return static_cast<uint8_t>(m_Front.ownSpeed); }
-  uint8_t OwnStateByte() override { return static_cast<uint8_t>(m_nOwnRestState); }
+  uint8_t OwnStateByte() override { return m_World.ownState; }
   bool IsQuitPending() override { return m_CountdownTimer.IsActive() != 0; }
   void ClearPendingQuit() override;
   void StopSteeringForPower() override;
@@ -727,7 +727,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     int32_t valid;
   } m_GoldAuction{};
   uint32_t m_dwListEntryId = 0;    // the list entry a menu acts on (0 none)
-  int32_t m_nOwnRestState = 0;     // 1, 2 resting; 3, 4 further states of the own character
   uint32_t m_dwChatTab = 0;
   float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
   float m_fPendingRange = 0.0f;    // the last used power's range (units): class 1 its table's third value, class 2 3000
@@ -1181,6 +1180,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void FaceEntity(const EntityRecord& record);
   float DistanceSquaredToRecord(const EntityRecord& record);
   int32_t IsOwnDeadOrSeated();
+  // A character's entity state: the own character's is the world state's, not its record's.
+  uint8_t EntityStateOf(const CharacterRecord& character) const;
   CHXO_PanelState m_Panels;
   std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
   IHXO_PanelUI* m_pPanelUi = nullptr;
@@ -1260,6 +1261,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetOwnEntityState(uint8_t state, uint32_t sequence);
   void SetOtherEntityState(CharacterRecord* record, uint8_t state, uint32_t sequence);
   void OwnDeathWindows();
+  // Ends the own action lock and the movement hold with it (a jump's too).
+  void ReleaseOwnActionLock();
   void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
   void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
   void EndAttack();

@@ -109,13 +109,13 @@ void CHXO_Game::ShowGameTime() {
 
 void CHXO_Game::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
   if (character == m_Data.m_dwOwnCharId) {
-    if (m_nOwnRestState == 1 || m_nOwnRestState == 2 || m_nOwnRestState == 4) return;
+    if (m_World.ownState == 1 || m_World.ownState == 2 || m_World.ownState == 4) return;
     SetEntityWeapon(character, 0, 0, 0);
     m_bPendingWeaponChange = 1;
     SetOwnAnimation(emote, m_Services.clock->Now(), target, 1.0f, nullptr, 0);
     m_Follow.active = 0;
-    const bool moved = std::any_of(std::begin(m_Data.m_OwnMovement), std::end(m_Data.m_OwnMovement),
-                                   [](int32_t key) { return key != 0; });
+    // The movement flags of the last frame tell whether a movement key was held.
+    const bool moved = m_World.moveFlags != 0;
     const EntityRecord* current = m_Data.m_pTarget;
     if (current && current->id == target && (!moved || m_Control.autoRun)) FaceTarget();
     m_Control.autoRun = 0;

@@ -159,8 +159,7 @@ int CHXO_Game::OnButtonUp(CBRG_InputHandler*, int button) {
 }
 
 void CHXO_Game::ChangeCameraTilt(float change) {
-  CBRG_Camera& camera = m_Engine.Camera();
-  camera.m_tiltTarget = std::clamp(camera.m_tilt + change, -0.5f, 0.25f);
+  m_pSceneWorld->SetCameraPitchTarget(std::clamp(m_pSceneWorld->CameraTilt() + change, -0.5f, 0.25f));
 }
 
 void CHXO_Game::ZoomCamera(int32_t dy) {
@@ -213,8 +212,7 @@ void CHXO_Game::MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool m
     if (m_bLeftDown) {
       m_bDragging = 1;
       m_nScreenEdge = 0;
-      const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-      if (!own || (own->pose != 1 && own->pose != 2)) TurnOwnCharacter(sdx * kTwoPi / static_cast<float>(width));
+      if (m_World.ownState != 1 && m_World.ownState != 2) TurnOwnCharacter(sdx * kTwoPi / static_cast<float>(width));
       ChangeCameraTilt(sdy * -kTwoPi / static_cast<float>(height));
       if (m_Control.useCancel) CancelPendingAction(kCancelUseText);
     } else if (m_bRightDown) {
@@ -759,8 +757,8 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
       return;
     case kActSit: {
       // The own character's state as the zone's entity state set it: standing sits, seated stands.
-      if (m_nOwnRestState == 0) SendAction(1);
-      if (m_nOwnRestState == 2) SendAction(2);
+      if (m_World.ownState == 0) SendAction(1);
+      if (m_World.ownState == 2) SendAction(2);
       return;
     }
     case kActCombatMode:

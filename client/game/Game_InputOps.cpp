@@ -81,6 +81,8 @@ void CHXO_Game::TurnOwnCharacter(float angle) {
   if (!m_bInWorld || !m_pSceneWorld->HasOwnCharacter() || !std::isfinite(angle)) return;
   float facing = std::fmod(m_World.facing + angle, kTwoPi);
   if (facing < 0.0f) facing += kTwoPi;
+  // A following camera turns with the character: it stays behind it.
+  if (m_pSceneWorld->CameraFollowing()) m_pSceneWorld->SetCameraYaw(facing);
   SetOwnPlace(m_World.ownTransform.GetRow(3), facing, 1);
 }
 

@@ -159,7 +159,7 @@ void CHXO_Game::ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, in
       }
     } else if (group == kSubMenu || group == 0 || group == kGuild) {
       length = m_pSteps->GetText(group == kSubMenu ? 557 : low, text, 256, 0, nullptr);
-      const int32_t rest = m_nOwnRestState;
+      const int32_t rest = m_World.ownState;
       const bool marked = (low == 44 && m_Data.m_nChatNameSelected < 0) || (low == 48 && rest == 3) ||
                           (low == 49 && rest == 4) || (low == 50 && rest == 2) || (low == 51 && rest == 1) ||
                           (low == 52 && !m_Control.autoRun) || (low == 521 && m_Data.m_Own.sheet.templateFlag) ||
@@ -546,7 +546,7 @@ void CHXO_Game::DoAction(int32_t action) {
   }
   m_dwCountdownAction = static_cast<uint32_t>(action);
   IHXO_GameRequests* r = Requests();
-  if (m_nOwnRestState != 1 && m_nOwnRestState != 2) {
+  if (m_World.ownState != 1 && m_World.ownState != 2) {
     m_CountdownTimer.Stop();
     if (r) r->SendAction(1);
     return;

@@ -62,9 +62,9 @@ IHXO_ProtocolHost::NameState CHXO_Game::CombatNameState(uint32_t character) {
 void CHXO_Game::KeepPoseAfterStance(uint32_t character) {
   IHXO_CharacterModels& models = *m_pModels;
   if (character == m_Data.m_dwOwnCharId) {
-    const int32_t offset = m_nOwnRestState == 1 ? 1 : m_nOwnRestState == 2 ? 2 : 0;
+    const int32_t offset = m_World.ownState == 1 || m_World.ownState == 2 ? m_World.ownState : 0;
     if (!offset) return;
-    m_OwnEntity.actionLock = 0;
+    ReleaseOwnActionLock();
     m_OwnEntity.pendingStance = 0;
     if (ObjectHandle* model = models.OwnModel()) models.SetMode(model, models.ModeCount(model) - offset, -1.0f);
     return;

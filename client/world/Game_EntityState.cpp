@@ -9,6 +9,7 @@ constexpr uint32_t kNoEffect = 0xDEADBEEFu;
 constexpr uint32_t kSeatedEffect = 489;
 constexpr uint32_t kFurtherEffect = 330;
 constexpr uint32_t kQuitSeconds = 20;
+constexpr uint32_t kRespawnText = 961;
 
 // A sequence lower than the stored one (0 stored: any) is stale.
 bool Stale(uint32_t stored, uint32_t sequence) { return stored != 0 && stored > sequence; }
@@ -47,11 +48,16 @@ void CHXO_Game::OwnDeathWindows() {
   if (ui && ui->IsWindowOpen(kUiAmount)) m_GoldEntryResponse.PostSlot3();
 }
 
+void CHXO_Game::ReleaseOwnActionLock() {
+  m_World.actionLock = m_Front.ownMoveHold = 0;
+  m_World.jumpLockSeconds = 0.0f;
+}
+
 void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
   OwnEntityState& own = m_OwnEntity;
   if (Stale(own.sequence, sequence)) return;
   own.sequence = sequence;
-  const uint8_t old = static_cast<uint8_t>(m_nOwnRestState);
+  const uint8_t old = m_World.ownState;
   IHXO_GameUI* ui = m_Services.ui;
   IHXO_GameRequests* requests = Requests();
 
@@ -59,7 +65,6 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
     m_Control.autoRun = 0;
     if (m_Follow.active && !m_Follow.second) ShowSystemText(2096);
     m_Follow.active = 0;
-    own.moveToPoint = 0;
   }
 
   // The countdown runs only while seated.
@@ -89,7 +94,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
     if (old == kDead && state != kDead) {
       if (model) models.SetMode(model, stanceMode, -1.0f);
       if (own.deathBoxOpen) {
-        if (ui) ui->ShowWindow(kUiMainMenuBox, 0);
+        if (m_pUIEvent) m_pUIEvent->ShowRespawnBox(0, 0, 0, nullptr);
         own.deathBoxOpen = 0;
       }
     }
@@ -106,7 +111,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
         if (old != kDead) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
-          own.actionLock = 0;
+          ReleaseOwnActionLock();
           own.pendingStance = 0;
           m_Data.RemoveCombatTextsOf(m_Data.m_dwOwnCharId);
           if (ui) ui->SetCursorPicture(1);
@@ -120,8 +125,8 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
           if (m_dwOptionFlags & 0x08) {
             AddInfoLine(784, 0, 0xFFFFFFFFu, true);
             OpenInfoWindow();
-          } else {
-            if (ui) ui->ShowMessageBox(961, 0);
+          } else if (m_pUIEvent) {
+            m_pUIEvent->ShowRespawnBox(1, kRespawnText, 0, nullptr);
             own.deathBoxOpen = 1;
           }
         }
@@ -131,7 +136,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
         if (old != kSeated) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
-          own.actionLock = 0;
+          ReleaseOwnActionLock();
           own.pendingStance = 0;
           if (model) {
             models.StopMotion(model);
@@ -143,7 +148,10 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
         }
         break;
       case kHalfVisible:
-        if (old != kHalfVisible && model) models.SetAlpha(model, 0.5f, -0.5f);
+        if (old != kHalfVisible) {
+          if (model) models.SetAlpha(model, 0.5f, -0.5f);
+          m_World.pulseRate = -0.5f;
+        }
         break;
       case kFurther:
         if (OwnEffectSlot(3) == 0) SetOwnEffectSlot(3, kFurtherEffect);
@@ -153,9 +161,9 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
     if (state != kSeated && OwnEffectSlot(0) != 0) SetOwnEffectSlot(0, kNoEffect);
     if (state != kFurther && OwnEffectSlot(3) != 0) SetOwnEffectSlot(3, kNoEffect);
   }
-  m_nOwnRestState = state;
+  m_World.ownState = state;
   m_Control.autoRun = 0;
-  own.standRequest = 0;
+  m_World.standRequest = 0;
 }
 
 void CHXO_Game::SetOtherEntityState(CharacterRecord* record, uint8_t state, uint32_t sequence) {

@@ -185,11 +185,11 @@ void CHXO_Game::ResetPCState() {
   const uint32_t own = m_Data.m_dwOwnCharId;
   SetEntityStance(own, 0);
   SetEntityWeapon(own, 0, 1, 0);
-  if (m_nOwnRestState == 1 || m_nOwnRestState == 2) {
+  if (m_World.ownState == 1 || m_World.ownState == 2) {
     if (ObjectHandle* model = m_pModels->OwnModel())
       m_pModels->PlayAction(model, 0, m_pModels->EngineTime() - 6.0f, 0, 0);
   }
-  m_nOwnRestState = 0;
+  m_World.ownState = 0;
 }
 
 void CHXO_Game::PlayCharacterAction(CharacterRecord* record, uint32_t modeFromEnd, uint32_t action, bool loop) {
@@ -278,7 +278,7 @@ void CHXO_Game::UpdateEntityStatusEffects(CharacterRecord* record) {
 }
 
 void CHXO_Game::UpdateStatusEffects(CharacterRecord* record, bool own) {
-  if (!record || !(own ? m_pModels->OwnModel() != nullptr : record->handle != nullptr)) return;
+  if (own ? m_pModels->OwnModel() == nullptr : !record || record->handle == nullptr) return;
   if (!own && !IsPlayer(*record)) return;
   auto put = [&](uint32_t slot, uint32_t effect) {
     if (own)
@@ -292,18 +292,20 @@ void CHXO_Game::UpdateStatusEffects(CharacterRecord* record, bool own) {
     else
       EmptyEffectSlot(record, slot);
   };
-  const uint32_t flags = record->flags;
+  // The own character's flags and effect slots are the game's, not its record's.
+  auto present = [&](uint32_t slot) { return (own ? OwnEffectSlot(slot) : record->effectSlots[slot]) != 0; };
+  const uint32_t flags = own ? m_Data.m_Own.flags : record->flags;
   for (const StatusRow& row : kStatusRows) {
     const bool set = (flags & row.flag) != 0;
-    const bool present = record->effectSlots[row.slot] != 0;
-    if (set && !present) put(row.slot, row.effect);
-    if (!set && present) take(row.slot);
+    const bool shown = present(row.slot);
+    if (set && !shown) put(row.slot, row.effect);
+    if (!set && shown) take(row.slot);
   }
   if (flags & 0x10000) {
     put(7, 1503);
   } else if (flags & 0x20000) {
     put(7, 1502);
-  } else if (record->effectSlots[7] != 0) {
+  } else if (present(7)) {
     take(7);
   }
 }

@@ -40,7 +40,7 @@ auto Timed(IHXO_PerfCounters* perf, uint32_t category, Make&& make) {
 // The model an effect may go on: the own one unless dead, or a living character's that is not
 // being removed (one without a model has its data asked for). Null when none.
 ObjectHandle* CHXO_Game::EffectModelOf(uint32_t entity) {
-  if (entity == m_Data.m_dwOwnCharId) return m_nOwnRestState == kDead ? nullptr : m_pModels->OwnModel();
+  if (entity == m_Data.m_dwOwnCharId) return m_World.ownState == kDead ? nullptr : m_pModels->OwnModel();
   CharacterRecord* record = m_Data.FindCharacter(entity);
   if (!record || record->pose == kDead || record->removalPending) return nullptr;
   if (!record->handle) {

@@ -97,7 +97,7 @@ void CHXO_Game::RenderTargetOverlays() {
   m_TargetMarker.Animate(m_Engine.FrameTimer().m_Step);
   if (target->kind != kEntityKindCharacter) return;
   const auto* character = static_cast<const CharacterRecord*>(target);
-  if (character->pose == 1 || (character->flags & 1u)) return;
+  if (EntityStateOf(*character) == 1 || (character->flags & 1u)) return;
   m_HealthIndicator.Place(half, world);
   m_HealthIndicator.Draw(view);
 }

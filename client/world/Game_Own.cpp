@@ -228,7 +228,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
         m_World.pulseRate = -0.5f;
       }
     } else {
-      alpha = (m_World.ownFlags & 0x100000u) != 0 ? 0.33f : 1.0f;
+      alpha = (m_Data.m_Own.flags & 0x100000u) != 0 ? 0.33f : 1.0f;
     }
   }
   m_pSceneWorld->SetOwnAlpha(alpha);

@@ -80,9 +80,14 @@ uint32_t CHXO_Game::OwnEffectSlot(uint32_t slot) {
 
 void CHXO_Game::SetOwnEffectSlot(uint32_t slot, uint32_t effect) {
   if (slot >= std::size(m_World.ownEffectSlots)) return;
-  // 0xDEADBEEF takes the effect away.
+  // The slot's effect leaves the own model first (without a model it went with it); 0xDEADBEEF
+  // only takes it away.
+  IHXO_CharacterModels& models = *m_pModels;
+  ObjectHandle* model = models.OwnModel();
+  if (m_World.ownEffectKeys[slot] != 0 && model) models.RemoveEffect(model, m_World.ownEffectKeys[slot]);
+  m_World.ownEffectKeys[slot] = 0;
   m_World.ownEffectSlots[slot] = effect == 0xDEADBEEFu ? 0 : effect;
-  if (CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId)) SetEntityEffectSlot(own, slot, effect);
+  if (m_World.ownEffectSlots[slot] != 0 && model) m_World.ownEffectKeys[slot] = models.CreateEffect(model, effect);
 }
 
 void CHXO_Game::SetOwnWeapon(uint16_t range, uint8_t location) {

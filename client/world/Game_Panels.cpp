@@ -189,7 +189,7 @@ void CHXO_Game::RefreshTargetPanel() {
   m_pPanelUi->SetText(884, record->name, std::clamp<int32_t>(record->nameLength, 0, kNameUnits), colour);
   m_pPanelUi->ShowWidget(885, related);
   m_pPanelUi->ShowWidget(886, related);
-  const uint8_t state = character ? character->pose : 0;
+  const uint8_t state = character ? EntityStateOf(*character) : 0;
   m_pPanelUi->ShowWidget(888, state == 0);
   m_pPanelUi->ShowWidget(887, state == 1);
   m_pPanelUi->ShowWidget(882, state == 2);

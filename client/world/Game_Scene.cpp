@@ -107,7 +107,9 @@ void CHXO_Game::PresentLoadingScreen() {
 
 int CHXO_Game::LoadOwnCharacter(uint32_t model) {
   m_pSceneWorld->DeleteOwnCharacter();
-  m_bSprintTrail = 0;  // the trail went with the old model
+  m_bSprintTrail = 0;  // the trail went with the old model, and so did its effects
+  std::fill(std::begin(m_World.ownEffectSlots), std::end(m_World.ownEffectSlots), 0u);
+  std::fill(std::begin(m_World.ownEffectKeys), std::end(m_World.ownEffectKeys), 0u);
   return m_pSceneWorld->CreateOwnCharacter(model) ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "client/game/Game.h"
+#include "engine/world/GOManager.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ constexpr float kFollowRangeSquared = 2250000.0f;  // 1,500 units
 bool IsObjectId(uint32_t id) {
   const uint32_t top = id >> 28;
   return top == 0x2 || top == 0x3;
+}
+
+// The clip player of an animated game object's model; null for anything else.
+CBRG_AnimController* ObjectAnimation(const EntityRecord* record) {
+  const ObjectHandle* handle = record ? record->handle : nullptr;
+  if (!handle || handle->m_Type != kHandleGameObject || !handle->m_pObject) return nullptr;
+  CBRG_AnimGONode* node = static_cast<const GORecord*>(handle->m_pObject)->AnimNode();
+  return node ? &node->m_Controller : nullptr;
 }
 
 }  // namespace
@@ -32,9 +41,10 @@ void CHXO_Game::FaceEntity(const EntityRecord& record) {
   FaceOwnCharacterTo(CBRG_Vector3{record.x, record.y, record.z}, 1);
 }
 
-int32_t CHXO_Game::IsOwnDeadOrSeated() {
-  const CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
-  return own && (own->pose == 1 || own->pose == 2);
+int32_t CHXO_Game::IsOwnDeadOrSeated() { return m_World.ownState == 1 || m_World.ownState == 2; }
+
+uint8_t CHXO_Game::EntityStateOf(const CharacterRecord& character) const {
+  return character.id == m_Data.m_dwOwnCharId ? m_World.ownState : character.pose;
 }
 
 void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
@@ -50,8 +60,12 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
     SetTargetHealth(100);
     if (record && silent == 0) ShowColouredText(106, kGreen, 1, &record->id);
   }
+  if (CBRG_AnimController* animation = ObjectAnimation(record)) animation->PlayDefault(m_Engine.WorldTime());
   const uint32_t id = target ? target->id : 0;
   if (id != m_dwPreviousTargetId) {
+    // The previous target, an animated object, goes back to its idles.
+    if (CBRG_AnimController* animation = ObjectAnimation(m_Data.FindEntity(m_dwPreviousTargetId)))
+      animation->PlayRandom(m_Engine.WorldTime());
     if (m_bInWorld) {
       for (HXO_UIWindow w : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_CLAN_UPGRADE})
         if (m_pPanelUi->IsOpen(w)) m_pPanelUi->Show(w, 0);

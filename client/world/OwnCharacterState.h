@@ -7,13 +7,9 @@
 #include "foundation/Vector3.h"
 
 struct OwnEntityState {
-  uint8_t state = 0;
-  uint32_t sequence = 0;
+  uint32_t sequence = 0;     // of the last applied state change (the state is the world state's)
   int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
-  int32_t actionLock = 0;
   int32_t pendingStance = 0;
-  int32_t standRequest = 0;
-  int32_t moveToPoint = 0;
   uint32_t drawnWeapon = 0;
   int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
   float moveRate = 1.0f;

@@ -77,6 +77,9 @@ bool CHXO_SceneWorldAdapter::GroundHeight(float x, float y, float z, float* grou
 float CHXO_SceneWorldAdapter::CameraDistance() const { return m_Engine.Camera().m_currentDistance; }
 void CHXO_SceneWorldAdapter::SetCameraDistance(float distance) { m_Engine.Camera().m_distance = distance; }
 void CHXO_SceneWorldAdapter::AddCameraYaw(float radians) { m_Engine.Camera().m_yaw += radians; }
+float CHXO_SceneWorldAdapter::CameraTilt() const { return m_Engine.Camera().m_tilt; }
+float CHXO_SceneWorldAdapter::CameraPitchTarget() const { return m_Engine.Camera().m_tiltTarget; }
+void CHXO_SceneWorldAdapter::SetCameraPitchTarget(float pitch) { m_Engine.Camera().m_tiltTarget = pitch; }
 
 float CHXO_SceneWorldAdapter::OwnAlpha() const {
   CBRG_CharBase* own = OwnModel();

@@ -34,10 +34,13 @@ class IHXO_SceneWorld {
   virtual bool GroundHeight(float x, float y, float z, float* ground) = 0;
   // The music of the scene's music area holding the point; 0 outside every one.
   virtual uint32_t MusicAreaAt(const CBRG_Vector3& point) = 0;
-  // The camera's distance in effect, the wanted distance and its yaw.
+  // The camera's distance in effect, the wanted distance, its yaw, its tilt and the tilt's target.
   virtual float CameraDistance() const = 0;
   virtual void SetCameraDistance(float distance) = 0;
   virtual void AddCameraYaw(float radians) = 0;
+  virtual float CameraTilt() const = 0;
+  virtual float CameraPitchTarget() const = 0;
+  virtual void SetCameraPitchTarget(float pitch) = 0;
   // The own character's alpha (1 opaque).
   virtual float OwnAlpha() const = 0;
   virtual void SetOwnAlpha(float alpha) = 0;
@@ -97,6 +100,9 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   float CameraDistance() const override;
   void SetCameraDistance(float distance) override;
   void AddCameraYaw(float radians) override;
+  float CameraTilt() const override;
+  float CameraPitchTarget() const override;
+  void SetCameraPitchTarget(float pitch) override;
   float OwnAlpha() const override;
   void SetOwnAlpha(float alpha) override;
   void PlayOwnAction(uint32_t action) override;

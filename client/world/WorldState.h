@@ -20,7 +20,9 @@ struct GameWorldState {
   uint32_t sceneMusic = 0;
   uint32_t ownModel = 0;
   uint32_t ownBaseType = 0;
-  int32_t ownState = 0;      // 0 normal, 2 seated or resting
+  // The own character's entity state as the zone last set it: 0 normal, 1 dead, 2 seated, 3
+  // half-visible, 4 a further state; others are kept and block movement.
+  uint8_t ownState = 0;
   int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
   int32_t currentSpeed = 2;
   uint32_t moveFlags = 0;
@@ -42,7 +44,6 @@ struct GameWorldState {
   float pulseRate = 0.5f;    // the half-visible pulse
   int32_t actionLock = 0;
   float jumpLockSeconds = 0.0f;
-  uint32_t ownFlags = 0;     // 0x100000 shows the character at a third
   int32_t moveLockSuppressed = 0;
   int32_t lowHealthWarning = 0, lowHealthVisible = 1;
   uint32_t lowHealthToggleTick = 0;
@@ -55,7 +56,8 @@ struct GameWorldState {
   int32_t sequenceMarked = 0;
   float animationRate = 1.0f;
   float sprintSpeed = 230.0f;
-  uint32_t ownEffectSlots[8] = {};
+  uint32_t ownEffectSlots[10] = {};  // the effect each slot of the own character shows (0 none)
+  uint32_t ownEffectKeys[10] = {};   // its attachment on the own model (0 none)
   uint16_t weaponRange = 0;
   uint8_t weaponLocation = 0;  // the current stance's weapon slot (0 none), as the stance message confirms it
 };

@@ -122,15 +122,17 @@ void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
   const float k = (kSmoothBase + kSpeedSlope * (m_speed - 0.5f)) * dt;
   m_target = target;
 
+  // The tilt eases towards its target in both modes: behind the target it pitches the view
+  // about the target's own x axis; following, it is added to the camera's own pitch.
+  m_tilt += (m_tiltTarget - m_tilt) * dt * kTiltRate;
   CBRG_Matrix o;
   if (!(m_flags & kFollow)) {
-    m_tilt += (m_tiltTarget - m_tilt) * dt * kTiltRate;
     o.SetRotationX(m_tilt);
     o = MatrixMultiply(o, target);
   } else {
     CBRG_Matrix pitch;
     CBRG_Matrix yaw;
-    pitch.SetRotationX(-m_pitch);
+    pitch.SetRotationX(m_tilt - m_pitch);
     yaw.SetRotationY(m_yaw);
     o = MatrixMultiply(pitch, yaw);
   }

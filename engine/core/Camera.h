@@ -46,7 +46,7 @@ class CBRG_Camera {
   CBRG_Matrix m_target;  // last matrix passed to Update
   float m_pitch = 0.0f;
   float m_yaw = 0.0f;
-  float m_tilt = 0.0f;        // smoothed pitch offset while follow is off
+  float m_tilt = 0.0f;        // smoothed pitch offset, in either mode
   float m_tiltTarget = 0.0f;  // written by the game, within [-0.5, 0.25]
   float m_shakeStart = 0.0f;
   float m_shakeDuration = 0.0f;

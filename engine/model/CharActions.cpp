@@ -96,7 +96,8 @@ void CBRG_CharBase::PlayActionEx(int32_t action, float time, int32_t blend, int3
 }
 
 void CBRG_CharBase::SetMode(int32_t mode, float time) {
-  if (mode >= m_ModeCount) return;
+  // A mode the model lacks (a count taken from the end of too few modes is negative) changes nothing.
+  if (mode < 0 || mode >= m_ModeCount) return;
   m_CurrentMode = mode;
   m_ModeChange = 1;
   if (time >= 0.0f) PlayAction(0, time, 0);

@@ -177,7 +177,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                           systemList = ListText(g, kSystemMessages);
                           whoList = ListText(g, kWhoList);
                           friendList = ListText(g, kFriendList);
-                          restState = g.m_nOwnRestState;
+                          restState = g.m_World.ownState;
                           if (quitIn20.empty()) quitIn20 = Expanded(g, 613, {20});
                           if (!quitIn20.empty() && !quitColour) {
                             quitColour = ColourOf(g, kSystemMessages, quitIn20);

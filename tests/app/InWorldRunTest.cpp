@@ -4,7 +4,9 @@
 // inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
 // and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
-// Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it.
+// Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it;
+// a left drag turns the character and the view behind it, the wheel tilts the view, and walking
+// away the character shows the camera its back.
 // Each run has ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
@@ -53,6 +57,16 @@ void Say(platform::HWND w, const std::string& line) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The pixels of the drive's screenshot `name` (the last one, and a failure, when there is none).
+DemoPixels ShotOf(const hx::drive::CDrive& drive, const std::string& name) {
+  const auto& shots = drive.ShotPixels();
+  for (size_t i = 0; i < shots.size(); ++i)
+    if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
+  ADD_FAILURE() << "no screenshot " << name;
+  static const std::vector<uint32_t> kNone;
+  return DemoPixels(shots.empty() ? kNone : shots.back(), static_cast<int>(drive.ShotWidth()));
+}
 
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {
@@ -160,7 +174,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
                           chatList = ListText(game, 78);
                           systemList = ListText(game, 68);
-                          restState = game.m_nOwnRestState;
+                          restState = game.m_World.ownState;
                           if (!quitTextColour) quitTextColour = ColourOf(game, 68, kQuitIn20);
                           if (!leaveWhileCounting && game.IsQuitPending() && frame % 10 == 0)
                             leaveWhileCounting = Has(record(), "zone PKT_LEAVE");
@@ -390,18 +404,118 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlac
   EXPECT_LT(std::hypot(inPlaceX - turnedX, inPlaceZ - turnedZ), 2.0f)
       << "turned at " << turnedX << "," << turnedZ << " then " << inPlaceX << "," << inPlaceZ;
   // The view turned with the character: the world behind the head-up display changed.
-  const auto& shots = drive.ShotPixels();
-  const auto shot = [&](const std::string& name) {
-    for (size_t i = 0; i < shots.size(); ++i)
-      if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
-    ADD_FAILURE() << "no screenshot " << name;
-    return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
-  };
+  const auto shot = [&drive](const std::string& name) { return ShotOf(drive, name); };
   const DemoPixels before = shot("arrow-down-walked"), after = shot("arrow-left-turned");
   int changed = 0;
   for (int py = 240; py < 540; py += 4)
     for (int px = 200; px < 600; px += 4) changed += before.At(px, py) != after.At(px, py);
   EXPECT_GT(changed, 2000);  // of 7500 probes
+}
+
+// What the client holds on a frame about the own character and the camera.
+struct OwnView {
+  bool found = false;
+  float facing = 0;                // the game's facing
+  CBRG_Vector3 position, forward;  // the own model's place and its forward (+z) axis
+  CBRG_Vector3 camera;             // where the camera stands
+  float yaw = 0, tilt = 0;         // the following camera's yaw, the view's tilt
+  int headX = -1, headY = -1;      // the middle of the head on the screen
+};
+
+OwnView ViewOf(CHXO_Game& game) {
+  OwnView v;
+  float x = 0, y = 0, z = 0;
+  ObjectHandle* own = game.m_bInWorld ? game.Models().OwnModel() : nullptr;
+  const CBRG_CharBase* model = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
+  if (!model || !game.OwnPose(&x, &y, &z, &v.facing)) return v;
+  v.found = true;
+  v.position = model->m_Matrix.GetRow(3);
+  v.forward = model->m_Matrix.GetRow(2);
+  const CBRG_Camera& camera = game.Engine().Camera();
+  v.camera = camera.m_world.GetRow(3);
+  v.yaw = camera.m_yaw;
+  v.tilt = camera.m_tilt;
+  // The demo's kit stands 90 units high on its feet, the middle of its head 81 above them.
+  CBRG_Vector3 head = v.position;
+  head.y += 81.0f;
+  if (!game.WorldToScreen(head, &v.headX, &v.headY)) v.headX = v.headY = -1;
+  return v;
+}
+
+TEST_F(InWorldRunTest, ALeftDragTurnsTheCharacterAndTheViewTheWheelTiltsItAndWalkingAwayShowsTheCharactersBack) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  WorldDrive world(run, true);
+  OwnView now, still, dragged, wheeled, away;
+  const auto last = [&run] { return LastPosition(run.Record()); };
+  WirePosition start;
+  world.Add("camera-still", [&] { return now.found && last().found; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              still = now;
+              h.DragLeft(w, 300, 500, 300);
+            });
+  // 200 pixels of the 800 turn the character a quarter at the options' mouse speed of 1.
+  world.Add("camera-dragged", [&] { return std::fabs(std::remainder(now.facing - still.facing, 6.2831853f)) > 0.5f; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              dragged = now;
+              h.Wheel(w, 400, 300, 240);
+            });
+  // Two steps of the wheel: the tilt's target goes to its upper limit, the view eases there.
+  world.Add("camera-wheeled", [&] { return now.tilt > 0.24f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              wheeled = now;
+              start = last();
+              platform::InjectKey(w, platform::VK_UP, true);
+            });
+  world.Add("walking-away", [&] { return start.found && Apart(last(), start) > 150.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              away = now;
+              platform::InjectKey(w, platform::VK_UP, false);
+            });
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "camera-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
+  {
+    hx::server::CLocalServer server(run.ServerOptions("camera-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    run.options.headless = false;
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
+                      [&](CHXO_Game& game, int frame) {
+                        now = ViewOf(game);
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs()) << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  const auto shot = [&drive](const std::string& name) { return ShotOf(drive, name); };
+  // Probes of the world between the head-up display's edges that differ between two shots.
+  const auto changed = [&](const std::string& a, const std::string& b) {
+    const DemoPixels before = shot(a), after = shot(b);
+    int n = 0;
+    for (int py = 100; py < 500; py += 4)
+      for (int px = 150; px < 650; px += 4) n += before.At(px, py) != after.At(px, py);
+    return n;  // of 12500
+  };
+  // The drag turned the following camera with the character: it looks the way the character faces.
+  EXPECT_NEAR(std::remainder(dragged.yaw - dragged.facing, 6.2831853f), 0.0f, 0.05f);
+  EXPECT_GT(std::fabs(std::remainder(dragged.yaw - still.yaw, 6.2831853f)), 0.5f);
+  EXPECT_GT(changed("camera-still", "camera-dragged"), 3000);
+  // The wheel tilted the view up.
+  EXPECT_GT(wheeled.tilt, dragged.tilt + 0.2f);
+  EXPECT_GT(changed("camera-dragged", "camera-wheeled"), 3000);
+  // Walking away: the model's forward axis is the game's facing, the camera stands behind it,
+  // and the middle of the head shows the dark hair of the character's back, not its face.
+  ASSERT_TRUE(away.found);
+  EXPECT_GT(away.forward.x * -std::sin(away.facing) + away.forward.z * std::cos(away.facing), 0.99f);
+  EXPECT_LT((away.camera.x - away.position.x) * away.forward.x + (away.camera.z - away.position.z) * away.forward.z,
+            -100.0f);
+  const DemoPixels back = shot("walking-away");
+  int red = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) red += static_cast<int>(back.At(away.headX + dx, away.headY + dy) >> 16 & 0xFF);
+  EXPECT_LT(red / 9, 0x90) << "the head at " << away.headX << "," << away.headY << " is 0x" << std::hex
+                           << back.At(away.headX, away.headY);
 }
 
 }  // namespace

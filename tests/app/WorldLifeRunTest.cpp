@@ -328,12 +328,12 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   };
   const auto plaster = [](uint32_t c) { return Red(c) >= Green(c) && Green(c) >= Blue(c) && Red(c) - Blue(c) < 0x30 && Red(c) > 0x50; };
   const auto wood = [](uint32_t c) { return Red(c) > Green(c) && Green(c) > Blue(c) && Red(c) > Blue(c) + 0x20; };
-  // The character in the middle, lit by the taproom's lights: its face in the skin's own warm
-  // colour, not the ambient's dim brown.
-  const auto skin = [](uint32_t c) { return Red(c) > 0x98 && Red(c) > Green(c) && Green(c) > Blue(c); };
+  // The character in the middle, its back to the camera, lit by the taproom's lights: its
+  // tunic in its own blue, not the ambient's dim brown.
+  const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
   for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster}, Probe{600, 140, 20, "the back wall", plaster},
                          Probe{20, 410, 20, "the table", wood},
-                         Probe{388, 330, 20, "the character's lit face", skin}}) {
+                         Probe{390, 385, 20, "the character's lit tunic", tunic}}) {
     int holding = 0;
     for (int y = p.y; y < p.y + p.size; ++y)
       for (int x = p.x; x < p.x + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;

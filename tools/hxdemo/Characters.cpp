@@ -57,17 +57,21 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
     // and clips are the kit's, heads and hair are for player characters.
     const std::string body = data::CharacterKit::kModel, skeleton = data::CharacterKit::kSkeleton,
                       setup = data::CharacterKit::kSetup, blade = data::CharacterKit::kWeapon;
-    // Its skin: a figure with a head on broad shoulders, a tunic of the type's colour, belt and legs; its blade in
-    // the inverse colour.
+    // Its skin: a figure with a head on broad shoulders, a tunic of the type's colour, belt and legs, its face in
+    // front (the left half) and its hair behind (the right half); its blade in the inverse colour.
     const uint32_t tunic = static_cast<uint32_t>(colour) | 0xFF000000u;
-    Picture skin(64, 128, tunic);
+    Picture skin(128, 128, tunic);
     skin.Fill(20, 0, 44, 26, 0xFFE0B090);
     skin.Fill(20, 0, 44, 7, 0xFF3A2818);
     skin.Fill(25, 11, 29, 15, 0xFF202020);
     skin.Fill(35, 11, 39, 15, 0xFF202020);
-    skin.Fill(0, 76, 64, 82, 0xFF5A3818);
-    skin.Fill(4, 82, 60, 128, 0xFF3A3028);
-    skin.Fill(30, 88, 34, 128, 0xFF1A1410);
+    skin.Fill(84, 0, 108, 26, 0xFF3A2818);
+    skin.Fill(88, 20, 104, 26, 0xFFE0B090);
+    for (const int32_t half : {0, 64}) {
+      skin.Fill(half, 76, half + 64, 82, 0xFF5A3818);
+      skin.Fill(half + 4, 82, half + 60, 128, 0xFF3A3028);
+      skin.Fill(half + 30, 88, half + 34, 128, 0xFF1A1410);
+    }
     (*files)[prefix + "skin.tga"] = skin.Tga();
     (*files)[prefix + "blade.tga"] = Picture(8, 8, 0xFF000000u | ~tunic).Tga();
     for (const auto& [name, bytes] :

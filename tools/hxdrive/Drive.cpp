@@ -113,6 +113,29 @@ void CHand::Press(platform::HWND window, platform::UINT key) const {
   platform::InjectKey(window, key, false);
 }
 
+void CHand::DragLeft(platform::HWND window, int x0, int x1, int y) const {
+  const auto moveTo = [window, y](int x, platform::WPARAM held) {
+    platform::POINT cursor{x, y};
+    platform::ClientToScreen(window, &cursor);
+    platform::SetCursorPos(cursor.x, cursor.y);
+    platform::PostMessageA(window, platform::WM_MOUSEMOVE, held, platform::MAKELPARAM(x, y));
+  };
+  moveTo(x0, 0);
+  platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x0, y));
+  const int step = x1 >= x0 ? 20 : -20;
+  for (int x = x0 + step; step > 0 ? x < x1 : x > x1; x += step) moveTo(x, platform::MK_LBUTTON);
+  moveTo(x1, platform::MK_LBUTTON);
+  platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x1, y));
+}
+
+void CHand::Wheel(platform::HWND window, int x, int y, int delta) const {
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(window, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(window, platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, delta),
+                         platform::MAKELPARAM(cursor.x, cursor.y));
+}
+
 void CHand::Type(platform::HWND window, const std::string& text) const {
   for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
 }

@@ -48,6 +48,11 @@ class CHand {
   void Type(platform::HWND window, const std::string& text) const;
   // A key pressed and let go.
   void Press(platform::HWND window, platform::UINT key) const;
+  // A left drag along the row y of the window: pressed at x0, moved in steps of 20 pixels to x1,
+  // let go there.
+  void DragLeft(platform::HWND window, int x0, int x1, int y) const;
+  // The wheel turned by `delta` (120 a notch, positive away from the player) over (x, y).
+  void Wheel(platform::HWND window, int x, int y, int delta) const;
 
  private:
   std::map<int32_t, hx::demo::WidgetPlace> m_Places;

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
           return true;
       return false;
     }
+    if (screen == "wheeled") return running != nullptr && running->Engine().Camera().m_tilt > 0.249f;
     if (screen == "vale") return scene() == 3 && standing();
     if (screen == "back") return scene() == 1 && standing();
     if (screen == "inn") return scene() == 2 && arrived("inn", 2) && standing();
@@ -128,6 +129,24 @@ int main(int argc, char** argv) {
   };
   std::vector<hx::drive::Step> steps =
       hx::drive::FrontEndSteps(account, password != nullptr ? password : "hxdemo", true);
+  // Standing again, a left drag across the world turns the character and the view behind it; the
+  // drag back and two steps of the wheel tilt the view up to its limit (0.25); once it is there,
+  // the wheel turned back as far (0.25 / 0.0015) levels it.
+  const int row = wide ? 384 : 300, left = wide ? 384 : 300, right = wide ? 640 : 500;
+  const auto letGo = std::move(steps.back().act);
+  steps.back().act = [letGo, left, right, row](const hx::drive::CHand& h, platform::HWND w) {
+    letGo(h, w);
+    h.DragLeft(w, left, right, row);
+  };
+  steps.push_back({"dragged", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [left, right, row](const hx::drive::CHand& h, platform::HWND w) {
+                     h.DragLeft(w, right, left, row);
+                     h.Wheel(w, (left + right) / 2, row, 240);
+                   },
+                   true});
+  steps.push_back({"wheeled", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [left, right, row](const hx::drive::CHand& h, platform::HWND w) { h.Wheel(w, (left + right) / 2, row, -167); },
+                   true});
   // After walking, the fight once a character of the zone has taken a blow (the guard and the
   // troll ahead); then the interface: each window from its key or button.
   steps.push_back({"fight", hx::drive::kHudWidget, hx::drive::kHudFrame,

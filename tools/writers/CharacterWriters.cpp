@@ -40,12 +40,18 @@ BrmMesh Quad(const std::string& name, float x0, float y0, float width, float hei
   return mesh;
 }
 
-// Adds the quad's twin facing +z (normals +z, the other winding), so it shows from both sides.
+// Characters face +z: the quad itself is their back, seen from behind, and takes the right half
+// of the picture; its twin facing +z (normals +z, the other winding) is their front and takes
+// the left half, so that each half shows as drawn to a viewer on its side.
+void TakeBackHalf(BrmMesh& mesh) {
+  for (uint32_t i = 0; i < 4; ++i) mesh.vertices[i].uv0[0] = 0.5f + 0.5f * static_cast<float>(i & 1);
+}
 void AddFrontFace(BrmMesh& mesh) {
   const auto first = static_cast<uint32_t>(mesh.vertices.size());
   for (uint32_t i = 0; i < 4; ++i) {
     BrmVertex v = mesh.vertices[i];
     v.normal[2] = 1.0f;
+    v.uv0[0] = 0.5f * static_cast<float>(1 - (i & 1));
     mesh.vertices.push_back(v);
   }
   for (uint32_t index : {0u, 1u, 2u, 1u, 3u, 2u}) mesh.indices.push_back(first + index);
@@ -115,6 +121,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
 
   BrmModel body;
   BrmMesh mesh = Quad("body", -0.5f * s, 0.0f, 1.0f * s, 2.0f * s, colour);
+  TakeBackHalf(mesh);
   if (twoSided) AddFrontFace(mesh);
   mesh.palette = {0};
   BrmInfluence influence;
@@ -132,6 +139,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
        {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
     BrmModel model;
     BrmMesh quad = Quad(part, -0.25f * s, y * s, 0.5f * s, height * s, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
+    TakeBackHalf(quad);
     if (twoSided) AddFrontFace(quad);
     quad.palette = {0};
     quad.influences.assign(quad.vertices.size(), influence);

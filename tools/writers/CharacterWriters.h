@@ -52,9 +52,9 @@ struct CharacterKit {
   static constexpr int32_t kTurnRightClip = 6;
   static constexpr int32_t kJumpClip = 7;
   static constexpr int32_t kClipCount = 8;
-  // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z,
-  // skinned to the root bone; slot 0 sits on the hand bone at (0.5, 1, 0). The weapon: a quad
-  // 0.25 wide from the slot upwards, 0.5 high.
+  // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z
+  // (the character's back: characters face +z), skinned to the root bone; slot 0 sits on the
+  // hand bone at (0.5, 1, 0). The weapon: a quad 0.25 wide from the slot upwards, 0.5 high.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 // The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run, 6 run backward,
@@ -63,10 +63,10 @@ struct CharacterKit {
 ActionListFile MakeKitActionList();
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
-// head and hair.
+// head and hair; each picture holds the front in its left half and the back in its right half.
 // `scale` multiplies every length of the meshes, bones and boxes. `twoSided` gives each quad a
-// twin facing +z, the way characters face, so that the kit also shows to a camera in front of it
-// with back faces culled (otherwise only from behind).
+// twin facing +z, the way characters face, so that the kit also shows its front to a camera in
+// front of it with back faces culled (otherwise only its back, from behind).
 // `weaponTexture` names one for the weapon when not empty.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
                               const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "");

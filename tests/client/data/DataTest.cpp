@@ -324,7 +324,6 @@ TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   m_Data.m_Own.moveMode = 5;
   m_Data.m_Own.pendingAnim = 3;
   m_Data.m_Own.hotBar[7].objectId = 99;
-  m_Data.m_OwnMovement[2] = 8;
   m_Data.m_pOwnTimer->Start(100);
   m_Data.ResetOwnCharacter();
   EXPECT_EQ(m_Data.m_dwOwnCharId, 44u);
@@ -332,7 +331,6 @@ TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   EXPECT_EQ(m_Data.m_Own.moveMode, 2);
   EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);
   EXPECT_EQ(m_Data.m_Own.hotBar[7].objectId, 0u);
-  EXPECT_EQ(m_Data.m_OwnMovement[2], 0);
   ASSERT_NE(m_Data.m_pOwnTimer, nullptr);
   EXPECT_EQ(m_Data.m_pOwnTimer->IsActive(), 0);
 }

@@ -1,9 +1,13 @@
 // The loading screen through the OpenGL device (headless llvmpipe): four overlapping quads whose
-// read-back colours show the drawing order 0, 1, 3, then the bar.
+// read-back colours show the drawing order 0, 1, 3, then the bar; the game's bar filled by the
+// scene load's progress reports.
 #include <gtest/gtest.h>
 
 #include "client/frontend/LoadingScreen.h"
+#include "client/game/Game.h"
 #include "renderer/Renderer.h"
+#include "tests/client/harness/GameStepsDouble.h"
+#include "tests/client/harness/Harness.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
@@ -15,15 +19,13 @@ namespace {
 
 constexpr D3DCOLOR kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
-class LoadingScreenGLTest : public RendererFixture {};
+// The 64 x 64 device, its stage shaders modulating the texture by the vertex colour.
+class LoadingScreenGLTest : public GuiFixture {
+ protected:
+  void SetUp() override { StartGuiOnGL(); }
+};
 
 TEST_F(LoadingScreenGLTest, OverlapsShowQuads0131ThenTheBarOnTop) {
-  RendererConfig config = HeadlessGLConfig(1000, 3000);
-  config.renderStages = 2;
-  fileSystem.AddSearchDir(dir.Path().c_str());
-  ASSERT_EQ(StartGL(config), platform::S_OK) << LogText();
-  const std::string list = WriteStageShaders(dir, "colorop MODULATE colorarg1 TEXTURE colorarg2 DIFFUSE");
-  ASSERT_EQ(renderer.LoadShaderInit(list.c_str()), platform::S_OK) << LogText();
   const D3DCOLOR colours[4] = {kRed, kGreen, kWhite, kBlue};
   const int32_t rects[4][4] = {{0, 0, 64, 64}, {0, 0, 32, 64}, {24, 24, 40, 40}, {0, 0, 64, 32}};
   CHXO_LoadingScreen screen;
@@ -55,6 +57,46 @@ TEST_F(LoadingScreenGLTest, OverlapsShowQuads0131ThenTheBarOnTop) {
     EXPECT_LE(platform::gfx::test::ColorDistance(got, e.colour), 3)
         << "pixel (" << e.x << ", " << e.y << ") is " << platform::gfx::test::ColorText(got);
   }
+}
+
+TEST_F(LoadingScreenGLTest, TheGamesBarGrowsWithEachProgressReportOfTheSceneLoad) {
+  dir.Write("bar.tga", WriteTgaRow({kWhite}));
+  GameHarness h;
+  GameServices services = h.Services();
+  RecordingSteps steps;
+  CHXO_Game game(&services, &steps);
+  // The loading screen's pictures come from its file, read at start-up; one picture without a
+  // texture of its own.
+  game.Data().m_Loading.imageCount = 1;
+  game.ShowLoadingScreen(1);
+  ASSERT_EQ(game.LoadingScreen().m_bActive, 1);
+  // The bar, drawn by this test's device (the game's engine has none here), over the whole target.
+  CHXO_ScreenQuad& bar = game.LoadingScreen().Quad(CHXO_LoadingScreen::kBar);
+  ASSERT_EQ(bar.Load(&renderer, "bar.tga", nullptr, 0, 7), 1);
+  bar.SetRect(0, 0, 64, 64);
+  // White columns of the middle row after each report.
+  const auto filled = [&](const char* message, int32_t done, int32_t total, float percent) {
+    game.OnLoadProgress(message, done, total, percent);
+    renderer.BeginFrame(0xff000000, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    game.LoadingScreen().Draw();
+    renderer.EndFrame(0.0f);
+    const std::vector<D3DCOLOR> pixels = platform::gfx::test::Scene(renderer.GetDevice()).ReadBack();
+    int columns = 0;
+    for (int x = 0; x < 64 && pixels.size() == 64u * 64u; ++x)
+      columns += platform::gfx::test::ColorDistance(pixels[32 * 64 + static_cast<size_t>(x)] | 0xff000000, kWhite) <= 3;
+    return columns;
+  };
+  EXPECT_EQ(filled(nullptr, 0, 0, 0.0f), 0);  // the load begins: an empty bar
+  const int quarter = filled("terrain", 1, 4, 0.0f);
+  EXPECT_NEAR(quarter, 16, 1);
+  const int most = filled("objects", 2, 4, 50.0f);  // two steps and half the third
+  EXPECT_NEAR(most, 40, 1);
+  EXPECT_GT(most, quarter);
+  EXPECT_EQ(filled("steps", 9, 4, 0.0f), 64);    // past the last step: no more than full
+  EXPECT_EQ(filled("none", 3, 0, 0.0f), 0);      // a load of no steps shows an empty bar
+  EXPECT_EQ(filled(nullptr, -1, 0, 0.0f), 64);  // done: full
+  game.ShowLoadingScreen(0);
+  EXPECT_EQ(bar.IsLoaded(), 0);  // the loading screen's end gives the bar's texture back
 }
 
 }  // namespace

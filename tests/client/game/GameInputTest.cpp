@@ -17,6 +17,7 @@
 #include "tests/client/harness/Harness.h"
 #include "tools/writers/EntityTableWriter.h"
 #include "foundation/FileSystem.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_F(GameInputTest, LeftDragTurnsTheOwnCharacterAndKeepsTheTiltWithinItsLimits
   Move(480, 0);
   EXPECT_FLOAT_EQ(camera.m_tiltTarget, 0.25f);
   // A resting character does not turn.
-  game.Data().FindCharacter(1)->pose = 2;
+  hx::test::DeliverEntityState(game, 1, 2);  // the zone seats it
   w.ClearCalls();
   Move(100, 0);
   EXPECT_EQ(w.Calls(), std::vector<std::string>{"Gui.OnMouseMove 100 0"});

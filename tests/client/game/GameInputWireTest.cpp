@@ -17,6 +17,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 namespace {
@@ -121,14 +122,13 @@ TEST_F(GameInputWireTest, KeyReleasesWhileTheChatBoxHasTheFocusRunNoBinding) {
 // ---- Window messages ----------------------------------------------------------------------
 
 TEST_F(GameInputWireTest, CloseInTheWorldWhileRestingStartsTheCountDownAndSendsTheQuitRequest) {
-  game.m_nOwnRestState = 1;
+  Receive(0x1002, EntityStatePayload(1, 2, 1));  // the zone seats the own character
   EXPECT_EQ(Send(platform::WM_CLOSE), 0);
   EXPECT_TRUE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 1")) << ::testing::PrintToString(h.Ui().Calls());
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{MSG_QUIT_REQUEST});
 }
 
 TEST_F(GameInputWireTest, CloseInTheWorldStandingSendsTheActionRequestInstead) {
-  game.m_nOwnRestState = 0;
   Send(platform::WM_CLOSE);
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
   EXPECT_FALSE(UiHas("AddSystemMsg \"T613:20\" 0xffff00ff 1"));

@@ -295,7 +295,7 @@ TEST_F(GameMenusTest, MenuTwentyFourListsTheRecentNamesThenFortyFour) {
 
 TEST_F(GameMenusTest, EntriesDrawnAtMostTenAndBadOnesInvalid) {
   const uint32_t entries[12] = {48, 0x30000005, 0, 0x20000001, 0x10000003, 52, 7, 7, 7, 7, 7, 7};
-  game.m_nOwnRestState = 3;
+  OwnState(3);
   game.ShowPopupMenuEntries(entries, 12, 5, 6);
   const std::vector<std::string> texts = Texts();
   ASSERT_EQ(texts.size(), 10u);
@@ -514,7 +514,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, PageEntryTest,
 
 // ---- Quit ----
 TEST_F(GameMenusTest, QuitWhileNotRestingSendsActionOne) {
-  game.m_nOwnRestState = 0;
   game.DoAction(3);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendAction 1"});
   EXPECT_FALSE(game.IsQuitPending());
@@ -522,7 +521,7 @@ TEST_F(GameMenusTest, QuitWhileNotRestingSendsActionOne) {
 }
 
 TEST_F(GameMenusTest, QuitWhileRestingStartsTheCountdown) {
-  game.m_nOwnRestState = 2;
+  OwnState(2);
   game.DoAction(3);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendQuitRequest 1"});
   EXPECT_TRUE(game.IsQuitPending());
@@ -663,7 +662,7 @@ TEST_F(GameChatWindowTest, AnnouncementWithoutTextStoresAnEmptyRecord) {
 
 TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
   for (int32_t state : {1, 2, 4}) {
-    game.m_nOwnRestState = state;
+    OwnState(static_cast<uint8_t>(state));
     game.m_Control.autoRun = 1;
     game.m_Follow.active = 1;
     game.PlayEmote(1, 5, 0);
@@ -671,7 +670,9 @@ TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
     EXPECT_EQ(game.m_Follow.active, 1) << state;
     EXPECT_EQ(game.m_bPendingWeaponChange, 0) << state;
   }
-  game.m_nOwnRestState = 0;
+  OwnState(0);  // a state change ends auto-run; the emote ends it too
+  game.ToggleAutoRun();
+  ASSERT_EQ(game.m_Control.autoRun, 1);
   game.PlayEmote(1, 5, 0);
   EXPECT_EQ(game.m_Control.autoRun, 0);
   EXPECT_EQ(game.m_bPendingWeaponChange, 1);

@@ -18,6 +18,7 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/TextSteps.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -457,7 +458,8 @@ class RespawnTest : public ::testing::WithParamInterface<RespawnCase>, public Mo
 
 TEST_P(RespawnTest, OnlyTheDeadRespawnOrHearText784) {
   const RespawnCase& c = GetParam();
-  game.m_World.ownState = c.ownState;
+  DeliverEntityState(game, 1, static_cast<uint8_t>(c.ownState));
+  req.ClearCalls();
   h.Ui().ClearCalls();
   CHXO_GameUIOps ops(game);
   ops.Respawn(c.confirmed);

@@ -38,6 +38,9 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   float CameraDistance() const override { return 0.0f; }
   void SetCameraDistance(float) override {}
   void AddCameraYaw(float) override {}
+  float CameraTilt() const override { return 0.0f; }
+  float CameraPitchTarget() const override { return 0.0f; }
+  void SetCameraPitchTarget(float) override {}
   float OwnAlpha() const override { return 1.0f; }
   void SetOwnAlpha(float) override {}
   void PlayOwnAction(uint32_t) override {}

@@ -30,6 +30,9 @@ class GamePlayKit : public ::testing::Test {
     game.EntityTables().SetFileSystem(&files);
   }
 
+  // The own character's state as the zone's entity state message sets it: what the message's
+  // handler calls (this kit's game has no protocol; its requests record).
+  void OwnState(uint8_t state) { game.SetEntityState(game.Data().m_dwOwnCharId, state, 0); }
   // Item-table entries (id, key, picture, use word) written and loaded.
   void Items(const std::vector<hx::data::ItemTableEntry>& entries) {
     h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, entries).Str());

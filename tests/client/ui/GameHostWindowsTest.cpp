@@ -6,6 +6,7 @@
 
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/protocol/ProtocolKit.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/ui/GameWindowsFixture.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -309,6 +310,42 @@ TEST_F(GuardWindowTest, TheGuardWindowIsKeptOpenEveryFrameWhileAGuardIsSet) {
   Ui().ShowGuardWindow(1, 1);
   g->UpdateFrame(1);
   EXPECT_FALSE(Open(UIWIN_GUARD));
+}
+
+// ---- The own character's death -----------------------------------------------------------------
+
+// The zone reports the own character dead: the respawn box opens with text 961; its buttons answer
+// through the game: 1151 asks the zone to respawn, 1150 declines with text 784 in the reader.
+struct RespawnButtonCase {
+  const char* name;
+  int32_t button;
+  bool respawn;
+};
+class RespawnBoxTest : public ::testing::WithParamInterface<RespawnButtonCase>, public GameHostWindowsTest {};
+
+TEST_P(RespawnBoxTest, OwnDeathOpensTheRespawnBoxWhoseButtonsAnswerThroughTheGame) {
+  Deliver(0x1002, EntityStatePayload(kOwnId, 1, 1));
+  ASSERT_TRUE(Open(UIWIN_RESPAWN_BOX));
+  EXPECT_EQ(Text(1149), u"T961");
+  EXPECT_FALSE(Open(UIWIN_MESSAGE_BOX));  // not the generic box
+  int32_t value = 0;
+  ASSERT_NE(Widget(GetParam().button), nullptr);
+  Ui().OnEvent(GetParam().button, GUI_EV_LBUTTONUP, &value, Widget(GetParam().button));
+  EXPECT_EQ(LastSent(0x2017) != nullptr, GetParam().respawn);
+  EXPECT_FALSE(Open(UIWIN_RESPAWN_BOX));
+  EXPECT_EQ(Text(670).find(u"T784") != std::u16string::npos, !GetParam().respawn);
+}
+
+const RespawnButtonCase kRespawnButtons[] = {{"Respawn", 1151, true}, {"Decline", 1150, false}};
+INSTANTIATE_TEST_SUITE_P(Buttons, RespawnBoxTest, ::testing::ValuesIn(kRespawnButtons),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving the dead state closes the box the death opened.
+TEST_F(GameHostWindowsTest, StandingUpAgainClosesTheRespawnBoxTheDeathOpened) {
+  Deliver(0x1002, EntityStatePayload(kOwnId, 1, 1));
+  ASSERT_TRUE(Open(UIWIN_RESPAWN_BOX));
+  Deliver(0x1002, EntityStatePayload(kOwnId, 0, 2));
+  EXPECT_FALSE(Open(UIWIN_RESPAWN_BOX));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(GameModelsTest, SeatedWithPendingQuitStartsTheCountdownOnceAndStandingCan
   EXPECT_EQ(Count(h.Ui().Calls(), "AddSystemMsg \"T612\" 0xffff00ff 1"), 1u);
   EXPECT_EQ(game.m_dwCountdownAction, 0u);
   EXPECT_FALSE(game.IsQuitPending());
-  EXPECT_EQ(game.m_nOwnRestState, 0);
+  EXPECT_EQ(game.m_World.ownState, 0);
   ClearAll();
   game.SetEntityState(kOwn, 2, 4);  // no quit pending any more: no countdown
   EXPECT_TRUE(requests.Calls().empty());
@@ -92,9 +93,9 @@ class OwnSequenceTest : public ::testing::WithParamInterface<SequenceCase>, publ
 TEST_P(OwnSequenceTest, ALowerSequenceThanTheStoredOneIsIgnored) {
   const SequenceCase& c = GetParam();
   game.SetEntityState(kOwn, 3, c.first);
-  EXPECT_EQ(game.m_nOwnRestState, 3);
+  EXPECT_EQ(game.m_World.ownState, 3);
   game.SetEntityState(kOwn, 0, c.second);
-  EXPECT_EQ(game.m_nOwnRestState, c.secondApplies ? 0 : 3);
+  EXPECT_EQ(game.m_World.ownState, c.secondApplies ? 0 : 3);
   // Others keep their own sequence the same way.
   CharacterRecord* pc = Character(kPc, 1);
   game.SetEntityState(kPc, 3, c.first);
@@ -118,12 +119,14 @@ struct DeathCase {
 class OwnDeathTest : public ::testing::WithParamInterface<DeathCase>, public GameModelsTest {};
 
 TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
+  WindowTree windows(game, {1146});
   game.m_dwOptionFlags = GetParam().options;
   game.SetAttackMode(2);
   models.Of(models.Own()).alpha = 0.5f;
   game.SetEntityState(kOwn, 1, 1);
   const auto& ui = h.Ui().Calls();
-  EXPECT_EQ(Count(ui, "ShowMessageBox 961 0"), GetParam().box ? 1u : 0u);
+  EXPECT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_RESPAWN_BOX) != 0, GetParam().box);
+  EXPECT_EQ(Count(ui, "ShowMessageBox 961 0"), 0u);  // not the generic box
   EXPECT_EQ(Has(ui, "AddInfoText \"T784:0\""), !GetParam().box);
   EXPECT_EQ(Count(ui, "ShowWindow 8 1"), GetParam().box ? 0u : 1u);
   EXPECT_EQ(Count(ui, "SetCursorPicture 1"), 1u);
@@ -136,7 +139,7 @@ TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
   h.Ui().ClearCalls();
   game.SetEntityState(kOwn, 0, 2);
   EXPECT_EQ(models.Of(models.Own()).mode, 2);
-  EXPECT_EQ(Count(h.Ui().Calls(), "ShowWindow 15 0"), GetParam().box ? 1u : 0u);
+  EXPECT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_RESPAWN_BOX), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, OwnDeathTest,
@@ -150,11 +153,11 @@ TEST_F(GameModelsTest, HalfVisibleOwnPulsesAndAnUnknownStateIsOnlyStored) {
   EXPECT_FLOAT_EQ(models.Of(models.Own()).pulse, -0.5f);
   models.ClearCalls();
   game.SetEntityState(kOwn, 9, 2);
-  EXPECT_EQ(game.m_nOwnRestState, 9);
+  EXPECT_EQ(game.m_World.ownState, 9);
   EXPECT_TRUE(models.Calls().empty());
   models.ownLoaded = false;  // no own model: states are still kept
   game.SetEntityState(kOwn, 1, 3);
-  EXPECT_EQ(game.m_nOwnRestState, 1);
+  EXPECT_EQ(game.m_World.ownState, 1);
 }
 
 // ---- Other characters -----------------------------------------------------------------------
@@ -434,12 +437,12 @@ TEST_F(GameModelsTest, AnimateLeavesTheDeadTheSeatedAndTheUnmovedAlone) {
 TEST_F(GameModelsTest, ResetPCStatePlaysIdleSixSecondsBackWhenResting) {
   struct Case { int32_t rest; bool idles; };
   for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{0, false}}) {
+    DeliverEntityState(game, kOwn, static_cast<uint8_t>(c.rest));
     models.ClearCalls();
-    game.m_nOwnRestState = c.rest;
     game.Data().m_Own.stance = 5;
     game.ResetPCState();
     EXPECT_EQ(Has(models.Calls(), "PlayAction 0 94"), c.idles) << c.rest;
-    EXPECT_EQ(game.m_nOwnRestState, 0);
+    EXPECT_EQ(game.m_World.ownState, 0);
     EXPECT_EQ(game.Data().m_Own.stance, 0);
   }
 }
@@ -525,6 +528,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, StatusTableTest,
                                            StatusCase{"Flag80000", 0x80000, 9, 807},
                                            StatusCase{"UnlistedFlag", 0x100, 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The zone's flag message for the own character puts the flag's effect on the own model and
+// takes it away again.
+TEST_F(GameModelsTest, OwnFlagsFromTheZoneShowTheirEffectsOnTheOwnModel) {
+  const auto flags = [this](uint32_t value) {
+    std::vector<uint8_t> p(8, 0);
+    platform::StoreU32LE(p.data(), kOwn);
+    platform::StoreU32LE(p.data() + 4, value);
+    DeliverGameMsg(game, 0x2041, p);
+  };
+  flags(0x40);
+  ASSERT_EQ(game.OwnEffectSlot(1), 490u);
+  EXPECT_EQ(models.Of(models.Own()).effects.size(), 1u);
+  EXPECT_EQ(models.Of(models.Own()).effects.begin()->second, 490u);
+  flags(0x40);  // already shown: not again
+  EXPECT_EQ(Count(models.Calls(), "CreateEffect 490 own"), 1u);
+  flags(0);
+  EXPECT_EQ(game.OwnEffectSlot(1), 0u);
+  EXPECT_TRUE(models.Of(models.Own()).effects.empty());
+}
 
 TEST_F(GameModelsTest, SlotSevenIsMadeAgainAtEveryUpdateAndNpcsGetNoStatusEffects) {
   CharacterRecord* pc = Character(kPc, 1);
@@ -829,7 +852,8 @@ TEST_F(GameModelsTest, DeadAndRestingPosesAreKeptThroughAStanceChange) {
     EXPECT_EQ(r->movementFreeze, c.mode == 9 ? 1u : 0u);
     ++id;
   }
-  game.m_nOwnRestState = 2;
+  DeliverEntityState(game, kOwn, 2);
+  models.Of(models.Own()).mode = 9;
   game.KeepPoseAfterStance(kOwn);
   EXPECT_EQ(models.Of(models.Own()).mode, 4);
 }

@@ -82,7 +82,11 @@ class EffectTest : public ::testing::WithParamInterface<EffectCase>, public Game
 TEST_P(EffectTest, EffectGoesToThePositionOrTheLivingModelOnly) {
   const EffectCase& c = GetParam();
   switch (c.setup) {
-    case Setup::kOwnDead: game.m_nOwnRestState = 1; break;
+    case Setup::kOwnDead:
+      // What the entity state message calls (this fixture's protocol records and dispatches nothing).
+      game.SetEntityState(kOwn, 1, 0);
+      ClearAll();
+      break;
     case Setup::kPc: Character(kPc, 1); break;
     case Setup::kNpc: Character(kNpc, 2); break;
     case Setup::kPcDead: Character(kPc, 1)->pose = 1; break;

@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "client/game/Game.h"
+#include "engine/world/GOManager.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/common/ModelFiles.h"
+#include "tools/writers/CharacterWriters.h"
 
 namespace {
 
@@ -143,7 +146,7 @@ TEST_F(GameTargetingTest, FollowWithoutTargetOrWhileDeadRefuses) {
   EXPECT_EQ(game.FollowTarget(0), 0);
   EXPECT_TRUE(Said(1105, 0xFFFF00FFu));
   game.SelectTarget(At(61, 10.0f), 1);
-  game.Data().FindCharacter(1)->pose = 1;
+  game.SetEntityState(1, 1, 0);  // what the entity state message calls (this fixture's protocol records)
   EXPECT_EQ(game.FollowTarget(0), 0);
   EXPECT_TRUE(Said(1040, 0xFFFF00FFu));
 }
@@ -182,6 +185,65 @@ TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAnd
 
 INSTANTIATE_TEST_SUITE_P(Change, TargetChangeTest, ::testing::ValuesIn(kChangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two animated objects of the game's engine (the character kit: its last clip is the default,
+// the others its idles), each an object entity with a handle as the handle pool makes them.
+class AnimatedTargetTest : public GameTargetingTest {
+ protected:
+  AnimatedTargetTest() {
+    for (const auto& [name, bytes] : hx::data::MakeCharacterKit().files) h.Folder().Write(name, AsString(bytes));
+    game.Engine().FileSystem().AddSearchDir(h.Folder().Path().c_str());
+    for (int i = 0; i < 2; ++i) {
+      GORecord* record = game.Engine().GameObjects().LoadAnimatedGO(
+          hx::data::CharacterKit::kModel, hx::data::CharacterKit::kSkeleton, CBRG_Matrix(), kGONodeAnimate, 0, 0.0f, 0);
+      objects[i] = record;
+      if (!record) continue;
+      handles[i].m_Id = 0x20000010u + static_cast<uint32_t>(i);
+      handles[i].m_Type = kHandleGameObject;
+      handles[i].m_pObject = record;
+      record->handle = &handles[i];
+      // The world's object message gives the record its handle through the engine's handle
+      // pool, which the harness does not run.
+      game.Data().AddObject(handles[i].m_Id)->handle = &handles[i];
+    }
+  }
+  ~AnimatedTargetTest() override {
+    for (GORecord* record : objects)
+      if (record) game.Engine().GameObjects().ReleaseObject(record);
+  }
+  CBRG_AnimController& Controller(int i) { return objects[i]->AnimNode()->m_Controller; }
+  // The object's animation as the engine's frames drive it, a second on.
+  void Animate(int i) { Controller(i).Update(game.Engine().WorldTime() + 1.0f, CBRG_Matrix()); }
+  // The clip the controller plays or blends into.
+  int32_t Playing(int i) {
+    const CBRG_AnimController& c = Controller(i);
+    return c.m_Blending ? c.m_Pending : c.m_Current;
+  }
+
+  GORecord* objects[2] = {};
+  ObjectHandle handles[2];
+};
+
+TEST_F(AnimatedTargetTest, TheNewTargetPlaysItsDefaultAndThePreviousGoesBackToItsIdles) {
+  ASSERT_NE(objects[0], nullptr) << h.Folder().Read("BRGEngineLog.txt");
+  ASSERT_NE(objects[1], nullptr);
+  ASSERT_EQ(Playing(0), hx::data::CharacterKit::kIdleClip);
+  const int32_t defaultClip = Controller(0).m_Default;
+  ASSERT_NE(defaultClip, hx::data::CharacterKit::kIdleClip);
+  ASSERT_EQ(game.TargetEntityById(handles[0].m_Id), 1);
+  EXPECT_EQ(Playing(0), defaultClip);
+  EXPECT_EQ(Playing(1), hx::data::CharacterKit::kIdleClip);
+  // The engine's frames blend the object into its default clip.
+  Animate(0);
+  ASSERT_EQ(Controller(0).m_Current, defaultClip);
+  ASSERT_EQ(game.TargetEntityById(handles[1].m_Id), 1);
+  EXPECT_EQ(Playing(1), defaultClip);
+  EXPECT_LT(Playing(0), Controller(0).m_RandomRange);  // one of its idles
+  // Cleared: the last target goes back to its idles too.
+  Animate(1);
+  game.ClearTarget();
+  EXPECT_LT(Playing(1), Controller(1).m_RandomRange);
+}
 
 TEST_F(GameTargetingTest, ServerConfirmationAnnouncesThePlayerByName) {
   CharacterRecord* r = At(80, 10.0f);

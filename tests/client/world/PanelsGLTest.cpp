@@ -189,7 +189,7 @@ class PopupMenuGLTest : public PanelsGLTest {
 
 TEST_F(PopupMenuGLTest, EntryNamingTheCurrentStateDrawnBlueTheOtherWhite) {
   // Entry 48 names resting state 3; entry 7 names nothing.
-  game.m_nOwnRestState = 3;
+  game.SetEntityState(game.Data().m_dwOwnCharId, 3, 0);  // as the entity state message does
   const uint32_t entries[2] = {48, 7};
   game.ShowPopupMenuEntries(entries, 2, 0, 0);
   const std::vector<D3DCOLOR> pixels = Frame();

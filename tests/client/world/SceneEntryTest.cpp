@@ -2,6 +2,8 @@
 // failure paths, the loading screen's pictures and places, and the order of the engine calls.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include "client/game/PerfLog.h"
@@ -16,6 +18,7 @@
 #include "tests/client/harness/ModelsDouble.h"
 #include "foundation/FileSystem.h"
 #include "tools/writers/EntityTableWriter.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -96,6 +99,9 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float CameraDistance() const override { return cameraDistance; }
   void SetCameraDistance(float d) override { wantedDistance = camera.m_distance = d; }
   void AddCameraYaw(float radians) override { camera.AddYaw(radians); }
+  float CameraTilt() const override { return camera.m_tilt; }
+  float CameraPitchTarget() const override { return camera.m_tiltTarget; }
+  void SetCameraPitchTarget(float p) override { camera.m_tiltTarget = p; }
   float OwnAlpha() const override { return alpha; }
   void SetOwnAlpha(float a) override { alpha = a; }
   void PlayOwnAction(uint32_t action) override {
@@ -198,6 +204,13 @@ class SceneEntryTest : public ::testing::Test {
   }
   size_t IndexOf(const std::string& line) const {
     return static_cast<size_t>(std::find(order.lines.begin(), order.lines.end(), line) - order.lines.begin());
+  }
+  // The zone's entity state for the own character (1001), through the game's protocol.
+  void ZoneSetsOwnState(uint8_t state) {
+    if (!game.Protocol())
+      game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
+                                                           *game.Services().clock, game));
+    hx::test::DeliverEntityState(game, 1001, state);
   }
   void EnterFirst() {
     SceneEntry e = Entry(5);
@@ -353,14 +366,15 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   game.Data().m_Own.stance = 3;
   game.m_OwnEntity.drawnWeapon = 12;
   game.m_Control.weaponDrawn = 1;
-  game.m_nOwnRestState = 2;
+  ZoneSetsOwnState(2);
+  ASSERT_EQ(game.m_World.ownState, 2);
   SceneEntry e = Entry(GetParam());
   game.LoadScene(&e);
   EXPECT_EQ(game.FrontEnd().sceneId, GetParam());
   EXPECT_EQ(game.Data().m_Own.stance, 0);
   EXPECT_EQ(game.m_OwnEntity.drawnWeapon, 0u);
   EXPECT_EQ(game.m_Control.weaponDrawn, 0);
-  EXPECT_EQ(game.m_nOwnRestState, 0);
+  EXPECT_EQ(game.m_World.ownState, 0);
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
 
@@ -924,10 +938,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
   EnterFirst();
-  game.m_World.ownState = 1;
+  ZoneSetsOwnState(1);
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 0);
-  game.m_World.ownState = 0;
+  ZoneSetsOwnState(0);
   game.m_Follow.active = 1;
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 1);
@@ -1016,9 +1030,9 @@ TEST_F(SceneEntryTest, HostOpsKeepSpeedsSlotsGaugesAndTheZoneHold) {
   EXPECT_EQ(game.OwnEffectSlot(99), 0u);
   game.SetGauge(56, 150);
   EXPECT_TRUE(Has(h.Ui().Calls(), "SetProgressValue 56 1"));
-  game.m_World.ownState = 2;
+  ZoneSetsOwnState(2);
   EXPECT_EQ(game.OwnPoseByte(), 2);
-  game.m_World.ownState = 4;
+  ZoneSetsOwnState(4);
   EXPECT_EQ(game.OwnPoseByte(), 0);
   EXPECT_FALSE(game.IsMoveLockSuppressed());
   game.ZoneEnded(true);
@@ -1228,13 +1242,53 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
   EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
   EXPECT_TRUE(Has(order.lines, "CameraView"));
+  // The follow camera the entry switched on turned with the character: after the frame's step it
+  // stands 200 units behind it and looks the way it faces.
+  ASSERT_TRUE(world.CameraFollowing());
+  EXPECT_NEAR(std::remainder(world.CameraYaw() - after, 6.2831853f), 0.0f, 1e-4f);
+  game.UpdateOwnCharacter(0.02f);
+  const CBRG_Vector3 facing{-std::sin(after), 0.0f, std::cos(after)};
+  const CBRG_Vector3 own = game.m_World.ownTransform.GetRow(3), camera = world.CameraPosition();
+  EXPECT_NEAR((camera.x - own.x) * facing.x + (camera.z - own.z) * facing.z, -200.0f, 1.0f);
+  const CBRG_Vector3 look = world.camera.m_world.GetRow(2);
+  EXPECT_NEAR(look.x * facing.x + look.z * facing.z, std::hypot(look.x, look.z), 1e-4f);
   // A resting character does not turn.
-  game.Data().FindCharacter(1001)->pose = 2;
+  ZoneSetsOwnState(2);
   game.OnMouseMove(input, 520, 300);
   float rested = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &rested));
   EXPECT_FLOAT_EQ(rested, after);
 }
+
+// The wheel in the world tilts the view: the tilt target moves by 0.0015 a step of the wheel
+// and the camera, following or behind the character, eases towards it frame by frame.
+struct WheelCase {
+  const char* name;
+  int32_t follow;  // the follow camera on or switched off after the entry
+  int32_t delta;
+  float target;    // the tilt target after the turn of the wheel
+};
+class WheelTiltTest : public ::testing::WithParamInterface<WheelCase>, public SceneEntryTest {};
+TEST_P(WheelTiltTest, TheWheelTiltsTheViewTowardsItsTarget) {
+  const WheelCase& c = GetParam();
+  EnterFirst();
+  game.ResetCamera(c.follow);
+  ASSERT_EQ(world.CameraFollowing(), c.follow != 0);
+  game.m_bZoneReady = 1;
+  game.UpdateOwnCharacter(0.02f);
+  const float before = world.camera.m_world.GetRow(2).y;
+  game.OnMouseWheel(0, c.delta, 400, 300);
+  EXPECT_NEAR(world.camera.m_tiltTarget, c.target, 1e-6f);
+  for (int frame = 0; frame < 200; ++frame) game.UpdateOwnCharacter(0.05f);
+  // Eased all the way: the view looks up (positive tilt) or down by the target.
+  EXPECT_NEAR(world.camera.m_tilt, c.target, 1e-3f);
+  EXPECT_NEAR(world.camera.m_world.GetRow(2).y - before, std::sin(c.target), 2e-3f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WheelTiltTest,
+                         ::testing::Values(WheelCase{"FollowingUp", 1, 120, 0.18f},
+                                           WheelCase{"FollowingDownToItsLimit", 1, -480, -0.5f},
+                                           WheelCase{"BehindUpToItsLimit", 0, 240, 0.25f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -1356,8 +1410,10 @@ TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlac
   game.ToggleRunMode();
   EXPECT_FLOAT_EQ(world.speeds[2], 230.0f);
   EXPECT_FLOAT_EQ(game.m_World.sprintRate, 1.0f);
-  // Seated: the controller still runs the frame, with no flags.
-  game.m_World.ownState = 2;
+  // Seated: the controller still runs the frame, with no flags, even with auto-run switched on.
+  ZoneSetsOwnState(2);
+  game.ToggleAutoRun();
+  ASSERT_EQ(game.m_Control.autoRun, 1);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(world.moveFlags.back(), 0u);
 }
@@ -1727,5 +1783,263 @@ TEST_F(WaitingObjectsTest, AZoneChangeDropsTheWaitingModelsSoARecurringIdLoadsTh
   EXPECT_TRUE(Has(models.Calls(), "CreateGameObjectHandle 536870919 6"));
   EXPECT_FALSE(Has(models.Calls(), "CreateGameObjectHandle 536870919 5"));
 }
+
+// ---- The own character's state as the zone sets it, through the game's protocol ----------------
+
+// The models outlive the game that uses them.
+struct ModelsHolder {
+  hx::test::TestCharacterModels models;
+};
+class OwnStateTest : protected ModelsHolder, public OwnRequestsTest {
+ protected:
+  OwnStateTest() { game.SetCharacterModels(&models); }
+  // The zone's message through the game's protocol.
+  void Deliver(uint16_t id, const std::vector<uint8_t>& payload) { hx::test::DeliverGameMsg(game, id, payload); }
+  CBRG_Vector3 OwnPlace() {
+    float x = 0, y = 0, z = 0, heading = 0;
+    EXPECT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+    return CBRG_Vector3{x, y, z};
+  }
+  size_t SentCount(uint16_t id) {
+    return static_cast<size_t>(std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
+                                             [id](const hx::test::SentMessage& m) { return m.id == id; }));
+  }
+};
+
+// The game in its own main loop on the fixture's doubles: its start-up makes the window whose
+// held keys the own character's step reads.
+CHXO_Game* g_pLoopGame = nullptr;
+platform::LRESULT ToLoopGame(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                             platform::LPARAM lParam) {
+  if (!g_pLoopGame) return platform::DefWindowProcA(window, message, wParam, lParam);
+  return g_pLoopGame->HandleWindowMessage(window, message, wParam, lParam);
+}
+
+class OwnKeysTest : public OwnStateTest {
+ protected:
+  OwnKeysTest() {
+    h.Folder().Write("FmleSAnims.bxd", "login1.example\r\n");
+    h.Folder().Write("ForumList.txt", "web.example\r\n");
+    platform::SetHeadlessWindows(true);
+  }
+  ~OwnKeysTest() override {
+    // What the loop's end left queued (the window's own quit) goes before the next test.
+    platform::MSG left;
+    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
+    platform::SetHeadlessWindows(false);
+  }
+  // Runs the main loop; `pass` gets each pass's number (from 1) and answers false to end it.
+  int RunLoop(const std::function<bool(int)>& pass) {
+    g_pLoopGame = &game;
+    GameRunOptions options;
+    options.windowProc = &ToLoopGame;
+    int passes = 0;
+    options.onFrame = [&] {
+      if (!pass(++passes)) platform::PostQuitMessage(0);
+    };
+    const int result = game.Run(options);
+    g_pLoopGame = nullptr;
+    return result;
+  }
+  // A frame of the world: the update (it marks the frame drawn), then the own character's step.
+  void Frame() {
+    game.UpdateFrame(1);
+    game.UpdateOwnCharacter(0.1f);
+  }
+};
+
+// Seated by the zone, Forward held asks once to stand and the character stays where it sits; once
+// the zone stands it, the same key walks it and asks nothing more.
+TEST_F(OwnKeysTest, SeatedForwardSendsTheStandUpActionOnceAndMovesOnlyAfterTheZoneStandsIt) {
+  CBRG_Vector3 seated, still, walked;
+  std::vector<uint32_t> seatedFlags;
+  size_t standRequests = 0, laterRequests = 0;
+  std::vector<uint8_t> action;
+  uint32_t forward = 0;
+  const int result = RunLoop([&](int pass) {
+    if (pass == 1) {
+      SceneEntry e = Entry(5);
+      game.LoadScene(&e);
+      forward = static_cast<uint32_t>(game.Data().m_Config.keys[kKeyForward]);
+      Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 1));
+      h.Net().ClearSent();
+      seated = OwnPlace();
+      platform::InjectKey(game.Window(), forward, true);
+      return true;
+    }
+    if (pass <= 4) {  // three frames with Forward held
+      Frame();
+      seatedFlags.push_back(world.moveFlags.back());
+      return true;
+    }
+    if (pass == 5) {
+      still = OwnPlace();
+      standRequests = SentCount(0x801F);
+      if (const hx::test::SentMessage* sent = LastSent(0x801F)) action = sent->payload;
+      Deliver(0x1002, hx::test::EntityStatePayload(1001, 0, 2));
+      Frame();
+      walked = OwnPlace();
+      laterRequests = SentCount(0x801F);
+      platform::InjectKey(game.Window(), forward, false);
+    }
+    return false;
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(forward, 'W');  // the configuration's default
+  EXPECT_EQ(game.m_World.ownState, 0);
+  EXPECT_EQ(standRequests, 1u);
+  EXPECT_EQ(action, std::vector<uint8_t>{2});
+  EXPECT_EQ(seatedFlags, (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_FLOAT_EQ(still.x, seated.x);
+  EXPECT_FLOAT_EQ(still.z, seated.z);
+  EXPECT_EQ(laterRequests, 1u);
+  EXPECT_GT(std::hypot(walked.x - seated.x, walked.z - seated.z), 1.0f);
+}
+
+// Seated shows on the own model: its seated mode (second to last) and the resting glow (effect 489);
+// standing gives the stance mode back and takes the glow away.
+TEST_F(OwnStateTest, SeatedStateShowsTheSeatedModeAndTheRestingGlowOnTheOwnModel) {
+  EnterFirst();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 1));
+  const hx::test::TestCharacterModels::Model& own = models.Of(models.Own());
+  EXPECT_EQ(own.mode, own.modes - 2);
+  EXPECT_EQ(own.action, 0);
+  EXPECT_EQ(game.OwnEffectSlot(0), 489u);
+  ASSERT_EQ(own.effects.size(), 1u);
+  EXPECT_EQ(own.effects.begin()->second, 489u);
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 0, 2));
+  EXPECT_EQ(own.mode, static_cast<int32_t>(game.Data().m_Own.stance));
+  EXPECT_EQ(game.OwnEffectSlot(0), 0u);
+  EXPECT_TRUE(own.effects.empty());
+}
+
+// The own flag 0x100000 (set and cleared by the zone's flag messages) shows the character at a
+// third; the half-visible state pulses instead.
+struct OwnAlphaCase {
+  const char* name;
+  uint32_t flags;
+  uint8_t state;
+  float alpha;
+};
+class OwnAlphaTest : public ::testing::WithParamInterface<OwnAlphaCase>, public OwnStateTest {};
+TEST_P(OwnAlphaTest, TheOwnFlagsAndStateGiveTheOwnAlphaOfTheFrame) {
+  EnterFirst();
+  std::vector<uint8_t> flag(8, 0);
+  platform::StoreU32LE(flag.data(), 1001);
+  platform::StoreU32LE(flag.data() + 4, GetParam().flags);
+  Deliver(0x2041, flag);
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, GetParam().state, 1));
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_FLOAT_EQ(world.alpha, GetParam().alpha);
+}
+const OwnAlphaCase kOwnAlphaCases[] = {{"Plain", 0, 0, 1.0f},
+                                       {"Flag100000", 0x100000, 0, 0.33f},
+                                       {"OtherFlags", 0x0FFFFF, 0, 1.0f},
+                                       {"HalfVisiblePulses", 0x100000, 3, 0.5f}};
+INSTANTIATE_TEST_SUITE_P(Flags, OwnAlphaTest, ::testing::ValuesIn(kOwnAlphaCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A zone change makes the own model anew, without the old one's effects: seated again in the new
+// zone, the glow comes back.
+TEST_F(OwnStateTest, AZoneChangeForgetsTheOwnEffectsAndSeatingAgainShowsTheGlow) {
+  EnterFirst();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 1));
+  ASSERT_EQ(game.OwnEffectSlot(0), 489u);
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  EXPECT_EQ(game.m_World.ownState, 0);
+  EXPECT_EQ(game.OwnEffectSlot(0), 0u);
+  models.ClearCalls();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, 2, 2));
+  EXPECT_EQ(game.OwnEffectSlot(0), 489u);
+  EXPECT_EQ(std::count(models.Calls().begin(), models.Calls().end(), "CreateEffect 489 own"), 1);
+}
+
+// An emote at the current target turns the character to it only when no movement key moved it
+// in the last frame (or auto-run is on).
+struct EmoteFaceCase {
+  const char* name;
+  bool movedFrame;
+  bool faces;
+};
+class EmoteFaceTest : public ::testing::WithParamInterface<EmoteFaceCase>, public OwnStateTest {};
+TEST_P(EmoteFaceTest, AnEmoteFacesTheTargetOnlyAfterAFrameWithoutMovement) {
+  EnterFirst();
+  const CBRG_Vector3 at = OwnPlace();
+  // The zone tells of a character 100 units aside; it becomes the target.
+  std::vector<uint8_t> movement(24, 0);
+  platform::StoreU32LE(movement.data(), 0x40000005);
+  platform::StoreU32LE(movement.data() + 4, 10);
+  const float place[3] = {at.x + 100.0f, at.y, at.z};
+  for (int i = 0; i < 3; ++i) std::memcpy(movement.data() + 8 + 4 * i, &place[i], 4);
+  Deliver(0x4000, movement);
+  CharacterRecord* other = game.Data().FindCharacter(0x40000005);
+  ASSERT_NE(other, nullptr);
+  game.SelectTarget(other, 1);
+  if (GetParam().movedFrame) game.ToggleAutoRun();  // a frame of running, then auto-run off
+  game.UpdateOwnCharacter(0.1f);
+  if (GetParam().movedFrame) game.ToggleAutoRun();
+  ASSERT_EQ(game.m_Control.autoRun, 0);
+  float x = 0, y = 0, z = 0, before = 0, after = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
+  game.PlayEmote(1001, 30, 0x40000005);
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
+  EXPECT_EQ(after != before, GetParam().faces) << before << " " << after;
+}
+const EmoteFaceCase kEmoteFaceCases[] = {{"StillFrameFaces", false, true}, {"MovedFrameKeepsTheHeading", true, false}};
+INSTANTIATE_TEST_SUITE_P(Frames, EmoteFaceTest, ::testing::ValuesIn(kEmoteFaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dead own character takes no animation of the server; a living one queues it.
+struct AnimateCase {
+  const char* name;
+  uint8_t state;
+  bool queued;
+};
+class OwnAnimateTest : public ::testing::WithParamInterface<AnimateCase>, public OwnStateTest {};
+TEST_P(OwnAnimateTest, TheServersAnimationForTheOwnCharacterIsQueuedUnlessItIsDead) {
+  EnterFirst();
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, GetParam().state, 1));
+  std::vector<uint8_t> animate(16, 0);
+  platform::StoreU32LE(animate.data(), 1001);
+  platform::StoreU16LE(animate.data() + 12, 30);
+  Deliver(0x4003, animate);
+  EXPECT_EQ(game.m_World.pendingAnimation != 0, GetParam().queued);
+}
+const AnimateCase kAnimateCases[] = {{"Dead", 1, false}, {"Normal", 0, true}, {"HalfVisible", 3, true}};
+INSTANTIATE_TEST_SUITE_P(States, OwnAnimateTest, ::testing::ValuesIn(kAnimateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The server's move marker: a dead own character slows down, snapping only beyond 500 units; a
+// living one with an ordinary speed byte stays where it is.
+struct MarkerCase {
+  const char* name;
+  uint8_t state;
+  float distance;
+  bool snaps;
+};
+class OwnMarkerTest : public ::testing::WithParamInterface<MarkerCase>, public OwnStateTest {};
+TEST_P(OwnMarkerTest, AMoveMarkerSnapsTheOwnCharacterByItsStateAndDistance) {
+  EnterFirst();
+  Deliver(0xD012, std::vector<uint8_t>(252, 0));  // the own character's data: markers apply from now on
+  Deliver(0x1002, hx::test::EntityStatePayload(1001, GetParam().state, 1));
+  const CBRG_Vector3 before = OwnPlace();
+  std::vector<uint8_t> marker(20, 0);
+  platform::StoreU32LE(marker.data(), 500);
+  const float place[3] = {before.x + GetParam().distance, before.y, before.z};
+  for (int i = 0; i < 3; ++i) std::memcpy(marker.data() + 4 + 4 * i, &place[i], 4);
+  marker[17] = 2;  // an ordinary speed byte
+  Deliver(0x4020, marker);
+  const CBRG_Vector3 after = OwnPlace();
+  EXPECT_FLOAT_EQ(after.x, GetParam().snaps ? place[0] : before.x);
+  EXPECT_FLOAT_EQ(after.z, before.z);
+}
+const MarkerCase kMarkerCases[] = {{"DeadAt400Stays", 1, 400.0f, false},
+                                   {"DeadAt600Snaps", 1, 600.0f, true},
+                                   {"SeatedAt600Snaps", 2, 600.0f, true},
+                                   {"StandingAt600Stays", 0, 600.0f, false}};
+INSTANTIATE_TEST_SUITE_P(States, OwnMarkerTest, ::testing::ValuesIn(kMarkerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

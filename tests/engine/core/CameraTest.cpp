@@ -250,6 +250,18 @@ TEST_F(CameraTest, FollowPitchTiltsTheViewIndependentlyOfTheTarget) {
   ExpectPosition(0, 96 + std::sin(0.4f) * 200, -std::cos(0.4f) * 200, 0.01f);
 }
 
+TEST_F(CameraTest, FollowingTheTiltEasesTowardsItsTargetAndAddsToThePitch) {
+  camera.SetFollow(1);
+  camera.SetPitch(0.4f);
+  camera.m_tiltTarget = 0.25f;
+  camera.Update(At(0, 0, 0, 2.0f), 0.1f, 1);
+  const float tilt = 0.25f * 0.1f * 1.7f;
+  EXPECT_NEAR(camera.m_tilt, tilt, 1e-7f);
+  // The tilt raises the view as it does behind the target; the pitch lowers it.
+  EXPECT_NEAR(camera.m_world.GetRow(2).y, std::sin(tilt - 0.4f), 1e-5f);
+  EXPECT_NEAR(camera.m_pitch, 0.4f, 1e-7f);  // the pitch itself stays the player's
+}
+
 TEST_F(CameraTest, ViewMatrixIsTheInverseOfTheWorldMatrix) {
   camera.Update(At(10, 20, 30, 0.7f), 0.016f, 0);
   const CBRG_Matrix product = MatrixMultiply(camera.m_world, camera.m_view);

@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "SetModeOutOfRangeChangesNothing",
             {{.op = Op::Play, .t = 0.0f, .a = 4}, {.op = Op::SetMode, .t = 0.1f, .a = 3, .action = 4, .blending = 0}}},
+        ScriptCase{
+            "SetModeBelowZeroChangesNothing",
+            {{.op = Op::Play, .t = 0.0f, .a = 4}, {.op = Op::SetMode, .t = 0.1f, .a = -1, .action = 4, .blending = 0}}},
         ScriptCase{"StartAtEndMovesOnAtTheNextUpdate",
                    {{.op = Op::PlayEx, .t = 0.0f, .a = 5, .atEnd = 1, .action = 5, .animation = 5, .index = 0},
                     {.op = Op::Update, .t = 0.01f, .action = 5, .desired = 6, .blending = 1, .index = 1}}},

@@ -1,6 +1,7 @@
 // Characters on the OpenGL device (headless llvmpipe): a kit character fading at half alpha
-// blends with the background, the trail leaves ghost copies behind a moving character, and an
-// attached mesh shows at its attachment point.
+// blends with the background, the trail leaves ghost copies behind a moving character, an
+// attached mesh shows at its attachment point, and a character shows its back to a camera
+// behind it and its front to one it faces.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/model/PCModel.h"
 #include "platform/gfx/GLDevice.h"
 #include "renderer/Renderer.h"
+#include "tests/common/ImageFileWriters.h"
 #include "tests/engine/model/CharacterTestSupport.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
@@ -199,5 +201,62 @@ TEST_F(CharacterOnLandGLTest, TheVisibleListDrawsThreeCharactersOnTheGroundWithT
   ExpectNear(At(pixels, 0.0f, -2.5f), kGreen);       // the ground between them
   ExpectNear(At(pixels, -0.9f, 0.9f), kBackground);  // above the horizon nothing is drawn
 }
+
+// The two-sided kit with a picture whose left half (the front) is red and right half (the back)
+// blue, three units ahead of the camera with back faces culled as the world draws them.
+struct FacingCase {
+  const char* name;
+  float facing;  // the character's turn about the vertical axis
+  D3DCOLOR seen;
+};
+
+class KitFacingGLTest : public hx::test::CharacterFixture, public ::testing::WithParamInterface<FacingCase> {
+ protected:
+  void SetUp() override {
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
+    config.renderStages = 2;
+    ASSERT_EQ(StartGL(config), S_OK) << LogText();
+    PrepareFiles(hx::data::MakeCharacterKit(0xFFFFFFFF, "halves.tga", 1.0f, "", true));
+    dir.Write("halves.tga", hx::test::WriteTgaRow({kRed, 0xFF0000FF}));
+    ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
+    renderer.SetViewMatrix(CBRG_Matrix());
+    std::string list;
+    for (int i = 0; i < 2; ++i)
+      list += dir.Write("t" + std::to_string(i) + ".shd",
+                        "name t" + std::to_string(i) +
+                            "\nstage ( magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 colorarg1 TEXTURE )\n") +
+              "\n";
+    ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
+    UnlitUnculled();
+    renderer.Queue().LayerStates(0)->cullMode = D3DCULL_CCW;
+    Load(character);
+  }
+  CBRG_CharBase character;
+};
+
+TEST_P(KitFacingGLTest, TheCameraSeesTheSideTheCharacterTurnsToIt) {
+  CBRG_Matrix placed;
+  placed.SetRotationY(GetParam().facing);
+  placed.SetRow(3, CBRG_Vector3{0.0f, -1.0f, 3.0f});
+  character.SetTransform(placed);
+  character.Update(0.0f, 0);
+  renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  character.Render(0);
+  renderer.EndFrame(0.0f);
+  const std::vector<D3DCOLOR> pixels = gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  // The middle of the body, a quarter of its width to either side.
+  for (const int x : {28, 36}) {
+    const D3DCOLOR got = pixels[32 * 64 + static_cast<size_t>(x)] | 0xFF000000;
+    EXPECT_LE(gfx::test::ColorDistance(got, GetParam().seen), 4) << x << ": " << gfx::test::ColorText(got);
+  }
+}
+
+// Facing +z (away from the camera): its back; turned half round: its front.
+INSTANTIATE_TEST_SUITE_P(Sides, KitFacingGLTest,
+                         ::testing::Values(FacingCase{"WalkingAwayShowsTheBack", 0.0f, 0xFF0000FF},
+                                           FacingCase{"FacingTheCameraShowsTheFront", 3.14159265f, kRed},
+                                           FacingCase{"ALittleTurnedAwayStillTheBack", 0.5f, 0xFF0000FF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

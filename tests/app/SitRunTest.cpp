@@ -1,0 +1,123 @@
+// The client in the world against the local servers, driven as a player: the sit key asks the
+// zone to seat the character, the zone's state message seats it (the own model in its seated
+// mode with the resting glow), and the key again stands it. The servers take free ports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "client/game/Game.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tests/tools/DemoScreenChecks.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The own character as one frame shows it.
+struct OwnSeen {
+  uint8_t state = 0;
+  int32_t mode = -1, modes = 0;
+  uint32_t glow = 0;         // the effect in the own effect slot 0
+  int32_t x = -1, y = -1;    // where the resting glow stands on the screen, over the head
+  // A model with a seated mode (the second to last) takes it; the demo's kit has a single mode.
+  bool SeatedMode() const { return modes < 2 || mode == modes - 2; }
+  bool Seated() const { return state == 2 && glow == 489 && SeatedMode(); }
+  bool Standing() const { return state == 0 && glow == 0 && (modes < 2 || mode != modes - 2); }
+};
+
+// Pixels of the square of half-size `half` about (x, y) that `after` shows bluer than `before`:
+// the resting glow (light blue) blended over the scene.
+int BluerPixels(const DemoPixels& before, const DemoPixels& after, int x, int y, int half) {
+  int n = 0;
+  for (int py = y - half; py < y + half; ++py)
+    for (int px = x - half; px < x + half; ++px) {
+      const uint32_t a = before.At(px, py), b = after.At(px, py);
+      const int blue = static_cast<int>(b & 0xFF) - static_cast<int>(a & 0xFF);
+      const int red = static_cast<int>(b >> 16 & 0xFF) - static_cast<int>(a >> 16 & 0xFF);
+      n += blue >= 24 && blue > red;
+    }
+  return n;
+}
+
+class SitRunTest : public DemoDriveSuite<SitRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+void TapKey(platform::HWND w, uint32_t key) {
+  platform::InjectKey(w, key, true);
+  platform::InjectKey(w, key, false);
+}
+
+TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStandsIt) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  OwnSeen now, seated, stood;
+  world.Add("sit", [&] { return Has(record(), "zone position "); },
+            [](const hx::drive::CHand&, platform::HWND w) { TapKey(w, 'Z'); });
+  world.Add("seated", [&] { return Has(record(), "zone action=1 -> entity state 2") && now.Seated(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              seated = now;
+              TapKey(w, 'Z');
+            });
+  world.Add("stood", [&] { return Has(record(), "zone action=2 -> entity state 0") && now.Standing(); },
+            [&](const hx::drive::CHand&, platform::HWND) { stood = now; });
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "sit-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  {
+    hx::server::CLocalServer server(run.ServerOptions("sit-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
+                      [&](CHXO_Game& game, int frame) {
+                        if (game.m_bInWorld) {
+                          OwnSeen s;
+                          s.state = game.m_World.ownState;
+                          IHXO_CharacterModels& models = game.Models();
+                          if (ObjectHandle* own = models.OwnModel()) {
+                            s.mode = models.CurrentMode(own);
+                            s.modes = models.ModeCount(own);
+                          }
+                          s.glow = game.OwnEffectSlot(0);
+                          const CBRG_Vector3 over = game.m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, 110.0f, 0.0f};
+                          if (!game.WorldToScreen(over, &s.x, &s.y)) s.x = s.y = -1;
+                          now = s;
+                        }
+                        drive.OnFrame(game, frame);
+                      }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\nown state " << int{now.state} << " mode " << now.mode << " of "
+                            << now.modes << " glow " << now.glow << "\n"
+                            << FaultLines(run.Logs()) << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // One sit and one stand reached the zone, each answered with the state message.
+  EXPECT_TRUE(Has(rec, "zone action=1 -> entity state 2")) << rec;
+  EXPECT_TRUE(Has(rec, "zone action=2 -> entity state 0")) << rec;
+  EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // Seated: the model's seated mode (where it has one) and the glow; standing: neither.
+  EXPECT_TRUE(seated.Seated());
+  EXPECT_TRUE(stood.Standing());
+  // The shots of the last three steps: before the key, seated, stood again. The glow shows over
+  // the seated character's head and is gone once it stands.
+  const auto& shots = drive.ShotPixels();
+  ASSERT_GE(shots.size(), 3u);
+  const size_t n = shots.size();
+  const int width = static_cast<int>(drive.ShotWidth());
+  const DemoPixels before(shots[n - 3], width), sitting(shots[n - 2], width), standing(shots[n - 1], width);
+  ASSERT_GE(seated.x, 0);
+  const int glowing = BluerPixels(before, sitting, seated.x, seated.y, 24);
+  EXPECT_GE(glowing, 40) << "no glow over the seated character at " << seated.x << "," << seated.y;
+  EXPECT_LT(BluerPixels(before, standing, stood.x, stood.y, 24), glowing / 4);
+}
+
+}  // namespace
+}  // namespace hx::test
