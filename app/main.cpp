@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/Entry.h"
+#include "platform/sys/ProcessEnd.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
   EntryOptions options;
   options.launchToken = HX_LAUNCH_TOKEN;
   options.secondToken = HX_SECOND_TOKEN;
-  return HxMain(commandLine, options);
+  const int result = HxMain(commandLine, options);
+  // The graphics driver's and the window system's threads end before the process does.
+  platform::RunProcessEndSteps();
+  return result;
 }

@@ -129,16 +129,3 @@ function(hx_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   hx_no_pie(${B_NAME})
 endfunction()
-
-# hx_no_leak_check(<test program>)
-# On a fully loaded machine LeakSanitizer's scan crashed in a shard of the client's OpenGL test
-# programs after every case had passed ("Tracer caught signal 11", also when the scan runs
-# before exit): their leak check is off until that is understood; AddressSanitizer's other
-# checks stay.
-function(hx_no_leak_check name)
-  math(EXPR last_shard "${HX_TEST_SHARDS} - 1")
-  foreach(i RANGE ${last_shard})
-    set_property(TEST ${name}.shard${i} APPEND PROPERTY ENVIRONMENT
-                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:malloc_context_size=10:quarantine_size_mb=64")
-  endforeach()
-endfunction()

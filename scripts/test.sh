@@ -28,7 +28,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FLAGS" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$FLAGS" \
   -DHX_SANITIZE=ON -DHX_WERROR=ON -DHX_BENCH=ON -DHX_REACH=ON -DHX_LINKER=mold
 cmake --build "$BUILD" -j "$JOBS"
-# A failed test runs once more: under a full machine LeakSanitizer's exit-time scan can crash on
-# its own ("Tracer caught signal 11") after every case has passed. Two tests more than processors
-# run at once: the end-to-end runs spend much of their time waiting on the servers' timing.
+# A failed test runs once more; one that passes only on its repeat is a fault to find (CTest's
+# output shows both runs). Two tests more than processors run at once: the end-to-end runs spend
+# much of their time waiting on the servers' timing.
 ctest --test-dir "$BUILD" -j "$((JOBS + 2))" --output-on-failure --timeout 600 --repeat until-pass:2

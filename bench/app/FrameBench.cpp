@@ -1,10 +1,14 @@
 // A frame of the demo world, measured: the real client in this process at 1024 x 768 under SDL's
-// offscreen driver, against the local servers (also in this process) playing a zone of 50 walking
-// characters in front of the village, with 20 looping effects among them and the map window and
-// the inventory open. After the warm-up it measures a run of frames and prints per frame: wall
-// and CPU milliseconds, the CPU split by where the sampled instruction lay (our program, the GL
-// driver with its compiled shaders, the C and C++ run-time, other libraries), the GL device's draw
-// calls and state changes, and the main thread's allocations; then the resident size.
+// offscreen driver, against the local servers (also in this process, on ports the system gives)
+// playing a zone of 50 walking characters in front of the village, with 20 looping effects among
+// them and the map window and the inventory open. After the warm-up it measures a run of frames
+// and prints per frame: wall and CPU milliseconds; the CPU of each kind of thread from the
+// kernel's own per-thread CPU clocks (the main thread, the GL driver's workers, our servers and
+// network threads, the rest); the main thread's CPU split by where its sampled instruction lay
+// (our program, the GL driver with its compiled shaders, the C and C++ run-time, other
+// libraries), sampled by a timer on the main thread's own CPU clock, and that split carried to
+// the whole process; the GL device's draw calls and state changes; the main thread's
+// allocations; then the resident size.
 //   bench_app_frame [--frames N] [--warmup N]
 #include <dlfcn.h>
 #include <link.h>
@@ -25,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -38,11 +43,13 @@
 #include "client/seams/Screens.h"
 #include "gui/Widget.h"
 #include "platform/gfx/GLDevice.h"
+#include "platform/sys/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "renderer/Renderer.h"
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
+#include "tools/netpeers/ZonePeer.h"
 
 // ---- Allocations of the main thread ---------------------------------------------------------------
 
@@ -106,11 +113,15 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace {
 
-// ---- Where the CPU time goes: a profiling timer samples the interrupted instruction ----------------
+// ---- Where the CPU time goes -----------------------------------------------------------------------
+// A process-wide profiling signal lands on whichever thread does not block it: the GL driver's
+// workers block every signal, so while they run the samples fall on a waiting thread. The
+// kernel's per-thread CPU clocks give each thread's time instead, and the code split is sampled
+// on the main thread alone, by a timer on its own CPU clock that signals that thread.
 
-enum Where { kOursMain, kOursOther, kDriver, kRuntime, kOtherLibraries, kWhereCount };
-const char* const kWhereNames[kWhereCount] = {"our code, main thread", "our code, other threads (servers, network)",
-                                              "GL driver and its compiled code", "C and C++ run-time", "other libraries"};
+enum Where { kOurs, kDriver, kRuntime, kOtherLibraries, kWhereCount };
+const char* const kWhereNames[kWhereCount] = {"our code", "GL driver and its compiled code", "C and C++ run-time",
+                                              "other libraries"};
 
 struct CodeRange {
   uintptr_t low, high;
@@ -123,41 +134,8 @@ std::atomic<uint64_t> g_samples[kWhereCount];
 std::vector<std::string> g_objects;
 std::unique_ptr<std::atomic<uint64_t>[]> g_objectSamples;
 pid_t g_mainThread = 0;
-std::atomic<uint64_t> g_runtimeOnMain{0};  // run-time samples taken on the main thread
-// Samples per thread (the first 64 threads sampled), to name the busiest.
-constexpr int kThreadSlots = 64;
-std::atomic<pid_t> g_threadIds[kThreadSlots];
-std::atomic<uint64_t> g_threadSamples[kThreadSlots];
-
-void CountThread(pid_t tid) {
-  for (int i = 0; i < kThreadSlots; ++i) {
-    pid_t seen = g_threadIds[i].load(std::memory_order_relaxed);
-    if (seen == 0 && g_threadIds[i].compare_exchange_strong(seen, tid)) seen = tid;
-    if (seen == tid) {
-      g_threadSamples[i].fetch_add(1, std::memory_order_relaxed);
-      return;
-    }
-  }
-}
-
-// The sampled threads, the busiest first, by name (read while they run).
-std::vector<std::pair<uint64_t, std::string>> BusiestThreads();
-
-std::string ThreadName(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name.empty() ? "(ended)" : name;
-}
-
-std::vector<std::pair<uint64_t, std::string>> BusiestThreads() {
-  std::vector<std::pair<uint64_t, std::string>> threads;
-  for (int i = 0; i < kThreadSlots; ++i)
-    if (const pid_t tid = g_threadIds[i].load(); tid != 0)
-      threads.push_back({g_threadSamples[i].load(), ThreadName(tid) + (tid == g_mainThread ? " (main)" : "")});
-  std::sort(threads.rbegin(), threads.rend());
-  return threads;
-}
+timer_t g_mainTimer{};
+bool g_sampling = false;
 
 bool Contains(const char* name, std::initializer_list<const char*> parts) {
   for (const char* part : parts)
@@ -169,7 +147,7 @@ int AddObject(dl_phdr_info* info, size_t, void*) {
   const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
   Where where = kOtherLibraries;
   if (name[0] == '\0')
-    where = kOursMain;  // the program itself: every library of ours is linked into it
+    where = kOurs;  // the program itself: every library of ours is linked into it
   else if (Contains(name, {"libc.so", "libm.so", "libstdc++", "libgcc_s", "ld-linux", "libpthread", "vdso"}))
     where = kRuntime;
   else if (Contains(name, {"mesa", "gallium", "_dri", "swrast", "LLVM", "llvm", "libGL", "libEGL", "libglapi", "libgbm",
@@ -184,7 +162,10 @@ int AddObject(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-void OnProfile(int, siginfo_t*, void* context) {
+void OnProfile(int, siginfo_t* info, void* context) {
+  // The kernel checks a CPU-time timer at its ticks: the expiries since the last signal are its
+  // overruns, each a millisecond this sample stands for.
+  const uint64_t weight = 1 + static_cast<uint64_t>(std::max(0, info->si_overrun));
   const auto pc = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
   // Code outside every loaded object is the driver's compiled shader code.
   Where where = kDriver;
@@ -200,16 +181,12 @@ void OnProfile(int, siginfo_t*, void* context) {
       break;
     }
   }
-  const auto tid = static_cast<pid_t>(syscall(SYS_gettid));
-  const bool main = tid == g_mainThread;
-  CountThread(tid);
-  if (where == kOursMain && !main) where = kOursOther;
-  if (where == kRuntime && main) g_runtimeOnMain.fetch_add(1, std::memory_order_relaxed);
-  g_samples[where].fetch_add(1, std::memory_order_relaxed);
-  g_objectSamples[object].fetch_add(1, std::memory_order_relaxed);
+  g_samples[where].fetch_add(weight, std::memory_order_relaxed);
+  g_objectSamples[object].fetch_add(weight, std::memory_order_relaxed);
 }
 
-void StartSampling() {
+// On the main thread: a sample per millisecond of the main thread's CPU time, signalled to it.
+bool StartSampling() {
   g_ranges.clear();
   g_objects.clear();
   dl_iterate_phdr(&AddObject, nullptr);
@@ -220,13 +197,24 @@ void StartSampling() {
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGPROF, &action, nullptr);
-  const itimerval every{{0, 1000}, {0, 1000}};  // a sample per millisecond of the process's CPU time
-  setitimer(ITIMER_PROF, &every, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGPROF;
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // sigev_notify_thread_id
+  if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &g_mainTimer) != 0) {
+    std::perror("bench_app_frame: timer_create");
+    return false;
+  }
+  const itimerspec every{{0, 1000000}, {0, 1000000}};
+  timer_settime(g_mainTimer, 0, &every, nullptr);
+  g_sampling = true;
+  return true;
 }
 
 void StopSampling() {
-  const itimerval off{};
-  setitimer(ITIMER_PROF, &off, nullptr);
+  if (!g_sampling) return;
+  g_sampling = false;
+  timer_delete(g_mainTimer);
   signal(SIGPROF, SIG_IGN);
 }
 
@@ -236,9 +224,58 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+double MonotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// ---- Each thread's CPU time, from the kernel ---------------------------------------------------
+
+enum ThreadKind { kMainThread, kDriverThreads, kOurThreads, kOtherThreads, kEndedThreads, kThreadKindCount };
+const char* const kThreadKindNames[kThreadKindCount] = {
+    "main thread (the client's loop)", "GL driver's worker threads", "our other threads (servers, network)",
+    "other threads", "threads that ended during the run"};
+
+struct ThreadTime {
+  pid_t tid;
+  std::string name;
+  double seconds;
+};
+
+// A thread's CPU clock (the kernel's encoding of a thread id as a clock, as glibc's
+// pthread_getcpuclockid makes it).
+clockid_t ThreadCpuClock(pid_t tid) { return static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u); }
+
+// The process's threads now with their names and CPU seconds so far.
+std::vector<ThreadTime> ThreadTimes() {
+  std::vector<ThreadTime> threads;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    const pid_t tid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+    timespec t{};
+    if (tid <= 0 || clock_gettime(ThreadCpuClock(tid), &t) != 0) continue;  // ended meanwhile
+    std::ifstream in(entry.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    threads.push_back({tid, name, static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9});
+  }
+  return threads;
+}
+
+ThreadKind KindOf(const ThreadTime& t, const std::string& programName) {
+  if (t.tid == g_mainThread) return kMainThread;
+  // Mesa names its threads: llvmpipe's rasterisers, the shader cache's and compiler's queues.
+  if (t.name.rfind("llvmpipe", 0) == 0 || Contains(t.name.c_str(), {"gallium", "glthread", "disk$", "shdr", "st/", "lp:"}))
+    return kDriverThreads;
+  // Our threads keep the program's name (std::thread sets none).
+  if (t.name == programName) return kOurThreads;
+  return kOtherThreads;
+}
+
+// ---- The scene -------------------------------------------------------------------------------------
 // ---- The scene -------------------------------------------------------------------------------------
 
-constexpr uint16_t kLogin = 33777, kWorld = 34888, kZone = 35999, kDatagrams = 34989;
 constexpr int kCharacters = 50, kEffects = 20;
 constexpr uint32_t kRestingEffect = 489;  // a looping effect of the demo's list
 
@@ -301,11 +338,11 @@ struct Step {
 struct Figures {
   int frames = 0;
   double wallSeconds = 0, cpuSeconds = 0;
-  uint64_t samples[kWhereCount] = {};
+  uint64_t samples[kWhereCount] = {};  // the main thread's
   uint64_t draws = 0, stateCalls = 0, stateSkipped = 0, allocations = 0;
   uint64_t resident = 0;
   int modelled = 0, effects = 0;
-  std::vector<std::pair<uint64_t, std::string>> threads;
+  std::vector<ThreadTime> threadsAtStart, threadsAtEnd;
 };
 
 bool ReadGLStats(CHXO_Game& game, platform::gfx::GLDeviceStats* stats) {
@@ -348,15 +385,13 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "bench-zones.txt") << BenchZones();
   }
   hx::server::ServerOptions options;
-  options.loginPort = kLogin;
-  options.worldPort = kWorld;
-  options.zonePort = kZone;
+  options.loginPort = options.worldPort = options.zonePort = 0;  // the system's free ports
   options.passwordForm = hx::server::PasswordForm("hxdemo");
   options.zonesPath = (dir / "bench-zones.txt").string();
   options.log = nullptr;
   hx::server::CLocalServer server(options);
   if (!server.Start()) {
-    std::fprintf(stderr, "bench_app_frame: the ports %u, %u, %u are taken\n", kLogin, kWorld, kZone);
+    std::fprintf(stderr, "bench_app_frame: the local servers did not start\n");
     return 1;
   }
   if (chdir(dir.c_str()) != 0) return 1;
@@ -385,7 +420,7 @@ int main(int argc, char** argv) {
   enum class Phase { kFrontEnd, kGathering, kWarming, kMeasuring, kDone } phase = Phase::kFrontEnd;
   int phaseFrames = 0;
   Figures f;
-  double wallStart = 0, cpuStart = 0;
+  double wallStart = 0, cpuStart = 0, monotonicStart = 0, monotonicEnd = 0;
   platform::gfx::GLDeviceStats glStart{}, glEnd{};
   uint64_t allocationsStart = 0;
   bool failed = false;
@@ -439,35 +474,43 @@ int main(int argc, char** argv) {
         phaseFrames = 0;
         ReadGLStats(game, &glStart);
         for (auto& s : g_samples) s = 0;
-        g_runtimeOnMain = 0;
-        for (auto& t : g_threadSamples) t = 0;
-        StartSampling();
-        // Counted from after the sampler has listed the loaded objects (its own allocations).
+        if (!StartSampling()) {
+          failed = true;
+          phase = Phase::kDone;
+          platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+          break;
+        }
+        f.threadsAtStart = ThreadTimes();
+        // Counted from after the sampler has listed the loaded objects and the threads (its own
+        // allocations).
         allocationsStart = g_allocations.load();
         wallStart = seconds();
+        monotonicStart = MonotonicSeconds();
         cpuStart = ProcessCpuSeconds();
         break;
       case Phase::kMeasuring:
         if (++phaseFrames < frames) break;
         f.wallSeconds = seconds() - wallStart;
         f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+        monotonicEnd = MonotonicSeconds();
         f.allocations = g_allocations.load() - allocationsStart;
+        f.threadsAtEnd = ThreadTimes();
         StopSampling();
         ReadGLStats(game, &glEnd);
         for (int i = 0; i < kWhereCount; ++i) f.samples[i] = g_samples[i].load();
         f.frames = phaseFrames;
         f.resident = hx::drive::ResidentBytes();
-        f.threads = BusiestThreads();
         phase = Phase::kDone;
         platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
         break;
       case Phase::kDone: break;
     }
   };
-  const int result = HxMain(entry.launchToken + " " + entry.secondToken + " -ports=" + std::to_string(kLogin) + "," +
-                                std::to_string(kWorld) + "," + std::to_string(kZone) + "," + std::to_string(kDatagrams),
+  const int result = HxMain(entry.launchToken + " " + entry.secondToken + " " +
+                                hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase()),
                             entry);
   t_counted = false;
+  platform::RunProcessEndSteps();
   server.Stop();
   std::error_code ec;
   fs::current_path(fs::temp_directory_path(), ec);
@@ -477,24 +520,57 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double n = f.frames;
-  uint64_t total = 0;
-  for (uint64_t s : f.samples) total += s;
+  const double msPerFrame = 1000.0 / n;
   std::printf("frame benchmark: 1024 x 768, %d characters modelled, %d effects, map and inventory open, %d frames\n",
               f.modelled, f.effects, f.frames);
-  std::printf("  wall %.2f ms per frame (%.1f frames per second)\n", 1000.0 * f.wallSeconds / n, n / f.wallSeconds);
-  std::printf("  CPU  %.2f ms per frame, all threads; %llu samples\n", 1000.0 * f.cpuSeconds / n,
-              static_cast<unsigned long long>(total));
-  for (int i = 0; i < kWhereCount; ++i) {
-    const double share = total ? static_cast<double>(f.samples[i]) / static_cast<double>(total) : 0.0;
-    std::printf("    %-44s %6.2f ms  %5.1f%%\n", kWhereNames[i], 1000.0 * f.cpuSeconds / n * share, 100.0 * share);
+  std::printf("  measured from %.3f to %.3f s of CLOCK_MONOTONIC\n", monotonicStart, monotonicEnd);
+  std::printf("  wall %.2f ms per frame (%.1f frames per second)\n", f.wallSeconds * msPerFrame, n / f.wallSeconds);
+  std::printf("  CPU  %.2f ms per frame, all threads (the process's CPU clock)\n", f.cpuSeconds * msPerFrame);
+
+  // Each thread's CPU in the run, from the kernel's per-thread CPU clocks; a thread that ended
+  // before the end is the process's time the others do not account for.
+  std::string programName;
+  double kinds[kThreadKindCount] = {};
+  std::map<std::string, std::pair<int, double>> namesOf[kThreadKindCount];  // name: threads, seconds
+  for (const ThreadTime& t : f.threadsAtEnd)
+    if (t.tid == g_mainThread) programName = t.name;
+  double accounted = 0;
+  for (const ThreadTime& end : f.threadsAtEnd) {
+    double before = 0;
+    for (const ThreadTime& start : f.threadsAtStart)
+      if (start.tid == end.tid) before = start.seconds;
+    const double used = end.seconds - before;
+    const ThreadKind kind = KindOf(end, programName);
+    kinds[kind] += used;
+    auto& named = namesOf[kind][end.name];
+    ++named.first;
+    named.second += used;
+    accounted += used;
   }
-  std::printf("      the run-time's samples on the main thread %.1f%%, on the others (the driver's workers, servers) %.1f%%\n",
-              total ? 100.0 * static_cast<double>(g_runtimeOnMain.load()) / static_cast<double>(total) : 0.0,
-              total ? 100.0 * static_cast<double>(f.samples[kRuntime] - g_runtimeOnMain.load()) / static_cast<double>(total) : 0.0);
-  for (size_t i = 0; i < f.threads.size() && i < 5; ++i)
-    std::printf("      thread %-24s %5.1f%%\n", f.threads[i].second.c_str(),
-                total ? 100.0 * static_cast<double>(f.threads[i].first) / static_cast<double>(total) : 0.0);
-  // The objects that took the most samples.
+  kinds[kEndedThreads] = std::max(0.0, f.cpuSeconds - accounted);
+  std::printf("  CPU by thread, from the kernel's per-thread CPU clocks:\n");
+  for (int k = 0; k < kThreadKindCount; ++k) {
+    std::printf("    %-44s %6.2f ms  %5.1f%%\n", kThreadKindNames[k], kinds[k] * msPerFrame,
+                f.cpuSeconds > 0 ? 100.0 * kinds[k] / f.cpuSeconds : 0.0);
+    if (k == kMainThread) continue;
+    for (const auto& [name, figures] : namesOf[k])
+      if (figures.second * msPerFrame >= 0.01)
+        std::printf("      %-18s x%-3d %6.2f ms\n", name.c_str(), figures.first, figures.second * msPerFrame);
+  }
+
+  // The main thread's own split, from its samples.
+  uint64_t total = 0;
+  for (uint64_t s : f.samples) total += s;
+  const double mainSeconds = kinds[kMainThread];
+  std::printf("  the main thread's CPU by where its sampled instruction lay (a timer on the main thread's own CPU\n"
+              "  clock, a sample per millisecond, each signal weighted by the expiries it stands for; %llu ms):\n",
+              static_cast<unsigned long long>(total));
+  double mainShare[kWhereCount] = {};
+  for (int i = 0; i < kWhereCount; ++i) {
+    mainShare[i] = total ? static_cast<double>(f.samples[i]) / static_cast<double>(total) : 0.0;
+    std::printf("    %-44s %6.2f ms  %5.1f%%\n", kWhereNames[i], mainSeconds * msPerFrame * mainShare[i], 100.0 * mainShare[i]);
+  }
+  // The objects that took the most of the main thread's samples.
   std::vector<std::pair<uint64_t, std::string>> objects;
   for (size_t i = 0; i <= g_objects.size(); ++i)
     objects.push_back({g_objectSamples[i].load(), i < g_objects.size() ? g_objects[i] : "(outside every object: compiled shaders)"});
@@ -502,8 +578,21 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < objects.size() && i < 6 && objects[i].first > 0; ++i)
     std::printf("      %5.1f%%  %s\n", total ? 100.0 * static_cast<double>(objects[i].first) / static_cast<double>(total) : 0.0,
                 objects[i].second.c_str());
-  const double ours = total ? static_cast<double>(f.samples[kOursMain] + f.samples[kOursOther]) / static_cast<double>(total) : 0.0;
-  std::printf("  our code's CPU share %.1f%% (goal under 25%%)\n", 100.0 * ours);
+
+  // The whole process: the main thread's split at its CPU time, the driver's workers counted as
+  // the driver, our servers and network threads as our code, the rest as other libraries.
+  double process[kWhereCount] = {};
+  for (int i = 0; i < kWhereCount; ++i) process[i] = mainSeconds * mainShare[i];
+  process[kDriver] += kinds[kDriverThreads];
+  process[kOurs] += kinds[kOurThreads];
+  process[kOtherLibraries] += kinds[kOtherThreads] + kinds[kEndedThreads];
+  std::printf("  the process's CPU: the main thread's split at its time, the driver's workers as the driver,\n"
+              "  our other threads as our code, the other and ended threads as other libraries:\n");
+  for (int i = 0; i < kWhereCount; ++i)
+    std::printf("    %-44s %6.2f ms  %5.1f%%\n", kWhereNames[i], process[i] * msPerFrame,
+                f.cpuSeconds > 0 ? 100.0 * process[i] / f.cpuSeconds : 0.0);
+  std::printf("  our code's CPU share %.1f%% of the process (goal under 25%%); %.1f%% of the main thread\n",
+              f.cpuSeconds > 0 ? 100.0 * process[kOurs] / f.cpuSeconds : 0.0, 100.0 * mainShare[kOurs]);
   std::printf("  draw calls %.1f, GL state changes %.1f (%.1f more found redundant) per frame\n",
               static_cast<double>(glEnd.draws - glStart.draws) / n,
               static_cast<double>(glEnd.stateCallsIssued - glStart.stateCallsIssued) / n,

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "platform/sys/ProcessEnd.h"
+
 namespace platform::gfx::gl {
 namespace {
 
@@ -19,8 +21,19 @@ std::string EglError(const char* what) {
   return text;
 }
 
-// The surfaceless display is one per process and stays initialised once opened: terminating it
-// unloads the driver, and contexts made later in the process would start over.
+// The surfaceless display is one per process and stays initialised once opened (terminating it
+// unloads the driver, and contexts made later would start over) until the process ends: its
+// end step terminates it, which ends the driver's worker threads behind it.
+EGLDisplay g_surfaceless = EGL_NO_DISPLAY;
+
+void EndSurfaceless() {
+  if (g_surfaceless == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(g_surfaceless, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(g_surfaceless);
+  eglReleaseThread();
+  g_surfaceless = EGL_NO_DISPLAY;
+}
+
 class EglContext final : public Context {
  public:
   ~EglContext() override {
@@ -42,6 +55,10 @@ class EglContext final : public Context {
       *error = EglError("eglInitialize (surfaceless)");
       m_display = EGL_NO_DISPLAY;
       return false;
+    }
+    if (g_surfaceless == EGL_NO_DISPLAY) {
+      g_surfaceless = m_display;
+      platform::AddProcessEndStep(&EndSurfaceless);
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
       *error = EglError("eglBindAPI");

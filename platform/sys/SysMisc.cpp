@@ -1,12 +1,17 @@
 // Random numbers, float conversions, the debug, message-box and log sinks, bounded text
-// helpers, and events.
+// helpers, events, and the process's end steps.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "platform/sys/ProcessEnd.h"
 #include "platform/sys/Sys.h"
 
 namespace platform {
@@ -111,6 +116,41 @@ void LogLine(const char* format, ...) {
 void SetLogSink(std::function<void(const char*)> sink) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
   g_logSink = std::move(sink);
+}
+
+namespace {
+std::mutex g_endMutex;
+std::vector<void (*)()> g_endSteps;
+}  // namespace
+
+void AddProcessEndStep(void (*step)()) {
+  std::lock_guard<std::mutex> lock(g_endMutex);
+  g_endSteps.push_back(step);
+}
+
+namespace {
+// Marks a loaded object never to be unloaded.
+int KeepMapped(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') return 0;  // the program itself
+  if (void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+  return 0;
+}
+}  // namespace
+
+void RunProcessEndSteps() {
+  // A library a step unloads (a display's driver) stays mapped until the exit, so that a leak
+  // report made after the steps can still name its allocations.
+  dl_iterate_phdr(&KeepMapped, nullptr);
+  for (;;) {
+    void (*step)() = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_endMutex);
+      if (g_endSteps.empty()) return;
+      step = g_endSteps.back();
+      g_endSteps.pop_back();
+    }
+    step();  // outside the lock: a step may start what adds another
+  }
 }
 
 size_t StrCopy(char* dst, size_t cap, const char* src) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sys/ProcessEnd.h"
 #include "platform/window/WindowInternal.h"
 #include "platform/window/WindowNative.h"
 
@@ -15,6 +16,15 @@ namespace {
 
 std::function<void()> g_beforeCreate;
 std::atomic<std::thread::id> g_videoThread{};  // the thread that started SDL video
+
+// The process's end step: the GL library and video go, and with them the driver's threads
+// behind SDL's display.
+void EndVideo() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_GL_UnloadLibrary();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
 
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -26,9 +36,10 @@ bool StartVideo() {
     LogLine("WARNING:: SDL video could not start: %s\n", SDL_GetError());
     return false;
   }
-  // Video and the GL library stay loaded until the process ends: unloading Mesa between
+  // Video and the GL library stay loaded until the process's end step: unloading Mesa between
   // windows costs time and strands its allocations.
   if (SDL_GL_LoadLibrary(nullptr) != 0) LogLine("WARNING:: OpenGL library not loaded: %s\n", SDL_GetError());
+  AddProcessEndStep(&EndVideo);
   SDL_ShowCursor(System().cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
 }

@@ -39,6 +39,7 @@
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
+#include "tools/netpeers/ZonePeer.h"
 
 namespace hx::test {
 
@@ -305,13 +306,11 @@ class ClientRun {
     options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++m_Frames); };
     return HxMain(options.launchToken + " " + options.secondToken + " " + extraTokens, options);
   }
-  // The servers' options for the test account on these ports; the record and the server's log
-  // go to the shots folder under `prefix`.
-  hx::server::ServerOptions ServerOptions(const std::string& prefix, uint16_t login, uint16_t world, uint16_t zone) {
+  // The servers' options for the test account on ports the system gives them when they start
+  // (see PortsToken); the record and the server's log go to the shots folder under `prefix`.
+  hx::server::ServerOptions ServerOptions(const std::string& prefix) {
     hx::server::ServerOptions o;
-    o.loginPort = login;
-    o.worldPort = world;
-    o.zonePort = zone;
+    o.loginPort = o.worldPort = o.zonePort = 0;
     o.account = "demo";
     o.passwordForm = hx::server::PasswordForm(kPassword);
     o.recordPath = m_Shots + "/" + prefix + "record.txt";
@@ -319,6 +318,12 @@ class ClientRun {
     m_ServerLog = std::fopen((m_Shots + "/" + prefix + "server-log.txt").c_str(), "w");
     if (m_ServerLog) o.log = m_ServerLog;
     return o;
+  }
+  // The client's ports token for the started servers: their ports and three local datagram
+  // ports free now, so that no other program on the machine (a running demo, another checkout's
+  // tests) can take a run's ports.
+  static std::string PortsToken(const hx::server::CLocalServer& server) {
+    return hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase());
   }
   std::string Record() const { return ReadWholeFile(m_Shots + "/" + m_Prefix + "record.txt"); }
   // The engine's and the renderer's logs and the message boxes of the run.

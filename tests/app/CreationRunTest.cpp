@@ -17,7 +17,6 @@
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
-#include "platform/net/Net.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 
@@ -27,27 +26,6 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A free base of three datagram ports for the client (each bound once to be sure).
-uint16_t FreeDatagramBase() {
-  namespace net = platform;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const net::SOCKET probe = net::socket(net::SOCK_DGRAM);
-    net::SockAddrIn a = net::MakeSockAddr(net::INADDR_ANY, 0);
-    const bool got = probe != net::INVALID_SOCKET && net::bind(probe, a) == 0 && net::getsockname(probe, &a) == 0;
-    if (probe != net::INVALID_SOCKET) net::closesocket(probe);
-    const uint16_t base = got ? net::ntohs(a.port) : 0;
-    if (base < 1024 || base > 65533) continue;
-    bool free = true;
-    for (uint16_t port = base; port < base + 3 && free; ++port) {
-      const net::SOCKET s = net::socket(net::SOCK_DGRAM);
-      free = s != net::INVALID_SOCKET && net::bind(s, net::MakeSockAddr(net::INADDR_ANY, port)) == 0;
-      if (s != net::INVALID_SOCKET) net::closesocket(s);
-    }
-    if (free) return base;
-  }
-  return 0;
-}
 
 // What the client showed on one frame.
 struct Seen {
@@ -185,15 +163,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
   {
-    hx::server::ServerOptions options = run.ServerOptions("creation-", 0, 0, 0);
+    hx::server::ServerOptions options = run.ServerOptions("creation-");
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start());
-    const uint16_t datagram = FreeDatagramBase();
-    ASSERT_NE(datagram, 0);
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    const std::string ports = std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) + "," +
-                              std::to_string(server.ZonePort()) + "," + std::to_string(datagram);
-    EXPECT_EQ(run.Run("-ports=" + ports,
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         Seen s;
                         s.screen = game.UIEventIfAny() ? game.UIEventIfAny()->GetScreenId() : 0;

@@ -146,14 +146,12 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                           world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1000)));
   std::map<std::string, std::vector<uint32_t>> shots;
   {
-    hx::server::ServerOptions options = run.ServerOptions("fight-", 0, 0, 0);
+    hx::server::ServerOptions options = run.ServerOptions("fight-");
     options.zonesPath = kZones;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start());
-    const std::string ports = "-ports=" + std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) +
-                              "," + std::to_string(server.ZonePort()) + ",31989";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run(ports,
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& g, int frame) {
                         game = &g;
                         if (g.m_bInWorld) {

@@ -44,7 +44,7 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     run->options.secondToken = "demo-run-second-token";
   }
   void TearDown() override { run.reset(); }
-  // Drives a run from the title into the world against the local servers on the demo ports, the
+  // Drives a run from the title into the world against the local servers on free ports, the
   // screens saved as <prefix>...; `adjust` may change the servers' options first. With `afterOwnData`
   // the world is saved only that long after the zone sent the own character's data (its time of
   // day and weather), and with `until` once that answers true for the game. `scale`: the screen's
@@ -74,18 +74,18 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
     timing.step += afterOwnData + (until != nullptr ? std::chrono::seconds(40) : std::chrono::seconds(0));
     auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix, timing);
-    hx::server::ServerOptions options = run->ServerOptions(prefix, 7777, 8888, 9999);
+    hx::server::ServerOptions options = run->ServerOptions(prefix);
     if (adjust) adjust(options);
     hx::server::CLocalServer server(options);
     if (!server.Start()) {
-      ADD_FAILURE() << "the local servers' ports (7777, 8888, 9999) are taken";
+      ADD_FAILURE() << "the local servers did not start";
       return nullptr;
     }
     run->options.headless = false;
     if (figures) *figures = hx::drive::CStartupFigures(std::chrono::steady_clock::now());  // the client's start
     if (figures)
       run->options.onLoadingScreen = [figures](CHXO_Game&) { figures->OnLoadingScreen(std::chrono::steady_clock::now()); };
-    EXPECT_EQ(run->Run("",
+    EXPECT_EQ(run->Run(ClientRun::PortsToken(server),
                        [&drive, figures, &game](CHXO_Game& g, int frame) {
                          game = &g;
                          if (figures) figures->OnFrame(g.m_bInWorld, std::chrono::steady_clock::now());
@@ -192,15 +192,15 @@ TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
 TEST_F(DemoRunTest, UnderTheOffscreenDriverWithTheLocalServersItStartsAndItsFirstFrameIsSavedAndMeasured) {
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   {
-    hx::server::CLocalServer server(run->ServerOptions("start-", 7777, 8888, 9999));
-    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+    hx::server::CLocalServer server(run->ServerOptions("start-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
 
     run->options.headless = false;
     const auto launched = std::chrono::steady_clock::now();
     double firstFrameSeconds = 0;
     uint64_t resident = 0;
     std::pair<uint32_t, uint32_t> shot;
-    const int result = run->Run("", [&](CHXO_Game& game, int frame) {
+    const int result = run->Run(ClientRun::PortsToken(server), [&](CHXO_Game& game, int frame) {
       if (frame == 1) {
         firstFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
         resident = hx::drive::ResidentBytes();
@@ -246,18 +246,18 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   std::pair<uint32_t, uint32_t> loadingShot;
   std::vector<uint32_t> loadingPixels;
   {
-    hx::server::ServerOptions serverOptions = run->ServerOptions("drive-", 7777, 8888, 9999);
+    hx::server::ServerOptions serverOptions = run->ServerOptions("drive-");
     serverOptions.onRecord = [&zoneOkAt](const std::string& line) {
       if (line.find("-> PKT_ZONE_PORT") != std::string::npos && zoneOkAt.load() == 0)
         zoneOkAt = Clock::now().time_since_epoch().count();
     };
     hx::server::CLocalServer server(serverOptions);
-    ASSERT_TRUE(server.Start()) << "the local servers' ports (7777, 8888, 9999) are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run->options.headless = false;
     run->options.onLoadingScreen = [this, &loadingShot, &loadingPixels](CHXO_Game& game) {
       if (loadingPixels.empty()) loadingShot = run->SaveScreenshot(game, "drive-loading.png", &loadingPixels);
     };
-    EXPECT_EQ(run->Run("", [&](CHXO_Game& game, int frame) {
+    EXPECT_EQ(run->Run(ClientRun::PortsToken(server), [&](CHXO_Game& game, int frame) {
                 if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
                 drive.OnFrame(game, frame);
               }),

@@ -7,7 +7,7 @@
 // Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it;
 // a left drag turns the character and the view behind it, the wheel tilts the view, and walking
 // away the character shows the camera its back.
-// Each run has its own ports, so it runs beside the other runs of the client.
+// Each run has ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,10 +101,10 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "chat-",
                           world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("chat-", 17777, 18888, 19999));
-    ASSERT_TRUE(server.Start()) << "the ports 17777, 18888, 19999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("chat-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=17777,18888,19999,18989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (!drive.Done()) {  // the lists as the last screenshot shows them
                           chatList = ListText(game, 78);
@@ -165,9 +165,9 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   bool mapOpened = false, inventoryOpened = false, leaveWhileCounting = false;
   uint32_t quitTextColour = 0;
   {
-    hx::server::CLocalServer server(run.ServerOptions("quit-", 21777, 22888, 23999));
-    ASSERT_TRUE(server.Start()) << "the ports 21777, 22888, 23999 are taken";
-    EXPECT_EQ(run.Run("-ports=21777,22888,23999,22989",
+    hx::server::CLocalServer server(run.ServerOptions("quit-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
@@ -227,10 +227,10 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "items-",
                           world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("items-", 27777, 28888, 29999));
-    ASSERT_TRUE(server.Start()) << "the ports 27777, 28888, 29999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("items-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=27777,28888,29999,28989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
                           CGUI_Widget* slot = ui->FindWidget(24);
@@ -373,10 +373,10 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlac
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "arrows-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("arrows-", 24777, 25888, 26999));
-    ASSERT_TRUE(server.Start()) << "the ports 24777, 25888, 26999 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("arrows-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=24777,25888,26999,25989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         float y = 0;
                         if (game.m_bInWorld && !game.OwnPose(&x, &y, &z, &heading)) x = z = heading = 0;
@@ -475,10 +475,10 @@ TEST_F(InWorldRunTest, ALeftDragTurnsTheCharacterAndTheViewTheWheelTiltsItAndWal
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "camera-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("camera-", 32177, 32288, 32399));
-    ASSERT_TRUE(server.Start()) << "the ports 32177, 32288, 32399 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("camera-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=32177,32288,32399,31389",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         now = ViewOf(game);
                         drive.OnFrame(game, frame);

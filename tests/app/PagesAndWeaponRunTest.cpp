@@ -3,8 +3,8 @@
 // "/facts" typed into the chat box
 // opens the facts page the local web host serves and closes the help, and Escape closes the page; a sword the zone puts on
 // the hot bar is drawn by its key, and the zone's weapon message hangs its blade in the own
-// character's hand. Checked in the screenshots read back from the window. Each case has its own
-// ports and runs in a shard of its own (one client run a process); the waits leave the sanitizer
+// character's hand. Checked in the screenshots read back from the window. Each case has ports
+// the system gives and runs in a shard of its own (one client run a process); the waits leave the sanitizer
 // build its time.
 #include <gtest/gtest.h>
 
@@ -103,8 +103,6 @@ struct PagesSeen {
 TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHostsFactsPageClosingTheHelpAndEscapeClosesIt) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
-  // The data set's first web host is this run's web port.
-  { std::ofstream(s_data->Path() + "/ForumList.txt") << "127.0.0.1:29180\n"; }
   PagesSeen now, atHelp, atFacts;
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
@@ -132,12 +130,14 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
                           ToldByHotBar(world.TakeSteps(), {"help-open", "help-typed", "facts-open", "pages-closed"}), kShots,
                           "pages-", world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::ServerOptions options = run.ServerOptions("pages-", 29177, 29288, 29399);
-    options.webPort = 29180;
+    hx::server::ServerOptions options = run.ServerOptions("pages-");
+    options.web = true;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 29177, 29288, 29399, 29180 are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    // The data set's first web host is this run's web host.
+    { std::ofstream(s_data->Path() + "/ForumList.txt") << "127.0.0.1:" << server.WebPort() << "\n"; }
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=29177,29288,29399,29389",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         PagesSeen s;
                         if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
@@ -227,10 +227,10 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "weapon-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("weapon-", 30177, 30288, 30399));
-    ASSERT_TRUE(server.Start()) << "the ports 30177, 30288, 30399 are taken";
+    hx::server::CLocalServer server(run.ServerOptions("weapon-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=30177,30288,30399,30389",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         WeaponSeen s;
                         s.onHotBar = game.Data().m_Own.hotBar[2].objectId == kSword;

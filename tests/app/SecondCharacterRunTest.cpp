@@ -4,7 +4,7 @@
 // Seen from the own character standing where it entered. Checked in the screenshots against the
 // last one, taken once the character is forgotten, within the box the client projects the
 // character to: the character at successive places with its name tag, its radar marker moving,
-// then blended out. Ports of its own, so it runs beside the other runs of the client.
+// then blended out. Ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,15 +150,15 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   float blendedAlpha = 0;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
   {
-    hx::server::ServerOptions options = run.ServerOptions("second-", 9777, 10888, 11999);
+    hx::server::ServerOptions options = run.ServerOptions("second-");
     // Ten seconds a corner: the zone starts the walk once the client asks for the character's
     // model; a client under the sanitizers on a busy machine draws a frame or two a second and
     // needs that long to show it standing at each corner.
     options.secondStepMs = 10000;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 9777, 10888, 11999 are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=9777,10888,11999,10989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         SecondSeen s;
                         float x = 0, y = 0, z = 0, heading = 0;

@@ -10,7 +10,6 @@
 #include "client/game/Game.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tests/tools/DemoScreenChecks.h"
-#include "tests/net/peers/NetSession.h"
 #include "tools/hxdrive/Drive.h"
 
 namespace hx::test {
@@ -74,13 +73,9 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "sit-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
   {
-    hx::server::CLocalServer server(run.ServerOptions("sit-", 0, 0, 0));
-    ASSERT_TRUE(server.Start());
-    const uint16_t datagrams = FreeUdpPortBase();
-    ASSERT_NE(datagrams, 0);
-    const std::string ports = std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) + "," +
-                              std::to_string(server.ZonePort()) + "," + std::to_string(datagrams);
-    EXPECT_EQ(run.Run("-ports=" + ports,
+    hx::server::CLocalServer server(run.ServerOptions("sit-"));
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (game.m_bInWorld) {
                           OwnSeen s;

@@ -2,7 +2,7 @@
 // nearest-player key targets it (the zone records the request; the target panel shows its name
 // in its relation colour and its health bar, the arrows of the target marker stand around it),
 // then a right click on it in the world picks it through the engine and opens its pop-up menu.
-// Ports of its own, so it runs beside the other runs of the client.
+// Ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,12 +119,12 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   {
     // The character stays standing for the whole run, however slowly the client gets to the
     // target panel.
-    hx::server::ServerOptions options = run.ServerOptions("target-", 19177, 19288, 19399);
+    hx::server::ServerOptions options = run.ServerOptions("target-");
     options.secondSitAfterMs = 600000;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 19177, 19288, 19399 are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=19177,19288,19399,19389",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         Seen s;
                         if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {

@@ -4,8 +4,8 @@
 // show; walking on into the vale's gate brings the character back. Checked by the zone's record,
 // the client's own state and pixel probes of the screenshots: each character's colours within
 // the box the client projects it to, shot once no probed character stands before another. And
-// steered from the start through the inn's door, the character walks into the taproom. Ports of
-// their own (13777/14888/15999 and 2777/2888/2999), so they run beside the other runs of the client.
+// steered from the start through the inn's door, the character walks into the taproom. The
+// servers' ports come from the system, so the runs go beside any other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,12 +128,12 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   bool valeStopped = false;
   std::chrono::steady_clock::time_point letGoAt{};
   {
-    hx::server::ServerOptions options = run.ServerOptions("life-", 13777, 14888, 15999);
+    hx::server::ServerOptions options = run.ServerOptions("life-");
     options.zonesPath = kZones;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 13777, 14888, 15999 are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=13777,14888,15999,14989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& g, int frame) {
                         game = &g;
                         lastScene = g.FrontEnd().sceneEntry.sceneId;
@@ -254,7 +254,6 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 // keys and walks through its door: the door's gate takes the character into the inn's scene
 // before the front, and walking on through the doorway brings it into the taproom, which draws,
 // lights the character and is named in the area box.
-// Ports of its own (2777/2888/2999).
 TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -285,12 +284,12 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   const hx::test::DemoBox area = hand.GameBox(kAreaName);  // the drive takes the hand
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "inn-", timing);
   {
-    hx::server::ServerOptions options = run.ServerOptions("inn-", 2777, 2888, 2999);
+    hx::server::ServerOptions options = run.ServerOptions("inn-");
     options.zonesPath = kZones;
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports 2777, 2888, 2999 are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    EXPECT_EQ(run.Run("-ports=2777,2888,2999,2989",
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& g, int frame) {
                         game = &g;
                         float x = 0, y = 0, z = 0, heading = 0;

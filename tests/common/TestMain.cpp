@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/MathLib.h"
+#include "platform/sys/ProcessEnd.h"
 #include "platform/sys/Sys.h"
 
 #if defined(HX_SANITIZER_RUNTIME)
@@ -23,9 +24,9 @@ int main(int argc, char** argv) {
   g_pfnSqrt = SqrtFPU;
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
+  // The graphics driver's and the window system's threads end before the leak check and the exit.
+  platform::RunProcessEndSteps();
 #if defined(HX_SANITIZER_RUNTIME)
-  // The leak check runs now, while the libraries' worker threads are idle: at exit the graphics
-  // library ends them, and LeakSanitizer's scan of a thread that is ending can crash.
   __lsan_do_leak_check();
 #endif
   return result;

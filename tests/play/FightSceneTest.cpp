@@ -73,11 +73,11 @@ const std::vector<std::u16string> kFightShownOnce = {u"the reeds stir"};
 class FightSceneTest : public PlaySuite<FightSceneTest> {};
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false, {32421, 32422, 32423}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, false});
 }
 
 TEST_F(FightSceneTest, FightStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true, {32431, 32432, 32433}});
+  PlayScene({"fight", &kFight, kFightOnce, kFightShownOnce, true});
 }
 
 }  // namespace

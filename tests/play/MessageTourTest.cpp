@@ -28,7 +28,7 @@ const std::vector<PlayStep> kTour = {
 class MessageTourTest : public PlaySuite<MessageTourTest> {};
 
 TEST_F(MessageTourTest, EveryZoneMessageOnceLogsNoErrorAndShowsItsTexts) {
-  PlayScene({"tour", &kTour, {}, {u"the tour begins", u"the tour ends"}, false, {32461, 32462, 32463}});
+  PlayScene({"tour", &kTour, {}, {u"the tour begins", u"the tour ends"}, false});
 }
 
 }  // namespace

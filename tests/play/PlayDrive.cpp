@@ -523,7 +523,7 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
   {
-    hx::server::ServerOptions options = run.ServerOptions(prefix, p.ports[0], p.ports[1], p.ports[2]);
+    hx::server::ServerOptions options = run.ServerOptions(prefix);
     options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
     options.layoutPath = kPlayDir + "/requests.txt";
     options.secondSitAfterMs = p.secondSitAfterMs;
@@ -538,11 +538,9 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
       options.toZone = options.toClient = sim;
     }
     hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the ports " << p.ports[0] << ", " << p.ports[1] << ", " << p.ports[2] << " are taken";
+    ASSERT_TRUE(server.Start()) << "the local servers did not start";
     run.options.headless = false;
-    const std::string ports = std::to_string(p.ports[0]) + "," + std::to_string(p.ports[1]) + "," +
-                              std::to_string(p.ports[2]) + "," + std::to_string(p.ports[1] + 101);
-    EXPECT_EQ(run.Run("-ports=" + ports,
+    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         play.OnFrame(game);
                         drive.OnFrame(game, frame);

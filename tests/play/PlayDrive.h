@@ -145,7 +145,6 @@ struct PlayRun {
   std::vector<std::string> onceInOrder;
   std::vector<std::u16string> shownOnce;
   bool lossy;
-  uint16_t ports[3];
   // How long the zone's second character waits after it was targeted before it sits (and leaves).
   uint32_t secondSitAfterMs = 3000;
 };

@@ -152,11 +152,11 @@ const std::vector<PlayStep> kTown = {
 class PlayThroughTest : public PlaySuite<PlayThroughTest> {};
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, {32401, 32402, 32403}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, false, kSecondStays});
 }
 
 TEST_F(PlayThroughTest, TownStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, {32411, 32412, 32413}, kSecondStays});
+  PlayScene({"town", &kTown, kTownOnce, {u"welcome to town"}, true, kSecondStays});
 }
 
 // The clean run of a scene and its lossy run play at once (in the test's two shards): the clean

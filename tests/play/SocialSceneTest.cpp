@@ -38,11 +38,11 @@ const std::vector<std::string> kSocialOnce = {"zone message id=0xE027 ", "zone m
 class SocialSceneTest : public PlaySuite<SocialSceneTest> {};
 
 TEST_F(SocialSceneTest, SocialStepsEachTakeEffectWithEveryRequestInItsLayout) {
-  PlayScene({"social", &kSocial, kSocialOnce, {}, false, {32441, 32442, 32443}});
+  PlayScene({"social", &kSocial, kSocialOnce, {}, false});
 }
 
 TEST_F(SocialSceneTest, SocialStepsEachTakeEffectOverALossyNetwork) {
-  PlayScene({"social", &kSocial, kSocialOnce, {}, true, {32451, 32452, 32453}});
+  PlayScene({"social", &kSocial, kSocialOnce, {}, true});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "app/Entry.h"
 #include "client/game/Game.h"
+#include "platform/sys/ProcessEnd.h"
 #include "platform/sys/Sys.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Zones.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
   // The servers' ports when they are not the defaults (the client checks the token).
   const std::string line = options.launchToken + " " + options.secondToken + (ports.empty() ? "" : " -ports=" + ports);
   const int result = HxMain(line, options);
+  platform::RunProcessEndSteps();  // the driver's and the window system's threads end here
 
   for (const std::string& shot : drive.Shots()) std::printf("hxdrive: saved %s\n", shot.c_str());
   const std::string startup = figures.Text(drive);

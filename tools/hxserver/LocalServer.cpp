@@ -193,7 +193,7 @@ bool CLocalServer::Start() {
     Stop();
     return false;
   }
-  if (m_options.webPort != 0) {
+  if (m_options.web) {
     m_web = std::make_unique<FactsWeb>(address, m_options.webPort, [this](const std::string& line) { Record("%s", line.c_str()); });
     if (!m_web->Listening()) {
       Log("cannot listen on %s (web %u): web port taken", address, m_options.webPort);

@@ -52,7 +52,8 @@ struct ServerOptions {
   float startPlace[4] = {100.0f, 0.0f, 100.0f, 0.0f};  // where it enters (x, y, z) and its facing (radians)
   uint8_t startWeather = 0;           // the weather code when it enters (0 clear, 17-19 rain, 33-35 snow)
   uint32_t weatherMs = 0;             // each weather of the turn lasts this long; 0: the entry's stays
-  uint16_t webPort = 0;               // the web host's TCP port (the facts page); 0 = none
+  bool web = false;                   // whether the web host serves the facts page
+  uint16_t webPort = 0;               // its TCP port; 0 = any free port (see WebPort)
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
   uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
   // When set: each record line as it is written (on the server's threads).
@@ -116,5 +117,12 @@ class CLocalServer {
   std::atomic<bool> m_stop{false};
   std::thread m_zoneThread;
 };
+
+// The client's ports token ("-ports=LOGIN,WORLD,ZONE,DATAGRAM") for the started servers, with
+// three local datagram ports from `datagramBase` (see peers::FreeUdpPortBase).
+inline std::string ClientPortsToken(const CLocalServer& server, uint16_t datagramBase) {
+  return "-ports=" + std::to_string(server.LoginPort()) + "," + std::to_string(server.WorldPort()) + "," +
+         std::to_string(server.ZonePort()) + "," + std::to_string(datagramBase);
+}
 
 }  // namespace hx::server

@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
     else if (arg == "--login-port") { if (!ParsePort(value, &options.loginPort)) return Usage(); }
     else if (arg == "--world-port") { if (!ParsePort(value, &options.worldPort)) return Usage(); }
     else if (arg == "--zone-port") { if (!ParsePort(value, &options.zonePort)) return Usage(); }
-    else if (arg == "--web-port") { if (!ParsePort(value, &options.webPort)) return Usage(); }
+    else if (arg == "--web-port") {
+      if (!ParsePort(value, &options.webPort)) return Usage();
+      options.web = true;
+    }
     else return Usage();
   }
   const char* password = std::getenv("HXSERVER_PASSWORD");

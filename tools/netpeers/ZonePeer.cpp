@@ -30,6 +30,30 @@ SOCKET OpenUdp(uint16_t* port, const char* address = "127.0.0.1") {
 }
 }  // namespace
 
+uint16_t FreeUdpPortBase() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    // All three held at once while they are tried; let go on return.
+    SOCKET held[3] = {INVALID_SOCKET, INVALID_SOCKET, INVALID_SOCKET};
+    uint16_t base = 0;
+    bool free = true;
+    for (int i = 0; i < 3 && free; ++i) {
+      held[i] = socket(SOCK_DGRAM);
+      const uint16_t port = i == 0 ? 0 : static_cast<uint16_t>(base + i);
+      free = held[i] != INVALID_SOCKET && bind(held[i], MakeSockAddr(INADDR_ANY, port)) == 0;
+      if (free && i == 0) {
+        SockAddrIn a;
+        getsockname(held[0], &a);
+        base = ntohs(a.port);
+        free = base != 0 && base <= 65533;
+      }
+    }
+    for (SOCKET s : held)
+      if (s != INVALID_SOCKET) closesocket(s);
+    if (free) return base;
+  }
+  return 0;
+}
+
 ZonePeer::ZonePeer(uint32_t seed, NetSimSettings toZone, NetSimSettings toClient)
     : m_toZone(seed, toZone), m_toClient(seed * 7919u + 1, toClient), m_work(LzoWorkMemory()) {
   m_hello = OpenUdp(&m_helloPort);

@@ -26,6 +26,11 @@ struct ZoneScript {
   bool answerLeave = true;
 };
 
+// The first of three consecutive UDP ports free on every local address, the first given by the
+// system (in its range of ephemeral ports): the client's local datagram ports in a test. They are
+// free when this returns; 0 when no such run was found.
+uint16_t FreeUdpPortBase();
+
 struct ZoneMessage {
   uint16_t id = 0;
   Bytes data;

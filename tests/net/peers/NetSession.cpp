@@ -79,26 +79,6 @@ LobbyAction StandardWorld(const LobbyRequest& r) {
   }
 }
 
-uint16_t FreeUdpPortBase() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    SOCKET probe = socket(SOCK_DGRAM);
-    bind(probe, MakeSockAddr(inet_addr("127.0.0.1"), 0));
-    SockAddrIn a;
-    getsockname(probe, &a);
-    closesocket(probe);
-    const uint16_t base = ntohs(a.port);
-    if (base > 65530) continue;
-    bool free = true;
-    for (int i = 0; i < 3 && free; ++i) {
-      SOCKET s = socket(SOCK_DGRAM);
-      free = bind(s, MakeSockAddr(inet_addr("127.0.0.1"), static_cast<uint16_t>(base + i))) == 0;
-      closesocket(s);
-    }
-    if (free) return base;
-  }
-  return 0;
-}
-
 SocketPoster SocketNotices::Poster() {
   return [this](uint32_t msg, uint64_t w, uint64_t l) {
     if (msg != CNetClient::kSocketMessage) return;
@@ -135,7 +115,7 @@ std::unique_ptr<CNetClient> MakeLoopbackClient(uint16_t loginPort, uint16_t worl
   config.zoneHelloPort = zoneHelloPort;
   config.bindAddress = inet_addr("127.0.0.1");
   config.logFolder = logFolder;
-  CNetClient::SetUdpPortBase(FreeUdpPortBase());
+  CNetClient::SetUdpPortBase(hx::peers::FreeUdpPortBase());
   auto client = std::make_unique<CNetClient>(config);
   client->Init(notices.Poster());
   return client;

@@ -36,9 +36,6 @@ Bytes ZoneInfoReplyPayload(const char* address);
 // One message as packed in a data packet's body: length, id, bytes.
 Bytes PackedMsg(uint16_t id, const Bytes& data);
 
-// Three consecutive free UDP ports on 127.0.0.1 (the client's local ports).
-uint16_t FreeUdpPortBase();
-
 // The client's TCP notifications, queued by its poster and handed to it on the test thread.
 class SocketNotices {
  public:
