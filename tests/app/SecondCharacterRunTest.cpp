@@ -76,8 +76,12 @@ constexpr Region kRadar{673, 85, 792, 204}, kWorld{300, 240, 700, 560};
 bool RadarMarker(uint32_t c, int) { return Channel(c, 8) < 0x30 && Channel(c, 0) > 0x50 && Channel(c, 16) < 0x50; }
 // What differs from the shot without the second character.
 bool Changed(uint32_t, int d) { return d > 40; }
-// The name tag's yellow letters where the shot differs.
-bool TagLetter(uint32_t c, int d) { return d > 40 && Channel(c, 16) > 180 && Channel(c, 8) > 160 && Channel(c, 0) < 90; }
+// The name tag's yellow letters where the shot differs: the small font's letters blend to a dim
+// yellow with red and green about equal (the belt buckle's brass is redder).
+bool TagLetter(uint32_t c, int d) {
+  return d > 40 && Channel(c, 16) > 100 && Channel(c, 8) > 100 && Channel(c, 0) < 50 &&
+         std::abs(Channel(c, 16) - Channel(c, 8)) < 20;
+}
 
 // What the client knew of the second character on one frame.
 struct SecondSeen {
@@ -262,7 +266,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   const ScreenBox at1 = boxOf("second-corner-1"), at3 = boxOf("second-corner-3"), atWalked = boxOf("second-walked");
   ASSERT_TRUE(at1.OnScreen() && at3.OnScreen() && atWalked.OnScreen());
   // The character shows at successive places: right of the own character, then straight ahead
-  // of it (mostly hidden behind it), then right and farther, turned towards the camera (so not
+  // of it (mostly hidden behind it), then right and farther, facing along the view (so not
   // side-on). Its pixels lie where the client places it.
   const Found corner1 = Find(shot("second-corner-1"), gone, around(at1), Changed);
   const Found corner3 = Find(shot("second-corner-3"), gone, around(at3), Changed);
@@ -279,6 +283,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // Its name tag's letters show over it.
   const Found tag = Find(shot("second-walked"), gone, around(atWalked), TagLetter);
   EXPECT_GT(tag.count, 15);
+  EXPECT_LT(tag.bottom - tag.top, 14) << "one line of letters";
   // On the radar: its marker at each corner, moving with it, and none once it is gone.
   const Found radar1 = Find(shot("second-corner-1"), gone, kRadar, RadarMarker);
   const Found radar3 = Find(shot("second-corner-3"), gone, kRadar, RadarMarker);
