@@ -1,9 +1,11 @@
 // The client in the world against the local servers, driven as a player: the sit key asks the
 // zone to seat the character, the zone's state message seats it (the own model in its seated
-// mode with the resting glow), and the key again stands it. The servers take free ports.
+// mode, the body lowered, with the resting glow), and the key again stands it. The servers take free ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -25,11 +27,24 @@ struct OwnSeen {
   int32_t mode = -1, modes = 0;
   uint32_t glow = 0;         // the effect in the own effect slot 0
   int32_t x = -1, y = -1;    // where the resting glow stands on the screen, over the head
-  // A model with a seated mode (the second to last) takes it; the demo's kit has a single mode.
-  bool SeatedMode() const { return modes < 2 || mode == modes - 2; }
-  bool Seated() const { return state == 2 && glow == 489 && SeatedMode(); }
-  bool Standing() const { return state == 0 && glow == 0 && (modes < 2 || mode != modes - 2); }
+  int32_t lowX = -1, lowY = -1;  // 52 above the feet: the body standing, the head seated
+  // The demo's kit has the stance mode 0, the seated mode and the dead mode after it.
+  bool Seated() const { return state == 2 && glow == 489 && modes == 3 && mode == modes - 2; }
+  bool Standing() const { return state == 0 && glow == 0 && modes == 3 && mode == 0; }
 };
+
+// Pixels of the square of half-size `half` about (x, y) that differ between the two shots.
+int ChangedPixels(const DemoPixels& before, const DemoPixels& after, int x, int y, int half) {
+  int n = 0;
+  for (int py = y - half; py < y + half; ++py)
+    for (int px = x - half; px < x + half; ++px) {
+      const uint32_t a = before.At(px, py), b = after.At(px, py);
+      int most = 0;
+      for (const int shift : {0, 8, 16}) most = std::max(most, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+      n += most >= 40;
+    }
+  return n;
+}
 
 // Pixels of the square of half-size `half` about (x, y) that `after` shows bluer than `before`:
 // the resting glow (light blue) blended over the scene.
@@ -88,6 +103,8 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
                           s.glow = game.OwnEffectSlot(0);
                           const CBRG_Vector3 over = game.m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, 110.0f, 0.0f};
                           if (!game.WorldToScreen(over, &s.x, &s.y)) s.x = s.y = -1;
+                          const CBRG_Vector3 low = game.m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, 52.0f, 0.0f};
+                          if (!game.WorldToScreen(low, &s.lowX, &s.lowY)) s.lowX = s.lowY = -1;
                           now = s;
                         }
                         drive.OnFrame(game, frame);
@@ -103,7 +120,7 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
   EXPECT_TRUE(Has(rec, "zone action=1 -> entity state 2")) << rec;
   EXPECT_TRUE(Has(rec, "zone action=2 -> entity state 0")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
-  // Seated: the model's seated mode (where it has one) and the glow; standing: neither.
+  // Seated: the model's seated mode and the glow; standing: the stance mode and no glow.
   EXPECT_TRUE(seated.Seated());
   EXPECT_TRUE(stood.Standing());
   // The shots of the last three steps: before the key, seated, stood again. The glow shows over
@@ -117,6 +134,12 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
   const int glowing = BluerPixels(before, sitting, seated.x, seated.y, 24);
   EXPECT_GE(glowing, 40) << "no glow over the seated character at " << seated.x << "," << seated.y;
   EXPECT_LT(BluerPixels(before, standing, stood.x, stood.y, 24), glowing / 4);
+  // The seated pose lowers the body: its head comes down to where the standing body showed, and
+  // standing again brings the body back.
+  ASSERT_GE(seated.lowX, 0);
+  const int lowered = ChangedPixels(before, sitting, seated.lowX, seated.lowY, 6);
+  EXPECT_GE(lowered, 72) << "the body is not lowered at " << seated.lowX << "," << seated.lowY;
+  EXPECT_LT(ChangedPixels(before, standing, stood.lowX, stood.lowY, 6), lowered / 4);
 }
 
 }  // namespace

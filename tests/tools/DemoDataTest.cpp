@@ -4,6 +4,7 @@
 #include "tools/hxdemo/Types.h"
 
 #include "tests/common/TempDir.h"
+#include "tools/writers/CharacterWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,27 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   const uint64_t before = ChecksumFiles(a.Path(), first);
   a.Write("cmdlist.txt", a.Read("cmdlist.txt") + " ");
   EXPECT_NE(ChecksumFiles(a.Path(), first), before);
+}
+
+// The characters' action list keeps the kit's stance mode as it was and adds the seated and the
+// dead mode after it, the last two modes, each playing its own clip.
+TEST(DemoData, TheCharacterActionsKeepTheStanceModeAndEndWithTheSeatedAndDeadModes) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  const std::string actions = out.Read("kit_action.txt");
+  const std::string stance = data::WriteActionList(data::MakeKitActionList());
+  EXPECT_EQ(actions.substr(0, stance.size()), stance);
+  size_t modes = 0;
+  for (size_t at = actions.find("mode\r\n("); at != std::string::npos; at = actions.find("mode\r\n(", at + 1)) ++modes;
+  EXPECT_EQ(modes, 3u);
+  const std::string seated = "\taction 1 " + std::to_string(data::CharacterKit::kSeatedClip) + " 0 0\r\n";
+  const std::string dead = "\taction 1 " + std::to_string(data::CharacterKit::kDeadClip) + " 0 0\r\n";
+  const size_t seatedAt = actions.find(seated), deadAt = actions.find(dead);
+  EXPECT_GT(seatedAt, stance.size());
+  EXPECT_NE(deadAt, std::string::npos);
+  EXPECT_GT(deadAt, seatedAt);
 }
 
 TEST(DemoData, StringTableHoldsTheNewCharacterRowText) {

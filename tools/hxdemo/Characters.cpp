@@ -75,7 +75,7 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
     (*files)[prefix + "skin.tga"] = skin.Tga();
     (*files)[prefix + "blade.tga"] = Picture(8, 8, 0xFF000000u | ~tunic).Tga();
     for (const auto& [name, bytes] :
-         data::MakeCharacterKit(tunic, prefix + "skin.tga", scale, "", true, prefix + "blade.tga").files)
+         data::MakeCharacterKit(tunic, prefix + "skin.tga", scale, "", true, prefix + "blade.tga", true).files)
       if (name == body || name == skeleton || name == setup || (name == blade && w.size() == 7))
         (*files)[prefix + name.substr(4)] = std::string(bytes.begin(), bytes.end());
     if (w.size() == 7) {

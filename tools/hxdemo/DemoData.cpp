@@ -238,8 +238,8 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   // Scaled to stand about 100 units high, as the camera's distance of 200 expects; two-sided,
   // so that the character screens' cameras in front of it see it as well as the world's behind.
   constexpr float kCharacterScale = 36.0f;
-  // Its skins are pictures of pictures.txt.
-  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga", true))
+  // Its skins are pictures of pictures.txt. With the seated and dead modes after the stance mode.
+  for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga", true, true))
     files[name] = std::string(image.begin(), image.end());
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));

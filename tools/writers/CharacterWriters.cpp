@@ -95,7 +95,7 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
-ActionListFile MakeKitActionList() {
+ActionListFile MakeKitActionList(bool restModes) {
   ActionListFile actions;
   actions.vfx = 0;
   std::vector<ActionRecord> mode;
@@ -111,11 +111,14 @@ ActionListFile MakeKitActionList() {
     mode.push_back(ActionRecord{{clip}, 0, 0});
   }
   actions.modes.push_back(mode);
+  if (restModes)
+    for (int32_t clip : {CharacterKit::kSeatedClip, CharacterKit::kDeadClip})
+      actions.modes.emplace_back(mode.size(), ActionRecord{{clip}, 0, 0});
   return actions;
 }
 
 CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture,
-                              bool twoSided, const std::string& weaponTexture) {
+                              bool twoSided, const std::string& weaponTexture, bool restModes) {
   CharacterKit kit;
   const float s = scale;
 
@@ -173,8 +176,20 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   BrgaClip runBack{"runback", 31, 33, 0};
   BrgaClip turnLeft{"turnleft", 31, 33, 0};
   BrgaClip turnRight{"turnright", 31, 33, 0};
-  BrgaFile skeleton = MakeBrga({root, hand}, {idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump}, [](uint32_t bone, uint32_t, const BrgaClip& clip) {
-    return bone == 0 ? ConstantBlock(clip, 0.0f, 0.0f, 0.0f) : ConstantBlock(clip, 0.5f, 1.0f, 0.0f);
+  std::vector<BrgaClip> clips{idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump};
+  if (restModes) clips.insert(clips.end(), {BrgaClip{"seated", 31, 33, 0}, BrgaClip{"dead", 31, 33, 0}});
+  BrgaFile skeleton = MakeBrga({root, hand}, clips, [](uint32_t bone, uint32_t clip, const BrgaClip& header) {
+    if (bone != 0) return ConstantBlock(header, 0.5f, 1.0f, 0.0f);
+    // Seated: the root sinks 0.8, the body shows 1.2 above the ground. Dead: the root turns a
+    // quarter about x, the body lies along the ground.
+    if (clip == static_cast<uint32_t>(CharacterKit::kSeatedClip)) return ConstantBlock(header, 0.0f, -0.8f, 0.0f);
+    BrgaBlock block = ConstantBlock(header, 0.0f, clip == static_cast<uint32_t>(CharacterKit::kDeadClip) ? 0.05f : 0.0f, 0.0f);
+    if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip))
+      for (size_t f = 0; f < block.rotations.size(); f += 4) {
+        block.rotations[f] = 0.70710678f;
+        block.rotations[f + 3] = 0.70710678f;
+      }
+    return block;
   });
   for (auto& bone : skeleton.blocks)
     for (BrgaBlock& block : bone)
@@ -187,13 +202,15 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   // Setup boxes: idle, walks, runs and turns stand 2 high, the jump box is lifted.
   BradFile setup;
   setup.boneCount = 2;
-  setup.clipCount = CharacterKit::kClipCount;
+  setup.clipCount = restModes ? CharacterKit::kRestClipCount : CharacterKit::kClipCount;
   for (int32_t clip = 0; clip < CharacterKit::kClipCount; ++clip)
     setup.boxes.insert(setup.boxes.end(), {0, clip == CharacterKit::kJumpClip ? 1.5f : 1.0f, 0, 0.5f, 1, 0.1f});
+  // The seated box is 1.2 high, the dead one lies flat.
+  if (restModes) setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.05f, 0, 0.5f, 0.05f, 2});
   for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 
-  kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(MakeKitActionList())));
+  kit.files.emplace_back(CharacterKit::kActionList, Bytes(WriteActionList(MakeKitActionList(restModes))));
   kit.files.emplace_back(CharacterKit::kAnimList,
                          Bytes(WriteAnimList({{CharacterKit::kWalkClip, {0.0f, 0.0f, 200.0f}},
                                               {CharacterKit::kJumpClip, {0.0f, 300.0f, 100.0f}},
@@ -204,8 +221,9 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale, const std::string& bodyTexture,
-                                                                              const std::string& headTexture, bool twoSided) {
-  CharacterKit kit = MakeCharacterKit(0xFFFF0000, bodyTexture, scale, headTexture, twoSided);
+                                                                              const std::string& headTexture, bool twoSided,
+                                                                              bool restModes) {
+  CharacterKit kit = MakeCharacterKit(0xFFFF0000, bodyTexture, scale, headTexture, twoSided, "", restModes);
   auto files = kit.files;
   const auto find = [&files](const std::string& name) {
     for (const auto& [n, bytes] : files)

@@ -52,6 +52,10 @@ struct CharacterKit {
   static constexpr int32_t kTurnRightClip = 6;
   static constexpr int32_t kJumpClip = 7;
   static constexpr int32_t kClipCount = 8;
+  // With the rest modes: the seated clip (the body lowered) and the dead clip (lying on the ground).
+  static constexpr int32_t kSeatedClip = 8;
+  static constexpr int32_t kDeadClip = 9;
+  static constexpr int32_t kRestClipCount = 10;
   // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z
   // (the character's back: characters face +z), skinned to the root bone; slot 0 sits on the
   // hand bone at (0.5, 1, 0). The weapon: a quad 0.25 wide from the slot upwards, 0.5 high.
@@ -59,17 +63,20 @@ struct CharacterKit {
 };
 // The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run, 6 run backward,
 // 7 turn left and 8 turn right play their own clips, 9 to 17 the jump clip, the others the idle
-// clip.
-ActionListFile MakeKitActionList();
+// clip. `restModes` appends the seated mode and the dead mode, the last two, whose actions all play
+// the seated or the dead clip.
+ActionListFile MakeKitActionList(bool restModes = false);
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
 // head and hair; each picture holds the front in its left half and the back in its right half.
 // `scale` multiplies every length of the meshes, bones and boxes. `twoSided` gives each quad a
 // twin facing +z, the way characters face, so that the kit also shows its front to a camera in
 // front of it with back faces culled (otherwise only its back, from behind).
-// `weaponTexture` names one for the weapon when not empty.
+// `weaponTexture` names one for the weapon when not empty. `restModes` adds the seated and dead
+// clips and modes after the stance mode.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
-                              const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "");
+                              const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "",
+                              bool restModes = false);
 
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
@@ -77,6 +84,6 @@ CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& t
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MakeCharacterDataSet(float scale = 1.0f,
                                                                               const std::string& bodyTexture = "",
                                                                               const std::string& headTexture = "",
-                                                                              bool twoSided = false);
+                                                                              bool twoSided = false, bool restModes = false);
 
 }  // namespace hx::data

@@ -37,7 +37,7 @@ class CharacterGLTest : public hx::test::CharacterFixture {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
     config.renderStages = stages;
     ASSERT_EQ(StartGL(config), S_OK) << LogText();
-    PrepareFiles();
+    PrepareFiles(kit);
     ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());
     // Six stage shaders taking the vertex colour (the trail draws with the sixth), then ones
@@ -81,6 +81,7 @@ class CharacterGLTest : public hx::test::CharacterFixture {
   }
   CBRG_CharBase character;
   int32_t stages = 2;  // render layers
+  hx::data::CharacterKit kit = hx::data::MakeCharacterKit();
 };
 
 TEST_F(CharacterGLTest, AFadingCharacterBlendsHalfWithTheBackground) {
@@ -257,6 +258,40 @@ INSTANTIATE_TEST_SUITE_P(Sides, KitFacingGLTest,
                          ::testing::Values(FacingCase{"WalkingAwayShowsTheBack", 0.0f, 0xFF0000FF},
                                            FacingCase{"FacingTheCameraShowsTheFront", 3.14159265f, kRed},
                                            FacingCase{"ALittleTurnedAwayStillTheBack", 0.5f, 0xFF0000FF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The kit with its rest modes, standing three units ahead of the camera, in each of its modes:
+// the stance mode stands 2 high; the seated mode (the second to last) lowers the body by 0.8;
+// the dead mode (the last) lays it along the ground.
+struct RestModeCase {
+  const char* name;
+  int32_t fromEnd;         // the mode, counted back from the mode count; 3 is the stance mode
+  bool upperBody, lowerBody;  // the body seen at y 0.5 and at y -0.5 above and below its middle
+  bool lying;              // the body seen below the camera's level on the middle column, below y -0.5
+};
+
+class RestModesGLTest : public CharacterGLTest, public ::testing::WithParamInterface<RestModeCase> {
+ protected:
+  RestModesGLTest() { kit = hx::data::MakeCharacterKit(kRed, "", 1.0f, "", false, "", true); }
+};
+
+TEST_P(RestModesGLTest, TheModeShowsItsPoseOfTheBody) {
+  ASSERT_EQ(character.m_ModeCount, 3);
+  character.SetMode(character.m_ModeCount - GetParam().fromEnd, 0.0f);
+  ASSERT_EQ(character.m_CurrentMode, 3 - GetParam().fromEnd);
+  const std::vector<D3DCOLOR> pixels = Frame(0.5f);
+  const auto red = [](D3DCOLOR c) { return gfx::test::ColorDistance(c, kRed) <= 4; };
+  EXPECT_EQ(red(At(pixels, 0.0f, 0.5f)), GetParam().upperBody) << gfx::test::ColorText(At(pixels, 0.0f, 0.5f));
+  EXPECT_EQ(red(At(pixels, 0.0f, -0.5f)), GetParam().lowerBody) << gfx::test::ColorText(At(pixels, 0.0f, -0.5f));
+  bool below = false;
+  for (int row = 32 + 6; row < 64; ++row) below = below || red(pixels[static_cast<size_t>(row) * 64 + 32] | 0xFF000000);
+  EXPECT_EQ(below && !GetParam().upperBody && !GetParam().lowerBody, GetParam().lying);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RestModesGLTest,
+                         ::testing::Values(RestModeCase{"StanceStandsUpright", 3, true, true, false},
+                                           RestModeCase{"SeatedLowersTheBody", 2, false, true, false},
+                                           RestModeCase{"DeadLiesOnTheGround", 1, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
