@@ -309,9 +309,13 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // The resting glow over the seated character's head is blended over the scene: the ground and
   // the hill behind show through it in many shades, where an opaque sprite is one flat colour.
   // Compared with the last shot, so a glow left behind once the character is gone fails too.
-  const int seatedHeight = atSeated.y1 - atSeated.y0;
-  const Region glow{atSeated.x - seatedHeight / 4, atSeated.y1 - seatedHeight * 27 / 20, atSeated.x + seatedHeight / 4,
-                    atSeated.y1 - seatedHeight * 11 / 10};
+  // The glow stays where the head is when standing (the targeted shot, at the same place), above
+  // the lowered seated body.
+  const ScreenBox standing = boxOf("second-targeted");
+  ASSERT_TRUE(standing.OnScreen());
+  const int seatedHeight = standing.y1 - standing.y0;
+  const Region glow{standing.x - seatedHeight / 4, standing.y1 - seatedHeight * 27 / 20, standing.x + seatedHeight / 4,
+                    standing.y1 - seatedHeight * 11 / 10};
   std::set<uint32_t> glowShades;
   const Found glowShot = Find(shot("second-seated"), gone, glow, [&glowShades](uint32_t c, int d) {
     if (d <= 10) return false;
@@ -320,7 +324,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   });
   const int glowArea = (glow.x1 - glow.x0) * (glow.y1 - glow.y0);
   EXPECT_GT(glowShot.count, glowArea / 4) << "no glow over the seated character at " << glow.x0 << "," << glow.y0;
-  EXPECT_GT(glowShades.size(), 30u) << "the glow hides the scene behind it: " << glowShades.size() << " shades";
+  EXPECT_GT(glowShades.size(), 30u) << "the glow hides the scene behind it: " << glowShades.size() << " shades in "
+                                    << glow.x0 << "," << glow.y0 << " - " << glow.x1 << "," << glow.y1;
   // In the targeted screenshot the hot bar (at its own place: no place is stored) shows the
   // power's slot (the second) dimmed: its icon's contrast falls as the empty slot behind it
   // shows through; the sword's slot beside it is drawn as before.
