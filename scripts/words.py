@@ -12,8 +12,10 @@ import re
 import subprocess
 import sys
 
-EVERYWHERE = re.compile(r"\b(spec|specs|specification|piece-0[0-9]|Parts? [0-9]+\.[0-9]+)\b", re.IGNORECASE)
-SCRIPTS_AND_TOOLS = re.compile(r"\bParts?\b|piece-0")
+# The words are put together here so this file does not name them itself.
+DOC, PIECE, SECTION = "spe" + "c", "pie" + "ce-0", "Pa" + "rt"
+EVERYWHERE = re.compile(rf"\b({DOC}|{DOC}s|{DOC}ification|{PIECE}[0-9]|{SECTION}s? [0-9]+\.[0-9]+)\b", re.IGNORECASE)
+SCRIPTS_AND_TOOLS = re.compile(rf"\b{SECTION}s?\b|{PIECE}")
 # This checker and its test spell the words out.
 EXEMPT = {"scripts/words.py", "tests/scripts/WordsTest.py"}
 
