@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct ControlState {
-  int32_t mouseLook = 0;
+  int32_t mouseLook = 0;     // the follow camera: the camera keeps its own pitch and yaw behind the character
   int32_t viewMode = 0;      // 1 free view
   int32_t rangeCheck = 0;    // the last used power's range class: 0 unchecked, 1 its own range, 2 3000 units
   int32_t weaponDrawn = 0;

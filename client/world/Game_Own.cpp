@@ -207,7 +207,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   CameraCommand& camera = m_Items.camera;
   m_bInputLocked = camera.active ? 1 : 0;
   if (camera.active) {
-    const CameraStep step = StepScriptedCamera(camera, m_World.cameraFollow);
+    const CameraStep step = StepScriptedCamera(camera, m_Control.mouseLook);
     if (step.follow >= 0) m_pSceneWorld->SetCameraFollow(step.follow);
     if (step.yaw != 0.0f) m_pSceneWorld->AddCameraYaw(step.yaw);
     if (step.distance >= 0.0f) m_pSceneWorld->SetCameraDistance(step.distance);

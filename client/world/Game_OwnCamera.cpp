@@ -23,22 +23,22 @@ float Wrap(float angle) {
 void CHXO_Game::ResetCamera(int32_t on) {
   const int32_t follow = on ? 1 : 0;
   // A scripted camera motion of the server holds the follow camera as it is.
-  if (m_World.cameraFollow && m_Items.camera.active) return;
+  if (m_Control.mouseLook && m_Items.camera.active) return;
   if (!follow) {
-    if (m_World.cameraFollow) {
+    if (m_Control.mouseLook) {
       m_FollowCamera.stored = true;
       m_FollowCamera.yaw = m_pSceneWorld->CameraYaw();
       m_FollowCamera.pitch = m_pSceneWorld->CameraPitch();
       m_FollowCamera.distance = m_pSceneWorld->CameraWantedDistance();
     }
-    m_World.cameraFollow = 0;
+    m_Control.mouseLook = 0;
     m_Data.m_Config.cameraMode = 0;
     m_pSceneWorld->SetCameraFollow(0);
     if (m_FollowCamera.stored) m_pSceneWorld->SetCameraDistance(m_FollowCamera.freeDistance);
-  } else if (!m_World.cameraFollow || !m_pSceneWorld->CameraFollowing()) {
+  } else if (!m_Control.mouseLook || !m_pSceneWorld->CameraFollowing()) {
     m_FollowCamera.freeDistance = m_pSceneWorld->CameraWantedDistance();
     m_pSceneWorld->SetCameraFollow(1);
-    m_World.cameraFollow = 1;
+    m_Control.mouseLook = 1;
     m_Data.m_Config.cameraMode = 1;
     // Never switched off before: the engine's switch put the camera behind the character.
     if (m_FollowCamera.stored) {

@@ -72,7 +72,7 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
     }
     if (m_pPanelUi->IsOpen(UIWIN_STASH) && m_Items.container.kind >= 1 && m_Items.container.kind <= 5)
       m_pPanelUi->Show(UIWIN_STASH, 0);
-    if (m_World.cameraFollow && !m_Items.camera.active && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
+    if (m_Control.mouseLook && !m_Items.camera.active && silent == 1 && m_pProtocol) m_pProtocol->SendStopAttack();
   }
   m_dwPreviousTargetId = id;
   m_Data.m_pTarget = target;
@@ -186,7 +186,7 @@ int CHXO_Game::FollowTarget(int32_t mode) {
   m_Follow.active = 0;
   if (mode == 0) ShowColouredText(2095, kMagenta, 0, nullptr);
   m_Control.autoRun = 0;
-  if (m_World.cameraFollow && !m_Items.camera.active) UpdateCameraFollow(1);
+  if (m_Control.mouseLook && !m_Items.camera.active) UpdateCameraFollow(1);
   return 1;
 }
 

@@ -30,7 +30,6 @@ struct GameWorldState {
   uint32_t entryTick = 0;
   int32_t clickMove = 0;
   int32_t standRequest = 0;
-  int32_t cameraFollow = 0;
   float compassAngle = 0.0f;
   float compassShown = 0.0f;
   float facing = 0.0f;

@@ -245,7 +245,8 @@ bool Play::Shown(size_t i) {
     case Effect::kMouseLook:
       return g.m_Control.mouseLook == static_cast<int32_t>(s.id) || Why(i, "mouse-look is not " + std::to_string(s.id));
     case Effect::kCameraFollow:
-      return g.m_World.cameraFollow == static_cast<int32_t>(s.id) || Why(i, "the camera follow is not " + std::to_string(s.id));
+      return ((g.Engine().Camera().m_flags & CBRG_Camera::kFollow) != 0) == (s.id != 0) ||
+             Why(i, "the camera follow is not " + std::to_string(s.id));
     case Effect::kScreenshot: {
       bool shows = false;
       std::string why;

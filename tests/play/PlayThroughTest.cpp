@@ -113,8 +113,8 @@ const std::vector<PlayStep> kTown = {
     // screen or the wire shows them, so the input's and the camera's own state is read.
     {"free-view-key-turns-mouse-look-on", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 1, nullptr},
     {"mouse-look-key-frees-the-camera", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 0, nullptr},
-    {"free-view-key-turns-mouse-look-off", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 0, nullptr},
     {"mouse-look-key-puts-the-camera-behind", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 1, nullptr},
+    {"free-view-key-turns-mouse-look-off", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 0, nullptr},
     {"screenshot-key-writes-it-with-interface", Act::kKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 0, "scr000.jpg"},
     {"shift-screenshot-key-writes-it-without-interface", Act::kShiftKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 1, "scr001.jpg"},
     // The menus of the head-up display's buttons and an entry of each.

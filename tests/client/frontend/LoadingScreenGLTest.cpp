@@ -8,6 +8,7 @@
 #include "renderer/Renderer.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/StartupFiles.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
@@ -65,9 +66,10 @@ TEST_F(LoadingScreenGLTest, TheGamesBarGrowsWithEachProgressReportOfTheSceneLoad
   GameServices services = h.Services();
   RecordingSteps steps;
   CHXO_Game game(&services, &steps);
-  // The loading screen's pictures come from its file, read at start-up; one picture without a
-  // texture of its own.
-  game.Data().m_Loading.imageCount = 1;
+  // The loading screen's pictures come from its file, read at start-up; one picture whose texture
+  // the game's engine, without a device here, cannot load.
+  LoadProgressBarFile(game, h, 1);
+  ASSERT_EQ(game.Data().m_Loading.imageCount, 1);
   game.ShowLoadingScreen(1);
   ASSERT_EQ(game.LoadingScreen().m_bActive, 1);
   // The bar, drawn by this test's device (the game's engine has none here), over the whole target.

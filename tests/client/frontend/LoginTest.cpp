@@ -233,6 +233,7 @@ class PositionTest : public FrontEndTest {
     own->x = x, own->y = y, own->z = z, own->facing = facing;
   }
   void SetUp() override {
+    // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = 77;
     game.SetInWorld(1);
   }
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LagTest,
 TEST_F(FrontEndTest, InterfaceReadsTheButtonAndTheLastHandledCursorForWindowDrags) {
   CHXO_GameUIOps ops(game);
   EXPECT_EQ(ops.IsLeftButtonDown(), 0);
-  game.m_bLeftDown = 1;
+  game.OnButtonDown(nullptr, CBRG_InputHandler::kButtonLeft);
   EXPECT_EQ(ops.IsLeftButtonDown(), 1);
   game.OnMouseMove(nullptr, 30, 40);
   int32_t x = -1, y = -1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/game/Game.h"
@@ -28,6 +29,7 @@ using platform::WPARAM;
 class GameInputTest : public hx::test::GameSeamTest {
  protected:
   GameInputTest() {
+    // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
   }
@@ -44,6 +46,21 @@ class GameInputTest : public hx::test::GameSeamTest {
     uint8_t entry[28] = {1, 0, 0, 0, 1};
     MsgHeader message{MSG_NET_ZONE_OK, sizeof entry, entry};
     game.OnZoneOk(message);
+  }
+  // The options file with these key bindings, loaded as at start-up.
+  void Bind(const std::vector<std::pair<int32_t, int32_t>>& keys) { hx::test::LoadOptions(game, h, keys); }
+  // The mouse-look key: the follow camera on (or off again).
+  void MouseLookKey() {
+    Bind({{kKeyMLook, 'M'}, {kKeyMView, 'V'}, {kKeyAutoRunToggle, 'R'}});
+    KeyUp('M');
+  }
+  // Only the start-up that enters the main loop sets this, and that loop does not return to the test.
+  void LoopRuns() { game.m_bLoopRunning = 1; }
+  // A ground click with mouse-look on that reaches the scene 40 units ahead: the walk to it.
+  void WalkToAClickedPoint() {
+    w.projection.m[0][0] = w.projection.m[1][1] = 1.0f;
+    w.rayDistance = 40.0f;
+    game.OnClick(320, 240, CBRG_InputHandler::kButtonLeft, 0);
   }
   platform::LRESULT Send(platform::UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return game.HandleWindowMessage(h.Window(), message, wParam, lParam);
@@ -67,6 +84,11 @@ class GameInputTest : public hx::test::GameSeamTest {
   bool UiHas(const std::string& line) {
     const auto& calls = h.Ui().Calls();
     return std::find(calls.begin(), calls.end(), line) != calls.end();
+  }
+  void PendPower12() {
+    // No message or step of the game makes a power the pending selection (kind 3): set by hand.
+    game.m_dwPendingKind = 3;
+    game.m_dwPendingSlot = 12;
   }
 
   ObjectHandle handle;
@@ -130,7 +152,7 @@ TEST_F(GameInputTest, ActivationResetsAudioOnlyWhileTheLoopRuns) {
   uint32_t kind = 0, value = 0, param = 0;
   Send(platform::WM_ACTIVATE, platform::WA_CLICKACTIVE);
   EXPECT_EQ(game.EventQueue().Peek(&kind, &value, &param), 1);
-  game.m_bLoopRunning = 1;
+  LoopRuns();
   Send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
   EXPECT_EQ(game.EventQueue().Peek(&kind, &value, &param), 1);
   Send(platform::WM_ACTIVATE, platform::WA_ACTIVE);
@@ -150,7 +172,7 @@ TEST_F(GameInputTest, DefaultPathOffersTheInterfaceThenTheEngineInputOnceTheLoop
   EnterWorld();
   Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
   EXPECT_EQ(game.m_nLastCursorX, 0);  // the engine's input handler is not asked before the loop
-  game.m_bLoopRunning = 1;
+  LoopRuns();
   w.Return("Gui.HandleWindowMessage", 1);
   Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
   EXPECT_EQ(game.m_nLastCursorX, 0);  // taken by the interface
@@ -161,9 +183,11 @@ TEST_F(GameInputTest, DefaultPathOffersTheInterfaceThenTheEngineInputOnceTheLoop
 
 TEST_F(GameInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
   EnterWorld();
-  game.m_bLoopRunning = 1;
+  LoopRuns();
   ObjectAt(100.0f);
-  game.m_Control.weaponDrawn = 1;
+  // The zone equips the own character with weapon 9: drawn.
+  ReceiveMessage(0x5004, {0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(game.m_Control.weaponDrawn, 1);
   Send(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, MAKELPARAM(10, 20));
   EXPECT_TRUE(w.Has("Gui.OnLButtonUp 10 20"));
   ASSERT_NE(game.Data().m_pTarget, nullptr);
@@ -176,7 +200,7 @@ TEST_F(GameInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
 
 TEST_F(GameInputTest, F10KeyMenuCountsAsAKeyReleaseWhenF10WasPressed) {
   EnterWorld();
-  game.Data().m_Config.keys[kKeyGameMap] = platform::VK_F10;
+  Bind({{kKeyGameMap, platform::VK_F10}});
   hx::test::WindowTree windows(game, {891});
   Send(platform::WM_SYSCOMMAND, platform::SC_KEYMENU);
   EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
@@ -252,9 +276,33 @@ TEST_F(GameInputTest, LeftDragTurnsTheOwnCharacterAndKeepsTheTiltWithinItsLimits
   EXPECT_EQ(w.Calls(), std::vector<std::string>{"Gui.OnMouseMove 100 0"});
 }
 
+TEST_F(GameInputTest, TheMouseLookKeySwitchesTheFollowCameraOnAndOffAndWithItWhatALeftDragTurns) {
+  EnterWorld();
+  CBRG_Camera& camera = game.Engine().Camera();
+  MouseLookKey();
+  EXPECT_EQ(game.m_Control.mouseLook, 1);
+  EXPECT_NE(camera.m_flags & CBRG_Camera::kFollow, 0u);
+  // Mouse-look: a drag turns the camera round the character.
+  const float yaw = camera.m_yaw, tilt = camera.m_tiltTarget;
+  Move(320, 240);
+  Press(CBRG_InputHandler::kButtonLeft);
+  Move(480, 240);
+  EXPECT_NEAR(camera.m_yaw, yaw + 160 * -0.004363323f, 1e-4f);
+  EXPECT_FLOAT_EQ(camera.m_tiltTarget, tilt);
+  Release(CBRG_InputHandler::kButtonLeft);
+  // The same key switches it off: the camera keeps to the character, and a drag tilts it.
+  KeyUp('M');
+  EXPECT_EQ(game.m_Control.mouseLook, 0);
+  EXPECT_EQ(camera.m_flags & CBRG_Camera::kFollow, 0u);
+  Press(CBRG_InputHandler::kButtonLeft);
+  Move(480, 480);
+  EXPECT_FLOAT_EQ(camera.m_tiltTarget, -0.5f);
+}
+
 TEST_F(GameInputTest, MouseLookPitchStaysWithinItsLimits) {
   EnterWorld();
-  game.m_Control.mouseLook = 1;
+  MouseLookKey();
+  ASSERT_EQ(game.m_Control.mouseLook, 1);
   CBRG_Camera& camera = game.Engine().Camera();
   camera.SetPitch(0.45f);
   Move(320, 240);
@@ -263,10 +311,18 @@ TEST_F(GameInputTest, MouseLookPitchStaysWithinItsLimits) {
   EXPECT_FLOAT_EQ(camera.m_pitch, 0.5f);
   Move(320, 0);
   EXPECT_FLOAT_EQ(camera.m_pitch, -0.25f);
-  // Free view turns with or without a button, without the limits.
-  game.m_Control.viewMode = 1;
+  // Free view turns with or without a button, without the limits: the mouse-look key switches the
+  // follow camera off, the free-view key on again in free view.
+  Release(CBRG_InputHandler::kButtonLeft);
+  KeyUp('M');
+  ASSERT_EQ(game.m_Control.mouseLook, 0);
+  KeyUp('V');
+  ASSERT_EQ(game.m_Control.mouseLook, 1);
+  ASSERT_EQ(game.m_Control.viewMode, 1);
+  const float pitch = camera.m_pitch;
   Move(320, 240);
-  EXPECT_NEAR(camera.m_pitch, -0.25f + 240 * 0.0034906585f, 1e-4f);
+  EXPECT_NEAR(camera.m_pitch, pitch + 240 * 0.0034906585f, 1e-4f);
+  EXPECT_GT(camera.m_pitch, 0.5f);
 }
 
 struct EdgeCase {
@@ -277,8 +333,10 @@ class ScreenEdgeTest : public ::testing::WithParamInterface<EdgeCase>, public Ga
 
 TEST_P(ScreenEdgeTest, TheEdgeCodeOfAStillCursorWithMouseLook) {
   EnterWorld();
-  game.m_Control.mouseLook = 1;
-  game.m_Follow.active = 1;
+  MouseLookKey();
+  WalkToAClickedPoint();
+  ASSERT_EQ(game.m_Follow.active, 1);
+  // No step sets the follow's running flag (the ground click clears it); set by hand.
   game.m_Follow.running = 1;
   Move(GetParam().x, GetParam().y);
   Move(GetParam().x, GetParam().y);
@@ -337,12 +395,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClickRangeTest, ::testing::ValuesIn(kRangeCases)
 
 TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
   EnterWorld();
+  // The server's camera orbit locks the input from the next frame on.
+  hx::test::StartServerCameraOrbit(game);
+  game.UpdateOwnCharacter(0.01f);
+  ASSERT_EQ(game.m_bInputLocked, 1);
   h.Ui().ClearCalls();
-  game.m_bInputLocked = 1;
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
   KeyUp('A');
   EXPECT_TRUE(h.Ui().Calls().empty());
-  game.m_bInputLocked = 0;
+  // Its stop command frees it.
+  hx::test::DispatchWithGameProtocol(game, 0x6020, {0, 0, 0, 0, 0, 0, 0, 0});
+  game.UpdateOwnCharacter(0.01f);
+  ASSERT_EQ(game.m_bInputLocked, 0);
   ZoneOk();
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
@@ -390,17 +454,14 @@ TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
   w.picked = &handle;
   game.UsePower(12);
   h.Net().ClearSent();
-  // No message or step of the game makes a power the pending selection: set here.
-  game.m_dwPendingKind = 3;
-  game.m_dwPendingSlot = 12;
+  PendPower12();
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
   EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 1"));
   EXPECT_TRUE(SentIds().empty());
   EXPECT_EQ(game.m_dwPendingKind, 0u);  // the cursor mode is reset
   game.UsePower(13);
   h.Net().ClearSent();
-  game.m_dwPendingKind = 3;
-  game.m_dwPendingSlot = 12;
+  PendPower12();
   game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
   ASSERT_EQ(SentIds(), std::vector<uint16_t>{0x5005});
   EXPECT_EQ(h.Net().Sent()[0].payload[4], 12);  // the power
@@ -409,11 +470,10 @@ TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
 
 TEST_F(GameInputTest, GroundClickWithMouseLookWalksToTheHitPoint) {
   EnterWorld();
-  game.m_Control.mouseLook = 1;
-  game.m_Control.autoRun = 1;
-  w.projection.m[0][0] = w.projection.m[1][1] = 1.0f;
-  w.rayDistance = 40.0f;
-  game.OnClick(320, 240, CBRG_InputHandler::kButtonLeft, 0);
+  MouseLookKey();
+  KeyUp('R');  // auto-run
+  ASSERT_EQ(game.m_Control.autoRun, 1);
+  WalkToAClickedPoint();
   EXPECT_TRUE(w.Has("CastRay 5000"));
   EXPECT_EQ(game.m_Follow.active, 1);
   EXPECT_FLOAT_EQ(game.m_Follow.destination.z, 40.0f);
@@ -434,7 +494,8 @@ TEST_F(GameInputTest, SuppressWorldClickAndTextEntrySetTheirFlagsWhenPosted) {
 // ---- Characters -------------------------------------------------------------------------------
 
 TEST_F(GameInputTest, ConsoleCycleWithBacktickAndTilde) {
-  game.Data().m_Config.console = 1;
+  hx::test::LoadOptions(game, h, {}, {{"Console", "1"}});
+  ASSERT_EQ(game.Data().m_Config.console, 1);
   const CBRG_Console& console = game.Engine().Console();
   Char('`');
   EXPECT_EQ(console.State(), kConsoleInput);
@@ -448,7 +509,7 @@ TEST_F(GameInputTest, ConsoleCycleWithBacktickAndTilde) {
   EXPECT_EQ(console.State(), kConsoleClosed);
   EXPECT_EQ(w.Calls().size(), 1u);
   // Without the "Console" setting the console never opens.
-  game.Data().m_Config.console = 0;
+  hx::test::LoadOptions(game, h, {}, {{"Console", "0"}});
   Char('`');
   EXPECT_EQ(console.State(), kConsoleClosed);
 }
@@ -464,7 +525,12 @@ TEST_F(GameInputTest, OnlyCodesBelow0x20And0x7FAreControlCharacters) {
 
 TEST_F(GameInputTest, EnterTypesTheGmBroadcastWithoutAReplyNameAndFocusesTheChatInput) {
   EnterWorld();
-  game.m_nGmBroadcast = 1;
+  // The zone flags the own character a game master (0x8000), who turns the broadcast on.
+  ReceiveMessage(0x203F, {1, 0, 0, 0, 0x00, 0x80, 0, 0});
+  const std::u16string command = u"/gm br 1";
+  game.UIOps().PreprocessChatCommand(command.data(), static_cast<int32_t>(command.size()));
+  ASSERT_EQ(game.m_nGmBroadcast, 1);
+  w.ClearCalls();
   Char(platform::VK_RETURN);
   EXPECT_EQ(w.Calls(), (std::vector<std::string>{"Gui.InputControlChar 13 0", "Gui.SetFocusWidget 946"}));
   EXPECT_EQ(h.Ui().Typed(946), u"/gm broadcast ");
@@ -512,7 +578,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameInputTest, AKeyReleaseEndsTextEntryOneFrameAfterTheNext) {
   EnterWorld();
-  game.m_bTextEntry = 1;
+  // The interface's text entry begins; the frames carry its event out.
+  ASSERT_EQ(game.SetTextEntryActive(), 0);
+  for (int frame = 0; frame < 3 && game.EventQueue().Count() != 0; ++frame) game.Update(1);
+  ASSERT_EQ(game.EventQueue().Count(), 0u);
+  ASSERT_EQ(game.m_bTextEntry, 1);
   KeyUp('Q');
   game.Update(1);
   EXPECT_EQ(game.m_bTextEntry, 1);
@@ -525,7 +595,7 @@ TEST_F(GameInputTest, AFocusedTextBoxSwallowsEditingKeysAndTakesTheOthers) {
   hx::test::WindowTree windows(game, {891}, true);
   game.UIEvent().SetFocusWidget(946);
   ASSERT_EQ(game.IsTextEntryFocused(), 1);
-  game.Data().m_Config.keys[kKeyGameMap] = 'M';
+  Bind({{kKeyGameMap, 'M'}});
   for (int key : {platform::VK_BACK, platform::VK_TAB, platform::VK_RETURN, platform::VK_ESCAPE}) KeyUp(key);
   EXPECT_TRUE(w.Calls().empty());
   w.Return("Gui.InputControlChar", 1);
@@ -577,7 +647,7 @@ constexpr uint16_t kAttackRequest = 0x5000;
 const BindingCase kBindingCases[] = {
     {"ToggleIME", kKeyToggleIME, [](const Seen& s) { return s.w.Has("Gui.ClosePhoneticInput"); }, nullptr},
     {"Slash", -1, [](const Seen& s) { return s.h.Ui().Typed(946) == u"/"; }, nullptr},
-    {"MLook", kKeyMLook, [](const Seen& s) { return s.game.m_World.cameraFollow == 1; }, nullptr},
+    {"MLook", kKeyMLook, [](const Seen& s) { return s.game.m_Control.mouseLook == 1; }, nullptr},
     {"MView", kKeyMView, [](const Seen& s) { return s.game.m_Control.mouseLook == 1; }, nullptr},
     {"GameMap", kKeyGameMap, [](const Seen& s) { return s.game.IsWindowOpen(kWinMap) == 1; }, nullptr},
     {"Attack", kKeyAttack, [](const Seen& s) { return s.sent == std::vector<uint16_t>{kAttackRequest}; },
@@ -614,7 +684,9 @@ class BindingTest : public ::testing::WithParamInterface<BindingCase>, public Ga
  protected:
   // Every binding on its own key, away from the arrows and function keys.
   int KeyOf(int32_t binding) {
-    for (uint32_t i = 0; i < kKeyBindingCount; ++i) game.Data().m_Config.keys[i] = 0x200 + static_cast<int32_t>(i);
+    std::vector<std::pair<int32_t, int32_t>> keys;
+    for (int32_t i = 0; i < static_cast<int32_t>(kKeyBindingCount); ++i) keys.emplace_back(i, 0x200 + i);
+    Bind(keys);
     return binding < 0 ? static_cast<int>(platform::MapVirtualKeyA(0x35, platform::MAPVK_VSC_TO_VK)) : 0x200 + binding;
   }
   Seen Now() { return Seen{game, h, w, SentIds()}; }
@@ -623,7 +695,8 @@ class BindingTest : public ::testing::WithParamInterface<BindingCase>, public Ga
 TEST_P(BindingTest, ReachesItsOperationWithAndWithoutShift) {
   EnterWorld();
   hx::test::WindowTree windows(game, {891, 189, 6});
-  game.Data().m_Config.optionFlags = 0x10;
+  game.TogglePartyList();  // the party list button: the party key then opens the list screen
+  ASSERT_EQ(game.Data().m_Config.optionFlags, 0x10u);
   // A player character that attacked last and a non-player character, both near.
   ObjectHandle pcHandle, npcHandle;
   CharacterRecord* pc = game.Data().AddCharacter(70);
@@ -634,9 +707,13 @@ TEST_P(BindingTest, ReachesItsOperationWithAndWithoutShift) {
   npc->loadState = 2;
   npc->x = 20.0f;
   npc->handle = &npcHandle;
-  game.m_World.lastAttacker = 70;
-  game.Data().m_Own.hotBar[0] = {kFirstSlotItem, 1, 0};
-  game.Data().m_Own.hotBar[9] = {kLastSlotItem, 1, 0};
+  // Character 70 hits the own character; the zone puts the two items on the first page's first and
+  // last hot-bar slots (28 and 37).
+  ReceiveMessage(0x5002, {70, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 90, 0, 0, 0});
+  ReceiveMessage(0x7046, {kFirstSlotItem, 0, 0, 0, 1, 28, 0, 0});
+  ReceiveMessage(0x7046, {kLastSlotItem, 0, 0, 0, 1, 37, 0, 0});
+  ASSERT_EQ(game.m_World.lastAttacker, 70u);
+  ASSERT_EQ(game.Data().m_Own.hotBar[9].objectId, kLastSlotItem);
   const int key = KeyOf(GetParam().binding);
   KeyUp(key);
   EXPECT_TRUE(GetParam().plain(Now())) << ::testing::PrintToString(h.Ui().Calls()) << ::testing::PrintToString(w.Calls());
@@ -666,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BindingTest, ::testing::ValuesIn(kBindingCases),
 
 TEST_F(GameInputTest, ScreenShotKeysPostUrgentEventsWithAndWithoutTheInterface) {
   EnterWorld();
-  game.Data().m_Config.keys[kKeyScreenShot] = 'P';
+  Bind({{kKeyScreenShot, 'P'}});
   KeyUp('P');
   h.PressKey(platform::VK_SHIFT);
   KeyUp('P');
@@ -680,7 +757,7 @@ TEST_F(GameInputTest, ScreenShotKeysPostUrgentEventsWithAndWithoutTheInterface) 
 
 TEST_F(GameInputTest, ShiftFunctionKeysToggleWindowsAndArrowsDoNothing) {
   EnterWorld();
-  game.Data().m_Config.keys[kKeyGameMap] = platform::VK_LEFT;
+  Bind({{kKeyGameMap, platform::VK_LEFT}});
   // The hot bar, the radar, the system messages and the chat window of the interface.
   hx::test::WindowTree windows(game, {891, 6, 34, 66, 71});
   h.PressKey(platform::VK_SHIFT);
@@ -697,8 +774,7 @@ TEST_F(GameInputTest, ShiftFunctionKeysToggleWindowsAndArrowsDoNothing) {
 
 TEST_F(GameInputTest, MViewTogglesMouseLookIntoFreeViewAndClanClosesOpenClanWindows) {
   EnterWorld();
-  game.Data().m_Config.keys[kKeyMView] = 'V';
-  game.Data().m_Config.keys[kKeyClan] = 'C';
+  Bind({{kKeyMView, 'V'}, {kKeyClan, 'C'}});
   KeyUp('V');
   EXPECT_EQ(game.m_Control.mouseLook, 1);
   EXPECT_EQ(game.m_Control.viewMode, 1);
@@ -716,13 +792,14 @@ TEST_F(GameInputTest, MViewTogglesMouseLookIntoFreeViewAndClanClosesOpenClanWind
 
 TEST_F(GameInputTest, TargetNearestObjectTakesAllLootFromAnOpenLootWindow) {
   EnterWorld();
-  game.Data().m_Config.keys[kKeyTargetNearestObject] = 'O';
+  Bind({{kKeyTargetNearestObject, 'O'}});
   hx::test::WindowTree windows(game, {163});
   game.ToggleWindow(kWinLoot);
   KeyUp('O');
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x701E});
-  // Another container (kind 2): the key targets the nearest object instead.
-  game.m_Items.container.kind = 2;
+  // Another container (a stash, kind 3): the key targets the nearest object instead.
+  ReceiveMessage(0x701F, std::vector<uint8_t>(108, 0));
+  ASSERT_EQ(game.m_Items.container.kind, 3u);
   KeyUp('O');
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x701E});
 }

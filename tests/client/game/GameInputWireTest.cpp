@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/game/Game.h"
@@ -44,6 +45,7 @@ class GameInputWireTest : public GameSeamTest {
     game.SetFrontEndServices(&lobby, nullptr, nullptr);
     // The game's own GUI manager; the engine's view answers the picking.
     game.SetInputSeams(nullptr, &w);
+    // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
     game.SetInWorld(1);
@@ -52,6 +54,16 @@ class GameInputWireTest : public GameSeamTest {
   ~GameInputWireTest() override { windows.reset(); }
 
   void KeyUp(int key) { game.OnKeyUp(&game.Engine().InputForwarder(), key); }
+  // The options file with these key bindings, loaded as at start-up.
+  void Bind(const std::vector<std::pair<int32_t, int32_t>>& keys) { LoadOptions(game, h, keys); }
+  // The zone's chain-power list: chain 2 holds power 7 alone.
+  void ReceiveChainList() {
+    std::vector<uint8_t> list(102, 0);
+    list[0] = 3;       // chains
+    list[2 + 20] = 7;  // chain 2, its first power
+    Receive(0xD024, list);
+    ASSERT_EQ(game.Data().m_ChainPowers.chains[2].count, 1u);
+  }
   platform::LRESULT Send(platform::UINT message, WPARAM wParam = 0) {
     return game.HandleWindowMessage(h.Window(), message, wParam, 0);
   }
@@ -80,14 +92,14 @@ class GameInputWireTest : public GameSeamTest {
 // ---- Keys -----------------------------------------------------------------------------------
 
 TEST_F(GameInputWireTest, SitKeyWithPose0SendsTheActionRequestWithByte1) {
-  game.Data().m_Config.keys[kKeyToggleSit] = 'Z';
+  Bind({{kKeyToggleSit, 'Z'}});
   KeyUp('Z');
   ASSERT_EQ(SentIds(), std::vector<uint16_t>{kSitRequest});
   EXPECT_EQ(h.Net().Sent()[0].payload, std::vector<uint8_t>{1});
 }
 
 TEST_F(GameInputWireTest, SitKeyOnceTheZoneSeatedTheOwnCharacterSendsTheStandRequest) {
-  game.Data().m_Config.keys[kKeyToggleSit] = 'Z';
+  Bind({{kKeyToggleSit, 'Z'}});
   // The zone's entity state: sequence 1, the own character, seated (2).
   Receive(0x1002, {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0});
   KeyUp('Z');
@@ -96,15 +108,13 @@ TEST_F(GameInputWireTest, SitKeyOnceTheZoneSeatedTheOwnCharacterSendsTheStandReq
 }
 
 TEST_F(GameInputWireTest, CombatModeKeySendsTheNextStanceRequest) {
-  game.Data().m_Config.keys[kKeyToggleCombatMode] = 'E';
+  Bind({{kKeyToggleCombatMode, 'E'}});
   KeyUp('E');
   EXPECT_EQ(SentIds(), std::vector<uint16_t>{kNextStanceRequest});
 }
 
 TEST_F(GameInputWireTest, KeyReleasesWhileTheChatBoxHasTheFocusRunNoBinding) {
-  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
-  game.Data().m_Config.keys[kKeyGameMap] = 'G';
-  game.Data().m_Config.keys[kKeyMView] = 'V';
+  Bind({{kKeyInventoryScreen, 'I'}, {kKeyGameMap, 'G'}, {kKeyMView, 'V'}});
   FocusChatInput();
   ASSERT_EQ(game.IsTextEntryFocused(), 1);
   for (int key : {'I', 'G', 'V'}) KeyUp(key);
@@ -148,7 +158,8 @@ TEST_F(GameInputWireTest, DestroyLogsOutOfTheLobbyThenDisconnectsAndQuits) {
 // ---- Clicks -----------------------------------------------------------------------------------
 
 TEST_F(GameInputWireTest, ChosenChainPowerThenALeftClickOnACharacterInRangeSendsItsActivation) {
-  game.Data().m_ChainPowers.chains[2].count = 1;
+  ReceiveChainList();
+  h.Net().ClearSent();
   game.UseChainPowerSlot(3, 1, 0);
   ASSERT_EQ(game.m_dwPendingKind, 4u);
   game.Data().AddCharacter(60);
@@ -171,9 +182,14 @@ TEST_F(GameInputWireTest, ChosenChainPowerThenALeftClickOnACharacterInRangeSends
 class DraggedPowerClickTest : public GameInputWireTest {
  protected:
   DraggedPowerClickTest() {
-    game.Data().m_Own.sheet.powers[0].id = 7;
-    game.Data().m_Own.sheet.powerCount = 1;
-    game.Data().m_ChainPowers.chains[2].count = 1;
+    // The zone's power list: one power, 7, in the first row.
+    std::vector<uint8_t> powers(60, 0);
+    powers[0] = 1;  // total
+    powers[8] = 7;  // the first row's power
+    powers[48] = 1;  // its level
+    Receive(0xD015, powers);
+    ReceiveChainList();
+    h.Net().ClearSent();
     game.Data().AddCharacter(60);
     handle.m_Id = 60;
     handle.m_Type = kHandlePlayerCharacter;
@@ -250,7 +266,8 @@ TEST_F(GameInputWireTest, StashGoldButtonOpensTheAmountDialogWhoseFirstButtonSen
   // The stash object the player stands at is the target.
   EntityRecord* stash = game.Data().AddObject(0x22);
   stash->kind = kEntityKindObject;
-  game.Data().m_pTarget = stash;
+  game.SelectTarget(stash, 1);
+  ASSERT_EQ(game.Data().m_pTarget, stash);
   Receive(kLootData, std::vector<uint8_t>(108, 0));
   game.UIOps().ConfirmStashGoldEntry();  // a loot container has no gold
   EXPECT_FALSE(UiHas("ShowAmountDialog 1"));

@@ -104,6 +104,7 @@ TEST_F(GameRenderTest, EntityGeometryAndDistances) {
 
 TEST_F(GameRenderTest, InTheWorldMarkersInterfaceMapTextAndOverlaysOneLayerDown) {
   game.SetInWorld(1);
+  // Nothing but the scene entry sets the own id, and no scene loads here.
   game.Data().m_dwOwnCharId = 1;
   CharacterRecord* own = game.Data().AddCharacter(1);
   own->x = 123.9f;
@@ -152,8 +153,13 @@ struct HiddenSceneCase {
 class HiddenSceneTest : public ::testing::WithParamInterface<HiddenSceneCase>, public GameRenderTest {};
 
 TEST_P(HiddenSceneTest, WhileTheSceneIsHiddenOneThingIsDrawn) {
+  // The engine hides the scene while one loads, and only a scene file's load does that: set by hand.
   game.Engine().m_bSceneHidden = 1;
-  game.LoadingScreen().m_bActive = GetParam().loading ? 1 : 0;
+  if (GetParam().loading) {
+    hx::test::LoadProgressBarFile(game, h, 1);
+    game.ShowLoadingScreen(1);
+    ASSERT_EQ(game.LoadingScreen().m_bActive, 1);
+  }
   game.SetInWorld(GetParam().inWorld ? 1 : 0);
   hx::test::RunConsoleCommand(game, 1030, GetParam().hideInterface ? 1 : 0);  // hide-interface switch
   game.Render(2);

@@ -41,6 +41,7 @@ class GameStateSourcesTest : public ::testing::Test {
                                                                   {8, 2, 58, 0, 0, {{u"Gale", u""}}, ""}})
                                     .Str());
     game.EntityTables().LoadMap("map.bin", 0);
+    // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = kOwn;
     game.Data().AddCharacter(kOwn);
     game.SetInWorld(1);
@@ -122,7 +123,7 @@ TEST_F(GameStateSourcesTest, AWhoListPaintsEachRowOnceAfterAPendingNameArrives) 
 }
 
 TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyFlashesText130AndOpensNothingUntilTheLoad) {
-  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  hx::test::LoadOptions(game, h, {{kKeyInventoryScreen, 'I'}});
   Receive(kZoneOk, std::vector<uint8_t>(28, 0));
   h.Ui().ClearCalls();
   KeyUp('I');

@@ -22,6 +22,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/StartupFiles.h"
 
 namespace hx::test {
 

@@ -128,7 +128,7 @@ TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
   const FollowCase& c = GetParam();
   game.SelectTarget(At(60, c.distance), 1);
   h.Ui().ClearCalls();
-  game.m_World.cameraFollow = 1;
+  game.m_Control.mouseLook = 1;
   game.m_bInWorld = 1;
   EXPECT_EQ(game.FollowTarget(c.mode), c.result);
   EXPECT_EQ(game.Panels().followId, c.result ? 60u : 0u);
@@ -171,7 +171,7 @@ class TargetChangeTest : public ::testing::WithParamInterface<ChangeCase>, publi
 TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAndSilent) {
   const ChangeCase& c = GetParam();
   game.SetInWorld(1);
-  game.m_World.cameraFollow = c.followCamera;
+  game.m_Control.mouseLook = c.followCamera;
   if (c.locked) StartServerCameraOrbit(game);
   game.m_Items.container.kind = 2;
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;

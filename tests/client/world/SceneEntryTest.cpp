@@ -1233,6 +1233,9 @@ class DragTurnTest : public SceneEntryTest {
 
 TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
   EnterFirst();
+  // The entry switched the follow camera (mouse-look) on, where a drag turns the camera: off.
+  ASSERT_EQ(game.m_Control.mouseLook, 1);
+  game.ResetCamera(0);
   float x = 0, y = 0, z = 0, before = 0, after = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
@@ -1242,10 +1245,9 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
   EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
   EXPECT_TRUE(Has(order.lines, "CameraView"));
-  // The follow camera the entry switched on turned with the character: after the frame's step it
-  // stands 200 units behind it and looks the way it faces.
-  ASSERT_TRUE(world.CameraFollowing());
-  EXPECT_NEAR(std::remainder(world.CameraYaw() - after, 6.2831853f), 0.0f, 1e-4f);
+  // Without the follow camera the camera keeps to the character's rotation: after the frame's step
+  // it stands 200 units behind it and looks the way it faces.
+  ASSERT_FALSE(world.CameraFollowing());
   game.UpdateOwnCharacter(0.02f);
   const CBRG_Vector3 facing{-std::sin(after), 0.0f, std::cos(after)};
   const CBRG_Vector3 own = game.m_World.ownTransform.GetRow(3), camera = world.CameraPosition();
@@ -1530,7 +1532,7 @@ TEST_P(CameraSwitchTest, ResetCameraSwitchesTheFollowCameraAndShowsItsText) {
   game.ResetCamera(c.on);
   EXPECT_EQ(world.CameraFollowing(), c.following);
   EXPECT_EQ(game.Data().m_Config.cameraMode, c.mode);
-  EXPECT_EQ(game.m_World.cameraFollow, c.mode);
+  EXPECT_EQ(game.m_Control.mouseLook, c.mode);
   if (!c.following) {
     EXPECT_FLOAT_EQ(world.CameraWantedDistance(), 200.0f) << "the free camera's distance";
     game.ResetCamera(1);

@@ -1,0 +1,65 @@
+// The files the game reads at start-up, written by a test and loaded the way the game loads them:
+// the options file "HXConfig.ini" and the loading screen's "HXOProgBar.dat".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/game/Game.h"
+#include "tests/client/harness/Harness.h"
+#include "tests/common/IniFileWriter.h"
+
+namespace hx::test {
+
+// The name of key binding `binding` in the options file's [Key_Bindings]; empty for the words that
+// no key fills.
+inline std::string KeyBindingName(int32_t binding) {
+  static const char* const kNames[] = {"Forward", "Back", "TurnLeft", "TurnRight", "Jump", "MLook", "MView", "GameMap",
+                                       "Attack", "RunToggle", "CharacterScreen", "InventoryScreen", "SkillScreen",
+                                       "Stance", "Power", "Party", "Brotherhood", "Clan", "QuestJournal", "Settings",
+                                       "ScreenShot"};
+  static const char* const kAfterUnused[] = {"TargetLastAttacker", "TargetNearestPC", "TargetNearestNPC",
+                                             "TargetNearestObject", "TargetNearestFriendly", "TargetNearestHostile",
+                                             "ToggleIME", "AutoRunToggle", "FaceTarget", "ToggleSit",
+                                             "ToggleCombatMode"};
+  const auto at = [](KeyBinding b) { return static_cast<int32_t>(b); };
+  if (binding >= 0 && binding < at(kKeyUnused1)) return kNames[binding];
+  if (binding >= at(kKeyTargetLastAttacker) && binding < at(kKeySlotGroup1))
+    return kAfterUnused[binding - at(kKeyTargetLastAttacker)];
+  if (binding >= at(kKeySlotGroup1) && binding < at(kKeyActivateSlot1))
+    return "SlotGroup" + std::to_string(binding - at(kKeySlotGroup1) + 1);
+  if (binding >= at(kKeyActivateSlot1) && binding < at(kKeyBindingCount))
+    return "ActivateSlot" + std::to_string(binding - at(kKeyActivateSlot1) + 1);
+  return "";
+}
+
+// The options file "HXConfig.ini" of the working folder, written with these key bindings (every
+// other binding on no key) and [System] values, then loaded as the game loads it at start-up.
+inline void LoadOptions(CHXO_Game& game, GameHarness& h, const std::vector<std::pair<int32_t, int32_t>>& keys,
+                        std::vector<std::pair<std::string, std::string>> system = {}) {
+  IniSection bindings{"Key_Bindings", {}};
+  for (int32_t binding = 0; binding < static_cast<int32_t>(kKeyBindingCount); ++binding) {
+    const std::string name = KeyBindingName(binding);
+    if (name.empty()) continue;
+    int32_t key = 0;
+    for (const auto& [b, k] : keys)
+      if (b == binding) key = k;
+    bindings.keys.emplace_back(name, std::to_string(key));
+  }
+  system.emplace_back("MovedDataFiles", "2");
+  h.Folder().Write("HXConfig.ini", IniText({bindings, IniSection{"System", std::move(system)}}));
+  game.Data().LoadConfig();
+}
+
+// The loading screen's file with `images` pictures (textures by name only), loaded as at start-up.
+inline void LoadProgressBarFile(CHXO_Game& game, GameHarness& h, int images) {
+  std::vector<IniSection> sections{{"Main", {{"ImageCount", std::to_string(images)}}}};
+  for (int i = 1; i <= images; ++i)
+    sections.push_back({"Image" + std::to_string(i), {{"Texture", "picture" + std::to_string(i) + ".tga"}}});
+  h.Folder().Write("HXOProgBar.dat", IniText(sections));
+  game.Data().LoadProgressBar();
+}
+
+}  // namespace hx::test
