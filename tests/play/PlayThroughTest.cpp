@@ -111,9 +111,12 @@ const std::vector<PlayStep> kTown = {
     {"slot-group-1-key-checks-group-1", Act::kKey, platform::VK_F1, nullptr, Effect::kWidgetChecked, kGroupButton, nullptr},
     // Free view and mouse-look change only the camera and what later clicks do: nothing on the
     // screen or the wire shows them, so the input's and the camera's own state is read.
-    {"free-view-key-turns-mouse-look-on", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 1, nullptr},
+    // The world begins with the follow camera on, which is mouse-look: the free-view key waits until
+    // the mouse-look key has switched it off.
     {"mouse-look-key-frees-the-camera", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 0, nullptr},
     {"mouse-look-key-puts-the-camera-behind", Act::kKey, 'M', nullptr, Effect::kCameraFollow, 1, nullptr},
+    {"mouse-look-key-frees-the-camera-again", Act::kKey, 'M', nullptr, Effect::kMouseLook, 0, nullptr},
+    {"free-view-key-turns-mouse-look-on", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 1, nullptr},
     {"free-view-key-turns-mouse-look-off", Act::kKey, platform::VK_TAB, nullptr, Effect::kMouseLook, 0, nullptr},
     {"screenshot-key-writes-it-with-interface", Act::kKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 0, "scr000.jpg"},
     {"shift-screenshot-key-writes-it-without-interface", Act::kShiftKey, platform::VK_F1 + 11, nullptr, Effect::kScreenshot, 1, "scr001.jpg"},

@@ -7,8 +7,17 @@
 #include <cstring>
 
 #include "tests/client/harness/FrontEndDoubles.h"
+#include "tools/writers/CharWriters.h"
 
 namespace {
+
+// A character list of `names` characters (Ann, Bob) and three places.
+std::vector<uint8_t> CharList(int names) {
+  std::vector<hx::data::CharListEntry> entries(static_cast<size_t>(names));
+  const char16_t* const kNames[2] = {u"Ann", u"Bob"};
+  for (int i = 0; i < names; ++i) entries[static_cast<size_t>(i)].name = kNames[i];
+  return hx::data::CharListPayload(entries, 3, names);
+}
 
 using hx::test::FrontEndTest;
 using hx::test::Msg;
@@ -83,7 +92,11 @@ TEST_F(FrontEndTest, APasswordCryptRefusesFailsTheLoginWithText153AndSendsNothin
 
 TEST_F(FrontEndTest, AllServersFailingClearsTheListsAndReturnsTheFailure) {
   for (int i = 0; i < 3; ++i) lobby.Return("Login", -7);
-  game.FrontEnd().worldCount = 3;
+  // A world list from an earlier log-in.
+  for (int i = 0; i < 3; ++i) lobby.AddWorld("W" + std::to_string(i), "10.0.0." + std::to_string(i), 3);
+  Deliver(MSG_NET_WORLD_LIST);
+  ASSERT_EQ(game.FrontEnd().worldCount, 3);
+  lobby.ClearCalls();
   EXPECT_EQ(game.Login("demo", "secret"), -7);
   EXPECT_EQ(lobby.Calls().size(), 3u);
   EXPECT_EQ(game.FrontEnd().worldCount, 0);
@@ -109,7 +122,11 @@ TEST_F(FrontEndTest, RequestsCarryTheChosenWorldAndSlot) {
   EXPECT_TRUE(Has(lobby.Calls(), "SelectWorld 2"));
   EXPECT_EQ(game.Data().m_dwWorldId, 0x0A000002u);
 
-  game.FrontEnd().selectedSlot = 1;
+  // The character list of two, and a click on the second.
+  Deliver(MSG_CHAR_LIST, CharList(2));
+  game.ShowCharSlot(2);
+  ASSERT_EQ(game.FrontEnd().selectedSlot, 1);
+  h.Net().ClearSent();
   game.SendSelectCharacter();
   game.RequestCharacterList();
   game.RequestCharacterTemplate(4);
@@ -124,11 +141,16 @@ TEST_F(FrontEndTest, RequestsCarryTheChosenWorldAndSlot) {
 }
 
 TEST_F(FrontEndTest, DeletingAsksFirstAndSendsTheSlotAfterTheAnswer) {
-  game.FrontEnd().charCount = 2;
-  game.FrontEnd().selectedSlot = 2;
+  // Two characters of three places: the third row makes a new one.
+  Deliver(MSG_CHAR_LIST, CharList(2));
+  ASSERT_EQ(game.FrontEnd().charCount, 2);
+  game.ShowCharSlot(3);
+  ASSERT_EQ(game.FrontEnd().selectedSlot, 2);
+  h.Ui().ClearCalls();
+  h.Net().ClearSent();
   EXPECT_EQ(game.RequestDeleteCharacter(), 1);  // the new-character row
   EXPECT_TRUE(h.Ui().Calls().empty());
-  game.FrontEnd().selectedSlot = 1;
+  game.ShowCharSlot(2);
   EXPECT_EQ(game.RequestDeleteCharacter(), 0);
   EXPECT_TRUE(Has(h.Ui().Calls(), "ShowConfirmBox 138"));
   EXPECT_TRUE(h.Net().Sent().empty());
@@ -138,8 +160,12 @@ TEST_F(FrontEndTest, DeletingAsksFirstAndSendsTheSlotAfterTheAnswer) {
   GameServices plain = harness.Services();
   CHXO_Game own(&plain);
   own.SetFrontEndServices(&lobby, &frontUi, &previews);
-  own.FrontEnd().charCount = 2;
-  own.FrontEnd().selectedSlot = 1;
+  std::vector<uint8_t> list = CharList(2);
+  MsgHeader m{MSG_CHAR_LIST, static_cast<uint16_t>(list.size()), list.data()};
+  own.OnMenuMessageNow(m);
+  own.ShowCharSlot(2);
+  ASSERT_EQ(own.FrontEnd().selectedSlot, 1);
+  h.Net().ClearSent();
   own.RequestDeleteCharacter();
   own.DialogResponse().Accept();
   own.Update(1);
@@ -241,6 +267,8 @@ class PositionTest : public FrontEndTest {
 
 TEST_F(PositionTest, TheUpdateIsTwentyFourBytesWithTheHeadingInTwoDegreeSteps) {
   Place(1.5f, -2.0f, 3.25f, -0.5f);
+  // Only the own movement's frame step sets the speed byte, and it needs a scene's character
+  // controller, which this fixture has not: set by hand.
   game.FrontEnd().ownSpeed = 9;
   game.SendPositionUpdateNow();
   ASSERT_EQ(h.Net().Sent().size(), 1u);
@@ -269,7 +297,8 @@ TEST_F(PositionTest, StandingStillSendsEverySecondCallAndOddHeadingsStayInRange)
   game.SendPositionUpdateNow();
   ASSERT_EQ(h.Net().Sent().size(), 4u);
   EXPECT_EQ(h.Net().Sent().back().payload[20], 0);
-  // Outside the world, during a zone change or with the hold flag: nothing.
+  // Outside the world, during a zone change or with the hold flag: nothing. Only the own
+  // movement's jump and special moves set the flag, and they need a scene: set by hand.
   game.FrontEnd().ownMoveHold = 1;
   Place(5, 5, 5, 0);
   game.SendPositionUpdateNow();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
@@ -43,10 +45,9 @@ class GameBugReportTest : public ::testing::Test {
     auto protocol = std::make_unique<NoticeProtocol>();
     notices = protocol.get();
     game.SetProtocol(std::move(protocol));
-    CHXO_BugReportSettings& s = game.Data().m_BugReport;
-    platform::StrCopy(s.recipient, sizeof s.recipient, "reports@example.org");
-    platform::StrCopy(s.servers[0], sizeof s.servers[0], "127.0.0.1");
-    s.serverCount = 1;
+    // The report's settings file, read at start-up: the recipient and the scripted mail server.
+    h.Folder().Write("bugrpt.ini", "[ServerList]\r\nSendTo=reports@example.org\r\nServer1=127.0.0.1\r\n");
+    game.Data().LoadBugReportSettings();
     const uint16_t port = server.Port();
     game.BugMailer().SetLogPath(h.Folder().File("HXBugLog.txt"));
     game.BugMailer().SetSmtpSetup([port](CSmtp& smtp) {
@@ -55,6 +56,7 @@ class GameBugReportTest : public ::testing::Test {
       smtp.SetTimeout(3000);
     });
     game.BugReport().SetClock([] { return int64_t{0x5F000000}; });
+    // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = 0x40000007;
   }
   bool UiHas(const std::string& line) {
@@ -135,33 +137,68 @@ TEST_F(GameBugReportTest, TheStatisticsFileHoldsTheOwnSheetPartySceneAndTheEntit
   game.SetInputSeams(&view, &view);
   view.entityPosition = CBRG_Vector3{7.5f, 8.25f, -9.0f};
   CHXO_Data& data = game.Data();
-  OwnCharacterSheet& sheet = data.m_Own.sheet;
-  sheet.level = 12;
-  sheet.progress = 3400;
-  sheet.hitPoints = 30, sheet.maxHitPoints = 60;
-  sheet.chiPoints = 5, sheet.maxChiPoints = 9;
-  for (uint32_t i = 0; i < OwnCharacterSheet::kAttributes; ++i) {
-    sheet.attribute[i] = static_cast<uint16_t>(20 + i);
-    sheet.attributeBase[i] = static_cast<uint16_t>(10 + i);
+  // The zone's messages fill the own sheet and the party.
+  const auto zone = [&](uint16_t id, const std::vector<uint8_t>& payload) {
+    hx::test::DispatchWithGameProtocol(game, id, payload);
+  };
+  const auto put16 = [](std::vector<uint8_t>& p, size_t at, uint32_t v) {
+    p[at] = static_cast<uint8_t>(v);
+    p[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  const auto put32 = [&](std::vector<uint8_t>& p, size_t at, uint32_t v) {
+    put16(p, at, v & 0xFFFF);
+    put16(p, at + 2, v >> 16);
+  };
+  std::vector<uint8_t> attributes(124, 0);
+  put32(attributes, 0, 3400);  // progress
+  using A = OwnCharacterSheet;
+  const A::Attribute order[5] = {A::kStr, A::kPer, A::kAgl, A::kMin, A::kCon};
+  for (size_t i = 0; i < 5; ++i) {
+    attributes[54 + 2 * i] = static_cast<uint8_t>(20 + order[i]);
+    attributes[55 + 2 * i] = static_cast<uint8_t>(10 + order[i]);
   }
-  sheet.attributePoints = 4;
-  sheet.stanceCount = 3;
-  for (uint32_t i = 0; i < 3; ++i) sheet.stances[i] = AbilityEntry{101 + i, 0, 0, static_cast<uint8_t>(i + 1)};
-  sheet.stancePoints = 2;
-  sheet.skillCount = 1;
-  sheet.skills[0] = AbilityEntry{201, 0, 0, 5};
-  sheet.skillPoints = 6;
-  sheet.powerCount = 1;
-  sheet.powers[0] = AbilityEntry{301, 0, 0, 7};
-  sheet.powerPoints = 8;
-  sheet.items[0] = ItemSlot{0x130005, 3, 1};
-  sheet.items[47] = ItemSlot{0x130006, 1, 0};
-  sheet.equipment[0] = ItemSlot{0x140001, 1, 1};
-  sheet.equipment[8] = ItemSlot{0x150002, 1, 1};
-  data.m_Party.members[0].id = 0x40000009;
-  data.m_Party.members[0].health = 80;
-  data.m_Party.members[0].energy = 40;
-  data.m_Party.count = 1;
+  put16(attributes, 64, 9);   // chi points: most, now
+  put16(attributes, 66, 5);
+  put16(attributes, 68, 60);  // hit points: most, now
+  put16(attributes, 70, 30);
+  attributes[100] = 12;       // level
+  put16(attributes, 106, 4);  // attribute points
+  zone(0xD013, attributes);
+  // Stance, skill and power lists: ids with their ranks, and the points left.
+  const auto list = [&](uint16_t id, std::vector<std::pair<uint32_t, uint8_t>> rows, uint32_t points) {
+    std::vector<uint8_t> p(60, 0);
+    put16(p, 0, static_cast<uint32_t>(rows.size()));
+    put16(p, 4, points);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      put32(p, 8 + 4 * i, rows[i].first);
+      p[48 + i] = rows[i].second;
+    }
+    zone(id, p);
+  };
+  list(0xD016, {{101, 1}, {102, 2}, {103, 3}}, 2);
+  list(0xD014, {{201, 5}}, 6);
+  list(0xD015, {{301, 7}}, 8);
+  // Items set in the inventory's first and last place (86, 133), the first ring (2) and the weapon (10).
+  const auto item = [&](uint32_t id, uint8_t count, uint8_t place, uint8_t flags) {
+    std::vector<uint8_t> p(8, 0);
+    put32(p, 0, id);
+    p[4] = count, p[5] = place, p[6] = flags;
+    zone(0x7046, p);
+  };
+  item(0x130005, 3, 86, 1);
+  item(0x130006, 1, 133, 0);
+  item(0x140001, 1, 2, 1);
+  item(0x150002, 1, 10, 1);
+  // The party of one and its member's bars.
+  std::vector<uint8_t> party(44, 0);
+  put32(party, 0, 0x40000009);
+  party[40] = 1;
+  zone(0xD018, party);
+  std::vector<uint8_t> bars(144, 0);
+  put32(bars, 0, 0x40000009);
+  bars[40] = 80, bars[50] = 40, bars[140] = 1;
+  zone(0xD01C, bars);
+  // Nothing but the scene entry sets the scene id, and no scene loads here.
   game.FrontEnd().sceneId = 5;
   CharacterRecord* own = data.AddCharacter(0x40000007);
   own->model = 0x22;
@@ -177,10 +214,11 @@ TEST_F(GameBugReportTest, TheStatisticsFileHoldsTheOwnSheetPartySceneAndTheEntit
   Answer("me@example.org", "It broke.", 0);
   ASSERT_EQ(game.SubmitBugReport(0), 1);
   const std::string stat = h.Folder().Read("bugstat.txt");
+  // The item lines carry the flags as the zone's item messages leave them: light items marked 0x08.
   for (const char* line :
        {"Level :\t12\r\n", "XP :\t3400\r\n", "HP :\t30 / 60\r\n", "CP :\t5 / 9\r\n", "Strength :\t20 / 10\r\n",
-        "Perception :\t24 / 14\r\n", "Attribute Points :\t4\r\n", "\t1 :\t0001245189:00130005 / 3 / 00000001\r\n",
-        "\t48 :\t0001245190:00130006 / 1 / 00000000\r\n", "Ring 1 :\t0001310721:00140001\r\n",
+        "Perception :\t24 / 14\r\n", "Attribute Points :\t4\r\n", "\t1 :\t0001245189:00130005 / 3 / 00000009\r\n",
+        "\t48 :\t0001245190:00130006 / 1 / 00000008\r\n", "Ring 1 :\t0001310721:00140001\r\n",
         "Weapon :\t0001376258:00150002\r\n", "Stance ID 103 :\tRank 3\r\nStance Points :\t2\r\n",
         "Skill ID 201 :\tRank 5\r\n", "Skill Points :\t6\r\n", "Power ID 301 :\tRank 7\r\n", "Power Points :\t8\r\n",
         "Char ID :\t1073741833 (40000009)\r\n\tHP / CP :\t80% / 40%\r\n", "SceneID :\t5\r\n",
