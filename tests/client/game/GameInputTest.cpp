@@ -418,19 +418,21 @@ TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
 
 TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
   EnterWorld();
-  game.Data().AddCharacter(60);
-  handle.m_Id = 60;
+  constexpr uint32_t kNpc = 0x1000003C;  // a non-player character's id
+  game.Data().AddCharacter(kNpc);
+  handle.m_Id = kNpc;
   handle.m_Type = kHandleNonPlayerCharacter;
   w.entityPosition = CBRG_Vector3{10.0f, 0.0f, 0.0f};
   w.picked = &handle;
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
   EXPECT_EQ(SentIds(), (std::vector<uint16_t>{kTargetRequest, kTargetDataRequest}));
   ASSERT_NE(game.Data().m_pTarget, nullptr);
-  EXPECT_EQ(game.Data().m_pTarget->id, 60u);
+  EXPECT_EQ(game.Data().m_pTarget->id, kNpc);
   EXPECT_EQ(game.m_Popup.kind, 2);  // an NPC's menu
   // A character on its way out takes no click.
   game.SelectTarget(nullptr, 1);
-  game.Data().FindCharacter(60)->removalPending = 1;
+  ReceiveMessage(0x1003, {0, 0, 0, 0, 0x3C, 0, 0, 0x10});  // the zone removes it
+  ASSERT_EQ(game.Data().FindCharacter(kNpc)->removalPending, 1);
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
   EXPECT_EQ(game.Data().m_pTarget, nullptr);
   EXPECT_EQ(SentIds().size(), 2u);
