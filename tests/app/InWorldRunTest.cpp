@@ -419,6 +419,7 @@ struct OwnView {
   CBRG_Vector3 position, forward;  // the own model's place and its forward (+z) axis
   CBRG_Vector3 camera;             // where the camera stands
   float yaw = 0, tilt = 0;         // the following camera's yaw, the view's tilt
+  bool following = false;          // the follow camera (mouse-look) is on
   int headX = -1, headY = -1;      // the middle of the head on the screen
 };
 
@@ -435,6 +436,7 @@ OwnView ViewOf(CHXO_Game& game) {
   v.camera = camera.m_world.GetRow(3);
   v.yaw = camera.m_yaw;
   v.tilt = camera.m_tilt;
+  v.following = (camera.m_flags & CBRG_Camera::kFollow) != 0;
   // The demo's kit stands 90 units high on its feet, the middle of its head 81 above them.
   CBRG_Vector3 head = v.position;
   head.y += 81.0f;
@@ -449,7 +451,14 @@ TEST_F(InWorldRunTest, ALeftDragTurnsTheCharacterAndTheViewTheWheelTiltsItAndWal
   OwnView now, still, dragged, wheeled, away;
   const auto last = [&run] { return LastPosition(run.Record()); };
   WirePosition start;
-  world.Add("camera-still", [&] { return now.found && last().found; },
+  // The world begins with the follow camera on, where a drag turns the camera round the character:
+  // the mouse-look key switches it off.
+  world.Add("camera-following", [&] { return now.found && now.following && last().found; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, 'M', true);
+              platform::InjectKey(w, 'M', false);
+            });
+  world.Add("camera-still", [&] { return now.found && !now.following; },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               still = now;
               h.DragLeft(w, 300, 500, 300);
@@ -497,9 +506,14 @@ TEST_F(InWorldRunTest, ALeftDragTurnsTheCharacterAndTheViewTheWheelTiltsItAndWal
       for (int px = 150; px < 650; px += 4) n += before.At(px, py) != after.At(px, py);
     return n;  // of 12500
   };
-  // The drag turned the following camera with the character: it looks the way the character faces.
-  EXPECT_NEAR(std::remainder(dragged.yaw - dragged.facing, 6.2831853f), 0.0f, 0.05f);
-  EXPECT_GT(std::fabs(std::remainder(dragged.yaw - still.yaw, 6.2831853f)), 0.5f);
+  // The drag turned the character and the camera, keeping to it, with it: before and after, the
+  // camera stands behind the character.
+  const auto behind = [](const OwnView& v) {
+    return (v.camera.x - v.position.x) * v.forward.x + (v.camera.z - v.position.z) * v.forward.z;
+  };
+  EXPECT_LT(behind(still), -100.0f);
+  EXPECT_LT(behind(dragged), -100.0f);
+  EXPECT_GT(std::hypot(dragged.camera.x - still.camera.x, dragged.camera.z - still.camera.z), 100.0f);
   EXPECT_GT(changed("camera-still", "camera-dragged"), 3000);
   // The wheel tilted the view up.
   EXPECT_GT(wheeled.tilt, dragged.tilt + 0.2f);
