@@ -104,6 +104,9 @@ class GamePlayKit : public ::testing::Test {
     } else if (slot.objectId) {
       SetItem(slot.objectId, slot.count, location);
     }
+    const HotBarSlot& placed = game.Data().m_Own.hotBar[entry];
+    EXPECT_EQ(placed.objectId, slot.objectId) << "hot-bar entry " << entry;
+    EXPECT_EQ(placed.kindFlags, slot.kindFlags) << "hot-bar entry " << entry;
   }
   // The configuration file with `text`, loaded as start-up loads it.
   void Configure(const std::string& text) {
