@@ -34,7 +34,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void SetViewDistance(float d) override { Record("ViewDistance " + std::to_string(d)); }
   void SetGamma(float g) override { Record("Gamma " + std::to_string(g)); }
   bool GroundHeight(float, float, float, float*) override { return false; }
-  uint32_t MusicAreaAt(const CBRG_Vector3&) override { return 0; }
+  uint32_t MusicAreaAt(const CBRG_Vector3&) override { return areaMusic; }
   float CameraDistance() const override { return 0.0f; }
   void SetCameraDistance(float) override {}
   void AddCameraYaw(float) override {}
@@ -61,6 +61,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   float CameraWantedDistance() const override { return 0.0f; }
   bool CameraFollowing() const override { return false; }
   CBRG_Vector3 CameraPosition() const override { return {}; }
+  uint32_t areaMusic = 0;  // the music area everywhere
 };
 
 class OptionsGameTest : public PanelGameTest {
@@ -108,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Percents, VolumeSetTest, ::testing::ValuesIn(kVolumeSet
 
 TEST_F(OptionsGameTest, RepeatMusicStoresRedrawsTheSoundPageAndOnlyOnRunsTheMusicUpdate) {
   game.SetInWorld(1);
-  game.m_World.sceneMusic = 5;
+  // The own character walks into an area of music 5: the frame's area step takes its track.
+  world.areaMusic = 5;
+  game.Data().AddCharacter(game.Data().m_dwOwnCharId);
+  game.UpdateAreaMusic();
+  ASSERT_EQ(game.m_World.sceneMusic, 5u);
   const uint32_t queued = game.EventQueue().Count();
   game.SetRepeatMusic(0);
   EXPECT_EQ(Config().repeatMusic, 0);

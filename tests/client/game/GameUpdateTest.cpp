@@ -86,9 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, LoadSceneEventTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameUpdateTest, TwoClickUsedEventsKeepTheFlagUntilTheSecondIsCarriedOut) {
-  game.m_bClickUsed = 1;
-  game.EventQueue().Post(GAME_EVENT_CLICK_USED, 0, 0, 0);
-  game.EventQueue().Post(GAME_EVENT_CLICK_USED, 0, 0, 0);
+  // Two clicks the interface took: each posts the click-used event and marks the click used.
+  ASSERT_EQ(game.SuppressWorldClick(0), 0);
+  ASSERT_EQ(game.SuppressWorldClick(0), 0);
+  EXPECT_EQ(game.m_bClickUsed, 1);
   game.Update(1);  // announces the first
   game.Update(1);  // carries out the first while the second is announced
   EXPECT_EQ(game.m_bClickUsed, 1);

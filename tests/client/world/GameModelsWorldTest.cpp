@@ -283,18 +283,26 @@ class UpkeepTest : public ::testing::WithParamInterface<UpkeepCase>, public Game
 
 TEST_P(UpkeepTest, UpkeepAsksForTargetGuardAndPartyData) {
   const UpkeepCase& c = GetParam();
+  // The target chosen by the zone's targeting message or by the player here.
+  const auto choose = [&](EntityRecord* target) {
+    if (c.serverData)
+      game.SelectServerTarget(target);
+    else
+      game.SelectTarget(target, 1);
+  };
   if (c.targetCharacter) {
     CharacterRecord* heard = Character(kPc, 1);
     heard->lastUpdate = 50000;  // heard just now, beside the own character: kept by the upkeep
-    game.Data().m_pTarget = heard;
+    choose(heard);
   }
-  if (c.targetObject) game.Data().m_pTarget = Object(kObject);
-  game.m_bServerTargetData = c.serverData;
+  if (c.targetObject) choose(Object(kObject));
+  ASSERT_EQ(game.m_bServerTargetData, c.serverData && (c.targetCharacter || c.targetObject));
+  ClearAll();
   game.Panels().guardedId = c.guarded;
   h.Ui().SetWindowOpen(kUiPartyList, c.partyOpen);
   game.UpdateWorldNow();
   EXPECT_EQ(protocol->Calls(), c.sends);
-  game.Data().m_pTarget = nullptr;
+  game.ClearTarget();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,11 +13,13 @@
 #include "engine/model/CharBase.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/FrontEndDoubles.h"
+#include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "foundation/FileSystem.h"
 #include "tools/writers/EntityTableWriter.h"
+#include "tests/client/harness/OwnMotionMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace {
@@ -205,12 +207,26 @@ class SceneEntryTest : public ::testing::Test {
   size_t IndexOf(const std::string& line) const {
     return static_cast<size_t>(std::find(order.lines.begin(), order.lines.end(), line) - order.lines.begin());
   }
-  // The zone's entity state for the own character (1001), through the game's protocol.
-  void ZoneSetsOwnState(uint8_t state) {
+  // A zone message through the game's protocol (made at the first message).
+  void Zone(uint16_t id, const std::vector<uint8_t>& payload) {
     if (!game.Protocol())
       game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                            *game.Services().clock, game));
-    hx::test::DeliverEntityState(game, 1001, state);
+    hx::test::DeliverGameMsg(game, id, payload);
+  }
+  // The zone's entity state for the own character (1001).
+  void ZoneSetsOwnState(uint8_t state) { Zone(0x1002, hx::test::EntityStatePayload(1001, state, 0)); }
+  // The zone's own movement modes: the allowed one, the current one, and a sprint whose rate
+  // times five is the run speed.
+  void ZoneAllowsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedAllowed, {mode}); }
+  void ZoneSetsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedCurrent, {mode}); }
+  void ZoneBeginsSprint(uint8_t rate) { Zone(hx::test::kMsgBeginSprint, {rate}); }
+  uint8_t CurrentSpeed() { return game.Data().m_Own.moveMode; }
+  uint8_t AllowedSpeed() { return game.Data().m_Own.sheet.allowedMoveMode; }
+  // The auto-run key switched until auto-run is `on`.
+  void AutoRun(bool on) {
+    if ((game.m_Control.autoRun != 0) != on) game.ToggleAutoRun();
+    ASSERT_EQ(game.m_Control.autoRun != 0, on);
   }
   void EnterFirst() {
     SceneEntry e = Entry(5);
@@ -233,6 +249,27 @@ class SceneEntryTest : public ::testing::Test {
   CHXO_Game game;
 };
 
+// A click on the ground at (x, 2, z) as the input makes it; a later destination moves only the
+// point.
+void SetFollow(CHXO_Game& game, const FollowState& follow) {
+  // the ground click's point comes from the scene's collision under the cursor, which these scene
+  // doubles do not have; set as the click sets it
+  game.m_Follow = follow;
+}
+void ClickGround(CHXO_Game& game, float x, float z) {
+  FollowState follow = game.m_Follow;
+  follow.destination = CBRG_Vector3{x, 2, z};
+  follow.active = 1;
+  follow.second = 1;
+  follow.running = 0;
+  SetFollow(game, follow);
+}
+void MoveDestination(CHXO_Game& game, const CBRG_Vector3& point) {
+  FollowState follow = game.m_Follow;
+  follow.destination = point;
+  SetFollow(game, follow);
+}
+
 TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
   game.FrontEnd().inputReady = 0;
   SceneEntry e = Entry(5);
@@ -249,8 +286,8 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   EXPECT_EQ(game.FrontEnd().sceneId, 5u);
   EXPECT_EQ(game.Data().m_dwOwnCharId, 1001u);
   EXPECT_EQ(game.m_World.sceneMusic, 7u);
-  EXPECT_EQ(game.m_World.allowedSpeed, 2);
-  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(AllowedSpeed(), 2);
+  EXPECT_EQ(CurrentSpeed(), 2);
   EXPECT_EQ(game.m_World.landmark, -1);
   EXPECT_EQ(game.Data().m_Landmarks.present, 1u);
   EXPECT_EQ(game.Data().m_Landmarks.marks[0].stringId, 4801u);
@@ -344,7 +381,8 @@ TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwn
 TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EnterFirst();
   game.Data().AddCharacter(77);
-  game.m_World.currentSpeed = 3;
+  ZoneBeginsSprint(69);
+  ASSERT_EQ(CurrentSpeed(), 3);
   SceneEntry e = Entry(5, 0x22, 40.0f);
   game.LoadScene(&e);
   EXPECT_FALSE(Has(order.lines, "LoadScene first.ter"));
@@ -354,7 +392,8 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_NE(game.Data().FindCharacter(77), nullptr);
   ASSERT_NE(game.Data().FindCharacter(1001), nullptr);
   EXPECT_FLOAT_EQ(game.Data().FindCharacter(1001)->x, 40.0f);
-  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(CurrentSpeed(), 2);
+  EXPECT_EQ(AllowedSpeed(), 2);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
 
@@ -363,9 +402,10 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
 class SceneLoadResetTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
 TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EnterFirst();
-  game.Data().m_Own.stance = 3;
-  game.m_OwnEntity.drawnWeapon = 12;
-  game.m_Control.weaponDrawn = 1;
+  Zone(hx::test::kMsgStance, hx::test::StancePayload(1001, 12, 3));
+  ASSERT_EQ(game.Data().m_Own.stance, 3);
+  ASSERT_EQ(game.m_OwnEntity.drawnWeapon, 12u);
+  ASSERT_EQ(game.m_Control.weaponDrawn, 1);
   ZoneSetsOwnState(2);
   ASSERT_EQ(game.m_World.ownState, 2);
   SceneEntry e = Entry(GetParam());
@@ -377,6 +417,32 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EXPECT_EQ(game.m_World.ownState, 0);
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+
+// The zone's movement modes rule the own movement: with walking only the character walks, a
+// sprint runs at the sprint's speed byte, and with no movement allowed it only stands.
+TEST_F(SceneEntryTest, TheZonesMovementModesRuleTheOwnMovement) {
+  EnterFirst();
+  ZoneAllowsSpeed(1);
+  EXPECT_EQ(CurrentSpeed(), 1);
+  AutoRun(true);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0x01u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 1);
+  ZoneBeginsSprint(80);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0x05u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
+  EXPECT_FLOAT_EQ(world.speeds[2], 400.0f);
+  ZoneAllowsSpeed(0);
+  float x = 0, y = 0, z = 0, heading = 0, x2 = 0, z2 = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(game.OwnPose(&x2, &y, &z2, &heading));
+  EXPECT_EQ(game.m_World.moveFlags, 0u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 0);
+  EXPECT_FLOAT_EQ(x2, x);
+  EXPECT_FLOAT_EQ(z2, z);
+}
 
 // The area track: the music area at the own place, else the scene's music (scene 5 plays 7);
 // a change is posted while the weapon is sheathed, and only a change.
@@ -390,13 +456,14 @@ class AreaMusicTest : public ::testing::WithParamInterface<AreaMusicCase>, publi
 TEST_P(AreaMusicTest, TheAreaTrackIsTheMusicAreaAtTheOwnPlaceElseTheScenes) {
   const AreaMusicCase& c = GetParam();
   EnterFirst();
+  if (c.weaponDrawn) Zone(hx::test::kMsgWeapon, hx::test::WeaponPayload(1001, 12));
+  ASSERT_EQ(game.m_Control.weaponDrawn, c.weaponDrawn);
   uint32_t kind = 0, value = 0, param = 0;
   for (int i = 0; i < 8; ++i) game.EventQueue().Take(&kind, &value, &param);  // the entry's music
   ASSERT_EQ(game.EventQueue().Count(), 0u);
   world.areaMusic = 9;
   world.areaX = c.areaX;
   world.areaZ = 3.0f;
-  game.m_Control.weaponDrawn = c.weaponDrawn;
   game.UpdateAreaMusic();
   if (c.posted < 0) {
     EXPECT_EQ(game.EventQueue().Count(), 0u);
@@ -743,10 +810,11 @@ class OwnMovementTest : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
   const MoveCase& c = GetParam();
   CHXO_Game::WorldState world;
-  world.ownState = c.state;
-  world.allowedSpeed = c.allowed;
-  world.currentSpeed = c.current;
-  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
+  world.ownState = static_cast<uint8_t>(c.state);
+  CHXO_Game::OwnMoveInput in = c.in;
+  in.allowedSpeed = static_cast<uint8_t>(c.allowed);
+  in.currentSpeed = static_cast<uint8_t>(c.current);
+  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(in, world);
   EXPECT_EQ(r.flags, c.flags);
   EXPECT_EQ(r.speedByte, c.speedByte);
   EXPECT_EQ(r.standRequest, c.stand);
@@ -909,8 +977,8 @@ TEST(OwnFadeTest, CameraCloserThanTenFadesOutInTenFramesAndBackInWhenAway) {
 
 struct RunToggleCase {
   const char* name;
-  int32_t current, allowed;
-  int32_t newCurrent, newAllowed;
+  uint8_t current, allowed;
+  uint8_t newCurrent, newAllowed;
   std::vector<std::string> sent;
   float runSpeed;
 };
@@ -919,12 +987,21 @@ TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
   const RunToggleCase& c = GetParam();
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
-  game.m_World.currentSpeed = c.current;
-  game.m_World.allowedSpeed = c.allowed;
-  game.m_World.runSpeed = 400.0f;
+  if (c.current == 3) {
+    ZoneBeginsSprint(80);  // at 400
+  } else {
+    ZoneAllowsSpeed(c.allowed);
+    ZoneSetsSpeed(c.current);
+    // outside a sprint every movement message puts the run speed back to 230; set by hand so that
+    // a toggle that wrongly resets it shows
+    game.m_World.runSpeed = 400.0f;
+  }
+  ASSERT_EQ(CurrentSpeed(), c.current);
+  ASSERT_EQ(AllowedSpeed(), c.allowed);
+  ASSERT_FLOAT_EQ(game.m_World.runSpeed, 400.0f);
   game.ToggleRunMode();
-  EXPECT_EQ(game.m_World.currentSpeed, c.newCurrent);
-  EXPECT_EQ(game.m_World.allowedSpeed, c.newAllowed);
+  EXPECT_EQ(CurrentSpeed(), c.newCurrent);
+  EXPECT_EQ(AllowedSpeed(), c.newAllowed);
   EXPECT_EQ(requests.Calls(), c.sent);
   EXPECT_FLOAT_EQ(game.m_World.runSpeed, c.runSpeed);
 }
@@ -942,7 +1019,7 @@ TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 0);
   ZoneSetsOwnState(0);
-  game.m_Follow.active = 1;
+  ClickGround(game, 400, 3);
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 1);
   EXPECT_EQ(game.m_Follow.active, 0);
@@ -958,7 +1035,7 @@ TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) 
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (1.0f + 3.0f));
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   for (int frame = 0; frame < 10; ++frame) game.UpdateOwnCharacter(0.1f);
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);  // a second at the run speed
@@ -973,10 +1050,10 @@ TEST_F(SceneEntryTest, AQueuedAnimationPlaysBeforeMovingAndItsSequenceFollows) {
   EnterFirst();
   const uint32_t followUps[2] = {11, 12};
   game.SetOwnAnimation(30, 0, 0, 2.0f, followUps, 2);
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.m_World.moveFlags, 0u);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   world.currentAction = 0;
   game.UpdateOwnCharacter(0.1f);
   world.currentAction = 2;
@@ -1144,13 +1221,6 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A click on the ground at (x, 2, z) as the input makes it.
-void ClickGround(CHXO_Game& game, float x, float z) {
-  game.m_Follow.destination = CBRG_Vector3{x, 2, z};
-  game.m_Follow.active = 1;
-  game.m_Follow.second = 1;
-}
-
 TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemovesItOnArrival) {
   EnterFirst();
   ClickGround(game, 400, 3);
@@ -1168,7 +1238,7 @@ TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemove
   // Within 25 units the move ends and the marker goes.
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
-  game.m_Follow.destination = CBRG_Vector3{x + 20, y, z};
+  MoveDestination(game, CBRG_Vector3{x + 20, y, z});
   order.lines.clear();
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.m_Follow.active, 0);
@@ -1237,7 +1307,8 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
   game.OnMouseMove(input, 200, 300);
-  game.m_bLeftDown = 1;
+  game.OnButtonDown(input, CBRG_InputHandler::kButtonLeft);
+  ASSERT_EQ(game.m_bLeftDown, 1);
   game.OnMouseMove(input, 360, 300);
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
   EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
@@ -1274,7 +1345,7 @@ TEST_P(WheelTiltTest, TheWheelTiltsTheViewTowardsItsTarget) {
   EnterFirst();
   game.ResetCamera(c.follow);
   ASSERT_EQ(world.CameraFollowing(), c.follow != 0);
-  game.m_bZoneReady = 1;
+  ASSERT_EQ(game.m_bZoneReady, 1);  // the loaded scene takes input
   game.UpdateOwnCharacter(0.02f);
   const float before = world.camera.m_world.GetRow(2).y;
   game.OnMouseWheel(0, c.delta, 400, 300);
@@ -1316,10 +1387,17 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
   h.Ui().SetScreenId(c.screen);
-  game.m_Slots.tradeOpen = c.tradeOpen;
+  // A trade begun with another player (0x700B) shows the trade window (136); a loot (0x701C) or
+  // stash (0x701F) opened here.
+  hx::test::WindowTree windows(game, {136});
+  if (c.tradeOpen) Zone(0x700B, {0xE9, 0x03, 0, 0, 0x33, 0, 0, 0});
+  if (c.containerWindow) Zone(c.containerKind == 3 ? 0x701F : 0x701C, std::vector<uint8_t>(108, 0));
+  ASSERT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_TRADE), c.tradeOpen);
+  ASSERT_EQ(game.m_Items.container.kind, c.containerKind);
+  requests.ClearCalls();
+  h.Ui().ClearCalls();
   // The game asks after the loot and stash windows together.
   if (c.containerWindow) h.Ui().SetWindowOpen(kUiContainers, 1);
-  game.m_Items.container.kind = c.containerKind;
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   // Only the answer the rule should give is prepared (both for "only close"), so an answer
@@ -1332,7 +1410,7 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   box.m_OfferPosition[0] = x;
   box.m_OfferPosition[1] = y;
   box.m_OfferPosition[2] = z;
-  game.m_Control.autoRun = c.autoRun ? 1 : 0;
+  AutoRun(c.autoRun);
   for (int frame = 0; frame < c.frames; ++frame) game.UpdateOwnCharacter(0.1f);
   std::vector<std::string> sent;
   for (const std::string& line : requests.Calls())
@@ -1353,7 +1431,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkAwayCase{"StandingKeepsTheMerchant", 0x200C, 0, 0, 0, 0, 3, false, {}, false, false, false},
         WalkAwayCase{"LootBeyond250Closes", 0, 0, kUiLoot, 0, 0, 14, true, {"SendCloseLoot"}, true, false, false},
         WalkAwayCase{"LootWithin250Stays", 0, 0, kUiLoot, 0, 0, 8, true, {}, false, false, false},
-        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 1, 0, 14, true, {}, true, false,
+        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 3, 0, 14, true, {}, true, false,
                      false},
         WalkAwayCase{"BoxLeftAlwaysAccepts", 0, 0, 0, 0, 0x80 | 0x08 | 2, 1, true, {}, false, true, false},
         WalkAwayCase{"BoxLeftAlwaysOnlyCloses", 0, 0, 0, 0, 0x80 | 0x08 | 3, 1, true, {}, false, false, false},
@@ -1364,22 +1442,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUntilItStops) {
   EnterFirst();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.SetOwnMoveSpeed(345.0f);
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);  // at 345
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
   EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_TRUE(Has(order.lines, "Trail 0"));
   EXPECT_FLOAT_EQ(world.animationRate, 1.0f);
   // Without the option no trail shows.
   order.lines.clear();
   game.Data().m_Config.showMotionBlur = 0;
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_FALSE(Has(order.lines, "Trail 1"));
   EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
@@ -1394,7 +1471,7 @@ namespace {
 TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlaceIsTheGames) {
   EnterFirst();
   EXPECT_EQ(std::vector<float>(world.speeds, world.speeds + 4), (std::vector<float>{80, -60, 230, -160}));
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.UpdateOwnCharacter(0.5f);
   ASSERT_FALSE(world.moveFlags.empty());
   EXPECT_EQ(world.moveFlags.back(), 0x05u);
@@ -1404,8 +1481,7 @@ TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlac
   EXPECT_FLOAT_EQ(z, world.place.m[3][2]);
   EXPECT_NEAR(std::hypot(x - 1.0f, z - 3.0f), 115.0f, 0.01f);
   // The server's sprint speed is the run speed; leaving the sprint gives 230 back.
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.SetOwnMoveSpeed(345.0f);
+  ZoneBeginsSprint(69);
   EXPECT_FLOAT_EQ(world.speeds[2], 345.0f);
   game.ToggleRunMode();
   EXPECT_FLOAT_EQ(world.speeds[2], 230.0f);
@@ -1431,7 +1507,7 @@ TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfter
     const CBRG_Vector3 c = world.CameraPosition();
     return std::hypot(c.x - expected.x, c.y - expected.y, c.z - expected.z);
   };
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   for (int frame = 0; frame < 10; ++frame) {
     h.Clock().Advance(100);
     game.UpdateOwnCharacter(0.1f);
@@ -1441,7 +1517,7 @@ TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfter
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);
   EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   const float before = game.m_World.facing;
   game.TurnOwnCharacterTo(CBRG_Vector3{x + 500.0f * std::cos(before), y, z + 500.0f * std::sin(before)}, 0);
   const float turned = game.m_World.facing;
@@ -1567,10 +1643,20 @@ class CameraKeyTest : public ::testing::WithParamInterface<CameraKeyCase>, publi
 TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
   const CameraKeyCase& c = GetParam();
   EnterFirst();
+  // The view mode key sets the free view with mouse-look and no key sets the view mode back, so
+  // mouse-look in the camera's own view is reached by no key; set by hand
+  game.m_Control.mouseLook = 1;
+  // The cursor rests at the edge: a move there, then one that stays.
+  static const int32_t kEdgePlaces[5][2] = {{400, 300}, {1, 300}, {400, 1}, {799, 300}, {400, 599}};
+  CBRG_InputHandler* input = &game.Engine().InputForwarder();
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0] + 20, kEdgePlaces[c.edge][1] + 20);
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
+  ASSERT_EQ(game.m_nScreenEdge, c.edge);
+  // mouse-look switched off again by hand, as above
+  game.m_Control.mouseLook = c.mouseLook;
   world.SetCameraYaw(0.0f);
   world.SetCameraPitch(c.pitch);
-  game.m_Control.mouseLook = c.mouseLook;
-  game.m_nScreenEdge = c.edge;
   game.UpdateCameraKeys(c.seconds);
   EXPECT_NEAR(world.CameraYaw(), c.yawAfter, 1e-5f);
   EXPECT_NEAR(world.CameraPitch(), c.pitchAfter, 1e-5f);
@@ -1619,15 +1705,15 @@ TEST(OwnMoveSpeedsTest, SpeedsGoToTheMovingActionsClipsOfAllButTheLastTwoModes) 
 // trail on again.
 TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewModel) {
   EnterFirst();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   ASSERT_TRUE(Has(order.lines, "Trail 1"));
   SceneEntry e = Entry(6);
   game.LoadScene(&e);
   order.lines.clear();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FALSE(Has(order.lines, "Trail 0"));
@@ -1643,8 +1729,10 @@ TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
     return std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
                          [](const hx::test::SentMessage& m) { return m.id == 0xC003; });
   };
-  // What the jump key leaves behind (the key itself is read from the window's held keys).
+  // What the jump key leaves behind. The frame reads the bound keys only once the frame loop
+  // has drawn and the own data has come, which this fixture does not run; set by hand
   game.m_World.actionLock = game.FrontEnd().ownMoveHold = 1;
+  // the jump's second, set with the hold above
   game.m_World.jumpLockSeconds = 1.0f;
   game.UpdateOwnCharacter(0.6f);
   EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
@@ -1686,8 +1774,8 @@ class JumpSpeedTest : public ::testing::WithParamInterface<JumpSpeedCase>, publi
 
 TEST_P(JumpSpeedTest, TheJumpRequestCarriesTheSpeedByteOfTheFrame) {
   EnterFirst();
-  game.m_World.currentSpeed = GetParam().currentSpeed;
-  game.m_Control.autoRun = 1;
+  ZoneSetsSpeed(GetParam().currentSpeed);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   Protocol().SendJump(game.m_World.moveFlags);
   const hx::test::SentMessage* jump = LastSent(0xC00A);
@@ -1729,10 +1817,11 @@ TEST_F(OwnRequestsTest, AnEmoteWhileSeatedShowsText1040AndSendsNothing) {
 TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) {
   EnterFirst();
   game.Data().AddCharacter(77);
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.Panels().followId = 77;
   game.Panels().followMode = 0;
-  game.m_Follow.active = 1;
+  // a ground click ends auto-run and auto-run ends the move to a point: the two together only by hand
+  SetFollow(game, FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}});
   h.Ui().ClearCalls();
   Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
   ASSERT_NE(LastSent(0x5005), nullptr);
