@@ -13,6 +13,7 @@
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "platform/window/Window.h"
+#include "tests/client/harness/ConfigFileStep.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
 
@@ -127,7 +128,8 @@ TEST_F(OptionsGameTest, RepeatMusicStoresRedrawsTheSoundPageAndOnlyOnRunsTheMusi
 }
 
 TEST_F(OptionsGameTest, ResetSoundOptionsAppliesMusic75Sound100RepeatOffAndRedraws) {
-  game.Data().m_Config.repeatMusic = 1;
+  LoadSystemConfig(h, game, "RepeatMusic=1\r\n");
+  ASSERT_EQ(Config().repeatMusic, 1);
   game.ResetSoundOptions();
   EXPECT_EQ(h.Audio().Calls(), (std::vector<std::string>{"SetMusicVolume -700", "SetSoundVolume 0"}));
   EXPECT_EQ(Config().musicVolume, -700);
@@ -275,8 +277,9 @@ TEST_P(DetailPresetTest, PresetAppliesGammaCharactersEnvironmentShadowsViewAndRe
 INSTANTIATE_TEST_SUITE_P(Presets, DetailPresetTest, ::testing::ValuesIn(kDetailPresetCases));
 
 TEST_F(OptionsGameTest, ResetDetailOptionsIsPresetTwo) {
-  game.Data().m_Config.gamma = 90;
-  game.Data().m_Config.maxViewDistance = 50000;
+  LoadSystemConfig(h, game, "Gamma=90\r\nMaxViewDistance=50000\r\n");
+  ASSERT_EQ(Config().gamma, 90);
+  ASSERT_EQ(Config().maxViewDistance, 50000);
   game.ResetDetailOptions();
   EXPECT_EQ(Config().gamma, 50);
   EXPECT_EQ(Config().pcDetailValue, 2);
@@ -401,7 +404,8 @@ const FlagCase kFlagCases[] = {{&CHXO_Game::SetGameOptionBit2, 0x2, 1140, 1141},
 class OptionFlagTest : public ::testing::WithParamInterface<FlagCase>, public OptionsGameTest {};
 TEST_P(OptionFlagTest, NonZeroClearsTheFlagZeroSetsItOthersKeptAndThePageRedrawn) {
   const FlagCase& c = GetParam();
-  game.Data().m_Config.optionFlags = 0x10;
+  game.TogglePartyList();  // the party list shown: option bit 0x10
+  ASSERT_EQ(Config().optionFlags, 0x10u);
   game.SetGameOptionBit2(0);
   game.SetGameOptionBit4(0);
   game.SetGameOptionBit8(0);
@@ -424,7 +428,11 @@ TEST_F(OptionsGameTest, VfxMotionBlurAndResetOfTheGamePage) {
   EXPECT_EQ(Config().showMotionBlur, 1);
   game.SetShowMotionBlur(0);
   EXPECT_EQ(Config().showMotionBlur, 0);
-  game.Data().m_Config.optionFlags = 0x1E;
+  game.TogglePartyList();
+  game.SetGameOptionBit2(0);
+  game.SetGameOptionBit4(0);
+  game.SetGameOptionBit8(0);
+  ASSERT_EQ(Config().optionFlags, 0x1Eu);
   Clear();
   game.ResetGameOptions();
   EXPECT_EQ(Config().showVFX, 1);

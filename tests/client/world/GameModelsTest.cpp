@@ -246,7 +246,7 @@ TEST_F(GameModelsTest, ADyingTargetIsDroppedResetAndStripped) {
   pc->flags = 0x8000 | 0x40;  // carries a flag, and a status effect
   pc->flagType = 1;
   game.SetEntityEffectSlot(pc, 6, 700);
-  game.Data().m_pTarget = pc;
+  game.SelectTarget(pc, 0);  // the player's click
   game.SetAttackMode(2);
   CombatText* text = game.Data().NewCombatText();
   text->entity = pc;
@@ -644,10 +644,10 @@ TEST_F(GameModelsTest, SpeedBlurAndDistanceNeedAModel) {
   game.SetModelSpeedFactor(pc, 1.5f);
   game.SetModelSpeedFactor(pc, INFINITY);
   EXPECT_FLOAT_EQ(models.Of(pc->handle).speed, 1.5f);
-  game.Data().m_Config.showMotionBlur = 0;
+  game.SetShowMotionBlur(0);  // the options page's box
   game.SetModelMotionBlur(pc, true);
   EXPECT_FALSE(models.Of(pc->handle).blur);
-  game.Data().m_Config.showMotionBlur = 1;
+  game.SetShowMotionBlur(1);
   game.SetModelMotionBlur(pc, true);
   EXPECT_TRUE(models.Of(pc->handle).blur);
   EXPECT_TRUE(game.IsPlayerCharacterModel(pc));
@@ -705,7 +705,8 @@ TEST_F(GameModelsTest, FadedCharactersAreForgottenOnceAndWithoutAModelAtOnce) {
   bare->removalPending = 1;
   bare->removalStart = h.Clock().Now() + 5;
   CharacterRecord* pc = Character(kPc, 1);
-  game.Data().m_pTarget = pc;
+  game.SelectTarget(pc, 0);  // the player's click
+  ASSERT_EQ(game.Data().m_pTarget, pc);
   ASSERT_EQ(game.RemoveEntityRecord(kPc), 1);
   EXPECT_EQ(game.Data().m_pTarget, nullptr);
   game.UpdateEntities();

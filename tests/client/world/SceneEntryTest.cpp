@@ -888,11 +888,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HudPercentTest,
                                            PercentCase{0x80000000ull, 0xFFFFFFFFull, 50}));
 
 TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFrame) {
-  game.Data().m_Own.sheet.levelGauge = 10;
+  Zone(0x202E, {10});  // the level gauge
   game.UpdateHudBars(0);
   EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 60 \"HP: 0%\""));
   EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 62 \"Exp: 10%\""));
-  game.Data().m_Own.sheet.levelGauge = 50;
+  Zone(0x202E, {50});
   for (int frame = 1; frame <= 40; ++frame) {
     game.UpdateHudBars(1);
     EXPECT_EQ(game.m_World.hudShown[2], 10 + frame);
@@ -1455,7 +1455,7 @@ TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUnt
   EXPECT_FLOAT_EQ(world.animationRate, 1.0f);
   // Without the option no trail shows.
   order.lines.clear();
-  game.Data().m_Config.showMotionBlur = 0;
+  game.SetShowMotionBlur(0);  // the options page's box
   AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_FALSE(Has(order.lines, "Trail 1"));
