@@ -42,6 +42,7 @@ class MotdGame : public ::testing::Test {
     game.SetRequests(&req);
     game.SetPanelUI(&panel);
     game.SetInWorld(1);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
     game.EntityTables().SetFileSystem(&files);
@@ -73,6 +74,8 @@ class MotdGame : public ::testing::Test {
     for (const auto& m : h.Net().Sent()) ids.push_back(m.id);
     return ids;
   }
+  // The option word, which the scene entry loads from the player data file; this game enters no
+  // scene, so the tests set it by hand.
   uint32_t& Flags() { return game.Data().m_Config.optionFlags; }
   // The tips of `ids` as the game's table; none: the tip file is missing.
   void TipTable(const std::vector<uint32_t>& ids) {

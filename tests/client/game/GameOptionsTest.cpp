@@ -451,8 +451,11 @@ struct MenuPageCase {
 class MenuOptionsPageTest : public ::testing::WithParamInterface<MenuPageCase>, public OptionsGameTest {};
 TEST_P(MenuOptionsPageTest, ActionOpensTheOptionsWindowOnItsPage) {
   hx::test::WindowTree windows(game, {189, 233, 211});
-  game.m_Popup.entries[0] = GetParam().action;
-  game.RunPopupMenuEntry(1);
+  // The settings menu (pop-up kind 11) lists the three pages first; its entry is clicked.
+  game.BuildPopupMenu(11, 1);
+  const int32_t entry = static_cast<int32_t>(GetParam().action - 517);
+  ASSERT_EQ(game.m_Popup.entries[entry - 1], GetParam().action);
+  game.RunPopupMenuEntry(entry);
   EXPECT_EQ(game.IsWindowOpen(kWinOptions), 1);
   EXPECT_EQ(game.UIEvent().GetOptionsPage(), static_cast<uint32_t>(GetParam().page));
   EXPECT_TRUE(Sends().empty());

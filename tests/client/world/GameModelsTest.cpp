@@ -31,6 +31,7 @@ class GameModelsTest : public GameSeamTest {
     CHXO_SamplePools::StartProcess();
     game.SetCharacterModels(&models);
     game.SetRequests(&requests);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = kOwn;
     h.Clock().Set(50000);
   }

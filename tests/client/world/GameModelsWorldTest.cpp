@@ -35,6 +35,7 @@ class GameModelsWorldTest : public GameSeamTest {
     game.SetProtocol(std::move(owned));
     game.SetCharacterModels(&models);
     game.SetRequests(&requests);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = kOwn;
     h.Clock().Set(50000);
   }
@@ -297,8 +298,10 @@ TEST_P(UpkeepTest, UpkeepAsksForTargetGuardAndPartyData) {
   }
   if (c.targetObject) choose(Object(kObject));
   ASSERT_EQ(game.m_bServerTargetData, c.serverData && (c.targetCharacter || c.targetObject));
+  // The guard the zone's guard message names (what its handler calls: this game's protocol
+  // records).
+  if (c.guarded) game.SetGuardState(c.guarded, 0.0f, false);
   ClearAll();
-  game.Panels().guardedId = c.guarded;
   h.Ui().SetWindowOpen(kUiPartyList, c.partyOpen);
   game.UpdateWorldNow();
   EXPECT_EQ(protocol->Calls(), c.sends);

@@ -194,6 +194,7 @@ class SceneEntryTest : public ::testing::Test {
                      "LandMarkZ1=20\r\nLandMarkRadius1=30\r\n");
     game.Data().LoadSceneMap();
     game.Data().LoadMapData();
+    // nothing but the world list's choice sets the world id, and these tests start past it
     game.Data().m_dwWorldId = 1;
     h.Folder().Write("userdata/keep", "");
   }
@@ -227,6 +228,17 @@ class SceneEntryTest : public ::testing::Test {
   void AutoRun(bool on) {
     if ((game.m_Control.autoRun != 0) != on) game.ToggleAutoRun();
     ASSERT_EQ(game.m_Control.autoRun != 0, on);
+  }
+  // The zone's record of the scene to load (MSG_NET_ZONE_OK): input waits for the scene.
+  void ZoneOk(const SceneEntry& e) {
+    uint8_t record[28] = {};
+    platform::StoreU32LE(record, e.sceneId);
+    platform::StoreU32LE(record + 4, e.characterId);
+    platform::StoreU32LE(record + 8, e.modelId);
+    const float floats[4] = {e.x, e.y, e.z, e.facing};
+    std::memcpy(record + 12, floats, sizeof floats);
+    MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
+    game.OnZoneOk(zoneOk);
   }
   void EnterFirst() {
     SceneEntry e = Entry(5);
@@ -271,8 +283,9 @@ void MoveDestination(CHXO_Game& game, const CBRG_Vector3& point) {
 }
 
 TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
-  game.FrontEnd().inputReady = 0;
   SceneEntry e = Entry(5);
+  ZoneOk(e);
+  ASSERT_EQ(game.FrontEnd().inputReady, 0);
   game.LoadScene(&e);
   const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
                                              "Gamma 0.500000", "Place 1.0 2.0 3.0", "TurnSpeed 1.000000",
@@ -347,7 +360,8 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
 // until that scene has loaded.
 TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
   EnterFirst();
-  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  game.Data().LoadConfig();  // the default bindings: the inventory on I
+  ASSERT_EQ(game.Data().m_Config.keys[kKeyInventoryScreen], 'I');
   uint8_t record[28] = {6, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x22};
   MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
   game.OnZoneOk(zoneOk);
@@ -626,6 +640,8 @@ TEST_F(SceneWindowsTest, RadarAndMapSitOverTheirWidgetsAtTheirScalesAndTheMapWid
   panel.rects[35] = {672, 84, 792, 204};
   panel.rects[892] = {100, 50, 500, 350};
   EnterFirst();  // the first entry reads the window layout, which holds the radar scale
+  // The scale as the per-character layout file holds it; the radar's zoom buttons would set the
+  // radar itself too and hide whether the entry applies the stored value, so set by hand
   game.Data().m_Config.radarScale = 0.0625f;
   SceneEntry e = Entry(5);
   game.LoadScene(&e);
@@ -698,7 +714,8 @@ class SceneFailureTest : public ::testing::WithParamInterface<FailCase>, public 
 TEST_P(SceneFailureTest, LeavesForTheTitleWithItsTextAndInputBack) {
   const FailCase& c = GetParam();
   if (c.inWorld) EnterFirst();
-  game.FrontEnd().inputReady = 0;
+  ZoneOk(Entry(c.scene, 0x22, c.x));
+  ASSERT_EQ(game.FrontEnd().inputReady, 0);
   engine.loadResult = c.engineResult;
   world.createOk = c.characterOk;
   game.LoginTimer().Start(5000);
@@ -753,13 +770,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceTest,
                                            VoiceCase{0x04, 110, 111}));
 
 TEST_F(SceneEntryTest, WithoutPicturesNoLoadingScreenIsShown) {
-  game.Data().m_Loading.imageCount = 0;
+  game.Data().LoadProgressBar();  // no HXOProgBar.dat: no pictures
+  ASSERT_EQ(game.Data().m_Loading.imageCount, 0);
   game.ShowLoadingScreen(1);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
 
 TEST_F(SceneEntryTest, TwoPicturesAlternateFromLoadToLoad) {
-  game.Data().m_Loading.imageCount = 2;
+  h.Folder().Write("HXOProgBar.dat", "[Main]\r\nImageCount=2\r\n[Image1]\r\nTexture=load1.dds\r\n"
+                                     "[Image2]\r\nTexture=load2.dds\r\n");
+  game.Data().LoadProgressBar();
+  ASSERT_EQ(game.Data().m_Loading.imageCount, 2);
   int32_t last = -1;
   for (int i = 0; i < 6; ++i) {
     game.ShowLoadingScreen(1);
@@ -1164,7 +1185,7 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
   target->x = x + c.distance;
   target->y = y;
   target->z = z;
-  game.Data().m_pTarget = target;
+  game.SelectTarget(target, 0);  // the player's click
   if (c.mode == 1) {
     // The power the follow closes in to use: range class 1, no target needed, `range` units of
     // its own; using it (the own stance 2 allows powers) leaves its range with the game.
@@ -1177,7 +1198,10 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
     hx::test::DispatchWithGameProtocol(game, 0x5003, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});
     game.UsePower(12);
   }
+  // The follow step takes only the current target and refuses one beyond its range, so a follow
+  // at every distance here, and of another entity than the target, is set by hand.
   game.Panels().followId = c.otherTarget ? 41 : 40;
+  // the follow's mode, set with it by hand as above
   game.Panels().followMode = c.mode;
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.Panels().followId != 0, c.kept);
@@ -1722,7 +1746,7 @@ TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewMode
 // A jump holds the own movement for its second: no position update goes out until it is over.
 TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
   EnterFirst();
-  game.FrontEnd().inputReady = 1;
+  game.OnOwnDataReady();  // what the own character's data message calls
   const auto positionUpdates = [this] {
     game.SendPositionUpdateNow();
     game.SendPositionUpdateNow();  // standing still: every second call sends
@@ -1789,7 +1813,10 @@ INSTANTIATE_TEST_SUITE_P(Speeds, JumpSpeedTest, ::testing::ValuesIn(kJumpSpeedCa
 
 TEST_F(OwnRequestsTest, TheDataRequestOfAZoneChangeCarriesTheShownChatTabsFilter) {
   EnterFirst();
+  // The filter words come from the player data file or the filter window's rows, neither of which
+  // this fixture has; set by hand
   game.Data().m_ChatFilters[0] = 0x01;
+  // the third tab's word, by hand as above
   game.Data().m_ChatFilters[2] = 0x40;
   game.SwitchChatTab(-1);  // from the first tab back to the third
   SceneEntry e = Entry(6);
@@ -1818,7 +1845,9 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   EnterFirst();
   game.Data().AddCharacter(77);
   AutoRun(true);
+  // The follow step ends auto-run and auto-run ends a follow: the two together only by hand.
   game.Panels().followId = 77;
+  // the follow's mode, by hand as above
   game.Panels().followMode = 0;
   // a ground click ends auto-run and auto-run ends the move to a point: the two together only by hand
   SetFollow(game, FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}});
