@@ -86,7 +86,8 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
       r.speedByte = backward ? 2 : 3;
     }
   }
-  if (in.allowedSpeed == 2 && keys && in.jump && !in.actionLock) {
+  // Running allowed (2), or sprinting too (3): the jump is allowed.
+  if (in.allowedSpeed >= 2 && keys && in.jump && !in.actionLock) {
     r.flags |= kJump;
     r.jump = r.endAutoRun = r.endPursuit = true;
   }

@@ -884,6 +884,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 0, false, false},
                       MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 0, false, false},
                       MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 0, true, true},
+                      MoveCase{"JumpWithSprintAllowed", Keys("WJ"), 0, 3, 2, 0x25, 2, 0, true, true},
                       MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 0, false, false},
                       MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, false, false},
                       MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, false, false},
