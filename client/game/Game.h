@@ -977,6 +977,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     bool actionLock = false;
     bool pursuing = false;   // following or moving to a point beyond the stop distance
     bool followFar = false;  // following beyond 250 units
+    // The own movement modes the zone allows and the current one: 0 none, 1 walk, 2 run, 3 sprint.
+    uint8_t allowedSpeed = 2, currentSpeed = 2;
   };
   struct OwnMoveResult {
     uint32_t flags = 0;     // 0x01 move, 0x02 backward, 0x04 run, 0x08 left, 0x10 right, 0x20 jump

@@ -10,6 +10,7 @@ constexpr uint32_t kSeatedEffect = 489;
 constexpr uint32_t kFurtherEffect = 330;
 constexpr uint32_t kQuitSeconds = 20;
 constexpr uint32_t kRespawnText = 961;
+constexpr uint32_t kNoRespawnBox = 0x08;  // game option (options page): death text instead of the box
 
 // A sequence lower than the stored one (0 stored: any) is stale.
 bool Stale(uint32_t stored, uint32_t sequence) { return stored != 0 && stored > sequence; }
@@ -122,7 +123,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
             models.PlayAction(model, 0, now, 0, 0);
           }
           if (m_World.deathSound && m_Services.audio) m_Services.audio->PlaySound(m_World.deathSound, 0, 0, 0, 0);
-          if (m_dwOptionFlags & 0x08) {
+          if (m_Data.m_Config.optionFlags & kNoRespawnBox) {
             AddInfoLine(784, 0, 0xFFFFFFFFu, true);
             OpenInfoWindow();
           } else if (m_pUIEvent) {

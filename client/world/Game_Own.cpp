@@ -55,7 +55,7 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
     r.endPursuit = true;
   }
   bool moved = false;
-  if (world.allowedSpeed > 0) {
+  if (in.allowedSpeed > 0) {
     if (in.autoRun) {
       if (forward || back) {
         r.endAutoRun = true;
@@ -78,15 +78,16 @@ CHXO_Game::OwnMoveResult CHXO_Game::OwnMovement(const OwnMoveInput& in, const Wo
   const bool backward = (r.flags & kBackward) != 0;
   if (moved) {
     r.speedByte = 1;
-    if (world.currentSpeed == 2) {
+    if (in.currentSpeed == 2) {
       r.flags |= kRun;
       r.speedByte = 2;
-    } else if (world.currentSpeed == 3) {
+    } else if (in.currentSpeed == 3) {
       r.flags |= kRun;
       r.speedByte = backward ? 2 : 3;
     }
   }
-  if (world.allowedSpeed == 2 && keys && in.jump && !in.actionLock) {
+  // Running allowed (2), or sprinting too (3): the jump is allowed.
+  if (in.allowedSpeed >= 2 && keys && in.jump && !in.actionLock) {
     r.flags |= kJump;
     r.jump = r.endAutoRun = r.endPursuit = true;
   }
@@ -333,6 +334,8 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   in.jump = IsKeyDown(c.keys[kKeyJump]) != 0;
   in.autoRun = m_Control.autoRun != 0;
   in.actionLock = m_World.actionLock != 0;
+  in.allowedSpeed = m_Data.m_Own.sheet.allowedMoveMode;
+  in.currentSpeed = m_Data.m_Own.moveMode;
   in.pursuing = pursuing;
   const OwnMoveResult r = OwnMovement(in, m_World);
   m_World.moveFlags = r.flags;
@@ -375,16 +378,18 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
 
 void CHXO_Game::ToggleRunMode() {
   IHXO_GameRequests* requests = Requests();
+  uint8_t& current = m_Data.m_Own.moveMode;
+  uint8_t& allowed = m_Data.m_Own.sheet.allowedMoveMode;
   uint8_t send = 0;
-  if (m_World.currentSpeed == 1) {
+  if (current == 1) {
     // From walk with only walking allowed nothing changes and nothing is sent.
-    if (m_World.allowedSpeed <= 1) return;
-    m_World.currentSpeed = send = 2;
-  } else if (m_World.currentSpeed == 3) {
-    m_World.currentSpeed = m_World.allowedSpeed = send = 2;
+    if (allowed <= 1) return;
+    current = send = 2;
+  } else if (current == 3) {
+    current = allowed = send = 2;
     SetOwnMoveSpeed(230.0f);
-  } else if (m_World.currentSpeed == 2) {
-    m_World.currentSpeed = send = 1;
+  } else if (current == 2) {
+    current = send = 1;
   }
   if (send && requests) requests->SendMoveSpeed(send);
 }

@@ -102,7 +102,7 @@ void CHXO_Game::SetGauge(uint32_t widget, uint32_t percent) {
 }
 
 void CHXO_Game::ShowLevelNotice(uint32_t textId) {
-  if ((m_dwOptionFlags & kLevelNoticeOff) != 0 || !m_pUIEvent) return;
+  if ((m_Data.m_Config.optionFlags & kLevelNoticeOff) != 0 || !m_pUIEvent) return;
   if (m_pUIEvent->IsWindowOpen(UIWIN_RESPAWN_BOX)) return;
   m_pUIEvent->ShowRespawnBox2(1, textId, 0, 0);
 }

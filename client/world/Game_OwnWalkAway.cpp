@@ -22,7 +22,7 @@ void CHXO_Game::WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& posit
   const bool moving = (moveFlags & kMove) != 0;
   // The merchant screen without a trade window: one close request for each visit.
   if (ui && ui->GetScreenId() == kMerchantScreen) {
-    if (moving && !m_Slots.tradeOpen && !m_WalkAway.merchantCloseSent) {
+    if (moving && !IsItemViewOpen(ItemView::kTrade) && !m_WalkAway.merchantCloseSent) {
       m_WalkAway.merchantCloseSent = 1;
       if (IHXO_GameRequests* requests = Requests()) requests->SendCloseMerchant();
     }

@@ -249,14 +249,14 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
   m_dwTalkLabel = 0;
-  m_World.tradeOpen = 0;
+  m_Slots.tradeOpen = 0;
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
   // 2. The own character's state.
   m_Data.m_dwOwnCharId = entry.characterId;
   m_World.ownState = 0;
-  m_World.allowedSpeed = 2;
-  m_World.currentSpeed = 2;
+  m_Data.m_Own.sheet.allowedMoveMode = 2;
+  m_Data.m_Own.moveMode = 2;
   m_Front.ownSpeed = 2;
   m_Control.weaponDrawn = 0;
   m_Control.autoRun = 0;

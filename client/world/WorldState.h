@@ -14,7 +14,6 @@ struct GameWorldState {
   int32_t lastLandmark = -1;
   int32_t lastPicture = -1;
   int32_t gameUIActive = 0;
-  int32_t tradeOpen = 0;
   uint32_t hitSound = 0;
   uint32_t deathSound = 0;
   uint32_t sceneMusic = 0;
@@ -23,8 +22,6 @@ struct GameWorldState {
   // The own character's entity state as the zone last set it: 0 normal, 1 dead, 2 seated, 3
   // half-visible, 4 a further state; others are kept and block movement.
   uint8_t ownState = 0;
-  int32_t allowedSpeed = 2;  // 1 walk, 2 run, 3 sprint
-  int32_t currentSpeed = 2;
   uint32_t moveFlags = 0;
   uint32_t lastAttacker = 0;
   uint32_t entryTick = 0;

@@ -42,6 +42,7 @@ class MotdGame : public ::testing::Test {
     game.SetRequests(&req);
     game.SetPanelUI(&panel);
     game.SetInWorld(1);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
     game.EntityTables().SetFileSystem(&files);
@@ -73,7 +74,33 @@ class MotdGame : public ::testing::Test {
     for (const auto& m : h.Net().Sent()) ids.push_back(m.id);
     return ids;
   }
+  // The option word, which the scene entry loads from the player data file; this game enters no
+  // scene, so the tests set it by hand.
   uint32_t& Flags() { return game.Data().m_Config.optionFlags; }
+  // The tips of `ids` as the game's table; none: the tip file is missing.
+  void TipTable(const std::vector<uint32_t>& ids) {
+    if (ids.empty())
+      game.EntityTables().LoadTOTD("missing-tip.bin", 0);
+    else
+      Tips(ids);
+  }
+  // The tip window's Next button pressed from the first tip until `tip` is the current one, over
+  // a table that reaches past it; then `ids` become the table.
+  void StepToTip(uint32_t tip, const std::vector<uint32_t>& ids) {
+    std::vector<uint32_t> steps;
+    for (uint32_t id = 0; id <= tip + 1; ++id) steps.push_back(id);
+    Tips(steps);
+    for (uint32_t i = 0; i < tip; ++i) game.NextTip();
+    ASSERT_EQ(game.m_dwCurrentTip, tip);
+    panel.ClearCalls();
+    TipTable(ids);
+  }
+  // Leaving the tutorial: the next character data is to show a tip.
+  void LeaveTutorial() {
+    game.CloseTutorialWindow(0);
+    ASSERT_TRUE(game.WantsTips());
+    panel.ClearCalls();
+  }
 
   GameHarness h;
   GameServices services;
@@ -98,6 +125,7 @@ class MotdSummaryTest : public ::testing::WithParamInterface<SummaryCase>, publi
 
 TEST_P(MotdSummaryTest, AnEmptyListShowsTheRemainingCountOnlyWhenInfoOrTheFirstSceneAsksForIt) {
   const SummaryCase& c = GetParam();
+  // nothing but the scene entry sets the first-scene flag; this game enters no scene
   game.m_World.firstEntry = c.firstScene ? 1 : 0;
   if (c.typedInfo) Type("/info");
   const std::vector<uint8_t> empty(104, 0);
@@ -213,10 +241,9 @@ std::vector<std::string> Lines(std::vector<uint32_t> ids, std::vector<std::strin
 
 TEST_P(TipOfTheDayTest, ShowsTheFirstTipsOnceThenOneAtRandomUnlessSwitchedOff) {
   const TipCase& c = GetParam();
-  if (!c.tips.empty()) Tips(c.tips);
+  StepToTip(c.current, c.tips);
+  LeaveTutorial();
   Flags() = c.flags;
-  game.m_dwCurrentTip = c.current;
-  game.m_bTipPending = true;
   platform::SeedRand15(77);
   game.ShowTipOfTheDay();
   EXPECT_EQ(panel.Calls(), c.panel);
@@ -254,12 +281,20 @@ struct NextTipCase {
 };
 void PrintTo(const NextTipCase& c, std::ostream* os) { *os << c.name; }
 
+// Current tips below this are reached by the Next button.
+constexpr uint32_t kSteppedTips = 1000;
+
 class NextTipTest : public ::testing::WithParamInterface<NextTipCase>, public MotdGame {};
 
 TEST_P(NextTipTest, StepsToTheNextTipAndAfterTheLastToTen) {
   const NextTipCase& c = GetParam();
-  if (!c.tips.empty()) Tips(c.tips);
-  game.m_dwCurrentTip = c.current;
+  if (c.current < kSteppedTips) {
+    StepToTip(c.current, c.tips);
+  } else {
+    TipTable(c.tips);
+    // the largest ids lie thousands of millions of Next steps away; set by hand
+    game.m_dwCurrentTip = c.current;
+  }
   game.NextTip();
   EXPECT_EQ(game.m_dwCurrentTip, c.next);
   EXPECT_EQ(panel.Calls(), c.panel);

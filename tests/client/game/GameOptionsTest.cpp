@@ -13,6 +13,7 @@
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "platform/window/Window.h"
+#include "tests/client/harness/ConfigFileStep.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
 
@@ -34,7 +35,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void SetViewDistance(float d) override { Record("ViewDistance " + std::to_string(d)); }
   void SetGamma(float g) override { Record("Gamma " + std::to_string(g)); }
   bool GroundHeight(float, float, float, float*) override { return false; }
-  uint32_t MusicAreaAt(const CBRG_Vector3&) override { return 0; }
+  uint32_t MusicAreaAt(const CBRG_Vector3&) override { return areaMusic; }
   float CameraDistance() const override { return 0.0f; }
   void SetCameraDistance(float) override {}
   void AddCameraYaw(float) override {}
@@ -61,6 +62,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   float CameraWantedDistance() const override { return 0.0f; }
   bool CameraFollowing() const override { return false; }
   CBRG_Vector3 CameraPosition() const override { return {}; }
+  uint32_t areaMusic = 0;  // the music area everywhere
 };
 
 class OptionsGameTest : public PanelGameTest {
@@ -108,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(Percents, VolumeSetTest, ::testing::ValuesIn(kVolumeSet
 
 TEST_F(OptionsGameTest, RepeatMusicStoresRedrawsTheSoundPageAndOnlyOnRunsTheMusicUpdate) {
   game.SetInWorld(1);
-  game.m_World.sceneMusic = 5;
+  // The own character walks into an area of music 5: the frame's area step takes its track.
+  world.areaMusic = 5;
+  game.Data().AddCharacter(game.Data().m_dwOwnCharId);
+  game.UpdateAreaMusic();
+  ASSERT_EQ(game.m_World.sceneMusic, 5u);
   const uint32_t queued = game.EventQueue().Count();
   game.SetRepeatMusic(0);
   EXPECT_EQ(Config().repeatMusic, 0);
@@ -122,7 +128,8 @@ TEST_F(OptionsGameTest, RepeatMusicStoresRedrawsTheSoundPageAndOnlyOnRunsTheMusi
 }
 
 TEST_F(OptionsGameTest, ResetSoundOptionsAppliesMusic75Sound100RepeatOffAndRedraws) {
-  game.Data().m_Config.repeatMusic = 1;
+  LoadSystemConfig(h, game, "RepeatMusic=1\r\n");
+  ASSERT_EQ(Config().repeatMusic, 1);
   game.ResetSoundOptions();
   EXPECT_EQ(h.Audio().Calls(), (std::vector<std::string>{"SetMusicVolume -700", "SetSoundVolume 0"}));
   EXPECT_EQ(Config().musicVolume, -700);
@@ -270,8 +277,9 @@ TEST_P(DetailPresetTest, PresetAppliesGammaCharactersEnvironmentShadowsViewAndRe
 INSTANTIATE_TEST_SUITE_P(Presets, DetailPresetTest, ::testing::ValuesIn(kDetailPresetCases));
 
 TEST_F(OptionsGameTest, ResetDetailOptionsIsPresetTwo) {
-  game.Data().m_Config.gamma = 90;
-  game.Data().m_Config.maxViewDistance = 50000;
+  LoadSystemConfig(h, game, "Gamma=90\r\nMaxViewDistance=50000\r\n");
+  ASSERT_EQ(Config().gamma, 90);
+  ASSERT_EQ(Config().maxViewDistance, 50000);
   game.ResetDetailOptions();
   EXPECT_EQ(Config().gamma, 50);
   EXPECT_EQ(Config().pcDetailValue, 2);
@@ -396,7 +404,8 @@ const FlagCase kFlagCases[] = {{&CHXO_Game::SetGameOptionBit2, 0x2, 1140, 1141},
 class OptionFlagTest : public ::testing::WithParamInterface<FlagCase>, public OptionsGameTest {};
 TEST_P(OptionFlagTest, NonZeroClearsTheFlagZeroSetsItOthersKeptAndThePageRedrawn) {
   const FlagCase& c = GetParam();
-  game.Data().m_Config.optionFlags = 0x10;
+  game.TogglePartyList();  // the party list shown: option bit 0x10
+  ASSERT_EQ(Config().optionFlags, 0x10u);
   game.SetGameOptionBit2(0);
   game.SetGameOptionBit4(0);
   game.SetGameOptionBit8(0);
@@ -419,7 +428,11 @@ TEST_F(OptionsGameTest, VfxMotionBlurAndResetOfTheGamePage) {
   EXPECT_EQ(Config().showMotionBlur, 1);
   game.SetShowMotionBlur(0);
   EXPECT_EQ(Config().showMotionBlur, 0);
-  game.Data().m_Config.optionFlags = 0x1E;
+  game.TogglePartyList();
+  game.SetGameOptionBit2(0);
+  game.SetGameOptionBit4(0);
+  game.SetGameOptionBit8(0);
+  ASSERT_EQ(Config().optionFlags, 0x1Eu);
   Clear();
   game.ResetGameOptions();
   EXPECT_EQ(Config().showVFX, 1);
@@ -438,8 +451,11 @@ struct MenuPageCase {
 class MenuOptionsPageTest : public ::testing::WithParamInterface<MenuPageCase>, public OptionsGameTest {};
 TEST_P(MenuOptionsPageTest, ActionOpensTheOptionsWindowOnItsPage) {
   hx::test::WindowTree windows(game, {189, 233, 211});
-  game.m_Popup.entries[0] = GetParam().action;
-  game.RunPopupMenuEntry(1);
+  // The settings menu (pop-up kind 11) lists the three pages first; its entry is clicked.
+  game.BuildPopupMenu(11, 1);
+  const int32_t entry = static_cast<int32_t>(GetParam().action - 517);
+  ASSERT_EQ(game.m_Popup.entries[entry - 1], GetParam().action);
+  game.RunPopupMenuEntry(entry);
   EXPECT_EQ(game.IsWindowOpen(kWinOptions), 1);
   EXPECT_EQ(game.UIEvent().GetOptionsPage(), static_cast<uint32_t>(GetParam().page));
   EXPECT_TRUE(Sends().empty());

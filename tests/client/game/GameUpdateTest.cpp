@@ -7,6 +7,7 @@
 
 #include "client/game/Game.h"
 #include "tests/client/harness/GameStepsDouble.h"
+#include "tests/client/harness/ConfigFileStep.h"
 #include "tests/client/harness/Harness.h"
 
 namespace {
@@ -86,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, LoadSceneEventTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameUpdateTest, TwoClickUsedEventsKeepTheFlagUntilTheSecondIsCarriedOut) {
-  game.m_bClickUsed = 1;
-  game.EventQueue().Post(GAME_EVENT_CLICK_USED, 0, 0, 0);
-  game.EventQueue().Post(GAME_EVENT_CLICK_USED, 0, 0, 0);
+  // Two clicks the interface took: each posts the click-used event and marks the click used.
+  ASSERT_EQ(game.SuppressWorldClick(0), 0);
+  ASSERT_EQ(game.SuppressWorldClick(0), 0);
+  EXPECT_EQ(game.m_bClickUsed, 1);
   game.Update(1);  // announces the first
   game.Update(1);  // carries out the first while the second is announced
   EXPECT_EQ(game.m_bClickUsed, 1);
@@ -97,8 +99,9 @@ TEST_F(GameUpdateTest, TwoClickUsedEventsKeepTheFlagUntilTheSecondIsCarriedOut) 
 }
 
 TEST_F(GameUpdateTest, AudioResetOfTwentyDipsBothVolumesForHalfASecondOfTicks) {
-  game.Data().m_Config.soundVolume = -10000;
-  game.Data().m_Config.musicVolume = -500;
+  hx::test::LoadSystemConfig(h, game, "SoundVolume=-10000\r\nMusicVolume=-500\r\n");
+  ASSERT_EQ(game.Data().m_Config.soundVolume, -10000);
+  ASSERT_EQ(game.Data().m_Config.musicVolume, -500);
   game.EventQueue().Post(GAME_EVENT_AUDIO_RESET, 20, 0, 0);
   int frames = 0;
   while (h.Audio().Calls().empty() && frames < 100) {
@@ -127,7 +130,7 @@ struct CountdownCase {
 class GameCountdownTest : public ::testing::WithParamInterface<CountdownCase>, public GameUpdateTest {};
 
 TEST_P(GameCountdownTest, ShowsTheRoundedSecondsLeft) {
-  game.Data().m_Config.netTimeOut = 60000;
+  hx::test::LoadSystemConfig(h, game, "NetTimeOutValue=60000\r\n");
   EnterWorld();
   game.StartCountdown(3);
   h.Clock().Advance(GetParam().elapsed);
@@ -230,7 +233,7 @@ TEST_F(GameUpdateTest, PollingIsCappedPerFrameAndHeldMessagesAreCappedAndCounted
 
 TEST_F(GameUpdateTest, SilenceTimesOutOnlyAfterTheConfiguredTimeSinceEnteringTheWorld) {
   h.Clock().Set(0xFFFFFF00u);  // across the wrap
-  game.Data().m_Config.netTimeOut = 20000;
+  hx::test::LoadSystemConfig(h, game, "NetTimeOutValue=20000\r\n");
   EnterWorld();
   game.Update(1);
   EXPECT_FALSE(StepsHas("ReturnToMainMenu 0"));

@@ -13,6 +13,7 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "tests/client/harness/OwnMotionMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
@@ -30,6 +31,7 @@ class GameModelsTest : public GameSeamTest {
     CHXO_SamplePools::StartProcess();
     game.SetCharacterModels(&models);
     game.SetRequests(&requests);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = kOwn;
     h.Clock().Set(50000);
   }
@@ -62,7 +64,11 @@ class GameModelsTest : public GameSeamTest {
 // ---- Own character --------------------------------------------------------------------------
 
 TEST_F(GameModelsTest, SeatedWithPendingQuitStartsTheCountdownOnceAndStandingCancelsIt) {
-  game.m_dwCountdownAction = 7;
+  // The quit asked while standing: the character is asked to sit, the countdown waits for it.
+  game.DoAction(7);
+  EXPECT_EQ(requests.Calls(), (std::vector<std::string>{"SendAction 1"}));
+  EXPECT_FALSE(game.IsQuitPending());
+  ClearAll();
   game.SetEntityState(kOwn, 2, 1);
   game.SetEntityState(kOwn, 2, 2);  // already running: not again
   EXPECT_EQ(Count(requests.Calls(), "SendQuitRequest 1"), 1u);
@@ -113,14 +119,25 @@ INSTANTIATE_TEST_SUITE_P(Sequences, OwnSequenceTest,
 
 struct DeathCase {
   const char* name;
-  uint32_t options;
+  uint32_t options;  // game option bits 0x02, 0x04 and 0x08 switched on at the options page
   bool box;
 };
+
+// The options page's boxes switch the game option bits on (argument 0) in the saved option word.
+void SwitchOnGameOptions(CHXO_Game& game, uint32_t bits) {
+  if (bits & 0x02) game.SetGameOptionBit2(0);
+  if (bits & 0x04) game.SetGameOptionBit4(0);
+  if (bits & 0x08) game.SetGameOptionBit8(0);
+}
 class OwnDeathTest : public ::testing::WithParamInterface<DeathCase>, public GameModelsTest {};
 
 TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
   WindowTree windows(game, {1146});
-  game.m_dwOptionFlags = GetParam().options;
+  SwitchOnGameOptions(game, GetParam().options);
+  ASSERT_EQ(game.Data().m_Config.optionFlags & 0x0Eu, GetParam().options);
+  ReceiveMessage(kMsgStance, StancePayload(kOwn, 0, 2));  // the stance to come back to
+  ASSERT_EQ(game.Data().m_Own.stance, 2);
+  h.Ui().ClearCalls();
   game.SetAttackMode(2);
   models.Of(models.Own()).alpha = 0.5f;
   game.SetEntityState(kOwn, 1, 1);
@@ -135,7 +152,6 @@ TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
   EXPECT_EQ(own.action, 0);
   EXPECT_FLOAT_EQ(own.alpha, 1.0f);
   // Leaving death: back to the stance mode, the box closes when a death opened it.
-  game.Data().m_Own.stance = 2;
   h.Ui().ClearCalls();
   game.SetEntityState(kOwn, 0, 2);
   EXPECT_EQ(models.Of(models.Own()).mode, 2);
@@ -144,7 +160,27 @@ TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
 
 INSTANTIATE_TEST_SUITE_P(Options, OwnDeathTest,
                          ::testing::Values(DeathCase{"Box", 0, true}, DeathCase{"InfoText", 0x08, false},
-                                           DeathCase{"OtherBitsKeepTheBox", 0xF7, true}),
+                                           DeathCase{"OtherBitsKeepTheBox", 0x06, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The level message opens the notice box unless the options page switched the notice off (game
+// option bit 0x04).
+class LevelNoticeTest : public ::testing::WithParamInterface<DeathCase>, public GameModelsTest {};
+
+TEST_P(LevelNoticeTest, TheLevelMessageOpensTheNoticeUnlessTheOptionsPageSwitchedItOff) {
+  WindowTree windows(game, {1146});
+  SwitchOnGameOptions(game, GetParam().options);
+  game.SetInWorld(1);
+  std::vector<uint8_t> level(8, 0);
+  level[0] = 12;
+  ReceiveMessage(0x200D, level);
+  EXPECT_EQ(game.Data().m_Own.sheet.level, 12);
+  EXPECT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_RESPAWN_BOX) != 0, GetParam().box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LevelNoticeTest,
+                         ::testing::Values(DeathCase{"Shown", 0, true}, DeathCase{"SwitchedOff", 0x04, false},
+                                           DeathCase{"OtherBitsKeepTheNotice", 0x0A, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameModelsTest, HalfVisibleOwnPulsesAndAnUnknownStateIsOnlyStored) {
@@ -211,7 +247,7 @@ TEST_F(GameModelsTest, ADyingTargetIsDroppedResetAndStripped) {
   pc->flags = 0x8000 | 0x40;  // carries a flag, and a status effect
   pc->flagType = 1;
   game.SetEntityEffectSlot(pc, 6, 700);
-  game.Data().m_pTarget = pc;
+  game.SelectTarget(pc, 0);  // the player's click
   game.SetAttackMode(2);
   CombatText* text = game.Data().NewCombatText();
   text->entity = pc;
@@ -274,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StanceTest,
 
 TEST_F(GameModelsTest, OwnStanceIsStoredAndEmptiesThePendingActions) {
   models.Of(models.Own()).action = 30;
+  // no message or step queues own actions (only this stance change writes the count); set by hand
   game.m_OwnEntity.actionQueue = 2;
   game.SetEntityStance(kOwn, 4);
   EXPECT_EQ(models.Of(models.Own()).mode, 4);
@@ -297,8 +334,13 @@ class OwnHoldTest : public ::testing::WithParamInterface<OwnHoldCase>, public Ga
 TEST_P(OwnHoldTest, AStanceChangeOutOfAnActionEndsTheOwnMovementHold) {
   game.SetInWorld(1);
   game.Data().AddCharacter(kOwn);
-  game.FrontEnd().ownSpeed = 1;  // moving: every call sends
+  // Moving, every position update call sends; a jump holds them back. The frame reads the bound
+  // keys only once the frame loop has drawn and the own data has come, which this fixture does
+  // not run; set by hand
+  game.FrontEnd().ownSpeed = 1;
+  // the jump's hold, as the frame with the jump key sets it; set by hand as above
   game.FrontEnd().ownMoveHold = 1;
+  // the jump's action lock, set with the hold; by hand as above
   game.m_World.actionLock = 1;
   game.SendPositionUpdateNow();
   EXPECT_TRUE(h.Net().Sent().empty());
@@ -328,8 +370,10 @@ class OwnWeaponTest : public ::testing::WithParamInterface<WeaponCase>, public G
 TEST_P(OwnWeaponTest, WeaponEmptiesItsPointsAndSetsTheCursor) {
   const WeaponCase& c = GetParam();
   game.SetAttackMode(2);
-  game.m_OwnEntity.drawnWeapon = 77;
-  game.m_Control.weaponDrawn = 1;
+  ReceiveMessage(kMsgWeapon, WeaponPayload(kOwn, 77));  // the zone draws weapon 77
+  ASSERT_EQ(game.m_OwnEntity.drawnWeapon, 77u);
+  ASSERT_EQ(game.m_Control.weaponDrawn, 1);
+  ClearAll();
   game.SetEntityWeapon(kOwn, c.item, c.store, c.place);
   std::string emptied;
   for (const std::string& call : models.Calls())
@@ -438,8 +482,9 @@ TEST_F(GameModelsTest, ResetPCStatePlaysIdleSixSecondsBackWhenResting) {
   struct Case { int32_t rest; bool idles; };
   for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{0, false}}) {
     DeliverEntityState(game, kOwn, static_cast<uint8_t>(c.rest));
+    ReceiveMessage(kMsgStance, StancePayload(kOwn, 0, 5));
+    ASSERT_EQ(game.Data().m_Own.stance, 5);
     models.ClearCalls();
-    game.Data().m_Own.stance = 5;
     game.ResetPCState();
     EXPECT_EQ(Has(models.Calls(), "PlayAction 0 94"), c.idles) << c.rest;
     EXPECT_EQ(game.m_World.ownState, 0);
@@ -600,10 +645,10 @@ TEST_F(GameModelsTest, SpeedBlurAndDistanceNeedAModel) {
   game.SetModelSpeedFactor(pc, 1.5f);
   game.SetModelSpeedFactor(pc, INFINITY);
   EXPECT_FLOAT_EQ(models.Of(pc->handle).speed, 1.5f);
-  game.Data().m_Config.showMotionBlur = 0;
+  game.SetShowMotionBlur(0);  // the options page's box
   game.SetModelMotionBlur(pc, true);
   EXPECT_FALSE(models.Of(pc->handle).blur);
-  game.Data().m_Config.showMotionBlur = 1;
+  game.SetShowMotionBlur(1);
   game.SetModelMotionBlur(pc, true);
   EXPECT_TRUE(models.Of(pc->handle).blur);
   EXPECT_TRUE(game.IsPlayerCharacterModel(pc));
@@ -661,7 +706,8 @@ TEST_F(GameModelsTest, FadedCharactersAreForgottenOnceAndWithoutAModelAtOnce) {
   bare->removalPending = 1;
   bare->removalStart = h.Clock().Now() + 5;
   CharacterRecord* pc = Character(kPc, 1);
-  game.Data().m_pTarget = pc;
+  game.SelectTarget(pc, 0);  // the player's click
+  ASSERT_EQ(game.Data().m_pTarget, pc);
   ASSERT_EQ(game.RemoveEntityRecord(kPc), 1);
   EXPECT_EQ(game.Data().m_pTarget, nullptr);
   game.UpdateEntities();
@@ -764,6 +810,7 @@ TEST_F(GameModelsTest, AnAnimationSequencePlaysEachStepWhenTheModelIsIdleThenRat
 // ---- Combat ---------------------------------------------------------------------------------
 
 TEST_F(GameModelsTest, HitsPlayPainOverTheOwnAndPlayerModelsAndAvoidsTheReactionAndSound109) {
+  // nothing but the scene entry sets the hit sound (110 or 112 by the model); this game has no scene
   game.m_World.hitSound = 77;
   CharacterRecord* pc = Character(kPc, 1);
   CharacterRecord* npc = Character(kNpc, 2);

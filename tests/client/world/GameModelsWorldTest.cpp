@@ -35,6 +35,7 @@ class GameModelsWorldTest : public GameSeamTest {
     game.SetProtocol(std::move(owned));
     game.SetCharacterModels(&models);
     game.SetRequests(&requests);
+    // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = kOwn;
     h.Clock().Set(50000);
   }
@@ -283,18 +284,28 @@ class UpkeepTest : public ::testing::WithParamInterface<UpkeepCase>, public Game
 
 TEST_P(UpkeepTest, UpkeepAsksForTargetGuardAndPartyData) {
   const UpkeepCase& c = GetParam();
+  // The target chosen by the zone's targeting message or by the player here.
+  const auto choose = [&](EntityRecord* target) {
+    if (c.serverData)
+      game.SelectServerTarget(target);
+    else
+      game.SelectTarget(target, 1);
+  };
   if (c.targetCharacter) {
     CharacterRecord* heard = Character(kPc, 1);
     heard->lastUpdate = 50000;  // heard just now, beside the own character: kept by the upkeep
-    game.Data().m_pTarget = heard;
+    choose(heard);
   }
-  if (c.targetObject) game.Data().m_pTarget = Object(kObject);
-  game.m_bServerTargetData = c.serverData;
-  game.Panels().guardedId = c.guarded;
+  if (c.targetObject) choose(Object(kObject));
+  ASSERT_EQ(game.m_bServerTargetData, c.serverData && (c.targetCharacter || c.targetObject));
+  // The guard the zone's guard message names (what its handler calls: this game's protocol
+  // records).
+  if (c.guarded) game.SetGuardState(c.guarded, 0.0f, false);
+  ClearAll();
   h.Ui().SetWindowOpen(kUiPartyList, c.partyOpen);
   game.UpdateWorldNow();
   EXPECT_EQ(protocol->Calls(), c.sends);
-  game.Data().m_pTarget = nullptr;
+  game.ClearTarget();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,11 +13,13 @@
 #include "engine/model/CharBase.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/FrontEndDoubles.h"
+#include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "foundation/FileSystem.h"
 #include "tools/writers/EntityTableWriter.h"
+#include "tests/client/harness/OwnMotionMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace {
@@ -192,6 +194,7 @@ class SceneEntryTest : public ::testing::Test {
                      "LandMarkZ1=20\r\nLandMarkRadius1=30\r\n");
     game.Data().LoadSceneMap();
     game.Data().LoadMapData();
+    // nothing but the world list's choice sets the world id, and these tests start past it
     game.Data().m_dwWorldId = 1;
     h.Folder().Write("userdata/keep", "");
   }
@@ -205,12 +208,37 @@ class SceneEntryTest : public ::testing::Test {
   size_t IndexOf(const std::string& line) const {
     return static_cast<size_t>(std::find(order.lines.begin(), order.lines.end(), line) - order.lines.begin());
   }
-  // The zone's entity state for the own character (1001), through the game's protocol.
-  void ZoneSetsOwnState(uint8_t state) {
+  // A zone message through the game's protocol (made at the first message).
+  void Zone(uint16_t id, const std::vector<uint8_t>& payload) {
     if (!game.Protocol())
       game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                            *game.Services().clock, game));
-    hx::test::DeliverEntityState(game, 1001, state);
+    hx::test::DeliverGameMsg(game, id, payload);
+  }
+  // The zone's entity state for the own character (1001).
+  void ZoneSetsOwnState(uint8_t state) { Zone(0x1002, hx::test::EntityStatePayload(1001, state, 0)); }
+  // The zone's own movement modes: the allowed one, the current one, and a sprint whose rate
+  // times five is the run speed.
+  void ZoneAllowsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedAllowed, {mode}); }
+  void ZoneSetsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedCurrent, {mode}); }
+  void ZoneBeginsSprint(uint8_t rate) { Zone(hx::test::kMsgBeginSprint, {rate}); }
+  uint8_t CurrentSpeed() { return game.Data().m_Own.moveMode; }
+  uint8_t AllowedSpeed() { return game.Data().m_Own.sheet.allowedMoveMode; }
+  // The auto-run key switched until auto-run is `on`.
+  void AutoRun(bool on) {
+    if ((game.m_Control.autoRun != 0) != on) game.ToggleAutoRun();
+    ASSERT_EQ(game.m_Control.autoRun != 0, on);
+  }
+  // The zone's record of the scene to load (MSG_NET_ZONE_OK): input waits for the scene.
+  void ZoneOk(const SceneEntry& e) {
+    uint8_t record[28] = {};
+    platform::StoreU32LE(record, e.sceneId);
+    platform::StoreU32LE(record + 4, e.characterId);
+    platform::StoreU32LE(record + 8, e.modelId);
+    const float floats[4] = {e.x, e.y, e.z, e.facing};
+    std::memcpy(record + 12, floats, sizeof floats);
+    MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
+    game.OnZoneOk(zoneOk);
   }
   void EnterFirst() {
     SceneEntry e = Entry(5);
@@ -233,9 +261,31 @@ class SceneEntryTest : public ::testing::Test {
   CHXO_Game game;
 };
 
+// A click on the ground at (x, 2, z) as the input makes it; a later destination moves only the
+// point.
+void SetFollow(CHXO_Game& game, const FollowState& follow) {
+  // the ground click's point comes from the scene's collision under the cursor, which these scene
+  // doubles do not have; set as the click sets it
+  game.m_Follow = follow;
+}
+void ClickGround(CHXO_Game& game, float x, float z) {
+  FollowState follow = game.m_Follow;
+  follow.destination = CBRG_Vector3{x, 2, z};
+  follow.active = 1;
+  follow.second = 1;
+  follow.running = 0;
+  SetFollow(game, follow);
+}
+void MoveDestination(CHXO_Game& game, const CBRG_Vector3& point) {
+  FollowState follow = game.m_Follow;
+  follow.destination = point;
+  SetFollow(game, follow);
+}
+
 TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
-  game.FrontEnd().inputReady = 0;
   SceneEntry e = Entry(5);
+  ZoneOk(e);
+  ASSERT_EQ(game.FrontEnd().inputReady, 0);
   game.LoadScene(&e);
   const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
                                              "Gamma 0.500000", "Place 1.0 2.0 3.0", "TurnSpeed 1.000000",
@@ -249,8 +299,8 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   EXPECT_EQ(game.FrontEnd().sceneId, 5u);
   EXPECT_EQ(game.Data().m_dwOwnCharId, 1001u);
   EXPECT_EQ(game.m_World.sceneMusic, 7u);
-  EXPECT_EQ(game.m_World.allowedSpeed, 2);
-  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(AllowedSpeed(), 2);
+  EXPECT_EQ(CurrentSpeed(), 2);
   EXPECT_EQ(game.m_World.landmark, -1);
   EXPECT_EQ(game.Data().m_Landmarks.present, 1u);
   EXPECT_EQ(game.Data().m_Landmarks.marks[0].stringId, 4801u);
@@ -310,7 +360,8 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
 // until that scene has loaded.
 TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
   EnterFirst();
-  game.Data().m_Config.keys[kKeyInventoryScreen] = 'I';
+  game.Data().LoadConfig();  // the default bindings: the inventory on I
+  ASSERT_EQ(game.Data().m_Config.keys[kKeyInventoryScreen], 'I');
   uint8_t record[28] = {6, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x22};
   MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
   game.OnZoneOk(zoneOk);
@@ -344,7 +395,8 @@ TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwn
 TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EnterFirst();
   game.Data().AddCharacter(77);
-  game.m_World.currentSpeed = 3;
+  ZoneBeginsSprint(69);
+  ASSERT_EQ(CurrentSpeed(), 3);
   SceneEntry e = Entry(5, 0x22, 40.0f);
   game.LoadScene(&e);
   EXPECT_FALSE(Has(order.lines, "LoadScene first.ter"));
@@ -354,7 +406,8 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
   EXPECT_NE(game.Data().FindCharacter(77), nullptr);
   ASSERT_NE(game.Data().FindCharacter(1001), nullptr);
   EXPECT_FLOAT_EQ(game.Data().FindCharacter(1001)->x, 40.0f);
-  EXPECT_EQ(game.m_World.currentSpeed, 2);
+  EXPECT_EQ(CurrentSpeed(), 2);
+  EXPECT_EQ(AllowedSpeed(), 2);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
 
@@ -363,9 +416,10 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
 class SceneLoadResetTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
 TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EnterFirst();
-  game.Data().m_Own.stance = 3;
-  game.m_OwnEntity.drawnWeapon = 12;
-  game.m_Control.weaponDrawn = 1;
+  Zone(hx::test::kMsgStance, hx::test::StancePayload(1001, 12, 3));
+  ASSERT_EQ(game.Data().m_Own.stance, 3);
+  ASSERT_EQ(game.m_OwnEntity.drawnWeapon, 12u);
+  ASSERT_EQ(game.m_Control.weaponDrawn, 1);
   ZoneSetsOwnState(2);
   ASSERT_EQ(game.m_World.ownState, 2);
   SceneEntry e = Entry(GetParam());
@@ -377,6 +431,32 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EXPECT_EQ(game.m_World.ownState, 0);
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+
+// The zone's movement modes rule the own movement: with walking only the character walks, a
+// sprint runs at the sprint's speed byte, and with no movement allowed it only stands.
+TEST_F(SceneEntryTest, TheZonesMovementModesRuleTheOwnMovement) {
+  EnterFirst();
+  ZoneAllowsSpeed(1);
+  EXPECT_EQ(CurrentSpeed(), 1);
+  AutoRun(true);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0x01u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 1);
+  ZoneBeginsSprint(80);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags, 0x05u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
+  EXPECT_FLOAT_EQ(world.speeds[2], 400.0f);
+  ZoneAllowsSpeed(0);
+  float x = 0, y = 0, z = 0, heading = 0, x2 = 0, z2 = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  game.UpdateOwnCharacter(0.1f);
+  ASSERT_TRUE(game.OwnPose(&x2, &y, &z2, &heading));
+  EXPECT_EQ(game.m_World.moveFlags, 0u);
+  EXPECT_EQ(game.FrontEnd().ownSpeed, 0);
+  EXPECT_FLOAT_EQ(x2, x);
+  EXPECT_FLOAT_EQ(z2, z);
+}
 
 // The area track: the music area at the own place, else the scene's music (scene 5 plays 7);
 // a change is posted while the weapon is sheathed, and only a change.
@@ -390,13 +470,14 @@ class AreaMusicTest : public ::testing::WithParamInterface<AreaMusicCase>, publi
 TEST_P(AreaMusicTest, TheAreaTrackIsTheMusicAreaAtTheOwnPlaceElseTheScenes) {
   const AreaMusicCase& c = GetParam();
   EnterFirst();
+  if (c.weaponDrawn) Zone(hx::test::kMsgWeapon, hx::test::WeaponPayload(1001, 12));
+  ASSERT_EQ(game.m_Control.weaponDrawn, c.weaponDrawn);
   uint32_t kind = 0, value = 0, param = 0;
   for (int i = 0; i < 8; ++i) game.EventQueue().Take(&kind, &value, &param);  // the entry's music
   ASSERT_EQ(game.EventQueue().Count(), 0u);
   world.areaMusic = 9;
   world.areaX = c.areaX;
   world.areaZ = 3.0f;
-  game.m_Control.weaponDrawn = c.weaponDrawn;
   game.UpdateAreaMusic();
   if (c.posted < 0) {
     EXPECT_EQ(game.EventQueue().Count(), 0u);
@@ -559,6 +640,8 @@ TEST_F(SceneWindowsTest, RadarAndMapSitOverTheirWidgetsAtTheirScalesAndTheMapWid
   panel.rects[35] = {672, 84, 792, 204};
   panel.rects[892] = {100, 50, 500, 350};
   EnterFirst();  // the first entry reads the window layout, which holds the radar scale
+  // The scale as the per-character layout file holds it; the radar's zoom buttons would set the
+  // radar itself too and hide whether the entry applies the stored value, so set by hand
   game.Data().m_Config.radarScale = 0.0625f;
   SceneEntry e = Entry(5);
   game.LoadScene(&e);
@@ -631,7 +714,8 @@ class SceneFailureTest : public ::testing::WithParamInterface<FailCase>, public 
 TEST_P(SceneFailureTest, LeavesForTheTitleWithItsTextAndInputBack) {
   const FailCase& c = GetParam();
   if (c.inWorld) EnterFirst();
-  game.FrontEnd().inputReady = 0;
+  ZoneOk(Entry(c.scene, 0x22, c.x));
+  ASSERT_EQ(game.FrontEnd().inputReady, 0);
   engine.loadResult = c.engineResult;
   world.createOk = c.characterOk;
   game.LoginTimer().Start(5000);
@@ -686,13 +770,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, VoiceTest,
                                            VoiceCase{0x04, 110, 111}));
 
 TEST_F(SceneEntryTest, WithoutPicturesNoLoadingScreenIsShown) {
-  game.Data().m_Loading.imageCount = 0;
+  game.Data().LoadProgressBar();  // no HXOProgBar.dat: no pictures
+  ASSERT_EQ(game.Data().m_Loading.imageCount, 0);
   game.ShowLoadingScreen(1);
   EXPECT_EQ(game.LoadingScreen().m_bActive, 0);
 }
 
 TEST_F(SceneEntryTest, TwoPicturesAlternateFromLoadToLoad) {
-  game.Data().m_Loading.imageCount = 2;
+  h.Folder().Write("HXOProgBar.dat", "[Main]\r\nImageCount=2\r\n[Image1]\r\nTexture=load1.dds\r\n"
+                                     "[Image2]\r\nTexture=load2.dds\r\n");
+  game.Data().LoadProgressBar();
+  ASSERT_EQ(game.Data().m_Loading.imageCount, 2);
   int32_t last = -1;
   for (int i = 0; i < 6; ++i) {
     game.ShowLoadingScreen(1);
@@ -743,10 +831,11 @@ class OwnMovementTest : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(OwnMovementTest, KeysStateAndSpeedGiveFlagsSpeedByteAndRequests) {
   const MoveCase& c = GetParam();
   CHXO_Game::WorldState world;
-  world.ownState = c.state;
-  world.allowedSpeed = c.allowed;
-  world.currentSpeed = c.current;
-  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(c.in, world);
+  world.ownState = static_cast<uint8_t>(c.state);
+  CHXO_Game::OwnMoveInput in = c.in;
+  in.allowedSpeed = static_cast<uint8_t>(c.allowed);
+  in.currentSpeed = static_cast<uint8_t>(c.current);
+  const CHXO_Game::OwnMoveResult r = CHXO_Game::OwnMovement(in, world);
   EXPECT_EQ(r.flags, c.flags);
   EXPECT_EQ(r.speedByte, c.speedByte);
   EXPECT_EQ(r.standRequest, c.stand);
@@ -795,6 +884,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PursuitMovesForward", Keys("P"), 0, 2, 2, 0x05, 2, 0, false, false},
                       MoveCase{"HalfVisibleRuns", Keys("W"), 3, 2, 2, 0x05, 2, 0, false, false},
                       MoveCase{"JumpWithRunAllowed", Keys("WJ"), 0, 2, 2, 0x25, 2, 0, true, true},
+                      MoveCase{"JumpWithSprintAllowed", Keys("WJ"), 0, 3, 2, 0x25, 2, 0, true, true},
                       MoveCase{"JumpRefusedAtWalkOnly", Keys("WJ"), 0, 1, 1, 0x01, 1, 0, false, false},
                       MoveCase{"JumpRefusedWhileBusy", Keys("JL"), 0, 2, 2, 0, 0, 0, false, false},
                       MoveCase{"TurnLeftWhileStill", Keys("A"), 0, 2, 2, 0x08, 0, 0, false, false},
@@ -820,11 +910,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HudPercentTest,
                                            PercentCase{0x80000000ull, 0xFFFFFFFFull, 50}));
 
 TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFrame) {
-  game.Data().m_Own.sheet.levelGauge = 10;
+  Zone(0x202E, {10});  // the level gauge
   game.UpdateHudBars(0);
   EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 60 \"HP: 0%\""));
   EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 62 \"Exp: 10%\""));
-  game.Data().m_Own.sheet.levelGauge = 50;
+  Zone(0x202E, {50});
   for (int frame = 1; frame <= 40; ++frame) {
     game.UpdateHudBars(1);
     EXPECT_EQ(game.m_World.hudShown[2], 10 + frame);
@@ -909,8 +999,8 @@ TEST(OwnFadeTest, CameraCloserThanTenFadesOutInTenFramesAndBackInWhenAway) {
 
 struct RunToggleCase {
   const char* name;
-  int32_t current, allowed;
-  int32_t newCurrent, newAllowed;
+  uint8_t current, allowed;
+  uint8_t newCurrent, newAllowed;
   std::vector<std::string> sent;
   float runSpeed;
 };
@@ -919,12 +1009,21 @@ TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
   const RunToggleCase& c = GetParam();
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
-  game.m_World.currentSpeed = c.current;
-  game.m_World.allowedSpeed = c.allowed;
-  game.m_World.runSpeed = 400.0f;
+  if (c.current == 3) {
+    ZoneBeginsSprint(80);  // at 400
+  } else {
+    ZoneAllowsSpeed(c.allowed);
+    ZoneSetsSpeed(c.current);
+    // outside a sprint every movement message puts the run speed back to 230; set by hand so that
+    // a toggle that wrongly resets it shows
+    game.m_World.runSpeed = 400.0f;
+  }
+  ASSERT_EQ(CurrentSpeed(), c.current);
+  ASSERT_EQ(AllowedSpeed(), c.allowed);
+  ASSERT_FLOAT_EQ(game.m_World.runSpeed, 400.0f);
   game.ToggleRunMode();
-  EXPECT_EQ(game.m_World.currentSpeed, c.newCurrent);
-  EXPECT_EQ(game.m_World.allowedSpeed, c.newAllowed);
+  EXPECT_EQ(CurrentSpeed(), c.newCurrent);
+  EXPECT_EQ(AllowedSpeed(), c.newAllowed);
   EXPECT_EQ(requests.Calls(), c.sent);
   EXPECT_FLOAT_EQ(game.m_World.runSpeed, c.runSpeed);
 }
@@ -942,7 +1041,7 @@ TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 0);
   ZoneSetsOwnState(0);
-  game.m_Follow.active = 1;
+  ClickGround(game, 400, 3);
   game.ToggleAutoRun();
   EXPECT_EQ(game.m_Control.autoRun, 1);
   EXPECT_EQ(game.m_Follow.active, 0);
@@ -958,7 +1057,7 @@ TEST_F(SceneEntryTest, OwnCharacterStandsOnTheGroundAtEntryAndWhileAutoRunning) 
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_FLOAT_EQ(y, 10.0f + 0.5f * (1.0f + 3.0f));
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   for (int frame = 0; frame < 10; ++frame) game.UpdateOwnCharacter(0.1f);
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);  // a second at the run speed
@@ -973,10 +1072,10 @@ TEST_F(SceneEntryTest, AQueuedAnimationPlaysBeforeMovingAndItsSequenceFollows) {
   EnterFirst();
   const uint32_t followUps[2] = {11, 12};
   game.SetOwnAnimation(30, 0, 0, 2.0f, followUps, 2);
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.m_World.moveFlags, 0u);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   world.currentAction = 0;
   game.UpdateOwnCharacter(0.1f);
   world.currentAction = 2;
@@ -1087,7 +1186,7 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
   target->x = x + c.distance;
   target->y = y;
   target->z = z;
-  game.Data().m_pTarget = target;
+  game.SelectTarget(target, 0);  // the player's click
   if (c.mode == 1) {
     // The power the follow closes in to use: range class 1, no target needed, `range` units of
     // its own; using it (the own stance 2 allows powers) leaves its range with the game.
@@ -1100,7 +1199,10 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
     hx::test::DispatchWithGameProtocol(game, 0x5003, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});
     game.UsePower(12);
   }
+  // The follow step takes only the current target and refuses one beyond its range, so a follow
+  // at every distance here, and of another entity than the target, is set by hand.
   game.Panels().followId = c.otherTarget ? 41 : 40;
+  // the follow's mode, set with it by hand as above
   game.Panels().followMode = c.mode;
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.Panels().followId != 0, c.kept);
@@ -1144,13 +1246,6 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A click on the ground at (x, 2, z) as the input makes it.
-void ClickGround(CHXO_Game& game, float x, float z) {
-  game.m_Follow.destination = CBRG_Vector3{x, 2, z};
-  game.m_Follow.active = 1;
-  game.m_Follow.second = 1;
-}
-
 TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemovesItOnArrival) {
   EnterFirst();
   ClickGround(game, 400, 3);
@@ -1168,7 +1263,7 @@ TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemove
   // Within 25 units the move ends and the marker goes.
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
-  game.m_Follow.destination = CBRG_Vector3{x + 20, y, z};
+  MoveDestination(game, CBRG_Vector3{x + 20, y, z});
   order.lines.clear();
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.m_Follow.active, 0);
@@ -1240,7 +1335,8 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &before));
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
   game.OnMouseMove(input, 200, 300);
-  game.m_bLeftDown = 1;
+  game.OnButtonDown(input, CBRG_InputHandler::kButtonLeft);
+  ASSERT_EQ(game.m_bLeftDown, 1);
   game.OnMouseMove(input, 360, 300);
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
   EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
@@ -1276,7 +1372,7 @@ TEST_P(WheelTiltTest, TheWheelTiltsTheViewTowardsItsTarget) {
   EnterFirst();
   game.ResetCamera(c.follow);
   ASSERT_EQ(world.CameraFollowing(), c.follow != 0);
-  game.m_bZoneReady = 1;
+  ASSERT_EQ(game.m_bZoneReady, 1);  // the loaded scene takes input
   game.UpdateOwnCharacter(0.02f);
   const float before = world.camera.m_world.GetRow(2).y;
   game.OnMouseWheel(0, c.delta, 400, 300);
@@ -1318,10 +1414,17 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
   h.Ui().SetScreenId(c.screen);
-  game.m_Slots.tradeOpen = c.tradeOpen;
+  // A trade begun with another player (0x700B) shows the trade window (136); a loot (0x701C) or
+  // stash (0x701F) opened here.
+  hx::test::WindowTree windows(game, {136});
+  if (c.tradeOpen) Zone(0x700B, {0xE9, 0x03, 0, 0, 0x33, 0, 0, 0});
+  if (c.containerWindow) Zone(c.containerKind == 3 ? 0x701F : 0x701C, std::vector<uint8_t>(108, 0));
+  ASSERT_EQ(game.UIEvent().IsWindowFlagSet(UIWIN_TRADE), c.tradeOpen);
+  ASSERT_EQ(game.m_Items.container.kind, c.containerKind);
+  requests.ClearCalls();
+  h.Ui().ClearCalls();
   // The game asks after the loot and stash windows together.
   if (c.containerWindow) h.Ui().SetWindowOpen(kUiContainers, 1);
-  game.m_Items.container.kind = c.containerKind;
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   // Only the answer the rule should give is prepared (both for "only close"), so an answer
@@ -1334,7 +1437,7 @@ TEST_P(WalkAwayTest, MovingClosesWhatBelongsToThePlaceItLeaves) {
   box.m_OfferPosition[0] = x;
   box.m_OfferPosition[1] = y;
   box.m_OfferPosition[2] = z;
-  game.m_Control.autoRun = c.autoRun ? 1 : 0;
+  AutoRun(c.autoRun);
   for (int frame = 0; frame < c.frames; ++frame) game.UpdateOwnCharacter(0.1f);
   std::vector<std::string> sent;
   for (const std::string& line : requests.Calls())
@@ -1355,7 +1458,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkAwayCase{"StandingKeepsTheMerchant", 0x200C, 0, 0, 0, 0, 3, false, {}, false, false, false},
         WalkAwayCase{"LootBeyond250Closes", 0, 0, kUiLoot, 0, 0, 14, true, {"SendCloseLoot"}, true, false, false},
         WalkAwayCase{"LootWithin250Stays", 0, 0, kUiLoot, 0, 0, 8, true, {}, false, false, false},
-        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 1, 0, 14, true, {}, true, false,
+        WalkAwayCase{"StashBeyond250ClosesWithoutTheLootRequest", 0, 0, kUiStash, 3, 0, 14, true, {}, true, false,
                      false},
         WalkAwayCase{"BoxLeftAlwaysAccepts", 0, 0, 0, 0, 0x80 | 0x08 | 2, 1, true, {}, false, true, false},
         WalkAwayCase{"BoxLeftAlwaysOnlyCloses", 0, 0, 0, 0, 0x80 | 0x08 | 3, 1, true, {}, false, false, false},
@@ -1366,22 +1469,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUntilItStops) {
   EnterFirst();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.SetOwnMoveSpeed(345.0f);
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);  // at 345
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
   EXPECT_EQ(game.FrontEnd().ownSpeed, 3);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_TRUE(Has(order.lines, "Trail 0"));
   EXPECT_FLOAT_EQ(world.animationRate, 1.0f);
   // Without the option no trail shows.
   order.lines.clear();
-  game.Data().m_Config.showMotionBlur = 0;
-  game.m_Control.autoRun = 1;
+  game.SetShowMotionBlur(0);  // the options page's box
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_FALSE(Has(order.lines, "Trail 1"));
   EXPECT_FLOAT_EQ(world.animationRate, 1.5f);
@@ -1396,7 +1498,7 @@ namespace {
 TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlaceIsTheGames) {
   EnterFirst();
   EXPECT_EQ(std::vector<float>(world.speeds, world.speeds + 4), (std::vector<float>{80, -60, 230, -160}));
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   game.UpdateOwnCharacter(0.5f);
   ASSERT_FALSE(world.moveFlags.empty());
   EXPECT_EQ(world.moveFlags.back(), 0x05u);
@@ -1406,8 +1508,7 @@ TEST_F(SceneEntryTest, TheControllerGetsTheFrameFlagsAndTheGamesSpeedsAndItsPlac
   EXPECT_FLOAT_EQ(z, world.place.m[3][2]);
   EXPECT_NEAR(std::hypot(x - 1.0f, z - 3.0f), 115.0f, 0.01f);
   // The server's sprint speed is the run speed; leaving the sprint gives 230 back.
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.SetOwnMoveSpeed(345.0f);
+  ZoneBeginsSprint(69);
   EXPECT_FLOAT_EQ(world.speeds[2], 345.0f);
   game.ToggleRunMode();
   EXPECT_FLOAT_EQ(world.speeds[2], 230.0f);
@@ -1433,7 +1534,7 @@ TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfter
     const CBRG_Vector3 c = world.CameraPosition();
     return std::hypot(c.x - expected.x, c.y - expected.y, c.z - expected.z);
   };
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
   for (int frame = 0; frame < 10; ++frame) {
     h.Clock().Advance(100);
     game.UpdateOwnCharacter(0.1f);
@@ -1443,7 +1544,7 @@ TEST_F(SceneEntryTest, FollowCameraSitsBehindTheCharacterAfterMovesAndTurnsAfter
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
   EXPECT_GT(std::hypot(x - 1.0f, z - 3.0f), 200.0f);
   EXPECT_NEAR(gapBehind(), 0.0f, 0.05f);
-  game.m_Control.autoRun = 0;
+  AutoRun(false);
   const float before = game.m_World.facing;
   game.TurnOwnCharacterTo(CBRG_Vector3{x + 500.0f * std::cos(before), y, z + 500.0f * std::sin(before)}, 0);
   const float turned = game.m_World.facing;
@@ -1569,10 +1670,20 @@ class CameraKeyTest : public ::testing::WithParamInterface<CameraKeyCase>, publi
 TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
   const CameraKeyCase& c = GetParam();
   EnterFirst();
+  // The view mode key sets the free view with mouse-look and no key sets the view mode back, so
+  // mouse-look in the camera's own view is reached by no key; set by hand
+  game.m_Control.mouseLook = 1;
+  // The cursor rests at the edge: a move there, then one that stays.
+  static const int32_t kEdgePlaces[5][2] = {{400, 300}, {1, 300}, {400, 1}, {799, 300}, {400, 599}};
+  CBRG_InputHandler* input = &game.Engine().InputForwarder();
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0] + 20, kEdgePlaces[c.edge][1] + 20);
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
+  game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
+  ASSERT_EQ(game.m_nScreenEdge, c.edge);
+  // mouse-look switched off again by hand, as above
+  game.m_Control.mouseLook = c.mouseLook;
   world.SetCameraYaw(0.0f);
   world.SetCameraPitch(c.pitch);
-  game.m_Control.mouseLook = c.mouseLook;
-  game.m_nScreenEdge = c.edge;
   game.UpdateCameraKeys(c.seconds);
   EXPECT_NEAR(world.CameraYaw(), c.yawAfter, 1e-5f);
   EXPECT_NEAR(world.CameraPitch(), c.pitchAfter, 1e-5f);
@@ -1621,15 +1732,15 @@ TEST(OwnMoveSpeedsTest, SpeedsGoToTheMovingActionsClipsOfAllButTheLastTwoModes) 
 // trail on again.
 TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewModel) {
   EnterFirst();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   ASSERT_TRUE(Has(order.lines, "Trail 1"));
   SceneEntry e = Entry(6);
   game.LoadScene(&e);
   order.lines.clear();
-  game.m_World.allowedSpeed = game.m_World.currentSpeed = 3;
-  game.m_Control.autoRun = 1;
+  ZoneBeginsSprint(69);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(std::count(order.lines.begin(), order.lines.end(), "Trail 1"), 1);
   EXPECT_FALSE(Has(order.lines, "Trail 0"));
@@ -1638,15 +1749,17 @@ TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewMode
 // A jump holds the own movement for its second: no position update goes out until it is over.
 TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
   EnterFirst();
-  game.FrontEnd().inputReady = 1;
+  game.OnOwnDataReady();  // what the own character's data message calls
   const auto positionUpdates = [this] {
     game.SendPositionUpdateNow();
     game.SendPositionUpdateNow();  // standing still: every second call sends
     return std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
                          [](const hx::test::SentMessage& m) { return m.id == 0xC003; });
   };
-  // What the jump key leaves behind (the key itself is read from the window's held keys).
+  // What the jump key leaves behind. The frame reads the bound keys only once the frame loop
+  // has drawn and the own data has come, which this fixture does not run; set by hand
   game.m_World.actionLock = game.FrontEnd().ownMoveHold = 1;
+  // the jump's second, set with the hold above
   game.m_World.jumpLockSeconds = 1.0f;
   game.UpdateOwnCharacter(0.6f);
   EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
@@ -1688,8 +1801,8 @@ class JumpSpeedTest : public ::testing::WithParamInterface<JumpSpeedCase>, publi
 
 TEST_P(JumpSpeedTest, TheJumpRequestCarriesTheSpeedByteOfTheFrame) {
   EnterFirst();
-  game.m_World.currentSpeed = GetParam().currentSpeed;
-  game.m_Control.autoRun = 1;
+  ZoneSetsSpeed(GetParam().currentSpeed);
+  AutoRun(true);
   game.UpdateOwnCharacter(0.1f);
   Protocol().SendJump(game.m_World.moveFlags);
   const hx::test::SentMessage* jump = LastSent(0xC00A);
@@ -1703,7 +1816,10 @@ INSTANTIATE_TEST_SUITE_P(Speeds, JumpSpeedTest, ::testing::ValuesIn(kJumpSpeedCa
 
 TEST_F(OwnRequestsTest, TheDataRequestOfAZoneChangeCarriesTheShownChatTabsFilter) {
   EnterFirst();
+  // The filter words come from the player data file or the filter window's rows, neither of which
+  // this fixture has; set by hand
   game.Data().m_ChatFilters[0] = 0x01;
+  // the third tab's word, by hand as above
   game.Data().m_ChatFilters[2] = 0x40;
   game.SwitchChatTab(-1);  // from the first tab back to the third
   SceneEntry e = Entry(6);
@@ -1731,10 +1847,13 @@ TEST_F(OwnRequestsTest, AnEmoteWhileSeatedShowsText1040AndSendsNothing) {
 TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) {
   EnterFirst();
   game.Data().AddCharacter(77);
-  game.m_Control.autoRun = 1;
+  AutoRun(true);
+  // The follow step ends auto-run and auto-run ends a follow: the two together only by hand.
   game.Panels().followId = 77;
+  // the follow's mode, by hand as above
   game.Panels().followMode = 0;
-  game.m_Follow.active = 1;
+  // a ground click ends auto-run and auto-run ends the move to a point: the two together only by hand
+  SetFollow(game, FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}});
   h.Ui().ClearCalls();
   Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
   ASSERT_NE(LastSent(0x5005), nullptr);
