@@ -26,7 +26,8 @@ constexpr uint32_t kMarkerEffect = 497;
 float FollowStopSquared(int32_t mode, float range) {
   if (mode == 2) return kUseObjectSquared;
   if (mode == 1 && std::isfinite(range) && range >= 1.0f) {
-    const uint64_t r = static_cast<uint64_t>(std::min(range, 4294967295.0f));
+    // 4294967295.0f rounds up to 2^32, whose square wraps to 0 in 64 bits: clamp as an integer.
+    const uint64_t r = std::min<uint64_t>(static_cast<uint64_t>(std::min(range, 4294967296.0f)), 0xFFFFFFFFu);
     return static_cast<float>(r * r) * 0.5f;
   }
   return kFollowStopSquared;

@@ -1165,7 +1165,8 @@ struct FollowCase {
   int32_t mode;
   uint8_t kind;
   uint32_t label;
-  float distance, range;
+  float distance;
+  uint32_t range;
   bool otherTarget;
   bool kept;
   const char* text;  // shown text, or null for none
@@ -1192,7 +1193,7 @@ TEST_P(FollowDistanceTest, FollowStopsEndsOrUsesTheObjectByModeAndDistance) {
     // its own; using it (the own stance 2 allows powers) leaves its range with the game.
     CBRG_FileSystem files;
     game.EntityTables().SetFileSystem(&files);
-    h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, static_cast<uint32_t>(c.range),
+    h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, c.range,
                                                                    {{u"Strike", u""}}, ""}})
                                     .Str());
     game.EntityTables().LoadMap("map.bin", 0);
@@ -1240,6 +1241,8 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"PowerRangeZeroStopsAt250", 1, kEntityKindCharacter, 0, 240, 0, false, true, nullptr, false, false},
         FollowCase{"PowerRangeSquareAbove32BitsDoesNotWrap", 1, kEntityKindCharacter, 0, 1000, 65536, false, true,
                    nullptr, false, false},
+        FollowCase{"PowerRangeAtTheTablesLargestValueStandsInsteadOfWrapping", 1, kEntityKindCharacter, 0, 1000,
+                   0xFFFFFFFFu, false, true, nullptr, false, false},
         FollowCase{"ObjectWithin150IsUsedOnce", 2, kEntityKindObject, 7, 140, 0, false, false, nullptr, true, false},
         FollowCase{"ObjectBeyond150ClosesIn", 2, kEntityKindObject, 7, 160, 0, false, true, nullptr, false, true},
         FollowCase{"ObjectWithoutLabelEndsUnused", 2, kEntityKindObject, 0, 100, 0, false, false, nullptr, false,
