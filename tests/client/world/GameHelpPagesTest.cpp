@@ -18,6 +18,7 @@
 #include "renderer/Renderer.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {
@@ -51,7 +52,7 @@ class GameHelpPagesTest : public ::testing::Test {
     });
     started = renderer.Init(config, h.Folder().File("BRGLog.txt").c_str()) == platform::S_OK;
     game.SetLoginCredentials("me&you=1", "secret");
-    game.Data().m_dwOwnCharId = 0x40000007;
+    EnterWorld(game, 0x40000007);
     FrontEndState& front = game.FrontEnd();
     const std::u16string world = u"Jade \u00e9Sea";
     std::copy(world.begin(), world.end(), front.worlds[1].name);

@@ -4,6 +4,7 @@
 
 #include "client/game/GameUIOps.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 
 namespace hx::test {
 namespace {
@@ -45,16 +46,19 @@ TEST_F(PanelsRestoreTest, RestoredInterfaceShowsTheTargetPanelAndTheHudBarsAgain
   target->healthPercent = 40;
   target->loadState = 1;
   target->kind = kEntityKindCharacter;
-  game.Data().m_pTarget = target;
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.hitPoints = 30;
-  sheet.maxHitPoints = 60;
+  ASSERT_EQ(game.TargetEntityById(0x10000009), 1);
+  CharAttributesFixture attributes;
+  attributes.hitPoints = 30;
+  attributes.maxHitPoints = 60;
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
+  h.Ui().ClearCalls();
   ops.RefreshRestoredUI();
   EXPECT_TRUE(UiHas("Progress 885 40"));
   const std::vector<std::string>& calls = h.Ui().Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProgressValue 56 0.5"), calls.end());
   // Without a target the panel is closed, not drawn.
-  game.Data().m_pTarget = nullptr;
+  game.ClearTarget();
   ui.open[UIWIN_TARGET] = 1;
   ui.ClearCalls();
   ops.RefreshRestoredUI();

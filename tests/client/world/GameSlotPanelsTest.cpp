@@ -8,6 +8,7 @@
 #include "client/game/Game.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tools/writers/EntityTableWriter.h"
 
 namespace {
@@ -30,12 +31,13 @@ class GameSlotPanelsTest : public PanelGameTest {
 };
 
 TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
-  game.Data().m_Own.sheet.items[16] = ItemSlot{500, 1, 0};
+  DeliverSetItem(game, 500, 1, 86 + 16);  // the inventory's seventeenth slot
+  ui.ClearCalls();
   ui.screen = 0x2001;
   game.RefreshCharacterSheet();
   EXPECT_TRUE(ui.Calls().empty());
   ui.screen = 0x2002;
-  game.Panels().inventoryGroup = 2;
+  game.OpenInventoryGroup(2);
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Picture 311 21"));
   EXPECT_TRUE(UiHas("Frame 311 3"));
@@ -46,7 +48,8 @@ TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
 
 TEST_F(GameSlotPanelsTest, StanceTenShowsTheDefaultItemInAnEmptySlot) {
   ui.screen = 0x2002;
-  game.Data().m_Own.stance = 10;
+  DeliverStance(game, 1, 10);
+  ui.ClearCalls();
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Picture 309 23"));
   EXPECT_FALSE(UiHas("ToolTipText 309 327"));
@@ -64,8 +67,8 @@ const BarCase kBarCases[] = {{"Half", 50, 100, 50},
 class BarTest : public ::testing::WithParamInterface<BarCase>, public GameSlotPanelsTest {};
 TEST_P(BarTest, RatioComputedInSixtyFourBits) {
   ui.screen = 0x2002;
-  game.Data().m_Own.sheet.further[0] = GetParam().first;
-  game.Data().m_Own.sheet.further[1] = GetParam().second;
+  DeliverInventoryFurther(game, GetParam().first, GetParam().second);
+  ui.ClearCalls();
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Progress 328 " + std::to_string(GetParam().percent)));
 }
@@ -82,8 +85,8 @@ TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
 
 TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
   ui.open[UIWIN_PARTY] = 1;
-  game.Data().m_Party.members[0].id = 1;
-  game.Data().m_Party.count = 1;
+  DeliverPartyData(game, {1}, 1);
+  ui.ClearCalls();
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Clear 1195"));
   EXPECT_EQ(ui.Calls().back(), "PartyPageControl -1");
@@ -91,11 +94,13 @@ TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
 
 TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
   ui.open[UIWIN_PARTY] = 1;
-  PartyList& s = game.Data().m_Party;
-  s.members[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, 0, 0};
-  s.members[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, 0, 0};
-  s.members[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, 0, 0};
-  s.count = 3;
+  DeliverCharName(game, 1, u"Me");
+  DeliverCharName(game, 7, u"Al");
+  DeliverCharName(game, 8, u"Bo");
+  DeliverPartyData(game, {1, 7, 8}, 3);
+  DeliverPartyUpdate(game, {{1, 90, 80}, {7, 40, 80}, {8, 30, 80}}, 3);
+  const PartyList& s = game.Data().m_Party;
+  ui.ClearCalls();
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Text 1195 \"Al\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Progress 1197 40"));
@@ -277,7 +282,12 @@ TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
 namespace {
 
 TEST_F(GameSlotPanelsTest, EffectIconsShowPictureAndFrameAndFlashOnlyNewOnes) {
-  for (uint32_t i = 0; i < 32; ++i) game.Data().m_Config.iconMap[i] = 40 + i;
+  // The icon map file the configuration names, loaded with it at start.
+  std::string iconMap = "[IconMap]\r\n";
+  for (uint32_t i = 0; i < 32; ++i) iconMap += std::to_string(i + 1) + "=" + std::to_string(40 + i) + "\r\n";
+  h.Folder().Write("iconmap.dat", iconMap);
+  h.Folder().Write("HXConfig.ini", "[System]\r\nMovedDataFiles=2\r\n");
+  game.Data().LoadConfig();
   game.Data().AddEffectIcons(0x3, 0, 1);
   game.RefreshEffectIcons();
   EXPECT_TRUE(UiHas("Picture 806 40") || UiHas("Picture 806 41"));
