@@ -249,7 +249,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
   m_dwTalkLabel = 0;
-  m_World.tradeOpen = 0;
+  m_Slots.tradeOpen = 0;
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
   // 2. The own character's state.

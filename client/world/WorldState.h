@@ -14,7 +14,6 @@ struct GameWorldState {
   int32_t lastLandmark = -1;
   int32_t lastPicture = -1;
   int32_t gameUIActive = 0;
-  int32_t tradeOpen = 0;
   uint32_t hitSound = 0;
   uint32_t deathSound = 0;
   uint32_t sceneMusic = 0;

@@ -231,6 +231,22 @@ TEST_F(GameHostWindowsTest, LootOpensTheInventoryOnlyWithTheLootOption) {
 
 // ---- Trade window and evaluated items ------------------------------------------------------------
 
+// Slots 151 to 156 hold the own trade offer and, outside a trade, the side pockets: an item the
+// server puts there shows at once in whichever of the two windows is open.
+TEST_F(GameHostWindowsTest, AnItemInTheOwnOfferSlotsShowsInTheOpenTradeWindowOrSidePockets) {
+  LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}, {501, 0, 22, 0, 0, {{u"Shield", u"flat"}}, ""}});
+  Deliver(0x700B, PayloadBuilder(8).Put<uint32_t>(0, kOwnId).Put<uint32_t>(4, 0x33).Bytes());
+  ASSERT_TRUE(Open(UIWIN_TRADE));
+  Deliver(0x7046, PayloadBuilder(8).Put<uint32_t>(0, 500).Put<uint8_t>(4, 1).Put<uint8_t>(5, 151).Bytes());
+  ASSERT_NE(Widget(157), nullptr);
+  EXPECT_NE(Widget(157)->GetTooltip().find(u"Sword"), std::u16string::npos);
+  Deliver(0x700C, {});  // the trade ends
+  Ui().ShowSidePocketWindow(1, 1, 0);
+  Deliver(0x7046, PayloadBuilder(8).Put<uint32_t>(0, 501).Put<uint8_t>(4, 1).Put<uint8_t>(5, 153).Bytes());
+  ASSERT_NE(Widget(183), nullptr);
+  EXPECT_NE(Widget(183)->GetTooltip().find(u"Shield"), std::u16string::npos);
+}
+
 TEST_F(GameHostWindowsTest, TradeSlotItemShowsItsPictureCountDescriptionAndFlashes) {
   LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}});
   Deliver(0x601D, PayloadBuilder(6).Put<uint32_t>(0, 500).Put<uint8_t>(4, 5).Put<uint8_t>(5, 3).Bytes());

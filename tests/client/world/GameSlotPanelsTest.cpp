@@ -264,17 +264,28 @@ TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
   EXPECT_EQ(Sends().size(), 1u);
 }
 
+// The trade with 0x33 begins, the server puts the own offer's first item into slot 151, the
+// partner offers 9 gold and agrees.
 TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
-  TradeSession& s = game.Items().trade;
-  s.ownItems[0] = ItemSlot{500, 1, 0};
-  s.partnerGold = 9;
-  s.partnerAgreed = 1;
+  DispatchWithGameProtocol(game, 0x700B, {1, 0, 0, 0, 0x33, 0, 0, 0});
+  DeliverSetItem(game, 500, 1, 151);
+  DispatchWithGameProtocol(game, 0x7006, {0x33, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0});
+  DispatchWithGameProtocol(game, 0x700A, {0x33, 0, 0, 0, 1, 0, 0, 0});
+  ui.ClearCalls();
   game.RefreshTradeWindow();
   EXPECT_TRUE(UiHas("Picture 157 21"));
   EXPECT_TRUE(UiHas("ToolTipText 158 1572"));
   EXPECT_TRUE(UiHas("ToolTipText 142 1570"));
   EXPECT_TRUE(UiHas("Text 150 \"9\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Check 151 1"));
+}
+
+// The trade window's open flag the server's toggle sets is the one a zone change clears.
+TEST_F(GameSlotPanelsTest, SceneEntryClearsTheTradeWindowFlagTheServerSet) {
+  DispatchWithGameProtocol(game, 0x601C, {1});
+  ASSERT_EQ(game.m_Slots.tradeOpen, 1);
+  EnterWorld(game, 1);
+  EXPECT_EQ(game.m_Slots.tradeOpen, 0);
 }
 
 }  // namespace
