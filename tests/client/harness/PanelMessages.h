@@ -11,6 +11,7 @@
 #include "client/data/OwnSheet.h"
 #include "client/frontend/FrontEnd.h"
 #include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/GameInputDoubles.h"
 
@@ -91,6 +92,39 @@ inline void DeliverUniformAbilityList(CHXO_Game& game, uint16_t listId, uint16_t
     std::vector<std::pair<uint32_t, uint8_t>> entries(std::min<uint32_t>(10, capacity - first), {id, level});
     DispatchWithGameProtocol(game, listId, AbilityListPayload(total, static_cast<uint16_t>(first), entries));
   }
+}
+
+// ---- Merchant, clan-upgrade and container lists ----------------------------------------------
+
+// One of the game's own protocol steps, for games whose protocol is a recording double: the
+// merchant and clan-upgrade rows' clicks and scrolls are the protocol's.
+template <typename Step>
+void WithGameProtocol(CHXO_Game& game, Step step) {
+  CHXO_GameProtocol protocol(game.Data(), *game.Services().net, *game.Services().clock, game);
+  step(protocol);
+}
+
+// MERCHANT_INVENTORY (0x7011 merchant, 0x704E hero items, ...) or, for `clanUpgrades`,
+// CLANUPGR_INV (0x7051, panel kind and list type 0): the entries up to the first 0 with their
+// prices.
+inline std::vector<uint8_t> MerchantListPayload(const std::vector<std::pair<uint32_t, uint32_t>>& entries,
+                                                bool clanUpgrades = false) {
+  std::vector<uint8_t> p(clanUpgrades ? 464 : 456, 0);
+  for (size_t n = 0; n < std::min<size_t>(entries.size(), 50); ++n) {
+    platform::StoreU32LE(p.data() + 4 + 4 * n, entries[n].first);
+    platform::StoreU32LE(p.data() + 204 + 4 * n, entries[n].second);
+  }
+  return p;
+}
+
+// STASH_DATA (0x701F): the stash's name text, one item in `slot` and the gold.
+inline void DeliverStash(CHXO_Game& game, uint16_t nameText, uint32_t slot, uint32_t item, uint32_t gold) {
+  std::vector<uint8_t> p(108, 0);
+  platform::StoreU16LE(p.data(), nameText);
+  platform::StoreU32LE(p.data() + 4 + 4 * slot, item);
+  p[68 + slot] = 1;
+  platform::StoreU32LE(p.data() + 104, gold);
+  DispatchWithGameProtocol(game, 0x701F, p);
 }
 
 // ---- Flags, items, stance, party -----------------------------------------------------------------

@@ -296,10 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerRowTest, ::testing::ValuesIn(kPowerRows),
 // ---- Auctions ---------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
-  AuctionList& s = game.Items().auction;
-  s.item[0] = 11;
-  s.item[1] = 12;
-  s.item[49] = 13;
+  DeliverAuctionRows(game, 0, {{11, 1, 0}, {12, 1, 0}});
+  const AuctionList& s = game.Items().auction;
   game.SelectAuctionEntry(2);
   EXPECT_EQ(s.selected, 1);
   game.SelectAuctionEntry(2);
@@ -308,7 +306,12 @@ TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
   EXPECT_EQ(s.selected, -1);
   game.SelectAuctionEntry(0);  // index -1
   EXPECT_EQ(s.selected, -1);
-  s.firstRow = 45;
+  // A full list of 50 rows, its last one 13, seen from row 45.
+  std::vector<AuctionRowFixture> rows(49, AuctionRowFixture{11, 1, 0});
+  rows.push_back({13, 1, 0});
+  DeliverAuctionRows(game, 0, rows);
+  game.PageAuctionList(0, 45);
+  ASSERT_EQ(s.firstRow, 45u);
   game.SelectAuctionEntry(5);
   EXPECT_EQ(s.selected, 49);
   game.SelectAuctionEntry(6);  // index 50
@@ -316,8 +319,10 @@ TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
 }
 
 TEST_F(GamePanelsTest, AuctionPagingStopsAtEmptyRowsAndRowZero) {
-  AuctionList& s = game.Items().auction;
-  for (int i = 0; i < 12; ++i) s.item[i] = 100 + static_cast<uint32_t>(i);
+  std::vector<AuctionRowFixture> rows;
+  for (uint32_t i = 0; i < 12; ++i) rows.push_back({100 + i, 1, 0});
+  DeliverAuctionRows(game, 0, rows);
+  const AuctionList& s = game.Items().auction;
   game.PageAuctionList(0, 6);
   EXPECT_EQ(s.firstRow, 6u);
   game.PageAuctionList(0, 6);  // row 12 empty
@@ -326,8 +331,10 @@ TEST_F(GamePanelsTest, AuctionPagingStopsAtEmptyRowsAndRowZero) {
   EXPECT_EQ(s.firstRow, 0u);
   game.PageAuctionList(1, 6);
   EXPECT_EQ(s.firstRow, 0u);
-  s.firstRow = 48;
-  s.item[48] = 1;
+  // A list of 49 rows seen from its last one.
+  DeliverAuctionRows(game, 0, std::vector<AuctionRowFixture>(49, AuctionRowFixture{1, 1, 0}));
+  game.PageAuctionList(0, 48);
+  ASSERT_EQ(s.firstRow, 48u);
   game.PageAuctionList(0, 6);  // past the 50 rows
   EXPECT_EQ(s.firstRow, 48u);
 }

@@ -129,16 +129,12 @@ const ShopCase kShopCases[] = {
 };
 class ShopTest : public ::testing::WithParamInterface<ShopCase>, public GameSlotPanelsTest {};
 TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
-  ItemState& items = game.Items();
-  MerchantList& s = items.merchant;
-  items.pMerchant = &s;
-  s.listType = GetParam().listType;
-  s.entries[0] = 500;
-  s.prices[0] = 10;
-  s.entries[1] = 501;
-  s.prices[1] = 20;
-  s.count = 2;
-  s.selected = 1;
+  DispatchWithGameProtocol(game, GetParam().listType == 4 ? 0x704E : 0x7011,
+                           MerchantListPayload({{500, 10}, {501, 20}}));
+  WithGameProtocol(game, [](CHXO_GameProtocol& protocol) { protocol.SelectMerchantSlot(2, 0); });
+  ASSERT_EQ(game.Items().merchant.listType, GetParam().listType);
+  ASSERT_EQ(game.Items().merchant.selected, 1);
+  ui.ClearCalls();
   game.RefreshShopWindow();
   for (const std::string& line : GetParam().expected) EXPECT_TRUE(UiHas(line)) << line;
 }
@@ -160,15 +156,14 @@ const RowBoundCase kRowBounds[] = {
 };
 class RowBoundTest : public ::testing::WithParamInterface<RowBoundCase>, public GameSlotPanelsTest {};
 TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
-  ItemState& items = game.Items();
-  MerchantList& s = items.merchant;
-  items.pMerchant = &s;
-  for (uint32_t i = 0; i < MerchantList::kEntries; ++i) {
-    s.entries[i] = 500;
-    s.prices[i] = 1;
-  }
+  DispatchWithGameProtocol(game, 0x7011,
+                           MerchantListPayload(std::vector<std::pair<uint32_t, uint32_t>>(MerchantList::kEntries, {500, 1})));
+  MerchantList& s = game.Items().merchant;
+  // The message bounds the count to the array and the scroll keeps the first row inside the list:
+  // no message or step gives these values, set by hand to check the window's own bound.
   s.count = GetParam().count;
   s.firstRow = static_cast<uint32_t>(GetParam().first);
+  ui.ClearCalls();
   game.RefreshShopWindow();
   EXPECT_TRUE(UiHas(GetParam().lastRow));
 }
@@ -177,13 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
 
 TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
   game.ResetAuctionList(5);  // what the request for the list of set 5 does
-  AuctionList& s = game.Items().auction;
-  s.firstRow = 48;
-  s.item[48] = 501;
-  s.price[48] = 70;
-  s.item[49] = 500;
-  s.price[49] = 80;
-  s.selected = 49;
+  std::vector<AuctionRowFixture> rows(48, AuctionRowFixture{500, 1, 0});
+  rows.push_back({501, 70, 0});
+  rows.push_back({500, 80, 0});
+  DeliverAuctionRows(game, 0, rows);
+  game.PageAuctionList(0, 48);
+  game.SelectAuctionEntry(2);
+  ASSERT_EQ(game.Items().auction.selected, 49);
+  ui.ClearCalls();
   game.RefreshAuctionWindow();
   EXPECT_TRUE(UiHas("Text 733 \"T305\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Text 704 \"70\" 0xFFFFFFFF"));
@@ -192,13 +188,12 @@ TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
 }
 
 TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
+  // Item 999 is unknown: skipped.
+  DeliverAuctionRows(game, 0, {{500, 0, 0, {501, 999}, u"Ann"}});
   AuctionList& s = game.Items().auction;
-  s.item[0] = 500;
-  s.attached[0][0] = 501;
-  s.attached[0][1] = 999;  // unknown: skipped
-  s.attachedCount[0] = 200;  // more than the record holds: bounded
-  std::copy_n(u"Ann", 3, s.seller[0]);
-  s.sellerLength[0] = 3;
+  // The message counts at most the five attachments the record holds: no message gives more,
+  // set by hand to check the bound.
+  s.attachedCount[0] = 200;
   game.RefreshAuctionWindow();
   const auto& calls = h.Ui().Calls();
   // In the item's colour (value 0: dark grey).
@@ -207,7 +202,8 @@ TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
   const auto tip = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("SetColouredToolTip 702 ", 0) == 0; });
   ASSERT_NE(tip, calls.rend());
   EXPECT_TRUE(tip->size() > ending.size() && tip->compare(tip->size() - ending.size(), ending.size(), ending) == 0) << *tip;
-  // A long seller record is cut to the name's units.
+  // A long seller record is cut to the name's units; the message never gives one longer than a
+  // name, so it is set by hand.
   s.sellerLength[0] = 5000;
   h.Ui().ClearCalls();
   game.RefreshAuctionWindow();
@@ -249,11 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
+  DeliverStash(game, 77, 6, 501, 1234);
+  p->ClearCalls();
   ui.open[UIWIN_STASH] = 1;
-  OpenContainer& s = game.Items().container;
-  s.slots[6] = ItemSlot{501, 1, 0};
-  s.gold = 1234;
-  s.id = 77;
   game.OpenStashGroup(2);
   EXPECT_TRUE(UiHas("Picture 120 22"));
   EXPECT_TRUE(UiHas("Text 130 \"1234\" 0xFFFFFFFF"));
@@ -354,12 +348,15 @@ class UpgradeRowTest : public ::testing::WithParamInterface<UpgradeRowCase>, pub
 
 TEST_P(UpgradeRowTest, ClanUpgradeRowsShowItemNamePrice) {
   const UpgradeRowCase& c = GetParam();
+  DispatchWithGameProtocol(game, 0x7051, MerchantListPayload({{c.item, 250}}, true));
+  if (c.selected >= 0)
+    WithGameProtocol(game, [&](CHXO_GameProtocol& protocol) { protocol.SelectClanUpgradeSlot(c.selected + 1, 0); });
   MerchantList& list = game.Items().clanUpgrades;
-  list.count = c.count;
-  list.entries[0] = c.item;
-  list.prices[0] = 250;
-  list.selected = c.selected;
-  game.Items().pClanUpgradeList = &list;
+  ASSERT_EQ(list.selected, c.selected);
+  // The message counts its entries up to the first empty one: a count beside an empty entry or
+  // past the array comes from no message, set by hand to check the window's bound.
+  if (list.count != c.count) list.count = c.count;
+  ui.ClearCalls();
   game.RefreshMerchantList();
   std::vector<std::string> row0;
   for (const std::string& call : ui.Calls())
@@ -377,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpgradeRowTest, ::testing::ValuesIn(kUpgradeRows)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, ClanUpgradeListAbsentWritesNothing) {
-  game.Items().pClanUpgradeList = nullptr;
-  game.RefreshMerchantList();
+  game.RefreshMerchantList();  // no clan upgrade list came
   EXPECT_TRUE(ui.Calls().empty());
 }
 
