@@ -67,12 +67,13 @@ TEST_F(PanelsRestoreTest, RestoredInterfaceShowsTheTargetPanelAndTheHudBarsAgain
 }
 
 TEST_F(PanelsRestoreTest, ReturnToTheMenuClosesOpenPagesAndForgetsThePendingOfferOnlyFromTheWorld) {
-  for (int32_t inWorld : {0, 1}) {
+  // In the world from the scene entry; the first return leaves it for the second.
+  for (int32_t inWorld : {1, 0}) {
     pages.help = pages.facts = 1;
     game.UIEvent().SetHelpPagesOpen(1);
     game.UIEvent().SetFactsPageOpen(1);
     p->ClearCalls();
-    game.SetInWorld(inWorld);
+    ASSERT_EQ(game.m_bInWorld, inWorld);
     game.ReturnToMainMenuNow(0);
     EXPECT_EQ(pages.help, inWorld ? 0 : 1) << inWorld;
     EXPECT_EQ(pages.facts, inWorld ? 0 : 1) << inWorld;
