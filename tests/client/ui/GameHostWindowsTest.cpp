@@ -196,8 +196,9 @@ TEST_P(ChatOptionTest, OptionsDecideWhetherAChatLineOpensTheReaderOrTheChatWindo
   const ChatOptionCase& c = GetParam();
   g->Data().AddName(77, 1, u"Ann", 3);
   Type(c.copyBroadcast ? "/popbr 1" : "/popbr 0");
-  // Only the per-character interface file sets the chat window's pop-up, read at the scene load
-  // once the log-in has chosen a world; this fixture logs into none: set by hand.
+  // The chat pop-up is the chat window's saved open state, which reaches the configuration only
+  // from the per-character interface file or at a scene load; this fixture loads no scene: set
+  // by hand.
   g->Data().m_Config.windowOpen[1] = c.chatPopUp ? 1 : 0;
   Ui().ShowChatWindow(0, 0, 0);
   Ui().ShowInfoWindow(0, 0, 0);
