@@ -9,12 +9,14 @@
 
 #include "client/game/ChatCommandWords.h"
 #include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/ChatDoubles.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ZoneFeed.h"
 
 namespace hx::test {
 namespace {
@@ -47,14 +49,22 @@ class ChatCommandKit : public ::testing::Test {
     game.SetRequests(&req);
     game.SetInputSeams(&world, &world);
     game.SetInWorld(1);
+    // nothing but the scene entry sets the own id, and this kit enters no scene; set by hand
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
     game.Macros().LoadMacroFile(1);
   }
 
+  // A zone server's message, dispatched by a game protocol over this game (its requests still
+  // go to the recorders).
+  void Receive(uint16_t id, const std::vector<uint8_t>& payload) { zone::Dispatch(zone, id, payload); }
+  // The own character made a game master by the server's flag message.
+  void GameMaster() { Receive(zone::kAddFlag, zone::AddFlag(1, 0x8000)); }
+
+  // Each state as play reaches it: the server's messages, a click on the target, a typed tell.
   void Apply(uint32_t state) {
     CHXO_Data& d = game.Data();
-    if (state & kGM) d.m_Own.flags |= 0x8000;
+    if (state & kGM) GameMaster();
     if (state & kTargetPC) {
       CharacterRecord* r = d.AddCharacter(7);
       r->loadState = 1;
@@ -62,32 +72,27 @@ class ChatCommandKit : public ::testing::Test {
       std::u16string name = u"Tom";
       std::copy(name.begin(), name.end(), r->name);
       r->nameLength = 3;
-      d.m_pTarget = r;
+      game.TargetEntityById(7);
     }
     if (state & kTargetNPC) {
       CharacterRecord* r = d.AddCharacter(8);
       r->loadState = 2;
       r->kind = kEntityKindCharacter;
-      d.m_pTarget = r;
+      game.TargetEntityById(8);
     }
     if (state & kSpawnTarget) {
       EntityRecord* r = d.AddObject(0x50000009);
       r->loadState = 5;
       r->kind = kEntityKindObject;
-      d.m_pTarget = r;
+      game.TargetEntityById(0x50000009);
     }
-    if (state & kReplySlot) d.m_nChatNameSelected = d.RememberChatName(u"Zed", 3);
+    if (state & kReplySlot) Type("/tell Zed hi");  // a tell remembers the name and selects its slot
     if (state & kReplyName) {
-      std::u16string ann = u"Ann";
-      std::copy(ann.begin(), ann.end(), game.m_Items.replyName);
-      game.m_Items.replyLength = 3;
+      d.AddName(40, 1, u"Ann", 3);
+      Receive(zone::kChat, zone::Chat(40, u"hi", 64));
     }
-    if (state & kFaction) d.m_Allegiance.clanStringId = 3;
-    if (state & kIgnorePage) {
-      d.m_nListKind = 4;
-      d.m_nListTotal = 25;
-      d.m_nListStart = 10;
-    }
+    if (state & kFaction) Receive(zone::kClanUpdate, zone::ClanUpdate(1, 0, 3));
+    if (state & kIgnorePage) Receive(zone::kIgnoreList, zone::IgnoreListPage(10, 25));
   }
 
   void Type(const std::string& utf8) {
@@ -137,6 +142,10 @@ class ChatCommandKit : public ::testing::Test {
     Apply(c.state);
     h.Ui().ClearCalls();
     world.ClearCalls();
+    req.ClearCalls();
+    p->ClearCalls();
+    p->chat.ClearCalls();
+    h.Net().ClearSent();
     Type(c.line);
     std::vector<std::string> expected;
     for (const std::string& e : c.events) expected.push_back(Expand(e));
@@ -149,6 +158,7 @@ class ChatCommandKit : public ::testing::Test {
   RecordingRequests req;
   RecordingInputWorld world;
   CHXO_Game game;
+  CHXO_GameProtocol zone{game.Data(), *services.net, *services.clock, game};
   ChatRecordingProtocol* p = nullptr;
 };
 
@@ -246,8 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChatCommandKit, BugWordsStoreQualityAndAddressInEitherOrder) {
   for (const char* line : {"/bug 2 me@example.org", "/bug me@example.org 2"}) {
-    game.Data().m_BugReport.imageQuality = 1;
-    game.Data().m_BugReport.email[0] = '\0';
+    Type("/bug 1 you@example.net");
+    EXPECT_EQ(game.Data().m_BugReport.imageQuality, 1) << line;
+    EXPECT_STREQ(game.Data().m_BugReport.email, "you@example.net") << line;
     Type(line);
     EXPECT_EQ(game.Data().m_BugReport.imageQuality, 2) << line;
     EXPECT_STREQ(game.Data().m_BugReport.email, "me@example.org") << line;
@@ -424,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 TEST_F(ChatCommandKit, BroadcastModeFollowsZeroAndOne) {
-  game.Data().m_Own.flags |= 0x8000;
+  GameMaster();
   Type("/gm br 1");
   EXPECT_EQ(game.m_nGmBroadcast, 1);
   Type("/gm br 0");
@@ -433,14 +444,14 @@ TEST_F(ChatCommandKit, BroadcastModeFollowsZeroAndOne) {
 }
 
 TEST_F(ChatCommandKit, SpointHideRemovesEverySpawnPointOnTheClientOnly) {
-  game.Data().m_Own.flags |= 0x8000;
+  GameMaster();
   for (uint32_t id : {0x50000001u, 0x50000002u, 0x50000003u}) {
     EntityRecord* r = game.Data().AddObject(id);
     r->kind = kEntityKindObject;
     r->loadState = id == 0x50000002u ? 4 : 5;
     r->nameTag = -1;
   }
-  game.Data().m_pTarget = game.Data().FindObject(0x50000003u);
+  game.TargetEntityById(0x50000003u);
   Type("/gm spoint hide");
   EXPECT_EQ(game.Data().FindObject(0x50000001u), nullptr);
   EXPECT_NE(game.Data().FindObject(0x50000002u), nullptr);
@@ -634,7 +645,7 @@ TEST_F(ChatCommandKit, FpsTogglesTheEngineStatistics) {
 TEST_F(ChatCommandKit, ScriptSendsAnEmptyMessageForGameMastersOnly) {
   Type("/debug script 4660");
   EXPECT_TRUE(h.Net().Sent().empty());
-  game.Data().m_Own.flags |= 0x8000;
+  GameMaster();
   Type("/debug script 4660");
   ASSERT_EQ(h.Net().Sent().size(), 1u);
   EXPECT_EQ(h.Net().Sent()[0].id, 4660);

@@ -127,7 +127,8 @@ TEST_F(GameChatNameTest, MessageLogStartsOnceWritesLinesAndStopsOnZero) {
 }
 
 TEST_F(GameChatNameTest, MessageLogWithAnEscapingFolderStaysInTheWorkingFolder) {
-  std::snprintf(game.Data().m_Config.messageLogDir, sizeof game.Data().m_Config.messageLogDir, "%s", "../../x/");
+  h.Folder().Write("HXConfig.ini", "[System]\nMessageLogDir=../../x/\n");
+  game.Data().LoadConfig();
   game.SetMessageLogging("1");
   ASSERT_TRUE(game.MessageLog().IsRunning());
   EXPECT_EQ(game.MessageLog().FileName().find(".."), std::string::npos);
@@ -135,7 +136,7 @@ TEST_F(GameChatNameTest, MessageLogWithAnEscapingFolderStaysInTheWorkingFolder) 
 }
 
 TEST_F(GameChatNameTest, PartyListSwitchShowsAndHidesByTheFlag) {
-  game.Data().m_Config.optionFlags = 0;
+  ASSERT_EQ(game.Data().m_Config.optionFlags, 0u);  // a new game's options are clear
   game.TogglePartyList();
   EXPECT_EQ(game.Data().m_Config.optionFlags, 0x10u);
   game.TogglePartyList();

@@ -3,6 +3,7 @@
 
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/GamePlayKit.h"
+#include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -12,9 +13,9 @@ using hx::data::ItemTableEntry;
 
 class GameItemsTest : public GamePlayKit {
  protected:
-  // The server's stance message for the own character (id 1): its weapon and that weapon's slot.
-  void OwnStance(uint32_t weapon, uint8_t location) {
-    Receive(0x5003, PayloadBuilder(20).Put(4, 1u).Put(8, weapon).Put<uint16_t>(12, 2).Put<uint8_t>(16, location).Bytes());
+  // The server's stance message for the own character (id 1): its weapon, that weapon's slot and the stance.
+  void OwnStance(uint32_t weapon, uint8_t location, uint16_t stance = 2) {
+    Receive(0x5003, PayloadBuilder(20).Put(4, 1u).Put(8, weapon).Put<uint16_t>(12, stance).Put<uint8_t>(16, location).Bytes());
   }
   // The chain power list: its count (the unlocked positions) and chain 0's powers.
   void ChainList(uint8_t count, std::vector<uint16_t> chain0 = {}) {
@@ -61,16 +62,16 @@ TEST_F(GameItemsTest, SlotsStoreWhereTheMapSays) {
   EXPECT_EQ(game.Data().m_Own.hotBar[39].objectId, 0x100003u);
   EXPECT_EQ(game.Data().m_Own.hotBar[39].kindFlags, 0x08u);
   // Container slots only while that container is open.
-  game.m_Items.container.kind = 3;
+  OpenContainer(3);
   game.SetItemInSlot(0x100004, 1, 175, 0x08);
   EXPECT_EQ(game.m_Items.container.slots[0].item, 0u);
   // A stash slot is the slot within its group of 16.
   game.SetItemInSlot(0x100004, 1, 229, 0x08);
   EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100004u);
-  game.m_Items.container.kind = 0;
+  OpenContainer(0);
   game.SetItemInSlot(0x100006, 2, 176, 0x08);
   EXPECT_EQ(game.m_Items.container.slots[1].item, 0x100006u);
-  game.m_Items.container.kind = 5;
+  OpenContainer(5);
   game.SetItemInSlot(0x100007, 1, 27, 0x08);
   EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100007u);
   game.SetItemInSlot(0x100005, 1, 151, 0x08);
@@ -92,9 +93,8 @@ TEST_F(GameItemsTest, CursorSlotTakesItemsButNotBareHandsAndEmptiesOnZero) {
 
 // The loot message fills the container's slots; emptying each of them closes the loot.
 TEST_F(GameItemsTest, EmptyingEveryLootSlotClosesTheLootAndItsWindow) {
-  game.m_Items.container.kind = 0;
-  game.m_Items.container.slots[0] = {0x100001, 1, 0};
-  game.m_Items.container.slots[1] = {0x100002, 1, 0};
+  OpenContainer(0, {0x100001, 0x100002});
+  h.Ui().ClearCalls();
   h.Ui().SetWindowOpen(kUiContainers, 1);
   game.SetItemInSlot(0, 0, 175, 0);
   EXPECT_TRUE(Sent().empty());
@@ -105,7 +105,7 @@ TEST_F(GameItemsTest, EmptyingEveryLootSlotClosesTheLootAndItsWindow) {
 }
 
 TEST_F(GameItemsTest, EmptiedSlotOfAClosedContainerSendsNothing) {
-  game.m_Items.container.kind = 0;
+  // No container opened: the kind is the loot's and its window is shut.
   game.SetItemInSlot(0, 0, 175, 0);
   EXPECT_TRUE(Sent().empty());
 }
@@ -119,7 +119,7 @@ struct UseCase {
 class HotBarUseTest : public ::testing::WithParamInterface<UseCase>, public GamePlayKit {};
 TEST_P(HotBarUseTest, KeyThreeOnPageTwoUsesSlotFiftyOne) {
   h.Ui().SetHotbarGroup(2);
-  game.Data().m_Own.hotBar[23] = GetParam().entry;
+  HotBarEntry(23, GetParam().entry);
   game.UseHotBarKey(3);
   EXPECT_EQ(Sent(), std::vector<std::string>{GetParam().request});
 }
@@ -156,9 +156,10 @@ class DropTest : public ::testing::WithParamInterface<DropCase>, public GamePlay
 TEST_P(DropTest, RequestsCursorAndHotBar) {
   const DropCase& c = GetParam();
   Items({{5, 2, 60, 0, 0, {{u"Bolt", u""}}, ""}});
-  game.m_Cursor = {c.cursorMode, c.cursorId, c.cursorCount, 0, 0};
-  game.Data().m_Own.hotBar[0] = c.entry;
-  game.Data().m_Own.sheet.items[4] = {0x1000, 1, 0};
+  HotBarEntry(0, c.entry);
+  InventoryItem();
+  Cursor(c.cursorMode, c.cursorId, c.cursorCount);
+  req.ClearCalls();
   game.ClickItemSlot(c.slot, c.drop, c.buttons);
   std::vector<std::string> sent;
   for (const std::string& s : Sent())
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
-  game.m_Cursor = {kCursorItem, 0x100001, 1, 1, 0};
+  Cursor(kCursorItem, 0x100001, 1, 1);
   game.ClickItemSlot(0, 1, 1);
   EXPECT_EQ(Ui("ShowConfirmBox"), std::vector<std::string>{"ShowConfirmBox 131"});
   MsgHeader out{};
@@ -203,7 +204,7 @@ TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
 }
 
 TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
-  game.Data().m_Own.sheet.items[4] = {0x1000, 1, 0};
+  InventoryItem();
   game.ClickItemSlot(90, 0, 2);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SelectItem 4096 90"});
   EXPECT_EQ(game.m_Popup.kind, 5);
@@ -211,39 +212,43 @@ TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
 }
 
 TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
-  game.Data().m_Own.sheet.equipment[8] = {0xC0001, 1, 0};
+  SetItem(0xC0001, 1, 10);
   game.ClickItemSlot(10, 0, 1);
   OwnStance(0xC0001, 10);  // the weapon in the slot is the stance's
   game.ClickItemSlot(10, 0, 1);
   OwnStance(0, 0);  // bare-handed: no stance weapon
-  game.Data().m_Own.sheet.equipment[8] = {};
+  SetItem(0, 0, 10);
   game.ClickItemSlot(10, 0, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendWeaponChange 786433 10", "SendWeaponChange 0 0",
                                               "SendWeaponChange 1245185 10"}));
 }
 
 TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
-  game.m_Cursor = {kCursorItem, 1, 1, 0, 0};
-  game.m_Items.container.kind = 0;
+  RecordingPanelUI panel;  // the interface, where the stash message shows the stash window
+  panel.open[UIWIN_STASH] = 1;
+  game.SetPanelUI(&panel);
+  Cursor(kCursorItem, 1);
+  OpenContainer(0);
   game.ClickContainerSlot(1, 1, 1);
-  game.m_Items.container.kind = 3;
-  game.m_Slots.stashGroup = 2;
+  OpenContainer(3);
+  game.OpenStashGroup(2);
   game.ClickContainerSlot(16, 1, 1);
-  game.m_Items.container.kind = 5;
+  OpenContainer(5);
   game.ClickContainerSlot(1, 1, 1);
+  // no message opens a container of kind 1 (only 0, 3 and 5); set by hand to show that other
+  // kinds map no row
   game.m_Items.container.kind = 1;
   game.ClickContainerSlot(1, 1, 1);
-  game.m_Items.container.kind = 0;
+  OpenContainer(0);
   game.ClickContainerSlot(7, 1, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendClickSlot 175 1", "SendClickSlot 229 1", "SendClickSlot 12 1"}));
+  game.SetPanelUI(nullptr);
 }
 
 TEST_F(GameItemsTest, SkillRowsGoOntoTheFirstEmptyEntryOrTheCursor) {
   Items({{9, 3, 70, 0, 0, {{u"Sprint", u""}}, ""}});
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.skillCount = 2;
-  sheet.skills[1].id = 9;
-  game.Data().m_Own.hotBar[0] = {5, 1, 0x40};
+  Receive(zone::kSkillList, zone::AbilityList(1, 2, {9}));  // two skills, the second 9
+  HotBarEntry(0, {5, 1, 0x40});
   game.PutSkillOnHotBar(2, 1, 0x02);
   EXPECT_EQ(game.Data().m_Own.hotBar[1].objectId, 9u);
   EXPECT_EQ(game.Data().m_Own.hotBar[1].kindFlags, 0x20u);
@@ -323,11 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameItemsTest, PowersNeedAStanceAndAnEmptyCursor) {
-  game.Data().m_Own.stance = 0;
+  OwnStance(0, 0, 0);
   game.UsePower(30);
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2125\" 0xffff00ff 1"});
-  game.Data().m_Own.stance = 2;
-  game.m_Cursor.mode = kCursorItem;
+  OwnStance(0, 0, 2);
+  Cursor(kCursorItem, 0x100001);
   game.UsePower(30);
   EXPECT_TRUE(Sent().empty());
 }
@@ -344,9 +349,9 @@ TEST_F(GameItemsTest, ChainPagesStopAtSevenAndGoBackToZero) {
 TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
   ChainList(2);
   game.PageChainPowerSlots(1);  // chains 3 to 5 shown
-  game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
+  PowerOnCursor(30);
   game.ClickChainPowerSlot(1, 2, 1);
-  game.m_Cursor = {kCursorPower, 30, 0, 0, 0};
+  PowerOnCursor(30);
   game.ClickChainPowerSlot(1, 4, 1);
   game.ClickChainPowerSlot(1, 1, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(3u << 16 | 1) + " 30",
@@ -358,7 +363,7 @@ TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
 // ---- Cooldowns ----
 TEST_F(GameItemsTest, TenSecondCooldownDimsThenRestoresAndIsRemoved) {
   h.Ui().SetWindowOpen(kUiHotBar, 1);
-  game.Data().m_Own.hotBar[4] = {30, 1, 0x40};
+  HotBarEntry(4, {30, 1, 0x40});
   const uint32_t start = h.Clock().Now();
   game.Cooldowns().Apply(30, 2, 10, start);
   const std::pair<uint32_t, const char*> points[] = {{0, "SetAlpha 28 0.25"}, {5000, "SetAlpha 28 0.375"},
@@ -373,7 +378,7 @@ TEST_F(GameItemsTest, TenSecondCooldownDimsThenRestoresAndIsRemoved) {
 }
 
 TEST_F(GameItemsTest, CooldownOfAnotherKindLeavesTheEntryAndAnEndedOneRestores) {
-  game.Data().m_Own.hotBar[0] = {30, 1, 0x20};
+  HotBarEntry(0, {30, 1, 0x20});
   game.Cooldowns().Apply(30, 2, 10, h.Clock().Now());
   game.UpdateCooldownIcons();
   EXPECT_TRUE(Ui("SetAlpha").empty());
@@ -386,10 +391,11 @@ TEST_F(GameItemsTest, CooldownOfAnotherKindLeavesTheEntryAndAnEndedOneRestores) 
 TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
   Items({{0x100001, 0, 42, 0, 0, {{u"Herb", u""}}, ""}, {30, 2, 11, 0, 0, {{u"Blast", u""}}, ""}});
   h.Ui().SetWindowOpen(kUiHotBar, 1);
-  game.Data().m_Own.hotBar[0] = {0x100001, 3, 0x08};
-  game.Data().m_Own.hotBar[1] = {30, 1, 0x40};
-  game.Data().m_Own.hotBar[2] = {2, 1, 0x80};
-  game.Data().m_Own.hotBar[3] = {99, 1, 0x40};  // not in the tables
+  HotBarEntry(0, {0x100001, 3, 0x08});
+  HotBarEntry(1, {30, 1, 0x40});
+  HotBarEntry(2, {2, 1, 0x80});
+  HotBarEntry(3, {99, 1, 0x40});  // not in the tables
+  h.Ui().ClearCalls();
   game.Cooldowns().Apply(30, 2, 10, h.Clock().Now());
   game.RefreshHotBar();
   const std::vector<std::string> pictures = Ui("SetPicture ");
@@ -405,12 +411,12 @@ TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
 // Through the game protocol: the key's request reaches the network and a received cooldown
 // message dims the icon in the next frame.
 TEST_F(GameItemsTest, HotBarKeySendsThroughTheProtocolAndACooldownMessageDimsTheIcon) {
+  HotBarEntry(0, {0x100001, 2, 0x08});
+  HotBarEntry(2, {30, 1, 0x40});
   game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                        *game.Services().clock, game));
   game.SetRequests(nullptr);
   h.Ui().SetWindowOpen(kUiHotBar, 1);
-  game.Data().m_Own.hotBar[0] = {0x100001, 2, 0x08};
-  game.Data().m_Own.hotBar[2] = {30, 1, 0x40};
   game.UseHotBarKey(0);
   ASSERT_EQ(h.Net().Sent().size(), 1u);
   EXPECT_EQ(h.Net().Sent()[0].id, 0x7002);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 
 #include "client/game/GamePlay.h"
 #include "engine/world/GOManager.h"
@@ -147,8 +148,14 @@ TEST_F(GameMoneyTest, TakeAllSendsTheLootOrStashRequestAndNothingForOtherKinds) 
   // The leader stash (4) and the clan relic vault (5) have no take-all request.
   const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}, {4, 0}, {5, 0}, {6, 0}};
   for (const auto& [kind, id] : kinds) {
+    if (kind == 0 || kind == 3 || kind == 5) {
+      OpenContainer(kind);
+    } else {
+      // no message opens a container of the other kinds (only loot 0, stash 3, relic vault 5);
+      // set by hand to show that they take nothing
+      game.m_Items.container.kind = kind;
+    }
     const size_t before = h.Net().Sent().size();
-    game.m_Items.container.kind = kind;
     game.TakeAllLoot();
     ASSERT_EQ(h.Net().Sent().size(), before + (id ? 1 : 0)) << kind;
     if (id) {
@@ -216,6 +223,8 @@ class GameMenusTest : public GamePlayKit {
   }
   void SetName(uint32_t i, const std::u16string& name) {
     std::copy(name.begin(), name.end(), game.Data().m_ChatNames[i]);
+    // names are remembered from the last slot down and never removed, so no step leaves an
+    // empty slot below a name; set by hand to show that empty slots are skipped
     game.Data().m_ChatNameLengths[i] = static_cast<int32_t>(name.size());
   }
   // Entry `id` of menu `kind`, chosen.
@@ -260,19 +269,30 @@ TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
 
 // A right click in the world opens the game's menu of that kind at the pointer.
 TEST_F(GameMenusTest, InputMenuOpeningReachesTheGamesMenuAtThePointer) {
-  game.m_nLastCursorX = 300;
-  game.m_nLastCursorY = 200;
+  game.OnMouseMove(nullptr, 300, 200);
   game.BuildPopupMenu(1, 1);
   EXPECT_EQ(game.m_Popup.kind, 1);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 9 300 200"});
 }
 
+// The configuration maps every value of its InputMethod key to the modes 0 to 2.
+TEST_F(GameMenusTest, MenuEighteenByTheConfiguredInputMethod) {
+  for (int32_t value : {0, 1, 2, 3, 7, -1}) {
+    h.Ui().ClearCalls();
+    Configure("[Language]\nInputMethod=" + std::to_string(value) + "\n");
+    game.BuildPopupMenu(18, 1);
+    EXPECT_EQ(Entries().size(), 3u) << value;
+    EXPECT_EQ(Ui("ShowPopupMenu").size(), 1u) << value;
+  }
+}
+
+// The menu's limits: no menu past mode 3 (nor below 0), 563 alone at 3.
 TEST_F(GameMenusTest, MenuEighteenByInputMethodMode) {
-  const std::pair<int32_t, size_t> modes[] = {{0, 3}, {1, 3}, {2, 3}, {3, 1}, {4, 0}, {-1, 0}};
+  const std::pair<int32_t, size_t> modes[] = {{4, 0}, {-1, 0}, {3, 1}, {0, 3}, {1, 3}, {2, 3}};
   for (const auto& [mode, count] : modes) {
     h.Ui().ClearCalls();
-    game.m_Popup = {};
+    // the configuration gives only the modes 0 to 2; set by hand to show the menu's limits
     game.Data().m_Config.inputMethod = mode;
     game.BuildPopupMenu(18, 1);
     EXPECT_EQ(Entries().size(), count) << mode;
@@ -283,7 +303,9 @@ TEST_F(GameMenusTest, MenuEighteenByInputMethodMode) {
 TEST_F(GameMenusTest, MenuTwentyFourListsTheRecentNamesThenFortyFour) {
   SetName(0, u"Ann");
   SetName(3, u"Bo");
-  game.Data().m_nChatNameSelected = 3;
+  Choose(24, 0x30000003);  // the second name chosen
+  EXPECT_EQ(game.Data().m_nChatNameSelected, 3);
+  panel.ClearCalls();
   game.BuildPopupMenu(24, 1);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{0x30000000, 0x30000003, 44}));
   const std::vector<std::string> texts = Texts();
@@ -329,9 +351,9 @@ const SocialActionCase kSocialActions[] = {
 class SocialActionTest : public ::testing::WithParamInterface<SocialActionCase>, public GameMenusTest {};
 TEST_P(SocialActionTest, SocialEntriesAskForTheOwnClanOrGuild) {
   const SocialActionCase& c = GetParam();
-  game.Data().m_Allegiance.clanStringId = c.clan;
-  game.Data().m_Allegiance.guildId = c.guild;
-  game.Data().m_nListKind = 4;
+  Receive(zone::kClanUpdate, zone::ClanUpdate(1, c.guild, static_cast<uint16_t>(c.clan)));
+  Receive(zone::kIgnoreList, zone::IgnoreListPage(0, 1));  // the list window shows the ignore list
+  ASSERT_EQ(game.Data().m_nListKind, 4);
   Choose(c.menu, c.entry);
   EXPECT_EQ(Sent(), c.sent);
   if (c.entry == 2650) {
@@ -356,7 +378,7 @@ TEST_F(GameMenusTest, FirstEntryOfMenuThirtyFourStepsDownInTheGuild) {
 }
 
 TEST_F(GameMenusTest, WalkEntryWhileWalkingSendsNothing) {
-  game.Data().m_Own.moveMode = 1;
+  Receive(zone::kMoveSpeedCurrent, {1});  // walking
   Choose(12, 526);
   EXPECT_TRUE(Sent().empty());
   Choose(12, 527);
@@ -413,6 +435,7 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   handle.m_Type = kHandleGameObject;
   handle.m_pObject = &go;
   object->handle = &handle;
+  // no step sets the menu's kind back to 0; set by hand so that a menu that opened would show
   game.m_Popup.kind = 0;
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 0);
@@ -421,10 +444,12 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 3);
   object->handle = nullptr;
-  game.Data().m_nListKind = 12;
+  Receive(zone::kGuildList, zone::GuildListPage(0, 1));
+  ASSERT_EQ(game.Data().m_nListKind, 12);
   game.OpenListPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 9);
-  game.Data().m_nListKind = 13;
+  Receive(zone::kGuildMemberList, zone::GuildMemberPage(0, 1));
+  ASSERT_EQ(game.Data().m_nListKind, 13);
   game.OpenListPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 34);
 }
@@ -465,15 +490,17 @@ TEST_F(GameMenusTest, ServerNamesAreTypedCleanAndAtMostTwentyUnits) {
 
 TEST_F(GameMenusTest, ReplyPrefixNeedsASelectedName) {
   EXPECT_EQ(game.TypeReplyPrefix(), 0);
-  SetName(2, u"Eve");
-  game.Data().m_nChatNameSelected = 2;
+  const std::u16string tell = u"/tell Eve hi";  // a tell remembers the name and selects it
+  game.PreprocessChatCommand(tell.data(), static_cast<int32_t>(tell.size()));
   EXPECT_EQ(game.TypeReplyPrefix(), 1);
   EXPECT_EQ(h.Ui().Typed(946), u"/Eve> ");
+  // no step selects a slot past the five names; set by hand to show the prefix refuses it
   game.Data().m_nChatNameSelected = 7;
   EXPECT_EQ(game.TypeReplyPrefix(), 0);
 }
 
 TEST_F(GameMenusTest, RecentNameAboveFourIsInvalid) {
+  // menu 24 lists only the five names; set by hand to show an entry past them is refused
   game.m_Popup.entries[0] = 0x30000009;
   game.RunPopupMenuEntry(1);
   EXPECT_EQ(game.Data().m_nChatNameSelected, -1);
@@ -484,6 +511,7 @@ TEST_F(GameMenusTest, RecentNameAboveFourIsInvalid) {
 
 struct PageEntryCase {
   const char* name;
+  int32_t menu;  // the pop-up menu that lists the entry (0 none)
   uint32_t entry;
   int help;
   int facts;
@@ -502,14 +530,19 @@ class PageEntryTest : public ::testing::WithParamInterface<PageEntryCase>, publi
 TEST_P(PageEntryTest, EntryOpensItsPageAndChosenAgainClosesIt) {
   const PageEntryCase& c = GetParam();
   for (int round : {1, 0}) {
-    game.m_Popup.entries[0] = c.entry;
-    game.RunPopupMenuEntry(1);
+    if (c.menu) {
+      Choose(c.menu, c.entry);
+    } else {
+      // no pop-up menu lists the facts page's entry; set by hand
+      game.m_Popup.entries[0] = c.entry;
+      game.RunPopupMenuEntry(1);
+    }
     EXPECT_EQ(pages.help, c.help * round) << round;
     EXPECT_EQ(pages.facts, c.facts * round) << round;
   }
 }
 INSTANTIATE_TEST_SUITE_P(Entries, PageEntryTest,
-                         ::testing::Values(PageEntryCase{"Facts", 2466, 0, 1}, PageEntryCase{"Help", 2467, 1, 0}),
+                         ::testing::Values(PageEntryCase{"Facts", 0, 2466, 0, 1}, PageEntryCase{"Help", 29, 2467, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Quit ----
@@ -532,8 +565,8 @@ TEST_F(GameMenusTest, QuitWhileRestingStartsTheCountdown) {
 TEST_F(GameMenusTest, ConfirmMenuActionPreparesTheSlotClick) {
   game.ConfirmMenuAction();
   EXPECT_TRUE(Ui("ShowConfirmBox").empty());
-  game.m_Slots.selectedId = 0x1000;
-  game.m_Slots.selectedSlot = 90;
+  InventoryItem();
+  game.ClickItemSlot(90, 0, 2);  // a right click on inventory slot 90 selects its item
   game.ConfirmMenuAction();
   MsgHeader out{};
   ASSERT_EQ(game.DialogResponse().GetResponse(0, out), 1);
@@ -550,6 +583,12 @@ class GameChatWindowTest : public GamePlayKit {
     game.Engine().SetSettingsPath(path.c_str());
     game.Engine().ReadSettings();
   }
+  // The chat filter word of `tab` as the filter window sets it: its rows ticked, then applied.
+  void TickChatFilters(uint32_t tab, std::initializer_list<int32_t> rows) {
+    game.OpenChatFilters(tab);
+    for (int32_t row : rows) game.ToggleFilterOption(row);
+    game.ApplyFilterOptions();
+  }
   void Push(const std::u16string& prefix, const std::u16string& text, uint32_t kind, uint32_t colour) {
     game.ChatQueue().Push(text.data(), static_cast<int32_t>(text.size()), kind, prefix.data(),
                           static_cast<int32_t>(prefix.size()), colour);
@@ -560,13 +599,14 @@ TEST_F(GameChatWindowTest, TabWordZeroStillShowsEveryTabLines) {
   Push(u"A: ", u"hi", 0x02, 0xFF112233);
   Push(u"", u"all", 0x80, 0xFF445566);
   Push(u"B: ", u"yo", 0x04, 0xFF778899);
-  game.Data().m_ChatFilters[2] = 0;
+  ASSERT_EQ(game.Data().m_ChatFilters[2], 0u);  // a new game's filter words are 0
   game.RefillChatWindow(2);
   EXPECT_EQ(Ui("AddChatLine"), (std::vector<std::string>{"AddChatLine \"\" 0xff7fffff 0 0",
                                                          "AddChatLine \"all\" 0xff445566 1 0"}));
   EXPECT_EQ(Ui("SetWidgetTextA"), std::vector<std::string>{"SetWidgetTextA 78 \"\""});
+  TickChatFilters(2, {3});  // row 3: bit 2
+  ASSERT_EQ(game.Data().m_ChatFilters[2], 0x04u);
   h.Ui().ClearCalls();
-  game.Data().m_ChatFilters[2] = 0x04;
   game.RefillChatWindow(2);
   EXPECT_EQ(Ui("AddChatLine").size(), 4u);
   EXPECT_EQ(Ui("AddChatLine")[2], "AddChatLine \"B: \" 0xff7fffff 0 0");
@@ -589,7 +629,7 @@ TEST_F(GameChatWindowTest, LayoutsWrapBothWaysAndAreKeptForTheWidth) {
 }
 
 TEST_F(GameChatWindowTest, ChatLogOnTwiceAnswersOpenAndOffWithoutLogStillAnswers) {
-  std::snprintf(game.Data().m_Config.chatLogName, sizeof game.Data().m_Config.chatLogName, "talk");
+  Configure("[System]\nChatLogName=talk\n");
   game.SetChatLogging("0");
   game.SetChatLogging("1");
   const std::string file = game.ChatLog().FileName();
@@ -605,7 +645,7 @@ TEST_F(GameChatWindowTest, ChatLogOnTwiceAnswersOpenAndOffWithoutLogStillAnswers
 }
 
 TEST_F(GameChatWindowTest, ChatLogInAFolderThatCannotBeMadeAnswersNotOpened) {
-  std::snprintf(game.Data().m_Config.chatLogDir, sizeof game.Data().m_Config.chatLogDir, "missing/deeper/");
+  Configure("[System]\nChatLogDir=missing/deeper/\n");
   game.SetChatLogging("1");
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T145\" 0xffff00ff 1"});
   EXPECT_FALSE(game.ChatLog().IsRunning());
@@ -622,7 +662,8 @@ TEST_F(GameChatWindowTest, FilterOpenersAndTheirLimits) {
     EXPECT_EQ(game.IsWindowOpen(kWinFilterOptions), 0);
     EXPECT_TRUE(Ui("ShowFilterWindow").empty());
   }
-  game.Data().m_ChatFilters[4] = 0x0C;
+  TickChatFilters(4, {3, 4});  // rows 3 and 4: bits 2 and 3
+  h.Ui().ClearCalls();
   game.OpenChatFilters(4);
   EXPECT_EQ(game.m_Filter.saved[0], 0x0Cu);
   EXPECT_EQ(game.m_Filter.tab, 4u);
@@ -663,6 +704,8 @@ TEST_F(GameChatWindowTest, AnnouncementWithoutTextStoresAnEmptyRecord) {
 TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
   for (int32_t state : {1, 2, 4}) {
     OwnState(static_cast<uint8_t>(state));
+    // the state change ends auto-run and a follow, and no step starts both once dead or seated;
+    // set by hand to show that the emote leaves them alone
     game.m_Control.autoRun = 1;
     game.m_Follow.active = 1;
     game.PlayEmote(1, 5, 0);

@@ -5,6 +5,7 @@
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -15,8 +16,7 @@ class GameOffersTest : public ::testing::Test {
   GameOffersTest() : h(false), services(h.Services()), game(&services) {
     game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                          *game.Services().clock, game));
-    game.SetInWorld(1);
-    game.Data().m_dwOwnCharId = 1;
+    EnterSceneAs(game, 1);
   }
   // Sends of the frame after the answer.
   std::vector<SentMessage> AnswerAndRun(bool accept, int answers = 1) {

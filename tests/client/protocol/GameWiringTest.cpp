@@ -10,6 +10,7 @@
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
@@ -31,6 +32,11 @@ class GameWiringTest : public ::testing::Test {
   // A GM war list of one entry.
   static std::vector<uint8_t> WarList(uint32_t first) {
     return PayloadBuilder(188).Put<uint8_t>(0, 1).Put<uint32_t>(4, first).Put<uint32_t>(44, 5).Bytes();
+  }
+  // The zone answers the scene entry with the own data (too short to read, which still counts).
+  void ZoneAnswersTheEntry() {
+    ASSERT_EQ(Deliver(game, ZoneMessage{0xD012, std::vector<uint8_t>(10, 0)}), 1);
+    ASSERT_TRUE(Protocol().m_bPCDataReceived);
   }
 
   GameHarness h;
@@ -115,6 +121,7 @@ TEST_F(GameWiringTest, ReceivedLinesGoToTheEngineConsoleByTheReceiveLogLevel) {
 }
 
 TEST_F(GameWiringTest, HeldMessagesAndThePcDataFlagAreDroppedOnTheReturnToTheMainMenu) {
+  ZoneAnswersTheEntry();
   for (int i = 0; i < 3; ++i) {
     HeldMessage* held = Protocol().WaitList().Append();
     ASSERT_NE(held, nullptr);
@@ -123,7 +130,6 @@ TEST_F(GameWiringTest, HeldMessagesAndThePcDataFlagAreDroppedOnTheReturnToTheMai
     held->id = 0x8A28;
     held->length = 0;
   }
-  Protocol().m_bPCDataReceived = true;
   game.EventQueue().Post(GAME_EVENT_RETURN_TO_MENU, 0, 0, 0);
   game.UpdateFrame(1);  // announced
   EXPECT_EQ(Protocol().WaitList().Count(), 3u);
@@ -139,7 +145,7 @@ TEST_F(GameWiringTest, HeldMessagesAndThePcDataFlagAreDroppedOnTheReturnToTheMai
 TEST_F(GameWiringTest, TheMainMenuResetDropsPendingObjectsHeldMessagesAndThePcDataFlag) {
   for (uint32_t i = 0; i < 4; ++i) ASSERT_TRUE(Protocol().PendingObjects().Append(0x20000001 + i, 7, 9));
   ASSERT_NE(Protocol().WaitList().Append(), nullptr);
-  Protocol().m_bPCDataReceived = true;
+  ZoneAnswersTheEntry();
   Protocol().ResetForMainMenu();
   EXPECT_EQ(Protocol().PendingObjects().Count(), 0u);
   EXPECT_EQ(Protocol().WaitList().Count(), 0u);
@@ -176,7 +182,11 @@ TEST_F(GameWiringTest, PcInfoLeavesTheRecordBareWhileModelsCannotLoad) {
 // The engine reports a scene load's steps; while the loading screen shows they go to the zone
 // server as load progress.
 TEST_F(GameWiringTest, ProgressIsSentAtZeroAtAHundredAndOnNewStepsAtMostEveryThreeSeconds) {
-  game.LoadingScreen().m_bActive = 1;
+  // The progress-bar file's one picture; the scene load shows the loading screen over it.
+  h.Folder().Write("HXOProgBar.dat", "[Main]\r\nImageCount=1\r\n[Image1]\r\nTexture=load.tga\r\n");
+  game.Data().LoadProgressBar();
+  game.ShowLoadingScreen(1);
+  ASSERT_EQ(game.LoadingScreen().m_bActive, 1);
   game.OnLoadProgress(nullptr, 0, 10, 0.0f);
   h.Clock().Advance(1000);
   game.OnLoadProgress(nullptr, 1, 10, 50.0f);  // too soon
@@ -212,7 +222,7 @@ TEST_F(GameWiringTest, TheCurrentStoryQuestPageIsTheStartOfTheListShownLast) {
 }
 
 TEST_F(GameWiringTest, ProgressWithoutTheLoadingScreenSendsNothing) {
-  game.LoadingScreen().m_bActive = 0;
+  ASSERT_EQ(game.LoadingScreen().m_bActive, 0);  // nothing showed the loading screen
   game.OnLoadProgress(nullptr, 0, 10, 0.0f);
   h.Clock().Advance(4000);
   game.OnLoadProgress(nullptr, 3, 10, 0.0f);
@@ -262,7 +272,12 @@ TEST_F(GameWiringTest, TradeDisplayAndRelicVaultReachTheInterfaceWidgets) {
 }
 
 TEST_F(GameWiringTest, AuctionRequestKeepsItsSetForAListOfSetZero) {
-  game.Items().auction.item[3] = 5;
+  // Two pages of the last list filled rows 0 to 3.
+  for (uint32_t first : {1u, 3u})
+    ASSERT_EQ(Deliver(game, ZoneMessage{0x7040, PayloadBuilder(168).Put<uint8_t>(4, 2).Put(96, first + 1).Put(100, first + 2)
+                                                    .Put(144, first).Put(148, first + 1).Bytes()}),
+              1);
+  ASSERT_EQ(game.Items().auction.item[3], 5u);
   Protocol().SendAuctionListRequest(6);
   EXPECT_EQ(game.Items().auction.item[3], 0u);
   EXPECT_EQ(game.Items().auction.selected, -1);
@@ -319,8 +334,7 @@ class SheetRedrawTest : public ::testing::WithParamInterface<SheetCase>, public 
  protected:
   SheetRedrawTest() {
     game.SetPanelUI(&panels);
-    game.Data().m_dwOwnCharId = 1;
-    game.Data().AddCharacter(1);
+    EnterSceneAs(game, 1);
   }
   ~SheetRedrawTest() override { game.SetPanelUI(nullptr); }
   // The sheet's progress bar is its last widget drawn.

@@ -7,6 +7,7 @@
 
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/PanelDoubles.h"
 
 namespace {
@@ -15,6 +16,23 @@ using namespace hx::test;
 
 class GameListWindowTest : public PanelGameTest {
  protected:
+  // The zone's list pages reach the game's own protocol; the requests are still recorded.
+  GameListWindowTest() {
+    auto protocol = std::make_unique<DispatchingRecordingProtocol>(game);
+    p = protocol.get();
+    game.SetProtocol(std::move(protocol));
+  }
+  // The zone's page of the list of `kind` (no rows); what it draws and asks is forgotten.
+  void Page(int32_t kind, uint16_t start, uint16_t total, uint32_t owner = 0) {
+    ASSERT_EQ(Deliver(game, ListPage(kind, start, total, owner)), 1);
+    ASSERT_EQ(game.Data().m_nListKind, kind);
+    Forget();
+  }
+  void Forget() {
+    ui.ClearCalls();
+    p->ClearCalls();
+    p->requests.ClearCalls();
+  }
   void Add(uint32_t id, const char16_t* text, uint8_t rowFlags = 0, uint8_t flags = 0x08) {
     ListWindowEntry e{};
     e.id = id;
@@ -26,8 +44,7 @@ class GameListWindowTest : public PanelGameTest {
 };
 
 TEST_F(GameListWindowTest, RowsNumberedTaggedAndRowFlagZeroUnnumbered) {
-  game.Data().m_nListKind = 0;
-  game.Data().m_nListStart = 22;
+  Page(0, 22, 45);
   Add(7, u"Ann");
   Add(0, u"Header", 0x01);
   Add(8, u"Bo", 0x10);
@@ -71,9 +88,7 @@ const PageCase kPageCases[] = {
 class FriendPageTest : public ::testing::WithParamInterface<PageCase>, public GameListWindowTest {};
 TEST_P(FriendPageTest, CommonRuleStepsByTwentyTwo) {
   const PageCase& c = GetParam();
-  game.Data().m_nListKind = c.kind;
-  game.Data().m_nListStart = c.start;
-  game.Data().m_nListTotal = c.total;
+  Page(c.kind, static_cast<uint16_t>(c.start), static_cast<uint16_t>(c.total));
   game.PageFriendList(c.back);
   EXPECT_EQ(Sends(), c.sends);
   EXPECT_EQ(game.Data().m_bListNewPage, c.sends.empty() ? 0 : 1);
@@ -82,27 +97,28 @@ INSTANTIATE_TEST_SUITE_P(Edges, FriendPageTest, ::testing::ValuesIn(kPageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameListWindowTest, WhoPagingAsksTheListOfItsKind) {
-  game.Data().m_nListTotal = 100;
   const std::pair<int32_t, const char*> kinds[] = {
       {3, "SendWhoRequest 22 1"}, {6, "SendPartyFinderRequest 22"}, {7, "SendGMListRequest 22"}};
   for (const auto& [kind, line] : kinds) {
-    p->ClearCalls();
-    p->requests.ClearCalls();
-    game.Data().m_nListKind = kind;
-    game.Data().m_nListStart = 0;
+    Page(kind, 0, 100);
     game.PageWhoList(0);
     EXPECT_EQ(Sends(), (std::vector<std::string>{line}));
   }
 }
 
 TEST_F(GameListWindowTest, AdministratorPagesTheClanItWatches) {
-  game.Data().m_nListKind = 1;
-  game.Data().m_nListTotal = 100;
-  game.Data().m_dwListOwnerId = 12;
+  // The page names clan 12, but the own character is no administrator yet.
+  Page(1, 0, 100, 12);
+  EXPECT_EQ(game.Data().m_dwListOwnerId, 0u);
   game.PageClanMemberList(0);
-  game.Data().m_Own.flags = 0x8000;
+  const std::vector<std::string> asMember = Sends();
+  // The own data makes it an administrator; the next page of clan 12 is that clan's.
+  ASSERT_EQ(Deliver(game, OwnData(0x8000)), 1);
+  Page(1, 0, 100, 12);
+  EXPECT_EQ(game.Data().m_dwListOwnerId, 12u);
   game.PageClanMemberList(0);
-  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendClanMemberListRequest 22 1", "SendAdminClanList 12 22"}));
+  EXPECT_EQ(asMember, (std::vector<std::string>{"SendClanMemberListRequest 22 1"}));
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendAdminClanList 12 22"}));
 }
 
 struct MemberPageCase {
@@ -134,10 +150,8 @@ const MemberPageCase kMemberPageCases[] = {
 class MemberPageTest : public ::testing::WithParamInterface<MemberPageCase>, public GameListWindowTest {};
 TEST_P(MemberPageTest, HallAndGuildMembersPageWithTheirOwnRequests) {
   const MemberPageCase& c = GetParam();
-  game.Data().m_nListKind = c.kind;
-  game.Data().m_dwListOwnerId = c.owner;
-  game.Data().m_nListStart = c.start;
-  game.Data().m_nListTotal = c.total;
+  Page(c.kind, static_cast<uint16_t>(c.start), static_cast<uint16_t>(c.total), c.owner);
+  ASSERT_EQ(game.Data().m_dwListOwnerId, c.kind == 4 ? 0u : c.owner);
   game.PageClanMemberList(c.back);
   EXPECT_EQ(Sends(), c.sends);
   EXPECT_EQ(game.Data().m_bListNewPage, c.newPage);
@@ -158,7 +172,7 @@ struct GuildStepCase {
 const GuildStepCase kGuildSteps[] = {
     {"ForwardBelowCount", 0, 11, 0, 0, 10, {"SendGuildMemberListRequest 5 10 0"}},
     {"ForwardAtCountNothing", 0, 10, 0, 0, 0, {}},
-    {"BackFrom15", 15, 30, 1, 0, 5, {"SendGuildMemberListRequest 5 5 0"}},
+    {"BackFrom20", 20, 30, 1, 0, 10, {"SendGuildMemberListRequest 5 10 0"}},
     {"BackFrom10ToZero", 10, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
     {"BackFromZeroWithClanToAllyList", 0, 30, 1, 55003, 0, {"SendGuildAllyListRequest 0 1"}},
     {"BackFromZeroWithoutClanFirstMembers", 0, 30, 1, 0, 0, {"SendGuildMemberListRequest 5 0 0"}},
@@ -167,11 +181,18 @@ const GuildStepCase kGuildSteps[] = {
 class GuildStepTest : public ::testing::WithParamInterface<GuildStepCase>, public GameListWindowTest {};
 TEST_P(GuildStepTest, GuildMembersStepByTenWithoutMarkingAPage) {
   const GuildStepCase& c = GetParam();
-  game.Data().m_nListKind = 13;
-  game.Data().m_dwListOwnerId = 5;
-  game.Data().m_nListTotal = c.total;
-  game.Data().m_Allegiance.clanStringId = c.clan;
-  game.Panels().listPosition = c.position;
+  Page(13, 0, static_cast<uint16_t>(c.total), 5);
+  if (c.clan != 0) {
+    ASSERT_EQ(Deliver(game, ClanUpdate(1, static_cast<uint16_t>(c.clan))), 1);
+  }
+  // The position the player paged forward to, ten members a page.
+  while (game.Panels().listPosition < c.position) {
+    const int32_t before = game.Panels().listPosition;
+    game.PageGuildList(0);
+    ASSERT_GT(game.Panels().listPosition, before);
+  }
+  ASSERT_EQ(game.Panels().listPosition, c.position);
+  Forget();
   game.PageGuildList(c.back);
   EXPECT_EQ(game.Panels().listPosition, c.after);
   EXPECT_EQ(Sends(), c.sends);
@@ -184,13 +205,11 @@ TEST_F(GameListWindowTest, ClickedLineOpensHallOrGuildMembersElseNamesIntoChat) 
   const std::pair<int32_t, const char*> kinds[] = {{8, "SendHallMemberListRequest 40 0 1"},
                                                    {12, "SendGuildMemberListRequest 40 0 1"}};
   for (const auto& [kind, line] : kinds) {
-    p->requests.ClearCalls();
-    game.Data().m_nListKind = kind;
+    Page(kind, 0, 45);
     game.ActOnListEntry(40);
     EXPECT_EQ(Sends(), (std::vector<std::string>{line}));
   }
-  p->requests.ClearCalls();
-  game.Data().m_nListKind = 0;
+  Page(0, 0, 45);
   ASSERT_NE(game.Data().AddName(41, 1, u"Ann", 3), nullptr);
   game.ActOnListEntry(41);
   EXPECT_TRUE(Sends().empty());
@@ -207,8 +226,9 @@ const StoryCase kStoryCases[] = {{10, 50, 1, {}}, {30, 50, 1, {"SendStoryQuestRe
                                  {22, 45, 0, {"SendStoryQuestRequest 44"}}, {22, 50, 1, {"SendStoryQuestRequest 0"}}};
 class StoryTest : public ::testing::WithParamInterface<StoryCase>, public GameListWindowTest {};
 TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
-  game.Data().m_Journal.storyStart = static_cast<uint32_t>(GetParam().start);
-  game.Data().m_Journal.storyTotal = static_cast<uint32_t>(GetParam().count);
+  ASSERT_EQ(Deliver(game, StoryQuestPage(static_cast<uint16_t>(GetParam().start), static_cast<uint16_t>(GetParam().count))),
+            1);
+  Forget();
   game.PageStoryQuests(GetParam().back);
   EXPECT_EQ(Sends(), GetParam().sends);
   EXPECT_EQ(game.Data().m_bListNewPage, 0);
@@ -216,7 +236,7 @@ TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
 INSTANTIATE_TEST_SUITE_P(Edges, StoryTest, ::testing::ValuesIn(kStoryCases));
 
 TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
-  game.Data().m_nListKind = 12;
+  Page(12, 0, 20);
   for (uint32_t i = 0; i < 20; ++i) Add(100 + i, u"Guild");
   game.PageGuildList(0);
   EXPECT_EQ(game.Panels().listPosition, 16);
@@ -234,24 +254,31 @@ TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
 // ---- Filter window ------------------------------------------------------------------------------
 
 TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
+  // The scene entry without a player-data file gives window 1 every channel; the player then
+  // turns off the channels of bits 0 and 9.
+  EnterSceneAs(game, 1);
+  const uint32_t& word = game.Data().m_ChatFilters[0];
+  ASSERT_EQ(word, 0xFFFFFFFFu);
   game.OpenChatFilters(0);  // chat window 1
-  game.Data().m_ChatFilters[0] = 16;
+  const uint32_t base = 0xFFFFFFFFu & ~(1u | 512u);
+  ToggleFiltersTo(game, word, base);
+  ui.ClearCalls();
   game.ToggleFilterOption(5);  // bit 4 (value 16)
-  EXPECT_EQ(game.Data().m_ChatFilters[0], 16u);
+  EXPECT_EQ(word, base);
   game.ToggleFilterOption(1);  // bit 0
-  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u);
+  EXPECT_EQ(word, base | 1u);
   game.ScrollFilterOptions(0);
   game.ToggleFilterOption(1);  // page 2, row 1: bit 9
-  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u | 512u);
+  EXPECT_EQ(word, base | 1u | 512u);
   game.ToggleFilterOption(3);  // no entry
-  EXPECT_EQ(game.Data().m_ChatFilters[0], 17u | 512u);
+  EXPECT_EQ(word, base | 1u | 512u);
   EXPECT_TRUE(std::find(ui.Calls().begin(), ui.Calls().end(), "Clear 785") != ui.Calls().end());
 }
 
 TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
   game.OpenFriendlyFilters(0);
+  ToggleFiltersTo(game, game.Data().m_dwFriendlyFilters, 1u << 1);
   ui.ClearCalls();
-  game.Data().m_dwFriendlyFilters = 1u << 1;
   game.RedrawFilterOptions();
   EXPECT_EQ(ui.Calls()[0], "Text 779 \"T55001\" 0xFFFFFFFF");
   EXPECT_EQ(ui.Calls()[1], "Check 780 1");
@@ -295,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Filters, ApplyTest, ::testing::ValuesIn(kApplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameListWindowTest, RevertRestoresTheSavedWord) {
-  game.Data().m_dwGameFilters = 31;
+  ASSERT_EQ(game.Data().m_dwGameFilters, 31u);  // every game message shown
   game.OpenGameFilters();  // keeps the word as it was when the page opened
-  game.Data().m_dwGameFilters = 5;
+  ToggleFiltersTo(game, game.Data().m_dwGameFilters, 5);
   ui.open[UIWIN_FILTER] = 1;
   game.RevertFilterOptions();
   EXPECT_EQ(game.Data().m_dwGameFilters, 31u);

@@ -18,6 +18,7 @@
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "tests/common/FontFileWriter.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -53,10 +54,12 @@ class GameOverlaysTagsTest : public RendererFixture {
     ASSERT_EQ(game->Radar().Init("map.tga", kMap, nullptr), 1);
     game->GameRenderer().SetRenderer(&renderer);
     ASSERT_EQ(game->GameRenderer().LoadFont(), platform::S_OK);
-    game->Data().m_dwOwnCharId = kOwn;
-    ASSERT_NE(game->Data().AddCharacter(kOwn), nullptr);
+    EnterSceneAs(*game, kOwn);
+    ASSERT_NE(game->Data().FindCharacter(kOwn), nullptr);
     w.bounds.radius = 10.0f;
     h.Clock().Set(100000);
+    h.Ui().ClearCalls();
+    models.ClearCalls();
   }
   void TearDown() override {
     if (game) {
@@ -93,6 +96,15 @@ class GameOverlaysTagsTest : public RendererFixture {
   }
   void ScriptTagSlots(std::initializer_list<int> slots) {
     for (int s : slots) h.Ui().Return("AllocNameTag", s);
+  }
+  // The player's name-tag (and friendly) filter words, set on the filter window's pages.
+  void NameTagFilters(uint32_t tags, uint32_t friendly = 0) {
+    game->OpenNameTagFilters();
+    ToggleFiltersTo(*game, game->Data().m_dwNameTagFilters, tags);
+    game->ApplyFilterOptions();
+    game->OpenFriendlyFilters(0);
+    ToggleFiltersTo(*game, game->Data().m_dwFriendlyFilters, friendly);
+    game->ApplyFilterOptions();
   }
 
   GameHarness h;
@@ -143,16 +155,15 @@ const OverlayCase kOverlayCases[] = {
 TEST_F(GameOverlaysTagsTest, MarkersDrawingAndTagsFollowDistanceFilterAndTarget) {
   for (const OverlayCase& c : kOverlayCases) {
     SCOPED_TRACE(c.what);
-    game->Data().m_dwNameTagFilters = c.tagFilter;
-    game->Data().m_dwFriendlyFilters = c.friendlyFilter;
+    NameTagFilters(c.tagFilter, c.friendlyFilter);
     // Start from a shown tag and a present marker so that both directions are seen.
     CharacterRecord* r = Character(kPc, c.loadState, 10.0f, c.flags);
     r->flagType = c.flagType;
-    game->Data().m_pTarget = r;
+    TargetById(*game, kPc);
     game->UpdateWorldOverlays();
     ASSERT_NE(game->Radar().FindMarker(kPc), nullptr);
     ASSERT_GE(r->nameTag, 0);
-    game->Data().m_pTarget = c.target ? r : nullptr;
+    TargetById(*game, c.target ? kPc : 0);
     r->x = c.distance;
     game->UpdateWorldOverlays();
     EXPECT_EQ(models.Drawn(r->handle), c.drawn);
@@ -160,7 +171,7 @@ TEST_F(GameOverlaysTagsTest, MarkersDrawingAndTagsFollowDistanceFilterAndTarget)
     EXPECT_EQ(marker ? marker->flags : 0u, c.marker);
     EXPECT_EQ(r->nameTag >= 0, c.tag);
     EXPECT_EQ(TagsInUse(), c.tag ? 1 : 0);
-    game->Data().m_pTarget = nullptr;
+    TargetById(*game, 0);
     game->Radar().RemoveMarker(kPc);
     game->Data().RemoveCharacter(r);
     h.Ui().ClearCalls();
@@ -286,8 +297,8 @@ TEST_F(GameOverlaysTagsTest, ObjectTagsAreWhiteForTheTargetOrFilterValueFour) {
                         {"beyond 1500 units", 4, true, 1500.5f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game->Data().m_dwNameTagFilters = c.filter;
-    game->Data().m_pTarget = c.target ? o : nullptr;
+    NameTagFilters(c.filter);
+    TargetById(*game, c.target ? kObject : 0);
     o->x = c.distance;
     h.Ui().ClearCalls();
     ScriptTagSlots({9});
@@ -298,7 +309,7 @@ TEST_F(GameOverlaysTagsTest, ObjectTagsAreWhiteForTheTargetOrFilterValueFour) {
     }
     game->UpdateObjectNameTag(o, 0);
   }
-  game->Data().m_pTarget = nullptr;
+  TargetById(*game, 0);
 }
 
 // The scene entry's radar and map window over a map of 8192 units: the radar's window of an
@@ -310,9 +321,12 @@ TEST_F(GameOverlaysTagsTest, SceneMarkersLoadOverTheMapCentredOnTheEntryOrStayUn
   panel.rects[892] = {0, 0, 200, 100};
   game->SetPanelUI(&panel);
   game->MapMarkers().SetRenderer(&renderer);
-  platform::StrCopy(game->Data().m_szNodeTexture, sizeof game->Data().m_szNodeTexture, "blip.tga");
-  platform::StrCopy(game->Data().m_szAvatarNodeTexture, sizeof game->Data().m_szAvatarNodeTexture, "blip.tga");
-  game->Data().m_Config.radarScale = 0.125f;
+  // The map data file names the markers' pictures, read as the program starts.
+  h.Folder().Write("HXOMapData.dat", "[Main]\r\nAvatarNodeTexture=blip.tga\r\nNodeTexture=blip.tga\r\n");
+  game->Data().LoadMapData();
+  ASSERT_STREQ(game->Data().m_szNodeTexture, "blip.tga");
+  ASSERT_STREQ(game->Data().m_szAvatarNodeTexture, "blip.tga");
+  ASSERT_FLOAT_EQ(game->Data().m_Config.radarScale, 0.125f);  // the configured scale before any zoom
   struct Case {
     const char* picture;
     int loaded;
@@ -360,13 +374,14 @@ TEST_F(GameOverlaysTagsTest, ANameArrivingForTheTargetRefreshesAnOpenTargetPanel
                         {"no target", kPc, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game->Data().m_pTarget = c.target ? r : nullptr;
+    TargetById(*game, c.target ? kPc : 0);
+    ASSERT_EQ(game->Data().m_pTarget, c.target ? r : nullptr);
     panel.open[UIWIN_TARGET] = c.open ? 1 : 0;
     panel.ClearCalls();
     game->CharacterNameKnown(c.id, u"Aldric", 6);
     EXPECT_EQ(!panel.Calls().empty(), c.refreshed);
   }
-  game->Data().m_pTarget = nullptr;
+  TargetById(*game, 0);
   game->SetPanelUI(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/ModelsDouble.h"
 
 namespace hx::test {
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 class GameEntityRemovalTest : public GameOverlaysTest {
  protected:
   CharacterRecord* Character(uint32_t id, float x, uint32_t lastUpdate, bool withModel) {
-    CharacterRecord* r = game.Data().AddCharacter(id);
+    CharacterRecord* r = game.Data().FindCharacter(id);
+    if (!r) r = game.Data().AddCharacter(id);
     r->x = x;
     r->lastUpdate = lastUpdate;
     r->handle = withModel ? models.NewHandle(id, 2) : nullptr;
@@ -107,7 +109,8 @@ class GameEntityRemovalTest : public GameOverlaysTest {
 
 TEST_F(GameEntityRemovalTest, RemovingTheTargetClearsItBeforeTheCharacterFades) {
   CharacterRecord* r = Character(0x10000009, 10, 0, false);
-  game.Data().m_pTarget = r;
+  TargetById(game, 0x10000009);
+  ASSERT_EQ(game.Data().m_pTarget, r);
   game.SetAttackMode(2);
   CombatText* text = game.Data().NewCombatText();
   text->entity = r;
@@ -137,7 +140,7 @@ TEST_F(GameEntityRemovalTest, ObjectsGoAtOnceAndUnknownIdsAreReportedAsNothing) 
 
 TEST_F(GameEntityRemovalTest, UpkeepForgetsFarAndSilentCharactersOnly) {
   h.Clock().Set(100000);
-  game.Data().m_dwOwnCharId = 0x10000001;
+  EnterSceneAs(game, 0x10000001);
   Character(0x10000001, 0, 0, true);  // the own record is never forgotten
   struct Case { uint32_t id; float x; uint32_t heard; bool model; bool kept; };
   const Case cases[] = {
@@ -147,7 +150,8 @@ TEST_F(GameEntityRemovalTest, UpkeepForgetsFarAndSilentCharactersOnly) {
       {0x40000005, 5000, 0, false, true},  // no model yet
   };
   for (const Case& c : cases) Character(c.id, c.x, c.heard, c.model);
-  game.Data().m_pTarget = game.Data().FindCharacter(0x10000003);
+  TargetById(game, 0x10000003);
+  ASSERT_EQ(game.Data().m_pTarget, game.Data().FindCharacter(0x10000003));
   game.UpdateWorldNow();
   for (const Case& c : cases) EXPECT_EQ(game.Data().FindCharacter(c.id) != nullptr, c.kept) << std::hex << c.id;
   EXPECT_NE(game.Data().FindCharacter(0x10000001), nullptr);
@@ -164,15 +168,18 @@ class GameLandmarkTest : public GameOverlaysTest {
  protected:
   void SetUp() override {
     GameOverlaysTest::SetUp();
-    LandmarkRecord& marks = game.Data().m_Landmarks;
-    marks = LandmarkRecord{};
-    marks.present = 1;
-    marks.marks[0] = Landmark{0, 0, 100, 501};
-    marks.marks[1] = Landmark{200, 0, 100, 502};  // touches the first at x 100
-    marks.marks[2] = Landmark{900, 0, 50, 0};     // ends the list
-    marks.marks[3] = Landmark{900, 0, 50, 504};
-    game.Data().m_dwOwnCharId = 0x10000001;
-    own = game.Data().AddCharacter(0x10000001);
+    // Scene 1's landmarks in the map data file: the second touches the first at x 100, the
+    // third's text 0 ends the list before the fourth.
+    h.Folder().Write("HXOMapData.dat",
+                     "[Scene1]\r\n"
+                     "LandMarkStringID1=501\r\nLandMarkX1=0\r\nLandMarkZ1=0\r\nLandMarkRadius1=100\r\n"
+                     "LandMarkStringID2=502\r\nLandMarkX2=200\r\nLandMarkZ2=0\r\nLandMarkRadius2=100\r\n"
+                     "LandMarkStringID3=0\r\nLandMarkX3=900\r\nLandMarkZ3=0\r\nLandMarkRadius3=50\r\n"
+                     "LandMarkStringID4=504\r\nLandMarkX4=900\r\nLandMarkZ4=0\r\nLandMarkRadius4=50\r\n");
+    EnterSceneAs(game, 0x10000001, 1, -500.0f);
+    ASSERT_EQ(game.Data().LoadLandmarks(1), 1);  // as the scene load does after the entry
+    own = game.Data().FindCharacter(0x10000001);
+    ASSERT_NE(own, nullptr);
   }
   std::vector<std::string> WalkTo(float x) {
     own->x = x;

@@ -15,6 +15,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "tests/common/FontFileWriter.h"
 #include "tests/common/ImageFileWriters.h"
@@ -63,8 +64,8 @@ class OverlaysGLTest : public RendererFixture {
     game->SetCharacterModels(&models);
     game->GameRenderer().SetRenderer(&renderer);
     ASSERT_EQ(game->GameRenderer().LoadFont(), platform::S_OK);
-    game->Data().m_dwOwnCharId = kOwn;
-    own = game->Data().AddCharacter(kOwn);
+    EnterSceneAs(*game, kOwn);
+    own = game->Data().FindCharacter(kOwn);
     npc = game->Data().AddCharacter(kNpc);
     npc->loadState = 2;
     npc->handle = models.NewHandle(kNpc, 3);
@@ -178,11 +179,15 @@ TEST_F(OverlaysGLTest, TargetArrowsAndBarStandAroundTheEnlargedLoweredBoxAndTheB
   ASSERT_EQ(game->TargetMarker().Init(&renderer, "arrow.tga"), 1);
   ASSERT_EQ(game->HealthIndicator().Init(&renderer, "bar.tga"), 1);
   game->HealthIndicator().SetLayout(1, 50.0f, 0);
-  game->Data().m_Config.minRecticleSize = 12.0f;
+  // The configuration file's smallest box, read as the program starts.
+  h.Folder().Write("HXConfig.ini", "[Interface]\r\nMinRecticleSize=12\r\n");
+  game->Data().LoadConfig();
+  ASSERT_FLOAT_EQ(game->Data().m_Config.minRecticleSize, 12.0f);
   w.entityPosition = CBRG_Vector3{0, 0, 50};
   w.bounds.centre = CBRG_Vector3{0, 2, 0};
   w.bounds.halfExtents = CBRG_Vector3{10, 20, 5};
-  game->Data().m_pTarget = npc;
+  TargetById(*game, kNpc);
+  ASSERT_EQ(game->Data().m_pTarget, npc);
 
   // What the overlays must show: half extents x 1.1 (11 and 5.5 raised to 12), the centre lowered
   // by a twentieth of the enlarged height.
@@ -209,7 +214,7 @@ TEST_F(OverlaysGLTest, TargetArrowsAndBarStandAroundTheEnlargedLoweredBoxAndTheB
   npc->pose = 0;
   npc->flags = 1;  // flag bit 0: arrows only
   EXPECT_EQ(Frame([&] { game->RenderTargetOverlays(); }), arrowsOnly);
-  game->Data().m_pTarget = nullptr;
+  TargetById(*game, 0);
   EXPECT_EQ(Rows(Frame([&] { game->RenderTargetOverlays(); }), 0, kHeight - 1).lit, 0);
 }
 
