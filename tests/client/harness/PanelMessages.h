@@ -14,6 +14,7 @@
 #include "client/protocol/GameProtocol.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/ZoneFeed.h"
 
 namespace hx::test {
 
@@ -131,20 +132,12 @@ inline void DeliverStash(CHXO_Game& game, uint16_t nameText, uint32_t slot, uint
 
 // ADDFLAG (0x203F): `value` joins the entity's flags.
 inline void DeliverAddFlag(CHXO_Game& game, uint32_t entity, uint32_t value) {
-  std::vector<uint8_t> p(8, 0);
-  platform::StoreU32LE(p.data(), entity);
-  platform::StoreU32LE(p.data() + 4, value);
-  DispatchWithGameProtocol(game, 0x203F, p);
+  DispatchWithGameProtocol(game, zone::kAddFlag, zone::AddFlag(entity, value));
 }
 
 // SET_ITEM (0x7046): `item` (count, flags) put into the game's slot `location`.
 inline void DeliverSetItem(CHXO_Game& game, uint32_t item, uint8_t count, uint8_t location, uint8_t flags = 0) {
-  std::vector<uint8_t> p(8, 0);
-  platform::StoreU32LE(p.data(), item);
-  p[4] = count;
-  p[5] = location;
-  p[6] = flags;
-  DispatchWithGameProtocol(game, 0x7046, p);
+  DispatchWithGameProtocol(game, zone::kSetItem, zone::SetItem(item, count, location, flags));
 }
 
 // STANCE (0x5003): the character's stance and weapon.

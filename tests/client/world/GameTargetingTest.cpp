@@ -7,6 +7,7 @@
 #include "client/game/Game.h"
 #include "engine/world/GOManager.h"
 #include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/PanelMessages.h"
 #include "tests/common/ModelFiles.h"
@@ -38,12 +39,10 @@ class GameTargetingTest : public PanelGameTest {
     const std::vector<std::string> c = Sends();
     return std::find(c.begin(), c.end(), line) != c.end();
   }
-  // The friendly filter page with the box of each bit of the mask ticked (its sixth row holds
-  // bit 0, rows 1 to 5 bits 1 to 5), then applied.
+  // The friendly filter page with its boxes ticked to the mask, then applied.
   void TickFriendlyFilters(uint32_t mask) {
     game.OpenFriendlyFilters(0);
-    for (uint32_t bit = 0; bit < 6; ++bit)
-      if (mask & (1u << bit)) game.ToggleFilterOption(bit == 0 ? 6 : static_cast<int32_t>(bit));
+    ToggleFiltersTo(game, game.Data().m_dwFriendlyFilters, mask);
     game.ApplyFilterOptions();
     p->ClearCalls();
   }
