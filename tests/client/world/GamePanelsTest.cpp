@@ -363,7 +363,7 @@ TEST_F(GamePanelsTest, SellDialogNeedsAccessAndModeOne) {
   game.Panels().auctionMode = 2;
   game.OpenAuctionSellDialog();
   EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T2008\" 0xffff00ff 1");
-  game.Panels().auctionMode = 1;
+  game.Panels().auctionMode = 1;  // by hand too, for the same reason
   game.OpenAuctionSellDialog();
   EXPECT_EQ(ui.open[UIWIN_AUCTION_POST], 1);
   EXPECT_TRUE(UiHas("Focus 772"));
