@@ -31,7 +31,6 @@ struct TradeSession {
   uint8_t partnerIdentified[6];
   uint32_t partnerAgreed;
   uint32_t ownAgreed;
-  ItemSlot ownItems[6];  // the own offer the trade window draws
 };
 
 struct OpenContainer {
@@ -81,7 +80,7 @@ struct ItemState {
   TradeSession trade{};
   TradeSession* pTrade = nullptr;
   OpenContainer container{};
-  ItemSlot sidePockets[6] = {};
+  ItemSlot sidePockets[6] = {};  // slots 151-156: the side pockets, and the own offer while trading
   ItemSlot mouse{};
   uint32_t dragging = 0;
   uint32_t dragIcon = 0;

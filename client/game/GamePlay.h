@@ -25,8 +25,6 @@ struct HXO_ItemCursor {
 };
 
 struct HXO_ItemSlots {
-  static constexpr uint32_t kTradeSlots = 6;
-  ItemSlot trade[kTradeSlots] = {};  // also the side pockets
   uint32_t stashGroup = 0;
   int32_t tradeOpen = 0;
   // The item of the item menu.

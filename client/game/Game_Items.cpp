@@ -85,7 +85,11 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
     SetSlotItem(sheet.items[slot - 86], item, count, flags);
     RefreshWindowIfShown(0x2001);
   } else if (slot >= 151 && slot <= 156) {
-    SetSlotItem(m_Slots.trade[slot - 151], item, count, flags);
+    SetSlotItem(m_Items.sidePockets[slot - 151], item, count, flags);
+    if (IsItemViewOpen(ItemView::kTrade))
+      RefreshTradeWindow();
+    else if (IsItemViewOpen(ItemView::kSidePockets))
+      RefreshSidePockets();
   }
 }
 
@@ -173,11 +177,11 @@ void CHXO_Game::PickUpHotBarEntry(uint32_t entry) {
 
 namespace {
 // The item a slot of the own character holds (null for slots without one).
-ItemSlot* OwnSlot(OwnCharacterSheet& sheet, HXO_ItemSlots& slots, OpenContainer& open, uint32_t slot) {
+ItemSlot* OwnSlot(OwnCharacterSheet& sheet, ItemSlot* pockets, OpenContainer& open, uint32_t slot) {
   if (slot >= 2 && slot <= 10) return &sheet.equipment[slot - 2];
   if (slot >= 12 && slot <= 27 && open.kind == 5) return &open.slots[slot - 12];
   if (slot >= 86 && slot <= 133) return &sheet.items[slot - 86];
-  if (slot >= 151 && slot <= 156) return &slots.trade[slot - 151];
+  if (slot >= 151 && slot <= 156) return &pockets[slot - 151];
   if (slot >= 175 && slot <= 180 && open.kind == 0) return &open.slots[slot - 175];
   if (slot >= 182 && slot <= 229 && open.kind == 3) return &open.slots[(slot - 182) % OpenContainer::kSlots];
   return nullptr;
@@ -251,7 +255,7 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     }
     return;
   }
-  if (const ItemSlot* held = OwnSlot(sheet, m_Slots, m_Items.container, slot); held && held->item)
+  if (const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, slot); held && held->item)
     ShowItemMenu(held->item, held->count, slot);
 }
 

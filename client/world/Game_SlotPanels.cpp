@@ -146,7 +146,7 @@ void CHXO_Game::RefreshSidePockets() {
 void CHXO_Game::RefreshTradeWindow() {
   const TradeSession& t = m_Items.trade;
   for (uint32_t i = 0; i < 6; ++i) {
-    if (!FillItemSlot(157 + i, t.ownItems[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
+    if (!FillItemSlot(157 + i, m_Items.sidePockets[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
     const ItemSlot partner{t.partnerItems[i], t.partnerCounts[i], t.partnerIdentified[i]};
     if (!FillItemSlot(142 + i, partner, 0)) m_pPanelUi->SetToolTipFromText(142 + i, 1570);
   }

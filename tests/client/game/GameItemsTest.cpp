@@ -75,7 +75,7 @@ TEST_F(GameItemsTest, SlotsStoreWhereTheMapSays) {
   game.SetItemInSlot(0x100007, 1, 27, 0x08);
   EXPECT_EQ(game.m_Items.container.slots[15].item, 0x100007u);
   game.SetItemInSlot(0x100005, 1, 151, 0x08);
-  EXPECT_EQ(game.m_Slots.trade[0].item, 0x100005u);
+  EXPECT_EQ(game.m_Items.sidePockets[0].item, 0x100005u);
 }
 
 TEST_F(GameItemsTest, CursorSlotTakesItemsButNotBareHandsAndEmptiesOnZero) {

@@ -16,6 +16,7 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelMessages.h"
 
 namespace hx::test {
 
@@ -212,8 +213,8 @@ class FlagPageSet final : public CGUI_PageSet {
   int facts = 0;
 };
 
-// A game on the harness with recording doubles behind its protocol requests and panel writes;
-// character 1 is the own one.
+// A game on the harness with recording doubles behind its protocol requests and panel writes,
+// in the world through the scene entry of its own character 1 (whose calls are forgotten).
 class PanelGameTest : public GameSeamTest {
  protected:
   PanelGameTest() {
@@ -221,8 +222,11 @@ class PanelGameTest : public GameSeamTest {
     p = protocol.get();
     game.SetProtocol(std::move(protocol));
     game.SetPanelUI(&ui);
-    game.Data().m_dwOwnCharId = 1;
-    game.Data().AddCharacter(1);
+    EnterWorld(game, 1);
+    ui.ClearCalls();
+    h.Ui().ClearCalls();
+    p->ClearCalls();
+    p->requests.ClearCalls();
   }
   std::vector<std::string> Sends() const {
     std::vector<std::string> all = p->Calls();

@@ -16,6 +16,7 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelMessages.h"
 
 namespace hx::test {
 
@@ -42,8 +43,7 @@ class TextAreasGLFixture : public StripProjectGLFixture {
     services = h.Services();
     services.ui = &ui;
     game = std::make_unique<CHXO_Game>(&services, &steps);
-    game->SetInWorld(1);
-    game->Data().m_dwOwnCharId = 1;
+    EnterWorld(*game, 1);
   }
   void TearDown() override {
     game.reset();

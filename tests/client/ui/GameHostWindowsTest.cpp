@@ -6,6 +6,7 @@
 
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/protocol/ProtocolKit.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/ui/GameWindowsFixture.h"
 #include "tools/writers/EntityTableWriter.h"
@@ -20,7 +21,7 @@ class GameHostWindowsTest : public GameWindowsFixture {
   void SetUp() override {
     GameWindowsFixture::SetUp();
     g->SetProtocol(std::make_unique<CHXO_GameProtocol>(g->Data(), *g->Services().net, *g->Services().clock, *g));
-    g->Data().m_dwOwnCharId = kOwnId;
+    EnterWorld(*g, kOwnId);
   }
   CHXO_GameProtocol& Protocol() { return *static_cast<CHXO_GameProtocol*>(g->Protocol()); }
   void Deliver(uint16_t id, const std::vector<uint8_t>& payload) {
@@ -49,6 +50,11 @@ class GameHostWindowsTest : public GameWindowsFixture {
     g->EntityTables().SetFileSystem(&files);
     g->EntityTables().LoadMap("items.bin", 0);
   }
+  // A line typed into the chat input.
+  void Type(const char* line) {
+    const std::u16string text(line, line + std::strlen(line));
+    g->PreprocessChatCommand(text.data(), static_cast<int32_t>(text.size()));
+  }
   const SentMessage* LastSent(uint16_t id) {
     const std::vector<SentMessage>& sent = harness.Net().Sent();
     for (auto it = sent.rbegin(); it != sent.rend(); ++it)
@@ -64,8 +70,9 @@ class GameHostWindowsTest : public GameWindowsFixture {
 TEST_F(GameHostWindowsTest, PartyFinderShowsTheWhoListOnlyWhileNoListPageIsAwaited) {
   Protocol().SendPartyFinderRequest(0);
   EXPECT_TRUE(Open(UIWIN_WHO_LIST));
+  // The finder's first page: an empty list.
+  Deliver(0xD022, std::vector<uint8_t>(408, 0));
   Ui().ShowWhoListWindow(0, 1);
-  g->Data().m_nListKind = 6;
   g->PageWhoList(0);  // a page of the list the window shows
   ASSERT_NE(LastSent(0xC02B), nullptr);
   EXPECT_FALSE(Open(UIWIN_WHO_LIST));
@@ -188,7 +195,10 @@ class ChatOptionTest : public GameHostWindowsTest, public ::testing::WithParamIn
 TEST_P(ChatOptionTest, OptionsDecideWhetherAChatLineOpensTheReaderOrTheChatWindow) {
   const ChatOptionCase& c = GetParam();
   g->Data().AddName(77, 1, u"Ann", 3);
-  g->m_bBroadcastPopup = c.copyBroadcast ? 1 : 0;
+  Type(c.copyBroadcast ? "/popbr 1" : "/popbr 0");
+  // The chat pop-up is the chat window's saved open state, which reaches the configuration only
+  // from the per-character interface file or at a scene load; this fixture loads no scene: set
+  // by hand.
   g->Data().m_Config.windowOpen[1] = c.chatPopUp ? 1 : 0;
   Ui().ShowChatWindow(0, 0, 0);
   Ui().ShowInfoWindow(0, 0, 0);
@@ -214,13 +224,29 @@ TEST_F(GameHostWindowsTest, LootOpensTheInventoryOnlyWithTheLootOption) {
   EXPECT_TRUE(Open(UIWIN_LOOT));
   EXPECT_NE(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
   Ui().ShowLootWindow(0, 1);
-  g->m_bLootPopup = 1;
+  Type("/invlootpopup 1");
   Deliver(0x701C, std::vector<uint8_t>(108, 0));
   EXPECT_TRUE(Open(UIWIN_LOOT));
   EXPECT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
 }
 
 // ---- Trade window and evaluated items ------------------------------------------------------------
+
+// Slots 151 to 156 hold the own trade offer and, outside a trade, the side pockets: an item the
+// server puts there shows at once in whichever of the two windows is open.
+TEST_F(GameHostWindowsTest, AnItemInTheOwnOfferSlotsShowsInTheOpenTradeWindowOrSidePockets) {
+  LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}, {501, 0, 22, 0, 0, {{u"Shield", u"flat"}}, ""}});
+  Deliver(0x700B, PayloadBuilder(8).Put<uint32_t>(0, kOwnId).Put<uint32_t>(4, 0x33).Bytes());
+  ASSERT_TRUE(Open(UIWIN_TRADE));
+  Deliver(0x7046, PayloadBuilder(8).Put<uint32_t>(0, 500).Put<uint8_t>(4, 1).Put<uint8_t>(5, 151).Bytes());
+  ASSERT_NE(Widget(157), nullptr);
+  EXPECT_NE(Widget(157)->GetTooltip().find(u"Sword"), std::u16string::npos);
+  Deliver(0x700C, {});  // the trade ends
+  Ui().ShowSidePocketWindow(1, 1, 0);
+  Deliver(0x7046, PayloadBuilder(8).Put<uint32_t>(0, 501).Put<uint8_t>(4, 1).Put<uint8_t>(5, 153).Bytes());
+  ASSERT_NE(Widget(183), nullptr);
+  EXPECT_NE(Widget(183)->GetTooltip().find(u"Shield"), std::u16string::npos);
+}
 
 TEST_F(GameHostWindowsTest, TradeSlotItemShowsItsPictureCountDescriptionAndFlashes) {
   LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}});
@@ -272,11 +298,10 @@ TEST_F(GameHostWindowsTest, InfoReaderComesToTheFrontOnlyForOptionOne) {
 
 TEST_F(GameHostWindowsTest, SelectingAndPagingAuctionRowsRedrawTheOpenWindow) {
   LoadItems({{500, 0, 21, 0, 0, {{u"Sword", u"sharp"}}, ""}, {501, 0, 22, 0, 0, {{u"Shield", u"flat"}}, ""}});
-  AuctionList& list = g->m_Items.auction;
-  for (uint32_t i = 0; i < 8; ++i) {
-    list.item[i] = i == 6 ? 501 : 500;
-    list.price[i] = 10 + i;
-  }
+  std::vector<AuctionRowFixture> rows;
+  for (uint32_t i = 0; i < 8; ++i) rows.push_back({i == 6 ? 501u : 500u, 10 + i, 0});
+  DeliverAuctionRows(*g, 0, rows);
+  const AuctionList& list = g->Items().auction;
   Ui().ShowAuctionCollectWindow(1, 1);
   g->RefreshAuctionWindow();
   CGUI_Widget* firstIcon = Widget(702);  // the first row's icon
@@ -299,7 +324,6 @@ class GuardWindowTest : public GameHostWindowsTest {
 };
 
 TEST_F(GuardWindowTest, TheGuardWindowIsKeptOpenEveryFrameWhileAGuardIsSet) {
-  g->SetInWorld(1);
   g->Data().AddCharacter(55);
   g->SetGuardState(55, 100.0f, false);
   EXPECT_TRUE(Open(UIWIN_GUARD));

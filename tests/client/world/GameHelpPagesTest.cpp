@@ -16,8 +16,10 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
+#include "tests/client/harness/FrontEndDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {
@@ -51,13 +53,14 @@ class GameHelpPagesTest : public ::testing::Test {
     });
     started = renderer.Init(config, h.Folder().File("BRGLog.txt").c_str()) == platform::S_OK;
     game.SetLoginCredentials("me&you=1", "secret");
-    game.Data().m_dwOwnCharId = 0x40000007;
-    FrontEndState& front = game.FrontEnd();
-    const std::u16string world = u"Jade \u00e9Sea";
-    std::copy(world.begin(), world.end(), front.worlds[1].name);
-    front.worlds[1].nameLength = static_cast<int32_t>(world.size());
-    front.worldCount = 2;
-    front.selectedWorld = 1;
+    // The log-in server's list of two worlds, the second chosen on the list, then the scene entry.
+    lobby.AddWorld("Amber Hills", "127.0.0.2", 0);
+    lobby.AddWorld("Jade \xE9Sea", "127.0.0.3", 0);
+    game.SetFrontEndServices(&lobby, nullptr, nullptr);
+    MsgHeader worldList{MSG_NET_WORLD_LIST, 0, nullptr};
+    game.OnMenuMessageNow(worldList);
+    game.SelectWorldRow(2);
+    EnterWorld(game, 0x40000007);
   }
 
   CGUI_HelpPages* Pages() { return dynamic_cast<CGUI_HelpPages*>(game.UIEvent().GetPageSet()); }
@@ -79,6 +82,7 @@ class GameHelpPagesTest : public ::testing::Test {
   GameHarness h;
   RecordingSteps steps;
   GameServices services;
+  TestLobby lobby;
   CHXO_Game game;
   bool started = false;
 };

@@ -4,6 +4,7 @@
 
 #include "client/game/GameUIOps.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 
 namespace hx::test {
 namespace {
@@ -45,16 +46,19 @@ TEST_F(PanelsRestoreTest, RestoredInterfaceShowsTheTargetPanelAndTheHudBarsAgain
   target->healthPercent = 40;
   target->loadState = 1;
   target->kind = kEntityKindCharacter;
-  game.Data().m_pTarget = target;
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.hitPoints = 30;
-  sheet.maxHitPoints = 60;
+  ASSERT_EQ(game.TargetEntityById(0x10000009), 1);
+  CharAttributesFixture attributes;
+  attributes.hitPoints = 30;
+  attributes.maxHitPoints = 60;
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
+  h.Ui().ClearCalls();
   ops.RefreshRestoredUI();
   EXPECT_TRUE(UiHas("Progress 885 40"));
   const std::vector<std::string>& calls = h.Ui().Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProgressValue 56 0.5"), calls.end());
   // Without a target the panel is closed, not drawn.
-  game.Data().m_pTarget = nullptr;
+  game.ClearTarget();
   ui.open[UIWIN_TARGET] = 1;
   ui.ClearCalls();
   ops.RefreshRestoredUI();
@@ -63,12 +67,13 @@ TEST_F(PanelsRestoreTest, RestoredInterfaceShowsTheTargetPanelAndTheHudBarsAgain
 }
 
 TEST_F(PanelsRestoreTest, ReturnToTheMenuClosesOpenPagesAndForgetsThePendingOfferOnlyFromTheWorld) {
-  for (int32_t inWorld : {0, 1}) {
+  // In the world from the scene entry; the first return leaves it for the second.
+  for (int32_t inWorld : {1, 0}) {
     pages.help = pages.facts = 1;
     game.UIEvent().SetHelpPagesOpen(1);
     game.UIEvent().SetFactsPageOpen(1);
     p->ClearCalls();
-    game.SetInWorld(inWorld);
+    ASSERT_EQ(game.m_bInWorld, inWorld);
     game.ReturnToMainMenuNow(0);
     EXPECT_EQ(pages.help, inWorld ? 0 : 1) << inWorld;
     EXPECT_EQ(pages.facts, inWorld ? 0 : 1) << inWorld;

@@ -5,14 +5,36 @@
 #include <algorithm>
 
 #include "client/game/Game.h"
+#include "client/game/GameUIOps.h"
+#include "foundation/FileSystem.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
+#include "tools/writers/EntityTableWriter.h"
 
 namespace {
 
 using namespace hx::test;
 
-using GamePanelsTest = PanelGameTest;
+class GamePanelsTest : public PanelGameTest {
+ protected:
+  GamePanelsTest() {
+    // Entry 9 of the stance (key 1) and power (key 2) tables: picture 30, frame 40.
+    h.Folder().Write("map.bin", hx::data::ItemTableBytes(1, {0},
+                                                         {{9, 1, 30, 40, 0, {{u"Stance", u"d"}}, ""},
+                                                          {9, 2, 30, 40, 0, {{u"Power", u"d"}}, ""}})
+                                    .Str());
+    game.EntityTables().SetFileSystem(&files);
+    game.EntityTables().LoadMap("map.bin", 0);
+  }
+  // The click that targets the entity, its calls forgotten.
+  void Target(uint32_t id) {
+    ASSERT_EQ(game.TargetEntityById(id), 1);
+    ui.ClearCalls();
+    p->ClearCalls();
+  }
+  CBRG_FileSystem files;
+};
 
 // ---- Option pages -------------------------------------------------------------------------------
 
@@ -40,11 +62,13 @@ TEST_P(PresetTest, ViewDistanceMapsToItsPreset) {
 INSTANTIATE_TEST_SUITE_P(Distances, PresetTest, ::testing::ValuesIn(kPresetCases));
 
 TEST_F(GamePanelsTest, SoundAndGamePagesWriteTheirWidgets) {
-  game.Data().m_Config.musicVolume = -5000;
-  game.Data().m_Config.soundVolume = -10000;
-  game.Data().m_Config.repeatMusic = 1;
-  game.Data().m_Config.optionFlags = 0x04;
-  game.Data().m_Config.showMotionBlur = 0;
+  // The configuration file loaded at start, then the game page's second option switched on.
+  h.Folder().Write("HXConfig.ini",
+                   "[System]\r\nMusicVolume=-5000\r\nSoundVolume=-10000\r\nRepeatMusic=1\r\nShowMotionBlur=0\r\n"
+                   "MovedDataFiles=2\r\n");
+  game.Data().LoadConfig();
+  game.SetGameOptionBit4(0);
+  ui.ClearCalls();
   game.RefreshSoundOptions();
   game.RefreshGameOptions();
   EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"Slider 243 9", "Slider 244 0", "Check 246 1", "Check 247 0",
@@ -66,8 +90,11 @@ const AttributeCase kAttributeCases[] = {
 class AttributeTest : public ::testing::WithParamInterface<AttributeCase>, public GamePanelsTest {};
 TEST_P(AttributeTest, CurrentValueColouredAgainstItsBase) {
   const AttributeCase& c = GetParam();
-  game.Data().m_Own.sheet.attribute[0] = c.value;
-  game.Data().m_Own.sheet.attributeBase[0] = c.base;
+  CharAttributesFixture attributes;
+  attributes.attribute[0] = static_cast<uint8_t>(c.value);
+  attributes.base[0] = static_cast<uint8_t>(c.base);
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
   game.RefreshCharacterInfo();
   EXPECT_TRUE(UiHas("Append 259 \"" + std::to_string(c.value) + "\" " + c.colour + " tag -1"));
   EXPECT_TRUE(UiHas("Append 259 \"/" + std::to_string(c.base) + "\" 0xFFFFFFFF tag -1"));
@@ -76,19 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Colours, AttributeTest, ::testing::ValuesIn(kAttributeC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GamePanelsTest, SheetShowsZeroForNoProgressAndEnablesRaisesWithPoints) {
-  OwnCharacterSheet& s = game.Data().m_Own.sheet;
-  s.hitPoints = 40;
-  s.maxHitPoints = 50;
-  s.progress = -1;
-  s.attributePoints = 2;
-  s.rangeMin[1] = 3;
-  s.rangeMax[1] = 9;
+  CharAttributesFixture attributes;
+  attributes.hitPoints = 40;
+  attributes.maxHitPoints = 50;
+  attributes.progress = -1;
+  attributes.attributePoints = 2;
+  attributes.rangeMin[1] = 3;
+  attributes.rangeMax[1] = 9;
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
   game.RefreshCharacterInfo();
   EXPECT_TRUE(UiHas("Text 255 \"40/50\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Text 258 \"0\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Text 269 \"3-9\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Enable 285 1"));
-  s.attributePoints = 0;
+  attributes.attributePoints = 0;
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
   game.RefreshCharacterInfo();
   EXPECT_TRUE(UiHas("Enable 281 0"));
 }
@@ -102,7 +133,7 @@ TEST_F(GamePanelsTest, TargetPanelNamesInRelationColourWithHealth) {
   r->flags = 6u << 2;  // red
   r->healthPercent = 40;
   r->loadState = 2;
-  game.Data().m_pTarget = r;
+  Target(5);
   game.RefreshTargetPanel();
   EXPECT_TRUE(UiHas("Text 890 \"T1590\" 0xFFFF0000"));
   EXPECT_TRUE(UiHas("Progress 885 40"));
@@ -115,7 +146,7 @@ TEST_F(GamePanelsTest, TargetPanelNamesInRelationColourWithHealth) {
   game.RefreshTargetPanel();
   EXPECT_TRUE(UiHas("Text 884 \"Ann\" 0xFFFFFF00"));
   EXPECT_TRUE(UiHas("ShowWidget 885 0"));
-  game.Data().m_pTarget = nullptr;
+  game.ClearTarget();
   game.RefreshTargetPanel();
   EXPECT_EQ(ui.open[UIWIN_TARGET], 0);
 }
@@ -126,7 +157,7 @@ TEST_F(GamePanelsTest, TargetPanelOpensBeforeItsStateMarksAreChosen) {
   CharacterRecord* r = game.Data().AddCharacter(5);
   r->flags = 2u << 2;
   r->pose = 2;
-  game.Data().m_pTarget = r;
+  ASSERT_EQ(game.TargetEntityById(5), 1);  // the click opens the panel
   game.RefreshTargetPanel();
   const std::vector<std::string>& calls = ui.Calls();
   const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
@@ -153,14 +184,16 @@ const TitleCase kTitleCases[] = {
 class TargetTitleTest : public ::testing::WithParamInterface<TitleCase>, public GamePanelsTest {};
 TEST_P(TargetTitleTest, TitleLineShowsTitleWithLogoElseGuildName) {
   const TitleCase& c = GetParam();
-  game.Data().m_ClanLogos[0] = ClanLogo{7, 12};
+  // The clan logo file loaded at start: clan 7 flies logo 12.
+  h.Folder().Write("logo.dat", "[Clan]\r\nClan1=7\r\nLogo1=12\r\n");
+  game.Data().LoadClanLogos();
   game.Data().AddName(44, 0, u"Gd", 2);
   CharacterRecord* r = game.Data().AddCharacter(5);
   r->flags = 2u << 2;  // green
   r->loadState = c.loadState;
   r->guildId = 44;
   r->clanStringId = c.title;
-  game.Data().m_pTarget = r;
+  Target(5);
   game.RefreshTargetPanel();
   std::vector<std::string> lines;
   for (const std::string& call : ui.Calls())
@@ -197,9 +230,9 @@ TEST_F(GamePanelsTest, GuardWindowNamesOnceAndFlipsRangeWidgetsOnChange) {
 // ---- Ability lists --------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, SkillPagingRequestsWhenTheNewPageEndsEmpty) {
-  OwnCharacterSheet& s = game.Data().m_Own.sheet;
-  s.skillCount = 10;
-  for (int i = 0; i < 10; ++i) s.skills[i] = AbilityEntry{static_cast<uint32_t>(i + 1), 30, 40, 1};
+  std::vector<std::pair<uint32_t, uint8_t>> skills;
+  for (uint32_t i = 0; i < 10; ++i) skills.push_back({i + 1, 1});
+  DispatchWithGameProtocol(game, 0xD014, AbilityListPayload(10, 0, skills));
   game.PageSkillList(0, 7);
   EXPECT_EQ(game.Panels().firstSkill, 7);
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendSkillListRequest 7"}));
@@ -227,10 +260,9 @@ const AbilityRowCase kStanceRows[] = {
 class StanceRowTest : public ::testing::WithParamInterface<AbilityRowCase>, public GamePanelsTest {};
 TEST_P(StanceRowTest, RowsCheckedAgainstCountAndTable) {
   const AbilityRowCase& c = GetParam();
-  OwnCharacterSheet& s = game.Data().m_Own.sheet;
-  for (auto& e : s.stances) e = AbilityEntry{9, 30, 40, 3};
-  s.stanceCount = c.count;
-  game.Panels().firstStance = c.first;
+  DeliverUniformAbilityList(game, 0xD016, static_cast<uint16_t>(c.count), OwnCharacterSheet::kStances, 9, 3);
+  ui.ClearCalls();
+  CHXO_GameUIOps(game).SetStanceListPage(c.first);  // the stance window's page
   game.RefreshStanceList();
   for (const std::string& line : c.expected) EXPECT_TRUE(UiHas(line)) << line;
 }
@@ -249,10 +281,9 @@ const AbilityRowCase kPowerRows[] = {
 class PowerRowTest : public ::testing::WithParamInterface<AbilityRowCase>, public GamePanelsTest {};
 TEST_P(PowerRowTest, RowsFillTheWindowsOwnBoxes) {
   const AbilityRowCase& c = GetParam();
-  OwnCharacterSheet& s = game.Data().m_Own.sheet;
-  for (auto& e : s.powers) e = AbilityEntry{9, 30, 40, 3};
-  s.powerCount = c.count;
-  game.Panels().firstPower = c.first;
+  DeliverUniformAbilityList(game, 0xD015, static_cast<uint16_t>(c.count), OwnCharacterSheet::kPowers, 9, 3);
+  ui.ClearCalls();
+  CHXO_GameUIOps(game).SetPowerListPage(c.first);  // the power window's page
   game.RefreshPowerList();
   for (const std::string& line : c.expected) EXPECT_TRUE(UiHas(line)) << line;
   // No row writes into another row's boxes: the level of row one never lands in row two's name.
@@ -265,10 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerRowTest, ::testing::ValuesIn(kPowerRows),
 // ---- Auctions ---------------------------------------------------------------------------------
 
 TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
-  AuctionList& s = game.Items().auction;
-  s.item[0] = 11;
-  s.item[1] = 12;
-  s.item[49] = 13;
+  DeliverAuctionRows(game, 0, {{11, 1, 0}, {12, 1, 0}});
+  const AuctionList& s = game.Items().auction;
   game.SelectAuctionEntry(2);
   EXPECT_EQ(s.selected, 1);
   game.SelectAuctionEntry(2);
@@ -277,7 +306,12 @@ TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
   EXPECT_EQ(s.selected, -1);
   game.SelectAuctionEntry(0);  // index -1
   EXPECT_EQ(s.selected, -1);
-  s.firstRow = 45;
+  // A full list of 50 rows, its last one 13, seen from row 45.
+  std::vector<AuctionRowFixture> rows(49, AuctionRowFixture{11, 1, 0});
+  rows.push_back({13, 1, 0});
+  DeliverAuctionRows(game, 0, rows);
+  game.PageAuctionList(0, 45);
+  ASSERT_EQ(s.firstRow, 45u);
   game.SelectAuctionEntry(5);
   EXPECT_EQ(s.selected, 49);
   game.SelectAuctionEntry(6);  // index 50
@@ -285,8 +319,10 @@ TEST_F(GamePanelsTest, AuctionSelectionTogglesAndIgnoresEmptyAndOutsideRows) {
 }
 
 TEST_F(GamePanelsTest, AuctionPagingStopsAtEmptyRowsAndRowZero) {
-  AuctionList& s = game.Items().auction;
-  for (int i = 0; i < 12; ++i) s.item[i] = 100 + static_cast<uint32_t>(i);
+  std::vector<AuctionRowFixture> rows;
+  for (uint32_t i = 0; i < 12; ++i) rows.push_back({100 + i, 1, 0});
+  DeliverAuctionRows(game, 0, rows);
+  const AuctionList& s = game.Items().auction;
   game.PageAuctionList(0, 6);
   EXPECT_EQ(s.firstRow, 6u);
   game.PageAuctionList(0, 6);  // row 12 empty
@@ -295,8 +331,10 @@ TEST_F(GamePanelsTest, AuctionPagingStopsAtEmptyRowsAndRowZero) {
   EXPECT_EQ(s.firstRow, 0u);
   game.PageAuctionList(1, 6);
   EXPECT_EQ(s.firstRow, 0u);
-  s.firstRow = 48;
-  s.item[48] = 1;
+  // A list of 49 rows seen from its last one.
+  DeliverAuctionRows(game, 0, std::vector<AuctionRowFixture>(49, AuctionRowFixture{1, 1, 0}));
+  game.PageAuctionList(0, 48);
+  ASSERT_EQ(s.firstRow, 48u);
   game.PageAuctionList(0, 6);  // past the 50 rows
   EXPECT_EQ(s.firstRow, 48u);
 }
@@ -310,7 +348,7 @@ const GoldCase kGoldCases[] = {{"-5", 0}, {"250", 250}, {"  42abc", 42}, {"", 0}
 
 class GoldTest : public ::testing::WithParamInterface<GoldCase>, public GamePanelsTest {};
 TEST_P(GoldTest, TypedAmountSentSaturatedAndNeverNegative) {
-  game.Items().auction.set = 3;
+  game.ResetAuctionList(3);  // what the request for the list of set 3 does
   ui.text8 = GetParam().typed;
   ui.open[UIWIN_AUCTION_POST] = 1;
   game.ConfirmAuctionSell();
@@ -325,7 +363,7 @@ TEST_F(GamePanelsTest, SellDialogNeedsAccessAndModeOne) {
   game.Panels().auctionMode = 2;
   game.OpenAuctionSellDialog();
   EXPECT_EQ(h.Ui().Calls()[0], "AddSystemMsg \"T2008\" 0xffff00ff 1");
-  game.Panels().auctionMode = 1;
+  game.Panels().auctionMode = 1;  // by hand too, for the same reason
   game.OpenAuctionSellDialog();
   EXPECT_EQ(ui.open[UIWIN_AUCTION_POST], 1);
   EXPECT_TRUE(UiHas("Focus 772"));
@@ -335,7 +373,7 @@ TEST_F(GamePanelsTest, GuildCreationSendsOnlyWhenAllowedAndNamed) {
   ui.text16 = u"Wolves";
   game.ConfirmCreateGuild();
   EXPECT_TRUE(Sends().empty());
-  game.Data().m_Allegiance.guildCreateAllowed = true;
+  DispatchWithGameProtocol(game, 0xE027, {});  // the server asks for the guild's name
   game.ConfirmCreateGuild();
   ui.text16 = u"";
   game.ConfirmCreateGuild();

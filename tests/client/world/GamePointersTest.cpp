@@ -9,6 +9,7 @@
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class GamePointersTest : public PanelGameTest {
     ui.rects[892] = {100, 100, 200, 200};
     game.Radar().GetQuadCorners(100, 100, 100, 100);
     game.MapMarkers().GetQuadCorners(100, 100, 100, 100);
-    game.FrontEnd().sceneEntry.sceneId = 7;
+    DeliverZoneOk(game, 7, 1);
     ui.ClearCalls();
   }
   CharacterRecord* Character(uint32_t id, float x, float z) {
@@ -46,9 +47,13 @@ class GamePointersTest : public PanelGameTest {
     std::copy_n(u"Gate", 4, r->name);
     return r;
   }
+  // The scene's one landmark in the map data file, loaded as the scene load does.
   void Landmark(float x, float z, float radius, uint32_t text) {
-    game.Data().m_Landmarks.present = 1;
-    game.Data().m_Landmarks.marks[0] = {x, z, radius, text};
+    h.Folder().Write("HXOMapData.dat", "[Scene7]\r\nLandMarkStringID1=" + std::to_string(text) +
+                                           "\r\nLandMarkX1=" + std::to_string(x) + "\r\nLandMarkZ1=" +
+                                           std::to_string(z) + "\r\nLandMarkRadius1=" + std::to_string(radius) +
+                                           "\r\n");
+    ASSERT_EQ(game.Data().LoadLandmarks(7), 1);
   }
   bool Sent(const std::string& line) {
     const std::vector<std::string> c = Sends();
@@ -112,7 +117,6 @@ TEST_F(GamePointersTest, UnmovedPointerKeepsItsToolTipAndLeavingClearsIt) {
 
 TEST_F(GamePointersTest, ClickTargetsTheCharacterAtTheLastPointerPosition) {
   Character(0x10000005, 0.5f, 100.0f);
-  game.m_bInWorld = 1;
   game.PickEntityAtCursor(0, 150, 150);
   game.PickEntityAtCursor(1, 0, 0);  // the click's own coordinates are not used
   EXPECT_EQ(TargetId(), 0x10000005u);
@@ -157,7 +161,7 @@ class RadarTeleportTest : public ::testing::WithParamInterface<TeleportCase>, pu
 
 TEST_P(RadarTeleportTest, RightButtonTeleportsOnlyTheGameMaster) {
   const TeleportCase& c = GetParam();
-  if (c.gameMaster) game.Data().m_Own.flags |= 0x8000u;
+  if (c.gameMaster) DeliverAddFlag(game, 1, 0x8000u);
   if (c.under == Under::kCharacter) Character(0x10000005, 0.5f + 150.0f, 0.5f);
   if (c.under == Under::kObject) Object(0x20000006, 0.5f, 0.5f - 150.0f);
   w.rayDistance = c.ray;
@@ -199,7 +203,7 @@ TEST_F(GamePointersTest, MapRightButtonCastsTheRayEvenOverACharacter) {
   game.PickMapMarker(0, 150, 150);
   game.PickMapMarker(2, 0, 0);
   EXPECT_TRUE(Sends().empty());  // without the flag
-  game.Data().m_Own.flags |= 0x8000u;
+  DeliverAddFlag(game, 1, 0x8000u);
   game.PickMapMarker(2, 0, 0);
   EXPECT_EQ(Sends(), (std::vector<std::string>{"SendAdminTeleport 0 247500 0"}));
   w.rayDistance = -1.0f;

@@ -8,6 +8,7 @@
 #include "client/game/Game.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tools/writers/EntityTableWriter.h"
 
 namespace {
@@ -30,12 +31,13 @@ class GameSlotPanelsTest : public PanelGameTest {
 };
 
 TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
-  game.Data().m_Own.sheet.items[16] = ItemSlot{500, 1, 0};
+  DeliverSetItem(game, 500, 1, 86 + 16);  // the inventory's seventeenth slot
+  ui.ClearCalls();
   ui.screen = 0x2001;
   game.RefreshCharacterSheet();
   EXPECT_TRUE(ui.Calls().empty());
   ui.screen = 0x2002;
-  game.Panels().inventoryGroup = 2;
+  game.OpenInventoryGroup(2);
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Picture 311 21"));
   EXPECT_TRUE(UiHas("Frame 311 3"));
@@ -46,7 +48,8 @@ TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
 
 TEST_F(GameSlotPanelsTest, StanceTenShowsTheDefaultItemInAnEmptySlot) {
   ui.screen = 0x2002;
-  game.Data().m_Own.stance = 10;
+  DeliverStance(game, 1, 10);
+  ui.ClearCalls();
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Picture 309 23"));
   EXPECT_FALSE(UiHas("ToolTipText 309 327"));
@@ -64,8 +67,8 @@ const BarCase kBarCases[] = {{"Half", 50, 100, 50},
 class BarTest : public ::testing::WithParamInterface<BarCase>, public GameSlotPanelsTest {};
 TEST_P(BarTest, RatioComputedInSixtyFourBits) {
   ui.screen = 0x2002;
-  game.Data().m_Own.sheet.further[0] = GetParam().first;
-  game.Data().m_Own.sheet.further[1] = GetParam().second;
+  DeliverInventoryFurther(game, GetParam().first, GetParam().second);
+  ui.ClearCalls();
   game.RefreshCharacterSheet();
   EXPECT_TRUE(UiHas("Progress 328 " + std::to_string(GetParam().percent)));
 }
@@ -82,8 +85,8 @@ TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
 
 TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
   ui.open[UIWIN_PARTY] = 1;
-  game.Data().m_Party.members[0].id = 1;
-  game.Data().m_Party.count = 1;
+  DeliverPartyData(game, {1}, 1);
+  ui.ClearCalls();
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Clear 1195"));
   EXPECT_EQ(ui.Calls().back(), "PartyPageControl -1");
@@ -91,11 +94,13 @@ TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
 
 TEST_F(GameSlotPanelsTest, PartyWindowSkipsTheOwnCharacter) {
   ui.open[UIWIN_PARTY] = 1;
-  PartyList& s = game.Data().m_Party;
-  s.members[0] = PartyMember{1, {u'M', u'e'}, 2, 90, 80, 0, 0};
-  s.members[1] = PartyMember{7, {u'A', u'l'}, 2, 40, 80, 0, 0};
-  s.members[2] = PartyMember{8, {u'B', u'o'}, 2, 30, 80, 0, 0};
-  s.count = 3;
+  DeliverCharName(game, 1, u"Me");
+  DeliverCharName(game, 7, u"Al");
+  DeliverCharName(game, 8, u"Bo");
+  DeliverPartyData(game, {1, 7, 8}, 3);
+  DeliverPartyUpdate(game, {{1, 90, 80}, {7, 40, 80}, {8, 30, 80}}, 3);
+  const PartyList& s = game.Data().m_Party;
+  ui.ClearCalls();
   game.RefreshPartyWindow();
   EXPECT_TRUE(UiHas("Text 1195 \"Al\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Progress 1197 40"));
@@ -124,16 +129,12 @@ const ShopCase kShopCases[] = {
 };
 class ShopTest : public ::testing::WithParamInterface<ShopCase>, public GameSlotPanelsTest {};
 TEST_P(ShopTest, RowsFromTheFirstVisibleRow) {
-  ItemState& items = game.Items();
-  MerchantList& s = items.merchant;
-  items.pMerchant = &s;
-  s.listType = GetParam().listType;
-  s.entries[0] = 500;
-  s.prices[0] = 10;
-  s.entries[1] = 501;
-  s.prices[1] = 20;
-  s.count = 2;
-  s.selected = 1;
+  DispatchWithGameProtocol(game, GetParam().listType == 4 ? 0x704E : 0x7011,
+                           MerchantListPayload({{500, 10}, {501, 20}}));
+  WithGameProtocol(game, [](CHXO_GameProtocol& protocol) { protocol.SelectMerchantSlot(2, 0); });
+  ASSERT_EQ(game.Items().merchant.listType, GetParam().listType);
+  ASSERT_EQ(game.Items().merchant.selected, 1);
+  ui.ClearCalls();
   game.RefreshShopWindow();
   for (const std::string& line : GetParam().expected) EXPECT_TRUE(UiHas(line)) << line;
 }
@@ -155,15 +156,14 @@ const RowBoundCase kRowBounds[] = {
 };
 class RowBoundTest : public ::testing::WithParamInterface<RowBoundCase>, public GameSlotPanelsTest {};
 TEST_P(RowBoundTest, RowsNeverReadPastTheArray) {
-  ItemState& items = game.Items();
-  MerchantList& s = items.merchant;
-  items.pMerchant = &s;
-  for (uint32_t i = 0; i < MerchantList::kEntries; ++i) {
-    s.entries[i] = 500;
-    s.prices[i] = 1;
-  }
+  DispatchWithGameProtocol(game, 0x7011,
+                           MerchantListPayload(std::vector<std::pair<uint32_t, uint32_t>>(MerchantList::kEntries, {500, 1})));
+  MerchantList& s = game.Items().merchant;
+  // The message bounds the count to the array and the scroll keeps the first row inside the list:
+  // no message or step gives these values, set by hand to check the window's own bound.
   s.count = GetParam().count;
   s.firstRow = static_cast<uint32_t>(GetParam().first);
+  ui.ClearCalls();
   game.RefreshShopWindow();
   EXPECT_TRUE(UiHas(GetParam().lastRow));
 }
@@ -172,13 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, RowBoundTest, ::testing::ValuesIn(kRowBounds),
 
 TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
   game.ResetAuctionList(5);  // what the request for the list of set 5 does
-  AuctionList& s = game.Items().auction;
-  s.firstRow = 48;
-  s.item[48] = 501;
-  s.price[48] = 70;
-  s.item[49] = 500;
-  s.price[49] = 80;
-  s.selected = 49;
+  std::vector<AuctionRowFixture> rows(48, AuctionRowFixture{500, 1, 0});
+  rows.push_back({501, 70, 0});
+  rows.push_back({500, 80, 0});
+  DeliverAuctionRows(game, 0, rows);
+  game.PageAuctionList(0, 48);
+  game.SelectAuctionEntry(2);
+  ASSERT_EQ(game.Items().auction.selected, 49);
+  ui.ClearCalls();
   game.RefreshAuctionWindow();
   EXPECT_TRUE(UiHas("Text 733 \"T305\" 0xFFFFFFFF"));
   EXPECT_TRUE(UiHas("Text 704 \"70\" 0xFFFFFFFF"));
@@ -187,13 +188,12 @@ TEST_F(GameSlotPanelsTest, AuctionRowsWithCategoryAndSelection) {
 }
 
 TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
+  // Item 999 is unknown: skipped.
+  DeliverAuctionRows(game, 0, {{500, 0, 0, {501, 999}, u"Ann"}});
   AuctionList& s = game.Items().auction;
-  s.item[0] = 500;
-  s.attached[0][0] = 501;
-  s.attached[0][1] = 999;  // unknown: skipped
-  s.attachedCount[0] = 200;  // more than the record holds: bounded
-  std::copy_n(u"Ann", 3, s.seller[0]);
-  s.sellerLength[0] = 3;
+  // The message counts at most the five attachments the record holds: no message gives more,
+  // set by hand to check the bound.
+  s.attachedCount[0] = 200;
   game.RefreshAuctionWindow();
   const auto& calls = h.Ui().Calls();
   // In the item's colour (value 0: dark grey).
@@ -202,7 +202,8 @@ TEST_F(GameSlotPanelsTest, AuctionDescriptionAppendsAttachedItemsAndSeller) {
   const auto tip = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.rfind("SetColouredToolTip 702 ", 0) == 0; });
   ASSERT_NE(tip, calls.rend());
   EXPECT_TRUE(tip->size() > ending.size() && tip->compare(tip->size() - ending.size(), ending.size(), ending) == 0) << *tip;
-  // A long seller record is cut to the name's units.
+  // A long seller record is cut to the name's units; the message never gives one longer than a
+  // name, so it is set by hand.
   s.sellerLength[0] = 5000;
   h.Ui().ClearCalls();
   game.RefreshAuctionWindow();
@@ -244,11 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
+  DeliverStash(game, 77, 6, 501, 1234);
+  p->ClearCalls();
   ui.open[UIWIN_STASH] = 1;
-  OpenContainer& s = game.Items().container;
-  s.slots[6] = ItemSlot{501, 1, 0};
-  s.gold = 1234;
-  s.id = 77;
   game.OpenStashGroup(2);
   EXPECT_TRUE(UiHas("Picture 120 22"));
   EXPECT_TRUE(UiHas("Text 130 \"1234\" 0xFFFFFFFF"));
@@ -259,11 +258,14 @@ TEST_F(GameSlotPanelsTest, StashShowsSixteenSlotsGoldAndTitle) {
   EXPECT_EQ(Sends().size(), 1u);
 }
 
+// The trade with 0x33 begins, the server puts the own offer's first item into slot 151, the
+// partner offers 9 gold and agrees.
 TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
-  TradeSession& s = game.Items().trade;
-  s.ownItems[0] = ItemSlot{500, 1, 0};
-  s.partnerGold = 9;
-  s.partnerAgreed = 1;
+  DispatchWithGameProtocol(game, 0x700B, {1, 0, 0, 0, 0x33, 0, 0, 0});
+  DeliverSetItem(game, 500, 1, 151);
+  DispatchWithGameProtocol(game, 0x7006, {0x33, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0});
+  DispatchWithGameProtocol(game, 0x700A, {0x33, 0, 0, 0, 1, 0, 0, 0});
+  ui.ClearCalls();
   game.RefreshTradeWindow();
   EXPECT_TRUE(UiHas("Picture 157 21"));
   EXPECT_TRUE(UiHas("ToolTipText 158 1572"));
@@ -272,12 +274,25 @@ TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
   EXPECT_TRUE(UiHas("Check 151 1"));
 }
 
+// The trade window's open flag the server's toggle sets is the one a zone change clears.
+TEST_F(GameSlotPanelsTest, SceneEntryClearsTheTradeWindowFlagTheServerSet) {
+  DispatchWithGameProtocol(game, 0x601C, {1});
+  ASSERT_EQ(game.m_Slots.tradeOpen, 1);
+  EnterWorld(game, 1);
+  EXPECT_EQ(game.m_Slots.tradeOpen, 0);
+}
+
 }  // namespace
 
 namespace {
 
 TEST_F(GameSlotPanelsTest, EffectIconsShowPictureAndFrameAndFlashOnlyNewOnes) {
-  for (uint32_t i = 0; i < 32; ++i) game.Data().m_Config.iconMap[i] = 40 + i;
+  // The icon map file the configuration names, loaded with it at start.
+  std::string iconMap = "[IconMap]\r\n";
+  for (uint32_t i = 0; i < 32; ++i) iconMap += std::to_string(i + 1) + "=" + std::to_string(40 + i) + "\r\n";
+  h.Folder().Write("iconmap.dat", iconMap);
+  h.Folder().Write("HXConfig.ini", "[System]\r\nMovedDataFiles=2\r\n");
+  game.Data().LoadConfig();
   game.Data().AddEffectIcons(0x3, 0, 1);
   game.RefreshEffectIcons();
   EXPECT_TRUE(UiHas("Picture 806 40") || UiHas("Picture 806 41"));
@@ -333,12 +348,15 @@ class UpgradeRowTest : public ::testing::WithParamInterface<UpgradeRowCase>, pub
 
 TEST_P(UpgradeRowTest, ClanUpgradeRowsShowItemNamePrice) {
   const UpgradeRowCase& c = GetParam();
+  DispatchWithGameProtocol(game, 0x7051, MerchantListPayload({{c.item, 250}}, true));
+  if (c.selected >= 0)
+    WithGameProtocol(game, [&](CHXO_GameProtocol& protocol) { protocol.SelectClanUpgradeSlot(c.selected + 1, 0); });
   MerchantList& list = game.Items().clanUpgrades;
-  list.count = c.count;
-  list.entries[0] = c.item;
-  list.prices[0] = 250;
-  list.selected = c.selected;
-  game.Items().pClanUpgradeList = &list;
+  ASSERT_EQ(list.selected, c.selected);
+  // The message counts its entries up to the first empty one: a count beside an empty entry or
+  // past the array comes from no message, set by hand to check the window's bound.
+  if (list.count != c.count) list.count = c.count;
+  ui.ClearCalls();
   game.RefreshMerchantList();
   std::vector<std::string> row0;
   for (const std::string& call : ui.Calls())
@@ -356,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpgradeRowTest, ::testing::ValuesIn(kUpgradeRows)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameSlotPanelsTest, ClanUpgradeListAbsentWritesNothing) {
-  game.Items().pClanUpgradeList = nullptr;
-  game.RefreshMerchantList();
+  game.RefreshMerchantList();  // no clan upgrade list came
   EXPECT_TRUE(ui.Calls().empty());
 }
 

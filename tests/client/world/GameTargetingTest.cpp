@@ -7,7 +7,9 @@
 #include "client/game/Game.h"
 #include "engine/world/GOManager.h"
 #include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PanelMessages.h"
 #include "tests/common/ModelFiles.h"
 #include "tools/writers/CharacterWriters.h"
 
@@ -36,6 +38,13 @@ class GameTargetingTest : public PanelGameTest {
   bool Sent(const std::string& line) {
     const std::vector<std::string> c = Sends();
     return std::find(c.begin(), c.end(), line) != c.end();
+  }
+  // The friendly filter page with its boxes ticked to the mask, then applied.
+  void TickFriendlyFilters(uint32_t mask) {
+    game.OpenFriendlyFilters(0);
+    ToggleFiltersTo(game, game.Data().m_dwFriendlyFilters, mask);
+    game.ApplyFilterOptions();
+    p->ClearCalls();
   }
 
   ObjectHandle handle;
@@ -90,7 +99,7 @@ TEST_P(NearestTest, ChoosesOnlyCharactersOfTheClassWithinRange) {
   r->pose = c.pose;
   r->flags = c.flags;
   r->flagType = c.flagType;
-  game.Data().m_dwFriendlyFilters = c.friendlyMask;
+  TickFriendlyFilters(c.friendlyMask);
   game.TargetNextNearest(c.kind);
   EXPECT_EQ(TargetId(), c.chosen ? 40u : 0u);
   EXPECT_EQ(Said(139, 0xFF00FF00u), !c.chosen && c.kind <= 5);
@@ -128,8 +137,7 @@ TEST_P(FollowTest, StartsOnlyWithinFifteenHundredUnits) {
   const FollowCase& c = GetParam();
   game.SelectTarget(At(60, c.distance), 1);
   h.Ui().ClearCalls();
-  game.m_Control.mouseLook = 1;
-  game.m_bInWorld = 1;
+  ASSERT_EQ(game.m_Control.mouseLook, 1);  // the scene entry's camera, as the configuration keeps it
   EXPECT_EQ(game.FollowTarget(c.mode), c.result);
   EXPECT_EQ(game.Panels().followId, c.result ? 60u : 0u);
   if (c.text) {
@@ -170,10 +178,10 @@ class TargetChangeTest : public ::testing::WithParamInterface<ChangeCase>, publi
 
 TEST_P(TargetChangeTest, ClosesTradeWindowsAndStopsAttackOnlyWithFollowCameraAndSilent) {
   const ChangeCase& c = GetParam();
-  game.SetInWorld(1);
-  game.m_Control.mouseLook = c.followCamera;
+  game.ResetCamera(c.followCamera);  // the mouse-look key's camera switch
   if (c.locked) StartServerCameraOrbit(game);
-  game.m_Items.container.kind = 2;
+  DispatchWithGameProtocol(game, 0x701F, std::vector<uint8_t>(108, 0));  // the stash's contents
+  p->ClearCalls();
   for (HXO_UIWindow win : {UIWIN_MERCHANT, UIWIN_SHOP, UIWIN_STASH}) ui.open[win] = 1;
   game.SelectTarget(At(70, 10.0f), c.silent);
   EXPECT_EQ(ui.open[UIWIN_MERCHANT], 0);
@@ -259,7 +267,6 @@ TEST_F(GameTargetingTest, LastAttackerOutOfRangeKeptMissingForgotten) {
   game.TargetLastAttacker();
   EXPECT_EQ(TargetId(), 0u);
   EXPECT_EQ(game.m_World.lastAttacker, 90u);
-  game.m_bInWorld = 1;
   game.Data().FindCharacter(90)->x = 100.0f;
   game.Data().FindCharacter(90)->z = 100.0f;
   game.TargetLastAttacker();
@@ -276,9 +283,9 @@ TEST_F(GameTargetingTest, ReplyNameMatchesOnlyTheWholeName) {
   CharacterRecord* bobby = At(100, 10.0f);
   std::copy_n(u"Bobby", 5, bobby->name);
   bobby->nameLength = 5;
-  std::copy_n(u"Bob", 3, game.Data().m_ChatNames[2]);
-  game.Data().m_ChatNameLengths[2] = 3;
-  game.Data().m_nChatNameSelected = 2;
+  const std::u16string tell = u"/tell Bob hi";  // the last one told is the one to reply to
+  game.PreprocessChatCommand(tell.data(), static_cast<int32_t>(tell.size()));
+  ASSERT_GE(game.Data().m_nChatNameSelected, 0);
   game.TargetReplyName();
   EXPECT_EQ(TargetId(), 0u);
   CharacterRecord* bob = At(101, 20.0f);
@@ -313,14 +320,12 @@ class PartyTest : public ::testing::WithParamInterface<PartyCase>, public GameTa
 
 TEST_P(PartyTest, TargetsTheRowsMemberWithinTheArray) {
   const PartyCase& c = GetParam();
-  PartyList& s = game.Data().m_Party;
-  const uint32_t ids[4] = {110, 1, 111, 112};
-  for (int i = 0; i < 4; ++i) {
-    if (ids[i] != 1) At(ids[i], 10.0f);
-    s.members[i].id = ids[i];
-  }
-  s.count = static_cast<uint8_t>(c.count);
-  s.firstShown = static_cast<uint32_t>(c.first);
+  const std::vector<uint32_t> ids = {110, 1, 111, 112};
+  for (uint32_t id : ids)
+    if (id != 1) At(id, 10.0f);
+  DeliverPartyData(game, ids, static_cast<uint8_t>(c.count));
+  for (int32_t i = 0; i < c.first; ++i) game.PagePartyMembers(0);  // the party window's next-page button
+  ASSERT_EQ(game.Data().m_Party.firstShown, static_cast<uint32_t>(c.first));
   game.TargetPartyMember(c.n, c.skipOwn);
   EXPECT_EQ(TargetId(), c.target);
 }
@@ -330,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PartyTest, ::testing::ValuesIn(kPartyCases),
 
 TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
   At(120, 10.0f);
+  game.ResetCamera(0);  // the free camera: a new target stops no attack
   CHXO_Game& ops = game;
   ops.TargetNextNearest(1);
   EXPECT_EQ(TargetId(), 120u);
@@ -364,7 +370,6 @@ TEST_F(GameTargetingTest, InputChatOperationsReachTheGame) {
   ops.TypeIntoChatInput(u"/", 1u);
   EXPECT_EQ(h.Ui().Typed(946), u"/") << "typing replaces what the input held";
   EXPECT_EQ(ops.TypeReplyPrefix(), 0) << "no recent name to reply to";
-  game.m_bInWorld = 1;
   ops.CancelPendingAction(1049);
   EXPECT_TRUE(std::any_of(h.Ui().Calls().begin(), h.Ui().Calls().end(),
                           [](const std::string& c) { return c.rfind("AddSystemMsg \"T1049\"", 0) == 0; }));

@@ -16,6 +16,7 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PanelMessages.h"
 
 using namespace platform::gfx;
 
@@ -116,7 +117,7 @@ TEST_P(TargetPanelGLTest, HealthBarAtItsPercentAndNameInRelationColour) {
   target->loadState = 1;
   target->nameLength = 4;
   std::copy_n(u"HHHH", 4, target->name);
-  game.Data().m_pTarget = target;
+  ASSERT_EQ(game.TargetEntityById(0x10000009), 1);
   game.RefreshTargetPanel();
   const std::vector<D3DCOLOR> pixels = Frame();
   ASSERT_EQ(pixels.size(), 64u * 64u);
@@ -158,8 +159,12 @@ class HotBarGLTest : public PanelsGLTest {
 };
 
 TEST_F(HotBarGLTest, CoolingDownIconIsDimmedAndTheOtherFull) {
-  game.Data().m_Own.hotBar[0] = HotBarSlot{70, 1, kHotBarPower};
-  game.Data().m_Own.hotBar[1] = HotBarSlot{71, 1, kHotBarPower};
+  // Powers 70 and 71 in the power list, each put on the hot bar's first free slot by its row.
+  DispatchWithGameProtocol(game, 0xD015, AbilityListPayload(2, 0, {{70, 1}, {71, 1}}));
+  game.PutPowerOnHotBar(1, 1, 0x02);
+  game.PutPowerOnHotBar(2, 1, 0x02);
+  ASSERT_EQ(game.Data().m_Own.hotBar[0].objectId, 70u);
+  ASSERT_EQ(game.Data().m_Own.hotBar[1].kindFlags, kHotBarPower);
   game.Cooldowns().Apply(70, 2, 10, game.Services().clock->Now());
   game.UpdateCooldownIcons();
   const std::vector<D3DCOLOR> pixels = Frame();
