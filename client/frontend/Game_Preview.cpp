@@ -112,22 +112,27 @@ void CHXO_Game::SelectCarouselModel(int32_t selection, int32_t first) {
 void CHXO_Game::PickCreationPreview(int32_t x, int32_t y) {
   if (!m_pCreation) return;
   const CharCreationData& table = m_Data.m_CharCreation;
-  // The carousel's camera, then the screen point through the inverse of view, projection and
-  // viewport at the far plane.
+  // The carousel's camera; the cursor's point one unit ahead of the eye in view space (through
+  // the viewport and the projection's scales), then into the world through the inverse view. The
+  // combined screen transform is not inverted: its rows differ too much in size for a sound
+  // inverse.
   float view[16];
   PreviewLookAt(table.position, table.target, table.direction, view);
   CBRG_Renderer& renderer = m_Engine.Renderer();
   CBRG_Matrix matrix;
   std::memcpy(matrix.m, view, sizeof matrix.m);
   renderer.SetViewMatrix(matrix);
-  CBRG_Matrix inverse;
-  renderer.ScreenTransform().Inverse(&inverse);
-  const float p[4] = {static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f};
-  float w[4] = {};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) w[c] += p[r] * inverse.m[r][c];
-  if (!(std::fabs(w[3]) > 1e-20f)) return;
-  const float through[3] = {w[0] / w[3], w[1] / w[3], w[2] / w[3]};
+  const platform::gfx::D3DVIEWPORT9& port = renderer.Viewport();
+  const CBRG_Matrix& projection = renderer.StateCache().m_Projection[0];
+  const float halfWidth = static_cast<float>(port.Width) * 0.5f, halfHeight = static_cast<float>(port.Height) * 0.5f;
+  if (!(halfWidth > 0.0f && halfHeight > 0.0f) || projection.m[0][0] == 0.0f || projection.m[1][1] == 0.0f) return;
+  const float ahead[3] = {
+      (static_cast<float>(x) - static_cast<float>(port.X) - halfWidth) / halfWidth / projection.m[0][0],
+      (static_cast<float>(port.Y) + halfHeight - static_cast<float>(y)) / halfHeight / projection.m[1][1], 1.0f};
+  const CBRG_Matrix& toWorld = renderer.ViewInverse();
+  float through[3];
+  for (int c = 0; c < 3; ++c)
+    through[c] = ahead[0] * toWorld.m[0][c] + ahead[1] * toWorld.m[1][c] + ahead[2] * toWorld.m[2][c] + toWorld.m[3][c];
   m_CarouselView.fill(nullptr);
   for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) m_CarouselView[k] = m_pCreation->carousel[k].get();
   const int32_t hit = PickCarouselModel(m_CarouselView.data(), m_pCreation->carouselFirst,

@@ -1122,7 +1122,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RefreshShopWindow();
   void RefreshCharacterSheet();
   void RefreshCharacterSheetIfOpen();
-  void OpenInventoryGroup(int32_t group);
+  void OpenInventoryGroup(int32_t tab);
   void RefreshLootWindow();
   void OpenStashGroup(int32_t group);
   void RefreshSidePockets();

@@ -16,7 +16,8 @@ namespace {
 // Text boxes whose typing keeps keys away from the movement keys.
 constexpr uint32_t kTextEntries[] = {106, 772, 821, 824, 912, 946};
 
-// Panel widgets of the in-game screens.
+// Panel widgets of the in-game screens (none for the world itself).
+constexpr uint32_t kNoPanel = 0xffffffffu;
 uint32_t GamePanelOf(uint32_t screen) {
   switch (screen) {
     case SCREEN_CHAR_SHEET: return 249;
@@ -26,7 +27,7 @@ uint32_t GamePanelOf(uint32_t screen) {
     case SCREEN_POWERS: return 475;
     case SCREEN_PARTY_LIST: return 522;
     case SCREEN_JOURNAL: return 618;
-    default: return 0xffffffffu;
+    default: return kNoPanel;
   }
 }
 
@@ -244,7 +245,10 @@ void CHXO_UIEvent::LeaveScreen(uint32_t next) {
     if (next == SCREEN_TITLE) Hide(8);
   } else if (family == SCREEN_IN_GAME_FAMILY) {
     ClearFocus(1);
+    // The world itself (0x2000) has no panel: no widget is looked up for it (the id it would
+    // give, -1, is the one the interface's unnamed widgets share).
     const uint32_t panel = GamePanelOf(m_ScreenId);
+    if (panel == kNoPanel) return;
     if (CGUI_Widget* w = FindWidget(static_cast<int32_t>(panel))) {
       UpdateUISettings(w);
       Hide(panel);

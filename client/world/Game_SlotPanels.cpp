@@ -54,10 +54,10 @@ void CHXO_Game::ItemNameText(uint32_t widget, uint32_t item, uint32_t colour) {
 void CHXO_Game::RefreshCharacterSheet() {
   if (m_pPanelUi->ScreenId() != kSheetPanel) return;
   const OwnCharacterSheet& s = m_Data.m_Own.sheet;
-  const int32_t group = std::clamp(m_Panels.inventoryGroup, 1, 3);
+  const uint32_t tab = static_cast<uint32_t>(std::clamp(m_pPanelUi->InventoryTab(), 0, 2));
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t widget = 311 + i;
-    if (!FillItemSlot(widget, s.items[static_cast<uint32_t>(group - 1) * 16 + i], 0))
+    if (!FillItemSlot(widget, s.items[tab * 16 + i], 0))
       m_pPanelUi->SetToolTipFromText(widget, 1567);
   }
   for (uint32_t i = 0; i < 9; ++i) {
@@ -75,11 +75,11 @@ void CHXO_Game::RefreshCharacterSheetIfOpen() {
   if (m_pPanelUi->ScreenId() == kSheetPanel) RefreshCharacterSheet();
 }
 
-void CHXO_Game::OpenInventoryGroup(int32_t group) {
-  if (group < 1 || group > 3) return;
-  m_Panels.inventoryGroup = group;
+void CHXO_Game::OpenInventoryGroup(int32_t tab) {
+  if (tab < 0 || tab > 2) return;
+  m_pPanelUi->ShowInventoryTab(tab);
   RefreshCharacterSheet();
-  if (m_pProtocol) m_pProtocol->SendInventoryOpen(1, group, 0);
+  if (m_pProtocol) m_pProtocol->SendInventoryOpen(1, tab, 0);
 }
 
 // ---- Party ---------------------------------------------------------------------------------------

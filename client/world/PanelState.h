@@ -22,7 +22,6 @@ struct CHXO_PanelState {
 
   // Ability lists: the first visible row of each.
   int32_t firstStance = 0, firstSkill = 0, firstPower = 0;
-  int32_t inventoryGroup = 1;
   // Auction window: the access and the mode of the sell dialog.
   uint32_t auctionAccess = 0;
   uint8_t auctionMode = 0;

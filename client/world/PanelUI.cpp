@@ -44,6 +44,7 @@ void CHXO_PanelUIAdapter::SetTextAfterIcon(uint32_t widget, uint32_t icon, const
 void CHXO_PanelUIAdapter::AppendText(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour,
                                      int32_t tag) {
   if (!text || length <= 0) return;
+  if (!IsArea(m_Ui, widget)) return Write(widget, text, length, colour, 0);
   m_Ui.AddTextAreaLine(widget, text, length, tag, colour, 0, 0);
 }
 
@@ -100,6 +101,11 @@ int32_t CHXO_PanelUIAdapter::GetWidgetRect(uint32_t widget, int32_t rect[4]) {
 }
 int32_t CHXO_PanelUIAdapter::IsOpen(HXO_UIWindow window) { return m_Ui.IsWindowFlagSet(window); }
 uint32_t CHXO_PanelUIAdapter::ScreenId() { return m_Ui.GetScreenId(); }
+void CHXO_PanelUIAdapter::ShowInventoryTab(int32_t tab) {
+  m_Ui.SetInventoryTab(static_cast<uint32_t>(tab));
+  m_Ui.ShowInventory(tab);
+}
+int32_t CHXO_PanelUIAdapter::InventoryTab() { return static_cast<int32_t>(m_Ui.GetInventoryTab()); }
 void CHXO_PanelUIAdapter::SetPartyPageControl(int32_t value) {
   if (m_Ui.IsWindowFlagSet(UIWIN_PARTY)) m_Ui.ShowPartyWindow(1, 0, value);
 }

@@ -12,7 +12,8 @@ class IHXO_PanelUI {
   virtual ~IHXO_PanelUI() = default;
   // Replaces the widget's text (an empty text empties it).
   virtual void SetText(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) = 0;
-  // Text areas: appends a piece to the current line; every unit carries `tag` (-1 none).
+  // Appends a piece in its colour: in a text area to the current line, every unit carrying `tag`
+  // (-1 none); in a text box after what it holds.
   virtual void AppendText(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour, int32_t tag) = 0;
   virtual void EndLine(uint32_t widget) = 0;
   virtual void ClearText(uint32_t widget) = 0;
@@ -37,6 +38,10 @@ class IHXO_PanelUI {
   virtual int32_t IsOpen(HXO_UIWindow window) = 0;
   virtual void Show(HXO_UIWindow window, int32_t on) = 0;
   virtual uint32_t ScreenId() = 0;
+  // The inventory's page (tab 0-2): opening one keeps it as the window's tab and shows the window
+  // with that tab ticked.
+  virtual void ShowInventoryTab(int32_t tab) = 0;
+  virtual int32_t InventoryTab() = 0;
   // The party window's page control (rows shown), while the window is open.
   virtual void SetPartyPageControl(int32_t value) = 0;
   // Replaces the widget's text with icon character `icon` (0 none) followed by the text.
@@ -72,6 +77,8 @@ class CHXO_PanelUIAdapter final : public IHXO_PanelUI {
   int32_t IsOpen(HXO_UIWindow window) override;
   void Show(HXO_UIWindow window, int32_t on) override;
   uint32_t ScreenId() override;
+  void ShowInventoryTab(int32_t tab) override;
+  int32_t InventoryTab() override;
   void SetPartyPageControl(int32_t value) override;
   void SetTextAfterIcon(uint32_t widget, uint32_t icon, const char16_t* text, int32_t length,
                         uint32_t colour) override;

@@ -6,6 +6,7 @@
 // the world with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -49,6 +50,36 @@ class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
 
 constexpr int kRows[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
 
+// The carousel at 800 x 600: the inside of its background's frame and the middle of the third
+// look (half size, while another is selected).
+constexpr DemoBox kCarouselFrame{0, 186, 166, 613, 433};
+struct Point {
+  int x, y;
+};
+constexpr Point kThirdLook{373, 345};
+
+// A pixel of a look rather than of the frame's dark blue background: lit, or redder than blue.
+bool LookPixel(uint32_t c) {
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return std::max({r, g, b}) > 60 || r > b + 8;
+}
+// Skin, lit or in shade.
+bool SkinPixel(uint32_t c) {
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return r > 120 && r > g + 20 && g > b + 10;
+}
+// An eye: dark, as yellow as the light (red and green alike, less blue), with skin beside it;
+// only a face turned to the view shows them (the hair is redder).
+bool EyePixel(const DemoPixels& p, int x, int y) {
+  const uint32_t c = p.At(x, y);
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  if (std::max({r, g, b}) > 0x50 || std::max({r, g, b}) < 0x10 || std::abs(r - g) > 6 || b > g) return false;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx)
+      if (SkinPixel(p.At(x + dx, y + dy))) return true;
+  return false;
+}
+
 TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWorldAndBackingOutLeavesACleanSelection) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -62,6 +93,9 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   std::deque<std::function<void(platform::HWND)>> pending;
   const auto click = [&pending, &player](int id) {
     pending.push_back([&player, id](platform::HWND w) { player.Click(w, id); });
+  };
+  const auto clickAt = [&pending, &player](int x, int y) {
+    pending.push_back([&player, x, y](platform::HWND w) { player.ClickAt(w, x, y); });
   };
   const auto type = [&pending, &player](const std::string& text) {
     pending.push_back([&player, text](platform::HWND w) { player.Type(w, text); });
@@ -94,10 +128,12 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
     at["char-select"] = now;
     newCharacter();
   };
-  // The carousel: the next look selected, then chosen.
+  // The carousel: the next look selected, a click on the third look picks it, then it is chosen.
   add("carousel", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == -1; },
       [&] { click(142); });
   add("carousel-selected", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 0; },
+      [&] { clickAt(kThirdLook.x, kThirdLook.y); });
+  add("carousel-picked", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 2; },
       [&] { click(139); });
   // The appearance page: the next head, then on to the templates.
   add("appearance", 178, button, onPage(1, SCREEN_CHAR_CREATE_1), [&] {
@@ -250,6 +286,26 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       changed += far > 40;
     }
   EXPECT_GT(changed, 500) << "the selected look did not grow";
+  // The looks stand inside the frame, the selected one whole (nothing of a look on the frame's
+  // inner edges), and face the view (the selected look's eyes show; the half-size looks' eyes are
+  // too small to tell).
+  for (const char* name : {"carousel", "carousel-selected", "carousel-picked"}) {
+    const DemoPixels p = shot(name);
+    int inside = 0, onEdge = 0, eyes = 0;
+    const DemoBox& f = kCarouselFrame;
+    for (int y = f.y0; y <= f.y1; ++y)
+      for (int x = f.x0; x <= f.x1; ++x) {
+        if (!LookPixel(p.At(x, y))) continue;
+        ++inside;
+        onEdge += x < f.x0 + 3 || x > f.x1 - 3 || y < f.y0 + 3 || y > f.y1 - 3;
+        eyes += EyePixel(p, x, y);
+      }
+    EXPECT_GT(inside, 2000) << name;
+    EXPECT_EQ(onEdge, 0) << name;
+    if (std::string(name) != "carousel") {
+      EXPECT_GT(eyes, 4) << name;
+    }
+  }
   // "Enter world" is drawn on the backed-out selection: its frame at its left edge.
   EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
 }

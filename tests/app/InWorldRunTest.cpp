@@ -74,6 +74,42 @@ bool Gold(uint32_t c) {
   return r > 0xC8 && g > 0xA8 && g < 0xD8 && b > 0x30 && b < 0x60;
 }
 
+// The inventory's first slot, the insides of its "Bag 1" and "Bag 2" tick boxes, and the
+// character sheet's attribute values (at 800 x 600).
+constexpr DemoBox kFirstSlot{311, 284, 168, 332, 204}, kBag1{336, 284, 146, 296, 158}, kBag2{337, 364, 146, 376, 158};
+constexpr DemoBox kAttributes[] = {{259, 354, 242, 430, 260}, {260, 354, 260, 430, 278}, {261, 354, 278, 430, 296},
+                                   {262, 354, 296, 430, 314}, {263, 354, 314, 430, 332}};
+// The steps' shots before the bag tab is clicked (title to inventory).
+constexpr size_t kShotsBeforeBag = 9;
+
+// Pixels of a slot that are neither its empty cell's fill (0x404858) nor its frame: an item's picture.
+int PictureInSlot(const DemoPixels& p, const DemoBox& b) {
+  int n = 0;
+  for (int y = b.y0 + 2; y < b.y1 - 2; ++y)
+    for (int x = b.x0 + 2; x < b.x1 - 2; ++x) {
+      const uint32_t c = p.At(x, y);
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, bl = c & 0xFF;
+      n += std::abs(r - 0x40) > 24 || std::abs(g - 0x48) > 24 || std::abs(bl - 0x58) > 24;
+    }
+  return n;
+}
+// Pixels lit in any channel `inset` pixels inside a box: a tick box's tick, a text box's letters
+// (the attributes are green, red or white).
+int LitPixels(const DemoPixels& p, const DemoBox& b, int inset) {
+  int n = 0;
+  for (int y = b.y0 + inset; y < b.y1 - inset; ++y)
+    for (int x = b.x0 + inset; x < b.x1 - inset; ++x) {
+      const uint32_t c = p.At(x, y);
+      n += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) > 150;
+    }
+  return n;
+}
+// The dark field (0x060C14) of a head-up display text box; the display's own backdrop is bluer
+// (0x101828 at its top, three quarters opaque) even over a black world.
+bool DarkField(uint32_t c) { return std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) < 0x18; }
+int Ticked(const DemoPixels& p, const DemoBox& b) { return LitPixels(p, b, 2); }
+int Lettering(const DemoPixels& p, const DemoBox& b) { return LitPixels(p, b, 0); }
+
 TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndTheChatLogWithoutThePassword) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -204,7 +240,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -223,7 +259,11 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
             platform::InjectKey(w, 'I', true);
             platform::InjectKey(w, 'I', false);
           });
-  world.Add("inventory", [&] { return Has(record(), "zone inventory open=1"); }, nullptr);
+  world.Add("inventory", [&] { return Has(record(), "zone inventory open=1"); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, 337); });
+  world.Add("bag-2", [&] { return Has(record(), "zone inventory open=1 group=2"); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, 'C'); });
+  world.Add("sheet", [&] { return Has(record(), "zone attributes request -> level="); }, nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "items-",
                           world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   {
@@ -237,9 +277,9 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
                           flashing = flashing || (slot && slot->IsBlinking());
                           CGUI_Widget* bar = ui->FindWidget(6);
                           hotBarShown = hotBarShown || (bar && bar->IsVisible());
-                          if (!drive.Done()) screenAfterKey = ui->GetScreenId();
+                          if (!drive.Done() && drive.Shots().size() < kShotsBeforeBag) screenAfterKey = ui->GetScreenId();
                         }
-                        if (!drive.Done()) {  // the state the last screenshot shows
+                        if (!drive.Done() && drive.Shots().size() < kShotsBeforeBag) {  // as the inventory shot shows
                           inventoryItems.clear();
                           for (uint32_t i = 0; i < 4; ++i)
                             inventoryItems.push_back(game.Data().m_Own.sheet.items[i].item);
@@ -263,16 +303,26 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryTheKeyOpensAWindowCommandFlashes
   EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
   EXPECT_EQ(hotBarItem, 4u);
   EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
-  // The inventory panel (at its own place: no place is stored) shows its gold frame in the last
-  // screenshot, not in the one before the key; its slots stay empty pictures, since the demo's
-  // item table gives its items no pictures.
-  const auto& shots = drive.ShotPixels();
-  const int width = static_cast<int>(drive.ShotWidth());
-  ASSERT_EQ(width, 800);
-  const DemoPixels before(shots[shots.size() - 2], width), after(shots.back(), width);
+  // The inventory panel (at its own place: no place is stored) shows its gold frame once the key
+  // opened it, not before; its first bag's first slot shows the item's picture, its "Bag 1" is
+  // ticked. "Bag 2" ticks only itself and shows its own, empty, first slot.
+  ASSERT_EQ(drive.ShotWidth(), 800u);
+  const DemoPixels before = ShotOf(drive, "hotbar-used"), after = ShotOf(drive, "inventory");
   EXPECT_TRUE(Gold(after.At(400, 121))) << std::hex << after.At(400, 121);
   EXPECT_TRUE(Gold(after.At(271, 200))) << std::hex << after.At(271, 200);
   EXPECT_FALSE(Gold(before.At(400, 121))) << std::hex << before.At(400, 121);
+  const DemoPixels bag2 = ShotOf(drive, "bag-2");
+  EXPECT_GT(PictureInSlot(after, kFirstSlot), 200);
+  EXPECT_LT(PictureInSlot(bag2, kFirstSlot), 10);
+  EXPECT_GT(Ticked(after, kBag1), 10);
+  EXPECT_LT(Ticked(after, kBag2), 3);
+  EXPECT_LT(Ticked(bag2, kBag1), 3);
+  EXPECT_GT(Ticked(bag2, kBag2), 10);
+  // The sheet the key opened shows the zone's attributes after their names.
+  const DemoPixels sheet = ShotOf(drive, "sheet");
+  for (const DemoBox& attribute : kAttributes) EXPECT_GT(Lettering(sheet, attribute), 4) << attribute.id;
+  // The head-up display's health box keeps its dark field behind its text while a panel is open.
+  for (const char* name : {"inventory", "bag-2", "sheet"}) EXPECT_TRUE(DarkField(ShotOf(drive, name).At(240, 23))) << name;
 }
 
 // The last position update the zone recorded (none: `found` false).

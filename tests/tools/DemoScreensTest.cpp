@@ -429,10 +429,33 @@ INSTANTIATE_TEST_SUITE_P(GameScreens, DemoGameScreenTest, ::testing::ValuesIn(kG
                            return name;
                          });
 
+// Every widget of an in-game window lies inside the window's rectangle (no row drawn past its
+// frame).
+void ExpectInside(const CGUI_Widget& widget, int window, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  for (const auto& child : widget.GetChildList()) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    child->GetRect(&x, &y, &w, &h);
+    EXPECT_TRUE(x >= x0 && y >= y0 && x + w <= x1 && y + h <= y1)
+        << "widget " << child->GetId() << " (" << x << ", " << y << ", " << x + w << ", " << y + h << ") outside window "
+        << window;
+    ExpectInside(*child, window, x0, y0, x1, y1);
+  }
+}
+
+TEST_F(DemoGameScreensTest, EveryWidgetOfAnInGameWindowLiesInsideIt) {
+  for (int id : kGameWindows) {
+    const CGUI_Widget* window = Find(id);
+    ASSERT_NE(window, nullptr) << id;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    window->GetRect(&x, &y, &w, &h);
+    ExpectInside(*window, id, x, y, x + w, y + h);
+  }
+}
+
 // The in-game widgets by kind, in both projects, the 1024 one scaled.
 const std::vector<Kinds> kGameWidgets = {
-    {GUI_KIND_WINDOW, {24, 25, 33, 169, 174, 113, 128, 181, 186, 142, 147, 157, 162}},  // the hot-bar and item slots
-    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 249, 252, 286, 289, 311, 326, 307, 309, 333, 381, 384, 428, 456, 431,
+    {GUI_KIND_WINDOW, {24, 25, 33, 169, 174, 113, 128, 181, 186, 142, 147, 157, 162, 311, 326, 307, 309, 333}},  // item slots
+    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 249, 252, 286, 289, 381, 384, 428, 456, 431,
                       475, 478, 480, 514, 618, 621}},
     {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 50, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
                        434, 470, 473, 474, 476, 483, 487, 517, 520, 521, 619, 626, 629, 630}},

@@ -108,6 +108,8 @@ void CHand::ClickGame(platform::HWND window, int id) const { PostClick(window, G
 
 void CHand::HoverGame(platform::HWND window, int id) const { PostClick(window, GameBox(id), false); }
 
+void CHand::ClickAt(platform::HWND window, int x, int y) const { PostClick(window, hx::test::DemoBox{0, x, y, x, y}, true); }
+
 void CHand::Press(platform::HWND window, platform::UINT key) const {
   platform::InjectKey(window, key, true);
   platform::InjectKey(window, key, false);

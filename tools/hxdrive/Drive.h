@@ -45,6 +45,8 @@ class CHand {
   // A click at, or the cursor moved over, the centre of an in-game widget.
   void ClickGame(platform::HWND window, int id) const;
   void HoverGame(platform::HWND window, int id) const;
+  // A click at a point of the window's client area.
+  void ClickAt(platform::HWND window, int x, int y) const;
   void Type(platform::HWND window, const std::string& text) const;
   // A key pressed and let go.
   void Press(platform::HWND window, platform::UINT key) const;

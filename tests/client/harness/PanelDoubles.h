@@ -169,6 +169,11 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
     open[window] = on;
   }
   uint32_t ScreenId() override { return screen; }
+  void ShowInventoryTab(int32_t tab) override {
+    Record("InventoryTab " + Num(tab));
+    inventoryTab = tab;
+  }
+  int32_t InventoryTab() override { return inventoryTab; }
   void SetPartyPageControl(int32_t v) override { Record("PartyPageControl " + Num(v)); }
   void SetTextAfterIcon(uint32_t w, uint32_t icon, const char16_t* t, int32_t n, uint32_t c) override {
     Record("IconText " + Num(w) + " " + Num(icon) + " " + Quote(t, n > 0 ? n : 0) + " " + HexColour(c));
@@ -182,6 +187,7 @@ class RecordingPanelUI final : public IHXO_PanelUI, public CallLog {
   std::map<uint32_t, std::array<int32_t, 4>> rects;
   std::map<uint32_t, void*> widgetData;
   uint32_t screen = 0x2000;
+  int32_t inventoryTab = 0;
   std::u16string text16;
   std::string text8;
 };

@@ -216,6 +216,19 @@ TEST_F(UIWindowsFixture, InventoryKeyTwiceSendsOpenThenClose) {
   EXPECT_TRUE(Hidden(286));
 }
 
+TEST_F(UIWindowsFixture, PanelsOpenedFromTheWorldLeaveItsUnnamedWidgetsShown) {
+  ASSERT_NE(W(-1), nullptr);
+  ASSERT_TRUE(Shown(-1));
+  ui->ToggleInventory(0);
+  EXPECT_TRUE(Shown(-1));
+  ui->ToggleCharSheet();  // from the inventory
+  ui->ToggleCharSheet();  // back to the world
+  ui->ToggleCharSheet();  // from the world
+  EXPECT_TRUE(Shown(249));
+  EXPECT_TRUE(Hidden(286));
+  EXPECT_TRUE(Shown(-1));
+}
+
 TEST_F(UIWindowsFixture, SkillsOverInventoryStoresInventoryPlace) {
   ui->ToggleInventory(0);
   W(286)->MoveTo(123, 45);

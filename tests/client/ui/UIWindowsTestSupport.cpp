@@ -40,6 +40,8 @@ UiProject WindowsProject() {
                                          {1188, 1262}};
   for (const IdRange& r : kButtons)
     for (int32_t id = r.first; id <= r.last; ++id) add(1, id);
+  // An unnamed panel, as the look drawn behind a text box.
+  p.records.push_back(UiWidget(0, -1, 600, 0, 619, 19));
   return p;
 }
 

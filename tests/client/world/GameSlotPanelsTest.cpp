@@ -30,15 +30,17 @@ class GameSlotPanelsTest : public PanelGameTest {
   CBRG_FileSystem files;
 };
 
-TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanel) {
-  DeliverSetItem(game, 500, 1, 86 + 16);  // the inventory's seventeenth slot
+TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanelAndShowsTheOpenedTabsSlots) {
+  DeliverSetItem(game, 500, 1, 86 + 16);  // the second tab's first slot
   ui.ClearCalls();
   ui.screen = 0x2001;
   game.RefreshCharacterSheet();
   EXPECT_TRUE(ui.Calls().empty());
   ui.screen = 0x2002;
-  game.OpenInventoryGroup(2);
   game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("ToolTipText 311 1567"));  // the first tab's slot is empty
+  ui.ClearCalls();
+  game.OpenInventoryGroup(1);
   EXPECT_TRUE(UiHas("Picture 311 21"));
   EXPECT_TRUE(UiHas("Frame 311 3"));
   EXPECT_TRUE(UiHas("ToolTipText 312 1567"));
@@ -75,12 +77,16 @@ TEST_P(BarTest, RatioComputedInSixtyFourBits) {
 INSTANTIATE_TEST_SUITE_P(Values, BarTest, ::testing::ValuesIn(kBarCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameSlotPanelsTest, OpeningAnInventoryGroupSendsItsRequest) {
+TEST_F(GameSlotPanelsTest, OpeningAnInventoryTabShowsItAndSendsItsRequestCountedFromZero) {
   ui.screen = 0x2002;
-  game.OpenInventoryGroup(3);
-  game.OpenInventoryGroup(4);  // no such group
-  EXPECT_EQ(game.Panels().inventoryGroup, 3);
-  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendInventoryOpen 1 3 0"}));
+  game.OpenInventoryGroup(0);
+  game.OpenInventoryGroup(2);
+  game.OpenInventoryGroup(3);   // no such tab
+  game.OpenInventoryGroup(-1);  // nor this
+  EXPECT_EQ(ui.inventoryTab, 2);
+  EXPECT_TRUE(UiHas("InventoryTab 0"));
+  EXPECT_FALSE(UiHas("InventoryTab 3"));
+  EXPECT_EQ(Sends(), (std::vector<std::string>{"SendInventoryOpen 1 0 0", "SendInventoryOpen 1 2 0"}));
 }
 
 TEST_F(GameSlotPanelsTest, PartyOfOneSetsThePageControlToMinusOne) {
