@@ -205,9 +205,12 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   EXPECT_EQ(atMenu.menuKind, kPlayerMenu);
   EXPECT_EQ(atMenu.menuEntries, (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   const DemoBox& m = atMenu.menu;
-  // Its corner at the pointer (the far corner where the menu would leave the screen).
+  // Its corner at the pointer. Where it would leave the screen it opens the other way: to the left
+  // by the window's width, upward by the menu's height, the window's less its unused rows (20 px
+  // each), so the frame of a menu opened upward reaches below the pointer by those rows.
+  const int shownHeight = m.y1 - m.y0 - 20 * (10 - static_cast<int>(kPlayerMenuEntries));
   EXPECT_TRUE(std::abs(m.x0 - t.x) <= 1 || std::abs(m.x1 - t.x) <= 1) << m.x0 << " " << m.x1 << " " << t.x;
-  EXPECT_TRUE(std::abs(m.y0 - t.y) <= 1 || std::abs(m.y1 - t.y) <= 1) << m.y0 << " " << m.y1 << " " << t.y;
+  EXPECT_TRUE(std::abs(m.y0 - t.y) <= 1 || std::abs(m.y0 + shownHeight - t.y) <= 1) << m.y0 << " " << m.y1 << " " << t.y;
   EXPECT_TRUE(menu.EdgeIs(m, kMenuFrame)) << std::hex << menu.At(m.x0, (m.y0 + m.y1) / 2);
   for (size_t i = 0; i < kPlayerMenuEntries; ++i) {
     const DemoBox entry{0, m.x0 + 4, m.y0 + 2 + 20 * static_cast<int>(i) - 3, m.x0 + 146, m.y0 + 22 + 20 * static_cast<int>(i) + 3};
