@@ -331,10 +331,12 @@ struct WirePosition {
   float x = 0, z = 0;
   unsigned heading = 0;
 };
-WirePosition LastPosition(const std::string& record) {
+// The position line `back` lines before the last one (0 the last).
+WirePosition LastPosition(const std::string& record, int back = 0) {
   WirePosition p;
-  const size_t at = record.rfind("zone position ");
-  if (at == std::string::npos) return p;
+  size_t at = record.rfind("zone position ");
+  for (; back > 0 && at != std::string::npos && at > 0; --back) at = record.rfind("zone position ", at - 1);
+  if (at == std::string::npos || back > 0) return p;
   unsigned id = 0, speed = 0;
   float y = 0;
   p.found = std::sscanf(record.c_str() + at, "zone position id=%u x=%f y=%f z=%f heading=%u speed=%u", &id, &p.x, &y,
@@ -358,12 +360,18 @@ TEST_F(InWorldRunTest, HeldArrowKeysWalkForwardThenBackAndTurnTheCharacterInPlac
               start = last();
               platform::InjectKey(w, platform::VK_UP, true);
             });
-  // Up walks forward: the zone sees the character 60 units on. Then Down, pressed as Up goes.
+  // Up walks forward: the zone sees the character 60 units on. Up let go, the character stops
+  // (two position lines alike: a slow frame can carry it on past the line that said 60); then Down.
   WirePosition walked, downed;
   world.Add("arrow-up-walked", [&] { return Apart(last(), start) > 60.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, platform::VK_UP, false); });
+  world.Add("arrow-up-stopped",
+            [&] {
+              const WirePosition now = last(), before = LastPosition(run.Record(), 1);
+              return now.found && before.found && Apart(now, before) < 0.01f;
+            },
             [&](const hx::drive::CHand&, platform::HWND w) {
               walked = last();
-              platform::InjectKey(w, platform::VK_UP, false);
               platform::InjectKey(w, platform::VK_DOWN, true);
             });
   // Down walks it 40 units (back, checked below).
