@@ -16,7 +16,7 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ZoneFeed.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 namespace {
@@ -58,6 +58,7 @@ class ChatCommandKit : public ::testing::Test {
   // A zone server's message, dispatched by a game protocol over this game (its requests still
   // go to the recorders).
   void Receive(uint16_t id, const std::vector<uint8_t>& payload) { zone::Dispatch(zone, id, payload); }
+  void Receive(const ZoneMessage& message) { Receive(message.id, message.payload); }
   // The own character made a game master by the server's flag message.
   void GameMaster() { Receive(zone::kAddFlag, zone::AddFlag(1, 0x8000)); }
 
@@ -92,7 +93,7 @@ class ChatCommandKit : public ::testing::Test {
       Receive(zone::kChat, zone::Chat(40, u"hi", 64));
     }
     if (state & kFaction) Receive(zone::kClanUpdate, zone::ClanUpdate(1, 0, 3));
-    if (state & kIgnorePage) Receive(zone::kIgnoreList, zone::IgnoreListPage(10, 25));
+    if (state & kIgnorePage) Receive(ListPage(4, 10, 25));
   }
 
   void Type(const std::string& utf8) {

@@ -18,6 +18,7 @@
 #include "tests/client/harness/Harness.h"
 #include "tools/writers/EntityTableWriter.h"
 #include "foundation/FileSystem.h"
+#include "tests/client/harness/PlayerSteps.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace {
@@ -42,11 +43,7 @@ class GameInputTest : public hx::test::GameSeamTest {
     h.Ui().SetScreenId(0x2000);
   }
   // The zone server's scene record: input waits until the scene has loaded.
-  void ZoneOk() {
-    uint8_t entry[28] = {1, 0, 0, 0, 1};
-    MsgHeader message{MSG_NET_ZONE_OK, sizeof entry, entry};
-    game.OnZoneOk(message);
-  }
+  void ZoneOk() { hx::test::DeliverZoneOk(game, SceneEntry{1, 1, 0, 0.0f, 0.0f, 0.0f, 0.0f}); }
   // The options file with these key bindings, loaded as at start-up.
   void Bind(const std::vector<std::pair<int32_t, int32_t>>& keys) { hx::test::LoadOptions(game, h, keys); }
   // The mouse-look key: the follow camera on (or off again).

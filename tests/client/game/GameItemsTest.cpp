@@ -247,7 +247,7 @@ TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
 
 TEST_F(GameItemsTest, SkillRowsGoOntoTheFirstEmptyEntryOrTheCursor) {
   Items({{9, 3, 70, 0, 0, {{u"Sprint", u""}}, ""}});
-  Receive(zone::kSkillList, zone::AbilityList(1, 2, {9}));  // two skills, the second 9
+  Receive(zone::kSkillList, AbilityListPayload(2, 1, {{9, 1}}));  // two skills, the second 9
   HotBarEntry(0, {5, 1, 0x40});
   game.PutSkillOnHotBar(2, 1, 0x02);
   EXPECT_EQ(game.Data().m_Own.hotBar[1].objectId, 9u);

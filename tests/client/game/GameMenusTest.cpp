@@ -352,7 +352,7 @@ class SocialActionTest : public ::testing::WithParamInterface<SocialActionCase>,
 TEST_P(SocialActionTest, SocialEntriesAskForTheOwnClanOrGuild) {
   const SocialActionCase& c = GetParam();
   Receive(zone::kClanUpdate, zone::ClanUpdate(1, c.guild, static_cast<uint16_t>(c.clan)));
-  Receive(zone::kIgnoreList, zone::IgnoreListPage(0, 1));  // the list window shows the ignore list
+  Receive(ListPage(4, 0, 1));  // the list window shows the ignore list
   ASSERT_EQ(game.Data().m_nListKind, 4);
   Choose(c.menu, c.entry);
   EXPECT_EQ(Sent(), c.sent);
@@ -444,11 +444,11 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   game.OpenTargetPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 3);
   object->handle = nullptr;
-  Receive(zone::kGuildList, zone::GuildListPage(0, 1));
+  Receive(ListPage(12, 0, 1));
   ASSERT_EQ(game.Data().m_nListKind, 12);
   game.OpenListPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 9);
-  Receive(zone::kGuildMemberList, zone::GuildMemberPage(0, 1));
+  Receive(ListPage(13, 0, 1));
   ASSERT_EQ(game.Data().m_nListKind, 13);
   game.OpenListPopupMenu();
   EXPECT_EQ(game.m_Popup.kind, 34);

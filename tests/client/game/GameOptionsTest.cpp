@@ -13,7 +13,7 @@
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "platform/window/Window.h"
-#include "tests/client/harness/ConfigFileStep.h"
+#include "tests/client/harness/StartupFiles.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
 
@@ -128,7 +128,7 @@ TEST_F(OptionsGameTest, RepeatMusicStoresRedrawsTheSoundPageAndOnlyOnRunsTheMusi
 }
 
 TEST_F(OptionsGameTest, ResetSoundOptionsAppliesMusic75Sound100RepeatOffAndRedraws) {
-  LoadSystemConfig(h, game, "RepeatMusic=1\r\n");
+  LoadSystemConfig(game, h, "RepeatMusic=1\r\n");
   ASSERT_EQ(Config().repeatMusic, 1);
   game.ResetSoundOptions();
   EXPECT_EQ(h.Audio().Calls(), (std::vector<std::string>{"SetMusicVolume -700", "SetSoundVolume 0"}));
@@ -277,7 +277,7 @@ TEST_P(DetailPresetTest, PresetAppliesGammaCharactersEnvironmentShadowsViewAndRe
 INSTANTIATE_TEST_SUITE_P(Presets, DetailPresetTest, ::testing::ValuesIn(kDetailPresetCases));
 
 TEST_F(OptionsGameTest, ResetDetailOptionsIsPresetTwo) {
-  LoadSystemConfig(h, game, "Gamma=90\r\nMaxViewDistance=50000\r\n");
+  LoadSystemConfig(game, h, "Gamma=90\r\nMaxViewDistance=50000\r\n");
   ASSERT_EQ(Config().gamma, 90);
   ASSERT_EQ(Config().maxViewDistance, 50000);
   game.ResetDetailOptions();

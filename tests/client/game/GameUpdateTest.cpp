@@ -7,7 +7,7 @@
 
 #include "client/game/Game.h"
 #include "tests/client/harness/GameStepsDouble.h"
-#include "tests/client/harness/ConfigFileStep.h"
+#include "tests/client/harness/StartupFiles.h"
 #include "tests/client/harness/Harness.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST_F(GameUpdateTest, TwoClickUsedEventsKeepTheFlagUntilTheSecondIsCarriedOut) 
 }
 
 TEST_F(GameUpdateTest, AudioResetOfTwentyDipsBothVolumesForHalfASecondOfTicks) {
-  hx::test::LoadSystemConfig(h, game, "SoundVolume=-10000\r\nMusicVolume=-500\r\n");
+  hx::test::LoadSystemConfig(game, h, "SoundVolume=-10000\r\nMusicVolume=-500\r\n");
   ASSERT_EQ(game.Data().m_Config.soundVolume, -10000);
   ASSERT_EQ(game.Data().m_Config.musicVolume, -500);
   game.EventQueue().Post(GAME_EVENT_AUDIO_RESET, 20, 0, 0);
@@ -130,7 +130,7 @@ struct CountdownCase {
 class GameCountdownTest : public ::testing::WithParamInterface<CountdownCase>, public GameUpdateTest {};
 
 TEST_P(GameCountdownTest, ShowsTheRoundedSecondsLeft) {
-  hx::test::LoadSystemConfig(h, game, "NetTimeOutValue=60000\r\n");
+  hx::test::LoadSystemConfig(game, h, "NetTimeOutValue=60000\r\n");
   EnterWorld();
   game.StartCountdown(3);
   h.Clock().Advance(GetParam().elapsed);
@@ -233,7 +233,7 @@ TEST_F(GameUpdateTest, PollingIsCappedPerFrameAndHeldMessagesAreCappedAndCounted
 
 TEST_F(GameUpdateTest, SilenceTimesOutOnlyAfterTheConfiguredTimeSinceEnteringTheWorld) {
   h.Clock().Set(0xFFFFFF00u);  // across the wrap
-  hx::test::LoadSystemConfig(h, game, "NetTimeOutValue=20000\r\n");
+  hx::test::LoadSystemConfig(game, h, "NetTimeOutValue=20000\r\n");
   EnterWorld();
   game.Update(1);
   EXPECT_FALSE(StepsHas("ReturnToMainMenu 0"));

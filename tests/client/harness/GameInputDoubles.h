@@ -23,6 +23,7 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/StartupFiles.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 
@@ -150,17 +151,6 @@ class WindowTree {
   CGUI_Widget m_Root;
 };
 
-// A zone server's message dispatched by a protocol of the game's own (for games whose protocol is
-// a recording double): its handler changes the game as it would in play.
-inline int DispatchWithGameProtocol(CHXO_Game& game, uint16_t id, const std::vector<uint8_t>& payload) {
-  CHXO_GameProtocol protocol(game.Data(), *game.Services().net, *game.Services().clock, game);
-  MsgHeader& m = protocol.RecvMsg();
-  m.id = id;
-  m.length = static_cast<uint16_t>(std::min<size_t>(payload.size(), kMaxMsgLength));
-  std::copy_n(payload.begin(), m.length, m.payload);
-  return protocol.DispatchGameMsg();
-}
-
 // The server's camera command 1 (an orbit of 90 degrees a frame): the follow camera is locked
 // while it plays.
 inline void StartServerCameraOrbit(CHXO_Game& game) {
@@ -186,13 +176,7 @@ class GameSeamTest : public ::testing::Test {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
   // A message of the zone server dispatched by the game's protocol.
-  int ReceiveMessage(uint16_t id, const std::vector<uint8_t>& payload = {}) {
-    MsgHeader& m = game.Protocol()->RecvMsg();
-    m.id = id;
-    m.length = static_cast<uint16_t>(std::min<size_t>(payload.size(), kMaxMsgLength));
-    std::copy_n(payload.begin(), m.length, m.payload);
-    return game.Protocol()->DispatchGameMsg();
-  }
+  int ReceiveMessage(uint16_t id, const std::vector<uint8_t>& payload = {}) { return DeliverGameMsg(game, id, payload); }
 
   GameHarness h;
   RecordingSteps steps;

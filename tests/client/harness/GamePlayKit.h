@@ -16,7 +16,8 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ZoneFeed.h"
+#include "tests/client/harness/StartupFiles.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tools/writers/EntityTableWriter.h"
 
 namespace hx::test {
@@ -72,11 +73,11 @@ class GamePlayKit : public ::testing::Test {
   }
   // A skill or power from the first row of its list (the list as the server sends it) onto the cursor.
   void SkillOnCursor(uint32_t id) {
-    Receive(zone::kSkillList, zone::AbilityList(0, 1, {id}));
+    Receive(zone::kSkillList, AbilityListPayload(1, 0, {{id, 1}}));
     game.PutSkillOnHotBar(1, 1, 0);
   }
   void PowerOnCursor(uint32_t id) {
-    Receive(zone::kPowerList, zone::AbilityList(0, 1, {id}));
+    Receive(zone::kPowerList, AbilityListPayload(1, 0, {{id, 1}}));
     game.PutPowerOnHotBar(1, 1, 0);
   }
   // The cursor as play fills it: an item by the server, a skill or power taken from its list.
@@ -109,10 +110,7 @@ class GamePlayKit : public ::testing::Test {
     EXPECT_EQ(placed.kindFlags, slot.kindFlags) << "hot-bar entry " << entry;
   }
   // The configuration file with `text`, loaded as start-up loads it.
-  void Configure(const std::string& text) {
-    h.Folder().Write("HXConfig.ini", text);
-    game.Data().LoadConfig();
-  }
+  void Configure(const std::string& text) { LoadConfigText(game, h, text); }
   // Interface calls that start with the prefix.
   std::vector<std::string> Ui(const std::string& prefix) {
     std::vector<std::string> out;
@@ -128,6 +126,7 @@ class GamePlayKit : public ::testing::Test {
       game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock, game));
     return zone::Dispatch(*game.Protocol(), id, payload);
   }
+  int Receive(const ZoneMessage& message) { return Receive(message.id, message.payload); }
 
   GameHarness h;
   GameServices services;

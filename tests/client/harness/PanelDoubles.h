@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "client/world/PanelUI.h"
 #include "client/seams/ProtocolSeam.h"
 #include "gui/PageControl.h"
@@ -16,7 +17,8 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 
@@ -115,6 +117,19 @@ class RecordingProtocol : public IHXO_Protocol, public CallLog {
  private:
   uint8_t m_Buffer[1024] = {};
   MsgHeader m_Msg{0, 0, m_Buffer};
+};
+
+// The recording protocol whose dispatch is the game's own protocol: the zone's messages set the
+// game's state as the program does, and the game's requests are recorded as before.
+class DispatchingRecordingProtocol final : public RecordingProtocol {
+ public:
+  explicit DispatchingRecordingProtocol(CHXO_Game& game)
+      : m_Real(game.Data(), *game.Services().net, *game.Services().clock, game) {}
+  MsgHeader& RecvMsg() override { return m_Real.RecvMsg(); }
+  int DispatchGameMsg() override { return m_Real.DispatchGameMsg(); }
+
+ private:
+  CHXO_GameProtocol m_Real;
 };
 
 // Records the widget writes; windows open and close in a table the test can preset.

@@ -35,6 +35,19 @@ inline std::string KeyBindingName(int32_t binding) {
   return "";
 }
 
+// The options file "HXConfig.ini" of the working folder holding `text`, loaded as the game loads
+// it at start-up.
+inline void LoadConfigText(CHXO_Game& game, GameHarness& h, const std::string& text) {
+  h.Folder().Write("HXConfig.ini", text);
+  game.Data().LoadConfig();
+}
+
+// The options file with only a [System] section of `lines` ("Key=value" lines, each ended by
+// "\r\n").
+inline void LoadSystemConfig(CHXO_Game& game, GameHarness& h, const std::string& lines) {
+  LoadConfigText(game, h, "[System]\r\n" + lines);
+}
+
 // The options file "HXConfig.ini" of the working folder, written with these key bindings (every
 // other binding on no key) and [System] values, then loaded as the game loads it at start-up.
 inline void LoadOptions(CHXO_Game& game, GameHarness& h, const std::vector<std::pair<int32_t, int32_t>>& keys,
@@ -49,8 +62,7 @@ inline void LoadOptions(CHXO_Game& game, GameHarness& h, const std::vector<std::
     bindings.keys.emplace_back(name, std::to_string(key));
   }
   system.emplace_back("MovedDataFiles", "2");
-  h.Folder().Write("HXConfig.ini", IniText({bindings, IniSection{"System", std::move(system)}}));
-  game.Data().LoadConfig();
+  LoadConfigText(game, h, IniText({bindings, IniSection{"System", std::move(system)}}));
 }
 
 // The loading screen's file with `images` pictures (textures by name only), loaded as at start-up.

@@ -16,7 +16,8 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 

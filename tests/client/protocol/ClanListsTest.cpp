@@ -378,10 +378,6 @@ INSTANTIATE_TEST_SUITE_P(Offers, OfferTest, ::testing::ValuesIn(kOffers),
 
 // ---- Clan update, guild creation, treasury ----
 
-std::vector<uint8_t> ClanUpdate(uint32_t id, uint32_t guild, uint16_t str, uint16_t r, uint8_t flags) {
-  return PayloadBuilder(16).Put(0, id).Put(4, guild).Put(8, str).Put(10, r).Put<uint8_t>(12, flags).Bytes();
-}
-
 struct UpdateCase {
   const char* name;
   uint32_t guild;
@@ -409,7 +405,7 @@ TEST_P(ClanUpdateTest, OwnUpdateStoresAndTells) {
   f.data.m_dwOwnCharId = 1;
   f.data.m_Allegiance.statusStringId = 8;
   const UpdateCase& c = GetParam();
-  f.Deliver(0xE021, ClanUpdate(1, c.guild, c.str, c.r, c.flags));
+  f.Deliver(zone::kClanUpdate, zone::ClanUpdate(1, c.guild, c.str, c.r, c.flags));
   EXPECT_EQ(Joined(f.host.Calls()), c.calls);
   EXPECT_EQ(f.data.m_Allegiance.clanStringId, c.str);
   EXPECT_EQ(f.data.m_Allegiance.guildId, c.guild);
@@ -423,7 +419,7 @@ TEST(ClanUpdate, OwnGuildTextHeldForAMissingName) {
   f.data.m_dwOwnCharId = 1;
   f.host.expandStatus = 16;
   f.host.expandMissingId = 9;
-  f.Deliver(0xE021, ClanUpdate(1, 9, 55003, 4, 2));
+  f.Deliver(zone::kClanUpdate, zone::ClanUpdate(1, 9, 55003, 4, 2));
   EXPECT_TRUE(f.host.Calls().empty());
   EXPECT_EQ(f.protocol.WaitList().Count(), 1u);
 }
@@ -435,12 +431,12 @@ TEST(ClanUpdate, OtherCharactersTakeTheirTagsOrAreAskedFor) {
   shown->nameTag = 3;
   CharacterRecord* unloaded = f.data.AddCharacter(6);
   unloaded->handle = nullptr;
-  f.Deliver(0xE021, ClanUpdate(5, 9, 55004, 1, 1));
+  f.Deliver(zone::kClanUpdate, zone::ClanUpdate(5, 9, 55004, 1, 1));
   EXPECT_EQ(shown->clanStringId, 55004u);
   EXPECT_EQ(shown->guildId, 9u);
   EXPECT_EQ(shown->nameTag, -1);
-  f.Deliver(0xE021, ClanUpdate(6, 9, 55004, 1, 1));
-  f.Deliver(0xE021, ClanUpdate(7, 9, 55004, 1, 1));  // no record: nothing
+  f.Deliver(zone::kClanUpdate, zone::ClanUpdate(6, 9, 55004, 1, 1));
+  f.Deliver(zone::kClanUpdate, zone::ClanUpdate(7, 9, 55004, 1, 1));  // no record: nothing
   EXPECT_EQ(Joined(f.host.Calls()), Fmt("FreeNameTag 3|UpdateNameTag %u", 5u));
   ASSERT_EQ(f.Sent().size(), 1u);
   EXPECT_EQ(f.Sent()[0].id, 0xC005);  // the unknown-entity request

@@ -5,7 +5,9 @@
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -16,7 +18,7 @@ class GameOffersTest : public ::testing::Test {
   GameOffersTest() : h(false), services(h.Services()), game(&services) {
     game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                          *game.Services().clock, game));
-    EnterSceneAs(game, 1);
+    EnterWorld(game, 1);
   }
   // Sends of the frame after the answer.
   std::vector<SentMessage> AnswerAndRun(bool accept, int answers = 1) {

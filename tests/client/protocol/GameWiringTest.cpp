@@ -10,9 +10,10 @@
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
-#include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
+#include "foundation/FileSystem.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tools/writers/EntityTableWriter.h"
 
@@ -35,7 +36,7 @@ class GameWiringTest : public ::testing::Test {
   }
   // The zone answers the scene entry with the own data (too short to read, which still counts).
   void ZoneAnswersTheEntry() {
-    ASSERT_EQ(Deliver(game, ZoneMessage{0xD012, std::vector<uint8_t>(10, 0)}), 1);
+    ASSERT_EQ(DeliverGameMsg(game, ZoneMessage{0xD012, std::vector<uint8_t>(10, 0)}), 1);
     ASSERT_TRUE(Protocol().m_bPCDataReceived);
   }
 
@@ -274,7 +275,7 @@ TEST_F(GameWiringTest, TradeDisplayAndRelicVaultReachTheInterfaceWidgets) {
 TEST_F(GameWiringTest, AuctionRequestKeepsItsSetForAListOfSetZero) {
   // Two pages of the last list filled rows 0 to 3.
   for (uint32_t first : {1u, 3u})
-    ASSERT_EQ(Deliver(game, ZoneMessage{0x7040, PayloadBuilder(168).Put<uint8_t>(4, 2).Put(96, first + 1).Put(100, first + 2)
+    ASSERT_EQ(DeliverGameMsg(game, ZoneMessage{0x7040, PayloadBuilder(168).Put<uint8_t>(4, 2).Put(96, first + 1).Put(100, first + 2)
                                                     .Put(144, first).Put(148, first + 1).Bytes()}),
               1);
   ASSERT_EQ(game.Items().auction.item[3], 5u);
@@ -334,7 +335,7 @@ class SheetRedrawTest : public ::testing::WithParamInterface<SheetCase>, public 
  protected:
   SheetRedrawTest() {
     game.SetPanelUI(&panels);
-    EnterSceneAs(game, 1);
+    EnterWorld(game, 1);
   }
   ~SheetRedrawTest() override { game.SetPanelUI(nullptr); }
   // The sheet's progress bar is its last widget drawn.

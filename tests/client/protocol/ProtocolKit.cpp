@@ -250,11 +250,7 @@ void TestProtocolHost::ShowTutorialWindow() {
 }
 
 int ProtocolFixture::Deliver(uint16_t id, const std::vector<uint8_t>& payload) {
-  MsgHeader& m = protocol.RecvMsg();
-  m.id = id;
-  m.length = static_cast<uint16_t>(payload.size());
-  if (!payload.empty()) std::memcpy(m.payload, payload.data(), payload.size());
-  return protocol.DispatchGameMsg();
+  return zone::Dispatch(protocol, id, payload);
 }
 
 void ProtocolFixture::SetTarget(uint32_t id) {

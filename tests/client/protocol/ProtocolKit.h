@@ -14,6 +14,7 @@
 #include "client/data/GameEventQueue.h"
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 
@@ -269,22 +270,6 @@ std::vector<std::string> ListRows(CHXO_Data& data);
 
 // Lowercase hex of bytes, two digits each.
 std::string Hex(const std::vector<uint8_t>& bytes);
-
-// A payload written by offset: Put<T>(offset, value) grows the buffer as needed.
-class PayloadBuilder {
- public:
-  explicit PayloadBuilder(size_t size = 0) : m_Bytes(size, 0) {}
-  template <class T>
-  PayloadBuilder& Put(size_t offset, T value) {
-    if (m_Bytes.size() < offset + sizeof(T)) m_Bytes.resize(offset + sizeof(T), 0);
-    std::memcpy(m_Bytes.data() + offset, &value, sizeof(T));
-    return *this;
-  }
-  const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
-
- private:
-  std::vector<uint8_t> m_Bytes;
-};
 
 // A name of at most 20 units written at `offset`.
 void PutName(PayloadBuilder& b, size_t offset, const char* name);

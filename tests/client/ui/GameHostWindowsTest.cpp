@@ -6,7 +6,7 @@
 
 #include "client/protocol/GameProtocol.h"
 #include "tests/client/protocol/ProtocolKit.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
 #include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/ui/GameWindowsFixture.h"
 #include "tools/writers/EntityTableWriter.h"

@@ -19,7 +19,8 @@
 #include "tests/client/harness/FrontEndDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace hx::test {

@@ -7,8 +7,9 @@
 
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class GameListWindowTest : public PanelGameTest {
   }
   // The zone's page of the list of `kind` (no rows); what it draws and asks is forgotten.
   void Page(int32_t kind, uint16_t start, uint16_t total, uint32_t owner = 0) {
-    ASSERT_EQ(Deliver(game, ListPage(kind, start, total, owner)), 1);
+    ASSERT_EQ(DeliverGameMsg(game, ListPage(kind, start, total, owner)), 1);
     ASSERT_EQ(game.Data().m_nListKind, kind);
     Forget();
   }
@@ -113,7 +114,7 @@ TEST_F(GameListWindowTest, AdministratorPagesTheClanItWatches) {
   game.PageClanMemberList(0);
   const std::vector<std::string> asMember = Sends();
   // The own data makes it an administrator; the next page of clan 12 is that clan's.
-  ASSERT_EQ(Deliver(game, OwnData(0x8000)), 1);
+  ASSERT_EQ(DeliverGameMsg(game, OwnData(0x8000)), 1);
   Page(1, 0, 100, 12);
   EXPECT_EQ(game.Data().m_dwListOwnerId, 12u);
   game.PageClanMemberList(0);
@@ -183,7 +184,7 @@ TEST_P(GuildStepTest, GuildMembersStepByTenWithoutMarkingAPage) {
   const GuildStepCase& c = GetParam();
   Page(13, 0, static_cast<uint16_t>(c.total), 5);
   if (c.clan != 0) {
-    ASSERT_EQ(Deliver(game, ClanUpdate(1, static_cast<uint16_t>(c.clan))), 1);
+    ASSERT_EQ(DeliverGameMsg(game, zone::kClanUpdate, zone::ClanUpdate(1, 0, static_cast<uint16_t>(c.clan))), 1);
   }
   // The position the player paged forward to, ten members a page.
   while (game.Panels().listPosition < c.position) {
@@ -226,7 +227,7 @@ const StoryCase kStoryCases[] = {{10, 50, 1, {}}, {30, 50, 1, {"SendStoryQuestRe
                                  {22, 45, 0, {"SendStoryQuestRequest 44"}}, {22, 50, 1, {"SendStoryQuestRequest 0"}}};
 class StoryTest : public ::testing::WithParamInterface<StoryCase>, public GameListWindowTest {};
 TEST_P(StoryTest, JournalPagesOnlyWithinItsCount) {
-  ASSERT_EQ(Deliver(game, StoryQuestPage(static_cast<uint16_t>(GetParam().start), static_cast<uint16_t>(GetParam().count))),
+  ASSERT_EQ(DeliverGameMsg(game, StoryQuestPage(static_cast<uint16_t>(GetParam().start), static_cast<uint16_t>(GetParam().count))),
             1);
   Forget();
   game.PageStoryQuests(GetParam().back);
@@ -256,7 +257,7 @@ TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
 TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
   // The scene entry without a player-data file gives window 1 every channel; the player then
   // turns off the channels of bits 0 and 9.
-  EnterSceneAs(game, 1);
+  EnterWorld(game, 1);
   const uint32_t& word = game.Data().m_ChatFilters[0];
   ASSERT_EQ(word, 0xFFFFFFFFu);
   game.OpenChatFilters(0);  // chat window 1

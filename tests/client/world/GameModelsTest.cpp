@@ -13,7 +13,6 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
-#include "tests/client/harness/OwnMotionMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
@@ -135,7 +134,7 @@ TEST_P(OwnDeathTest, DeathShowsTheRespawnBoxOrTheInformationText) {
   WindowTree windows(game, {1146});
   SwitchOnGameOptions(game, GetParam().options);
   ASSERT_EQ(game.Data().m_Config.optionFlags & 0x0Eu, GetParam().options);
-  ReceiveMessage(kMsgStance, StancePayload(kOwn, 0, 2));  // the stance to come back to
+  ReceiveMessage(zone::kStance, StancePayload(kOwn, 0, 2));  // the stance to come back to
   ASSERT_EQ(game.Data().m_Own.stance, 2);
   h.Ui().ClearCalls();
   game.SetAttackMode(2);
@@ -370,7 +369,7 @@ class OwnWeaponTest : public ::testing::WithParamInterface<WeaponCase>, public G
 TEST_P(OwnWeaponTest, WeaponEmptiesItsPointsAndSetsTheCursor) {
   const WeaponCase& c = GetParam();
   game.SetAttackMode(2);
-  ReceiveMessage(kMsgWeapon, WeaponPayload(kOwn, 77));  // the zone draws weapon 77
+  ReceiveMessage(zone::kWeapon, WeaponPayload(kOwn, 77));  // the zone draws weapon 77
   ASSERT_EQ(game.m_OwnEntity.drawnWeapon, 77u);
   ASSERT_EQ(game.m_Control.weaponDrawn, 1);
   ClearAll();
@@ -482,7 +481,7 @@ TEST_F(GameModelsTest, ResetPCStatePlaysIdleSixSecondsBackWhenResting) {
   struct Case { int32_t rest; bool idles; };
   for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{0, false}}) {
     DeliverEntityState(game, kOwn, static_cast<uint8_t>(c.rest));
-    ReceiveMessage(kMsgStance, StancePayload(kOwn, 0, 5));
+    ReceiveMessage(zone::kStance, StancePayload(kOwn, 0, 5));
     ASSERT_EQ(game.Data().m_Own.stance, 5);
     models.ClearCalls();
     game.ResetPCState();

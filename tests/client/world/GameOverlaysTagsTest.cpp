@@ -18,7 +18,8 @@
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "tests/common/FontFileWriter.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -54,7 +55,7 @@ class GameOverlaysTagsTest : public RendererFixture {
     ASSERT_EQ(game->Radar().Init("map.tga", kMap, nullptr), 1);
     game->GameRenderer().SetRenderer(&renderer);
     ASSERT_EQ(game->GameRenderer().LoadFont(), platform::S_OK);
-    EnterSceneAs(*game, kOwn);
+    EnterWorld(*game, kOwn);
     ASSERT_NE(game->Data().FindCharacter(kOwn), nullptr);
     w.bounds.radius = 10.0f;
     h.Clock().Set(100000);

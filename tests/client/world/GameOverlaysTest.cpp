@@ -6,7 +6,9 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/harness/ModelsDouble.h"
 
 namespace hx::test {
@@ -140,7 +142,7 @@ TEST_F(GameEntityRemovalTest, ObjectsGoAtOnceAndUnknownIdsAreReportedAsNothing) 
 
 TEST_F(GameEntityRemovalTest, UpkeepForgetsFarAndSilentCharactersOnly) {
   h.Clock().Set(100000);
-  EnterSceneAs(game, 0x10000001);
+  EnterWorld(game, 0x10000001);
   Character(0x10000001, 0, 0, true);  // the own record is never forgotten
   struct Case { uint32_t id; float x; uint32_t heard; bool model; bool kept; };
   const Case cases[] = {
@@ -176,7 +178,7 @@ class GameLandmarkTest : public GameOverlaysTest {
                      "LandMarkStringID2=502\r\nLandMarkX2=200\r\nLandMarkZ2=0\r\nLandMarkRadius2=100\r\n"
                      "LandMarkStringID3=0\r\nLandMarkX3=900\r\nLandMarkZ3=0\r\nLandMarkRadius3=50\r\n"
                      "LandMarkStringID4=504\r\nLandMarkX4=900\r\nLandMarkZ4=0\r\nLandMarkRadius4=50\r\n");
-    EnterSceneAs(game, 0x10000001, 1, -500.0f);
+    EnterWorld(game, 0x10000001, {.sceneId = 1, .x = -500.0f});
     ASSERT_EQ(game.Data().LoadLandmarks(1), 1);  // as the scene load does after the entry
     own = game.Data().FindCharacter(0x10000001);
     ASSERT_NE(own, nullptr);

@@ -4,7 +4,8 @@
 
 #include "client/game/GameUIOps.h"
 #include "tests/client/harness/PanelDoubles.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
 namespace {

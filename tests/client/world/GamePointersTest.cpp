@@ -9,7 +9,8 @@
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class GamePointersTest : public PanelGameTest {
     ui.rects[892] = {100, 100, 200, 200};
     game.Radar().GetQuadCorners(100, 100, 100, 100);
     game.MapMarkers().GetQuadCorners(100, 100, 100, 100);
-    DeliverZoneOk(game, 7, 1);
+    DeliverZoneOk(game, SceneEntry{7, 1, 0, 0.0f, 0.0f, 0.0f, 0.0f});
     ui.ClearCalls();
   }
   CharacterRecord* Character(uint32_t id, float x, float z) {

@@ -8,7 +8,8 @@
 #include "client/game/Game.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/PanelDoubles.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tools/writers/EntityTableWriter.h"
 
 namespace {

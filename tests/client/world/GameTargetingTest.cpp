@@ -7,9 +7,9 @@
 #include "client/game/Game.h"
 #include "engine/world/GOManager.h"
 #include "tests/client/harness/GameInputDoubles.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
 #include "tests/client/harness/PanelDoubles.h"
-#include "tests/client/harness/PanelMessages.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/common/ModelFiles.h"
 #include "tools/writers/CharacterWriters.h"
 

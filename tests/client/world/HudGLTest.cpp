@@ -13,6 +13,8 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/StripProjectGL.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 using namespace platform::gfx;
 
@@ -33,7 +35,7 @@ constexpr int kDialX = 32, kDialY = 32, kOut = 16;
 
 struct HudCase {
   const char* name;
-  uint64_t hp, maxHp, chi, maxChi;
+  uint16_t hp, maxHp, chi, maxChi;
   uint8_t gauge;
   float gameSeconds;
   float facing;  // radians
@@ -123,16 +125,18 @@ class HudCompassGLTest : public HudGLTest {
   HudCompassGLTest() { compass = true; }
 };
 
-// Sets the sheet, the clock and the facing and runs the display's updates.
+// The scene entry facing the case's way, the zone's attributes (hit and chi points), level gauge
+// and time, then the display's updates.
 void Update(CHXO_Game& game, const HudCase& c) {
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.hitPoints = static_cast<uint32_t>(c.hp);
-  sheet.maxHitPoints = static_cast<uint32_t>(c.maxHp);
-  sheet.chiPoints = static_cast<uint32_t>(c.chi);
-  sheet.maxChiPoints = static_cast<uint32_t>(c.maxChi);
-  sheet.levelGauge = c.gauge;
+  EnterWorld(game, 1, {.facing = c.facing});
+  CharAttributesFixture attributes;
+  attributes.hitPoints = static_cast<uint16_t>(c.hp);
+  attributes.maxHitPoints = static_cast<uint16_t>(c.maxHp);
+  attributes.chiPoints = static_cast<uint16_t>(c.chi);
+  attributes.maxChiPoints = static_cast<uint16_t>(c.maxChi);
+  DeliverCharAttributes(game, attributes);
+  DispatchWithGameProtocol(game, 0x202E, {c.gauge});  // the level gauge
   game.SetGameTime(c.gameSeconds / 3600.0f, 0.0f);  // what the server's time message does
-  game.m_World.facing = c.facing;
   game.UpdateHudBars(0);
   game.UpdateClock();
   for (int i = 0; i < c.updates; ++i) game.UpdateCompass(c.step);

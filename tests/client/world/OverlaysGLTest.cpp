@@ -15,7 +15,9 @@
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
-#include "tests/client/harness/ListAndEntrySteps.h"
+#include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/harness/ModelsDouble.h"
 #include "tests/common/FontFileWriter.h"
 #include "tests/common/ImageFileWriters.h"
@@ -64,7 +66,7 @@ class OverlaysGLTest : public RendererFixture {
     game->SetCharacterModels(&models);
     game->GameRenderer().SetRenderer(&renderer);
     ASSERT_EQ(game->GameRenderer().LoadFont(), platform::S_OK);
-    EnterSceneAs(*game, kOwn);
+    EnterWorld(*game, kOwn);
     own = game->Data().FindCharacter(kOwn);
     npc = game->Data().AddCharacter(kNpc);
     npc->loadState = 2;

@@ -19,7 +19,6 @@
 #include "tests/client/harness/ModelsDouble.h"
 #include "foundation/FileSystem.h"
 #include "tools/writers/EntityTableWriter.h"
-#include "tests/client/harness/OwnMotionMessages.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace {
@@ -219,9 +218,9 @@ class SceneEntryTest : public ::testing::Test {
   void ZoneSetsOwnState(uint8_t state) { Zone(0x1002, hx::test::EntityStatePayload(1001, state, 0)); }
   // The zone's own movement modes: the allowed one, the current one, and a sprint whose rate
   // times five is the run speed.
-  void ZoneAllowsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedAllowed, {mode}); }
-  void ZoneSetsSpeed(uint8_t mode) { Zone(hx::test::kMsgMoveSpeedCurrent, {mode}); }
-  void ZoneBeginsSprint(uint8_t rate) { Zone(hx::test::kMsgBeginSprint, {rate}); }
+  void ZoneAllowsSpeed(uint8_t mode) { Zone(hx::test::zone::kMoveSpeedAllowed, {mode}); }
+  void ZoneSetsSpeed(uint8_t mode) { Zone(hx::test::zone::kMoveSpeedCurrent, {mode}); }
+  void ZoneBeginsSprint(uint8_t rate) { Zone(hx::test::zone::kBeginSprint, {rate}); }
   uint8_t CurrentSpeed() { return game.Data().m_Own.moveMode; }
   uint8_t AllowedSpeed() { return game.Data().m_Own.sheet.allowedMoveMode; }
   // The auto-run key switched until auto-run is `on`.
@@ -229,16 +228,11 @@ class SceneEntryTest : public ::testing::Test {
     if ((game.m_Control.autoRun != 0) != on) game.ToggleAutoRun();
     ASSERT_EQ(game.m_Control.autoRun != 0, on);
   }
-  // The zone's record of the scene to load (MSG_NET_ZONE_OK): input waits for the scene.
-  void ZoneOk(const SceneEntry& e) {
-    uint8_t record[28] = {};
-    platform::StoreU32LE(record, e.sceneId);
-    platform::StoreU32LE(record + 4, e.characterId);
-    platform::StoreU32LE(record + 8, e.modelId);
-    const float floats[4] = {e.x, e.y, e.z, e.facing};
-    std::memcpy(record + 12, floats, sizeof floats);
-    MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
-    game.OnZoneOk(zoneOk);
+  // The mouse-look key pressed until mouse-look is `on`.
+  void MouseLook(bool on) {
+    for (int press = 0; press < 2 && (game.m_Control.mouseLook != 0) != on; ++press)
+      game.OnKeyUp(&game.Engine().InputForwarder(), game.Data().m_Config.keys[kKeyMLook]);
+    ASSERT_EQ(game.m_Control.mouseLook != 0, on);
   }
   void EnterFirst() {
     SceneEntry e = Entry(5);
@@ -284,7 +278,7 @@ void MoveDestination(CHXO_Game& game, const CBRG_Vector3& point) {
 
 TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
   SceneEntry e = Entry(5);
-  ZoneOk(e);
+  hx::test::DeliverZoneOk(game, e);
   ASSERT_EQ(game.FrontEnd().inputReady, 0);
   game.LoadScene(&e);
   const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
@@ -362,9 +356,7 @@ TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoade
   EnterFirst();
   game.Data().LoadConfig();  // the default bindings: the inventory on I
   ASSERT_EQ(game.Data().m_Config.keys[kKeyInventoryScreen], 'I');
-  uint8_t record[28] = {6, 0, 0, 0, 0xE9, 0x03, 0, 0, 0x22};
-  MsgHeader zoneOk{MSG_NET_ZONE_OK, sizeof record, record};
-  game.OnZoneOk(zoneOk);
+  hx::test::DeliverZoneOk(game, SceneEntry{6, 1001, 0x22, 0.0f, 0.0f, 0.0f, 0.0f});
   const auto flashes = [&] {
     h.Ui().ClearCalls();
     game.OnKeyUp(&game.Engine().InputForwarder(), 'I');
@@ -416,7 +408,7 @@ TEST_F(SceneEntryTest, SameSceneKeepsSceneAndInterfaceAndPlacesTheCharacter) {
 class SceneLoadResetTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
 TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EnterFirst();
-  Zone(hx::test::kMsgStance, hx::test::StancePayload(1001, 12, 3));
+  Zone(hx::test::zone::kStance, hx::test::StancePayload(1001, 12, 3));
   ASSERT_EQ(game.Data().m_Own.stance, 3);
   ASSERT_EQ(game.m_OwnEntity.drawnWeapon, 12u);
   ASSERT_EQ(game.m_Control.weaponDrawn, 1);
@@ -470,7 +462,7 @@ class AreaMusicTest : public ::testing::WithParamInterface<AreaMusicCase>, publi
 TEST_P(AreaMusicTest, TheAreaTrackIsTheMusicAreaAtTheOwnPlaceElseTheScenes) {
   const AreaMusicCase& c = GetParam();
   EnterFirst();
-  if (c.weaponDrawn) Zone(hx::test::kMsgWeapon, hx::test::WeaponPayload(1001, 12));
+  if (c.weaponDrawn) Zone(hx::test::zone::kWeapon, hx::test::WeaponPayload(1001, 12));
   ASSERT_EQ(game.m_Control.weaponDrawn, c.weaponDrawn);
   uint32_t kind = 0, value = 0, param = 0;
   for (int i = 0; i < 8; ++i) game.EventQueue().Take(&kind, &value, &param);  // the entry's music
@@ -714,7 +706,7 @@ class SceneFailureTest : public ::testing::WithParamInterface<FailCase>, public 
 TEST_P(SceneFailureTest, LeavesForTheTitleWithItsTextAndInputBack) {
   const FailCase& c = GetParam();
   if (c.inWorld) EnterFirst();
-  ZoneOk(Entry(c.scene, 0x22, c.x));
+  hx::test::DeliverZoneOk(game, Entry(c.scene, 0x22, c.x));
   ASSERT_EQ(game.FrontEnd().inputReady, 0);
   engine.loadResult = c.engineResult;
   world.createOk = c.characterOk;
@@ -1673,9 +1665,8 @@ class CameraKeyTest : public ::testing::WithParamInterface<CameraKeyCase>, publi
 TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
   const CameraKeyCase& c = GetParam();
   EnterFirst();
-  // The view mode key sets the free view with mouse-look and no key sets the view mode back, so
-  // mouse-look in the camera's own view is reached by no key; set by hand
-  game.m_Control.mouseLook = 1;
+  game.Data().LoadConfig();  // the default bindings: mouse-look on M
+  MouseLook(true);
   // The cursor rests at the edge: a move there, then one that stays.
   static const int32_t kEdgePlaces[5][2] = {{400, 300}, {1, 300}, {400, 1}, {799, 300}, {400, 599}};
   CBRG_InputHandler* input = &game.Engine().InputForwarder();
@@ -1683,8 +1674,7 @@ TEST_P(CameraKeyTest, EdgeKeysTurnAndTiltTheCameraByTheFrameTime) {
   game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
   game.OnMouseMove(input, kEdgePlaces[c.edge][0], kEdgePlaces[c.edge][1]);
   ASSERT_EQ(game.m_nScreenEdge, c.edge);
-  // mouse-look switched off again by hand, as above
-  game.m_Control.mouseLook = c.mouseLook;
+  MouseLook(c.mouseLook != 0);
   world.SetCameraYaw(0.0f);
   world.SetCameraPitch(c.pitch);
   game.UpdateCameraKeys(c.seconds);
