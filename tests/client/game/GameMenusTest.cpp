@@ -113,12 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, GoldAmountTest,
                                            AmountCase{nullptr, 0}));
 
 TEST_F(GameMoneyTest, RaisesPastThePageCountSendNothing) {
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.skillCount = 2;
-  sheet.skills[0].id = 3;
-  sheet.skills[1].id = 0;
-  sheet.powerCount = 1000;  // more than the list holds
-  sheet.powers[0].id = 8;
+  Receive(zone::kSkillList, AbilityListPayload(2, 0, {{3, 1}}));     // two skills, the second empty
+  Receive(zone::kPowerList, AbilityListPayload(1000, 0, {{8, 1}}));  // more than the list holds
   game.RaiseSkill(2);
   game.RaiseSkill(1);  // empty entry
   game.RaiseSkill(-1);
@@ -134,9 +130,9 @@ TEST_F(GameMoneyTest, RaisesPastThePageCountSendNothing) {
 }
 
 TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
-  OwnCharacterSheet& sheet = game.Data().m_Own.sheet;
-  sheet.skillCount = 10;
-  for (uint32_t i = 0; i < 10; ++i) sheet.skills[i].id = 20 + i;
+  std::vector<std::pair<uint32_t, uint8_t>> skills;
+  for (uint32_t i = 0; i < 10; ++i) skills.emplace_back(20 + i, 1);
+  Receive(zone::kSkillList, AbilityListPayload(10, 0, skills));
   game.Panels().firstSkill = 7;
   game.RaiseSkill(1);
   game.RaiseSkill(3);  // row 10: past the list

@@ -288,12 +288,11 @@ TEST_F(OptionsGameTest, ResetDetailOptionsIsPresetTwo) {
 }
 
 TEST_F(OptionsGameTest, SceneDetailStepAppliesTheStoredDetailBytesDistanceAndGamma) {
-  GameConfig& c = game.Data().m_Config;
-  c.pcDetailValue = 0;
-  c.shadowDetailValue = 1;
-  c.environmentDetailValue = 3;
-  c.maxViewDistance = 40000;
-  c.gamma = 70;
+  LoadSystemConfig(game, h,
+                   "PCDetailValue=0\r\nShadowDetailValue=1\r\nEnvironmentDetailValue=3\r\nMaxViewDistance=40000\r\n"
+                   "Gamma=70\r\n");
+  h.Engine().ClearCalls();
+  world.ClearCalls();
   game.ApplyDetailSettings();
   EXPECT_EQ(h.Engine().Calls(), (std::vector<std::string>{Whole(82, 2), Whole(81, 30), Real(80, 2000.0f),
                                                            Whole(83, 1), Whole(84, 0), Whole(88, 1), Whole(89, 2)}));
@@ -314,6 +313,8 @@ const StoredBytesCase kStoredBytesCases[] = {
 class StoredDetailBytesTest : public ::testing::WithParamInterface<StoredBytesCase>, public OptionsGameTest {};
 TEST_P(StoredDetailBytesTest, SceneDetailStepIgnoresStoredBytesOutOfRange) {
   const StoredBytesCase& c = GetParam();
+  // the file's load limits the shadow byte to 2, so a shadow byte out of range never comes from it;
+  // the step's own check is shown on bytes set by hand
   GameConfig& config = game.Data().m_Config;
   config.pcDetailValue = c.character;
   config.shadowDetailValue = c.shadow;
