@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/harness/PlayerSteps.h"
 #include "tests/client/harness/TextAreasGLFixture.h"
 
 using namespace platform::gfx;
@@ -20,6 +21,8 @@ class ChatCommandsGLTest : public TextAreasGLFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartWithAreas({{kSystemList, 2, 2, 61, 21}, {kChatList, 2, 34, 61, 53}}));
+    // the system list's saved open state reaches the configuration only from the per-character
+    // interface file, which this fixture does not write; set by hand
     game->Data().m_Config.windowOpen[0] = 0;
   }
   void Type(const std::u16string& line) { game->PreprocessChatCommand(line.data(), static_cast<int32_t>(line.size())); }
@@ -40,8 +43,13 @@ TEST_F(ChatCommandsGLTest, RepliesShowInMagentaInTheSystemList) {
 }
 
 TEST_F(ChatCommandsGLTest, ChannelRefillsTheChatListFromTheQueue) {
-  game->Data().m_ChatFilters[0] = 1;
-  game->Data().m_ChatFilters[3] = 8;
+  // The filter window's rows as the player ticks them: the first tab without type 8, the fourth
+  // without type 1.
+  const uint32_t* words = game->Data().m_ChatFilters;
+  game->OpenChatFilters(0);
+  ToggleFiltersTo(*game, words[0], (words[0] | 1u) & ~8u);
+  game->OpenChatFilters(3);
+  ToggleFiltersTo(*game, words[3], (words[3] | 8u) & ~1u);
   game->ChatQueue().Push(u"HHHH HHHH", 9, 1, u"Al: ", 4, kGreen);
   game->ChatQueue().Push(u"HHHH", 4, 8, u"Bo: ", 4, kMagenta);
   std::vector<D3DCOLOR> pixels = Frame();
