@@ -514,13 +514,8 @@ INSTANTIATE_TEST_SUITE_P(States, RespawnTest,
 // ---- The awaited quest ----------------------------------------------------------------------------
 
 TEST_F(MotdGame, TheAwaitedQuestsTitleAndKindComeFromItsStoryEntryUntilCleared) {
-  QuestJournalData& j = game.Data().m_Journal;
-  j.storyIds[0] = 5;
-  j.storyTextIds[0] = 400;
-  j.storyColours[0] = 1;
-  j.storyIds[3] = 7;
-  j.storyTextIds[3] = 500;
-  j.storyColours[3] = 2;
+  const ZoneMessage page = StoryQuestPage(0, 4, {{5, 400, 1}, {6, 401, 1}, {8, 402, 1}, {7, 500, 2}});
+  Deliver(page.id, page.payload);
   uint32_t title = 0, kind = 0;
   EXPECT_FALSE(game.PendingQuestTitle(&title, &kind));
   game.SetAwaitedQuest(7);
@@ -535,10 +530,8 @@ TEST_F(MotdGame, TheAwaitedQuestsTitleAndKindComeFromItsStoryEntryUntilCleared) 
 }
 
 TEST_F(MotdGame, AQuestTextOfType241IsHeadedOnceByTheAwaitedQuestsTitle) {
-  QuestJournalData& j = game.Data().m_Journal;
-  j.storyIds[0] = 7;
-  j.storyTextIds[0] = 500;
-  j.storyColours[0] = 3;
+  const ZoneMessage page = StoryQuestPage(0, 1, {{7, 500, 3}});
+  Deliver(page.id, page.payload);
   game.SetAwaitedQuest(7);
   // A text without arguments (0x800D): text id, then the type.
   const std::vector<uint8_t> text = PayloadBuilder(4).Put<uint16_t>(0, 900).Put<uint8_t>(2, 241).Bytes();

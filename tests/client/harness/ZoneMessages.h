@@ -160,9 +160,19 @@ inline ZoneMessage ListPage(int32_t kind, uint16_t start, uint16_t total, uint32
   return {f.id, p.Bytes()};
 }
 
-// The journal's story-quest page: its start and the number of story quests.
-inline ZoneMessage StoryQuestPage(uint16_t start, uint16_t total) {
-  return {0xD01D, PayloadBuilder(114).Put(0, total).Put(2, start).Bytes()};
+// A story quest of the journal's page: its id, title text and colour.
+struct StoryQuestRow {
+  uint16_t id, textId;
+  uint8_t colour;
+};
+// The journal's story-quest page: its start, the number of story quests and its rows
+// (twenty-two at most).
+inline ZoneMessage StoryQuestPage(uint16_t start, uint16_t total, const std::vector<StoryQuestRow>& rows = {}) {
+  PayloadBuilder p(114);
+  p.Put(0, total).Put(2, start);
+  for (size_t i = 0; i < rows.size() && i < 22; ++i)
+    p.Put(4 + 2 * i, rows[i].id).Put(48 + 2 * i, rows[i].textId).Put(92 + i, rows[i].colour);
+  return {0xD01D, p.Bytes()};
 }
 
 // The own character's data (its flags word; everything else empty).

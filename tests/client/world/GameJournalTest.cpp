@@ -7,6 +7,7 @@
 #include "client/game/Game.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/ZoneMessages.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ using namespace hx::test;
 
 class GameJournalTest : public PanelGameTest {
  protected:
+  // The war diary message gives every record of a list the same flag, and these lists mix them;
+  // set by hand
   void Diary(uint32_t i, WarDiaryRecord r) { game.Data().m_Journal.diary[i] = r; }
   std::vector<std::string> Appends() const {
     std::vector<std::string> out;
@@ -109,17 +112,21 @@ class JournalModeTest : public ::testing::WithParamInterface<ModeCase>, public G
 
 TEST_P(JournalModeTest, FillsTheTextAreaByMode) {
   const ModeCase& c = GetParam();
-  QuestJournalData& j = game.Data().m_Journal;
   if (c.filled) {
-    Diary(0, WarDiaryRecord{2, 3, 5, 1, 2, 1});
-    j.dynamicQuests[0] = 900;
-    for (uint32_t a = 0; a < 5; ++a) j.dynamicArgs[0][a] = a + 1;
-    j.storyStart = 20;
-    j.storyTotal = 40;
-    for (uint32_t i = 0; i < 4; ++i) {
-      j.storyTextIds[i] = 700 + i;
-      j.storyColours[i] = static_cast<uint8_t>(i + 1);
-    }
+    // The zone's war diary of one record (flagged), its dynamic quests (quest 900 with the arguments 1 to 5) and a story page of four
+    // from row 20 of 40.
+    DispatchWithGameProtocol(game, 0xD025,
+                             PayloadBuilder(148).Put<uint8_t>(0, 1).Put(4, 2u).Put(44, 3u).Put(84, 5u)
+                                 .Put<uint8_t>(124, 1).Put<uint8_t>(134, 2).Put<uint8_t>(144, 1).Bytes());
+    PayloadBuilder quests(156);
+    quests.Put<uint16_t>(0, 900);
+    for (uint32_t a = 0; a < 5; ++a) quests.Put(16 + 4 * a, a + 1);
+    DispatchWithGameProtocol(game, 0xD01B, quests.Bytes());
+    std::vector<StoryQuestRow> rows;
+    for (uint16_t i = 0; i < 4; ++i) rows.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(700 + i), static_cast<uint8_t>(i + 1)});
+    const ZoneMessage page = StoryQuestPage(20, 40, rows);
+    DispatchWithGameProtocol(game, page.id, page.payload);
+    ui.ClearCalls();
   }
   game.RefreshJournalWindow(c.mode);
   EXPECT_EQ(ui.Calls()[0], "Clear 623");
