@@ -291,19 +291,16 @@ class PreviewTest : public CreationTest {
   static uint32_t Word(uint32_t head, uint32_t body, uint32_t hair) {
     return PackAppearance(Appearance{2, head, 1, body, 2, 3, hair});
   }
+  // The server's character list of one character with these looks, which shows its first slot.
   void ShowSlot(uint32_t appearance, uint32_t weapons, uint32_t equipment5) {
-    CharSlot& s = game.FrontEnd().slots[0];
-    s = CharSlot{};
-    s.name[0] = u'A';
-    s.nameLength = 1;
-    s.appearance = appearance;
-    s.weapons = weapons;
-    s.pose = 6;
-    s.equipment[4] = equipment5;
-    game.FrontEnd().rowCount = 1;
-    game.FrontEnd().newCharRow = -1;
+    hx::data::CharListEntry entry;
+    entry.name = u"A";
+    entry.appearance = appearance;
+    entry.weapons = weapons;
+    entry.pose = 6;
+    entry.equipment[4] = equipment5;
     previews.ClearCalls();
-    game.ShowCharSlot(1);
+    Deliver(MSG_CHAR_LIST, hx::data::CharListPayload({entry}, 1, 1));
   }
 };
 
