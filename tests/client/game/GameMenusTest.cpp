@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "client/game/GamePlay.h"
+#include "client/game/GameUIOps.h"
 #include "engine/world/GOManager.h"
 #include "engine/world/SceneNode.h"
 #include "tests/client/harness/GamePlayKit.h"
@@ -133,7 +134,7 @@ TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
   std::vector<std::pair<uint32_t, uint8_t>> skills;
   for (uint32_t i = 0; i < 10; ++i) skills.emplace_back(20 + i, 1);
   Receive(zone::kSkillList, AbilityListPayload(10, 0, skills));
-  game.Panels().firstSkill = 7;
+  CHXO_GameUIOps(game).SetSkillListPage(7);  // the skill window's page
   game.RaiseSkill(1);
   game.RaiseSkill(3);  // row 10: past the list
   ASSERT_EQ(h.Net().Sent().size(), 1u);
