@@ -22,10 +22,14 @@ sorted into a read or a write:
 
 A member of record type (or an array of records) is followed as a path of its own beside its
 type's members: it is read when anything is read through it, written when anything is written
-through it, it is copied into, or a non-const reference or pointer to it is taken. Members are
-known by their declaration, so `a.slots[i].id` and `b.slots[i].id` are one member `Slot::id`;
-without the path, a record member only ever cleared would pass as soon as its type's members
-are written through another member of the same type.
+through it, it is copied into, or a non-const reference or pointer to it is taken. Without it,
+a record member only ever cleared would pass as soon as its type's members are written through
+another member of the same type. Each use also carries the chain of state members it reaches its
+member through (`a.slots[i].id`: a, slots, id), as far back as the expression names them; a
+reference or pointer member, a local reference or `this` starts a chain whose holder is not
+known. A chain read is written by a write whose chain may name the same place (one chain ends
+the other) or by a whole write of a record member on it; one read only where its member is
+written through other chains is reported by its chain (`State::a.slots.id`).
 
 A reset puts the value a member starts with back and is not a write:
   - any write inside a constructor, a destructor or a function named Reset... that takes no
@@ -111,9 +115,10 @@ FILLS = {"memset": 1, "fill": 2, "fill_n": 2}
 READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
 # A member of record type handed whole to the program's own code (a reference, a pointer, a
 # method) has its members seen where that code uses them; the member itself counts as written
-# when the reference is non-const (BOUND) and as read when it is const (VIEW), and so do the
-# members of record type it holds: the check follows each such member as a path of its own.
-BOUND, VIEW = WRITE, READ
+# when the reference is non-const (BOUND: a write wherever it is bound, a constructor too, as
+# the writes it stands for happen through the reference later) and as read when it is const
+# (VIEW): the check follows each such member as a path of its own.
+BOUND, VIEW = "bound", READ
 
 
 def load_libclang():
@@ -339,7 +344,7 @@ class Walk:
             usr = self.tracked(cursor.referenced)  # a member initialiser
             if usr:
                 path = os.path.relpath(self.file_of(cursor), self.root)
-                self.uses.add((usr, WRITE, True, False, path, cursor.location.line))
+                self.uses.add((usr, WRITE, True, False, path, cursor.location.line, usr))
         elif kind == K.CALL_EXPR:
             self.whole_records(cursor, function)
         elif kind == K.INIT_LIST_EXPR and function is not None:
@@ -407,7 +412,7 @@ class Walk:
         path = os.path.relpath(self.file_of(cursor), self.root)
         setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
         outcome = WRITE if outcome == CLEAR else outcome
-        self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line))
+        self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line, ""))
 
     def in_setup(self, function):
         if function is None:
@@ -424,7 +429,39 @@ class Walk:
         path = os.path.relpath(self.file_of(cursor), self.root)
         setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
         outcome = WRITE if outcome == CLEAR else outcome
-        self.uses.add((usr, outcome, setup, whole, path, cursor.location.line))
+        self.uses.add((usr, outcome, setup, whole, path, cursor.location.line, self.chain(usr, cursor)))
+
+    def chain(self, usr, cursor):
+        """The members a use reaches its member through, as far back as they are state members
+        named in the expression (a.b[i].c gives a, b, c), joined by "/": where the chain starts
+        at a reference, a pointer or `this`, what holds it is not known."""
+        chain = [usr]
+        base = cursor
+        while True:
+            children = list(base.get_children())
+            if not children:
+                break
+            base = children[0]
+            while True:
+                if base.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.ARRAY_SUBSCRIPT_EXPR):
+                    inner = list(base.get_children())
+                    if not inner or (base.kind != K.ARRAY_SUBSCRIPT_EXPR and len(inner) != 1):
+                        break
+                    base = inner[0]
+                elif base.kind == K.CALL_EXPR and base.spelling == "operator[]":
+                    inner = list(base.get_children())
+                    if not inner:
+                        break
+                    base = inner[0]
+                else:
+                    break
+            if base.kind != K.MEMBER_REF_EXPR or base.type.get_canonical().kind == TK.POINTER:
+                break
+            outer = self.tracked(base.referenced)
+            if not outer or base.referenced.type.get_canonical().kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE):
+                break  # a reference member: what it refers to is not known here
+            chain.insert(0, outer)
+        return "/".join(chain)
 
     def operator_token(self, parent, first):
         """The operator of a binary expression: the first token after its left operand."""
@@ -874,29 +911,79 @@ def within(record, records, fields, seen=None):
     return out
 
 
+def related(a, b):
+    """Two chains that may name the same place: one ends the other."""
+    return a[-len(b):] == b if len(a) >= len(b) else b[-len(a):] == a
+
+
 def unwritten(fields, records, uses):
-    """{name: (read site, setup write site or None)} of the members read and never written. A
-    member of record type is one too: it is read when anything is read through it and written when
-    anything is written through it, so a record member only ever cleared whole is found even when
-    its members' declarations are written through another member of the same type."""
-    read, written, setup = {}, set(), {}
-    for usr, outcome, in_setup, whole, path, line in sorted(uses):
-        record = usr[len("record:"):] if usr.startswith("record:") else fields.get(usr, {}).get("record_type")
-        targets = [usr] if usr in fields else []
-        if whole and record:
-            targets += within(record, records, fields)
-        for target in targets:
-            if outcome == READ:
-                read.setdefault(target, f"{path}:{line}")
-            elif in_setup:
-                setup.setdefault(target, f"{path}:{line}")
-            else:
-                written.add(target)
-    result = {}
-    for usr, where in read.items():
-        if usr in written or usr not in fields:
+    """{name: (read site, setup write site or None)} of the members read and never written.
+
+    A member of record type is one too: it is read when anything is read through it and written
+    when anything is written through it. Each use carries the chain of members it was reached
+    through; a chain read is written by a write whose chain may name the same place (one ends the
+    other), or by a whole write of a record member on its way. So `a.items[i].id` read while only
+    `b.items[i].id` is written is found, named by its chain, though `id` itself is written."""
+    inside = {}
+
+    def within_set(record):
+        if record not in inside:
+            inside[record] = set(within(record, records, fields))
+        return inside[record]
+
+    read, exact, prefix = {}, {}, {}  # target -> {chain: site}, {(chain, setup)}, {(chain, setup)}
+    for usr, outcome, in_setup, whole, path, line, chain in sorted(uses):
+        where = f"{path}:{line}"
+        if usr.startswith("record:"):
+            for target in within(usr[len("record:"):], records, fields):
+                if outcome == READ:
+                    read.setdefault(target, {}).setdefault((target,), where)
+                else:
+                    exact.setdefault(target, {}).setdefault(((target,), in_setup), where)
             continue
-        result[fields[usr]["name"]] = (where, setup.get(usr))
+        if usr not in fields:
+            continue
+        chain = tuple(chain.split("/"))
+        record = fields[usr]["record_type"]
+        targets = [(usr, exact)] + ([(t, prefix) for t in within(record, records, fields)] if whole and record else [])
+        for target, kind in targets:
+            if outcome == READ:
+                read.setdefault(target, {}).setdefault(chain if kind is exact else (target,), where)
+            else:
+                kind.setdefault(target, {}).setdefault((chain, in_setup), where)
+
+    def writes(target, chain, setup):
+        """Whether a write (setup: a reset) reaches the chain read, and where."""
+        for (w, in_setup), where in sorted(exact.get(target, {}).items()):
+            if in_setup == setup and related(chain, w):
+                return where
+        for (p, in_setup), where in sorted(prefix.get(target, {}).items()):
+            if in_setup != setup:
+                continue
+            holder = p[-1]
+            if holder in chain:
+                k = len(chain) - 1 - chain[::-1].index(holder)
+                if related(chain[:k + 1], p):
+                    return where
+            elif chain[0] in within_set(fields[holder]["record_type"]):
+                return where
+        return None
+
+    def name(chain):
+        return ".".join([fields[chain[0]]["name"]] + [fields[u]["name"].rsplit("::", 1)[-1] for u in chain[1:]])
+
+    result = {}
+    for target, chains in read.items():
+        if target not in fields:
+            continue
+        if not any(not s for _, s in exact.get(target, {})) and not any(not s for _, s in prefix.get(target, {})):
+            setup = min([w for (_, s), w in exact.get(target, {}).items() if s] +
+                         [w for (_, s), w in prefix.get(target, {}).items() if s], default=None)
+            result[fields[target]["name"]] = (min(chains.values()), setup)
+            continue
+        for chain, where in sorted(chains.items(), key=lambda c: c[1]):
+            if writes(target, chain, False) is None:
+                result.setdefault(name(chain), (where, writes(target, chain, True)))
     return result
 
 
@@ -936,7 +1023,7 @@ def main():
         return 2
     current = unwritten(fields, records, uses)
     for name in args.why:
-        for usr, outcome, setup, whole, path, line in sorted(uses, key=lambda u: (u[4], u[5])):
+        for usr, outcome, setup, whole, path, line, _ in sorted(uses, key=lambda u: (u[4], u[5])):
             member = fields.get(usr, {}).get("name", usr)
             if member == name or (usr.startswith("record:") and name.startswith(usr)):
                 print(f"{name}: {outcome}{' in setup' if setup else ''}{' (whole)' if whole else ''} at {path}:{line}")

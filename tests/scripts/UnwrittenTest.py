@@ -77,6 +77,9 @@ struct Held { int value; };
 struct ZeroBuilt { int value; int* pointer; };
 struct NonZeroStart { int value = 4; int other; };
 struct ValueBuilt { int value; int other; };
+struct Row { int value; int extra; };
+struct Lists { Row first; Row second; Row* pRow; };
+struct Linked { Row third; };
 struct Extra {
   Offer offer;
   CopiedOffer copiedOffer;
@@ -98,9 +101,12 @@ struct Extra {
   ZeroBuilt zeroBuilt;
   NonZeroStart nonZeroStart;
   ValueBuilt valueBuilt;
+  Lists lists;
+  Linked linked;
   void Clear();
   int Sum() const;
 };
+struct Handler { explicit Handler(Linked& l) : linked(l) {} Linked& linked; };
 """
 
 GAME = """#include "state.h"
@@ -179,12 +185,19 @@ void Change(Extra& e, const CopiedOffer& other, const FromPointer* from, const v
   e.pPointed->value = 1;
   FillHeld(e.held);
   e.valueBuilt = ValueBuilt{2, 0};
+  e.lists.first.value = 1;
+  e.lists.second.extra = 2;
+  e.lists.pRow = &e.lists.first;
+  e.lists.pRow->extra = 4;
 }
+void Handle(Handler& h) { h.linked.third.value = 5; }
+Handler MakeHandler(Extra& e) { return Handler(e.linked); }
 int Extra::Sum() const {
   return offer.partner + offer.items[0].id + offer.items[1].count + copiedOffer.items[0].id + pockets[0].id + pockets[1].count +
          parens.value + braced.value + viaReference.value + viaPointer.value + fromPointer.value + withDefaults.value +
          zeroFilled[0] + arrayZeroed[1] + zeroSlots[0].value + filledSlots[0].value + rawCopied.word + pointed.value + held.value +
-         zeroBuilt.value + nonZeroStart.value + valueBuilt.value;
+         zeroBuilt.value + nonZeroStart.value + valueBuilt.value + lists.second.value + lists.first.extra + lists.first.value +
+         linked.third.value;
 }
 """
 
@@ -259,6 +272,16 @@ CASES = [
     # a record built from values that are not all its members' starting values: written
     ("NonZeroStart::value", False),
     ("ValueBuilt::value", False),
+    # a member reached through a chain of members: read through one chain while its declaration
+    # is written only through another is found by its chain; written through a pointer, whose
+    # holder is not known, it counts as written wherever it is read
+    ("Extra::lists.second.value", True),
+    ("Row::value", False),
+    ("Lists::second", False),
+    ("Row::extra", False),
+    ("Extra::lists.first.extra", False),
+    # written through a reference member: the chain starts after it
+    ("Extra::linked.third.value", False),
     # writes of whole records: a copy through a pointer, a fill with a value, memcpy, a pointer
     # to the member stored and written through, a non-const reference handed to the program
     ("FromPointer::value", False),
@@ -320,7 +343,7 @@ class UnwrittenScriptTest(unittest.TestCase):
 
     def test_a_record_member_only_cleared_with_its_record_is_found_though_its_type_is_written_elsewhere(self):
         code, output = self.run_script(self.write_list(""))
-        self.assertIn("Offer::items (read at game.cpp:79; only ever reset, at game.cpp:49)", output)
+        self.assertIn("Offer::items (read at game.cpp:85; only ever reset, at game.cpp:49)", output)
         self.assertNotIn("CopiedOffer::items ", output)
         self.assertNotIn("Item::id ", output)
 
