@@ -41,6 +41,8 @@ A reset puts the value a member starts with back and is not a write:
     and std::fill over records with any of these;
   - memset to 0, std::fill and std::fill_n with 0 or `{}`, and std::array's fill with 0 or
     nullptr, over a record or an array;
+  - a library member emptied: clear() of a container or a string, reset() of a smart pointer
+    or an optional (with no argument);
   - storing in a number, bool, enum or pointer the value it starts with (its initialiser's, or
     0, false, nullptr when it has none).
 A copy from another live record (`a = b`, `a = *p`, memcpy) writes, even when that record may
@@ -554,10 +556,13 @@ class Walk:
                         return BOUND, False  # the record's own code is walked
                     result = member.result_type.get_canonical()
                     i = len(stack) - 1 - stack[::-1].index(parent)
-                    if member.spelling == "fill" and i > 0 and stack[i - 1].kind == K.CALL_EXPR:
+                    if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
                         values = list(stack[i - 1].get_arguments())
-                        if len(values) == 1 and zero_value(values[0]):
+                        if member.spelling == "fill" and len(values) == 1 and zero_value(values[0]):
                             return CLEAR, False  # std::array's fill with zero: a reset
+                        given = [v for v in values if any(True for _ in v.get_tokens())]  # not defaulted
+                        if member.spelling in ("clear", "reset") and not given:
+                            return CLEAR, False  # a container emptied, a smart pointer let go
                     if (result.kind == TK.LVALUEREFERENCE and not result.get_pointee().is_const_qualified()
                             and i > 0 and stack[i - 1].kind == K.CALL_EXPR):
                         # front(), at(): the result is a part of the member; go on from the call

@@ -17,6 +17,8 @@ STATE = """#pragma once
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <vector>
 struct Pair { int x; int y; };
 struct Slot { int value; };
 struct Raw { int word; };
@@ -103,6 +105,9 @@ struct Extra {
   ValueBuilt valueBuilt;
   Lists lists;
   Linked linked;
+  std::vector<int> onlyCleared;
+  std::vector<int> pushed;
+  std::unique_ptr<int> onlyLetGo;
   void Clear();
   int Sum() const;
 };
@@ -172,6 +177,9 @@ void Extra::Clear() {
   pPointed = nullptr;
   zeroBuilt = ZeroBuilt{0, nullptr};
   nonZeroStart = {0, 0};
+  onlyCleared.clear();
+  pushed.clear();
+  onlyLetGo.reset();
 }
 void Change(Extra& e, const CopiedOffer& other, const FromPointer* from, const void* raw) {
   e.offer.partner = 3;
@@ -189,6 +197,7 @@ void Change(Extra& e, const CopiedOffer& other, const FromPointer* from, const v
   e.lists.second.extra = 2;
   e.lists.pRow = &e.lists.first;
   e.lists.pRow->extra = 4;
+  e.pushed.push_back(1);
 }
 void Handle(Handler& h) { h.linked.third.value = 5; }
 Handler MakeHandler(Extra& e) { return Handler(e.linked); }
@@ -197,7 +206,7 @@ int Extra::Sum() const {
          parens.value + braced.value + viaReference.value + viaPointer.value + fromPointer.value + withDefaults.value +
          zeroFilled[0] + arrayZeroed[1] + zeroSlots[0].value + filledSlots[0].value + rawCopied.word + pointed.value + held.value +
          zeroBuilt.value + nonZeroStart.value + valueBuilt.value + lists.second.value + lists.first.extra + lists.first.value +
-         linked.third.value;
+         linked.third.value + static_cast<int>(onlyCleared.size() + pushed.size()) + *onlyLetGo;
 }
 """
 
@@ -282,6 +291,10 @@ CASES = [
     ("Extra::lists.first.extra", False),
     # written through a reference member: the chain starts after it
     ("Extra::linked.third.value", False),
+    # a library member emptied (clear(), reset()) is reset; one filled is written
+    ("Extra::onlyCleared", True),
+    ("Extra::onlyLetGo", True),
+    ("Extra::pushed", False),
     # writes of whole records: a copy through a pointer, a fill with a value, memcpy, a pointer
     # to the member stored and written through, a non-const reference handed to the program
     ("FromPointer::value", False),
@@ -339,11 +352,11 @@ class UnwrittenScriptTest(unittest.TestCase):
     def test_a_write_only_in_a_constructor_or_reset_is_named_with_its_place(self):
         code, output = self.run_script(self.write_list(""))
         self.assertIn("State::onlyReset (read at game.cpp:29; only ever reset, at game.cpp:6)", output)
-        self.assertIn("State::onlyConstructor (read at game.cpp:28; only ever reset, at state.h:35)", output)
+        self.assertIn("State::onlyConstructor (read at game.cpp:28; only ever reset, at state.h:37)", output)
 
     def test_a_record_member_only_cleared_with_its_record_is_found_though_its_type_is_written_elsewhere(self):
         code, output = self.run_script(self.write_list(""))
-        self.assertIn("Offer::items (read at game.cpp:85; only ever reset, at game.cpp:49)", output)
+        self.assertIn("Offer::items (read at game.cpp:89; only ever reset, at game.cpp:49)", output)
         self.assertNotIn("CopiedOffer::items ", output)
         self.assertNotIn("Item::id ", output)
 
