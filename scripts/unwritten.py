@@ -15,17 +15,40 @@ sorted into a read or a write:
     function called on it (a class member such as a pool or a smart pointer);
   - a read: every other use;
   - a whole record (a struct of the state headers) assigned, copied or handed to code outside the
-    program (memset, memcpy) writes or reads every member it holds; handed by reference to the
-    program's own functions it is neither, as those functions' uses of its members are walked.
+    program (memcpy, std::fill with a value) writes or reads every member it holds; handed by
+    reference to the program's own functions it is neither, as those functions' uses of its
+    members are walked (the member that holds it counts as written, or read when the reference
+    is const).
 
-A write inside a constructor, a destructor or a reset (a function named Reset... that takes no
-argument) does not count, nor does clearing a whole record anywhere (= {}, = T{}, memset to 0),
-nor storing in a number, bool, enum or pointer the value it starts with (its initialiser's, or
-0, false, nullptr when it has none), wherever that happens: the member must be written somewhere
-it gets a value of the program's own. Such a member is reported as "only ever reset". A record built from
-values ({a, b}) writes its members. Constants (const and
-constexpr members, static or not) are tables, not state, and are left out. A member of record
-type is only a path to its members: the members with a type of their own are the ones listed.
+A member of record type (or an array of records) is followed as a path of its own beside its
+type's members: it is read when anything is read through it, written when anything is written
+through it, it is copied into, or a non-const reference or pointer to it is taken. Without it,
+a record member only ever cleared would pass as soon as its type's members are written through
+another member of the same type. Each use also carries the chain of state members it reaches its
+member through (`a.slots[i].id`: a, slots, id), as far back as the expression names them; a
+reference or pointer member, a local reference or `this` starts a chain whose holder is not
+known. A chain read is written by a write whose chain may name the same place (one chain ends
+the other) or by a whole write of a record member on it; one read only where its member is
+written through other chains is reported by its chain (`State::a.slots.id`).
+
+A reset puts the value a member starts with back and is not a write:
+  - any write inside a constructor, a destructor or a function named Reset... that takes no
+    argument;
+  - a whole record given a value-initialised or default-made value, wherever it happens and
+    through whatever names it (a member, a reference, a pointer): `= {}`, `= T{}`, `= T()`
+    (also when T's members have initialisers: those are its defaults too), a record built from
+    its members' starting values (`= {0, nullptr}`, `= T{0, {}}` where the members start so),
+    and std::fill over records with any of these;
+  - memset to 0, std::fill and std::fill_n with 0 or `{}`, and std::array's fill with 0 or
+    nullptr, over a record or an array;
+  - a library member emptied: clear() of a container or a string, reset() of a smart pointer
+    or an optional (with no argument);
+  - storing in a number, bool, enum or pointer the value it starts with (its initialiser's, or
+    0, false, nullptr when it has none).
+A copy from another live record (`a = b`, `a = *p`, memcpy) writes, even when that record may
+hold only defaults, and so does a record built from values (`{a, b}`). A member written only by
+resets is reported as "only ever reset". Constants (const and constexpr members, static or not)
+are tables, not state, and are left out.
 
 Uses in the tests, the benchmarks, the fuzz targets and the tools do not count.
 
@@ -84,11 +107,20 @@ SCOPES = RECORDS | {K.NAMESPACE}
 ASSIGNMENTS = {"operator=", "operator+=", "operator-=", "operator*=", "operator/=", "operator%=",
                "operator&=", "operator|=", "operator^=", "operator<<=", "operator>>=",
                "operator++", "operator--"}
+# Functions of the library that set every element of a range to one value: the argument index of
+# that value.
+FILLS = {"memset": 1, "fill": 2, "fill_n": 2}
 
 # Outcomes of one use; a clear puts a whole record back to its defaults (= {}, = T{}, memset 0),
 # and so does storing a member's own default value in it (= 0, = false, = nullptr, or the value
 # of its initialiser): both count as a reset wherever they happen.
 READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
+# A member of record type handed whole to the program's own code (a reference, a pointer, a
+# method) has its members seen where that code uses them; the member itself counts as written
+# when the reference is non-const (BOUND: a write wherever it is bound, a constructor too, as
+# the writes it stands for happen through the reference later) and as read when it is const
+# (VIEW): the check follows each such member as a path of its own.
+BOUND, VIEW = "bound", READ
 
 
 def load_libclang():
@@ -314,14 +346,14 @@ class Walk:
             usr = self.tracked(cursor.referenced)  # a member initialiser
             if usr:
                 path = os.path.relpath(self.file_of(cursor), self.root)
-                self.uses.add((usr, WRITE, True, False, path, cursor.location.line))
+                self.uses.add((usr, WRITE, True, False, path, cursor.location.line, usr))
         elif kind == K.CALL_EXPR:
             self.whole_records(cursor, function)
         elif kind == K.INIT_LIST_EXPR and function is not None:
-            # A record built from values ({a, b}) has its members written; an empty list only
-            # gives the defaults.
+            # A record built from values ({a, b}) has its members written; an empty list, or one
+            # of its members' starting values, only gives the defaults.
             if any(True for _ in cursor.get_children()):
-                self.whole_use(cursor.type, WRITE, cursor, function)
+                self.whole_use(cursor.type, CLEAR if default_value(cursor) else WRITE, cursor, function)
         elif kind == K.FIELD_DECL:
             return  # default member initialisers
         elif kind == K.CXX_UNARY_EXPR:
@@ -382,7 +414,7 @@ class Walk:
         path = os.path.relpath(self.file_of(cursor), self.root)
         setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
         outcome = WRITE if outcome == CLEAR else outcome
-        self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line))
+        self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line, ""))
 
     def in_setup(self, function):
         if function is None:
@@ -399,7 +431,39 @@ class Walk:
         path = os.path.relpath(self.file_of(cursor), self.root)
         setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
         outcome = WRITE if outcome == CLEAR else outcome
-        self.uses.add((usr, outcome, setup, whole, path, cursor.location.line))
+        self.uses.add((usr, outcome, setup, whole, path, cursor.location.line, self.chain(usr, cursor)))
+
+    def chain(self, usr, cursor):
+        """The members a use reaches its member through, as far back as they are state members
+        named in the expression (a.b[i].c gives a, b, c), joined by "/": where the chain starts
+        at a reference, a pointer or `this`, what holds it is not known."""
+        chain = [usr]
+        base = cursor
+        while True:
+            children = list(base.get_children())
+            if not children:
+                break
+            base = children[0]
+            while True:
+                if base.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.ARRAY_SUBSCRIPT_EXPR):
+                    inner = list(base.get_children())
+                    if not inner or (base.kind != K.ARRAY_SUBSCRIPT_EXPR and len(inner) != 1):
+                        break
+                    base = inner[0]
+                elif base.kind == K.CALL_EXPR and base.spelling == "operator[]":
+                    inner = list(base.get_children())
+                    if not inner:
+                        break
+                    base = inner[0]
+                else:
+                    break
+            if base.kind != K.MEMBER_REF_EXPR or base.type.get_canonical().kind == TK.POINTER:
+                break
+            outer = self.tracked(base.referenced)
+            if not outer or base.referenced.type.get_canonical().kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE):
+                break  # a reference member: what it refers to is not known here
+            chain.insert(0, outer)
+        return "/".join(chain)
 
     def operator_token(self, parent, first):
         """The operator of a binary expression: the first token after its left operand."""
@@ -435,7 +499,7 @@ class Walk:
         record's members are seen where they are used through it, unless it is taken as raw
         memory (memset, memcpy, fread)."""
         if record and not through_member:
-            return (WRITE, True) if raw_memory(target_type) else (NONE, False)
+            return (WRITE, True) if raw_memory(target_type) else (BOUND, False)
         return WRITE, False
 
     def stores_default(self, usr, value):
@@ -487,11 +551,18 @@ class Walk:
                     continue
                 if member is not None and member.kind in (K.CXX_METHOD, K.CONVERSION_FUNCTION):
                     if member.is_const_method() or member.is_static_method():
-                        return (NONE, False) if (record and not through) else (READ, False)
+                        return (VIEW, False) if (record and not through) else (READ, False)
                     if record and not through:
-                        return NONE, False  # the record's own code is walked
+                        return BOUND, False  # the record's own code is walked
                     result = member.result_type.get_canonical()
                     i = len(stack) - 1 - stack[::-1].index(parent)
+                    if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
+                        values = list(stack[i - 1].get_arguments())
+                        if member.spelling == "fill" and len(values) == 1 and zero_value(values[0]):
+                            return CLEAR, False  # std::array's fill with zero: a reset
+                        given = [v for v in values if any(True for _ in v.get_tokens())]  # not defaulted
+                        if member.spelling in ("clear", "reset") and not given:
+                            return CLEAR, False  # a container emptied, a smart pointer let go
                     if (result.kind == TK.LVALUEREFERENCE and not result.get_pointee().is_const_qualified()
                             and i > 0 and stack[i - 1].kind == K.CALL_EXPR):
                         # front(), at(): the result is a part of the member; go on from the call
@@ -520,6 +591,9 @@ class Walk:
                     if not record and len(children) == 2 and self.stores_default(usr, children[1]):
                         return CLEAR, False  # its own default put back: a reset
                     return WRITE, not through and bool(record)
+                if first != cur and op == "=" and address:
+                    # a pointer to the member stored: whether it may write decides
+                    return self.classify_binding(first.type, address, through, record, True)
                 if address and op in ("+", "-") and first == cur:
                     cur = parent
                     continue
@@ -551,6 +625,9 @@ class Walk:
                 t = parent.type.get_canonical()
                 if t.kind == TK.VOID:
                     return NONE, False
+                inner = cur.type.get_canonical()
+                if k == K.CXX_CONST_CAST_EXPR and (inner.is_const_qualified() or inner.get_pointee().is_const_qualified()):
+                    return READ, False  # const cast away from a const view, to hand it to an interface
                 if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE, TK.POINTER):
                     if (address or t.kind != TK.POINTER) and not t.get_pointee().is_const_qualified():
                         if record and not through:
@@ -593,7 +670,7 @@ class Walk:
             if index == 0:
                 if name in ASSIGNMENTS:
                     if record and not through and program and name != "operator=":
-                        return NONE, False
+                        return BOUND, False
                     whole = not through and bool(record) and name == "operator="
                     if whole and len(args) == 2 and default_value(args[1]):
                         return CLEAR, True
@@ -601,7 +678,7 @@ class Walk:
                 if callee.is_const_method():
                     return READ, False
                 if record and not through:
-                    return NONE, False
+                    return BOUND, False
                 result = callee.result_type.get_canonical()
                 if result.kind == TK.LVALUEREFERENCE and not result.get_pointee().is_const_qualified():
                     i = len(stack) - 1 - stack[::-1].index(call)
@@ -609,7 +686,8 @@ class Walk:
                     return outcome, False
                 return WRITE, False
             index -= 1
-        if callee.kind == K.CONSTRUCTOR and not program:
+        if callee.kind == K.CONSTRUCTOR and not program and (callee.is_copy_constructor()
+                                                            or callee.is_move_constructor()):
             # a copy or a move of the member
             return READ, not through and bool(record)
         params = list(callee.type.get_canonical().argument_types()) if callee.type.kind in (
@@ -618,25 +696,29 @@ class Walk:
             return READ, not through and bool(record)
         t = params[index].get_canonical()
         result = callee.result_type.get_canonical()
+        if not program and name in FILLS and address and t.kind == TK.POINTER and \
+                not t.get_pointee().is_const_qualified() and len(args) > FILLS[name]:
+            # memset, std::fill, std::fill_n over the member: zero or a default-made value is a
+            # reset; any other value writes every element (a record's members too)
+            return CLEAR if zero_value(args[FILLS[name]]) else WRITE, not through and bool(record)
         if not program and not t.get_pointee().is_const_qualified() and not address and \
                 t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and result.kind in (TK.POINTER, TK.LVALUEREFERENCE):
             # std::begin, std::data: the result points into the member; where it goes decides
             i = len(stack) - 1 - stack[::-1].index(call)
-            outcome, _ = self.classify(usr, call, stack[:i], function, through, result.kind == TK.POINTER)
-            return outcome, False
+            return self.classify(usr, call, stack[:i], function, through, result.kind == TK.POINTER)
         if not program and t.kind == TK.POINTER and address and not t.get_pointee().is_const_qualified() and \
                 result.kind == TK.BOOL:
             return READ, False  # a question about the elements (std::any_of, std::equal)
         if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and not address:
             if t.get_pointee().is_const_qualified():
                 if record and not through:
-                    return (READ, True) if raw_memory(t) else (NONE, False)
+                    return (READ, True) if raw_memory(t) else (VIEW, False)
                 return READ, False
             return self.bind(t, record, program, through)
         if t.kind == TK.POINTER and address:
             if t.get_pointee().is_const_qualified():
                 if record and not through:
-                    return (READ, True) if raw_memory(t) else (NONE, False)
+                    return (READ, True) if raw_memory(t) else (VIEW, False)
                 return READ, False
             return self.bind(t, record, program, through)
         return READ, not through and bool(record)
@@ -647,7 +729,7 @@ def default_value(cursor):
     while True:
         children = [c for c in cursor.get_children() if c.kind not in (K.TYPE_REF, K.NAMESPACE_REF, K.TEMPLATE_REF)]
         if cursor.kind == K.INIT_LIST_EXPR:
-            return not children
+            return not children or starting_values(cursor, children)
         if cursor.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.CXX_FUNCTIONAL_CAST_EXPR, K.CALL_EXPR):
             if cursor.kind == K.CALL_EXPR and (cursor.referenced is None or cursor.referenced.kind != K.CONSTRUCTOR):
                 return False
@@ -658,6 +740,39 @@ def default_value(cursor):
             cursor = children[0]
             continue
         return False
+
+
+def starting_values(init_list, values):
+    """A record or an array built from values that are all its members' starting values: zero,
+    false, nullptr or {} where the member starts so ({0, nullptr}, {{}, 0})."""
+    t = init_list.type.get_canonical()
+    if t.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
+        return all(zero_value(v) for v in values)
+    decl = t.get_declaration()
+    if decl.kind not in RECORDS:
+        return False
+    members = []
+    for child in decl.get_children():
+        if child.kind == K.CXX_BASE_SPECIFIER:
+            return False
+        if child.kind == K.FIELD_DECL:
+            members.append(child)
+    if len(values) > len(members):
+        return False
+    for member, value in zip(members, values):
+        if not zero_value(value):
+            return False
+        if scalar(member.type):
+            if member_default(member) != 0:
+                return False
+        elif any(c.kind.is_expression() for c in member.get_children()):
+            return False
+    return True
+
+
+def zero_value(cursor):
+    """A value that is all zero bits or a type's defaults: 0, false, nullptr, {}, T{}, T()."""
+    return default_value(cursor) or constant_value(cursor) == 0
 
 
 def raw_memory(t):
@@ -782,8 +897,9 @@ def analyse(units, root, headers, jobs):
     return fields, records, constants, uses, errors
 
 
-def leaves(record, records, fields, seen=None):
-    """The members with a type of their own that a state record holds, through its members and bases."""
+def within(record, records, fields, seen=None):
+    """The members a state record holds, through its members and bases: those with a type of
+    their own and those of record type alike."""
     seen = seen if seen is not None else set()
     if record in seen:
         return []
@@ -791,31 +907,88 @@ def leaves(record, records, fields, seen=None):
     out = []
     for kind, usr in records.get(record, []):
         if kind == "record":
-            out += leaves(usr, records, fields, seen)
+            out += within(usr, records, fields, seen)
         elif usr in fields:
+            out.append(usr)
             inner = fields[usr]["record_type"]
-            out += leaves(inner, records, fields, seen) if inner else [usr]
+            if inner:
+                out += within(inner, records, fields, seen)
     return out
 
 
+def related(a, b):
+    """Two chains that may name the same place: one ends the other."""
+    return a[-len(b):] == b if len(a) >= len(b) else b[-len(a):] == a
+
+
 def unwritten(fields, records, uses):
-    """{name: (read site, setup write site or None)} of the members read and never written."""
-    read, written, setup = {}, set(), {}
-    for usr, outcome, in_setup, whole, path, line in sorted(uses):
-        record = usr[len("record:"):] if usr.startswith("record:") else fields.get(usr, {}).get("record_type")
-        targets = leaves(record, records, fields) if (whole and record) else [usr]
-        for target in targets:
-            if outcome == READ:
-                read.setdefault(target, f"{path}:{line}")
-            elif in_setup:
-                setup.setdefault(target, f"{path}:{line}")
-            else:
-                written.add(target)
-    result = {}
-    for usr, where in read.items():
-        if usr in written or usr not in fields or fields[usr]["record_type"]:
+    """{name: (read site, setup write site or None)} of the members read and never written.
+
+    A member of record type is one too: it is read when anything is read through it and written
+    when anything is written through it. Each use carries the chain of members it was reached
+    through; a chain read is written by a write whose chain may name the same place (one ends the
+    other), or by a whole write of a record member on its way. So `a.items[i].id` read while only
+    `b.items[i].id` is written is found, named by its chain, though `id` itself is written."""
+    inside = {}
+
+    def within_set(record):
+        if record not in inside:
+            inside[record] = set(within(record, records, fields))
+        return inside[record]
+
+    read, exact, prefix = {}, {}, {}  # target -> {chain: site}, {(chain, setup)}, {(chain, setup)}
+    for usr, outcome, in_setup, whole, path, line, chain in sorted(uses):
+        where = f"{path}:{line}"
+        if usr.startswith("record:"):
+            for target in within(usr[len("record:"):], records, fields):
+                if outcome == READ:
+                    read.setdefault(target, {}).setdefault((target,), where)
+                else:
+                    exact.setdefault(target, {}).setdefault(((target,), in_setup), where)
             continue
-        result[fields[usr]["name"]] = (where, setup.get(usr))
+        if usr not in fields:
+            continue
+        chain = tuple(chain.split("/"))
+        record = fields[usr]["record_type"]
+        targets = [(usr, exact)] + ([(t, prefix) for t in within(record, records, fields)] if whole and record else [])
+        for target, kind in targets:
+            if outcome == READ:
+                read.setdefault(target, {}).setdefault(chain if kind is exact else (target,), where)
+            else:
+                kind.setdefault(target, {}).setdefault((chain, in_setup), where)
+
+    def writes(target, chain, setup):
+        """Whether a write (setup: a reset) reaches the chain read, and where."""
+        for (w, in_setup), where in sorted(exact.get(target, {}).items()):
+            if in_setup == setup and related(chain, w):
+                return where
+        for (p, in_setup), where in sorted(prefix.get(target, {}).items()):
+            if in_setup != setup:
+                continue
+            holder = p[-1]
+            if holder in chain:
+                k = len(chain) - 1 - chain[::-1].index(holder)
+                if related(chain[:k + 1], p):
+                    return where
+            elif chain[0] in within_set(fields[holder]["record_type"]):
+                return where
+        return None
+
+    def name(chain):
+        return ".".join([fields[chain[0]]["name"]] + [fields[u]["name"].rsplit("::", 1)[-1] for u in chain[1:]])
+
+    result = {}
+    for target, chains in read.items():
+        if target not in fields:
+            continue
+        if not any(not s for _, s in exact.get(target, {})) and not any(not s for _, s in prefix.get(target, {})):
+            setup = min([w for (_, s), w in exact.get(target, {}).items() if s] +
+                         [w for (_, s), w in prefix.get(target, {}).items() if s], default=None)
+            result[fields[target]["name"]] = (min(chains.values()), setup)
+            continue
+        for chain, where in sorted(chains.items(), key=lambda c: c[1]):
+            if writes(target, chain, False) is None:
+                result.setdefault(name(chain), (where, writes(target, chain, True)))
     return result
 
 
@@ -855,7 +1028,7 @@ def main():
         return 2
     current = unwritten(fields, records, uses)
     for name in args.why:
-        for usr, outcome, setup, whole, path, line in sorted(uses, key=lambda u: (u[4], u[5])):
+        for usr, outcome, setup, whole, path, line, _ in sorted(uses, key=lambda u: (u[4], u[5])):
             member = fields.get(usr, {}).get("name", usr)
             if member == name or (usr.startswith("record:") and name.startswith(usr)):
                 print(f"{name}: {outcome}{' in setup' if setup else ''}{' (whole)' if whole else ''} at {path}:{line}")

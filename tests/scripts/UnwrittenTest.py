@@ -14,8 +14,11 @@ SCRIPT = os.path.join(ROOT, "scripts", "unwritten.py")
 
 STATE = """#pragma once
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <vector>
 struct Pair { int x; int y; };
 struct Slot { int value; };
 struct Raw { int word; };
@@ -59,6 +62,56 @@ struct State {
   Mode modeStoredAnother = Mode::kSecond;
   int Defaults() const;
 };
+struct Item { int id; int count; };
+struct Offer { int partner; Item items[2]; };
+struct CopiedOffer { int partner; Item items[2]; };
+struct Parens { int value; };
+struct Braced { int value; };
+struct ViaReference { int value; };
+struct ViaPointer { int value; };
+struct FromPointer { int value; };
+struct WithDefaults { int value = 4; int other = 0; };
+struct ZeroSlot { int value; };
+struct FilledSlot { int value; };
+struct RawCopied { int word; };
+struct Pointed { int value; };
+struct Held { int value; };
+struct ZeroBuilt { int value; int* pointer; };
+struct NonZeroStart { int value = 4; int other; };
+struct ValueBuilt { int value; int other; };
+struct Row { int value; int extra; };
+struct Lists { Row first; Row second; Row* pRow; };
+struct Linked { Row third; };
+struct Extra {
+  Offer offer;
+  CopiedOffer copiedOffer;
+  Item pockets[2];
+  Parens parens;
+  Braced braced;
+  ViaReference viaReference;
+  ViaPointer viaPointer;
+  FromPointer fromPointer;
+  WithDefaults withDefaults;
+  int zeroFilled[3];
+  std::array<int, 2> arrayZeroed;
+  ZeroSlot zeroSlots[2];
+  FilledSlot filledSlots[2];
+  RawCopied rawCopied;
+  Pointed pointed;
+  Pointed* pPointed;
+  Held held;
+  ZeroBuilt zeroBuilt;
+  NonZeroStart nonZeroStart;
+  ValueBuilt valueBuilt;
+  Lists lists;
+  Linked linked;
+  std::vector<int> onlyCleared;
+  std::vector<int> pushed;
+  std::unique_ptr<int> onlyLetGo;
+  void Clear();
+  int Sum() const;
+};
+struct Handler { explicit Handler(Linked& l) : linked(l) {} Linked& linked; };
 """
 
 GAME = """#include "state.h"
@@ -107,6 +160,54 @@ int State::Defaults() const {
   return onlyStoredZero + storedZeroAndOne + fiveStoredFive + fiveStoredZero + onlyStoredFalse + *onlyStoredNull +
          static_cast<int>(modeStoredItsDefault) + static_cast<int>(modeStoredAnother);
 }
+static void FillHeld(Held& h) { h.value = 2; }
+void Extra::Clear() {
+  offer = Offer{};
+  copiedOffer = CopiedOffer{};
+  parens = Parens();
+  braced = {};
+  ViaReference& reference = viaReference;
+  reference = ViaReference{};
+  ViaPointer* pointer = &viaPointer;
+  *pointer = ViaPointer{};
+  withDefaults = WithDefaults{};
+  std::fill(std::begin(zeroFilled), std::end(zeroFilled), 0);
+  arrayZeroed.fill(0);
+  std::fill(std::begin(zeroSlots), std::end(zeroSlots), ZeroSlot{});
+  pPointed = nullptr;
+  zeroBuilt = ZeroBuilt{0, nullptr};
+  nonZeroStart = {0, 0};
+  onlyCleared.clear();
+  pushed.clear();
+  onlyLetGo.reset();
+}
+void Change(Extra& e, const CopiedOffer& other, const FromPointer* from, const void* raw) {
+  e.offer.partner = 3;
+  e.pockets[0].id = 1;
+  e.pockets[1].count = 2;
+  e.copiedOffer = other;
+  e.fromPointer = *from;
+  std::fill(std::begin(e.filledSlots), std::end(e.filledSlots), FilledSlot{5});
+  std::memcpy(&e.rawCopied, raw, sizeof e.rawCopied);
+  e.pPointed = &e.pointed;
+  e.pPointed->value = 1;
+  FillHeld(e.held);
+  e.valueBuilt = ValueBuilt{2, 0};
+  e.lists.first.value = 1;
+  e.lists.second.extra = 2;
+  e.lists.pRow = &e.lists.first;
+  e.lists.pRow->extra = 4;
+  e.pushed.push_back(1);
+}
+void Handle(Handler& h) { h.linked.third.value = 5; }
+Handler MakeHandler(Extra& e) { return Handler(e.linked); }
+int Extra::Sum() const {
+  return offer.partner + offer.items[0].id + offer.items[1].count + copiedOffer.items[0].id + pockets[0].id + pockets[1].count +
+         parens.value + braced.value + viaReference.value + viaPointer.value + fromPointer.value + withDefaults.value +
+         zeroFilled[0] + arrayZeroed[1] + zeroSlots[0].value + filledSlots[0].value + rawCopied.word + pointed.value + held.value +
+         zeroBuilt.value + nonZeroStart.value + valueBuilt.value + lists.second.value + lists.first.extra + lists.first.value +
+         linked.third.value + static_cast<int>(onlyCleared.size() + pushed.size()) + *onlyLetGo;
+}
 """
 
 TEST = """#include "state.h"
@@ -127,8 +228,8 @@ CASES = [
     ("Pair::x", False),
     ("Pair::y", False),
     ("Slot::value", False),
-    ("Raw::word", False),
-    ("State::cleared", False),
+    ("Raw::word", True),
+    ("State::cleared", True),
     ("Cleared::value", True),
     ("State::filled", False),
     ("State::onlyQueried", True),
@@ -148,6 +249,62 @@ CASES = [
     ("State::onlyStoredNull", True),
     ("State::modeStoredItsDefault", True),
     ("State::modeStoredAnother", False),
+    # a member of record type is followed as a path of its own
+    ("State::copied", False),
+    ("State::slots", False),
+    ("State::raw", True),
+    ("State::clearedRecord", True),
+    # read and only ever cleared with its record (rec = Rec{}) while its type's members are
+    # written through another member: found
+    ("Offer::items", True),
+    ("Offer::partner", False),
+    ("Item::id", False),
+    ("Item::count", False),
+    # the same member copied from another record: written
+    ("CopiedOffer::items", False),
+    # the other forms of a reset: = T(), = {}, through a reference or a pointer, a record whose
+    # members have initialisers, std::fill and std::array's fill with zero or T{}
+    ("Parens::value", True),
+    ("Extra::parens", True),
+    ("Braced::value", True),
+    ("Extra::braced", True),
+    ("ViaReference::value", True),
+    ("ViaPointer::value", True),
+    ("WithDefaults::value", True),
+    ("Extra::withDefaults", True),
+    ("Extra::zeroFilled", True),
+    ("Extra::arrayZeroed", True),
+    ("ZeroSlot::value", True),
+    ("Extra::zeroSlots", True),
+    ("ZeroBuilt::value", True),
+    ("Extra::zeroBuilt", True),
+    # a record built from values that are not all its members' starting values: written
+    ("NonZeroStart::value", False),
+    ("ValueBuilt::value", False),
+    # a member reached through a chain of members: read through one chain while its declaration
+    # is written only through another is found by its chain; written through a pointer, whose
+    # holder is not known, it counts as written wherever it is read
+    ("Extra::lists.second.value", True),
+    ("Row::value", False),
+    ("Lists::second", False),
+    ("Row::extra", False),
+    ("Extra::lists.first.extra", False),
+    # written through a reference member: the chain starts after it
+    ("Extra::linked.third.value", False),
+    # a library member emptied (clear(), reset()) is reset; one filled is written
+    ("Extra::onlyCleared", True),
+    ("Extra::onlyLetGo", True),
+    ("Extra::pushed", False),
+    # writes of whole records: a copy through a pointer, a fill with a value, memcpy, a pointer
+    # to the member stored and written through, a non-const reference handed to the program
+    ("FromPointer::value", False),
+    ("FilledSlot::value", False),
+    ("Extra::filledSlots", False),
+    ("RawCopied::word", False),
+    ("Pointed::value", False),
+    ("Extra::pointed", False),
+    ("Held::value", False),
+    ("Extra::held", False),
 ]
 REPORTED = sorted(name for name, reported in CASES if reported)
 
@@ -195,7 +352,13 @@ class UnwrittenScriptTest(unittest.TestCase):
     def test_a_write_only_in_a_constructor_or_reset_is_named_with_its_place(self):
         code, output = self.run_script(self.write_list(""))
         self.assertIn("State::onlyReset (read at game.cpp:29; only ever reset, at game.cpp:6)", output)
-        self.assertIn("State::onlyConstructor (read at game.cpp:28; only ever reset, at state.h:34)", output)
+        self.assertIn("State::onlyConstructor (read at game.cpp:28; only ever reset, at state.h:37)", output)
+
+    def test_a_record_member_only_cleared_with_its_record_is_found_though_its_type_is_written_elsewhere(self):
+        code, output = self.run_script(self.write_list(""))
+        self.assertIn("Offer::items (read at game.cpp:89; only ever reset, at game.cpp:49)", output)
+        self.assertNotIn("CopiedOffer::items ", output)
+        self.assertNotIn("Item::id ", output)
 
     def test_a_member_only_ever_given_its_default_is_named_as_only_reset(self):
         code, output = self.run_script(self.write_list(""))
@@ -211,7 +374,7 @@ class UnwrittenScriptTest(unittest.TestCase):
     def test_verdict_per_list(self):
         listed = "".join(f"{name} # why\n" for name in REPORTED)
         cases = [
-            ("every reported member listed passes", listed, 0, ["13 members read and never written, all listed"]),
+            ("every reported member listed passes", listed, 0, [f"{len(REPORTED)} members read and never written, all listed"]),
             ("a member missing from the list fails naming it", listed.replace("State::onlyTests # why\n", ""), 1,
              ["read and never written, not listed: State::onlyTests"]),
             ("a listed member written now fails as stale", listed + "State::plain # old\n", 1,
