@@ -155,8 +155,6 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   m_Data.FirstCombatText();
   while (CombatText* text = m_Data.NextCombatText()) m_Data.RemoveCombatText(text);
   m_DeferredMsgs.Clear();
-  m_World.landmark = -1;
-  m_World.lastLandmark = -1;
   m_CountdownTimer.Stop();
   m_dwCountdownStart = 0;
   m_dwCountdownAction = 0;
@@ -241,6 +239,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   m_World.deathSound = odd ? 113 : 111;
   m_Data.ClearLandmarks();
   m_Data.LoadLandmarks(entry.sceneId);
+  m_nLandmark = -1;  // an index into the old scene's landmarks names nothing in the new one
   LogLine("CLIENT:: Successfully loaded scene!\n");
 }
 

@@ -10,8 +10,6 @@
 struct GameWorldState {
   int32_t firstEntry = 0;
   int32_t tutorial = 0;
-  int32_t landmark = -1;
-  int32_t lastLandmark = -1;
   int32_t lastPicture = -1;
   int32_t gameUIActive = 0;
   uint32_t hitSound = 0;

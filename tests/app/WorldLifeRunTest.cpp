@@ -325,19 +325,27 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
     int x, y, size;
     const char* what;
     bool (*holds)(uint32_t);
+    int reach;
   };
   const auto plaster = [](uint32_t c) { return Red(c) >= Green(c) && Green(c) >= Blue(c) && Red(c) - Blue(c) < 0x30 && Red(c) > 0x50; };
   const auto wood = [](uint32_t c) { return Red(c) > Green(c) && Green(c) > Blue(c) && Red(c) > Blue(c) + 0x20; };
   // The character in the middle, its back to the camera, lit by the taproom's lights: its
   // tunic in its own blue, not the ambient's dim brown.
   const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
-  for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster}, Probe{600, 140, 20, "the back wall", plaster},
-                         Probe{20, 410, 20, "the table", wood},
-                         Probe{390, 385, 20, "the character's lit tunic", tunic}}) {
-    int holding = 0;
-    for (int y = p.y; y < p.y + p.size; ++y)
-      for (int x = p.x; x < p.x + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;
-    EXPECT_GT(2 * holding, p.size * p.size) << p.what << " at " << p.x << "," << p.y << std::hex << " is 0x" << room.At(p.x, p.y);
+  // The table stands at the left edge; where the walk stopped moves it by a step, so its square is
+  // looked for over a band (`reach` pixels right and down of the first place).
+  for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster, 0}, Probe{600, 140, 20, "the back wall", plaster, 0},
+                         Probe{0, 390, 20, "the table", wood, 60},
+                         Probe{390, 385, 20, "the character's lit tunic", tunic, 0}}) {
+    int best = 0;
+    for (int dy = 0; dy <= p.reach; dy += 4)
+      for (int dx = 0; dx <= p.reach; dx += 4) {
+        int holding = 0;
+        for (int y = p.y + dy; y < p.y + dy + p.size; ++y)
+          for (int x = p.x + dx; x < p.x + dx + p.size; ++x) holding += p.holds(room.At(x, y)) ? 1 : 0;
+        best = std::max(best, holding);
+      }
+    EXPECT_GT(2 * best, p.size * p.size) << p.what << " at " << p.x << "," << p.y << std::hex << " is 0x" << room.At(p.x, p.y);
   }
   // The floor planks between the back wall's foot and the chat window: a band whose top moves
   // with where the walk stopped (a slow frame carries the character on a step past its goal).

@@ -295,7 +295,7 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   EXPECT_EQ(game.m_World.sceneMusic, 7u);
   EXPECT_EQ(AllowedSpeed(), 2);
   EXPECT_EQ(CurrentSpeed(), 2);
-  EXPECT_EQ(game.m_World.landmark, -1);
+  EXPECT_EQ(game.LandmarkIndex(), -1);
   EXPECT_EQ(game.Data().m_Landmarks.present, 1u);
   EXPECT_EQ(game.Data().m_Landmarks.marks[0].stringId, 4801u);
   EXPECT_TRUE(Has(engine.logLines, "CLIENT:: Loading scene ID 5 with Character 1001 (model 34)\n"));
@@ -690,6 +690,23 @@ TEST_F(SceneWindowsTest, EntryChecksTheLandmarksOnceTheSceneHasThem) {
   EXPECT_EQ(game.LandmarkIndex(), -1);
   game.LoadScene(&e);
   EXPECT_EQ(game.LandmarkIndex(), 0);
+}
+
+// Standing in scene 5's landmark, the character moves to scene 6, which has none: the six-second
+// step says nothing, for the landmark it remembered belonged to the old scene's list.
+TEST_F(SceneWindowsTest, ANewSceneForgetsTheOldScenesLandmarkAndLeavesItUnannounced) {
+  SceneEntry first = Entry(5);
+  game.LoadScene(&first);
+  game.LoadScene(&first);
+  CHXO_PendingSteps own(game);
+  own.UpdateWorld();
+  ASSERT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T786:4801\" 0xffff00ff 1"));
+  SceneEntry second = Entry(6);
+  game.LoadScene(&second);
+  EXPECT_EQ(game.LandmarkIndex(), -1);
+  h.Ui().ClearCalls();
+  own.UpdateWorld();
+  for (const std::string& line : h.Ui().Calls()) EXPECT_EQ(line.find("T787"), std::string::npos) << line;
 }
 
 struct FailCase {
