@@ -383,9 +383,10 @@ void CHXO_Game::ToggleRunMode() {
   uint8_t& allowed = m_Data.m_Own.sheet.allowedMoveMode;
   uint8_t send = 0;
   if (current == 1) {
-    // From walk with only walking allowed nothing changes and nothing is sent.
-    if (allowed <= 1) return;
-    current = send = 2;
+    // From walk with only walking allowed the speed stays; the request for running goes all the
+    // same, and the zone answers it.
+    send = 2;
+    if (allowed > 1) current = 2;
   } else if (current == 3) {
     current = allowed = send = 2;
     SetOwnMoveSpeed(230.0f);

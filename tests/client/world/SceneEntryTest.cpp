@@ -1041,7 +1041,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunToggleCase{"WalkToRun", 1, 2, 2, 2, {"SendMoveSpeed 2"}, 400},
                       RunToggleCase{"RunToWalk", 2, 2, 1, 2, {"SendMoveSpeed 1"}, 400},
                       RunToggleCase{"SprintToRunAtBaseSpeed", 3, 3, 2, 2, {"SendMoveSpeed 2"}, 230},
-                      RunToggleCase{"WalkOnlyAllowedSendsNothing", 1, 1, 1, 1, {}, 400}),
+                      RunToggleCase{"WalkOnlyAllowedStaysWalkingAndAsksForRunAllTheSame", 1, 1, 1, 1, {"SendMoveSpeed 2"}, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
