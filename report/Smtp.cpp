@@ -22,7 +22,9 @@ CSmtp::~CSmtp() { Disconnect(); }
 
 // Warnings do not stop the mail and their result is not used; the bug-report client logs them.
 int CSmtp::Warn(int, const std::string&) { return 0; }
+// Errors end the mail through Fail's code; this hook only lets the bug-report client log them.
 int CSmtp::Err(int, const std::string&) { return 0; }
+// Each command's answer is already handled by its caller; the hook is for a client that logs them.
 void CSmtp::CmdRes(const char*, int, const std::string&) {}
 int CSmtp::Progress(const char*, size_t, size_t) { return 1; }
 

@@ -89,8 +89,11 @@ class EglContext final : public Context {
   }
   // Surfaceless: no window to show, swap, pace or set the gamma of; the frame stays in the framebuffer.
   SDL_Window* Window() const override { return nullptr; }
+  // Nothing to swap: the frame is read back from the framebuffer.
   void Swap() override {}
+  // No window, so no display to pace.
   void SetSwapInterval(int) override {}
+  // No display whose gamma ramp could be set: refused, as a display without ramps refuses it.
   bool SetGamma(const WORD*, const WORD*, const WORD*) override { return false; }
 
  private:

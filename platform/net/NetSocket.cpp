@@ -114,6 +114,7 @@ int ErrnoToWsaError(int error) {
 
 // POSIX sockets need no start-up or clean-up: both succeed.
 int WSAStartup(uint16_t) { return 0; }
+// Nothing was started, so nothing is cleaned up.
 int WSACleanup() { return 0; }
 
 
