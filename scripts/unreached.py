@@ -160,6 +160,19 @@ def write_list(path, current, old):
             f.write(f"{name}{SEPARATOR}{old.get(name, NEW_REASON)}\n")
 
 
+def report_list(current, listed, problems, unlisted, stale):
+    """Prints the list's malformed lines, what is found but not listed (`unlisted(name)` says it),
+    what is listed but no longer found (`stale(name)`) and the entries without a reason; returns
+    whether any was printed."""
+    lines = list(problems)
+    lines += [unlisted(name) for name in sorted(set(current) - set(listed))]
+    lines += [stale(name) for name in sorted(set(listed) - set(current))]
+    lines += [f"listed without a reason: {name}" for name, reason in listed.items() if reason == NEW_REASON]
+    for line in lines:
+        print(line)
+    return bool(lines)
+
+
 def update_list(path, current, listed, what, describe=lambda name: ""):
     """Rewrites the list to `current` and names what came and went."""
     write_list(path, current, listed)
@@ -205,19 +218,9 @@ def main():
         update_list(args.list, current, listed, "functions")
         return 0
 
-    failed = bool(problems)
-    for problem in problems:
-        print(problem)
-    for name in sorted(set(current) - set(listed)):
-        print(f"unreached and not listed: {name} (in {current[name]})")
-        failed = True
-    for name in sorted(set(listed) - set(current)):
-        print(f"listed as unreached but reached again (or gone): {name}")
-        failed = True
-    for name, reason in listed.items():
-        if reason == NEW_REASON:
-            print(f"listed without a reason: {name}")
-            failed = True
+    failed = report_list(current, listed, problems,
+                         lambda name: f"unreached and not listed: {name} (in {current[name]})",
+                         lambda name: f"listed as unreached but reached again (or gone): {name}")
     if failed:
         print(f"fix the code or {args.list} (scripts/unreached.py --update rewrites it, keeping the reasons)")
         return 1

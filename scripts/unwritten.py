@@ -75,7 +75,7 @@ except ImportError:  # Debian's python3-clang-14 sits in the system interpreter'
     import clang.cindex as ci
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from unreached import NEW_REASON, read_list, update_list  # noqa: E402  the same list format
+from unreached import read_list, report_list, update_list  # noqa: E402  the same list format
 
 # Headers declaring the game's state, relative to the source root.
 STATE_HEADERS = [
@@ -1043,21 +1043,11 @@ def main():
             f", only ever reset, at {current[name][1]})" if current[name][1] else ")"))
         return 0
 
-    failed = bool(problems)
-    for problem in problems:
-        print(problem)
-    for name in sorted(set(current) - set(listed)):
-        read, setup = current[name]
-        print(f"read and never written, not listed: {name} (read at {read}"
-              + (f"; only ever reset, at {setup})" if setup else ")"))
-        failed = True
-    for name in sorted(set(listed) - set(current)):
-        print(f"listed as never written but written now (or no longer read, or gone): {name}")
-        failed = True
-    for name, reason in listed.items():
-        if reason == NEW_REASON:
-            print(f"listed without a reason: {name}")
-            failed = True
+    failed = report_list(
+        current, listed, problems,
+        lambda name: f"read and never written, not listed: {name} (read at {current[name][0]}"
+        + (f"; only ever reset, at {current[name][1]})" if current[name][1] else ")"),
+        lambda name: f"listed as never written but written now (or no longer read, or gone): {name}")
     summary = (f"{len(units)} units, {len(fields)} members, {len(set(constants.values()))} constants left out, "
                f"{seconds:.1f} s")
     if failed:

@@ -306,6 +306,17 @@ class ClientRun {
     options.onFrame = [this, frame](CHXO_Game& game) { frame(game, ++m_Frames); };
     return HxMain(options.launchToken + " " + options.secondToken + " " + extraTokens, options);
   }
+  // Starts the local servers with `servers` and runs the program in its window against them; the
+  // servers stop when the run ends. -1, and a failure, when they do not start.
+  int RunInWindow(const hx::server::ServerOptions& servers, std::function<void(CHXO_Game&, int)> frame) {
+    hx::server::CLocalServer server(servers);
+    if (!server.Start()) {
+      ADD_FAILURE() << "the local servers did not start";
+      return -1;
+    }
+    options.headless = false;
+    return Run(PortsToken(server), std::move(frame));
+  }
   // The servers' options for the test account on ports the system gives them when they start
   // (see PortsToken); the record and the server's log go to the shots folder under `prefix`.
   hx::server::ServerOptions ServerOptions(const std::string& prefix) {

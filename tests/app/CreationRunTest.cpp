@@ -200,48 +200,45 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
   {
     hx::server::ServerOptions options = run.ServerOptions("creation-");
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& game, int frame) {
-                        Seen s;
-                        s.screen = game.UIEventIfAny() ? game.UIEventIfAny()->GetScreenId() : 0;
-                        s.page = game.CreationPage();
-                        s.creation = game.Creation() != nullptr;
-                        if (CharCreationRecord* r = game.Creation()) {
-                          s.carouselSelection = r->carouselSelection;
-                          for (const auto& entry : r->carousel) s.carouselEntries += entry != nullptr;
-                        }
-                        s.charCount = game.FrontEnd().charCount;
-                        s.newRow = game.FrontEnd().newCharRow;
-                        for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
-                          const CharSlot& slot = game.FrontEnd().slots[i];
-                          s.names.emplace_back(slot.name, slot.name + slot.nameLength);
-                        }
-                        if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
-                          for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
-                            if (CGUI_Widget* g = ui->FindWidget(id); g && g->IsVisible()) s.groupShown = true;
-                          for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
-                            if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
-                              s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
-                          if (CGUI_Widget* enter = ui->FindWidget(83)) {
-                            int32_t x = 0, y = 0, wd = 0, ht = 0;
-                            enter->GetRect(&x, &y, &wd, &ht);
-                            CGUI_Widget* root = ui->FindWidget(48);
-                            while (root && root->GetParent()) root = root->GetParent();
-                            s.enterHit = enter->IsVisible() && root && root->HitTest(x + wd / 2, y + ht / 2) == enter;
-                          }
-                        }
-                        s.inWorld = game.m_bInWorld != 0;
-                        now = s;
-                        if (!pending.empty() && frame % 3 == 0) {
-                          pending.front()(game.Window());
-                          pending.pop_front();
-                        }
-                        drive.OnFrame(game, frame);
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& game, int frame) {
+                                Seen s;
+                                s.screen = game.UIEventIfAny() ? game.UIEventIfAny()->GetScreenId() : 0;
+                                s.page = game.CreationPage();
+                                s.creation = game.Creation() != nullptr;
+                                if (CharCreationRecord* r = game.Creation()) {
+                                  s.carouselSelection = r->carouselSelection;
+                                  for (const auto& entry : r->carousel) s.carouselEntries += entry != nullptr;
+                                }
+                                s.charCount = game.FrontEnd().charCount;
+                                s.newRow = game.FrontEnd().newCharRow;
+                                for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
+                                  const CharSlot& slot = game.FrontEnd().slots[i];
+                                  s.names.emplace_back(slot.name, slot.name + slot.nameLength);
+                                }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
+                                    if (CGUI_Widget* g = ui->FindWidget(id); g && g->IsVisible()) s.groupShown = true;
+                                  for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
+                                    if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                                      s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                                  if (CGUI_Widget* enter = ui->FindWidget(83)) {
+                                    int32_t x = 0, y = 0, wd = 0, ht = 0;
+                                    enter->GetRect(&x, &y, &wd, &ht);
+                                    CGUI_Widget* root = ui->FindWidget(48);
+                                    while (root && root->GetParent()) root = root->GetParent();
+                                    s.enterHit = enter->IsVisible() && root && root->HitTest(x + wd / 2, y + ht / 2) == enter;
+                                  }
+                                }
+                                s.inWorld = game.m_bInWorld != 0;
+                                now = s;
+                                if (!pending.empty() && frame % 3 == 0) {
+                                  pending.front()(game.Window());
+                                  pending.pop_front();
+                                }
+                                drive.OnFrame(game, frame);
+                              }),
+                      0);
   }
   const std::string rec = run.Record();
   std::ofstream(kShots + "/creation-client-log.txt") << run.Logs();

@@ -148,52 +148,49 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   {
     hx::server::ServerOptions options = run.ServerOptions("fight-");
     options.zonesPath = kZones;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& g, int frame) {
-                        game = &g;
-                        if (g.m_bInWorld) {
-                          own = g.Data().m_dwOwnCharId;
-                          target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
-                          float x = 0, y = 0, z = 0, heading = 0;
-                          if (g.OwnPose(&x, &y, &z, &heading)) ownAt[0] = x, ownAt[1] = z;
-                          g.Data().FirstCombatText();
-                          for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
-                            const uint32_t on = t->entity ? t->entity->id : 0;
-                            const std::string text = t->text;
-                            numberOverTroll = numberOverTroll || (on == troll && text == "-20");
-                            criticalOverTroll = criticalOverTroll || (on == troll && text == "-50!");
-                            numberOverOwn = numberOverOwn || (on == own && text == "-8");
-                          }
-                          CHXO_UIEventType* ui = g.UIEventIfAny();
-                          const CGUI_Widget* slot = ui ? ui->FindWidget(kPowerSlot) : nullptr;
-                          slotAlpha = slot ? slot->GetColour() >> 24 : 0xFF;
-                          leastSlotAlpha = std::min(leastSlotAlpha, slotAlpha);
-                          lootOpen = g.IsWindowOpen(kWinLoot) != 0;
-                          whoOpen = g.IsWindowOpen(kWinWhoList) != 0;
-                          friendOpen = g.IsWindowOpen(kWinFriendList) != 0;
-                          systemList = ListText(g, kSystemMessages);
-                          whoList = ListText(g, kWhoList);
-                          friendList = ListText(g, kFriendList);
-                          restState = g.m_World.ownState;
-                          if (quitIn20.empty()) quitIn20 = Expanded(g, 613, {20});
-                          if (!quitIn20.empty() && !quitColour) {
-                            quitColour = ColourOf(g, kSystemMessages, quitIn20);
-                            if (quitColour) countdownShown = Clock::now();
-                          }
-                          // Picking the troll with the nearest-NPC key, three times a second at most.
-                          const Clock::time_point now = Clock::now();
-                          if (targeting && target != troll && now - lastPress > std::chrono::milliseconds(330)) {
-                            lastPress = now;
-                            platform::InjectKey(g.Window(), kNearestNpcKey, true);
-                            platform::InjectKey(g.Window(), kNearestNpcKey, false);
-                          }
-                        }
-                        drive.OnFrame(g, frame);
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                game = &g;
+                                if (g.m_bInWorld) {
+                                  own = g.Data().m_dwOwnCharId;
+                                  target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+                                  float x = 0, y = 0, z = 0, heading = 0;
+                                  if (g.OwnPose(&x, &y, &z, &heading)) ownAt[0] = x, ownAt[1] = z;
+                                  g.Data().FirstCombatText();
+                                  for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
+                                    const uint32_t on = t->entity ? t->entity->id : 0;
+                                    const std::string text = t->text;
+                                    numberOverTroll = numberOverTroll || (on == troll && text == "-20");
+                                    criticalOverTroll = criticalOverTroll || (on == troll && text == "-50!");
+                                    numberOverOwn = numberOverOwn || (on == own && text == "-8");
+                                  }
+                                  CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  const CGUI_Widget* slot = ui ? ui->FindWidget(kPowerSlot) : nullptr;
+                                  slotAlpha = slot ? slot->GetColour() >> 24 : 0xFF;
+                                  leastSlotAlpha = std::min(leastSlotAlpha, slotAlpha);
+                                  lootOpen = g.IsWindowOpen(kWinLoot) != 0;
+                                  whoOpen = g.IsWindowOpen(kWinWhoList) != 0;
+                                  friendOpen = g.IsWindowOpen(kWinFriendList) != 0;
+                                  systemList = ListText(g, kSystemMessages);
+                                  whoList = ListText(g, kWhoList);
+                                  friendList = ListText(g, kFriendList);
+                                  restState = g.m_World.ownState;
+                                  if (quitIn20.empty()) quitIn20 = Expanded(g, 613, {20});
+                                  if (!quitIn20.empty() && !quitColour) {
+                                    quitColour = ColourOf(g, kSystemMessages, quitIn20);
+                                    if (quitColour) countdownShown = Clock::now();
+                                  }
+                                  // Picking the troll with the nearest-NPC key, three times a second at most.
+                                  const Clock::time_point now = Clock::now();
+                                  if (targeting && target != troll && now - lastPress > std::chrono::milliseconds(330)) {
+                                    lastPress = now;
+                                    platform::InjectKey(g.Window(), kNearestNpcKey, true);
+                                    platform::InjectKey(g.Window(), kNearestNpcKey, false);
+                                  }
+                                }
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
     game = nullptr;
   }
   const Clock::time_point ended = Clock::now();

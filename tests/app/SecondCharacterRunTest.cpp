@@ -159,56 +159,53 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     // model; a client under the sanitizers on a busy machine draws a frame or two a second and
     // needs that long to show it standing at each corner.
     options.secondStepMs = 10000;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& game, int frame) {
-                        SecondSeen s;
-                        float x = 0, y = 0, z = 0, heading = 0;
-                        if (game.m_bInWorld && game.OwnPose(&x, &y, &z, &heading)) {
-                          ownStillFrames = std::fabs(x - ownX) < 0.01f && std::fabs(z - ownZ) < 0.01f ? ownStillFrames + 1 : 0;
-                          ownX = x;
-                          ownZ = z;
-                        }
-                        radarLoaded = radarLoaded || game.Radar().IsLoaded();
-                        onRadar = onRadar || game.Radar().FindMarker(kSecond) != nullptr;
-                        box = ScreenBoxOf(game, game.Data().FindCharacter(kSecond));
-                        if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
-                          s.known = true;
-                          s.modelled = r->handle != nullptr;
-                          s.targeted = game.Data().m_pTarget == r;
-                          s.removing = r->removalPending != 0;
-                          const float alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
-                          if (s.removing && s.modelled && blended.empty() && alpha >= 0.15f && alpha <= 0.6f) {
-                            run.SaveScreenshot(game, "second-blended.png", &blended);
-                            blendedAlpha = alpha;
-                          }
-                          s.pose = r->pose;
-                          s.x = r->x;
-                          s.z = r->z;
-                          if (s.modelled) places.insert({static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->z))});
-                        } else if (!seen.empty() && seen.back().removing) {
-                          goneAfterRemoval = true;
-                        }
-                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld && !radarOpened) {
-                          radarOpenAtEntry = ui->IsWindowOpen(kUiRadar) != 0;  // the default layout
-                          game.ZoomRadar(1);  // two steps in: a sixteenth of the map, 750 units across
-                          game.ZoomRadar(1);
-                          radarOpened = true;
-                        }
-                        if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
-                          if (CGUI_Widget* slot = ui->FindWidget(kPowerSlotWidget)) {
-                            const uint32_t alpha = slot->GetColour() >> 24;
-                            if (!Has(record(), "zone cooldown")) slotAlphaBefore = alpha;
-                            else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
-                          }
-                        seen.push_back(s);
-                        const size_t shots = drive.Shots().size();
-                        drive.OnFrame(game, frame);
-                        if (drive.Shots().size() > shots) boxAtShot[drive.Shots().back()] = box;
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& game, int frame) {
+                                SecondSeen s;
+                                float x = 0, y = 0, z = 0, heading = 0;
+                                if (game.m_bInWorld && game.OwnPose(&x, &y, &z, &heading)) {
+                                  ownStillFrames = std::fabs(x - ownX) < 0.01f && std::fabs(z - ownZ) < 0.01f ? ownStillFrames + 1 : 0;
+                                  ownX = x;
+                                  ownZ = z;
+                                }
+                                radarLoaded = radarLoaded || game.Radar().IsLoaded();
+                                onRadar = onRadar || game.Radar().FindMarker(kSecond) != nullptr;
+                                box = ScreenBoxOf(game, game.Data().FindCharacter(kSecond));
+                                if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
+                                  s.known = true;
+                                  s.modelled = r->handle != nullptr;
+                                  s.targeted = game.Data().m_pTarget == r;
+                                  s.removing = r->removalPending != 0;
+                                  const float alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
+                                  if (s.removing && s.modelled && blended.empty() && alpha >= 0.15f && alpha <= 0.6f) {
+                                    run.SaveScreenshot(game, "second-blended.png", &blended);
+                                    blendedAlpha = alpha;
+                                  }
+                                  s.pose = r->pose;
+                                  s.x = r->x;
+                                  s.z = r->z;
+                                  if (s.modelled) places.insert({static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->z))});
+                                } else if (!seen.empty() && seen.back().removing) {
+                                  goneAfterRemoval = true;
+                                }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld && !radarOpened) {
+                                  radarOpenAtEntry = ui->IsWindowOpen(kUiRadar) != 0;  // the default layout
+                                  game.ZoomRadar(1);  // two steps in: a sixteenth of the map, 750 units across
+                                  game.ZoomRadar(1);
+                                  radarOpened = true;
+                                }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && !drive.Done())
+                                  if (CGUI_Widget* slot = ui->FindWidget(kPowerSlotWidget)) {
+                                    const uint32_t alpha = slot->GetColour() >> 24;
+                                    if (!Has(record(), "zone cooldown")) slotAlphaBefore = alpha;
+                                    else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
+                                  }
+                                seen.push_back(s);
+                                const size_t shots = drive.Shots().size();
+                                drive.OnFrame(game, frame);
+                                if (drive.Shots().size() > shots) boxAtShot[drive.Shots().back()] = box;
+                              }),
+                      0);
   }
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;

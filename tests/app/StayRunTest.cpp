@@ -68,24 +68,21 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
     hx::server::ServerOptions options = run.ServerOptions(std::string("stay-") + c.name + "-");
     options.markerMs = c.markerMs;
     options.secondStepMs = 600000;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& game, int frame) {
-                        const uint32_t now = game.Services().clock->Now();
-                        if (drive.Done() && !idle) {
-                          idle = true;
-                          idleFrom = now;
-                          timeOutMs = game.Data().m_Config.netTimeOut;
-                        }
-                        if (idle) idleMs = now - idleFrom;
-                        silentMs = now - game.m_dwLastRecvTick;
-                        if (idle && !game.m_bInWorld) leftWorld = true;
-                        screenAtEnd = game.ScreenMode();
-                        drive.OnFrame(game, frame);
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& game, int frame) {
+                                const uint32_t now = game.Services().clock->Now();
+                                if (drive.Done() && !idle) {
+                                  idle = true;
+                                  idleFrom = now;
+                                  timeOutMs = game.Data().m_Config.netTimeOut;
+                                }
+                                if (idle) idleMs = now - idleFrom;
+                                silentMs = now - game.m_dwLastRecvTick;
+                                if (idle && !game.m_bInWorld) leftWorld = true;
+                                screenAtEnd = game.ScreenMode();
+                                drive.OnFrame(game, frame);
+                              }),
+                      0);
   }
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec << run.Logs();

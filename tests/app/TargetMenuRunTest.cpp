@@ -121,42 +121,39 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
     // target panel.
     hx::server::ServerOptions options = run.ServerOptions("target-");
     options.secondSitAfterMs = 600000;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& game, int frame) {
-                        Seen s;
-                        if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
-                          s.targeted = game.Data().m_pTarget == r;
-                          s.flags = r->flags;
-                          s.health = r->healthPercent;
-                          s.pose = r->pose;
-                          CBRG_Vector3 centre;
-                          CBRG_Matrix matrix;
-                          s.projected = r->handle && !r->removalPending &&
-                                        game.GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
-                                        game.WorldToScreen(matrix.GetRow(3), &s.x, &s.y);
-                        }
-                        if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
-                          s.panelOpen = ui->IsWindowFlagSet(UIWIN_TARGET) != 0;
-                          s.menuOpen = ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0;
-                          s.panel = BoxOf(ui->FindWidget(kTargetPanel));
-                          s.name = BoxOf(ui->FindWidget(kTargetName));
-                          s.bar = BoxOf(ui->FindWidget(kTargetHealth));
-                          s.menu = BoxOf(ui->FindWidget(kPopupMenu));
-                          const auto shown = [ui](int id) { CGUI_Widget* w = ui->FindWidget(id); return w && w->IsVisible(); };
-                          s.standingMark = shown(888);
-                          s.otherMark = shown(887) || shown(882);
-                        }
-                        s.menuKind = game.m_Popup.kind;
-                        for (uint32_t entry : game.m_Popup.entries)
-                          if (entry) s.menuEntries.push_back(entry);
-                        if (s.menuOpen && !atMenu.menuOpen) atMenu = s;
-                        now = s;
-                        drive.OnFrame(game, frame);
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& game, int frame) {
+                                Seen s;
+                                if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
+                                  s.targeted = game.Data().m_pTarget == r;
+                                  s.flags = r->flags;
+                                  s.health = r->healthPercent;
+                                  s.pose = r->pose;
+                                  CBRG_Vector3 centre;
+                                  CBRG_Matrix matrix;
+                                  s.projected = r->handle && !r->removalPending &&
+                                                game.GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
+                                                game.WorldToScreen(matrix.GetRow(3), &s.x, &s.y);
+                                }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                  s.panelOpen = ui->IsWindowFlagSet(UIWIN_TARGET) != 0;
+                                  s.menuOpen = ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0;
+                                  s.panel = BoxOf(ui->FindWidget(kTargetPanel));
+                                  s.name = BoxOf(ui->FindWidget(kTargetName));
+                                  s.bar = BoxOf(ui->FindWidget(kTargetHealth));
+                                  s.menu = BoxOf(ui->FindWidget(kPopupMenu));
+                                  const auto shown = [ui](int id) { CGUI_Widget* w = ui->FindWidget(id); return w && w->IsVisible(); };
+                                  s.standingMark = shown(888);
+                                  s.otherMark = shown(887) || shown(882);
+                                }
+                                s.menuKind = game.m_Popup.kind;
+                                for (uint32_t entry : game.m_Popup.entries)
+                                  if (entry) s.menuEntries.push_back(entry);
+                                if (s.menuOpen && !atMenu.menuOpen) atMenu = s;
+                                now = s;
+                                drive.OnFrame(game, frame);
+                              }),
+                      0);
   }
   const std::string rec = run.Record();
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;

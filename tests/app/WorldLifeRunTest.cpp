@@ -130,38 +130,35 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   {
     hx::server::ServerOptions options = run.ServerOptions("life-");
     options.zonesPath = kZones;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& g, int frame) {
-                        game = &g;
-                        lastScene = g.FrontEnd().sceneEntry.sceneId;
-                        now.clear();
-                        for (const auto& [key, id] : ids) {
-                          CharacterRecord* r = g.Data().FindCharacter(id);
-                          if (key == "troll" && r) trollHealth = std::min<int>(trollHealth, r->healthPercent);
-                          now[key] = ScreenBoxOf(g, r);
-                        }
-                        float x = 0, y = 0, z = 0, heading = 0;
-                        if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
-                          if (std::abs(x - ownAt[0]) >= 0.5f || std::abs(z - ownAt[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
-                          ownAt[0] = x;
-                          ownAt[1] = z;
-                        }
-                        // Let go of the key until the character stands (a key-up during the scene's
-                        // loading may go unseen), four times a second at most.
-                        const auto t = std::chrono::steady_clock::now();
-                        if (!valeStopped && lastScene == 3 && g.m_bInWorld && t - letGoAt > std::chrono::milliseconds(250)) {
-                          platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
-                          letGoAt = t;
-                          valeStopped = standing();
-                        }
-                        const size_t shots = drive.Shots().size();
-                        drive.OnFrame(g, frame);
-                        if (drive.Shots().size() > shots) seenAtShot[drive.Shots().back()] = now;
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                game = &g;
+                                lastScene = g.FrontEnd().sceneEntry.sceneId;
+                                now.clear();
+                                for (const auto& [key, id] : ids) {
+                                  CharacterRecord* r = g.Data().FindCharacter(id);
+                                  if (key == "troll" && r) trollHealth = std::min<int>(trollHealth, r->healthPercent);
+                                  now[key] = ScreenBoxOf(g, r);
+                                }
+                                float x = 0, y = 0, z = 0, heading = 0;
+                                if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
+                                  if (std::abs(x - ownAt[0]) >= 0.5f || std::abs(z - ownAt[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+                                  ownAt[0] = x;
+                                  ownAt[1] = z;
+                                }
+                                // Let go of the key until the character stands (a key-up during the scene's
+                                // loading may go unseen), four times a second at most.
+                                const auto t = std::chrono::steady_clock::now();
+                                if (!valeStopped && lastScene == 3 && g.m_bInWorld && t - letGoAt > std::chrono::milliseconds(250)) {
+                                  platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                  letGoAt = t;
+                                  valeStopped = standing();
+                                }
+                                const size_t shots = drive.Shots().size();
+                                drive.OnFrame(g, frame);
+                                if (drive.Shots().size() > shots) seenAtShot[drive.Shots().back()] = now;
+                              }),
+                      0);
     game = nullptr;
   }
   const std::string rec = run.Record();
@@ -286,24 +283,21 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   {
     hx::server::ServerOptions options = run.ServerOptions("inn-");
     options.zonesPath = kZones;
-    hx::server::CLocalServer server(options);
-    ASSERT_TRUE(server.Start()) << "the local servers did not start";
-    run.options.headless = false;
-    EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
-                      [&](CHXO_Game& g, int frame) {
-                        game = &g;
-                        float x = 0, y = 0, z = 0, heading = 0;
-                        if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
-                          if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
-                          own[0] = x;
-                          own[1] = z;
-                          if (scene() == 2) lowestInside = std::min(lowestInside, z);
-                        }
-                        if (walking && scene() == 1) toDoor.OnFrame(g);
-                        if (walking && scene() == 2) intoRoom.OnFrame(g);
-                        drive.OnFrame(g, frame);
-                      }),
-              0);
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                game = &g;
+                                float x = 0, y = 0, z = 0, heading = 0;
+                                if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &heading)) {
+                                  if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+                                  own[0] = x;
+                                  own[1] = z;
+                                  if (scene() == 2) lowestInside = std::min(lowestInside, z);
+                                }
+                                if (walking && scene() == 1) toDoor.OnFrame(g);
+                                if (walking && scene() == 2) intoRoom.OnFrame(g);
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
     game = nullptr;
   }
   const std::string rec = run.Record();
