@@ -61,6 +61,7 @@ struct CharacterRecord : EntityRecord {
   uint32_t stateSequence;  // of the last applied state change, 0 none
   uint32_t stance;
   uint32_t weapon;       // the stored drawn weapon
+  uint32_t pendingWeaponChange;  // an emote put the weapon away; it returns after the emote
   uint32_t pendingJump;
 };
 

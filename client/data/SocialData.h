@@ -51,9 +51,11 @@ struct ChainPowerSet {
     uint32_t powers[kPowers];
     uint32_t count;
   };
-  // The list's count: the positions unlocked in every chain (at most kPowers count), and the
-  // bound of the selected chain.
+  // The list's count: the number of chains, the bound of the selected chain.
   uint32_t count;
+  // Positions open in every chain: as many as the longest listed chain holds, so that no listed
+  // power is drawn locked.
+  uint32_t unlocked;
   Chain chains[kChains];
   uint32_t selected;  // within 0..count-1
 };

@@ -664,6 +664,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags);
   void UseSkill(uint32_t id);
   void UsePower(uint32_t id);
+  // How far the last used power reaches (units): R for class 1, 3,000 for class 2.
+  float PowerReach() const;
   void ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop);
   void PageChainPowerSlots(int32_t forward);
   void UpdateCooldownIcons();
@@ -729,10 +731,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t m_dwListEntryId = 0;    // the list entry a menu acts on (0 none)
   uint32_t m_dwChatTab = 0;
   float m_fGameSeconds = 0.0f;     // the game clock: seconds of the game day
-  float m_fPendingRange = 0.0f;    // the last used power's range (units): class 1 its table's third value, class 2 3000
+  // The pending power's range R (units): a class-1 power's table value; 0 without one (a class-2
+  // power, or once the pending use is cancelled or ends, or a scene is entered).
+  float m_fPendingRange = 0.0f;
   uint32_t m_dwPendingKind = 0;    // pending selection: 3 power, 4 skill or chain-power slot (0 none)
   uint32_t m_dwPendingSlot = 0;    // its power id, skill id or slot (index + 1)
-  int32_t m_bPendingWeaponChange = 0;
+  int32_t m_bPendingWeaponChange = 0;  // an emote put the own weapon away; it returns after it
 
  private:
   friend class CHXO_PendingSteps;
@@ -1263,8 +1267,10 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetOwnEntityState(uint8_t state, uint32_t sequence);
   void SetOtherEntityState(CharacterRecord* record, uint8_t state, uint32_t sequence);
   void OwnDeathWindows();
-  // Ends the own action lock and the movement hold with it (a jump's too).
-  void ReleaseOwnActionLock();
+  // Ends the movement hold of a jump: the position updates go out again.
+  void ReleaseOwnMoveHold();
+  // An emote's actions: the weapon it put away waits until the model has left them.
+  static bool IsEmoteAction(int32_t action) { return action >= 26 && action <= 49; }
   void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
   void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
   void EndAttack();

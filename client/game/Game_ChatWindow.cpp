@@ -112,7 +112,7 @@ void CHXO_Game::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
     if (m_World.ownState == 1 || m_World.ownState == 2 || m_World.ownState == 4) return;
     SetEntityWeapon(character, 0, 0, 0);
     m_bPendingWeaponChange = 1;
-    SetOwnAnimation(emote, m_Services.clock->Now(), target, 1.0f, nullptr, 0);
+    m_pSceneWorld->PlayOwnAction(emote);
     m_Follow.active = 0;
     // The movement flags of the last frame tell whether a movement key was held.
     const bool moved = m_World.moveFlags != 0;
@@ -129,6 +129,7 @@ void CHXO_Game::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
   }
   if (record->pose == 1 || record->pose == 2 || record->pose == 4) return;
   SetEntityWeapon(character, 0, 0, 0);
+  record->pendingWeaponChange = 1;
   AnimateEntity(character, emote, target);
 }
 

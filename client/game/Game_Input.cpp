@@ -338,7 +338,7 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
   }
   if (button == CBRG_InputHandler::kButtonLeft && m_dwPendingKind == 3) {
     if (character) {
-      if (m_Control.rangeCheck && d > m_fPendingRange * m_fPendingRange) {
+      if (m_Control.rangeCheck && d > PowerReach() * PowerReach()) {
         char16_t text[256];
         const int length = m_pSteps->GetText(1059, text, 256, 0, nullptr);
         if (length > 0 && m_Services.ui) {

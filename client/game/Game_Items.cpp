@@ -344,6 +344,8 @@ void CHXO_Game::UseSkill(uint32_t id) {
   }
 }
 
+float CHXO_Game::PowerReach() const { return m_Control.rangeCheck == 1 ? m_fPendingRange : kClassTwoRange; }
+
 void CHXO_Game::UsePower(uint32_t id) {
   if (m_Cursor.mode == kCursorItem) return;
   if (m_Data.m_Own.stance == 0) {
@@ -357,7 +359,9 @@ void CHXO_Game::UsePower(uint32_t id) {
   const uint32_t rangeClass = word >> 16;
   const bool needsTarget = (word & 0xFFFF) != 0;
   m_Control.rangeCheck = static_cast<int32_t>(rangeClass);
-  m_fPendingRange = rangeClass == 1 ? static_cast<float>(range) : rangeClass == 2 ? kClassTwoRange : 0.0f;
+  // Only a class-1 power's own range becomes the pending range that an approach stops at; class 2
+  // reaches its fixed range without it.
+  m_fPendingRange = rangeClass == 1 ? static_cast<float>(range) : 0.0f;
   IHXO_GameRequests* r = Requests();
   if (rangeClass == 0) {
     if (r) r->SendActivatePower(id, m_Data.m_dwOwnCharId);
@@ -371,7 +375,7 @@ void CHXO_Game::UsePower(uint32_t id) {
       SystemText(1104, kGreen);
       return;
     }
-    const float limit = m_fPendingRange * m_fPendingRange;
+    const float limit = PowerReach() * PowerReach();
     const float distance = m_pSteps->GetTargetDistanceSquared();
     if (distance < 0.0f || distance > limit) {
       SystemText(1059, kGreen);
@@ -392,7 +396,7 @@ void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop)
   if (position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
   const uint32_t p = static_cast<uint32_t>(position);
   const bool inChain = chain >= 0 && chain < HXO_ChainPowers::kChains;
-  const bool open = inChain && (p <= m_Data.m_ChainPowers.count || p <= m_Data.m_ChainPowers.chains[chain].count);
+  const bool open = inChain && (p <= m_Data.m_ChainPowers.unlocked || p <= m_Data.m_ChainPowers.chains[chain].count);
   IHXO_GameRequests* r = Requests();
   if (drop) {
     const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
@@ -421,7 +425,7 @@ void CHXO_Game::RefreshChainPowerSlots() {
     ui->SetPicture(kChainPicture[row], known ? static_cast<int32_t>(chain + 101) : 0);
     for (uint32_t p = 0; p < HXO_ChainPowers::kPositions; ++p) {
       const uint32_t widget = ChainPositionWidget(row, p);
-      if (!known || p >= m_Data.m_ChainPowers.count) {
+      if (!known || p >= m_Data.m_ChainPowers.unlocked) {
         ui->SetPicture(widget, 100);
       } else if (p < m_Data.m_ChainPowers.chains[chain].count) {
         const uint32_t power = m_Data.m_ChainPowers.chains[chain].powers[p];

@@ -509,10 +509,15 @@ void CHXO_Game::SetChatInputPrompt(int32_t on) {
 
 void CHXO_Game::CancelPendingAction(uint32_t textId) {
   const uint32_t kind = m_dwPendingKind;
+  const bool approach = m_Panels.followId != 0 && (m_Panels.followMode == 1 || m_Panels.followMode == 2);
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
+  // The follow ends with the pending use, and the power range it was closing in to.
+  m_Panels.followId = 0;
+  m_Panels.followFlag = 0;
+  m_fPendingRange = 0.0f;
   m_Follow.active = 0;
-  if (kind != 1 && kind != 2) SystemText(textId, kMagenta);
+  if (kind != 1 && kind != 2 && !approach) SystemText(textId, kMagenta);
 }
 
 int CHXO_Game::IsTargetPC() {

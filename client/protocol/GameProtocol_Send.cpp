@@ -347,8 +347,11 @@ int CHXO_GameProtocol::SendUseObject(uint32_t objectId, uint32_t label) {
 int CHXO_GameProtocol::SendTalk() {
   const uint32_t target = CurrentTargetId();
   if (target == 0) return 0;
-  const uint32_t label = m_Host.TalkLabel();
-  if (m_Data.FindCharacter(target) == nullptr || label == 0) return 0;
+  // The targeted character's own dialog label (an NPC's from its information message), not the
+  // label of the last dialogue the server opened.
+  const CharacterRecord* record = m_Data.FindCharacter(target);
+  const uint32_t label = record ? record->label : 0;
+  if (label == 0) return 0;
   SendLog("CLIENT:: Sent request to talk, TARGET=%u LABEL=%u\n", target, label);
   Payload p;
   p.w.U32(label);

@@ -304,6 +304,7 @@ void CHXO_GameProtocol::OnChainPowList() {
   Received(H::kChainPowList, 0, 0, "CLIENT:: Received Chain Power List, COUNT=%u\n", wire::U8(m, 0));
   ChainPowerSet& set = m_Data.m_ChainPowers;
   set.count = Clamp(wire::U8(m, 0), ChainPowerSet::kChains);
+  set.unlocked = 0;
   for (uint32_t c = 0; c < ChainPowerSet::kChains; ++c) {
     ChainPowerSet::Chain& chain = set.chains[c];
     chain = {};
@@ -312,6 +313,7 @@ void CHXO_GameProtocol::OnChainPowList() {
       if (power == 0) break;
       chain.powers[chain.count++] = power;
     }
+    set.unlocked = std::max(set.unlocked, chain.count);
   }
   if (set.count == 0)
     set.selected = 0;

@@ -89,9 +89,14 @@ void CHXO_Game::UpdateEntities() {
       }
       continue;
     }
+    const bool turn = !sequencePending && !c->pendingWeaponChange;
+    if (c->pendingWeaponChange && !IsEmoteAction(models.CurrentAction(model))) {
+      c->pendingWeaponChange = 0;
+      SetEntityWeapon(c->id, c->weapon, 0, 0);
+    }
     if (sequencePending) StepAnimationSequence(c);
     uint32_t code = CHXO_MotionQueue::kNoNewAction;
-    if (queue->Update(&pose, &code, sequencePending ? 0 : 1) == 1) {
+    if (queue->Update(&pose, &code, turn ? 1 : 0) == 1) {
       const CBRG_Vector3 at = pose.GetRow(3);
       c->x = at.x;
       c->y = at.y;

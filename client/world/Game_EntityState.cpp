@@ -49,9 +49,9 @@ void CHXO_Game::OwnDeathWindows() {
   if (ui && ui->IsWindowOpen(kUiAmount)) m_GoldEntryResponse.PostSlot3();
 }
 
-void CHXO_Game::ReleaseOwnActionLock() {
-  m_World.actionLock = m_Front.ownMoveHold = 0;
-  m_World.jumpLockSeconds = 0.0f;
+void CHXO_Game::ReleaseOwnMoveHold() {
+  m_Front.ownMoveHold = 0;
+  m_World.jumpHoldSeconds = 0.0f;
 }
 
 void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
@@ -112,7 +112,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
         if (old != kDead) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
-          ReleaseOwnActionLock();
+          ReleaseOwnMoveHold();
           own.pendingStance = 0;
           m_Data.RemoveCombatTextsOf(m_Data.m_dwOwnCharId);
           if (ui) ui->SetCursorPicture(1);
@@ -137,7 +137,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
         if (old != kSeated) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
-          ReleaseOwnActionLock();
+          ReleaseOwnMoveHold();
           own.pendingStance = 0;
           if (model) {
             models.StopMotion(model);

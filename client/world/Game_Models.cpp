@@ -57,8 +57,7 @@ void CHXO_Game::SetEntityStance(uint32_t entity, uint32_t stance) {
     if (ObjectHandle* model = models.OwnModel()) {
       models.SetMode(model, static_cast<int32_t>(stance), -1.0f);
       if (models.CurrentAction(model) > 24) {
-        m_World.actionLock = m_Front.ownMoveHold = 0;
-        m_World.jumpLockSeconds = 0.0f;
+        ReleaseOwnMoveHold();
         models.ClearMotionFlags(model);
         models.SetAnimationSpeed(model, 1.0f);
         models.PlayAction(model, 0, models.EngineTime(), 0, 0);

@@ -154,6 +154,7 @@ void CHXO_Game::EndOwnPursuit(uint32_t text) {
     if (m_Panels.followMode == 0) ShowColouredText(text, 0xFFFF00FF, 0, nullptr);
     m_Panels.followId = 0;
     m_Panels.followFlag = 0;
+    m_fPendingRange = 0.0f;
   }
   m_Follow.active = 0;
 }
@@ -255,6 +256,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
         const uint32_t id = target->id, label = target->label;
         m_Panels.followId = 0;
         m_Panels.followFlag = 0;
+        m_fPendingRange = 0.0f;
         if (use)
           if (IHXO_GameRequests* requests = Requests()) requests->SendUseObject(id, label);
       } else {
@@ -281,14 +283,24 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   } else if (m_pSceneWorld->HasMarkerEffect()) {
     m_pSceneWorld->RemoveMarkerEffect();
   }
-  // The jump holds the action lock for its length.
-  if (m_World.jumpLockSeconds > 0.0f) {
-    m_World.jumpLockSeconds -= seconds;
-    if (m_World.jumpLockSeconds <= 0.0f) m_World.actionLock = m_Front.ownMoveHold = 0;
+  // A jump holds the position updates for its length.
+  if (m_World.jumpHoldSeconds > 0.0f) {
+    m_World.jumpHoldSeconds -= seconds;
+    if (m_World.jumpHoldSeconds <= 0.0f) m_Front.ownMoveHold = 0;
+  }
+  // The action lock: the own model is busy (an action that plays out, a jump or a fall).
+  const bool actionLock = m_pSceneWorld->OwnBusy();
+  // The weapon an emote put away comes back once the model has left the emote actions.
+  if (m_bPendingWeaponChange) {
+    const int32_t action = m_pSceneWorld->OwnCurrentAction();
+    if (!IsEmoteAction(action)) {
+      m_bPendingWeaponChange = 0;
+      SetEntityWeapon(m_Data.m_dwOwnCharId, m_OwnEntity.drawnWeapon, 0, 0);
+    }
   }
   // Animations the server asked for, while the character may move.
   const bool free = m_World.ownState == 0 || m_World.ownState == 3 || m_World.ownState == 4;
-  if (free && !m_World.actionLock) {
+  if (free && !actionLock) {
     if (m_World.pendingAnimation != 0) {
       m_pSceneWorld->PlayOwnAction(m_World.pendingAnimation - 1);
       m_World.pendingAnimation = 0;
@@ -334,7 +346,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   in.right = IsKeyDown(c.keys[kKeyTurnRight]) != 0;
   in.jump = IsKeyDown(c.keys[kKeyJump]) != 0;
   in.autoRun = m_Control.autoRun != 0;
-  in.actionLock = m_World.actionLock != 0;
+  in.actionLock = actionLock;
   in.allowedSpeed = m_Data.m_Own.sheet.allowedMoveMode;
   in.currentSpeed = m_Data.m_Own.moveMode;
   in.pursuing = pursuing;
@@ -355,9 +367,10 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   MoveOwnThroughController(r.flags, seconds);
   WalkAwayFromPlaces(r.flags, m_World.ownTransform.GetRow(3));
   if (r.jump) {
-    // The jump holds the own movement: no position update goes out until it ends.
-    m_World.actionLock = m_Front.ownMoveHold = 1;
-    m_World.jumpLockSeconds = kJumpSeconds;
+    // The jump holds the own movement: no position update goes out until it ends. The model's
+    // jump keeps the action lock from the next frame on.
+    m_Front.ownMoveHold = 1;
+    m_World.jumpHoldSeconds = kJumpSeconds;
     if (IHXO_GameRequests* requests = Requests()) requests->SendJump(r.flags);
   }
   // Sprinting forward: the trail (when shown) and the sprint's animation rate.

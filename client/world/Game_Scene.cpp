@@ -262,6 +262,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_Cursor = {};
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
+  m_fPendingRange = 0.0f;
   m_Follow = FollowState{};
   m_World.lastAttacker = 0;
   m_World.moveFlags = 0;
@@ -301,8 +302,8 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_Items.camera.active = 0;
   m_bInputLocked = 0;
   m_World.fadeState = 0;
-  m_World.actionLock = m_Front.ownMoveHold = 0;
-  m_World.jumpLockSeconds = 0.0f;
+  ReleaseOwnMoveHold();
+  m_bPendingWeaponChange = 0;
   m_World.pendingAnimation = 0;
   m_World.sequenceCount = 0;
   m_World.sequenceMarked = 0;

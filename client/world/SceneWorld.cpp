@@ -106,6 +106,16 @@ int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
   return own->m_CurrentAction;
 }
 
+bool CHXO_SceneWorldAdapter::OwnBusy() const {
+  const CBRG_CharBase* own = OwnModel();
+  if (own == nullptr) return false;
+  // Actions from 21 on play to their end before the model goes idle again.
+  constexpr int32_t kFirstPlayedOut = 21;
+  const bool acting = own->m_CurrentAction >= kFirstPlayedOut;
+  const bool airborne = own->m_Jumping != 0 || own->m_Falling != 0;
+  return acting || airborne;
+}
+
 void CHXO_SceneWorldAdapter::ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) {
   RemoveMarkerEffect();
   m_bMarkerShown = true;

@@ -36,8 +36,7 @@ struct GameWorldState {
   int32_t hudShown[3] = {};  // health, chi, experience bars as shown
   int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
   float pulseRate = 0.5f;    // the half-visible pulse
-  int32_t actionLock = 0;
-  float jumpLockSeconds = 0.0f;
+  float jumpHoldSeconds = 0.0f;  // a jump holds the position updates this long
   int32_t moveLockSuppressed = 0;
   int32_t lowHealthWarning = 0, lowHealthVisible = 1;
   uint32_t lowHealthToggleTick = 0;

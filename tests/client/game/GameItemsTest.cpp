@@ -17,7 +17,7 @@ class GameItemsTest : public GamePlayKit {
   void OwnStance(uint32_t weapon, uint8_t location, uint16_t stance = 2) {
     Receive(0x5003, PayloadBuilder(20).Put(4, 1u).Put(8, weapon).Put<uint16_t>(12, stance).Put<uint8_t>(16, location).Bytes());
   }
-  // The chain power list: its count (the unlocked positions) and chain 0's powers.
+  // The chain power list: its count of chains and chain 0's powers (the other chains empty).
   void ChainList(uint8_t count, std::vector<uint16_t> chain0 = {}) {
     PayloadBuilder p(102);
     p.Put<uint8_t>(0, count);
@@ -346,8 +346,9 @@ TEST_F(GameItemsTest, ChainPagesStopAtSevenAndGoBackToZero) {
   }
 }
 
+// The longest listed chain (chain 0, two powers) unlocks its two positions in every chain.
 TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
-  ChainList(2);
+  ChainList(2, {11, 12});
   game.PageChainPowerSlots(1);  // chains 3 to 5 shown
   PowerOnCursor(30);
   game.ClickChainPowerSlot(1, 2, 1);

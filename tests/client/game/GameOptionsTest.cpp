@@ -46,6 +46,7 @@ class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
   void SetOwnAlpha(float) override {}
   void PlayOwnAction(uint32_t) override {}
   int32_t OwnCurrentAction() const override { return -1; }
+  bool OwnBusy() const override { return false; }
   void ShowMarkerEffect(uint32_t, const CBRG_Vector3&) override {}
   void RemoveMarkerEffect() override {}
   bool HasMarkerEffect() const override { return false; }

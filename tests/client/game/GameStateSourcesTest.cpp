@@ -141,34 +141,18 @@ TEST_F(GameStateSourcesTest, TheSceneLoadEndsTheWaitEvenWhenItFails) {
   EXPECT_EQ(game.m_bZoneReady, 1);
 }
 
-TEST_F(GameStateSourcesTest, AnNpcsDialogueLabelGoesWithTheTalkRequestOfItsPopUpMenu) {
-  game.Data().AddCharacter(60);
-  ObjectHandle handle;
-  handle.m_Id = 60;
-  handle.m_Type = kHandleNonPlayerCharacter;
-  w.entityPosition = CBRG_Vector3{10.0f, 0.0f, 0.0f};
-  w.picked = &handle;
-  // Without a dialogue the talk entry sends nothing.
-  game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
-  game.RunPopupMenuEntry(2);  // "Talk" (164), the second entry of an NPC's menu
-  EXPECT_TRUE(SentWithId(kTalk).empty());
-
-  Receive(kNpcMessage, PayloadBuilder(144).Put(0, 60u).Put(4, 0x4455u).Bytes());
-  game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
-  ASSERT_EQ(game.m_Popup.entries[1], 164u);
-  game.RunPopupMenuEntry(2);
-  const std::vector<SentMessage> talk = SentWithId(kTalk);
-  ASSERT_EQ(talk.size(), 1u);
-  EXPECT_EQ(Hex(talk[0].payload), "55440000" "01000000" "3c000000" "0000" "0000");
-}
-
-TEST_F(GameStateSourcesTest, AChainListUnlocksItsCountOfPositionsAndShowsItsPowers) {
+// Two chains of three powers each: every listed power shows its picture, the positions past the
+// longest chain are locked.
+TEST_F(GameStateSourcesTest, AChainListOfTwoChainsOfThreeShowsEachChainsThirdPower) {
   h.Ui().SetWindowOpen(kUiChainPower, 1);
   PayloadBuilder list(102);
-  list.Put<uint8_t>(0, 2).Put<uint16_t>(2, 7).Put<uint16_t>(4, 8);
+  list.Put<uint8_t>(0, 2).Put<uint16_t>(2, 7).Put<uint16_t>(4, 8).Put<uint16_t>(6, 8);
+  list.Put<uint16_t>(12, 8).Put<uint16_t>(14, 7).Put<uint16_t>(16, 7);
   Receive(kChainList, list.Bytes());
-  for (const char* line : {"SetPicture 959 57", "SetPicture 961 58", "SetPicture 963 100", "SetPicture 972 0"})
+  for (const char* line : {"SetPicture 959 57", "SetPicture 961 58", "SetPicture 963 58", "SetPicture 965 100",
+                           "SetPicture 976 57", "SetPicture 978 100", "SetPicture 989 0"})
     EXPECT_TRUE(UiHas(line)) << line;
+  EXPECT_FALSE(UiHas("SetPicture 963 100"));
 }
 
 // Powers and the weapon slot: the target's distance comes from the recording steps, requests go

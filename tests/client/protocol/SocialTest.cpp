@@ -260,6 +260,7 @@ TEST_P(ChainTest, SelectedChainStaysWithinTheCount) {
   EXPECT_EQ(set.selected, GetParam().selected);
   EXPECT_EQ(set.chains[0].count, 2u);
   EXPECT_EQ(set.chains[0].powers[1], 6u);
+  EXPECT_EQ(set.unlocked, 2u);  // the longest chain's powers, whatever the count says
   EXPECT_EQ(Joined(f.host.Calls()), "ShowChainPowerWindow 1 1|RefreshChainPowerSlots");
 }
 INSTANTIATE_TEST_SUITE_P(ChainPowers, ChainTest, ::testing::ValuesIn(kChains),
@@ -407,6 +408,7 @@ TEST_P(FullCountTest, CountsPastTheSlotsReadOnlyTheSlots) {
   EXPECT_LE(f.data.ListWindowCount(), 30u);
   EXPECT_LE(f.data.m_Party.count, 10);
   EXPECT_LE(f.data.m_ChainPowers.count, 10u);
+  EXPECT_LE(f.data.m_ChainPowers.unlocked, 5u);
   EXPECT_GE(f.data.m_nListRemaining, 0);
   f.data.FirstListWindowEntry();
   while (ListWindowEntry* e = f.data.NextListWindowEntry()) EXPECT_LE(e->length[0], ListWindowEntry::kTextUnits);

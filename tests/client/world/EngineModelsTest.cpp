@@ -129,6 +129,31 @@ TEST_F(EngineModelsTest, TheOwnModelIsHiddenAndShownAgain) {
   EXPECT_EQ(own->m_Node.m_Flags & kNodeHidden, 0u);
 }
 
+// The own model is busy while an action from 21 on plays (it plays out, then goes idle) and
+// while it is in the air; without a model it is not busy.
+TEST_F(EngineModelsTest, TheOwnModelIsBusyWhileAnActionPlaysOutAndWhileItJumps) {
+  EXPECT_FALSE(world->OwnBusy());
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  // The kit's actions 0 to 20 and an attack, 27, on the idle clip.
+  hx::data::ActionListFile actions = hx::data::MakeKitActionList();
+  actions.modes[0].resize(28, hx::data::ActionRecord{{hx::data::CharacterKit::kIdleClip}, 0, 0});
+  dir.Write(hx::data::CharacterKit::kActionList, hx::data::WriteActionList(actions));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_TRUE(world->CreateOwnCharacter(0)) << EngineLog();
+  CBRG_CharBase* own = world->OwnHandle()->m_pCharacter;
+  EXPECT_FALSE(world->OwnBusy());
+  world->PlayOwnAction(27);
+  ASSERT_EQ(world->OwnCurrentAction(), 27);
+  EXPECT_TRUE(world->OwnBusy());
+  own->Update(1000.0f, 0);  // the cross-fade into the attack ends
+  own->Update(2000.0f, 0);  // long past the attack's end: back to an idle action
+  ASSERT_LE(world->OwnCurrentAction(), 2);
+  EXPECT_FALSE(world->OwnBusy());
+  own->StartJump(0x24, 1000.0f);
+  EXPECT_TRUE(world->OwnBusy());
+}
+
 // Equipment in the world: a part of the character's type hangs as a mesh in the game's slot at
 // the part's attachment point; emptying the slot takes it off. Parts without a mesh or beyond
 // the list attach nothing.

@@ -339,14 +339,11 @@ TEST_P(OwnHoldTest, AStanceChangeOutOfAnActionEndsTheOwnMovementHold) {
   game.FrontEnd().ownSpeed = 1;
   // the jump's hold, as the frame with the jump key sets it; set by hand as above
   game.FrontEnd().ownMoveHold = 1;
-  // the jump's action lock, set with the hold; by hand as above
-  game.m_World.actionLock = 1;
   game.SendPositionUpdateNow();
   EXPECT_TRUE(h.Net().Sent().empty());
   models.Of(models.Own()).action = GetParam().action;
   game.SetEntityStance(kOwn, 2);
   EXPECT_EQ(game.FrontEnd().ownMoveHold == 0, GetParam().released);
-  EXPECT_EQ(game.m_World.actionLock == 0, GetParam().released);
   game.SendPositionUpdateNow();
   EXPECT_EQ(h.Net().Sent().size(), GetParam().released ? 1u : 0u);
 }

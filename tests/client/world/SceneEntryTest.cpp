@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "client/game/PerfLog.h"
 #include "client/world/SceneWorld.h"
@@ -110,6 +111,9 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     currentAction = static_cast<int32_t>(action);
   }
   int32_t OwnCurrentAction() const override { return currentAction; }
+  // Busy as the engine's model is: acting from action 21 on until the test ends the action, in
+  // the air from a jump until the test lands it.
+  bool OwnBusy() const override { return currentAction >= 21 || airborne; }
   void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& p) override {
     char line[96];
     std::snprintf(line, sizeof line, "Marker %u %.0f %.0f", effect, p.x, p.z);
@@ -129,6 +133,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) override {
     if (!m_Own) return false;
     moveFlags.push_back(flags);
+    if (flags & 0x20) airborne = true;
     float facing = std::atan2(-place.m[2][0], place.m[2][2]);
     if (flags & 0x08) facing += 3.14159265f * seconds;
     if (flags & 0x10) facing -= 3.14159265f * seconds;
@@ -159,6 +164,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float animationRate = 1.0f;
   bool marker = false;
   int32_t currentAction = 0;
+  bool airborne = false;
   bool createOk = true;
   float groundBase = 0.0f, groundSlope = 0.0f;
   float areaX = 0.0f, areaZ = 0.0f;
@@ -1768,15 +1774,14 @@ TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
   };
   // What the jump key leaves behind. The frame reads the bound keys only once the frame loop
   // has drawn and the own data has come, which this fixture does not run; set by hand
-  game.m_World.actionLock = game.FrontEnd().ownMoveHold = 1;
+  game.FrontEnd().ownMoveHold = 1;
   // the jump's second, set with the hold above
-  game.m_World.jumpLockSeconds = 1.0f;
+  game.m_World.jumpHoldSeconds = 1.0f;
   game.UpdateOwnCharacter(0.6f);
   EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
   EXPECT_EQ(positionUpdates(), 0);
   game.UpdateOwnCharacter(0.6f);
   EXPECT_EQ(game.FrontEnd().ownMoveHold, 0);
-  EXPECT_EQ(game.m_World.actionLock, 0);
   EXPECT_EQ(positionUpdates(), 1);
 }
 
@@ -2028,6 +2033,34 @@ TEST_F(OwnKeysTest, SeatedForwardSendsTheStandUpActionOnceAndMovesOnlyAfterTheZo
   EXPECT_GT(std::hypot(walked.x - seated.x, walked.z - seated.z), 1.0f);
 }
 
+// The jump key is refused while the own model acts (an attack the zone played on it), taken once
+// it is idle, and refused again while the model is in the air.
+TEST_F(OwnKeysTest, TheJumpKeyIsRefusedWhileTheOwnModelIsBusy) {
+  std::vector<size_t> jumps;
+  uint32_t jump = 0;
+  const int result = RunLoop([&](int pass) {
+    if (pass == 1) {
+      SceneEntry e = Entry(5);
+      game.LoadScene(&e);
+      Deliver(0x4003, hx::test::PayloadBuilder(16).Put(0, 1001u).Put<uint16_t>(12, 27).Bytes());
+      Frame();
+      jump = static_cast<uint32_t>(game.Data().m_Config.keys[kKeyJump]);
+      platform::InjectKey(game.Window(), jump, true);
+      h.Net().ClearSent();
+      return true;
+    }
+    if (pass == 4) world.currentAction = 0;  // the attack has played out
+    Frame();
+    jumps.push_back(SentCount(0xC00A));
+    if (pass < 5) return true;
+    platform::InjectKey(game.Window(), jump, false);
+    return false;
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(jump, static_cast<uint32_t>(' '));  // the configuration's default
+  EXPECT_EQ(jumps, (std::vector<size_t>{0, 0, 1, 1}));
+}
+
 // Seated shows on the own model: its seated mode (second to last) and the resting glow (effect 489);
 // standing gives the stance mode back and takes the glow away.
 TEST_F(OwnStateTest, SeatedStateShowsTheSeatedModeAndTheRestingGlowOnTheOwnModel) {
@@ -2172,5 +2205,222 @@ const MarkerCase kMarkerCases[] = {{"DeadAt400Stays", 1, 400.0f, false},
                                    {"StandingAt600Stays", 0, 600.0f, false}};
 INSTANTIATE_TEST_SUITE_P(States, OwnMarkerTest, ::testing::ValuesIn(kMarkerCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- The pending power's range, the weapon an emote puts away, the own action lock ------------
+
+using hx::test::PayloadBuilder;
+
+class OwnPlayTest : public OwnStateTest {
+ protected:
+  static constexpr uint32_t kOther = 0x40000005, kSword = 0xC0001;
+  OwnPlayTest() { game.EntityTables().SetFileSystem(&files); }
+  // The table of powers and weapons: power 12 of range class 1 (100 units), power 13 of class 2,
+  // both on a target; the sword hangs parts 501 and 502 in the hands.
+  void Tables() {
+    h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010001, 100, {{u"Strike", u""}}, ""},
+                                                                  {13, 2, 6, 0x00020001, 0, {{u"Bolt", u""}}, ""},
+                                                                  {kSword, 1, 501, 502, 0, {{u"Sword", u""}}, ""}})
+                                    .Str());
+    game.EntityTables().LoadMap("map.bin", 0);
+  }
+  // The zone's word of the other player `dx` units along x from the own character.
+  CharacterRecord* OtherAt(float dx) {
+    const CBRG_Vector3 at = OwnPlace();
+    Deliver(0x4000, PayloadBuilder(24).Put(0, kOther).Put(4, 10u).Put(8, at.x + dx).Put(12, at.y).Put(16, at.z).Bytes());
+    return game.Data().FindCharacter(kOther);
+  }
+  // Frames until the character stops closing in (at most 100); the frames it moved in.
+  int Approach() {
+    int moving = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+      game.UpdateOwnCharacter(0.1f);
+      if ((game.m_World.moveFlags & 0x01u) == 0 && frame > 0) break;
+      if (game.m_World.moveFlags & 0x01u) ++moving;
+    }
+    return moving;
+  }
+  float DistanceTo(const CharacterRecord& r) {
+    const CBRG_Vector3 at = OwnPlace();
+    return std::hypot(r.x - at.x, r.z - at.z);
+  }
+  void AttackKey() { game.OnKeyUp(&game.Engine().InputForwarder(), game.Data().m_Config.keys[kKeyAttack]); }
+  CBRG_FileSystem files;
+};
+
+// The Attack key's approach after a power: a class-2 power leaves no range behind, a class-1
+// power's range holds until its pending use is cancelled (a blow lands while closing in) or a
+// scene is entered.
+struct RangeAfterCase {
+  const char* name;
+  uint32_t power;
+  enum Then { kNothing, kCombatFeedback, kSceneEntry } then;
+  float stopMin, stopMax;
+};
+class PendingRangeTest : public ::testing::WithParamInterface<RangeAfterCase>, public OwnPlayTest {};
+TEST_P(PendingRangeTest, TheAttackApproachAfterAPowerClosesInToItsStopDistance) {
+  const RangeAfterCase& c = GetParam();
+  EnterFirst();
+  Tables();
+  game.Data().LoadConfig();  // the default bindings, as start-up reads them
+  Deliver(hx::test::zone::kStance, hx::test::StancePayload(1001, 0, 2));
+  MouseLook(true);
+  CharacterRecord* other = OtherAt(1000.0f);
+  ASSERT_NE(other, nullptr);
+  game.SelectTarget(other, 1);  // the player's click
+  h.Net().ClearSent();
+  steps.targetDistanceSquared = 1000.0f * 1000.0f;  // what the targeting step measures
+  game.UsePower(c.power);
+  // Class 2 reaches 3,000 units; class 1 only its own 100.
+  EXPECT_EQ(SentCount(0x5005), c.power == 13 ? 1u : 0u);
+  if (c.then == RangeAfterCase::kCombatFeedback) {
+    AttackKey();
+    ASSERT_EQ(game.Panels().followId, kOther);
+    Deliver(0x5002, PayloadBuilder(16).Put(0, 1001u).Put(4, kOther).Put(8, 5).Put<uint8_t>(12, 90).Bytes());
+    ASSERT_EQ(game.Panels().followId, 0u) << "the blow cancels the pending use";
+  }
+  if (c.then == RangeAfterCase::kSceneEntry) {
+    SceneEntry e = Entry(6);
+    game.LoadScene(&e);
+    other = OtherAt(1000.0f);
+    ASSERT_NE(other, nullptr);
+    game.SelectTarget(other, 1);
+    MouseLook(true);
+  }
+  AttackKey();
+  ASSERT_EQ(game.Panels().followId, kOther);
+  world.moveFlags.clear();
+  for (int frame = 0; frame < 3; ++frame) game.UpdateOwnCharacter(0.1f);
+  EXPECT_TRUE(std::any_of(world.moveFlags.begin(), world.moveFlags.end(), [](uint32_t f) { return (f & 0x01u) != 0; }))
+      << "moves toward the target within three frames";
+  Approach();
+  const float d = DistanceTo(*other);
+  EXPECT_GE(d, c.stopMin);
+  EXPECT_LE(d, c.stopMax);
+}
+const RangeAfterCase kRangeAfterCases[] = {
+    {"ClassTwoStopsAt250", 13, RangeAfterCase::kNothing, 225.0f, 250.0f},
+    {"ClassOneStopsAtHalfItsRangeSquared", 12, RangeAfterCase::kNothing, 45.0f, 70.8f},
+    {"ClassOneCancelledByABlowStopsAt250", 12, RangeAfterCase::kCombatFeedback, 225.0f, 250.0f},
+    {"ClassOneThenASceneEntryStopsAt250", 12, RangeAfterCase::kSceneEntry, 225.0f, 250.0f}};
+INSTANTIATE_TEST_SUITE_P(Powers, PendingRangeTest, ::testing::ValuesIn(kRangeAfterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The zone's first word of a non-player character `x` units along x from the own character,
+// then its information with its dialog label; a right click on its model opens its menu, whose
+// second entry is "Talk" (164).
+class NpcTalkTest : public OwnPlayTest {
+ protected:
+  NpcTalkTest() { game.SetInputSeams(nullptr, &input); }
+  ~NpcTalkTest() override { game.Data().ClearEntities(true); }
+  void Npc(uint32_t id, float x, uint32_t label) {
+    const CBRG_Vector3 at = OwnPlace();
+    Deliver(0x4000, PayloadBuilder(24).Put(0, id).Put(4, 10u).Put(8, at.x + x).Put(12, at.y).Put(16, at.z).Bytes());
+    Deliver(0xD00E, PayloadBuilder(36).Put(0, id).Put(4, 5u).Put(20, label).Bytes());
+  }
+  void TalkTo(uint32_t id) {
+    CharacterRecord* record = game.Data().FindCharacter(id);
+    ASSERT_TRUE(record && record->handle);
+    input.picked = record->handle;
+    input.entityPosition = CBRG_Vector3{record->x, record->y, record->z};
+    game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
+    ASSERT_EQ(game.m_Popup.entries[1], 164u);
+    game.RunPopupMenuEntry(2);
+  }
+  std::vector<hx::test::SentMessage> Talks() {
+    std::vector<hx::test::SentMessage> out;
+    for (const hx::test::SentMessage& m : h.Net().Sent())
+      if (m.id == 0xB002) out.push_back(m);
+    return out;
+  }
+  hx::test::RecordingInputWorld input;
+};
+
+TEST_F(NpcTalkTest, TalkCarriesTheTargetedNpcsOwnLabelBeforeAnyDialogueAndAfterAnotherNpcsDialogue) {
+  constexpr uint32_t kInnkeeper = 0x10000060, kGuard = 0x10000061;
+  EnterFirst();
+  Npc(kInnkeeper, 10.0f, 77);
+  Npc(kGuard, 20.0f, 5);
+  TalkTo(kInnkeeper);
+  std::vector<hx::test::SentMessage> talk = Talks();
+  ASSERT_EQ(talk.size(), 1u);
+  // Label, own id, target id, response 0 and two zero bytes.
+  const std::vector<uint8_t> request = PayloadBuilder(16).Put(0, 77u).Put(4, 1001u).Put(8, kInnkeeper).Bytes();
+  EXPECT_EQ(talk[0].payload, request);
+
+  // The guard's dialogue opens and is left unanswered.
+  Deliver(0x8006, PayloadBuilder(144).Put(0, kGuard).Put(4, 5u).Bytes());
+  TalkTo(kInnkeeper);
+  talk = Talks();
+  ASSERT_EQ(talk.size(), 2u);
+  EXPECT_EQ(talk[1].payload, request);
+}
+
+// A character whose record has no dialog label takes no talk request, whatever dialogue came last.
+TEST_F(NpcTalkTest, TalkToACharacterWithoutALabelSendsNothing) {
+  constexpr uint32_t kMute = 0x10000062;
+  EnterFirst();
+  Npc(kMute, 10.0f, 0);
+  Deliver(0x8006, PayloadBuilder(144).Put(0, kMute).Put(4, 9u).Bytes());
+  TalkTo(kMute);
+  EXPECT_TRUE(Talks().empty());
+}
+
+// The stance message draws the sword for the own character and for another player; an emote puts
+// each away, and each comes back into the hands once its model has left the emote's actions.
+TEST_F(OwnPlayTest, TheWeaponAnEmotePutsAwayReturnsToTheHandsOnceTheEmoteIsOver) {
+  EnterFirst();
+  Tables();
+  CharacterRecord* other = OtherAt(100.0f);
+  ASSERT_NE(other, nullptr);
+  Deliver(0xD030, PayloadBuilder(52).Put(0, kOther).Put(4, 2u).Bytes());  // its player model
+  ASSERT_NE(other->handle, nullptr);
+  Deliver(hx::test::zone::kStance, hx::test::StancePayload(1001, kSword, 2));
+  Deliver(hx::test::zone::kStance, hx::test::StancePayload(kOther, kSword, 2));
+  const std::map<int32_t, uint32_t> inHands = {{9, 501}, {10, 502}};
+  ASSERT_EQ(models.Of(models.Own()).points, inHands);
+  ASSERT_EQ(models.Of(other->handle).points, inHands);
+
+  for (uint32_t who : {1001u, kOther})
+    Deliver(0x8020, PayloadBuilder(12).Put(0, who).Put(4, 0u).Put<uint16_t>(8, 30).Bytes());  // a wave
+  ASSERT_EQ(world.currentAction, 30);
+  ASSERT_EQ(models.Of(other->handle).action, 30);
+  const auto frame = [&] {
+    game.UpdateEntities();
+    game.UpdateOwnCharacter(0.1f);
+  };
+  frame();
+  EXPECT_TRUE(models.Of(models.Own()).points.empty()) << "put away while the own emote plays";
+  EXPECT_TRUE(models.Of(other->handle).points.empty()) << "put away while the other's emote plays";
+
+  world.currentAction = 0;  // the own model's emote has played out
+  models.PlayAction(other->handle, 1, 0.0f, 0, 0);  // and the other's, back to an idle action
+  frame();
+  EXPECT_EQ(models.Of(models.Own()).points, inHands);
+  EXPECT_EQ(models.Of(other->handle).points, inHands);
+  game.Data().ClearEntities(true);
+}
+
+// A busy own model holds the server's next animation back until it is idle again.
+TEST_F(OwnPlayTest, AnAnimationQueuedWhileTheOwnModelActsPlaysOnlyOnceItIsNoLongerBusy) {
+  EnterFirst();
+  const auto animate = [&](uint16_t action) {
+    Deliver(0x4003, PayloadBuilder(16).Put(0, 1001u).Put<uint16_t>(12, action).Bytes());
+  };
+  const auto played = [&] {
+    return std::count_if(order.lines.begin(), order.lines.end(),
+                         [](const std::string& l) { return l.rfind("PlayOwnAction", 0) == 0; });
+  };
+  animate(27);  // an attack
+  game.UpdateOwnCharacter(0.1f);
+  ASSERT_EQ(world.currentAction, 27);
+  animate(40);
+  for (int frame = 0; frame < 3; ++frame) game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(played(), 1) << "the attack still plays";
+  world.currentAction = 1;  // the attack has played out: idle
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(played(), 2);
+  EXPECT_EQ(world.currentAction, 40);
+}
 
 }  // namespace
