@@ -78,7 +78,6 @@ bool CHXO_BugMailer::Send(bool threaded) {
   m_busy.store(1);
   m_state.store(kConnecting);
   m_shownState = kConnecting;
-  m_reachedServer.store(false);
   m_worker = std::thread([this] { SendThread(); });
   return true;
 }
@@ -120,7 +119,6 @@ void CHXO_BugMailer::SendThread() {
     m_state.store(kFailed);
     return;
   }
-  m_reachedServer.store(true);
   m_state.store(kConnected);
   const int result = smtp.SendMailParts(SenderRecord(), CSmtpAddress{"", m_to}, m_subject, m_body, Attachments());
   smtp.Disconnect();
@@ -155,7 +153,8 @@ int CHXO_BugMailer::TakeStateText(bool* done) {
   int text = 0;
   bool finished = false;
   if (state == kFailed) {
-    text = m_reachedServer.load() ? 706 : 704;
+    // Named by the state last shown: a failure seen while connecting is a failed connection.
+    text = m_shownState == kConnecting ? 704 : 706;
     finished = true;
   } else if (state == kConnected) {
     text = 703;

@@ -44,9 +44,10 @@ class CHXO_BugMailer {
   int32_t GetState() const { return m_state.load(); }
   int32_t GetShownState() const { return m_shownState; }
   // For the game's per-frame update: when busy and the state differs from the shown state,
-  // returns the text to show (704 connection failed, 706 sending failed, 703 connected,
-  // 705 sent; 0 for none), makes the state the shown one, and sets done when the send ended
-  // (the caller then clears the mailer and deletes the report files).
+  // returns the text to show (a failure after a shown 1: 704 connection failed, any other
+  // failure 706 sending failed; 703 connected, 705 sent; 0 for none), makes the state the
+  // shown one, and sets done when the send ended (the caller then clears the mailer and
+  // deletes the report files). Send shows 1 at once.
   int TakeStateText(bool* done);
 
   const char* Server() const { return m_server; }
@@ -81,7 +82,6 @@ class CHXO_BugMailer {
   uint32_t m_total = 0;
   std::atomic<uint32_t> m_busy{0};
   std::atomic<int32_t> m_state{kIdle};
-  std::atomic<bool> m_reachedServer{false};
   int32_t m_shownState = 0;
 
   std::thread m_worker;

@@ -21,10 +21,10 @@ int CHXO_NetClientAdapter::Disconnect() { return m_Client.Disconnect(); }
 
 void CHXO_AudioAdapter::SetSoundVolume(int32_t hundredthsDb) { m_Audio.SetSoundVolume(hundredthsDb); }
 void CHXO_AudioAdapter::SetMusicVolume(int32_t hundredthsDb) { m_Audio.SetMusicVolume(hundredthsDb); }
-void CHXO_AudioAdapter::PlayMusic(int32_t track, float fade, int32_t loop, int32_t secondFlag) {
-  m_Audio.PlayMusic(track, fade, loop, secondFlag);
+void CHXO_AudioAdapter::PlayMusic(int32_t track, float time, int32_t loop, int32_t secondFlag) {
+  m_Audio.PlayMusic(track, time, loop, secondFlag);
 }
-void CHXO_AudioAdapter::StopMusic(float fade) { m_Audio.StopMusic(fade); }
+void CHXO_AudioAdapter::StopMusic(float time) { m_Audio.StopMusic(time); }
 int32_t CHXO_AudioAdapter::GetCurrentMusic() const { return m_Audio.GetCurrentMusic(); }
 void CHXO_AudioAdapter::PlaySound(uint32_t soundId, float time, float x, float y, float z) {
   m_Audio.PlaySound(soundId, time, CBRG_Vector3{x, y, z}, 2);

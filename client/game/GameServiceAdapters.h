@@ -29,8 +29,8 @@ class CHXO_AudioAdapter final : public IHXO_Audio {
   explicit CHXO_AudioAdapter(CBRG_AudioManager& audio) : m_Audio(audio) {}
   void SetSoundVolume(int32_t hundredthsDb) override;
   void SetMusicVolume(int32_t hundredthsDb) override;
-  void PlayMusic(int32_t track, float fade, int32_t loop, int32_t secondFlag) override;
-  void StopMusic(float fade) override;
+  void PlayMusic(int32_t track, float time, int32_t loop, int32_t secondFlag) override;
+  void StopMusic(float time) override;
   int32_t GetCurrentMusic() const override;
   void PlaySound(uint32_t soundId, float time, float x, float y, float z) override;
 

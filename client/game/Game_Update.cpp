@@ -31,11 +31,11 @@ void CHXO_Game::Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed
   const bool mainMenu = m_Services.ui && (m_Services.ui->GetScreenId() & 0xF000) == 0x1000;
   switch (kind) {
     case GAME_EVENT_RETURN_TO_MENU:
-      m_Services.audio->StopMusic(1.0f);
+      m_Services.audio->StopMusic(m_Engine.WorldTime());
       if (m_bInWorld) ShowSystemText(58);
       break;
     case GAME_EVENT_LOAD_SCENE:
-      m_Services.audio->StopMusic(1.0f);
+      m_Services.audio->StopMusic(m_Engine.WorldTime());
       if (m_bInWorld) ShowSystemText(102);
       if (mainMenu) {
         m_Services.ui->ShowMessageBox(61, 0);
@@ -73,7 +73,8 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       m_pSteps->LoadScene();
       return 1;
     case GAME_EVENT_PLAY_MUSIC:
-      if (!m_bZoneTransfer) m_Services.audio->PlayMusic(static_cast<int32_t>(value), 1.0f, param & 1, (param >> 1) & 1);
+      if (!m_bZoneTransfer)
+        m_Services.audio->PlayMusic(static_cast<int32_t>(value), m_Engine.WorldTime(), param & 1, (param >> 1) & 1);
       break;
     case GAME_EVENT_CLICK_USED:
       if (!announcedClickUsed) m_bClickUsed = 0;

@@ -151,8 +151,9 @@ class IHXO_Audio {
   virtual ~IHXO_Audio() = default;
   virtual void SetSoundVolume(int32_t hundredthsDb) = 0;
   virtual void SetMusicVolume(int32_t hundredthsDb) = 0;
-  virtual void PlayMusic(int32_t track, float fade, int32_t loop, int32_t secondFlag) = 0;
-  virtual void StopMusic(float fade) = 0;
+  // `time` is the engine frame timer's seconds: a cross-fade or fade-out runs 5 s from it.
+  virtual void PlayMusic(int32_t track, float time, int32_t loop, int32_t secondFlag) = 0;
+  virtual void StopMusic(float time) = 0;
   virtual int32_t GetCurrentMusic() const = 0;
   virtual void PlaySound(uint32_t soundId, float time, float x, float y, float z) = 0;
 };

@@ -17,12 +17,12 @@ uint8_t SilenceOf(const CBRG_SoundFile* file) {
 }
 
 // Fills `length` bytes from the file; with repeat the file restarts at its end. A pass that
-// yields nothing (or a failing read) ends in silence. False on a failed read.
+// yields nothing ends the data. A failing read leaves silence from where it failed and gives
+// false without ending the data: the next segment reads on.
 bool ReadInto(CBRG_SoundFile* file, uint8_t* out, uint32_t length, int32_t repeat, bool* endOfData) {
   uint32_t got = 0;
   if (Failed(file->Read(out, length, &got))) {
     std::memset(out, SilenceOf(file), length);
-    *endOfData = true;
     return false;
   }
   got = std::min(got, length);
@@ -34,7 +34,6 @@ bool ReadInto(CBRG_SoundFile* file, uint8_t* out, uint32_t length, int32_t repea
     uint32_t more = 0;
     if (Failed(file->ResetFile()) || Failed(file->Read(out + got, length - got, &more))) {
       std::memset(out + got, SilenceOf(file), length - got);
-      *endOfData = true;
       return false;
     }
     if (more == 0) {

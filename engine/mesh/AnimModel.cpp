@@ -37,6 +37,7 @@ CBRG_AnimModel::~CBRG_AnimModel() {
 }
 
 void CBRG_AnimModel::Release() {
+  m_PoseInOwnVertices = false;
   m_MergedIndices.clear();
   m_MergedVertices.clear();
   CBRG_Model::Release();
@@ -189,6 +190,7 @@ int32_t CBRG_AnimModel::EvaluatePose(float time, const CBRG_Matrix& world, int32
         mesh.m_pSkinDestination = const_cast<StandardVertex*>(mesh.Vertices());
         mesh.Skin(skins.data(), m_CurrentLod, firstBoneNormals);
       }
+      m_PoseInOwnVertices = m_MeshCount > 0;
     }
   }
   std::vector<CBRG_Matrix>& worlds = m_WorldScratch;

@@ -60,6 +60,9 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   void SetEventTarget(IBRG_CommandReceiver* target) { m_pEventTarget = target; }
 
   const CBRG_Matrix& WorldMatrix() const { return m_World; }
+  // Whether the meshes' own vertices hold a skinned pose, in world space: without a shared
+  // buffer the skinning writes there.
+  bool PoseInOwnVertices() const { return m_PoseInOwnVertices; }
   AnimPlayState& PlayState() { return m_State; }
   const std::vector<uint16_t>& MergedIndices() const { return m_MergedIndices; }
   uint32_t MergedVertexCount() const { return static_cast<uint32_t>(m_MergedVertices.size() / sizeof(StandardVertex)); }
@@ -68,6 +71,7 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   void FreeSetup();
 
   CBRG_Matrix m_World;
+  bool m_PoseInOwnVertices = false;
   CBRG_Skeleton* m_pSkeleton = nullptr;
   AnimPlayState m_State;
   uint32_t m_SkeletonBorrowed = 0;

@@ -169,6 +169,10 @@ void CBRG_AnimGONode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExt
 
 const CBRG_Model* CBRG_AnimGONode::RayModel() const { return m_pModel; }
 
+CBRG_Matrix CBRG_AnimGONode::RayWorld() const {
+  return m_pModel != nullptr && m_pModel->PoseInOwnVertices() ? CBRG_Matrix() : m_World;
+}
+
 void CBRG_AnimGONode::DrawAllParts() {
   if (m_pModel != nullptr) m_pModel->Submit();
 }
@@ -349,7 +353,8 @@ void CBRG_GOManager::UpdateTransform(GORecord* record) {
   Vec3RotateByMatrix(&rotated, node->m_World, centre);
   node->m_Centre = rotated + node->m_World.GetRow(3);
   node->m_World.Inverse(&node->m_InvWorld);
-  // Ray tests (picking through the scene) meet the object by its boxes.
+  // A portal scene's ray trace (picking) tests only nodes with collision data; it meets the
+  // object by its model's triangles.
   node->m_pCollision = m_pCollision;
   if (m_pScene != nullptr) {
     m_pScene->AddObject(node);

@@ -99,6 +99,9 @@ class CBRG_AnimGONode : public CBRG_SceneObject {
   const ModelCollisionMesh* CollisionBoxes() const override { return m_RayBoxes.Of(m_pRecord); }
   // Its own model, in the pose its system-memory vertices hold.
   const CBRG_Model* RayModel() const override;
+  // The identity once its model skinned a pose into those vertices (world space), else the
+  // world matrix.
+  CBRG_Matrix RayWorld() const override;
 
   CBRG_AnimController m_Controller;
   CBRG_AnimModel* m_pModel = nullptr;

@@ -52,9 +52,10 @@ HRESULT CBRG_LandscapeScene::OpenShadowFile(const char* path) {
   }
   CompanionHeader header{};
   bool ok = ReadCompanionHeader(m_pShadowFile, &header);
-  // Magic or version may vouch for the format; the group count must match the terrain.
+  // Magic or version vouches for the format; the terrain's group count or a texel size of 2
+  // for the images. Groups are found by the terrain's count; one past the file fails to load.
   ok = ok && (std::memcmp(header.magic, "BTSH", 4) == 0 || header.version >= 100) &&
-       header.groupsPerSide == static_cast<uint32_t>(m_BlocksPerSide) && m_BlocksPerSide > 0;
+       (header.groupsPerSide == static_cast<uint32_t>(m_BlocksPerSide) || header.word == 2);
   if (!ok) {
     std::fclose(m_pShadowFile);
     m_pShadowFile = nullptr;

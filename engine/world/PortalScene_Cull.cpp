@@ -137,8 +137,9 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     if (!IntersectRaySphere(ray->origin, ray->dir, ray->length, node->m_Centre, node->m_Radius, &t, &point)) continue;
     float d = 0.0f;
     if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {
-      // Placed objects: the triangles of their model under their world matrix, the nearest one.
-      if (IntersectRayMesh(node->m_World, node->RayModel(), ray->origin, ray->dir, ray->length, &d) && d < ray->best) {
+      // Placed objects: the triangles of their model placed by its matrix, the nearest one.
+      if (IntersectRayMesh(node->RayWorld(), node->RayModel(), ray->origin, ray->dir, ray->length, &d) &&
+          d < ray->best) {
         ray->best = d;
         ray->hit = node;
       }

@@ -19,6 +19,61 @@ namespace {
 
 double Seconds() { return platform::MonotonicSeconds(); }
 
+// An environment chunk as read, before any of it is applied.
+struct EnvironmentChunk {
+  struct Track {
+    int index;
+    std::vector<DayKey> keys;
+  };
+  uint32_t audio = 0;
+  SceneSkyDesc sky;
+  std::vector<Track> tracks;  // in file order
+  uint32_t fogId = 0;
+  uint32_t oldFog[4] = {};
+};
+
+enum class EnvironmentFault { kNone, kCutShort, kKeysPastChunk };
+
+// Every field of the chunk; a key list longer than the rest of the payload gives its count.
+EnvironmentFault ParseEnvironment(const uint8_t* payload, uint32_t size, uint32_t version, EnvironmentChunk* env,
+                                  uint32_t* badCount) {
+  ByteReader reader(payload, size);
+  env->audio = reader.U32();
+  for (auto& name : env->sky.names) reader.FixedString(name, sizeof(name), 64);
+  if (version >= 15) reader.FixedString(env->sky.mesh, sizeof(env->sky.mesh), 64);
+  env->sky.value1 = reader.U32();
+  env->sky.value2 = reader.U32();
+  if (!reader.Ok()) return EnvironmentFault::kCutShort;
+  // Track order in the file; before version 13 there is no list of its own for track 3.
+  std::vector<int> order = {7, 0, 1, 2};
+  if (version >= 13) order.push_back(3);
+  order.insert(order.end(), {4, 5, 6});
+  if (version >= 14) order.push_back(8);
+  for (int track : order) {
+    const uint32_t count = reader.U32();
+    if (!reader.Ok() || count > reader.Remaining() / 16) {
+      *badCount = count;
+      return EnvironmentFault::kKeysPastChunk;
+    }
+    EnvironmentChunk::Track& out = env->tracks.emplace_back(EnvironmentChunk::Track{track, {}});
+    out.keys.assign(count, DayKey{});
+    for (DayKey& key : out.keys) {
+      key.m_Time = reader.F32();
+      key.m_Colour[0] = reader.F32();
+      key.m_Colour[1] = reader.F32();
+      key.m_Colour[2] = reader.F32();
+      key.m_Colour[3] = 1.0f;
+    }
+  }
+  if (version >= 11) {
+    env->fogId = reader.U32();
+  } else {
+    for (uint32_t& v : env->oldFog) v = reader.U32();
+  }
+  env->sky.value3 = reader.U32();
+  return reader.Ok() ? EnvironmentFault::kNone : EnvironmentFault::kCutShort;
+}
+
 }  // namespace
 
 const char* ChunkProgressText(int32_t id) {
@@ -189,61 +244,33 @@ HRESULT CBRG_Scene::ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, 
   ++m_LoadStep;
   Log("Reading Environment Chunk...\n");
   Progress(ChunkProgressText(kChunkEnvironment), 0.0f);
-  ByteReader reader(payload, size);
-  uint32_t audio = reader.U32();
-  SceneSkyDesc sky;
-  for (auto& name : sky.names) reader.FixedString(name, sizeof(name), 64);
-  if (version >= 15) reader.FixedString(sky.mesh, sizeof(sky.mesh), 64);
-  sky.value1 = reader.U32();
-  sky.value2 = reader.U32();
-  if (!reader.Ok()) {
-    Log("\tERROR:: Environment chunk cut short\n");
-    return platform::E_FAIL;
-  }
-  if (m_pHost != nullptr && m_pHost->WorldSound() != nullptr) m_pHost->WorldSound()->SetEnvironment(audio);
-
-  // Track order in the file; before version 13 the list at track 4's place fills 3 and 4.
-  std::vector<int> order = {7, 0, 1, 2};
-  if (version >= 13) order.push_back(3);
-  order.insert(order.end(), {4, 5, 6});
-  if (version >= 14) order.push_back(8);
-  std::vector<DayKey> keys;
-  for (int track : order) {
-    uint32_t count = reader.U32();
-    if (!reader.Ok() || count > reader.Remaining() / 16) {
-      Log("\tERROR:: Environment chunk: key list of %u keys runs past the chunk\n", count);
+  // Read whole first: a refused chunk leaves the engine's tracks and sound as they were.
+  EnvironmentChunk env;
+  uint32_t badCount = 0;
+  switch (ParseEnvironment(payload, size, version, &env, &badCount)) {
+    case EnvironmentFault::kCutShort:
+      Log("\tERROR:: Environment chunk cut short\n");
       return platform::E_FAIL;
-    }
-    keys.assign(count, DayKey{});
-    for (DayKey& key : keys) {
-      key.m_Time = reader.F32();
-      key.m_Colour[0] = reader.F32();
-      key.m_Colour[1] = reader.F32();
-      key.m_Colour[2] = reader.F32();
-      key.m_Colour[3] = 1.0f;
-    }
-    if (m_pHost == nullptr || count == 0) continue;
-    if (CBRG_TimeOfDayKeys* keysOut = m_pHost->WorldDayTrack(track)) keysOut->SetKeys(keys.data(), count);
-    if (track == 4 && version < 13) {
-      if (CBRG_TimeOfDayKeys* three = m_pHost->WorldDayTrack(3)) three->SetKeys(keys.data(), count);
+    case EnvironmentFault::kKeysPastChunk:
+      Log("\tERROR:: Environment chunk: key list of %u keys runs past the chunk\n", badCount);
+      return platform::E_FAIL;
+    case EnvironmentFault::kNone:
+      break;
+  }
+  if (m_pHost != nullptr && m_pHost->WorldSound() != nullptr) m_pHost->WorldSound()->SetEnvironment(env.audio);
+  for (const EnvironmentChunk::Track& track : env.tracks) {
+    if (m_pHost == nullptr || track.keys.empty()) continue;
+    const auto count = static_cast<uint32_t>(track.keys.size());
+    if (CBRG_TimeOfDayKeys* keys = m_pHost->WorldDayTrack(track.index)) keys->SetKeys(track.keys.data(), count);
+    // Before version 13 the list at track 4's place fills 3 and 4.
+    if (track.index == 4 && version < 13) {
+      if (CBRG_TimeOfDayKeys* three = m_pHost->WorldDayTrack(3)) three->SetKeys(track.keys.data(), count);
     }
   }
-  uint32_t fogId = 0;
-  uint32_t oldFog[4] = {};
-  if (version >= 11) {
-    fogId = reader.U32();
-  } else {
-    for (uint32_t& v : oldFog) v = reader.U32();
-  }
-  sky.value3 = reader.U32();
-  if (!reader.Ok()) {
-    Log("\tERROR:: Environment chunk cut short\n");
-    return platform::E_FAIL;
-  }
-  m_Sky = sky;
-  m_FogId = fogId;
-  std::memcpy(m_OldFog, oldFog, sizeof(m_OldFog));
-  m_FogEnd = static_cast<float>(sky.value3);
+  m_Sky = env.sky;
+  m_FogId = env.fogId;
+  std::memcpy(m_OldFog, env.oldFog, sizeof(m_OldFog));
+  m_FogEnd = static_cast<float>(env.sky.value3);
   Progress(ChunkProgressText(kChunkEnvironment), 100.0f);
   Log("Finish Reading Environment Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;

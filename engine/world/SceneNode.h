@@ -53,6 +53,8 @@ class CBRG_SceneNode {
   // The model whose triangles the portal ray trace tests, under the world matrix: the first
   // level of the LOD model for type 0, the node's own model for type 1; none by default.
   virtual const CBRG_Model* RayModel() const { return nullptr; }
+  // The matrix that places the ray model's vertices in the world: the world matrix by default.
+  virtual CBRG_Matrix RayWorld() const { return m_World; }
 
   // Identity matrices, zero bounds, no flags, no cells.
   void Init();

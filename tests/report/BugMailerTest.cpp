@@ -1,11 +1,13 @@
-// Report mailer: field limits, the worker's states and texts, attempts and pauses, a second send
-// refused while busy, stopping a send in flight, and the synchronous crash-path send.
+// Report mailer: field limits, the worker's states and texts (a failure's by the state shown),
+// attempts and pauses, a second send refused while busy, stopping a send in flight, and the
+// synchronous crash-path send.
 #include "report/BugMailer.h"
 #include "tests/common/TempDir.h"
 #include "tests/report/FakeSmtpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -156,15 +158,49 @@ TEST(BugMailer, UnreachableServerGetsSixAttemptsWithFivePausesThenText704) {
   EXPECT_EQ(f.pauses, std::vector<uint32_t>(5, CHXO_BugMailer::kRetryPauseMs));
 }
 
-TEST(BugMailer, RefusedDataAfterConnectingGivesText706) {
-  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
-    return c == "DATA" ? "554 no data\r\n" : FakeSmtpServer::Accepting(c);
+// A server reached that refuses the mail: the failure's text follows the state last shown,
+// 706 once "connected" was shown, 704 when the failure comes before the update showed it. The
+// server holds its answer to DATA until the test has looked.
+struct FailureTextCase {
+  const char* name;
+  bool showConnected;
+  std::vector<int> texts;
+};
+class BugMailerFailureText : public testing::TestWithParam<FailureTextCase> {};
+
+TEST_P(BugMailerFailureText, FailureTextFollowsTheLastShownState) {
+  std::atomic<bool> answer{!GetParam().showConnected};
+  FakeSmtpServer server("220 hi\r\n", [&answer](const std::string& c) -> std::string {
+    if (c != "DATA") return FakeSmtpServer::Accepting(c);
+    const auto start = std::chrono::steady_clock::now();
+    while (!answer.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return "554 no data\r\n";
   });
   MailerFixture f(server.Port());
   f.Fill();
   ASSERT_TRUE(f.mailer.Send(true));
-  EXPECT_EQ(f.Report().back(), 706);
+  std::vector<int> texts;
+  const auto start = std::chrono::steady_clock::now();
+  auto waiting = [&start] { return std::chrono::steady_clock::now() - start < std::chrono::seconds(10); };
+  if (GetParam().showConnected) {
+    while (waiting() && (texts.empty() || texts.back() != 703)) {
+      if (const int text = f.mailer.TakeStateText(nullptr)) texts.push_back(text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    answer.store(true);
+  } else {
+    while (waiting() && f.mailer.GetState() != CHXO_BugMailer::kFailed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int text : f.Report()) texts.push_back(text);
+  EXPECT_EQ(texts, GetParam().texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BugMailerFailureText,
+                         testing::Values(FailureTextCase{"ConnectedShownThenRefused", true, {703, 706}},
+                                         FailureTextCase{"RefusedBeforeConnectedWasShown", false, {704}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BugMailer, SenderThatIsNoAddressBecomesTheDisplayNameOfTheRecipient) {
   FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);

@@ -47,6 +47,7 @@ class GameRunTest : public ::testing::Test {
     exStyle = game.WindowExStyle();
     servers = game.ServerList().size();
     toolTipsOn = game.UIEvent().AreToolTipsOn();
+    frameTime = game.Engine().WorldTime();
     g_pRunning = nullptr;
     return result;
   }
@@ -70,6 +71,7 @@ class GameRunTest : public ::testing::Test {
   platform::DWORD exStyle = 0;
   size_t servers = 0;
   int toolTipsOn = -1;
+  float frameTime = -1.0f;
 };
 
 TEST_F(GameRunTest, StartsInOrderRunsTheLoopAndEndsWhenTheWindowCloses) {
@@ -87,8 +89,8 @@ TEST_F(GameRunTest, StartsInOrderRunsTheLoopAndEndsWhenTheWindowCloses) {
   EXPECT_TRUE(EngineLogged("Net Priority set to 3\n"));
   EXPECT_TRUE(EngineLogged(" :: Started up successfully!\n\n"));
   EXPECT_TRUE(EngineLogged("1.2.3 :: Started up successfully!"));
-  // Music starts with the first carried-out event.
-  EXPECT_EQ(h.Audio().Calls().back(), "PlayMusic 0 1 1 0");
+  // Music starts with the first carried-out event, at the engine frame timer's time.
+  EXPECT_EQ(h.Audio().Calls().back(), platform::Format("PlayMusic 0 %g 1 0", static_cast<double>(frameTime)));
   EXPECT_EQ(CursorCount(), cursorBefore);  // hidden for the run, shown again
 }
 

@@ -99,14 +99,14 @@ TEST(HarnessTest, WorkingFolderSinksAndKeyState) {
 TEST(HarnessTest, ServicesHandTheDoublesToTheGame) {
   GameHarness h(false);
   GameServices s = h.Services();
-  s.audio->PlayMusic(4, 1.0f, 1, 0);
+  s.audio->PlayMusic(4, 12.5f, 1, 0);
   EXPECT_EQ(s.audio->GetCurrentMusic(), 4);
   s.engine->LogLine("hello");
   h.Engine().Return("Start", -1);
   EXPECT_EQ(s.engine->Start(nullptr), -1);
   EXPECT_EQ(h.Engine().Calls(), (std::vector<std::string>{"LogLine hello", "Start"}));
   EXPECT_EQ(s.clock->Now(), h.Clock().Now());
-  EXPECT_EQ(h.Audio().Calls(), (std::vector<std::string>{"PlayMusic 4 1 1 0"}));
+  EXPECT_EQ(h.Audio().Calls(), (std::vector<std::string>{"PlayMusic 4 12.5 1 0"}));
 }
 
 }  // namespace

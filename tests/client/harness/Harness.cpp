@@ -266,13 +266,13 @@ void TestGameUI::ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, u
 
 void TestAudio::SetSoundVolume(int32_t v) { Record("SetSoundVolume " + std::to_string(v)); }
 void TestAudio::SetMusicVolume(int32_t v) { Record("SetMusicVolume " + std::to_string(v)); }
-void TestAudio::PlayMusic(int32_t track, float fade, int32_t loop, int32_t second) {
-  Record("PlayMusic " + std::to_string(track) + " " + Num(fade) + " " + std::to_string(loop) + " " +
+void TestAudio::PlayMusic(int32_t track, float time, int32_t loop, int32_t second) {
+  Record("PlayMusic " + std::to_string(track) + " " + Num(time) + " " + std::to_string(loop) + " " +
          std::to_string(second));
   m_Music = track;
 }
-void TestAudio::StopMusic(float fade) {
-  Record("StopMusic " + Num(fade));
+void TestAudio::StopMusic(float time) {
+  Record("StopMusic " + Num(time));
   m_Music = -1;
 }
 void TestAudio::PlaySound(uint32_t id, float time, float x, float y, float z) {

@@ -169,8 +169,8 @@ class TestAudio final : public IHXO_Audio, public CallLog {
  public:
   void SetSoundVolume(int32_t hundredthsDb) override;
   void SetMusicVolume(int32_t hundredthsDb) override;
-  void PlayMusic(int32_t track, float fade, int32_t loop, int32_t secondFlag) override;
-  void StopMusic(float fade) override;
+  void PlayMusic(int32_t track, float time, int32_t loop, int32_t secondFlag) override;
+  void StopMusic(float time) override;
   int32_t GetCurrentMusic() const override { return m_Music; }
   void PlaySound(uint32_t soundId, float time, float x, float y, float z) override;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "tests/engine/audio/AudioTestRig.h"
 
 using namespace platform;
@@ -216,40 +218,33 @@ TEST_F(SoundLayerTest, LoopingStreamOfAnEmptyFileEndsInSilence) {
   layer.ReleaseStream(stream);  // returns: the thread has nothing left to loop on
 }
 
-// A file whose reads fail after the first `good` bytes.
-class FailingFile : public CBRG_WaveFile {
- public:
-  explicit FailingFile(uint32_t good) : m_Good(good) {}
-  platform::HRESULT Read(uint8_t* out, uint32_t length, uint32_t* got) override {
-    if (m_Good == 0) return E_FAIL;
-    const uint32_t n = std::min(length, m_Good);
-    std::memset(out, 0x22, n);
-    m_Good -= n;
-    *got = n;
-    return S_OK;
-  }
-  platform::HRESULT ResetFile() override { return S_OK; }
-
- private:
-  uint32_t m_Good;
-};
-
-TEST_F(SoundLayerTest, FailingReadEndsALoopingStreamInsteadOfReplayingStaleSegments) {
+// The stream's file is cut short on the disk while it plays, then written whole again: the
+// segments refilled meanwhile play as silence (nothing stale), the data does not end, and the
+// next segments read on from where the reads failed.
+TEST_F(SoundLayerTest, ReadErrorsGiveSilentSegmentsAndTheNextSegmentReadsOn) {
   Start();
-  auto file = std::make_unique<FailingFile>(4 * kRate * 4);
-  const std::string image = WaveImage(1, 2, kRate, 16, std::string(4 * kRate * 4, '\0'));
-  ASSERT_EQ(file->OpenFromImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), 0), S_OK);
-  CBRG_SoundStream stream;
-  ASSERT_EQ(stream.Create(std::move(file), 0, &layer), S_OK);
-  ASSERT_EQ(stream.Play(1, 0), S_OK);
-  std::vector<float> out(2 * 1024);
-  bool failed = false;
-  for (int i = 0; i < 200 && stream.Sound()->IsPlaying() != 0; ++i) {
-    layer.Device()->RenderSamples(out.data(), 1024);
-    if (stream.NotifyStep(0)) failed = failed || stream.EndOfData();
-  }
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(stream.Sound()->IsPlaying(), 0);
+  const std::string whole = WaveImage(1, 1, kRate, 16, Pcm16(Tone16(kRate, 8 * kRate, 440.0, 0.5)));
+  const std::string path = rig.dir.Write("music.wav", whole);
+  CBRG_SoundStream* stream = layer.CreateStream("music.wav", 0);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(stream->Play(0, 0), S_OK);
+  std::vector<float> s = Render(kRate / 2);
+  ASSERT_EQ(truncate(path.c_str(), 44), 0);  // the header only
+  const std::vector<float> cut = Render(kRate);
+  EXPECT_FALSE(stream->EndOfData());
+  EXPECT_EQ(stream->Sound()->IsPlaying(), 1);
+  rig.dir.Write("music.wav", whole);
+  const std::vector<float> after = Render(9 * kRate / 2);
+  s.insert(s.end(), cut.begin(), cut.end());
+  s.insert(s.end(), after.begin(), after.end());
+  // The first fill and the refills before the cut play to 3.25 s, the three segments refilled
+  // while it lasted from there to 4 s; then the file plays on.
+  EXPECT_GT(Rms(s, 0, 3 * kRate, kRate / 5), 0.2);
+  EXPECT_EQ(Rms(s, 0, 33 * kRate / 10, 6 * kRate / 10), 0.0);
+  EXPECT_GT(Rms(s, 0, 41 * kRate / 10, 18 * kRate / 10), 0.2);
+  EXPECT_FALSE(stream->EndOfData());
+  EXPECT_EQ(stream->Sound()->IsPlaying(), 1);
+  layer.ReleaseStream(stream);
 }
 
 struct CreateFailure {

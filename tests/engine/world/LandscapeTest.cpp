@@ -564,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ShadowHeaderCase{"Plain", "BTSH", 100, 2, 2, true},
                     ShadowHeaderCase{"OtherMagicVersion100", "XXXX", 100, 2, 2, true},
                     ShadowHeaderCase{"OtherMagicOldVersion", "XXXX", 99, 2, 2, false},
-                    ShadowHeaderCase{"WrongGroupCount", "BTSH", 100, 3, 2, false},
+                    ShadowHeaderCase{"OtherGroupCountTexelSize2", "BTSH", 100, 3, 2, true},
                     ShadowHeaderCase{"WrongGroupCountTexelSize4", "BTSH", 100, 3, 4, false}),
     [](const testing::TestParamInfo<ShadowHeaderCase>& info) { return std::string(info.param.name); });
 
@@ -582,6 +582,19 @@ TEST_F(ShadowTest, GroupReadOnceIntoItsTexture) {
   EXPECT_EQ(scene.ShadowCache().ResidentCount(), 1u);
   EXPECT_EQ(scene.LoadShadowGroup(2, 0, nullptr), E_FAIL);
   EXPECT_EQ(scene.LoadShadowGroup(-1, 0, nullptr), E_FAIL);
+}
+
+// A file of another group count is read by the terrain's count: group (1, 1) of a 2 x 2
+// terrain is the file's fourth image.
+TEST_F(ShadowTest, OtherGroupCountWithTexelSize2LoadsGroupsByTheTerrainsCount) {
+  hx::data::ShadowFileDesc d;
+  d.groupsPerSide = 3;
+  d.texel = [](uint32_t g, uint32_t x, uint32_t y) { return static_cast<uint16_t>(g * 1000 + x + y); };
+  LoadWithShadows(d);
+  ASSERT_EQ(scene.ShadowsOff(), 0);
+  ASSERT_EQ(scene.LoadShadowGroup(1, 1, nullptr), 0);
+  ASSERT_NE(scene.Block(3)->shadow, nullptr);
+  EXPECT_EQ(Texel(scene.Block(3)->shadow, 5, 7), 3000 + 12);
 }
 
 TEST_F(ShadowTest, ShortGroupFailsAndGivesTheSlotBack) {

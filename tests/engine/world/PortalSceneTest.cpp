@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "foundation/Frustum.h"
+#include "engine/mesh/AnimModel.h"
 #include "engine/mesh/Model.h"
+#include "engine/mesh/Skeleton.h"
+#include "engine/world/GOManager.h"
 #include "tests/common/ModelFiles.h"
 #include "tests/engine/world/PortalTestSupport.h"
 
@@ -595,14 +598,19 @@ class PortalRayTest : public PortalSceneTest {
  protected:
   CBRG_SceneNode* Box(const CBRG_Vector3& at, float half, int32_t type = kNodeBox, uint32_t flags = 0) {
     auto& node = nodes.emplace_back(std::make_unique<CBRG_SceneObject>());
-    node->m_Centre = at;  // the world matrix stays the identity: the box is where the centre is
-    node->m_HalfExtents = CBRG_Vector3{half, half, half};
-    node->m_Radius = half * 1.8f;
-    node->m_Type = type;
     node->m_Flags = flags;
-    node->m_pCollision = scene.GetCollision();
-    scene.AddObject(node.get());
+    // The world matrix stays the identity: the box is where the centre is.
+    Place(*node, at, CBRG_Vector3{half, half, half}, half * 1.8f, type);
     return node.get();
+  }
+  // Files a node into the scene with its bounds, ray sphere and type, ready for ray tests.
+  void Place(CBRG_SceneNode& node, const CBRG_Vector3& centre, const CBRG_Vector3& half, float radius, int32_t type) {
+    node.m_Centre = centre;
+    node.m_HalfExtents = half;
+    node.m_Radius = radius;
+    node.m_Type = type;
+    node.m_pCollision = scene.GetCollision();
+    scene.AddObject(&node);
   }
   void TearDown() override {
     for (auto& n : nodes) scene.RemoveObject(n.get());
@@ -661,15 +669,36 @@ const NeverHitCase kNeverHit[] = {{"Type4", kNodeNoRay, 0}, {"Type2Flag20", kNod
 INSTANTIATE_TEST_SUITE_P(Nodes, PortalRayNeverHitTest, testing::ValuesIn(kNeverHit),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The back room's grid box lies off the ray, so the ray reaches that room only through the
+// portal. A node there on the ray counts the tests it gets: past the nearer hit the portal is
+// not crossed and the node is never tested; without the nearer node it is.
 TEST_F(PortalRayTest, NearerNodeWinsOverANodeBeyondThePortal) {
-  ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
+  class CountingNode : public CBRG_SceneObject {
+   public:
+    const CBRG_Model* RayModel() const override {
+      ++tests;
+      return nullptr;
+    }
+    mutable int tests = 0;
+  };
+  PortalSceneDesc rooms = TwoRooms();
+  rooms.cells[1].boxes = {CellBox(2000, 0, 1000, 500, 500, 500)};
+  ASSERT_EQ(Load(rooms), platform::S_OK);
   CBRG_SceneNode* nearNode = Box(CBRG_Vector3{0, 0, 100}, 20);
-  CBRG_SceneNode* farNode = Box(CBRG_Vector3{0, 0, 1000}, 20);
+  CountingNode beyond;  // reaches across into the back room's box
+  Place(beyond, CBRG_Vector3{0, 0, 1000}, CBRG_Vector3{1600, 20, 20}, 36.0f, kNodeOwnMesh);
+  ASSERT_GE(beyond.m_CellCount, 1);
+  ASSERT_EQ(beyond.m_Cells[0], 1);
   CBRG_SceneNode* hit = nullptr;
   const float d = Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
   EXPECT_EQ(hit, nearNode);
   EXPECT_NEAR(d, 480.0f, 0.5f);
-  EXPECT_EQ(farNode->m_Queued, 0);
+  EXPECT_EQ(beyond.tests, 0);
+  scene.RemoveObject(nearNode);
+  Trace(&hit, CBRG_Vector3{0, 0, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
+  EXPECT_EQ(beyond.tests, 1);
+  scene.RemoveObject(&beyond);
+  scene.AddObject(nearNode);  // removed again with the others
 }
 
 // A placed object of two parts across the ray: the trace meets the triangles of the nearer part
@@ -729,6 +758,43 @@ const MeshHitCase kMeshHits[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Parts, PortalRayMeshTest, testing::ValuesIn(kMeshHits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An animated object whose model has no shared buffer (none without a device): the skinning
+// writes its pose into the meshes' own vertices in world space, and the trace meets the object
+// there, its world matrix not applied a second time.
+TEST_F(PortalRayTest, AnimatedObjectWithoutASharedBufferIsMetWhereItsPoseStands) {
+  ASSERT_EQ(Load(TwoRooms()), platform::S_OK);
+  const hx::data::BrgaFile clips =
+      hx::data::MakeBrga(std::vector<hx::data::BrgaBone>(1), {{"idle", 2, 100, 0}},
+                         [](uint32_t, uint32_t, const hx::data::BrgaClip& clip) {
+                           return hx::data::ConstantBlock(clip, 0.0f, 0.0f, 0.0f);
+                         });
+  const std::vector<uint8_t> clipImage = hx::data::WriteBrga(clips);
+  CBRG_Skeleton skeleton;
+  ASSERT_EQ(skeleton.ReadAnimation(clipImage.data(), clipImage.size(), 0, 1), platform::S_OK);
+  hx::data::BrmModel body = hx::test::QuadModel();
+  body.meshes[0] = hx::test::QuadMesh("body", -50.0f, -50.0f, 100.0f);
+  body.meshes[0].palette = {0};
+  hx::data::BrmInfluence influence;
+  influence.weights[0] = 1.0f;
+  body.meshes[0].influences.assign(4, influence);
+  const std::vector<uint8_t> image = hx::data::WriteBrm(body);
+  CBRG_AnimModel model;
+  ASSERT_EQ(model.Read(image.data(), image.size(), 1), platform::S_OK);
+  model.SetSkeleton(&skeleton);
+  ASSERT_EQ(model.PlayAnimation(0, 0.0f, 1), platform::S_OK);
+  CBRG_AnimGONode node;
+  node.m_pModel = &model;
+  node.m_World.SetTranslation(0.0f, 0.0f, 1000.0f);
+  model.EvaluatePose(0.0f, node.m_World, 1, -1);
+  ASSERT_TRUE(model.PoseInOwnVertices());
+  Place(node, CBRG_Vector3{0, 0, 1000}, CBRG_Vector3{50, 50, 10}, 80.0f, kNodeOwnMesh);
+  CBRG_SceneNode* hit = nullptr;
+  const float d = Trace(&hit, CBRG_Vector3{10, 5, -400}, CBRG_Vector3{0, 0, 1}, 3000.0f);
+  scene.RemoveObject(&node);
+  EXPECT_EQ(hit, &node);
+  EXPECT_NEAR(d, 1400.0f, 0.01f);
+}
 
 TEST_F(PortalSceneTest, CollisionRayCastPrefersTheNearerTracedNode) {
   PortalSceneDesc d = TwoRooms();

@@ -309,20 +309,38 @@ struct EnvBadCase {
 };
 class EnvironmentBadTest : public SceneFileTest, public testing::WithParamInterface<EnvBadCase> {};
 
-TEST_P(EnvironmentBadTest, ShortPayloadFailsTheChunk) {
+// A refused chunk fails the load and leaves the day colour tracks and the audio environment of
+// the scene loaded before it.
+TEST_P(EnvironmentBadTest, RefusedChunkFailsAndLeavesTheTracksAndSoundOfTheSceneBefore) {
+  hx::data::EnvironmentDesc before;
+  before.audio = 5;
+  for (int t = 0; t < 9; ++t) before.tracks[t] = {{43200.0f, 0.1f * static_cast<float>(t), 0.2f, 0.3f}};
+  SceneFileDesc first;
+  first.chunks = {{0, hx::data::WriteEnvironmentChunk(before, 15)}};
+  ASSERT_EQ(LoadFile(first), 0);
+
   hx::data::EnvironmentDesc env;
-  env.tracks[7] = {{0.0f, 1.0f, 1.0f, 1.0f}};
+  for (auto& track : env.tracks) track = {{0.0f, 0.9f, 0.9f, 0.9f}, {600.0f, 0.8f, 0.8f, 0.8f}};
   env.keyCountOverride = GetParam().countOverride;
   std::vector<uint8_t> payload = hx::data::WriteEnvironmentChunk(env, 15);
   payload.resize(payload.size() - GetParam().cut);
   SceneFileDesc desc;
   desc.chunks = {{0, payload}};
   EXPECT_TRUE(platform::Failed(LoadFile(desc)));
+  EXPECT_EQ(host.log.Count("ERROR:: Environment chunk"), 1) << host.log.All();
+  EXPECT_EQ(host.sound.environment, 5u);
+  for (int t = 0; t < 9; ++t) {
+    ASSERT_EQ(host.tracks[t].KeyCount(), 2u) << "track " << t;
+    EXPECT_FLOAT_EQ(host.tracks[t].Key(0).m_Time, 43200.0f) << "track " << t;
+    EXPECT_FLOAT_EQ(host.tracks[t].Key(0).m_Colour[0], 0.1f * static_cast<float>(t)) << "track " << t;
+  }
 }
 
+// The last row cuts into track 6's list, after the lists of tracks 7 and 0 to 5.
 const EnvBadCase kEnvBad[] = {
     {"KeyCountPastPayload", 0x10000000, 0}, {"HugeKeyCount", 0xFFFFFFFF, 0},
-    {"MissingSkyValue3", -1, 2},            {"CutInNames", -1, 300},
+    {"MissingSkyValue3", -1, 2},            {"CutInNames", -1, 450},
+    {"CutInTheLastKeyLists", -1, 60},
 };
 INSTANTIATE_TEST_SUITE_P(Bad, EnvironmentBadTest, testing::ValuesIn(kEnvBad),
                          [](const auto& info) { return std::string(info.param.name); });
