@@ -129,5 +129,21 @@ TEST_F(UICreationPagesTest, ClicksGoFromTheCarouselThroughThePagesAndListBUsesTh
   EXPECT_EQ(road->CreationPage(), 8);
 }
 
+TEST_F(UICreationPagesTest, TheZoomButtonZoomsInAndItsSecondClickZoomsBack) {
+  Deliver(0);
+  Click(142);
+  Click(139);  // the appearance page, not zoomed
+  ASSERT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_CREATE_1));
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 1);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 1);
+  Click(191);  // a page change sets the camera back, not zoomed
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+}
+
 }  // namespace
 }  // namespace hx::test
