@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/frontend/CharCreate.h"
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
@@ -36,6 +37,7 @@ struct Seen {
   bool creation = false;
   int32_t carouselSelection = -2;
   int carouselEntries = 0;
+  std::vector<uint32_t> presets;  // the looks of the carousel's entries
   int32_t charCount = 0, newRow = -1;
   std::vector<std::u16string> names;
   bool groupShown = false;  // any creation group or step marker shown
@@ -253,7 +255,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                 s.creation = game.Creation() != nullptr;
                                 if (CharCreationRecord* r = game.Creation()) {
                                   s.carouselSelection = r->carouselSelection;
-                                  for (const auto& entry : r->carousel) s.carouselEntries += entry != nullptr;
+                                  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) {
+                                    if (!r->carousel[k]) continue;
+                                    ++s.carouselEntries;
+                                    s.presets.push_back(PresetAppearance(game.Data(), k));
+                                  }
                                   s.appearance = r->appearance;
                                   s.preview = r->preview != nullptr;
                                 }
@@ -299,6 +305,12 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(Has(rec, "world LOBBY_ENTER_WORLD slot=" + std::to_string(startCount + 1) + " -> LOBBY_ZONE_INFO")) << rec;
   // The carousel held the demo's four ready-made looks.
   EXPECT_EQ(at["carousel"].carouselEntries, 4);
+  // No two of them alike, and the picked one (the third) is the look the appearance page starts from.
+  std::vector<uint32_t> looks = at["carousel"].presets;
+  ASSERT_EQ(looks.size(), 4u);
+  EXPECT_EQ(at["appearance"].appearance, looks[2]);
+  std::sort(looks.begin(), looks.end());
+  EXPECT_EQ(std::unique(looks.begin(), looks.end()), looks.end());
   // Backed out: the selection screen without any creation group, "Enter world" taking the click.
   const Seen& out = at["backed-out"];
   EXPECT_FALSE(out.groupShown);
