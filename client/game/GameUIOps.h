@@ -36,7 +36,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   int32_t RequestDeleteCharacter() override;
   // The interface calls this hook; the game has nothing to do on it.
   void EmptyUIHook9(int32_t) override {}
-  void SetCharScreenCamera(int32_t zoomed, int32_t flag) override;
+  void SetCharScreenCamera(int32_t toggle, int32_t zoomed) override;
   void SelectCreationOption(int32_t option) override;
   void StepCreationChoice(int32_t option) override;
   void StepCreationSelection(int32_t forward) override;

@@ -49,7 +49,8 @@ class IHXO_UIGame {
   virtual void PageWorldList(int32_t forward) = 0;
   virtual int32_t RequestDeleteCharacter() = 0;
   virtual void EmptyUIHook9(int32_t value) = 0;
-  virtual void SetCharScreenCamera(int32_t zoomed, int32_t flag) = 0;
+  // toggle non-zero: the zoom flips and zoomed is ignored; else the zoom becomes zoomed.
+  virtual void SetCharScreenCamera(int32_t toggle, int32_t zoomed) = 0;
   virtual void SelectCreationOption(int32_t option) = 0;
   virtual void StepCreationChoice(int32_t option) = 0;
   virtual void StepCreationSelection(int32_t forward) = 0;

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "client/frontend/CharCreate.h"
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
@@ -35,12 +37,16 @@ struct Seen {
   bool creation = false;
   int32_t carouselSelection = -2;
   int carouselEntries = 0;
+  std::vector<uint32_t> presets;  // the looks of the carousel's entries
   int32_t charCount = 0, newRow = -1;
   std::vector<std::u16string> names;
   bool groupShown = false;  // any creation group or step marker shown
   bool pageTexts = false;   // a text of the name or last-choice page left on the screen
   bool enterHit = false;    // "Enter world" is the widget under its own middle
   bool inWorld = false;
+  uint32_t appearance = 0;  // the creation record's appearance word
+  bool preview = false;     // the creation preview is built
+  int32_t zoomed = -1;      // the character screens' camera zoom
 };
 
 class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
@@ -57,6 +63,33 @@ struct Point {
   int x, y;
 };
 constexpr Point kThirdLook{373, 345};
+
+// The appearance page's steppers (previous and next buttons) and its zoom button; the inside of
+// the preview's frame at 800 x 600.
+struct Stepper {
+  const char* name;
+  int back, next;
+};
+constexpr Stepper kSteppers[] = {{"hair-colour", 178, 179}, {"head", 181, 182}, {"colour", 184, 185}, {"hair", 188, 189}};
+constexpr int kZoom = 193;
+constexpr DemoBox kPreviewFrame{0, 242, 86, 558, 514};
+
+// Pixels of the box (or, with `outside`, of the whole screen outside it) that differ between
+// two shots by more than 40 in a channel.
+int Differing(const DemoPixels& a, const DemoPixels& b, const DemoBox& box, bool outside) {
+  int n = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool in = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
+      if (in == outside) continue;
+      const uint32_t p = a.At(x, y), q = b.At(x, y);
+      int far = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF)));
+      n += far > 40;
+    }
+  return n;
+}
 
 // A pixel of a look rather than of the frame's dark blue background: lit, or redder than blue.
 bool LookPixel(uint32_t c) {
@@ -135,11 +168,25 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       [&] { clickAt(kThirdLook.x, kThirdLook.y); });
   add("carousel-picked", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 2; },
       [&] { click(139); });
-  // The appearance page: the next head, then on to the templates.
-  add("appearance", 178, button, onPage(1, SCREEN_CHAR_CREATE_1), [&] {
-    click(182);
-    click(191);
-  });
+  // The appearance page: each stepper one step on, then one back, each seen once the creation
+  // record holds the new look; then the zoom button twice, and on to the templates.
+  const auto lookPage = [onPage](const Seen& s) { return onPage(1, SCREEN_CHAR_CREATE_1)(s) && s.preview; };
+  add("appearance", 178, button, [lookPage](const Seen& s) { return lookPage(s) && s.zoomed == 0; },
+      [&] { click(kSteppers[0].next); });
+  std::string stepFrom = "appearance";
+  for (size_t i = 0; i < std::size(kSteppers); ++i) {
+    const std::string on = std::string("look-") + kSteppers[i].name, back = on + "-back";
+    const auto changed = [&at, lookPage](const std::string& from) {
+      return [&at, lookPage, from](const Seen& s) { return lookPage(s) && s.appearance != at[from].appearance; };
+    };
+    add(on, 178, button, changed(stepFrom), [&click, i] { click(kSteppers[i].back); });
+    const int next = i + 1 < std::size(kSteppers) ? kSteppers[i + 1].next : kZoom;
+    add(back, 178, button, changed(on), [&click, next] { click(next); });
+    stepFrom = back;
+  }
+  add("zoomed", 178, button, [lookPage](const Seen& s) { return lookPage(s) && s.zoomed == 1; }, [&] { click(kZoom); });
+  add("unzoomed", 178, button, [lookPage](const Seen& s) { return lookPage(s) && s.zoomed == 0; },
+      [&] { click(191); });
   // Back out from the templates page: appearance, carousel, selection.
   add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
       [&] { click(82); });
@@ -208,8 +255,15 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                 s.creation = game.Creation() != nullptr;
                                 if (CharCreationRecord* r = game.Creation()) {
                                   s.carouselSelection = r->carouselSelection;
-                                  for (const auto& entry : r->carousel) s.carouselEntries += entry != nullptr;
+                                  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) {
+                                    if (!r->carousel[k]) continue;
+                                    ++s.carouselEntries;
+                                    s.presets.push_back(PresetAppearance(game.Data(), k));
+                                  }
+                                  s.appearance = r->appearance;
+                                  s.preview = r->preview != nullptr;
                                 }
+                                s.zoomed = game.FrontEnd().cameraZoomed;
                                 s.charCount = game.FrontEnd().charCount;
                                 s.newRow = game.FrontEnd().newCharRow;
                                 for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
@@ -251,6 +305,12 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(Has(rec, "world LOBBY_ENTER_WORLD slot=" + std::to_string(startCount + 1) + " -> LOBBY_ZONE_INFO")) << rec;
   // The carousel held the demo's four ready-made looks.
   EXPECT_EQ(at["carousel"].carouselEntries, 4);
+  // No two of them alike, and the picked one (the third) is the look the appearance page starts from.
+  std::vector<uint32_t> looks = at["carousel"].presets;
+  ASSERT_EQ(looks.size(), 4u);
+  EXPECT_EQ(at["appearance"].appearance, looks[2]);
+  std::sort(looks.begin(), looks.end());
+  EXPECT_EQ(std::unique(looks.begin(), looks.end()), looks.end());
   // Backed out: the selection screen without any creation group, "Enter world" taking the click.
   const Seen& out = at["backed-out"];
   EXPECT_FALSE(out.groupShown);
@@ -303,6 +363,24 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       EXPECT_GT(eyes, 4) << name;
     }
   }
+  // Each appearance stepper changes the preview one step on and again one step back; nothing
+  // outside the preview's frame changes.
+  std::string from = "appearance";
+  for (const Stepper& stepper : kSteppers) {
+    const std::string on = std::string("look-") + stepper.name, back = on + "-back";
+    EXPECT_NE(at[on].appearance, at[from].appearance) << on;
+    EXPECT_GT(Differing(shot(from), shot(on), kPreviewFrame, false), 300) << on;
+    EXPECT_GT(Differing(shot(on), shot(back), kPreviewFrame, false), 300) << back;
+    EXPECT_EQ(Differing(shot(from), shot(on), kPreviewFrame, true), 0) << on;
+    from = back;
+  }
+  // The zoom button brings the camera close and its second click back: the zoomed model differs
+  // from both, stays inside the frame (the Reset button and the hint line untouched), and the
+  // view zoomed back is the view before.
+  EXPECT_GT(Differing(shot(from), shot("zoomed"), kPreviewFrame, false), 3000);
+  EXPECT_EQ(Differing(shot(from), shot("zoomed"), kPreviewFrame, true), 0);
+  EXPECT_GT(Differing(shot("zoomed"), shot("unzoomed"), kPreviewFrame, false), 3000);
+  EXPECT_LT(Differing(shot(from), shot("unzoomed"), kPreviewFrame, false), 50);
   // "Enter world" is drawn on the backed-out selection: its frame at its left edge.
   EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
 }

@@ -116,5 +116,50 @@ TEST(DemoCharactersData, TheDataSetHoldsTheRestingEffectTheValeAndEveryTypeTheTa
   }
 }
 
+// The material-set count of a model file's header (a u16 at byte 18); 0 when too short.
+uint32_t MaterialSets(const std::string& model) {
+  return model.size() < 20 ? 0u : static_cast<uint32_t>(static_cast<uint8_t>(model[18]) | static_cast<uint8_t>(model[19]) << 8);
+}
+
+TEST(DemoPlayerLooks, TwoBodiesTwoHeadsAndTwoHairStylesDifferAndCarryTheirColours) {
+  std::map<std::string, std::string> files{{"PCList.txt", "MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( a b )\r\n)\r\n"}};
+  std::string error;
+  ASSERT_TRUE(BuildPlayerLooks(36.0f, &files, &error)) << error;
+  EXPECT_NE(files["PCList.txt"].find("\tHAIR ( NOHAIR kit_hair.brm kit_hair2.brm )\r\n"), std::string::npos)
+      << files["PCList.txt"];
+  const struct {
+    const char *first, *second;
+    uint32_t sets;
+  } kPairs[] = {{"kit_body.brm", "kit_body2.brm", 3}, {"kit_head.brm", "kit_head2.brm", 2}, {"kit_hair.brm", "kit_hair2.brm", 3}};
+  for (const auto& pair : kPairs) {
+    EXPECT_EQ(files[pair.first].substr(0, 4), files[pair.second].substr(0, 4)) << pair.first;
+    EXPECT_NE(files[pair.first], files[pair.second]) << pair.first;
+    EXPECT_EQ(MaterialSets(files[pair.first]), pair.sets) << pair.first;
+    EXPECT_EQ(MaterialSets(files[pair.second]), pair.sets) << pair.second;
+  }
+}
+
+TEST(DemoPlayerLooks, AListWithoutItsHairLineIsRefusedAndLeftAsItWas) {
+  const std::string list = "MALE\r\n(\r\n\tHEAD ( a b )\r\n)\r\n";
+  std::map<std::string, std::string> files{{"PCList.txt", list}};
+  std::string error;
+  EXPECT_FALSE(BuildPlayerLooks(36.0f, &files, &error));
+  EXPECT_NE(error.find("HAIR ( NOHAIR )"), std::string::npos) << error;
+  EXPECT_EQ(files["PCList.txt"], list);
+  EXPECT_EQ(files.size(), 1u);
+}
+
+TEST(DemoPlayerLooks, TheDataSetHoldsEveryPictureTheLooksName) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  for (const char* name : {"kitbody.tga", "kitbody2.tga", "kitbody3.tga", "kithead.tga", "kithead2.tga", "kithead3.tga",
+                           "kithead4.tga", "kithair.tga", "kithair2.tga", "kithair3.tga", "kit_hair2.brm", "kit_head2.brm"}) {
+    EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
+  }
+  EXPECT_NE(ReadFile(out, "kit_body.brm").find("kitbody3.tga"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hx::demo

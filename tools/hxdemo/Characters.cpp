@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -86,6 +87,33 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
              "body.bxd\r\n\tACTIONLIST " + data::CharacterKit::kActionList + "\r\n\tANIMLIST " + data::CharacterKit::kAnimList +
              "\r\n\tWEAPON " + std::to_string(weapon) + "\r\n\tMATID 0\r\n)\r\n";
     ++next;
+  }
+  return true;
+}
+
+bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, std::string* error) {
+  std::string& list = (*files)["PCList.txt"];
+  const std::string kNoHair = "HAIR ( NOHAIR )";
+  const size_t hairLine = list.find(kNoHair);
+  if (hairLine == std::string::npos) return *error = "PCList.txt has no \"" + kNoHair + "\" line", false;
+  list.replace(hairLine, kNoHair.size(), std::string("HAIR ( NOHAIR ") + data::CharacterKit::kHair + " kit_hair2.brm )");
+  const std::vector<std::string> tunics{"kitbody.tga", "kitbody2.tga", "kitbody3.tga"};
+  const std::vector<std::string> hairs{"kithair.tga", "kithair2.tga", "kithair3.tga"};
+  // The short hair a cap over the head's top in front of it; the long hair behind head and
+  // back, past the head's sides and down to the shoulders.
+  const data::KitPart parts[] = {
+      {"body", -0.5f, 0.0f, 1.0f, 2.0f, 0.0f, 0xFFFFFFFF, tunics, true},
+      {"body", -0.625f, 0.0f, 1.25f, 2.0f, 0.0f, 0xFFFFFFFF, tunics, true},
+      {"head", -0.25f, 2.0f, 0.5f, 0.5f, 0.0f, 0xFFFFFFFF, {"kithead.tga", "kithead2.tga"}},
+      {"head", -0.29f, 1.95f, 0.58f, 0.58f, 0.0f, 0xFFFFFFFF, {"kithead3.tga", "kithead4.tga"}},
+      {"hair", -0.28f, 2.36f, 0.56f, 0.22f, 0.03f, 0xFFFFFFFF, hairs},
+      {"hair", -0.4f, 1.55f, 0.8f, 1.2f, -0.03f, 0xFFFFFFFF, hairs},
+  };
+  const char* names[] = {data::CharacterKit::kModel, "kit_body2.brm", data::CharacterKit::kHead,
+                         "kit_head2.brm",            data::CharacterKit::kHair, "kit_hair2.brm"};
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    const std::vector<uint8_t> bytes = data::WriteKitPart(parts[i], scale, true);
+    (*files)[names[i]] = std::string(bytes.begin(), bytes.end());
   }
   return true;
 }

@@ -13,6 +13,12 @@ namespace hx::demo {
 // line.
 bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>* files, std::string* error);
 
+// The player characters' looks over the kit's "PCList.txt" (every type copies its first record):
+// two bodies (the second broader) in three tunic colours, two heads (the second bearded) in two
+// skin tones, and the hair styles none, short and long in three colours. Lengths in kit units
+// times `scale`; false with the reason in `error` when the list has no hair line to replace.
+bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, std::string* error);
+
 // The effect a resting character shows (effect 489 of "VFXList.txt"): a looping pale blue glow
 // above its head, written as "seated.vfx".
 void BuildSeatedEffect(std::map<std::string, std::string>* files);

@@ -241,6 +241,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   // Its skins are pictures of pictures.txt. With the seated and dead modes after the stance mode.
   for (const auto& [name, image] : data::MakeCharacterDataSet(kCharacterScale, "kitbody.tga", "kithead.tga", true, true))
     files[name] = std::string(image.begin(), image.end());
+  if (!BuildPlayerLooks(kCharacterScale, &files, error)) return false;
   std::string& pcList = files["PCList.txt"];
   pcList += "FEMALE" + pcList.substr(pcList.find("\r\n"));
   if (!CompletePlayerTypes(&files, error)) return false;

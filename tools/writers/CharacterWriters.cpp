@@ -16,7 +16,7 @@ std::string Number(float value) {
   return text;
 }
 
-BrmMesh Quad(const std::string& name, float x0, float y0, float width, float height, uint32_t colour) {
+BrmMesh Quad(const std::string& name, float x0, float y0, float width, float height, uint32_t colour, float z = 0.0f) {
   BrmMesh mesh;
   mesh.name = name;
   const float corners[4][2] = {{x0, y0}, {x0 + width, y0}, {x0, y0 + height}, {x0 + width, y0 + height}};
@@ -24,6 +24,7 @@ BrmMesh Quad(const std::string& name, float x0, float y0, float width, float hei
     BrmVertex v;
     v.position[0] = corners[i][0];
     v.position[1] = corners[i][1];
+    v.position[2] = z;
     v.normal[1] = 0.0f;
     v.normal[2] = -1.0f;
     v.colour = colour;
@@ -34,6 +35,7 @@ BrmMesh Quad(const std::string& name, float x0, float y0, float width, float hei
   mesh.indices = {0, 2, 1, 1, 2, 3};
   mesh.centre[0] = x0 + width / 2;
   mesh.centre[1] = y0 + height / 2;
+  mesh.centre[2] = z;
   mesh.half[0] = width / 2;
   mesh.half[1] = height / 2;
   mesh.half[2] = 0.0f;
@@ -66,6 +68,29 @@ BrmMaterial Material(const std::string& texture) {
   return material;
 }
 
+BrmModel PartModel(const KitPart& part, float s, bool twoSided) {
+  BrmModel model;
+  BrmMesh quad = Quad(part.name, part.x0 * s, part.y0 * s, part.width * s, part.height * s, part.colour, part.z * s);
+  TakeBackHalf(quad);
+  if (twoSided) AddFrontFace(quad);
+  quad.palette = {0};
+  BrmInfluence influence;
+  influence.weights[0] = 1.0f;
+  quad.influences.assign(quad.vertices.size(), influence);
+  model.meshes.push_back(quad);
+  BrmMaterial material = Material(part.textures.empty() ? std::string() : part.textures.front());
+  for (size_t set = 1; set < part.textures.size(); ++set) material.sets.push_back(Material(part.textures[set]).sets.front());
+  model.setCount = static_cast<uint16_t>(material.sets.size());
+  model.materials.push_back(material);
+  if (part.handSlot) {
+    BrmSlot slot;
+    slot.slot = 0;
+    slot.bone = 1;
+    model.slotChunks.push_back({slot});
+  }
+  return model;
+}
+
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 }  // namespace
@@ -95,6 +120,10 @@ std::string WriteAnimList(const std::vector<AnimListEntry>& entries, const std::
   return text;
 }
 
+std::vector<uint8_t> WriteKitPart(const KitPart& part, float scale, bool twoSided) {
+  return WriteBrm(PartModel(part, scale, twoSided));
+}
+
 ActionListFile MakeKitActionList(bool restModes) {
   ActionListFile actions;
   actions.vfx = 0;
@@ -122,34 +151,15 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   CharacterKit kit;
   const float s = scale;
 
-  BrmModel body;
-  BrmMesh mesh = Quad("body", -0.5f * s, 0.0f, 1.0f * s, 2.0f * s, colour);
-  TakeBackHalf(mesh);
-  if (twoSided) AddFrontFace(mesh);
-  mesh.palette = {0};
-  BrmInfluence influence;
-  influence.weights[0] = 1.0f;
-  mesh.influences.assign(mesh.vertices.size(), influence);
-  body.meshes.push_back(mesh);
-  body.materials.push_back(Material(texture));
-  BrmSlot slot;
-  slot.slot = 0;
-  slot.bone = 1;
-  body.slotChunks.push_back({slot});
-  kit.files.emplace_back(CharacterKit::kModel, WriteBrm(body));
-
+  const std::vector<std::string> bodyTextures = texture.empty() ? std::vector<std::string>{} : std::vector{texture};
+  const std::vector<std::string> headTextures =
+      headTexture.empty() ? std::vector<std::string>{} : std::vector{headTexture};
+  kit.files.emplace_back(CharacterKit::kModel,
+                         WriteKitPart({"body", -0.5f, 0.0f, 1.0f, 2.0f, 0.0f, colour, bodyTextures, true}, s, twoSided));
+  const uint32_t headColour = 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00;
   for (const auto& [name, y, height, part] :
-       {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}}) {
-    BrmModel model;
-    BrmMesh quad = Quad(part, -0.25f * s, y * s, 0.5f * s, height * s, 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00);
-    TakeBackHalf(quad);
-    if (twoSided) AddFrontFace(quad);
-    quad.palette = {0};
-    quad.influences.assign(quad.vertices.size(), influence);
-    model.meshes.push_back(quad);
-    model.materials.push_back(Material(headTexture));
-    kit.files.emplace_back(name, WriteBrm(model));
-  }
+       {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}})
+    kit.files.emplace_back(name, WriteKitPart({part, -0.25f, y, 0.5f, height, 0.0f, headColour, headTextures}, s, twoSided));
 
   BrmModel weapon;
   weapon.meshes.push_back(Quad("blade", 0.0f, 0.0f, 0.25f * s, 0.5f * s, 0xFF000000 | (~colour & 0x00FFFFFF)));

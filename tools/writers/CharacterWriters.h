@@ -78,6 +78,20 @@ CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& t
                               const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "",
                               bool restModes = false);
 
+// A one-quad part of a player character, skinned to the root bone: from (x0, y0) `width` by
+// `height` at depth `z`, in kit units, its back a quad facing -z (the right half of each picture)
+// and with `twoSided` its front facing +z (the left half). One material set per texture, set 0
+// first; without textures one set that names none. `handSlot` adds the body's attachment slot 0
+// on the hand bone.
+struct KitPart {
+  std::string name;
+  float x0 = 0.0f, y0 = 0.0f, width = 1.0f, height = 1.0f, z = 0.0f;
+  uint32_t colour = 0xFFFFFFFF;
+  std::vector<std::string> textures;
+  bool handSlot = false;
+};
+std::vector<uint8_t> WriteKitPart(const KitPart& part, float scale, bool twoSided);
+
 // A mini data set over the kit: "PCList.txt" with one PC type (MALE: hair "NOHAIR", two heads,
 // two bodies with their setups), "NPCList.txt" with two NPC types (type 1 carries weapon
 // item 1), "NPCItemL.txt", and every file they name. The textures are named, not written.

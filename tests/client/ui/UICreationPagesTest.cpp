@@ -129,5 +129,43 @@ TEST_F(UICreationPagesTest, ClicksGoFromTheCarouselThroughThePagesAndListBUsesTh
   EXPECT_EQ(road->CreationPage(), 8);
 }
 
+TEST_F(UICreationPagesTest, EachAttributeRowsButtonsStepTheValueThatRowShows) {
+  Deliver(0);
+  Click(142);
+  Click(139);
+  Click(191);
+  Click(83);  // no template: the attributes, each at 10 with 5 points
+  ASSERT_EQ(road->CreationPage(), 3);
+  // Rows 1 to 5 show attributes 1, 3, 2, 4, 5 in boxes 92, 96, 100, 108, 104.
+  const struct {
+    int plus, minus, box, attribute;
+  } kRows[] = {{91, 90, 92, 1}, {95, 94, 96, 3}, {99, 98, 100, 2}, {107, 106, 108, 4}, {103, 102, 104, 5}};
+  for (const auto& row : kRows) {
+    Click(row.plus);
+    EXPECT_EQ(TextOf(row.box), u"11") << row.box;
+    EXPECT_EQ(road->Creation()->attributes[row.attribute - 1], 11) << row.box;
+    EXPECT_EQ(road->Creation()->hint, 87u + static_cast<uint32_t>(row.attribute)) << row.box;
+    Click(row.minus);
+    EXPECT_EQ(TextOf(row.box), u"10") << row.box;
+  }
+  EXPECT_EQ(road->Creation()->points, 5);
+}
+
+TEST_F(UICreationPagesTest, TheZoomButtonZoomsInAndItsSecondClickZoomsBack) {
+  Deliver(0);
+  Click(142);
+  Click(139);  // the appearance page, not zoomed
+  ASSERT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_CREATE_1));
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 1);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+  Click(193);
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 1);
+  Click(191);  // a page change sets the camera back, not zoomed
+  EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+}
+
 }  // namespace
 }  // namespace hx::test

@@ -50,7 +50,7 @@ class RecordingUIGame final : public IHXO_UIGame {
   void PageWorldList(int32_t forward) override { Line("PageWorldList", forward); }
   int32_t RequestDeleteCharacter() override { return Answered("RequestDeleteCharacter"); }
   void EmptyUIHook9(int32_t value) override { Line("EmptyUIHook9", value); }
-  void SetCharScreenCamera(int32_t zoomed, int32_t flag) override { Line("SetCharScreenCamera", zoomed, flag); }
+  void SetCharScreenCamera(int32_t toggle, int32_t zoomed) override { Line("SetCharScreenCamera", toggle, zoomed); }
   void SelectCreationOption(int32_t option) override { Line("SelectCreationOption", option); }
   void StepCreationChoice(int32_t option) override { Line("StepCreationChoice", option); }
   void StepCreationSelection(int32_t forward) override { Line("StepCreationSelection", forward); }
