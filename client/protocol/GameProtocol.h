@@ -105,8 +105,8 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendLoadProgress(uint8_t percent) override;
   // With a record: at most once per 3000 ms by its unknown-entity tick. Null: always sent.
   int SendUnknownEntityRequest(uint32_t entityId, uint8_t flag, EntityRecord* record);
-  int SendPCDataRequest();
-  int SendCharAttributesRequest();
+  int SendPCDataRequest() override;
+  int SendCharAttributesRequest() override;
   int SendBindSceneInfoRequest();
   int SendLeaveScene();
   int SendExitTutorial();
@@ -118,12 +118,12 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
 
   // ---- Targeting and combat ----
   int SendTargetRequest(uint32_t entityId) override;
-  int SendTargetDataRequest(uint32_t entityId);
+  int SendTargetDataRequest(uint32_t entityId) override;
   int SendAttackRequest(uint32_t flag);
   int SendAttackMode(uint8_t mode);
   int SendWeaponChange(uint32_t weapon, uint8_t location);
   int SendNextStanceRequest();
-  int SendStopAttack();
+  int SendStopAttack() override;
   int SendAssist();
   int SendActivatePower(uint32_t power, uint32_t target, float x, float y, float z, uint8_t flag1, uint8_t flag2);
   int SendChainPowerSlot(uint32_t slot, uint32_t power);
@@ -140,9 +140,9 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendUseEntity(uint32_t entityId);
   int SendUseObject(uint32_t objectId, uint32_t label);
   int SendTalk();
-  int SendDialogResponse(uint32_t response);
+  int SendDialogResponse(uint32_t response) override;
   int SendRespawn();
-  int SendQuitTask();
+  int SendQuitTask() override;
 
   // ---- Skills, attributes, ability lists ----
   int SendActivateSkill(uint32_t skill, uint32_t target);
@@ -160,24 +160,24 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendCraftJewelry();
   int SendRepair(uint8_t slot);
   int SendGuardSkill(uint32_t charId);
-  int SendCancelGuard();
-  int SendRaiseAttribute(uint32_t attribute);
+  int SendCancelGuard() override;
+  int SendRaiseAttribute(uint32_t attribute) override;
   int SendTemplateFlag(uint32_t flag);
-  int SendSkillListRequest(uint16_t index);
-  int SendPowerListRequest(uint16_t index);
-  int SendStanceListRequest(uint16_t index);
+  int SendSkillListRequest(uint16_t index) override;
+  int SendPowerListRequest(uint16_t index) override;
+  int SendStanceListRequest(uint16_t index) override;
 
   // ---- Items, trade and auctions ----
   int SendActivateItem(uint32_t itemId, uint32_t target, uint8_t location);
-  int SendInventoryOpen(uint32_t open, int32_t group, uint32_t getAll);
-  int SendStashRequest(int32_t group);
+  int SendInventoryOpen(uint32_t open, int32_t group, uint32_t getAll) override;
+  int SendStashRequest(int32_t group) override;
   int SendSidePocketsRequest();
   int SendCloseLoot();
   int SendTradeRequest();
-  int SendTradeAgree(uint32_t flag);
+  int SendTradeAgree(uint32_t flag) override;
   int SendAuctionListRequest(uint32_t set);
-  int SendAuctionItem(uint32_t set, uint32_t gold);
-  int SendAuctionCollect(uint32_t set);
+  int SendAuctionItem(uint32_t set, uint32_t gold) override;
+  int SendAuctionCollect(uint32_t set) override;
   int SendClickSlot(uint8_t location, uint8_t flags);
   int SendClanUpgrade(uint32_t upgradeId, uint32_t type, uint32_t location);
 
@@ -188,9 +188,9 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendMOTDListRequest();
   int SendMOTDListRequestNew();
   int SendMOTDMessagesRequest(uint32_t index);
-  int SendChatFilters(uint32_t tab);
-  int SendGameFilters();
-  int SendFriendlyFilters();
+  int SendChatFilters(uint32_t tab) override;
+  int SendGameFilters() override;
+  int SendFriendlyFilters() override;
   int SendIgnoreChat(uint32_t nameHash);
   int SendModifyFriend(uint32_t nameHash);
   int SendCharNameRequest(uint32_t charId);
@@ -203,19 +203,19 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendBrotherListRequest(uint16_t index, uint32_t newList);
   int SendWhoRequest(uint16_t index, uint32_t newList);
   int SendPartyFinderRequest(uint16_t index);
-  int SendGMListRequest(uint16_t index);
-  int SendClanMemberListRequest(uint16_t index, uint32_t newList);
-  int SendClanBanListRequest(uint16_t index, uint32_t newList);
-  int SendStoryQuestRequest(int32_t index);
-  int SendStoryQuestInfoRequest(uint16_t questId);
-  int SendQuestJournalRequest();
-  int SendWarDiaryRequest();
+  int SendGMListRequest(uint16_t index) override;
+  int SendClanMemberListRequest(uint16_t index, uint32_t newList) override;
+  int SendClanBanListRequest(uint16_t index, uint32_t newList) override;
+  int SendStoryQuestRequest(int32_t index) override;
+  int SendStoryQuestInfoRequest(uint16_t questId) override;
+  int SendQuestJournalRequest() override;
+  int SendWarDiaryRequest() override;
   int SendSturcRequest();
   int SendClanInfoRequest(uint16_t clan);
 
   // ---- Party, brotherhood and clan ----
-  int SendPartyListRequest();
-  int SendPartyMemberUpdateRequest();
+  int SendPartyListRequest() override;
+  int SendPartyMemberUpdateRequest() override;
   int SendPartyOffer();
   int SendLeaveParty();
   int SendBrotherhoodOffer();
@@ -227,7 +227,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendClanSetRank(uint8_t type, uint8_t rank, uint32_t data);
   int SendLeaveClan();
   int SendClanRatingRequest();
-  int SendCreateGuild(const char16_t* name, uint32_t length);
+  int SendCreateGuild(const char16_t* name, uint32_t length) override;
 
   // ---- Administrator commands (callers' argument order) ----
   int SendAdminPurge();
@@ -246,11 +246,11 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   int SendAdminBring(uint32_t id, uint8_t type);
   int SendAdminRes(uint32_t id, uint8_t type);
   int SendAdminSpawnStat(uint32_t id, uint8_t stat, uint32_t v1, uint32_t v2, uint32_t v3);
-  int SendAdminTeleport(float x, float y, float z);
+  int SendAdminTeleport(float x, float y, float z) override;
   int SendAdminGetSpawnPoints(float x, float y, float z);
   int SendAdminSpawnDetail(uint32_t id);
   int SendAdminClone(uint32_t id, float x, float y, float z);
-  int SendAdminClanList(uint16_t clan, uint16_t index);
+  int SendAdminClanList(uint16_t clan, uint16_t index) override;
   int SendAdminSetHP(uint32_t id, int32_t value, uint8_t percent, uint8_t absolute, uint32_t radius);
   int SendAdminSetCP(uint32_t id, int32_t value, uint8_t percent, uint8_t absolute, uint32_t radius);
   int SendAdminCheckInv(uint32_t id, uint8_t minimum, uint8_t maximum);
@@ -416,7 +416,7 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnClanPrestigeLog();
   // Guild, hall and guild-list requests; `type` is passed through (0 name hash, 1 character id ...).
   int SendHallListRequest(uint16_t index, uint32_t newList);
-  int SendGuildAllyListRequest(uint16_t index, uint32_t newList);
+  int SendGuildAllyListRequest(uint16_t index, uint32_t newList) override;
   int SendHallMemberListRequest(uint32_t hallId, uint16_t index, uint32_t newList);
   int SendGuildMemberListRequest(uint32_t guildId, uint16_t index, uint32_t newList);
   int SendClanOfficerListRequest(uint16_t index, uint32_t newList);
@@ -480,15 +480,15 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnClanUpgrInv();
   // Merchant, store and clan-upgrade operations of the windows.
   void MerchantNoOp() {}
-  int SendAppraise();
-  int SendIdentify();
-  int SendMerchantSell();
-  int SendMerchantBuy();
-  void ScrollMerchantList(uint32_t up, uint32_t step);
-  void SelectMerchantSlot(uint32_t row, uint32_t flags);
-  void ScrollClanUpgradeList(uint32_t up, uint32_t step);
-  void SelectClanUpgradeSlot(uint32_t row, uint32_t flags);
-  int SendClanUpgradeSelected();
+  int SendAppraise() override;
+  int SendIdentify() override;
+  int SendMerchantSell() override;
+  int SendMerchantBuy() override;
+  void ScrollMerchantList(uint32_t up, uint32_t step) override;
+  void SelectMerchantSlot(uint32_t row, uint32_t flags) override;
+  void ScrollClanUpgradeList(uint32_t up, uint32_t step) override;
+  void SelectClanUpgradeSlot(uint32_t row, uint32_t flags) override;
+  int SendClanUpgradeSelected() override;
   int SendCloseMerchant();
   static uint32_t SetItemFlags(uint32_t item, uint32_t flags);
 

@@ -12,7 +12,7 @@ struct CharacterRecord;
 class CHXO_CooldownList;
 class CHXO_DialogResponse;
 struct EntityRecord;
-struct ObjectHandle;
+class ObjectHandle;
 enum class HandlerId : uint16_t;
 
 // Windows of the interface, chat, item and trade messages (ShowItemView, IsItemViewOpen, RefreshItemView).

@@ -129,8 +129,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int IsHidden() const { return m_Hidden; }
   int AreToolTipsOn() const { return m_ToolTipsOn; }
   uint32_t GetChatChannel() const { return m_ChatChannel; }
-  uint32_t GetChatLayout() const { return m_ChatLayout; }
-  uint32_t GetHotbarGroup() const { return m_HotbarGroup; }
+  uint32_t GetChatLayout() const override { return m_ChatLayout; }
+  uint32_t GetHotbarGroup() const override { return m_HotbarGroup; }
   void SetHotbarGroup(uint32_t group) { m_HotbarGroup = group; }
   void SetInventoryTab(uint32_t tab) { m_InventoryTab = tab; }
   uint32_t GetInventoryTab() const { return m_InventoryTab; }
@@ -154,22 +154,22 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int IsWebPageOpen() const;
 
   // ---- Widget utilities
-  void SetCursorPicture(int32_t n);
-  void SetDragIcon(int32_t n);
+  void SetCursorPicture(int32_t n) override;
+  void SetDragIcon(int32_t n) override;
   void SetDragIconFrame(uint32_t n);
   void SetDragSource(uint32_t kind) { m_DragSource = kind; }
   void SetPicture(uint32_t id, int32_t n) override;
   void SetContainerToolTip(uint32_t id, const char* text, int32_t length, uint32_t colour);
-  void SetPictureFrame(uint32_t id, uint32_t n);
-  void SetAlpha(uint32_t id, float a);
+  void SetPictureFrame(uint32_t id, uint32_t n) override;
+  void SetAlpha(uint32_t id, float a) override;
   void SetWidgetText(uint32_t id, int area, const char16_t* text, int32_t maxCount, int32_t tag, int clear,
-                     uint32_t colour, int noFinish);
+                     uint32_t colour, int noFinish) override;
   void SetWidgetTextA(uint32_t id, int area, const char* text, int32_t maxCount, int32_t tag, int clear,
                       uint32_t colour, int noFinish);
   int32_t GetTextA(uint32_t id, int area, char* buffer, int32_t capacity);
   int32_t GetTextW(uint32_t id, int area, char16_t* buffer, int32_t capacity);
   void ScrollTextArea(uint32_t id, int32_t delta) override;
-  void TypeChar(uint32_t id, int area, char16_t character, int clear);
+  void TypeChar(uint32_t id, int area, char16_t character, int clear) override;
   void RemoveTextLine(uint32_t id, int area, uint32_t n, int clear, int noFinish);
   void SetScrollValue(uint32_t id, int vertical, int32_t value);
   void SetProgressValue(uint32_t id, int vertical, int32_t value);
@@ -183,7 +183,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int GetWidgetRect(uint32_t id, int32_t rect[4]);
   void SetWidgetData(uint32_t id, void* data);
   void AddSystemMsg(const char16_t* text, int32_t length, uint32_t tag, int32_t finish) override;
-  void AddChatLine(const char16_t* text, int32_t length, uint32_t colour, int finish, int log);
+  void AddChatLine(const char16_t* text, int32_t length, uint32_t colour, int finish, int log) override;
   void AddInfoText(const char16_t* text, int32_t length, int32_t tag, uint32_t colour, int clear, int finish);
   void AddTextAreaLine(uint32_t id, const char16_t* text, int32_t length, int32_t tag, uint32_t colour, int clear,
                        int finish);
@@ -226,7 +226,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void DragWindow(uint32_t id, int32_t x, int32_t y, int noClamp, int32_t order);
   void DragCanvas(CGUI_Widget* window, int32_t x, int32_t y, int noClamp, int32_t order);
   void SetWindowOrder(uint32_t id, int32_t order);
-  void PlaceBesideWidget(uint32_t a, uint32_t b);
+  void PlaceBesideWidget(uint32_t a, uint32_t b) override;
   // Title-bar handling of every draggable window: press fronts it, a move with the button down
   // drags it. 1 when the event was a press or a move.
   int HandleTitleBar(uint32_t window, int32_t code, void* data);
@@ -234,7 +234,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   // ---- Openers
   void ShowStashWindow(int32_t show, int32_t tab, int32_t save);
   void ShowLootWindow(int32_t show, int32_t save);
-  void ShowAmountDialog(int32_t show);
+  void ShowAmountDialog(int32_t show) override;
   void ShowMerchantWindow(int32_t show, int32_t save);
   void ShowSidePocketWindow(int32_t show, int32_t save, int32_t ignored);
   void ShowClanMemberWindow(int32_t show, int32_t save);
@@ -255,7 +255,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ShowClanHallListWindow(int32_t show, int32_t save);
   void ShowListPanel927(int32_t show, int32_t save);
   void ShowClanOfficerWindow(int32_t show, int32_t save);
-  void ShowChainPowerWindow(int32_t show, int32_t save);
+  void ShowChainPowerWindow(int32_t show, int32_t save) override;
   void ShowShopWindow(int32_t show, int32_t save);
   void ShowClanUpgradeWindow(int32_t show, int32_t kind, int32_t save);
   void ShowGuardWindow(int32_t show, int32_t save);
@@ -270,12 +270,12 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void ShowSystemMsgWindow(int32_t show, int32_t save, int32_t front);
   void ShowChatWindow(int32_t show, int32_t save, int32_t front);
   void ShowInfoWindow(int32_t show, int32_t save, int32_t front) override;
-  void ShowTradeWindow(int32_t show, int32_t save, uint32_t textId);
+  void ShowTradeWindow(int32_t show, int32_t save, uint32_t textId) override;
   void ShowPopupMenu(int32_t show, int32_t entries, int32_t x, int32_t y) override;
   void ShowRadarWindow(int32_t show);
-  void ShowHotbar(int32_t show, int32_t group, int32_t save);
+  void ShowHotbar(int32_t show, int32_t group, int32_t save) override;
   void ShowPanel0(int32_t show, int32_t refresh);
-  void ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind);
+  void ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind) override;
   void ShowRespawnBox(int32_t show, uint32_t textId, int32_t argCount, const uint32_t* args);
   void ShowRespawnBox2(int32_t show, uint32_t textId, uint32_t arg1, uint32_t arg2);
   void ShowPanel692(int32_t show, int32_t clear);
@@ -316,7 +316,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void SubmitChatInput();
   void RecallChatLine(int older);
   void SelectChatChannel(uint32_t channel, int send);
-  void SetChatLayout(uint32_t layout, int reopen);
+  void SetChatLayout(uint32_t layout, int reopen) override;
   uint32_t GetHistoryCount() const { return m_History.Count(); }
   const HXO_ChatHistoryLine* GetRecallCursor() const { return m_pRecall; }
 

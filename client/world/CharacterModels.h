@@ -14,7 +14,7 @@
 
 class CBRG_Engine;
 class CBRG_CharBase;
-class CBRG_VFXInstance;
+struct CBRG_VFXInstance;
 class ObjectHandle;
 class CHXO_SceneWorldAdapter;
 

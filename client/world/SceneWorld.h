@@ -10,7 +10,7 @@
 class CBRG_Engine;
 class CBRG_CharBase;
 class CBRG_CharHandle;
-class CBRG_VFXInstance;
+struct CBRG_VFXInstance;
 
 class IHXO_SceneWorld {
  public:
