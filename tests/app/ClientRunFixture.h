@@ -377,6 +377,19 @@ class ClientRun {
   std::filesystem::file_time_type m_Began;
 };
 
+// The drive's first walk in the world (step "world-moved") ends at once and sets `picking`: the
+// frame hook then presses the nearest-NPC key until the wanted character is the target.
+inline void PickAfterTheFirstWalk(std::vector<hx::drive::Step>& steps, bool* picking) {
+  for (hx::drive::Step& step : steps) {
+    if (step.screen != "world-moved") continue;
+    step.settle = std::chrono::milliseconds(0);
+    step.act = [picking](const hx::drive::CHand&, platform::HWND w) {
+      platform::InjectKey(w, hx::drive::kForwardKey, false);
+      *picking = true;
+    };
+  }
+}
+
 // A suite of runs on one demo data set, made once: `Suite::ExtraSources()` gives the lines appended
 // to the demo sources (see DemoDataSet).
 template <class Suite>

@@ -132,15 +132,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
             });
   world.Add("counting", [&] { return !quitIn20.empty() && Has(systemList, quitIn20); }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
-  for (hx::drive::Step& step : steps) {
-    if (step.screen == "world-moved") {
-      step.settle = std::chrono::milliseconds(0);
-      step.act = [&targeting](const hx::drive::CHand&, platform::HWND w) {
-        platform::InjectKey(w, hx::drive::kForwardKey, false);
-        targeting = true;
-      };
-    }
-  }
+  PickAfterTheFirstWalk(steps, &targeting);
   // The count-down ends the program; the drive would end it only well after that.
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "fight-",
                           world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1000)));

@@ -28,9 +28,10 @@ struct OwnSeen {
   uint32_t glow = 0;         // the effect in the own effect slot 0
   int32_t x = -1, y = -1;    // where the resting glow stands on the screen, over the head
   int32_t lowX = -1, lowY = -1;  // 52 above the feet: the body standing, the head seated
-  // The demo's kit has the stance mode 0, the seated mode and the dead mode after it.
-  bool Seated() const { return state == 2 && glow == 489 && modes == 3 && mode == modes - 2; }
-  bool Standing() const { return state == 0 && glow == 0 && modes == 3 && mode == 0; }
+  // The demo's kit has the stance modes 0 and 1 (fighting), the seated mode and the dead mode
+  // after them.
+  bool Seated() const { return state == 2 && glow == 489 && modes == 4 && mode == modes - 2; }
+  bool Standing() const { return state == 0 && glow == 0 && modes == 4 && mode == 0; }
 };
 
 // Pixels of the square of half-size `half` about (x, y) that differ between the two shots.

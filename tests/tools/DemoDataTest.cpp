@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 namespace hx::demo {
 namespace {
@@ -43,25 +44,35 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   EXPECT_NE(ChecksumFiles(a.Path(), first), before);
 }
 
-// The characters' action list keeps the kit's stance mode as it was and adds the seated and the
-// dead mode after it, the last two modes, each playing its own clip.
-TEST(DemoData, TheCharacterActionsKeepTheStanceModeAndEndWithTheSeatedAndDeadModes) {
+// The characters' action list: the stance mode with the kit's movement actions and a non-player
+// character's fall (23, the dead clip) and rest (25, the seated clip), the fighting stance's mode
+// moving the same, then the seated and the dead mode, the last two, each playing its own clip.
+TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadModes) {
   test::TempDir out;
   std::vector<std::string> written;
   std::string error;
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
   const std::string actions = out.Read("kit_action.txt");
-  const std::string stance = data::WriteActionList(data::MakeKitActionList());
-  EXPECT_EQ(actions.substr(0, stance.size()), stance);
-  size_t modes = 0;
-  for (size_t at = actions.find("mode\r\n("); at != std::string::npos; at = actions.find("mode\r\n(", at + 1)) ++modes;
-  EXPECT_EQ(modes, 3u);
-  const std::string seated = "\taction 1 " + std::to_string(data::CharacterKit::kSeatedClip) + " 0 0\r\n";
-  const std::string dead = "\taction 1 " + std::to_string(data::CharacterKit::kDeadClip) + " 0 0\r\n";
-  const size_t seatedAt = actions.find(seated), deadAt = actions.find(dead);
-  EXPECT_GT(seatedAt, stance.size());
-  EXPECT_NE(deadAt, std::string::npos);
-  EXPECT_GT(deadAt, seatedAt);
+  std::vector<std::vector<std::string>> modes;
+  std::istringstream lines(actions);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "(") modes.emplace_back();
+    if (line.rfind("\taction ", 0) == 0 && !modes.empty()) modes.back().push_back(line);
+  }
+  ASSERT_EQ(modes.size(), 4u);
+  const auto plays = [](int32_t clip) { return "\taction 1 " + std::to_string(clip) + " 0 0"; };
+  using Kit = data::CharacterKit;
+  for (size_t stance : {0u, 1u}) {
+    ASSERT_EQ(modes[stance].size(), 26u) << stance;
+    EXPECT_EQ(modes[stance][3], plays(Kit::kWalkClip)) << stance;
+    EXPECT_EQ(modes[stance][5], plays(Kit::kRunClip)) << stance;
+    EXPECT_EQ(modes[stance][Kit::kNpcDeadAction], plays(Kit::kDeadClip)) << stance;
+    EXPECT_EQ(modes[stance][Kit::kNpcSeatedAction], plays(Kit::kSeatedClip)) << stance;
+  }
+  for (const auto& [mode, clip] : {std::pair{2u, Kit::kSeatedClip}, std::pair{3u, Kit::kDeadClip}})
+    for (const std::string& action : modes[mode]) EXPECT_EQ(action, plays(clip)) << mode;
 }
 
 TEST(DemoData, StringTableHoldsTheNewCharacterRowText) {

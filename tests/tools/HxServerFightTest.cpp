@@ -41,6 +41,14 @@ peers::ZoneMessage Attack(uint32_t target, uint8_t flag = 1) {
   d[0] = flag;
   return Message(0x5000, d);
 }
+// The own character's position update at (x, z).
+peers::ZoneMessage Position(float x, float z) {
+  std::vector<uint8_t> d(24, 0);
+  platform::StoreU32LE(d.data(), kOwn);
+  platform::StoreF32LE(d.data() + 8, x);
+  platform::StoreF32LE(d.data() + 16, z);
+  return Message(0xC003, d);
+}
 peers::ZoneMessage Target(uint32_t target) { return Message(0x1000, U32s({0, kOwn, target}, 12)); }
 peers::ZoneMessage Power(uint32_t power, uint32_t target) { return Message(0x5005, U32s({5000, power, target}, 28)); }
 
@@ -58,6 +66,13 @@ class ZoneFightTest : public ::testing::Test {
     lines.clear();
   }
   bool Take(const peers::ZoneMessage& m, uint32_t now) { return life->OnZoneMessage(m, zone, now, record); }
+  // The attack made standing within reach of the foe: 50 units before the troll, 40 beside the
+  // goblin's first point.
+  bool AttackBeside(uint32_t foe, uint32_t now) {
+    if (foe == kTroll) Take(Position(0, 1000), now);
+    if (foe == kGoblin) Take(Position(-120, 300), now);
+    return Take(Attack(foe), now);
+  }
   void TickTo(uint32_t from, uint32_t to) {
     for (uint32_t now = from; now <= to; now += 100) life->Tick(zone, now, record);
   }
@@ -97,7 +112,7 @@ std::vector<uint8_t> Feedback(uint32_t attacker, uint32_t target, int32_t amount
 }
 
 TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot) {
-  EXPECT_TRUE(Take(Attack(kTroll), 2000));
+  EXPECT_TRUE(AttackBeside(kTroll, 2000));
   // The first round at once, then one every 1.5 s: 20 for the player, 8 back for the troll.
   TickTo(2100, 8000);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{
@@ -123,10 +138,10 @@ TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot
     hitPoints.push_back(platform::LoadU32LE(s.second.data()));
   }
   EXPECT_EQ(hitPoints, (std::vector<uint32_t>{92, 84, 76, 68, 100}));
-  // The fall: the player caused it, state 1.
+  // The fall, the zone's first state change of a foe: state 1.
   const std::vector<Sent> states = SentOf(0x1002);
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0x01, 0x01, 0, 0x10, 1, 0, 0, 0}));
+  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{1, 0, 0, 0, 0x01, 0x01, 0, 0x10, 1, 0, 0, 0}));
   // The loot: the troll's name, a draught in the first row (one, identified), 30 gold.
   const std::vector<Sent> loot = SentOf(0x701C);
   ASSERT_EQ(loot.size(), 1u);
@@ -144,7 +159,7 @@ TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot
 }
 
 TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpensItsLootAgain) {
-  Take(Attack(kGoblin), 2000);
+  AttackBeside(kGoblin, 2000);
   TickTo(2100, 5000);  // 30 hit points: the second round fells it
   ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
   // Closed without taking: using the goblin opens it again.
@@ -188,8 +203,8 @@ TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStri
                                                                       "zone fight with troll ends: the foe fell"}));
 }
 
-TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsAndItsLootGone) {
-  Take(Attack(kGoblin), 2000);
+TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsItsLootRowEmptiedAndFallsAgainUnderAHigherNumber) {
+  AttackBeside(kGoblin, 2000);
   TickTo(2100, 3500);
   ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
   sent.clear();
@@ -197,22 +212,52 @@ TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsAndItsLootGone) 
   EXPECT_TRUE(Lines("zone goblin stands up").empty());
   TickTo(3500 + CZoneLife::kRespawnMs, 3500 + CZoneLife::kRespawnMs);
   EXPECT_EQ(Lines("zone goblin stands up"), (std::vector<std::string>{"zone goblin stands up again"}));
-  const std::vector<Sent> states = SentOf(0x1002);
+  EXPECT_EQ(Lines("zone loot of goblin is gone").size(), 1u);
+  // The loot's first row empties (the client closes a loot window it emptied); then state 0
+  // under the zone's second number.
+  const std::vector<Sent> rows = SentOf(0x7046);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].second, (std::vector<uint8_t>{0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}));
+  std::vector<Sent> states = SentOf(0x1002);
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{0, 0, 0, 0, 0x02, 0x01, 0, 0x10, 0, 0, 0, 0}));
+  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{2, 0, 0, 0, 0x02, 0x01, 0, 0x10, 0, 0, 0, 0}));
   lines.clear();
   Take(Message(0x701E, {}), 40000);
-  Take(Attack(kGoblin), 40000);
+  AttackBeside(kGoblin, 40000);
   EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot: no loot open", "zone fight with goblin begins",
                                              "zone own strikes goblin for 20 -> health 33",
                                              "zone goblin strikes own for 5 -> hit points 95"}));
+  // Its second fall: the third number.
+  sent.clear();
+  TickTo(40100, 43000);
+  states = SentOf(0x1002);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].second, (std::vector<uint8_t>{3, 0, 0, 0, 0x02, 0x01, 0, 0x10, 1, 0, 0, 0}));
+}
+
+// Attacked from 1050 units off, the troll runs up to 80 units before the own character, and the
+// blows begin with the next round; stepped out of reach, it comes again before it strikes.
+TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheOwnCharacterBeforeTheBlows) {
+  Take(Position(0, 0), 2000);
+  EXPECT_TRUE(Take(Attack(kTroll), 2000));
+  EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins",
+                                                    "zone troll comes from 1050 units to x=0 z=80"}));
+  EXPECT_TRUE(SentOf(0x5002).empty());
+  TickTo(2100, 3500);
+  EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80"}));
+  lines.clear();
+  Take(Position(0, -200), 3600);
+  TickTo(3600, 5000);
+  EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone troll comes from 280 units to x=0 z=-120"}));
+  TickTo(5100, 6500);
+  EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 60"}));
 }
 
 TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
   TickTo(1100, 2500);  // the guard's first blow
   EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 60"}));
   lines.clear();
-  Take(Attack(kTroll), 2600);
+  AttackBeside(kTroll, 2600);
   TickTo(2700, 4100);
   EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80",
                                                                  "zone own strikes troll for 20 -> health 60"}));
@@ -227,7 +272,7 @@ TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeItsScriptedFightPausesMeanwhile
 }
 
 TEST_F(ZoneFightTest, TargetDataOfTheZonesCharactersGivesTheirHealth) {
-  Take(Attack(kTroll), 2000);
+  AttackBeside(kTroll, 2000);
   lines.clear();
   sent.clear();
   EXPECT_TRUE(Take(Message(0xC00E, U32s({kTroll}, 4)), 2100));

@@ -20,7 +20,7 @@ constexpr uint16_t kGoldUpdate = 0x7006, kHitPoints = 0x2006, kCooldown = 0x5032
 constexpr uint16_t kTargetData = 0xD017;
 constexpr size_t kOwnDataSize = 16, kPositionSize = 24, kTargetSize = 12, kAttackSize = 12, kPowerSize = 28;
 constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
-constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedStop = 240;
+constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedRun = 1, kSpeedStop = 240;
 constexpr int kClass = 7;
 
 }  // namespace
@@ -45,19 +45,59 @@ void CZoneLife::SendOwnHitPoints(peers::ZonePeer& zone) {
 }
 
 // The foe stops where it is, turned to the own character, and leaves its scripted fight with all
-// its hit points: a fight with the player always starts from whole. The rounds follow from `now`.
+// its hit points: a fight with the player always starts from whole. The rounds follow from `now`
+// (the first one brings a foe out of reach closer).
 void CZoneLife::Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   const CrowdMember& c = Current()->crowd[i];
   m_Engaged = i;
   m_LastRound = now;
   m_States[i].hitPoints = MostHitPoints(c);
-  const float* at = PointOf(c, m_States[i].point);
+  const float* at = PlaceOf(i);
   SendCharacterMovement(zone, c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop, kClass);
   record("zone fight with " + c.key + " begins");
 }
 
+const float* CZoneLife::PlaceOf(size_t i) const {
+  const State& s = m_States[i];
+  return s.came ? s.place : PointOf(Current()->crowd[i], s.point);
+}
+
+bool CZoneLife::ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
+  State& s = m_States[i];
+  const float* at = PlaceOf(i);
+  const float dx = at[0] - m_OwnAt[0], dz = at[1] - m_OwnAt[1];
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (!(d > kReach)) return false;
+  const float to[2] = {m_OwnAt[0] + dx * (kCloseIn / d), m_OwnAt[1] + dz * (kCloseIn / d)};
+  const uint8_t facing = FacingByte(at, to);
+  s.place[0] = to[0];
+  s.place[1] = to[1];
+  s.came = true;
+  s.lastPlaced = now;
+  const CrowdMember& c = Current()->crowd[i];
+  SendCharacterMovement(zone, c.id, now, to, facing, kSpeedRun, kClass);
+  char line[128];
+  std::snprintf(line, sizeof line, "zone %s comes from %.0f units to x=%.0f z=%.0f", c.key.c_str(), double{d}, double{to[0]},
+                double{to[1]});
+  record(line);
+  return true;
+}
+
+// The number grows with each change, so that the client, which applies no change numbered below
+// the last it took, takes the foe's standing up after its fall as well as its next fall.
+void CZoneLife::SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone) {
+  peers::Bytes p(12, 0);
+  platform::ByteWriter w(p.data(), p.size());
+  w.U32(++m_StateNumber);
+  w.U32(Current()->crowd[i].id);
+  w.U8(state);
+  Send(zone, kEntityState, p);
+}
+
+// A foe out of reach comes up to the own character and strikes from the next round on.
 void CZoneLife::Round(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   m_LastRound = now;
+  if (ComeInReach(i, zone, now, record)) return;
   OwnStrikes(i, kOwnBlow, 0, zone, now, record);
   if (m_Engaged == i) FoeStrikes(i, zone, record);
 }
@@ -89,12 +129,7 @@ void CZoneLife::OwnStrikes(size_t i, int32_t amount, uint8_t kind, peers::ZonePe
   // The foe falls where it stands: the fight ends, the own character recovers, the loot opens.
   s.dead = true;
   s.diedAt = now;
-  peers::Bytes state(12, 0);
-  platform::ByteWriter sw(state.data(), state.size());
-  sw.U32(m_OwnId);
-  sw.U32(c.id);
-  sw.U8(kDead);
-  Send(zone, kEntityState, state);
+  SendFoeState(i, kDead, zone);
   record("zone " + c.key + " falls");
   if (m_Engaged == i) Disengage("the foe fell", record);
   m_OwnHitPoints = kOwnHitPoints;
@@ -125,6 +160,14 @@ void CZoneLife::FoeStrikes(size_t i, peers::ZonePeer& zone, const RecordFn& reco
   char line[96];
   std::snprintf(line, sizeof line, "zone %s strikes own for %d -> hit points %d", c.key.c_str(), c.blow, m_OwnHitPoints);
   record(line);
+}
+
+void CZoneLife::SendSetItem(peers::ZonePeer& zone, uint32_t item, uint32_t count, uint8_t slot) {
+  peers::Bytes p(8, 0);
+  platform::StoreU32LE(p.data(), item);
+  p[4] = static_cast<uint8_t>(count);
+  p[5] = slot;
+  Send(zone, kSetItem, p);
 }
 
 // The loot of the fallen foe: titled with its name, the draught in the first row, the gold.
@@ -232,15 +275,8 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       // The loot's row empties; the draughts and the gold arrive in the pack.
       m_Draughts = std::min<uint32_t>(m_Draughts + 1, 255);
       m_Gold += kLootGold;
-      const auto setItem = [&](uint32_t item, uint32_t count, uint8_t slot) {
-        peers::Bytes p(8, 0);
-        platform::StoreU32LE(p.data(), item);
-        p[4] = static_cast<uint8_t>(count);
-        p[5] = slot;
-        Send(zone, kSetItem, p);
-      };
-      setItem(0, 0, kLootSlot);
-      setItem(kLootItem, m_Draughts, kPackSlot);
+      SendSetItem(zone, 0, 0, kLootSlot);
+      SendSetItem(zone, kLootItem, m_Draughts, kPackSlot);
       peers::Bytes gold(16, 0);
       platform::StoreU32LE(gold.data(), m_OwnId);
       platform::StoreU32LE(gold.data() + 8, m_Gold);
@@ -279,17 +315,20 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
   for (size_t i = 0; i < m_States.size() && i < z->crowd.size(); ++i) {
     State& s = m_States[i];
     if (!s.dead || now - s.diedAt < kRespawnMs) continue;
-    // Up again where it started, with all its hit points; its loot is gone.
+    // Up again where it started, with all its hit points; a loot not taken is gone: its row
+    // empties, and with it the client's loot window closes.
     const CrowdMember& c = z->crowd[i];
     s.dead = false;
+    s.came = false;
     s.hitPoints = MostHitPoints(c);
     s.point = 0;
     s.lastPlaced = now;
-    if (m_Loot == i) m_Loot = kNone;
-    peers::Bytes state(12, 0);
-    platform::StoreU32LE(state.data() + 4, c.id);
-    state[8] = kAlive;
-    Send(zone, kEntityState, state);
+    if (m_Loot == i) {
+      m_Loot = kNone;
+      SendSetItem(zone, 0, 0, kLootSlot);
+      record("zone loot of " + c.key + " is gone");
+    }
+    SendFoeState(i, kAlive, zone);
     SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
     record("zone " + c.key + " stands up again");
   }

@@ -317,7 +317,7 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
     // So does one that is dead or fights the player, where it stopped.
     if ((c.walkMs == 0 || Busy(i)) && now - s.lastPlaced >= kPlaceAgainMs) {
       s.lastPlaced = now;
-      const float* at = PointOf(c, s.point);
+      const float* at = PlaceOf(i);
       const uint8_t facing = m_Engaged == i ? FacingByte(at, m_OwnAt) : c.facing;
       SendCharacterMovement(zone, c.id, now, at, facing, kSpeedStop, kClass);
       std::snprintf(line, sizeof line, "zone %s stands x=%.0f z=%.0f", c.key.c_str(), double{at[0]}, double{at[1]});

@@ -18,7 +18,9 @@
 //
 // The player's fight with a foe (LocalServer_Fight.cpp): the attack request naming a living foe
 // starts a fight, the foe with all its hit points (whatever a scripted fight left it), and an
-// exchange of blows, one round at once and one every kRoundMs: the own character
+// exchange of blows within kReach of the own character: a foe farther off first comes to
+// kCloseIn of it (and again whenever the own character stepped out of reach), then one round
+// at once and one every kRoundMs: the own character
 // strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
 // the demo zone lets no one die). The power of the hot bar strikes a critical blow for
 // kPowerBlow at the current target (starting a fight when there is none) and starts the power's
@@ -26,7 +28,10 @@
 // without hit points falls, the fight ends, the own character's hit points are whole again and
 // the foe's loot opens (a healing draught and kLootGold gold); take-all moves it into the pack,
 // using the fallen foe opens its loot again. After kRespawnMs the foe stands up with all its hit
-// points, so that the next player can fight it. A scripted fight pauses while one of its two
+// points, so that the next player can fight it; a loot not taken by then empties its row, which
+// closes the client's loot window. Each state change of a foe carries a number that grows
+// with every change the zone sends, the client applying no change older than the last it took.
+// A scripted fight pauses while one of its two
 // fighters is dead or fights the player. The target-data request is answered with a character's
 // health.
 #pragma once
@@ -100,6 +105,7 @@ class CZoneLife {
   static constexpr int32_t kOwnBlow = 20, kPowerBlow = 50;
   static constexpr uint32_t kPowerCooldownSeconds = 15;
   static constexpr uint32_t kRespawnMs = 30000;
+  static constexpr float kReach = 150.0f, kCloseIn = 80.0f;  // units on the ground
   static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
   static constexpr uint8_t kLootSlot = 175, kPackSlot = 90;  // the loot's first row; the pack slot it goes to
   explicit CZoneLife(const CZoneMap& map);
@@ -125,11 +131,15 @@ class CZoneLife {
     int32_t hitPoints = 0;  // set to the most it has when the zone's characters appear
     bool dead = false;
     uint32_t diedAt = 0;
+    bool came = false;  // it came to the own character and stands at `place`, off its points
+    float place[2] = {};
   };
   void Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   const CrowdMember* Member(uint32_t id) const;
   // The place of a character's point: 0 "at", then its route's.
   static const float* PointOf(const CrowdMember& c, uint32_t point);
+  // Where character i stands now: where it came to, else its point.
+  const float* PlaceOf(size_t i) const;
   static int32_t MostHitPoints(const CrowdMember& c) { return c.hitPoints > 0 ? c.hitPoints : 100; }
   uint8_t HealthPercent(size_t i) const;
   // Dead or fighting the player: it stands and its scripted fight pauses.
@@ -144,7 +154,11 @@ class CZoneLife {
   void Disengage(const char* why, const RecordFn& record);
   void OwnStrikes(size_t i, int32_t amount, uint8_t kind, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   void FoeStrikes(size_t i, peers::ZonePeer& zone, const RecordFn& record);
+  // A foe out of reach of the own character runs up to it; false when it was in reach.
+  bool ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  void SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone);
   void SendLoot(size_t i, peers::ZonePeer& zone);
+  void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint32_t count, uint8_t slot);
   void SendOwnHitPoints(peers::ZonePeer& zone);
   void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
@@ -165,6 +179,7 @@ class CZoneLife {
   uint32_t m_PowerReadyAt = 0;  // the power's cooldown ends then
   bool m_PowerUsed = false;
   size_t m_Loot = kNone;        // the fallen foe whose loot is still there
+  uint32_t m_StateNumber = 0;   // the number the last foe state change carried
   uint32_t m_Gold = 0;          // the pack's gold and draughts the loot brought
   uint32_t m_Draughts = 0;
 };

@@ -128,7 +128,8 @@ ActionListFile MakeKitActionList(bool restModes) {
   ActionListFile actions;
   actions.vfx = 0;
   std::vector<ActionRecord> mode;
-  for (int32_t action = 0; action <= 20; ++action) {
+  const int32_t last = restModes ? CharacterKit::kNpcSeatedAction : 20;
+  for (int32_t action = 0; action <= last; ++action) {
     int32_t clip = CharacterKit::kIdleClip;
     if (action == 3) clip = CharacterKit::kWalkClip;
     if (action == 4) clip = CharacterKit::kWalkBackClip;
@@ -137,12 +138,17 @@ ActionListFile MakeKitActionList(bool restModes) {
     if (action == 7) clip = CharacterKit::kTurnLeftClip;
     if (action == 8) clip = CharacterKit::kTurnRightClip;
     if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
+    if (action == CharacterKit::kNpcDeadAction) clip = CharacterKit::kDeadClip;
+    if (action == CharacterKit::kNpcSeatedAction) clip = CharacterKit::kSeatedClip;
     mode.push_back(ActionRecord{{clip}, 0, 0});
   }
   actions.modes.push_back(mode);
-  if (restModes)
+  if (restModes) {
+    // The fighting stance moves as the first mode does.
+    actions.modes.push_back(mode);
     for (int32_t clip : {CharacterKit::kSeatedClip, CharacterKit::kDeadClip})
       actions.modes.emplace_back(mode.size(), ActionRecord{{clip}, 0, 0});
+  }
   return actions;
 }
 

@@ -56,6 +56,10 @@ struct CharacterKit {
   static constexpr int32_t kSeatedClip = 8;
   static constexpr int32_t kDeadClip = 9;
   static constexpr int32_t kRestClipCount = 10;
+  // With the rest modes, the stance modes' actions a non-player character falls with and rests
+  // with: they play the dead and the seated clip.
+  static constexpr int32_t kNpcDeadAction = 23;
+  static constexpr int32_t kNpcSeatedAction = 25;
   // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z
   // (the character's back: characters face +z), skinned to the root bone; slot 0 sits on the
   // hand bone at (0.5, 1, 0). The weapon: a quad 0.25 wide from the slot upwards, 0.5 high.
@@ -63,8 +67,9 @@ struct CharacterKit {
 };
 // The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run, 6 run backward,
 // 7 turn left and 8 turn right play their own clips, 9 to 17 the jump clip, the others the idle
-// clip. `restModes` appends the seated mode and the dead mode, the last two, whose actions all play
-// the seated or the dead clip.
+// clip. `restModes` gives the mode actions up to 25 (23 the dead clip, 25 the seated clip, the
+// others from 21 the idle clip), repeats it as the fighting stance's mode 1, and appends the
+// seated mode and the dead mode, the last two, whose actions all play the seated or the dead clip.
 ActionListFile MakeKitActionList(bool restModes = false);
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
@@ -73,7 +78,7 @@ ActionListFile MakeKitActionList(bool restModes = false);
 // twin facing +z, the way characters face, so that the kit also shows its front to a camera in
 // front of it with back faces culled (otherwise only its back, from behind).
 // `weaponTexture` names one for the weapon when not empty. `restModes` adds the seated and dead
-// clips and modes after the stance mode.
+// clips, and the fighting stance's, seated and dead modes after the first mode.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
                               const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "",
                               bool restModes = false);

@@ -261,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Sides, KitFacingGLTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The kit with its rest modes, standing three units ahead of the camera, in each of its modes:
-// the stance mode stands 2 high; the seated mode (the second to last) lowers the body by 0.8;
+// both stance modes stand 2 high; the seated mode (the second to last) lowers the body by 0.8;
 // the dead mode (the last) lays it along the ground.
 struct RestModeCase {
   const char* name;
-  int32_t fromEnd;         // the mode, counted back from the mode count; 3 is the stance mode
+  int32_t fromEnd;         // the mode, counted back from the mode count; 4 and 3 are the stance modes
   bool upperBody, lowerBody;  // the body seen at y 0.5 and at y -0.5 above and below its middle
   bool lying;              // the body seen below the camera's level on the middle column, below y -0.5
 };
@@ -276,9 +276,9 @@ class RestModesGLTest : public CharacterGLTest, public ::testing::WithParamInter
 };
 
 TEST_P(RestModesGLTest, TheModeShowsItsPoseOfTheBody) {
-  ASSERT_EQ(character.m_ModeCount, 3);
+  ASSERT_EQ(character.m_ModeCount, 4);
   character.SetMode(character.m_ModeCount - GetParam().fromEnd, 0.0f);
-  ASSERT_EQ(character.m_CurrentMode, 3 - GetParam().fromEnd);
+  ASSERT_EQ(character.m_CurrentMode, 4 - GetParam().fromEnd);
   const std::vector<D3DCOLOR> pixels = Frame(0.5f);
   const auto red = [](D3DCOLOR c) { return gfx::test::ColorDistance(c, kRed) <= 4; };
   EXPECT_EQ(red(At(pixels, 0.0f, 0.5f)), GetParam().upperBody) << gfx::test::ColorText(At(pixels, 0.0f, 0.5f));
@@ -289,7 +289,8 @@ TEST_P(RestModesGLTest, TheModeShowsItsPoseOfTheBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RestModesGLTest,
-                         ::testing::Values(RestModeCase{"StanceStandsUpright", 3, true, true, false},
+                         ::testing::Values(RestModeCase{"StanceStandsUpright", 4, true, true, false},
+                                           RestModeCase{"FightingStanceStandsUpright", 3, true, true, false},
                                            RestModeCase{"SeatedLowersTheBody", 2, false, true, false},
                                            RestModeCase{"DeadLiesOnTheGround", 1, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

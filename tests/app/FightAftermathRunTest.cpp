@@ -1,0 +1,190 @@
+// The client in the demo world after a fight, driven as a player with the default keys: the troll,
+// picked with the nearest-NPC key and fought in the fighting stance, falls and lies in its dead
+// pose with its loot left open; when it stands up again the loot window closes, the nearest-NPC key
+// picks it again, and it is fought to its fall once more; then the forward key held for two seconds
+// walks the character on with the camera behind it. The engine's log holds no error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/data/Data.h"
+#include "client/game/Game.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Zones.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
+// The default keys: nearest NPC (F7), attack (Ctrl), next stance (E).
+constexpr platform::UINT kNearestNpcKey = 0x76, kAttackKey = 0x11, kStanceKey = 0x45;
+constexpr int32_t kDeadAction = 23;  // a non-player character's fall
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class FightAftermathRunTest : public DemoDriveSuite<FightAftermathRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// What a frame showed of the own character and the troll.
+struct Seen {
+  uint32_t target = 0;
+  float x = 0, z = 0;
+  int trollPose = -1, trollAction = -1;
+  bool lootOpen = false;
+  // The point 150 units ahead of the own character against its feet on the screen: with the
+  // camera behind it, the point lies up the screen, more up than aside.
+  int aheadUp = 0, aheadAside = 0;
+  bool CameraBehind() const { return aheadUp > 5 && std::abs(aheadAside) < aheadUp; }
+};
+
+TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehind) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  uint32_t troll = 0;
+  size_t crowd = 0;
+  {
+    hx::server::CZoneMap map;
+    std::string why;
+    ASSERT_TRUE(map.Load(kZones, &why)) << why;
+    crowd = map.Zones().front().crowd.size();
+    for (const hx::server::CrowdMember& c : map.Zones().front().crowd)
+      if (c.key == "troll") troll = c.id;
+  }
+  ASSERT_NE(troll, 0u);
+  Seen now;
+  bool targeting = false;
+  int presses = 0, pressesAfterStanding = -1;
+  Clock::time_point lastPress{};
+  // The game's time the forward key has been held, summed from the engine's frame steps: under
+  // load the engine caps its step, and the walk is measured in the time the character lived.
+  bool walking = false;
+  float heldSeconds = 0.0f;
+  float walkFrom[2] = {};
+  Seen walked;
+
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  world.Add("targeted", [&] { return now.target == troll && Has(record(), "-> npc troll"); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              targeting = false;
+              h.Press(w, kStanceKey);
+              h.Press(w, kAttackKey);
+            });
+  // Fallen: its model holds its fall action (the kit's dead clip, lying along the ground), its loot
+// open; left open.
+  world.Add("fallen",
+            [&] {
+              return Has(record(), "zone troll falls") && now.trollPose == 1 && now.trollAction == kDeadAction && now.lootOpen;
+            },
+            nullptr);
+  // Up again: the zone emptied the loot's row, the window closed; the nearest-NPC key once more.
+  world.Add("stood-up", [&] { return Has(record(), "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen; },
+            [&](const hx::drive::CHand&, platform::HWND) {
+              presses = 0;
+              targeting = true;
+            });
+  world.Add("picked-again", [&] { return now.target == troll; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              targeting = false;
+              pressesAfterStanding = presses;
+              h.Press(w, kAttackKey);
+            });
+  world.Add("fallen-again", [&] { return Count(record(), "zone troll falls") == 2 && now.trollPose == 1; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              walkFrom[0] = now.x;
+              walkFrom[1] = now.z;
+              walking = true;
+              platform::InjectKey(w, hx::drive::kForwardKey, true);
+            });
+  world.Add("walked", [&] { return heldSeconds >= 2.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              walking = false;
+              walked = now;
+              platform::InjectKey(w, hx::drive::kForwardKey, false);
+            });
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  PickAfterTheFirstWalk(steps, &targeting);
+  for (hx::drive::Step& step : steps) {
+    // Acted on at once: the hold of the forward key is what the walk's readiness times.
+    if (step.screen == "fallen-again" || step.screen == "walked") step.settle = std::chrono::milliseconds(0);
+  }
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
+  // The troll stands up 30 s after its fall.
+  timing.step = std::chrono::seconds(60);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "aftermath-", std::move(timing));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("aftermath-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                if (g.m_bInWorld) {
+                                  Seen s;
+                                  s.target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+                                  float y = 0, heading = 0;
+                                  g.OwnPose(&s.x, &y, &s.z, &heading);
+                                  CharacterRecord* r = g.Data().FindCharacter(troll);
+                                  if (r) {
+                                    s.trollPose = r->pose;
+                                    if (r->handle) s.trollAction = g.Models().CurrentAction(r->handle);
+                                  }
+                                  s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
+                                  const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
+                                  CBRG_Vector3 forward = g.m_World.ownTransform.GetRow(2);
+                                  forward.y = 0.0f;
+                                  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+                                  int fx = 0, fy = 0, ax = 0, ay = 0;
+                                  if (length > 0.0f && g.WorldToScreen(feet, &fx, &fy) &&
+                                      g.WorldToScreen(feet + forward * (150.0f / length), &ax, &ay)) {
+                                    s.aheadUp = fy - ay;
+                                    s.aheadAside = ax - fx;
+                                  }
+                                  now = s;
+                                  if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
+                                  // The nearest-NPC key, three times a second at most, until the troll is the target.
+                                  const Clock::time_point t = Clock::now();
+                                  if (targeting && now.target != troll && t - lastPress > std::chrono::milliseconds(330)) {
+                                    lastPress = t;
+                                    ++presses;
+                                    platform::InjectKey(g.Window(), kNearestNpcKey, true);
+                                    platform::InjectKey(g.Window(), kNearestNpcKey, false);
+                                  }
+                                }
+                                drive.OnFrame(g, frame);
+                              }),
+              0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The troll came into reach before the blows; its loot went with its return, and nothing the
+  // player asked of the loot was refused.
+  for (const char* line : {"zone troll comes from", "zone loot of troll is gone", "zone troll stands up again"})
+    EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
+  EXPECT_FALSE(Has(rec, "no loot open")) << rec;
+  // Picked again within one press a non-player character of the zone.
+  EXPECT_GE(pressesAfterStanding, 0);
+  EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd));
+  // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
+  const float moved = std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]);
+  EXPECT_GE(moved, 100.0f);
+  EXPECT_TRUE(walked.CameraBehind()) << "the point ahead " << walked.aheadUp << " px up, " << walked.aheadAside << " px aside";
+}
+
+}  // namespace
+}  // namespace hx::test
