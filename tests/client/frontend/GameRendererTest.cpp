@@ -188,7 +188,7 @@ class MenuConsoleTest : public hx::test::GameSeamTest {
 
 TEST_F(MenuConsoleTest, WithTheConsoleOnABackQuoteOnTheTitleScreenDrawsTheConsoleOnTheMenuFrame) {
   hx::test::LoadSystemConfig(game, h, "Console=1\r\n");
-  game.ShowFrontScreen(SCREEN_TITLE);
+  h.Ui().SetScreenId(SCREEN_TITLE);  // the interface shows the title screen
   const size_t closed = FrameDraws();
   game.OnChar(&game.Engine().InputForwarder(), '`');
   ASSERT_EQ(game.Engine().Console().State(), kConsoleInput);
@@ -203,7 +203,7 @@ TEST_F(MenuConsoleTest, WithTheConsoleOnABackQuoteOnTheTitleScreenDrawsTheConsol
 // Without the option the back-quote is an ordinary key: no console opens or draws.
 TEST_F(MenuConsoleTest, WithoutTheConsoleOptionABackQuoteOpensNoConsole) {
   hx::test::LoadSystemConfig(game, h, "Console=0\r\n");
-  game.ShowFrontScreen(SCREEN_TITLE);
+  h.Ui().SetScreenId(SCREEN_TITLE);  // the interface shows the title screen
   const size_t before = FrameDraws();
   game.OnChar(&game.Engine().InputForwarder(), '`');
   EXPECT_EQ(game.Engine().Console().State(), kConsoleClosed);
