@@ -52,13 +52,11 @@ struct CharCreationRecord {
   uint32_t hint = 0;
   uint32_t hint2 = 0;
   uint32_t hint2Arg = 0;
-  int32_t valueFlag = 0;
   std::unique_ptr<IHXO_PreviewModel> preview;
   int32_t previewShown = 0;
   std::unique_ptr<IHXO_PreviewModel> carousel[kCarousel];
   int32_t carouselSelection = -1;
   int32_t carouselFirst = 0;
-  bool background = false;  // "Eexui02.dds"
   char16_t name[kNameUnits] = {};
   int32_t nameLength = 0;
 

@@ -32,7 +32,6 @@ void CHXO_Game::OnNewCharData(const MsgHeader& message) {
   m_pCreation = std::make_unique<CharCreationRecord>();
   LoadCharScreenBackground(true);
   LoadCharScreenBackground(false);
-  m_pCreation->background = m_CreationQuad.IsLoaded() != 0;
   if (m_nRecvLog) LogLine("CLIENT:: Received new character data\n");
   m_pCreation->Start(*m_pCreationData);
   m_nCreationScroll = 0;

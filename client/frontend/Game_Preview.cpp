@@ -87,7 +87,6 @@ void CHXO_Game::LoadCreationPreview() {
   }
   m_pCreation->carouselFirst = 0;
   m_pCreation->carouselSelection = -1;
-  m_pCreation->background = m_CreationQuad.IsLoaded() != 0;
   ShowFrontScreen(SCREEN_CHAR_CREATE_2);
 }
 
@@ -163,6 +162,7 @@ FrontEndFrameView CHXO_Game::MenuFrameView() {
   view.screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
   view.charBackground = m_Front.charBackground;
   view.selectionPreview = m_Front.selectionPreview.get();
+  view.consoleOpen = m_Engine.Console().State() != kConsoleClosed;
   if (m_pCreation) {
     view.creationRecord = true;
     view.creationPreview = m_pCreation->previewShown ? m_pCreation->preview.get() : nullptr;

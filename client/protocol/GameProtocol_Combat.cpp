@@ -109,10 +109,7 @@ void CHXO_GameProtocol::OnStance() {
   m_Host.SetEntityStance(character, stance);
   m_Host.SetEntityWeapon(character, weapon, 1, 0);
   if (character != 0 && character == OwnId()) {
-    if (weapon != 0)
-      m_Host.SetOwnWeapon(range, location);
-    else
-      m_Host.SetOwnWeapon(0, 0);
+    m_Host.SetOwnWeapon(weapon != 0 ? location : 0);
   }
   KeepPoseThroughStance(character);
 }

@@ -131,8 +131,8 @@ class IHXO_ProtocolHost {
   virtual void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) = 0;
   // A floating combat number over `target` (the own character when `own`); false when none floats.
   virtual bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) = 0;
-  // Own weapon range and location (0 and 0 without a weapon); the character sheet refreshed.
-  virtual void SetOwnWeapon(uint16_t range, uint8_t location) = 0;
+  // Own weapon location (0 without a weapon); the character sheet refreshed.
+  virtual void SetOwnWeapon(uint8_t location) = 0;
   // A dead or resting character keeps its pose through a stance change: called only for such a
   // character (the own one, or a loaded player character with a model), inside the caller's
   // place mark; clears its busy or freeze flags and replays the pose's mode on the model.

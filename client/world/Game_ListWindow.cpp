@@ -29,7 +29,8 @@ struct FilterTable {
 constexpr FilterTable kFilters[4] = {{kChatFilter, 9}, {kGameFilter, 7}, {kFriendlyFilter, 6}, {kNameTagFilter, 5}};
 constexpr uint32_t kFilterRows[7][2] = {{779, 780}, {782, 783}, {785, 786}, {788, 789},
                                         {791, 792}, {794, 795}, {797, 798}};
-// The channel bit each chat window keeps (windows 1 to 5).
+// The channel bit each chat window keeps: tabs 1 to 5 are windows 1 to 5; tab 0, the "other"
+// tab, keeps none.
 constexpr uint32_t kOwnChannelBit[5] = {4, 5, 3, 9, 8};
 
 HXO_UIWindow ListPanel(int32_t kind) {
@@ -344,7 +345,7 @@ void CHXO_Game::ToggleFilterOption(int32_t row) {
   if (e >= table.count) return;
   const uint32_t bit = table.entries[e].bit;
   const uint32_t tab = m_Filter.tab;
-  if (m_Filter.page == 0 && tab < 5 && kOwnChannelBit[tab] == bit) return;
+  if (m_Filter.page == 0 && tab >= 1 && tab <= 5 && kOwnChannelBit[tab - 1] == bit) return;
   *word ^= 1u << bit;
   RedrawFilterOptions();
 }

@@ -90,8 +90,7 @@ void CHXO_Game::SetOwnEffectSlot(uint32_t slot, uint32_t effect) {
   if (m_World.ownEffectSlots[slot] != 0 && model) m_World.ownEffectKeys[slot] = models.CreateEffect(model, effect);
 }
 
-void CHXO_Game::SetOwnWeapon(uint16_t range, uint8_t location) {
-  m_World.weaponRange = range;
+void CHXO_Game::SetOwnWeapon(uint8_t location) {
   m_World.weaponLocation = location;
   RefreshCharacterSheetIfOpen();
 }

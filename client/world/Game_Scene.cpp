@@ -140,7 +140,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   } zoneReady{m_bZoneReady};
   // 1. First entry or zone change.
   const int32_t inWorld = m_bInWorld;
-  m_World.tutorial = 0;
+  m_bTutorialPending = false;
   m_World.firstEntry = inWorld ? 0 : 1;
   if (inWorld)
     m_Motd.state = 3;
@@ -155,6 +155,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   m_Data.FirstCombatText();
   while (CombatText* text = m_Data.NextCombatText()) m_Data.RemoveCombatText(text);
   m_DeferredMsgs.Clear();
+  m_nLandmark = -1;
   m_CountdownTimer.Stop();
   m_dwCountdownStart = 0;
   m_dwCountdownAction = 0;
@@ -189,11 +190,13 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
     LeaveForTitle(69);
     return;
   }
-  // 8. The old scene, or the character's macros.
+  // 8. The old scene, or the character's macros. The landmarks go with the old scene, so that the
+  // entry's landmark check does not measure the new place against them.
   if (inWorld)
     ClearWorld();
   else
     m_MacroList.LoadMacroFile(entry.characterId);
+  m_Data.ClearLandmarks();
   // 9. Loading screen; packets of the old scene are dropped.
   ShowLoadingScreen(1);
   PresentLoadingScreen();
@@ -237,9 +240,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   const bool odd = base == 1 || base == 3 || base == 5;
   m_World.hitSound = odd ? 112 : 110;
   m_World.deathSound = odd ? 113 : 111;
-  m_Data.ClearLandmarks();
   m_Data.LoadLandmarks(entry.sceneId);
-  m_nLandmark = -1;  // an index into the old scene's landmarks names nothing in the new one
   LogLine("CLIENT:: Successfully loaded scene!\n");
 }
 
@@ -264,6 +265,8 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_dwPendingSlot = 0;
   m_fPendingRange = 0.0f;
   m_Follow = FollowState{};
+  m_Panels.followId = 0;
+  m_Panels.followFlag = 0;
   m_World.lastAttacker = 0;
   m_World.moveFlags = 0;
   m_pSteps->ClearTarget();

@@ -9,7 +9,6 @@
 
 struct GameWorldState {
   int32_t firstEntry = 0;
-  int32_t tutorial = 0;
   int32_t lastPicture = -1;
   int32_t gameUIActive = 0;
   uint32_t hitSound = 0;
@@ -51,6 +50,5 @@ struct GameWorldState {
   float sprintSpeed = 230.0f;
   uint32_t ownEffectSlots[10] = {};  // the effect each slot of the own character shows (0 none)
   uint32_t ownEffectKeys[10] = {};   // its attachment on the own model (0 none)
-  uint16_t weaponRange = 0;
   uint8_t weaponLocation = 0;  // the current stance's weapon slot (0 none), as the stance message confirms it
 };

@@ -1,10 +1,13 @@
 // The front-end renderer on a recording device: the frame cap and redraw requests, lost and
-// not-reset devices, the menu light and the layer table.
+// not-reset devices, the menu light, the layer table, and the console on the game's menu frame.
 #include <gtest/gtest.h>
 
 #include "client/frontend/FrontEnd.h"
 #include "client/frontend/GameRenderer.h"
 #include "tests/client/harness/FrontEndDoubles.h"
+#include "tests/client/harness/GameInputDoubles.h"
+#include "tests/client/harness/StartupFiles.h"
+#include "tests/common/FontFileWriter.h"
 #include <algorithm>
 
 #include "tests/renderer/RendererTestSupport.h"
@@ -136,3 +139,73 @@ TEST_F(GameRendererTest, TheCarouselPlacesSixModelsTheSelectedAtFullSize) {
 }
 
 }  // namespace
+
+// ---- The console on the menu frame ------------------------------------------------------------
+
+// The game's own front-end renderer on the engine's renderer over a recording device, the
+// engine's console made from a small font written here.
+class MenuConsoleTest : public hx::test::GameSeamTest {
+ protected:
+  void SetUp() override {
+    const hx::test::TempDir& dir = h.Folder();
+    dir.Write("font.fnt", hx::test::WriteFnt(8, hx::test::GridGlyphs(8, 6)));
+    dir.Write("font.tga", hx::test::WriteGridFontTexture(8));
+    dir.Write("shader.shd", "t.shd t.shd t.shd t.shd t.shd t.shd t.shd\r\n");
+    dir.Write("t.shd", "name t\r\n");
+    d3d = new gfx::RecordingDirect3D(gfx::RecordingScript::Default());
+    CBRG_Renderer& renderer = game.Engine().Renderer();
+    renderer.SetDirect3DFactory([this] {
+      d3d->AddRef();
+      return d3d;
+    });
+    game.Engine().FileSystem().AddSearchDir(dir.Path().c_str());
+    RendererConfig config;
+    config.windowed = 1;
+    config.width = 640;
+    config.height = 480;
+    config.dynamicVertexCapacity = 1000;
+    config.dynamicIndexCapacity = 3000;
+    config.window = reinterpret_cast<gfx::WindowHandle>(1);
+    ASSERT_EQ(renderer.Init(config, dir.File("BRGLog.txt").c_str()), platform::S_OK);
+    ASSERT_EQ(renderer.LoadShaderInit("shader.shd"), platform::S_OK);
+    ASSERT_EQ(game.Engine().Console().Create(&renderer, "font.fnt", "font.tga", "text.ush"), platform::S_OK);
+  }
+  void TearDown() override {
+    game.Engine().Renderer().ReleaseResources();
+    if (d3d) d3d->Release();
+  }
+  // Draws of one front-end frame.
+  size_t FrameDraws() {
+    gfx::RecordingDevice* device = d3d->LastDevice();
+    device->ClearDraws();
+    game.GameRenderer().RequestRedraw();
+    EXPECT_TRUE(game.GameRenderer().RenderFrame());
+    return device->Draws().size();
+  }
+
+  gfx::RecordingDirect3D* d3d = nullptr;
+};
+
+TEST_F(MenuConsoleTest, WithTheConsoleOnABackQuoteOnTheTitleScreenDrawsTheConsoleOnTheMenuFrame) {
+  hx::test::LoadSystemConfig(game, h, "Console=1\r\n");
+  h.Ui().SetScreenId(SCREEN_TITLE);  // the interface shows the title screen
+  const size_t closed = FrameDraws();
+  game.OnChar(&game.Engine().InputForwarder(), '`');
+  ASSERT_EQ(game.Engine().Console().State(), kConsoleInput);
+  // The console's panel and its border over what the frame drew before.
+  EXPECT_GE(FrameDraws(), closed + 2);
+  game.OnChar(&game.Engine().InputForwarder(), '`');
+  game.OnChar(&game.Engine().InputForwarder(), '`');
+  ASSERT_EQ(game.Engine().Console().State(), kConsoleClosed);
+  EXPECT_EQ(FrameDraws(), closed);
+}
+
+// Without the option the back-quote is an ordinary key: no console opens or draws.
+TEST_F(MenuConsoleTest, WithoutTheConsoleOptionABackQuoteOpensNoConsole) {
+  hx::test::LoadSystemConfig(game, h, "Console=0\r\n");
+  h.Ui().SetScreenId(SCREEN_TITLE);  // the interface shows the title screen
+  const size_t before = FrameDraws();
+  game.OnChar(&game.Engine().InputForwarder(), '`');
+  EXPECT_EQ(game.Engine().Console().State(), kConsoleClosed);
+  EXPECT_EQ(FrameDraws(), before);
+}

@@ -108,8 +108,8 @@ TEST(Stance, OwnWeaponRangeKeptOnlyWithAWeapon) {
   f.Deliver(0x5003, stance(1, 0));
   f.Deliver(0x5003, stance(5, 77));
   EXPECT_EQ(Joined(f.host.Calls()),
-            "SetEntityStance 1 3|SetEntityWeapon 1 77 1 0|SetOwnWeapon 12 2|"
-            "SetEntityStance 1 3|SetEntityWeapon 1 0 1 0|SetOwnWeapon 0 0|"
+            "SetEntityStance 1 3|SetEntityWeapon 1 77 1 0|SetOwnWeapon 2|"
+            "SetEntityStance 1 3|SetEntityWeapon 1 0 1 0|SetOwnWeapon 0|"
             "SetEntityStance 5 3|SetEntityWeapon 5 77 1 0");
 }
 

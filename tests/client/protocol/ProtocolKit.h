@@ -84,7 +84,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
                           uint32_t capacity) override;
   void AddSystemMessage(const char16_t* text, uint32_t length, uint32_t colour) override;
   bool FloatCombatNumber(uint32_t target, bool own, const char* text, uint8_t kind) override;
-  void SetOwnWeapon(uint16_t range, uint8_t location) override;
+  void SetOwnWeapon(uint8_t location) override;
   void KeepPoseAfterStance(uint32_t character) override;
   void BeginWager(uint32_t partner) override;
   void EndWager() override { Record("EndWager"); }

@@ -41,8 +41,8 @@ bool TestProtocolHost::FloatCombatNumber(uint32_t target, bool own, const char* 
   Record(Fmt("Float %u %d %s %u", target, own ? 1 : 0, text, kind));
   return true;
 }
-void TestProtocolHost::SetOwnWeapon(uint16_t range, uint8_t location) {
-  Record(Fmt("SetOwnWeapon %u %u", range, location));
+void TestProtocolHost::SetOwnWeapon(uint8_t location) {
+  Record(Fmt("SetOwnWeapon %u", location));
 }
 void TestProtocolHost::KeepPoseAfterStance(uint32_t character) {
   const platform::CrashPlace* p = platform::CrashPlace::Innermost();

@@ -73,7 +73,7 @@ class QuietHost final : public IHXO_ProtocolHost {
   }
   void AddSystemMessage(const char16_t*, uint32_t, uint32_t) override {}
   bool FloatCombatNumber(uint32_t, bool, const char*, uint8_t) override { return true; }
-  void SetOwnWeapon(uint16_t, uint8_t) override {}
+  void SetOwnWeapon(uint8_t) override {}
   void KeepPoseAfterStance(uint32_t) override {}
   void BeginWager(uint32_t) override {}
   void EndWager() override {}

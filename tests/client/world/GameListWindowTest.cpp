@@ -254,27 +254,42 @@ TEST_F(GameListWindowTest, LocalScrollingRedrawsFromTheNewPosition) {
 
 // ---- Filter window ------------------------------------------------------------------------------
 
-TEST_F(GameListWindowTest, ChatWindowKeepsItsOwnChannelBit) {
-  // The scene entry without a player-data file gives window 1 every channel; the player then
-  // turns off the channels of bits 0 and 9.
+// Tab 0 is the "other" tab; tabs 1 to 5 are chat windows 1 to 5, each keeping its own channel.
+struct ChatTabCase {
+  const char* name;
+  uint32_t tab;
+  uint32_t word;  // the scene entry's word without a player-data file
+  int32_t kept;   // the bit no toggle clears, -1 for none
+};
+const ChatTabCase kChatTabCases[] = {
+    {"OtherTabTogglesEveryBit", 0, 0xFFFFFFFFu, -1}, {"Window1KeepsBit4", 1, 80, 4},
+    {"Window2KeepsBit5", 2, 96, 5},                  {"Window3KeepsBit3", 3, 72, 3},
+    {"Window4KeepsBit9", 4, 576, 9},                 {"Window5KeepsBit8", 5, 320, 8},
+};
+class ChatTabFilterTest : public ::testing::WithParamInterface<ChatTabCase>, public GameListWindowTest {};
+TEST_P(ChatTabFilterTest, EveryRowFlipsItsBitButTheTabsOwnChannel) {
+  const ChatTabCase& c = GetParam();
   EnterWorld(game, 1);
-  const uint32_t& word = game.Data().m_ChatFilters[0];
-  ASSERT_EQ(word, 0xFFFFFFFFu);
-  game.OpenChatFilters(0);  // chat window 1
-  const uint32_t base = 0xFFFFFFFFu & ~(1u | 512u);
-  ToggleFiltersTo(game, word, base);
-  ui.ClearCalls();
-  game.ToggleFilterOption(5);  // bit 4 (value 16)
-  EXPECT_EQ(word, base);
-  game.ToggleFilterOption(1);  // bit 0
-  EXPECT_EQ(word, base | 1u);
-  game.ScrollFilterOptions(0);
-  game.ToggleFilterOption(1);  // page 2, row 1: bit 9
-  EXPECT_EQ(word, base | 1u | 512u);
-  game.ToggleFilterOption(3);  // no entry
-  EXPECT_EQ(word, base | 1u | 512u);
+  const uint32_t& word = game.Data().m_ChatFilters[c.tab];
+  ASSERT_EQ(word, c.word);
+  game.OpenChatFilters(c.tab);
+  // Every entry of both pages in turn: bits 0 to 6, then 9 and 8.
+  const uint32_t rows[2] = {7, 2};
+  for (int32_t rowPage = 0; rowPage < 2; ++rowPage) {
+    ui.ClearCalls();
+    game.ScrollFilterOptions(rowPage == 0 ? 1 : 0);
+    for (uint32_t row = 1; row <= rows[rowPage]; ++row) game.ToggleFilterOption(static_cast<int32_t>(row));
+  }
+  // The second page's third row has no entry: emptied, and toggling it changes nothing.
   EXPECT_TRUE(std::find(ui.Calls().begin(), ui.Calls().end(), "Clear 785") != ui.Calls().end());
+  game.ToggleFilterOption(3);
+  const uint32_t everyEntry = 0x37Fu;
+  const uint32_t kept = c.kept < 0 ? 0u : 1u << c.kept;
+  EXPECT_EQ(word, c.word ^ (everyEntry & ~kept));
+  EXPECT_EQ(word & kept, kept);
 }
+INSTANTIATE_TEST_SUITE_P(Tabs, ChatTabFilterTest, ::testing::ValuesIn(kChatTabCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
   game.OpenFriendlyFilters(0);

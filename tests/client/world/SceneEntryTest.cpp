@@ -430,6 +430,34 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
 
+// A follow started with Shift and the follow key is running when the zone's record of the next
+// scene arrives: the new scene starts without it, and says nothing of a follow ending.
+class FollowAtSceneLoadTest : public ::testing::WithParamInterface<uint32_t>, public SceneEntryTest {};
+TEST_P(FollowAtSceneLoadTest, AFollowRunningAtASceneLoadEndsWithoutText2096InTheNewScene) {
+  EnterFirst();
+  game.Data().LoadConfig();  // the default bindings
+  const uint32_t other = 0x10000050;
+  // The zone places another player 300 units ahead of the own character at (1, 2, 3).
+  Zone(0x4000, hx::test::PayloadBuilder(24).Put(0, other).Put(4, 1u).Put(8, 1.0f).Put(12, 2.0f).Put(16, 303.0f).Bytes());
+  ASSERT_NE(game.Data().FindCharacter(other), nullptr);
+  hx::test::TargetById(game, other);
+  h.Ui().ClearCalls();
+  h.PressKey(platform::VK_SHIFT);
+  game.OnKeyUp(&game.Engine().InputForwarder(), game.Data().m_Config.keys[kKeyFaceTarget]);
+  h.ReleaseKey(platform::VK_SHIFT);
+  ASSERT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T2095\" 0xffff00ff 1"));  // the follow started
+  ASSERT_EQ(game.Panels().followId, other);
+  hx::test::DeliverZoneOk(game, Entry(GetParam()));
+  game.LoadScene(nullptr);  // the load the zone's record asked for
+  ASSERT_EQ(game.FrontEnd().sceneId, GetParam());
+  h.Ui().ClearCalls();
+  game.UpdateOwnCharacter(0.1f);
+  for (const std::string& line : h.Ui().Calls()) EXPECT_EQ(line.find("T2096"), std::string::npos) << line;
+  EXPECT_EQ(game.Panels().followId, 0u);
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0u);
+}
+INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, FollowAtSceneLoadTest, ::testing::Values(5u, 6u));
+
 // The zone's movement modes rule the own movement: with walking only the character walks, a
 // sprint runs at the sprint's speed byte, and with no movement allowed it only stands.
 TEST_F(SceneEntryTest, TheZonesMovementModesRuleTheOwnMovement) {
@@ -714,6 +742,25 @@ TEST_F(SceneWindowsTest, ANewSceneForgetsTheOldScenesLandmarkAndLeavesItUnannoun
   own.UpdateWorld();
   for (const std::string& line : h.Ui().Calls()) EXPECT_EQ(line.find("T787"), std::string::npos) << line;
 }
+
+// Standing in scene 5's landmark, the character is sent to scene 6 inside and outside the old
+// landmark's circle: the zone change itself names no landmark, entered or left.
+class ZoneChangeLandmarkTest : public ::testing::WithParamInterface<float>, public SceneWindowsTest {};
+TEST_P(ZoneChangeLandmarkTest, AZoneChangeNamesNoLandmarkOfTheOldScene) {
+  SceneEntry first = Entry(5);
+  game.LoadScene(&first);
+  game.LoadScene(&first);
+  ASSERT_EQ(game.LandmarkIndex(), 0);
+  h.Ui().ClearCalls();
+  SceneEntry second = Entry(6, 0x22, GetParam());
+  game.LoadScene(&second);
+  EXPECT_EQ(game.LandmarkIndex(), -1);
+  for (const std::string& line : h.Ui().Calls()) {
+    EXPECT_EQ(line.find("T786"), std::string::npos) << line;
+    EXPECT_EQ(line.find("T787"), std::string::npos) << line;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(InsideAndOutsideTheOldCircle, ZoneChangeLandmarkTest, ::testing::Values(1.0f, 100.0f));
 
 struct FailCase {
   const char* name;
