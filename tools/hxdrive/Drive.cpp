@@ -326,13 +326,9 @@ void CDrive::OnFrame(CHXO_Game& game, int frame) {
   m_Why = "it showed but did not stay shown for its settle";
   if (m_Seen == Clock::time_point{}) {
     m_Seen = Clock::now();
-    m_SeenFrame = game.Engine().FrameTimer().m_FrameCount;
     if (m_FirstSeen.size() == m_Reached) m_FirstSeen.push_back(m_Seen);
   }
   if (Clock::now() < m_Seen + settle) return;
-  // The frame on the screen when an in-world screen was first seen was drawn before the update
-  // that made it ready: a settled screen is saved from a frame drawn since.
-  if (settle.count() > 0 && game.m_bInWorld && game.Engine().FrameTimer().m_FrameCount == m_SeenFrame) return;
   // The pixels just read are this frame's: the shot is saved from them.
   const std::string shot = m_ShotDir + "/" + m_Prefix + std::to_string(m_Reached + 1) + "-" + step.screen + ".png";
   SavePixels(shot, width, pixels);

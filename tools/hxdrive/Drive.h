@@ -186,7 +186,6 @@ class CDrive {
   size_t m_Reached = 0;
   bool m_Closing = false;
   Clock::time_point m_Deadline{}, m_Seen{}, m_Read{};
-  uint32_t m_SeenFrame = 0;  // the engine's frame count when the awaited screen was first seen
   std::chrono::milliseconds m_Wait{0};  // how long the awaited screen has to show
   std::vector<uint32_t> m_Pixels;  // the last read-back, its storage kept for the next
   uint32_t m_PixelsWidth = 0;
