@@ -86,8 +86,9 @@ HRESULT CBRG_FileSystem::ReadFileLocDirFromMemory(const uint8_t* bytes, size_t s
     IndexEntry& entry = m_pEntries[i];
     entry.nameOffset = reader.U32();
     reader.Bytes(entry.path, sizeof(entry.path));
-    // A path that fills its field without a terminator would lose its last character: refused.
-    if (!reader.Ok() || entry.nameOffset >= kIndexPathSize || std::memchr(entry.path, 0, sizeof(entry.path)) == nullptr) {
+    // The key (and so the path) must end inside the field; one that runs past it is refused.
+    if (!reader.Ok() || entry.nameOffset >= kIndexPathSize ||
+        std::memchr(entry.path + entry.nameOffset, 0, kIndexPathSize - entry.nameOffset) == nullptr) {
       ClearIndex();
       return E_FAIL;
     }

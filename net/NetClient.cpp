@@ -60,7 +60,7 @@ int CNetClient::Start() {
   {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     m_SendPool.Reset();
-    m_SendPool.SetInitialTimeout(2000);
+    m_SendPool.SetInitialTimeout(CNetSendPool::kInitialTimeout);
   }
   {
     std::lock_guard<CriticalSection> lock(m_RecvLock);

@@ -29,6 +29,14 @@ class CNetSendPool {
   static constexpr int kSlotCount = 50;
   static constexpr int kRingSize = 15;
   static constexpr uint32_t kGiveUpAbove = 120000;
+  static constexpr uint32_t kInitialTimeout = 2000;
+  // From a packet's first send to its last resend on the schedule that starts at `initial` ms
+  // and doubles while the wait is at most kGiveUpAbove (126000 from 2000).
+  static constexpr uint32_t LastResendAfter(uint32_t initial) {
+    uint32_t total = 0;
+    for (uint32_t wait = initial; wait > 0 && wait <= kGiveUpAbove; wait *= 2) total += wait;
+    return total;
+  }
 
   CNetSendPool();
   CNetSendPool(const CNetSendPool&) = delete;
@@ -96,7 +104,7 @@ class CNetSendPool {
   uint8_t m_Ring[kRingSize] = {};
   int m_RingCursor = 0;
   uint8_t m_NextSequence = 1;
-  uint32_t m_InitialTimeout = 2000;
+  uint32_t m_InitialTimeout = kInitialTimeout;
   uint32_t m_LastAverage = 0;
   uint32_t m_GivenUp = 0;
   uint8_t m_InFlight[256] = {};

@@ -29,8 +29,12 @@ uint32_t CReliableRecord::PlaceOf(uint8_t n) const {
 
 bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
   const uint32_t place = PlaceOf(n);
+  const uint32_t now = platform::GetTickCount();
   uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
-  if (m_Seen[n] && m_Type[n] == type) {
+  // A number that came round names a new packet once its sender can no longer be resending the
+  // recorded one, whatever the contents.
+  const bool resendable = m_Seen[n] && (place == m_Place[n] || now - m_FirstTick[n] <= kCopyHorizon);
+  if (resendable && m_Type[n] == type) {
     const uint32_t before = m_Length[n];
     const uint32_t common = std::min(before, length);
     if (common == 0 || std::memcmp(recorded, body, common) == 0) {
@@ -49,6 +53,7 @@ bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint3
   m_Seen[n] = true;
   m_Type[n] = type;
   m_Place[n] = place;
+  m_FirstTick[n] = now;
   m_Length[n] = static_cast<uint16_t>(length);
   if (length > 0) std::memcpy(recorded, body, length);
   if (!m_HaveNewest || static_cast<int32_t>(place - m_NewestPlace) > 0) {

@@ -5,6 +5,7 @@
 
 #include "foundation/Crc32.h"
 #include "net/NetProtocol.h"
+#include "net/NetSendPool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,13 +21,20 @@ struct RcvSlot {
 };
 
 // Which reliable packets arrived, by number and contents, so that each is delivered once. Number
-// n's record holds the type and body of its packet and its place in the sender's run of numbers,
-// unwrapped by serial arithmetic (1 to 255) against the newest number first seen. While the
-// newest has moved less than half the numbers past it, the number still names that packet; past
-// that the number may have come round again, and only the contents tell a late resend (the same
-// or a longer body: a sender's copies only grow) from a new packet.
+// n's record holds the type and body of its packet, the tick it first arrived and its place in
+// the sender's run of numbers, unwrapped by serial arithmetic (1 to 255) against the newest
+// number first seen. While the newest has moved less than half the numbers past it, the number
+// still names that packet; past that the number may have come round again, and only the
+// contents tell a late resend (the same or a longer body: a sender's copies only grow) from a
+// new packet, and only while the sender could still be resending it (kCopyHorizon): later, the
+// same contents are a new packet.
 class CReliableRecord {
  public:
+  // A sender's last resend comes at most this long after a packet first arrived: its resend
+  // schedule and the time a datagram may spend on its way.
+  static constexpr uint32_t kLinkDelay = 30000;
+  static constexpr uint32_t kCopyHorizon = CNetSendPool::LastResendAfter(CNetSendPool::kInitialTimeout) + kLinkDelay;
+
   CReliableRecord();
   void Reset();
   // Judges a reliable packet: false for a copy already delivered, else true with `readOffset`
@@ -43,6 +51,7 @@ class CReliableRecord {
   bool m_Seen[256] = {};
   uint8_t m_Type[256] = {};
   uint32_t m_Place[256] = {};
+  uint32_t m_FirstTick[256] = {};
   uint16_t m_Length[256] = {};
   // 256 * kMaxBody; number n's bytes are read only after its record is written.
   std::unique_ptr<uint8_t[]> m_Bodies;

@@ -24,6 +24,8 @@ cmake --build "$BUILD" --target "${targets[@]}"
 # The text layer's fontconfig keeps its process-wide configuration to the end; that one leak
 # (and the graphics drivers' own) is suppressed as in the tests.
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+# An undefined-behaviour finding is reported with its stack (the build does not recover from one).
+export UBSAN_OPTIONS=print_stacktrace=1
 findings="$ROOT/$BUILD/findings"
 rm -rf "$findings"
 mkdir -p "$findings"

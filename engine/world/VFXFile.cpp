@@ -1,6 +1,8 @@
 // Effect file records.
 #include "engine/world/VFXFile.h"
 
+#include <algorithm>
+
 using platform::ByteReader;
 
 namespace {
@@ -69,7 +71,9 @@ void ReadParams(ByteReader& r, uint32_t version, VFXEmitterParams* p) {
   p->inverseFrameTime = r.F32();
   p->startFrame = r.I32();
   p->startRange = r.I32();
-  p->frameLimit = r.I32();
+  // Frames in the sheet: a limit of 0 or less shows every particle at frame 0, as a limit of 1
+  // does, so it reads as 1 and frame limit - 1 stays in range.
+  p->frameLimit = std::max(r.I32(), 1);
   p->flags = r.U32();
   for (float& a : p->acceleration) a = r.F32();
   p->burstCount = 0;

@@ -1,5 +1,6 @@
 // Effect files ("BRFX", versions 100 to 108): the header and one record reader per element
-// kind. Readers check every size against the chunk; values are taken as stored.
+// kind. Readers check every size against the chunk and hold counts and limits to the ranges they
+// are used in; other values are taken as stored.
 #pragma once
 
 #include <cstddef>
@@ -137,5 +138,6 @@ struct VFXElementRecord {
 bool ReadVFXHeader(const uint8_t* data, size_t size, VFXFileHeader* out);
 // Reads one element chunk's data of that kind and version. False for a record shorter than
 // the version's layout, keys running past the chunk, a particle pool above kVFXMaxParticles
-// or a trail capacity above kVFXMaxTrailSamples. A trail capacity below 3 reads as 3.
+// or a trail capacity above kVFXMaxTrailSamples. A trail capacity below 3 reads as 3, an emitter
+// frame limit below 1 as 1.
 bool ReadVFXElementRecord(int32_t kind, const uint8_t* data, size_t size, uint32_t version, VFXElementRecord* out);

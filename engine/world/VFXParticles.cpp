@@ -151,10 +151,11 @@ void CBRG_VFXEmitter::Update(const CBRG_Matrix& effectMatrix, float cycleTime, f
       p.velocity[k] += m_Params.acceleration[k] * dt;
     }
     if (m_Params.frameTime > 0.0f) {
-      int32_t frame = p.firstFrame + RoundEven(age * m_Params.inverseFrameTime);
+      // In 64 bits: a long life at a short frame time steps past the 32-bit range.
+      int64_t frame = static_cast<int64_t>(p.firstFrame) + RoundEven(age * m_Params.inverseFrameTime);
       if (frame > p.lastFrame) {
         if ((m_Params.flags & VFX_EMIT_CYCLE_FRAMES) != 0) {
-          int32_t span = p.lastFrame - p.firstFrame + 1;
+          int64_t span = static_cast<int64_t>(p.lastFrame) - p.firstFrame + 1;
           if (span <= 0) span = 1;
           frame = p.firstFrame + (frame - p.firstFrame) % span;
         } else if ((m_Params.flags & VFX_EMIT_DIE_AT_LAST_FRAME) != 0) {
@@ -166,7 +167,7 @@ void CBRG_VFXEmitter::Update(const CBRG_Matrix& effectMatrix, float cycleTime, f
         }
       }
       if (frame < p.firstFrame) frame = p.firstFrame;
-      p.frame = frame;
+      p.frame = static_cast<int32_t>(frame);
     }
     if (p.frame < 0 || p.frame >= m_Params.frameLimit) p.frame = 0;
     m_Live.push_back(&p);

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,6 +237,31 @@ inline ScreenBox ScreenBoxOf(CHXO_Game& g, CharacterRecord* r) {
   s.y1 = fy;
   return s;
 }
+
+// What the frame on the screen was drawn from. The client draws a frame from the state its last
+// update left and updates again before the frame hook runs, so on a slow machine the state a hook
+// sees has moved on from the picture it reads back. Given what a test measures of the game at
+// every pass of the hook, this keeps what was measured on the pass before the last frame was drawn.
+template <class State>
+class DrawnState {
+ public:
+  // At every pass of the frame hook, with what the game holds now.
+  void Pass(CHXO_Game& game, State now) {
+    const uint32_t frames = game.Engine().FrameTimer().m_FrameCount;
+    if (frames != m_Frames) {
+      // One frame is drawn between two passes at most; anything else leaves the picture unknown.
+      m_Drawn = frames == m_Frames + 1 ? m_Last : std::nullopt;
+      m_Frames = frames;
+    }
+    m_Last = std::move(now);
+  }
+  // The state the frame on the screen was drawn from; none until a frame drawn after a pass.
+  const std::optional<State>& Drawn() const { return m_Drawn; }
+
+ private:
+  uint32_t m_Frames = 0;
+  std::optional<State> m_Last, m_Drawn;
+};
 
 // The lines of a run's logs that report a fault, each with its line end: an error, a warning, a
 // sanitizer's report, or a file that failed or cannot be loaded or found (matched in any case).

@@ -65,12 +65,17 @@ class EntryTest : public hx::test::EngineFixture {
     options.crashHandler = false;
     options.headless = true;
     options.dialogMessageBox = false;
+    // From the fifth pass on, once the front end has presented a frame: its pixel, then the close.
     options.onFrame = [this](CHXO_Game& game) {
       ++frames;
       windowSeen = game.Window() != nullptr;
-      if (frames == 5) ReadPixel(game);
+      const bool drawn = game.GameRenderer().LastFrameTime() != 0;
+      if (frames >= 5 && drawn && !closing) ReadPixel(game);
       interfaceAttached = game.UIEvent().GetProject() == &game.UIProject() && game.UIEvent().FindWidget(10) != nullptr;
-      if (frames == 5) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+      if (frames >= 5 && drawn && !closing) {
+        platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
+        closing = true;
+      }
     };
   }
   void TearDown() override {
@@ -130,6 +135,7 @@ class EntryTest : public hx::test::EngineFixture {
   bool windowSeen = false;
   bool interfaceAttached = false;
   uint32_t buttonPixel = 0;
+  bool closing = false;
 };
 
 TEST_F(EntryTest, WithoutTheLaunchTokenOnlyTheUpdaterStarts) {

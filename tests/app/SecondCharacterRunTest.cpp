@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -83,11 +84,14 @@ bool TagLetter(uint32_t c, int d) {
          std::abs(Channel(c, 16) - Channel(c, 8)) < 20;
 }
 
-// What the client knew of the second character on one frame.
+// What the client knew of the second character on one pass of the frame hook, and where it
+// showed it.
 struct SecondSeen {
   bool known = false, modelled = false, targeted = false, removing = false;
   uint8_t pose = 0;
   float x = 0, z = 0;
+  float alpha = 1;  // as the last update set it while removing
+  ScreenBox box;
 };
 
 class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
@@ -101,6 +105,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   const auto record = [&run] { return run.Record(); };
   WorldDrive world(run, true);
   std::vector<SecondSeen> seen;
+  DrawnState<SecondSeen> drawn;  // what the frame on the screen shows
   // The own character's place and how many frames in a row it has stood there.
   float ownX = 0, ownZ = 0;
   int ownStillFrames = 0;
@@ -108,8 +113,9 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // the own character standing still (the camera follows it).
   const auto shownAt = [&](uint32_t corner) {
     const float* c = hx::server::SecondCharacter::kCorners[corner % hx::server::SecondCharacter::kCornerCount];
-    return !seen.empty() && seen.back().modelled && std::lround(seen.back().x) == std::lround(c[0]) &&
-           std::lround(seen.back().z) == std::lround(c[1]) && ownStillFrames >= 5;
+    const std::optional<SecondSeen>& shown = drawn.Drawn();
+    return shown && shown->modelled && std::lround(shown->x) == std::lround(c[0]) &&
+           std::lround(shown->z) == std::lround(c[1]) && ownStillFrames >= 5;
   };
   world.Add("second-corner-1", [&] { return Has(record(), "zone second corner=1") && shownAt(1); }, nullptr);
   // Each corner is a step of its own, so that no two steps lie more than a corner apart.
@@ -131,8 +137,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // Once the client shows it seated (a loaded client takes the sitting in late).
   world.Add("second-seated",
             [&] {
-              return Has(record(), "zone second sits") && !seen.empty() && seen.back().modelled &&
-                     seen.back().pose == 2 && !seen.back().removing;
+              const std::optional<SecondSeen>& shown = drawn.Drawn();
+              return Has(record(), "zone second sits") && shown && shown->modelled && shown->pose == 2 && !shown->removing;
             },
             nullptr);
   bool goneAfterRemoval = false;
@@ -143,13 +149,12 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   for (hx::drive::Step& step : steps)
     if (step.screen == "world") step.act = nullptr;
   // Each screen is taken 300 ms after it showed. The fading lasts a second, too short for a screen
-  // of the drive on a slow client: the frame hook saves the first frame drawn with the character
-  // blended between 0.15 and 0.6.
+  // of the drive on a slow client: the frame hook keeps, of the frames drawn with the character
+  // blended between 0.15 and 0.75 (as the update before each frame set it), the one nearest 0.45.
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-",
                           world.Timing(std::chrono::seconds(3), std::chrono::milliseconds(300)));
   std::set<std::pair<int, int>> places;
   std::map<std::string, ScreenBox> boxAtShot;  // where the client showed the character, per screenshot
-  ScreenBox box;
   std::vector<uint32_t> blended;  // the frame of the character half faded
   float blendedAlpha = 0;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
@@ -170,17 +175,13 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                 }
                                 radarLoaded = radarLoaded || game.Radar().IsLoaded();
                                 onRadar = onRadar || game.Radar().FindMarker(kSecond) != nullptr;
-                                box = ScreenBoxOf(game, game.Data().FindCharacter(kSecond));
+                                s.box = ScreenBoxOf(game, game.Data().FindCharacter(kSecond));
                                 if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
                                   s.known = true;
                                   s.modelled = r->handle != nullptr;
                                   s.targeted = game.Data().m_pTarget == r;
                                   s.removing = r->removalPending != 0;
-                                  const float alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
-                                  if (s.removing && s.modelled && blended.empty() && alpha >= 0.15f && alpha <= 0.6f) {
-                                    run.SaveScreenshot(game, "second-blended.png", &blended);
-                                    blendedAlpha = alpha;
-                                  }
+                                  if (s.removing) s.alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
                                   s.pose = r->pose;
                                   s.x = r->x;
                                   s.z = r->z;
@@ -201,9 +202,16 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                     else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
                                   }
                                 seen.push_back(s);
+                                drawn.Pass(game, s);
+                                if (const std::optional<SecondSeen>& shown = drawn.Drawn();
+                                    shown && shown->removing && shown->modelled && shown->alpha >= 0.15f && shown->alpha <= 0.75f &&
+                                    (blended.empty() || std::fabs(shown->alpha - 0.45f) < std::fabs(blendedAlpha - 0.45f))) {
+                                  run.SaveScreenshot(game, "second-blended.png", &blended);
+                                  blendedAlpha = shown->alpha;
+                                }
                                 const size_t shots = drive.Shots().size();
                                 drive.OnFrame(game, frame);
-                                if (drive.Shots().size() > shots) boxAtShot[drive.Shots().back()] = box;
+                                if (drive.Shots().size() > shots && drawn.Drawn()) boxAtShot[drive.Shots().back()] = drawn.Drawn()->box;
                               }),
                       0);
   }

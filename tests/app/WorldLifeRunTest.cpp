@@ -70,22 +70,32 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     return true;
   };
   const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
-  // What the client shows of the table's characters on the latest frame, and since when the own
-  // character has stood still.
+  // Where the client places the table's characters now and on the frame on the screen, and since
+  // when the own character has stood still.
   std::map<std::string, ScreenBox> now;
+  DrawnState<std::map<std::string, ScreenBox>> drawn;
   float ownAt[2] = {};
+  // How far the own character came along the path with the last frame drawn.
+  float ownStep = 0, ownAtFrame = 0;
+  uint32_t ownFrame = 0;
   std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
   const auto standing = [&] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500); };
-  // A shot of characters waits until none of those probed stands in front of another.
+  // A shot of characters waits until the frame on the screen shows none of those probed in front
+  // of another.
   std::string notApart;  // why the last check found them not apart
   const auto apart = [&](std::initializer_list<const char*> keys) {
+    if (!drawn.Drawn()) {
+      notApart = "no frame drawn yet";
+      return false;
+    }
+    std::map<std::string, ScreenBox> shown = *drawn.Drawn();
     for (const char* key : keys) {
-      if (!now[key].OnScreen()) {
+      if (!shown[key].OnScreen()) {
         notApart = std::string(key) + " is not on the screen";
         return false;
       }
-      for (const auto& [other, seen] : now)
-        if (other != key && now[key].Overlaps(seen)) {
+      for (const auto& [other, seen] : shown)
+        if (other != key && shown[key].Overlaps(seen)) {
           notApart = std::string(key) + " and " + other + " overlap";
           return false;
         }
@@ -115,8 +125,9 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   world.Add("life-back", [&] { return Has(record(), "zone transfer -> scene=1") && scene() == 1 && game->m_bInWorld; },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); });
   // The entry's forward walk is let go of once the character has come 180 units up the path,
-  // however long that took, so the table's characters stand in view.
-  world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
+  // however long that took, so the table's characters stand in view. The frame after the key is
+  // let go still moves it a step (a long one on a slow client): it is let go a step early.
+  world.ReadyWhen("world-moved", [&] { return ownAt[1] + std::max(ownStep, 0.0f) >= 280.0f; });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   for (hx::drive::Step& step : steps)
     if (step.screen == "world-moved") step.settle = std::chrono::milliseconds(0);
@@ -145,6 +156,11 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                   if (std::abs(x - ownAt[0]) >= 0.5f || std::abs(z - ownAt[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
                                   ownAt[0] = x;
                                   ownAt[1] = z;
+                                  if (const uint32_t f = g.Engine().FrameTimer().m_FrameCount; f != ownFrame) {
+                                    ownStep = ownFrame != 0 ? z - ownAtFrame : 0.0f;
+                                    ownAtFrame = z;
+                                    ownFrame = f;
+                                  }
                                 }
                                 // Let go of the key until the character stands (a key-up during the scene's
                                 // loading may go unseen), four times a second at most.
@@ -154,9 +170,10 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                   letGoAt = t;
                                   valeStopped = standing();
                                 }
+                                drawn.Pass(g, now);
                                 const size_t shots = drive.Shots().size();
                                 drive.OnFrame(g, frame);
-                                if (drive.Shots().size() > shots) seenAtShot[drive.Shots().back()] = now;
+                                if (drive.Shots().size() > shots && drawn.Drawn()) seenAtShot[drive.Shots().back()] = *drawn.Drawn();
                               }),
                       0);
     game = nullptr;

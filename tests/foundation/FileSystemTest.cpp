@@ -80,6 +80,7 @@ const IndexRow kIndexRows[] = {
     {"NameOffset255", With(kTwo, [](FileLocImage& i) { i.records[1].nameOffset = 255; }), S_OK, 2},
     {"PathWithoutTerminator", Image({{250, std::string(256, 'p')}}), E_FAIL, 0},
     {"PathTerminatedInItsLastByte", Image({{249, std::string(255, 'p')}}), S_OK, 1},
+    {"KeyWithoutTerminatorAfterItsOffset", Image({{10, std::string("a") + '\0' + std::string(254, 'k')}}), E_FAIL, 0},
 };
 
 class FileLocTable : public FileSystemTest, public ::testing::WithParamInterface<IndexRow> {};

@@ -2,6 +2,7 @@
 // datagram decoding and the zone information block.
 #include "net/Lzo.h"
 #include "net/RcvPkt.h"
+#include "tests/net/TestClock.h"
 
 #include "platform/sys/Sys.h"
 
@@ -160,6 +161,7 @@ struct RecordStep {
   uint32_t readOffset = 0;
   int runOn = 0;
   bool reset = false;
+  uint32_t msEach = 0;  // the clock moves on this much before each of the `runOn` packets
 };
 struct RecordCase {
   const char* name;
@@ -169,7 +171,15 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 const Bytes kA = Packed(0x10, {1});
 const Bytes kAB = Cat(Packed(0x10, {1}), Packed(0x11, {2}));
-RecordStep RunOn(int count) { return RecordStep{0, 0, {}, true, 0, count}; }
+RecordStep RunOn(int count, uint32_t msEach = 0) { return RecordStep{0, 0, {}, true, 0, count, false, msEach}; }
+// A 96-byte body: one message of 92 bytes.
+Bytes Body96(uint16_t id) {
+  Bytes b = Packed(id, {});
+  b[0] = 92;
+  b.resize(96, 0x5A);
+  return b;
+}
+const Bytes kState = Body96(0x6010);
 
 const RecordCase kRecordCases[] = {
     {"ShorterCopyWhileTheNumberNamesItsPacketIsADuplicate",
@@ -183,12 +193,21 @@ const RecordCase kRecordCases[] = {
     {"OtherTypeUnderTheSameNumberIsNew", {{PKT_LEAVE, 9, {}, true}, {PKT_QUIT_CANCEL, 9, {}, true}, {PKT_LEAVE, 9, {}, true}}},
     {"OtherContentsUnderTheSameNumberAreNew", {{PKT_DATA, 9, kA, true}, {PKT_DATA, 9, Packed(0x10, {2}), true}}},
     {"ResetForgetsEveryPacket", {{PKT_DATA, 9, kA, true}, {0, 0, {}, true, 0, 0, true}, {PKT_DATA, 9, kA, true}}},
+    // The sender resends for 126 s; with the link's delay the horizon is 156 s from the first copy.
+    {"EqualBodyAfterTheNumberCameRoundPastItsSendersHorizonIsNew",
+     {{PKT_DATA, 65, kState, true}, RunOn(254, 1000), {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
+    {"EqualBodyAfterTheNumberCameRoundWithinItsSendersHorizonIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(254, 600), {PKT_DATA, 65, kState, false}}},
+    {"ResendPastTheHorizonBeforeTheNumberCameRoundIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(100, 3000), {PKT_DATA, 65, kState, false}}},
 };
 
 class ReliableRecordTest : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(ReliableRecordTest, JudgesEachArrival) {
+  hx::test::ManualClock clock;
   CReliableRecord record;
+  const uint8_t held = GetParam().steps[0].number;  // the number under test stays with the sender
   uint8_t newest = 0;
   uint16_t tag = 0x4000;
   for (size_t i = 0; i < GetParam().steps.size(); ++i) {
@@ -199,7 +218,8 @@ TEST_P(ReliableRecordTest, JudgesEachArrival) {
     }
     for (int k = 0; k < step.runOn; ++k) {
       newest = static_cast<uint8_t>(newest % 255 + 1);
-      if (newest == 9) newest = 10;  // the number under test stays with the sender
+      if (newest == held) newest = static_cast<uint8_t>(newest % 255 + 1);
+      clock.Advance(step.msEach);
       const Bytes body = Packed(tag++, {});
       uint32_t offset = 0;
       ASSERT_TRUE(record.Accept(PKT_DATA, newest, body.data(), static_cast<uint32_t>(body.size()), offset)) << k;

@@ -245,6 +245,61 @@ TEST_F(VFXEffectTest, MalformedFilesAreRefusedWhole) {
   EXPECT_EQ(effect.Read("missing.vfx", 1), E_FAIL);
 }
 
+// Emitter values outside the range they are used in: each is read into it, and the effect then
+// runs with every particle's frames inside the sheet's limit.
+TEST_F(VFXEffectTest, OutOfRangeEmitterValuesAreReadIntoTheirRangeAndRun) {
+  struct Row {
+    const char* name;
+    uint32_t version;
+    int32_t frameLimit;
+    int32_t startFrame;
+    int32_t readLimit;
+    int32_t framesPerParticle;
+    int32_t firstFrame;
+  };
+  const Row rows[] = {
+      {"frame limit INT32_MIN", 108, INT32_MIN, 0, 1, 4, 0},
+      {"frame limit 0", 108, 0, 3, 1, 4, 0},
+      // Before 107 the frames per particle default to the limit as read.
+      {"frame limit -1 in version 103", 103, -1, 0, 1, 1, 0},
+      // At a frame time of 0.1 s the frames step past the 32-bit range.
+      {"frames stepping past INT32_MAX", 108, INT32_MAX, INT32_MAX - 2, INT32_MAX, 4, INT32_MAX - 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BrfxFile file;
+    file.version = row.version;
+    file.duration = 100.0f;
+    BrfxElement emitter = hx::test::EmitterElement(4);
+    emitter.params.frameLimit = row.frameLimit;
+    emitter.params.startFrame = row.startFrame;
+    emitter.params.frameTime = 0.1f;
+    emitter.params.framesPerParticle = 4;
+    emitter.params.lifeBase = 10.0f;
+    emitter.params.flags = VFX_EMIT_CYCLE_FRAMES;
+    file.elements = {emitter};
+    CBRG_VFXEffect effect;
+    ASSERT_EQ(ReadInto(effect, file), S_OK);
+    auto* e = static_cast<CBRG_VFXEmitter*>(effect.Element(0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_Params.frameLimit, row.readLimit);
+    EXPECT_EQ(e->m_Params.framesPerParticle, row.framesPerParticle);
+    effect.Start(0.0f);
+    for (float t : {0.0f, 0.62f, 3.0f, 9.5f}) {
+      effect.Update(t);
+      effect.Render(0);
+      ASSERT_EQ(e->m_Live.size(), 4u) << t;
+      for (uint32_t i = 0; i < e->m_Params.particleCount; ++i) {
+        EXPECT_EQ(e->m_pParticles[i].firstFrame, row.firstFrame) << t;
+        EXPECT_GE(e->m_pParticles[i].frame, 0) << t;
+        EXPECT_LT(e->m_pParticles[i].frame, row.readLimit) << t;
+      }
+    }
+    system.ResetBatches();
+  }
+  EXPECT_EQ(system.BatchCount(), 0u);
+}
+
 TEST_F(VFXEffectTest, FileWithoutEventChunkHasOneEmptyTrackAndStoresTheEventTime) {
   CBRG_VFXEffect effect;
   BrfxFile file;
