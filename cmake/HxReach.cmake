@@ -19,12 +19,15 @@ add_test(NAME reachability_script
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/UnreachedTest.py)
 set_tests_properties(reachability_script PROPERTIES LABELS reach)
 
-# The data check: every member of the game's state that the program reads is written by it
-# somewhere other than a constructor or a reset (scripts/unwritten.py, over clang's view of the
-# units in compile_commands.json; exceptions with their reasons in scripts/unwritten.txt).
+# The data check: every member of the client's classes and structs (and of the engine's records
+# the client reads) that the program reads is written by it somewhere other than a constructor or
+# a reset, and every member it writes is read (scripts/unwritten.py, over clang's view of the
+# units in compile_commands.json; exceptions with their reasons in scripts/unwritten.txt and
+# scripts/unread.txt).
 add_test(NAME unwritten
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/unwritten.py
-                 --build ${CMAKE_BINARY_DIR} --list ${CMAKE_SOURCE_DIR}/scripts/unwritten.txt --jobs 2)
+                 --build ${CMAKE_BINARY_DIR} --list ${CMAKE_SOURCE_DIR}/scripts/unwritten.txt
+                 --unread-list ${CMAKE_SOURCE_DIR}/scripts/unread.txt --jobs 2)
 set_tests_properties(unwritten PROPERTIES LABELS reach PROCESSORS 2)
 add_test(NAME unwritten_script
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/scripts/UnwrittenTest.py)

@@ -256,7 +256,6 @@ class CBRG_Engine : public CBRG_InputHandler,
   int32_t m_bCollisionView = 0;
   int32_t m_StatisticsLevel = 0;
   uint32_t m_DetailLevel = 2;  // billboards and decals, 0 to 2
-  int32_t m_SceneContent = 1;  // read by the scene loaders
   float m_Gamma = 0.0f;
   float m_ViewDistance = 16000.0f;
   float m_BillboardDistance = 3500.0f;
@@ -393,5 +392,4 @@ class CBRG_Engine : public CBRG_InputHandler,
   IBRG_EventManagers* m_pEventManagers = &m_OwnEventManagers;
   int32_t m_LastMouseX = 0;
   int32_t m_LastMouseY = 0;
-  double m_ClockStart = 0.0;
 };

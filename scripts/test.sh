@@ -3,8 +3,9 @@
 # and warnings as errors, and runs every test in that build. Benchmarks are compiled, not run.
 # The build links with mold and checks which of the project's functions hxonline never reaches
 # (scripts/unreached.py against scripts/unreached.txt, the CTest test "reachability"), and which
-# members of the game's state the program reads but never writes (scripts/unwritten.py against
-# scripts/unwritten.txt, the CTest test "unwritten").
+# members of the client's classes the program reads but never writes or writes but never reads
+# (scripts/unwritten.py against scripts/unwritten.txt and scripts/unread.txt, the CTest test
+# "unwritten").
 # -Og -g1 keeps the sanitized build about as cheap to compile as an optimised one while the
 # reports still name files and lines.
 set -euo pipefail

@@ -144,20 +144,45 @@ def read_list(path, what="function"):
     return entries, problems
 
 
+def list_sections(path):
+    """The list's leading comment, and its sections: the entries after it, then each later block
+    of comment lines with the entries that follow it ([comments, names])."""
+    header, sections = [], [[[], []]]
+    if not os.path.exists(path):
+        return header, sections
+    in_header = True
+    with open(path, encoding="utf-8") as f:
+        for raw in f:
+            line = raw.rstrip("\n")
+            if line.startswith("#") and in_header:
+                header.append(line)
+            elif line.startswith("#"):
+                if len(sections) == 1 or sections[-1][1]:
+                    sections.append([[], []])
+                sections[-1][0].append(line)
+            else:
+                in_header = False
+                if line.strip():
+                    sections[-1][1].append(line.split(SEPARATOR, 1)[0].strip())
+    return header, sections
+
+
 def write_list(path, current, old):
-    header = []
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for raw in f:
-                if raw.startswith("#"):
-                    header.append(raw.rstrip("\n"))
-                else:
-                    break
+    """Rewrites the list: each entry that stays keeps its section, new ones join the first; a
+    later section left empty goes with its comment."""
+    header, sections = list_sections(path)
+    placed = {name: i for i, (_, names) in enumerate(sections) for name in names}
     with open(path, "w", encoding="utf-8") as f:
         for line in header:
             f.write(line + "\n")
-        for name in sorted(current):
-            f.write(f"{name}{SEPARATOR}{old.get(name, NEW_REASON)}\n")
+        for i, (comments, _) in enumerate(sections):
+            names = sorted(name for name in current if placed.get(name, 0) == i)
+            if i and not names:
+                continue
+            if i:
+                f.write("\n" + "".join(line + "\n" for line in comments))
+            for name in names:
+                f.write(f"{name}{SEPARATOR}{old.get(name, NEW_REASON)}\n")
 
 
 def report_list(current, listed, problems, unlisted, stale):

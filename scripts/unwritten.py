@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
-"""Lists the data members of the game's state that the program reads but never writes, and
-compares them with the checked-in list of such members.
+"""Lists the data members that the program reads but never writes, and those it writes (or
+only declares) but never reads, and compares them with the checked-in lists of such members.
 
-  unwritten.py --build <build dir> --list scripts/unwritten.txt [--update] [--jobs N]
+  unwritten.py --build <build dir> --list scripts/unwritten.txt --unread-list scripts/unread.txt
+               [--update] [--jobs N]
 
-The walk is clang's: every unit of the program in the build's compile_commands.json (the units
-whose recorded header dependencies hold a state header, when the build left them) is parsed
-with libclang and the same flags, and every use of a member declared in a state header is
-sorted into a read or a write:
+The members checked are those of every class and struct declared under the own folders (client/),
+and those of a class or struct declared under a library folder (engine/) when the own code names
+one of its members. The walk is clang's: every unit of the program in the build's
+compile_commands.json (the units holding or including a file of those folders, when the build
+recorded the headers of each) is parsed with libclang and the same flags, and every use of a
+checked member is sorted into a read or a write:
 
   - a write: the left side of = and of a compound assignment, ++ and --, a non-const reference
     or pointer bound to it (a T& or T* argument, a local reference, a returned reference, a
     range-for over it by reference, its address taken without const), a non-const member
     function called on it (a class member such as a pool or a smart pointer);
   - a read: every other use;
-  - a whole record (a struct of the state headers) assigned, copied or handed to code outside the
+  - a whole record (a checked struct) assigned, copied or handed to code outside the
     program (memcpy, std::fill with a value) writes or reads every member it holds; handed by
     reference to the program's own functions it is neither, as those functions' uses of its
     members are walked (the member that holds it counts as written, or read when the reference
@@ -50,13 +53,28 @@ hold only defaults, and so does a record built from values (`{a, b}`). A member 
 resets is reported as "only ever reset". Constants (const and constexpr members, static or not)
 are tables, not state, and are left out.
 
+A constructor's write of a value it computes or is given (a parameter, a call) is a write: the
+member does not start from a fixed value. The rows of a constant table (a const variable built
+from values) are written where the table is, and a member named in offsetof is written (and may be
+read) by the table that reaches it by its offset.
+
+The other direction: a member is read by a use of its value; a member of record type also when
+anything is read through it or it is handed whole to the program's own code; a reference member by
+any use but its initialiser; every member of a record read as bytes (memcpy from it, written to a
+file) and every member a non-const reference, a pointer or a used result of a non-const method
+may read. A whole record copied to another of its type reads none of its members, as the copy's
+are seen where they are read. A member with no such use is reported as never read, with where it
+is written ("never used" when nothing names it). Members of class templates are left out of this
+direction: the template's own code names them through types clang resolves only where it is
+instantiated.
+
 Uses in the tests, the benchmarks, the fuzz targets and the tools do not count.
 
-The list holds one member a line, its qualified name, " # ", and why nothing writes it; blank
-lines and lines starting with "#" are comments. The check fails naming every member read and
-never written that is not listed, and every listed member that is written now (or gone).
---update rewrites the list to the current set, keeping the reasons of entries that stay and
-marking new ones with the reason "NEW: give the reason".
+Each list holds one member a line, its qualified name, " # ", and why nothing writes it (or
+reads it); blank lines and lines starting with "#" are comments. The check fails naming every
+member found and not listed, and every listed member no longer found (written or read now, or
+gone). --update rewrites both lists to the current sets, keeping the reasons of entries that stay
+and marking new ones with the reason "NEW: give the reason".
 """
 import argparse
 import ctypes
@@ -77,23 +95,11 @@ except ImportError:  # Debian's python3-clang-14 sits in the system interpreter'
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from unreached import read_list, report_list, update_list  # noqa: E402  the same list format
 
-# Headers declaring the game's state, relative to the source root.
-STATE_HEADERS = [
-    "client/game/Game.h",
-    "client/world/WorldState.h",
-    "client/world/OwnCharacterState.h",
-    "client/game/ControlState.h",
-    "client/game/GamePlay.h",
-    "client/frontend/FrontEnd.h",
-    "client/world/PanelState.h",
-    "client/protocol/GameProtocol.h",
-    "client/data/Data.h",
-    "client/data/DataRecords.h",
-    "client/data/OwnSheet.h",
-    "client/data/ItemRecords.h",
-    "client/data/GameConfig.h",
-    "client/data/SocialData.h",
-]
+# The program's own code: every member of every class and struct declared here is checked.
+OWN = ["client"]
+# Libraries the own code builds on: a class or struct declared here is checked when the own code
+# names one of its members (the engine's records the game reads).
+LIBRARY = ["engine"]
 # Folders of the source root that are not the program.
 NOT_PROGRAM = ("tests/", "bench/", "fuzz/", "tools/", "build")
 LIBCLANG = ["/usr/lib/llvm-14/lib/libclang-14.so.1", "/usr/lib/llvm-14/lib/libclang.so.1"]
@@ -107,6 +113,9 @@ SCOPES = RECORDS | {K.NAMESPACE}
 ASSIGNMENTS = {"operator=", "operator+=", "operator-=", "operator*=", "operator/=", "operator%=",
                "operator&=", "operator|=", "operator^=", "operator<<=", "operator>>=",
                "operator++", "operator--"}
+# Statements that hold an expression without using its value.
+STATEMENTS = {K.COMPOUND_STMT, K.IF_STMT, K.FOR_STMT, K.WHILE_STMT, K.DO_STMT, K.CASE_STMT, K.DEFAULT_STMT,
+              K.LABEL_STMT}
 # Functions of the library that set every element of a range to one value: the argument index of
 # that value.
 FILLS = {"memset": 1, "fill": 2, "fill_n": 2}
@@ -121,6 +130,27 @@ READ, WRITE, CLEAR, NONE = "read", "write", "clear", None
 # the writes it stands for happen through the reference later) and as read when it is const
 # (VIEW): the check follows each such member as a path of its own.
 BOUND, VIEW = "bound", READ
+# RAW: a whole record read as bytes (memcpy from it, written to a file): every member it holds is
+# read. A whole record copied to another of its type (READ, whole) reads the member that holds it
+# only, as the copy's members are seen where they are read. INIT: a member initialiser. SET: a
+# write of a value that is no constant, which counts in a constructor too (the member does not
+# start from a fixed value).
+RAW, INIT, SET = "raw", "init", "set"
+# RW: a write that may read too, for the members never read: a non-const reference or pointer to
+# the member taken, a non-const method of the program called on it or a library's whose result is
+# used (find(), operator() of a generator), x++ whose value is used, a table reaching it by its
+# offset. Members read and never written count it as a write.
+RW = "rw"
+READS = (READ, RAW)
+OWN_SCOPE, LIBRARY_SCOPE = "own", "library"
+# BuiltinBitCastExpr (std::bit_cast), which the bindings of this version do not name.
+if not any(k.value == 280 for k in ci.CursorKind.get_all_kinds()):
+    ci.CursorKind.BUILTIN_BIT_CAST_EXPR = ci.CursorKind(280)
+
+
+def in_folders(rel, folders):
+    """Whether a path relative to the root is one of the folders (or files) or inside one."""
+    return any(rel == f or rel.startswith(f.rstrip("/") + "/") for f in folders)
 
 
 def load_libclang():
@@ -204,10 +234,11 @@ def member_default(cursor):
 class Walk:
     """The uses of the state members in one unit."""
 
-    def __init__(self, root, headers):
+    def __init__(self, root, own, library):
         self.root = root.rstrip("/") + "/"
-        self.headers = {os.path.join(self.root, h) for h in headers}
-        self.fields = {}     # usr -> {name, record, record_type, file, line}
+        self.own = tuple(own)
+        self.library = tuple(library)
+        self.fields = {}     # usr -> {name, record, record_type, default, reference, library, file, line}
         self.records = {}    # record usr -> [member usrs], bases included
         self.constants = {}  # usr -> name
         self.uses = set()    # (usr, read/write, in_setup, whole, file, line)
@@ -229,13 +260,25 @@ class Walk:
             self.program_files[path] = known
         return known
 
-    def is_state_header(self, path):
+    def scope_of(self, path):
+        """OWN or LIBRARY for a file whose members are checked, else None."""
         if path is None:
-            return False
-        known = self.state_files.get(path)
-        if known is None:
-            known = self.state_files[path] = os.path.realpath(path) in self.headers
+            return None
+        known = self.state_files.get(path, False)
+        if known is False:
+            real = os.path.realpath(path)
+            rel = real[len(self.root):] if real.startswith(self.root) else None
+            known = None
+            if rel is not None and not rel.startswith(NOT_PROGRAM):
+                if in_folders(rel, self.own):
+                    known = OWN_SCOPE
+                elif in_folders(rel, self.library):
+                    known = LIBRARY_SCOPE
+            self.state_files[path] = known
         return known
+
+    def is_state_header(self, path):
+        return self.scope_of(path) is not None
 
     # ---- the state's declarations ----
     def qualified(self, cursor):
@@ -287,7 +330,12 @@ class Walk:
         if element.is_const_qualified():
             self.constants[usr] = self.qualified(cursor)
             return False
+        parent = cursor.semantic_parent
         self.fields[usr] = {"name": self.qualified(cursor), "record_type": None, "default": member_default(cursor),
+                            "record": parent.get_usr() if parent is not None else "",
+                            "reference": t.get_canonical().kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE),
+                            "library": self.scope_of(self.file_of(cursor)) == LIBRARY_SCOPE,
+                            "template": in_template(cursor),
                             "file": os.path.relpath(self.file_of(cursor), self.root), "line": cursor.location.line}
         self.fields[usr]["record_type"] = self.record_of_type(t)
         return True
@@ -342,22 +390,32 @@ class Walk:
             usr = self.tracked(cursor.referenced)
             if usr:
                 self.use(usr, cursor, stack, function)
-        elif kind == K.MEMBER_REF and function is not None and function.kind == K.CONSTRUCTOR:
-            usr = self.tracked(cursor.referenced)  # a member initialiser
+        elif kind == K.MEMBER_REF:
+            usr = self.tracked(cursor.referenced)
             if usr:
                 path = os.path.relpath(self.file_of(cursor), self.root)
-                self.uses.add((usr, WRITE, True, False, path, cursor.location.line, usr))
+                if stack and stack[-1].kind == K.CONSTRUCTOR:  # a member initialiser
+                    setup = fixed_value(initialiser_value(stack[-1], cursor))
+                    self.uses.add((usr, INIT, bool(setup), False, path, cursor.location.line, usr))
+                else:  # offsetof: a table reaching the member by its offset
+                    self.uses.add((usr, RW, False, False, path, cursor.location.line, usr))
         elif kind == K.CALL_EXPR:
             self.whole_records(cursor, function)
-        elif kind == K.INIT_LIST_EXPR and function is not None:
+        elif kind == K.INIT_LIST_EXPR:
             # A record built from values ({a, b}) has its members written; an empty list, or one
-            # of its members' starting values, only gives the defaults.
+            # of its members' starting values, only gives the defaults. A table's rows (a const
+            # variable built from values) are written wherever the table is.
             if any(True for _ in cursor.get_children()):
-                self.whole_use(cursor.type, CLEAR if default_value(cursor) else WRITE, cursor, function)
+                outcome = CLEAR if default_value(cursor) else SET if table(stack) else WRITE
+                if outcome != WRITE or function is not None:
+                    self.whole_use(cursor.type, outcome, cursor, function)
         elif kind == K.FIELD_DECL:
             return  # default member initialisers
         elif kind == K.CXX_UNARY_EXPR:
             return  # sizeof, alignof
+        elif kind in RECORDS and function is not None and cursor.is_definition() and \
+                self.is_state_header(self.file_of(cursor)):
+            self.declare_state(cursor)  # a class local to a function
         stack.append(cursor)
         for child in cursor.get_children():
             self.visit(child, stack, function)
@@ -404,7 +462,7 @@ class Walk:
             elif raw_memory(t):
                 cleared = callee.spelling == "memset" and len(args) == 3 and \
                     [tok.spelling for tok in args[1].get_tokens()] == ["0"]
-                self.whole_use(target, READ if t.get_pointee().is_const_qualified() else CLEAR if cleared else WRITE,
+                self.whole_use(target, RAW if t.get_pointee().is_const_qualified() else CLEAR if cleared else WRITE,
                                call, function)
 
     def whole_use(self, t, outcome, cursor, function):
@@ -413,7 +471,7 @@ class Walk:
             return
         path = os.path.relpath(self.file_of(cursor), self.root)
         setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
-        outcome = WRITE if outcome == CLEAR else outcome
+        outcome = WRITE if outcome in (CLEAR, SET) else outcome
         self.uses.add(("record:" + record, outcome, setup, True, path, cursor.location.line, ""))
 
     def in_setup(self, function):
@@ -429,8 +487,8 @@ class Walk:
         if outcome is None:
             return
         path = os.path.relpath(self.file_of(cursor), self.root)
-        setup = outcome == CLEAR or (outcome == WRITE and self.in_setup(function))
-        outcome = WRITE if outcome == CLEAR else outcome
+        setup = outcome == CLEAR or (outcome in (WRITE, RW) and self.in_setup(function))
+        outcome = WRITE if outcome in (CLEAR, SET) else outcome
         self.uses.add((usr, outcome, setup, whole, path, cursor.location.line, self.chain(usr, cursor)))
 
     def chain(self, usr, cursor):
@@ -500,7 +558,14 @@ class Walk:
         memory (memset, memcpy, fread)."""
         if record and not through_member:
             return (WRITE, True) if raw_memory(target_type) else (BOUND, False)
-        return WRITE, False
+        return RW, False
+
+    def mutating_call(self, result, outer):
+        """A non-const method called on the member: a write, that reads too when its result is
+        used (`outer`: the expressions around the call)."""
+        if result.kind == TK.VOID or not outer or outer[-1].kind == K.COMPOUND_STMT:
+            return WRITE
+        return RW
 
     def stores_default(self, usr, value):
         default = self.fields[usr]["default"]
@@ -568,13 +633,18 @@ class Walk:
                         # front(), at(): the result is a part of the member; go on from the call
                         outcome, _ = self.classify(usr, stack[i - 1], stack[:i - 1], function, True)
                         return outcome, False
+                    if self.program_callee(member):
+                        return RW, False  # the program's own method uses the object's state
+                    if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
+                        return self.mutating_call(result, stack[:i - 1]), False
                     return WRITE, False
                 return NONE, False
             if k == K.CALL_EXPR:
                 return self.classify_call(parent, cur, address, through, record, stack, usr, cursor, function)
             if k == K.UNARY_OPERATOR:
                 if self.unary_is_step(parent):
-                    return WRITE, False
+                    i = len(stack) - 1 - stack[::-1].index(parent)
+                    return (WRITE if i == 0 or stack[i - 1].kind in STATEMENTS else RW), False  # x++ used: a read
                 if self.unary_is_address(parent) and not address:
                     pointee = parent.type.get_canonical().get_pointee()
                     if pointee.is_const_qualified():
@@ -583,13 +653,16 @@ class Walk:
                         address = True
                         cur = parent
                         continue
-                    return WRITE, False
+                    return RW, False
                 return READ, False
             if k == K.BINARY_OPERATOR:
                 op = self.operator_token(parent, first) if first is not None else None
                 if first == cur and op == "=":
                     if not record and len(children) == 2 and self.stores_default(usr, children[1]):
                         return CLEAR, False  # its own default put back: a reset
+                    if function is not None and function.kind == K.CONSTRUCTOR and len(children) == 2 \
+                            and not fixed_value(children[1]):
+                        return SET, not through and bool(record)  # a constructor storing what it was given
                     return WRITE, not through and bool(record)
                 if first != cur and op == "=" and address:
                     # a pointer to the member stored: whether it may write decides
@@ -684,7 +757,7 @@ class Walk:
                     i = len(stack) - 1 - stack[::-1].index(call)
                     outcome, _ = self.classify(usr, call, stack[:i], function, True)
                     return outcome, False
-                return WRITE, False
+                return self.mutating_call(result, stack[:len(stack) - 1 - stack[::-1].index(call)]), False
             index -= 1
         if callee.kind == K.CONSTRUCTOR and not program and (callee.is_copy_constructor()
                                                             or callee.is_move_constructor()):
@@ -712,16 +785,58 @@ class Walk:
         if t.kind in (TK.LVALUEREFERENCE, TK.RVALUEREFERENCE) and not address:
             if t.get_pointee().is_const_qualified():
                 if record and not through:
-                    return (READ, True) if raw_memory(t) else (VIEW, False)
+                    return (RAW, True) if raw_memory(t) else (VIEW, False)
                 return READ, False
             return self.bind(t, record, program, through)
         if t.kind == TK.POINTER and address:
             if t.get_pointee().is_const_qualified():
                 if record and not through:
-                    return (READ, True) if raw_memory(t) else (VIEW, False)
+                    return (RAW, True) if raw_memory(t) else (VIEW, False)
                 return READ, False
             return self.bind(t, record, program, through)
         return READ, not through and bool(record)
+
+
+def in_template(cursor):
+    """Whether a declaration is a part of a class template, whose own code names its members
+    through types clang resolves only where the template is instantiated."""
+    c = cursor.semantic_parent
+    while c is not None and c.kind in SCOPES | {K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION}:
+        if c.kind in (K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION):
+            return True
+        c = c.semantic_parent
+    return False
+
+
+def table(stack):
+    """Whether an initialiser list builds (a row of) a const variable: the list's way up, past
+    other lists, ends at the variable."""
+    for cursor in reversed(stack):
+        if cursor.kind in (K.INIT_LIST_EXPR, K.UNEXPOSED_EXPR):
+            continue
+        if cursor.kind != K.VAR_DECL:
+            return False
+        t = cursor.type.get_canonical()
+        while t.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY) and not t.is_const_qualified():
+            t = t.element_type.get_canonical()
+        return t.is_const_qualified()
+    return False
+
+
+def initialiser_value(constructor, member_ref):
+    """The expression a member initialiser gives its member: the constructor's child after it."""
+    children = list(constructor.get_children())
+    for i, child in enumerate(children[:-1]):
+        if child.kind == K.MEMBER_REF and child.hash == member_ref.hash:
+            value = children[i + 1]
+            return value if value.kind.is_expression() else None
+    return None
+
+
+def fixed_value(cursor):
+    """A value the program does not compute: a constant, or a type's defaults ({}, T{}, T());
+    None (no value) too."""
+    return cursor is None or default_value(cursor) or constant_value(cursor) is not None
 
 
 def default_value(cursor):
@@ -841,11 +956,15 @@ def header_dependencies(build):
     return deps or None
 
 
-def select_units(build, root, headers):
+def select_units(build, root, scope):
+    """The units of the program that may use a checked member: those holding a file of the checked
+    folders, or including one (when the build recorded the headers each unit includes)."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
     deps = header_dependencies(build)
-    wanted = {os.path.realpath(os.path.join(root, h)) for h in headers}
+
+    def wanted(paths):
+        return any(p.startswith(root + "/") and in_folders(p[len(root) + 1:], scope) for p in paths)
     units = []
     for entry in entries:
         source, args = unit_args(entry, root)
@@ -855,16 +974,17 @@ def select_units(build, root, headers):
         if not program:
             continue
         obj = object_of(entry)
-        if deps is not None and obj in deps and not (deps[obj] & wanted):
+        if deps is not None and obj in deps and not wanted(os.path.realpath(s) for s in program) \
+                and not wanted(deps[obj]):
             continue
         units.append((source, args))
     return units
 
 
 def walk_one(job):
-    source, args, root, headers = job
+    source, args, root, own, library = job
     load_libclang()
-    walk = Walk(root, headers)
+    walk = Walk(root, own, library)
     index = ci.Index.create()
     try:
         tu = index.parse(source, args=args)
@@ -878,8 +998,8 @@ def walk_one(job):
             "constants": walk.constants, "uses": list(walk.uses)}
 
 
-def analyse(units, root, headers, jobs):
-    jobs_list = [(s, a, root, headers) for s, a in units]
+def analyse(units, root, own, library, jobs):
+    jobs_list = [(s, a, root, own, library) for s, a in units]
     if jobs > 1 and len(jobs_list) > 1:
         with multiprocessing.Pool(jobs) as pool:
             results = pool.map(walk_one, jobs_list, chunksize=1)
@@ -921,7 +1041,52 @@ def related(a, b):
     return a[-len(b):] == b if len(a) >= len(b) else b[-len(a):] == a
 
 
-def unwritten(fields, records, uses):
+def in_view(fields, uses, own):
+    """The members checked: every member of the own code's records, and every member of a
+    library record one of whose members the own code names."""
+    named = set()
+    for usr, _, _, _, path, _, _ in uses:
+        if in_folders(path, own):
+            named.add(usr[len("record:"):] if usr.startswith("record:") else fields.get(usr, {}).get("record"))
+    return {usr for usr, f in fields.items() if not f["library"] or f["record"] in named}
+
+
+def unread(fields, records, uses, view):
+    """{name: first write site, or None when nothing writes it} of the members no use reads.
+
+    A member is read by a use of its value; a record member also when anything is read through it
+    or it is handed whole to the program's own code (a reference, a non-const method); a
+    reference member by any use but its initialiser; every member of a record read as bytes
+    (memcpy from it, written out). A copy of a whole record reads none of its members: the copy's
+    are seen where they are read."""
+    read, written, whole_written = set(), {}, {}
+    for usr, outcome, _, _, path, line, _ in uses:
+        if usr.startswith("record:"):
+            inside = within(usr[len("record:"):], records, fields)
+            if outcome == RAW:
+                read.update(inside)
+            elif outcome not in READS:
+                for member in inside:  # a whole write names the member only where nothing else does
+                    whole_written[member] = min(whole_written.get(member, f"{path}:{line}"), f"{path}:{line}")
+            continue
+        field = fields.get(usr)
+        if field is None:
+            continue
+        if outcome in READS + (RW,) or (outcome == BOUND and field["record_type"]) or \
+                (field["reference"] and outcome != INIT):
+            read.add(usr)
+            if outcome == RAW and field["record_type"]:
+                read.update(within(field["record_type"], records, fields))
+        else:
+            where = f"{path}:{line}"
+            written[usr] = min(written.get(usr, where), where)
+    result = {}
+    for usr in sorted((u for u in view - read if not fields[u]["template"]), key=lambda u: fields[u]["name"]):
+        result.setdefault(fields[usr]["name"], written.get(usr, whole_written.get(usr)))
+    return result
+
+
+def unwritten(fields, records, uses, view):
     """{name: (read site, setup write site or None)} of the members read and never written.
 
     A member of record type is one too: it is read when anything is read through it and written
@@ -941,7 +1106,7 @@ def unwritten(fields, records, uses):
         where = f"{path}:{line}"
         if usr.startswith("record:"):
             for target in within(usr[len("record:"):], records, fields):
-                if outcome == READ:
+                if outcome in READS:
                     read.setdefault(target, {}).setdefault((target,), where)
                 else:
                     exact.setdefault(target, {}).setdefault(((target,), in_setup), where)
@@ -952,7 +1117,7 @@ def unwritten(fields, records, uses):
         record = fields[usr]["record_type"]
         targets = [(usr, exact)] + ([(t, prefix) for t in within(record, records, fields)] if whole and record else [])
         for target, kind in targets:
-            if outcome == READ:
+            if outcome in READS:
                 read.setdefault(target, {}).setdefault(chain if kind is exact else (target,), where)
             else:
                 kind.setdefault(target, {}).setdefault((chain, in_setup), where)
@@ -979,7 +1144,7 @@ def unwritten(fields, records, uses):
 
     result = {}
     for target, chains in read.items():
-        if target not in fields:
+        if target not in fields or target not in view:
             continue
         if not any(not s for _, s in exact.get(target, {})) and not any(not s for _, s in prefix.get(target, {})):
             setup = min([w for (_, s), w in exact.get(target, {}).items() if s] +
@@ -996,22 +1161,26 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="build directory holding compile_commands.json")
     parser.add_argument("--list", required=True, help="members read and never written, with reasons")
+    parser.add_argument("--unread-list", required=True, help="members written and never read, with reasons")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="source root (default: this script's)")
-    parser.add_argument("--header", action="append", help="a state header relative to the root "
-                        "(repeatable; default: the game's state headers)")
+    parser.add_argument("--own", action="append", help="a folder or file of the program's own code, relative "
+                        "to the root (repeatable; default: " + ", ".join(OWN) + ")")
+    parser.add_argument("--library", action="append", help="a folder or file of a library the own code reads "
+                        "(repeatable; default: " + ", ".join(LIBRARY) + ")")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1, help="units parsed at once")
-    parser.add_argument("--update", action="store_true", help="rewrite the list to the current set")
+    parser.add_argument("--update", action="store_true", help="rewrite both lists to the current sets")
     parser.add_argument("--why", action="append", default=[], help="print the uses of this member")
     parser.add_argument("--unit", help="walk only the units whose file name holds this text")
     parser.add_argument("--constants", action="store_true", help="also name the constant tables left out")
     args = parser.parse_args()
 
     root = os.path.realpath(args.root)
-    headers = args.header or STATE_HEADERS
+    own = args.own or OWN
+    library = args.library or LIBRARY
     start = time.monotonic()
     try:
-        units = select_units(os.path.realpath(args.build), root, headers)
+        units = select_units(os.path.realpath(args.build), root, own + library)
     except OSError as error:
         print(f"cannot read {args.build}/compile_commands.json: {error.strerror}", file=sys.stderr)
         return 2
@@ -1020,13 +1189,15 @@ def main():
     if not units:
         print(f"no unit of the program in {args.build}/compile_commands.json", file=sys.stderr)
         return 2
-    fields, records, constants, uses, errors = analyse(units, root, headers, max(1, args.jobs))
+    fields, records, constants, uses, errors = analyse(units, root, own, library, max(1, args.jobs))
     if errors:
         for error in errors:
             print(f"parse error: {error}", file=sys.stderr)
         print("the walk did not see the whole program: fix the parse errors above", file=sys.stderr)
         return 2
-    current = unwritten(fields, records, uses)
+    view = in_view(fields, uses, own)
+    current = unwritten(fields, records, uses, view)
+    never_read = unread(fields, records, uses, view)
     for name in args.why:
         for usr, outcome, setup, whole, path, line, _ in sorted(uses, key=lambda u: (u[4], u[5])):
             member = fields.get(usr, {}).get("name", usr)
@@ -1037,23 +1208,38 @@ def main():
         for name in sorted(set(constants.values())):
             print(f"constant: {name}")
 
+    def unwritten_site(name):
+        read_at, reset_at = current[name]
+        return f"read at {read_at}" + (f"; only ever reset, at {reset_at}" if reset_at else "")
+
+    def unread_site(name):
+        return f"written at {never_read[name]}" if never_read[name] else "never used"
+
     listed, problems = read_list(args.list, "member")
+    listed_unread, unread_problems = read_list(args.unread_list, "member")
     if args.update:
-        update_list(args.list, current, listed, "members", lambda name: f" (read at {current[name][0]}" + (
-            f", only ever reset, at {current[name][1]})" if current[name][1] else ")"))
+        update_list(args.list, current, listed, "members read and never written",
+                    lambda name: f" ({unwritten_site(name)})")
+        update_list(args.unread_list, never_read, listed_unread, "members written and never read",
+                    lambda name: f" ({unread_site(name)})")
         return 0
 
     failed = report_list(
         current, listed, problems,
-        lambda name: f"read and never written, not listed: {name} (read at {current[name][0]}"
-        + (f"; only ever reset, at {current[name][1]})" if current[name][1] else ")"),
+        lambda name: f"read and never written, not listed: {name} ({unwritten_site(name)})",
         lambda name: f"listed as never written but written now (or no longer read, or gone): {name}")
-    summary = (f"{len(units)} units, {len(fields)} members, {len(set(constants.values()))} constants left out, "
+    failed = report_list(
+        never_read, listed_unread, unread_problems,
+        lambda name: f"written and never read, not listed: {name} ({unread_site(name)})",
+        lambda name: f"listed as never read but read now (or gone): {name}") or failed
+    summary = (f"{len(units)} units, {len(view)} members, {len(set(constants.values()))} constants left out, "
                f"{seconds:.1f} s")
     if failed:
-        print(f"fix the code or {args.list} (scripts/unwritten.py --update rewrites it, keeping the reasons); {summary}")
+        print(f"fix the code or {args.list} and {args.unread_list} (scripts/unwritten.py --update rewrites them, "
+              f"keeping the reasons); {summary}")
         return 1
-    print(f"{len(current)} members read and never written, all listed in {args.list}; {summary}")
+    print(f"{len(current)} members read and never written, all listed in {args.list}; {len(never_read)} members "
+          f"never read, all listed in {args.unread_list}; {summary}")
     return 0
 
 

@@ -192,9 +192,7 @@ class CHXO_Data {
   ClanLogo m_ClanLogos[kClanLogos] = {};
   EntityRecord* m_pTarget = nullptr;
   int32_t m_nServerClockOffset = 0;
-  uint32_t m_GameState[6] = {1, 0, 0, 0, 0, 0};
   int32_t m_bNamesChanged = 0;
-  uint32_t m_GameState2[2] = {};
   char m_szMissText[256] = "MISS";
   char m_szAvoidText[256] = "AVOID";
   // List window: kind (-1 none) and its companion words.

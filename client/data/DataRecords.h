@@ -87,9 +87,6 @@ struct CombatText {
   uint32_t start;        // tick
   uint32_t end;          // tick
   char text[kTextSize];  // 8-bit; written only through SetText
-  uint32_t colour;
-  float rise;
-  uint32_t style;
   int32_t xOffset;  // pixels: half the text's width to the left centres it
   int32_t yOffset;
   uint8_t kind;     // the blow's kind; 3 is drawn in the lighter colour

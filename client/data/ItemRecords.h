@@ -22,7 +22,6 @@ struct MerchantList {
 };
 
 struct TradeSession {
-  uint32_t zero;
   uint32_t partner;
   uint32_t partnerItems[6];
   uint32_t partnerGold;

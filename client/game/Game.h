@@ -980,7 +980,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     bool jump = false;
     bool actionLock = false;
     bool pursuing = false;   // following or moving to a point beyond the stop distance
-    bool followFar = false;  // following beyond 250 units
     // The own movement modes the zone allows and the current one: 0 none, 1 walk, 2 run, 3 sprint.
     uint8_t allowedSpeed = 2, currentSpeed = 2;
   };

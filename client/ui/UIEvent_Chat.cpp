@@ -11,14 +11,14 @@
 namespace {
 
 struct ChatLayoutWidgets {
-  uint32_t window, title, close, list;
+  uint32_t window, title, list;
   uint32_t channels[6];
   uint32_t tab;
 };
 constexpr ChatLayoutWidgets kLayouts[3] = {
-    {71, 75, 77, 78, {74, 72, 73, 79, 81, 82}, 80},
-    {1036, 1050, 1040, 1049, {1041, 1043, 1042, 1044, 1045, 1046}, 1052},
-    {1055, 1069, 1059, 1068, {1060, 1062, 1061, 1063, 1064, 1065}, 1071},
+    {71, 75, 78, {74, 72, 73, 79, 81, 82}, 80},
+    {1036, 1050, 1049, {1041, 1043, 1042, 1044, 1045, 1046}, 1052},
+    {1055, 1069, 1068, {1060, 1062, 1061, 1063, 1064, 1065}, 1071},
 };
 constexpr uint32_t kChatTypes[6] = {1, 16, 32, 8, 512, 256};
 constexpr uint32_t kChatBox = 946;

@@ -15,7 +15,6 @@ struct HXO_UIWindowSettings {
   uint32_t radarOpen = 0;
   uint32_t systemMsgOpen = 0;
   uint32_t chatOpen = 0;
-  uint32_t reservedOpen = 0;
   uint32_t hotbarOpen = 0;
   uint32_t window0Open = 0;
 };

@@ -12,7 +12,6 @@ struct OwnEntityState {
   int32_t pendingStance = 0;
   uint32_t drawnWeapon = 0;
   int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
-  float moveRate = 1.0f;
 };
 
 // The follow camera's values kept while it is off, and the follow step under way.

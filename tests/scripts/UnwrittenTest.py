@@ -309,21 +309,37 @@ CASES = [
 REPORTED = sorted(name for name, reported in CASES if reported)
 
 
+def write_program(files, units):
+    """A temporary source root holding the files, and a build/compile_commands.json that
+    compiles the units."""
+    root = tempfile.mkdtemp()
+    for name, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+        with open(os.path.join(root, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    os.makedirs(os.path.join(root, "build"))
+    commands = [{"directory": os.path.join(root, "build"),
+                 "command": f"c++ -std=c++20 -I{root} -Wall -Werror -o {name}.o -c {os.path.join(root, name)}",
+                 "file": os.path.join(root, name)} for name in units]
+    with open(os.path.join(root, "build", "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump(commands, f)
+    return root
+
+
 class UnwrittenScriptTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp()
-        os.makedirs(os.path.join(cls.dir, "tests"))
-        os.makedirs(os.path.join(cls.dir, "build"))
-        files = {"state.h": STATE, "game.cpp": GAME, "tests/StateTest.cpp": TEST}
-        for name, text in files.items():
-            with open(os.path.join(cls.dir, name), "w", encoding="utf-8") as f:
-                f.write(text)
-        commands = [{"directory": os.path.join(cls.dir, "build"),
-                     "command": f"c++ -std=c++20 -I{cls.dir} -Wall -Werror -o {name}.o -c {os.path.join(cls.dir, name)}",
-                     "file": os.path.join(cls.dir, name)} for name in ("game.cpp", "tests/StateTest.cpp")]
-        with open(os.path.join(cls.dir, "build", "compile_commands.json"), "w", encoding="utf-8") as f:
-            json.dump(commands, f)
+        cls.dir = write_program({"state.h": STATE, "game.cpp": GAME, "tests/StateTest.cpp": TEST},
+                                ("game.cpp", "tests/StateTest.cpp"))
+        # The members never read, each with a reason: these cases are about the other direction.
+        cls.unread_list = os.path.join(cls.dir, "unread.txt")
+        subprocess.run([sys.executable, SCRIPT, "--root", cls.dir, "--build", os.path.join(cls.dir, "build"),
+                        "--own", "state.h", "--list", os.path.join(cls.dir, "scratch.txt"), "--unread-list",
+                        cls.unread_list, "--update"], check=True, capture_output=True)
+        with open(cls.unread_list, encoding="utf-8") as f:
+            text = f.read().replace("NEW: give the reason", "fixture")
+        with open(cls.unread_list, "w", encoding="utf-8") as f:
+            f.write(text)
 
     @classmethod
     def tearDownClass(cls):
@@ -337,7 +353,7 @@ class UnwrittenScriptTest(unittest.TestCase):
 
     def run_script(self, list_path, *extra):
         result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", os.path.join(self.dir, "build"),
-                                 "--header", "state.h", "--list", list_path, "--jobs", "2", *extra],
+                                 "--own", "state.h", "--list", list_path, "--unread-list", self.unread_list, "--jobs", "2", *extra],
                                 capture_output=True, text=True)
         return result.returncode, result.stdout + result.stderr
 
@@ -411,16 +427,211 @@ class UnwrittenScriptTest(unittest.TestCase):
         with open(os.path.join(broken, "compile_commands.json"), "w", encoding="utf-8") as f:
             json.dump([{"directory": broken, "file": os.path.join(broken, "bad.cpp"),
                         "command": f"c++ -std=c++20 -I{self.dir} -c {os.path.join(broken, 'bad.cpp')}"}], f)
-        result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", broken, "--header", "state.h",
-                                 "--list", self.write_list("")], capture_output=True, text=True)
+        result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", broken, "--own", "state.h",
+                                 "--list", self.write_list(""), "--unread-list", self.unread_list], capture_output=True, text=True)
         self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
         self.assertIn("undeclared", result.stderr)
 
     def test_missing_build_is_a_clear_error(self):
         result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", os.path.join(self.dir, "none"),
-                                 "--list", self.write_list("")], capture_output=True, text=True)
+                                 "--list", self.write_list(""), "--unread-list", self.unread_list], capture_output=True, text=True)
         self.assertEqual(result.returncode, 2)
         self.assertIn("compile_commands.json", result.stderr)
+
+
+# Own code under game/, a library under lib/: the members of every own class and struct are
+# checked both ways, a library's only where the own code names one of its record's members.
+BOTH_VIEW = """#pragma once
+struct FrameView { int consoleOpen; int width; };
+"""
+BOTH_STATE = """#pragma once
+#include <cstring>
+#include <map>
+#include <vector>
+#include "lib/engine.h"
+#include "util/font.h"
+struct Wire { int id; int spare; };
+struct Holder { Wire wire; };
+struct Worker { void Run(); int busy; };
+struct Given { explicit Given(Timer& t, int start) : timer(t), first(start), fixed(2) {} Timer& timer; int first; int fixed; };
+struct State {
+  int pendingChange;
+  int shown;
+  int neverUsed;
+  Wire mirrored;
+  Wire sent;
+  std::vector<int> onlyPushed;
+  std::vector<int> walked;
+  std::map<int, int> looked;
+  Worker worker;
+  Holder copiedOnly;
+  Holder copyTarget;
+  Font font;
+  int stepped;
+  int counted;
+  int ring[2];
+};
+"""
+BOTH_FONT = """#pragma once
+struct Font { void Draw() { ++drawn; } int drawn; };
+"""
+BOTH_LIB = """#pragma once
+struct Timer { float rate; float offset; float now; };
+struct Unseen { int neverRead; };
+"""
+BOTH_GAME = """#include <cstddef>
+#include "game/state.h"
+#include "game/view.h"
+namespace {
+struct Row { const char* name; std::size_t offset; };
+const Row kRows[] = {{"first", offsetof(State, shown)}};
+}
+void Worker::Run() { if (busy) busy = busy - 1; }
+int Frame(State& s, const FrameView& v, Timer& t, const Wire& w, Given& g, unsigned char* out) {
+  s.pendingChange = 1;
+  s.mirrored = w;
+  std::memcpy(out, &s.sent, sizeof s.sent);
+  s.sent = w;
+  s.onlyPushed.push_back(1);
+  s.walked.push_back(2);
+  int sum = 0;
+  for (int& x : s.walked) sum += x;
+  auto it = s.looked.find(3);
+  s.worker.Run();
+  s.copyTarget = s.copiedOnly;
+  s.font.Draw();
+  ++s.stepped;
+  s.ring[s.counted++ % 2] = 1;
+  t.now += t.rate;
+  g.timer.now = 0.5f;
+  return sum + v.consoleOpen + v.width + (it != s.looked.end()) + kRows[0].name[0] + g.first + g.fixed + static_cast<int>(kRows[0].offset + t.now) + s.ring[0];
+}
+void Resize(FrameView& v, int w) { v.width = w; }
+"""
+BOTH_LIB_CPP = """#include "lib/engine.h"
+void Tick(Timer& t, Unseen& u, float dt) { t.offset = dt; u.neverRead = 1; }
+"""
+
+# (member, reported as read and never written, reported as never read)
+BOTH_CASES = [
+    # a member of a header that is no state header, read and never written
+    ("FrameView::consoleOpen", True, False),
+    ("FrameView::width", False, False),
+    # written and never read: a plain store, and a member nothing names
+    ("State::pendingChange", False, True),
+    ("State::neverUsed", False, True),
+    # copied in from the wire whole and never read through
+    ("State::mirrored", False, True),
+    # read as bytes (memcpy from it): every member it holds is read
+    ("State::sent", False, False),
+    ("Wire::id", False, False),
+    ("Wire::spare", False, False),
+    # a container only filled, one walked by reference, one looked up (a non-const find used)
+    ("State::onlyPushed", False, True),
+    ("State::walked", False, False),
+    ("State::looked", False, False),
+    # a member of record type handed to its own method; a record copied whole reads none of its
+    # members, its source member alone
+    ("State::worker", False, False),
+    ("Worker::busy", False, False),
+    ("State::copiedOnly", True, False),
+    ("State::copyTarget", False, True),
+    ("Holder::wire", False, True),
+    # a member of a class outside the checked folders handed to that class's own method; a step
+    # alone writes, one whose value is used reads too
+    ("State::font", False, False),
+    ("State::stepped", False, True),
+    ("State::counted", False, False),
+    # a member reached by its offset from a table; a constant table's rows are written
+    ("State::shown", False, False),
+    ("(anonymous)::Row::name", False, False),
+    ("(anonymous)::Row::offset", False, False),
+    # a constructor storing what it is given writes; storing a constant only resets
+    ("Given::timer", False, False),
+    ("Given::first", False, False),
+    ("Given::fixed", True, False),
+    # a library record the own code names is checked; one it does not name is not
+    ("Timer::rate", True, False),
+    ("Timer::offset", False, True),
+    ("Timer::now", False, False),
+    ("Unseen::neverRead", False, False),
+]
+
+
+class BothWaysTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = write_program({"game/view.h": BOTH_VIEW, "game/state.h": BOTH_STATE, "game/game.cpp": BOTH_GAME,
+                                 "lib/engine.h": BOTH_LIB, "lib/engine.cpp": BOTH_LIB_CPP, "util/font.h": BOTH_FONT},
+                                ("game/game.cpp", "lib/engine.cpp"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def write(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def run_script(self, unwritten, unread, *extra):
+        result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", os.path.join(self.dir, "build"),
+                                 "--own", "game", "--library", "lib", "--list", self.write("unwritten.txt", unwritten),
+                                 "--unread-list", self.write("unread.txt", unread), "--jobs", "2", *extra],
+                                capture_output=True, text=True)
+        return result.returncode, result.stdout + result.stderr
+
+    def test_each_member_is_checked_both_ways(self):
+        code, output = self.run_script("", "")
+        self.assertEqual(code, 1, output)
+        for name, unwritten, unread in BOTH_CASES:
+            with self.subTest(member=name):
+                self.assertEqual(f"read and never written, not listed: {name} " in output, unwritten, output)
+                self.assertEqual(f"written and never read, not listed: {name} " in output, unread, output)
+
+    def test_a_member_written_and_never_read_is_named_with_its_write(self):
+        code, output = self.run_script("", "")
+        self.assertIn("written and never read, not listed: State::pendingChange (written at game/game.cpp:10)", output)
+        self.assertIn("written and never read, not listed: State::neverUsed (never used)", output)
+
+    def test_verdict_per_list(self):
+        unwritten = "".join(f"{name} # why\n" for name, reported, _ in BOTH_CASES if reported)
+        unread = "".join(f"{name} # why\n" for name, _, reported in BOTH_CASES if reported)
+        cases = [
+            ("every member found listed passes", unwritten, unread, 0, ["never read, all listed"]),
+            ("a member never read missing from its list fails naming it",
+             unwritten, unread.replace("State::pendingChange # why\n", ""), 1,
+             ["written and never read, not listed: State::pendingChange"]),
+            ("a listed member read now fails as stale", unwritten, unread + "State::shown # old\n", 1,
+             ["listed as never read but read now (or gone): State::shown"]),
+            ("an entry without a reason fails", unwritten, unread.replace("State::neverUsed # why", "State::neverUsed"), 1,
+             ["no reason (expected '<member> # <reason>')"]),
+        ]
+        for what, first, second, expected, texts in cases:
+            with self.subTest(what):
+                code, output = self.run_script(first, second)
+                self.assertEqual(code, expected, output)
+                for t in texts:
+                    self.assertIn(t, output)
+
+    def test_update_rewrites_both_lists_keeping_reasons_and_sections(self):
+        self.write("unread.txt", "# never read\nState::neverUsed # kept for the file format\n\n"
+                   "# mended elsewhere\nState::pendingChange # TEMP: mended on another branch\nState::shown # gone\n")
+        result = subprocess.run([sys.executable, SCRIPT, "--root", self.dir, "--build", os.path.join(self.dir, "build"),
+                                 "--own", "game", "--library", "lib", "--list", self.write("unwritten.txt", ""),
+                                 "--unread-list", os.path.join(self.dir, "unread.txt"), "--update"],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(self.dir, "unread.txt"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("# never read\n"), text)
+        self.assertIn("State::neverUsed # kept for the file format\n", text)
+        self.assertIn("State::onlyPushed # NEW: give the reason\n", text)
+        self.assertTrue(text.endswith("# mended elsewhere\nState::pendingChange # TEMP: mended on another branch\n"), text)
+        self.assertNotIn("State::shown", text)
+        with open(os.path.join(self.dir, "unwritten.txt"), encoding="utf-8") as f:
+            self.assertIn("FrameView::consoleOpen # NEW: give the reason\n", f.read())
 
 
 if __name__ == "__main__":

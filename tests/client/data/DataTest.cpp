@@ -338,7 +338,6 @@ TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
 TEST_F(DataTest, ConstructionSetsTheStartValues) {
   EXPECT_EQ(m_Data.m_nListKind, -1);
   EXPECT_EQ(m_Data.m_nChatNameSelected, -1);
-  EXPECT_EQ(m_Data.m_GameState[0], 1u);
   EXPECT_EQ(m_Data.m_dwGameFilters, 31u);
   EXPECT_EQ(m_Data.m_dwNameTagFilters, 7u);
   EXPECT_STREQ(m_Data.m_szMissText, "MISS");
