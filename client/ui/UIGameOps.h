@@ -45,14 +45,16 @@ class IHXO_UIGame {
   virtual void CancelLogin() = 0;
   virtual int32_t SelectWorld() = 0;  // negative on failure
   virtual void SelectWorldRow(int32_t row) = 0;
-  virtual void PageWorldList(int32_t forward) = 0;
+  // up non-zero: one world back towards the first; else one on.
+  virtual void PageWorldList(int32_t up) = 0;
   virtual int32_t RequestDeleteCharacter() = 0;
   virtual void EmptyUIHook9(int32_t value) = 0;
   // toggle non-zero: the zoom flips and zoomed is ignored; else the zoom becomes zoomed.
   virtual void SetCharScreenCamera(int32_t toggle, int32_t zoomed) = 0;
   virtual void SelectCreationOption(int32_t option) = 0;
   virtual void StepCreationChoice(int32_t option) = 0;
-  virtual void StepCreationSelection(int32_t forward) = 0;
+  // up non-zero: the page's list one entry back towards its first; else one on.
+  virtual void StepCreationSelection(int32_t up) = 0;
   virtual void ConfirmCharScreenPage(int32_t forward) = 0;
   virtual void StepCreationAttribute1(int32_t up) = 0;
   virtual void StepCreationAttribute2(int32_t up) = 0;

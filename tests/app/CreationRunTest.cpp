@@ -1,9 +1,9 @@
 // A new player's road through character creation, driven in the client's window with the clicks
 // and keys a player uses, against the local servers on ports the system gives: "New character",
 // the carousel of ready-made looks (its entries drawn), the appearance page, the templates page
-// and back out to a clean selection screen ("Enter world" takes the click, no creation group
-// left over it), then again through every page to "Create", the new character listed, and into
-// the world with it.
+// and back out to a clean selection screen ("Continue" takes the click, no creation group
+// left over it), then again through every page to the name page's "Continue", the new
+// character listed, and into the world with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ struct Seen {
   std::vector<std::u16string> names;
   bool groupShown = false;  // any creation group or step marker shown
   bool pageTexts = false;   // a text of the name or last-choice page left on the screen
-  bool enterHit = false;    // "Enter world" is the widget under its own middle
+  bool enterHit = false;    // the selection's "Continue" is the widget under its own middle
   bool inWorld = false;
   uint32_t appearance = 0;  // the creation record's appearance word
   bool preview = false;     // the creation preview is built
@@ -135,7 +135,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   };
   using Act = std::function<void()>;
   std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, false);
-  // On the selection: the new-character row, then "Enter world".
+  // On the selection: the new-character row, then "Continue".
   const Act newCharacter = [&now, &click] {
     click(kRows[now.newRow]);
     click(83);
@@ -311,7 +311,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_EQ(at["appearance"].appearance, looks[2]);
   std::sort(looks.begin(), looks.end());
   EXPECT_EQ(std::unique(looks.begin(), looks.end()), looks.end());
-  // Backed out: the selection screen without any creation group, "Enter world" taking the click.
+  // Backed out: the selection screen without any creation group, "Continue" taking the click.
   const Seen& out = at["backed-out"];
   EXPECT_FALSE(out.groupShown);
   EXPECT_FALSE(out.pageTexts);
@@ -381,7 +381,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_EQ(Differing(shot(from), shot("zoomed"), kPreviewFrame, true), 0);
   EXPECT_GT(Differing(shot("zoomed"), shot("unzoomed"), kPreviewFrame, false), 3000);
   EXPECT_LT(Differing(shot(from), shot("unzoomed"), kPreviewFrame, false), 50);
-  // "Enter world" is drawn on the backed-out selection: its frame at its left edge.
+  // "Continue" is drawn on the backed-out selection: its frame at its left edge.
   EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
 }
 

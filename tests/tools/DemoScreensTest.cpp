@@ -60,7 +60,7 @@ const std::vector<Screen> kScreens = {
      {{30, 170, 246, 500, 272}, {31, 510, 246, 600, 272}, {38, 170, 406, 500, 432}}, {3, 320, 300, 480, 336}},
     {"char-select", {48}, {},
      {{62, u"Aldra"}, {66, u"Borin"}, {67, u"New character"}},
-     {{82, 40, 500, 180, 534}, {83, 620, 500, 760, 534}, {84, 330, 500, 470, 534}},
+     {{82, 520, 502, 580, 534}, {84, 588, 502, 664, 534}, {83, 672, 502, 760, 534}},
      {{62, 50, 106, 270, 128}, {66, 50, 132, 270, 154}, {67, 50, 158, 270, 180}}, {111, 650, 340, 700, 360}},
     {"char-create-3", {48, 131}, {3}, {{111, u"4"}},
      {{116, 520, 502, 590, 534}, {135, 600, 502, 680, 534}, {115, 690, 502, 760, 534}},
@@ -231,13 +231,18 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
   }
   for (int id : {62, 64, 65, 81, 82, 83, 84}) EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
   // Each group's page can be left both ways; the last choice's rows take clicks under either of
-  // its groups (templates with a template, origin without).
+  // its groups (templates with a template, origin without). A group with its own strip lays it
+  // over the selection's whole strip: no second "Back", no "Delete".
   const struct {
     int group;
     std::vector<int> buttons;
     std::vector<int> rows;
-  } kGroups[] = {{129, {82, 83}, {118, 119, 122}}, {130, {82, 83}, {}},      {131, {90, 103, 115, 116, 135}, {}},
-                 {132, {82, 83}, {}},            {133, {126, 127}, {118, 122}}};
+    std::vector<int> covered;
+  } kGroups[] = {{129, {82, 83}, {118, 119, 122}, {}},
+                 {130, {82, 83}, {}, {}},
+                 {131, {90, 103, 115, 116, 135}, {}, {82, 83, 84}},
+                 {132, {82, 83}, {}, {}},
+                 {133, {126, 127}, {118, 122}, {82, 83, 84}}};
   for (const auto& g : kGroups) {
     for (int id : {129, 130, 131, 132, 133, 134}) shown(id, id == g.group);
     for (int id : g.buttons) {
@@ -245,6 +250,7 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
       EXPECT_TRUE(hits(id)) << "button " << id << " of group " << g.group;
     }
     for (int id : g.rows) EXPECT_TRUE(hits(id)) << "row " << id << " of group " << g.group;
+    for (int id : g.covered) EXPECT_FALSE(hits(id)) << "the selection's button " << id << " under group " << g.group;
   }
 }
 

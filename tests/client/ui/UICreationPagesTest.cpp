@@ -6,6 +6,7 @@
 
 #include "client/frontend/FrontEndAdapters.h"
 #include "client/game/GameUIOps.h"
+#include "tests/client/harness/FrontEndDoubles.h"
 #include "tests/client/harness/TextSteps.h"
 #include "tests/client/ui/UIEventTestSupport.h"
 #include "tools/writers/CharWriters.h"
@@ -63,8 +64,15 @@ class UICreationPagesTest : public UIEventFixture {
     road->OnMenuMessageNow(m);
   }
 
+  void Message(uint16_t id) {
+    MsgHeader m;
+    m.id = id;
+    road->OnMenuMessageNow(m);
+  }
+
   GameServices services{};
   TextSteps steps;
+  TestLobby lobby;  // the world list's source, for the test that logs in
   NoPreviews previews;
   std::unique_ptr<CHXO_Game> road;
   std::unique_ptr<CHXO_UIFrontEnd> front;
@@ -114,19 +122,37 @@ TEST_F(UICreationPagesTest, ClicksGoFromTheCarouselThroughThePagesAndListBUsesTh
     return s;
   };
   for (int32_t row = 0; row < 7; ++row) EXPECT_EQ(TextOf(118 + row), text(900 + row)) << row;
-  ASSERT_EQ(Click(64), 1);  // on by one: entries 2 to 8
+  Click(124);  // the seventh row: entry 7
+  EXPECT_EQ(road->Creation()->listB, 7);
+  Click(83);  // the name page
+  EXPECT_EQ(road->CreationPage(), 8);
+}
+
+TEST_F(UICreationPagesTest, TheDownArrowScrollsTheRowsOnByOneEntryAndTheUpArrowBack) {
+  Deliver(9);
+  Click(142), Click(139), Click(191);
+  Click(83);  // no template: the attributes, five points left
+  for (int i = 0; i < 5; ++i) Click(i < 2 ? 91 : i < 4 ? 95 : 99);
+  Click(83);
+  Click(62), Click(83);              // a class
+  Click(62), Click(66), Click(67);   // three options
+  Click(83);
+  Click(62), Click(83);  // list A, then list B: nine entries in seven rows
+  ASSERT_EQ(road->CreationPage(), 7);
+  ASSERT_EQ(TextOf(118), u"T900");
+  Click(64);  // "^" at the first entry stays
+  EXPECT_EQ(TextOf(118), u"T900");
+  Click(65);  // "v": entries 2 to 8
   EXPECT_EQ(TextOf(118), u"T901");
   EXPECT_EQ(TextOf(124), u"T907");
   Click(124);  // the seventh row shown: entry 8
   EXPECT_EQ(road->Creation()->listB, 8);
-  for (int i = 0; i < 5; ++i) Click(64);  // at most length - 7
+  for (int i = 0; i < 5; ++i) Click(65);  // at most length - 7
   EXPECT_EQ(TextOf(118), u"T902");
   EXPECT_EQ(TextOf(124), u"T908");
-  Click(65);  // back by one
+  Click(64);  // back by one
   EXPECT_EQ(TextOf(118), u"T901");
   EXPECT_EQ(road->Creation()->listB, 8);
-  Click(83);  // the name page
-  EXPECT_EQ(road->CreationPage(), 8);
 }
 
 TEST_F(UICreationPagesTest, EachAttributeRowsButtonsStepTheValueThatRowShows) {
@@ -165,6 +191,23 @@ TEST_F(UICreationPagesTest, TheZoomButtonZoomsInAndItsSecondClickZoomsBack) {
   EXPECT_EQ(road->FrontEnd().cameraZoomed, 1);
   Click(191);  // a page change sets the camera back, not zoomed
   EXPECT_EQ(road->FrontEnd().cameraZoomed, 0);
+}
+
+TEST_F(UICreationPagesTest, TheWorldListsDownArrowShowsTheNextWorldFirstAndItsUpArrowTheOneBefore) {
+  for (int i = 0; i < 8; ++i) lobby.AddWorld("W" + std::to_string(i), "10.0.0." + std::to_string(i), 3);
+  road->SetFrontEndServices(&lobby, front.get(), &previews);
+  Message(MSG_NET_LOGIN_OK);
+  Message(MSG_NET_WORLD_LIST);
+  ASSERT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_WORLD_LIST));
+  ASSERT_EQ(TextOf(30), u"W0");
+  Click(46);  // "^" at the first world stays
+  EXPECT_EQ(TextOf(30), u"W0");
+  Click(47);  // "v"
+  EXPECT_EQ(TextOf(30), u"W1");
+  EXPECT_EQ(TextOf(38), u"W6");  // the sixth row
+  Click(47);
+  Click(46);
+  EXPECT_EQ(TextOf(30), u"W1");
 }
 
 }  // namespace
