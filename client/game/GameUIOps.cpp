@@ -28,12 +28,12 @@ void CHXO_GameUIOps::Logout(int32_t restart) { m_Game.Logout(restart); }
 void CHXO_GameUIOps::CancelLogin() { m_Game.CancelLogin(); }
 int32_t CHXO_GameUIOps::SelectWorld() { return m_Game.SelectWorld(); }
 void CHXO_GameUIOps::SelectWorldRow(int32_t row) { m_Game.SelectWorldRow(row); }
-void CHXO_GameUIOps::PageWorldList(int32_t forward) { m_Game.PageWorldList(forward ? 0 : 1); }
+void CHXO_GameUIOps::PageWorldList(int32_t up) { m_Game.PageWorldList(up); }
 int32_t CHXO_GameUIOps::RequestDeleteCharacter() { return m_Game.RequestDeleteCharacter(); }
 void CHXO_GameUIOps::SetCharScreenCamera(int32_t zoomed, int32_t flag) { m_Game.SetCharScreenCamera(flag, zoomed); }
 void CHXO_GameUIOps::SelectCreationOption(int32_t option) { m_Game.SelectCreationOption(option); }
 void CHXO_GameUIOps::StepCreationChoice(int32_t option) { m_Game.StepCreationChoice(option); }
-void CHXO_GameUIOps::StepCreationSelection(int32_t forward) { m_Game.StepCreationSelection(forward ? 0 : 1); }
+void CHXO_GameUIOps::StepCreationSelection(int32_t up) { m_Game.StepCreationSelection(up); }
 void CHXO_GameUIOps::ConfirmCharScreenPage(int32_t forward) { m_Game.ConfirmCharScreenPage(forward); }
 void CHXO_GameUIOps::StepCreationAttribute1(int32_t up) { m_Game.StepCreationAttribute(1, up); }
 void CHXO_GameUIOps::StepCreationAttribute2(int32_t up) { m_Game.StepCreationAttribute(2, up); }

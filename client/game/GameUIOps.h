@@ -32,14 +32,14 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void CancelLogin() override;
   int32_t SelectWorld() override;
   void SelectWorldRow(int32_t row) override;
-  void PageWorldList(int32_t forward) override;
+  void PageWorldList(int32_t up) override;
   int32_t RequestDeleteCharacter() override;
   // The interface calls this hook; the game has nothing to do on it.
   void EmptyUIHook9(int32_t) override {}
   void SetCharScreenCamera(int32_t zoomed, int32_t flag) override;
   void SelectCreationOption(int32_t option) override;
   void StepCreationChoice(int32_t option) override;
-  void StepCreationSelection(int32_t forward) override;
+  void StepCreationSelection(int32_t up) override;
   void ConfirmCharScreenPage(int32_t forward) override;
   void StepCreationAttribute1(int32_t up) override;
   void StepCreationAttribute2(int32_t up) override;

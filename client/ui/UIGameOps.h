@@ -46,13 +46,13 @@ class IHXO_UIGame {
   virtual void CancelLogin() = 0;
   virtual int32_t SelectWorld() = 0;  // negative on failure
   virtual void SelectWorldRow(int32_t row) = 0;
-  virtual void PageWorldList(int32_t forward) = 0;
+  virtual void PageWorldList(int32_t up) = 0;  // 1 one world up the list, 0 one down
   virtual int32_t RequestDeleteCharacter() = 0;
   virtual void EmptyUIHook9(int32_t value) = 0;
   virtual void SetCharScreenCamera(int32_t zoomed, int32_t flag) = 0;
   virtual void SelectCreationOption(int32_t option) = 0;
   virtual void StepCreationChoice(int32_t option) = 0;
-  virtual void StepCreationSelection(int32_t forward) = 0;
+  virtual void StepCreationSelection(int32_t up) = 0;  // 1 one entry up, 0 one down
   virtual void ConfirmCharScreenPage(int32_t forward) = 0;
   virtual void StepCreationAttribute1(int32_t up) = 0;
   virtual void StepCreationAttribute2(int32_t up) = 0;

@@ -47,13 +47,13 @@ class RecordingUIGame final : public IHXO_UIGame {
   void CancelLogin() override { Record("CancelLogin"); }
   int32_t SelectWorld() override { return Answered("SelectWorld"); }
   void SelectWorldRow(int32_t row) override { Line("SelectWorldRow", row); }
-  void PageWorldList(int32_t forward) override { Line("PageWorldList", forward); }
+  void PageWorldList(int32_t up) override { Line("PageWorldList", up); }
   int32_t RequestDeleteCharacter() override { return Answered("RequestDeleteCharacter"); }
   void EmptyUIHook9(int32_t value) override { Line("EmptyUIHook9", value); }
   void SetCharScreenCamera(int32_t zoomed, int32_t flag) override { Line("SetCharScreenCamera", zoomed, flag); }
   void SelectCreationOption(int32_t option) override { Line("SelectCreationOption", option); }
   void StepCreationChoice(int32_t option) override { Line("StepCreationChoice", option); }
-  void StepCreationSelection(int32_t forward) override { Line("StepCreationSelection", forward); }
+  void StepCreationSelection(int32_t up) override { Line("StepCreationSelection", up); }
   void ConfirmCharScreenPage(int32_t forward) override { Line("ConfirmCharScreenPage", forward); }
   void StepCreationAttribute1(int32_t up) override { Line("StepCreationAttribute1", up); }
   void StepCreationAttribute2(int32_t up) override { Line("StepCreationAttribute2", up); }
