@@ -51,8 +51,9 @@ class IHXO_GameUI {
   virtual void AddTextAreaLine(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) = 0;
   virtual void ScrollTextArea(uint32_t widget, int32_t lines) = 0;
   virtual void SetScrollValue(uint32_t widget, int32_t value) = 0;
-  virtual void SetProgressValue(uint32_t widget, float value) = 0;
-  virtual float GetProgressValue(uint32_t widget) = 0;
+  // A progress bar's value in percent (0-100), clamped to the bar's range; -1 reads no bar.
+  virtual void SetProgressValue(uint32_t widget, int32_t percent) = 0;
+  virtual int32_t GetProgressValue(uint32_t widget) = 0;
   virtual void SetCheck(uint32_t widget, int32_t on) = 0;
   virtual int32_t GetCheck(uint32_t widget) = 0;
   virtual void ShowWidget(uint32_t widget, int32_t on) = 0;
@@ -129,7 +130,7 @@ enum UiWindow : uint32_t {
   kUiTarget,
   kUiGuard,
   kUiTutorial,
-  kUiPartyList,
+  kUiPartyList,  // the party window beside the play (the party list screen is screen 0x2015)
   kUiMainMenuBox,
   kUiHideAll,
   kUiBugReport,

@@ -434,8 +434,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int32_t GetTextA(uint32_t widget, char* buffer, int32_t capacity) override;
   void AddTextAreaLine(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void SetScrollValue(uint32_t widget, int32_t value) override;
-  void SetProgressValue(uint32_t widget, float value) override;
-  float GetProgressValue(uint32_t widget) override;
+  void SetProgressValue(uint32_t widget, int32_t percent) override;
+  int32_t GetProgressValue(uint32_t widget) override;
   void SetToolTip(uint32_t widget, const char16_t* text, int32_t length) override;
   void SetColouredToolTip(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void ShowSystemMsgWindow(int32_t on) override;

@@ -190,14 +190,14 @@ void CHXO_UIEvent::SetScrollValue(uint32_t widget, int32_t value) {
   if (w) SetScrollValue(widget, w->GetKind() == GUI_KIND_VSCROLLBAR, value);
 }
 
-void CHXO_UIEvent::SetProgressValue(uint32_t widget, float value) {
+void CHXO_UIEvent::SetProgressValue(uint32_t widget, int32_t percent) {
   CGUI_Widget* w = FindWidget(static_cast<int32_t>(widget));
-  if (w) SetProgressValue(widget, w->GetKind() == GUI_KIND_VPROGRESSBAR, static_cast<int32_t>(value));
+  if (w) SetProgressValue(widget, w->GetKind() == GUI_KIND_VPROGRESSBAR, percent);
 }
 
-float CHXO_UIEvent::GetProgressValue(uint32_t widget) {
+int32_t CHXO_UIEvent::GetProgressValue(uint32_t widget) {
   CGUI_Widget* w = FindWidget(static_cast<int32_t>(widget));
-  return w ? static_cast<float>(GetProgressValue(widget, w->GetKind() == GUI_KIND_VPROGRESSBAR)) : -1.0f;
+  return w ? GetProgressValue(widget, w->GetKind() == GUI_KIND_VPROGRESSBAR) : -1;
 }
 
 void CHXO_UIEvent::SetToolTip(uint32_t widget, const char16_t* text, int32_t length) {

@@ -537,7 +537,9 @@ void CHXO_UIEvent::ShowWindow(uint32_t window, int32_t on) {
     case kUiTarget: ShowTargetWindow(on, 1); break;
     case kUiGuard: ShowGuardWindow(on, 1); break;
     case kUiTutorial: ShowTutorialWindow(on); break;
+    case kUiPartyList: ShowPartyWindow(on, 1, -1); break;
     case kUiMainMenuBox: ShowMenuBox(on, 0, 0, nullptr, 1); break;
+    case kUiBugReport: ShowBugReportWindow(on, 1); break;
     case kUiHotBar: ShowHotbar(on, static_cast<int32_t>(m_HotbarGroup), 1); break;
     case kUiChainPower: ShowChainPowerWindow(on, 1); break;
     case kUiSidePocket: ShowSidePocketWindow(on, 1, 0); break;
@@ -568,8 +570,9 @@ int32_t CHXO_UIEvent::IsWindowOpen(uint32_t window) {
     case kUiTarget: return m_WindowOpen[UIWIN_TARGET];
     case kUiGuard: return m_WindowOpen[UIWIN_GUARD];
     case kUiTutorial: return m_WindowOpen[UIWIN_TUTORIAL];
-    case kUiPartyList: return m_ScreenId == SCREEN_PARTY_LIST;
+    case kUiPartyList: return m_WindowOpen[UIWIN_PARTY];
     case kUiMainMenuBox: return m_WindowOpen[UIWIN_MENU_BOX];
+    case kUiBugReport: return m_WindowOpen[UIWIN_BUG_REPORT];
     case kUiHotBar: return m_WindowOpen[UIWIN_HOTBAR];
     case kUiChainPower: return m_WindowOpen[UIWIN_CHAIN_POWER];
     case kUiSidePocket: return m_WindowOpen[UIWIN_SIDE_POCKET];

@@ -436,14 +436,11 @@ void CHXO_Game::UpdateHudBars(int32_t animate) {
     text[length++] = u'%';
     text[length] = 0;
     m_Services.ui->SetWidgetText(60 + i, text, length);
-    int32_t& shown = m_World.hudShown[i];
-    if (!animate)
-      shown = values[i];
-    else if (shown < values[i])
-      ++shown;
-    else if (shown > values[i])
-      --shown;
-    m_Services.ui->SetProgressValue(56 + i, static_cast<float>(shown) * 0.01f);
+    // The bar keeps the value shown; an animated step moves it one percent.
+    const int32_t shown = m_Services.ui->GetProgressValue(56 + i);
+    int32_t next = values[i];
+    if (animate && shown >= 0 && shown != values[i]) next = shown < values[i] ? shown + 1 : shown - 1;
+    m_Services.ui->SetProgressValue(56 + i, next);
   }
   UpdateLowHealthWarning(values[0], m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount());
 }

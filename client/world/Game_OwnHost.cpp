@@ -97,7 +97,7 @@ void CHXO_Game::SetOwnWeapon(uint8_t location) {
 
 void CHXO_Game::SetGauge(uint32_t widget, uint32_t percent) {
   if (!m_Services.ui || widget > 0x7FFFFFFF) return;
-  m_Services.ui->SetProgressValue(widget, static_cast<float>(std::min<uint32_t>(percent, 100)) * 0.01f);
+  m_Services.ui->SetProgressValue(widget, static_cast<int32_t>(std::min<uint32_t>(percent, 100)));
 }
 
 void CHXO_Game::ShowLevelNotice(uint32_t textId) {

@@ -1,9 +1,6 @@
 // The panels' writes on the game's GUI listener.
 #include "client/world/PanelUI.h"
 
-#include <algorithm>
-
-#include "gui/ProgressBar.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 
@@ -85,15 +82,7 @@ void CHXO_PanelUIAdapter::SetToolTipFromText(uint32_t widget, uint32_t textId) {
 void CHXO_PanelUIAdapter::SetCheck(uint32_t widget, int32_t on) { m_Ui.SetCheck(widget, on); }
 void CHXO_PanelUIAdapter::EnableWidget(uint32_t widget, int32_t on) { m_Ui.EnableWidget(widget, on); }
 void CHXO_PanelUIAdapter::ShowWidget(uint32_t widget, int32_t on) { m_Ui.ShowWidget(widget, on); }
-// Percent onto the bar's own range (the project gives its bars their steps), rounded.
-void CHXO_PanelUIAdapter::SetProgress(uint32_t widget, int32_t percent) {
-  CGUI_Widget* w = m_Ui.FindWidget(static_cast<int32_t>(widget));
-  if (!w || (w->GetKind() != GUI_KIND_HPROGRESSBAR && w->GetKind() != GUI_KIND_VPROGRESSBAR)) return;
-  auto* bar = static_cast<CGUI_ProgressBar*>(w);
-  const int64_t low = bar->GetMin(), high = std::max<int64_t>(low, bar->GetMax());
-  const int64_t p = std::clamp<int64_t>(percent, 0, 100);
-  bar->SetValue(static_cast<int32_t>(low + ((high - low) * p + 50) / 100));
-}
+void CHXO_PanelUIAdapter::SetProgress(uint32_t widget, int32_t percent) { m_Ui.SetProgressValue(widget, percent); }
 void CHXO_PanelUIAdapter::SetSlider(uint32_t widget, int32_t value) { m_Ui.SetScrollValue(widget, value); }
 void CHXO_PanelUIAdapter::PlaceBeside(uint32_t widget, uint32_t anchor) { m_Ui.PlaceBesideWidget(widget, anchor); }
 int32_t CHXO_PanelUIAdapter::GetWidgetRect(uint32_t widget, int32_t rect[4]) {

@@ -32,7 +32,6 @@ struct GameWorldState {
   float sprintRate = 1.0f;
   CBRG_Matrix ownTransform;
   PlayerDataRecord playerData{};
-  int32_t hudShown[3] = {};  // health, chi, experience bars as shown
   int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
   float pulseRate = 0.5f;    // the half-visible pulse
   float jumpHoldSeconds = 0.0f;  // a jump holds the position updates this long

@@ -2,6 +2,7 @@
 // state, the in-use repeats, the OK to play and the way back to the main menu.
 #include <cstring>
 
+#include "client/ui/UIEvent.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/FrontEndDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
@@ -39,6 +40,19 @@ TEST_F(FrontEndTest, FortyFiveWorldsKeepFortyAndPagingStopsAtTheLast) {
   EXPECT_TRUE(Has(frontUi.Calls(), "Text 34 clear"));
   game.SelectWorldRow(3);  // beyond the list: no change
   EXPECT_EQ(game.FrontEnd().selectedWorld, 39);
+}
+
+// The list's arrows through the game's own interface: 47 pages down, 46 back up.
+TEST_F(FrontEndTest, TheWorldListsArrowsThroughTheInterfacePageDownAndBackUp) {
+  for (int i = 0; i < 10; ++i) lobby.AddWorld("W" + std::to_string(i), "10.0.0." + std::to_string(i), 3);
+  Deliver(MSG_NET_WORLD_LIST);
+  CHXO_UIEvent& ui = game.UIEvent();
+  ui.SetScreenId(SCREEN_WORLD_LIST);
+  GUIPoint p{0, 0};
+  for (int i = 0; i < 3; ++i) ui.OnEvent(47, GUI_EV_LBUTTONUP, &p, nullptr);
+  EXPECT_EQ(game.FrontEnd().firstWorld, 3);
+  ui.OnEvent(46, GUI_EV_LBUTTONUP, &p, nullptr);
+  EXPECT_EQ(game.FrontEnd().firstWorld, 2);
 }
 
 TEST_F(FrontEndTest, PagingAnEmptyWorldListDoesNothing) {

@@ -136,10 +136,12 @@ void TestGameUI::ScrollTextArea(uint32_t w, int32_t lines) {
 void TestGameUI::SetScrollValue(uint32_t w, int32_t v) {
   Record("SetScrollValue " + std::to_string(w) + " " + std::to_string(v));
 }
-void TestGameUI::SetProgressValue(uint32_t w, float v) { Record("SetProgressValue " + std::to_string(w) + " " + Num(v)); }
-float TestGameUI::GetProgressValue(uint32_t w) {
+void TestGameUI::SetProgressValue(uint32_t w, int32_t percent) {
+  Record("SetProgressValue " + std::to_string(w) + " " + std::to_string(percent));
+}
+int32_t TestGameUI::GetProgressValue(uint32_t w) {
   Record("GetProgressValue " + std::to_string(w));
-  return static_cast<float>(Answer("GetProgressValue"));
+  return static_cast<int32_t>(Answer("GetProgressValue"));
 }
 void TestGameUI::SetCheck(uint32_t w, int32_t on) { Record("SetCheck " + std::to_string(w) + " " + std::to_string(on)); }
 int32_t TestGameUI::GetCheck(uint32_t w) {

@@ -99,8 +99,8 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   void AddTextAreaLine(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void ScrollTextArea(uint32_t widget, int32_t lines) override;
   void SetScrollValue(uint32_t widget, int32_t value) override;
-  void SetProgressValue(uint32_t widget, float value) override;
-  float GetProgressValue(uint32_t widget) override;
+  void SetProgressValue(uint32_t widget, int32_t percent) override;
+  int32_t GetProgressValue(uint32_t widget) override;
   void SetCheck(uint32_t widget, int32_t on) override;
   int32_t GetCheck(uint32_t widget) override;
   void ShowWidget(uint32_t widget, int32_t on) override;

@@ -372,5 +372,27 @@ TEST_F(GameHostWindowsTest, StandingUpAgainClosesTheRespawnBoxTheDeathOpened) {
   EXPECT_FALSE(Open(UIWIN_RESPAWN_BOX));
 }
 
+// The game opens and asks about its windows by name; the interface answers for the same window.
+TEST_F(GameHostWindowsTest, TheBugCommandOpensTheBugReportWindowWhichTheGameThenSeesOpen) {
+  EXPECT_EQ(Ui().IsWindowOpen(kUiBugReport), 0);
+  Type("/bug");
+  EXPECT_TRUE(Open(UIWIN_BUG_REPORT));
+  ASSERT_NE(Widget(816), nullptr);
+  EXPECT_TRUE(Widget(816)->IsVisible());
+  EXPECT_EQ(Ui().IsWindowOpen(kUiBugReport), 1);
+  Type("/bug");  // closed and opened again
+  EXPECT_TRUE(Open(UIWIN_BUG_REPORT));
+}
+
+TEST_F(GameHostWindowsTest, ThePartyListToggleOpensAndClosesThePartyWindowAndTheGameSeesItShown) {
+  EXPECT_FALSE(g->IsPartyShown());
+  g->TogglePartyList();
+  EXPECT_TRUE(Open(UIWIN_PARTY));
+  EXPECT_TRUE(g->IsPartyShown());
+  g->TogglePartyList();
+  EXPECT_FALSE(Open(UIWIN_PARTY));
+  EXPECT_FALSE(g->IsPartyShown());
+}
+
 }  // namespace
 }  // namespace hx::test

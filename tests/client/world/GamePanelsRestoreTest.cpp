@@ -57,7 +57,7 @@ TEST_F(PanelsRestoreTest, RestoredInterfaceShowsTheTargetPanelAndTheHudBarsAgain
   ops.RefreshRestoredUI();
   EXPECT_TRUE(UiHas("Progress 885 40"));
   const std::vector<std::string>& calls = h.Ui().Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProgressValue 56 0.5"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProgressValue 56 50"), calls.end());
   // Without a target the panel is closed, not drawn.
   game.ClearTarget();
   ui.open[UIWIN_TARGET] = 1;

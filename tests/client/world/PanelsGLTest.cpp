@@ -111,6 +111,7 @@ class TargetPanelGLTest : public ::testing::WithParamInterface<HealthCase>, publ
 
 TEST_P(TargetPanelGLTest, HealthBarAtItsPercentAndNameInRelationColour) {
   const HealthCase& c = GetParam();
+  ui->ResetGameUI();  // the scene load's reset: the bar's range 0-100
   CharacterRecord* target = game.Data().AddCharacter(0x10000009);
   ASSERT_NE(target, nullptr);
   target->flags = c.flags;

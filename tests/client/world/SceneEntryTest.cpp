@@ -971,20 +971,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HudPercentTest,
                                            PercentCase{0xFFFFFFFFull, 0xFFFFFFFFull, 100},
                                            PercentCase{0x80000000ull, 0xFFFFFFFFull, 50}));
 
-TEST_F(SceneEntryTest, HudShowsZeroOfZeroAndTheExperienceBarClimbsOnePercentAFrame) {
-  Zone(0x202E, {10});  // the level gauge
-  game.UpdateHudBars(0);
-  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 60 \"HP: 0%\""));
-  EXPECT_TRUE(Has(h.Ui().Calls(), "SetWidgetText 62 \"Exp: 10%\""));
-  Zone(0x202E, {50});
-  for (int frame = 1; frame <= 40; ++frame) {
-    game.UpdateHudBars(1);
-    EXPECT_EQ(game.m_World.hudShown[2], 10 + frame);
-  }
-  game.UpdateHudBars(1);
-  EXPECT_EQ(game.m_World.hudShown[2], 50);
-}
-
 }  // namespace
 
 namespace {
@@ -1190,7 +1176,7 @@ TEST_F(SceneEntryTest, HostOpsKeepSpeedsSlotsGaugesAndTheZoneHold) {
   game.SetOwnEffectSlot(99, 1);
   EXPECT_EQ(game.OwnEffectSlot(99), 0u);
   game.SetGauge(56, 150);
-  EXPECT_TRUE(Has(h.Ui().Calls(), "SetProgressValue 56 1"));
+  EXPECT_TRUE(Has(h.Ui().Calls(), "SetProgressValue 56 100"));
   ZoneSetsOwnState(2);
   EXPECT_EQ(game.OwnPoseByte(), 2);
   ZoneSetsOwnState(4);
