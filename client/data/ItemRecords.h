@@ -41,7 +41,7 @@ struct OpenContainer {
   uint8_t value;
   uint32_t gold;
   ItemSlot slots[kSlots];
-  float openedAt[3];
+  float openedAt[3];  // the own position when the message came; walking 250 units off closes it
 };
 
 struct AuctionList {

@@ -355,7 +355,6 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   m_MacroList.SaveMacroFile(own);
 
   m_bInWorld = 0;
-  m_Slots.tradeOpen = 0;
   if (m_pProtocol) m_pProtocol->ForgetPendingOffer();
   m_Front.sceneId = kNoScene;
   m_ChatQueue.Clear();

@@ -1301,8 +1301,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
   // ---- Own character: walking away from places (Game_OwnWalkAway.cpp)
   // Closes what belongs to a place once the frame's movement flags leave it: the merchant
-  // screen, an open container (beyond 250 units of where it showed open), merchant, shop and
-  // clan-upgrade windows, and the question box of a pending answer by its walk-away rule.
+  // screen, an open container (beyond 250 units of where its message found the character),
+  // merchant, shop and clan-upgrade windows, and the question box of a pending answer by its
+  // walk-away rule.
   void WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& position);
   WalkAwayState m_WalkAway;
   // The own model's sprint trail is on.

@@ -26,7 +26,6 @@ struct HXO_ItemCursor {
 
 struct HXO_ItemSlots {
   uint32_t stashGroup = 0;
-  int32_t tradeOpen = 0;
   // The item of the item menu.
   uint32_t selectedId = 0;
   uint8_t selectedLock = 0;

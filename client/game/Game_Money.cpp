@@ -181,7 +181,6 @@ void CHXO_Game::OpenTradeWindow(int32_t open, int32_t clear) {
         ui->SetCheck(151, 0);
       }
     }
-    m_Slots.tradeOpen = 1;
     return;
   }
   if (ui && ui->GetScreenId() == 0x200C) {
@@ -189,7 +188,6 @@ void CHXO_Game::OpenTradeWindow(int32_t open, int32_t clear) {
   } else if (ui) {
     ui->ShowTradeWindow(0, 1, 165);
   }
-  m_Slots.tradeOpen = 0;
 }
 
 void CHXO_Game::CloseMerchantIfOpen() {

@@ -69,7 +69,6 @@ void CHXO_Game::SetOwnPlaybackFactor(float factor) {
 void CHXO_Game::SetOwnMoveSpeed(float speed) {
   if (!std::isfinite(speed) || speed < 0.0f) return;
   m_World.runSpeed = speed;
-  m_World.sprintSpeed = speed;
   m_World.sprintRate = speed / kBaseRunSpeed;
   ApplyOwnMoveSpeeds();
 }

@@ -29,18 +29,11 @@ void CHXO_Game::WalkAwayFromPlaces(uint32_t moveFlags, const CBRG_Vector3& posit
   } else {
     m_WalkAway.merchantCloseSent = 0;
   }
-  // An open loot or stash window: the place where it showed open, closed beyond 250 units
-  // (a stash closes without the loot request).
+  // An open loot or stash window closes beyond 250 units of where its container message found
+  // the character (a stash without the loot request).
   if (ui && ui->IsWindowOpen(kUiContainers)) {
-    if (!m_WalkAway.containerPlaceKnown) {
-      m_WalkAway.containerPlaceKnown = 1;
-      m_WalkAway.containerPlace = position;
-    } else if (!(DistanceSquared(position, m_WalkAway.containerPlace) <= kContainerReachSquared)) {
-      m_WalkAway.containerPlaceKnown = 0;
-      CloseLootWindow();
-    }
-  } else {
-    m_WalkAway.containerPlaceKnown = 0;
+    const float* at = m_Items.container.openedAt;
+    if (!(DistanceSquared(position, CBRG_Vector3{at[0], at[1], at[2]}) <= kContainerReachSquared)) CloseLootWindow();
   }
   if (!moving) return;
   for (GameWindow window : {kWinMerchant, kWinShop, kWinClanUpgrade})

@@ -249,7 +249,8 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
   m_dwTalkLabel = 0;
-  m_Slots.tradeOpen = 0;
+  // A load has closed every window; the same scene keeps them, and an open trade window closes.
+  if (m_Services.ui && m_Services.ui->IsWindowOpen(kUiTrade)) OpenTradeWindow(0, 0);
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
   // 2. The own character's state.

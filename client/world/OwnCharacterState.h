@@ -32,7 +32,5 @@ struct FollowState {
 };
 
 struct WalkAwayState {
-  int32_t containerPlaceKnown = 0;
-  CBRG_Vector3 containerPlace;
   int32_t merchantCloseSent = 0;  // once per visit of the merchant screen
 };

@@ -27,7 +27,6 @@ bool CHXO_SceneWorldAdapter::CreateOwnCharacter(uint32_t model) {
   CBRG_Matrix identity;
   identity.SetIdentity();
   m_pOwn = m_Engine.Characters().LoadMPC(model, identity, 1);
-  ApplyOwnMoveSpeeds();
   return m_pOwn != nullptr;
 }
 
@@ -169,13 +168,7 @@ bool CHXO_SceneWorldAdapter::MoveOwnCharacter(uint32_t flags, float seconds, CBR
 }
 
 void CHXO_SceneWorldAdapter::SetOwnMoveSpeeds(const float speeds[4]) {
-  for (int i = 0; i < 4; ++i)
-    if (std::isfinite(speeds[i])) m_Speeds[i] = speeds[i];
-  ApplyOwnMoveSpeeds();
-}
-
-void CHXO_SceneWorldAdapter::ApplyOwnMoveSpeeds() {
-  if (CBRG_CharBase* own = OwnModel()) SetMoveSpeeds(*own, m_Speeds);
+  if (CBRG_CharBase* own = OwnModel()) SetMoveSpeeds(*own, speeds);
 }
 
 void CHXO_SceneWorldAdapter::SetMoveSpeeds(CBRG_CharBase& model, const float speeds[4]) {

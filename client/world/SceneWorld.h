@@ -67,8 +67,8 @@ class IHXO_SceneWorld {
   // place. Writes the transform that results; false without an own character.
   virtual bool MoveOwnCharacter(uint32_t flags, float seconds, CBRG_Matrix* transform) = 0;
   // Speeds along the facing, units a second, for the own character's walk, walk back, run and
-  // run back in every mode but the last two (the death and rest poses); kept for a model made
-  // later.
+  // run back in every mode but the last two (the death and rest poses) of the model it has now
+  // (a model made later moves as its files say until it is given them).
   virtual void SetOwnMoveSpeeds(const float speeds[4]) = 0;
   // The camera behind the transform, eased over the frame's seconds.
   virtual void UpdateCamera(const CBRG_Matrix& transform, float seconds) = 0;
@@ -135,8 +135,6 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
  private:
   // The own character's model while its handle lives, else null.
   CBRG_CharBase* OwnModel() const;
-  void ApplyOwnMoveSpeeds();
-  float m_Speeds[4] = {80.0f, -60.0f, 230.0f, -160.0f};
   CBRG_Engine& m_Engine;
   CBRG_CharHandle* m_pOwn = nullptr;
   CBRG_VFXInstance* m_pMarker = nullptr;

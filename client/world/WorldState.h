@@ -46,7 +46,6 @@ struct GameWorldState {
   uint32_t sequenceCount = 0, sequenceIndex = 0;
   int32_t sequenceMarked = 0;
   float animationRate = 1.0f;
-  float sprintSpeed = 230.0f;
   uint32_t ownEffectSlots[10] = {};  // the effect each slot of the own character shows (0 none)
   uint32_t ownEffectKeys[10] = {};   // its attachment on the own model (0 none)
   uint8_t weaponLocation = 0;  // the current stance's weapon slot (0 none), as the stance message confirms it

@@ -168,9 +168,9 @@ TEST_F(GameMoneyTest, OpeningTradeEndsMerchantDealingAndClears) {
   EXPECT_EQ(Ui("ShowTradeWindow"), std::vector<std::string>{"ShowTradeWindow 1 1 165"});
   EXPECT_EQ(Ui("SetPicture ").size(), 12u);
   EXPECT_EQ(Ui("SetWidgetTextA"), (std::vector<std::string>{"SetWidgetTextA 154 \"0\"", "SetWidgetTextA 150 \"0\""}));
-  EXPECT_EQ(game.m_Slots.tradeOpen, 1);
+  EXPECT_EQ(h.Ui().IsWindowOpen(kUiTrade), 1);
   game.OpenTradeWindow(0, 0);
-  EXPECT_EQ(game.m_Slots.tradeOpen, 0);
+  EXPECT_EQ(h.Ui().IsWindowOpen(kUiTrade), 0);
 }
 
 struct DescriptionCase {

@@ -175,6 +175,8 @@ void TestGameUI::ShowMessageBox(uint32_t id, int32_t button) {
 }
 void TestGameUI::ShowConfirmBox(uint32_t id) { Record("ShowConfirmBox " + std::to_string(id)); }
 void TestGameUI::ShowWindow(uint32_t window, int32_t on) {
+  // A window with a fixed answer is shown or closed as the interface would.
+  if (auto it = m_OpenWindows.find(window); it != m_OpenWindows.end()) it->second = on;
   Record("ShowWindow " + std::to_string(window) + " " + std::to_string(on));
 }
 void TestGameUI::ShowInfoWindow(int32_t show, int32_t save, int32_t front) {

@@ -151,7 +151,8 @@ class TestGameUI final : public IHXO_GameUI, public CallLog {
   uint32_t GetChatLayout() const override { return m_ChatLayout; }
   void SetChatLayout(uint32_t layout, int reopen) override;
   void ShowFilterWindow(int32_t show, int32_t save, uint32_t textId, uint32_t kind) override;
-  // Fixed answers: a window set here answers IsWindowOpen without the scripted queue.
+  // Fixed answers: a window set here answers IsWindowOpen without the scripted queue, until a
+  // ShowWindow opens or closes it.
   void SetWindowOpen(uint32_t window, int32_t open) { m_OpenWindows[window] = open; }
   void SetHotbarGroup(uint32_t group) { m_HotbarGroup = group; }
   // The characters typed into a widget since the last clearing TypeChar.

@@ -154,6 +154,30 @@ TEST_F(EngineModelsTest, TheOwnModelIsBusyWhileAnActionPlaysOutAndWhileItJumps) 
   EXPECT_TRUE(world->OwnBusy());
 }
 
+// The own model runs at the run speed it was given last (the velocity its run action gives it);
+// speeds given while there is no model change nothing.
+TEST_F(EngineModelsTest, TheOwnModelRunsAtTheRunSpeedItWasGivenLast) {
+  const float fast[4] = {80.0f, -60.0f, 400.0f, -160.0f};
+  world->SetOwnMoveSpeeds(fast);  // no own model yet
+  // A model with the rest and death modes after its moving one, as the game's models have.
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet(1.0f, "", "", false, true))
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_TRUE(world->CreateOwnCharacter(0)) << EngineLog();
+  CBRG_CharBase* own = world->OwnHandle()->m_pCharacter;
+  const auto runVelocity = [&] {
+    CBRG_Matrix at;
+    EXPECT_TRUE(world->MoveOwnCharacter(0x05, 0.1f, &at));
+    return own->GetVelocity().z;
+  };
+  EXPECT_NE(runVelocity(), 400.0f);
+  const float slow[4] = {80.0f, -60.0f, 230.0f, -160.0f};
+  world->SetOwnMoveSpeeds(slow);
+  EXPECT_FLOAT_EQ(runVelocity(), 230.0f);
+  world->SetOwnMoveSpeeds(fast);
+  EXPECT_FLOAT_EQ(runVelocity(), 400.0f);
+}
+
 // Equipment in the world: a part of the character's type hangs as a mesh in the game's slot at
 // the part's attachment point; emptying the slot takes it off. Parts without a mesh or beyond
 // the list attach nothing.

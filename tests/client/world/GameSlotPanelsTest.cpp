@@ -281,12 +281,15 @@ TEST_F(GameSlotPanelsTest, TradeEmptySlotsGetTheirToolTips) {
   EXPECT_TRUE(UiHas("Check 151 1"));
 }
 
-// The trade window's open flag the server's toggle sets is the one a zone change clears.
-TEST_F(GameSlotPanelsTest, SceneEntryClearsTheTradeWindowFlagTheServerSet) {
+// The trade window the server's toggle opens is closed by the scene entry, without a request.
+TEST_F(GameSlotPanelsTest, SceneEntryClosesTheTradeWindowTheServerOpened) {
   DispatchWithGameProtocol(game, 0x601C, {1});
-  ASSERT_EQ(game.m_Slots.tradeOpen, 1);
+  ASSERT_EQ(h.Ui().IsWindowOpen(kUiTrade), 1);
+  p->ClearCalls();
+  p->requests.ClearCalls();
   EnterWorld(game, 1);
-  EXPECT_EQ(game.m_Slots.tradeOpen, 0);
+  EXPECT_EQ(h.Ui().IsWindowOpen(kUiTrade), 0);
+  for (const std::string& line : Sends()) EXPECT_EQ(line.find("CloseMerchant"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -65,9 +65,11 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     if (m_Own) Add("DeleteOwnCharacter");
     m_Own = false;
   }
+  // A new model moves as its files say (here not at all) until the game gives it speeds.
   bool CreateOwnCharacter(uint32_t model) override {
     Add("CreateOwnCharacter " + std::to_string(model));
     m_Own = createOk;
+    std::fill(speeds, speeds + 4, 0.0f);
     return createOk;
   }
   bool HasOwnCharacter() const override { return m_Own; }
@@ -146,7 +148,10 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
     *transform = place;
     return true;
   }
-  void SetOwnMoveSpeeds(const float s[4]) override { std::copy(s, s + 4, speeds); }
+  // Only a model there is takes the speeds.
+  void SetOwnMoveSpeeds(const float s[4]) override {
+    if (m_Own) std::copy(s, s + 4, speeds);
+  }
   // The engine's camera itself, without a scene to collide with.
   void UpdateCamera(const CBRG_Matrix& t, float seconds) override { camera.Update(t, seconds, 1); }
   float CameraYaw() const override { return camera.m_yaw; }
@@ -427,6 +432,20 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EXPECT_EQ(game.m_OwnEntity.drawnWeapon, 0u);
   EXPECT_EQ(game.m_Control.weaponDrawn, 0);
   EXPECT_EQ(game.m_World.ownState, 0);
+}
+// The trade window the zone's toggle opened is closed by the load (the same scene keeps the other
+// windows); nothing goes to the zone for it.
+TEST_P(SceneLoadResetTest, ASceneLoadClosesTheTradeWindowTheZoneOpened) {
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  Zone(0x601C, {1});
+  ASSERT_EQ(h.Ui().IsWindowOpen(kUiTrade), 1);
+  requests.ClearCalls();
+  SceneEntry e = Entry(GetParam());
+  game.LoadScene(&e);
+  EXPECT_EQ(h.Ui().IsWindowOpen(kUiTrade), 0);
+  EXPECT_FALSE(Has(requests.Calls(), "SendCloseMerchant"));
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
 
@@ -1518,6 +1537,33 @@ INSTANTIATE_TEST_SUITE_P(
         WalkAwayCase{"BoxStaysWhileStanding", 0, 0, 0, 0, 0x80 | 0x08 | 2, 2, false, {}, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A loot message while the loot window is open moves the place the window closes 250 units from:
+// 184 units on from the first message and 184 more from the second it stays, 92 more close it.
+TEST_F(SceneEntryTest, ALootMessageWhileItsWindowIsOpenMovesThePlaceWalkingAwayMeasuresFrom) {
+  EnterFirst();
+  hx::test::RecordingRequests requests;
+  game.SetRequests(&requests);
+  const auto loot = [&] {
+    Zone(0x701C, std::vector<uint8_t>(108, 0));
+    h.Ui().SetWindowOpen(kUiContainers, 1);
+  };
+  const auto run = [&](int frames) {
+    for (int frame = 0; frame < frames; ++frame) game.UpdateOwnCharacter(0.1f);
+  };
+  const auto closed = [&] { return Has(requests.Calls(), "SendCloseLoot"); };
+  loot();
+  AutoRun(true);
+  run(8);  // 23 units a frame
+  ASSERT_FALSE(closed());
+  loot();
+  run(8);
+  EXPECT_FALSE(closed());
+  EXPECT_FALSE(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(kUiContainers) + " 0"));
+  run(4);
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(Has(h.Ui().Calls(), "ShowWindow " + std::to_string(kUiContainers) + " 0"));
+}
+
 TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUntilItStops) {
   EnterFirst();
   ZoneBeginsSprint(69);  // at 345
@@ -1543,6 +1589,38 @@ TEST_F(SceneEntryTest, SprintingForwardShowsTheTrailOnceAndTakesTheSprintRateUnt
 }  // namespace
 
 namespace {
+
+// How far the own character runs in a second follows the zone's speed messages: a sprint's rate
+// times five, 230 again with a movement mode, and 230 in a new scene whatever the old one had.
+TEST_F(SceneEntryTest, TheZonesSpeedMessagesSetHowFarTheOwnCharacterRunsInASecond) {
+  EnterFirst();
+  AutoRun(true);
+  const auto runSecond = [&] {
+    float x = 0, y = 0, z = 0, heading = 0, x2 = 0, z2 = 0;
+    EXPECT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+    for (int frame = 0; frame < 10; ++frame) game.UpdateOwnCharacter(0.1f);
+    EXPECT_TRUE(game.OwnPose(&x2, &y, &z2, &heading));
+    return std::hypot(x2 - x, z2 - z);
+  };
+  EXPECT_NEAR(runSecond(), 230.0f, 0.1f);
+  ZoneBeginsSprint(80);
+  EXPECT_NEAR(runSecond(), 400.0f, 0.1f);
+  ZoneAllowsSpeed(2);
+  EXPECT_NEAR(runSecond(), 230.0f, 0.1f);
+  ZoneBeginsSprint(60);
+  EXPECT_NEAR(runSecond(), 300.0f, 0.1f);
+  ZoneSetsSpeed(2);
+  EXPECT_NEAR(runSecond(), 230.0f, 0.1f);
+  ZoneBeginsSprint(80);
+  SceneEntry e = Entry(6);
+  game.LoadScene(&e);
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  AutoRun(true);
+  EXPECT_NEAR(runSecond(), 230.0f, 0.1f);
+  // A sprint message of the wrong length changes nothing.
+  Zone(hx::test::zone::kBeginSprint, {80, 0});
+  EXPECT_NEAR(runSecond(), 230.0f, 0.1f);
+}
 
 // The own character moves through the controller: each frame's flags go to it with the speeds
 // the game keeps (walk, walk back, run, run back), and the place it reports is the game's.
