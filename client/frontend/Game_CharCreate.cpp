@@ -353,7 +353,14 @@ void CHXO_Game::RefreshCreationList() {
   m_pCreation->hint2 = kHints[kind];
   m_pCreation->hint2Arg = 0;
   SetCreationHint();
-  if (kind == kListB) WidgetText(125, 2286, 0xFFFFFFFFu);
+  // Only the page's own list shows: the other list's rows (and list B's caption) are emptied.
+  if (kind == kListB) {
+    WidgetText(125, 2286, 0xFFFFFFFFu);
+    for (int32_t row = 0; row < 14; ++row) m_pFrontUi->SetCreationRow(row, nullptr, 0, 0);
+  } else {
+    m_pFrontUi->SetWidgetTextColour(125, nullptr, 0, 0xFFFFFFFFu);
+    for (int32_t row = 0; row < 7; ++row) m_pFrontUi->SetCreationRow7(row, nullptr, 0, 0);
+  }
 }
 
 // ---- Appearance ----------------------------------------------------------------------------

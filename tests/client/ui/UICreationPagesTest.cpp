@@ -1,7 +1,8 @@
 // Character creation through the real interface: the game's front-end screens, rows and texts
 // go into the interface event handler on a front-end project written by our writers, and the
 // clicks on its widgets drive the game from the carousel through the list pages; list B's
-// entries fill the 7-row boxes 118-124 and a click there chooses one.
+// entries fill the 7-row boxes 118-124 and a click there chooses one, and each list page shows
+// only its own list.
 #include <gtest/gtest.h>
 
 #include "client/frontend/FrontEndAdapters.h"
@@ -153,6 +154,55 @@ TEST_F(UICreationPagesTest, TheDownArrowScrollsTheRowsOnByOneEntryAndTheUpArrowB
   Click(64);  // back by one
   EXPECT_EQ(TextOf(118), u"T901");
   EXPECT_EQ(road->Creation()->listB, 8);
+}
+
+TEST_F(UICreationPagesTest, ListBsPageEmptiesTheFourteenRowsAndThePageBeforeItEmptiesListBsRowsAndCaption) {
+  static constexpr int32_t kFourteen[14] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
+  static constexpr int32_t kSeven[8] = {118, 119, 120, 121, 122, 123, 124, 125};
+  // Both roads to list B's page: from list A's page (no template) and from the templates' page.
+  const struct {
+    const char* road;
+    int32_t before;                  // the page before list B's
+    std::vector<std::u16string> rows;  // what that page's first rows show
+  } kRoads[] = {{"list A", 6, {u"T500", u""}}, {"template", 2, {u"T600", u"T2285"}}};
+  for (const auto& way : kRoads) {
+    SCOPED_TRACE(way.road);
+    Deliver(9);
+    Click(142), Click(139), Click(191);  // the templates
+    if (way.before == 2) {
+      Click(62);  // the template
+    } else {
+      Click(83);  // no template: the attributes
+      for (int i = 0; i < 5; ++i) Click(i < 2 ? 91 : i < 4 ? 95 : 99);
+      Click(83);
+      Click(62), Click(83);             // a class
+      Click(62), Click(66), Click(67);  // three options
+      Click(83);
+      Click(62);  // list A's entry
+    }
+    ASSERT_EQ(road->CreationPage(), way.before);
+    const auto beforeShown = [&] {
+      EXPECT_EQ(TextOf(62), way.rows[0]);
+      EXPECT_EQ(TextOf(66), way.rows[1]);
+      for (int32_t id : kSeven) EXPECT_EQ(TextOf(id), u"") << id;
+    };
+    const auto listBShown = [&] {
+      for (int32_t id : kFourteen) EXPECT_EQ(TextOf(id), u"") << id;
+      EXPECT_EQ(TextOf(118), u"T900");
+      EXPECT_EQ(TextOf(124), u"T906");
+      EXPECT_EQ(TextOf(125), u"T2286");
+    };
+    beforeShown();
+    Click(83);
+    ASSERT_EQ(road->CreationPage(), 7);
+    listBShown();
+    Click(82);  // back
+    ASSERT_EQ(road->CreationPage(), way.before);
+    beforeShown();
+    Click(83);
+    ASSERT_EQ(road->CreationPage(), 7);
+    listBShown();
+  }
 }
 
 TEST_F(UICreationPagesTest, EachAttributeRowsButtonsStepTheValueThatRowShows) {
