@@ -509,10 +509,14 @@ void CHXO_Game::SetChatInputPrompt(int32_t on) {
 
 void CHXO_Game::CancelPendingAction(uint32_t textId) {
   const uint32_t kind = m_dwPendingKind;
+  // An approach into reach of a power (1) or of an object to use (2) ends without a word.
+  const int32_t approach = m_Panels.followId != 0 ? m_Panels.followMode : 0;
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
+  m_Panels.followId = 0;
+  m_Panels.followFlag = 0;
   m_Follow.active = 0;
-  if (kind != 1 && kind != 2) SystemText(textId, kMagenta);
+  if (kind != 1 && kind != 2 && approach != 1 && approach != 2) SystemText(textId, kMagenta);
 }
 
 int CHXO_Game::IsTargetPC() {
