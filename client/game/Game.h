@@ -268,7 +268,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ToggleJournal();
   void SetCursorPicture(int32_t picture);
   int IsChatPromptShowing();
-  // Turns the own character by the angle (radians) and puts the camera behind it.
+  // Turns the own character by the angle (radians, positive to the right, as the turn keys do) and
+  // puts the camera behind it.
   void TurnOwnCharacter(float angle);
   void FaceOwnCharacterTo(const CBRG_Vector3& point, int32_t updateCamera);
   int IsOwnModelLoaded();
@@ -1465,8 +1466,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // (Game_Own.cpp, Game_OwnCamera.cpp)
  public:
   FollowCameraState m_FollowCamera;
-  // The own model's heading plus a quarter turn, in 0 to 2 pi (the compass's and the position
-  // command's heading).
+  // The own model's heading plus a quarter turn, in 0 to 2 pi, taken each frame; the compass
+  // turns after it.
   float m_fOwnHeading = 0.0f;
   // Turns the camera's yaw toward the own character's facing while the camera follows or with
   // flag 1 (a forced step); flag 2 starts the turn at once.

@@ -79,7 +79,8 @@ void CHXO_Game::OpenOptionsPage(int32_t page) {
 
 void CHXO_Game::TurnOwnCharacter(float angle) {
   if (!m_bInWorld || !m_pSceneWorld->HasOwnCharacter() || !std::isfinite(angle)) return;
-  float facing = std::fmod(m_World.facing + angle, kTwoPi);
+  // Turned as the engine's controller turns it: a positive angle to the right.
+  float facing = std::fmod(m_World.facing - angle, kTwoPi);
   if (facing < 0.0f) facing += kTwoPi;
   // A following camera turns with the character: it stays behind it.
   if (m_pSceneWorld->CameraFollowing()) m_pSceneWorld->SetCameraYaw(facing);

@@ -31,8 +31,7 @@ float CHXO_Game::CompassStep(float compass, float heading, float seconds) {
 
 void CHXO_Game::UpdateCompass(float seconds) {
   if (!std::isfinite(seconds)) return;
-  const float heading = Wrap(m_World.facing + kPi * 0.5f);
-  const float step = CompassStep(m_World.compassAngle, heading, seconds);
+  const float step = CompassStep(m_World.compassAngle, m_fOwnHeading, seconds);
   if (step == 0.0f) return;
   m_World.compassAngle = Wrap(m_World.compassAngle + step);
   if (m_pUIEvent) m_pUIEvent->RotateGUIObject(kCompassWidget, step, 0);

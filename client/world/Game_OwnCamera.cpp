@@ -63,18 +63,22 @@ void CHXO_Game::UpdateCameraFollow(int32_t flags) {
   if (d < -kPi) d += kTwoPi;
   const uint32_t now = m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount();
   const bool start = (flags & 2) != 0;
+  float rate = m_Data.GetCameraTurnFactor() * d * 0.5f;
+  const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
+  const CBRG_Vector3 own = m_World.ownTransform.GetRow(3);
+  const float dx = camera.x - own.x, dy = camera.y - own.y, dz = camera.z - own.z;
+  if (!start && dx * dx + dy * dy + dz * dz < kNearCameraSquared) rate *= 2.0f;
   if (start || !m_FollowCamera.turning) {
-    float rate = m_Data.GetCameraTurnFactor() * d * 0.5f;
-    const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
-    const CBRG_Vector3 own = m_World.ownTransform.GetRow(3);
-    const float dx = camera.x - own.x, dy = camera.y - own.y, dz = camera.z - own.z;
-    if (!start && dx * dx + dy * dy + dz * dz < kNearCameraSquared) rate *= 2.0f;
     m_FollowCamera.rate = rate;
     m_FollowCamera.turning = true;
     if (!start) {
       m_FollowCamera.startTick = now;
       return;
     }
+  } else if (rate * m_FollowCamera.rate <= 0.0f || std::fabs(rate) > std::fabs(m_FollowCamera.rate)) {
+    // The character turned on (a drag, a key, facing a target) since the turn began, past the
+    // yaw or further away: the turn keeps up with the difference as it is now.
+    m_FollowCamera.rate = rate;
   }
   // A quarter to three quarters of a turn apart on either side turns half as fast again.
   const bool side = apart > kPi * 0.25f && apart < kPi * 1.75f && !(apart >= kPi * 0.75f && apart <= kPi * 1.25f);

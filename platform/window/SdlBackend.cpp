@@ -82,7 +82,10 @@ void WindowEvent(WindowState& w, const SDL_WindowEvent& e) {
       TranslateFocus(w, false);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      TranslateResize(w, e.data1, e.data2);
+      if (!TranslateResize(w, e.data1, e.data2) && w.sdl) {
+        LogLine("WARNING:: the window keeps its size %dx%d (asked for %dx%d)\n", w.width, w.height, e.data1, e.data2);
+        SDL_SetWindowSize(w.sdl, w.width, w.height);
+      }
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       TranslateMinimize(w);

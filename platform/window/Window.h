@@ -218,8 +218,9 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 // Fails (0) while windows of the class exist or when it is unknown.
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 // Creates a top-level window; width and height are the client size (decorations belong to the
-// window manager). A captionless popup with WS_EX_TOPMOST is full-screen (placed at the
-// display origin, so screen and client coordinates agree), anything else a window. Hidden until ShowWindow unless `style` has WS_VISIBLE. Null (logged) on failure.
+// window manager), which it keeps: it has no sizing frame, and a resize from outside is put back.
+// A captionless popup with WS_EX_TOPMOST is full-screen (placed at the display origin, so screen
+// and client coordinates agree), anything else a window. Hidden until ShowWindow unless `style` has WS_VISIBLE. Null (logged) on failure.
 // `parent`, `menu`, `instance` and `param` are accepted and ignored.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
@@ -400,6 +401,7 @@ void InjectMouseButton(HWND window, int button, bool down, int x, int y);
 void InjectMouseWheel(HWND window, int notches);
 void InjectFocus(HWND window, bool gained);
 void InjectCloseRequest(HWND window);
+// A size other than the window's own is refused (no window here has a sizing frame): no message.
 void InjectResize(HWND window, int width, int height);
 void InjectMinimize(HWND window);
 void InjectMoved(HWND window, int x, int y);

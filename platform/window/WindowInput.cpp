@@ -171,13 +171,15 @@ void TranslateFocus(WindowState& w, bool gained) {
   QueueInput(w.id, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w.minimized ? 1 : 0), 0);
 }
 
-void TranslateResize(WindowState& w, int width, int height) {
-  w.width = width;
-  w.height = height;
+bool TranslateResize(WindowState& w, int width, int height) {
+  // The picture and the pointer keep the window's size: a stretched window would move every
+  // button away from the pointer's coordinates.
+  if (width != w.width || height != w.height) return false;
   w.minimized = false;
   w.needsPaint = true;
   QueueInput(w.id, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   QueueInput(w.id, WM_EXITSIZEMOVE, 0, 0);
+  return true;
 }
 
 void TranslateMinimize(WindowState& w) {

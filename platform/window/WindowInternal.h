@@ -121,7 +121,9 @@ void TranslateMouseMove(WindowState& w, int x, int y);
 void TranslateMouseButton(WindowState& w, int button, bool down, int x, int y);
 void TranslateWheel(WindowState& w, int notches);
 void TranslateFocus(WindowState& w, bool gained);
-void TranslateResize(WindowState& w, int width, int height);
+// Windows here have no sizing frame: a size other than the window's own is refused (false: the
+// size and the messages stay as they were, and the backend puts its window's size back).
+bool TranslateResize(WindowState& w, int width, int height);
 void TranslateMinimize(WindowState& w);
 void TranslateRestore(WindowState& w);
 void TranslateMoved(WindowState& w, int x, int y);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
+#include "tools/hxserver/LocalServer_Zones.h"
 #include "tools/netpeers/ZonePeer.h"
 
 namespace hx::test {
@@ -401,6 +403,70 @@ class ClientRun {
   int m_Frames = 0;
   FILE* m_ServerLog = nullptr;
   std::filesystem::file_time_type m_Began;
+};
+
+// Where the own character's view stands: the point 150 units ahead of its feet against the feet on
+// the screen (with the camera behind the character the point lies up the screen, more up than
+// aside), and how far the camera stands behind its feet along its forward axis.
+struct OwnViewLine {
+  int up = 0, aside = 0;
+  float cameraBehind = 0;
+  bool Behind() const { return cameraBehind > 50.0f && up > 5 && std::abs(aside) < up; }
+};
+inline OwnViewLine OwnViewLineOf(CHXO_Game& g) {
+  OwnViewLine v;
+  const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
+  CBRG_Vector3 forward = g.m_World.ownTransform.GetRow(2);
+  forward.y = 0.0f;
+  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  if (length <= 0.0f) return v;
+  const CBRG_Vector3 camera = g.Engine().Camera().m_world.GetRow(3);
+  v.cameraBehind = ((feet.x - camera.x) * forward.x + (feet.z - camera.z) * forward.z) / length;
+  int fx = 0, fy = 0, ax = 0, ay = 0;
+  if (g.WorldToScreen(feet, &fx, &fy) && g.WorldToScreen(feet + forward * (150.0f / length), &ax, &ay)) {
+    v.up = fy - ay;
+    v.aside = ax - fx;
+  }
+  return v;
+}
+
+// The id of the crowd member named `key` in the first zone of the zone list at `zonesPath`, and
+// that crowd's size in `crowd`; 0 (a failure of the test) when the list or the member is missing.
+inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& key, size_t* crowd = nullptr) {
+  hx::server::CZoneMap map;
+  std::string why;
+  if (!map.Load(zonesPath, &why) || map.Zones().empty()) {
+    ADD_FAILURE() << zonesPath << ": " << why;
+    return 0;
+  }
+  const auto& members = map.Zones().front().crowd;
+  if (crowd) *crowd = members.size();
+  for (const hx::server::CrowdMember& c : members)
+    if (c.key == key) return c.id;
+  ADD_FAILURE() << "no " << key << " in " << zonesPath;
+  return 0;
+}
+
+// The nearest-NPC key (the default F7), pressed by a run's frame hook three times a second at
+// most while `picking` is set, until the wanted character is the target; `presses` counts them.
+class NearestNpcPicker {
+ public:
+  explicit NearestNpcPicker(uint32_t wanted) : m_Wanted(wanted) {}
+  void OnFrame(platform::HWND window, uint32_t target) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!picking || target == m_Wanted || now - m_Last <= std::chrono::milliseconds(330)) return;
+    m_Last = now;
+    ++presses;
+    platform::InjectKey(window, kNearestNpcKey, true);
+    platform::InjectKey(window, kNearestNpcKey, false);
+  }
+  bool picking = false;
+  int presses = 0;
+
+ private:
+  static constexpr platform::UINT kNearestNpcKey = 0x76;
+  uint32_t m_Wanted;
+  std::chrono::steady_clock::time_point m_Last{};
 };
 
 // The drive's first walk in the world (step "world-moved") ends at once and sets `picking`: the

@@ -20,15 +20,14 @@
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
-#include "tools/hxserver/LocalServer_Zones.h"
 
 namespace hx::test {
 namespace {
 
 const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
-// The default keys: nearest NPC (F7), attack (Ctrl), next stance (E), the hot bar's second slot.
-constexpr platform::UINT kNearestNpcKey = 0x76, kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
+// The default keys: attack (Ctrl), next stance (E), the hot bar's second slot.
+constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
 // A shot waits this long for the frame that draws what its readiness saw.
 constexpr std::chrono::milliseconds kDrawn{500};
 // The in-game widgets: the hot bar's second slot (the power), the loot's "Take all", the system
@@ -69,14 +68,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
-  uint32_t troll = 0;
-  {
-    hx::server::CZoneMap map;
-    std::string why;
-    ASSERT_TRUE(map.Load(kZones, &why)) << why;
-    for (const hx::server::CrowdMember& c : map.Zones().front().crowd)
-      if (c.key == "troll") troll = c.id;
-  }
+  const uint32_t troll = CrowdMemberId(kZones, "troll");
   ASSERT_NE(troll, 0u);
   // What the client showed, gathered on each frame.
   CHXO_Game* game = nullptr;
@@ -88,8 +80,8 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   std::u16string systemList, whoList, friendList;
   std::u16string quitIn20;  // text 613 with 20
   uint32_t quitColour = 0;
-  bool targeting = false;
-  Clock::time_point lastPress{}, countdownShown{};
+  NearestNpcPicker picker(troll);
+  Clock::time_point countdownShown{};
   float ownAt[2] = {};
 
   WorldDrive world(run, true);
@@ -97,7 +89,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   // The nearest-NPC key is pressed (by the frame hook) until the troll is the target.
   world.Add("fight-targeted", [&] { return target == troll && Has(record(), "-> npc troll"); },
             [&](const hx::drive::CHand& h, platform::HWND w) {
-              targeting = false;
+              picker.picking = false;
               h.Press(w, kStanceKey);
               h.Press(w, kAttackKey);
             });
@@ -132,7 +124,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
             });
   world.Add("counting", [&] { return !quitIn20.empty() && Has(systemList, quitIn20); }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
-  PickAfterTheFirstWalk(steps, &targeting);
+  PickAfterTheFirstWalk(steps, &picker.picking);
   // The count-down ends the program; the drive would end it only well after that.
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "fight-",
                           world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1000)));
@@ -172,13 +164,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                     quitColour = ColourOf(g, kSystemMessages, quitIn20);
                                     if (quitColour) countdownShown = Clock::now();
                                   }
-                                  // Picking the troll with the nearest-NPC key, three times a second at most.
-                                  const Clock::time_point now = Clock::now();
-                                  if (targeting && target != troll && now - lastPress > std::chrono::milliseconds(330)) {
-                                    lastPress = now;
-                                    platform::InjectKey(g.Window(), kNearestNpcKey, true);
-                                    platform::InjectKey(g.Window(), kNearestNpcKey, false);
-                                  }
+                                  picker.OnFrame(g.Window(), target);
                                 }
                                 drive.OnFrame(g, frame);
                               }),

@@ -2,7 +2,8 @@
 // picked with the nearest-NPC key and fought in the fighting stance, falls and lies in its dead
 // pose with its loot left open; when it stands up again the loot window closes, the nearest-NPC key
 // picks it again, and it is fought to its fall once more; then the forward key held for two seconds
-// walks the character on with the camera behind it. The engine's log holds no error.
+// walks the character on with the camera behind it. No blow shows the lost-target text, and the
+// engine's log holds no error.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,16 +16,16 @@
 #include "client/game/Game.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
-#include "tools/hxserver/LocalServer_Zones.h"
 
 namespace hx::test {
 namespace {
 
 const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
-// The default keys: nearest NPC (F7), attack (Ctrl), next stance (E).
-constexpr platform::UINT kNearestNpcKey = 0x76, kAttackKey = 0x11, kStanceKey = 0x45;
+// The default keys: attack (Ctrl), next stance (E).
+constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45;
 constexpr int32_t kDeadAction = 23;  // a non-player character's fall
+constexpr int kSystemMessages = 68;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 size_t Count(const std::string& text, const std::string& part) {
@@ -38,39 +39,27 @@ class FightAftermathRunTest : public DemoDriveSuite<FightAftermathRunTest> {
   static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
-using Clock = std::chrono::steady_clock;
-
 // What a frame showed of the own character and the troll.
 struct Seen {
   uint32_t target = 0;
   float x = 0, z = 0;
   int trollPose = -1, trollAction = -1;
   bool lootOpen = false;
-  // The point 150 units ahead of the own character against its feet on the screen: with the
-  // camera behind it, the point lies up the screen, more up than aside.
-  int aheadUp = 0, aheadAside = 0;
-  bool CameraBehind() const { return aheadUp > 5 && std::abs(aheadAside) < aheadUp; }
+  OwnViewLine view;
 };
 
-TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehind) {
+TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehindAndNoBlowLosesTheTarget) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
-  uint32_t troll = 0;
   size_t crowd = 0;
-  {
-    hx::server::CZoneMap map;
-    std::string why;
-    ASSERT_TRUE(map.Load(kZones, &why)) << why;
-    crowd = map.Zones().front().crowd.size();
-    for (const hx::server::CrowdMember& c : map.Zones().front().crowd)
-      if (c.key == "troll") troll = c.id;
-  }
+  const uint32_t troll = CrowdMemberId(kZones, "troll", &crowd);
   ASSERT_NE(troll, 0u);
   Seen now;
-  bool targeting = false;
-  int presses = 0, pressesAfterStanding = -1;
-  Clock::time_point lastPress{};
+  NearestNpcPicker picker(troll);
+  int pressesAfterStanding = -1;
+  // The lost-target text in the system messages at any time of the fight.
+  bool lostSight = false;
   // The game's time the forward key has been held, summed from the engine's frame steps: under
   // load the engine caps its step, and the walk is measured in the time the character lived.
   bool walking = false;
@@ -82,7 +71,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
   world.Add("targeted", [&] { return now.target == troll && Has(record(), "-> npc troll"); },
             [&](const hx::drive::CHand& h, platform::HWND w) {
-              targeting = false;
+              picker.picking = false;
               h.Press(w, kStanceKey);
               h.Press(w, kAttackKey);
             });
@@ -96,13 +85,13 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   // Up again: the zone emptied the loot's row, the window closed; the nearest-NPC key once more.
   world.Add("stood-up", [&] { return Has(record(), "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen; },
             [&](const hx::drive::CHand&, platform::HWND) {
-              presses = 0;
-              targeting = true;
+              picker.presses = 0;
+              picker.picking = true;
             });
   world.Add("picked-again", [&] { return now.target == troll; },
             [&](const hx::drive::CHand& h, platform::HWND w) {
-              targeting = false;
-              pressesAfterStanding = presses;
+              picker.picking = false;
+              pressesAfterStanding = picker.presses;
               h.Press(w, kAttackKey);
             });
   world.Add("fallen-again", [&] { return Count(record(), "zone troll falls") == 2 && now.trollPose == 1; },
@@ -119,7 +108,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               platform::InjectKey(w, hx::drive::kForwardKey, false);
             });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
-  PickAfterTheFirstWalk(steps, &targeting);
+  PickAfterTheFirstWalk(steps, &picker.picking);
   for (hx::drive::Step& step : steps) {
     // Acted on at once: the hold of the forward key is what the walk's readiness times.
     if (step.screen == "fallen-again" || step.screen == "walked") step.settle = std::chrono::milliseconds(0);
@@ -144,26 +133,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                     if (r->handle) s.trollAction = g.Models().CurrentAction(r->handle);
                                   }
                                   s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
-                                  const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
-                                  CBRG_Vector3 forward = g.m_World.ownTransform.GetRow(2);
-                                  forward.y = 0.0f;
-                                  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
-                                  int fx = 0, fy = 0, ax = 0, ay = 0;
-                                  if (length > 0.0f && g.WorldToScreen(feet, &fx, &fy) &&
-                                      g.WorldToScreen(feet + forward * (150.0f / length), &ax, &ay)) {
-                                    s.aheadUp = fy - ay;
-                                    s.aheadAside = ax - fx;
-                                  }
+                                  s.view = OwnViewLineOf(g);
                                   now = s;
+                                  lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
                                   if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
-                                  // The nearest-NPC key, three times a second at most, until the troll is the target.
-                                  const Clock::time_point t = Clock::now();
-                                  if (targeting && now.target != troll && t - lastPress > std::chrono::milliseconds(330)) {
-                                    lastPress = t;
-                                    ++presses;
-                                    platform::InjectKey(g.Window(), kNearestNpcKey, true);
-                                    platform::InjectKey(g.Window(), kNearestNpcKey, false);
-                                  }
+                                  picker.OnFrame(g.Window(), now.target);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
@@ -177,13 +151,16 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   for (const char* line : {"zone troll comes from", "zone loot of troll is gone", "zone troll stands up again"})
     EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
   EXPECT_FALSE(Has(rec, "no loot open")) << rec;
+  // The attack's approach into reach ended with the first blow, without a word.
+  EXPECT_FALSE(lostSight);
   // Picked again within one press a non-player character of the zone.
   EXPECT_GE(pressesAfterStanding, 0);
   EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd));
   // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
   const float moved = std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]);
   EXPECT_GE(moved, 100.0f);
-  EXPECT_TRUE(walked.CameraBehind()) << "the point ahead " << walked.aheadUp << " px up, " << walked.aheadAside << " px aside";
+  EXPECT_TRUE(walked.view.Behind()) << "camera " << walked.view.cameraBehind << " units behind; the point ahead "
+                                    << walked.view.up << " px up, " << walked.view.aside << " px aside";
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   EXPECT_NE(ChecksumFiles(a.Path(), first), before);
 }
 
-// The characters' action list: the stance mode with the kit's movement actions and a non-player
-// character's fall (23, the dead clip) and rest (25, the seated clip), the fighting stance's mode
+// The characters' action list: the stance mode with the kit's movement actions, a non-player
+// character's fall (23, the dead clip) and rest (25, the seated clip) and the wave emote's action
+// (26, the wave clip), the fighting stance's mode
 // moving the same, then the seated and the dead mode, the last two, each playing its own clip.
 TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadModes) {
   test::TempDir out;
@@ -65,11 +66,12 @@ TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadM
   const auto plays = [](int32_t clip) { return "\taction 1 " + std::to_string(clip) + " 0 0"; };
   using Kit = data::CharacterKit;
   for (size_t stance : {0u, 1u}) {
-    ASSERT_EQ(modes[stance].size(), 26u) << stance;
+    ASSERT_EQ(modes[stance].size(), 27u) << stance;
     EXPECT_EQ(modes[stance][3], plays(Kit::kWalkClip)) << stance;
     EXPECT_EQ(modes[stance][5], plays(Kit::kRunClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcDeadAction], plays(Kit::kDeadClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcSeatedAction], plays(Kit::kSeatedClip)) << stance;
+    EXPECT_EQ(modes[stance][Kit::kWaveAction], plays(Kit::kWaveClip)) << stance;
   }
   for (const auto& [mode, clip] : {std::pair{2u, Kit::kSeatedClip}, std::pair{3u, Kit::kDeadClip}})
     for (const std::string& action : modes[mode]) EXPECT_EQ(action, plays(clip)) << mode;

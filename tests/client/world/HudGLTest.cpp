@@ -139,7 +139,10 @@ void Update(CHXO_Game& game, const HudCase& c) {
   game.SetGameTime(c.gameSeconds / 3600.0f, 0.0f);  // what the server's time message does
   game.UpdateHudBars(0);
   game.UpdateClock();
-  for (int i = 0; i < c.updates; ++i) game.UpdateCompass(c.step);
+  for (int i = 0; i < c.updates; ++i) {
+    game.UpdateOwnHeading();
+    game.UpdateCompass(c.step);
+  }
 }
 
 TEST_P(HudTextsGLTest, HealthChiExperienceAndClockTextsAreWrittenAndDrawn) {

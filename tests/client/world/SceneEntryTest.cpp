@@ -1396,7 +1396,7 @@ class DragTurnTest : public SceneEntryTest {
   DragTurnTest() : SceneEntryTest(nullptr, 640) {}
 };
 
-TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithTheCameraBehind) {
+TEST_F(DragTurnTest, ALeftDragOf160PixelsToTheRightTurnsTheOwnCharacterAQuarterTurnRightWithTheCameraBehind) {
   EnterFirst();
   // The entry switched the follow camera (mouse-look) on, where a drag turns the camera: off.
   ASSERT_EQ(game.m_Control.mouseLook, 1);
@@ -1409,7 +1409,8 @@ TEST_F(DragTurnTest, ALeftDragOf160PixelsTurnsTheOwnCharacterAQuarterTurnWithThe
   ASSERT_EQ(game.m_bLeftDown, 1);
   game.OnMouseMove(input, 360, 300);
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &after));
-  EXPECT_NEAR(std::remainder(after - before, 6.2831853f), 1.5707963f, 1e-4f);
+  // To the right, as the turn-right key turns it: the facing goes down.
+  EXPECT_NEAR(std::remainder(after - before, 6.2831853f), -1.5707963f, 1e-4f);
   EXPECT_TRUE(Has(order.lines, "CameraView"));
   // Without the follow camera the camera keeps to the character's rotation: after the frame's step
   // it stands 200 units behind it and looks the way it faces.
@@ -1739,6 +1740,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FollowStepCase{"NearGapClosesWithinASecond", true, 0.3f, 0, 22, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A turn of the follow camera under way when the character turns on (a drag, a key, facing a
+// target): the camera's yaw still reaches the new facing within a second and a half of frames,
+// whether the turn began with the camera behind, a little to the same side, or on the other side.
+struct FollowCatchUpCase {
+  const char* name;
+  float yawOffset;  // camera yaw minus the facing when the turn begins
+  float turn;       // the character's turn after that
+};
+class FollowCatchUpTest : public ::testing::WithParamInterface<FollowCatchUpCase>, public SceneEntryTest {};
+TEST_P(FollowCatchUpTest, TheFollowCameraReachesTheFacingAfterTheCharacterTurnsOn) {
+  const FollowCatchUpCase& c = GetParam();
+  EnterFirst();
+  ASSERT_TRUE(world.CameraFollowing());
+  world.SetCameraYaw(game.m_World.facing + c.yawOffset);
+  game.UpdateOwnHeading();
+  const CBRG_Vector3 own = game.m_World.ownTransform.GetRow(3);
+  const float to = game.m_World.facing + c.turn;
+  game.TurnOwnCharacterTo(CBRG_Vector3{own.x - 500.0f * std::sin(to), own.y, own.z + 500.0f * std::cos(to)}, 1);
+  ASSERT_NEAR(std::remainder(game.m_World.facing - to, 6.2831853f), 0.0f, 1e-3f);
+  for (int frame = 0; frame < 30; ++frame) {
+    h.Clock().Advance(50);
+    game.UpdateOwnCharacter(0.05f);
+    game.UpdateOwnHeading();
+  }
+  EXPECT_NEAR(std::remainder(world.CameraYaw() - game.m_World.facing, 6.2831853f), 0.0f, 1e-4f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCatchUpTest,
+                         ::testing::Values(FollowCatchUpCase{"BegunBehind", 0.0f, 1.5f},
+                                           FollowCatchUpCase{"BegunALittleToTheSameSide", -0.05f, 1.5f},
+                                           FollowCatchUpCase{"BegunOnTheOtherSide", 0.3f, 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Switching the follow camera: off keeps its yaw, pitch and distance and gives the free
 // camera's distance back; on restores them; the server's lock keeps it on.
 struct CameraSwitchCase {
@@ -1987,6 +2020,29 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   EXPECT_EQ(game.Panels().followId, 0u);
   EXPECT_EQ(game.m_Follow.active, 0);
   EXPECT_TRUE(SystemTextShown("T2096"));
+}
+
+// The attack key's approach into reach (follow mode 1): the first blow of the fight ends it
+// silently, and no later blow shows the lost-target text either.
+TEST_F(OwnRequestsTest, BlowsDuringTheAttacksApproachEndItWithoutTheLostTargetText) {
+  EnterFirst();
+  float x = 0, y = 0, z = 0, heading = 0;
+  ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
+  CharacterRecord* foe = game.Data().AddCharacter(77);
+  ASSERT_NE(foe, nullptr);
+  foe->x = x + 100.0f;
+  foe->y = y;
+  foe->z = z;
+  game.SelectTarget(foe, 0);  // the player's click
+  ASSERT_EQ(game.FollowTarget(1), 1);
+  ASSERT_EQ(game.Panels().followId, 77u);
+  h.Ui().ClearCalls();
+  // The own character hits 77 for 25, which keeps 80 % of its health.
+  std::vector<uint8_t> blow = {0, 0, 0, 0, 77, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
+  platform::StoreU32LE(blow.data(), game.Data().m_dwOwnCharId);
+  for (int i = 0; i < 3; ++i) hx::test::DispatchWithGameProtocol(game, 0x5002, blow);
+  EXPECT_EQ(game.Panels().followId, 0u);
+  EXPECT_FALSE(SystemTextShown("T2096"));
 }
 
 // A zone change drops the old scene's objects still waiting for their models: an object whose id

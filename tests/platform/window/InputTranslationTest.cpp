@@ -197,8 +197,9 @@ const TranslationRow kRows[] = {
        InjectFocus(w, false);
      },
      {{WM_ACTIVATE, WA_ACTIVE, 0}, {WM_ACTIVATE, WA_INACTIVE, 0}}},
-    {"ResizeEndsWithExitSizeMove", [](HWND w) { InjectResize(w, 800, 600); },
-     {{WM_SIZE, SIZE_RESTORED, 0x02580320}, {WM_EXITSIZEMOVE, 0, 0}}},
+    {"ResizeToItsOwnSizeEndsWithExitSizeMove", [](HWND w) { InjectResize(w, 640, 480); },
+     {{WM_SIZE, SIZE_RESTORED, 0x01E00280}, {WM_EXITSIZEMOVE, 0, 0}}},
+    {"ResizeToAnotherSizeIsRefused", [](HWND w) { InjectResize(w, 800, 600); }, {}},
     {"Minimize", [](HWND w) { InjectMinimize(w); }, {{WM_SIZE, SIZE_MINIMIZED, 0}}},
     {"MoveEndsWithExitSizeMove", [](HWND w) { InjectMoved(w, 5, 5); }, {{WM_EXITSIZEMOVE, 0, 0}}},
     {"CloseRequest", [](HWND w) { InjectCloseRequest(w); }, {{WM_CLOSE, 0, 0}}},

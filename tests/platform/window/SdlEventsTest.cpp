@@ -3,6 +3,7 @@
 // window is what the graphics layer expects.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -178,9 +179,9 @@ const SdlRow kRows[] = {
       {WM_KEYUP, 'W', static_cast<LPARAM>(0xC0110001u)},
       {WM_MOUSEMOVE, 0, 0x00020001},
       {WM_ACTIVATE, WA_INACTIVE, 0}}},
-    {"SizeChanged",
-     [](Uint32 w) { return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600, w)}; },
-     {{WM_SIZE, SIZE_RESTORED, 0x02580320}, {WM_EXITSIZEMOVE, 0, 0}}},
+    {"SizeChangedToItsOwnSize",
+     [](Uint32 w) { return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480, w)}; },
+     {{WM_SIZE, SIZE_RESTORED, 0x01E00280}, {WM_EXITSIZEMOVE, 0, 0}}},
     {"MinimizedAndRestored",
      [](Uint32 w) {
        return std::vector<SDL_Event>{WindowEvent(SDL_WINDOWEVENT_MINIMIZED, 0, 0, w),
@@ -240,6 +241,34 @@ TEST_F(SdlWindowTest, MessagePostedFromAnotherThreadComesBeforeInputEvents) {
   SDL_PushEvent(&e);
   EXPECT_EQ(Drain(), (std::vector<Msg>{{0x401, 9, 0x00200001}, {WM_MOUSEMOVE, 0, 0x00020001},
                                        {WM_KEYDOWN, 'A', 0x001E0001}}));
+  InjectFocus(m_window, true);
+  InjectFocus(m_window, false);
+}
+
+// A resize of the window from outside (a window manager's, here SDL's own call): the window is
+// put back to its size, no message tells the program of another size, and the pointer's
+// coordinates stay those of the picture.
+TEST_F(SdlWindowTest, AResizeFromOutsideIsPutBackAndThePointerKeepsThePicturesCoordinates) {
+  Open(false);
+  SDL_Window* sdl = GetSdlWindow(m_window);
+  ASSERT_NE(sdl, nullptr);
+  SDL_SetWindowSize(sdl, 1000, 750);
+  const std::vector<Msg> got = Drain();
+  for (const Msg& m : got) EXPECT_FALSE(m.message == WM_SIZE && m.lParam != MAKELPARAM(640, 480)) << m.lParam;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(m_window, &client));
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  // A click at the picture's middle arrives at its middle.
+  const Uint32 id = SDL_GetWindowID(sdl);
+  SDL_Event e = Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 320, 240, id);
+  SDL_PushEvent(&e);
+  const std::vector<Msg> after = Drain();
+  EXPECT_NE(std::find(after.begin(), after.end(), Msg{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(320, 240)}), after.end());
   InjectFocus(m_window, true);
   InjectFocus(m_window, false);
 }
