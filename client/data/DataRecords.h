@@ -57,7 +57,8 @@ struct CharacterRecord : EntityRecord {
   CHXO_MotionQueue* motionQueue;
   AnimationQueue animations;
   uint32_t clanStringId;  // 55000 + clan number, 0 none
-  // Model state the game keeps (actionBusy[0] acting, actionBusy[1] hit).
+  // Model state the game keeps (actionBusy[0] acting, actionBusy[1] hit; both last until the
+  // model has played its action out).
   uint32_t stateSequence;  // of the last applied state change, 0 none
   uint32_t stance;
   uint32_t weapon;       // the stored drawn weapon

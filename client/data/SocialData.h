@@ -51,13 +51,10 @@ struct ChainPowerSet {
     uint32_t powers[kPowers];
     uint32_t count;
   };
-  // The list's count: the number of chains, the bound of the selected chain.
-  uint32_t count;
   // Positions open in every chain: as many as the longest listed chain holds, so that no listed
   // power is drawn locked.
   uint32_t unlocked;
   Chain chains[kChains];
-  uint32_t selected;  // within 0..count-1
 };
 
 // The own clan and guild: the clan's string id is 55000 + the clan number.

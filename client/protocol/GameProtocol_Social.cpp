@@ -303,7 +303,6 @@ void CHXO_GameProtocol::OnChainPowList() {
   const MsgHeader& m = m_RecvMsg;
   Received(H::kChainPowList, 0, 0, "CLIENT:: Received Chain Power List, COUNT=%u\n", wire::U8(m, 0));
   ChainPowerSet& set = m_Data.m_ChainPowers;
-  set.count = Clamp(wire::U8(m, 0), ChainPowerSet::kChains);
   set.unlocked = 0;
   for (uint32_t c = 0; c < ChainPowerSet::kChains; ++c) {
     ChainPowerSet::Chain& chain = set.chains[c];
@@ -315,10 +314,6 @@ void CHXO_GameProtocol::OnChainPowList() {
     }
     set.unlocked = std::max(set.unlocked, chain.count);
   }
-  if (set.count == 0)
-    set.selected = 0;
-  else if (set.selected >= set.count)
-    set.selected = set.count - 1;
   m_Host.ShowChainPowerWindow(1, 1);
   m_Host.RefreshChainPowerSlots();
 }

@@ -18,6 +18,10 @@ struct CBRG_VFXInstance;
 class ObjectHandle;
 class CHXO_SceneWorldAdapter;
 
+// Actions from this number on play to their end before a model goes idle again; below it a
+// model idles, moves or falls.
+inline constexpr int32_t kFirstPlayedOutAction = 21;
+
 class IHXO_CharacterModels {
  public:
   virtual ~IHXO_CharacterModels() = default;

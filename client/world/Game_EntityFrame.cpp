@@ -73,6 +73,8 @@ void CHXO_Game::UpdateEntities() {
     ObjectHandle* model = c->handle;
     CHXO_MotionQueue* queue = MotionQueueOf(c);
     if (!model || !queue) continue;
+    // Acting and hit last until the model has played the action out (or moves on to another).
+    if (models.CurrentAction(model) < kFirstPlayedOutAction) c->actionBusy[0] = c->actionBusy[1] = 0;
     const bool npc = IsNpc(*c);
     const float drop = npc ? kNpcDrop : 0.0f;
     if (c->loadState == 1) models.SetAlpha(model, (c->flags & 0x100000) ? 0.33f : 1.0f, 0.0f);

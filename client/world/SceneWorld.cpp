@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/world/CharacterModels.h"
 #include "engine/Engine.h"
 #include "foundation/Collision.h"
 #include "engine/model/CharHandle.h"
@@ -108,9 +109,7 @@ int32_t CHXO_SceneWorldAdapter::OwnCurrentAction() const {
 bool CHXO_SceneWorldAdapter::OwnBusy() const {
   const CBRG_CharBase* own = OwnModel();
   if (own == nullptr) return false;
-  // Actions from 21 on play to their end before the model goes idle again.
-  constexpr int32_t kFirstPlayedOut = 21;
-  const bool acting = own->m_CurrentAction >= kFirstPlayedOut;
+  const bool acting = own->m_CurrentAction >= kFirstPlayedOutAction;
   const bool airborne = own->m_Jumping != 0 || own->m_Falling != 0;
   return acting || airborne;
 }

@@ -241,26 +241,25 @@ TEST(Journal, WarDiaryCountIsCutToTenRecords) {
   EXPECT_EQ(last.flags, 1);
 }
 
+// Whatever the count byte says, every chain of the list is taken up to its first 0.
 struct ChainCase {
   const char* name;
   uint8_t count;
-  uint32_t selectedBefore;
-  uint32_t stored, selected;
 };
-const ChainCase kChains[] = {{"None", 0, 4, 0, 0}, {"Twelve", 12, 11, 10, 9}, {"Kept", 3, 1, 3, 1}};
+const ChainCase kChains[] = {{"None", 0}, {"Twelve", 12}, {"Three", 3}};
 class ChainTest : public ::testing::TestWithParam<ChainCase> {};
-TEST_P(ChainTest, SelectedChainStaysWithinTheCount) {
+TEST_P(ChainTest, EveryChainIsTakenUpToItsFirstZeroWhateverTheCount) {
   ProtocolFixture f;
-  f.data.m_ChainPowers.selected = GetParam().selectedBefore;
   PayloadBuilder b(102);
   b.Put<uint8_t>(0, GetParam().count).Put<uint16_t>(2, 5).Put<uint16_t>(4, 6).Put<uint16_t>(8, 8);
+  b.Put<uint16_t>(2 + 10 * 9, 11);  // the last chain
   f.Deliver(0xD024, b.Bytes());
   const ChainPowerSet& set = f.data.m_ChainPowers;
-  EXPECT_EQ(set.count, GetParam().stored);
-  EXPECT_EQ(set.selected, GetParam().selected);
   EXPECT_EQ(set.chains[0].count, 2u);
   EXPECT_EQ(set.chains[0].powers[1], 6u);
-  EXPECT_EQ(set.unlocked, 2u);  // the longest chain's powers, whatever the count says
+  EXPECT_EQ(set.chains[9].count, 1u);
+  EXPECT_EQ(set.chains[9].powers[0], 11u);
+  EXPECT_EQ(set.unlocked, 2u);  // the longest chain's powers
   EXPECT_EQ(Joined(f.host.Calls()), "ShowChainPowerWindow 1 1|RefreshChainPowerSlots");
 }
 INSTANTIATE_TEST_SUITE_P(ChainPowers, ChainTest, ::testing::ValuesIn(kChains),
@@ -407,7 +406,7 @@ TEST_P(FullCountTest, CountsPastTheSlotsReadOnlyTheSlots) {
   f.Deliver(GetParam().id, std::vector<uint8_t>(GetParam().length, 0x01));
   EXPECT_LE(f.data.ListWindowCount(), 30u);
   EXPECT_LE(f.data.m_Party.count, 10);
-  EXPECT_LE(f.data.m_ChainPowers.count, 10u);
+  for (const ChainPowerSet::Chain& chain : f.data.m_ChainPowers.chains) EXPECT_LE(chain.count, 5u);
   EXPECT_LE(f.data.m_ChainPowers.unlocked, 5u);
   EXPECT_GE(f.data.m_nListRemaining, 0);
   f.data.FirstListWindowEntry();

@@ -40,6 +40,16 @@ class EngineModelsTest : public EngineFixture {
     EngineFixture::TearDown();
     if (d3d) d3d->Release();
   }
+  // The player list of the character kit, whose actions are the kit's 0 to 20 and, on the idle
+  // clip, 21 to 27 (27 an attack).
+  void LoadPlayersActingUpTo27() {
+    for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+      dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    hx::data::ActionListFile actions = hx::data::MakeKitActionList();
+    actions.modes[0].resize(28, hx::data::ActionRecord{{hx::data::CharacterKit::kIdleClip}, 0, 0});
+    dir.Write(hx::data::CharacterKit::kActionList, hx::data::WriteActionList(actions));
+    ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  }
   bool LogHas(const std::string& text) const { return EngineLog().find(text) != std::string::npos; }
 
   RecordingDirect3D* d3d = nullptr;
@@ -133,13 +143,7 @@ TEST_F(EngineModelsTest, TheOwnModelIsHiddenAndShownAgain) {
 // while it is in the air; without a model it is not busy.
 TEST_F(EngineModelsTest, TheOwnModelIsBusyWhileAnActionPlaysOutAndWhileItJumps) {
   EXPECT_FALSE(world->OwnBusy());
-  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
-    dir.Write(name, std::string(bytes.begin(), bytes.end()));
-  // The kit's actions 0 to 20 and an attack, 27, on the idle clip.
-  hx::data::ActionListFile actions = hx::data::MakeKitActionList();
-  actions.modes[0].resize(28, hx::data::ActionRecord{{hx::data::CharacterKit::kIdleClip}, 0, 0});
-  dir.Write(hx::data::CharacterKit::kActionList, hx::data::WriteActionList(actions));
-  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK) << EngineLog();
+  ASSERT_NO_FATAL_FAILURE(LoadPlayersActingUpTo27());
   ASSERT_TRUE(world->CreateOwnCharacter(0)) << EngineLog();
   CBRG_CharBase* own = world->OwnHandle()->m_pCharacter;
   EXPECT_FALSE(world->OwnBusy());
@@ -176,6 +180,27 @@ TEST_F(EngineModelsTest, TheOwnModelRunsAtTheRunSpeedItWasGivenLast) {
   EXPECT_FLOAT_EQ(runVelocity(), 230.0f);
   world->SetOwnMoveSpeeds(fast);
   EXPECT_FLOAT_EQ(runVelocity(), 400.0f);
+}
+
+// Another character's action from 21 on is the model's until its clips have played, then the
+// model falls back to an idle action, below 21: what ends another character's acting and hit.
+TEST_F(EngineModelsTest, AnotherCharactersActionPlaysOutBackBelowThePlayedOutActions) {
+  ASSERT_NO_FATAL_FAILURE(LoadPlayersActingUpTo27());
+  const CBRG_Matrix identity;
+  ObjectHandle* pc = models->CreatePCHandle(0x40000003, 0, identity);
+  ASSERT_NE(pc, nullptr) << EngineLog();
+  CBRG_CharBase* character = static_cast<CBRG_CharHandle*>(pc->m_pObject)->m_pCharacter;
+  float time = 0.0f;
+  for (const int32_t action : {24, 27}) {
+    models->PlayAction(pc, action, time, 0, 0);
+    EXPECT_EQ(models->CurrentAction(pc), action);
+    EXPECT_GE(models->CurrentAction(pc), kFirstPlayedOutAction);
+    character->Update(time + 1000.0f, 0);  // the cross-fade into the action ends
+    character->Update(time + 2000.0f, 0);  // long past its end
+    EXPECT_LT(models->CurrentAction(pc), kFirstPlayedOutAction) << action;
+    time += 3000.0f;
+  }
+  models->FreeHandle(pc);
 }
 
 // Equipment in the world: a part of the character's type hangs as a mesh in the game's slot at

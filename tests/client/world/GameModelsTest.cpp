@@ -287,8 +287,11 @@ class StanceTest : public ::testing::WithParamInterface<StanceCase>, public Game
 TEST_P(StanceTest, StanceSetsTheModeAndIdlesWhenTheActionAsksForIt) {
   const StanceCase& c = GetParam();
   CharacterRecord* r = Character(kPc, c.loadState);
-  r->actionBusy[0] = r->actionBusy[1] = 1;
-  r->animations.count = 2;
+  game.PlayHitReaction(kPc);  // hit, then acting with two actions to follow (a player loses the hit)
+  ReceiveMessage(0x4005, PayloadBuilder(20).Put(0, kPc).Put(8, 1.0f).Put<uint16_t>(12, 40).Put<uint16_t>(14, 41)
+                             .Put<uint16_t>(16, 42).Put<uint8_t>(18, 3).Bytes());
+  ASSERT_EQ(r->animations.count, 2u);
+  models.ClearCalls();
   models.Of(r->handle).action = c.action;
   models.Of(r->handle).speed = 0.5f;
   game.SetEntityStance(kPc, 3);
@@ -428,12 +431,12 @@ TEST_F(GameModelsTest, HitReactionOnlyForIdleOwnAndFreeCharacters) {
   }
   CharacterRecord* pc = Character(kPc, 1);
   CharacterRecord* npc = Character(kNpc, 2);
-  npc->actionBusy[0] = 1;  // acting
+  game.AnimateEntity(kNpc, 40, 0);  // acting
   game.PlayHitReaction(kPc);
   game.PlayHitReaction(kNpc);
   EXPECT_EQ(models.Of(pc->handle).action, 24);
   EXPECT_EQ(pc->actionBusy[1], 1u);
-  EXPECT_EQ(models.Of(npc->handle).action, -1);
+  EXPECT_EQ(models.Of(npc->handle).action, 40);
   models.Of(pc->handle).action = 0;
   game.PlayHitReaction(kPc);  // already hit
   EXPECT_EQ(models.Of(pc->handle).action, 0);
@@ -443,7 +446,7 @@ TEST_F(GameModelsTest, AnimateTurnsTowardTheTargetAndLowersNonPlayers) {
   struct Case { uint32_t id; uint8_t loadState; float lowered; };
   for (const Case c : {Case{kPc, 1, 0.0f}, Case{kNpc, 2, 3.0f}}) {
     CharacterRecord* r = Character(c.id, c.loadState);
-    r->actionBusy[1] = 1;
+    game.PlayHitReaction(c.id);  // marked hit
     models.Of(r->handle).transform.SetTranslation(0, 10, 0);
     models.Of(models.Own()).transform.SetTranslation(0, 10, -20);
     game.AnimateEntity(c.id, 40, kOwn);

@@ -2391,11 +2391,11 @@ class OwnPlayTest : public OwnStateTest {
                                     .Str());
     game.EntityTables().LoadMap("map.bin", 0);
   }
-  // The zone's word of the other player `dx` units along x from the own character.
-  CharacterRecord* OtherAt(float dx) {
+  // The zone's word of the other character `dx` units along x from the own character.
+  CharacterRecord* OtherAt(float dx, uint32_t id = kOther) {
     const CBRG_Vector3 at = OwnPlace();
-    Deliver(0x4000, PayloadBuilder(24).Put(0, kOther).Put(4, 10u).Put(8, at.x + dx).Put(12, at.y).Put(16, at.z).Bytes());
-    return game.Data().FindCharacter(kOther);
+    Deliver(0x4000, PayloadBuilder(24).Put(0, id).Put(4, 10u).Put(8, at.x + dx).Put(12, at.y).Put(16, at.z).Bytes());
+    return game.Data().FindCharacter(id);
   }
   // Frames until the character stops closing in (at most 100); the frames it moved in.
   int Approach() {
@@ -2589,5 +2589,56 @@ TEST_F(OwnPlayTest, AnAnimationQueuedWhileTheOwnModelActsPlaysOnlyOnceItIsNoLong
   EXPECT_EQ(played(), 2);
   EXPECT_EQ(world.currentAction, 40);
 }
+
+// Another character's action the zone plays holds off a hit reaction until the model has played it
+// out; the hit reaction then holds off the next one the same way, and goes with it too.
+struct HitAfterActionCase {
+  const char* name;
+  uint32_t id;
+  bool player;
+};
+class HitAfterActionTest : public ::testing::WithParamInterface<HitAfterActionCase>, public OwnPlayTest {};
+TEST_P(HitAfterActionTest, AHitReactionShowsOnceTheCharactersActionHasPlayedOut) {
+  const HitAfterActionCase& c = GetParam();
+  EnterFirst();
+  CharacterRecord* other = OtherAt(100.0f, c.id);
+  if (c.player)
+    Deliver(0xD030, PayloadBuilder(52).Put(0, c.id).Put(4, 2u).Bytes());  // its model
+  else
+    Deliver(0xD00E, PayloadBuilder(36).Put(0, c.id).Put(4, 5u).Bytes());
+  ASSERT_TRUE(other && other->handle);
+  ObjectHandle* model = other->handle;
+  const auto avoided = [&] {  // a blow of the own character the other avoids
+    Deliver(0x5002, PayloadBuilder(16).Put(0, 1001u).Put(4, c.id).Put(8, -2).Put<uint8_t>(12, 90).Bytes());
+    game.UpdateEntities();
+  };
+  const auto playedOut = [&] {  // the model's clips have ended: it falls back to an idle action
+    models.PlayAction(model, 1, 0.0f, 0, 0);
+    game.UpdateEntities();
+  };
+  game.UpdateEntities();
+  Deliver(0x4003, PayloadBuilder(16).Put(0, c.id).Put<uint16_t>(12, 27).Bytes());  // an attack
+  game.UpdateEntities();
+  ASSERT_EQ(models.Of(model).action, 27);
+  avoided();
+  EXPECT_EQ(models.Of(model).action, 27) << "no hit reaction while the attack plays";
+  playedOut();
+  avoided();
+  EXPECT_EQ(models.Of(model).action, 24) << "the hit reaction after the attack";
+  const auto reactions = [&] {
+    return std::count_if(models.Calls().begin(), models.Calls().end(),
+                         [](const std::string& call) { return call.rfind("PlayAction 24 ", 0) == 0; });
+  };
+  models.ClearCalls();
+  avoided();
+  EXPECT_EQ(reactions(), 0) << "no second reaction while the first plays";
+  playedOut();
+  avoided();
+  EXPECT_EQ(models.Of(model).action, 24) << "a later blow shows its reaction again";
+  game.Data().ClearEntities(true);
+}
+const HitAfterActionCase kHitAfterActionCases[] = {{"Player", 0x40000005, true}, {"NonPlayer", 0x10000063, false}};
+INSTANTIATE_TEST_SUITE_P(Characters, HitAfterActionTest, ::testing::ValuesIn(kHitAfterActionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
