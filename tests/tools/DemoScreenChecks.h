@@ -18,6 +18,14 @@ struct DemoBox {
   int x0, y0, x1, y1;
 };
 
+// The largest difference of two colours in any of red, green and blue.
+inline int ChannelDistance(uint32_t a, uint32_t b) {
+  int far = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    far = std::max(far, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+  return far;
+}
+
 class DemoPixels {
  public:
   DemoPixels(const std::vector<uint32_t>& argb, int width) : m_Pixels(argb), m_Width(width) {}
@@ -29,11 +37,7 @@ class DemoPixels {
   // the middle row).
   bool EdgeIs(const DemoBox& b, uint32_t c) const {
     for (int x = b.x0 - 2; x <= b.x0 + 2; ++x) {
-      const uint32_t p = At(x, (b.y0 + b.y1) / 2);
-      int far = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(c >> shift & 0xFF)));
-      if (far <= 24) return true;
+      if (ChannelDistance(At(x, (b.y0 + b.y1) / 2), c) <= 24) return true;
     }
     return false;
   }

@@ -63,7 +63,7 @@ const std::vector<Screen> kScreens = {
      {{82, 520, 502, 580, 534}, {84, 588, 502, 664, 534}, {83, 672, 502, 760, 534}},
      {{62, 50, 106, 270, 128}, {66, 50, 132, 270, 154}, {67, 50, 158, 270, 180}}, {111, 650, 340, 700, 360}},
     {"char-create-3", {48, 131}, {3}, {{111, u"4"}},
-     {{116, 520, 502, 590, 534}, {135, 600, 502, 680, 534}, {115, 690, 502, 760, 534}},
+     {{116, 520, 502, 580, 534}, {135, 588, 502, 664, 534}, {115, 672, 502, 760, 534}},
      {{111, 650, 340, 700, 360}, {104, 650, 470, 700, 490}}, {0, 0, 0, 0, 0}},
     {"char-create-1", {164}, {}, {},
      {{190, 40, 500, 180, 534}, {191, 620, 500, 760, 534}, {178, 580, 174, 604, 196}}, {}, {0, 0, 0, 0, 0}},
@@ -196,7 +196,23 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
   }
 }
 
-class DemoProjectsTest : public DemoProjectFixture {};
+class DemoProjectsTest : public DemoProjectFixture {
+ protected:
+  // The selection panel with, of the creation groups, only `group` (0: none), shown and enabled
+  // together the way the screen setters do it; every other screen and box hidden.
+  void ShowSelectionWith(int group) {
+    for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160, 129, 130, 131, 132, 133, 134}) {
+      Find(id)->SetVisible(id == 48 || id == group);
+      Find(id)->SetEnabled(id == 48 || id == group);
+    }
+  }
+  // The widget's place on the screen.
+  DemoBox BoxOf(int id) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(id)->GetRect(&x, &y, &w, &h);
+    return DemoBox{id, x, y, x + w, y + h};
+  }
+};
 
 // The selection screen shows panel 48 and nothing else; the creation page shows 48 and picks one
 // group and one step marker. So showing 48 must reveal no creation widget, and a group shown on
@@ -206,6 +222,10 @@ bool DrawnAfterShowing(CGUI_Widget* w) {
     if (!w->IsVisible()) return false;
   return true;
 }
+
+// The last choice's seven rows, first to last, and their caption.
+const std::vector<int> kLastChoiceRows = {118, 119, 120, 121, 122, 123, 124};
+constexpr int kLastChoiceCaption = 125;
 
 TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTheClicksOnItsButtons) {
   // Shown or hidden the way the screen setters do it: visible and enabled together.
@@ -238,11 +258,11 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
     std::vector<int> buttons;
     std::vector<int> rows;
     std::vector<int> covered;
-  } kGroups[] = {{129, {82, 83}, {118, 119, 122}, {}},
+  } kGroups[] = {{129, {82, 83}, kLastChoiceRows, {}},
                  {130, {82, 83}, {}, {}},
                  {131, {90, 103, 115, 116, 135}, {}, {82, 83, 84}},
                  {132, {82, 83}, {}, {}},
-                 {133, {126, 127}, {118, 122}, {82, 83, 84}}};
+                 {133, {126, 127}, kLastChoiceRows, {82, 83, 84}}};
   for (const auto& g : kGroups) {
     for (int id : {129, 130, 131, 132, 133, 134}) shown(id, id == g.group);
     for (int id : g.buttons) {
@@ -251,6 +271,75 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
     }
     for (int id : g.rows) EXPECT_TRUE(hits(id)) << "row " << id << " of group " << g.group;
     for (int id : g.covered) EXPECT_FALSE(hits(id)) << "the selection's button " << id << " under group " << g.group;
+  }
+}
+
+// On both pages that show the last choice (its group of templates above it, or the origin
+// group's strip below it), the caption and all seven rows lie between the two groups inside the
+// right column, each below the one before, each row drawn with its text and taking the click on
+// its middle.
+TEST_F(DemoProjectsTest, LastChoiceCaptionAndSevenRowsLieApartBetweenItsGroupsEachDrawnAndTakingItsClick) {
+  const DemoBox above = BoxOf(129), below = BoxOf(133);
+  std::vector<int> order = {kLastChoiceCaption};
+  order.insert(order.end(), kLastChoiceRows.begin(), kLastChoiceRows.end());
+  for (int group : {129, 133}) {
+    ShowSelectionWith(group);
+    for (int id : order) {
+      auto* box = dynamic_cast<CGUI_TextBox*>(Find(id));
+      ASSERT_NE(box, nullptr) << id;
+      box->ClearText();
+      box->InsertText(u"Entry", 5, 0);
+      box->Redraw(1);
+    }
+    const std::vector<D3DCOLOR> pixels = Draw();
+    Save("last-choice-" + std::to_string(group), pixels);
+    const DemoPixels shown(pixels, kWidth);
+    int top = above.y1;
+    for (int id : order) {
+      const DemoBox r = BoxOf(id);
+      EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id << " under group " << group;
+      EXPECT_GE(r.y0, top) << id << " overlaps what lies above it";
+      EXPECT_LE(r.y1, below.y0) << id << " runs under the origin group's strip";
+      EXPECT_GE(r.x0, above.x0) << id;
+      EXPECT_LE(r.x1, above.x1) << id;
+      EXPECT_GT(shown.LightPixels({id, r.x0 - 3, r.y0 - 3, r.x1 + 3, r.y1 + 3}), 10) << "text of " << id;
+      if (id != kLastChoiceCaption) {
+        EXPECT_EQ(project->GetRoot()->HitTest((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2), Find(id))
+            << "row " << id << " under group " << group;
+      }
+      top = r.y1;
+    }
+  }
+}
+
+// A group that lays its own strip over the selection's Back, Delete and Continue covers them
+// whole: drawn with those three hidden, the strip's pixels are the same. (Without a group,
+// hiding them changes the picture, so the comparison can see them.)
+TEST_F(DemoProjectsTest, CreationStripsLetNothingOfTheSelectionsButtonsShowThrough) {
+  const std::vector<DemoBox> kSelectionStrip = {BoxOf(82), BoxOf(84), BoxOf(83)};
+  // Pixels of `r` told apart by more than the texture filter's rounding at a look's edge.
+  constexpr int kSeen = 4;
+  const auto differing = [](const std::vector<D3DCOLOR>& a, const std::vector<D3DCOLOR>& b, const DemoBox& r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) {
+        const size_t i = static_cast<size_t>(y) * kWidth + x;
+        n += ChannelDistance(a[i], b[i]) > kSeen;
+      }
+    return n;
+  };
+  for (int group : {0, 131, 133}) {
+    ShowSelectionWith(group);
+    const std::vector<D3DCOLOR> with = Draw();
+    for (const DemoBox& b : kSelectionStrip) Find(b.id)->SetVisible(0);
+    const std::vector<D3DCOLOR> without = Draw();
+    for (const DemoBox& b : kSelectionStrip) {
+      Find(b.id)->SetVisible(1);
+      if (group == 0)
+        EXPECT_GT(differing(with, without, b), 100) << "button " << b.id << " is not drawn on the selection";
+      else
+        EXPECT_EQ(differing(with, without, b), 0) << "button " << b.id << " shows through group " << group;
+    }
   }
 }
 
