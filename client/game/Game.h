@@ -860,7 +860,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   float m_fMouseScale = 1.0f;
   CBRG_UserShader* m_pAlphaShader = nullptr;
   GmWarList m_WarList{};
-  std::string m_StartFailure;
   std::function<void()> m_OnFrame;
   std::function<void()> m_OnLoadingScreen;
 

@@ -22,7 +22,6 @@ bool ReadWholeFile(CBRG_FileSystem& files, const char* name, std::vector<char>& 
 }  // namespace
 
 void CHXO_Game::ReportStartFailure(const char* what) {
-  m_StartFailure = what;
   std::fprintf(stderr, "hxonline: %s\n", what);
   LogLine("%s\n", what);
 }
