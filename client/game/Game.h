@@ -371,7 +371,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool TakeMotdWindowRequest() override;
   bool TakeShowRemaining() override;
   void ShowMotd() override;
-  void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
   void SetTutorialPending() override;
   // Entity, motion, sheet and window operations.
@@ -779,7 +778,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint8_t m_byAttackMode = 0;
   uint32_t m_dwTalkLabel = 0;  // the current NPC dialogue's label; cleared on entering the world
   MotdDownload m_Motd{};
-  uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;
   CHXO_BugMailer m_BugMailer;
   CHXO_ChatFilter m_ChatFilter;
