@@ -1290,8 +1290,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
   // ---- Interface windows, window commands and their host operations (Game_Windows.cpp)
  public:
-  // The journal shows the quest journal (1) or the story quests (0).
-  uint32_t m_dwJournalFlag = 0;
   // The interface listener, null before the game's window exists.
   CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
   IHXO_GameRequests* RequestsIfAny() { return Requests(); }
