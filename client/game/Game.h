@@ -642,7 +642,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nLastCursorX = 0;
   int32_t m_nLastCursorY = 0;
   int32_t m_nScreenEdge = 0;  // 0 none, 1 left, 2 top, 3 right, 4 bottom
-  uint32_t m_dwLastInputTick = 0;
   int32_t m_bInputLocked = 0;
   int32_t m_nGmBroadcast = 0;
   FollowState m_Follow;

@@ -301,7 +301,6 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_RefreshTimers[0].Start(500);
   m_RefreshTimers[1].Start(6000);
   m_RefreshTimers[2].Start(5000);
-  m_dwLastInputTick = now;
   m_Items.camera.active = 0;
   m_bInputLocked = 0;
   m_World.fadeState = 0;
