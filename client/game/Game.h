@@ -133,7 +133,6 @@ class CHXO_GameBugReportHost final : public CHXO_BugReportHost {
 
 // What Run needs of its caller.
 struct GameRunOptions {
-  platform::HINSTANCE instance = nullptr;
   platform::WNDPROC windowProc = nullptr;
   // Called once per main-loop pass (tests post messages from it); may be empty.
   std::function<void()> onFrame;
@@ -756,7 +755,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ApplyNetPriority();
 
   // Members in construction order.
-  platform::HINSTANCE m_hInstance = nullptr;
   platform::HWND m_hWnd = nullptr;
   CBRG_Engine m_Engine;
   CNetClient m_NetClient;

@@ -64,7 +64,6 @@ int CHXO_Game::GetUIProjectFile(uint32_t projectId, char* name, size_t capacity)
 }
 
 int CHXO_Game::Run(const GameRunOptions& options) {
-  m_hInstance = options.instance;
   m_OnFrame = options.onFrame;
   m_OnLoadingScreen = options.onLoadingScreen;
   const int result = RunStart(options);
