@@ -1280,7 +1280,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t JournalEntries(JournalEntry out[QuestJournalData::kDiary]);
   int JournalEntryText(const JournalEntry& entry, char16_t* out, int capacity);
   void JournalLine(uint32_t textId, uint32_t colour, uint32_t count, const uint32_t* args, const char* prefix);
-  int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0, m_nRadarLandmark = -1;
+  int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0;
   int32_t m_nMapPointerX = 0, m_nMapPointerY = 0;
   static constexpr uint32_t kEffectIconSlots = 10;
   uint32_t m_ShownEffectIcons[kEffectIconSlots] = {};
