@@ -54,10 +54,6 @@ struct SelectedItem {
   uint8_t location;
 };
 
-struct LastJump {
-  float x, y, z, heading;
-};
-
 class CHXO_GameProtocol final : public IHXO_Protocol {
  public:
   // Packet classes of the network client.
@@ -501,7 +497,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   // ---- State the senders read and clear (the game object's) ----
   uint32_t m_dwOfferCharId = 0;
   SelectedItem m_SelectedItem{};
-  LastJump m_LastJump{};
   uint32_t m_dwLastJumpTick = 0;
   bool m_bJumped = false;  // whether m_dwLastJumpTick holds a jump
 
