@@ -62,10 +62,6 @@ bool CHXO_RadarMarkerSet::LoadQuad(RadarMarker& quad, const char* texture) {
   return LoadQuadTexture(m_pRenderer, quad.item, quad.texture, quad.shader, texture, m_szShader);
 }
 
-void CHXO_RadarMarkerSet::SetQuarterTurn(int32_t turn) {
-  if (turn == 3) m_nQuarterTurn = turn;
-}
-
 void CHXO_RadarMarkerSet::SetTextureNames(const char* avatar, const char* marker) {
   if (avatar) platform::StrCopy(m_szAvatarTexture, sizeof m_szAvatarTexture, avatar);
   if (marker) platform::StrCopy(m_szMarkerTexture, sizeof m_szMarkerTexture, marker);
