@@ -102,7 +102,6 @@ CharacterRecord* CHXO_Data::AddCharacter(uint32_t id) {
     } else {
       record->motionQueue = queue;
       queue->Clear();
-      record->mode = 2;
       record->healthPercent = 100;
       record->nameTag = -1;
       record->nameTag2 = -1;

@@ -42,7 +42,6 @@ struct AnimationQueue {
 struct CharacterRecord : EntityRecord {
   uint8_t pose;      // 0 normal, 1 dead, 2 resting
   uint8_t relation;
-  uint8_t mode;      // starts at 2
   uint32_t effectSlots[10];
   uint32_t flagType;
   uint32_t guildId;
