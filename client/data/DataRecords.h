@@ -14,7 +14,6 @@ constexpr uint32_t kNameUnits = 20;  // UTF-16 units of every entity and chat na
 struct EntityRecord {
   uint32_t id;
   uint32_t model;
-  uint32_t loadTime;  // tick
   uint32_t label;
   uint32_t flags;     // status flags the server sets (bit 0x8000 a flag carrier)
   float x, y, z, facing;
