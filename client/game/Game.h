@@ -887,7 +887,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
   IHXO_GameRequests* Requests();
   void UseHotBarEntry(uint32_t entry);
-  void ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot);
+  void ShowItemMenu(uint32_t item, uint8_t slot);
   void PickUpHotBarEntry(uint32_t entry);
   void PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags);
   void SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags);

@@ -30,7 +30,6 @@ struct HXO_ItemSlots {
   // The item of the item menu.
   uint32_t selectedId = 0;
   uint8_t selectedLock = 0;
-  uint8_t selectedFrame = 0;
   uint8_t selectedSlot = 0;
 };
 

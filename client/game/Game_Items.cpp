@@ -156,10 +156,9 @@ void CHXO_Game::UseHotBarEntry(uint32_t entry) {
   }
 }
 
-void CHXO_Game::ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot) {
+void CHXO_Game::ShowItemMenu(uint32_t item, uint8_t slot) {
   m_Slots.selectedId = item;
   m_Slots.selectedLock = 0;
-  m_Slots.selectedFrame = frame;
   m_Slots.selectedSlot = slot;
   if (IHXO_GameRequests* r = Requests()) r->SelectItem(item, slot);
   BuildPopupMenu(5, 1);
@@ -234,7 +233,7 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
   if (slot == kWeaponSlot) {
     const ItemSlot& weapon = sheet.equipment[kWeaponSlot - 2];
     if ((buttons & 2) && weapon.item) {
-      ShowItemMenu(weapon.item, weapon.count, slot);
+      ShowItemMenu(weapon.item, slot);
     } else if (!r) {
     } else if (weapon.item && m_World.weaponLocation != kWeaponSlot) {
       r->SendWeaponChange(weapon.item, slot);
@@ -251,12 +250,12 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     if (left) {
       UseHotBarEntry(entry);
     } else if ((buttons & 2) && e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) {
-      ShowItemMenu(e.objectId, e.count, slot);
+      ShowItemMenu(e.objectId, slot);
     }
     return;
   }
   if (const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, slot); held && held->item)
-    ShowItemMenu(held->item, held->count, slot);
+    ShowItemMenu(held->item, slot);
 }
 
 void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) {
