@@ -43,7 +43,6 @@ struct HXO_ChainPowers {
 struct HXO_PopupMenu {
   static constexpr uint32_t kEntries = 10;
   uint32_t entries[kEntries] = {};
-  int32_t kind = 0;
   uint32_t chosen = 0;
   uint32_t flags[2] = {};  // the chat option (796) and the loot option (937)
 };
