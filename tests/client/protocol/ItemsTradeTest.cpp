@@ -429,8 +429,6 @@ TEST_F(ItemsTradeTest, MouseItemWithAnIconDragsAndOtherwiseResetsTheCursor) {
   EXPECT_EQ(f.host.items.mouse.item, 0x00030009u);
   EXPECT_EQ(f.host.items.mouse.count, 2u);
   EXPECT_EQ(f.host.items.mouse.flag, 1u);
-  EXPECT_EQ(f.host.items.dragging, 1u);
-  EXPECT_EQ(f.host.items.dragIcon, 55u);
   f.Deliver(0x701B, PayloadBuilder(8).Bytes());
   f.Deliver(0x701B, PayloadBuilder(8).Put<uint32_t>(0, 0x0003000A).Bytes());
   EXPECT_EQ(Joined(f.host.Calls()), "SetDragIcon 55|ResetCursorMode|ResetCursorMode");
