@@ -19,7 +19,6 @@ void ResetOwnState(OwnCharacterState& own) {
   own = OwnCharacterState{};
   own.stance = 2;
   own.moveMode = 2;
-  own.pendingAnim = -1;
 }
 
 }  // namespace
