@@ -271,8 +271,6 @@ int CHXO_RadarMarkerSet::SetMarker(uint32_t id, const float position[3], uint32_
     marker = m_Markers.Insert(id);
     if (!marker) return 0;
     InitQuad(*marker);
-    marker->id = id;
-    marker->present = 1;
     marker->flags = flags & ~(kReplaceFlags | kAddFlags);
     if (!LoadQuad(*marker, m_szMarkerTexture)) {
       m_Markers.Erase(id);

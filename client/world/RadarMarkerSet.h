@@ -18,9 +18,7 @@ struct TextureRecord;
 
 // One marker, the avatar or the background: a pre-transformed quad with its texture and shader.
 struct RadarMarker {
-  uint32_t id;
   uint32_t flags;
-  int32_t present;
   float x, y, z;
   uint32_t lastUpdate;  // tick
   CHXO_ScreenQuad::Vertex vertices[4];
