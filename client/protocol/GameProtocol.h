@@ -50,7 +50,6 @@ constexpr uint32_t PackArgb(float a, float r, float g, float b) {
 struct SelectedItem {
   uint32_t itemId;    // 0 none
   uint32_t holdWord;  // 0 when the item may be used
-  uint8_t selected;
   uint8_t location;
 };
 
