@@ -61,9 +61,6 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
       return;
     }
     m_Cursor = {kCursorItem, item, count, static_cast<uint8_t>(flags & 1), static_cast<int32_t>(ItemPicture(item, kItemKey))};
-    sheet.mouseItem = item;
-    sheet.mouseCount = count;
-    sheet.mouseFlag = flags & 1;
     if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
   } else if (slot >= 2 && slot <= kWeaponSlot) {
     SetSlotItem(sheet.equipment[slot - 2], item, count, flags);
@@ -495,10 +492,6 @@ void CHXO_Game::ResetCursorMode() {
   m_Cursor = {};
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
-  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
-  sheet.mouseItem = 0;
-  sheet.mouseCount = 0;
-  sheet.mouseFlag = 0;
   if (!m_Services.ui) return;
   m_Services.ui->SetCursorPicture(m_Control.weaponDrawn ? 2 : 1);
   m_Services.ui->SetDragIcon(0);
