@@ -160,7 +160,6 @@ int HxMain(const std::string& commandLine, const EntryOptions& options) {
     g_pGame->Engine().Renderer().SetDirect3DFactory(&platform::gfx::CreateGLDirect3D);
     if (ports.given) g_pGame->SetNetPorts(ports.login, ports.world, ports.zone, ports.datagramBase);
     GameRunOptions run;
-    run.instance = platform::GetModuleHandleA(nullptr);
     run.windowProc = &StaticWndProc;
     if (options.onFrame) run.onFrame = [&options] { options.onFrame(*g_pGame); };
     if (options.onLoadingScreen) run.onLoadingScreen = [&options] { options.onLoadingScreen(*g_pGame); };

@@ -19,7 +19,6 @@ void ResetOwnState(OwnCharacterState& own) {
   own = OwnCharacterState{};
   own.stance = 2;
   own.moveMode = 2;
-  own.pendingAnim = -1;
 }
 
 }  // namespace
@@ -102,7 +101,6 @@ CharacterRecord* CHXO_Data::AddCharacter(uint32_t id) {
     } else {
       record->motionQueue = queue;
       queue->Clear();
-      record->mode = 2;
       record->healthPercent = 100;
       record->nameTag = -1;
       record->nameTag2 = -1;

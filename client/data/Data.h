@@ -25,7 +25,6 @@ struct OwnCharacterState {
   uint32_t nameLength;
   uint8_t stance;       // starts at 2
   uint8_t moveMode;     // starts at 2
-  int32_t pendingAnim;  // starts at -1
   uint32_t flags;       // 0x8000 game master
   HotBarSlot hotBar[40];
   OwnCharacterSheet sheet;

@@ -14,7 +14,6 @@ constexpr uint32_t kNameUnits = 20;  // UTF-16 units of every entity and chat na
 struct EntityRecord {
   uint32_t id;
   uint32_t model;
-  uint32_t loadTime;  // tick
   uint32_t label;
   uint32_t flags;     // status flags the server sets (bit 0x8000 a flag carrier)
   float x, y, z, facing;
@@ -42,7 +41,6 @@ struct AnimationQueue {
 struct CharacterRecord : EntityRecord {
   uint8_t pose;      // 0 normal, 1 dead, 2 resting
   uint8_t relation;
-  uint8_t mode;      // starts at 2
   uint32_t effectSlots[10];
   uint32_t flagType;
   uint32_t guildId;

@@ -81,8 +81,6 @@ struct ItemState {
   OpenContainer container{};
   ItemSlot sidePockets[6] = {};  // slots 151-156: the side pockets, and the own offer while trading
   ItemSlot mouse{};
-  uint32_t dragging = 0;
-  uint32_t dragIcon = 0;
   uint32_t gold = 0;
   uint32_t stashGold = 0;
   uint32_t weight = 0;

@@ -49,6 +49,4 @@ struct OwnCharacterSheet {
   uint16_t flagType = 0;
   ItemSlot items[kItemSlots] = {};
   ItemSlot equipment[kEquipment] = {};
-  uint32_t mouseItem = 0, mouseIcon = 0;
-  uint8_t mouseCount = 0, mouseFlag = 0, mouseHeld = 0;
 };

@@ -73,7 +73,6 @@ struct FrontEndState {
   int32_t charCount = 0;
 
   uint32_t retryCount = 0;
-  int32_t justEntered = 0;
   int32_t inputReady = 1;
   uint32_t sceneId = kNoScene;
   SceneEntry sceneEntry = {};

@@ -154,7 +154,6 @@ int CHXO_Game::EnterWorld() {
   const int result = m_pLobby->EnterWorld(static_cast<uint8_t>(m_Front.selectedSlot + 1));
   if (result < 0) return result;
   m_LoginTimer.Start(m_Data.m_Config.menuTimeOut);
-  m_Front.justEntered = 1;
   return result;
 }
 

@@ -133,7 +133,6 @@ class CHXO_GameBugReportHost final : public CHXO_BugReportHost {
 
 // What Run needs of its caller.
 struct GameRunOptions {
-  platform::HINSTANCE instance = nullptr;
   platform::WNDPROC windowProc = nullptr;
   // Called once per main-loop pass (tests post messages from it); may be empty.
   std::function<void()> onFrame;
@@ -372,7 +371,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   bool TakeMotdWindowRequest() override;
   bool TakeShowRemaining() override;
   void ShowMotd() override;
-  void SetMessagesRemaining(uint8_t count) override { m_byMessagesRemaining = count; }
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
   void SetTutorialPending() override;
   // Entity, motion, sheet and window operations.
@@ -644,7 +642,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t m_nLastCursorX = 0;
   int32_t m_nLastCursorY = 0;
   int32_t m_nScreenEdge = 0;  // 0 none, 1 left, 2 top, 3 right, 4 bottom
-  uint32_t m_dwLastInputTick = 0;
   int32_t m_bInputLocked = 0;
   int32_t m_nGmBroadcast = 0;
   FollowState m_Follow;
@@ -759,7 +756,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ApplyNetPriority();
 
   // Members in construction order.
-  platform::HINSTANCE m_hInstance = nullptr;
   platform::HWND m_hWnd = nullptr;
   CBRG_Engine m_Engine;
   CNetClient m_NetClient;
@@ -780,7 +776,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint8_t m_byAttackMode = 0;
   uint32_t m_dwTalkLabel = 0;  // the current NPC dialogue's label; cleared on entering the world
   MotdDownload m_Motd{};
-  uint8_t m_byMessagesRemaining = 0;
   CHXO_MacroList m_MacroList;
   CHXO_BugMailer m_BugMailer;
   CHXO_ChatFilter m_ChatFilter;
@@ -861,7 +856,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   float m_fMouseScale = 1.0f;
   CBRG_UserShader* m_pAlphaShader = nullptr;
   GmWarList m_WarList{};
-  std::string m_StartFailure;
   std::function<void()> m_OnFrame;
   std::function<void()> m_OnLoadingScreen;
 
@@ -894,7 +888,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
   IHXO_GameRequests* Requests();
   void UseHotBarEntry(uint32_t entry);
-  void ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot);
+  void ShowItemMenu(uint32_t item, uint8_t slot);
   void PickUpHotBarEntry(uint32_t entry);
   void PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags);
   void SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags);
@@ -1287,15 +1281,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int32_t JournalEntries(JournalEntry out[QuestJournalData::kDiary]);
   int JournalEntryText(const JournalEntry& entry, char16_t* out, int capacity);
   void JournalLine(uint32_t textId, uint32_t colour, uint32_t count, const uint32_t* args, const char* prefix);
-  int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0, m_nRadarLandmark = -1;
+  int32_t m_bRadarPointer = 0, m_nRadarPointerX = 0, m_nRadarPointerY = 0;
   int32_t m_nMapPointerX = 0, m_nMapPointerY = 0;
   static constexpr uint32_t kEffectIconSlots = 10;
   uint32_t m_ShownEffectIcons[kEffectIconSlots] = {};
 
   // ---- Interface windows, window commands and their host operations (Game_Windows.cpp)
  public:
-  // The journal shows the quest journal (1) or the story quests (0).
-  uint32_t m_dwJournalFlag = 0;
   // The interface listener, null before the game's window exists.
   CHXO_UIEventType* UIEventIfAny() { return m_pUIEvent.get(); }
   IHXO_GameRequests* RequestsIfAny() { return Requests(); }

@@ -29,7 +29,6 @@ struct HXO_ItemSlots {
   // The item of the item menu.
   uint32_t selectedId = 0;
   uint8_t selectedLock = 0;
-  uint8_t selectedFrame = 0;
   uint8_t selectedSlot = 0;
 };
 
@@ -43,7 +42,6 @@ struct HXO_ChainPowers {
 struct HXO_PopupMenu {
   static constexpr uint32_t kEntries = 10;
   uint32_t entries[kEntries] = {};
-  int32_t kind = 0;
   uint32_t chosen = 0;
   uint32_t flags[2] = {};  // the chat option (796) and the loot option (937)
 };

@@ -86,7 +86,6 @@ void CHXO_GameUIOps::SetPowerListPage(int32_t first) { m_Game.Panels().firstPowe
 void CHXO_GameUIOps::RefreshSkillList() { m_Game.RefreshSkillList(); }
 void CHXO_GameUIOps::RefreshStanceList() { m_Game.RefreshStanceList(); }
 void CHXO_GameUIOps::RefreshPowerList() { m_Game.RefreshPowerList(); }
-void CHXO_GameUIOps::SetJournalFlag(int32_t flag) { m_Game.m_dwJournalFlag = U(flag); }
 void CHXO_GameUIOps::RefreshPartyWindow() { m_Game.RefreshPartyWindow(); }
 void CHXO_GameUIOps::ShowTwoValueInfo() { m_Game.ShowTwoValueInfo(); }
 void CHXO_GameUIOps::OpenInventoryGroup(int32_t tab) { m_Game.OpenInventoryGroup(tab); }

@@ -119,7 +119,6 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
 // ---- Buttons and the mouse ------------------------------------------------------------------
 
 int CHXO_Game::OnButtonDown(CBRG_InputHandler*, int button) {
-  m_dwLastInputTick = m_Services.clock->Now();
   if (!m_bZoneReady) return 0;
   if (button == CBRG_InputHandler::kButtonLeft || button == CBRG_InputHandler::kButtonRight) {
     (button == CBRG_InputHandler::kButtonLeft ? m_bLeftDown : m_bRightDown) = 1;
@@ -140,7 +139,6 @@ int CHXO_Game::OnButtonDown(CBRG_InputHandler*, int button) {
 }
 
 int CHXO_Game::OnButtonUp(CBRG_InputHandler*, int button) {
-  m_dwLastInputTick = m_Services.clock->Now();
   if (m_bInputLocked) {
     m_bLeftDown = m_bRightDown = m_bUICapturedButton = m_bDoubleClick = 0;
     return 0;
@@ -170,7 +168,6 @@ void CHXO_Game::ZoomCamera(int32_t dy) {
 }
 
 int CHXO_Game::OnMouseMove(CBRG_InputHandler*, int xWord, int yWord) {
-  m_dwLastInputTick = m_Services.clock->Now();
   // The position word's halves are signed: a captured drag past the left or top edge is
   // negative and clamps to 0.
   int32_t width = 0, height = 0;
@@ -243,7 +240,6 @@ void CHXO_Game::MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool m
 }
 
 void CHXO_Game::OnMouseWheel(uint32_t, int32_t delta, int32_t, int32_t) {
-  m_dwLastInputTick = m_Services.clock->Now();
   if (m_bInputLocked || !m_bInWorld || !m_bZoneReady || FreeView()) return;
   const uint32_t area = TextAreaUnderCursor();
   if (area && delta != 0 && m_Services.ui) {
@@ -443,7 +439,6 @@ void CHXO_Game::ResetPhoneticInput() {
 // ---- Characters -----------------------------------------------------------------------------
 
 int CHXO_Game::OnChar(CBRG_InputHandler* source, int character) {
-  m_dwLastInputTick = m_Services.clock->Now();
   if (m_bInputLocked) return 0;
   const uint32_t c = static_cast<uint32_t>(character);
   if (m_Data.m_Config.console) {
@@ -490,7 +485,6 @@ void CHXO_Game::EscapeKey() {
 // ---- Key releases ---------------------------------------------------------------------------
 
 int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
-  m_dwLastInputTick = m_Services.clock->Now();
   if (m_bInputLocked) return 0;
   m_EventQueue.Post(GAME_EVENT_TEXT_ENTRY, 0, 0, 0);
   if (m_Data.m_Config.console && m_Engine.Console().State() > kConsoleOutputOnly) return 0;

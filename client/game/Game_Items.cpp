@@ -61,9 +61,6 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
       return;
     }
     m_Cursor = {kCursorItem, item, count, static_cast<uint8_t>(flags & 1), static_cast<int32_t>(ItemPicture(item, kItemKey))};
-    sheet.mouseItem = item;
-    sheet.mouseCount = count;
-    sheet.mouseFlag = flags & 1;
     if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
   } else if (slot >= 2 && slot <= kWeaponSlot) {
     SetSlotItem(sheet.equipment[slot - 2], item, count, flags);
@@ -156,10 +153,9 @@ void CHXO_Game::UseHotBarEntry(uint32_t entry) {
   }
 }
 
-void CHXO_Game::ShowItemMenu(uint32_t item, uint8_t frame, uint8_t slot) {
+void CHXO_Game::ShowItemMenu(uint32_t item, uint8_t slot) {
   m_Slots.selectedId = item;
   m_Slots.selectedLock = 0;
-  m_Slots.selectedFrame = frame;
   m_Slots.selectedSlot = slot;
   if (IHXO_GameRequests* r = Requests()) r->SelectItem(item, slot);
   BuildPopupMenu(5, 1);
@@ -234,7 +230,7 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
   if (slot == kWeaponSlot) {
     const ItemSlot& weapon = sheet.equipment[kWeaponSlot - 2];
     if ((buttons & 2) && weapon.item) {
-      ShowItemMenu(weapon.item, weapon.count, slot);
+      ShowItemMenu(weapon.item, slot);
     } else if (!r) {
     } else if (weapon.item && m_World.weaponLocation != kWeaponSlot) {
       r->SendWeaponChange(weapon.item, slot);
@@ -251,12 +247,12 @@ void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
     if (left) {
       UseHotBarEntry(entry);
     } else if ((buttons & 2) && e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) {
-      ShowItemMenu(e.objectId, e.count, slot);
+      ShowItemMenu(e.objectId, slot);
     }
     return;
   }
   if (const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, slot); held && held->item)
-    ShowItemMenu(held->item, held->count, slot);
+    ShowItemMenu(held->item, slot);
 }
 
 void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) {
@@ -496,10 +492,6 @@ void CHXO_Game::ResetCursorMode() {
   m_Cursor = {};
   m_dwPendingKind = 0;
   m_dwPendingSlot = 0;
-  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
-  sheet.mouseItem = 0;
-  sheet.mouseCount = 0;
-  sheet.mouseFlag = 0;
   if (!m_Services.ui) return;
   m_Services.ui->SetCursorPicture(m_Control.weaponDrawn ? 2 : 1);
   m_Services.ui->SetDragIcon(0);

@@ -113,10 +113,6 @@ constexpr uint8_t kEmotes[16] = {7, 3, 1, 4, 2, 6, 10, 11, 12, 13, 14, 15, 16, 5
 }  // namespace
 
 void CHXO_Game::BuildPopupMenu(int32_t kind, int32_t atPointer) {
-  if (kind == 10) {
-    m_Popup.kind = kind;
-    return;
-  }
   if (kind < 1 || kind >= 35) return;
   uint32_t entries[HXO_PopupMenu::kEntries] = {};
   uint32_t count = 0;
@@ -135,7 +131,6 @@ void CHXO_Game::BuildPopupMenu(int32_t kind, int32_t atPointer) {
     while (count < HXO_PopupMenu::kEntries && menu->entries[count]) entries[count] = menu->entries[count], ++count;
   }
   std::copy(std::begin(entries), std::end(entries), m_Popup.entries);
-  m_Popup.kind = kind;
   ShowPopupMenuEntries(entries, count, atPointer == 1 ? m_nLastCursorX : -1, atPointer == 1 ? m_nLastCursorY : -1);
 }
 

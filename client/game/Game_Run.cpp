@@ -22,7 +22,6 @@ bool ReadWholeFile(CBRG_FileSystem& files, const char* name, std::vector<char>& 
 }  // namespace
 
 void CHXO_Game::ReportStartFailure(const char* what) {
-  m_StartFailure = what;
   std::fprintf(stderr, "hxonline: %s\n", what);
   LogLine("%s\n", what);
 }
@@ -65,7 +64,6 @@ int CHXO_Game::GetUIProjectFile(uint32_t projectId, char* name, size_t capacity)
 }
 
 int CHXO_Game::Run(const GameRunOptions& options) {
-  m_hInstance = options.instance;
   m_OnFrame = options.onFrame;
   m_OnLoadingScreen = options.onLoadingScreen;
   const int result = RunStart(options);

@@ -50,12 +50,7 @@ constexpr uint32_t PackArgb(float a, float r, float g, float b) {
 struct SelectedItem {
   uint32_t itemId;    // 0 none
   uint32_t holdWord;  // 0 when the item may be used
-  uint8_t selected;
   uint8_t location;
-};
-
-struct LastJump {
-  float x, y, z, heading;
 };
 
 class CHXO_GameProtocol final : public IHXO_Protocol {
@@ -501,7 +496,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   // ---- State the senders read and clear (the game object's) ----
   uint32_t m_dwOfferCharId = 0;
   SelectedItem m_SelectedItem{};
-  LastJump m_LastJump{};
   uint32_t m_dwLastJumpTick = 0;
   bool m_bJumped = false;  // whether m_dwLastJumpTick holds a jump
 

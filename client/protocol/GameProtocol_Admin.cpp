@@ -342,7 +342,6 @@ void CHXO_GameProtocol::OnSpawnPos() {
   ObjectHandle* handle = m_Host.CreateGameObjectHandle(markerId, 126, x, y, z, 0.0f, spawn);
   if (handle == nullptr) return;
   record->loadState = 5;
-  record->loadTime = m_Clock.Now();
   record->handle = handle;
   record->label = spawn;
   const uint32_t length = m_Host.ExpandText(690, spawn, record->name, kNameUnits);

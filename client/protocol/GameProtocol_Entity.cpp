@@ -136,7 +136,6 @@ void CHXO_GameProtocol::OnPCInfo() {
   if (wasTarget) m_Data.m_pTarget = r;
   static constexpr float kSpeeds[4] = {230.0f, 160.0f, 80.0f, 60.0f};
   m_Host.StartMotionQueue(r, kSpeeds);
-  r->loadTime = m_Clock.Now();
   r->loadState = 1;
   r->flagType = wire::U16(m, 48);
   r->guildId = guild;
@@ -212,7 +211,6 @@ void CHXO_GameProtocol::OnNPCInfo() {
     if (!m_Host.LoadCharacterModel(r, model, false)) return;
   }
   r->loadState = 2;
-  r->loadTime = m_Clock.Now();
   r->label = wire::U32(m, 20);
   r->flags = wire::U32(m, 8);
   r->flagType = wire::U16(m, 28);
@@ -237,7 +235,6 @@ bool CHXO_GameProtocol::LoadObject(EntityRecord* record, uint32_t model, uint32_
       m_Host.CreateGameObjectHandle(record->id, model, record->x, record->y, record->z, record->facing, label);
   if (handle == nullptr) return false;
   record->loadState = loadState;
-  record->loadTime = m_Clock.Now();
   record->handle = handle;
   record->label = label;
   record->model = model;

@@ -205,8 +205,6 @@ void CHXO_GameProtocol::OnMouseSlot() {
            items.mouse.item, items.mouse.count, wire::U8(m_RecvMsg, 5));
   uint32_t icon = 0, other = 0;
   if (items.mouse.item != 0 && m_Host.ItemParams(0, items.mouse.item, &icon, &other) && icon != 0) {
-    items.dragging = 1;
-    items.dragIcon = icon;
     m_Host.SetDragIcon(icon);
   } else {
     m_Host.ResetCursorMode();

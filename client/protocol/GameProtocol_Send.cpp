@@ -265,28 +265,26 @@ int CHXO_GameProtocol::SendJump(uint32_t moveFlags) {
   if (m_bJumped && now - m_dwLastJumpTick < 1000) return 0;
   m_dwLastJumpTick = now;
   m_bJumped = true;
-  LastJump pose{};
-  if (!m_Host.OwnPose(&pose.x, &pose.y, &pose.z, &pose.heading)) return 0;
-  m_LastJump = pose;
+  float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f;
+  if (!m_Host.OwnPose(&x, &y, &z, &facing)) return 0;
   uint8_t type = 1;
   if ((moveFlags & 0x03) == 0x03)
     type = (moveFlags & 0x04) != 0 ? 4 : 5;
   else if ((moveFlags & 0x01) != 0)
     type = (moveFlags & 0x04) != 0 ? 2 : 3;
   constexpr float kTwoPi = 6.2831855f;
-  float heading = pose.heading;
+  float heading = facing;
   while (heading > kTwoPi) heading -= kTwoPi;
   while (heading < 0.0f) heading += kTwoPi;
   const auto headingByte = static_cast<uint8_t>(static_cast<int32_t>(heading * 28.64789f));
   SendLogAt(2, "CLIENT:: Sent jump TYPE=%u POS=(%5.2f, %5.2f, %5.2f) DIR=%5.2f\n", type,
-            static_cast<double>(pose.x), static_cast<double>(pose.y), static_cast<double>(pose.z),
-            static_cast<double>(pose.heading));
+            static_cast<double>(x), static_cast<double>(y), static_cast<double>(z), static_cast<double>(facing));
   Payload p;
   p.w.U32(OwnId());
   p.w.U32(m_Data.GetServerTime());
-  p.w.F32(pose.x);
-  p.w.F32(pose.y);
-  p.w.F32(pose.z);
+  p.w.F32(x);
+  p.w.F32(y);
+  p.w.F32(z);
   p.w.U8(headingByte);
   p.w.U8(m_Host.OwnSpeedByte());
   p.w.U8(type);

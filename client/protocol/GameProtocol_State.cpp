@@ -239,20 +239,12 @@ void CHXO_GameProtocol::OnPCData() {
   s.levelGauge = wire::U8(m, 245);
   m_Host.SetGauge(kGaugeLevel, s.levelGauge);
 
-  const uint32_t mouseItem = wire::U32(m, 12);
-  if (mouseItem != 0) {
-    s.mouseItem = mouseItem;
-    s.mouseCount = wire::U8(m, 240);
-    s.mouseIcon = m_Host.ItemIcon(mouseItem);
-    s.mouseHeld = 1;
-    s.mouseFlag = wire::U8(m, 241) != 0 ? 1 : 0;
-  } else {
-    s.mouseItem = 0;
-    s.mouseCount = 0;
-    s.mouseFlag = 0;
-    s.mouseIcon = 0;
-  }
-  m_Host.SetDragIcon(s.mouseIcon);
+  // The item on the mouse pointer is the one the mouse-slot message also sets.
+  ItemSlot& mouse = m_Host.Items().mouse;
+  mouse.item = wire::U32(m, 12);
+  mouse.count = mouse.item != 0 ? wire::U8(m, 240) : 0;
+  mouse.flag = mouse.item != 0 && wire::U8(m, 241) != 0 ? 1 : 0;
+  m_Host.SetDragIcon(mouse.item != 0 ? m_Host.ItemIcon(mouse.item) : 0);
 
   s.attackMode = static_cast<uint8_t>(wire::U8(m, 242) - 1);
   s.allowedMoveMode = wire::U8(m, 243);

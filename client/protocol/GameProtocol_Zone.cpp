@@ -156,7 +156,6 @@ void CHXO_GameProtocol::OnMOTDData() {
     if (lengths[count] < 0) return;
     ++count;
   }
-  m_Host.SetMessagesRemaining(static_cast<uint8_t>(std::min<uint32_t>(remaining, 255)));
   MotdDownload& motd = m_Host.Motd();
   bool firstLine = true;
   if (motd.state == 2) {
@@ -197,7 +196,6 @@ void CHXO_GameProtocol::OnMailData() {
   uint32_t textLength = ReadUnits(r, text, 80);
   const uint8_t remaining = r.U8();
   Received(H::kSystemMessage, 0, 0, "CLIENT:: Received mail, REM=%u\n", remaining);
-  m_Host.SetMessagesRemaining(remaining);
   if (senderLength > 0) {
     m_Host.AddInfoText(sender, senderLength, PackArgb(1, 0.5f, 1, 1), 0, 0);
     textLength = std::min<uint32_t>(m_Host.FilterChatText(text, textLength), 80);

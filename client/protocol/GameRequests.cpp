@@ -68,7 +68,6 @@ int CHXO_ProtocolRequests::SendActivatePower(uint32_t power, uint32_t target) {
 void CHXO_ProtocolRequests::SelectItem(uint32_t itemId, uint8_t location) {
   m_Protocol.m_SelectedItem.itemId = itemId;
   m_Protocol.m_SelectedItem.holdWord = 0;
-  m_Protocol.m_SelectedItem.selected = itemId != 0;
   m_Protocol.m_SelectedItem.location = location;
 }
 

@@ -182,7 +182,6 @@ class IHXO_ProtocolHost {
   // Whether either show-the-remaining-count flag is set; the first cleared.
   virtual bool TakeShowRemaining() = 0;
   virtual void ShowMotd() = 0;  // the cached lines into the information reader
-  virtual void SetMessagesRemaining(uint8_t count) = 0;
   // The chat word filter over a text when filtering is on; its new length.
   virtual uint32_t FilterChatText(char16_t* text, uint32_t length) = 0;
   virtual void SetTutorialPending() = 0;

@@ -290,11 +290,9 @@ void CHXO_UIEvent::ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t comm
       case 11:
         if (choice) {
           m_JournalTab = 0;
-          game->SetJournalFlag(0);
           game->SendStoryQuestRequest(-1);
         } else {
           m_JournalTab = 1;
-          game->SetJournalFlag(1);
           game->SendQuestJournalRequest();
         }
         break;

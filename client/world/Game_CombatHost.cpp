@@ -65,7 +65,6 @@ void CHXO_Game::KeepPoseAfterStance(uint32_t character) {
     const int32_t offset = m_World.ownState == 1 || m_World.ownState == 2 ? m_World.ownState : 0;
     if (!offset) return;
     ReleaseOwnMoveHold();
-    m_OwnEntity.pendingStance = 0;
     if (ObjectHandle* model = models.OwnModel()) models.SetMode(model, models.ModeCount(model) - offset, -1.0f);
     return;
   }

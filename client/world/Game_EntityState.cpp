@@ -113,7 +113,6 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
-          own.pendingStance = 0;
           m_Data.RemoveCombatTextsOf(m_Data.m_dwOwnCharId);
           if (ui) ui->SetCursorPicture(1);
           if (model) {
@@ -138,7 +137,6 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
           m_byAttackMode = 1;
           m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
-          own.pendingStance = 0;
           if (model) {
             models.StopMotion(model);
             models.SetAlpha(model, 1.0f, 0.0f);

@@ -63,7 +63,6 @@ void CHXO_Game::SetEntityStance(uint32_t entity, uint32_t stance) {
         models.PlayAction(model, 0, models.EngineTime(), 0, 0);
       }
     }
-    m_OwnEntity.actionQueue = 0;
     m_Data.m_Own.stance = static_cast<uint8_t>(stance);
     return;
   }

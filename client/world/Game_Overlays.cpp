@@ -11,7 +11,6 @@ int CHXO_Game::InitWorldMarkers(const char* healthTexture) {
   const GameConfig& config = m_Data.m_Config;
   for (CHXO_RadarMarkerSet* set : {&m_Radar, &m_MapMarkers}) {
     set->SetRenderer(renderer);
-    set->SetQuarterTurn(3);
     set->SetTextureNames(m_Data.m_szAvatarNodeTexture, m_Data.m_szNodeTexture);
     set->SetLog([this](const char* line) { EngineLogLine(line); });
   }

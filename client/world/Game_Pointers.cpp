@@ -43,7 +43,6 @@ void CHXO_Game::TeleportToGround(const CBRG_Vector3& point) {
 void CHXO_Game::PickEntityAtCursor(int32_t kind, int32_t x, int32_t y) {
   if (kind == 3) {
     m_pPanelUi->SetToolTip(kRadarTip, u"", 0);
-    m_nRadarLandmark = -1;
     return;
   }
   if (kind < 0 || kind > 2) return;
@@ -68,16 +67,13 @@ void CHXO_Game::PickEntityAtCursor(int32_t kind, int32_t x, int32_t y) {
       m_pPanelUi->SetToolTip(kRadarTip, entity->name, entity->nameLength);
       return;
     }
-    int32_t index = -1;
-    if (const Landmark* mark = FindLandmark(point.x, point.y, point.z, &index)) {
+    if (const Landmark* mark = FindLandmark(point.x, point.y, point.z, nullptr)) {
       char16_t name[256];
       const int n = GameText(mark->stringId, name, 256, 0, nullptr);
       m_pPanelUi->SetToolTip(kRadarTip, name, n > 0 ? n : 0);
-      m_nRadarLandmark = index;
       return;
     }
     m_pPanelUi->SetToolTip(kRadarTip, u"", 0);
-    m_nRadarLandmark = -1;
     return;
   }
   if (kind == 1) {

@@ -222,7 +222,6 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
       return;
     }
     m_World.compassAngle = 0.0f;
-    m_World.compassShown = 0.0f;
   } else {
     m_pUIEvent->ClearFlashes(0);
   }
@@ -232,7 +231,6 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   GetScreenSize(&width, &height);
   m_pUIEvent->SetChatLayout(m_Data.m_Config.layoutExtra[width == 1024 ? 1 : 0], 0);
   m_pUIEvent->ResetGameUI();
-  m_World.gameUIActive = 1;
   ApplyDetailSettings();
   // 14-15.
   SetupWorldUI(entry);
@@ -271,10 +269,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_World.lastAttacker = 0;
   m_World.moveFlags = 0;
   m_pSteps->ClearTarget();
-  m_World.ownModel = entry.modelId;
-  m_World.ownBaseType = entry.modelId & 0xF;
   const uint32_t now = m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount();
-  m_World.entryTick = now;
   // 3. The own character's place and the camera.
   CBRG_Matrix transform;
   transform.SetRotationY(entry.facing);
@@ -295,14 +290,10 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
     own->z = entry.z;
     own->facing = entry.facing;
   }
-  m_World.confirmed[0] = entry.x;
-  m_World.confirmed[1] = ground;
-  m_World.confirmed[2] = entry.z;
   // 4. Timers and per-scene input state.
   m_RefreshTimers[0].Start(500);
   m_RefreshTimers[1].Start(6000);
   m_RefreshTimers[2].Start(5000);
-  m_dwLastInputTick = now;
   m_Items.camera.active = 0;
   m_bInputLocked = 0;
   m_World.fadeState = 0;
@@ -313,7 +304,6 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_World.sequenceMarked = 0;
   m_World.animationRate = 1.0f;
   m_World.moveLockSuppressed = 0;
-  m_World.clickMove = 0;
   m_bClickUsed = 0;
   m_World.standRequest = 0;
   // 5. The player data file.

@@ -9,9 +9,7 @@
 struct OwnEntityState {
   uint32_t sequence = 0;     // of the last applied state change (the state is the world state's)
   int32_t deathBoxOpen = 0;  // the respawn box was opened by a death
-  int32_t pendingStance = 0;
   uint32_t drawnWeapon = 0;
-  int32_t actionQueue = 0;   // pending own actions (emptied by a stance change)
 };
 
 // The follow camera's values kept while it is off, and the follow step under way.

@@ -62,10 +62,6 @@ bool CHXO_RadarMarkerSet::LoadQuad(RadarMarker& quad, const char* texture) {
   return LoadQuadTexture(m_pRenderer, quad.item, quad.texture, quad.shader, texture, m_szShader);
 }
 
-void CHXO_RadarMarkerSet::SetQuarterTurn(int32_t turn) {
-  if (turn == 3) m_nQuarterTurn = turn;
-}
-
 void CHXO_RadarMarkerSet::SetTextureNames(const char* avatar, const char* marker) {
   if (avatar) platform::StrCopy(m_szAvatarTexture, sizeof m_szAvatarTexture, avatar);
   if (marker) platform::StrCopy(m_szMarkerTexture, sizeof m_szMarkerTexture, marker);
@@ -275,8 +271,6 @@ int CHXO_RadarMarkerSet::SetMarker(uint32_t id, const float position[3], uint32_
     marker = m_Markers.Insert(id);
     if (!marker) return 0;
     InitQuad(*marker);
-    marker->id = id;
-    marker->present = 1;
     marker->flags = flags & ~(kReplaceFlags | kAddFlags);
     if (!LoadQuad(*marker, m_szMarkerTexture)) {
       m_Markers.Erase(id);

@@ -18,9 +18,7 @@ struct TextureRecord;
 
 // One marker, the avatar or the background: a pre-transformed quad with its texture and shader.
 struct RadarMarker {
-  uint32_t id;
   uint32_t flags;
-  int32_t present;
   float x, y, z;
   uint32_t lastUpdate;  // tick
   CHXO_ScreenQuad::Vertex vertices[4];
@@ -54,8 +52,6 @@ class CHXO_RadarMarkerSet {
   CHXO_RadarMarkerSet& operator=(const CHXO_RadarMarkerSet&) = delete;
 
   void SetRenderer(CBRG_Renderer* renderer) { m_pRenderer = renderer; }
-  // Only the quarter turn 3 is drawn; other values are ignored.
-  void SetQuarterTurn(int32_t turn);
   void SetTextureNames(const char* avatar, const char* marker);
   void SetAlpha(float alpha);
   // Where the set's refusals go (the engine log); may be empty.
@@ -111,7 +107,6 @@ class CHXO_RadarMarkerSet {
   CBRG_Matrix m_Centre;
   float m_fCentreX = 0, m_fCentreY = 0, m_fCentreZ = 0;
   float m_fScale = 0.125f;
-  int32_t m_nQuarterTurn = 3;
   char m_szMarkerTexture[256] = "radarblp.dds";
   char m_szAvatarTexture[256] = "radarblp.dds";
   float m_fAlpha = 1.0f;

@@ -1,4 +1,4 @@
-// The game object's world state: scene entry and landmarks, the own character's model, speeds,
+// The game object's world state: scene entry and landmarks, the own character's place, speeds,
 // movement, pose and animations, the HUD bars and the compass. Reset with each scene.
 #pragma once
 
@@ -10,24 +10,17 @@
 struct GameWorldState {
   int32_t firstEntry = 0;
   int32_t lastPicture = -1;
-  int32_t gameUIActive = 0;
   uint32_t hitSound = 0;
   uint32_t deathSound = 0;
   uint32_t sceneMusic = 0;
-  uint32_t ownModel = 0;
-  uint32_t ownBaseType = 0;
   // The own character's entity state as the zone last set it: 0 normal, 1 dead, 2 seated, 3
   // half-visible, 4 a further state; others are kept and block movement.
   uint8_t ownState = 0;
   uint32_t moveFlags = 0;
   uint32_t lastAttacker = 0;
-  uint32_t entryTick = 0;
-  int32_t clickMove = 0;
   int32_t standRequest = 0;
   float compassAngle = 0.0f;
-  float compassShown = 0.0f;
   float facing = 0.0f;
-  float confirmed[3] = {};
   float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
   float sprintRate = 1.0f;
   CBRG_Matrix ownTransform;

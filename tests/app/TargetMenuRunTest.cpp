@@ -33,7 +33,6 @@ constexpr int kTargetPanel = 876, kTargetName = 884, kTargetHealth = 885, kPopup
 // Colours the in-game project draws them in (tools/hxdemo/source/game.txt) and the arrows'.
 constexpr uint32_t kPanelFrame = 0xFFB0C0E0, kHealthFill = 0xFFE04848, kBarGround = 0xFF303848;
 constexpr uint32_t kMenuFrame = 0xFFE0C070, kArrow = 0xFFFFD040;
-constexpr int kPlayerMenu = 1;  // the pop-up menu kind of a player character
 constexpr size_t kPlayerMenuEntries = 9;  // attack, evaluate, party, clan, guild, brotherhood, trade, follow, more
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -81,7 +80,6 @@ struct Seen {
   bool standingMark = false, otherMark = false;  // the state marks of the panel
   uint8_t pose = 0;
   uint32_t flags = 0, health = 0;
-  int32_t menuKind = 0;
   std::vector<uint32_t> menuEntries;  // the entries the menu holds
   int32_t x = 0, y = 0;  // the second character's middle on the screen
   DemoBox panel{}, name{}, bar{}, menu{};
@@ -146,7 +144,6 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
                                   s.standingMark = shown(888);
                                   s.otherMark = shown(887) || shown(882);
                                 }
-                                s.menuKind = game.m_Popup.kind;
                                 for (uint32_t entry : game.m_Popup.entries)
                                   if (entry) s.menuEntries.push_back(entry);
                                 if (s.menuOpen && !atMenu.menuOpen) atMenu = s;
@@ -199,7 +196,6 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
 
   // The right click picked the character: the player's menu opened at the pointer with its
   // nine entries, the window's frame and the entries' glyphs on the screen.
-  EXPECT_EQ(atMenu.menuKind, kPlayerMenu);
   EXPECT_EQ(atMenu.menuEntries, (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   const DemoBox& m = atMenu.menu;
   // Its corner at the pointer. Where it would leave the screen it opens the other way: to the left

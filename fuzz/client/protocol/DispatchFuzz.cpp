@@ -46,7 +46,6 @@ class Dispatch {
     p.m_dwOwnServerTime = 0;
     p.m_OwnServerPos[0] = p.m_OwnServerPos[1] = p.m_OwnServerPos[2] = 0.0f;
     p.m_SelectedItem = SelectedItem{};
-    p.m_LastJump = LastJump{};
     p.m_dwLastJumpTick = 0;
     p.m_bJumped = false;
     std::memset(p.RecvMsg().payload, 0, kMaxMsgLength);

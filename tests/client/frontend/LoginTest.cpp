@@ -132,7 +132,6 @@ TEST_F(FrontEndTest, RequestsCarryTheChosenWorldAndSlot) {
   game.RequestCharacterTemplate(4);
   EXPECT_GE(game.EnterWorld(), 0);
   EXPECT_TRUE(Has(lobby.Calls(), "EnterWorld 2"));
-  EXPECT_EQ(game.FrontEnd().justEntered, 1);
   const auto& sent = h.Net().Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0], (hx::test::SentMessage{MSG_SELECT_CHAR, 2, {2, 0}, 0}));

@@ -425,7 +425,7 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
   EXPECT_EQ(SentIds(), (std::vector<uint16_t>{kTargetRequest, kTargetDataRequest}));
   ASSERT_NE(game.Data().m_pTarget, nullptr);
   EXPECT_EQ(game.Data().m_pTarget->id, kNpc);
-  EXPECT_EQ(game.m_Popup.kind, 2);  // an NPC's menu
+  EXPECT_EQ(game.m_Popup.entries[1], 164u);  // an NPC's menu: attack, then talk
   // A character on its way out takes no click.
   game.SelectTarget(nullptr, 1);
   ReceiveMessage(0x1003, {0, 0, 0, 0, 0x3C, 0, 0, 0x10});  // the zone removes it

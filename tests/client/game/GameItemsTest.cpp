@@ -207,7 +207,8 @@ TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
   InventoryItem();
   game.ClickItemSlot(90, 0, 2);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SelectItem 4096 90"});
-  EXPECT_EQ(game.m_Popup.kind, 5);
+  EXPECT_EQ(std::vector<uint32_t>(game.m_Popup.entries, game.m_Popup.entries + 4),
+            (std::vector<uint32_t>{170, 169, 669, 171}));  // menu 5
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 4 0 0"});
 }
 

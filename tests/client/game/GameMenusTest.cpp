@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      1999, 2649, 2650}},
                       KindTable{35, {}}, KindTable{0, {}}, KindTable{-1, {}}));
 
-TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
+TEST_F(GameMenusTest, KindTenOpensNoMenu) {
   game.BuildPopupMenu(10, 1);
-  EXPECT_EQ(game.m_Popup.kind, 10);
+  EXPECT_TRUE(Entries().empty());
   EXPECT_TRUE(Ui("ShowPopupMenu").empty());
 }
 
@@ -268,7 +268,6 @@ TEST_F(GameMenusTest, KindTenOnlyStoresTheKind) {
 TEST_F(GameMenusTest, InputMenuOpeningReachesTheGamesMenuAtThePointer) {
   game.OnMouseMove(nullptr, 300, 200);
   game.BuildPopupMenu(1, 1);
-  EXPECT_EQ(game.m_Popup.kind, 1);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 9 300 200"});
 }
@@ -384,9 +383,9 @@ TEST_F(GameMenusTest, WalkEntryWhileWalkingSendsNothing) {
 
 TEST_F(GameMenusTest, SubMenuAndMenuOpeningEntriesLeaveTheWindowOpen) {
   Choose(12, 0x1000000D);
-  EXPECT_EQ(game.m_Popup.kind, 13);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{586, 587, 588, 589, 591, 0x1000000C}));  // menu 13
   Choose(27, 46);
-  EXPECT_EQ(game.m_Popup.kind, 6);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{48, 49, 50, 51, 52}));  // menu 6
   EXPECT_TRUE(Ui("ShowWindow").empty());
 }
 
@@ -418,10 +417,10 @@ TEST_F(GameMenusTest, EmoteAndAttackModeEntries) {
 TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   Target(77, 1);
   game.OpenTargetPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 1);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));  // a player's
   Target(78, 2);
   game.OpenTargetPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 2);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{529, 164, 169, 590}));  // an NPC's
   // An object whose scene node carries flag 1 has no menu.
   EntityRecord* object = ObjectTarget(0x20000002);
   CBRG_SceneObject node;
@@ -432,23 +431,24 @@ TEST_F(GameMenusTest, TargetEntityAndListMenus) {
   handle.m_Type = kHandleGameObject;
   handle.m_pObject = &go;
   object->handle = &handle;
-  // no step sets the menu's kind back to 0; set by hand so that a menu that opened would show
-  game.m_Popup.kind = 0;
+  const size_t shown = Ui("ShowPopupMenu").size();
   game.OpenTargetPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 0);
+  EXPECT_EQ(Ui("ShowPopupMenu").size(), shown);
   // Without the flag the object's menu opens.
   node.m_Flags = 0;
   game.OpenTargetPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 3);
+  EXPECT_EQ(Ui("ShowPopupMenu").size(), shown + 1);
+  EXPECT_EQ(Entries(), std::vector<uint32_t>{170});
   object->handle = nullptr;
   Receive(ListPage(12, 0, 1));
   ASSERT_EQ(game.Data().m_nListKind, 12);
   game.OpenListPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 9);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{503, 509, 510, 512, 513, 514, 515, 516, 517, 936}));  // menu 9
   Receive(ListPage(13, 0, 1));
   ASSERT_EQ(game.Data().m_nListKind, 13);
   game.OpenListPopupMenu();
-  EXPECT_EQ(game.m_Popup.kind, 34);
+  EXPECT_EQ(Entries(), (std::vector<uint32_t>{0x400001FE, 0x40000200, 0x40000201, 0x40000202, 0x40000203, 0x40000204,
+                                              1998, 1999, 2649, 2650}));  // menu 34
 }
 
 // ---- Prefill and names ----

@@ -214,6 +214,26 @@ TEST_F(ItemsTradeTest, StoreBuysTheEntryAppraisesOnlyInTheLogAndSellsTheMouseIte
             "CLIENT:: Sent sell, MERCHANT_ID=4277009102\n");
 }
 
+// The character data and the mouse-slot message set the one item on the mouse pointer.
+TEST_F(ItemsTradeTest, StoreSellsTheMouseItemTheCharacterDataCarries) {
+  f.Deliver(0x6021, PayloadBuilder(48).Put<uint32_t>(0, 0x00070001).Put<uint32_t>(24, 5).Bytes());
+  f.Deliver(0x701B, PayloadBuilder(8).Put<uint32_t>(0, 0x00030009).Put<uint8_t>(4, 1).Bytes());
+  PayloadBuilder data(252);
+  data.Put<uint32_t>(12, 0x000B0001).Put<uint8_t>(240, 3).Put<uint8_t>(241, 1);
+  f.Deliver(0xD012, data.Bytes());
+  EXPECT_EQ(f.host.items.mouse.count, 3);
+  EXPECT_EQ(f.host.items.mouse.flag, 1);
+  f.protocol.SendMerchantSell();
+  // Character data with an empty mouse empties it.
+  f.Deliver(0xD012, PayloadBuilder(252).Put<uint8_t>(240, 3).Bytes());
+  EXPECT_EQ(f.host.items.mouse.count, 0);
+  f.protocol.SendMerchantSell();
+  std::vector<std::string> sells;
+  for (size_t i = 0; i < f.Sent().size(); ++i)
+    if (f.Sent()[i].id == 0x6023) sells.push_back(SentHex(i));
+  EXPECT_EQ(sells, (std::vector<std::string>{"6023 01000b00", "6023 00000000"}));
+}
+
 TEST_F(ItemsTradeTest, MerchantAppraiseIdentifyAndSellSendTheMerchant) {
   f.Deliver(0x7011, Merchant(0x11, 1));
   f.protocol.SendAppraise();
@@ -429,8 +449,6 @@ TEST_F(ItemsTradeTest, MouseItemWithAnIconDragsAndOtherwiseResetsTheCursor) {
   EXPECT_EQ(f.host.items.mouse.item, 0x00030009u);
   EXPECT_EQ(f.host.items.mouse.count, 2u);
   EXPECT_EQ(f.host.items.mouse.flag, 1u);
-  EXPECT_EQ(f.host.items.dragging, 1u);
-  EXPECT_EQ(f.host.items.dragIcon, 55u);
   f.Deliver(0x701B, PayloadBuilder(8).Bytes());
   f.Deliver(0x701B, PayloadBuilder(8).Put<uint32_t>(0, 0x0003000A).Bytes());
   EXPECT_EQ(Joined(f.host.Calls()), "SetDragIcon 55|ResetCursorMode|ResetCursorMode");

@@ -119,7 +119,6 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   bool TakeMotdWindowRequest() override;
   bool TakeShowRemaining() override { return showRemaining; }
   void ShowMotd() override { Record("ShowMotd"); }
-  void SetMessagesRemaining(uint8_t count) override;
   uint32_t FilterChatText(char16_t* text, uint32_t length) override;
   void SetTutorialPending() override { Record("SetTutorialPending"); }
   bool SelectServerTarget(EntityRecord* record) override;

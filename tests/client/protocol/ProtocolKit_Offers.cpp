@@ -112,7 +112,6 @@ bool TestProtocolHost::TakeMotdWindowRequest() {
   motdWindowRequest = false;
   return was;
 }
-void TestProtocolHost::SetMessagesRemaining(uint8_t count) { Record(Fmt("SetMessagesRemaining %u", count)); }
 // Masks every 'x'.
 uint32_t TestProtocolHost::FilterChatText(char16_t* text, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i)

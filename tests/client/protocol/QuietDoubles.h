@@ -111,7 +111,6 @@ class QuietHost final : public IHXO_ProtocolHost {
   bool TakeMotdWindowRequest() override { return false; }
   bool TakeShowRemaining() override { return false; }
   void ShowMotd() override {}
-  void SetMessagesRemaining(uint8_t) override {}
   uint32_t FilterChatText(char16_t*, uint32_t length) override { return length; }
   void SetTutorialPending() override {}
   uint32_t options = 0;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "client/protocol/GameRequests.h"
 #include "tests/client/protocol/ProtocolKit.h"
 
 namespace hx::test {
@@ -248,7 +249,8 @@ TEST(Senders, ListRequestsEmptyTheListAndShowTheirWindow) {
 
 TEST(Senders, EvaluateSelectedItemClearsTheSelection) {
   ProtocolFixture f;
-  f.protocol.m_SelectedItem = {7, 0, 1, 3};
+  CHXO_ProtocolRequests requests(f.protocol);
+  requests.SelectItem(7, 3);
   f.protocol.SendEvaluate(0);
   ASSERT_EQ(f.Sent().size(), 1u);
   EXPECT_EQ(f.Sent()[0].id, 0x702A);

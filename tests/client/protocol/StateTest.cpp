@@ -162,7 +162,8 @@ TEST_F(StateTest, PcDataAsksForTheNewMotdListOnce) {
   EXPECT_TRUE(Called("SetDragIcon 77"));
   EXPECT_TRUE(Called("MarkMotdToOpen"));
   EXPECT_EQ(Sheet().items[8].flag, 17);
-  EXPECT_EQ(Sheet().mouseCount, 2);
+  EXPECT_EQ(f.host.items.mouse.item, 0x000B0001u);
+  EXPECT_EQ(f.host.items.mouse.count, 2);
   EXPECT_EQ(f.host.options & 1u, 1u);
 }
 

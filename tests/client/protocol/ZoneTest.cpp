@@ -128,7 +128,7 @@ TEST(MotdData, CachedLinesFirstThenTextsAndRemaining) {
   f.host.motd.state = 2;
   f.Deliver(0xA016, PayloadBuilder(104).Put<uint16_t>(0, 7).Put(20, 2u).Put(24, 1u).Put(64, 3u).Bytes());
   EXPECT_EQ(Joined(f.host.Calls()),
-            "SetMessagesRemaining 2|ShowMotd|Info [  ] 0xFFFFFFFF 0 0|Info [T7:1,3] 0xFFFFFF00 0 0|"
+            "ShowMotd|Info [  ] 0xFFFFFFFF 0 0|Info [T7:1,3] 0xFFFFFF00 0 0|"
             "Info [  ] 0xFFFFFFFF 0 0|Announce T7:1,3 0xFFFFFF00|Info [T160:2] 0xFFFF8000 0 0|"
             "Info [  ] 0xFFFFFFFF 0 0|ScrollInfoToFirstLine|ShowInfoReader 0");
   EXPECT_EQ(f.host.motd.state, 3);
@@ -142,10 +142,10 @@ TEST(Mail, SenderAndFilteredTextUnterminated) {
   b.Put<uint8_t>(200, 4);
   f.Deliver(0xA017, b.Bytes());
   const auto& calls = f.host.Calls();
-  ASSERT_EQ(calls.size(), 7u);
-  EXPECT_EQ(calls[1], "Info [" + std::string(20, 'S') + "] 0xFF80FFFF 0 0");
-  EXPECT_EQ(calls[2], "Info [*" + std::string(79, 'm') + "] 0xFF00FF00 0 0");
-  EXPECT_EQ(calls[4], "Info [T160:4] 0xFFFF8000 0 0");
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[0], "Info [" + std::string(20, 'S') + "] 0xFF80FFFF 0 0");
+  EXPECT_EQ(calls[1], "Info [*" + std::string(79, 'm') + "] 0xFF00FF00 0 0");
+  EXPECT_EQ(calls[3], "Info [T160:4] 0xFFFF8000 0 0");
 }
 
 TEST(Zone, EndOfZoneCountsAndMailFail) {

@@ -57,7 +57,7 @@ const CommandRow kRows[] = {
     {"SkillsKind5Rows", Nothing, 9, 5, 3, 0, {}, {Off(451), Off(452), Off(453)}},
     {"StancesKind3Rows", Nothing, 10, 3, 3, 0, {}, {Off(396), Off(397), Off(398)}},
     {"JournalSpecialQuestJournal", [](CHXO_UIEvent& ui) { ui.ShowJournal(); }, 11, 0, 4, 0,
-     {"SetJournalFlag 1", "SendQuestJournalRequest"}, {}},
+     {"SendQuestJournalRequest"}, {}},
     {"PartyListPage", [](CHXO_UIEvent& ui) { ui.ShowPartyList(); }, 12, 0, 4, 0, {"PagePartyMembers 0"}, {}},
     {"ClanMembersFlashOnlyOpens", Nothing, 13, 0, 2, kRed, {"SendGuildAllyListRequest 0 1"}, {}},
     {"ClanMembersStop", Nothing, 13, 0, 3, 0, {}, {Off(643)}},

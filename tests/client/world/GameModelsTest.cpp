@@ -310,15 +310,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StanceTest,
                                            StanceCase{"NpcAlwaysIdles", 2, 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameModelsTest, OwnStanceIsStoredAndEmptiesThePendingActions) {
+TEST_F(GameModelsTest, OwnStanceIsStoredAndEndsTheActionUnderWay) {
   models.Of(models.Own()).action = 30;
-  // no message or step queues own actions (only this stance change writes the count); set by hand
-  game.m_OwnEntity.actionQueue = 2;
   game.SetEntityStance(kOwn, 4);
   EXPECT_EQ(models.Of(models.Own()).mode, 4);
   EXPECT_EQ(models.Of(models.Own()).action, 0);
   EXPECT_EQ(game.Data().m_Own.stance, 4);
-  EXPECT_EQ(game.m_OwnEntity.actionQueue, 0);
   CharacterRecord* dead = Character(kPc, 1);
   dead->pose = 1;
   game.SetEntityStance(kPc, 4);  // the dead are left alone

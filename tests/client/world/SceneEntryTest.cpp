@@ -843,7 +843,6 @@ TEST_P(VoiceTest, BaseTypeChoosesTheVoiceSounds) {
   game.LoadScene(&e);
   EXPECT_EQ(game.m_World.hitSound, GetParam().hit);
   EXPECT_EQ(game.m_World.deathSound, GetParam().death);
-  EXPECT_EQ(game.m_World.ownBaseType, GetParam().model & 0xF);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, VoiceTest,
                          ::testing::Values(VoiceCase{0x12, 110, 111}, VoiceCase{0x13, 112, 113},
