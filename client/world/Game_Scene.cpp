@@ -14,16 +14,6 @@ bool Finite(const SceneEntry& e) {
   return std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z) && std::isfinite(e.facing);
 }
 
-// Camera turn-speed option 1-4 to the camera's factor.
-float TurnSpeedFactor(int32_t option) {
-  switch (option) {
-    case 1: return 0.5f;
-    case 3: return 2.0f;
-    case 4: return 4.0f;
-    default: return 1.0f;
-  }
-}
-
 }  // namespace
 
 CHXO_Game::QuadRect CHXO_Game::PlaceLoadingQuad(int32_t displayType, const int32_t rect[4], int32_t width,
@@ -279,7 +269,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_World.ownTransform = transform;
   m_World.facing = entry.facing;
   m_pSceneWorld->PlaceOwnCharacter(transform);
-  m_pSceneWorld->SetCameraTurnSpeed(TurnSpeedFactor(m_Data.m_Config.cameraTurnSpeed));
+  m_pSceneWorld->SetCameraTurnSpeed(m_Data.GetCameraTurnFactor());
   m_pSceneWorld->SetCameraView(transform);
   // The own character's record carries the place the position updates report.
   CharacterRecord* own = m_Data.FindCharacter(entry.characterId);
