@@ -179,9 +179,13 @@ void CNetSendPool::PacketSent(NetPacket* p) {
 }
 
 int CNetSendPool::ResendDue() {
+  if (m_pResendHead == nullptr) return 0;
+  // Each packet keeps its own schedule: a newer packet whose wait is over does not wait for an
+  // older one whose longer wait still runs.
+  const uint32_t now = platform::GetTickCount();
   NetPacket* p = m_pResendHead;
-  if (p == nullptr) return 0;
-  if (platform::GetTickCount() - p->sendTime < p->resendTimeout) return 1;
+  while (p != nullptr && now - p->sendTime < p->resendTimeout) p = p->next;
+  if (p == nullptr) return 1;
   if (m_pStats != nullptr) m_pStats->CountResent();
   Unlink(m_pResendHead, m_pResendTail, p);
   ResendListChanged();

@@ -31,7 +31,8 @@ class CNetSendPool {
   static constexpr uint32_t kGiveUpAbove = 120000;
   static constexpr uint32_t kInitialTimeout = 2000;
   // From a packet's first send to its last resend on the schedule that starts at `initial` ms
-  // and doubles while the wait is at most kGiveUpAbove (126000 from 2000).
+  // and doubles while the wait is at most kGiveUpAbove (126000 from 2000). Every packet keeps
+  // this schedule however many are in flight, give or take a call for each falling due at once.
   static constexpr uint32_t LastResendAfter(uint32_t initial) {
     uint32_t total = 0;
     for (uint32_t wait = initial; wait > 0 && wait <= kGiveUpAbove; wait *= 2) total += wait;
@@ -66,8 +67,8 @@ class CNetSendPool {
   NetPacket* GetFirst() const { return m_pQueueHead; }
   // After a successful send of `p` (the queue head or any queued packet).
   void PacketSent(NetPacket* p);
-  // 1 while the resend list is not empty; moves the oldest packet back into the queue when
-  // its wait is over, or gives it up after its last wait.
+  // 1 while the resend list is not empty; moves the oldest packet whose wait is over back into
+  // the queue, or gives it up after its last wait.
   int ResendDue();
   void NoteReceived(uint8_t sequence);
   // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.

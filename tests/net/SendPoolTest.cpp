@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +251,69 @@ TEST(SendPoolResendTest, LostPacketIsSentSevenTimesThenGivenUpWithAWarning) {
   EXPECT_NE(lines.back().find("WARNING::"), std::string::npos);
   stats.Clear();
 }
+
+// Packets never acknowledged, each first sent at its own time; the clock moves 100 ms a turn, each
+// turn making one resend call and flushing what it queued, as the poll does.
+struct ResendRow {
+  const char* name;
+  std::vector<uint32_t> firstSends;  // ms after the start
+  int acknowledgedAfterSends = 0;    // the second packet is acknowledged after this many sends (0: never)
+};
+void PrintTo(const ResendRow& r, std::ostream* os) { *os << r.name; }
+
+class SendPoolScheduleTest : public ::testing::TestWithParam<ResendRow> {};
+
+TEST_P(SendPoolScheduleTest, EachPacketKeepsItsOwnDoublingWaitsWhileOthersWait) {
+  const ResendRow& row = GetParam();
+  hx::test::ManualClock clock(0);
+  CNetSendPool pool;
+  std::map<uint8_t, std::vector<uint32_t>> sends;
+  size_t started = 0;
+  for (uint32_t t = 0; t <= 600000; t += 100) {
+    clock.Set(t);
+    if (started < row.firstSends.size() && t == row.firstSends[started]) {
+      pool.AddMessage(Msg(static_cast<uint16_t>(started + 1), 10), 3);
+      ++started;
+    }
+    pool.ResendDue();
+    while (NetPacket* p = pool.GetFirst()) {
+      sends[p->header.sequence].push_back(t);
+      pool.PacketSent(p);
+    }
+    if (row.acknowledgedAfterSends > 0 && sends[2].size() == static_cast<size_t>(row.acknowledgedAfterSends) && pool.InFlight(2)) {
+      const uint8_t block[kAckBlockSize] = {2};
+      pool.ProcessAcks(block);
+    }
+  }
+  ASSERT_EQ(sends.size(), row.firstSends.size());
+  // One packet leaves the list a call: packets falling due on the same turn go on later turns.
+  const uint32_t lag = 100 * static_cast<uint32_t>(row.firstSends.size() - 1);
+  const std::vector<uint32_t> schedule = {2000, 4000, 8000, 16000, 32000, 64000};
+  for (const auto& [sequence, times] : sends) {
+    const bool acknowledged = sequence == 2 && row.acknowledgedAfterSends > 0;
+    ASSERT_EQ(times.size(), acknowledged ? static_cast<size_t>(row.acknowledgedAfterSends) : schedule.size() + 1) << "packet " << int{sequence};
+    for (size_t i = 1; i < times.size(); ++i) {
+      EXPECT_GE(times[i] - times[i - 1], schedule[i - 1]) << "packet " << int{sequence} << " send " << i;
+      EXPECT_LE(times[i] - times[i - 1], schedule[i - 1] + lag) << "packet " << int{sequence} << " send " << i;
+    }
+    EXPECT_LE(times.back() - times.front(), CNetSendPool::LastResendAfter(CNetSendPool::kInitialTimeout) + 6 * lag)
+        << "packet " << int{sequence};
+    EXPECT_FALSE(pool.InFlight(sequence));
+  }
+  EXPECT_EQ(pool.GivenUpCount(), row.firstSends.size() - (row.acknowledgedAfterSends > 0 ? 1 : 0));
+  EXPECT_EQ(pool.FreeCount(), CNetSendPool::kSlotCount);
+}
+
+// A newer packet's short wait ends while an older one's long wait still runs.
+const ResendRow kResendRows[] = {
+    {"SecondSentDuringTheFirstsLongestWait", {0, 63000}},
+    {"ThreeSentAtStaggeredTimes", {0, 31000, 95000}},
+    {"SecondSentRightAfterTheFirsts", {0, 100}},
+    {"FiveSentTwoSecondsApart", {0, 2000, 4000, 6000, 8000}},
+    {"SecondAcknowledgedAfterItsThirdSendOthersGoOn", {0, 30000, 31000}, 3},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SendPoolScheduleTest, ::testing::ValuesIn(kResendRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Random data whose LZO1X-1 output has exactly the wanted length, found by repeating a
 // longer and longer run of it further on.

@@ -17,6 +17,7 @@
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 #include "gui/Widget.h"
+#include "net/RcvPkt.h"
 #include "renderer/ImageCodecs.h"
 #include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdrive/Drive.h"
@@ -519,9 +520,10 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(p.lossy ? 600 : 300),
                                           [&play] { return Has(play.Record(), "zone scene finished"); });
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the
-  // world and to show each effect: time, not retries.
+  // world and to show each effect: time, not retries. A reliable message lost again and again
+  // arrives as late as its sender's last resend and the link's delay after it first went out.
   timing.first = std::chrono::seconds(60);
-  timing.step = std::chrono::seconds(p.lossy ? 40 : 20);
+  timing.step = p.lossy ? std::chrono::milliseconds(CReliableRecord::kCopyHorizon) : std::chrono::milliseconds(20000);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
   {
     hx::server::ServerOptions options = run.ServerOptions(prefix);
