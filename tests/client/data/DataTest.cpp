@@ -48,7 +48,6 @@ TEST_F(DataTest, NewRecordsCarryTheirStartValues) {
   EXPECT_EQ(c->nameTag, -1);
   EXPECT_EQ(c->nameTag2, -1);
   EXPECT_EQ(c->healthPercent, 100);
-  EXPECT_EQ(c->mode, 2);
   ASSERT_NE(c->motionQueue, nullptr);
   EXPECT_EQ(c->motionQueue->SampleCount(), 0u);
   EntityRecord* o = m_Data.AddObject(11);
@@ -318,18 +317,15 @@ TEST_F(DataTest, ServerTimeFollowsTheTickAcrossTheWrap) {
 
 TEST_F(DataTest, ResetOwnCharacterZeroesTheBlockAndRestoresStartValues) {
   EXPECT_EQ(m_Data.m_Own.stance, 2);
-  EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);
   m_Data.m_dwOwnCharId = 44;
   m_Data.m_Own.stance = 0;
   m_Data.m_Own.moveMode = 5;
-  m_Data.m_Own.pendingAnim = 3;
   m_Data.m_Own.hotBar[7].objectId = 99;
   m_Data.m_pOwnTimer->Start(100);
   m_Data.ResetOwnCharacter();
   EXPECT_EQ(m_Data.m_dwOwnCharId, 44u);
   EXPECT_EQ(m_Data.m_Own.stance, 2);
   EXPECT_EQ(m_Data.m_Own.moveMode, 2);
-  EXPECT_EQ(m_Data.m_Own.pendingAnim, -1);
   EXPECT_EQ(m_Data.m_Own.hotBar[7].objectId, 0u);
   ASSERT_NE(m_Data.m_pOwnTimer, nullptr);
   EXPECT_EQ(m_Data.m_pOwnTimer->IsActive(), 0);
