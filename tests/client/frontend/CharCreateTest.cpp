@@ -192,12 +192,17 @@ TEST_F(CreationTest, ListScrollingStopsAtZeroAndAtLengthLessTheRows) {
   frontUi.ClearCalls();
   game.SelectCreationOption(1);
   EXPECT_EQ(R().listB, 1);
-  // List B's rows go to the 7-row list, none to the 14-row one.
+  // List B's rows go to the 7-row list; the 14-row one is only emptied.
   EXPECT_TRUE(Has(frontUi.Calls(), "Row7 0 \"T900\" *"));
   EXPECT_TRUE(Has(frontUi.Calls(), "Row7 3 clear"));
   EXPECT_TRUE(Has(frontUi.Calls(), "Row7 6 clear"));
   EXPECT_FALSE(Has(frontUi.Calls(), "Row7 7 clear"));
-  for (const std::string& call : frontUi.Calls()) EXPECT_NE(call.rfind("Row ", 0), 0u) << call;
+  EXPECT_TRUE(Has(frontUi.Calls(), "Row 0 clear"));
+  for (const std::string& call : frontUi.Calls()) {
+    if (call.rfind("Row ", 0) == 0) {
+      EXPECT_TRUE(call.ends_with(" clear")) << call;
+    }
+  }
 }
 
 struct NameCase {
