@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
+// shows it, give or take `slack` units.
+bool AtZonesPlace(const std::string& record, const std::string& key, float x, float z, float slack) {
+  const std::string head = "zone " + key + " stands x=";
+  const size_t at = record.rfind(head);
+  float px = 0, pz = 0;
+  return at != std::string::npos && std::sscanf(record.c_str() + at + head.size(), "%f z=%f", &px, &pz) == 2 &&
+         std::hypot(px - x, pz - z) <= slack;
+}
+
 class FightAftermathRunTest : public DemoDriveSuite<FightAftermathRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() { return {}; }
@@ -45,6 +56,7 @@ struct Seen {
   uint32_t target = 0;
   float x = 0, z = 0;
   int trollPose = -1, trollAction = -1;
+  float trollX = 0, trollZ = 0;
   bool lootOpen = false;
   // The point 150 units ahead of the own character against its feet on the screen: with the
   // camera behind it, the point lies up the screen, more up than aside.
@@ -71,6 +83,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   bool targeting = false;
   int presses = 0, pressesAfterStanding = -1;
   Clock::time_point lastPress{};
+  // The engine's frame count at the last press: a key acts in the game's update of a drawn frame,
+  // so a press is repeated only after two more frames have been drawn (on a loaded machine a
+  // frame can take longer than the pause between presses, and a press before the last one acted
+  // would count a key the game had not yet seen as a miss).
+  uint32_t pressFrame = 0;
   // The game's time the forward key has been held, summed from the engine's frame steps: under
   // load the engine caps its step, and the walk is measured in the time the character lived.
   bool walking = false;
@@ -93,8 +110,15 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               return Has(record(), "zone troll falls") && now.trollPose == 1 && now.trollAction == kDeadAction && now.lootOpen;
             },
             nullptr);
-  // Up again: the zone emptied the loot's row, the window closed; the nearest-NPC key once more.
-  world.Add("stood-up", [&] { return Has(record(), "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen; },
+  // Up again: the zone emptied the loot's row, the window closed, and the troll stands where the
+  // zone put it (on a slow machine it can still be on its way there, and the key's walk through
+  // the crowd by distance passes a troll that moves meanwhile); the nearest-NPC key once more.
+  world.Add("stood-up",
+            [&] {
+              const std::string rec = record();
+              return Has(rec, "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen &&
+                     AtZonesPlace(rec.substr(rec.find("zone troll stands up again")), "troll", now.trollX, now.trollZ, 10.0f);
+            },
             [&](const hx::drive::CHand&, platform::HWND) {
               presses = 0;
               targeting = true;
@@ -141,7 +165,12 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   CharacterRecord* r = g.Data().FindCharacter(troll);
                                   if (r) {
                                     s.trollPose = r->pose;
-                                    if (r->handle) s.trollAction = g.Models().CurrentAction(r->handle);
+                                    if (r->handle) {
+                                      s.trollAction = g.Models().CurrentAction(r->handle);
+                                      const CBRG_Vector3 at = g.GetEntityPosition(r->handle);
+                                      s.trollX = at.x;
+                                      s.trollZ = at.z;
+                                    }
                                   }
                                   s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
                                   const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
@@ -158,8 +187,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
                                   // The nearest-NPC key, three times a second at most, until the troll is the target.
                                   const Clock::time_point t = Clock::now();
-                                  if (targeting && now.target != troll && t - lastPress > std::chrono::milliseconds(330)) {
+                                  const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+                                  if (targeting && now.target != troll && t - lastPress > std::chrono::milliseconds(330) &&
+                                      (presses == 0 || drawn >= pressFrame + 2)) {
                                     lastPress = t;
+                                    pressFrame = drawn;
                                     ++presses;
                                     platform::InjectKey(g.Window(), kNearestNpcKey, true);
                                     platform::InjectKey(g.Window(), kNearestNpcKey, false);
