@@ -69,14 +69,16 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
   uint32_t troll = 0;
-  size_t crowd = 0;
+  size_t crowd = 0, walkers = 0;
   {
     hx::server::CZoneMap map;
     std::string why;
     ASSERT_TRUE(map.Load(kZones, &why)) << why;
     crowd = map.Zones().front().crowd.size();
-    for (const hx::server::CrowdMember& c : map.Zones().front().crowd)
+    for (const hx::server::CrowdMember& c : map.Zones().front().crowd) {
       if (c.key == "troll") troll = c.id;
+      if (c.walkMs != 0) ++walkers;
+    }
   }
   ASSERT_NE(troll, 0u);
   Seen now;
@@ -209,9 +211,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   for (const char* line : {"zone troll comes from", "zone loot of troll is gone", "zone troll stands up again"})
     EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
   EXPECT_FALSE(Has(rec, "no loot open")) << rec;
-  // Picked again within one press a non-player character of the zone.
+  // Picked again within one press a non-player character of the zone, and one more for each that
+  // walks: the key steps through the crowd by distance, and a walker that changes its place in
+  // that order between two presses comes round again (on a loaded machine presses are far apart).
   EXPECT_GE(pressesAfterStanding, 0);
-  EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd));
+  EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd + walkers));
   // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
   const float moved = std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]);
   EXPECT_GE(moved, 100.0f);
