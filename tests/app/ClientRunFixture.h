@@ -432,7 +432,9 @@ inline OwnViewLine OwnViewLineOf(CHXO_Game& g) {
 
 // The id of the crowd member named `key` in the first zone of the zone list at `zonesPath`, and
 // that crowd's size in `crowd`; 0 (a failure of the test) when the list or the member is missing.
-inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& key, size_t* crowd = nullptr) {
+// `crowd` receives the zone's number of crowd members, `walkers` the number of them that walk.
+inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& key, size_t* crowd = nullptr,
+                              size_t* walkers = nullptr) {
   hx::server::CZoneMap map;
   std::string why;
   if (!map.Load(zonesPath, &why) || map.Zones().empty()) {
@@ -441,6 +443,8 @@ inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& k
   }
   const auto& members = map.Zones().front().crowd;
   if (crowd) *crowd = members.size();
+  if (walkers) *walkers = static_cast<size_t>(std::count_if(
+                   members.begin(), members.end(), [](const hx::server::CrowdMember& c) { return c.walkMs != 0; }));
   for (const hx::server::CrowdMember& c : members)
     if (c.key == key) return c.id;
   ADD_FAILURE() << "no " << key << " in " << zonesPath;
@@ -449,13 +453,18 @@ inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& k
 
 // The nearest-NPC key (the default F7), pressed by a run's frame hook three times a second at
 // most while `picking` is set, until the wanted character is the target; `presses` counts them.
+// A key acts in the game's update of a drawn frame, so a press is repeated only once two more
+// frames have been drawn (`drawn` is the engine's frame count): on a loaded machine a frame can
+// take longer than the pause between presses, and a press the game had not yet seen would count.
 class NearestNpcPicker {
  public:
   explicit NearestNpcPicker(uint32_t wanted) : m_Wanted(wanted) {}
-  void OnFrame(platform::HWND window, uint32_t target) {
+  void OnFrame(platform::HWND window, uint32_t target, uint32_t drawn) {
     const auto now = std::chrono::steady_clock::now();
     if (!picking || target == m_Wanted || now - m_Last <= std::chrono::milliseconds(330)) return;
+    if (presses > 0 && drawn < m_PressFrame + 2) return;
     m_Last = now;
+    m_PressFrame = drawn;
     ++presses;
     platform::InjectKey(window, kNearestNpcKey, true);
     platform::InjectKey(window, kNearestNpcKey, false);
@@ -466,6 +475,7 @@ class NearestNpcPicker {
  private:
   static constexpr platform::UINT kNearestNpcKey = 0x76;
   uint32_t m_Wanted;
+  uint32_t m_PressFrame = 0;
   std::chrono::steady_clock::time_point m_Last{};
 };
 

@@ -164,7 +164,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                     quitColour = ColourOf(g, kSystemMessages, quitIn20);
                                     if (quitColour) countdownShown = Clock::now();
                                   }
-                                  picker.OnFrame(g.Window(), target);
+                                  picker.OnFrame(g.Window(), target, g.Engine().FrameTimer().m_FrameCount);
                                 }
                                 drive.OnFrame(g, frame);
                               }),

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
+// shows it, give or take `slack` units.
+bool AtZonesPlace(const std::string& record, const std::string& key, float x, float z, float slack) {
+  const std::string head = "zone " + key + " stands x=";
+  const size_t at = record.rfind(head);
+  float px = 0, pz = 0;
+  return at != std::string::npos && std::sscanf(record.c_str() + at + head.size(), "%f z=%f", &px, &pz) == 2 &&
+         std::hypot(px - x, pz - z) <= slack;
+}
+
 class FightAftermathRunTest : public DemoDriveSuite<FightAftermathRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() { return {}; }
@@ -44,6 +55,7 @@ struct Seen {
   uint32_t target = 0;
   float x = 0, z = 0;
   int trollPose = -1, trollAction = -1;
+  float trollX = 0, trollZ = 0;
   bool lootOpen = false;
   OwnViewLine view;
 };
@@ -52,8 +64,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
-  size_t crowd = 0;
-  const uint32_t troll = CrowdMemberId(kZones, "troll", &crowd);
+  size_t crowd = 0, walkers = 0;
+  const uint32_t troll = CrowdMemberId(kZones, "troll", &crowd, &walkers);
   ASSERT_NE(troll, 0u);
   Seen now;
   NearestNpcPicker picker(troll);
@@ -82,8 +94,15 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               return Has(record(), "zone troll falls") && now.trollPose == 1 && now.trollAction == kDeadAction && now.lootOpen;
             },
             nullptr);
-  // Up again: the zone emptied the loot's row, the window closed; the nearest-NPC key once more.
-  world.Add("stood-up", [&] { return Has(record(), "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen; },
+  // Up again: the zone emptied the loot's row, the window closed, and the troll stands where the
+  // zone put it (on a slow machine it can still be on its way there, and the key's walk through
+  // the crowd by distance passes a troll that moves meanwhile); the nearest-NPC key once more.
+  world.Add("stood-up",
+            [&] {
+              const std::string rec = record();
+              return Has(rec, "zone troll stands up again") && now.trollPose == 0 && !now.lootOpen &&
+                     AtZonesPlace(rec.substr(rec.find("zone troll stands up again")), "troll", now.trollX, now.trollZ, 10.0f);
+            },
             [&](const hx::drive::CHand&, platform::HWND) {
               picker.presses = 0;
               picker.picking = true;
@@ -130,14 +149,19 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   CharacterRecord* r = g.Data().FindCharacter(troll);
                                   if (r) {
                                     s.trollPose = r->pose;
-                                    if (r->handle) s.trollAction = g.Models().CurrentAction(r->handle);
+                                    if (r->handle) {
+                                      s.trollAction = g.Models().CurrentAction(r->handle);
+                                      const CBRG_Vector3 at = g.GetEntityPosition(r->handle);
+                                      s.trollX = at.x;
+                                      s.trollZ = at.z;
+                                    }
                                   }
                                   s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
                                   s.view = OwnViewLineOf(g);
                                   now = s;
                                   lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
                                   if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
-                                  picker.OnFrame(g.Window(), now.target);
+                                  picker.OnFrame(g.Window(), now.target, g.Engine().FrameTimer().m_FrameCount);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
@@ -153,9 +177,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   EXPECT_FALSE(Has(rec, "no loot open")) << rec;
   // The attack's approach into reach ended with the first blow, without a word.
   EXPECT_FALSE(lostSight);
-  // Picked again within one press a non-player character of the zone.
+  // Picked again within one press a non-player character of the zone, and one more for each that
+  // walks: the key steps through the crowd by distance, and a walker that changes its place in
+  // that order between two presses comes round again (on a loaded machine presses are far apart).
   EXPECT_GE(pressesAfterStanding, 0);
-  EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd));
+  EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd + walkers));
   // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
   const float moved = std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]);
   EXPECT_GE(moved, 100.0f);

@@ -131,7 +131,7 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
                                   now = SeenOf(g);
                                   dragFrame(g.Window());
                                   if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
-                                  picker.OnFrame(g.Window(), now.target);
+                                  picker.OnFrame(g.Window(), now.target, g.Engine().FrameTimer().m_FrameCount);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
