@@ -86,17 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string ReadFile(const test::TempDir& dir, const std::string& name) { return dir.Read(name); }
 
-TEST(DemoCharactersData, TheDataSetHoldsTheRestingEffectTheValeAndEveryTypeTheTablesName) {
+TEST(DemoCharactersData, TheDataSetHoldsTheRestingAndMarkerEffectsTheValeAndEveryTypeTheTablesName) {
   test::TempDir out;
   std::vector<std::string> written;
   std::string error;
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
   const auto has = [&written](const std::string& name) { return std::find(written.begin(), written.end(), name) != written.end(); };
-  // Effect 489 (a resting character's) names a file that is there.
+  // Effects 489 (a resting character's) and 497 (the marker of a point walked to) name files that
+  // are there.
   const std::string effects = ReadFile(out, "VFXList.txt");
-  ASSERT_NE(effects.find("489 seated.vfx"), std::string::npos) << effects;
-  EXPECT_TRUE(has("seated.vfx"));
-  EXPECT_EQ(ReadFile(out, "seated.vfx").substr(0, 4), "BRFX");
+  for (const auto& [line, file] : {std::pair{"489 seated.vfx", "seated.vfx"}, std::pair{"497 marker.vfx", "marker.vfx"}}) {
+    EXPECT_NE(effects.find(line), std::string::npos) << effects;
+    EXPECT_TRUE(has(file)) << file;
+    EXPECT_EQ(ReadFile(out, file).substr(0, 4), "BRFX") << file;
+  }
   // Both zones' scenes, their terrain shadows and the vale's map picture.
   for (const char* name : {"demo.scn", "vale.scn", "vale.ter", "vale.SHA", "valetiles.txt", "valemap.dds"})
     EXPECT_TRUE(has(name)) << name;

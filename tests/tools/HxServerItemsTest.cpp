@@ -1,5 +1,5 @@
-// The zone server's items and window commands: the own-data request of its exact size sends them
-// once, an inventory-open request of its exact size answers with the items, other sizes are
+// The zone server's items and window commands: each own-data request of its exact size (one at
+// every scene entry) sends the items, the first also the commands; an inventory-open request of its exact size answers with the items, other sizes are
 // recorded as dropped or left alone.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ void PrintTo(const ItemsCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoneItemsTest : public ::testing::TestWithParam<ItemsCase> {};
 
-TEST_P(ZoneItemsTest, AnswersExactSizesOnceAndRecordsWhatItDid) {
+TEST_P(ZoneItemsTest, AnswersExactSizesAndRecordsWhatItDid) {
   peers::ZonePeer zone;
   ZoneItems items;
   items.nameOf = [](uint32_t id) { return id == 1001 ? std::u16string(u"Aldric") : std::u16string(); };
@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ZoneItemsTest,
     ::testing::ValuesIn(std::vector<ItemsCase>{
         {"OwnDataSendsItemsAndCommands", {Message(0xC008, std::vector<uint8_t>(16))}, kOwnData},
-        {"OwnDataTwiceSendsOnce",
+        {"OwnDataAtEachSceneEntrySendsTheItemsAgainAndTheCommandsOnce",
          {Message(0xC008, std::vector<uint8_t>(16)), Message(0xC008, std::vector<uint8_t>(16))},
-         kOwnData},
+         {kOwnData[0], kOwnData[1], kOwnData[2], kOwnData[3], "zone items set=5"}},
         {"OwnDataShortIgnored", {Message(0xC008, std::vector<uint8_t>(15))}, {}},
         {"OwnDataLongIgnored", {Message(0xC008, std::vector<uint8_t>(4000))}, {}},
         {"InventoryOpen", {Message(0x6004, {1, 1, 1})}, {"zone inventory open=1 group=1 -> items=5"}},

@@ -1,5 +1,5 @@
-// The zone server's weapon: the own-data request of its exact size puts the sword on the hot bar
-// once; a weapon-change request of its exact size draws the sword when it asks for it and empties
+// The zone server's weapon: each own-data request of its exact size (one at every scene entry)
+// puts the sword on the hot bar; a weapon-change request of its exact size draws the sword when it asks for it and empties
 // the hand otherwise; the next-stance request turns the stance round with the weapon in hand;
 // other sizes are recorded as dropped or left alone.
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ZoneWeaponTest,
     ::testing::ValuesIn(std::vector<WeaponCase>{
         {"OwnDataPutsTheSwordOnTheHotBar", {Message(0xC008, std::vector<uint8_t>(16))}, {kOnHotBar}},
-        {"OwnDataTwicePutsItOnce",
+        {"OwnDataAtEachSceneEntryPutsItBackEachTime",
          {Message(0xC008, std::vector<uint8_t>(16)), Message(0xC008, std::vector<uint8_t>(16))},
-         {kOnHotBar}},
+         {kOnHotBar, kOnHotBar}},
         {"OwnDataShortIgnored", {Message(0xC008, std::vector<uint8_t>(15))}, {}},
         {"SwordIsDrawn", {Message(0x5004, Change(ZoneWeapon::kSword))},
          {"zone weapon change id=1001 weapon=720897 slot=30 -> drawn"}},

@@ -118,7 +118,11 @@ bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, st
   return true;
 }
 
-void BuildSeatedEffect(std::map<std::string, std::string>* files) {
+namespace {
+
+// A looping glow sprite `height` above its place: it swells from `size` and fades over the loop's two
+// seconds, in red, green and blue `rgb`.
+std::string GlowEffect(float size, float height, const float rgb[3]) {
   data::BrfxElement glow;
   glow.kind = 3;  // a sprite
   glow.name = "glow";
@@ -126,23 +130,34 @@ void BuildSeatedEffect(std::map<std::string, std::string>* files) {
   glow.shader = "fade.ush";  // blended over the scene, no depth writes
   glow.frameCount = 1;
   glow.frameSize = 64;
-  glow.size = 30.0f;
-  glow.matrix[13] = 110.0f;  // above the head of a character about 100 high
-  // Size, alpha, red, green, blue: it swells and fades over the loop's two seconds.
+  glow.size = size;
+  glow.matrix[13] = height;
+  // Size, alpha, red, green, blue.
   data::BrfxKey swell, fade;
   swell.span = 1.0f;
-  swell.values = {30.0f, 0.8f, 0.6f, 0.8f, 1.0f};
+  swell.values = {size, 0.8f, rgb[0], rgb[1], rgb[2]};
   fade.time = 1.0f;
   fade.span = 1.0f;
-  fade.values = {40.0f, 0.4f, 0.6f, 0.8f, 1.0f};
+  fade.values = {size * 4.0f / 3.0f, 0.4f, rgb[0], rgb[1], rgb[2]};
   glow.keys = {swell, fade};
   data::BrfxFile file;
-  file.flags = 1;  // loops while the character rests
+  file.flags = 1;  // loops until it is taken away
   file.duration = 2.0f;
   file.radius = 150.0f;
   file.elements = {glow};
   const std::vector<uint8_t> bytes = data::WriteBrfx(file);
-  (*files)["seated.vfx"] = std::string(bytes.begin(), bytes.end());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+void BuildEffects(std::map<std::string, std::string>* files) {
+  // Above the head of a character about 100 high, pale blue.
+  const float seated[3] = {0.6f, 0.8f, 1.0f};
+  (*files)["seated.vfx"] = GlowEffect(30.0f, 110.0f, seated);
+  // Just above the ground, golden.
+  const float marker[3] = {1.0f, 0.85f, 0.3f};
+  (*files)["marker.vfx"] = GlowEffect(24.0f, 6.0f, marker);
 }
 
 }  // namespace hx::demo

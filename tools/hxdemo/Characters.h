@@ -19,8 +19,9 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
 // times `scale`; false with the reason in `error` when the list has no hair line to replace.
 bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, std::string* error);
 
-// The effect a resting character shows (effect 489 of "VFXList.txt"): a looping pale blue glow
-// above its head, written as "seated.vfx".
-void BuildSeatedEffect(std::map<std::string, std::string>* files);
+// The effects of "VFXList.txt": the one a resting character shows (489), a looping pale blue glow
+// above its head, written as "seated.vfx"; and the marker of a point the own character walks to
+// (497), a looping golden glow on the ground, written as "marker.vfx".
+void BuildEffects(std::map<std::string, std::string>* files);
 
 }  // namespace hx::demo

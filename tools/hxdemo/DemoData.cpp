@@ -250,7 +250,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
   if (!ReadDescription((src / "npcs.txt").string(), &npcs)) return *error = "cannot read " + (src / "npcs.txt").string(), false;
   if (!BuildNpcTypes(npcs, &files, error)) return *error = "npcs.txt: " + *error, false;
   BuildSecondZone(&files);
-  BuildSeatedEffect(&files);
+  BuildEffects(&files);
   std::vector<std::string> programs;
   for (const auto& entry : fs::directory_iterator(shaderDir, ec)) {
     const std::string ext = entry.path().extension().string();

@@ -28,10 +28,12 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
                               const std::function<void(const std::string&)>& record) {
   char line[96];
   if (m.id == kOwnDataRequest) {
-    if (m.data.size() != kOwnDataSize || sent) return;
-    sent = true;
+    if (m.data.size() != kOwnDataSize) return;
+    // The client asks at every scene entry and empties its hot bar before: the items go each time,
+    // the window commands only with the first.
     SendItems(zone);
     for (const auto& c : kCommands) {
+      if (commandsSent) break;
       peers::Bytes p(8, 0);
       p[0] = c[2];
       p[2] = c[0];
@@ -40,6 +42,7 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
       std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
       record(line);
     }
+    commandsSent = true;
     std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
     record(line);
     return;

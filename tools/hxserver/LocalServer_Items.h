@@ -1,6 +1,7 @@
-// The zone server's items and window commands. Once the client has asked for its own character's
-// data, the demo items go into the first inventory slots and the first hot-bar slot, and window
-// commands open the chat and hot-bar windows and flash the hot bar's first slot.
+// The zone server's items and window commands. Whenever the client asks for its own character's
+// data (at every scene entry), the demo items go into the first inventory slots and the first
+// hot-bar slot; the first time, window commands also open the chat and hot-bar windows and flash
+// the hot bar's first slot.
 // An inventory-open request is answered with the items again, a character-name request with the
 // name of one of the account's characters; item activations are recorded. Only requests of the exact sizes are answered; every
 // other size is recorded as dropped.
@@ -23,7 +24,7 @@ struct ZoneItems {
   static constexpr uint32_t kCommandCount = 3;
   static constexpr uint8_t kCommands[kCommandCount][3] = {{3, 0, 1}, {2, 0, 1}, {2, 1, 2}};
 
-  bool sent = false;  // the items and commands went once
+  bool commandsSent = false;  // the window commands went with the first own-data answer
   // The name of a character of the account; empty for an unknown id.
   std::function<std::u16string(uint32_t)> nameOf;
   // Answers one zone message when it is the own-data or an inventory request; `record` gets one

@@ -19,8 +19,8 @@ void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
                                const std::function<void(const std::string&)>& record) {
   char line[112];
   if (m.id == kOwnDataRequest) {
-    if (m.data.size() != kOwnDataSize || sent) return;
-    sent = true;
+    // Asked at every scene entry, after the client emptied its hot bar.
+    if (m.data.size() != kOwnDataSize) return;
     own = platform::LoadU32LE(m.data.data());
     peers::Bytes p(8, 0);
     platform::StoreU32LE(p.data(), kSword);

@@ -1,5 +1,5 @@
-// The zone server's weapon. Once the client has asked for its own character's data, a sword goes
-// on the hot bar's third slot; the client's weapon-change request for it is answered with the
+// The zone server's weapon. Whenever the client asks for its own character's data (at every scene
+// entry), a sword goes on the hot bar's third slot; the client's weapon-change request for it is answered with the
 // weapon message that puts the sword in the own character's hand, any other weapon change with
 // the one that empties the hand. The next-stance request turns the own character's stance to the
 // next of kStanceCount (0, no stance, then 1, the fighting stance a power needs, and round again),
@@ -20,7 +20,6 @@ struct ZoneWeapon {
   static constexpr uint32_t kSlot = 30;             // the hot bar's third slot
   static constexpr uint16_t kStanceCount = 2;
 
-  bool sent = false;  // the sword went on the hot bar
   uint32_t own = 0;      // the own character, from its data request
   uint32_t inHand = 0;   // the weapon the own character holds
   uint16_t stance = 0;   // its stance
