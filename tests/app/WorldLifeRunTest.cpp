@@ -19,6 +19,8 @@
 #include "client/game/Game.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
+#include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_Weapon.h"
 
 namespace hx::test {
 namespace {
@@ -27,6 +29,7 @@ const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 constexpr int kMapPicture = 892;            // the map window's picture (in-game description)
 constexpr int kAreaName = 900;              // the box naming the scene or the landmark
+constexpr int kHotBarSlot1 = 24;            // the hot bar's first slot; the next ones follow
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 int Channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
@@ -138,6 +141,8 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   uint32_t lastScene = 0;
   bool valeStopped = false;
   std::chrono::steady_clock::time_point letGoAt{};
+  // The hot bar's first three entries (object ids) as the vale's shot shows them.
+  std::vector<uint32_t> valeHotBar;
   {
     hx::server::ServerOptions options = run.ServerOptions("life-");
     options.zonesPath = kZones;
@@ -172,8 +177,11 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                 }
                                 drawn.Pass(g, now);
                                 const size_t shots = drive.Shots().size();
+                                const std::vector<uint32_t> hotBar{g.Data().m_Own.hotBar[0].objectId, g.Data().m_Own.hotBar[1].objectId,
+                                                                   g.Data().m_Own.hotBar[2].objectId};
                                 drive.OnFrame(g, frame);
                                 if (drive.Shots().size() > shots && drawn.Drawn()) seenAtShot[drive.Shots().back()] = *drawn.Drawn();
+                                if (drive.Shots().size() > shots && Has(drive.Shots().back(), "life-vale.png")) valeHotBar = hotBar;
                               }),
                       0);
     game = nullptr;
@@ -255,6 +263,21 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   for (int x = 0; x < 800; ++x)
     if (x < 70 || x >= 730) darkAtEyeLevel += Green(vale.At(x, 303)) + 40 < Green(vale.At(x, 301)) ? 1 : 0;
   EXPECT_EQ(darkAtEyeLevel, 0) << "row 303 at the sides is 0x" << std::hex << vale.At(5, 303);
+  // The zone change kept the hot bar: the draught, the power and the sword in its first three
+  // slots, each drawn unlike the empty fourth (its middle differs by more than a shade).
+  EXPECT_EQ(valeHotBar, (std::vector<uint32_t>{4, hx::server::SecondCharacter::kPower, hx::server::ZoneWeapon::kSword}));
+  const auto middle = [&](int widget) {
+    const hx::test::DemoBox b = places.GameBox(widget);
+    return vale.At((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+  };
+  const uint32_t empty = middle(kHotBarSlot1 + 3);
+  for (int entry = 0; entry < 3; ++entry) {
+    const uint32_t shown = middle(kHotBarSlot1 + entry);
+    const int difference = std::abs(static_cast<int>(Red(shown)) - static_cast<int>(Red(empty))) +
+                           std::abs(static_cast<int>(Green(shown)) - static_cast<int>(Green(empty))) +
+                           std::abs(static_cast<int>(Blue(shown)) - static_cast<int>(Blue(empty)));
+    EXPECT_GT(difference, 60) << "slot " << entry + 1 << " 0x" << std::hex << shown << ", empty 0x" << empty;
+  }
   const DemoPixels map = shot("life-vale-map", &at);
   const hx::test::DemoBox box = places.GameBox(kMapPicture);
   const uint32_t picture = map.At(box.x0 + (box.x1 - box.x0) / 4, (box.y0 + box.y1) / 2);
