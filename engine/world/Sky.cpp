@@ -384,8 +384,10 @@ void CBRG_Sky::Render(const CBRG_Vector3& camera, int32_t reflectionPass) {
   moon.SetRow(3, camera);
   if (m_SunVisibility > 0.0f && m_QuadItems[kSunFlare].textures.textureCount > 0) Draw(sun, m_QuadItems[kSunFlare]);
   if (m_MoonVisibility > 0.0f && m_QuadItems[kMoonFlare].textures.textureCount > 0) Draw(moon, m_QuadItems[kMoonFlare]);
+  // Like the flares, the flash is a textured glow: without its texture it would be a bare square.
+  const bool flashTextured = m_QuadItems[kFlashQuad].textures.textureCount > 0;
   for (const SkyFlash& flash : m_Flashes) {
-    if (flash.state == 0) continue;
+    if (flash.state == 0 || !flashTextured) continue;
     CBRG_Matrix place;
     place.SetTranslation(flash.position.x, camera.y + flash.position.y, flash.position.z);
     auto b = static_cast<uint32_t>(std::clamp(flash.brightness, 0.0f, 1.0f) * 255.0f);

@@ -1,6 +1,6 @@
 // The client in the world against the local servers, driven as a player: the sit key asks the
 // zone to seat the character, the zone's state message seats it (the own model in its seated
-// mode, the body lowered, with the resting glow), and the key again stands it. The servers take free ports.
+// mode, the body lowered, with the round resting glow), and the key again stands it. The servers take free ports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@ struct OwnSeen {
   int32_t mode = -1, modes = 0;
   uint32_t glow = 0;         // the effect in the own effect slot 0
   int32_t x = -1, y = -1;    // where the resting glow stands on the screen, over the head
+  int32_t reach = 0;         // the glow quad's screen half-size at its smallest
   int32_t lowX = -1, lowY = -1;  // 52 above the feet: the body standing, the head seated
   // The demo's kit has the stance modes 0 and 1 (fighting), the seated mode and the dead mode
   // after them.
@@ -104,6 +105,10 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
                           s.glow = game.OwnEffectSlot(0);
                           const CBRG_Vector3 over = game.m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, 110.0f, 0.0f};
                           if (!game.WorldToScreen(over, &s.x, &s.y)) s.x = s.y = -1;
+                          // The glow's quad faces the camera with a half-size of 30 to 40.
+                          const CBRG_Vector3 right = game.Engine().Renderer().ViewInverse().GetRow(0);
+                          int32_t rx = -1, ry = -1;
+                          if (s.x >= 0 && game.WorldToScreen(over + right * 30.0f, &rx, &ry)) s.reach = std::abs(rx - s.x);
                           const CBRG_Vector3 low = game.m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, 52.0f, 0.0f};
                           if (!game.WorldToScreen(low, &s.lowX, &s.lowY)) s.lowX = s.lowY = -1;
                           now = s;
@@ -135,6 +140,17 @@ TEST_F(SitRunTest, TheSitKeySeatsTheOwnCharacterThroughTheZoneAndTheKeyAgainStan
   const int glowing = BluerPixels(before, sitting, seated.x, seated.y, 24);
   EXPECT_GE(glowing, 40) << "no glow over the seated character at " << seated.x << "," << seated.y;
   EXPECT_LT(BluerPixels(before, standing, stood.x, stood.y, 24), glowing / 4);
+  // The glow is round: towards the upper corners of its square quad, 0.7 of its smallest
+  // half-size out on each axis, it has all but faded while its middle shows it.
+  ASSERT_GE(seated.reach, 10);
+  const int corner = seated.reach * 7 / 10, patch = std::max(2, seated.reach / 8);
+  const int middle = BluerPixels(before, sitting, seated.x, seated.y, patch);
+  EXPECT_GE(middle, patch * patch * 2) << "no glow in the middle at " << seated.x << "," << seated.y;
+  for (const int side : {-1, 1}) {
+    EXPECT_LT(BluerPixels(before, sitting, seated.x + side * corner, seated.y - corner, patch), patch * patch / 2)
+        << "glow in the quad's corner at " << seated.x + side * corner << "," << seated.y - corner << " (half-size "
+        << seated.reach << ")";
+  }
   // The seated pose lowers the body: its head comes down to where the standing body showed, and
   // standing again brings the body back.
   ASSERT_GE(seated.lowX, 0);

@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
          "has no \"end\""},
         {"PictureBadColour", [](const auto& s) { Append(s / "pictures.txt", "picture a.tga 4 4\nfill 0 0 4 4 red\nend\n"); },
          "bad drawing \"fill\""},
+        {"PictureGlowWithoutRim", [](const auto& s) { Append(s / "pictures.txt", "picture a.tga 4 4\nglow 0 0 4 4 0xFF000000\nend\n"); },
+         "bad drawing \"glow\""},
         {"DescriptionBad", [](const auto& s) { Append(s / "described/FogList.txt.desc", "fog x\n"); }, "FogList.txt.desc: "},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -310,6 +312,82 @@ TEST(DemoData, TheTerrainLayerFileLaysGrassEverywhereRockOnTheHillsAndEarthOnThe
   EXPECT_GT(grassOnly, 2 * 256 * 256);  // the plains
   EXPECT_GT(rock, 500);                  // the hills' steep sides and tops
   EXPECT_GT(earth, 200);                 // the square (about 1100 units across) and its path
+}
+
+// The alpha of a generated picture's pixels, top-down: a 32-bit TGA or an A8R8G8B8 DDS as the
+// generator writes them; empty for anything else.
+struct Alphas {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> alpha;
+  uint8_t At(uint32_t x, uint32_t y) const { return alpha[static_cast<size_t>(y) * width + x]; }
+};
+
+Alphas ReadAlphas(const std::string& bytes, bool dds) {
+  Alphas out;
+  const size_t header = dds ? 128 : 18;
+  if (bytes.size() < header) return out;
+  uint32_t w = 0, h = 0;
+  if (dds) {
+    std::memcpy(&h, bytes.data() + 12, 4);
+    std::memcpy(&w, bytes.data() + 16, 4);
+  } else {
+    w = static_cast<uint8_t>(bytes[12]) | static_cast<uint8_t>(bytes[13]) << 8;
+    h = static_cast<uint8_t>(bytes[14]) | static_cast<uint8_t>(bytes[15]) << 8;
+    if (bytes[16] != 32 || (bytes[17] & 0x20) == 0) return out;
+  }
+  if (bytes.size() != header + 4u * w * h) return out;
+  out.width = w;
+  out.height = h;
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.alpha.push_back(static_cast<uint8_t>(bytes[header + 4 * i + 3]));
+  return out;
+}
+
+// Rain, snow and splashes show one quarter of their 2 x 2 atlas each: every quarter must hold its
+// own whole frame, clear along the quarter's edges, or the quad shows a cut piece of a larger shape.
+TEST(DemoData, EachWeatherAtlasQuarterHoldsAWholeFrameClearAlongItsEdges) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  for (const char* name : {"splash.tga", "rain.tga", "snow.tga"}) {
+    const Alphas picture = ReadAlphas(out.Read(name), false);
+    ASSERT_GT(picture.width, 0u) << name;
+    const uint32_t qw = picture.width / 2, qh = picture.height / 2;
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+      const uint32_t x0 = qw * (frame % 2), y0 = qh * (frame / 2);
+      int edge = 0, drawn = 0;
+      for (uint32_t y = y0; y < y0 + qh; ++y)
+        for (uint32_t x = x0; x < x0 + qw; ++x) {
+          const bool onEdge = x == x0 || y == y0 || x == x0 + qw - 1 || y == y0 + qh - 1;
+          edge += onEdge && picture.At(x, y) != 0;
+          drawn += picture.At(x, y) >= 0x40;
+        }
+      EXPECT_EQ(edge, 0) << name << " frame " << frame;
+      EXPECT_GT(drawn, 0) << name << " frame " << frame;
+    }
+  }
+}
+
+// The seated character's glow and the sky's lightning flash are drawn on square quads: each
+// picture is a round glow, densest in the middle, thinning outwards and clear towards the
+// corners, so no square edge shows.
+TEST(DemoData, TheGlowAndFlashPicturesAreRoundFadingFromTheMiddleToClearCorners) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  for (const auto& [name, dds] : {std::pair{"glow.dds", true}, std::pair{"flash.tga", false}}) {
+    const Alphas picture = ReadAlphas(out.Read(name), dds);
+    ASSERT_EQ(picture.width, picture.height) << name;
+    ASSERT_GE(picture.width, 16u) << name;
+    const uint32_t half = picture.width / 2;
+    EXPECT_GE(picture.At(half, half), 0xA0) << name;
+    // Along the diagonal, from the middle to the corner: never denser outwards, clear from the
+    // inscribed circle on.
+    for (uint32_t k = 1; k < half; ++k) {
+      EXPECT_LE(picture.At(half + k, half + k), picture.At(half + k - 1, half + k - 1)) << name << " at " << k;
+      if (k * 10 >= half * 71 / 10) {
+        EXPECT_EQ(picture.At(half + k, half + k), 0) << name << " at " << k;
+      }
+      EXPECT_LE(picture.At(half - k, half + k), picture.At(half - k + 1, half + k - 1)) << name << " at " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tools/hxdemo/Pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/sys/Sys.h"
@@ -71,6 +72,20 @@ void Picture::Frame(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t arg
   Fill(x0, y1 - thickness, x1, y1, argb);
   Fill(x0, y0, x0 + thickness, y1, argb);
   Fill(x1 - thickness, y0, x1, y1, argb);
+}
+
+void Picture::Glow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t centre, uint32_t rim) {
+  const double cx = (x0 + x1) * 0.5, cy = (y0 + y1) * 0.5, rx = std::max((x1 - x0) * 0.5, 0.5),
+               ry = std::max((y1 - y0) * 0.5, 0.5);
+  constexpr uint32_t kSteps = 1024;
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, m_Height); ++y)
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, m_Width); ++x) {
+      // Distances to pixel centres, 0 in the middle and 1 on the ellipse.
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d >= 1.0) continue;
+      m_Pixels[static_cast<size_t>(y) * m_Width + x] = Mix(centre, rim, static_cast<uint32_t>(d * kSteps), kSteps);
+    }
 }
 
 void Picture::Blend(int32_t x, int32_t y, uint32_t argb, uint32_t coverage) {

@@ -1,5 +1,5 @@
-// Pictures of the demo data set, drawn by code: an ARGB image with fills, gradients, frames and
-// text through the text layer, written as TGA or uncompressed DDS; and the console's bitmap
+// Pictures of the demo data set, drawn by code: an ARGB image with fills, gradients, frames,
+// glows and text through the text layer, written as TGA or uncompressed DDS; and the console's bitmap
 // font (".fnt" glyph records and its TGA) rendered from a face of the text layer.
 #pragma once
 
@@ -23,6 +23,9 @@ class Picture {
   void Gradient(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t top, uint32_t bottom);
   // A border `thickness` pixels wide inside the rectangle.
   void Frame(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb, int32_t thickness = 1);
+  // The ellipse inscribed in the rectangle, blending from `centre` at its middle to `rim` at its
+  // edge; pixels outside it are left as they are.
+  void Glow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t centre, uint32_t rim);
   // UTF-8 text of `face` at `size` pixels with the cell's top-left at (x, y), blended over the
   // picture; returns false when the face cannot be made or the text is not UTF-8.
   bool Text(const std::string& face, int32_t size, int32_t x, int32_t y, const std::string& utf8, uint32_t argb);

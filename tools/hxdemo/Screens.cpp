@@ -146,20 +146,23 @@ Look FieldLook(int32_t w, int32_t h) {
 
 // Draws one operation, coordinates and sizes scaled. Operations:
 //   fill x0 y0 x1 y1 colour | gradient x0 y0 x1 y1 top bottom | frame x0 y0 x1 y1 colour [width]
+//   glow x0 y0 x1 y1 centre rim
 //   text x|center y0 y1 size colour "text"   (centred between y0 and y1)
 bool Draw(Picture& p, const std::vector<std::string>& op, double s, std::string* error) {
   auto bad = [&] { return *error = "bad drawing \"" + op[0] + "\"", false; };
   int64_t v[5] = {};
-  if (op[0] == "fill" || op[0] == "gradient" || op[0] == "frame") {
-    const size_t need = op[0] == "gradient" ? 7 : 6;
+  if (op[0] == "fill" || op[0] == "gradient" || op[0] == "frame" || op[0] == "glow") {
+    const bool twoColours = op[0] == "gradient" || op[0] == "glow";
+    const size_t need = twoColours ? 7 : 6;
     if (op.size() < need || op.size() > need + (op[0] == "frame" ? 1 : 0)) return bad();
     for (int i = 0; i < 4; ++i)
       if (!Number(op[1 + i], &v[i])) return bad();
     uint32_t c1 = 0, c2 = 0;
-    if (!Colour(op[5], &c1) || (op[0] == "gradient" && !Colour(op[6], &c2))) return bad();
+    if (!Colour(op[5], &c1) || (twoColours && !Colour(op[6], &c2))) return bad();
     const int32_t x0 = Scaled(v[0], s), y0 = Scaled(v[1], s), x1 = Scaled(v[2], s), y1 = Scaled(v[3], s);
     if (op[0] == "fill") p.Fill(x0, y0, x1, y1, c1);
     if (op[0] == "gradient") p.Gradient(x0, y0, x1, y1, c1, c2);
+    if (op[0] == "glow") p.Glow(x0, y0, x1, y1, c1, c2);
     if (op[0] == "frame") {
       int64_t width = 1;
       if (op.size() == 7 && (!Number(op[6], &width) || width < 1)) return bad();

@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SkyDetailTest,
                          [](const testing::TestParamInfo<DetailCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SkyRenderTest, FlashDrawsWithItsBrightnessThenFactorResets) {
+  dir.Write("Weather.ini", "[sky]\nring=ring.tga\nsunflare=flare.tga\nmoonflare=NONE\nflash=flare.tga\n");
   ASSERT_EQ(sky.Load(Desc()), 0);
   sky.Update(Params(43200.0f, 1.0f));
   auto before = Submitted();
@@ -196,6 +197,16 @@ TEST_F(SkyRenderTest, FlashDrawsWithItsBrightnessThenFactorResets) {
   auto during = Submitted();
   EXPECT_EQ(during.first, before.first + 1);
   EXPECT_EQ(renderer.TextureFactor(), 0xFFFFFFFFu);
+}
+
+TEST_F(SkyRenderTest, WithoutAFlashTextureAFlashDrawsNothing) {
+  ASSERT_EQ(sky.Load(Desc()), 0);
+  sky.Update(Params(43200.0f, 1.0f));
+  auto before = Submitted();
+  sky.StartFlash(0, {0.0f, 500.0f, 0.0f}, 1.0f);
+  sky.Update(Params(43200.0f, 1.04f));
+  EXPECT_EQ(sky.Flash(0).state, 1);
+  EXPECT_EQ(Submitted(), before);
 }
 
 TEST_F(SkyRenderTest, FogSkirtAndFlareRingsOnlyWhileLoaded) {
