@@ -55,6 +55,8 @@ void CHXO_Game::RefreshCharacterInfo() {
     PanelNumber(258, "0", 0);
   else
     PanelNumber(258, "%lld", static_cast<uint32_t>(s.progress));
+  // STR, AGL, CON, MIN, PER: the fourth and fifth rows hold PER above MIN.
+  static constexpr uint32_t kAttributeWidgets[OwnCharacterSheet::kAttributes] = {259, 260, 261, 263, 262};
   for (uint32_t i = 0; i < OwnCharacterSheet::kAttributes; ++i) {
     const uint16_t value = s.attribute[i], base = s.attributeBase[i];
     const uint32_t colour = value < base ? kRed : (value > base ? kGreen : kWhite);
@@ -62,7 +64,7 @@ void CHXO_Game::RefreshCharacterInfo() {
     char16_t text[32];
     const int a = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
     const int b = std::snprintf(digits + a, sizeof digits - static_cast<size_t>(a), "/%u", static_cast<unsigned>(base));
-    const uint32_t widget = 259 + i;
+    const uint32_t widget = kAttributeWidgets[i];
     m_pPanelUi->ClearText(widget);
     m_pPanelUi->AppendText(widget, text, ToUnits(digits, a, text, 31), colour, -1);
     m_pPanelUi->AppendText(widget, text + a, ToUnits(digits + a, b, text + a, 31 - a), kWhite, -1);
@@ -71,8 +73,9 @@ void CHXO_Game::RefreshCharacterInfo() {
   PanelNumber(265, "%lld", s.valueA);
   PanelNumber(266, "%lld", s.valueB);
   const int16_t values[5] = {s.valueC, s.valueD, s.valueE, s.valueF, s.valueG};
+  static constexpr uint32_t kRangeWidgets[5] = {267, 269, 271, 275, 273};
   for (uint32_t i = 0; i < 5; ++i) {
-    PanelNumber(267 + 2 * i, "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
+    PanelNumber(kRangeWidgets[i], "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
     PanelNumber(268 + 2 * i, "%lld", values[i]);
   }
   for (uint32_t i = 0; i < 4; ++i) PanelNumber(277 + i, "%lld", s.further[i]);

@@ -3,7 +3,7 @@
 // the carousel of ready-made looks (its entries drawn), the appearance page, the templates page
 // and back out to a clean selection screen ("Continue" takes the click, no creation group
 // left over it), then again through every page to the name page's "Continue", the new
-// character listed, and into the world with it.
+// character listed, and into the world with it, where its sheet shows the attributes chosen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +47,7 @@ struct Seen {
   uint32_t appearance = 0;  // the creation record's appearance word
   bool preview = false;     // the creation preview is built
   int32_t zoomed = -1;      // the character screens' camera zoom
+  std::u16string sheet[5];  // the character sheet's attribute rows, top to bottom
 };
 
 class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
@@ -55,6 +56,18 @@ class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
 };
 
 constexpr int kRows[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
+
+// The attribute page's buttons (raise or lower the attribute of their row) and how often each is
+// clicked: attributes 1 to 5 of the record become 13, 12, 9, 11 and 10 out of 10 each and 5 points.
+struct AttributeClick {
+  int button, times;
+};
+constexpr AttributeClick kAttributeClicks[] = {{91, 3}, {99, 2}, {94, 1}, {107, 1}};
+// The character sheet's rows Strength, Agility, Spirit, Vigour and Focus (value/base) as the
+// attribute page named them (attributes 1, 2, 3, 4, 5), and the sheet's frame.
+constexpr int kSheetRows[] = {259, 260, 261, 262, 263};
+const std::u16string kSheetValues[] = {u"13/13", u"12/12", u"9/9", u"11/11", u"10/10"};
+constexpr uint32_t kSheetFrame = 0xFFE0C048u;
 
 // The carousel at 800 x 600: the inside of its background's frame and the middle of the third
 // look (half size, while another is selected).
@@ -116,7 +129,7 @@ bool EyePixel(const DemoPixels& p, int x, int y) {
   return false;
 }
 
-TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWorldAndBackingOutLeavesACleanSelection) {
+TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWorldWithTheChosenAttributesOnItsSheetAndBackingOutLeavesACleanSelection) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   Seen now;
@@ -208,8 +221,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       [&] { click(191); });
   add("templates-again", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
       [&] { click(83); });  // no template
+  // The five points spread so that no two attributes are alike: each row's own buttons.
   add("attributes", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] {
-    for (int point = 0; point < 5; ++point) click(91);
+    for (const AttributeClick& c : kAttributeClicks)
+      for (int n = 0; n < c.times; ++n) click(c.button);
     click(115);
   });
   add("class", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] {
@@ -242,7 +257,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
         click(kRows[startCount]);
         click(83);
       });
-  steps.push_back({"world", hx::drive::kHudWidget, hx::drive::kHudFrame, nullptr, true});
+  steps.push_back({"world", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, 'C'); }, true});
+  steps.push_back({"sheet", 249, kSheetFrame, [&at, &now](const hx::drive::CHand&, platform::HWND) { at["sheet"] = now; },
+                   true, [&now](CHXO_Game&) { return !now.sheet[0].empty(); }});
 
   const DemoBox enterBox = hand.Box(83);
   WorldDrive timingOwner(run, false);
@@ -287,6 +305,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                     s.enterHit = enter->IsVisible() && root && root->HitTest(x + wd / 2, y + ht / 2) == enter;
                                   }
                                 }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld)
+                                  for (size_t i = 0; i < std::size(kSheetRows); ++i)
+                                    if (CGUI_Widget* t = ui->FindWidget(kSheetRows[i]); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                                      s.sheet[i] = static_cast<CGUI_TextBox*>(t)->GetText();
                                 s.inWorld = game.m_bInWorld != 0;
                                 now = s;
                                 if (!pending.empty() && frame % 3 == 0) {
@@ -306,6 +328,9 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(Has(rec, "world MSG_CREATE_CHAR name=Rowan -> MSG_CHAR_GEN_OK")) << rec;
   EXPECT_TRUE(Has(rec, "world MSG_REQ_CHAR_LIST -> MSG_CHAR_LIST count=" + std::to_string(startCount + 1))) << rec;
   EXPECT_TRUE(Has(rec, "world LOBBY_ENTER_WORLD slot=" + std::to_string(startCount + 1) + " -> LOBBY_ZONE_INFO")) << rec;
+  // The new character's sheet shows each attribute as it was chosen, in the row of its name.
+  for (size_t i = 0; i < std::size(kSheetRows); ++i)
+    EXPECT_EQ(at["sheet"].sheet[i], kSheetValues[i]) << kSheetRows[i];
   // The carousel held the demo's four ready-made looks.
   EXPECT_EQ(at["carousel"].carouselEntries, 4);
   // No two of them alike, and the picked one (the third) is the look the appearance page starts from.

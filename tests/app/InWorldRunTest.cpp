@@ -173,7 +173,7 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
 }
 
-TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCountsDownAndTheProgramEnds) {
+TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCountsDownAndTheProgramEndsSayingTheCharacterLeavesTheWorld) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -205,11 +205,12 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
     ASSERT_TRUE(server.Start()) << "the local servers did not start";
     EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
+                        // The system messages as the last frame showed them, the count-down's end included.
+                        if (std::u16string shown = ListText(game, 68); !shown.empty()) systemList = shown;
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
                           chatList = ListText(game, 78);
-                          systemList = ListText(game, 68);
                           restState = game.m_World.ownState;
                           if (!quitTextColour) quitTextColour = ColourOf(game, 68, kQuitIn20);
                           if (!leaveWhileCounting && game.IsQuitPending() && frame % 10 == 0)
@@ -235,6 +236,9 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_TRUE(leaveWhileCounting) << rec;
   EXPECT_FALSE(Has(rec, "zone PKT_QUIT_CANCEL")) << rec;
   EXPECT_NE(systemList.find(u"seconds left"), std::u16string::npos) << std::string(systemList.begin(), systemList.end());
+  // Its end says the character leaves the world, the last line shown.
+  const std::u16string kLeaving = u"You leave the world.";
+  EXPECT_EQ(systemList.rfind(kLeaving), systemList.size() - kLeaving.size()) << std::string(systemList.begin(), systemList.end());
   // The program ended by itself once the 20 seconds had passed, not by the drive's close.
   EXPECT_FALSE(drive.Closed());
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));

@@ -26,7 +26,7 @@ TEST_P(OwnSheetTest, AnswersTheEnteringCharacterAndRecordsTheRest) {
   peers::ZonePeer zone;
   OwnSheet sheet;
   sheet.entering = [&](OwnSheet::Entering* out) {
-    *out = {u"Aldric", 12};
+    *out = {u"Aldric", 12, {}};
     return GetParam().entering;
   };
   std::vector<std::string> lines;
@@ -47,18 +47,27 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OwnSheetAttributesTest, NameLevelAndHitPointsStandWhereTheClientReadsThem) {
-  const peers::Bytes p = OwnSheet::Attributes({u"Aldric", 12});
+TEST(OwnSheetAttributesTest, NameLevelAttributesAndHitPointsStandWhereTheClientReadsThem) {
+  const peers::Bytes p = OwnSheet::Attributes({u"Aldric", 12, {21, 22, 23, 24, 25}});
   ASSERT_EQ(p.size(), OwnSheet::kAnswerSize);
   EXPECT_EQ(p[100], 12);
   const char16_t expected[] = u"Aldric";
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(platform::LoadU16LE(p.data() + 14 + 2 * i), expected[i]) << i;
   EXPECT_EQ(platform::LoadU16LE(p.data() + 68), 100);  // maximum hit points
-  EXPECT_EQ(p[54], 14);                                 // STR value
+  // The creation's attributes 1 to 5 as value and base of STR, AGL, CON, PER and MIN, the rows
+  // the demo's sheet names as the creation page does.
+  const struct {
+    size_t offset;
+    uint8_t value;
+  } attributes[] = {{54, 21}, {58, 22}, {62, 23}, {56, 24}, {60, 25}};
+  for (const auto& a : attributes) {
+    EXPECT_EQ(p[a.offset], a.value) << a.offset;
+    EXPECT_EQ(p[a.offset + 1], a.value) << a.offset;
+  }
   // A name longer than 20 units is cut.
-  const peers::Bytes longName = OwnSheet::Attributes({std::u16string(30, u'x'), 300});
+  const peers::Bytes longName = OwnSheet::Attributes({std::u16string(30, u'x'), 300, {}});
   EXPECT_EQ(platform::LoadU16LE(longName.data() + 14 + 2 * 19), u'x');
-  EXPECT_EQ(platform::LoadU16LE(longName.data() + 54), 14 | 12 << 8);
+  EXPECT_EQ(platform::LoadU16LE(longName.data() + 54), 0);
   EXPECT_EQ(longName[100], 255);
 }
 

@@ -97,7 +97,7 @@ std::string PasswordForm(const std::string& password) {
 
 CLocalServer::CLocalServer(ServerOptions options) : m_options(std::move(options)) {
   // One character to start with: the account can play at once and create two more.
-  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1, {}});
+  m_characters.push_back(Character{u"Aldric", 12, 0x00000001u, 0, m_nextCharacterId++, 1, {}, {14, 12, 13, 11, 10}});
 }
 
 CLocalServer::~CLocalServer() { Stop(); }
@@ -405,6 +405,7 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
       }
       c.appearance = LoadU32LE(data + 4);
       c.klass = data[54];
+      std::copy(data + 56, data + 61, c.attributes.begin());
       c.request.assign(data, data + length);
       std::string reason;
       {
@@ -478,7 +479,7 @@ void CLocalServer::RunZone() {
   sheet.entering = [this](OwnSheet::Entering* out) {
     for (const Character& c : Characters()) {
       if (c.characterId != m_enteringId || c.characterId == 0) continue;
-      *out = {c.name, c.level};
+      *out = {c.name, c.level, c.attributes};
       return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include "tools/netpeers/ZonePeer.h"
 #include "tools/writers/CharWriters.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -35,6 +36,7 @@ struct Character {
   uint32_t characterId = 0;
   uint8_t klass = 0;
   Bytes request;  // the MSG_CREATE_CHAR payload that made it
+  std::array<uint8_t, 5> attributes{};  // attributes 1 to 5 in the order of the creation request
 };
 
 struct ServerOptions {

@@ -12,8 +12,9 @@ namespace {
 constexpr uint16_t kAttributesRequest = 0xC009, kAttributes = 0xD013;
 constexpr int kClass = 7;
 constexpr size_t kNameUnits = 20;
-// Value and base of STR, PER, AGL, MIN, CON, in the message's order.
-constexpr uint8_t kAttributePairs[5][2] = {{14, 12}, {11, 11}, {12, 12}, {10, 10}, {13, 12}};
+// For STR, PER, AGL, MIN, CON, in the message's order, the creation attribute (0 to 4) it holds:
+// the demo's sheet rows and creation rows both name them Strength, Agility, Spirit, Vigour, Focus.
+constexpr int kFromCreation[5] = {0, 3, 1, 4, 2};
 }  // namespace
 
 peers::Bytes OwnSheet::Attributes(const Entering& c) {
@@ -23,9 +24,9 @@ peers::Bytes OwnSheet::Attributes(const Entering& c) {
   for (int16_t v : {3, 2, 4, 1, 5}) w.U16(static_cast<uint16_t>(v));  // values D, E, G, F, C
   const size_t units = std::min(c.name.size(), kNameUnits);
   for (size_t i = 0; i < kNameUnits; ++i) w.U16(i < units ? static_cast<uint16_t>(c.name[i]) : 0);
-  for (const auto& pair : kAttributePairs) {
-    w.U8(pair[0]);
-    w.U8(pair[1]);
+  for (int from : kFromCreation) {
+    w.U8(c.attributes[from]);  // value
+    w.U8(c.attributes[from]);  // base
   }
   for (uint16_t v : {50, 50, 100, 100}) w.U16(v);  // maximum and current chi, maximum and current hit points
   for (uint16_t range = 0; range < 5; ++range) {

@@ -1,8 +1,9 @@
 // The zone server's answer to the character-attributes request (0xC009): the entering character's
-// name and level with the demo's attributes, points and damage ranges (0xD013). A request with a
+// name, level and attributes with the demo's points and damage ranges (0xD013). A request with a
 // payload is recorded as dropped; no entering character answers nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@ struct OwnSheet {
   struct Entering {
     std::u16string name;
     uint16_t level = 0;
+    std::array<uint8_t, 5> attributes{};  // as the creation request orders them
   };
   static constexpr size_t kAnswerSize = 124;
 

@@ -103,6 +103,29 @@ TEST_P(AttributeTest, CurrentValueColouredAgainstItsBase) {
 INSTANTIATE_TEST_SUITE_P(Colours, AttributeTest, ::testing::ValuesIn(kAttributeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each attribute and each damage range of the message in its own row of the sheet: PER in 262
+// above MIN in 263, the fourth range in 275 below the fifth in 273.
+TEST_F(GamePanelsTest, SheetPutsEachAttributeAndRangeInItsOwnWidget) {
+  using A = OwnCharacterSheet;
+  const struct {
+    uint32_t attribute, widget;
+  } rows[] = {{A::kStr, 259}, {A::kAgl, 260}, {A::kCon, 261}, {A::kPer, 262}, {A::kMin, 263}};
+  CharAttributesFixture attributes;
+  for (uint32_t i = 0; i < A::kAttributes; ++i) attributes.attribute[i] = attributes.base[i] = static_cast<uint8_t>(11 + i);
+  for (uint16_t i = 0; i < 5; ++i) attributes.rangeMin[i] = attributes.rangeMax[i] = static_cast<uint16_t>(i + 1);
+  DeliverCharAttributes(game, attributes);
+  ui.ClearCalls();
+  game.RefreshCharacterInfo();
+  for (const auto& row : rows)
+    EXPECT_TRUE(UiHas("Append " + std::to_string(row.widget) + " \"" + std::to_string(11 + row.attribute) + "\" 0xFFFFFFFF tag -1"))
+        << row.widget;
+  const uint32_t rangeWidgets[5] = {267, 269, 271, 275, 273};
+  for (int i = 0; i < 5; ++i) {
+    const std::string r = std::to_string(i + 1);
+    EXPECT_TRUE(UiHas("Text " + std::to_string(rangeWidgets[i]) + " \"" + r + "-" + r + "\" 0xFFFFFFFF")) << i;
+  }
+}
+
 TEST_F(GamePanelsTest, SheetShowsZeroForNoProgressAndEnablesRaisesWithPoints) {
   CharAttributesFixture attributes;
   attributes.hitPoints = 40;
