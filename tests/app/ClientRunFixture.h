@@ -365,6 +365,12 @@ class ClientRun {
     return hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase());
   }
   std::string Record() const { return ReadWholeFile(m_Shots + "/" + m_Prefix + "record.txt"); }
+  // After a driven run: whether the drive reached its last screen (else its stop line and the
+  // servers' record).
+  ::testing::AssertionResult Reached(hx::drive::CDrive& drive) const {
+    if (drive.Done()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << drive.StopLine() << "\n" << Record();
+  }
   // The engine's and the renderer's logs and the message boxes of the run.
   std::string Logs() const {
     std::string all = ReadWholeFile("BRGEngineLog.txt") + ReadWholeFile("BRGLog.txt");
@@ -430,6 +436,45 @@ inline OwnViewLine OwnViewLineOf(CHXO_Game& g) {
   return v;
 }
 
+// The forward key held from one step of a drive until the game has lived `seconds` with it
+// held, summed from the engine's frame steps: under load the engine caps its step, and the walk is
+// measured in the time the character lived. Keeps where the walk began and the view at its end.
+class TimedWalk {
+ public:
+  explicit TimedWalk(float seconds) : m_Seconds(seconds) {}
+  void Begin(platform::HWND w, float x, float z) {
+    m_From[0] = x;
+    m_From[1] = z;
+    m_Walking = true;
+    platform::InjectKey(w, hx::drive::kForwardKey, true);
+  }
+  bool Held() const { return m_Held >= m_Seconds; }
+  void End(platform::HWND w, float x, float z, const OwnViewLine& view) {
+    m_Walking = false;
+    m_To[0] = x;
+    m_To[1] = z;
+    m_View = view;
+    platform::InjectKey(w, hx::drive::kForwardKey, false);
+  }
+  // Called from the run's frame hook in the world.
+  void OnFrame(CHXO_Game& g) {
+    if (m_Walking) m_Held += g.Engine().FrameTimer().m_Step;
+  }
+  // The character walked 100 units on at least, away from the viewer.
+  void ExpectWalkedOnWithTheCameraBehind() const {
+    EXPECT_GE(std::hypot(m_To[0] - m_From[0], m_To[1] - m_From[1]), 100.0f);
+    EXPECT_TRUE(m_View.Behind()) << "camera " << m_View.cameraBehind << " units behind; the point ahead " << m_View.up
+                                 << " px up, " << m_View.aside << " px aside";
+  }
+
+ private:
+  float m_Seconds;
+  bool m_Walking = false;
+  float m_Held = 0.0f;
+  float m_From[2] = {}, m_To[2] = {};
+  OwnViewLine m_View;
+};
+
 // The id of the crowd member named `key` in the first zone of the zone list at `zonesPath`, and
 // that crowd's size in `crowd`; 0 (a failure of the test) when the list or the member is missing.
 // `crowd` receives the zone's number of crowd members, `walkers` the number of them that walk.
@@ -454,12 +499,16 @@ inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& k
 // The nearest-NPC key (the default F7), pressed by a run's frame hook three times a second at
 // most while `picking` is set, until the wanted character is the target; `presses` counts them.
 // A key acts in the game's update of a drawn frame, so a press is repeated only once two more
-// frames have been drawn (`drawn` is the engine's frame count): on a loaded machine a frame can
-// take longer than the pause between presses, and a press the game had not yet seen would count.
+// frames have been drawn (by the engine's frame count): on a loaded machine a frame can take
+// longer than the pause between presses, and a press the game had not yet seen would count.
 class NearestNpcPicker {
  public:
   explicit NearestNpcPicker(uint32_t wanted) : m_Wanted(wanted) {}
-  void OnFrame(platform::HWND window, uint32_t target, uint32_t drawn) {
+  // Called from the run's frame hook in the world.
+  void OnFrame(CHXO_Game& g) {
+    const uint32_t target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+    const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+    const platform::HWND window = g.Window();
     const auto now = std::chrono::steady_clock::now();
     if (!picking || target == m_Wanted || now - m_Last <= std::chrono::milliseconds(330)) return;
     if (presses > 0 && drawn < m_PressFrame + 2) return;

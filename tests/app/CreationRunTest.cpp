@@ -97,11 +97,7 @@ int Differing(const DemoPixels& a, const DemoPixels& b, const DemoBox& box, bool
     for (int x = 0; x < 800; ++x) {
       const bool in = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
       if (in == outside) continue;
-      const uint32_t p = a.At(x, y), q = b.At(x, y);
-      int far = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        far = std::max(far, std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF)));
-      n += far > 40;
+      n += ChannelDistance(a.At(x, y), b.At(x, y)) > 40;
     }
   return n;
 }
@@ -321,7 +317,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   }
   const std::string rec = run.Record();
   std::ofstream(kShots + "/creation-client-log.txt") << run.Logs();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   // No error or warning on the way, the new character's model included.
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The servers: creation data asked twice (two visits), the character made and listed, entered.
@@ -361,16 +357,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
     return DemoPixels(shots.back(), static_cast<int>(drive.ShotWidth()));
   };
   const DemoPixels before = shot("carousel"), selected = shot("carousel-selected");
-  int changed = 0;
-  for (int y = 44; y < 460; ++y)
-    for (int x = 144; x < 656; ++x) {
-      const uint32_t a = before.At(x, y), b = selected.At(x, y);
-      int far = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        far = std::max(far, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
-      changed += far > 40;
-    }
-  EXPECT_GT(changed, 500) << "the selected look did not grow";
+  // The carousel's stage: (144, 44) to (655, 459).
+  EXPECT_GT(Differing(before, selected, DemoBox{0, 144, 44, 655, 459}, false), 500) << "the selected look did not grow";
   // The looks stand inside the frame, the selected one whole (nothing of a look on the frame's
   // inner edges), and face the view: the selected look, the tallest, shows its eyes in the head
   // under its top row (the half-size looks' eyes are too small to tell, and stand lower).

@@ -164,7 +164,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                     quitColour = ColourOf(g, kSystemMessages, quitIn20);
                                     if (quitColour) countdownShown = Clock::now();
                                   }
-                                  picker.OnFrame(g.Window(), target, g.Engine().FrameTimer().m_FrameCount);
+                                  picker.OnFrame(g);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
@@ -173,7 +173,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   }
   const Clock::time_point ended = Clock::now();
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The zone took the stance, the attack, the power and the take-all; the power went out from the
   // hot bar as 0x5005 and the troll fell to the blows.

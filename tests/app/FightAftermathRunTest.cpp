@@ -72,12 +72,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   int pressesAfterStanding = -1;
   // The lost-target text in the system messages at any time of the fight.
   bool lostSight = false;
-  // The game's time the forward key has been held, summed from the engine's frame steps: under
-  // load the engine caps its step, and the walk is measured in the time the character lived.
-  bool walking = false;
-  float heldSeconds = 0.0f;
-  float walkFrom[2] = {};
-  Seen walked;
+  TimedWalk walk(2.0f);
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
@@ -114,18 +109,9 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               h.Press(w, kAttackKey);
             });
   world.Add("fallen-again", [&] { return Count(record(), "zone troll falls") == 2 && now.trollPose == 1; },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              walkFrom[0] = now.x;
-              walkFrom[1] = now.z;
-              walking = true;
-              platform::InjectKey(w, hx::drive::kForwardKey, true);
-            });
-  world.Add("walked", [&] { return heldSeconds >= 2.0f; },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              walking = false;
-              walked = now;
-              platform::InjectKey(w, hx::drive::kForwardKey, false);
-            });
+            [&](const hx::drive::CHand&, platform::HWND w) { walk.Begin(w, now.x, now.z); });
+  world.Add("walked", [&] { return walk.Held(); },
+            [&](const hx::drive::CHand&, platform::HWND w) { walk.End(w, now.x, now.z, now.view); });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   for (hx::drive::Step& step : steps) {
@@ -160,15 +146,15 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   s.view = OwnViewLineOf(g);
                                   now = s;
                                   lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
-                                  if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
-                                  picker.OnFrame(g.Window(), now.target, g.Engine().FrameTimer().m_FrameCount);
+                                  walk.OnFrame(g);
+                                  picker.OnFrame(g);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The troll came into reach before the blows; its loot went with its return, and nothing the
   // player asked of the loot was refused.
@@ -183,10 +169,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   EXPECT_GE(pressesAfterStanding, 0);
   EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd + walkers));
   // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
-  const float moved = std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]);
-  EXPECT_GE(moved, 100.0f);
-  EXPECT_TRUE(walked.view.Behind()) << "camera " << walked.view.cameraBehind << " units behind; the point ahead "
-                                    << walked.view.up << " px up, " << walked.view.aside << " px aside";
+  walk.ExpectWalkedOnWithTheCameraBehind();
 }
 
 }  // namespace

@@ -61,11 +61,7 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   ASSERT_NE(troll, 0u);
   Seen now;
   NearestNpcPicker picker(troll);
-  // The game's time the forward key has been held, summed from the engine's frame steps.
-  bool walking = false;
-  float heldSeconds = 0.0f;
-  float walkFrom[2] = {};
-  Seen walked;
+  TimedWalk walk(1.5f);
   // Three drags, each 400 pixels to the right along the middle row, one move of 20 pixels a
   // frame as a hand moves: the game turns between the moves.
   constexpr int kFrom = 200, kTo = 600, kRow = 300, kStep = 20;
@@ -104,19 +100,9 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   world.Add("dragged", [&] { return dragsLeft == 0 && !now.leftDown && now.cursorX == kTo; },
             [&](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kFaceKey); }, std::chrono::milliseconds(0));
   world.Add("faced", [&] { return now.FacesTarget(); },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              walkFrom[0] = now.x;
-              walkFrom[1] = now.z;
-              walking = true;
-              platform::InjectKey(w, hx::drive::kForwardKey, true);
-            },
-            std::chrono::milliseconds(0));
-  world.Add("walked", [&] { return heldSeconds >= 1.5f; },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              walking = false;
-              walked = now;
-              platform::InjectKey(w, hx::drive::kForwardKey, false);
-            },
+            [&](const hx::drive::CHand&, platform::HWND w) { walk.Begin(w, now.x, now.z); }, std::chrono::milliseconds(0));
+  world.Add("walked", [&] { return walk.Held(); },
+            [&](const hx::drive::CHand&, platform::HWND w) { walk.End(w, now.x, now.z, now.view); },
             std::chrono::milliseconds(0));
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
@@ -130,20 +116,17 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
                                 if (g.m_bInWorld) {
                                   now = SeenOf(g);
                                   dragFrame(g.Window());
-                                  if (walking) heldSeconds += g.Engine().FrameTimer().m_Step;
-                                  picker.OnFrame(g.Window(), now.target, g.Engine().FrameTimer().m_FrameCount);
+                                  walk.OnFrame(g);
+                                  picker.OnFrame(g);
                                 }
                                 drive.OnFrame(g, frame);
                               }),
               0);
   }
-  const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The forward key walked the character on, away from the viewer.
-  EXPECT_GE(std::hypot(walked.x - walkFrom[0], walked.z - walkFrom[1]), 100.0f);
-  EXPECT_TRUE(walked.view.Behind()) << "camera " << walked.view.cameraBehind << " units behind; the point ahead "
-                                    << walked.view.up << " px up, " << walked.view.aside << " px aside";
+  walk.ExpectWalkedOnWithTheCameraBehind();
 }
 
 // The first walk's end lets go of the forward key; once the own model stands idle the wave emote is
@@ -184,7 +167,7 @@ TEST_F(OwnCharacterRunTest, TheWaveCommandPlaysTheWaveOnTheOwnModelAndItStandsAg
               0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_NE(rec.find("zone emote action=26"), std::string::npos) << rec;
 }

@@ -216,7 +216,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                       0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   // The zone answered the client's request for the unknown character with its model data and
   // recorded the nearest-player key's target request.
   EXPECT_TRUE(Has(rec, "zone unknown entity request id=" + std::to_string(kSecond) + " -> model data")) << rec;

@@ -153,7 +153,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
                       0);
   }
   const std::string rec = run.Record();
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec;
+  ASSERT_TRUE(run.Reached(drive));
   EXPECT_TRUE(Has(rec, "zone target request source=1001 target=" + std::to_string(kSecond))) << rec;
   EXPECT_TRUE(Has(rec, "zone target data request id=" + std::to_string(kSecond) + " -> health=60")) << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;

@@ -225,21 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Space", u"ab cd", 1348}, NameCase{"Multiply", u"ab\u00d7", 1348}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The list's arrows through the game's own interface: 65 scrolls down to the last rows, 64 back up.
-TEST_F(CreationTest, TheListArrowsThroughTheInterfaceScrollDownAndBackUp) {
-  Start(2, 20, 3);
-  game.ShowCharScreenPage(5);
-  CHXO_UIEvent& ui = game.UIEvent();
-  ui.SetScreenId(SCREEN_CHAR_SELECT);
-  GUIPoint p{0, 0};
-  for (int i = 0; i < 10; ++i) ui.OnEvent(65, GUI_EV_LBUTTONUP, &p, nullptr);
-  game.SelectCreationOption(1);
-  EXPECT_EQ(R().options[0], 7);  // offset 20 - 14
-  for (int i = 0; i < 6; ++i) ui.OnEvent(64, GUI_EV_LBUTTONUP, &p, nullptr);
-  game.SelectCreationOption(2);
-  EXPECT_EQ(R().options[1], 2);  // back at the top: the second row
-}
-
 TEST_F(CreationTest, TheNewCharacterRequestIsSixtyFourBytesWithOptionCodesInPlaceOrder) {
   Start();
   game.FrontEnd().selectedSlot = 1;

@@ -42,19 +42,6 @@ TEST_F(FrontEndTest, FortyFiveWorldsKeepFortyAndPagingStopsAtTheLast) {
   EXPECT_EQ(game.FrontEnd().selectedWorld, 39);
 }
 
-// The list's arrows through the game's own interface: 47 pages down, 46 back up.
-TEST_F(FrontEndTest, TheWorldListsArrowsThroughTheInterfacePageDownAndBackUp) {
-  for (int i = 0; i < 10; ++i) lobby.AddWorld("W" + std::to_string(i), "10.0.0." + std::to_string(i), 3);
-  Deliver(MSG_NET_WORLD_LIST);
-  CHXO_UIEvent& ui = game.UIEvent();
-  ui.SetScreenId(SCREEN_WORLD_LIST);
-  GUIPoint p{0, 0};
-  for (int i = 0; i < 3; ++i) ui.OnEvent(47, GUI_EV_LBUTTONUP, &p, nullptr);
-  EXPECT_EQ(game.FrontEnd().firstWorld, 3);
-  ui.OnEvent(46, GUI_EV_LBUTTONUP, &p, nullptr);
-  EXPECT_EQ(game.FrontEnd().firstWorld, 2);
-}
-
 TEST_F(FrontEndTest, PagingAnEmptyWorldListDoesNothing) {
   Deliver(MSG_NET_WORLD_LIST);
   game.PageWorldList(0);

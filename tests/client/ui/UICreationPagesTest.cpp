@@ -258,6 +258,8 @@ TEST_F(UICreationPagesTest, TheWorldListsDownArrowShowsTheNextWorldFirstAndItsUp
   Click(47);
   Click(46);
   EXPECT_EQ(TextOf(30), u"W1");
+  Click(47), Click(47);  // one world a press
+  EXPECT_EQ(TextOf(30), u"W3");
 }
 
 }  // namespace

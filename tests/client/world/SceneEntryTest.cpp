@@ -266,27 +266,24 @@ class SceneEntryTest : public ::testing::Test {
   CHXO_Game game;
 };
 
-// A click on the ground at (x, 2, z) as the input makes it; a later destination moves only the
-// point.
-void SetFollow(CHXO_Game& game, const FollowState& follow) {
-  // the ground click's point comes from the scene's collision under the cursor, which these scene
-  // doubles do not have; set as the click sets it
-  game.m_Follow = follow;
-}
+// A left click in the middle of the screen with the view looking straight down from 10 units above
+// (x, 2, z): the ground under the cursor is there. The scene world's doubles have no ground to
+// cast a ray on, so the view is the input's double for the click.
 void ClickGround(CHXO_Game& game, float x, float z) {
-  FollowState follow = game.m_Follow;
-  follow.destination = CBRG_Vector3{x, 2, z};
-  follow.active = 1;
-  follow.second = 1;
-  follow.running = 0;
-  SetFollow(game, follow);
+  hx::test::RecordingInputWorld view;
+  CBRG_Matrix camera;
+  camera.SetIdentity();
+  camera.SetRow(1, CBRG_Vector3{0, 0, 1});
+  camera.SetRow(2, CBRG_Vector3{0, -1, 0});
+  camera.SetRow(3, CBRG_Vector3{x, 12, z});
+  camera.Inverse(&view.view);
+  view.projection.m[0][0] = view.projection.m[1][1] = 1.0f;
+  view.rayDistance = 10.0f;
+  game.SetInputSeams(nullptr, &view);
+  game.OnClick(static_cast<int32_t>(game.Engine().Settings().width / 2),
+               static_cast<int32_t>(game.Engine().Settings().height / 2), CBRG_InputHandler::kButtonLeft, 0);
+  game.SetInputSeams(nullptr, nullptr);
 }
-void MoveDestination(CHXO_Game& game, const CBRG_Vector3& point) {
-  FollowState follow = game.m_Follow;
-  follow.destination = point;
-  SetFollow(game, follow);
-}
-
 TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWritesNoPlayerData) {
   SceneEntry e = Entry(5);
   hx::test::DeliverZoneOk(game, e);
@@ -1078,15 +1075,14 @@ TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
   if (c.current == 3) {
     ZoneBeginsSprint(80);  // at 400
   } else {
+    // outside a sprint every movement message puts the run speed back to 230
+    ZoneBeginsSprint(80);
     ZoneAllowsSpeed(c.allowed);
     ZoneSetsSpeed(c.current);
-    // outside a sprint every movement message puts the run speed back to 230; set by hand so that
-    // a toggle that wrongly resets it shows
-    game.m_World.runSpeed = 400.0f;
   }
   ASSERT_EQ(CurrentSpeed(), c.current);
   ASSERT_EQ(AllowedSpeed(), c.allowed);
-  ASSERT_FLOAT_EQ(game.m_World.runSpeed, 400.0f);
+  ASSERT_FLOAT_EQ(game.m_World.runSpeed, c.current == 3 ? 400.0f : 230.0f);
   game.ToggleRunMode();
   EXPECT_EQ(CurrentSpeed(), c.newCurrent);
   EXPECT_EQ(AllowedSpeed(), c.newAllowed);
@@ -1095,10 +1091,10 @@ TEST_P(RunToggleTest, ToggleSwitchesWalkAndRunAndLeavesSprint) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunToggleTest,
-    ::testing::Values(RunToggleCase{"WalkToRun", 1, 2, 2, 2, {"SendMoveSpeed 2"}, 400},
-                      RunToggleCase{"RunToWalk", 2, 2, 1, 2, {"SendMoveSpeed 1"}, 400},
+    ::testing::Values(RunToggleCase{"WalkToRun", 1, 2, 2, 2, {"SendMoveSpeed 2"}, 230},
+                      RunToggleCase{"RunToWalk", 2, 2, 1, 2, {"SendMoveSpeed 1"}, 230},
                       RunToggleCase{"SprintToRunAtBaseSpeed", 3, 3, 2, 2, {"SendMoveSpeed 2"}, 230},
-                      RunToggleCase{"WalkOnlyAllowedStaysWalkingAndAsksForRunAllTheSame", 1, 1, 1, 1, {"SendMoveSpeed 2"}, 400}),
+                      RunToggleCase{"WalkOnlyAllowedStaysWalkingAndAsksForRunAllTheSame", 1, 1, 1, 1, {"SendMoveSpeed 2"}, 230}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneEntryTest, AutoRunToggleIsRefusedWhileDeadAndEndsAMoveToAPoint) {
@@ -1332,7 +1328,7 @@ TEST_F(SceneEntryTest, ClickedDestinationShowsTheMarkerRenewsItOnAClickAndRemove
   // Within 25 units the move ends and the marker goes.
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
-  MoveDestination(game, CBRG_Vector3{x + 20, y, z});
+  ClickGround(game, x + 20, z);
   order.lines.clear();
   game.UpdateOwnCharacter(0.1f);
   EXPECT_EQ(game.m_Follow.active, 0);
@@ -2010,8 +2006,9 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   game.Panels().followId = 77;
   // the follow's mode, by hand as above
   game.Panels().followMode = 0;
-  // a ground click ends auto-run and auto-run ends the move to a point: the two together only by hand
-  SetFollow(game, FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}});
+  // a ground click ends auto-run and auto-run ends the move to a point: the two together only by
+  // hand, as the click leaves the walk
+  game.m_Follow = FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}};
   h.Ui().ClearCalls();
   Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
   ASSERT_NE(LastSent(0x5005), nullptr);
