@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/game/ChatCommandWords.h"
+#include "client/game/Emotes.h"
 #include "client/game/Game.h"
 #include "report/MailText.h"
 
@@ -24,18 +25,6 @@ constexpr Channel kChannels[] = {
     {{"s", "say"}, 1, false},   {{"w", "whisper"}, 2, false}, {{"y", "yell"}, 4, false},
     {{"broadcast", "broadcast"}, 4, false}, {{"pc", "pc"}, 8, false}, {{"cc", "cc"}, 16, false},
     {{"fc", "chat"}, 32, true}, {{"gc", "hc"}, 256, false},   {{"oo", "oc"}, 512, false},
-};
-
-struct Emote {
-  const char* words[3];
-  uint32_t id;
-};
-constexpr Emote kEmotes[] = {
-    {{"wave"}, 1},      {{"salute"}, 2},  {{"greet"}, 3},    {{"beg"}, 4},       {{"laugh", "lol"}, 5},
-    {{"jeer", "mock", "taunt"}, 6},       {{"angry"}, 7},    {{"sigh"}, 8},      {{"victory"}, 9},
-    {{"surrender"}, 10}, {{"yes"}, 11},   {{"no"}, 12},      {{"beckon"}, 13},   {{"wait"}, 14},
-    {{"warn"}, 15},     {{"point"}, 16},  {{"cry"}, 17},     {{"shrug"}, 18},    {{"kill"}, 19},
-    {{"chicken"}, 20},  {{"applaud"}, 21}, {{"flex"}, 22},   {{"shoo"}, 23},
 };
 
 bool IsAny(const char* word, const char* const* words, size_t count) {
@@ -180,7 +169,7 @@ int CHXO_Game::ExecuteChatCommand() {
     SendChat(text.text, text.n, c.channel, 0, c.ownId ? own : 0);
     return 0;
   }
-  for (const Emote& e : kEmotes) {
+  for (const HXO_Emote& e : kEmoteTable) {
     if (!IsAny(w, e.words, 3)) continue;
     if (game) game->SendEmote(e.id);
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/game/Emotes.h"
 #include "client/game/Game.h"
 
 namespace {
@@ -107,9 +108,6 @@ uint32_t CleanName(const char16_t* in, uint32_t length, char16_t* out) {
   }
   return n;
 }
-
-// Emote numbers of entries 532-547 and 648-654.
-constexpr uint8_t kEmotes[16] = {7, 3, 1, 4, 2, 6, 10, 11, 12, 13, 14, 15, 16, 5, 8, 9};
 }  // namespace
 
 void CHXO_Game::BuildPopupMenu(int32_t kind, int32_t atPointer) {
@@ -220,12 +218,8 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
       request();
   };
   if (!r) return;
-  if (id >= 532 && id <= 547) {
-    r->SendEmote(kEmotes[id - 532]);
-    return;
-  }
-  if (id >= 648 && id <= 654) {
-    r->SendEmote(17 + (id - 648));
+  if (const HXO_Emote* emote = EmoteOfMenuEntry(id)) {
+    r->SendEmote(emote->id);
     return;
   }
   if ((id >= 301 && id <= 306) || (id >= 310 && id <= 315) || id == 318 || id == 320 || id == 324 || id == 325) {

@@ -65,7 +65,7 @@ void CHXO_Game::RefreshCharacterSheet() {
     if (kWornSlots[i] == 309 && slot.item == 0 && m_Data.m_Own.stance == 10) slot.item = kDefaultItem;
     if (!FillItemSlot(kWornSlots[i], slot, 0)) m_pPanelUi->SetToolTipFromText(kWornSlots[i], kWornEmptyTips[i]);
   }
-  PanelNumber(332, "%lld", s.further[2]);
+  PanelNumber(332, "%lld", m_Items.gold);
   PanelNumber(330, "%lld / %lld", s.further[0], s.further[1]);
   const uint64_t first = s.further[0], second = s.further[1];
   m_pPanelUi->SetProgress(328, second == 0 ? 100 : static_cast<int32_t>(std::min<uint64_t>(first * 100 / second, 0x7FFFFFFF)));

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -183,6 +184,14 @@ inline std::u16string ListText(CHXO_Game& game, int id) {
   CHXO_UIEventType* ui = game.UIEventIfAny();
   const auto* list = ui ? dynamic_cast<const CGUI_TextArea*>(ui->FindWidget(id)) : nullptr;
   return list ? list->GetText() : std::u16string();
+}
+
+// A text of the client's string table filled with `args` (empty when the table lacks it).
+inline std::u16string Expanded(CHXO_Game& game, uint32_t id, std::initializer_list<uint32_t> args) {
+  char16_t text[256] = {};
+  const std::vector<uint32_t> values(args);
+  const int n = game.GameText(id, text, 256, static_cast<uint32_t>(values.size()), values.data());
+  return n > 0 ? std::u16string(text, static_cast<size_t>(n)) : std::u16string();
 }
 
 // The colour `text` is shown in by a text area of the in-game interface (0 when not shown).

@@ -17,6 +17,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
@@ -27,23 +28,17 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 // The default keys: attack (Ctrl), next stance (E), the hot bar's second slot.
-constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
+constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32, kInventoryKey = 0x49;
 // A shot waits this long for the frame that draws what its readiness saw.
 constexpr std::chrono::milliseconds kDrawn{500};
 // The in-game widgets: the hot bar's second slot (the power), the loot's "Take all", the system
 // messages, the who and friend lists.
-constexpr int kPowerSlot = 25, kTakeAll = 175, kSystemMessages = 68, kWhoList = 750, kFriendList = 659;
+constexpr int kPowerSlot = 25, kTakeAll = 175, kSystemMessages = 68, kWhoList = 750, kFriendList = 659, kPackGold = 332;
+// The in-game screen of the inventory.
+constexpr uint32_t kInventoryScreen = 0x2002;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 bool Has(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
-
-// A text of the client's string table filled with `args` (empty when the table lacks it).
-std::u16string Expanded(CHXO_Game& game, uint32_t id, std::initializer_list<uint32_t> args) {
-  char16_t text[256] = {};
-  const std::vector<uint32_t> values(args);
-  const int n = game.GameText(id, text, 256, static_cast<uint32_t>(values.size()), values.data());
-  return n > 0 ? std::u16string(text, static_cast<size_t>(n)) : std::u16string();
-}
 
 // The mean of the brightest channel over a box of a shot.
 double Brightness(const DemoPixels& shot, const DemoBox& b) {
@@ -79,6 +74,8 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   int restState = 0;
   std::u16string systemList, whoList, friendList;
   std::u16string quitIn20;  // text 613 with 20
+  std::u16string lootTaken;  // the zone's take-all line (text 5004 with the loot's 30 gold)
+  std::u16string packGold;   // the inventory's gold
   uint32_t quitColour = 0;
   NearestNpcPicker picker(troll);
   Clock::time_point countdownShown{};
@@ -100,8 +97,15 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   world.Add("fight-power", [&] { return criticalOverTroll && slotAlpha < 0x80; }, nullptr, kDrawn);
   world.Add("fight-loot", [&] { return lootOpen && Has(record(), "zone loot of troll opens"); },
             [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
-  world.Add("fight-taken", [&] { return Has(record(), "zone take all loot of troll"); },
-            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/who"); });
+  // The take-all's system line tells what the loot brought; the inventory key opens the pack,
+  // whose gold reads the loot's 30.
+  world.Add("fight-taken", [&] { return Has(record(), "zone take all loot of troll") && !lootTaken.empty() && Has(systemList, lootTaken); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kInventoryKey); });
+  world.Add("fight-inventory", [&] { return packGold == u"30"; },
+            [](const hx::drive::CHand& h, platform::HWND w) {
+              h.Press(w, kInventoryKey);
+              SayWithKeys(w, "/who");
+            });
   world.Add("who", [&] { return whoOpen && Has(whoList, u"Aldric"); },
             [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/friend"); });
   world.Add("friend", [&] { return friendOpen && Has(friendList, u"Brynja"); },
@@ -160,6 +164,9 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                   friendList = ListText(g, kFriendList);
                                   restState = g.m_World.ownState;
                                   if (quitIn20.empty()) quitIn20 = Expanded(g, 613, {20});
+                                  if (lootTaken.empty()) lootTaken = Expanded(g, 5004, {30});
+                                  const auto* gold = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kPackGold)) : nullptr;
+                                  packGold = gold && ui->GetScreenId() == kInventoryScreen ? gold->GetText() : std::u16string();
                                   if (!quitIn20.empty() && !quitColour) {
                                     quitColour = ColourOf(g, kSystemMessages, quitIn20);
                                     if (quitColour) countdownShown = Clock::now();

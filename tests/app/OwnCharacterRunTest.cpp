@@ -1,19 +1,26 @@
 // The own character in the demo world, driven as a player with the mouse, the default keys and the
 // chat line: with the follow camera, the troll picked with the nearest-NPC key, three left drags
 // across the screen, the face-target key, then the forward key held: the character walks away from
-// the viewer, its back toward the camera. The wave emote typed as a command: the own model waves and
-// stands again.
+// the viewer, its back toward the camera. The emotes the README names, typed as commands and chosen
+// on the menu: the own model plays each and stands again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "client/data/Data.h"
+#include "client/game/Emotes.h"
 #include "client/game/Game.h"
+#include "gui/TextBox.h"
+#include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
+#include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdrive/Drive.h"
 
 namespace hx::test {
@@ -129,39 +136,128 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   walk.ExpectWalkedOnWithTheCameraBehind();
 }
 
-// The first walk's end lets go of the forward key; once the own model stands idle the wave emote is
-// typed into the chat line; the zone echoes it, the model plays the wave and then stands again.
-TEST_F(OwnCharacterRunTest, TheWaveCommandPlaysTheWaveOnTheOwnModelAndItStandsAgain) {
-  ClientRun run(s_data->Path(), kShots);
-  ASSERT_TRUE(run.InData());
-  constexpr int32_t kWaveAction = 26;  // the wave emote (1) and 25
+// The emotes the README names, each once typed into the chat line and once chosen on the
+// Actions menu's Emotes pages (the row whose label reads its word, through the pages' "more"
+// entry when it stands on a later page): both send the same action to the zone, which echoes it,
+// and the own model plays that action and then stands again.
+const char* const kReadmeEmotes[] = {"wave", "greet", "salute", "laugh"};
+
+// What a frame showed of the own model and the pop-up menu.
+struct EmoteSeen {
   int32_t action = -1;
   float z = 0;
-  bool waved = false;
+  bool menuOpen = false;
+  std::vector<uint32_t> entries;
+  DemoBox actionsButton{}, rows[HXO_PopupMenu::kEntries] = {};
+  bool Standing() const { return action >= 0 && action <= 2 && !menuOpen; }
+  std::u16string labels[HXO_PopupMenu::kEntries];
+  int RowOf(uint32_t entry) const {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i] == entry) return static_cast<int>(i);
+    return -1;
+  }
+  // The row whose label reads the word, as a player finds it (case-blind); -1 without one.
+  int RowLabelled(const std::string& word) const {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::u16string& l = labels[i];
+      bool same = l.size() == word.size();
+      for (size_t c = 0; same && c < l.size(); ++c) same = std::tolower(static_cast<unsigned char>(l[c] < 0x80 ? l[c] : 0)) == word[c];
+      if (same) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+DemoBox WidgetBox(CHXO_UIEventType* ui, int id) {
+  CGUI_Widget* w = ui ? ui->FindWidget(id) : nullptr;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  if (w) w->GetRect(&x, &y, &width, &height);
+  return {w ? id : -1, x, y, x + width, y + height};
+}
+
+void ClickBox(platform::HWND w, const DemoBox& b) { LeftClickAt(w, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
+
+const HXO_Emote& EmoteOfWord(const std::string& word) {
+  for (const HXO_Emote& e : kEmoteTable)
+    if (word == e.words[0]) return e;
+  throw std::invalid_argument(word);
+}
+
+TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsTheSameActionAndTheModelPlaysIt) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  // Actions menu button of the head-up display, the pop-up menu's first row (the rows are every
+  // second widget), the Actions menu's Emotes entry and the first emote page's first entry.
+  constexpr int kActionsButton = 53, kFirstRow = 673;
+  constexpr uint32_t kEmotesEntry = 174, kFirstEmotePageEntry = 532;
+  constexpr int kSystemMessages = 68;
+  EmoteSeen now;
+  std::map<int32_t, int> played;  // how often each emote action began on the own model
+  int32_t last = -1;  // the own model's action on the frame before
+  std::u16string systemList;                    // the system messages' lines
+  std::map<std::string, std::u16string> lines;  // each emote's own line, alone
   WorldDrive world(run, true);
-  world.ReadyWhen("world-moved", [&] { return z >= 280.0f; });
-  world.Add("standing", [&] { return action >= 0 && action <= 2; },
-            [&](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/wave"); });
-  world.Add("waving", [&] { return action == kWaveAction; }, nullptr, std::chrono::milliseconds(0));
-  world.Add("waved", [&] { return waved && action >= 0 && action <= 2; }, nullptr, std::chrono::milliseconds(0));
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  for (const char* word : kReadmeEmotes) {
+    const HXO_Emote& e = EmoteOfWord(word);
+    const int32_t action = static_cast<int32_t>(e.id + 25);
+    const std::string w = word;
+    world.Add("stand-" + w, [&] { return now.Standing(); },
+              [w](const hx::drive::CHand&, platform::HWND h) { SayWithKeys(h, "/" + w); });
+    world.Add("typed-" + w, [&, action] { return now.action == action; }, nullptr, std::chrono::milliseconds(0));
+    world.Add("stand-again-" + w, [&] { return now.Standing(); },
+              [&](const hx::drive::CHand&, platform::HWND h) { ClickBox(h, now.actionsButton); });
+    world.Add("actions-menu-" + w, [&] { return now.menuOpen && now.RowOf(kEmotesEntry) >= 0; },
+              [&](const hx::drive::CHand&, platform::HWND h) { ClickBox(h, now.rows[now.RowOf(kEmotesEntry)]); });
+    // The first emote page shows; its entry is clicked, or its last entry, which leads on to the
+    // second page (the README's emotes stand on the first two).
+    const auto clickEntryOrMore = [&, w](const hx::drive::CHand&, platform::HWND h) {
+      if (!now.menuOpen || now.entries.empty()) return;
+      const int row = now.RowLabelled(w);
+      ClickBox(h, now.rows[row >= 0 ? row : static_cast<int>(now.entries.size()) - 1]);
+    };
+    world.Add("emote-page-" + w, [&] { return now.menuOpen && now.RowOf(kFirstEmotePageEntry) >= 0; }, clickEntryOrMore);
+    world.Add("emote-chosen-" + w,
+              [&, action, w] { return now.action == action || (now.menuOpen && now.RowLabelled(w) >= 0); },
+              clickEntryOrMore);
+    world.Add("menu-" + w, [&, action] { return now.action == action; }, nullptr, std::chrono::milliseconds(0));
+  }
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   for (hx::drive::Step& step : steps)
     if (step.screen == "world-moved") {
       step.settle = std::chrono::milliseconds(0);
       step.act = [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); };
     }
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "wave-",
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "emote-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
   {
-    hx::server::ServerOptions options = run.ServerOptions("wave-");
+    hx::server::ServerOptions options = run.ServerOptions("emote-");
     options.zonesPath = kZones;
     EXPECT_EQ(run.RunInWindow(options,
                               [&](CHXO_Game& g, int frame) {
                                 ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
-                                action = own ? g.Models().CurrentAction(own) : -1;
-                                waved = waved || action == kWaveAction;
+                                now.action = own ? g.Models().CurrentAction(own) : -1;
+                                if (now.action != last && now.action >= 26) ++played[now.action];
+                                last = now.action;
                                 float x = 0, y = 0, heading = 0;
-                                if (own) g.OwnPose(&x, &y, &z, &heading);
+                                if (own) g.OwnPose(&x, &y, &now.z, &heading);
+                                if (g.m_bInWorld) {
+                                  systemList = ListText(g, kSystemMessages);
+                                  for (const char* word : kReadmeEmotes)
+                                    lines[word] = Expanded(g, CHXO_Game::EmoteText(EmoteOfWord(word).id + 25, true, false, false), {});
+                                }
+                                CHXO_UIEventType* ui = g.UIEventIfAny();
+                                now.menuOpen = ui && ui->IsWindowFlagSet(UIWIN_POPUP_MENU);
+                                now.entries.clear();
+                                for (uint32_t entry : g.m_Popup.entries)
+                                  if (entry) now.entries.push_back(entry);
+                                now.actionsButton = WidgetBox(ui, kActionsButton);
+                                for (uint32_t i = 0; i < HXO_PopupMenu::kEntries; ++i) {
+                                  const int row = kFirstRow + 2 * static_cast<int>(i);
+                                  now.rows[i] = WidgetBox(ui, row);
+                                  const auto* box = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(row)) : nullptr;
+                                  now.labels[i] = box ? box->GetText() : std::u16string();
+                                }
                                 drive.OnFrame(g, frame);
                               }),
               0);
@@ -169,7 +265,19 @@ TEST_F(OwnCharacterRunTest, TheWaveCommandPlaysTheWaveOnTheOwnModelAndItStandsAg
   const std::string rec = run.Record();
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
-  EXPECT_NE(rec.find("zone emote action=26"), std::string::npos) << rec;
+  for (const char* word : kReadmeEmotes) {
+    const int32_t action = static_cast<int32_t>(EmoteOfWord(word).id + 25);
+    const std::string line = "zone emote action=" + std::to_string(action) + " ";
+    size_t sent = 0;
+    for (size_t at = rec.find(line); at != std::string::npos; at = rec.find(line, at + 1)) ++sent;
+    EXPECT_EQ(sent, 2u) << word << "\n" << rec;
+    EXPECT_EQ(played[action], 2) << word;
+    // Each time the system messages tell it, in the emote's own line.
+    ASSERT_FALSE(lines[word].empty()) << word;
+    size_t told = 0;
+    for (size_t at = systemList.find(lines[word]); at != std::u16string::npos; at = systemList.find(lines[word], at + 1)) ++told;
+    EXPECT_EQ(told, 2u) << word;
+  }
 }
 
 }  // namespace

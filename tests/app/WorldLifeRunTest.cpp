@@ -17,6 +17,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "gui/TextBox.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
@@ -30,6 +31,7 @@ const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 constexpr int kMapPicture = 892;            // the map window's picture (in-game description)
 constexpr int kAreaName = 900;              // the box naming the scene or the landmark
 constexpr int kHotBarSlot1 = 24;            // the hot bar's first slot; the next ones follow
+constexpr int kMapPosition = 894;           // the map's line of the own position
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 int Channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
@@ -143,6 +145,10 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   std::chrono::steady_clock::time_point letGoAt{};
   // The hot bar's first three entries (object ids) as the vale's shot shows them.
   std::vector<uint32_t> valeHotBar;
+  // What the open map named under its view: the scene, and whether the own position's line read
+  // the character's place of that frame.
+  std::u16string mapName, valeName;
+  bool mapPositionShown = false;
   {
     hx::server::ServerOptions options = run.ServerOptions("life-");
     options.zonesPath = kZones;
@@ -174,6 +180,17 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                   platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
                                   letGoAt = t;
                                   valeStopped = standing();
+                                }
+                                if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui && g.m_bInWorld && g.IsWindowOpen(kWinMap)) {
+                                  const auto text = [ui](int id) {
+                                    const auto* box = dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(id));
+                                    return box ? box->GetText() : std::u16string();
+                                  };
+                                  mapName = text(kAreaName);
+                                  valeName = Expanded(g, 4703, {});
+                                  const std::u16string at = Expanded(g, 797, {static_cast<uint32_t>(static_cast<int32_t>(x)),
+                                                                               static_cast<uint32_t>(static_cast<int32_t>(z))});
+                                  mapPositionShown = mapPositionShown || (!at.empty() && text(kMapPosition) == at);
                                 }
                                 drawn.Pass(g, now);
                                 const size_t shots = drive.Shots().size();
@@ -284,6 +301,16 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   EXPECT_GT(Red(picture), 0xA0) << std::hex << picture;
   EXPECT_GT(Green(picture), 0x90) << std::hex << picture;
   EXPECT_GT(Red(picture), Blue(picture) + 0x20) << std::hex << picture;
+  // Under the view the map names the vale and tells the own position, the position in light
+  // glyphs on the window's dark ground.
+  EXPECT_FALSE(valeName.empty());
+  EXPECT_EQ(mapName, valeName);
+  EXPECT_TRUE(mapPositionShown);
+  const hx::test::DemoBox line = places.GameBox(kMapPosition);
+  int glyphs = 0;
+  for (int y = line.y0; y < line.y1; ++y)
+    for (int x = line.x0; x < line.x1; ++x) glyphs += Red(map.At(x, y)) > 0x90 && Green(map.At(x, y)) > 0x90 && Blue(map.At(x, y)) > 0x90;
+  EXPECT_GE(glyphs, 15);
 }
 
 

@@ -3,6 +3,7 @@
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdemo/Types.h"
 
+#include "client/game/Emotes.h"
 #include "tests/common/TempDir.h"
 #include "tools/writers/CharacterWriters.h"
 
@@ -45,8 +46,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
 }
 
 // The characters' action list: the stance mode with the kit's movement actions, a non-player
-// character's fall (23, the dead clip) and rest (25, the seated clip) and the wave emote's action
-// (26, the wave clip), the fighting stance's mode
+// character's fall (23, the dead clip) and rest (25, the seated clip) and every emote's action
+// (26 to 48, the wave or the bow clip), the fighting stance's mode
 // moving the same, then the seated and the dead mode, the last two, each playing its own clip.
 TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadModes) {
   test::TempDir out;
@@ -66,15 +67,41 @@ TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadM
   const auto plays = [](int32_t clip) { return "\taction 1 " + std::to_string(clip) + " 0 0"; };
   using Kit = data::CharacterKit;
   for (size_t stance : {0u, 1u}) {
-    ASSERT_EQ(modes[stance].size(), 27u) << stance;
+    ASSERT_EQ(modes[stance].size(), 49u) << stance;
     EXPECT_EQ(modes[stance][3], plays(Kit::kWalkClip)) << stance;
     EXPECT_EQ(modes[stance][5], plays(Kit::kRunClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcDeadAction], plays(Kit::kDeadClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcSeatedAction], plays(Kit::kSeatedClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kWaveAction], plays(Kit::kWaveClip)) << stance;
+    EXPECT_EQ(modes[stance][28], plays(Kit::kBowClip)) << "greet " << stance;
+    for (const HXO_Emote& e : kEmoteTable) {
+      const std::string& action = modes[stance][e.id + 25];
+      EXPECT_TRUE(action == plays(Kit::kWaveClip) || action == plays(Kit::kBowClip)) << e.words[0] << ": " << action;
+    }
   }
   for (const auto& [mode, clip] : {std::pair{2u, Kit::kSeatedClip}, std::pair{3u, Kit::kDeadClip}})
     for (const std::string& action : modes[mode]) EXPECT_EQ(action, plays(clip)) << mode;
+}
+
+// The emote pages of the pop-up menu: each entry's label in the demo's string source is the chat
+// command word of the emote the entry sends, so the menu and the chat line name an emote alike.
+TEST(DemoData, EachEmoteMenuLabelIsTheCommandWordOfTheEmoteItSends) {
+  std::map<uint32_t, std::string> labels;
+  std::ifstream in(kSource + "/strings-game.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    uint32_t id = 0;
+    std::string text;
+    if (!(row >> id)) continue;
+    std::getline(row >> std::ws, text);
+    labels[id] = text;
+  }
+  for (const HXO_Emote& e : kEmoteTable) {
+    std::string label = labels[e.menuEntry];
+    std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(label, e.words[0]) << "entry " << e.menuEntry;
+  }
 }
 
 TEST(DemoData, StringTableHoldsTheNewCharacterRowText) {

@@ -174,11 +174,13 @@ TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpen
   EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot of goblin -> draughts=1 gold=30",
                                              "zone take all loot: no loot open",
                                              "zone use entity=268435714: no loot"}));
-  // The loot's row empties, the draught goes to the pack slot, 30 gold carried.
-  ASSERT_EQ(sent.size(), 3u);
+  // The loot's row empties, the draught goes to the pack slot, 30 gold carried, and a yellow
+  // system line (text 5004) tells the 30 gold taken.
+  ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0], Sent(0x7046, (std::vector<uint8_t>{0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0})));
   EXPECT_EQ(sent[1], Sent(0x7046, (std::vector<uint8_t>{4, 0, 0, 0, 1, CZoneLife::kPackSlot, 0, 0})));
   EXPECT_EQ(sent[2], Sent(0x7006, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 1, 0, 0, 0})));
+  EXPECT_EQ(sent[3], Sent(0x8005, (std::vector<uint8_t>{0x8C, 0x13, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})));
 }
 
 TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStrikesAgain) {

@@ -17,10 +17,13 @@ constexpr uint16_t kAttack = 0x5000, kStopAttack = 0x5009, kActivatePower = 0x50
 constexpr uint16_t kTakeAllLoot = 0x701E, kCloseLoot = 0x703A, kTargetDataRequest = 0xC00E;
 constexpr uint16_t kCombatFeedback = 0x5002, kEntityState = 0x1002, kLootData = 0x701C, kSetItem = 0x7046;
 constexpr uint16_t kGoldUpdate = 0x7006, kHitPoints = 0x2006, kCooldown = 0x5032, kAnimate = 0x4003;
-constexpr uint16_t kTargetData = 0xD017;
+constexpr uint16_t kTargetData = 0xD017, kString = 0x8005;
 constexpr size_t kOwnDataSize = 16, kPositionSize = 24, kTargetSize = 12, kAttackSize = 12, kPowerSize = 28;
 constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
 constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedRun = 1, kSpeedStop = 240;
+// The system line of a take-all (yellow, type 2) and its text: what the loot brought.
+constexpr uint16_t kLootTakenText = 5004;
+constexpr uint8_t kYellowSystemLine = 2;
 constexpr int kClass = 7;
 
 }  // namespace
@@ -282,6 +285,11 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       platform::StoreU32LE(gold.data() + 8, m_Gold);
       gold[12] = kCarried;
       Send(zone, kGoldUpdate, gold);
+      peers::Bytes taken(16, 0);
+      platform::StoreU16LE(taken.data(), kLootTakenText);
+      platform::StoreU32LE(taken.data() + 4, kLootGold);
+      taken[12] = kYellowSystemLine;
+      Send(zone, kString, taken);
       std::snprintf(line, sizeof line, "zone take all loot of %s -> draughts=%u gold=%u", Current()->crowd[m_Loot].key.c_str(),
                     m_Draughts, m_Gold);
       record(line);

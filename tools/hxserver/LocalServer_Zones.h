@@ -26,7 +26,8 @@
 // kPowerBlow at the current target (starting a fight when there is none) and starts the power's
 // cooldown. A foe
 // without hit points falls, the fight ends, the own character's hit points are whole again and
-// the foe's loot opens (a healing draught and kLootGold gold); take-all moves it into the pack,
+// the foe's loot opens (a healing draught and kLootGold gold); take-all moves it into the pack
+// and a system line tells what it brought,
 // using the fallen foe opens its loot again. After kRespawnMs the foe stands up with all its hit
 // points, so that the next player can fight it; a loot not taken by then empties its row, which
 // closes the client's loot window. Each state change of a foe carries a number that grows

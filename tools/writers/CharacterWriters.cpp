@@ -1,6 +1,8 @@
 // Character list writers and the character kit.
 #include "tools/writers/CharacterWriters.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -125,11 +127,17 @@ std::vector<uint8_t> WriteKitPart(const KitPart& part, float scale, bool twoSide
   return WriteBrm(PartModel(part, scale, twoSided));
 }
 
+int32_t CharacterKit::EmoteClip(int32_t action) {
+  // salute, greet, beg, sigh, surrender, yes, beckon, wait, cry, applaud
+  static constexpr int32_t kBows[] = {27, 28, 29, 33, 35, 36, 38, 39, 42, 46};
+  return std::find(std::begin(kBows), std::end(kBows), action) != std::end(kBows) ? kBowClip : kWaveClip;
+}
+
 ActionListFile MakeKitActionList(bool restModes) {
   ActionListFile actions;
   actions.vfx = 0;
   std::vector<ActionRecord> mode;
-  const int32_t last = restModes ? CharacterKit::kWaveAction : 20;
+  const int32_t last = restModes ? CharacterKit::kLastEmoteAction : 20;
   for (int32_t action = 0; action <= last; ++action) {
     int32_t clip = CharacterKit::kIdleClip;
     if (action == 3) clip = CharacterKit::kWalkClip;
@@ -141,7 +149,7 @@ ActionListFile MakeKitActionList(bool restModes) {
     if (action >= 9 && action <= 17) clip = CharacterKit::kJumpClip;
     if (action == CharacterKit::kNpcDeadAction) clip = CharacterKit::kDeadClip;
     if (action == CharacterKit::kNpcSeatedAction) clip = CharacterKit::kSeatedClip;
-    if (action == CharacterKit::kWaveAction) clip = CharacterKit::kWaveClip;
+    if (action >= CharacterKit::kWaveAction) clip = CharacterKit::EmoteClip(action);
     mode.push_back(ActionRecord{{clip}, 0, 0});
   }
   actions.modes.push_back(mode);
@@ -196,7 +204,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   BrgaClip turnRight{"turnright", 31, 33, 0};
   std::vector<BrgaClip> clips{idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump};
   if (restModes)
-    clips.insert(clips.end(), {BrgaClip{"seated", 31, 33, 0}, BrgaClip{"dead", 31, 33, 0}, BrgaClip{"wave", 31, 33, 0}});
+    clips.insert(clips.end(), {BrgaClip{"seated", 31, 33, 0}, BrgaClip{"dead", 31, 33, 0}, BrgaClip{"wave", 31, 33, 0},
+                               BrgaClip{"bow", 31, 33, 0}});
   BrgaFile skeleton = MakeBrga({root, hand}, clips, [](uint32_t bone, uint32_t clip, const BrgaClip& header) {
     if (bone != 0) return ConstantBlock(header, 0.5f, 1.0f, 0.0f);
     // Seated: the root sinks 0.8, the body shows 1.2 above the ground. Dead: the root turns a
@@ -216,6 +225,14 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
         block.rotations[f * 4 + 2] = std::sin(half);
         block.rotations[f * 4 + 3] = std::cos(half);
       }
+    // Bow: the root leans about x forward once and stands upright at the end.
+    if (clip == static_cast<uint32_t>(CharacterKit::kBowClip))
+      for (size_t f = 0; f < block.rotations.size() / 4; ++f) {
+        const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
+        const float half = 0.2f * std::sin(3.14159265f * at);
+        block.rotations[f * 4 + 0] = std::sin(half);
+        block.rotations[f * 4 + 3] = std::cos(half);
+      }
     return block;
   });
   for (auto& bone : skeleton.blocks)
@@ -232,9 +249,11 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   setup.clipCount = restModes ? CharacterKit::kRestClipCount : CharacterKit::kClipCount;
   for (int32_t clip = 0; clip < CharacterKit::kClipCount; ++clip)
     setup.boxes.insert(setup.boxes.end(), {0, clip == CharacterKit::kJumpClip ? 1.5f : 1.0f, 0, 0.5f, 1, 0.1f});
-  // The seated box is 1.2 high, the dead one lies flat, the waving one stands as the idle one.
+  // The seated box is 1.2 high, the dead one lies flat, the waving and bowing ones stand as the
+  // idle one.
   if (restModes)
-    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.05f, 0, 0.5f, 0.05f, 2, 0, 1.0f, 0, 0.5f, 1, 0.1f});
+    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.05f, 0, 0.5f, 0.05f, 2, 0, 1.0f, 0, 0.5f, 1, 0.1f,
+                                           0, 1.0f, 0, 0.5f, 1, 0.1f});
   for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 

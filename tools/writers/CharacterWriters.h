@@ -55,15 +55,21 @@ struct CharacterKit {
   // With the rest modes: the seated clip (the body lowered) and the dead clip (lying on the ground).
   static constexpr int32_t kSeatedClip = 8;
   static constexpr int32_t kDeadClip = 9;
-  // With the rest modes: the wave (the body sways side to side and back upright).
+  // With the rest modes: the wave (the body sways side to side and back upright) and the bow
+  // (the body leans forward and back upright).
   static constexpr int32_t kWaveClip = 10;
-  static constexpr int32_t kRestClipCount = 11;
+  static constexpr int32_t kBowClip = 11;
+  static constexpr int32_t kRestClipCount = 12;
   // With the rest modes, the stance modes' actions a non-player character falls with and rests
   // with: they play the dead and the seated clip.
   static constexpr int32_t kNpcDeadAction = 23;
   static constexpr int32_t kNpcSeatedAction = 25;
-  // With the rest modes, the wave emote's action (the emote's number 1 and 25): the wave clip.
+  // With the rest modes, the emotes' actions (the emote's number and 25), from the wave's to the
+  // last emote's: each plays the wave or the bow clip.
   static constexpr int32_t kWaveAction = 26;
+  static constexpr int32_t kLastEmoteAction = 48;
+  // The clip an emote's action plays: the bow for the greetings, pleas and nods, else the wave.
+  static int32_t EmoteClip(int32_t action);
   // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z
   // (the character's back: characters face +z), skinned to the root bone; slot 0 sits on the
   // hand bone at (0.5, 1, 0). The weapon: a quad 0.25 wide from the slot upwards, 0.5 high.
@@ -71,9 +77,10 @@ struct CharacterKit {
 };
 // The kit's single mode of actions 0 to 20: 3 walk, 4 walk backward, 5 run, 6 run backward,
 // 7 turn left and 8 turn right play their own clips, 9 to 17 the jump clip, the others the idle
-// clip. `restModes` gives the mode actions up to 26 (23 the dead clip, 25 the seated clip, 26 the
-// wave clip, the others from 21 the idle clip), repeats it as the fighting stance's mode 1, and appends the
-// seated mode and the dead mode, the last two, whose actions all play the seated or the dead clip.
+// clip. `restModes` gives the mode actions up to 48 (23 the dead clip, 25 the seated clip, the
+// emotes' 26 to 48 their wave or bow clip, the others from 21 the idle clip), repeats it as the
+// fighting stance's mode 1, and appends the seated mode and the dead mode, the last two, whose
+// actions all play the seated or the dead clip.
 ActionListFile MakeKitActionList(bool restModes = false);
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);
 // `texture` names a texture for the body material when not empty, `headTexture` one for the
@@ -81,8 +88,8 @@ ActionListFile MakeKitActionList(bool restModes = false);
 // `scale` multiplies every length of the meshes, bones and boxes. `twoSided` gives each quad a
 // twin facing +z, the way characters face, so that the kit also shows its front to a camera in
 // front of it with back faces culled (otherwise only its back, from behind).
-// `weaponTexture` names one for the weapon when not empty. `restModes` adds the seated, dead and wave
-// clips, and the fighting stance's, seated and dead modes after the first mode.
+// `weaponTexture` names one for the weapon when not empty. `restModes` adds the seated, dead, wave
+// and bow clips, and the fighting stance's, seated and dead modes after the first mode.
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
                               const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "",
                               bool restModes = false);

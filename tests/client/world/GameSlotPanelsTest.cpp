@@ -49,6 +49,29 @@ TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanelAndShowsTheOpen
   EXPECT_TRUE(UiHas("ToolTipText 309 327"));
 }
 
+// The server's gold update of the carried gold redraws the open inventory's gold; another
+// location's or another character's gold leaves it.
+TEST_F(GameSlotPanelsTest, CarriedGoldUpdateShowsInTheOpenInventorysGold) {
+  const auto gold = [&](uint32_t character, uint32_t value, uint8_t location) {
+    std::vector<uint8_t> p(16, 0);
+    platform::StoreU32LE(p.data(), character);
+    platform::StoreU32LE(p.data() + 8, value);
+    p[12] = location;
+    DispatchWithGameProtocol(game, 0x7006, p);
+  };
+  ui.screen = 0x2002;
+  ui.ClearCalls();
+  gold(game.Data().m_dwOwnCharId, 30, 1);
+  EXPECT_TRUE(UiHas("Text 332 \"30\" 0xFFFFFFFF"));
+  ui.ClearCalls();
+  gold(game.Data().m_dwOwnCharId, 500, 2);
+  gold(game.Data().m_dwOwnCharId + 1, 700, 1);
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Text 332 \"30\" 0xFFFFFFFF"));
+  EXPECT_FALSE(UiHas("Text 332 \"700\" 0xFFFFFFFF"));
+  EXPECT_FALSE(UiHas("Text 332 \"500\" 0xFFFFFFFF"));
+}
+
 TEST_F(GameSlotPanelsTest, StanceTenShowsTheDefaultItemInAnEmptySlot) {
   ui.screen = 0x2002;
   DeliverStance(game, 1, 10);
