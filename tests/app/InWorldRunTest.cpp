@@ -1,7 +1,8 @@
 // The client in the world against the local servers, driven as a player: chat typed into the
 // chat box comes back from the zone server into the chat list and the chat log, slash commands
 // reach the server or answer locally; the zone server's items fill the inventory panel the
-// inventory key opens, and its window commands open windows and flash a hot-bar slot; typing a line
+// inventory key opens, and its window commands open windows and flash a hot-bar slot until the
+// slot's key uses its item; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
 // and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
 // Left turns it in place, and while the chat box has the keys Up still walks it and Left does not turn it;
@@ -244,12 +245,12 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotAndItsKeyUsesTheItem) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyUsesTheItemAndTheFlashEnds) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
-  bool flashing = false, hotBarShown = false;
+  bool flashing = false, flashEnded = false, blinkingAtEnd = true, hotBarShown = false;
   uint32_t screenAfterKey = 0;
   std::vector<uint32_t> inventoryItems;
   uint32_t hotBarItem = 0;
@@ -278,7 +279,10 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
                       [&](CHXO_Game& game, int frame) {
                         if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
                           CGUI_Widget* slot = ui->FindWidget(24);
-                          flashing = flashing || (slot && slot->IsBlinking());
+                          const bool blinking = slot && slot->IsBlinking();
+                          flashing = flashing || blinking;
+                          flashEnded = flashEnded || (flashing && slot && !blinking);
+                          if (!drive.Done()) blinkingAtEnd = blinking;
                           CGUI_Widget* bar = ui->FindWidget(6);
                           hotBarShown = hotBarShown || (bar && bar->IsVisible());
                           if (!drive.Done() && drive.Shots().size() < kShotsBeforeBag) screenAfterKey = ui->GetScreenId();
@@ -302,7 +306,15 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   // The first hot-bar key used the item the zone put there, on the own character.
   EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  // The zone ended the flash once, with the stop command, and the slot blinks no more.
+  size_t stops = 0;
+  for (size_t at = rec.find("zone window command group=2 kind=1 command=3"); at != std::string::npos;
+       at = rec.find("zone window command group=2 kind=1 command=3", at + 1))
+    ++stops;
+  EXPECT_EQ(stops, 1u) << rec;
   EXPECT_TRUE(flashing);
+  EXPECT_TRUE(flashEnded);
+  EXPECT_FALSE(blinkingAtEnd);
   EXPECT_TRUE(hotBarShown);
   EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
   EXPECT_EQ(hotBarItem, 4u);

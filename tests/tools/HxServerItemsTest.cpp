@@ -1,8 +1,10 @@
 // The zone server's items and window commands: each own-data request of its exact size (one at
 // every scene entry) sends the items, the first also the commands; an inventory-open request of its exact size answers with the items, other sizes are
-// recorded as dropped or left alone.
+// recorded as dropped or left alone. The first hot-bar slot's flash ends with one stop command on
+// the use of that slot or 20 s after it began.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ TEST_P(ZoneItemsTest, AnswersExactSizesAndRecordsWhatItDid) {
   items.nameOf = [](uint32_t id) { return id == 1001 ? std::u16string(u"Aldric") : std::u16string(); };
   std::vector<std::string> lines;
   for (const peers::ZoneMessage& m : GetParam().messages)
-    items.OnZoneMessage(m, zone, [&](const std::string& l) { lines.push_back(l); });
+    items.OnZoneMessage(m, zone, 0, [&](const std::string& l) { lines.push_back(l); });
   EXPECT_EQ(lines, GetParam().lines);
 }
 
@@ -63,6 +65,73 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameOfUnknownCharacter", {Message(0xC060, {0xEA, 0x03, 0, 0})}, {"zone name request id=1002 unknown"}},
         {"NameRequestShort", {Message(0xC060, {0xE9, 0x03, 0})}, {"zone name request bad-length=3 dropped"}},
         {"NameRequestLong", {Message(0xC060, std::vector<uint8_t>(4000))}, {"zone name request bad-length=4000 dropped"}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hint's steps: a message at a time, or the zone's tick when there is none.
+struct HintStep {
+  uint32_t at;
+  std::optional<peers::ZoneMessage> message;
+};
+struct HintCase {
+  const char* name;
+  std::vector<HintStep> steps;
+  std::vector<std::string> lines;  // the hint's lines: its commands and its end
+};
+void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoneHintTest : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(ZoneHintTest, StopsTheFlashOnceAfterTheSlotsUseOrTwentySeconds) {
+  peers::ZonePeer zone;
+  ZoneItems items;
+  std::vector<std::string> lines;
+  const auto record = [&](const std::string& l) {
+    if (l.rfind("zone window command", 0) == 0 || l.rfind("zone hot bar hint", 0) == 0) lines.push_back(l);
+  };
+  for (const HintStep& s : GetParam().steps) {
+    if (s.message) items.OnZoneMessage(*s.message, zone, s.at, record);
+    else items.Tick(zone, s.at, record);
+  }
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+peers::ZoneMessage Use(uint8_t slot, size_t size = 12) {
+  std::vector<uint8_t> p{4, 0, 0, 0, 0xE9, 0x03, 0, 0, slot, 0, 0, 0};
+  p.resize(size);
+  return Message(0x7002, p);
+}
+const peers::ZoneMessage kOwnDataRequest = Message(0xC008, std::vector<uint8_t>(16));
+const std::vector<std::string> kShown(kOwnData.begin(), kOwnData.begin() + 3);
+std::vector<std::string> ShownThenEnded(const char* why) {
+  std::vector<std::string> l = kShown;
+  l.push_back(std::string("zone hot bar hint ends: ") + why);
+  l.push_back("zone window command group=2 kind=1 command=3");
+  return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hint, ZoneHintTest,
+    ::testing::ValuesIn(std::vector<HintCase>{
+        {"UseOfTheFirstSlotEndsIt", {{100, kOwnDataRequest}, {5000, Use(28)}, {5001, {}}}, ShownThenEnded("used")},
+        {"TwentySecondsEndIt", {{1000, kOwnDataRequest}, {20999, {}}, {21000, {}}}, ShownThenEnded("time")},
+        {"NotBeforeTwentySeconds", {{1000, kOwnDataRequest}, {1001, {}}, {20999, {}}}, kShown},
+        {"UseAfterTheTimeSendsNoSecondStop",
+         {{0, kOwnDataRequest}, {20000, {}}, {20001, Use(28)}, {60000, {}}},
+         ShownThenEnded("time")},
+        {"TimeAfterTheUseSendsNoSecondStop",
+         {{0, kOwnDataRequest}, {10, Use(28)}, {11, Use(28)}, {20000, {}}, {90000, {}}},
+         ShownThenEnded("used")},
+        {"UseOfAnotherSlotLeavesIt", {{0, kOwnDataRequest}, {10, Use(29)}, {19999, {}}}, kShown},
+        {"ShortUseLeavesIt", {{0, kOwnDataRequest}, {10, Use(28, 11)}, {19999, {}}}, kShown},
+        {"LongUseLeavesIt", {{0, kOwnDataRequest}, {10, Use(28, 13)}, {19999, {}}}, kShown},
+        {"UseBeforeTheFlashSendsNothing", {{0, Use(28)}, {30000, {}}}, {}},
+        {"NextSceneEntryKeepsTheFirstStart",
+         {{0, kOwnDataRequest}, {15000, kOwnDataRequest}, {20000, {}}},
+         ShownThenEnded("time")},
+        {"TimeAcrossTheTickCountsWrapEndsIt",
+         {{0xFFFFF000u, kOwnDataRequest}, {0x3000u, {}}, {0x3E20u, {}}},
+         ShownThenEnded("time")},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -532,7 +532,7 @@ void CLocalServer::RunZone() {
       }
       if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
-      items.OnZoneMessage(m, *m_zone, record);
+      items.OnZoneMessage(m, *m_zone, GetTickCount(), record);
       // The zone's own characters answer the unknown-entity and target-data requests for them and
       // take the player's fight.
       if (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record)) {
@@ -578,6 +578,7 @@ void CLocalServer::RunZone() {
         presence.place[2] = m_life->Current()->entry[1];
       }
     }
+    items.Tick(*m_zone, GetTickCount(), record);
     second.Tick(*m_zone, GetTickCount(), record);
     presence.Tick(*m_zone, GetTickCount(), record);
     if (m_zone->BadDatagrams() != bad) {

@@ -22,9 +22,32 @@ void SendItems(peers::ZonePeer& zone) {
     zone.SendGameMessage(kSetItem, p, 7);
   }
 }
+
+// A window command (group, kind, command).
+void SendCommand(const uint8_t (&c)[3], peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+  peers::Bytes p(8, 0);
+  p[0] = c[2];
+  p[2] = c[0];
+  p[3] = c[1];
+  zone.SendGameMessage(kUICommand, p, 7);
+  char line[64];
+  std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
+  record(line);
+}
 }  // namespace
 
-void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
+void ZoneItems::EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+  if (hint != Hint::Flashing) return;
+  hint = Hint::Ended;
+  record(std::string("zone hot bar hint ends: ") + why);
+  SendCommand(kStopFlash, zone, record);
+}
+
+void ZoneItems::Tick(peers::ZonePeer& zone, uint32_t now, const std::function<void(const std::string&)>& record) {
+  if (hint == Hint::Flashing && now - flashedAt >= kHintMs) EndHint("time", zone, record);
+}
+
+void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
                               const std::function<void(const std::string&)>& record) {
   char line[96];
   if (m.id == kOwnDataRequest) {
@@ -32,17 +55,11 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     // The client asks at every scene entry and empties its hot bar before: the items go each time,
     // the window commands only with the first.
     SendItems(zone);
-    for (const auto& c : kCommands) {
-      if (commandsSent) break;
-      peers::Bytes p(8, 0);
-      p[0] = c[2];
-      p[2] = c[0];
-      p[3] = c[1];
-      zone.SendGameMessage(kUICommand, p, 7);
-      std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
-      record(line);
+    if (hint == Hint::NotShown) {
+      for (const auto& c : kCommands) SendCommand(c, zone, record);
+      hint = Hint::Flashing;
+      flashedAt = now;
     }
-    commandsSent = true;
     std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
     record(line);
     return;
@@ -52,6 +69,7 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     std::snprintf(line, sizeof line, "zone activate item=%u target=%u slot=%u", platform::LoadU32LE(m.data.data()),
                   platform::LoadU32LE(m.data.data() + 4), m.data[8]);
     record(line);
+    if (m.data[8] == kFlashedSlot) EndHint("used", zone, record);
     return;
   }
   if (m.id == kNameRequest) {

@@ -1,7 +1,8 @@
 // The zone server's items and window commands. Whenever the client asks for its own character's
 // data (at every scene entry), the demo items go into the first inventory slots and the first
 // hot-bar slot; the first time, window commands also open the chat and hot-bar windows and flash
-// the hot bar's first slot.
+// the hot bar's first slot. The flash is a hint: the stop-flash command ends it once the player
+// uses that slot's item, or kHintMs after it began, whichever comes first.
 // An inventory-open request is answered with the items again, a character-name request with the
 // name of one of the account's characters; item activations are recorded. Only requests of the exact sizes are answered; every
 // other size is recorded as dropped.
@@ -23,14 +24,26 @@ struct ZoneItems {
   // first slot.
   static constexpr uint32_t kCommandCount = 3;
   static constexpr uint8_t kCommands[kCommandCount][3] = {{3, 0, 1}, {2, 0, 1}, {2, 1, 2}};
+  // The stop-flash command for the hot bar's first slot, and the slot the client names when it
+  // uses that slot's item.
+  static constexpr uint8_t kStopFlash[3] = {2, 1, 3};
+  static constexpr uint8_t kFlashedSlot = 28;
+  static constexpr uint32_t kHintMs = 20000;
 
-  bool commandsSent = false;  // the window commands went with the first own-data answer
+  enum class Hint { NotShown, Flashing, Ended };
+  Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer
+  uint32_t flashedAt = 0;      // when they went
   // The name of a character of the account; empty for an unknown id.
   std::function<std::u16string(uint32_t)> nameOf;
-  // Answers one zone message when it is the own-data or an inventory request; `record` gets one
-  // line each.
-  void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
+  // Answers one zone message when it is the own-data or an inventory request, or ends the hint on
+  // the use of the flashed slot; `record` gets one line each.
+  void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
                      const std::function<void(const std::string&)>& record);
+  // Ends the hint kHintMs after it began.
+  void Tick(peers::ZonePeer& zone, uint32_t now, const std::function<void(const std::string&)>& record);
+
+ private:
+  void EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
 };
 
 }  // namespace hx::server
