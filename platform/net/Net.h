@@ -132,7 +132,9 @@ using SocketPoster = std::function<void(uint32_t msg, uint64_t wParam, uint64_t 
 // FD_CONNECT once when a connect ends (with its error), FD_WRITE after the connect (at once when
 // the socket is connected already) and again after a send that would block or sent only part,
 // FD_READ when data waits (again after each recv), FD_CLOSE once when the peer closed. events == 0 stops the notifications. closesocket ends them too, and no
-// notification for a socket is posted after closesocket has returned.
+// notification for a socket is posted after closesocket has returned. The watcher thread starts
+// with the first registration; the process's end steps (platform/sys/ProcessEnd.h) end it and
+// every registration with it, and a registration after them starts it again.
 int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events);
 
 // ---- Waiting for a datagram with a way to be woken ---------------------------------------------

@@ -1,5 +1,6 @@
 // The readiness watcher behind WSAAsyncSelect: one thread polls the registered sockets and
-// posts their notifications through each socket's poster.
+// posts their notifications through each socket's poster. It starts with the first registration
+// and runs until the process's end steps stop it.
 #include "platform/net/NetInternal.h"
 
 #include <cerrno>
@@ -9,9 +10,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/sys/ProcessEnd.h"
 
 namespace platform {
 
@@ -31,10 +35,21 @@ struct Registration {
 
 class Watcher {
  public:
-  static Watcher& Get() {
-    static Watcher* watcher = new Watcher();  // lives for the process; its thread never ends
-    return *watcher;
+  Watcher() {
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_thread = std::thread([this] { Run(); });
   }
+  ~Watcher() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    Wake();
+    m_thread.join();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
 
   void Register(SOCKET s, SocketPoster poster, uint32_t msg, long events) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,11 +87,6 @@ class Watcher {
   }
 
  private:
-  Watcher() {
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::thread([this] { Run(); }).detach();
-  }
-
   void Wake() {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
@@ -86,7 +96,7 @@ class Watcher {
     std::vector<pollfd> fds;
     std::vector<SOCKET> handles;
     for (;;) {
-      BuildPollSet(fds, handles);
+      if (!BuildPollSet(fds, handles)) return;
       const int n = ::poll(fds.data(), fds.size(), -1);
       if (n < 0 && errno != EINTR) continue;
       if (fds[0].revents != 0) {
@@ -94,14 +104,17 @@ class Watcher {
         [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &count, sizeof count);
       }
       std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stop) return;
       for (size_t i = 1; i < fds.size(); ++i) {
         if (fds[i].revents != 0) Dispatch(handles[i], fds[i].revents);
       }
     }
   }
 
-  void BuildPollSet(std::vector<pollfd>& fds, std::vector<SOCKET>& handles) {
+  // False once the watcher is to stop.
+  bool BuildPollSet(std::vector<pollfd>& fds, std::vector<SOCKET>& handles) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stop) return false;
     fds.assign(1, pollfd{m_wakeFd, POLLIN, 0});
     handles.assign(1, INVALID_SOCKET);
     for (auto& [handle, r] : m_regs) {
@@ -114,6 +127,7 @@ class Watcher {
       fds.push_back(pollfd{fd, want, 0});
       handles.push_back(handle);
     }
+    return true;
   }
 
   // Called under the lock, so the socket cannot be closed meanwhile.
@@ -163,26 +177,58 @@ class Watcher {
 
   std::mutex m_mutex;
   std::map<SOCKET, Registration> m_regs;
+  bool m_stop = false;
   int m_wakeFd = -1;
+  std::thread m_thread;
 };
+
+// The running watcher; a caller's reference keeps it alive while the end step stops it.
+std::mutex g_watcherMutex;
+std::shared_ptr<Watcher> g_watcher;
+
+// The process's end step: the watcher's thread ends, whatever sockets are still registered.
+void EndWatcher() {
+  std::shared_ptr<Watcher> ending;
+  {
+    std::lock_guard<std::mutex> lock(g_watcherMutex);
+    ending.swap(g_watcher);
+  }
+}
+
+// The running watcher, started when `start` is set; null when none runs and none is to start.
+std::shared_ptr<Watcher> Current(bool start) {
+  std::lock_guard<std::mutex> lock(g_watcherMutex);
+  if (!g_watcher && start) {
+    g_watcher = std::make_shared<Watcher>();
+    AddProcessEndStep(&EndWatcher);
+  }
+  return g_watcher;
+}
+
+template <typename F>
+void UpdateRegistration(SOCKET s, F change) {
+  if (const std::shared_ptr<Watcher> watcher = Current(false)) watcher->Update(s, change);
+}
 
 }  // namespace
 
-void UnregisterAsync(SOCKET s) { Watcher::Get().Remove(s); }
+void UnregisterAsync(SOCKET s) {
+  if (const std::shared_ptr<Watcher> watcher = Current(false)) watcher->Remove(s);
+}
 void NoteConnectPending(SOCKET s) {
-  Watcher::Get().Update(s, [](Registration& r) { r.connecting = true; });
+  UpdateRegistration(s, [](Registration& r) { r.connecting = true; });
 }
 void NoteConnected(SOCKET s) {
-  Watcher::Get().Update(s, [](Registration& r) {
+  UpdateRegistration(s, [](Registration& r) {
     r.connecting = false;
     r.connected = true;
   });
 }
 void ArmWrite(SOCKET s) {
-  Watcher::Get().Update(s, [](Registration& r) { r.writeArmed = true; });
+  UpdateRegistration(s, [](Registration& r) { r.writeArmed = true; });
 }
 void ArmRead(SOCKET s) {
-  Watcher::Get().Update(s, [](Registration& r) { r.readArmed = true; });
+  UpdateRegistration(s, [](Registration& r) { r.readArmed = true; });
 }
 
 }  // namespace netdetail
@@ -193,7 +239,7 @@ int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events) {
     return SOCKET_ERROR;
   }
   if (SetNonBlocking(s, true) != 0) return SOCKET_ERROR;
-  netdetail::Watcher::Get().Register(s, std::move(poster), msg, events);
+  netdetail::Current(true)->Register(s, std::move(poster), msg, events);
   netdetail::SetLastError(0);
   return 0;
 }

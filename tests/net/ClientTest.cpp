@@ -103,6 +103,42 @@ TEST(LobbyPeerTest, RequestIsRecordedBeforeItsReplyGoesOut) {
   }
 }
 
+// A client under load handles the connect's notification, and sends, seconds after the connect.
+TEST(LobbyPeerTest, RequestSentSecondsAfterTheConnectIsRecordedAndAnswered) {
+  LobbyPeer peer(StandardLogin);
+  platform::SOCKET s = platform::socket(platform::SOCK_STREAM);
+  ASSERT_EQ(platform::connect(s, platform::MakeSockAddr(platform::inet_addr("127.0.0.1"), peer.Port())), 0);
+  const Bytes frame = LobbyFrameBytes(LOBBY_LOGOUT, {});
+  ASSERT_EQ(platform::send(s, frame.data(), 1), 1);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ASSERT_EQ(platform::send(s, frame.data() + 1, static_cast<int>(frame.size()) - 1), static_cast<int>(frame.size()) - 1);
+  uint8_t reply[8];
+  EXPECT_GT(platform::recv(s, reply, sizeof reply), 0);
+  EXPECT_EQ(peer.Requests().size(), 1u);
+  platform::closesocket(s);
+}
+
+// A client that connects and closes without a request leaves the server to the next one.
+TEST(LobbyPeerTest, ConnectionClosedBeforeItsFrameCameWholeIsDroppedAndTheNextIsAnswered) {
+  LobbyPeer peer(StandardLogin);
+  const Bytes frame = LobbyFrameBytes(LOBBY_LOGOUT, {});
+  for (const int sent : {0, 2}) {
+    platform::SOCKET s = platform::socket(platform::SOCK_STREAM);
+    ASSERT_EQ(platform::connect(s, platform::MakeSockAddr(platform::inet_addr("127.0.0.1"), peer.Port())), 0);
+    if (sent > 0) {
+      ASSERT_EQ(platform::send(s, frame.data(), sent), sent);
+    }
+    platform::closesocket(s);
+  }
+  platform::SOCKET s = platform::socket(platform::SOCK_STREAM);
+  ASSERT_EQ(platform::connect(s, platform::MakeSockAddr(platform::inet_addr("127.0.0.1"), peer.Port())), 0);
+  ASSERT_EQ(platform::send(s, frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+  uint8_t reply[8];
+  EXPECT_GT(platform::recv(s, reply, sizeof reply), 0);
+  EXPECT_EQ(peer.Requests().size(), 1u);
+  platform::closesocket(s);
+}
+
 TEST(NetClientTest, LobbyLogoutEndsAtTheServersOk) {
   NetSession s;
   CNetClient& c = s.Client();

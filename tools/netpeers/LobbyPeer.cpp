@@ -65,7 +65,11 @@ bool LobbyPeer::WaitForRequests(size_t n, int milliseconds) {
 bool LobbyPeer::ReadExactly(SOCKET s, uint8_t* out, size_t n) {
   size_t have = 0;
   while (have < n) {
-    if (WaitReadable(s, &m_waker, 3000) != 1) return false;
+    // However long the client takes: a loaded client sends its request only once it has
+    // handled the connect's notification.
+    const int ready = WaitReadable(s, &m_waker, 0xFFFFFFFFu);
+    if (m_stop || ready < 0) return false;
+    if (ready == 0) continue;
     const int got = recv(s, out + have, static_cast<int>(n - have));
     if (got <= 0) return false;
     have += static_cast<size_t>(got);

@@ -1,6 +1,7 @@
 // A log-in or world server (127.0.0.1 by default) for the tests and the local server: accepts one connection at a time, reads one
 // lobby frame and answers as its script says (a reply, maybe in pieces; silence; a closed
-// connection). Runs on its own thread.
+// connection). It waits for a frame until it has come whole or the client closed the connection.
+// Runs on its own thread.
 #pragma once
 
 #include "platform/net/Net.h"

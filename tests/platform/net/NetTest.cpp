@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/sys/ProcessEnd.h"
 
 namespace {
 
@@ -453,6 +457,66 @@ TEST_F(AsyncTcpTest, PartialSendIsContinuedOnTheNextWriteNotification) {
   EXPECT_EQ(received, data);
   closesocket(server);
   closesocket(c);
+}
+
+// The threads of this process.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Waits (at most two seconds of real time, never reached when things work) until the process
+// runs `count` threads.
+bool ThreadCountBecomes(size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (ThreadCount() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(AsyncTcpTest, EndStepsStopTheWatcherThreadWhileDataArrivesAndARegistrationStartsItAgain) {
+  RunProcessEndSteps();  // the watcher of the tests before goes
+  SOCKET c = socket(SOCK_STREAM);
+  ASSERT_EQ(connect(c, m_addr), 0);
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  // The peer keeps sending while the watcher runs and while it is stopped (never blocking, so
+  // that it can be stopped however full the buffers are).
+  SetNonBlocking(server, true);
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    while (sending) {
+      send(server, "x", 1);
+      std::this_thread::yield();
+    }
+  });
+  const size_t without = ThreadCount();
+  ASSERT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_READ | FD_WRITE | FD_CLOSE), 0);
+  EXPECT_EQ(ThreadCount(), without + 1);
+  char buf[64];
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(m_queue.WaitFor(FD_READ)) << i;
+    recv(c, buf, sizeof buf);
+  }
+  RunProcessEndSteps();
+  EXPECT_TRUE(ThreadCountBecomes(without)) << ThreadCount() << " threads";
+  recv(c, buf, sizeof buf);  // arms nothing: no watcher runs
+  EXPECT_EQ(ThreadCount(), without);
+  // A registration starts it again: the connected socket's FD_WRITE, then the data waiting.
+  NoticeQueue again;
+  ASSERT_EQ(WSAAsyncSelect(c, again.Poster(), 0x401, FD_READ | FD_WRITE | FD_CLOSE), 0);
+  EXPECT_EQ(ThreadCount(), without + 1);
+  EXPECT_TRUE(again.WaitFor(FD_WRITE));
+  EXPECT_TRUE(again.WaitFor(FD_READ));
+  sending = false;
+  sender.join();
+  closesocket(server);
+  closesocket(c);
+  RunProcessEndSteps();
+  EXPECT_TRUE(ThreadCountBecomes(without - 1)) << ThreadCount() << " threads";
 }
 
 }  // namespace
