@@ -43,6 +43,8 @@ struct Seen {
   bool groupShown = false;  // any creation group or step marker shown
   bool pageTexts = false;   // a text of the name or last-choice page left on the screen
   bool enterHit = false;    // the selection's "Continue" is the widget under its own middle
+  bool deleteShown = false; // the selection's "Delete" and all that holds it shown
+  bool deleteHit = false;   // "Delete" is the widget under its own middle
   bool inWorld = false;
   uint32_t appearance = 0;  // the creation record's appearance word
   bool preview = false;     // the creation preview is built
@@ -258,7 +260,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   steps.push_back({"sheet", 249, kSheetFrame, [&at, &now](const hx::drive::CHand&, platform::HWND) { at["sheet"] = now; },
                    true, [&now](CHXO_Game&) { return !now.sheet[0].empty(); }});
 
-  const DemoBox enterBox = hand.Box(83);
+  const DemoBox enterBox = hand.Box(83), deleteBox = hand.Box(84), backBox = hand.Box(82);
   WorldDrive timingOwner(run, false);
   hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
@@ -288,17 +290,25 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   s.names.emplace_back(slot.name, slot.name + slot.nameLength);
                                 }
                                 if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
-                                  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61})
+                                  for (int id : {129, 130, 131, 132, 133, 57, 58, 59, 60, 61})
                                     if (CGUI_Widget* g = ui->FindWidget(id); g && g->IsVisible()) s.groupShown = true;
                                   for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
-                                  if (CGUI_Widget* enter = ui->FindWidget(83)) {
+                                  CGUI_Widget* root = ui->FindWidget(48);
+                                  while (root && root->GetParent()) root = root->GetParent();
+                                  const auto underItsMiddle = [root](CGUI_Widget* w) {
                                     int32_t x = 0, y = 0, wd = 0, ht = 0;
-                                    enter->GetRect(&x, &y, &wd, &ht);
-                                    CGUI_Widget* root = ui->FindWidget(48);
-                                    while (root && root->GetParent()) root = root->GetParent();
-                                    s.enterHit = enter->IsVisible() && root && root->HitTest(x + wd / 2, y + ht / 2) == enter;
+                                    w->GetRect(&x, &y, &wd, &ht);
+                                    return root && root->HitTest(x + wd / 2, y + ht / 2) == w;
+                                  };
+                                  if (CGUI_Widget* enter = ui->FindWidget(83))
+                                    s.enterHit = enter->IsVisible() && underItsMiddle(enter);
+                                  if (CGUI_Widget* del = ui->FindWidget(84)) {
+                                    s.deleteShown = true;
+                                    for (CGUI_Widget* w = del; w; w = w->GetParent())
+                                      s.deleteShown = s.deleteShown && (w->IsVisible() || w == root);
+                                    s.deleteHit = underItsMiddle(del);
                                   }
                                 }
                                 if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld)
@@ -340,6 +350,14 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_FALSE(out.groupShown);
   EXPECT_FALSE(out.pageTexts);
   EXPECT_TRUE(out.enterHit);
+  EXPECT_TRUE(out.deleteShown);
+  EXPECT_TRUE(out.deleteHit);
+  // The templates, class and options pages lead on with the selection's "Back" and "Continue"
+  // and show nothing of its "Delete", nor take a click on its place.
+  for (const char* page : {"templates", "templates-again", "class", "options"}) {
+    EXPECT_FALSE(at[page].deleteShown) << page;
+    EXPECT_FALSE(at[page].deleteHit) << page;
+  }
   // The new character is in the list the client shows.
   const Seen& created = at["created"];
   ASSERT_EQ(created.names.size(), static_cast<size_t>(startCount + 1));
@@ -400,6 +418,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_LT(Differing(shot(from), shot("unzoomed"), kPreviewFrame, false), 50);
   // "Continue" is drawn on the backed-out selection: its frame at its left edge.
   EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
+  // "Delete" is drawn on the selection, not on the templates page, whose "Back" and "Continue" are.
+  EXPECT_TRUE(shot("backed-out").EdgeIs(deleteBox, kDemoButtonFrame));
+  EXPECT_FALSE(shot("templates").EdgeIs(deleteBox, kDemoButtonFrame));
+  EXPECT_TRUE(shot("templates").EdgeIs(backBox, kDemoButtonFrame));
+  EXPECT_TRUE(shot("templates").EdgeIs(enterBox, kDemoButtonFrame));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ namespace {
 using platform::gfx::D3DCOLOR;
 
 constexpr int kWidth = 800, kHeight = 600;
+// The creation page's groups, of which it shows one (134 is the selection's: no page picks it).
+constexpr int kCreationGroups[] = {129, 130, 131, 132, 133, 134};
 constexpr D3DCOLOR kButtonFrame = kDemoButtonFrame, kFieldFrame = kDemoFieldFrame;
 
 using Box = DemoBox;
@@ -62,7 +64,7 @@ const std::vector<Screen> kScreens = {
      {{62, u"Aldra"}, {66, u"Borin"}, {67, u"New character"}},
      {{82, 520, 502, 580, 534}, {84, 588, 502, 664, 534}, {83, 672, 502, 760, 534}},
      {{62, 50, 106, 270, 128}, {66, 50, 132, 270, 154}, {67, 50, 158, 270, 180}}, {111, 650, 340, 700, 360}},
-    {"char-create-3", {48, 131}, {3}, {{111, u"4"}},
+    {"char-create-3", {48, 131}, {3, 134}, {{111, u"4"}},
      {{116, 520, 502, 580, 534}, {135, 588, 502, 664, 534}, {115, 672, 502, 760, 534}},
      {{111, 650, 340, 700, 360}, {104, 650, 470, 700, 490}}, {0, 0, 0, 0, 0}},
     {"char-create-1", {164}, {}, {},
@@ -198,13 +200,20 @@ TEST_P(DemoScreensTest, ScreenShowsItsButtonsWithLabelsAndItsFieldsWhereTheProje
 
 class DemoProjectsTest : public DemoProjectFixture {
  protected:
-  // The selection panel with, of the creation groups, only `group` (0: none), shown and enabled
-  // together the way the screen setters do it; every other screen and box hidden.
+  // Shown or hidden the way the screen setters do it: visible and enabled together, the
+  // widget's children with it.
+  void Shown(int id, int on) {
+    Find(id)->SetVisible(on);
+    Find(id)->SetEnabled(on);
+  }
+  // The selection panel with, of the creation groups, only `group` (0: none) in the order the
+  // screens show them: panel 48 first, then the page's group picked (the others hidden); every
+  // other screen and box hidden.
   void ShowSelectionWith(int group) {
-    for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160, 129, 130, 131, 132, 133, 134}) {
-      Find(id)->SetVisible(id == 48 || id == group);
-      Find(id)->SetEnabled(id == 48 || id == group);
-    }
+    for (int id : {3, 0, 20, 164, 136, 195, 150, 145, 160, 129, 130, 131, 132, 133, 134}) Shown(id, 0);
+    Shown(48, 1);
+    if (group)
+      for (int id : kCreationGroups) Shown(id, id == group);
   }
   // The widget's place on the screen.
   DemoBox BoxOf(int id) {
@@ -228,50 +237,52 @@ const std::vector<int> kLastChoiceRows = {118, 119, 120, 121, 122, 123, 124};
 constexpr int kLastChoiceCaption = 125;
 
 TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTheClicksOnItsButtons) {
-  // Shown or hidden the way the screen setters do it: visible and enabled together.
-  const auto shown = [this](int id, int on) {
-    Find(id)->SetVisible(on);
-    Find(id)->SetEnabled(on);
-  };
   const auto hits = [this](int id) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     Find(id)->GetRect(&x, &y, &w, &h);
     return project->GetRoot()->HitTest(x + w / 2, y + h / 2) == Find(id);
   };
   // The groups start hidden and take no click meant for another screen.
-  for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160}) shown(id, 0);
-  shown(20, 1);
+  for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160}) Shown(id, 0);
+  Shown(20, 1);
   EXPECT_TRUE(hits(43)) << "the world list's connect button";
-  shown(20, 0);
-  shown(48, 1);
+  Shown(20, 0);
+  ShowSelectionWith(0);
   // (The last choice's rows 118-125 are text without a frame: empty, the selection shows nothing there.)
-  for (int id : {129, 130, 131, 132, 133, 134, 57, 58, 59, 60, 61, 90, 104, 111, 115, 116, 126, 127, 135}) {
+  for (int id : {129, 130, 131, 132, 133, 57, 58, 59, 60, 61, 90, 104, 111, 115, 116, 126, 127, 135}) {
     ASSERT_NE(Find(id), nullptr) << id;
     EXPECT_FALSE(DrawnAfterShowing(Find(id))) << "creation widget " << id << " shows with the selection";
   }
   for (int id : {62, 64, 65, 81, 82, 83, 84}) EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
+  for (int id : {82, 83, 84}) EXPECT_TRUE(hits(id)) << "the selection's button " << id;
   // Each group's page can be left both ways; the last choice's rows take clicks under either of
   // its groups (templates with a template, origin without). A group with its own strip lays it
-  // over the selection's whole strip: no second "Back", no "Delete".
+  // over the selection's whole strip: no second "Back". No page shows "Delete" or takes a click
+  // on its place.
   const struct {
     int group;
     std::vector<int> buttons;
     std::vector<int> rows;
     std::vector<int> covered;
-  } kGroups[] = {{129, {82, 83}, kLastChoiceRows, {}},
-                 {130, {82, 83}, {}, {}},
+  } kGroups[] = {{129, {82, 83}, kLastChoiceRows, {84}},
+                 {130, {82, 83}, {}, {84}},
                  {131, {90, 103, 115, 116, 135}, {}, {82, 83, 84}},
-                 {132, {82, 83}, {}, {}},
+                 {132, {82, 83}, {}, {84}},
                  {133, {126, 127}, kLastChoiceRows, {82, 83, 84}}};
   for (const auto& g : kGroups) {
-    for (int id : {129, 130, 131, 132, 133, 134}) shown(id, id == g.group);
+    ShowSelectionWith(g.group);
     for (int id : g.buttons) {
       EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id;
       EXPECT_TRUE(hits(id)) << "button " << id << " of group " << g.group;
     }
     for (int id : g.rows) EXPECT_TRUE(hits(id)) << "row " << id << " of group " << g.group;
     for (int id : g.covered) EXPECT_FALSE(hits(id)) << "the selection's button " << id << " under group " << g.group;
+    EXPECT_FALSE(DrawnAfterShowing(Find(84))) << "Delete under group " << g.group;
   }
+  // Back on the selection, "Delete" shows and takes its click again.
+  ShowSelectionWith(0);
+  EXPECT_TRUE(DrawnAfterShowing(Find(84)));
+  EXPECT_TRUE(hits(84));
 }
 
 // On both pages that show the last choice (its group of templates above it, or the origin
@@ -314,7 +325,9 @@ TEST_F(DemoProjectsTest, LastChoiceCaptionAndSevenRowsLieApartBetweenItsGroupsEa
 
 // A group that lays its own strip over the selection's Back, Delete and Continue covers them
 // whole: drawn with those three hidden, the strip's pixels are the same. (Without a group,
-// hiding them changes the picture, so the comparison can see them.)
+// hiding them changes the picture, so the comparison can see them.) The template, class and
+// option groups leave the selection's Back and Continue to their pages, drawn, and nothing of
+// Delete: its place is drawn as on an empty screen.
 TEST_F(DemoProjectsTest, CreationStripsLetNothingOfTheSelectionsButtonsShowThrough) {
   const std::vector<DemoBox> kSelectionStrip = {BoxOf(82), BoxOf(84), BoxOf(83)};
   // Pixels of `r` told apart by more than the texture filter's rounding at a look's edge.
@@ -328,18 +341,53 @@ TEST_F(DemoProjectsTest, CreationStripsLetNothingOfTheSelectionsButtonsShowThrou
       }
     return n;
   };
-  for (int group : {0, 131, 133}) {
+  ShowSelectionWith(0);
+  Shown(48, 0);
+  const std::vector<D3DCOLOR> empty = Draw();
+  for (int group : {0, 129, 130, 131, 132, 133}) {
     ShowSelectionWith(group);
     const std::vector<D3DCOLOR> with = Draw();
+    Save("strip-" + std::to_string(group), with);
     for (const DemoBox& b : kSelectionStrip) Find(b.id)->SetVisible(0);
     const std::vector<D3DCOLOR> without = Draw();
+    const bool ownStrip = group == 131 || group == 133;
     for (const DemoBox& b : kSelectionStrip) {
-      Find(b.id)->SetVisible(1);
-      if (group == 0)
-        EXPECT_GT(differing(with, without, b), 100) << "button " << b.id << " is not drawn on the selection";
-      else
+      if (group == 0 || (!ownStrip && b.id != 84))
+        EXPECT_GT(differing(with, without, b), 100) << "button " << b.id << " is not drawn with group " << group;
+      else if (ownStrip)
         EXPECT_EQ(differing(with, without, b), 0) << "button " << b.id << " shows through group " << group;
+      else
+        EXPECT_EQ(differing(with, empty, b), 0) << "Delete shows with group " << group;
     }
+  }
+}
+
+// The message, confirm and main-menu boxes open over the title's buttons and hide them: inside
+// each box's frame the picture is the same with the title's buttons shown or hidden.
+TEST_F(DemoProjectsTest, FrontEndBoxesHideTheTitleButtonsUnderThem) {
+  for (int box : {150, 145, 160}) {
+    SCOPED_TRACE(box);
+    for (int id : {3, 0, 20, 48, 164, 136, 195, 150, 145, 160}) Shown(id, 0);
+    Shown(3, 1);
+    Shown(8, 0);
+    Shown(box, 1);
+    const std::vector<D3DCOLOR> over = Draw();
+    Save("box-" + std::to_string(box), over);
+    for (int id : {5, 6, 7}) Shown(id, 0);
+    const std::vector<D3DCOLOR> alone = Draw();
+    const DemoBox b = BoxOf(box);
+    int seen = 0;
+    for (int y = b.y0 + 2; y < b.y1 - 2; ++y)
+      for (int x = b.x0 + 2; x < b.x1 - 2; ++x) {
+        const size_t i = static_cast<size_t>(y) * kWidth + x;
+        seen += over[i] != alone[i];
+      }
+    EXPECT_EQ(seen, 0) << "pixels of the title's buttons show through box " << box;
+    // The title's buttons lie under the box, and are drawn where it leaves them.
+    const DemoBox login = BoxOf(5);
+    EXPECT_GT(login.y0, b.y0);
+    EXPECT_LT(login.y0, b.y1);
+    EXPECT_NE(over[static_cast<size_t>(b.y1 + 8) * kWidth + 400], alone[static_cast<size_t>(b.y1 + 8) * kWidth + 400]);
   }
 }
 
