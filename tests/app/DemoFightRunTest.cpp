@@ -1,7 +1,8 @@
 // The client in the demo world against the zone server playing the demo's zone table, driven as a
 // player with the default keys: the nearest-NPC key picks the troll, the stance key takes up the
-// fighting stance and the attack key starts the fight; blows go both ways with their numbers
-// floating over the troll and the own character; the power on the hot bar's second slot (its
+// fighting stance and the attack key starts the fight, the troll whole again; it comes within
+// reach of the own character, not onto its spot, and blows go both ways with their numbers
+// floating over the troll and the own character, the health bar beside it losing green with them; the power on the hot bar's second slot (its
 // number key) strikes and its slot dims while it cools down; the troll falls, its loot opens and
 // "Take all" empties it into the pack; /who and /friend fill their windows, /time shows the game
 // time; the close seats the character, the next close counts down from 20 in the system messages
@@ -59,7 +60,7 @@ class DemoFightRunTest : public DemoDriveSuite<DemoFightRunTest> {
 
 using Clock = std::chrono::steady_clock;
 
-TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
+TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -80,6 +81,14 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   NearestNpcPicker picker(troll);
   Clock::time_point countdownShown{};
   float ownAt[2] = {};
+  // The horizontal distance between the own character and the troll (the game's positions), at
+  // the frame the first blow's number floated over the troll and at the frame it lay dead.
+  float apart = -1.0f, firstBlowApart = -1.0f, fallApart = -1.0f;
+  // The troll's health the frame on the screen was drawn with, kept at each shot.
+  DrawnState<uint32_t> drawnHealth;
+  std::map<std::string, uint32_t> healthAtShot;
+  // The attack takes the troll out of its sparring whole: the client reads 100 before the first blow.
+  bool attacked = false, wholeBeforeFirstBlow = false;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
@@ -89,6 +98,7 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
               picker.picking = false;
               h.Press(w, kStanceKey);
               h.Press(w, kAttackKey);
+              attacked = true;
             });
   // Saved once drawn, while the numbers float (2 s); the power's key follows.
   world.Add("fight-blows",
@@ -144,10 +154,19 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                   target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
                                   float x = 0, y = 0, z = 0, heading = 0;
                                   if (g.OwnPose(&x, &y, &z, &heading)) ownAt[0] = x, ownAt[1] = z;
+                                  CharacterRecord* foe = g.Data().FindCharacter(troll);
+                                  drawnHealth.Pass(g, foe ? foe->healthPercent : 0);
+                                  if (attacked && firstBlowApart < 0 && foe && foe->healthPercent == 100) wholeBeforeFirstBlow = true;
+                                  if (foe && foe->handle) {
+                                    const CBRG_Vector3 at = g.GetEntityPosition(foe->handle);
+                                    apart = std::hypot(at.x - ownAt[0], at.z - ownAt[1]);
+                                    if (fallApart < 0 && foe->pose == 1) fallApart = apart;
+                                  }
                                   g.Data().FirstCombatText();
                                   for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
                                     const uint32_t on = t->entity ? t->entity->id : 0;
                                     const std::string text = t->text;
+                                    if (on == troll && text == "-20" && firstBlowApart < 0) firstBlowApart = apart;
                                     numberOverTroll = numberOverTroll || (on == troll && text == "-20");
                                     criticalOverTroll = criticalOverTroll || (on == troll && text == "-50!");
                                     numberOverOwn = numberOverOwn || (on == own && text == "-8");
@@ -173,7 +192,10 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
                                   }
                                   picker.OnFrame(g);
                                 }
+                                const size_t shotsBefore = drive.Shots().size();
                                 drive.OnFrame(g, frame);
+                                if (drive.Shots().size() > shotsBefore && drawnHealth.Drawn())
+                                  healthAtShot[drive.Shots().back()] = *drawnHealth.Drawn();
                               }),
                       0);
     game = nullptr;
@@ -191,6 +213,12 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
     EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  EXPECT_TRUE(wholeBeforeFirstBlow);
+  // The troll fought in reach of the own character, not on its spot.
+  for (const float d : {firstBlowApart, fallApart}) {
+    EXPECT_GE(d, 40.0f) << "first blow " << firstBlowApart << ", fall " << fallApart;
+    EXPECT_LE(d, 150.0f) << "first blow " << firstBlowApart << ", fall " << fallApart;
+  }
   // The power's slot dimmed to the cooldown's alpha (0.25 to 0.5 of full).
   EXPECT_LE(leastSlotAlpha, 0x80u);
   // The count-down shown; the program ended by itself once its 20 s had passed (the frame that
@@ -212,6 +240,32 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWithBlowsBothWaysAndThePowerFallsAndIsL
   const DemoBox power = places.GameBox(kPowerSlot);
   const double before = Brightness(shot("fight-blows"), power), cooling = Brightness(shot("fight-power"), power);
   EXPECT_LT(cooling, 0.75 * before) << "the power's slot: " << before << " before, " << cooling << " cooling";
+
+  // The troll's health bar beside it: its green part (the indicator picture's full-health colour,
+  // drawn unlit) shrinks with the troll's health from the blows' shot to the power's, above the
+  // chat windows.
+  const auto healthAt = [&](const std::string& name) {
+    for (const auto& [file, health] : healthAtShot)
+      if (Has(file, name + ".png")) return static_cast<double>(health);
+    ADD_FAILURE() << "no health drawn at " << name;
+    return 0.0;
+  };
+  const auto greenBar = [](const DemoPixels& shot) {
+    int n = 0;
+    for (int y = 0; y < 430; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const uint32_t c = shot.At(x, y);
+        n += std::abs(static_cast<int>(c >> 16 & 0xFF) - 0x20) <= 4 && std::abs(static_cast<int>(c >> 8 & 0xFF) - 0xC0) <= 4 &&
+             std::abs(static_cast<int>(c & 0xFF) - 0x40) <= 4;
+      }
+    return n;
+  };
+  const double fullAtBlows = healthAt("fight-blows"), fullAtPower = healthAt("fight-power");
+  const int greenAtBlows = greenBar(shot("fight-blows")), greenAtPower = greenBar(shot("fight-power"));
+  ASSERT_GT(fullAtBlows, fullAtPower);
+  ASSERT_GT(greenAtBlows, 20);
+  EXPECT_NEAR(static_cast<double>(greenAtPower) / greenAtBlows, fullAtPower / fullAtBlows, 0.15)
+      << "green " << greenAtBlows << " at " << fullAtBlows << " %, " << greenAtPower << " at " << fullAtPower << " %";
 }
 
 }  // namespace

@@ -41,12 +41,13 @@ peers::ZoneMessage Attack(uint32_t target, uint8_t flag = 1) {
   d[0] = flag;
   return Message(0x5000, d);
 }
-// The own character's position update at (x, z).
-peers::ZoneMessage Position(float x, float z) {
+// The own character's position update at (x, z), with its speed (0 standing).
+peers::ZoneMessage Position(float x, float z, uint8_t speed = 0) {
   std::vector<uint8_t> d(24, 0);
   platform::StoreU32LE(d.data(), kOwn);
   platform::StoreF32LE(d.data() + 8, x);
   platform::StoreF32LE(d.data() + 16, z);
+  d[21] = speed;
   return Message(0xC003, d);
 }
 peers::ZoneMessage Target(uint32_t target) { return Message(0x1000, U32s({0, kOwn, target}, 12)); }
@@ -237,29 +238,53 @@ TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsItsLootRowEmptie
   EXPECT_EQ(states[0].second, (std::vector<uint8_t>{3, 0, 0, 0, 0x02, 0x01, 0, 0x10, 1, 0, 0, 0}));
 }
 
-// Attacked from 1050 units off, the troll runs up to 80 units before the own character, and the
-// blows begin with the next round; stepped out of reach, it comes again before it strikes.
-TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheOwnCharacterBeforeTheBlows) {
+// Attacked from 1050 units off, the troll waits for a position update after the attack that finds
+// the own character standing (not while it walks), then dashes to 80 units before it, set down
+// where it stood and timed to arrive after 3.2 s; the blows begin 0.3 s after that. Stepped out of
+// reach, it comes again before it strikes.
+TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheStandingOwnCharacterAndStrikesOnceItIsThere) {
   Take(Position(0, 0), 2000);
   EXPECT_TRUE(Take(Attack(kTroll), 2000));
+  EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins"}));
+  TickTo(2100, 3500);
+  Take(Position(0, 0, 2), 3550);  // walking
+  TickTo(3600, 5000);
+  EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins"}));
+  EXPECT_TRUE(SentOf(0x5002).empty());
+  Take(Position(0, 0), 5050);
+  TickTo(5100, 6500);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins",
                                                     "zone troll comes from 1050 units to x=0 z=80"}));
-  EXPECT_TRUE(SentOf(0x5002).empty());
-  TickTo(2100, 3500);
+  // The two movements: set down at its place at 6500, then the sprint (3) ending at 80 units 3.2 s later.
+  std::vector<Sent> moves = SentOf(0x4000);
+  ASSERT_GE(moves.size(), 2u);
+  moves.erase(moves.begin(), moves.end() - 2);
+  const auto at = [](const Sent& m, size_t o) { return platform::LoadU32LE(m.second.data() + o); };
+  const auto f = [](const Sent& m, size_t o) { return platform::LoadF32LE(m.second.data() + o); };
+  EXPECT_EQ(at(moves[0], 4), 6500u);
+  EXPECT_FLOAT_EQ(f(moves[0], 16), 1050.0f);
+  EXPECT_EQ(moves[0].second[21], 240);
+  EXPECT_EQ(at(moves[1], 4), 6500u + 3233u);
+  EXPECT_FLOAT_EQ(f(moves[1], 16), 80.0f);
+  EXPECT_EQ(moves[1].second[21], 3);
+  TickTo(6600, 10000);
+  EXPECT_TRUE(Lines("zone own strikes").empty());
+  lines.clear();
+  TickTo(10100, 10100);
   EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80"}));
   lines.clear();
-  Take(Position(0, -200), 3600);
-  TickTo(3600, 5000);
+  Take(Position(0, -200), 10200);
+  TickTo(10200, 11600);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone troll comes from 280 units to x=0 z=-120"}));
-  TickTo(5100, 6500);
-  EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 60"}));
 }
 
-TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
+TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeAndSaysSoItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
   TickTo(1100, 2500);  // the guard's first blow
   EXPECT_EQ(Lines("zone guard strikes"), (std::vector<std::string>{"zone guard strikes troll for 40 -> health 60"}));
   lines.clear();
   AttackBeside(kTroll, 2600);
+  // The client hears at once that the troll is whole again: its target data with 100 percent.
+  EXPECT_EQ(SentOf(0xD017), (std::vector<Sent>{Sent(0xD017, {0x01, 0x01, 0, 0x10, 100, 0, 0, 0})}));
   TickTo(2700, 4100);
   EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80",
                                                                  "zone own strikes troll for 20 -> health 60"}));

@@ -20,7 +20,7 @@ constexpr uint16_t kGoldUpdate = 0x7006, kHitPoints = 0x2006, kCooldown = 0x5032
 constexpr uint16_t kTargetData = 0xD017, kString = 0x8005;
 constexpr size_t kOwnDataSize = 16, kPositionSize = 24, kTargetSize = 12, kAttackSize = 12, kPowerSize = 28;
 constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
-constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedRun = 1, kSpeedStop = 240;
+constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSprint = 3, kSpeedStop = 240;
 // The system line of a take-all (yellow, type 2) and its text: what the loot brought.
 constexpr uint16_t kLootTakenText = 5004;
 constexpr uint8_t kYellowSystemLine = 2;
@@ -48,16 +48,25 @@ void CZoneLife::SendOwnHitPoints(peers::ZonePeer& zone) {
 }
 
 // The foe stops where it is, turned to the own character, and leaves its scripted fight with all
-// its hit points: a fight with the player always starts from whole. The rounds follow from `now`
-// (the first one brings a foe out of reach closer).
+// its hit points: a fight with the player always starts from whole, and the client is told so.
+// The rounds follow from `now` (a foe out of reach comes closer first).
 void CZoneLife::Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   const CrowdMember& c = Current()->crowd[i];
   m_Engaged = i;
-  m_LastRound = now;
+  m_NextRound = now;
+  m_OwnHeard = false;
   m_States[i].hitPoints = MostHitPoints(c);
   const float* at = PlaceOf(i);
-  SendCharacterMovement(zone, c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop, kClass);
+  Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop));
+  SendTargetData(i, zone);
   record("zone fight with " + c.key + " begins");
+}
+
+void CZoneLife::SendTargetData(size_t i, peers::ZonePeer& zone) {
+  peers::Bytes p(8, 0);
+  platform::StoreU32LE(p.data(), Current()->crowd[i].id);
+  p[4] = HealthPercent(i);
+  Send(zone, kTargetData, p);
 }
 
 const float* CZoneLife::PlaceOf(size_t i) const {
@@ -71,14 +80,22 @@ bool CZoneLife::ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const
   const float dx = at[0] - m_OwnAt[0], dz = at[1] - m_OwnAt[1];
   const float d = std::sqrt(dx * dx + dz * dz);
   if (!(d > kReach)) return false;
+  // Where the own character will stand is known only once it stopped: a foe coming to where it
+  // was would meet it on one spot.
+  if (!m_OwnHeard || m_OwnMoving) return true;
   const float to[2] = {m_OwnAt[0] + dx * (kCloseIn / d), m_OwnAt[1] + dz * (kCloseIn / d)};
   const uint8_t facing = FacingByte(at, to);
+  const CrowdMember& c = Current()->crowd[i];
+  // Set down where it stood, then a dash timed to last `dash` (the client's sprint covers the
+  // distance between two samples in the time between them).
+  const auto dash = static_cast<uint32_t>((d - kCloseIn) / kComeSpeed * 1000.0f);
+  Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, facing, kSpeedStop));
+  Send(zone, kCharacterMovement, CharacterMovement(c.id, now + dash, to, facing, kSpeedSprint));
   s.place[0] = to[0];
   s.place[1] = to[1];
   s.came = true;
   s.lastPlaced = now;
-  const CrowdMember& c = Current()->crowd[i];
-  SendCharacterMovement(zone, c.id, now, to, facing, kSpeedRun, kClass);
+  m_NextRound = now + dash + kSettleMs;
   char line[128];
   std::snprintf(line, sizeof line, "zone %s comes from %.0f units to x=%.0f z=%.0f", c.key.c_str(), double{d}, double{to[0]},
                 double{to[1]});
@@ -97,9 +114,9 @@ void CZoneLife::SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone) {
   Send(zone, kEntityState, p);
 }
 
-// A foe out of reach comes up to the own character and strikes from the next round on.
+// A foe out of reach comes up to the own character and strikes once it is there.
 void CZoneLife::Round(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
-  m_LastRound = now;
+  m_NextRound = now + kRoundMs;
   if (ComeInReach(i, zone, now, record)) return;
   OwnStrikes(i, kOwnBlow, 0, zone, now, record);
   if (m_Engaged == i) FoeStrikes(i, zone, record);
@@ -195,6 +212,8 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       if (m.data.size() == kPositionSize) {
         const float x = platform::LoadF32LE(d + 8), z = platform::LoadF32LE(d + 16);
         if (std::isfinite(x) && std::isfinite(z)) m_OwnAt[0] = x, m_OwnAt[1] = z;
+        m_OwnMoving = d[21] != 0;
+        m_OwnHeard = true;
       }
       return false;
     case kTargetRequest:
@@ -306,11 +325,9 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const CrowdMember* c = m_Present ? Member(id) : nullptr;
       if (c == nullptr) return false;
       const size_t i = static_cast<size_t>(c - Current()->crowd.data());
-      peers::Bytes p(8, 0);
-      platform::StoreU32LE(p.data(), id);
-      p[4] = HealthPercent(i);
-      Send(zone, kTargetData, p);
-      std::snprintf(line, sizeof line, "zone target data request id=%u -> %s health=%u", id, c->key.c_str(), unsigned{p[4]});
+      SendTargetData(i, zone);
+      std::snprintf(line, sizeof line, "zone target data request id=%u -> %s health=%u", id, c->key.c_str(),
+                    unsigned{HealthPercent(i)});
       record(line);
       return true;
     }
@@ -340,7 +357,7 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
     SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
     record("zone " + c.key + " stands up again");
   }
-  if (m_Engaged != kNone && now - m_LastRound >= kRoundMs) Round(m_Engaged, zone, now, record);
+  if (m_Engaged != kNone && static_cast<int32_t>(now - m_NextRound) >= 0) Round(m_Engaged, zone, now, record);
 }
 
 }  // namespace hx::server

@@ -17,9 +17,12 @@
 // the world server's answer to the client's zone change names the new zone's scene and entry.
 //
 // The player's fight with a foe (LocalServer_Fight.cpp): the attack request naming a living foe
-// starts a fight, the foe with all its hit points (whatever a scripted fight left it), and an
-// exchange of blows within kReach of the own character: a foe farther off first comes to
-// kCloseIn of it (and again whenever the own character stepped out of reach), then one round
+// starts a fight, the foe with all its hit points (whatever a scripted fight left it, and sent as
+// its target data so that the client shows it whole), and an
+// exchange of blows within kReach of the own character: a foe farther off waits until a position
+// update after the attack tells that the own character stands still (the client may be walking it
+// up to the foe meanwhile), then dashes to kCloseIn of it (and again whenever the own character
+// stepped out of reach and stopped), and the blows begin once it is there; in reach, one round
 // at once and one every kRoundMs: the own character
 // strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
 // the demo zone lets no one die). The power of the hot bar strikes a critical blow for
@@ -107,6 +110,10 @@ class CZoneLife {
   static constexpr uint32_t kPowerCooldownSeconds = 15;
   static constexpr uint32_t kRespawnMs = 30000;
   static constexpr float kReach = 150.0f, kCloseIn = 80.0f;  // units on the ground
+  // A foe coming up dashes at this many units a second; the round after its dash waits this much
+  // longer than the dash, so that the client has it standing there before the blows.
+  static constexpr float kComeSpeed = 300.0f;
+  static constexpr uint32_t kSettleMs = 300;
   static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
   static constexpr uint8_t kLootSlot = 175, kPackSlot = 90;  // the loot's first row; the pack slot it goes to
   explicit CZoneLife(const CZoneMap& map);
@@ -155,9 +162,12 @@ class CZoneLife {
   void Disengage(const char* why, const RecordFn& record);
   void OwnStrikes(size_t i, int32_t amount, uint8_t kind, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   void FoeStrikes(size_t i, peers::ZonePeer& zone, const RecordFn& record);
-  // A foe out of reach of the own character runs up to it; false when it was in reach.
+  // A foe out of reach of the own character dashes up to it once the own character stands still;
+  // false when it was in reach (a blow may fall).
   bool ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   void SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone);
+  // The foe's health as the answer to a target-data request carries it.
+  void SendTargetData(size_t i, peers::ZonePeer& zone);
   void SendLoot(size_t i, peers::ZonePeer& zone);
   void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint32_t count, uint8_t slot);
   void SendOwnHitPoints(peers::ZonePeer& zone);
@@ -173,9 +183,11 @@ class CZoneLife {
   // The player's side of the fight.
   uint32_t m_OwnId = 0;         // from the own-data request
   float m_OwnAt[2] = {};        // from the position updates (x, z)
+  bool m_OwnMoving = false;     // the last position update's speed was not 0
+  bool m_OwnHeard = false;      // a position update came since the fight began
   uint32_t m_Target = 0;        // from the target requests
   size_t m_Engaged = kNone;     // the foe the player fights
-  uint32_t m_LastRound = 0;
+  uint32_t m_NextRound = 0;     // the fight's next round is due then
   int32_t m_OwnHitPoints = kOwnHitPoints;
   uint32_t m_PowerReadyAt = 0;  // the power's cooldown ends then
   bool m_PowerUsed = false;

@@ -34,9 +34,10 @@ inline uint8_t FacingByte(const float a[2], const float b[2]) {
   return static_cast<uint8_t>(std::lround(angle * 90.0 / M_PI) % 180);
 }
 
-// A character's movement (0x4000) to `at` (x, z) on the ground at `now`.
-inline void SendCharacterMovement(peers::ZonePeer& zone, uint32_t id, uint32_t now, const float at[2], uint8_t facing,
-                                  uint8_t speed, int cls) {
+constexpr uint16_t kCharacterMovement = 0x4000;
+
+// The payload of a character's movement to `at` (x, z) on the ground at `now`.
+inline peers::Bytes CharacterMovement(uint32_t id, uint32_t now, const float at[2], uint8_t facing, uint8_t speed) {
   peers::Bytes p(24, 0);
   platform::ByteWriter w(p.data(), p.size());
   w.U32(id);
@@ -46,7 +47,12 @@ inline void SendCharacterMovement(peers::ZonePeer& zone, uint32_t id, uint32_t n
   w.F32(at[1]);
   w.U8(facing);
   w.U8(speed);
-  zone.SendGameMessage(0x4000, p, cls);
+  return p;
+}
+
+inline void SendCharacterMovement(peers::ZonePeer& zone, uint32_t id, uint32_t now, const float at[2], uint8_t facing,
+                                  uint8_t speed, int cls) {
+  zone.SendGameMessage(kCharacterMovement, CharacterMovement(id, now, at, facing, speed), cls);
 }
 
 }  // namespace hx::server

@@ -220,6 +220,58 @@ TEST_F(OverlaysGLTest, TargetArrowsAndBarStandAroundTheEnlargedLoweredBoxAndTheB
   EXPECT_EQ(Rows(Frame([&] { game->RenderTargetOverlays(); }), 0, kHeight - 1).lit, 0);
 }
 
+// The target's health bar stands upright beside it over the box's full height; its picture's
+// lower half is green and its upper half dark red, and the bar shows half the picture's height.
+// The health the target's combat feedback and target data carry (in percent) sets the green share
+// of the bar.
+TEST_F(OverlaysGLTest, TheUprightBarsGreenShareFollowsTheHealthTheTargetsMessagesCarry) {
+  constexpr D3DCOLOR kDarkRed = 0xff601818, kBarGreen = 0xff20c040;
+  TgaRecord halves;
+  halves.width = 4;
+  halves.height = 8;
+  halves.descriptor = 0x28;  // rows from the top
+  for (int row = 0; row < 8; ++row)
+    for (int x = 0; x < 4; ++x)
+      for (int shift : {0, 8, 16, 24}) halves.pixels.push_back(static_cast<uint8_t>((row < 4 ? kDarkRed : kBarGreen) >> shift));
+  dir.Write("halves.tga", WriteTga(halves));
+  ASSERT_EQ(renderer.SetProjection(1.57079633f, 0.1f, 1000.0f), platform::S_OK);
+  renderer.SetViewMatrix(CBRG_Matrix());
+  ASSERT_EQ(game->HealthIndicator().Init(&renderer, "halves.tga"), 1);
+  game->HealthIndicator().SetLayout(1, 50.0f, 3);
+  w.entityPosition = CBRG_Vector3{-10, 0, 50};
+  w.bounds.halfExtents = CBRG_Vector3{10, 20, 5};
+  TargetById(*game, kNpc);
+  ASSERT_EQ(game->Data().m_pTarget, npc);
+
+  const struct {
+    uint16_t message;
+    uint8_t percent;
+  } cases[] = {{0x5002, 100}, {0x5002, 75}, {0xD017, 50}, {0x5002, 25}, {0xD017, 90}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> payload = c.message == 0x5002 ? std::vector<uint8_t>(16, 0) : std::vector<uint8_t>(8, 0);
+    platform::StoreU32LE(payload.data(), c.message == 0x5002 ? kOwn : kNpc);
+    if (c.message == 0x5002) {
+      platform::StoreU32LE(payload.data() + 4, kNpc);
+      platform::StoreU32LE(payload.data() + 8, 20);
+      payload[12] = c.percent;
+    } else {
+      payload[4] = c.percent;
+    }
+    DispatchWithGameProtocol(*game, c.message, payload);
+    ASSERT_EQ(npc->healthPercent, c.percent);
+    const std::vector<D3DCOLOR> pixels = Frame([&] { game->RenderTargetOverlays(); });
+    int green = 0, red = 0;
+    for (const D3DCOLOR p : pixels) {
+      const int r = static_cast<int>(p >> 16 & 0xff), g = static_cast<int>(p >> 8 & 0xff);
+      green += g > r + 0x40;
+      red += r > g + 0x20;
+    }
+    ASSERT_GT(green + red, 40) << c.percent;
+    EXPECT_NEAR(static_cast<double>(green) / (green + red), c.percent / 100.0, 0.06)
+        << "message " << std::hex << c.message << std::dec << " with " << int{c.percent} << " %: " << green << " green, " << red << " red";
+  }
+}
+
 // The pending operations draw the game's radar (set 0, with its background) and the map
 // window's markers (set 1, without the background); any other set draws nothing.
 TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowWithout) {
