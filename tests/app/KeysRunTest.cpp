@@ -76,42 +76,64 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   OwnFrame now;
+  float gameTime = 0;
   float ground = 0, highest = 0;  // the feet before a jump, the highest they came in it
   float rise[2] = {};
-  int phase = -1;  // the jump being watched: 0 standing, 1 walking
+  float lastJump = -1.0f;  // the game time of the last tap
+  int phase = -1;          // the jump being watched: 0 standing, 1 walking
+  int taps = 0;
+  std::chrono::steady_clock::time_point tapped{};
+  platform::HWND window = nullptr;
+  // A tap: down and up before the next frame.
+  const auto tap = [&] {
+    lastJump = gameTime;
+    tapped = std::chrono::steady_clock::now();
+    ++taps;
+    platform::InjectKey(window, kJumpKey, true);
+    platform::InjectKey(window, kJumpKey, false);
+  };
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
   const auto jump = [&](int which) {
-    return [&, which](const hx::drive::CHand&, platform::HWND w) {
+    return [&, which](const hx::drive::CHand&, platform::HWND) {
       ground = highest = now.y;
       phase = which;
-      // A tap: down and up before the next frame.
-      platform::InjectKey(w, kJumpKey, true);
-      platform::InjectKey(w, kJumpKey, false);
+      tap();
     };
   };
   const auto landed = [&](int which) {
-    return [&, which] { return phase == which && highest > ground + 1.0f && now.y < highest - 1.0f && now.action >= 0 && now.action < kFirstJumpAction; };
+    return [&, which] { return phase == which && highest > ground + 20.0f && now.y < highest - 1.0f && now.action >= 0 && now.action < kFirstJumpAction; };
   };
-  world.Add("standing", [&] { return now.action >= 0 && now.action <= 2; }, jump(0));
+  // The model jumps at most once in three seconds of game time, counted from one second before
+  // it starts.
+  world.Add("standing", [&] { return now.action >= 0 && now.action <= 2 && gameTime > lastJump + 3.1f; }, jump(0));
   world.Add("jumped", landed(0), [&](const hx::drive::CHand&, platform::HWND w) {
     rise[0] = highest - ground;
     platform::InjectKey(w, hx::drive::kForwardKey, true);
   });
-  world.Add("walking", [&] { return now.action == 3 || now.action == 5; }, jump(1), std::chrono::milliseconds(300));
+  world.Add("walking", [&] { return (now.action == 3 || now.action == 5) && gameTime > lastJump + 3.1f; }, jump(1));
   world.Add("jumped-walking", landed(1), [&](const hx::drive::CHand&, platform::HWND w) {
     rise[1] = highest - ground;
     platform::InjectKey(w, hx::drive::kForwardKey, false);
   });
   ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "jump-", std::chrono::milliseconds(0), nullptr, [&](CHXO_Game& g) {
+    window = g.Window();
+    gameTime = g.Engine().FrameTimer().m_GameTime;
     ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
     now.action = own ? g.Models().CurrentAction(own) : -1;
     float heading = 0;
     if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
     if (phase >= 0) highest = std::max(highest, now.y);
+    // A tap that came while the model was blending two actions is sent but not jumped; once the
+    // request's second has passed, the player taps again.
+    const bool rising = highest > ground + 1.0f || now.action >= kFirstJumpAction;
+    if (phase >= 0 && !rising && taps < 6 && std::chrono::steady_clock::now() - tapped > std::chrono::milliseconds(1200)) tap();
   }));
   const std::string rec = run.Record();
-  EXPECT_EQ(Count(rec, "zone message id=0xC00A "), 2u) << rec;
+  // One request a tap at most (the client sends one a second).
+  const size_t sent = Count(rec, "zone message id=0xC00A ");
+  EXPECT_GE(sent, 2u) << rec;
+  EXPECT_LE(sent, static_cast<size_t>(taps));
   EXPECT_GT(rise[0], 20.0f);
   EXPECT_GT(rise[1], 20.0f);
 }
