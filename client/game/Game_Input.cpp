@@ -512,7 +512,8 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
     FlashNotReady();
     return 0;
   }
-  KeyUpBinding(key, ShiftHeld());
+  // Shift as it was when this key went up: a quick Shift+key has often let Shift go by now.
+  KeyUpBinding(key, (platform::GetKeyState(platform::VK_SHIFT) & 0x8000) != 0);
   return 0;
 }
 

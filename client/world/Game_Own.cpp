@@ -344,7 +344,8 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   in.back = IsKeyDown(c.keys[kKeyBack]) != 0;
   in.left = IsKeyDown(c.keys[kKeyTurnLeft]) != 0;
   in.right = IsKeyDown(c.keys[kKeyTurnRight]) != 0;
-  in.jump = IsKeyDown(c.keys[kKeyJump]) != 0;
+  // A tap of the jump key between two frames counts as well as a held key.
+  in.jump = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
   in.autoRun = m_Control.autoRun != 0;
   in.actionLock = actionLock;
   in.allowedSpeed = m_Data.m_Own.sheet.allowedMoveMode;

@@ -402,6 +402,7 @@ BOOL PeekMessageA(MSG* out, HWND window, UINT min, UINT max, UINT removeFlags) {
   std::u16string text;
   if (TakeFromQueue(out, filterId, min, max, remove, &text)) {
     out->pt = CursorScreen();
+    if (remove) NoteTakenKeyMessage(*out);
     if (remove && out->message == WM_IME_COMPOSITION) {
       if (WindowState* w = Find(out->hwnd)) w->compositionResult = std::move(text);
     }

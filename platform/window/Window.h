@@ -339,6 +339,11 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
 // as on Windows, losing focus gives no key-up messages for the keys that were held.
 // The release of F10 raises SC_KEYMENU after F10 is up: then only bit 0 is set.
 SHORT GetAsyncKeyState(int virtualKey);
+// Bit 15 while the key was down as of the key messages this program has taken from its queue
+// (PeekMessageA with PM_REMOVE, GetMessageA): while a key message is handled, the modifiers as
+// they were when that key went down or up, however soon after they were let go. Cleared with
+// the asynchronous state when focus goes away.
+SHORT GetKeyState(int virtualKey);
 // Scan codes are the US layout's set-1 codes.
 UINT MapVirtualKeyA(UINT code, UINT mapType);
 HWND SetCapture(HWND window);  // returns the previous capture window

@@ -32,22 +32,38 @@ UINT MouseKeyFlags() {
   return flags;
 }
 
-// Records a key transition, keeping the side-blind modifier in step with its two sides.
+// Sets `vk` in a key-state table, keeping the side-blind modifier in step with its two sides;
+// the key whose state changed besides `vk` (the side-blind one), or `vk`.
+static UINT SetSideBlind(std::array<uint8_t, 256>& held, UINT vk, bool down) {
+  held[vk & 0xFF] = down;
+  UINT generic = GenericVirtualKey(vk);
+  if (generic == vk) return vk;
+  UINT left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+  held[generic] = held[left] || held[left + 1];
+  return generic;
+}
+
+// Records a key transition.
 static void SetKeyState(UINT vk, bool down) {
   auto& s = System();
-  s.keyDown[vk & 0xFF] = down;
-  if (down) s.keyPressed[vk & 0xFF] = 1;
-  UINT generic = GenericVirtualKey(vk);
-  if (generic == vk) return;
-  UINT left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
-  s.keyDown[generic] = s.keyDown[left] || s.keyDown[left + 1];
-  if (down) s.keyPressed[generic] = 1;
+  const UINT generic = SetSideBlind(s.keyDown, vk, down);
+  if (down) s.keyPressed[vk & 0xFF] = s.keyPressed[generic & 0xFF] = 1;
+}
+
+void NoteTakenKeyMessage(const MSG& m) {
+  const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  if (!down && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) return;
+  // The message names a modifier side-blind; its scan code tells the side.
+  const UINT key = static_cast<UINT>(m.wParam & 0xFF);
+  const UINT sided = VirtualKeyFromScan(static_cast<UINT>(m.lParam >> 16) & 0xFF, (m.lParam & KF_EXTENDED_BIT) != 0);
+  SetSideBlind(System().takenKeyDown, sided != 0 && GenericVirtualKey(sided) == key ? sided : key, down);
 }
 
 void ResetInputState() {
   auto& s = System();
   s.keyDown.fill(0);
   s.keyPressed.fill(0);
+  s.takenKeyDown.fill(0);
   if (s.capture != 0) ReleaseCapture();
 }
 
@@ -219,6 +235,11 @@ SHORT GetAsyncKeyState(int virtualKey) {
   unsigned state = (s.keyDown[virtualKey] ? 0x8000u : 0u) | (s.keyPressed[virtualKey] ? 1u : 0u);
   s.keyPressed[virtualKey] = 0;
   return static_cast<SHORT>(state);
+}
+
+SHORT GetKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 0xFF) return 0;
+  return static_cast<SHORT>(System().takenKeyDown[static_cast<size_t>(virtualKey)] ? 0x8000u : 0u);
 }
 
 UINT MapVirtualKeyA(UINT code, UINT mapType) {

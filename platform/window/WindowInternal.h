@@ -92,6 +92,7 @@ struct WindowSystem {
   uint32_t cursorWindow = 0;
   std::array<uint8_t, 256> keyDown = {};
   std::array<uint8_t, 256> keyPressed = {};
+  std::array<uint8_t, 256> takenKeyDown = {};  // as of the key messages taken from the queue
   LastClick lastClick;
 };
 
@@ -134,6 +135,8 @@ void TranslateClose(WindowState& w);
 void TranslateInputLanguageChange(WindowState& w);
 // Forgets key and capture state, as when the window loses focus.
 void ResetInputState();
+// Keeps the taken key state (GetKeyState) in step with a key message taken from the queue.
+void NoteTakenKeyMessage(const MSG& message);
 // MK_* flags of the buttons and modifiers now held.
 UINT MouseKeyFlags();
 

@@ -1,5 +1,5 @@
 // Key state with the Windows meaning: the down bit, the pressed-since-last-query bit, and no
-// answer while the window is not in front.
+// answer while the window is not in front; the key state as of the messages taken.
 #include "WindowTestSupport.h"
 
 namespace hx::test {
@@ -86,6 +86,61 @@ TEST_F(KeyStateTest, KeysOutsideTheTableAnswerZero) {
   EXPECT_EQ(State(-1), 0);
   EXPECT_EQ(State(256), 0);
   EXPECT_EQ(State(0x10000 + 'A'), 0);
+}
+
+// Takes every queued message, noting each key message's state as the program's loop does.
+void TakeAll() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST_F(KeyStateTest, TakenKeyStateFollowsTheMessagesTakenNotTheKeyboard) {
+  SetForegroundWindow(m_window);
+  TakeAll();
+  // Shift+F3 let go all at once: while F3's key-up is handled, Shift still counts as held.
+  InjectKey(m_window, VK_LSHIFT, true);
+  InjectKey(m_window, VK_F1 + 2, true);
+  InjectKey(m_window, VK_F1 + 2, false);
+  InjectKey(m_window, VK_LSHIFT, false);
+  EXPECT_EQ(State(VK_SHIFT), 0x0001);  // the keyboard: Shift already up
+  MSG m;
+  bool sawF3Up = false;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYUP && m.wParam == VK_F1 + 2) {
+      sawF3Up = true;
+      EXPECT_EQ(static_cast<uint16_t>(GetKeyState(VK_SHIFT)), 0x8000);
+      EXPECT_EQ(static_cast<uint16_t>(GetKeyState(VK_LSHIFT)), 0x8000);
+      EXPECT_EQ(GetKeyState(VK_F1 + 2), 0);
+    }
+  }
+  EXPECT_TRUE(sawF3Up);
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);  // Shift's key-up taken too
+}
+
+TEST_F(KeyStateTest, TakenKeyStateKeepsTheSideBlindModifierForEitherSide) {
+  SetForegroundWindow(m_window);
+  TakeAll();
+  InjectKey(m_window, VK_LSHIFT, true);
+  InjectKey(m_window, VK_RSHIFT, true);
+  InjectKey(m_window, VK_LSHIFT, false);
+  TakeAll();
+  EXPECT_EQ(static_cast<uint16_t>(GetKeyState(VK_SHIFT)), 0x8000);
+  EXPECT_EQ(static_cast<uint16_t>(GetKeyState(VK_RSHIFT)), 0x8000);
+  EXPECT_EQ(GetKeyState(VK_LSHIFT), 0);
+  InjectKey(m_window, VK_RSHIFT, false);
+  TakeAll();
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(KeyStateTest, TakenKeyStateIsForgottenWithFocusAndAnswersZeroOutsideTheTable) {
+  SetForegroundWindow(m_window);
+  InjectKey(m_window, 'W', true);
+  TakeAll();
+  EXPECT_EQ(static_cast<uint16_t>(GetKeyState('W')), 0x8000);
+  InjectFocus(m_window, false);
+  EXPECT_EQ(GetKeyState('W'), 0);
+  for (const int bad : {-1, 256, 0x10000 + 'A'}) EXPECT_EQ(GetKeyState(bad), 0) << bad;
 }
 
 struct ScanRow {

@@ -1,0 +1,302 @@
+// Keys in the demo world, pressed as a player presses them: the jump key standing and walking
+// (the zone gets the jump request, the own model rises and lands); Shift with F2 to F6, each let
+// go at once, toggles its window and leaves the hot bar's page, F1 to F4 alone choose the page;
+// the hostile key picks the nearest character when the friendly filters mark no side friendly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
+#include <vector>
+#include <map>
+#include <string>
+
+#include "client/game/Game.h"
+#include "client/ui/UIEvent.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+constexpr platform::UINT kJumpKey = 0x20;  // the default jump key (Space)
+// The own model's actions from the take-off to the landing follow its walk and turn actions.
+constexpr int32_t kFirstJumpAction = 9;
+
+class KeysRunTest : public DemoDriveSuite<KeysRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+// The own character on one frame.
+struct OwnFrame {
+  int32_t action = -1;
+  float x = 0, y = 0, z = 0;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The drive into the world: the first walk's step ends the walk (and does `afterWalk`, settled
+// for `settle`), then the world's steps; the run against the demo zone with `frame` at every pass.
+// Whether the drive reached its last step.
+::testing::AssertionResult DriveKeys(ClientRun& run, hx::drive::CHand hand, WorldDrive& world, const std::string& prefix,
+                                     std::chrono::milliseconds settle,
+                                     std::function<void(const hx::drive::CHand&, platform::HWND)> afterWalk,
+                                     std::function<void(CHXO_Game&)> frame) {
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps)
+    if (step.screen == "world-moved") {
+      step.settle = settle;
+      step.act = [afterWalk](const hx::drive::CHand& h, platform::HWND w) {
+        platform::InjectKey(w, hx::drive::kForwardKey, false);
+        if (afterWalk) afterWalk(h, w);
+      };
+    }
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, prefix,
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
+  hx::server::ServerOptions options = run.ServerOptions(prefix);
+  options.zonesPath = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
+  EXPECT_EQ(run.RunInWindow(options,
+                            [&](CHXO_Game& g, int n) {
+                              frame(g);
+                              drive.OnFrame(g, n);
+                            }),
+            0);
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  return run.Reached(drive);
+}
+
+TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  OwnFrame now;
+  float gameTime = 0;
+  float ground = 0, highest = 0;  // the feet before a jump, the highest they came in it
+  float rise[2] = {};
+  float lastJump = -1.0f;  // the game time of the last tap
+  int phase = -1;          // the jump being watched: 0 standing, 1 walking
+  int taps = 0;
+  std::chrono::steady_clock::time_point tapped{};
+  platform::HWND window = nullptr;
+  // A tap: down and up before the next frame.
+  const auto tap = [&] {
+    lastJump = gameTime;
+    tapped = std::chrono::steady_clock::now();
+    ++taps;
+    platform::InjectKey(window, kJumpKey, true);
+    platform::InjectKey(window, kJumpKey, false);
+  };
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  const auto jump = [&](int which) {
+    return [&, which](const hx::drive::CHand&, platform::HWND) {
+      ground = highest = now.y;
+      phase = which;
+      tap();
+    };
+  };
+  const auto landed = [&](int which) {
+    return [&, which] { return phase == which && highest > ground + 20.0f && now.y < highest - 1.0f && now.action >= 0 && now.action < kFirstJumpAction; };
+  };
+  // The model jumps at most once in three seconds of game time, counted from one second before
+  // it starts.
+  world.Add("standing", [&] { return now.action >= 0 && now.action <= 2 && gameTime > lastJump + 3.1f; }, jump(0));
+  world.Add("jumped", landed(0), [&](const hx::drive::CHand&, platform::HWND w) {
+    rise[0] = highest - ground;
+    platform::InjectKey(w, hx::drive::kForwardKey, true);
+  });
+  world.Add("walking", [&] { return (now.action == 3 || now.action == 5) && gameTime > lastJump + 3.1f; }, jump(1));
+  world.Add("jumped-walking", landed(1), [&](const hx::drive::CHand&, platform::HWND w) {
+    rise[1] = highest - ground;
+    platform::InjectKey(w, hx::drive::kForwardKey, false);
+  });
+  ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "jump-", std::chrono::milliseconds(0), nullptr, [&](CHXO_Game& g) {
+    window = g.Window();
+    gameTime = g.Engine().FrameTimer().m_GameTime;
+    ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
+    now.action = own ? g.Models().CurrentAction(own) : -1;
+    float heading = 0;
+    if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
+    if (phase >= 0) highest = std::max(highest, now.y);
+    // A tap that came while the model was blending two actions is sent but not jumped; once the
+    // request's second has passed, the player taps again.
+    const bool rising = highest > ground + 1.0f || now.action >= kFirstJumpAction;
+    if (phase >= 0 && !rising && taps < 6 && std::chrono::steady_clock::now() - tapped > std::chrono::milliseconds(1200)) tap();
+  }));
+  const std::string rec = run.Record();
+  // One request a tap at most (the client sends one a second).
+  const size_t sent = Count(rec, "zone message id=0xC00A ");
+  EXPECT_GE(sent, 2u) << rec;
+  EXPECT_LE(sent, static_cast<size_t>(taps));
+  EXPECT_GT(rise[0], 20.0f);
+  EXPECT_GT(rise[1], 20.0f);
+}
+
+// The windows the fixed Shift+F-keys toggle, and the hot bar's page, as one frame shows them.
+struct KeyWindows {
+  bool hotBar = false, panel = false, radar = false, system = false, chat = false;
+  uint32_t page = 0;
+  bool shown = false;
+};
+
+KeyWindows KeyWindowsOf(CHXO_Game& g) {
+  KeyWindows k;
+  CHXO_UIEventType* ui = g.UIEventIfAny();
+  if (!ui || !g.m_bInWorld) return k;
+  k.shown = true;
+  k.hotBar = ui->IsWindowFlagSet(UIWIN_HOTBAR);
+  k.panel = ui->IsKeyWindowOpen(kWinPanel0) != 0;
+  k.radar = ui->IsKeyWindowOpen(kWinRadar) != 0;
+  k.system = ui->IsKeyWindowOpen(kWinSystemMsg) != 0;
+  k.chat = ui->IsKeyWindowOpen(kWinChat) != 0;
+  k.page = ui->GetHotbarGroup();
+  return k;
+}
+
+// A key of the table: with Shift or alone, the window it toggles (none: a page key) and the page
+// the hot bar shows after it.
+struct KeyCase {
+  const char* name;
+  platform::UINT key;
+  bool shift;
+  bool KeyWindows::*window;
+  uint32_t page;
+};
+
+const KeyCase kKeyCases[] = {
+    {"F2", platform::VK_F1 + 1, false, nullptr, 1},
+    {"Shift-F2", platform::VK_F1 + 1, true, &KeyWindows::hotBar, 1},
+    {"Shift-F2-again", platform::VK_F1 + 1, true, &KeyWindows::hotBar, 1},
+    {"Shift-F3", platform::VK_F1 + 2, true, &KeyWindows::panel, 1},
+    {"Shift-F3-again", platform::VK_F1 + 2, true, &KeyWindows::panel, 1},
+    {"Shift-F4", platform::VK_F1 + 3, true, &KeyWindows::radar, 1},
+    {"Shift-F4-again", platform::VK_F1 + 3, true, &KeyWindows::radar, 1},
+    {"Shift-F5", platform::VK_F1 + 4, true, &KeyWindows::system, 1},
+    {"Shift-F5-again", platform::VK_F1 + 4, true, &KeyWindows::system, 1},
+    {"Shift-F6", platform::VK_F1 + 5, true, &KeyWindows::chat, 1},
+    {"Shift-F6-again", platform::VK_F1 + 5, true, &KeyWindows::chat, 1},
+    {"F3", platform::VK_F1 + 2, false, nullptr, 2},
+    {"F4", platform::VK_F1 + 3, false, nullptr, 3},
+    {"F1", platform::VK_F1, false, nullptr, 0},
+};
+
+TEST_F(KeysRunTest, ShiftWithF2ToF6LetGoAtOnceTogglesItsWindowAndF1ToF4AloneChooseTheHotBarPage) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  KeyWindows now, before;
+  std::vector<KeyWindows> after(std::size(kKeyCases));
+  int panelFrames = 0;  // frames drawn since the lag window opened
+  std::vector<uint32_t> panelShot;
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.shown && now.hotBar; });
+  const auto press = [&](size_t i) {
+    return [&, i](const hx::drive::CHand&, platform::HWND w) {
+      before = now;
+      // Down and up before the next frame, Shift let go right after the F-key.
+      const KeyCase& c = kKeyCases[i];
+      if (c.shift) platform::InjectKey(w, platform::VK_LSHIFT, true);
+      platform::InjectKey(w, c.key, true);
+      platform::InjectKey(w, c.key, false);
+      if (c.shift) platform::InjectKey(w, platform::VK_LSHIFT, false);
+    };
+  };
+  for (size_t i = 0; i < std::size(kKeyCases); ++i) {
+    const KeyCase& c = kKeyCases[i];
+    // The first key goes once the world shows; each later one once the key before it acted.
+    world.Add(c.name, [&, i] {
+      const KeyCase& k = kKeyCases[i];
+      const bool acted = k.window ? now.*k.window != before.*k.window : now.page == k.page;
+      if (acted) after[i] = now;
+      return acted;
+    }, i + 1 < std::size(kKeyCases) ? std::function<void(const hx::drive::CHand&, platform::HWND)>(press(i + 1)) : nullptr,
+              std::chrono::milliseconds(300));
+  }
+  ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "shift-keys-", std::chrono::milliseconds(500), press(0), [&](CHXO_Game& g) {
+    now = KeyWindowsOf(g);
+    panelFrames = now.panel ? panelFrames + 1 : 0;
+    // A few frames after it opened, the window is on the screen.
+    if (panelFrames == 3 && panelShot.empty()) run.SaveScreenshot(g, "shift-keys-lag-window.png", &panelShot);
+  }));
+  for (size_t i = 0; i < std::size(kKeyCases); ++i) EXPECT_EQ(after[i].page, kKeyCases[i].page) << kKeyCases[i].name;
+  // The lag window Shift+F3 opened shows its light, green on the local servers' short round trip.
+  ASSERT_EQ(panelShot.size(), 800u * 600u);
+  const uint32_t light = panelShot[249 * 800 + 729];
+  const int r = light >> 16 & 0xFF, gr = light >> 8 & 0xFF, b = light & 0xFF;
+  EXPECT_GT(gr, r + 60) << std::hex << light;
+  EXPECT_GT(gr, b + 60) << std::hex << light;
+}
+
+// The nearest living character other than the own one.
+struct Nearest {
+  uint32_t id = 0;
+};
+
+Nearest NearestCharacterOf(CHXO_Game& g) {
+  Nearest n;
+  float x = 0, y = 0, z = 0, heading = 0, best = 0;
+  if (!g.m_bInWorld || !g.OwnPose(&x, &y, &z, &heading)) return n;
+  for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter()) {
+    if (r->id == g.Data().m_dwOwnCharId || r->removalPending || r->pose == 1 || !r->handle) continue;
+    const float d = (r->x - x) * (r->x - x) + (r->y - y) * (r->y - y) + (r->z - z) * (r->z - z);
+    if (n.id != 0 && d >= best) continue;
+    best = d;
+    n.id = r->id;
+  }
+  return n;
+}
+
+TEST_F(KeysRunTest, TheHostileKeyWithTheDefaultFriendlyFiltersPicksTheNearestCharacterAndOnToAVillagerOnNoSide) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  constexpr platform::UINT kHostileKey = platform::VK_F1 + 9;  // the default F10
+  const uint32_t troll = CrowdMemberId(HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt", "troll");
+  ASSERT_NE(troll, 0u);
+  uint32_t target = 0, picked = 0, villager = 0;
+  bool targetIsVillager = false;
+  int presses = 0;
+  uint32_t pressFrame = 0;
+  Nearest nearest, atPick;
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return nearest.id != 0; });
+  world.Add("hostile", [&] {
+    if (target != 0 && picked == 0) {
+      picked = target;
+      atPick = nearest;
+    }
+    return picked != 0;
+  }, nullptr, std::chrono::milliseconds(0));
+  // Pressed on, the key cycles outward through the characters until it comes to a villager.
+  world.Add("villager", [&] {
+    if (targetIsVillager && villager == 0) villager = target;
+    return villager != 0;
+  }, nullptr, std::chrono::milliseconds(0));
+  const auto press = [kHostileKey](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kHostileKey); };
+  ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "hostile-key-", std::chrono::milliseconds(500), press, [&](CHXO_Game& g) {
+    nearest = NearestCharacterOf(g);
+    const EntityRecord* t = g.m_bInWorld ? g.Data().m_pTarget : nullptr;
+    target = t ? t->id : 0;
+    const CharacterRecord* c = t ? g.Data().FindCharacter(t->id) : nullptr;
+    targetIsVillager = c && c->loadState == 2 && c->flagType == 0 && c->id != troll;
+    // After the first pick, once more every second drawn frame until a villager.
+    const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+    if (picked != 0 && !targetIsVillager && presses < 8 && drawn >= pressFrame + 2) {
+      pressFrame = drawn;
+      ++presses;
+      platform::InjectKey(g.Window(), kHostileKey, true);
+      platform::InjectKey(g.Window(), kHostileKey, false);
+    }
+  }));
+  // The first press took the nearest living character (player or not); pressing on reached a
+  // villager, whom the zone puts on no side, so the default filters count it hostile.
+  EXPECT_EQ(picked, atPick.id);
+  EXPECT_NE(villager, 0u);
+}
+
+}  // namespace
+}  // namespace hx::test
