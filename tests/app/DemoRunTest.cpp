@@ -53,7 +53,8 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
                                                     const std::function<void(hx::server::ServerOptions&)>& adjust,
                                                     std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0),
                                                     double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr,
-                                                    bool (*until)(CHXO_Game&) = nullptr) {
+                                                    bool (*until)(CHXO_Game&) = nullptr,
+                                                    const std::function<void(WorldDrive&, CHXO_Game* const&)>& more = nullptr) {
     hx::drive::CHand hand;
     std::string error;
     if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error, scale) ||
@@ -71,6 +72,7 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
         if (*ownDataAt == Clock::time_point{}) *ownDataAt = Clock::now();
         return Clock::now() - *ownDataAt >= afterOwnData && (until == nullptr || (game != nullptr && until(*game)));
       });
+    if (more) more(world, game);
     hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
     timing.step += afterOwnData + (until != nullptr ? std::chrono::seconds(40) : std::chrono::seconds(0));
     auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix, timing);
@@ -615,6 +617,53 @@ bool Flame(int r, int g, int b) { return r > 0xC0 && r > g + 0x30 && g > b + 0x1
 bool RainFalling(CHXO_Game& game) {
   const CBRG_Weather& w = game.Engine().Weather();
   return w.IsRaining() && w.ActiveCount() > 0 && w.Brightness() <= 1.0f - static_cast<float>(w.Intensity()) * 0.00125f + 0.01f;
+}
+
+// In heavy rain the map window opens over the world: the rain falls behind the interface, so
+// the map's parchment stays unstreaked (the rain's white or grey would lighten it or wash out
+// its yellow). The middle, where the own and the nearby characters' markers sit, and the north
+// mark at the top right are left out.
+TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsParchmentUnstreaked) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  hx::drive::CHand hand;
+  std::string error;
+  ASSERT_TRUE(hand.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
+  const hx::test::DemoBox view = hand.GameBox(892);
+  bool rainingAtShot = false;
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      "rain-map-", [](hx::server::ServerOptions& o) { o.startWeather = 19; }, std::chrono::milliseconds(1), 1.0,
+      nullptr, RainFalling, [&rainingAtShot](WorldDrive& world, CHXO_Game* const& game) {
+        world.Add("rain-falling", [&game] { return game != nullptr && RainFalling(*game); },
+                  [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
+        world.Add("rain-map", [&game, &rainingAtShot] {
+          rainingAtShot = game != nullptr && game->IsWindowOpen(kWinMap) != 0 && RainFalling(*game);
+          return rainingAtShot;
+        }, nullptr);
+      });
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
+  ASSERT_TRUE(rainingAtShot);
+  ASSERT_EQ(drive->ShotWidth(), 800u);
+  const hx::test::DemoPixels map(drive->ShotPixels().back(), 800);
+  const auto parchment = [](uint32_t c) {
+    const int r = (c >> 16) & 0xFF, b = c & 0xFF;
+    return r <= 0xE6 && r - b >= 0x30;
+  };
+  int streaked = 0, looked = 0, firstX = 0, firstY = 0;
+  const int midX = (view.x0 + view.x1) / 2, midY = (view.y0 + view.y1) / 2;
+  for (int y = view.y0 + 2; y < view.y1 - 2; ++y)
+    for (int x = view.x0 + 2; x < view.x1 - 2; ++x) {
+      if (std::abs(x - midX) < 70 && std::abs(y - midY) < 70) continue;
+      if (x > view.x1 - 40 && y < view.y0 + 45) continue;
+      ++looked;
+      if (parchment(map.At(x, y))) continue;
+      if (streaked++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  EXPECT_GT(looked, 90000);
+  EXPECT_EQ(streaked, 0) << "the first at " << firstX << "," << firstY << std::hex << ": 0x" << map.At(firstX, firstY);
 }
 
 // The fire has laid its scorch mark on the ground.

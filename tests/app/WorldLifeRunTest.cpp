@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   // the character's place of that frame.
   std::u16string mapName, valeName;
   bool mapPositionShown = false;
+  // The landmarks the own character stood in while in Greenhill: the path from the start to the
+  // vale's gate passes none (the hill and the village lie off it).
+  std::set<int32_t> greenhillLandmarks;
   {
     hx::server::ServerOptions options = run.ServerOptions("life-");
     options.zonesPath = kZones;
@@ -192,6 +196,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                                                                static_cast<uint32_t>(static_cast<int32_t>(z))});
                                   mapPositionShown = mapPositionShown || (!at.empty() && text(kMapPosition) == at);
                                 }
+                                if (g.m_bInWorld && lastScene == 1) greenhillLandmarks.insert(g.LandmarkIndex());
                                 drawn.Pass(g, now);
                                 const size_t shots = drive.Shots().size();
                                 const std::vector<uint32_t> hotBar{g.Data().m_Own.hotBar[0].objectId, g.Data().m_Own.hotBar[1].objectId,
@@ -216,6 +221,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   // The client took the guard's blows on the troll.
   EXPECT_LT(trollHealth, 100);
+  EXPECT_EQ(greenhillLandmarks, std::set<int32_t>{-1});
   const std::string logs = run.Logs();
   EXPECT_TRUE(Has(logs, "CLIENT:: Loading scene ID 3 with Character 1001")) << logs;
 
@@ -306,18 +312,22 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   EXPECT_FALSE(valeName.empty());
   EXPECT_EQ(mapName, valeName);
   EXPECT_TRUE(mapPositionShown);
-  const hx::test::DemoBox line = places.GameBox(kMapPosition);
-  int glyphs = 0;
-  for (int y = line.y0; y < line.y1; ++y)
-    for (int x = line.x0; x < line.x1; ++x) glyphs += Red(map.At(x, y)) > 0x90 && Green(map.At(x, y)) > 0x90 && Blue(map.At(x, y)) > 0x90;
-  EXPECT_GE(glyphs, 15);
+  const auto lightGlyphs = [&map](const hx::test::DemoBox& box) {
+    int glyphs = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+      for (int x = box.x0; x < box.x1; ++x) glyphs += Red(map.At(x, y)) > 0x90 && Green(map.At(x, y)) > 0x90 && Blue(map.At(x, y)) > 0x90;
+    return glyphs;
+  };
+  EXPECT_GE(lightGlyphs(places.GameBox(kMapPosition)), 15);
+  // The vale's name, set when the zone was entered while the map was closed, is drawn too.
+  EXPECT_GE(lightGlyphs(places.GameBox(kAreaName)), 15);
 }
 
 
 // From the start the player steers to the inn on the village square with the turn and forward
 // keys and walks through its door: the door's gate takes the character into the inn's scene
 // before the front, and walking on through the doorway brings it into the taproom, which draws,
-// lights the character and is named in the area box.
+// lights the character and is named in the area box under the map.
 TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -336,7 +346,8 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
               return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() &&
                      std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500);
             },
-            nullptr);
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
+  world.Add("inn-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   // In the world the walk takes over the keys.
   steps.erase(std::remove_if(steps.begin(), steps.end(), [](const hx::drive::Step& s) { return s.screen == "world-moved"; }),
@@ -381,7 +392,9 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   EXPECT_LT(std::abs(own[0]), 350.0f);
   // The taproom seen past the character: its plastered back wall, the floor planks and the
   // table's wood, each over most of a square.
-  const DemoPixels room(drive.ShotPixels().back(), static_cast<int>(drive.ShotWidth()));
+  ASSERT_GE(drive.ShotPixels().size(), 2u);
+  const DemoPixels room(drive.ShotPixels()[drive.ShotPixels().size() - 2], static_cast<int>(drive.ShotWidth()));
+  const DemoPixels map(drive.ShotPixels().back(), static_cast<int>(drive.ShotWidth()));
   struct Probe {
     int x, y, size;
     const char* what;
@@ -420,11 +433,11 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
     }
   EXPECT_GE(planks, 60) << "the floor below 250,400" << std::hex << " is 0x" << room.At(250, 435);
   EXPECT_GT(plasterAbove, 200) << "the wall's foot above 250,420" << std::hex << " is 0x" << room.At(250, 410);
-  // The area box names the inn ("The Greenhill Inn"): its text runs on past where the village's
-  // name ("Greenhill") ends, 46 pixels from the box's left edge.
+  // Under the map the area box names the inn ("The Greenhill Inn"): its text runs on past where
+  // the village's name ("Greenhill") ends, 46 pixels from the box's left edge.
   int text = 0;
   for (int y = area.y0 + 1; y < area.y1 - 1; ++y)
-    for (int x = area.x0 + 60; x < area.x0 + 100; ++x) text += Red(room.At(x, y)) > 0x60 && Green(room.At(x, y)) > 0x60 ? 1 : 0;
+    for (int x = area.x0 + 60; x < area.x0 + 100; ++x) text += Red(map.At(x, y)) > 0x60 && Green(map.At(x, y)) > 0x60 ? 1 : 0;
   EXPECT_GT(text, 30) << "the area box at " << area.x0 << "," << area.y0;
 }
 

@@ -187,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
          "\"layers\" takes 1 to 4 and goes on a window"},
         {"LayersOnAPanel", [](const auto& s) { Append(s / "game.txt", "panel 1 0 0 10 10 layers 1\n"); },
          "\"layers\" takes 1 to 4 and goes on a window"},
+        // The map window's name box given the id of a box elsewhere: the game would only find one.
+        {"TextBoxIdTwice", [](const auto& s) { Append(s / "game-tools.txt", "textbox 894 0 0 10 10\n"); },
+         "widget 894 of this kind is declared twice"},
         {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},
         {"MenuEmptyRectangle", [](const auto& s) { Append(s / "menu.txt", "button 1 10 10 10 20 label \"a\"\n"); },
          "empty rectangle"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "tests/common/GuiFileWriters.h"
@@ -251,6 +252,7 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
   int32_t openLook = -1;  // a `look` or `picture` block being read
   int depth = 0;
   int64_t lastIndex = -1;  // the entry of the widget above
+  std::set<std::pair<int32_t, uint32_t>> ids;  // the widget ids declared so far, with their kinds
   for (int number = 1; std::getline(lines, line); ++number) {
     std::vector<std::string> w;
     auto fail = [&](const std::string& why) {
@@ -324,6 +326,9 @@ bool Parse(const std::string& text, Description* d, std::string* error) {
       Entry entry;
       std::string why;
       if (!ParseWidget(w, *d, &entry.widget, &why)) return fail(why);
+      // The game finds a widget by its id and kind: a second one of both would never be reached.
+      if (entry.widget.id >= 0 && !ids.insert({entry.widget.id, entry.widget.tag}).second)
+        return fail("widget " + std::to_string(entry.widget.id) + " of this kind is declared twice");
       d->entries.push_back(entry);
       lastIndex = static_cast<int64_t>(d->entries.size() - 1);
     }

@@ -1385,6 +1385,40 @@ TEST_F(SceneEntryTest, ConsoleTeleportMovesTheOwnCharacterThere) {
   EXPECT_TRUE(Has(order.lines, "Place 10.0 20.0 30.0"));
 }
 
+// Walking round scene 5's landmark (centre 10, 20, radius 30) just inside and just outside its
+// edge, the six-second step after each place: a step on the other side of the edge tells the
+// entry (786) or the leaving (787), one line; a step on the same side says nothing.
+TEST_F(SceneEntryTest, AlongALandmarksEdgeEachStepAcrossItTellsOneLineAndEachStepOnTheSameSideNone) {
+  EnterFirst();
+  struct Place {
+    float degrees, radius;
+    const char* told;  // "" for nothing
+  };
+  // The first step names the landmark the walk starts in.
+  const Place walk[] = {{0, 29, "T786:4801"},  {10, 29.5f, ""},        {20, 31, "T787:4801"}, {40, 32, ""},
+                        {60, 29, "T786:4801"}, {80, 28, ""},          {100, 31, "T787:4801"},
+                        {120, 29, "T786:4801"}, {140, 30.5f, "T787:4801"}};
+  CHXO_PendingSteps own(game);
+  for (const Place& p : walk) {
+    const float a = p.degrees * 3.14159265f / 180.0f;
+    CommandRecord record{};
+    record.id = 1027;
+    record.params[0].f = 10.0f + p.radius * std::cos(a);
+    record.params[1].f = 2.0f;
+    record.params[2].f = 20.0f + p.radius * std::sin(a);
+    game.OnConsoleCommand(record, kCommandModeParsed, EventSource{});
+    h.Ui().ClearCalls();
+    own.UpdateWorld();
+    std::vector<std::string> told;
+    for (const std::string& line : h.Ui().Calls())
+      if (line.rfind("AddSystemMsg \"T78", 0) == 0) told.push_back(line);
+    const std::vector<std::string> expected =
+        *p.told ? std::vector<std::string>{std::string("AddSystemMsg \"") + p.told + "\" 0xffff00ff 1"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(told, expected) << p.degrees << " degrees, " << p.radius << " from the centre";
+  }
+}
+
 // A screen 640 pixels wide.
 class DragTurnTest : public SceneEntryTest {
  protected:
