@@ -97,7 +97,14 @@ void CHXO_Game::UpdateOwnHeading() {
   if (!m_bInWorld) return;
   m_fOwnHeading = Wrap(m_World.facing + kPi * 0.5f);
   // A scripted camera motion turns the camera itself.
-  if (!m_Items.camera.active) UpdateCameraFollow(0);
+  if (m_Items.camera.active) return;
+  // While a button is held or a drag runs the mouse turns the camera; the follow starts afresh
+  // from where the drag left it once the button is up.
+  if (m_bLeftDown || m_bRightDown || m_bDragging) {
+    m_FollowCamera.turning = false;
+    return;
+  }
+  UpdateCameraFollow(0);
 }
 
 void CHXO_Game::UpdateCameraKeys(float seconds) {

@@ -208,6 +208,17 @@ inline uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
   return 0;
 }
 
+// The pixels of the drive's screenshot `name` (the last one, and a failure, when there is none).
+inline DemoPixels ShotOf(const hx::drive::CDrive& drive, const std::string& name) {
+  const auto& shots = drive.ShotPixels();
+  for (size_t i = 0; i < shots.size(); ++i)
+    if (drive.Shots()[i].find(name + ".png") != std::string::npos)
+      return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
+  ADD_FAILURE() << "no screenshot " << name;
+  static const std::vector<uint32_t> kNone;
+  return DemoPixels(shots.empty() ? kNone : shots.back(), static_cast<int>(drive.ShotWidth()));
+}
+
 // Where the client shows a character: its box on the screen, from its feet to its head and half
 // as wide as it is high, with its centre.
 struct ScreenBox {

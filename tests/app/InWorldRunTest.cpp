@@ -59,16 +59,6 @@ void Say(platform::HWND w, const std::string& line) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The pixels of the drive's screenshot `name` (the last one, and a failure, when there is none).
-DemoPixels ShotOf(const hx::drive::CDrive& drive, const std::string& name) {
-  const auto& shots = drive.ShotPixels();
-  for (size_t i = 0; i < shots.size(); ++i)
-    if (Has(drive.Shots()[i], name + ".png")) return DemoPixels(shots[i], static_cast<int>(drive.ShotWidth()));
-  ADD_FAILURE() << "no screenshot " << name;
-  static const std::vector<uint32_t> kNone;
-  return DemoPixels(shots.empty() ? kNone : shots.back(), static_cast<int>(drive.ShotWidth()));
-}
-
 // The inventory panel's frame colour (0xE0C048) as drawn, within the sampling's rounding.
 bool Gold(uint32_t c) {
   const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;

@@ -1,7 +1,8 @@
 // The own character in the demo world, driven as a player with the mouse, the default keys and the
 // chat line: with the follow camera, the troll picked with the nearest-NPC key, three left drags
 // across the screen, the face-target key, then the forward key held: the character walks away from
-// the viewer, its back toward the camera. The emotes the README names, typed as commands and chosen
+// the viewer, its back toward the camera. A drag with the follow camera turns the view by its
+// pixels and holds it while the button is held. The emotes the README names, typed as commands and chosen
 // on the menu: the own model plays each and stands again.
 #include <gtest/gtest.h>
 
@@ -61,6 +62,15 @@ Seen SeenOf(CHXO_Game& g) {
   return s;
 }
 
+// A move of the hand to a window point with the buttons `held`: the cursor goes there, then the
+// message arrives.
+void MoveHandTo(platform::HWND w, int x, int y, platform::WPARAM held) {
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, held, platform::MAKELPARAM(x, y));
+}
+
 TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCharactersBack) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -73,12 +83,7 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   // frame as a hand moves: the game turns between the moves.
   constexpr int kFrom = 200, kTo = 600, kRow = 300, kStep = 20;
   int dragsLeft = 0, dragX = -1;
-  const auto moveTo = [](platform::HWND w, int x, platform::WPARAM held) {
-    platform::POINT cursor{x, kRow};
-    platform::ClientToScreen(w, &cursor);
-    platform::SetCursorPos(cursor.x, cursor.y);
-    platform::PostMessageA(w, platform::WM_MOUSEMOVE, held, platform::MAKELPARAM(x, kRow));
-  };
+  const auto moveTo = [](platform::HWND w, int x, platform::WPARAM held) { MoveHandTo(w, x, kRow, held); };
   const auto dragFrame = [&](platform::HWND w) {
     if (dragsLeft == 0) return;
     if (dragX < 0) {
@@ -134,6 +139,105 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The forward key walked the character on, away from the viewer.
   walk.ExpectWalkedOnWithTheCameraBehind();
+}
+
+// A left drag with the follow camera on, held at its end for a second: each pixel of the drag
+// turns the camera by 0.004363323 rad the other way and it stays turned while the button is held;
+// once the button is up the camera swings back behind the character.
+TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHeldAndSwingsBackBehindOnceReleased) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  constexpr int kFrom = 300, kTo = 500, kRow = 300, kStep = 10;
+  constexpr float kPerPixel = -0.004363323f, kHeld = 1.0f;
+  struct Camera {
+    bool following = false, leftDown = false;
+    int cursorX = -1;
+    float yaw = 0, facing = 0;
+    OwnViewLine view;
+    // The follow camera stands behind the character, looking its way.
+    bool Behind() const { return following && std::fabs(std::remainder(yaw - facing, kTwoPi)) < 0.02f && view.Behind(); }
+  } now;
+  float pressedYaw = 0, draggedYaw = 0, heldYaw = 0, held = 0;
+  int dragX = -1;
+  enum { kIdle, kPress, kMoving, kHolding, kReleased } phase = kIdle;
+  const auto moveTo = [](platform::HWND w, int x, platform::WPARAM held) { MoveHandTo(w, x, kRow, held); };
+  // One move of the hand a frame; the press and the end are read once the game took them in.
+  const auto dragFrame = [&](CHXO_Game& g) {
+    const platform::HWND w = g.Window();
+    switch (phase) {
+      case kPress:
+        if (dragX < 0) {
+          dragX = kFrom;
+          moveTo(w, dragX, 0);
+          platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(dragX, kRow));
+        } else if (now.leftDown) {
+          pressedYaw = now.yaw;
+          phase = kMoving;
+        }
+        return;
+      case kMoving:
+        if (dragX < kTo) {
+          dragX += kStep;
+          moveTo(w, dragX, platform::MK_LBUTTON);
+        } else if (now.cursorX == kTo) {
+          draggedYaw = now.yaw;
+          phase = kHolding;
+        }
+        return;
+      case kHolding: held += g.Engine().FrameTimer().m_Step; return;
+      default: return;
+    }
+  };
+
+  WorldDrive world(run, true);
+  world.Add("behind", [&] { return now.Behind(); },
+            [&](const hx::drive::CHand&, platform::HWND) { phase = kPress; });
+  world.Add("drag-held", [&] { return phase == kHolding && held >= kHeld; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              heldYaw = now.yaw;
+              platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(dragX, kRow));
+              phase = kReleased;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("behind-again", [&] { return !now.leftDown && now.Behind(); }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "follow-drag-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("follow-drag-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                if (g.m_bInWorld) {
+                                  now.following = g.Engine().Camera().m_flags & CBRG_Camera::kFollow;
+                                  now.leftDown = g.m_bLeftDown != 0;
+                                  now.cursorX = g.m_nLastCursorX;
+                                  now.yaw = g.Engine().Camera().m_yaw;
+                                  float x = 0, y = 0, z = 0;
+                                  g.OwnPose(&x, &y, &z, &now.facing);
+                                  now.view = OwnViewLineOf(g);
+                                  dragFrame(g);
+                                }
+                                drive.OnFrame(g, frame);
+                              }),
+              0);
+  }
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  const float turn = kPerPixel * static_cast<float>(kTo - kFrom);
+  EXPECT_NEAR(std::remainder(draggedYaw - pressedYaw, kTwoPi), turn, 0.02f);
+  EXPECT_NEAR(std::remainder(heldYaw - pressedYaw, kTwoPi), turn, 0.02f);
+  // The held view shows the turn: the world between the head-up display's edges changed, far
+  // more than between the view before the drag and the one behind the character again.
+  const auto changed = [&drive](const std::string& a, const std::string& b) {
+    const DemoPixels before = ShotOf(drive, a), after = ShotOf(drive, b);
+    int n = 0;
+    for (int py = 100; py < 440; py += 4)
+      for (int px = 150; px < 650; px += 4) n += before.At(px, py) != after.At(px, py);
+    return n;  // of 10625 probes
+  };
+  const int turned = changed("behind", "drag-held"), back = changed("behind", "behind-again");
+  EXPECT_GT(turned, 3000);
+  EXPECT_GT(turned, 2 * back);
 }
 
 // The emotes the README names, each once typed into the chat line and once chosen on the
