@@ -261,11 +261,15 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
   // Every pass from the second until the first screen is recognised, so its time is the frame's
   // (the first pass comes before the loop has drawn anything: reading it would only hold the
-  // first frame back); then every third, but every pass for a step with a settle of its own (its
+  // first frame back); then once kLookEvery has passed since the last look (a fast client's third
+  // frame, a slow one's every frame), but every pass for a step with a settle of its own (its
   // readiness waits on what its act needs, and it acts at once).
   const bool first = m_FirstSeen.empty();
-  const int every = !Done() && m_Steps[m_Reached].settle.count() >= 0 ? 1 : 3;
-  if (m_Closing || frame < 2 || (!first && (frame < 3 || frame % every != 0))) return;
+  const bool ownSettle = !Done() && m_Steps[m_Reached].settle.count() >= 0;
+  if (m_Closing || frame < 2) return;
+  const Clock::time_point passAt = Clock::now();
+  if (!first && (frame < 3 || (!ownSettle && passAt < m_Looked + kLookEvery))) return;
+  m_Looked = passAt;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {
