@@ -201,11 +201,31 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
       h.Click(w, 83);
     };
     steps.back().holds = [](CHXO_Game& game) { return game.FrontEnd().charCount > 0; };
-    // In the world the forward key is held for a while, then let go.
+    // In the world the forward key is held until the character has set off (however many frames
+    // that takes) and the screen has settled since, then let go: a slow client's settle may last a
+    // frame or two only. A drive whose world step holds no key goes on at once.
+    struct EntryWalk {
+      bool held = false;
+      float x = 0, z = 0;  // where the key went down
+    };
+    auto walk = std::make_shared<EntryWalk>();
     steps.push_back({"world", kHudWidget, kHudFrame,
-                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, true); }, true});
+                     [walk](const CHand&, platform::HWND w) {
+                       walk->held = true;
+                       platform::InjectKey(w, kForwardKey, true);
+                     },
+                     true});
+    steps.back().holds = [walk](CHXO_Game& game) {
+      float y = 0, facing = 0;
+      return game.OwnPose(&walk->x, &y, &walk->z, &facing);
+    };
     steps.push_back({"world-moved", kHudWidget, kHudFrame,
                      [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, false); }, true});
+    steps.back().holds = [walk](CHXO_Game& game) {
+      constexpr float kEntryWalk = 5.0f;  // units: the key has taken the character on
+      float x = 0, y = 0, z = 0, facing = 0;
+      return !walk->held || (game.OwnPose(&x, &y, &z, &facing) && std::hypot(x - walk->x, z - walk->z) >= kEntryWalk);
+    };
   }
   return steps;
 }
