@@ -554,6 +554,7 @@ inline void PickAfterTheFirstWalk(std::vector<hx::drive::Step>& steps, bool* pic
   for (hx::drive::Step& step : steps) {
     if (step.screen != "world-moved") continue;
     step.settle = std::chrono::milliseconds(0);
+    step.holds = nullptr;
     step.act = [picking](const hx::drive::CHand&, platform::HWND w) {
       platform::InjectKey(w, hx::drive::kForwardKey, false);
       *picking = true;

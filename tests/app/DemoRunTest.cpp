@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Entry.h"
@@ -527,6 +528,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 "answers no (it waits on what never comes); the screen last read back: ",
                                 "ended-never.png"}),
     [](const ::testing::TestParamInfo<DriveStop>& info) { return std::string(info.param.name); });
+
+// On a client that draws a frame in 400 ms, a screen with a settle of 300 ms is acted on at the
+// second pass after it showed: the drive looks by the clock, not at every third frame.
+TEST_F(DemoRunTest, OnASlowClientTheDriveActsOnASettledScreenAtTheSecondPassAfterItShowed) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  hx::drive::CHand hand;
+  std::string error;
+  ASSERT_TRUE(hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error)) << error;
+  hx::drive::Timing timing;
+  timing.first = std::chrono::seconds(60);
+  timing.step = std::chrono::seconds(20);
+  timing.settle = std::chrono::milliseconds(300);
+  timing.linger = std::chrono::milliseconds(0);
+  hx::drive::CDrive drive(std::move(hand),
+                          {{"title", 5, kDemoButtonFrame, nullptr}, {"title-settled", 5, kDemoButtonFrame, nullptr}},
+                          kShots, "slow-", timing);
+  int passes = 0;  // the passes after the first screen was reached, until the second was
+  run->options.headless = false;
+  EXPECT_EQ(run->Run("",
+                     [&](CHXO_Game& game, int frame) {
+                       if (drive.Reached() == 1) {
+                         ++passes;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                       }
+                       drive.OnFrame(game, frame);
+                     }),
+            0);
+  ASSERT_TRUE(drive.Done()) << drive.StopLine();
+  EXPECT_EQ(passes, 2);
+}
 
 // Before a drive reached anything every figure reads "-".
 TEST(DemoStartupFigures, FiguresNotReachedReadAsDashes) {

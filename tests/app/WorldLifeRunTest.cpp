@@ -336,11 +336,22 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   float own[2] = {};
   bool walking = false;
   std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
-  // Round the fountain to the square's north side, then to the door; inside, on into the room.
-  hx::drive::CWalk toDoor{{-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
-  hx::drive::CWalk intoRoom{{0.0f, 600.0f}};
+  // From the start (100, 100) round the fountain to the square's north side, then to the door;
+  // inside, on into the room. The walk's speed is the client's frame rate's: the long stretches
+  // are cut into legs of 450 units at most, each a step of the drive, so that each step's limit
+  // measures the walk's progress (450 units in 45 s: a client drawing a frame in 1.5 s).
+  hx::drive::CWalk toDoor{{-117.0f, 492.0f},   {-333.0f, 883.0f},   {-550.0f, 1275.0f}, {-767.0f, 1667.0f},
+                          {-983.0f, 2058.0f},  {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
+  hx::drive::CWalk intoRoom{{0.0f, 150.0f}, {0.0f, 600.0f}};
   float lowestInside = 1e9f;  // the own character's least z in the inn's scene
   WorldDrive world(run, true);
+  // Each leg's step shows once the walk has reached its end; the step before the door's once the
+  // character stands in the inn's scene, the gate having taken it there.
+  for (size_t leg = 1; leg < 8; ++leg)
+    world.Add("inn-way-" + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
+              std::chrono::milliseconds(0));
+  world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
+  world.Add("inn-doorway", [&] { return scene() == 2 && intoRoom.Passed() >= 1; }, nullptr, std::chrono::milliseconds(0));
   world.Add("inn-taproom",
             [&] {
               return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() &&
@@ -355,7 +366,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   for (hx::drive::Step& s : steps)
     if (s.screen == "world") s.act = [&walking](const hx::drive::CHand&, platform::HWND) { walking = true; };
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
-  timing.step = std::chrono::seconds(90);  // the walk to the inn and the scene change under the sanitizers
+  timing.step = std::chrono::seconds(45);  // a leg of the walk, or the inn's scene loading under the sanitizers
   const hx::test::DemoBox area = hand.GameBox(kAreaName);  // the drive takes the hand
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "inn-", timing);
   {

@@ -28,7 +28,14 @@ const std::vector<PlayStep> kTour = {
 class MessageTourTest : public PlaySuite<MessageTourTest> {};
 
 TEST_F(MessageTourTest, EveryZoneMessageOnceLogsNoErrorAndShowsItsTexts) {
-  PlayScene({"tour", &kTour, {}, {u"the tour begins", u"the tour ends"}, false});
+  // The character stands where it entered: the merchant's and the clan upgrades' windows close
+  // while it moves.
+  PlayScene({.scene = "tour",
+             .steps = &kTour,
+             .onceInOrder = {},
+             .shownOnce = {u"the tour begins", u"the tour ends"},
+             .lossy = false,
+             .entryWalk = false});
 }
 
 }  // namespace

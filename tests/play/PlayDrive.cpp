@@ -193,7 +193,7 @@ bool Play::Shown(size_t i) {
   if (m_Game == nullptr) return Why(i, "no frame yet");
   CHXO_Game& g = *m_Game;
   // Typing into the chat box triggers no binding: no window of a key, no request of one.
-  if (s.act == Act::kSay) {
+  if (s.act == Act::kSay || s.act == Act::kSayStanding) {
     if (g.IsWindowOpen(kWinMap) != 0) return Why(i, "typing opened the map");
     for (uint16_t id : kBindingRequests)
       if (RequestAfter(i, id, "")) return Why(i, "typing sent the request " + Hex(id) + " of a binding");
@@ -319,7 +319,8 @@ void Play::Perform(size_t i, platform::HWND w) {
       platform::InjectKey(w, s.key, true);
       platform::InjectKey(w, s.key, false);
       break;
-    case Act::kSay: SayWithKeys(w, s.typed); break;
+    case Act::kSay:
+    case Act::kSayStanding: SayWithKeys(w, s.typed); break;
     case Act::kEscape: platform::PostMessageA(w, platform::WM_CHAR, platform::VK_ESCAPE, 0); break;
     case Act::kClickWidget:
     case Act::kRightClickWidget: {
@@ -444,6 +445,8 @@ bool Play::Ready(size_t i) {
            Why(i - 1, "the second character is not in view at its place");
   if (i < m_Steps.size() && m_Steps[i].act == Act::kKeySeated)
     return (m_Game != nullptr && m_Game->OwnStateByte() == 2) || Why(i - 1, "the character was never seated");
+  if (i < m_Steps.size() && m_Steps[i].act == Act::kSayStanding)
+    return (m_Game != nullptr && m_Game->OwnStateByte() == 0) || Why(i - 1, "the character never stood");
   if (i < m_Steps.size() && AtWidget(m_Steps[i].act))
     return ShownWidget(m_Game, m_Steps[i].key) != nullptr ||
            Why(i - 1, "the widget " + std::to_string(m_Steps[i].key) + " to point at is not shown");
@@ -524,7 +527,11 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   // arrives as late as its sender's last resend and the link's delay after it first went out.
   timing.first = std::chrono::seconds(60);
   timing.step = p.lossy ? std::chrono::milliseconds(CReliableRecord::kCopyHorizon) : std::chrono::milliseconds(20000);
-  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, prefix, std::move(timing));
+  std::vector<hx::drive::Step> driveSteps = world.TakeSteps();
+  if (!p.entryWalk)
+    for (hx::drive::Step& step : driveSteps)
+      if (step.screen == "world") step.act = nullptr;
+  hx::drive::CDrive drive(std::move(hand), std::move(driveSteps), kShots, prefix, std::move(timing));
   {
     hx::server::ServerOptions options = run.ServerOptions(prefix);
     options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";

@@ -26,6 +26,7 @@ enum class Act {
   kKey,         // presses and releases `key`
   kKeyAtSecond, // the same once the second character waits
   kKeySeated,   // the same once the own character sits
+  kSayStanding, // the same as kSay once the own character stands (the zone answered its stand)
   kSay,         // clicks into the chat box, types `text`, Enter
   kRightClickSecond,  // right click on the second character once it is in view
   kEscape,      // types Escape
@@ -147,6 +148,11 @@ struct PlayRun {
   bool lossy;
   // How long the zone's second character waits after it was targeted before it sits (and leaves).
   uint32_t secondSitAfterMs = 3000;
+  // Whether the character walks forward on entering the world. The scene's times run from the
+  // first position update, and a loaded client may still be walking when the timed messages
+  // come: a scene whose messages open windows the client closes while the character moves
+  // stands where it entered.
+  bool entryWalk = true;
 };
 
 // The files of a scene's run in the shots folder are named after this ("play-town-",

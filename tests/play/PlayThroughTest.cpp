@@ -134,7 +134,9 @@ const std::vector<PlayStep> kTown = {
     {"typed-line-triggers-no-binding", Act::kSay, 0, "give me a quick look", Effect::kRequest, 0xC020, ""},
     {"typed-line-shown", Act::kNone, 0, nullptr, Effect::kChatText, 0, "give me a quick look"},
     {"say-command", Act::kSay, 0, "/say over here", Effect::kChatText, 0, "over here"},
-    {"wave-command", Act::kSay, 0, "/wave", Effect::kRequest, 0xC019, "????????" "1A00"},
+    // An emote of a seated character is refused: over the lossy network the zone's answer to the
+    // stand can come seconds after the request.
+    {"wave-command", Act::kSayStanding, 0, "/wave", Effect::kRequest, 0xC019, "????????" "1A00"},
     {"who-command", Act::kSay, 0, "/who", Effect::kRequest, 0xC025, ""},
     {"friend-list-command", Act::kSay, 0, "/friend", Effect::kRequest, 0xC023, ""},
     {"gm-list-command", Act::kSay, 0, "/gmlist", Effect::kRequest, 0xC02C, "0000"},

@@ -201,11 +201,31 @@ std::vector<Step> FrontEndSteps(const std::string& account, const std::string& p
       h.Click(w, 83);
     };
     steps.back().holds = [](CHXO_Game& game) { return game.FrontEnd().charCount > 0; };
-    // In the world the forward key is held for a while, then let go.
+    // In the world the forward key is held until the character has set off (however many frames
+    // that takes) and the screen has settled since, then let go: a slow client's settle may last a
+    // frame or two only. A drive whose world step holds no key goes on at once.
+    struct EntryWalk {
+      bool held = false;
+      float x = 0, z = 0;  // where the key went down
+    };
+    auto walk = std::make_shared<EntryWalk>();
     steps.push_back({"world", kHudWidget, kHudFrame,
-                     [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, true); }, true});
+                     [walk](const CHand&, platform::HWND w) {
+                       walk->held = true;
+                       platform::InjectKey(w, kForwardKey, true);
+                     },
+                     true});
+    steps.back().holds = [walk](CHXO_Game& game) {
+      float y = 0, facing = 0;
+      return game.OwnPose(&walk->x, &y, &walk->z, &facing);
+    };
     steps.push_back({"world-moved", kHudWidget, kHudFrame,
                      [](const CHand&, platform::HWND w) { platform::InjectKey(w, kForwardKey, false); }, true});
+    steps.back().holds = [walk](CHXO_Game& game) {
+      constexpr float kEntryWalk = 5.0f;  // units: the key has taken the character on
+      float x = 0, y = 0, z = 0, facing = 0;
+      return !walk->held || (game.OwnPose(&x, &y, &z, &facing) && std::hypot(x - walk->x, z - walk->z) >= kEntryWalk);
+    };
   }
   return steps;
 }
@@ -261,11 +281,15 @@ CDrive::CDrive(CHand hand, std::vector<Step> steps, std::string shotDir, std::st
 void CDrive::OnFrame(CHXO_Game& game, int frame) {
   // Every pass from the second until the first screen is recognised, so its time is the frame's
   // (the first pass comes before the loop has drawn anything: reading it would only hold the
-  // first frame back); then every third, but every pass for a step with a settle of its own (its
+  // first frame back); then once kLookEvery has passed since the last look (a fast client's third
+  // frame, a slow one's every frame), but every pass for a step with a settle of its own (its
   // readiness waits on what its act needs, and it acts at once).
   const bool first = m_FirstSeen.empty();
-  const int every = !Done() && m_Steps[m_Reached].settle.count() >= 0 ? 1 : 3;
-  if (m_Closing || frame < 2 || (!first && (frame < 3 || frame % every != 0))) return;
+  const bool ownSettle = !Done() && m_Steps[m_Reached].settle.count() >= 0;
+  if (m_Closing || frame < 2) return;
+  const Clock::time_point passAt = Clock::now();
+  if (!first && (frame < 3 || (!ownSettle && passAt < m_Looked + kLookEvery))) return;
+  m_Looked = passAt;
   // After the last step only the linger counts.
   const bool timedOut = !Done() && Clock::now() > m_Deadline;
   if (Done() || timedOut) {

@@ -89,6 +89,8 @@ class CWalk {
   // Lets go of the keys the walk holds.
   void Stop(platform::HWND window);
   bool Arrived() const { return m_Next >= m_Points.size(); }
+  // How many of the points the walk has reached so far.
+  size_t Passed() const { return m_Next; }
 
  private:
   void Hold(platform::HWND window, int which, bool down);
@@ -97,6 +99,10 @@ class CWalk {
   // The forward, left and right keys as last injected (-1: not yet).
   int m_Held[3] = {-1, -1, -1};
 };
+
+// How often the drive looks at the screen and the readiness of the awaited step: by the clock,
+// not by frames, so a slow client's screen is looked at on every frame.
+constexpr std::chrono::milliseconds kLookEvery{50};
 
 // One screen of the drive: the widget whose frame shows it is up, and what the player does there
 // (nothing on the last screen when the drive only has to reach it).
@@ -110,7 +116,8 @@ struct Step {
   // the servers sent can be on the screen's record before the client has read it).
   std::function<bool(CHXO_Game&)> holds = nullptr;
   // How long the screen shows before it is acted on; negative: the timing's settle (and the drive
-  // looks every third pass). A step whose readiness already waits on what its act needs takes 0.
+  // looks at most every kLookEvery). A step whose readiness already waits on what its act needs
+  // takes 0.
   std::chrono::milliseconds settle{-1};
 };
 
@@ -186,6 +193,7 @@ class CDrive {
   size_t m_Reached = 0;
   bool m_Closing = false;
   Clock::time_point m_Deadline{}, m_Seen{}, m_Read{};
+  Clock::time_point m_Looked{};  // the pass the drive last looked on
   std::chrono::milliseconds m_Wait{0};  // how long the awaited screen has to show
   std::vector<uint32_t> m_Pixels;  // the last read-back, its storage kept for the next
   uint32_t m_PixelsWidth = 0;
