@@ -227,12 +227,14 @@ TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHe
   EXPECT_NEAR(std::remainder(draggedYaw - pressedYaw, kTwoPi), turn, 0.02f);
   EXPECT_NEAR(std::remainder(heldYaw - pressedYaw, kTwoPi), turn, 0.02f);
   // The held view shows the turn: the world between the head-up display's edges changed, far
-  // more than between the view before the drag and the one behind the character again.
+  // more than between the view before the drag and the one behind the character again. A probe
+  // counts when a channel moved by more than 40: the swaying grass and the walkers change many
+  // pixels a little between any two frames.
   const auto changed = [&drive](const std::string& a, const std::string& b) {
     const DemoPixels before = ShotOf(drive, a), after = ShotOf(drive, b);
     int n = 0;
     for (int py = 100; py < 440; py += 4)
-      for (int px = 150; px < 650; px += 4) n += before.At(px, py) != after.At(px, py);
+      for (int px = 150; px < 650; px += 4) n += ChannelDistance(before.At(px, py), after.At(px, py)) > 40;
     return n;  // of 10625 probes
   };
   const int turned = changed("behind", "drag-held"), back = changed("behind", "behind-again");
