@@ -10,6 +10,12 @@
 
 #if defined(HX_SANITIZER_RUNTIME)
 #include <sanitizer/lsan_interface.h>
+
+// The leak check's reading of dynamic thread storage guesses a block's bounds from the 16 bytes
+// before it when the block starts 16 bytes into a page; with glibc those bytes are the allocator's
+// chunk header, and the check reads a wild range and dies. The blocks are heap chunks the thread's
+// vector points to, so the check still reaches what they hold without that guess.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 int main(int argc, char** argv) {
