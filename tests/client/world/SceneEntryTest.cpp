@@ -1935,29 +1935,6 @@ TEST_F(SceneEntryTest, ASceneChangeForgetsTheTrailSoSprintingShowsItOnTheNewMode
   EXPECT_FALSE(Has(order.lines, "Trail 0"));
 }
 
-// A jump holds the own movement for its second: no position update goes out until it is over.
-TEST_F(SceneEntryTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
-  EnterFirst();
-  game.OnOwnDataReady();  // what the own character's data message calls
-  const auto positionUpdates = [this] {
-    game.SendPositionUpdateNow();
-    game.SendPositionUpdateNow();  // standing still: every second call sends
-    return std::count_if(h.Net().Sent().begin(), h.Net().Sent().end(),
-                         [](const hx::test::SentMessage& m) { return m.id == 0xC003; });
-  };
-  // What the jump key leaves behind. The frame reads the bound keys only once the frame loop
-  // has drawn and the own data has come, which this fixture does not run; set by hand
-  game.FrontEnd().ownMoveHold = 1;
-  // the jump's second, set with the hold above
-  game.m_World.jumpHoldSeconds = 1.0f;
-  game.UpdateOwnCharacter(0.6f);
-  EXPECT_EQ(game.FrontEnd().ownMoveHold, 1);
-  EXPECT_EQ(positionUpdates(), 0);
-  game.UpdateOwnCharacter(0.6f);
-  EXPECT_EQ(game.FrontEnd().ownMoveHold, 0);
-  EXPECT_EQ(positionUpdates(), 1);
-}
-
 // ---- Requests that carry the own character's state, through the game's protocol ---------------
 
 class OwnRequestsTest : public SceneEntryTest {
@@ -2032,21 +2009,28 @@ TEST_F(OwnRequestsTest, AnEmoteWhileSeatedShowsText1040AndSendsNothing) {
   EXPECT_EQ(platform::LoadU16LE(emote->payload.data() + 4), 28);
 }
 
+// Auto-run ends a follow and a move to a point when it starts, so the power ends it alone first; a
+// ground click during a follow gives the follow and the move to a point together.
 TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) {
   EnterFirst();
-  game.Data().AddCharacter(77);
+  game.Data().LoadConfig();  // the default bindings
   AutoRun(true);
-  // The follow step ends auto-run and auto-run ends a follow: the two together only by hand.
-  game.Panels().followId = 77;
-  // the follow's mode, by hand as above
-  game.Panels().followMode = 0;
-  // a ground click ends auto-run and auto-run ends the move to a point: the two together only by
-  // hand, as the click leaves the walk
-  game.m_Follow = FollowState{1, 0, 0, CBRG_Vector3{400, 2, 3}};
-  h.Ui().ClearCalls();
-  Protocol().SendActivatePower(12, 77, 0, 0, 0, 0, 0);
-  ASSERT_NE(LastSent(0x5005), nullptr);
+  Protocol().SendActivatePower(12, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(game.m_Control.autoRun, 0);
+  // The zone places another player 300 units ahead; Shift and the follow key follow it.
+  const uint32_t other = 0x10000050;
+  Zone(0x4000, hx::test::PayloadBuilder(24).Put(0, other).Put(4, 1u).Put(8, 1.0f).Put(12, 2.0f).Put(16, 303.0f).Bytes());
+  hx::test::TargetById(game, other);
+  h.PressKey(platform::VK_SHIFT);
+  game.OnKeyUp(&game.Engine().InputForwarder(), game.Data().m_Config.keys[kKeyFaceTarget]);
+  h.ReleaseKey(platform::VK_SHIFT);
+  ClickGround(game, 400, 3);
+  ASSERT_EQ(game.Panels().followId, other);
+  ASSERT_EQ(game.m_Follow.active, 1);
+  h.Ui().ClearCalls();
+  h.Net().ClearSent();
+  Protocol().SendActivatePower(12, other, 0, 0, 0, 0, 0);
+  ASSERT_NE(LastSent(0x5005), nullptr);
   EXPECT_EQ(game.Panels().followId, 0u);
   EXPECT_EQ(game.m_Follow.active, 0);
   EXPECT_TRUE(SystemTextShown("T2096"));
@@ -2156,10 +2140,10 @@ class OwnKeysTest : public OwnStateTest {
     platform::SetHeadlessWindows(true);
   }
   ~OwnKeysTest() override {
-    // What the loop's end left queued (the window's own quit) goes before the next test.
+    // What the loop's end left queued (the window's own quit, a paint a short run left) goes
+    // before the next test; the default handling validates the paint, which else comes forever.
     platform::MSG left;
-    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) {
-    }
+    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessageA(&left);
     platform::SetHeadlessWindows(false);
   }
   // Runs the main loop; `pass` gets each pass's number (from 1) and answers false to end it.
@@ -2256,6 +2240,46 @@ TEST_F(OwnKeysTest, TheJumpKeyIsRefusedWhileTheOwnModelIsBusy) {
   EXPECT_EQ(result, 0);
   ASSERT_EQ(jump, static_cast<uint32_t>(' '));  // the configuration's default
   EXPECT_EQ(jumps, (std::vector<size_t>{0, 0, 1, 1}));
+}
+
+// A jump holds the own movement for its second: no position update goes out until it is over.
+TEST_F(OwnKeysTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
+  const auto positionUpdates = [this] {
+    h.Net().ClearSent();
+    game.SendPositionUpdateNow();
+    game.SendPositionUpdateNow();  // standing still: every second call sends
+    return SentCount(0xC003);
+  };
+  std::vector<int32_t> holds;
+  std::vector<size_t> updates;
+  size_t jumps = 0;
+  uint32_t jump = 0;
+  const int result = RunLoop([&](int pass) {
+    if (pass == 1) {
+      SceneEntry e = Entry(5);
+      game.LoadScene(&e);
+      jump = static_cast<uint32_t>(game.Data().m_Config.keys[kKeyJump]);
+      platform::InjectKey(game.Window(), jump, true);
+      h.Net().ClearSent();
+      return true;
+    }
+    if (pass == 2) {
+      Frame();  // the jump
+      platform::InjectKey(game.Window(), jump, false);
+      jumps = SentCount(0xC00A);
+      return true;
+    }
+    for (int step = 0; step < 2; ++step) {
+      game.UpdateOwnCharacter(0.6f);
+      holds.push_back(game.FrontEnd().ownMoveHold);
+      updates.push_back(positionUpdates());
+    }
+    return false;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(jumps, 1u);
+  EXPECT_EQ(holds, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(updates, (std::vector<size_t>{0, 1}));
 }
 
 // Seated shows on the own model: its seated mode (second to last) and the resting glow (effect 489);
