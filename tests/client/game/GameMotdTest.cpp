@@ -16,6 +16,7 @@
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/harness/RequestsDouble.h"
+#include "tests/client/harness/SceneWorldDouble.h"
 #include "tests/client/harness/TextSteps.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ZoneMessages.h"
@@ -35,13 +36,15 @@ const std::string kTipWindow = std::to_string(UIWIN_PANEL1160);
 // The game with its own protocol; texts are "T<id>:<args>", tips come from a written tip table.
 class MotdGame : public ::testing::Test {
  protected:
-  MotdGame() : h(false), services(h.Services()), game(&services, &steps) {
+  MotdGame() : MotdGame(true) {}
+  // `inWorld` false: the game starts out of the world, for a test that enters a scene.
+  explicit MotdGame(bool inWorld) : h(false), services(h.Services()), game(&services, &steps) {
     steps.Bind(game);
     game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net,
                                                          *game.Services().clock, game));
     game.SetRequests(&req);
     game.SetPanelUI(&panel);
-    game.SetInWorld(1);
+    if (inWorld) game.SetInWorld(1);
     // nothing but the scene entry sets the own id; this game enters no scene
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
@@ -121,12 +124,22 @@ struct SummaryCase {
 };
 void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
-class MotdSummaryTest : public ::testing::WithParamInterface<SummaryCase>, public MotdGame {};
+class MotdSummaryTest : public ::testing::WithParamInterface<SummaryCase>, public MotdGame {
+ protected:
+  MotdSummaryTest() : MotdGame(false) {}
+};
 
 TEST_P(MotdSummaryTest, AnEmptyListShowsTheRemainingCountOnlyWhenInfoOrTheFirstSceneAsksForIt) {
   const SummaryCase& c = GetParam();
-  // nothing but the scene entry sets the first-scene flag; this game enters no scene
-  game.m_World.firstEntry = c.firstScene ? 1 : 0;
+  // The run's first scene entry, and for a later scene a second entry.
+  TestSceneWorld world;
+  game.SetSceneWorld(&world);
+  LoadOneSceneMap(h, game, 5);
+  const SceneEntry entry{5, 1, 0x22, 0, 0, 0, 0};
+  game.LoadScene(&entry);
+  if (!c.firstScene) game.LoadScene(&entry);
+  game.SetSceneWorld(nullptr);
+  ASSERT_EQ(game.FrontEnd().sceneId, 5u);
   if (c.typedInfo) Type("/info");
   const std::vector<uint8_t> empty(104, 0);
   h.Ui().ClearCalls();

@@ -16,53 +16,19 @@
 #include "tests/client/harness/StartupFiles.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
+#include "tests/client/harness/SceneWorldDouble.h"
 
 namespace {
 
 using namespace hx::test;
 
 // The scene world's gamma, view distance and camera turn speed as lines.
-class SettingsSceneWorld final : public IHXO_SceneWorld, public CallLog {
+class SettingsSceneWorld final : public TestSceneWorld, public CallLog {
  public:
-  void RemoveScene() override {}
-  void DeleteOwnCharacter() override {}
-  bool CreateOwnCharacter(uint32_t) override { return false; }
-  bool HasOwnCharacter() const override { return false; }
-  void PlaceOwnCharacter(const CBRG_Matrix&) override {}
   void SetCameraTurnSpeed(float f) override { Record("TurnSpeed " + std::to_string(f)); }
-  void SetCameraView(const CBRG_Matrix&) override {}
-  void SetCameraFollow(int32_t) override {}
   void SetViewDistance(float d) override { Record("ViewDistance " + std::to_string(d)); }
   void SetGamma(float g) override { Record("Gamma " + std::to_string(g)); }
-  bool GroundHeight(float, float, float, float*) override { return false; }
   uint32_t MusicAreaAt(const CBRG_Vector3&) override { return areaMusic; }
-  float CameraDistance() const override { return 0.0f; }
-  void SetCameraDistance(float) override {}
-  void AddCameraYaw(float) override {}
-  float CameraTilt() const override { return 0.0f; }
-  float CameraPitchTarget() const override { return 0.0f; }
-  void SetCameraPitchTarget(float) override {}
-  float OwnAlpha() const override { return 1.0f; }
-  void SetOwnAlpha(float) override {}
-  void PlayOwnAction(uint32_t) override {}
-  int32_t OwnCurrentAction() const override { return -1; }
-  bool OwnBusy() const override { return false; }
-  void ShowMarkerEffect(uint32_t, const CBRG_Vector3&) override {}
-  void RemoveMarkerEffect() override {}
-  bool HasMarkerEffect() const override { return false; }
-  void SetOwnTrail(int32_t) override {}
-  void SetOwnHidden(int32_t) override {}
-  void SetOwnAnimationRate(float) override {}
-  bool MoveOwnCharacter(uint32_t, float, CBRG_Matrix*) override { return false; }
-  void SetOwnMoveSpeeds(const float*) override {}
-  void UpdateCamera(const CBRG_Matrix&, float) override {}
-  float CameraYaw() const override { return 0.0f; }
-  void SetCameraYaw(float) override {}
-  float CameraPitch() const override { return 0.0f; }
-  void SetCameraPitch(float) override {}
-  float CameraWantedDistance() const override { return 0.0f; }
-  bool CameraFollowing() const override { return false; }
-  CBRG_Vector3 CameraPosition() const override { return {}; }
   uint32_t areaMusic = 0;  // the music area everywhere
 };
 

@@ -13,6 +13,7 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "tests/client/harness/SceneWorldDouble.h"
 #include "tests/client/harness/ZoneMessages.h"
 
 namespace hx::test {
@@ -805,9 +806,16 @@ TEST_F(GameModelsTest, AnAnimationSequencePlaysEachStepWhenTheModelIsIdleThenRat
 
 // ---- Combat ---------------------------------------------------------------------------------
 
+// The own character's hit sound is the one its scene entry chose by its model (base 3: 112).
 TEST_F(GameModelsTest, HitsPlayPainOverTheOwnAndPlayerModelsAndAvoidsTheReactionAndSound109) {
-  // nothing but the scene entry sets the hit sound (110 or 112 by the model); this game has no scene
-  game.m_World.hitSound = 77;
+  TestSceneWorld world;
+  game.SetSceneWorld(&world);
+  LoadOneSceneMap(h, game, 5);
+  const SceneEntry entry{5, kOwn, 0x23, 0, 0, 0, 0};
+  game.LoadScene(&entry);
+  game.SetSceneWorld(nullptr);
+  ASSERT_EQ(game.FrontEnd().sceneId, 5u);
+  h.Audio().ClearCalls();
   CharacterRecord* pc = Character(kPc, 1);
   CharacterRecord* npc = Character(kNpc, 2);
   models.Of(pc->handle).transform.SetTranslation(10, 0, 0);
@@ -822,7 +830,7 @@ TEST_F(GameModelsTest, HitsPlayPainOverTheOwnAndPlayerModelsAndAvoidsTheReaction
   EXPECT_EQ(models.Of(npc->handle).overlay, -1);  // non-players show no pain
   EXPECT_EQ(models.Of(npc->handle).action, -1);
   EXPECT_EQ(h.Audio().Calls().size(), 1u);
-  EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 77 ", 0), 0u);
+  EXPECT_EQ(h.Audio().Calls()[0].rfind("PlaySound 112 ", 0), 0u);
   h.Audio().ClearCalls();
   models.Of(models.Own()).action = 0;
   game.PlayCombatHit(kOwn, -2);
