@@ -24,8 +24,8 @@ template <class T>
 struct ZeroedAllocator {
   using value_type = T;
   ZeroedAllocator() = default;
-  // Stateless: any two allocate and free alike.
   template <class U>
+  // Copies nothing: the allocator holds no state, so any two allocate and free alike.
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
