@@ -210,6 +210,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int SetTextEntryActive();
   // 1 while the main window has the focus and the key is held.
   int IsKeyDown(int virtualKey) const;
+  // 1 while the main window has the focus and the key is held or was pressed since the key's last
+  // poll: "since the last frame" only for a key polled on every frame.
   int KeyPressedSinceLastFrame(int virtualKey) const;
   void ResetPhoneticInput();
   // Camera tilt target = tilt + change, within -0.5..0.25.

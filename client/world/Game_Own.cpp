@@ -322,9 +322,11 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       }
     }
   }
-  // An open web page takes the keys; Escape closes it.
+  // An open web page takes the keys; Escape closes it. Escape is polled on every frame, page or
+  // none: a press made before the page opened (closing a window) is spent, not taken as a new one.
   const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
-  if (pageOpen && KeyPressedSinceLastFrame(platform::VK_ESCAPE)) {
+  const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
+  if (pageOpen && escape) {
     if (IsFactsPageOpen()) OpenFactsPage(0);
     if (IsHelpPagesOpen()) OpenHelpPages(0);
   }

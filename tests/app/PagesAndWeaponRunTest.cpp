@@ -19,6 +19,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "client/seams/Screens.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
 #include "gui/HelpPages.h"
@@ -202,6 +203,109 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
   EXPECT_GE(CountChanged(help, typed, field), 20) << "the word in the field";
   // The black backdrop beside the help's contents pane.
   EXPECT_GE(CountNear(help, DemoBox{0, 58, 100, 66, 300}, 0xFF000000), 1400);
+}
+
+// What the client showed of the key windows and the help on one frame.
+struct KeyWindowsSeen {
+  bool inWorld = false, helpOpen = false;
+  uint32_t screen = 0;
+  bool map = false, party = false, options = false;
+  int buttonX = 0, buttonY = 0;  // the help button's middle
+};
+
+// A window of a key of the demo's default bindings and how a frame tells it open.
+struct KeyWindow {
+  const char* name;
+  platform::UINT key;
+  char typed;  // the character its key types
+  bool (*open)(const KeyWindowsSeen&);
+};
+const KeyWindow kKeyWindows[] = {
+    {"character", 'C', 'c', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_CHAR_SHEET; }},
+    {"inventory", 'I', 'i', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_INVENTORY; }},
+    {"skills", 'K', 'k', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_SKILLS; }},
+    {"stances", 'T', 't', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_STANCES; }},
+    {"powers", 'P', 'p', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_POWERS; }},
+    {"journal", 'Q', 'q', [](const KeyWindowsSeen& s) { return s.screen == SCREEN_JOURNAL; }},
+    {"map", 'G', 'g', [](const KeyWindowsSeen& s) { return s.map; }},
+    {"party", 'N', 'n', [](const KeyWindowsSeen& s) { return s.party; }},
+    {"options", 'O', 'o', [](const KeyWindowsSeen& s) { return s.options; }},
+};
+
+bool NothingOpen(const KeyWindowsSeen& s) {
+  return s.inWorld && s.screen == SCREEN_IN_GAME && !s.helpOpen && !s.map && !s.party && !s.options && s.buttonX > 0;
+}
+
+// A key pressed and let go as a keyboard does it: down, the character it types, up.
+void TypeKey(platform::HWND w, platform::UINT key, char typed) {
+  platform::InjectKey(w, key, true);
+  const char text[2] = {typed, 0};
+  platform::InjectText(w, text);
+  platform::InjectKey(w, key, false);
+}
+
+// A tap of Escape, down and up before the next frame.
+void TapEscape(platform::HWND w) {
+  platform::InjectKey(w, platform::VK_ESCAPE, true);
+  platform::InjectKey(w, platform::VK_ESCAPE, false);
+}
+
+TEST_F(PagesAndWeaponRunTest, AfterAKeysWindowClosedByEscapeTheFirstClickOnHelpOpensTheHelpAndEscapeClosesIt) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  KeyWindowsSeen now;
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  std::vector<std::string> helpSteps;
+  for (const KeyWindow& row : kKeyWindows) {
+    const std::string name = row.name;
+    // Nothing open: the window's key.
+    world.Add(name + "-key", [&] { return Has(record(), "zone position ") && NothingOpen(now); },
+              [&row](const hx::drive::CHand&, platform::HWND w) { TypeKey(w, row.key, row.typed); });
+    // The window open: a tap of Escape.
+    world.Add(name + "-open", [&] { return row.open(now); },
+              [](const hx::drive::CHand&, platform::HWND w) { TapEscape(w); });
+    // Escape closed it: one click on the help button.
+    world.Add(name + "-closed", [&] { return NothingOpen(now) && !row.open(now); },
+              [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.buttonX, now.buttonY); });
+    // That click opened the help (whose backdrop covers the button): Escape closes it.
+    world.Add(name + "-help", [&] { return now.helpOpen; }, [](const hx::drive::CHand&, platform::HWND w) { TapEscape(w); });
+    helpSteps.push_back(name + "-help");
+  }
+  world.Add("help-closed", [&] { return NothingOpen(now); }, [](const hx::drive::CHand&, platform::HWND) {});
+  hx::drive::CDrive drive(std::move(hand), ToldByHotBar(world.TakeSteps(), helpSteps), kShots, "keywin-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  hx::server::ServerOptions options = run.ServerOptions("keywin-");
+  options.zonesPath = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
+  EXPECT_EQ(run.RunInWindow(options,
+                            [&](CHXO_Game& game, int frame) {
+                              KeyWindowsSeen s;
+                              if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
+                                s.inWorld = true;
+                                if (CGUI_Widget* button = ui->FindWidget(kHelpButton); button && button->IsVisible()) {
+                                  int32_t x = 0, y = 0, width = 0, height = 0;
+                                  button->GetRect(&x, &y, &width, &height);
+                                  s.buttonX = x + width / 2;
+                                  s.buttonY = y + height / 2;
+                                }
+                                s.screen = ui->GetScreenId();
+                                s.helpOpen = game.IsHelpPagesOpen() != 0;
+                                s.map = game.IsWindowOpen(kWinMap) != 0;
+                                s.party = game.IsWindowOpen(kWinParty) != 0;
+                                s.options = game.IsWindowOpen(kWinOptions) != 0;
+                              }
+                              now = s;
+                              drive.OnFrame(game, frame);
+                            }),
+            0);
+  ASSERT_TRUE(run.Reached(drive)) << run.Logs();
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The help page's band across its pane after each first click, none before it.
+  const DemoBox pagePane{0, 208, 44, 720, 556};
+  for (const KeyWindow& row : kKeyWindows) {
+    EXPECT_GE(BandRows(ShotOf(drive, std::string(row.name) + "-help"), pagePane, kHelpBand, 0.9), 20) << row.name;
+    EXPECT_EQ(BandRows(ShotOf(drive, std::string(row.name) + "-closed"), pagePane, kHelpBand, 0.9), 0) << row.name;
+  }
 }
 
 TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInTheOwnCharactersHand) {
