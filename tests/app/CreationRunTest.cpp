@@ -50,6 +50,7 @@ struct Seen {
   bool preview = false;     // the creation preview is built
   int32_t zoomed = -1;      // the character screens' camera zoom
   std::u16string sheet[5];  // the character sheet's attribute rows, top to bottom
+  bool traitRowsInList = false;  // the last choice's seven rows each lie in a row of "Choose"
 };
 
 class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
@@ -77,7 +78,7 @@ constexpr DemoBox kCarouselFrame{0, 186, 166, 613, 433};
 struct Point {
   int x, y;
 };
-constexpr Point kThirdLook{373, 345};
+constexpr Point kThirdLook{422, 345};
 // The selected look's head: the rows from its hair's top to its chin.
 constexpr int kHeadRows = 40;
 
@@ -295,6 +296,18 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                                  s.traitRowsInList = true;
+                                  for (int r = 0; r < 7; ++r) {
+                                    CGUI_Widget* trait = ui->FindWidget(118 + r);
+                                    CGUI_Widget* row = ui->FindWidget(kRows[r]);
+                                    int32_t tx = 0, ty = 0, tw = 0, th = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+                                    if (trait && row) {
+                                      trait->GetRect(&tx, &ty, &tw, &th);
+                                      row->GetRect(&rx, &ry, &rw, &rh);
+                                    }
+                                    s.traitRowsInList = s.traitRowsInList && trait && row && tx >= rx && ty >= ry &&
+                                                        tx + tw <= rx + rw && ty + th <= ry + rh;
+                                  }
                                   CGUI_Widget* root = ui->FindWidget(48);
                                   while (root && root->GetParent()) root = root->GetParent();
                                   const auto underItsMiddle = [root](CGUI_Widget* w) {
@@ -366,6 +379,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_FALSE(created.pageTexts);
   // The last pages had their texts: the name typed, the last choice's row.
   EXPECT_TRUE(at["name"].pageTexts);
+  // The last choice's page lists its entries in the rows of "Choose", where the other pages list theirs.
+  EXPECT_TRUE(at["last-choice"].traitRowsInList);
   // The shots: the carousel's entries are drawn, the selected one at full size changes its place.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {
@@ -383,17 +398,23 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   for (const char* name : {"carousel", "carousel-selected", "carousel-picked"}) {
     const DemoPixels p = shot(name);
     int inside = 0, onEdge = 0, eyes = 0, top = -1;
+    long long columns = 0;
     const DemoBox& f = kCarouselFrame;
     for (int y = f.y0; y <= f.y1; ++y)
       for (int x = f.x0; x <= f.x1; ++x) {
         if (!LookPixel(p.At(x, y))) continue;
         ++inside;
+        columns += x;
         onEdge += x < f.x0 + 3 || x > f.x1 - 3 || y < f.y0 + 3 || y > f.y1 - 3;
         if (top < 0) top = y;
         eyes += y < top + kHeadRows && EyePixel(p, x, y);
       }
     EXPECT_GT(inside, 2000) << name;
     EXPECT_EQ(onEdge, 0) << name;
+    // Before a look is picked the row of half-size looks stands centred in the frame.
+    if (std::string(name) == "carousel" && inside > 0) {
+      EXPECT_NEAR(static_cast<double>(columns) / inside, (f.x0 + f.x1) / 2.0, 12.0) << "the row is off-centre";
+    }
     if (std::string(name) != "carousel") {
       EXPECT_GT(eyes, 0) << name;
     }
