@@ -34,11 +34,13 @@ int CHXO_Game::FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t empty
   uint32_t icon = 0, frame = 0;
   if (slot.item != 0 && m_EntityTables.GetItemParams(slot.item, kItemKey, &icon, &frame)) {
     m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icon));
-    m_pPanelUi->SetPictureFrame(widget, frame);
+    // The slot's frame is its count: the caption shows it from 2 on.
+    m_pPanelUi->SetPictureFrame(widget, slot.count);
     SetDescriptionText(slot.item, kItemKey, slot.flag & 1u, widget, 1, nullptr, 0);
     return 1;
   }
   m_pPanelUi->SetPicture(widget, emptyPicture);
+  m_pPanelUi->SetPictureFrame(widget, 0);  // no count left over from the item that was there
   return 0;
 }
 

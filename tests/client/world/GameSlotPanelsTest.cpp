@@ -32,7 +32,7 @@ class GameSlotPanelsTest : public PanelGameTest {
 };
 
 TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanelAndShowsTheOpenedTabsSlots) {
-  DeliverSetItem(game, 500, 1, 86 + 16);  // the second tab's first slot
+  DeliverSetItem(game, 500, 5, 86 + 16);  // the second tab's first slot, five of them
   ui.ClearCalls();
   ui.screen = 0x2001;
   game.RefreshCharacterSheet();
@@ -43,10 +43,30 @@ TEST_F(GameSlotPanelsTest, SheetRefreshOnlyOnTheInventorySubPanelAndShowsTheOpen
   ui.ClearCalls();
   game.OpenInventoryGroup(1);
   EXPECT_TRUE(UiHas("Picture 311 21"));
-  EXPECT_TRUE(UiHas("Frame 311 3"));
+  EXPECT_TRUE(UiHas("Frame 311 5"));
   EXPECT_TRUE(UiHas("ToolTipText 312 1567"));
   EXPECT_TRUE(UiHas("ToolTipText 307 304"));
   EXPECT_TRUE(UiHas("ToolTipText 309 327"));
+}
+
+// A slot's count is its picture frame (the slot's caption shows it from 2 on), in the loot as in
+// the pack; a slot emptied by the server drops the count its item had.
+TEST_F(GameSlotPanelsTest, ASlotsCountIsItsFrameInTheLootAndThePackAndAnEmptiedSlotClearsIt) {
+  ui.open[UIWIN_LOOT] = 1;
+  DispatchWithGameProtocol(game, zone::kLoot, zone::Container({501}));
+  DeliverSetItem(game, 501, 3, 175);  // the loot's first row, three of them
+  game.RefreshLootWindow();
+  EXPECT_TRUE(UiHas("Frame 169 3"));
+  EXPECT_FALSE(UiHas("Frame 169 4"));  // not the item's own frame value
+  ui.screen = 0x2002;
+  DeliverSetItem(game, 500, 2, 86);
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Frame 311 2"));
+  ui.ClearCalls();
+  DeliverSetItem(game, 0, 0, 86);
+  game.RefreshCharacterSheet();
+  EXPECT_TRUE(UiHas("Picture 311 0"));
+  EXPECT_TRUE(UiHas("Frame 311 0"));
 }
 
 // The server's gold update of the carried gold redraws the open inventory's gold; another
