@@ -1,7 +1,7 @@
 // The client in the demo world with the zone server playing the demo's zone table: the villagers,
 // guards and the troll appear with their equipment, walk, act and fight; running on into the gate
 // at the hill's foot changes the zone to the vale, whose scene, characters and map picture
-// show; walking on into the vale's gate brings the character back. Checked by the zone's record,
+// show; walking to the vale's gate behind its entry brings the character back. Checked by the zone's record,
 // the client's own state and pixel probes of the screenshots: each character's colours within
 // the box the client projects it to, shot once no probed character stands before another. And
 // steered from the start through the inn's door, the character walks into the taproom. The
@@ -108,6 +108,16 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     }
     return true;
   };
+  // The vale's way back, walked to once its map has shown.
+  hx::drive::CWalk back;
+  bool walkingBack = false;
+  {
+    hx::server::CZoneMap map;
+    std::string why;
+    ASSERT_TRUE(map.Load(kZones, &why)) << why;
+    for (const hx::server::ZoneDesc& z : map.Zones())
+      if (z.scene == 3 && !z.gates.empty()) back = hx::drive::CWalk{{z.gates.front().x, z.gates.front().z}};
+  }
   const hx::drive::CHand places = hand;  // the drive takes the hand
   WorldDrive world(run, true);
   world.Add("life-npcs",
@@ -124,9 +134,9 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
             [&] { return Has(record(), "-> npc ysolde") && scene() == 3 && game->m_bInWorld && standing() && apart({"goblin"}); },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
   world.Add("life-vale-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; },
-            [](const hx::drive::CHand& h, platform::HWND w) {
+            [&](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, hx::drive::kMapKey);
-              platform::InjectKey(w, hx::drive::kForwardKey, true);
+              walkingBack = true;
             });
   world.Add("life-back", [&] { return Has(record(), "zone transfer -> scene=1") && scene() == 1 && game->m_bInWorld; },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); });
@@ -185,6 +195,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
                                   letGoAt = t;
                                   valeStopped = standing();
                                 }
+                                if (walkingBack && lastScene == 3) back.OnFrame(g);
                                 if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui && g.m_bInWorld && g.IsWindowOpen(kWinMap)) {
                                   const auto text = [ui](int id) {
                                     const auto* box = dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(id));

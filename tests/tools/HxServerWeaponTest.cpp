@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
           "zone next stance id=1001 -> stance=1 weapon=720897"}},
         {"NextStanceTwiceComesRound", {OwnData1001(), Message(0x5006, {}), Message(0x5006, {})},
          {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0", "zone next stance id=1001 -> stance=0 weapon=0"}},
+        // A scene entry puts the stance and the hand back to none, as the client does.
+        {"OwnDataAgainStartsTheStancesAndTheHandAfresh",
+         {OwnData1001(), Message(0x5004, Change(ZoneWeapon::kSword)), Message(0x5006, {}), OwnData1001(), Message(0x5006, {})},
+         {kOnHotBar, "zone weapon change id=1001 weapon=720897 slot=30 -> drawn", "zone next stance id=1001 -> stance=1 weapon=720897",
+          kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0"}},
         {"NextStanceWithBytesDropped", {Message(0x5006, {1})}, {"zone next stance bad-length=1 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::vector<Walk> walks = {
       {"vale", 1, hx::drive::CWalk{{100.0f, 1500.0f}}},
       {"vale", 3, hx::drive::CWalk()},  // stands: the keys let go once the vale shows
-      {"back", 3, hx::drive::CWalk{{0.0f, 1200.0f}}},
+      {"back", 3, hx::drive::CWalk{{0.0f, -1200.0f}}},
       {"back", 1, hx::drive::CWalk()},
       {"inn", 1, hx::drive::CWalk{{-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}}},
       {"inn", 2, hx::drive::CWalk{{0.0f, 600.0f}}},

@@ -19,9 +19,12 @@ void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
                                const std::function<void(const std::string&)>& record) {
   char line[112];
   if (m.id == kOwnDataRequest) {
-    // Asked at every scene entry, after the client emptied its hot bar.
+    // Asked at every scene entry, after the client emptied its hot bar and put its own character
+    // back to no stance with an empty hand: the zone does the same, so the next stance is 1.
     if (m.data.size() != kOwnDataSize) return;
     own = platform::LoadU32LE(m.data.data());
+    stance = 0;
+    inHand = 0;
     peers::Bytes p(8, 0);
     platform::StoreU32LE(p.data(), kSword);
     p[4] = 1;

@@ -1,10 +1,11 @@
 // The zone server's weapon. Whenever the client asks for its own character's data (at every scene
-// entry), a sword goes on the hot bar's third slot; the client's weapon-change request for it is answered with the
-// weapon message that puts the sword in the own character's hand, any other weapon change with
-// the one that empties the hand. The next-stance request turns the own character's stance to the
-// next of kStanceCount (0, no stance, then 1, the fighting stance a power needs, and round again),
-// keeping the weapon in hand. Only requests of the exact sizes are answered; every other size is
-// recorded as dropped.
+// entry), the own character's stance and weapon go back to none, as the client's do at a scene
+// entry, and a sword goes on the hot bar's third slot; the client's weapon-change request for it
+// is answered with the weapon message that puts the sword in the own character's hand, any other
+// weapon change with the one that empties the hand. The next-stance request turns the own
+// character's stance to the next of kStanceCount (0, no stance, then 1, the fighting stance a
+// power needs, and round again), keeping the weapon in hand. Only requests of the exact sizes are
+// answered; every other size is recorded as dropped.
 #pragma once
 
 #include <cstdint>
