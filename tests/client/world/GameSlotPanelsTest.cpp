@@ -387,14 +387,14 @@ struct UpgradeRowCase {
 
 const UpgradeRowCase kUpgradeRows[] = {
     {"KnownItemRowWithPrice", 1, 500, -1,
-     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
+     {"Picture 1078 21", "Frame 1078 0", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
     {"SelectedNameRed", 1, 500, 0,
-     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFF0000", "Text 1080 \"250\" 0xFFFFFFFF"}},
-    {"UnknownItemPictureZero", 1, 999, -1, {"Picture 1078 0", "Clear 1079", "Clear 1080"}},
-    {"EmptyEntryPictureZero", 1, 0, -1, {"Picture 1078 0", "Clear 1079", "Clear 1080"}},
+     {"Picture 1078 21", "Frame 1078 0", "Text 1079 \"Sword\" 0xFFFF0000", "Text 1080 \"250\" 0xFFFFFFFF"}},
+    {"UnknownItemPictureZero", 1, 999, -1, {"Picture 1078 0", "Frame 1078 0", "Clear 1079", "Clear 1080"}},
+    {"EmptyEntryPictureZero", 1, 0, -1, {"Picture 1078 0", "Frame 1078 0", "Clear 1079", "Clear 1080"}},
     {"PastTheListPicture100", 0, 500, -1, {"Picture 1078 100", "Clear 1079", "Clear 1080"}},
     {"CountPastTheArrayBounded", 5000, 500, -1,
-     {"Picture 1078 21", "Frame 1078 3", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
+     {"Picture 1078 21", "Frame 1078 0", "Text 1079 \"Sword\" 0xFFFFFFFF", "Text 1080 \"250\" 0xFFFFFFFF"}},
 };
 
 class UpgradeRowTest : public ::testing::WithParamInterface<UpgradeRowCase>, public GameSlotPanelsTest {};
