@@ -3,8 +3,8 @@
 // across the screen, the face-target key, then the forward key held: the character walks away from
 // the viewer, its back toward the camera. A drag with the follow camera turns the view by its
 // pixels and holds it while the button is held; a long drag released over a window of the head-up
-// display swings back behind the character all the same. The emotes the README names, typed as commands and chosen
-// on the menu: the own model plays each and stands again.
+// display swings back behind the character all the same. The emotes the README names, typed as
+// commands and chosen on the menu: the own model plays each and stands again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
