@@ -262,6 +262,10 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
     FlashNotReady();
     return;
   }
+  // The release ends a drag even when a window under the cursor takes it: a drag left standing
+  // would hold the follow camera and the camera keys until the next press.
+  const bool dragEnded = m_bDragging != 0;
+  m_bDragging = 0;
   if (button == CBRG_InputHandler::kButtonRight || button == CBRG_InputHandler::kButtonLeft) {
     const bool left = button == CBRG_InputHandler::kButtonLeft;
     (left ? m_bLeftDown : m_bRightDown) = 0;
@@ -270,10 +274,7 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
     if (InterfaceVisible() && m_pGui && (left ? m_pGui->OnLButtonUp(x, y) : m_pGui->OnRButtonUp(x, y))) return;
     if (m_bClickUsed) return;
   }
-  if (m_bDragging) {
-    m_bDragging = 0;
-    return;
-  }
+  if (dragEnded) return;
   if (!m_bInWorld) return;
   if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
   // A skill, power or chain power dragged onto the cursor: the click into the world drops it.

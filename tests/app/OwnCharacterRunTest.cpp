@@ -2,14 +2,16 @@
 // chat line: with the follow camera, the troll picked with the nearest-NPC key, three left drags
 // across the screen, the face-target key, then the forward key held: the character walks away from
 // the viewer, its back toward the camera. A drag with the follow camera turns the view by its
-// pixels and holds it while the button is held. The emotes the README names, typed as commands and chosen
-// on the menu: the own model plays each and stands again.
+// pixels and holds it while the button is held; a long drag released over a window of the head-up
+// display swings back behind the character all the same. The emotes the README names, typed as
+// commands and chosen on the menu: the own model plays each and stands again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -69,6 +71,41 @@ void MoveHandTo(platform::HWND w, int x, int y, platform::WPARAM held) {
   platform::ClientToScreen(w, &cursor);
   platform::SetCursorPos(cursor.x, cursor.y);
   platform::PostMessageA(w, platform::WM_MOUSEMOVE, held, platform::MAKELPARAM(x, y));
+}
+
+// What a frame showed of the follow camera, the buttons and the own character.
+struct CameraSeen {
+  bool following = false, leftDown = false, dragging = false;
+  int cursorX = -1;
+  float yaw = 0, facing = 0, x = 0, z = 0;
+  OwnViewLine view;
+  void Read(CHXO_Game& g) {
+    following = g.Engine().Camera().m_flags & CBRG_Camera::kFollow;
+    leftDown = g.m_bLeftDown != 0;
+    dragging = g.m_bDragging != 0;
+    cursorX = g.m_nLastCursorX;
+    yaw = g.Engine().Camera().m_yaw;
+    float y = 0;
+    g.OwnPose(&x, &y, &z, &facing);
+    view = OwnViewLineOf(g);
+  }
+  // The camera stands behind the character, looking its way.
+  bool Behind() const { return std::fabs(std::remainder(yaw - facing, kTwoPi)) < 0.02f && view.Behind(); }
+};
+
+// The drive played against the demo zones; each frame in the world the camera is read, then
+// `inWorld` runs.
+int RunReadingTheCamera(ClientRun& run, const std::string& prefix, hx::drive::CDrive& drive, CameraSeen& now,
+                        const std::function<void(CHXO_Game&)>& inWorld) {
+  hx::server::ServerOptions options = run.ServerOptions(prefix);
+  options.zonesPath = kZones;
+  return run.RunInWindow(options, [&](CHXO_Game& g, int frame) {
+    if (g.m_bInWorld) {
+      now.Read(g);
+      inWorld(g);
+    }
+    drive.OnFrame(g, frame);
+  });
 }
 
 TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCharactersBack) {
@@ -149,14 +186,7 @@ TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHe
   ASSERT_TRUE(run.InData());
   constexpr int kFrom = 300, kTo = 500, kRow = 300, kStep = 10;
   constexpr float kPerPixel = -0.004363323f, kHeld = 1.0f;
-  struct Camera {
-    bool following = false, leftDown = false;
-    int cursorX = -1;
-    float yaw = 0, facing = 0;
-    OwnViewLine view;
-    // The follow camera stands behind the character, looking its way.
-    bool Behind() const { return following && std::fabs(std::remainder(yaw - facing, kTwoPi)) < 0.02f && view.Behind(); }
-  } now;
+  CameraSeen now;
   float pressedYaw = 0, draggedYaw = 0, heldYaw = 0, held = 0;
   int dragX = -1;
   enum { kIdle, kPress, kMoving, kHolding, kReleased } phase = kIdle;
@@ -190,7 +220,7 @@ TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHe
   };
 
   WorldDrive world(run, true);
-  world.Add("behind", [&] { return now.Behind(); },
+  world.Add("behind", [&] { return now.following && now.Behind(); },
             [&](const hx::drive::CHand&, platform::HWND) { phase = kPress; });
   world.Add("drag-held", [&] { return phase == kHolding && held >= kHeld; },
             [&](const hx::drive::CHand&, platform::HWND w) {
@@ -199,28 +229,10 @@ TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHe
               phase = kReleased;
             },
             std::chrono::milliseconds(0));
-  world.Add("behind-again", [&] { return !now.leftDown && now.Behind(); }, nullptr);
+  world.Add("behind-again", [&] { return !now.leftDown && now.following && now.Behind(); }, nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "follow-drag-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
-  {
-    hx::server::ServerOptions options = run.ServerOptions("follow-drag-");
-    options.zonesPath = kZones;
-    EXPECT_EQ(run.RunInWindow(options,
-                              [&](CHXO_Game& g, int frame) {
-                                if (g.m_bInWorld) {
-                                  now.following = g.Engine().Camera().m_flags & CBRG_Camera::kFollow;
-                                  now.leftDown = g.m_bLeftDown != 0;
-                                  now.cursorX = g.m_nLastCursorX;
-                                  now.yaw = g.Engine().Camera().m_yaw;
-                                  float x = 0, y = 0, z = 0;
-                                  g.OwnPose(&x, &y, &z, &now.facing);
-                                  now.view = OwnViewLineOf(g);
-                                  dragFrame(g);
-                                }
-                                drive.OnFrame(g, frame);
-                              }),
-              0);
-  }
+  EXPECT_EQ(RunReadingTheCamera(run, "follow-drag-", drive, now, dragFrame), 0);
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   const float turn = kPerPixel * static_cast<float>(kTo - kFrom);
@@ -240,6 +252,107 @@ TEST_F(OwnCharacterRunTest, AFollowCameraDragTurnsTheViewByItsPixelsStaysWhileHe
   const int turned = changed("behind", "drag-held"), back = changed("behind", "behind-again");
   EXPECT_GT(turned, 3000);
   EXPECT_GT(turned, 2 * back);
+}
+
+// The newcomer's long drag with the follow camera on: pressed at (200, 250), moved to (680, 250)
+// 20 pixels a frame and released there, over the lag window of the head-up display, which takes
+// the release. Four seconds on the camera stands behind the character again; the face key (no
+// target) and the forward key walk it away from the viewer; mouse-look off keeps the view behind
+// it and mouse-look on again brings the camera back behind it.
+TEST_F(OwnCharacterRunTest, ALongDragReleasedOverAWindowSwingsBackBehindAndStaysBehindThroughMouseLookOffAndOn) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  constexpr int kFrom = 200, kTo = 680, kRow = 250, kStep = 20;
+  constexpr platform::UINT kMouseLookKey = 0x4D;
+  constexpr float kWait = 4.0f, kMouseLookWait = 2.0f;
+  CameraSeen now;
+  struct Look {
+    bool taken = false, following = false, dragging = false, behind = false;
+    float apart = 0;
+    OwnViewLine view;
+  };
+  const auto lookNow = [&now] {
+    return Look{true, now.following, now.dragging, now.Behind(), std::remainder(now.yaw - now.facing, kTwoPi), now.view};
+  };
+  Look waited, mouseLookOff, mouseLookOn;
+  bool releaseOnWindow = false;
+  float since = 0;  // game seconds since the last timed act
+  int dragX = -1;
+  enum { kIdle, kPress, kMoving, kReleased } phase = kIdle;
+  TimedWalk walk(1.5f);
+  const auto moveTo = [](platform::HWND w, int x, platform::WPARAM held) { MoveHandTo(w, x, kRow, held); };
+  const auto dragFrame = [&](CHXO_Game& g) {
+    const platform::HWND w = g.Window();
+    since += g.Engine().FrameTimer().m_Step;
+    if (phase == kPress && dragX < 0) {
+      dragX = kFrom;
+      moveTo(w, dragX, 0);
+      platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(dragX, kRow));
+    } else if (phase == kPress && now.leftDown) {
+      phase = kMoving;
+    } else if (phase == kMoving && dragX < kTo) {
+      dragX += kStep;
+      moveTo(w, dragX, platform::MK_LBUTTON);
+    } else if (phase == kMoving && now.cursorX == kTo) {
+      CGUI_Widget* root = g.UIEvent().GetRoot();
+      releaseOnWindow = root && root->HitTest(kTo, kRow) != nullptr;
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(kTo, kRow));
+      phase = kReleased;
+      since = 0;
+    }
+  };
+
+  WorldDrive world(run, true);
+  world.Add("behind", [&] { return now.following && now.Behind(); },
+            [&](const hx::drive::CHand&, platform::HWND) { phase = kPress; });
+  world.Add("released-4s", [&] { return phase == kReleased && !now.leftDown && since >= kWait; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              waited = lookNow();
+              h.Press(w, kFaceKey);
+            },
+            std::chrono::milliseconds(0));
+  world.Add("face-key", [&] { return true; },
+            [&](const hx::drive::CHand&, platform::HWND w) { walk.Begin(w, now.x, now.z); },
+            std::chrono::milliseconds(0));
+  world.Add("walked", [&] { return walk.Held(); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              walk.End(w, now.x, now.z, now.view);
+              h.Press(w, kMouseLookKey);
+              since = 0;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("mouse-look-off", [&] { return !now.following && since >= kMouseLookWait; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              mouseLookOff = lookNow();
+              h.Press(w, kMouseLookKey);
+              since = 0;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("mouse-look-on", [&] { return now.following && since >= kMouseLookWait; },
+            [&](const hx::drive::CHand&, platform::HWND) { mouseLookOn = lookNow(); }, std::chrono::milliseconds(0));
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "long-drag-",
+                          world.Timing(std::chrono::milliseconds(500), std::chrono::milliseconds(500)));
+  EXPECT_EQ(RunReadingTheCamera(run, "long-drag-", drive, now,
+                                [&](CHXO_Game& g) {
+                                  dragFrame(g);
+                                  walk.OnFrame(g);
+                                }),
+            0);
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  EXPECT_TRUE(releaseOnWindow) << "a window of the head-up display should lie under the drag's end";
+  const auto says = [](const Look& l) {
+    return ::testing::Message() << "camera " << l.apart << " rad from the facing, " << l.view.cameraBehind
+                                << " units behind; drag running " << l.dragging;
+  };
+  EXPECT_FALSE(waited.dragging);
+  EXPECT_TRUE(waited.following);
+  EXPECT_TRUE(waited.behind) << says(waited);
+  walk.ExpectWalkedOnWithTheCameraBehind();
+  EXPECT_FALSE(mouseLookOff.following);
+  EXPECT_TRUE(mouseLookOff.view.Behind()) << says(mouseLookOff);
+  EXPECT_TRUE(mouseLookOn.following);
+  EXPECT_TRUE(mouseLookOn.behind) << says(mouseLookOn);
 }
 
 // The emotes the README names, each once typed into the chat line and once chosen on the

@@ -228,6 +228,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragTest,
                          ::testing::Values(DragCase{3, 0, true}, DragCase{0, -3, true}, DragCase{2, 2, false},
                                            DragCase{1, 0, false}));
 
+// A window of the interface under the cursor takes the release; the drag ends all the same.
+class DragReleaseTest : public ::testing::WithParamInterface<int>, public GameInputTest {};
+
+TEST_P(DragReleaseTest, ADragReleasedOverAWindowEnds) {
+  EnterWorld();
+  LoopRuns();
+  const int button = GetParam();
+  Move(100, 100);
+  Press(button);
+  Move(140, 100);
+  ASSERT_EQ(game.m_bDragging, 1);
+  w.Return(button == CBRG_InputHandler::kButtonLeft ? "Gui.OnLButtonUp" : "Gui.OnRButtonUp", 1);
+  Release(button);
+  EXPECT_EQ(game.m_bDragging, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DragReleaseTest,
+                         ::testing::Values(CBRG_InputHandler::kButtonLeft, CBRG_InputHandler::kButtonRight));
+
 TEST_F(GameInputTest, RightDragZoomStaysWithinOneTo400PastTheWindowEdges) {
   EnterWorld();
   CBRG_Camera& camera = game.Engine().Camera();
