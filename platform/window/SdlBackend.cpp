@@ -83,7 +83,8 @@ void WindowEvent(WindowState& w, const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (!TranslateResize(w, e.data1, e.data2) && w.sdl) {
-        LogLine("WARNING:: the window keeps its size %dx%d (asked for %dx%d)\n", w.width, w.height, e.data1, e.data2);
+        LogLine("WARNING:: the window cannot be resized: it keeps %dx%d, the size in setting.ini (asked for %dx%d)\n", w.width,
+                w.height, e.data1, e.data2);
         SDL_SetWindowSize(w.sdl, w.width, w.height);
       }
       break;

@@ -241,6 +241,29 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
   const double before = Brightness(shot("fight-blows"), power), cooling = Brightness(shot("fight-power"), power);
   EXPECT_LT(cooling, 0.75 * before) << "the power's slot: " << before << " before, " << cooling << " cooling";
 
+  // The system messages at the blows: the own blows' lines in blue and the troll's in red read
+  // on the box: each colour's most contrasting glyph pixel against the box's commonest colour at
+  // 3:1 or more (the glyphs' smoothed edges keep the thin letters below their full colour).
+  {
+    const DemoPixels blows = shot("fight-blows");
+    const DemoBox list = places.GameBox(kSystemMessages);
+    std::map<uint32_t, int> counts;
+    for (int y = list.y0; y < list.y1; ++y)
+      for (int x = list.x0; x < list.x1; ++x) ++counts[blows.At(x, y)];
+    const uint32_t ground =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    double blue = 1.0, red = 1.0;
+    for (int y = list.y0; y < list.y1; ++y)
+      for (int x = list.x0; x < list.x1; ++x) {
+        const uint32_t c = blows.At(x, y);
+        const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        if (b > r + 60 && b > g + 30) blue = std::max(blue, ContrastRatio(c, ground));
+        if (r > g + 60 && r > b + 60) red = std::max(red, ContrastRatio(c, ground));
+      }
+    EXPECT_GE(blue, 3.0) << "blue lines on 0x" << std::hex << ground;
+    EXPECT_GE(red, 3.0) << "red lines on 0x" << std::hex << ground;
+  }
+
   // The troll's health bar beside it: its green part (the indicator picture's full-health colour,
   // drawn unlit) shrinks with the troll's health from the blows' shot to the power's, above the
   // chat windows.

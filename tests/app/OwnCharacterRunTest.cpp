@@ -20,6 +20,8 @@
 #include "client/data/Data.h"
 #include "client/game/Emotes.h"
 #include "client/game/Game.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
@@ -402,7 +404,7 @@ const HXO_Emote& EmoteOfWord(const std::string& word) {
   throw std::invalid_argument(word);
 }
 
-TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsTheSameActionAndTheModelPlaysIt) {
+TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsTheSameActionAndTheModelPlaysItsOwnClip) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   // Actions menu button of the head-up display, the pop-up menu's first row (the rows are every
@@ -412,6 +414,7 @@ TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsThe
   constexpr int kSystemMessages = 68;
   EmoteSeen now;
   std::map<int32_t, int> played;  // how often each emote action began on the own model
+  std::map<int32_t, int32_t> clipOf;  // the clip the own model's skeleton played for each emote action
   int32_t last = -1;  // the own model's action on the frame before
   std::u16string systemList;                    // the system messages' lines
   std::map<std::string, std::u16string> lines;  // each emote's own line, alone
@@ -457,6 +460,9 @@ TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsThe
                                 ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
                                 now.action = own ? g.Models().CurrentAction(own) : -1;
                                 if (now.action != last && now.action >= 26) ++played[now.action];
+                                const CBRG_CharBase* model = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
+                                if (model && now.action >= 26 && model->m_CurrentAnimation >= 0)
+                                  clipOf[now.action] = model->m_CurrentAnimation;
                                 last = now.action;
                                 float x = 0, y = 0, heading = 0;
                                 if (own) g.OwnPose(&x, &y, &now.z, &heading);
@@ -496,6 +502,13 @@ TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsThe
     size_t told = 0;
     for (size_t at = systemList.find(lines[word]); at != std::u16string::npos; at = systemList.find(lines[word], at + 1)) ++told;
     EXPECT_EQ(told, 2u) << word;
+  }
+  // Each of the four played a clip of its own.
+  std::map<int32_t, std::string> byClip;
+  for (const char* word : kReadmeEmotes) {
+    const auto clip = clipOf.find(static_cast<int32_t>(EmoteOfWord(word).id + 25));
+    ASSERT_NE(clip, clipOf.end()) << word;
+    EXPECT_TRUE(byClip.emplace(clip->second, word).second) << word << " plays the clip of " << byClip[clip->second];
   }
 }
 

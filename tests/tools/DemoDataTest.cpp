@@ -47,7 +47,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
 
 // The characters' action list: the stance mode with the kit's movement actions, a non-player
 // character's fall (23, the dead clip) and rest (25, the seated clip) and every emote's action
-// (26 to 48, the wave or the bow clip), the fighting stance's mode
+// (26 to 48: the wave, the greeting, the laugh or the bow clip, the README's four emotes each
+// its own), the fighting stance's mode
 // moving the same, then the seated and the dead mode, the last two, each playing its own clip.
 TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadModes) {
   test::TempDir out;
@@ -73,10 +74,14 @@ TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadM
     EXPECT_EQ(modes[stance][Kit::kNpcDeadAction], plays(Kit::kDeadClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcSeatedAction], plays(Kit::kSeatedClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kWaveAction], plays(Kit::kWaveClip)) << stance;
-    EXPECT_EQ(modes[stance][28], plays(Kit::kBowClip)) << "greet " << stance;
+    EXPECT_EQ(modes[stance][27], plays(Kit::kBowClip)) << "salute " << stance;
+    EXPECT_EQ(modes[stance][Kit::kGreetAction], plays(Kit::kGreetClip)) << "greet " << stance;
+    EXPECT_EQ(modes[stance][Kit::kLaughAction], plays(Kit::kLaughClip)) << "laugh " << stance;
     for (const HXO_Emote& e : kEmoteTable) {
       const std::string& action = modes[stance][e.id + 25];
-      EXPECT_TRUE(action == plays(Kit::kWaveClip) || action == plays(Kit::kBowClip)) << e.words[0] << ": " << action;
+      EXPECT_TRUE(action == plays(Kit::kWaveClip) || action == plays(Kit::kBowClip) || action == plays(Kit::kGreetClip) ||
+                  action == plays(Kit::kLaughClip))
+          << e.words[0] << ": " << action;
     }
   }
   for (const auto& [mode, clip] : {std::pair{2u, Kit::kSeatedClip}, std::pair{3u, Kit::kDeadClip}})

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -24,6 +25,20 @@ inline int ChannelDistance(uint32_t a, uint32_t b) {
   for (int shift = 0; shift < 24; shift += 8)
     far = std::max(far, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
   return far;
+}
+
+// The relative luminance of a colour (sRGB channels made linear, weighted 0.2126, 0.7152, 0.0722)
+// and the contrast ratio of two colours, (lighter + 0.05) / (darker + 0.05), from 1 to 21.
+inline double RelativeLuminance(uint32_t c) {
+  const auto linear = [](uint32_t channel) {
+    const double v = static_cast<double>(channel & 0xFF) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c >> 16) + 0.7152 * linear(c >> 8) + 0.0722 * linear(c);
+}
+inline double ContrastRatio(uint32_t a, uint32_t b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class DemoPixels {

@@ -94,6 +94,17 @@ BrmModel PartModel(const KitPart& part, float s, bool twoSided) {
   return model;
 }
 
+// Turns a root block about one axis (0 x, 1 y, 2 z) by amplitude × sin(halfTurns × π × t) over
+// the clip, half angles as the quaternions take them.
+void Lean(BrgaBlock& block, const BrgaClip& header, size_t axis, float amplitude, float halfTurns) {
+  for (size_t f = 0; f < block.rotations.size() / 4; ++f) {
+    const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
+    const float half = amplitude * std::sin(halfTurns * 3.14159265f * at);
+    block.rotations[f * 4 + axis] = std::sin(half);
+    block.rotations[f * 4 + 3] = std::cos(half);
+  }
+}
+
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 }  // namespace
@@ -128,8 +139,10 @@ std::vector<uint8_t> WriteKitPart(const KitPart& part, float scale, bool twoSide
 }
 
 int32_t CharacterKit::EmoteClip(int32_t action) {
-  // salute, greet, beg, sigh, surrender, yes, beckon, wait, cry, applaud
-  static constexpr int32_t kBows[] = {27, 28, 29, 33, 35, 36, 38, 39, 42, 46};
+  if (action == kGreetAction) return kGreetClip;
+  if (action == kLaughAction) return kLaughClip;
+  // salute, beg, sigh, surrender, yes, beckon, wait, cry, applaud
+  static constexpr int32_t kBows[] = {27, 29, 33, 35, 36, 38, 39, 42, 46};
   return std::find(std::begin(kBows), std::end(kBows), action) != std::end(kBows) ? kBowClip : kWaveClip;
 }
 
@@ -205,33 +218,32 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   std::vector<BrgaClip> clips{idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump};
   if (restModes)
     clips.insert(clips.end(), {BrgaClip{"seated", 31, 33, 0}, BrgaClip{"dead", 31, 33, 0}, BrgaClip{"wave", 31, 33, 0},
-                               BrgaClip{"bow", 31, 33, 0}});
+                               BrgaClip{"bow", 31, 33, 0}, BrgaClip{"greet", 31, 33, 0}, BrgaClip{"laugh", 31, 33, 0}});
   BrgaFile skeleton = MakeBrga({root, hand}, clips, [](uint32_t bone, uint32_t clip, const BrgaClip& header) {
     if (bone != 0) return ConstantBlock(header, 0.5f, 1.0f, 0.0f);
     // Seated: the root sinks 0.8, the body shows 1.2 above the ground. Dead: the root turns a
-    // quarter about x, the body lies along the ground.
+    // quarter about x and the body lies 0.2 above the ground from z -1 to 1, centred on the spot
+    // it stood on, so that a slope under it does not swallow its far end.
     if (clip == static_cast<uint32_t>(CharacterKit::kSeatedClip)) return ConstantBlock(header, 0.0f, -0.8f, 0.0f);
-    BrgaBlock block = ConstantBlock(header, 0.0f, clip == static_cast<uint32_t>(CharacterKit::kDeadClip) ? 0.05f : 0.0f, 0.0f);
-    if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip))
+    if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip)) {
+      BrgaBlock block = ConstantBlock(header, 0.0f, 0.2f, -1.0f);
       for (size_t f = 0; f < block.rotations.size(); f += 4) {
         block.rotations[f] = 0.70710678f;
         block.rotations[f + 3] = 0.70710678f;
       }
-    // Wave: the root leans about z to one side and the other, twice, and stands upright at the end.
-    if (clip == static_cast<uint32_t>(CharacterKit::kWaveClip))
-      for (size_t f = 0; f < block.rotations.size() / 4; ++f) {
+      return block;
+    }
+    BrgaBlock block = ConstantBlock(header, 0.0f, 0.0f, 0.0f);
+    // Wave: the root leans about z to one side and the other, twice. Bow: it leans about x forward
+    // once. Greeting: it turns about y to one side and the other, once. Each ends upright.
+    if (clip == static_cast<uint32_t>(CharacterKit::kWaveClip)) Lean(block, header, 2, 0.15f, 4.0f);
+    if (clip == static_cast<uint32_t>(CharacterKit::kBowClip)) Lean(block, header, 0, 0.2f, 1.0f);
+    if (clip == static_cast<uint32_t>(CharacterKit::kGreetClip)) Lean(block, header, 1, 0.35f, 2.0f);
+    // Laugh: the root bobs up by 0.15 three times and stands on the ground at the end.
+    if (clip == static_cast<uint32_t>(CharacterKit::kLaughClip))
+      for (size_t f = 0; f < block.positions.size() / 3; ++f) {
         const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
-        const float half = 0.15f * std::sin(4.0f * 3.14159265f * at);
-        block.rotations[f * 4 + 2] = std::sin(half);
-        block.rotations[f * 4 + 3] = std::cos(half);
-      }
-    // Bow: the root leans about x forward once and stands upright at the end.
-    if (clip == static_cast<uint32_t>(CharacterKit::kBowClip))
-      for (size_t f = 0; f < block.rotations.size() / 4; ++f) {
-        const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
-        const float half = 0.2f * std::sin(3.14159265f * at);
-        block.rotations[f * 4 + 0] = std::sin(half);
-        block.rotations[f * 4 + 3] = std::cos(half);
+        block.positions[f * 3 + 1] = 0.15f * std::fabs(std::sin(3.0f * 3.14159265f * at));
       }
     return block;
   });
@@ -249,11 +261,12 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   setup.clipCount = restModes ? CharacterKit::kRestClipCount : CharacterKit::kClipCount;
   for (int32_t clip = 0; clip < CharacterKit::kClipCount; ++clip)
     setup.boxes.insert(setup.boxes.end(), {0, clip == CharacterKit::kJumpClip ? 1.5f : 1.0f, 0, 0.5f, 1, 0.1f});
-  // The seated box is 1.2 high, the dead one lies flat, the waving and bowing ones stand as the
-  // idle one.
-  if (restModes)
-    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.05f, 0, 0.5f, 0.05f, 2, 0, 1.0f, 0, 0.5f, 1, 0.1f,
-                                           0, 1.0f, 0, 0.5f, 1, 0.1f});
+  // The seated box is 1.2 high, the dead one lies flat, the emotes' ones stand as the idle one.
+  if (restModes) {
+    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.2f, 0, 0.5f, 0.05f, 2});
+    for (int32_t clip = CharacterKit::kWaveClip; clip < CharacterKit::kRestClipCount; ++clip)
+      setup.boxes.insert(setup.boxes.end(), {0, 1.0f, 0, 0.5f, 1, 0.1f});
+  }
   for (float& value : setup.boxes) value *= s;
   kit.files.emplace_back(CharacterKit::kSetup, WriteBrad(setup));
 

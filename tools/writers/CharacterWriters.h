@@ -55,20 +55,26 @@ struct CharacterKit {
   // With the rest modes: the seated clip (the body lowered) and the dead clip (lying on the ground).
   static constexpr int32_t kSeatedClip = 8;
   static constexpr int32_t kDeadClip = 9;
-  // With the rest modes: the wave (the body sways side to side and back upright) and the bow
-  // (the body leans forward and back upright).
+  // With the rest modes: the wave (the body sways side to side and back upright), the bow (the
+  // body leans forward and back upright), the greeting (the body turns to one side and the other
+  // and faces ahead again) and the laugh (the body bobs up and down).
   static constexpr int32_t kWaveClip = 10;
   static constexpr int32_t kBowClip = 11;
-  static constexpr int32_t kRestClipCount = 12;
+  static constexpr int32_t kGreetClip = 12;
+  static constexpr int32_t kLaughClip = 13;
+  static constexpr int32_t kRestClipCount = 14;
   // With the rest modes, the stance modes' actions a non-player character falls with and rests
   // with: they play the dead and the seated clip.
   static constexpr int32_t kNpcDeadAction = 23;
   static constexpr int32_t kNpcSeatedAction = 25;
   // With the rest modes, the emotes' actions (the emote's number and 25), from the wave's to the
-  // last emote's: each plays the wave or the bow clip.
+  // last emote's: each plays the wave, the bow, the greeting or the laugh clip.
   static constexpr int32_t kWaveAction = 26;
+  static constexpr int32_t kGreetAction = 28;
+  static constexpr int32_t kLaughAction = 30;
   static constexpr int32_t kLastEmoteAction = 48;
-  // The clip an emote's action plays: the bow for the greetings, pleas and nods, else the wave.
+  // The clip an emote's action plays: the greeting's and the laugh's own, the bow for the salute,
+  // pleas and nods, else the wave.
   static int32_t EmoteClip(int32_t action);
   // The body: a quad 1 wide and 2 high standing on the origin in the z = 0 plane, facing -z
   // (the character's back: characters face +z), skinned to the root bone; slot 0 sits on the
