@@ -18,6 +18,7 @@
 #include "client/frontend/CharCreate.h"
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
@@ -51,6 +52,12 @@ struct Seen {
   int32_t zoomed = -1;      // the character screens' camera zoom
   std::u16string sheet[5];  // the character sheet's attribute rows, top to bottom
   bool traitRowsInList = false;  // the last choice's seven rows each lie in a row of "Choose"
+  uint32_t hint = 0;             // the creation record's hint, shown in "About"
+  std::u16string about;          // what "About" shows
+  uint8_t klass = 0;             // the class chosen
+  int32_t classHeight = -1, optionsHeight = -1, templatesHeight = -1;  // their groups' heights
+  std::u16string sheetPoints;    // the sheet's points to raise attributes with
+  bool raiseEnabled = false;     // the sheet's first raise button takes clicks
 };
 
 class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
@@ -71,6 +78,15 @@ constexpr AttributeClick kAttributeClicks[] = {{91, 3}, {99, 2}, {94, 1}, {107, 
 constexpr int kSheetRows[] = {259, 260, 261, 262, 263};
 const std::u16string kSheetValues[] = {u"13/13", u"12/12", u"9/9", u"11/11", u"10/10"};
 constexpr uint32_t kSheetFrame = 0xFFE0C048u;
+constexpr int kSheetPoints = 264, kSheetRaise = 281;
+
+// The pointer resting on an attribute row's buttons or value shows that attribute's hint (88 to
+// 92 for attributes 1 to 5; the rows show attributes 1, 3, 2, 4, 5), before any click.
+struct AttributeHover {
+  int widget;
+  uint32_t hint;
+};
+constexpr AttributeHover kAttributeHovers[] = {{92, 88}, {95, 90}, {98, 89}, {108, 91}, {103, 92}};
 
 // The carousel at 800 x 600: the inside of its background's frame and the middle of the third
 // look (half size, while another is selected).
@@ -141,6 +157,9 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   std::deque<std::function<void(platform::HWND)>> pending;
   const auto click = [&pending, &player](int id) {
     pending.push_back([&player, id](platform::HWND w) { player.Click(w, id); });
+  };
+  const auto hover = [&pending, &player](int id) {
+    pending.push_back([&player, id](platform::HWND w) { player.Hover(w, id); });
   };
   const auto clickAt = [&pending, &player](int x, int y) {
     pending.push_back([&player, x, y](platform::HWND w) { player.ClickAt(w, x, y); });
@@ -220,16 +239,28 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       [&] { click(191); });
   add("templates-again", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
       [&] { click(83); });  // no template
-  // The five points spread so that no two attributes are alike: each row's own buttons.
-  add("attributes", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] {
-    for (const AttributeClick& c : kAttributeClicks)
-      for (int n = 0; n < c.times; ++n) click(c.button);
-    click(115);
-  });
-  add("class", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] {
-    click(62);
-    click(83);
-  });
+  // Each row's hint under the pointer, then the five points spread so that no two attributes are
+  // alike: each row's own buttons.
+  add("attributes", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] { hover(kAttributeHovers[0].widget); });
+  for (size_t i = 0; i < std::size(kAttributeHovers); ++i) {
+    const uint32_t shown = kAttributeHovers[i].hint;
+    const bool last = i + 1 == std::size(kAttributeHovers);
+    const int next = last ? 0 : kAttributeHovers[i + 1].widget;
+    add("hover-" + std::to_string(kAttributeHovers[i].widget), 115, button,
+        [onPage, shown](const Seen& s) { return onPage(3, SCREEN_CHAR_CREATE_3)(s) && s.hint == shown; }, [&, last, next] {
+          if (!last) {
+            hover(next);
+            return;
+          }
+          for (const AttributeClick& c : kAttributeClicks)
+            for (int n = 0; n < c.times; ++n) click(c.button);
+          click(115);
+        });
+  }
+  // The first class chosen, seen on the preview, then on.
+  add("class", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] { click(62); });
+  add("class-chosen", 82, button, [onPage](const Seen& s) { return onPage(4, SCREEN_CHAR_CREATE_3)(s) && s.klass == 1; },
+      [&] { click(83); });
   add("options", 82, button, onPage(5, SCREEN_CHAR_CREATE_3), [&] {
     for (int row : {62, 66, 67}) click(row);
     click(83);
@@ -282,6 +313,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   }
                                   s.appearance = r->appearance;
                                   s.preview = r->preview != nullptr;
+                                  s.hint = r->hint;
+                                  s.klass = r->klass;
                                 }
                                 s.zoomed = game.FrontEnd().cameraZoomed;
                                 s.charCount = game.FrontEnd().charCount;
@@ -296,6 +329,14 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                                  if (CGUI_Widget* about = ui->FindWidget(81); about && about->GetKind() == GUI_KIND_TEXTAREA)
+                                    s.about = static_cast<CGUI_TextArea*>(about)->GetTextBox()->GetText();
+                                  for (auto [id, height] : {std::pair{130, &s.classHeight}, std::pair{132, &s.optionsHeight},
+                                                            std::pair{129, &s.templatesHeight}})
+                                    if (CGUI_Widget* g = ui->FindWidget(id)) {
+                                      int32_t x = 0, y = 0, w = 0;
+                                      g->GetRect(&x, &y, &w, height);
+                                    }
                                   s.traitRowsInList = true;
                                   for (int r = 0; r < 7; ++r) {
                                     CGUI_Widget* trait = ui->FindWidget(118 + r);
@@ -324,10 +365,14 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                     s.deleteHit = underItsMiddle(del);
                                   }
                                 }
-                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld)
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
                                   for (size_t i = 0; i < std::size(kSheetRows); ++i)
                                     if (CGUI_Widget* t = ui->FindWidget(kSheetRows[i]); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.sheet[i] = static_cast<CGUI_TextBox*>(t)->GetText();
+                                  if (CGUI_Widget* t = ui->FindWidget(kSheetPoints); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                                    s.sheetPoints = static_cast<CGUI_TextBox*>(t)->GetText();
+                                  if (CGUI_Widget* raise = ui->FindWidget(kSheetRaise)) s.raiseEnabled = raise->IsEnabled();
+                                }
                                 s.inWorld = game.m_bInWorld != 0;
                                 now = s;
                                 if (!pending.empty() && frame % 3 == 0) {
@@ -350,6 +395,19 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   // The new character's sheet shows each attribute as it was chosen, in the row of its name.
   for (size_t i = 0; i < std::size(kSheetRows); ++i)
     EXPECT_EQ(at["sheet"].sheet[i], kSheetValues[i]) << kSheetRows[i];
+  // The zone grants no points to raise attributes with, and answers no raise: the sheet shows
+  // none and its raise buttons take no click.
+  EXPECT_EQ(at["sheet"].sheetPoints, u"0");
+  EXPECT_FALSE(at["sheet"].raiseEnabled);
+  // Each attribute's hint showed in "About" while the pointer rested on its row, before any click.
+  for (const AttributeHover& h : kAttributeHovers) {
+    const Seen& seen = at["hover-" + std::to_string(h.widget)];
+    EXPECT_EQ(seen.hint, h.hint) << h.widget;
+    EXPECT_FALSE(seen.about.empty()) << h.widget;
+  }
+  // The class and option groups are captions like the templates' group: no empty box under them.
+  EXPECT_EQ(at["class"].classHeight, at["class"].templatesHeight);
+  EXPECT_EQ(at["options"].optionsHeight, at["options"].templatesHeight);
   // The carousel held the demo's four ready-made looks.
   EXPECT_EQ(at["carousel"].carouselEntries, 4);
   // No two of them alike, and the picked one (the third) is the look the appearance page starts from.
@@ -437,6 +495,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_EQ(Differing(shot(from), shot("zoomed"), kPreviewFrame, true), 0);
   EXPECT_GT(Differing(shot("zoomed"), shot("unzoomed"), kPreviewFrame, false), 3000);
   EXPECT_LT(Differing(shot(from), shot("unzoomed"), kPreviewFrame, false), 50);
+  // The class chosen shows on the preview: the fighter holds the blade.
+  EXPECT_GT(Differing(shot("class"), shot("class-chosen"), kPreviewFrame, false), 400);
   // "Continue" is drawn on the backed-out selection: its frame at its left edge.
   EXPECT_TRUE(shot("backed-out").EdgeIs(enterBox, kDemoButtonFrame));
   // "Delete" is drawn on the selection, not on the templates page, whose "Back" and "Continue" are.

@@ -54,6 +54,7 @@ TEST(OwnSheetAttributesTest, NameLevelAttributesAndHitPointsStandWhereTheClientR
   const char16_t expected[] = u"Aldric";
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(platform::LoadU16LE(p.data() + 14 + 2 * i), expected[i]) << i;
   EXPECT_EQ(platform::LoadU16LE(p.data() + 68), 100);  // maximum hit points
+  EXPECT_EQ(platform::LoadU16LE(p.data() + 106), 0);   // no points to raise attributes with
   // The creation's attributes 1 to 5 as value and base of STR, AGL, CON, PER and MIN, the rows
   // the demo's sheet names as the creation page does.
   const struct {

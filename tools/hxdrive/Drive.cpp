@@ -104,6 +104,8 @@ void PostClick(platform::HWND window, const hx::test::DemoBox& b, bool press) {
 // A player's click: the cursor moves there first, then the messages arrive.
 void CHand::Click(platform::HWND window, int id) const { PostClick(window, Box(id), true); }
 
+void CHand::Hover(platform::HWND window, int id) const { PostClick(window, Box(id), false); }
+
 void CHand::ClickGame(platform::HWND window, int id) const { PostClick(window, GameBox(id), true); }
 
 void CHand::HoverGame(platform::HWND window, int id) const { PostClick(window, GameBox(id), false); }

@@ -41,7 +41,9 @@ class CHand {
   bool LoadGame(const std::string& gamePath, std::string* error, double scale = 1.0);
   hx::test::DemoBox Box(int id) const;
   hx::test::DemoBox GameBox(int id) const;
+  // A click at, or the cursor moved over, the centre of a main-menu widget.
   void Click(platform::HWND window, int id) const;
+  void Hover(platform::HWND window, int id) const;
   // A click at, or the cursor moved over, the centre of an in-game widget.
   void ClickGame(platform::HWND window, int id) const;
   void HoverGame(platform::HWND window, int id) const;

@@ -35,6 +35,8 @@ namespace {
 constexpr char kServerAccount[] = "ACC-0001";
 constexpr uint32_t kCharGenOkText = 2310;
 constexpr uint32_t kCharGenFailText = 2311;
+// A class's weapons word: item 1 of the player types' item lists (the blade) in slot 9, none in 10.
+constexpr uint32_t kBladeInSlot9 = 1;
 // The message-of-the-day version answer: version, line count, 3 spare bytes, names version.
 constexpr uint16_t kMotdVersionMessage = 0xA030;
 constexpr size_t kMotdVersionSize = 12;
@@ -374,13 +376,14 @@ LobbyAction CLocalServer::OnGameMessage(uint16_t id, const uint8_t* data, size_t
     }
     case MSG_SELECT_CHAR: {
       if (length != 2) break;
-      // Creation data: two classes, one template, three options and one entry in each list.
+      // Creation data: two classes (the fighter's preview holds the blade), one template, three
+      // options and one entry in each list.
       data::CreationFields fields;
       fields.listA = {{2400, 2401}};
       fields.points = 5;
       for (auto& attribute : fields.attributes) attribute[0] = 10, attribute[1] = 5, attribute[2] = 20;
       fields.templates = {{2410, 2411}};
-      fields.classes = {{2420, 2421, 0, 0}, {2422, 2423, 0, 0}};
+      fields.classes = {{2420, 2421, 0, kBladeInSlot9}, {2422, 2423, 0, 0}};
       fields.options = {{2430, 2431, 1}, {2432, 2433, 2}, {2434, 2435, 3}};
       fields.listB = {{2440, 2441}};
       const Bytes p = data::NewCharDataPayload(fields);

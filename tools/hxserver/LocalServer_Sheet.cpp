@@ -38,7 +38,8 @@ peers::Bytes OwnSheet::Attributes(const Entering& c) {
   w.U8(0);
   w.U16(0);  // flag type
   w.U16(0);
-  w.U16(2);  // attribute points
+  // No points to raise attributes with: the demo zone grants none and answers no raise request.
+  w.U16(0);
   w.U8(0);   // template flag
   w.Zeros(3);
   for (uint32_t v : {30u, 40u, 50u}) w.U32(v);  // values I, J, K
