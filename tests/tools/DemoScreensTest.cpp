@@ -286,11 +286,12 @@ TEST_F(DemoProjectsTest, SelectionPanelHidesTheCreationGroupsAndEachGroupTakesTh
 }
 
 // On both pages that show the last choice (its group of templates above it, or the origin
-// group's strip below it), the caption and all seven rows lie between the two groups inside the
-// right column, each below the one before, each row drawn with its text and taking the click on
-// its middle.
-TEST_F(DemoProjectsTest, LastChoiceCaptionAndSevenRowsLieApartBetweenItsGroupsEachDrawnAndTakingItsClick) {
+// group's strip below it), the caption lies between the two groups inside the right column, and
+// the seven rows lie each over its row of "Choose", first to last, each drawn with its text and
+// taking the click on its middle.
+TEST_F(DemoProjectsTest, LastChoiceCaptionLiesBetweenItsGroupsAndItsSevenRowsOverTheChooseRowsEachDrawnAndTakingItsClick) {
   const DemoBox above = BoxOf(129), below = BoxOf(133);
+  const std::vector<int> kChooseRows = {62, 66, 67, 68, 69, 70, 71};
   std::vector<int> order = {kLastChoiceCaption};
   order.insert(order.end(), kLastChoiceRows.begin(), kLastChoiceRows.end());
   for (int group : {129, 133}) {
@@ -305,19 +306,24 @@ TEST_F(DemoProjectsTest, LastChoiceCaptionAndSevenRowsLieApartBetweenItsGroupsEa
     const std::vector<D3DCOLOR> pixels = Draw();
     Save("last-choice-" + std::to_string(group), pixels);
     const DemoPixels shown(pixels, kWidth);
-    int top = above.y1;
-    for (int id : order) {
-      const DemoBox r = BoxOf(id);
+    const DemoBox caption = BoxOf(kLastChoiceCaption);
+    EXPECT_TRUE(DrawnAfterShowing(Find(kLastChoiceCaption))) << "caption under group " << group;
+    EXPECT_GE(caption.y0, above.y1) << "the caption overlaps the group above it";
+    EXPECT_LE(caption.y1, below.y0) << "the caption runs under the origin group's strip";
+    EXPECT_GE(caption.x0, above.x0);
+    EXPECT_LE(caption.x1, above.x1);
+    EXPECT_GT(shown.LightPixels({kLastChoiceCaption, caption.x0 - 3, caption.y0 - 3, caption.x1 + 3, caption.y1 + 3}), 10);
+    int top = 0;
+    for (size_t i = 0; i < kLastChoiceRows.size(); ++i) {
+      const int id = kLastChoiceRows[i];
+      const DemoBox r = BoxOf(id), list = BoxOf(kChooseRows[i]);
       EXPECT_TRUE(DrawnAfterShowing(Find(id))) << id << " under group " << group;
-      EXPECT_GE(r.y0, top) << id << " overlaps what lies above it";
-      EXPECT_LE(r.y1, below.y0) << id << " runs under the origin group's strip";
-      EXPECT_GE(r.x0, above.x0) << id;
-      EXPECT_LE(r.x1, above.x1) << id;
+      EXPECT_GE(r.y0, top) << id << " overlaps the row before it";
+      EXPECT_TRUE(r.x0 >= list.x0 && r.y0 >= list.y0 && r.x1 <= list.x1 && r.y1 <= list.y1)
+          << id << " lies outside its row " << kChooseRows[i] << " of the list";
       EXPECT_GT(shown.LightPixels({id, r.x0 - 3, r.y0 - 3, r.x1 + 3, r.y1 + 3}), 10) << "text of " << id;
-      if (id != kLastChoiceCaption) {
-        EXPECT_EQ(project->GetRoot()->HitTest((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2), Find(id))
-            << "row " << id << " under group " << group;
-      }
+      EXPECT_EQ(project->GetRoot()->HitTest((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2), Find(id))
+          << "row " << id << " under group " << group;
       top = r.y1;
     }
   }
