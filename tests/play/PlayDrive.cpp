@@ -404,8 +404,18 @@ bool Play::SecondOnScreen(int32_t* x, int32_t* y) {
   CharacterRecord* r = m_Game->Data().FindCharacter(hx::server::SecondCharacter::kId);
   CBRG_Vector3 centre;
   CBRG_Matrix matrix;
-  return r && r->handle && !r->removalPending && m_Game->GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
-         m_Game->WorldToScreen(matrix.GetRow(3), x, y);
+  if (!(r && r->handle && !r->removalPending && m_Game->GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
+        m_Game->WorldToScreen(matrix.GetRow(3), x, y)))
+    return false;
+  // The model's middle can lie under a window at the screen's foot (the message box): the click
+  // goes up the body to a point no window covers, at most to the head.
+  CGUI_Widget* root = m_Game->UIEvent().GetRoot();
+  constexpr int32_t kMostUp = 64, kStep = 8;
+  int32_t up = 0;
+  while (root && root->HitTest(*x, *y - up) != nullptr && up <= kMostUp) up += kStep;
+  if (up > kMostUp) return false;
+  *y -= up;
+  return true;
 }
 
 // Over a lossy network the second character's last movement can arrive seconds after the zone's
