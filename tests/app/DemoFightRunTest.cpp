@@ -60,6 +60,20 @@ class DemoFightRunTest : public DemoDriveSuite<DemoFightRunTest> {
 
 using Clock = std::chrono::steady_clock;
 
+// Where a frame drew the own character (its feet and the top of its head, 2.75 of its scale 36
+// higher) and the troll's spot on the ground; -1 where off the screen.
+struct Spots {
+  int32_t ownX = -1, ownY = -1, ownTopY = -1, trollX = -1, trollY = -1;
+};
+
+// The pixels of a box that differ by more than 40 in a channel between two shots.
+int Changed(const DemoPixels& a, const DemoPixels& b, const DemoBox& box) {
+  int n = 0;
+  for (int y = std::max(box.y0, 0); y < std::min(box.y1, 600); ++y)
+    for (int x = std::max(box.x0, 0); x < std::min(box.x1, 800); ++x) n += ChannelDistance(a.At(x, y), b.At(x, y)) > 40;
+  return n;
+}
+
 TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -84,22 +98,29 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
   // The horizontal distance between the own character and the troll (the game's positions), at
   // the frame the first blow's number floated over the troll and at the frame it lay dead.
   float apart = -1.0f, firstBlowApart = -1.0f, fallApart = -1.0f;
-  // The troll's health the frame on the screen was drawn with, kept at each shot.
+  // The troll's health and the spots the frame on the screen was drawn with, kept at each shot.
   DrawnState<uint32_t> drawnHealth;
   std::map<std::string, uint32_t> healthAtShot;
+  DrawnState<Spots> drawnSpots;
+  std::map<std::string, Spots> spotsAtShot;
   // The attack takes the troll out of its sparring whole: the client reads 100 before the first blow.
   bool attacked = false, wholeBeforeFirstBlow = false;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
-  // The nearest-NPC key is pressed (by the frame hook) until the troll is the target.
+  // The nearest-NPC key is pressed (by the frame hook) until the troll is the target; the stance
+  // key, and once the zone took the stance and the guard pose shows, the attack key.
   world.Add("fight-targeted", [&] { return target == troll && Has(record(), "-> npc troll"); },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               picker.picking = false;
               h.Press(w, kStanceKey);
+            });
+  world.Add("fight-stance", [&] { return Has(record(), "zone next stance id=1001 -> stance=1"); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, kAttackKey);
               attacked = true;
-            });
+            },
+            std::chrono::milliseconds(1000));
   // Saved once drawn, while the numbers float (2 s); the power's key follows.
   world.Add("fight-blows",
             [&] { return numberOverTroll && numberOverOwn && Has(record(), "zone next stance id=1001 -> stance=1"); },
@@ -157,6 +178,16 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
                                   CharacterRecord* foe = g.Data().FindCharacter(troll);
                                   drawnHealth.Pass(g, foe ? foe->healthPercent : 0);
                                   if (attacked && firstBlowApart < 0 && foe && foe->healthPercent == 100) wholeBeforeFirstBlow = true;
+                                  Spots spots;
+                                  CBRG_Vector3 ownFeet{}, ownTop{};
+                                  g.GetOwnPosition(&ownFeet);
+                                  ownTop = ownFeet;
+                                  ownTop.y += 2.75f * 36.0f;
+                                  if (!g.WorldToScreen(ownFeet, &spots.ownX, &spots.ownY) || !g.WorldToScreen(ownTop, &spots.ownX, &spots.ownTopY))
+                                    spots.ownX = spots.ownY = spots.ownTopY = -1;
+                                  if (foe && foe->handle && !g.WorldToScreen(g.GetEntityPosition(foe->handle), &spots.trollX, &spots.trollY))
+                                    spots.trollX = spots.trollY = -1;
+                                  drawnSpots.Pass(g, spots);
                                   if (foe && foe->handle) {
                                     const CBRG_Vector3 at = g.GetEntityPosition(foe->handle);
                                     apart = std::hypot(at.x - ownAt[0], at.z - ownAt[1]);
@@ -196,6 +227,8 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
                                 drive.OnFrame(g, frame);
                                 if (drive.Shots().size() > shotsBefore && drawnHealth.Drawn())
                                   healthAtShot[drive.Shots().back()] = *drawnHealth.Drawn();
+                                if (drive.Shots().size() > shotsBefore && drawnSpots.Drawn())
+                                  spotsAtShot[drive.Shots().back()] = *drawnSpots.Drawn();
                               }),
                       0);
     game = nullptr;
@@ -262,6 +295,41 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
       }
     EXPECT_GE(blue, 3.0) << "blue lines on 0x" << std::hex << ground;
     EXPECT_GE(red, 3.0) << "red lines on 0x" << std::hex << ground;
+  }
+
+  const auto spotsAt = [&](const std::string& name) {
+    for (const auto& [file, spots] : spotsAtShot)
+      if (Has(file, name + ".png")) return spots;
+    ADD_FAILURE() << "no spots drawn at " << name;
+    return Spots{};
+  };
+  // The stance key changes the own character's look standing still: its fighting stance stands on
+  // guard, crouched and leaning forward. A tenth of the box over it, from its feet to the top of
+  // its head and as wide as high, changes from the shot before the key to the one after.
+  {
+    const Spots at = spotsAt("fight-targeted");
+    ASSERT_GE(at.ownTopY, 0);
+    const int high = at.ownY - at.ownTopY;
+    const DemoBox own{0, at.ownX - high / 2, at.ownTopY - high / 10, at.ownX + high / 2, at.ownY};
+    const int changed = Changed(shot("fight-targeted"), shot("fight-stance"), own);
+    EXPECT_GE(changed, high * high / 10) << "of " << high * high << " pixels around (" << at.ownX << ", " << at.ownY << ")";
+  }
+  // The fallen troll shows at a level view: its deep blue body (the tunic's hue, lit) beside the own
+  // character in front of it, within 150 pixels left or right of its spot and 100 above.
+  {
+    const Spots at = spotsAt("fight-loot");
+    ASSERT_GE(at.trollY, 0);
+    ASSERT_GE(at.ownTopY, 0);
+    const int ownHalf = (at.ownY - at.ownTopY) / 4;
+    const DemoPixels fallen = shot("fight-loot");
+    int body = 0;
+    for (int y = std::max(at.trollY - 100, 0); y < std::min(at.trollY + 10, 600); ++y)
+      for (int x = std::max(at.trollX - 150, 0); x < std::min(at.trollX + 150, 800); ++x) {
+        const uint32_t c = fallen.At(x, y);
+        const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        body += std::abs(x - at.ownX) > ownHalf && b > r + 50 && b > g + 40;
+      }
+    EXPECT_GE(body, 300) << "troll at (" << at.trollX << ", " << at.trollY << "), own at " << at.ownX << " half " << ownHalf;
   }
 
   // The troll's health bar beside it: its green part (the indicator picture's full-health colour,
