@@ -1,9 +1,10 @@
 // The client in the demo world against the zone server playing the demo's zone table, driven as a
 // player with the default keys: the nearest-NPC key picks the troll, the stance key takes up the
-// fighting stance and the attack key starts the fight, the troll whole again; it comes within
+// fighting stance (the own character crouches on guard) and the attack key starts the fight, the troll whole again; it comes within
 // reach of the own character, not onto its spot, and blows go both ways with their numbers
 // floating over the troll and the own character, the health bar beside it losing green with them; the power on the hot bar's second slot (its
-// number key) strikes and its slot dims while it cools down; the troll falls, its loot opens and
+// number key) strikes and its slot dims while it cools down; the troll falls and lies in sight of the
+// level camera beside the own character, its loot opens and
 // "Take all" empties it into the pack; /who and /friend fill their windows, /time shows the game
 // time; the close seats the character, the next close counts down from 20 in the system messages
 // and the program ends by itself.
@@ -60,10 +61,12 @@ class DemoFightRunTest : public DemoDriveSuite<DemoFightRunTest> {
 
 using Clock = std::chrono::steady_clock;
 
-// Where a frame drew the own character (its feet and the top of its head, 2.75 of its scale 36
-// higher) and the troll's spot on the ground; -1 where off the screen.
+// Where a frame drew the own character (its feet, and the heights 2.3 and 2.5 of its scale 36, the
+// top of its head, standing) and the troll's spot on the ground; -1 where off the screen.
 struct Spots {
-  int32_t ownX = -1, ownY = -1, ownTopY = -1, trollX = -1, trollY = -1;
+  int32_t ownX = -1, ownY = -1, headLowY = -1, headTopY = -1, trollX = -1, trollY = -1;
+  // Pixels to one unit of the own character's scale, at its distance.
+  int32_t Unit() const { return (ownY - headTopY) * 2 / 5; }
 };
 
 // The pixels of a box that differ by more than 40 in a channel between two shots.
@@ -74,7 +77,7 @@ int Changed(const DemoPixels& a, const DemoPixels& b, const DemoBox& box) {
   return n;
 }
 
-TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
+TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsLiesInSightAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -179,12 +182,15 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
                                   drawnHealth.Pass(g, foe ? foe->healthPercent : 0);
                                   if (attacked && firstBlowApart < 0 && foe && foe->healthPercent == 100) wholeBeforeFirstBlow = true;
                                   Spots spots;
-                                  CBRG_Vector3 ownFeet{}, ownTop{};
-                                  g.GetOwnPosition(&ownFeet);
-                                  ownTop = ownFeet;
-                                  ownTop.y += 2.75f * 36.0f;
-                                  if (!g.WorldToScreen(ownFeet, &spots.ownX, &spots.ownY) || !g.WorldToScreen(ownTop, &spots.ownX, &spots.ownTopY))
-                                    spots.ownX = spots.ownY = spots.ownTopY = -1;
+                                  CBRG_Vector3 feet{}, low{}, top{};
+                                  g.GetOwnPosition(&feet);
+                                  low = top = feet;
+                                  low.y += 2.3f * 36.0f;
+                                  top.y += 2.5f * 36.0f;
+                                  int32_t across = 0;
+                                  if (!g.WorldToScreen(feet, &spots.ownX, &spots.ownY) || !g.WorldToScreen(low, &across, &spots.headLowY) ||
+                                      !g.WorldToScreen(top, &across, &spots.headTopY))
+                                    spots.ownX = spots.ownY = spots.headLowY = spots.headTopY = -1;
                                   if (foe && foe->handle && !g.WorldToScreen(g.GetEntityPosition(foe->handle), &spots.trollX, &spots.trollY))
                                     spots.trollX = spots.trollY = -1;
                                   drawnSpots.Pass(g, spots);
@@ -304,27 +310,29 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
     return Spots{};
   };
   // The stance key changes the own character's look standing still: its fighting stance stands on
-  // guard, crouched and leaning forward. A tenth of the box over it, from its feet to the top of
-  // its head and as wide as high, changes from the shot before the key to the one after.
+  // guard, crouched and side on. Its head's top, from 2.3 to 2.5 units high and 0.3 wide, shows the ground
+  // behind in the shot after the key: three in five of its pixels change from the shot before.
   {
     const Spots at = spotsAt("fight-targeted");
-    ASSERT_GE(at.ownTopY, 0);
-    const int high = at.ownY - at.ownTopY;
-    const DemoBox own{0, at.ownX - high / 2, at.ownTopY - high / 10, at.ownX + high / 2, at.ownY};
-    const int changed = Changed(shot("fight-targeted"), shot("fight-stance"), own);
-    EXPECT_GE(changed, high * high / 10) << "of " << high * high << " pixels around (" << at.ownX << ", " << at.ownY << ")";
+    ASSERT_GE(at.headTopY, 0);
+    const int half = at.Unit() * 3 / 20;
+    const DemoBox head{0, at.ownX - half, at.headTopY, at.ownX + half, at.headLowY};
+    const int changed = Changed(shot("fight-targeted"), shot("fight-stance"), head);
+    EXPECT_GE(changed * 5, (head.x1 - head.x0) * (head.y1 - head.y0) * 3)
+        << changed << " of " << (head.x1 - head.x0) * (head.y1 - head.y0) << " pixels from (" << head.x0 << ", " << head.y0 << ")";
   }
-  // The fallen troll shows at a level view: its deep blue body (the tunic's hue, lit) beside the own
-  // character in front of it, within 150 pixels left or right of its spot and 100 above.
+  // The fallen troll shows at a level view: its deep blue body (the tunic's hue, lit) beside the
+  // own character in front of it (0.7 units either side of its middle), within 150 pixels left or
+  // right of its spot and 200 above, clear of the loot window on the left and the chat windows.
   {
     const Spots at = spotsAt("fight-loot");
     ASSERT_GE(at.trollY, 0);
-    ASSERT_GE(at.ownTopY, 0);
-    const int ownHalf = (at.ownY - at.ownTopY) / 4;
+    ASSERT_GE(at.headTopY, 0);
+    const int ownHalf = at.Unit() * 7 / 10;
     const DemoPixels fallen = shot("fight-loot");
     int body = 0;
-    for (int y = std::max(at.trollY - 100, 0); y < std::min(at.trollY + 10, 600); ++y)
-      for (int x = std::max(at.trollX - 150, 0); x < std::min(at.trollX + 150, 800); ++x) {
+    for (int y = std::max(at.trollY - 200, 0); y < std::min(at.trollY + 10, 430); ++y)
+      for (int x = std::max(at.trollX - 150, 262); x < std::min(at.trollX + 150, 670); ++x) {
         const uint32_t c = fallen.At(x, y);
         const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
         body += std::abs(x - at.ownX) > ownHalf && b > r + 50 && b > g + 40;

@@ -226,12 +226,12 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
     // Seated: the root sinks 0.8, the body shows 1.2 above the ground. Dead: the root turns a
     // quarter about z and the body lies on its side from x -1 to 1, 0.2 to 1.2 above the ground,
     // centred on the spot it stood on: a level view sees it across, a slope under it does not
-    // swallow its ends. Guard (the fighting stance's idle): the root crouches 0.2 and leans
-    // forward, the hand raised to 1.7.
+    // swallow its ends. Guard (the fighting stance's idle): the root crouches 0.3 and turns 0.4
+    // about y, side on, the hand raised to 1.7.
     if (bone != 0) return ConstantBlock(header, 0.5f, clip == static_cast<uint32_t>(CharacterKit::kGuardClip) ? 1.7f : 1.0f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kSeatedClip)) return ConstantBlock(header, 0.0f, -0.8f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip)) {
-      BrgaBlock block = ConstantBlock(header, 1.0f, 0.7f, 0.0f);
+      BrgaBlock block = ConstantBlock(header, -1.0f, 0.7f, 0.0f);
       for (size_t f = 0; f < block.rotations.size(); f += 4) {
         block.rotations[f + 2] = 0.70710678f;
         block.rotations[f + 3] = 0.70710678f;
@@ -239,10 +239,10 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
       return block;
     }
     if (clip == static_cast<uint32_t>(CharacterKit::kGuardClip)) {
-      BrgaBlock block = ConstantBlock(header, 0.0f, -0.2f, 0.0f);
+      BrgaBlock block = ConstantBlock(header, 0.0f, -0.3f, 0.0f);
       for (size_t f = 0; f < block.rotations.size(); f += 4) {
-        block.rotations[f] = std::sin(0.15f);
-        block.rotations[f + 3] = std::cos(0.15f);
+        block.rotations[f + 1] = std::sin(0.2f);
+        block.rotations[f + 3] = std::cos(0.2f);
       }
       return block;
     }

@@ -62,7 +62,7 @@ struct CharacterKit {
   static constexpr int32_t kBowClip = 11;
   static constexpr int32_t kGreetClip = 12;
   static constexpr int32_t kLaughClip = 13;
-  // With the rest modes: the fighting stance's idle, the body crouched and leaning forward, the
+  // With the rest modes: the fighting stance's idle, the body crouched and turned side on, the
   // hand raised.
   static constexpr int32_t kGuardClip = 14;
   static constexpr int32_t kRestClipCount = 15;
