@@ -1,9 +1,10 @@
 // The client in the demo world against the zone server playing the demo's zone table, driven as a
 // player with the default keys: the nearest-NPC key picks the troll, the stance key takes up the
-// fighting stance and the attack key starts the fight, the troll whole again; it comes within
+// fighting stance (the own character crouches on guard) and the attack key starts the fight, the troll whole again; it comes within
 // reach of the own character, not onto its spot, and blows go both ways with their numbers
 // floating over the troll and the own character, the health bar beside it losing green with them; the power on the hot bar's second slot (its
-// number key) strikes and its slot dims while it cools down; the troll falls, its loot opens and
+// number key) strikes and its slot dims while it cools down; the troll falls and lies in sight of the
+// level camera beside the own character, its loot opens and
 // "Take all" empties it into the pack; /who and /friend fill their windows, /time shows the game
 // time; the close seats the character, the next close counts down from 20 in the system messages
 // and the program ends by itself.
@@ -60,7 +61,23 @@ class DemoFightRunTest : public DemoDriveSuite<DemoFightRunTest> {
 
 using Clock = std::chrono::steady_clock;
 
-TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
+// Where a frame drew the own character (its feet, and the heights 2.3 and 2.5 of its scale 36, the
+// top of its head, standing) and the troll's spot on the ground; -1 where off the screen.
+struct Spots {
+  int32_t ownX = -1, ownY = -1, headLowY = -1, headTopY = -1, trollX = -1, trollY = -1;
+  // Pixels to one unit of the own character's scale, at its distance.
+  int32_t Unit() const { return (ownY - headTopY) * 2 / 5; }
+};
+
+// The pixels of a box that differ by more than 40 in a channel between two shots.
+int Changed(const DemoPixels& a, const DemoPixels& b, const DemoBox& box) {
+  int n = 0;
+  for (int y = std::max(box.y0, 0); y < std::min(box.y1, 600); ++y)
+    for (int x = std::max(box.x0, 0); x < std::min(box.x1, 800); ++x) n += ChannelDistance(a.At(x, y), b.At(x, y)) > 40;
+  return n;
+}
+
+TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsLiesInSightAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -84,22 +101,29 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
   // The horizontal distance between the own character and the troll (the game's positions), at
   // the frame the first blow's number floated over the troll and at the frame it lay dead.
   float apart = -1.0f, firstBlowApart = -1.0f, fallApart = -1.0f;
-  // The troll's health the frame on the screen was drawn with, kept at each shot.
+  // The troll's health and the spots the frame on the screen was drawn with, kept at each shot.
   DrawnState<uint32_t> drawnHealth;
   std::map<std::string, uint32_t> healthAtShot;
+  DrawnState<Spots> drawnSpots;
+  std::map<std::string, Spots> spotsAtShot;
   // The attack takes the troll out of its sparring whole: the client reads 100 before the first blow.
   bool attacked = false, wholeBeforeFirstBlow = false;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
-  // The nearest-NPC key is pressed (by the frame hook) until the troll is the target.
+  // The nearest-NPC key is pressed (by the frame hook) until the troll is the target; the stance
+  // key, and once the zone took the stance and the guard pose shows, the attack key.
   world.Add("fight-targeted", [&] { return target == troll && Has(record(), "-> npc troll"); },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               picker.picking = false;
               h.Press(w, kStanceKey);
+            });
+  world.Add("fight-stance", [&] { return Has(record(), "zone next stance id=1001 -> stance=1"); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, kAttackKey);
               attacked = true;
-            });
+            },
+            std::chrono::milliseconds(1000));
   // Saved once drawn, while the numbers float (2 s); the power's key follows.
   world.Add("fight-blows",
             [&] { return numberOverTroll && numberOverOwn && Has(record(), "zone next stance id=1001 -> stance=1"); },
@@ -157,6 +181,19 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
                                   CharacterRecord* foe = g.Data().FindCharacter(troll);
                                   drawnHealth.Pass(g, foe ? foe->healthPercent : 0);
                                   if (attacked && firstBlowApart < 0 && foe && foe->healthPercent == 100) wholeBeforeFirstBlow = true;
+                                  Spots spots;
+                                  CBRG_Vector3 feet{}, low{}, top{};
+                                  g.GetOwnPosition(&feet);
+                                  low = top = feet;
+                                  low.y += 2.3f * 36.0f;
+                                  top.y += 2.5f * 36.0f;
+                                  int32_t across = 0;
+                                  if (!g.WorldToScreen(feet, &spots.ownX, &spots.ownY) || !g.WorldToScreen(low, &across, &spots.headLowY) ||
+                                      !g.WorldToScreen(top, &across, &spots.headTopY))
+                                    spots.ownX = spots.ownY = spots.headLowY = spots.headTopY = -1;
+                                  if (foe && foe->handle && !g.WorldToScreen(g.GetEntityPosition(foe->handle), &spots.trollX, &spots.trollY))
+                                    spots.trollX = spots.trollY = -1;
+                                  drawnSpots.Pass(g, spots);
                                   if (foe && foe->handle) {
                                     const CBRG_Vector3 at = g.GetEntityPosition(foe->handle);
                                     apart = std::hypot(at.x - ownAt[0], at.z - ownAt[1]);
@@ -196,6 +233,8 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
                                 drive.OnFrame(g, frame);
                                 if (drive.Shots().size() > shotsBefore && drawnHealth.Drawn())
                                   healthAtShot[drive.Shots().back()] = *drawnHealth.Drawn();
+                                if (drive.Shots().size() > shotsBefore && drawnSpots.Drawn())
+                                  spotsAtShot[drive.Shots().back()] = *drawnSpots.Drawn();
                               }),
                       0);
     game = nullptr;
@@ -262,6 +301,43 @@ TEST_F(DemoFightRunTest, TheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFoll
       }
     EXPECT_GE(blue, 3.0) << "blue lines on 0x" << std::hex << ground;
     EXPECT_GE(red, 3.0) << "red lines on 0x" << std::hex << ground;
+  }
+
+  const auto spotsAt = [&](const std::string& name) {
+    for (const auto& [file, spots] : spotsAtShot)
+      if (Has(file, name + ".png")) return spots;
+    ADD_FAILURE() << "no spots drawn at " << name;
+    return Spots{};
+  };
+  // The stance key changes the own character's look standing still: its fighting stance stands on
+  // guard, crouched and side on. Its head's top, from 2.3 to 2.5 units high and 0.3 wide, shows the ground
+  // behind in the shot after the key: three in five of its pixels change from the shot before.
+  {
+    const Spots at = spotsAt("fight-targeted");
+    ASSERT_GE(at.headTopY, 0);
+    const int half = at.Unit() * 3 / 20;
+    const DemoBox head{0, at.ownX - half, at.headTopY, at.ownX + half, at.headLowY};
+    const int changed = Changed(shot("fight-targeted"), shot("fight-stance"), head);
+    EXPECT_GE(changed * 5, (head.x1 - head.x0) * (head.y1 - head.y0) * 3)
+        << changed << " of " << (head.x1 - head.x0) * (head.y1 - head.y0) << " pixels from (" << head.x0 << ", " << head.y0 << ")";
+  }
+  // The fallen troll shows at a level view: its deep blue body (the tunic's hue, lit) beside the
+  // own character in front of it (0.7 units either side of its middle), within 150 pixels left or
+  // right of its spot and 200 above, clear of the loot window on the left and the chat windows.
+  {
+    const Spots at = spotsAt("fight-loot");
+    ASSERT_GE(at.trollY, 0);
+    ASSERT_GE(at.headTopY, 0);
+    const int ownHalf = at.Unit() * 7 / 10;
+    const DemoPixels fallen = shot("fight-loot");
+    int body = 0;
+    for (int y = std::max(at.trollY - 200, 0); y < std::min(at.trollY + 10, 430); ++y)
+      for (int x = std::max(at.trollX - 150, 262); x < std::min(at.trollX + 150, 670); ++x) {
+        const uint32_t c = fallen.At(x, y);
+        const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        body += std::abs(x - at.ownX) > ownHalf && b > r + 50 && b > g + 40;
+      }
+    EXPECT_GE(body, 300) << "troll at (" << at.trollX << ", " << at.trollY << "), own at " << at.ownX << " half " << ownHalf;
   }
 
   // The troll's health bar beside it: its green part (the indicator picture's full-health colour,

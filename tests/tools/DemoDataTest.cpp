@@ -49,8 +49,8 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
 // character's fall (23, the dead clip) and rest (25, the seated clip) and every emote's action
 // (26 to 48: the wave, the greeting, the laugh or the bow clip, the README's four emotes each
 // its own), the fighting stance's mode
-// moving the same, then the seated and the dead mode, the last two, each playing its own clip.
-TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadModes) {
+// moving the same and standing on guard where the first idles, then the seated and the dead mode, the last two, each playing its own clip.
+TEST(DemoData, TheCharacterActionsHoldBothStanceModesTheFightingOneOnGuardAndEndWithTheSeatedAndDeadModes) {
   test::TempDir out;
   std::vector<std::string> written;
   std::string error;
@@ -71,6 +71,8 @@ TEST(DemoData, TheCharacterActionsHoldBothStanceModesAndEndWithTheSeatedAndDeadM
     ASSERT_EQ(modes[stance].size(), 49u) << stance;
     EXPECT_EQ(modes[stance][3], plays(Kit::kWalkClip)) << stance;
     EXPECT_EQ(modes[stance][5], plays(Kit::kRunClip)) << stance;
+    // Standing still: the first mode idles, the fighting stance stands on guard.
+    EXPECT_EQ(modes[stance][0], plays(stance == 0 ? Kit::kIdleClip : Kit::kGuardClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcDeadAction], plays(Kit::kDeadClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kNpcSeatedAction], plays(Kit::kSeatedClip)) << stance;
     EXPECT_EQ(modes[stance][Kit::kWaveAction], plays(Kit::kWaveClip)) << stance;

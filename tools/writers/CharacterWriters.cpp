@@ -167,7 +167,9 @@ ActionListFile MakeKitActionList(bool restModes) {
   }
   actions.modes.push_back(mode);
   if (restModes) {
-    // The fighting stance moves as the first mode does.
+    // The fighting stance moves as the first mode does and stands on guard where it idles.
+    for (ActionRecord& action : mode)
+      if (action.clips.front() == CharacterKit::kIdleClip) action.clips.front() = CharacterKit::kGuardClip;
     actions.modes.push_back(mode);
     for (int32_t clip : {CharacterKit::kSeatedClip, CharacterKit::kDeadClip})
       actions.modes.emplace_back(mode.size(), ActionRecord{{clip}, 0, 0});
@@ -218,18 +220,29 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   std::vector<BrgaClip> clips{idle, walk, walkBack, run, runBack, turnLeft, turnRight, jump};
   if (restModes)
     clips.insert(clips.end(), {BrgaClip{"seated", 31, 33, 0}, BrgaClip{"dead", 31, 33, 0}, BrgaClip{"wave", 31, 33, 0},
-                               BrgaClip{"bow", 31, 33, 0}, BrgaClip{"greet", 31, 33, 0}, BrgaClip{"laugh", 31, 33, 0}});
+                               BrgaClip{"bow", 31, 33, 0}, BrgaClip{"greet", 31, 33, 0}, BrgaClip{"laugh", 31, 33, 0},
+                               BrgaClip{"guard", 31, 33, 0}});
   BrgaFile skeleton = MakeBrga({root, hand}, clips, [](uint32_t bone, uint32_t clip, const BrgaClip& header) {
-    if (bone != 0) return ConstantBlock(header, 0.5f, 1.0f, 0.0f);
     // Seated: the root sinks 0.8, the body shows 1.2 above the ground. Dead: the root turns a
-    // quarter about x and the body lies 0.2 above the ground from z -1 to 1, centred on the spot
-    // it stood on, so that a slope under it does not swallow its far end.
+    // quarter about z and the body lies on its side from x -1 to 1, 0.2 to 1.2 above the ground,
+    // centred on the spot it stood on: a level view sees it across, a slope under it does not
+    // swallow its ends. Guard (the fighting stance's idle): the root crouches 0.3 and turns 0.4
+    // about y, side on, the hand raised to 1.7.
+    if (bone != 0) return ConstantBlock(header, 0.5f, clip == static_cast<uint32_t>(CharacterKit::kGuardClip) ? 1.7f : 1.0f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kSeatedClip)) return ConstantBlock(header, 0.0f, -0.8f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip)) {
-      BrgaBlock block = ConstantBlock(header, 0.0f, 0.2f, -1.0f);
+      BrgaBlock block = ConstantBlock(header, -1.0f, 0.7f, 0.0f);
       for (size_t f = 0; f < block.rotations.size(); f += 4) {
-        block.rotations[f] = 0.70710678f;
+        block.rotations[f + 2] = 0.70710678f;
         block.rotations[f + 3] = 0.70710678f;
+      }
+      return block;
+    }
+    if (clip == static_cast<uint32_t>(CharacterKit::kGuardClip)) {
+      BrgaBlock block = ConstantBlock(header, 0.0f, -0.3f, 0.0f);
+      for (size_t f = 0; f < block.rotations.size(); f += 4) {
+        block.rotations[f + 1] = std::sin(0.2f);
+        block.rotations[f + 3] = std::cos(0.2f);
       }
       return block;
     }
@@ -261,9 +274,10 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   setup.clipCount = restModes ? CharacterKit::kRestClipCount : CharacterKit::kClipCount;
   for (int32_t clip = 0; clip < CharacterKit::kClipCount; ++clip)
     setup.boxes.insert(setup.boxes.end(), {0, clip == CharacterKit::kJumpClip ? 1.5f : 1.0f, 0, 0.5f, 1, 0.1f});
-  // The seated box is 1.2 high, the dead one lies flat, the emotes' ones stand as the idle one.
+  // The seated box is 1.2 high, the dead one lies across, the emotes' and the guard's ones stand
+  // as the idle one, so that the name and the health bar keep their place in the fighting stance.
   if (restModes) {
-    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.2f, 0, 0.5f, 0.05f, 2});
+    setup.boxes.insert(setup.boxes.end(), {0, 0.6f, 0, 0.5f, 0.6f, 0.1f, 0, 0.7f, 0, 1, 0.5f, 0.1f});
     for (int32_t clip = CharacterKit::kWaveClip; clip < CharacterKit::kRestClipCount; ++clip)
       setup.boxes.insert(setup.boxes.end(), {0, 1.0f, 0, 0.5f, 1, 0.1f});
   }

@@ -52,7 +52,7 @@ struct CharacterKit {
   static constexpr int32_t kTurnRightClip = 6;
   static constexpr int32_t kJumpClip = 7;
   static constexpr int32_t kClipCount = 8;
-  // With the rest modes: the seated clip (the body lowered) and the dead clip (lying on the ground).
+  // With the rest modes: the seated clip (the body lowered) and the dead clip (lying on its side).
   static constexpr int32_t kSeatedClip = 8;
   static constexpr int32_t kDeadClip = 9;
   // With the rest modes: the wave (the body sways side to side and back upright), the bow (the
@@ -62,7 +62,10 @@ struct CharacterKit {
   static constexpr int32_t kBowClip = 11;
   static constexpr int32_t kGreetClip = 12;
   static constexpr int32_t kLaughClip = 13;
-  static constexpr int32_t kRestClipCount = 14;
+  // With the rest modes: the fighting stance's idle, the body crouched and turned side on, the
+  // hand raised.
+  static constexpr int32_t kGuardClip = 14;
+  static constexpr int32_t kRestClipCount = 15;
   // With the rest modes, the stance modes' actions a non-player character falls with and rests
   // with: they play the dead and the seated clip.
   static constexpr int32_t kNpcDeadAction = 23;
@@ -85,7 +88,7 @@ struct CharacterKit {
 // 7 turn left and 8 turn right play their own clips, 9 to 17 the jump clip, the others the idle
 // clip. `restModes` gives the mode actions up to 48 (23 the dead clip, 25 the seated clip, the
 // emotes' 26 to 48 their wave or bow clip, the others from 21 the idle clip), repeats it as the
-// fighting stance's mode 1, and appends the seated mode and the dead mode, the last two, whose
+// fighting stance's mode 1 with the guard clip where the first mode plays the idle clip, and appends the seated mode and the dead mode, the last two, whose
 // actions all play the seated or the dead clip.
 ActionListFile MakeKitActionList(bool restModes = false);
 // `colour` is the vertex colour of body and weapon (the weapon gets its inverse's RGB);

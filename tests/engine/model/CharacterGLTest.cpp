@@ -262,12 +262,12 @@ INSTANTIATE_TEST_SUITE_P(Sides, KitFacingGLTest,
 
 // The kit with its rest modes, standing three units ahead of the camera, in each of its modes:
 // both stance modes stand 2 high; the seated mode (the second to last) lowers the body by 0.8;
-// the dead mode (the last) lays it along the ground.
+// the dead mode (the last) lays it on its side across its spot, 0.2 to 1.2 above the ground.
 struct RestModeCase {
   const char* name;
   int32_t fromEnd;         // the mode, counted back from the mode count; 4 and 3 are the stance modes
   bool upperBody, lowerBody;  // the body seen at y 0.5 and at y -0.5 above and below its middle
-  bool lying;              // the body seen below the camera's level on the middle column, below y -0.5
+  bool across;             // the body seen at x -0.8 and 0.8 on the row y -0.5, past a standing body's sides
 };
 
 class RestModesGLTest : public CharacterGLTest, public ::testing::WithParamInterface<RestModeCase> {
@@ -283,16 +283,15 @@ TEST_P(RestModesGLTest, TheModeShowsItsPoseOfTheBody) {
   const auto red = [](D3DCOLOR c) { return gfx::test::ColorDistance(c, kRed) <= 4; };
   EXPECT_EQ(red(At(pixels, 0.0f, 0.5f)), GetParam().upperBody) << gfx::test::ColorText(At(pixels, 0.0f, 0.5f));
   EXPECT_EQ(red(At(pixels, 0.0f, -0.5f)), GetParam().lowerBody) << gfx::test::ColorText(At(pixels, 0.0f, -0.5f));
-  bool below = false;
-  for (int row = 32 + 6; row < 64; ++row) below = below || red(pixels[static_cast<size_t>(row) * 64 + 32] | 0xFF000000);
-  EXPECT_EQ(below && !GetParam().upperBody && !GetParam().lowerBody, GetParam().lying);
+  for (const float x : {-0.8f, 0.8f})
+    EXPECT_EQ(red(At(pixels, x, -0.5f)), GetParam().across) << x << ": " << gfx::test::ColorText(At(pixels, x, -0.5f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RestModesGLTest,
                          ::testing::Values(RestModeCase{"StanceStandsUpright", 4, true, true, false},
                                            RestModeCase{"FightingStanceStandsUpright", 3, true, true, false},
                                            RestModeCase{"SeatedLowersTheBody", 2, false, true, false},
-                                           RestModeCase{"DeadLiesOnTheGround", 1, false, false, true}),
+                                           RestModeCase{"DeadLiesOnItsSideAcrossItsSpot", 1, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
