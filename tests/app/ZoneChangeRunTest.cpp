@@ -98,8 +98,16 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
   world.Add("zones-stance", [&] { return seen.stance == 1 && Has(record(), "zone next stance id=1001 -> stance=1"); },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
   // Held on through the vale, 1300 units past its entry, further than its gate back ever lay.
+  // The walk's speed is the client's frame rate's: it is cut into legs of at most 650 units, each
+  // a step of the drive, so that each step's limit measures the walk's progress.
+  const auto valeWalked = [&] { return std::hypot(seen.at[0] - vale.entry[0], seen.at[1] - vale.entry[1]); };
+  world.Add("zones-greenhill-way", [&] { return seen.scene == kVale || (seen.scene == kGreenhill && seen.at[1] > 700.0f); },
+            nullptr, std::chrono::milliseconds(0));
+  world.Add("zones-vale-arrived", [&] { return seen.scene == kVale; }, nullptr, std::chrono::milliseconds(0));
+  world.Add("zones-vale-way", [&] { return seen.scene == kVale && valeWalked() > 650.0f; }, nullptr,
+            std::chrono::milliseconds(0));
   world.Add("zones-vale-walked",
-            [&] { return seen.scene == kVale && std::hypot(seen.at[0] - vale.entry[0], seen.at[1] - vale.entry[1]) > 1300.0f; },
+            [&] { return seen.scene == kVale && valeWalked() > 1300.0f; },
             [&](const hx::drive::CHand&, platform::HWND w) {
               platform::InjectKey(w, hx::drive::kForwardKey, false);
               picker.picking = true;
@@ -121,8 +129,9 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
         h.Press(w, kStanceKey);
       };
     }
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "zones-",
-                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
+  timing.step = std::chrono::seconds(45);  // a leg of the walk, or the vale's scene loading under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "zones-", timing);
   {
     hx::server::ServerOptions options = run.ServerOptions("zones-");
     options.zonesPath = kZones;
