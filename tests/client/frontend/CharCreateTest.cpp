@@ -341,20 +341,45 @@ TEST_F(PreviewTest, AFailingRequiredPartReleasesThePreview) {
   EXPECT_EQ(game.FrontEnd().selectionPreview, nullptr);
 }
 
-TEST_F(PreviewTest, TheCarouselStepsWrapAndKeepTheSelectionAmongTheSixShown) {
-  int32_t selection = 15, first = 10;
-  StepCarousel(selection, first, true);
-  EXPECT_EQ(selection, 0);
-  EXPECT_EQ(first, 0);
-  selection = 5, first = 0;
-  StepCarousel(selection, first, true);
-  EXPECT_EQ(selection, 6);
-  EXPECT_EQ(first, 1);
-  selection = -1, first = 0;
-  StepCarousel(selection, first, false);
-  EXPECT_EQ(selection, 15);
-  EXPECT_EQ(first, 10);
+// A step from a selection (or none, -1) with its first shown index over the entries that hold a
+// look (by the count from entry 0, or all 16).
+struct CarouselStep {
+  const char* name;
+  int32_t looks;  // entries 0 to looks - 1 hold a look
+  int32_t selection, first;
+  bool next;
+  int32_t expectedSelection, expectedFirst;
+};
+void PrintTo(const CarouselStep& c, std::ostream* os) { *os << c.name; }
 
+class CarouselStepTest : public ::testing::TestWithParam<CarouselStep> {};
+
+TEST_P(CarouselStepTest, TheStepLandsOnTheNextLookAndKeepsItAmongTheSixShown) {
+  const CarouselStep& c = GetParam();
+  bool filled[CharCreationRecord::kCarousel] = {};
+  for (int32_t k = 0; k < c.looks; ++k) filled[k] = true;
+  int32_t selection = c.selection, first = c.first;
+  StepCarousel(selection, first, c.next, filled);
+  EXPECT_EQ(selection, c.expectedSelection);
+  EXPECT_EQ(first, c.expectedFirst);
+}
+
+const CarouselStep kCarouselSteps[] = {
+    {"FullWrapsForwardFrom15To0", 16, 15, 10, true, 0, 0},
+    {"FullForwardPastTheSixShownMovesTheFirst", 16, 5, 0, true, 6, 1},
+    {"FullBackFromNoneGoesTo15", 16, -1, 0, false, 15, 10},
+    {"FourForwardFromNoneGoesToTheFirst", 4, -1, 0, true, 0, 0},
+    {"FourBackFromNoneGoesToTheLast", 4, -1, 0, false, 3, 0},
+    {"FourBackFromTheFirstGoesToTheLast", 4, 0, 0, false, 3, 0},
+    {"FourForwardFromTheLastGoesToTheFirst", 4, 3, 0, true, 0, 0},
+    {"FourForwardInside", 4, 1, 0, true, 2, 0},
+    {"NoLookStepsOverEveryEntry", 0, -1, 0, false, 15, 10},
+    {"NoLookStepsForwardToTheNextEntry", 0, 3, 0, true, 4, 0},
+};
+std::string CarouselStepName(const ::testing::TestParamInfo<CarouselStep>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Looks, CarouselStepTest, ::testing::ValuesIn(kCarouselSteps), CarouselStepName);
+
+TEST_F(PreviewTest, TheCarouselStepsPlayTheNewSelectionsActionAndTheFormerOnesAndPassOverEmptyEntries) {
   // On the game: the new selection plays action 3, the former one action 5.
   for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k < 2 ? k : -1, 2, 250};
   Start();
@@ -362,6 +387,13 @@ TEST_F(PreviewTest, TheCarouselStepsWrapAndKeepTheSelectionAmongTheSixShown) {
   game.StepPreviewAction(1);
   game.StepPreviewAction(1);
   EXPECT_EQ(previews.Calls(), (std::vector<std::string>{"#1 PlayAction 3", "#2 PlayAction 3", "#1 PlayAction 5"}));
+  // Back from the first look: the last of the two, not an empty entry.
+  game.StepPreviewAction(0);
+  EXPECT_EQ(game.Creation()->carouselSelection, 0);
+  game.StepPreviewAction(0);
+  EXPECT_EQ(game.Creation()->carouselSelection, 1);
+  game.StepPreviewAction(1);
+  EXPECT_EQ(game.Creation()->carouselSelection, 0);
 }
 
 // Each entry with a list id shows the preview of its ready-made look playing action 0; entries
