@@ -1,5 +1,6 @@
 #include "client/frontend/CharCreate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sys/Sys.h"
@@ -126,12 +127,19 @@ void BuildCreateCharacter(const CharCreationRecord& r, const NewCharData& data, 
   out[63] = r.templ;
 }
 
-void StepCarousel(int32_t& selection, int32_t& first, bool next) {
+void StepCarousel(int32_t& selection, int32_t& first, bool next, const bool filled[CharCreationRecord::kCarousel]) {
   constexpr int32_t n = CharCreationRecord::kCarousel;
-  if (selection < 0)
-    selection = next ? 0 : n - 1;
-  else
-    selection = (selection + (next ? 1 : n - 1)) % n;
+  // Without any look the step goes over every entry: their presets still lead on.
+  const bool any = std::find(filled, filled + n, true) != filled + n;
+  int32_t at = selection;
+  for (int32_t tries = 0; tries < n; ++tries) {
+    if (at < 0)
+      at = next ? 0 : n - 1;
+    else
+      at = (at + (next ? 1 : n - 1)) % n;
+    if (filled[at] || !any) break;
+  }
+  selection = at;
   if (selection >= first + 6) first = selection - 5;
   if (selection < first) first = selection;
 }

@@ -79,9 +79,10 @@ uint32_t CheckCharacterName(const char16_t* name, int32_t length);
 void BuildCreateCharacter(const CharCreationRecord& record, const NewCharData& data, int32_t slot,
                           uint8_t out[kCreateCharSize]);
 
-// Steps of the carousel: next (or previous) selection modulo 16 from -1, and the first shown
-// index that keeps the selection among the six shown.
-void StepCarousel(int32_t& selection, int32_t& first, bool next);
+// Steps of the carousel: the next (or previous) entry with a look, modulo 16 from -1 (empty
+// entries are passed over, unless no entry has a look), and the first shown index that keeps the
+// selection among the six shown.
+void StepCarousel(int32_t& selection, int32_t& first, bool next, const bool filled[CharCreationRecord::kCarousel]);
 
 class CHXO_Data;
 // The appearance word of carousel entry k's ready-made look: the type from the entry's model id,

@@ -71,6 +71,10 @@ struct FrontEndState {
   int32_t newCharRow = -1;
   int32_t rowCount = 0;
   int32_t charCount = 0;
+  // A character just made: the slot it was made in and the text of the server's answer, kept
+  // until the character list that follows selects it and shows the answer again (-1 and 0: none).
+  int32_t createdSlot = -1;
+  uint32_t createdText = 0;
 
   uint32_t retryCount = 0;
   int32_t inputReady = 1;

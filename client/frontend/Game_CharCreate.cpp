@@ -61,10 +61,12 @@ void CHXO_Game::OnTemplateData(const MsgHeader& message) {
 void CHXO_Game::OnCharGenOk(const MsgHeader& message) {
   if (message.length != kCharGenAnswerSize || !message.payload) return;
   if (m_nRecvLog) LogLine("CLIENT:: Received OK for character generation\n");
+  m_Front.createdSlot = m_Front.selectedSlot;
+  m_Front.createdText = platform::LoadU16LE(message.payload);
   FinishCreation();
   ShowCharScreenPage(0);
   RequestCharacterList();
-  FrontBox(platform::LoadU16LE(message.payload), 1);
+  FrontBox(m_Front.createdText, 1);
 }
 
 void CHXO_Game::OnCharGenFail(const MsgHeader& message) {
@@ -120,8 +122,18 @@ void CHXO_Game::ShowCharScreenPage(int32_t page) {
   }
   SetCreationPageWidgets(m_nCreationPage);
   m_nCreationScroll = 0;
+  // "About" belongs to the page shown: a hint of another page goes.
+  if (m_pCreation) {
+    if (page != 9) m_pCreation->hint = 0;
+    SetCreationText();
+  } else {
+    m_pFrontUi->SetCreationText(nullptr, 0);
+  }
   switch (m_nCreationPage) {
-    case 0: RefreshCharSlotTexts(); break;
+    case 0:
+      RefreshCharSlotTexts();
+      ShowSlotInfo();
+      break;
     case 3: RefreshCreationStats(); break;
     case 8: FocusNameEntry(); break;
     case 2:
@@ -466,16 +478,18 @@ void CHXO_Game::ApplyCreationPreset(int32_t withLooks) {
   r.pose = r.weapons = 0;
   std::memset(r.options, 0, sizeof r.options);
   RefreshCreationStats();
-  if (!withLooks) return;
-  if (r.carouselSelection >= 0) {
-    r.appearance = PresetAppearance(m_Data, r.carouselSelection);
-  } else {
-    Appearance a{};
-    a.hair = 1;
-    r.appearance = PackAppearance(a);
+  if (withLooks) {
+    if (r.carouselSelection >= 0) {
+      r.appearance = PresetAppearance(m_Data, r.carouselSelection);
+    } else {
+      Appearance a{};
+      a.hair = 1;
+      r.appearance = PackAppearance(a);
+    }
+    r.preview = RebuildPreviewModel(r.appearance);
+    r.previewShown = r.preview ? 1 : 0;
   }
-  r.preview = RebuildPreviewModel(r.appearance);
-  r.previewShown = r.preview ? 1 : 0;
+  // The class's weapons and pose go with the class.
   RefreshPreviewAttachments();
 }
 
@@ -535,9 +549,15 @@ void CHXO_Game::RefreshCreationStats() {
   const CharCreationRecord& r = *m_pCreation;
   const int32_t values[6] = {r.points, r.attributes[0], r.attributes[2], r.attributes[1], r.attributes[3], r.attributes[4]};
   for (int32_t i = 0; i < 6; ++i) m_pFrontUi->SetCreationStat(i + 1, values[i]);
+  // The points left are the attribute page's line; the other pages keep their own.
+  if (m_nCreationPage != 3) return;
   m_pCreation->hint2 = 1366;
   m_pCreation->hint2Arg = r.points;
   SetCreationHint();
+}
+
+void CHXO_Game::RefocusNameEntry() {
+  if (m_pCreation && m_nCreationPage == 8) m_pFrontUi->SetFocus(114);
 }
 
 void CHXO_Game::FocusNameEntry() {

@@ -236,6 +236,10 @@ void CHXO_Game::RefreshWorldList() {
 void CHXO_Game::OnCharList(const MsgHeader& message) {
   m_LoginTimer.SetActive(0);
   HideFrontBox();
+  const int32_t created = m_Front.createdSlot;
+  const uint32_t createdText = m_Front.createdText;
+  m_Front.createdSlot = -1;
+  m_Front.createdText = 0;
   if (message.length != kCharListSize || !message.payload) {
     Logout(1);
     ShowFrontScreen(SCREEN_TITLE);
@@ -281,9 +285,11 @@ void CHXO_Game::OnCharList(const MsgHeader& message) {
   m_Front.charBackground = m_CharQuad.IsLoaded() != 0;
   m_Front.selectionPreview.reset();
   m_Front.selectionAppearance = 0;
-  ShowCharSlot(1);
+  ShowCharSlot(created >= 0 && created < count ? created + 1 : 1);
   RefreshCharSlotTexts();
   if (m_Services.ui && (m_Services.ui->GetScreenId() & 0xF000) == 0x1000) HideFrontBox();
+  // The answer to a character made stays over the list until the player closes it.
+  if (createdText) FrontBox(createdText, 1);
 }
 
 void CHXO_Game::ShowCharSlot(int32_t number) {
@@ -299,7 +305,7 @@ void CHXO_Game::ShowCharSlot(int32_t number) {
 
 void CHXO_Game::ShowSlotInfo() {
   const int32_t slot = m_Front.selectedSlot;
-  if (slot == m_Front.newCharRow) {
+  if (slot == m_Front.newCharRow || slot >= m_Front.rowCount) {
     m_pFrontUi->SetWidgetTextColour(81, nullptr, 0, kWhite);
     return;
   }

@@ -94,7 +94,10 @@ void CHXO_Game::StepPreviewAction(int32_t next) {
   if (!m_pCreation) return;
   int32_t selection = m_pCreation->carouselSelection;
   int32_t first = m_pCreation->carouselFirst;
-  StepCarousel(selection, first, next != 0);
+  bool filled[CharCreationRecord::kCarousel];
+  for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) filled[k] = m_pCreation->carousel[k] != nullptr;
+  StepCarousel(selection, first, next != 0, filled);
+  if (selection == m_pCreation->carouselSelection) return;
   SelectCarouselModel(selection, first);
 }
 

@@ -572,6 +572,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetCreationHint();
   void RefreshCreationStats();
   void FocusNameEntry();
+  // On the name page, the keys back to the name box.
+  void RefocusNameEntry();
   void RefreshCreationList();
   // Previews and the character-screen camera.
   void LoadCharSelectModel();

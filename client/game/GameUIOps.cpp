@@ -51,6 +51,7 @@ void CHXO_GameUIOps::ShowCharScreenPage(int32_t page) { m_Game.ShowCharScreenPag
 void CHXO_GameUIOps::ApplySelectedPreset() { m_Game.ApplySelectedPreset(); }
 void CHXO_GameUIOps::StepPreviewAction(int32_t up) { m_Game.StepPreviewAction(up); }
 void CHXO_GameUIOps::PickCreationPreview(int32_t x, int32_t y) { m_Game.PickCreationPreview(x, y); }
+void CHXO_GameUIOps::RefocusNameEntry() { m_Game.RefocusNameEntry(); }
 
 void CHXO_GameUIOps::Accept() { m_Game.DialogResponse().Accept(); }
 void CHXO_GameUIOps::Decline() { m_Game.DialogResponse().Decline(); }

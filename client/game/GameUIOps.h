@@ -57,6 +57,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void ApplySelectedPreset() override;
   void StepPreviewAction(int32_t up) override;
   void PickCreationPreview(int32_t x, int32_t y) override;
+  void RefocusNameEntry() override;
 
   void Accept() override;
   void Decline() override;

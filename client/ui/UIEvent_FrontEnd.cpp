@@ -217,6 +217,8 @@ int CHXO_UIEvent::OnMessageBoxEvent(int32_t id, int32_t code, void*, CGUI_Widget
   if (id == 152) return 1;
   if (id == 153 && code == GUI_EV_LBUTTONUP) {
     ShowMessageBox(0, 0, 0, nullptr, 0);
+    // Closed over the creation page (a refused name): the name box takes the keys again.
+    if (m_ScreenId == SCREEN_CHAR_CREATE_3 && m_pGame) m_pGame->RefocusNameEntry();
     Suppress();
     return 1;
   }

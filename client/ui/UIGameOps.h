@@ -72,6 +72,8 @@ class IHXO_UIGame {
   virtual void ApplySelectedPreset() = 0;
   virtual void StepPreviewAction(int32_t up) = 0;
   virtual void PickCreationPreview(int32_t x, int32_t y) = 0;
+  // On the name page the name box takes the keys again (a box over it closed); else nothing.
+  virtual void RefocusNameEntry() = 0;
 
   // ---- Dialog responses
   virtual void Accept() = 0;   // CHXO_DialogResponse::Accept

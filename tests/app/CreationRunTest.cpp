@@ -38,6 +38,8 @@ struct Seen {
   bool creation = false;
   int32_t carouselSelection = -2;
   int carouselEntries = 0;
+  int32_t lastLook = -1;        // the last carousel entry with a look
+  bool chosenHasLook = false;   // the carousel's selection is an entry with a look
   std::vector<uint32_t> presets;  // the looks of the carousel's entries
   int32_t charCount = 0, newRow = -1;
   std::vector<std::u16string> names;
@@ -58,6 +60,11 @@ struct Seen {
   int32_t classHeight = -1, optionsHeight = -1, templatesHeight = -1;  // their groups' heights
   std::u16string sheetPoints;    // the sheet's points to raise attributes with
   bool raiseEnabled = false;     // the sheet's first raise button takes clicks
+  uint8_t templ = 0;             // the template chosen
+  uint32_t weapons = 0;          // the weapons the preview holds
+  bool boxShown = false;         // the front end's message box
+  int32_t selectedSlot = -1;     // the selection's row
+  int frame = 0;
 };
 
 class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
@@ -195,9 +202,19 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
     at["char-select"] = now;
     newCharacter();
   };
-  // The carousel: the next look selected, a click on the third look picks it, then it is chosen.
+  // The carousel: "<" from none goes to the last look, ">" from the last to the first, "<" from
+  // the first to the last; then the first look selected, a click on the third look picks it, and
+  // it is chosen.
+  const auto onLook = [carousel](bool last) {
+    return [carousel, last](const Seen& s) {
+      return carousel(s) && s.chosenHasLook && s.carouselSelection == (last ? s.lastLook : 0);
+    };
+  };
   add("carousel", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == -1; },
-      [&] { click(142); });
+      [&] { click(141); });
+  add("carousel-back-from-none", 141, button, onLook(true), [&] { click(142); });
+  add("carousel-on-from-last", 141, button, onLook(false), [&] { click(141); });
+  add("carousel-back-from-first", 141, button, onLook(true), [&] { click(142); });
   add("carousel-selected", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 0; },
       [&] { clickAt(kThirdLook.x, kThirdLook.y); });
   add("carousel-picked", 141, button, [&](const Seen& s) { return carousel(s) && s.carouselSelection == 2; },
@@ -221,9 +238,21 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   add("zoomed", 178, button, [lookPage](const Seen& s) { return lookPage(s) && s.zoomed == 1; }, [&] { click(kZoom); });
   add("unzoomed", 178, button, [lookPage](const Seen& s) { return lookPage(s) && s.zoomed == 0; },
       [&] { click(191); });
-  // Back out from the templates page: appearance, carousel, selection.
-  add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3),
-      [&] { click(82); });
+  // The template ("Warrior") puts its class's blade in the preview's hand, "No template" takes it
+  // away; on to the attributes, where a row's hint shows in "About"; then back out: templates,
+  // appearance, carousel, selection.
+  add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3), [&] { click(62); });
+  add("template-chosen", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 1 && s.weapons != 0; },
+      [&] { click(66); });
+  add("template-none", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 0 && s.weapons == 0; },
+      [&] { click(83); });
+  add("attributes-visit", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] { hover(kAttributeHovers[1].widget); });
+  add("attribute-hint", 115, button,
+      [onPage](const Seen& s) { return onPage(3, SCREEN_CHAR_CREATE_3)(s) && s.hint == kAttributeHovers[1].hint; },
+      [&] { click(116); });
+  add("templates-back", 82, button, onPage(2, SCREEN_CHAR_CREATE_3), [&] { click(82); });
   add("appearance-back", 178, button, onPage(1, SCREEN_CHAR_CREATE_1),
       [&] { click(190); });
   add("carousel-back", 141, button, carousel, [&] { click(138); });
@@ -273,20 +302,29 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
     click(118);
     click(126);
   });
+  // Two letters are refused in a box; closed, the rest of the name typed goes on in the name box.
   add("name", 114, field, onPage(8, SCREEN_CHAR_CREATE_3), [&] {
-    type("Rowan");
+    type("Ro");
     click(126);
   });
-  // The new character listed: the box closed, the character picked and into the world.
-  add("created", 62, field,
-      [&](const Seen& s) {
-        return !s.creation && s.screen == SCREEN_CHAR_SELECT && startCount >= 0 && s.charCount == startCount + 1;
-      },
+  add("name-short", 114, field, [onPage](const Seen& s) { return onPage(8, SCREEN_CHAR_CREATE_3)(s) && s.boxShown; },
       [&] {
         click(153);
-        click(kRows[startCount]);
-        click(83);
+        type("wan");
+        click(126);
       });
+  // The new character listed and selected under the server's answer, which stays until closed;
+  // then "Continue" takes the new character into the world.
+  add("created", 62, field,
+      [&](const Seen& s) {
+        return !s.creation && s.screen == SCREEN_CHAR_SELECT && startCount >= 0 && s.charCount == startCount + 1 &&
+               s.boxShown;
+      },
+      nullptr);
+  add("created-stays", 62, field, [&](const Seen& s) { return s.boxShown && s.frame >= at["created"].frame + 60; },
+      [&] { click(153); });
+  add("created-closed", 62, field, [&](const Seen& s) { return !s.boxShown && s.screen == SCREEN_CHAR_SELECT; },
+      [&] { click(83); });
   steps.push_back({"world", hx::drive::kHudWidget, hx::drive::kHudFrame,
                    [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, 'C'); }, true});
   steps.push_back({"sheet", 249, kSheetFrame, [&at, &now](const hx::drive::CHand&, platform::HWND) { at["sheet"] = now; },
@@ -309,8 +347,13 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   for (int32_t k = 0; k < CharCreationRecord::kCarousel; ++k) {
                                     if (!r->carousel[k]) continue;
                                     ++s.carouselEntries;
+                                    s.lastLook = k;
                                     s.presets.push_back(PresetAppearance(game.Data(), k));
                                   }
+                                  s.chosenHasLook = r->carouselSelection >= 0 && r->carouselSelection < CharCreationRecord::kCarousel &&
+                                                    r->carousel[r->carouselSelection] != nullptr;
+                                  s.templ = r->templ;
+                                  s.weapons = r->weapons;
                                   s.appearance = r->appearance;
                                   s.preview = r->preview != nullptr;
                                   s.hint = r->hint;
@@ -318,6 +361,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                 }
                                 s.zoomed = game.FrontEnd().cameraZoomed;
                                 s.charCount = game.FrontEnd().charCount;
+                                s.selectedSlot = game.FrontEnd().selectedSlot;
+                                s.frame = frame;
                                 s.newRow = game.FrontEnd().newCharRow;
                                 for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
                                   const CharSlot& slot = game.FrontEnd().slots[i];
@@ -329,6 +374,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   for (int id : {113, 114, 118, 119, 120, 121, 122, 123, 124, 125})
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                                  if (CGUI_Widget* box = ui->FindWidget(150)) s.boxShown = box->IsVisible();
                                   if (CGUI_Widget* about = ui->FindWidget(81); about && about->GetKind() == GUI_KIND_TEXTAREA)
                                     s.about = static_cast<CGUI_TextArea*>(about)->GetTextBox()->GetText();
                                   for (auto [id, height] : {std::pair{130, &s.classHeight}, std::pair{132, &s.optionsHeight},
@@ -423,6 +469,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(out.enterHit);
   EXPECT_TRUE(out.deleteShown);
   EXPECT_TRUE(out.deleteHit);
+  // The attribute's hint showed in "About" on its page; backed out, the selection's "About"
+  // (the new-character row's information: none) shows no creation hint.
+  EXPECT_FALSE(at["attribute-hint"].about.empty());
+  EXPECT_TRUE(out.about.empty()) << std::string(out.about.begin(), out.about.end());
   // The templates, class and options pages lead on with the selection's "Back" and "Continue"
   // and show nothing of its "Delete", nor take a click on its place.
   for (const char* page : {"templates", "templates-again", "class", "options"}) {
@@ -433,6 +483,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   const Seen& created = at["created"];
   ASSERT_EQ(created.names.size(), static_cast<size_t>(startCount + 1));
   EXPECT_EQ(created.names.back(), std::u16string(kName));
+  // It is the one selected, under the server's answer, which stayed until its button closed it;
+  // "Continue" took that character into the world (the record's slot, above).
+  EXPECT_EQ(created.selectedSlot, startCount);
+  EXPECT_TRUE(at["created-stays"].boxShown);
+  EXPECT_FALSE(at["created-closed"].boxShown);
   EXPECT_FALSE(created.groupShown);
   EXPECT_FALSE(created.pageTexts);
   // The last pages had their texts: the name typed, the last choice's row.
@@ -449,7 +504,24 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   };
   const DemoPixels before = shot("carousel"), selected = shot("carousel-selected");
   // The carousel's stage: (144, 44) to (655, 459).
-  EXPECT_GT(Differing(before, selected, DemoBox{0, 144, 44, 655, 459}, false), 500) << "the selected look did not grow";
+  constexpr DemoBox kStage{0, 144, 44, 655, 459};
+  EXPECT_GT(Differing(before, selected, kStage, false), 500) << "the selected look did not grow";
+  // "<" from none and from the first look, ">" from the last: each leaves a look chosen, and
+  // drawn grown on the stage with the other looks.
+  for (const char* name : {"carousel-back-from-none", "carousel-on-from-last", "carousel-back-from-first"}) {
+    EXPECT_TRUE(at[name].chosenHasLook) << name;
+    EXPECT_GT(Differing(before, shot(name), kStage, false), 500) << name << ": no look grew";
+    int drawn = 0;
+    const DemoPixels p = shot(name);
+    for (int y = kCarouselFrame.y0; y <= kCarouselFrame.y1; ++y)
+      for (int x = kCarouselFrame.x0; x <= kCarouselFrame.x1; ++x) drawn += LookPixel(p.At(x, y));
+    EXPECT_GT(drawn, 2000) << name;
+  }
+  // The template's blade shows in the preview's hand; "No template" takes it away: the model as
+  // before the template (the preview left of "About" and right of the rows).
+  constexpr DemoBox kModel{0, 272, 86, 505, 514};
+  EXPECT_GT(Differing(shot("templates"), shot("template-chosen"), kModel, false), 400);
+  EXPECT_LT(Differing(shot("templates"), shot("template-none"), kModel, false), 50);
   // The looks stand inside the frame, the selected one whole (nothing of a look on the frame's
   // inner edges), and face the view: the selected look, the tallest, shows its eyes in the head
   // under its top row (the half-size looks' eyes are too small to tell, and stand lower).

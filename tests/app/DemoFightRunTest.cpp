@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -31,6 +32,12 @@ const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 // The default keys: attack (Ctrl), next stance (E), the hot bar's second slot.
 constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32, kInventoryKey = 0x49;
+// The head-up bars, health, chi and experience, and the colour each fills its share with.
+struct HudBar {
+  int id;
+  uint32_t colour;
+};
+constexpr std::array<HudBar, 3> kHudBars = {{{56, 0xFFE04848}, {57, 0xFF4870E0}, {58, 0xFFE0C048}}};
 // A shot waits this long for the frame that draws what its readiness saw.
 constexpr std::chrono::milliseconds kDrawn{500};
 // The in-game widgets: the hot bar's second slot (the power), the loot's "Take all", the system
@@ -106,6 +113,9 @@ TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWi
   std::map<std::string, uint32_t> healthAtShot;
   DrawnState<Spots> drawnSpots;
   std::map<std::string, Spots> spotsAtShot;
+  // The head-up bars' percents (health, chi, experience) the frame on the screen was drawn with.
+  DrawnState<std::array<int32_t, 3>> drawnBars;
+  std::map<std::string, std::array<int32_t, 3>> barsAtShot;
   // The attack takes the troll out of its sparring whole: the client reads 100 before the first blow.
   bool attacked = false, wholeBeforeFirstBlow = false;
 
@@ -209,6 +219,11 @@ TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWi
                                     numberOverOwn = numberOverOwn || (on == own && text == "-8");
                                   }
                                   CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  if (ui) {
+                                    std::array<int32_t, 3> bars{};
+                                    for (size_t i = 0; i < kHudBars.size(); ++i) bars[i] = ui->GetProgressValue(kHudBars[i].id);
+                                    drawnBars.Pass(g, bars);
+                                  }
                                   const CGUI_Widget* slot = ui ? ui->FindWidget(kPowerSlot) : nullptr;
                                   slotAlpha = slot ? slot->GetColour() >> 24 : 0xFF;
                                   leastSlotAlpha = std::min(leastSlotAlpha, slotAlpha);
@@ -235,6 +250,8 @@ TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWi
                                   healthAtShot[drive.Shots().back()] = *drawnHealth.Drawn();
                                 if (drive.Shots().size() > shotsBefore && drawnSpots.Drawn())
                                   spotsAtShot[drive.Shots().back()] = *drawnSpots.Drawn();
+                                if (drive.Shots().size() > shotsBefore && drawnBars.Drawn())
+                                  barsAtShot[drive.Shots().back()] = *drawnBars.Drawn();
                               }),
                       0);
     game = nullptr;
@@ -277,6 +294,24 @@ TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWi
   std::string error;
   ASSERT_TRUE(places.LoadGame(HX_SOURCE_DIR "/tools/hxdemo/source/game.txt", &error)) << error;
   const DemoBox power = places.GameBox(kPowerSlot);
+  // The blows taken show on the head-up display: each bar's share in its colour covers its
+  // percent of the bar's length (health below full, chi full, experience at the zone's 40).
+  {
+    std::array<int32_t, 3> bars{};
+    for (const auto& [file, drawn] : barsAtShot)
+      if (Has(file, "fight-blows.png")) bars = drawn;
+    EXPECT_LT(bars[0], 100);
+    EXPECT_GT(bars[0], 0);
+    EXPECT_EQ(bars[1], 100);
+    EXPECT_EQ(bars[2], 40);
+    const DemoPixels blows = shot("fight-blows");
+    for (size_t i = 0; i < kHudBars.size(); ++i) {
+      const DemoBox box = places.GameBox(kHudBars[i].id);
+      const int length = box.x1 - box.x0;
+      EXPECT_NEAR(blows.RowPixelsNear(box, kHudBars[i].colour), length * bars[i] / 100, 2)
+          << "bar " << kHudBars[i].id << " at " << bars[i] << " %";
+    }
+  }
   const double before = Brightness(shot("fight-blows"), power), cooling = Brightness(shot("fight-power"), power);
   EXPECT_LT(cooling, 0.75 * before) << "the power's slot: " << before << " before, " << cooling << " cooling";
 

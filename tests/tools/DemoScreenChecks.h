@@ -66,6 +66,12 @@ class DemoPixels {
       }
     return n;
   }
+  // Pixels of the box's middle row within 24 of `c` in every channel: a bar's share in its colour.
+  int RowPixelsNear(const DemoBox& b, uint32_t c) const {
+    int n = 0;
+    for (int x = b.x0; x <= b.x1; ++x) n += ChannelDistance(At(x, (b.y0 + b.y1) / 2), c) <= 24;
+    return n;
+  }
 
  private:
   const std::vector<uint32_t>& m_Pixels;

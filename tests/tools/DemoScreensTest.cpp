@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/ProgressBar.h"
 #include "gui/Project.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
@@ -627,6 +628,38 @@ const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_TEXTAREA, {152}},
     {GUI_KIND_HPROGRESSBAR, {1197, 1229}},
 };
+
+// The head-up bars as the interface sets them (0 to 100, the percent): each bar's filled share is
+// drawn in its colour from its left end, and the rest in the dark empty colour.
+TEST_F(DemoGameScreensTest, HeadUpBarsDrawTheirFilledShareInTheirColourOverADarkEmptyShare) {
+  struct Bar {
+    int id;
+    int32_t percent;
+    uint32_t colour;
+  };
+  constexpr uint32_t kEmpty = 0xFF303848;
+  const Bar kBars[] = {{56, 90, 0xFFE04848}, {57, 100, 0xFF4870E0}, {58, 40, 0xFFE0C048}};
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  Find(1950)->SetVisible(1);
+  for (const Bar& b : kBars) {
+    auto* bar = dynamic_cast<CGUI_ProgressBar*>(Find(b.id));
+    ASSERT_NE(bar, nullptr) << b.id;
+    bar->SetMin(0);
+    bar->SetMax(100);
+    bar->SetValue(b.percent);
+  }
+  const std::vector<D3DCOLOR> pixels = Draw();
+  Save("game-bars", pixels);
+  const DemoPixels shown(pixels, kWidth);
+  for (const Bar& b : kBars) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(b.id)->GetRect(&x, &y, &w, &h);
+    const DemoBox box{b.id, x, y, x + w - 1, y + h - 1};
+    EXPECT_NEAR(shown.RowPixelsNear(box, b.colour), w * b.percent / 100, 1) << "bar " << b.id;
+    EXPECT_NEAR(shown.RowPixelsNear(box, kEmpty), w * (100 - b.percent) / 100, 1) << "bar " << b.id;
+    EXPECT_EQ(ChannelDistance(shown.At(x, y + h / 2), b.colour) <= 24, b.percent > 0) << "bar " << b.id << " starts filled";
+  }
+}
 
 TEST_F(DemoGameScreensTest, BothProjectsHoldEveryInGameWidgetWithItsKindAndThe1024OneScaled) {
   CGUI_Project wide;

@@ -270,6 +270,104 @@ TEST_F(CreationTest, GenerationOkDropsTheRecordAndAsksForTheListWrongLengthsAreI
   EXPECT_EQ(h.Net().Sent().back().id, MSG_REQ_CHAR_LIST);
 }
 
+// A list of one character with room for three: the new-character row (the second) chosen and
+// its creation started.
+class CreatedTest : public CreationTest {
+ protected:
+  void Choose() {
+    hx::data::CharListEntry first;
+    first.name = u"Aldric";
+    Deliver(MSG_CHAR_LIST, hx::data::CharListPayload({first}, 3));
+    ASSERT_EQ(game.FrontEnd().newCharRow, 1);
+    game.SelectCreationOption(2);  // the selection's second row
+    Start();
+  }
+  // The server's list after the creation: the first character and the new one.
+  void ListBoth() {
+    hx::data::CharListEntry first, made;
+    first.name = u"Aldric";
+    made.name = u"Rowan";
+    Deliver(MSG_CHAR_LIST, hx::data::CharListPayload({first, made}, 3));
+  }
+  // The last of the message box's calls.
+  std::string LastBoxCall() const {
+    std::string last;
+    for (const std::string& call : frontUi.Calls())
+      if (call.rfind("Box ", 0) == 0 || call == "HideBox") last = call;
+    return last;
+  }
+};
+
+TEST_F(CreatedTest, TheServersAnswerStaysOverTheListThatFollowsAndTheNewCharacterIsSelected) {
+  Choose();
+  Deliver(MSG_CHAR_GEN_OK, {0x06, 0x09});
+  EXPECT_EQ(LastBoxCall(), "Box 2310 1");
+  frontUi.ClearCalls();
+  ListBoth();
+  EXPECT_EQ(LastBoxCall(), "Box 2310 1");
+  EXPECT_EQ(game.FrontEnd().selectedSlot, 1);
+  EXPECT_TRUE(Has(frontUi.Calls(), "Text 66 \"Rowan\" ffff0000"));
+  // A later list (after a deletion, say) shows no answer again and selects the first row.
+  frontUi.ClearCalls();
+  ListBoth();
+  EXPECT_EQ(LastBoxCall(), "HideBox");
+  EXPECT_EQ(game.FrontEnd().selectedSlot, 0);
+}
+
+TEST_F(CreatedTest, AListOfAnotherLengthAfterTheAnswerForgetsIt) {
+  Choose();
+  Deliver(MSG_CHAR_GEN_OK, {0x06, 0x09});
+  Deliver(MSG_CHAR_LIST, std::vector<uint8_t>(295, 0));
+  EXPECT_EQ(LastBoxCall(), "Box 71 1");
+  frontUi.ClearCalls();
+  ListBoth();
+  EXPECT_EQ(LastBoxCall(), "HideBox");
+  EXPECT_EQ(game.FrontEnd().selectedSlot, 0);
+}
+
+// "About" shows the hint of the page shown: a page change clears it, and back on the selection
+// it shows the selected row's information (none for the new-character row).
+TEST_F(CreatedTest, APageChangeClearsAboutAndTheSelectionShowsNoCreationHint) {
+  Choose();
+  game.ShowCharScreenPage(3);
+  game.SetCreationChoice(3);
+  EXPECT_TRUE(Has(frontUi.Calls(), "CreationText \"T90\""));
+  frontUi.ClearCalls();
+  game.ShowCharScreenPage(4);
+  EXPECT_EQ(R().hint, 0u);
+  EXPECT_TRUE(Has(frontUi.Calls(), "CreationText clear"));
+  game.ShowCharScreenPage(3);
+  game.SetCreationChoice(3);
+  frontUi.ClearCalls();
+  game.ShowCharScreenPage(0);
+  EXPECT_TRUE(Has(frontUi.Calls(), "CreationText clear"));
+  EXPECT_TRUE(Has(frontUi.Calls(), "Text 81 clear"));
+  for (const std::string& call : frontUi.Calls()) EXPECT_NE(call, "CreationText \"T90\"");
+}
+
+TEST_F(CreationTest, ResetOnTheAppearancePageLeavesThePointsLineToTheAttributePage) {
+  Start();
+  game.ShowCharScreenPage(1);
+  frontUi.ClearCalls();
+  game.ApplyCreationPreset(1);
+  EXPECT_TRUE(Has(frontUi.Calls(), "Stat 1 5"));
+  for (const std::string& call : frontUi.Calls()) EXPECT_EQ(call.rfind("CreationHint", 0), std::string::npos) << call;
+  game.ShowCharScreenPage(3);
+  frontUi.ClearCalls();
+  game.ApplyCreationPreset(0);
+  EXPECT_TRUE(Has(frontUi.Calls(), "CreationHint \"T1366:5\""));
+}
+
+TEST_F(CreationTest, OnlyTheNamePageGivesTheNameBoxTheKeysBack) {
+  Start();
+  for (int32_t page : {3, 7, 8}) {
+    game.ShowCharScreenPage(page);
+    frontUi.ClearCalls();
+    game.RefocusNameEntry();
+    EXPECT_EQ(Has(frontUi.Calls(), "Focus 114"), page == 8) << page;
+  }
+}
+
 // ---- Previews ------------------------------------------------------------------------------
 
 class PreviewTest : public CreationTest {
@@ -341,20 +439,45 @@ TEST_F(PreviewTest, AFailingRequiredPartReleasesThePreview) {
   EXPECT_EQ(game.FrontEnd().selectionPreview, nullptr);
 }
 
-TEST_F(PreviewTest, TheCarouselStepsWrapAndKeepTheSelectionAmongTheSixShown) {
-  int32_t selection = 15, first = 10;
-  StepCarousel(selection, first, true);
-  EXPECT_EQ(selection, 0);
-  EXPECT_EQ(first, 0);
-  selection = 5, first = 0;
-  StepCarousel(selection, first, true);
-  EXPECT_EQ(selection, 6);
-  EXPECT_EQ(first, 1);
-  selection = -1, first = 0;
-  StepCarousel(selection, first, false);
-  EXPECT_EQ(selection, 15);
-  EXPECT_EQ(first, 10);
+// A step from a selection (or none, -1) with its first shown index over the entries that hold a
+// look (by the count from entry 0, or all 16).
+struct CarouselStep {
+  const char* name;
+  int32_t looks;  // entries 0 to looks - 1 hold a look
+  int32_t selection, first;
+  bool next;
+  int32_t expectedSelection, expectedFirst;
+};
+void PrintTo(const CarouselStep& c, std::ostream* os) { *os << c.name; }
 
+class CarouselStepTest : public ::testing::TestWithParam<CarouselStep> {};
+
+TEST_P(CarouselStepTest, TheStepLandsOnTheNextLookAndKeepsItAmongTheSixShown) {
+  const CarouselStep& c = GetParam();
+  bool filled[CharCreationRecord::kCarousel] = {};
+  for (int32_t k = 0; k < c.looks; ++k) filled[k] = true;
+  int32_t selection = c.selection, first = c.first;
+  StepCarousel(selection, first, c.next, filled);
+  EXPECT_EQ(selection, c.expectedSelection);
+  EXPECT_EQ(first, c.expectedFirst);
+}
+
+const CarouselStep kCarouselSteps[] = {
+    {"FullWrapsForwardFrom15To0", 16, 15, 10, true, 0, 0},
+    {"FullForwardPastTheSixShownMovesTheFirst", 16, 5, 0, true, 6, 1},
+    {"FullBackFromNoneGoesTo15", 16, -1, 0, false, 15, 10},
+    {"FourForwardFromNoneGoesToTheFirst", 4, -1, 0, true, 0, 0},
+    {"FourBackFromNoneGoesToTheLast", 4, -1, 0, false, 3, 0},
+    {"FourBackFromTheFirstGoesToTheLast", 4, 0, 0, false, 3, 0},
+    {"FourForwardFromTheLastGoesToTheFirst", 4, 3, 0, true, 0, 0},
+    {"FourForwardInside", 4, 1, 0, true, 2, 0},
+    {"NoLookStepsOverEveryEntry", 0, -1, 0, false, 15, 10},
+    {"NoLookStepsForwardToTheNextEntry", 0, 3, 0, true, 4, 0},
+};
+std::string CarouselStepName(const ::testing::TestParamInfo<CarouselStep>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Looks, CarouselStepTest, ::testing::ValuesIn(kCarouselSteps), CarouselStepName);
+
+TEST_F(PreviewTest, TheCarouselStepsPlayTheNewSelectionsActionAndTheFormerOnesAndPassOverEmptyEntries) {
   // On the game: the new selection plays action 3, the former one action 5.
   for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k < 2 ? k : -1, 2, 250};
   Start();
@@ -362,6 +485,13 @@ TEST_F(PreviewTest, TheCarouselStepsWrapAndKeepTheSelectionAmongTheSixShown) {
   game.StepPreviewAction(1);
   game.StepPreviewAction(1);
   EXPECT_EQ(previews.Calls(), (std::vector<std::string>{"#1 PlayAction 3", "#2 PlayAction 3", "#1 PlayAction 5"}));
+  // Back from the first look: the last of the two, not an empty entry.
+  game.StepPreviewAction(0);
+  EXPECT_EQ(game.Creation()->carouselSelection, 0);
+  game.StepPreviewAction(0);
+  EXPECT_EQ(game.Creation()->carouselSelection, 1);
+  game.StepPreviewAction(1);
+  EXPECT_EQ(game.Creation()->carouselSelection, 0);
 }
 
 // Each entry with a list id shows the preview of its ready-made look playing action 0; entries
@@ -384,6 +514,33 @@ TEST_F(PreviewTest, TheCarouselShowsThePresetLookOfEachListedEntry) {
   EXPECT_TRUE(Has(calls, "#3 Release"));
   EXPECT_FALSE(Has(calls, "#3 PlayAction 0"));
   EXPECT_EQ(R().carouselSelection, -1);
+}
+
+// A template's class puts its weapons on the preview; "No template" takes them off again.
+TEST_F(PreviewTest, NoTemplateAfterATemplateTakesTheClasssWeaponsOffThePreview) {
+  for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k == 0 ? 0 : -1, 0x12, 250};
+  Start();
+  game.StepPreviewAction(1);
+  game.ApplySelectedPreset();
+  ASSERT_NE(R().preview, nullptr);
+  game.ShowCharScreenPage(2);
+  game.SelectCreationOption(1);  // the template
+  const uint8_t attributes[5] = {11, 12, 13, 14, 15};
+  const uint8_t options[6] = {1, 2, 3, 0, 0, 0};
+  const auto called = [this](const std::string& what) {
+    for (const std::string& line : previews.Calls())
+      if (line.ends_with(" " + what)) return true;
+    return false;
+  };
+  previews.ClearCalls();
+  Deliver(MSG_TEMPLATE_DATA, hx::data::TemplateDataPayload(attributes, options, 1, 1));
+  EXPECT_TRUE(called("AttachMesh item1 10 9"));
+  previews.ClearCalls();
+  game.SelectCreationOption(2);  // the row for no template
+  EXPECT_EQ(R().templ, 0);
+  EXPECT_TRUE(called("EmptySlot 9"));
+  EXPECT_TRUE(called("EmptySlot 10"));
+  for (const std::string& line : previews.Calls()) EXPECT_EQ(line.find("AttachMesh"), std::string::npos) << line;
 }
 
 TEST_F(PreviewTest, APresetGoesToTheAppearancePageWithItsLooks) {

@@ -129,6 +129,24 @@ TEST_F(UICreationPagesTest, ClicksGoFromTheCarouselThroughThePagesAndListBUsesTh
   EXPECT_EQ(road->CreationPage(), 8);
 }
 
+// The name page's "Continue" takes the keys with its click (as the interface gives them to the
+// widget clicked); the refusal's box closed, the name box has them again.
+TEST_F(UICreationPagesTest, ClosingTheRefusedNamesBoxGivesTheNameBoxTheKeysAgain) {
+  Deliver(0);
+  Click(142), Click(139), Click(191);
+  Click(62), Click(83);  // the template: on to the name page (no list B)
+  ASSERT_EQ(road->CreationPage(), 8);
+  EXPECT_EQ(ui->GetFocusWidget(), W(114));
+  Type(114, u"Al");
+  ui->SetFocusWidget(126);
+  Click(126);
+  ASSERT_TRUE(Shown(150));
+  EXPECT_EQ(TextOf(152), u"T1356:3:0");
+  Click(153);
+  EXPECT_FALSE(Shown(150));
+  EXPECT_EQ(ui->GetFocusWidget(), W(114));
+}
+
 TEST_F(UICreationPagesTest, TheDownArrowScrollsTheRowsOnByOneEntryAndTheUpArrowBack) {
   Deliver(9);
   Click(142), Click(139), Click(191);

@@ -71,6 +71,7 @@ class RecordingUIGame final : public IHXO_UIGame {
   void ApplySelectedPreset() override { Record("ApplySelectedPreset"); }
   void StepPreviewAction(int32_t up) override { Line("StepPreviewAction", up); }
   void PickCreationPreview(int32_t x, int32_t y) override { Line("PickCreationPreview", x, y); }
+  void RefocusNameEntry() override { Record("RefocusNameEntry"); }
 
   void Accept() override { Record("Accept"); }
   void Decline() override { Record("Decline"); }
