@@ -130,7 +130,8 @@ TEST_P(PreviewScreenTest, TheCreationPreviewAndItsBackgroundAreDrawnOnlyOnItsPag
   view.creationPreview = preview.get();
   models.ClearCalls();
   ASSERT_TRUE(front.RenderFrame());
-  const bool drawn = std::find(models.Calls().begin(), models.Calls().end(), "#1 Draw 1") != models.Calls().end();
+  const bool drawn = std::any_of(models.Calls().begin(), models.Calls().end(),
+                                 [](const std::string& line) { return line.rfind("#1 Draw", 0) == 0; });
   EXPECT_EQ(drawn, c.drawn);
   EXPECT_EQ(events, c.drawn ? std::vector<std::string>{"creation quad"} : std::vector<std::string>{});
 }

@@ -2293,15 +2293,16 @@ TEST_F(OwnKeysTest, TheJumpKeyIsRefusedWhileTheOwnModelIsBusy) {
 }
 
 // Taps of Escape and of the jump key in a frame that ends early (a scripted camera, an animation
-// the zone asked for) are spent there: a help page opened after it stays open and no jump follows;
-// a new Escape closes the page.
+// the zone asked for) are spent there: a help page opened after it stays open, and without a page
+// no jump follows; a new Escape closes the page.
 struct EarlyFrameCase {
   const char* name;
   bool camera;  // else an animation of the zone
+  bool page;    // a help page opens after the early frame
 };
 class EarlyFrameTapTest : public ::testing::WithParamInterface<EarlyFrameCase>, public OwnKeysTest {};
 TEST_P(EarlyFrameTapTest, TapsInAFrameThatEndsEarlyAreSpentThere) {
-  const bool camera = GetParam().camera;
+  const EarlyFrameCase& c = GetParam();
   hx::test::FlagPageSet pages;
   game.UIEvent().SetPageSet(&pages);
   const auto tap = [&](uint32_t key) {
@@ -2318,7 +2319,7 @@ TEST_P(EarlyFrameTapTest, TapsInAFrameThatEndsEarlyAreSpentThere) {
         game.LoadScene(&e);
         Frame();
         jump = static_cast<uint32_t>(game.Data().m_Config.keys[kKeyJump]);
-        if (camera)
+        if (c.camera)
           Deliver(0x6020, hx::test::PayloadBuilder(8).Put<uint8_t>(0, 1).Put(4, 90.0f).Bytes());  // an orbit
         else
           Deliver(0x4003, hx::test::PayloadBuilder(16).Put(0, 1001u).Put<uint16_t>(12, 40).Bytes());
@@ -2329,8 +2330,8 @@ TEST_P(EarlyFrameTapTest, TapsInAFrameThatEndsEarlyAreSpentThere) {
       }
       case 2:
         Frame();  // ends early
-        game.OpenHelpPages(1);
-        if (camera)
+        if (c.page) game.OpenHelpPages(1);
+        if (c.camera)
           Deliver(0x6020, hx::test::PayloadBuilder(8).Put<uint8_t>(0, 0).Bytes());  // the camera stops
         else
           world.currentAction = 0;  // the animation has played out
@@ -2350,11 +2351,14 @@ TEST_P(EarlyFrameTapTest, TapsInAFrameThatEndsEarlyAreSpentThere) {
   game.UIEvent().SetPageSet(nullptr);
   EXPECT_EQ(result, 0);
   ASSERT_EQ(jump, static_cast<uint32_t>(' '));  // the configuration's default
-  EXPECT_EQ(helpAfterEarly, 1);
+  EXPECT_EQ(helpAfterEarly, c.page ? 1 : 0);
   EXPECT_EQ(jumps, 0u);
   EXPECT_EQ(helpAfterNewEscape, 0);
 }
-const EarlyFrameCase kEarlyFrameCases[] = {{"ScriptedCamera", true}, {"ZoneAnimation", false}};
+const EarlyFrameCase kEarlyFrameCases[] = {{"ScriptedCameraThenPage", true, true},
+                                           {"ScriptedCameraThenNoPage", true, false},
+                                           {"ZoneAnimationThenPage", false, true},
+                                           {"ZoneAnimationThenNoPage", false, false}};
 INSTANTIATE_TEST_SUITE_P(Frames, EarlyFrameTapTest, ::testing::ValuesIn(kEarlyFrameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
