@@ -44,7 +44,7 @@ struct OwnCharacterSheet {
   AbilityEntry skills[kSkills] = {};
   AbilityEntry powers[kPowers] = {};
   AbilityEntry stances[kStances] = {};
-  uint8_t templateFlag = 0, levelGauge = 0, attackMode = 0;
+  uint8_t templateFlag = 0, levelGauge = 0;
   uint8_t allowedMoveMode = 2;
   uint16_t flagType = 0;
   ItemSlot items[kItemSlots] = {};

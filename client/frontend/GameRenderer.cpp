@@ -114,7 +114,7 @@ bool CHXO_GameRenderer::RenderFrame() {
   } else if (frame.creationRecord && frame.screen == SCREEN_CHAR_CREATE_2) {
     int32_t next = 1;
     RenderCharSelectScene(frame, next);
-  } else if (frame.creationRecord && frame.creationPreview) {
+  } else if (plan.characters >= 0 && frame.creationPreview) {
     if (m_DrawBackground) m_DrawBackground(true);
     queue.SetCurrentLayer(layer(1));
     frame.creationPreview->Update(seconds);

@@ -353,7 +353,7 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   if (IsHelpPagesOpen()) OpenHelpPages(0);
 
   const uint32_t own = m_Data.m_dwOwnCharId;
-  m_Data.SavePlayerData(own, &m_World.playerData);
+  SavePlayerData();
   m_UIOps.PutWindowSettings(m_Data.m_Config);
   m_Data.SavePlayerUI(own);
   m_Data.SaveGuildNames();

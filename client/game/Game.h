@@ -964,6 +964,12 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // A loading-screen quad's place by display type: 1 percent, 2 pixels, 3 centred, other the
   // whole screen; one pixel up and left.
   static QuadRect PlaceLoadingQuad(int32_t displayType, const int32_t rect[4], int32_t width, int32_t height);
+  // The player data file of the own character, written with the hot-bar page and chat channel the
+  // interface shows and the chat tab shown.
+  void SavePlayerData();
+  // The file's page, channel and tab to their owners: the page shown when the hot bar is open (else
+  // only kept for it), the channel's button selected.
+  void TakePlayerData(const PlayerDataRecord& record);
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
   void ApplyDetailSettings();

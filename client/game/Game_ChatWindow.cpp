@@ -44,6 +44,7 @@ void CHXO_Game::RefillChatWindow(int32_t tab) {
     ui->AddChatLine(line + prefix, static_cast<int32_t>(length - prefix), colour, 1, 0);
   }
   m_dwChatTab = static_cast<uint32_t>(tab);
+  ShowChatChannelCaption(ui->GetChatLayout(), m_dwChatTab);
 }
 
 void CHXO_Game::CycleChatLayout(int32_t next) {
@@ -113,7 +114,7 @@ void CHXO_Game::PlayEmote(uint32_t character, uint16_t emote, uint32_t target) {
     SetEntityWeapon(character, 0, 0, 0);
     m_bPendingWeaponChange = 1;
     m_pSceneWorld->PlayOwnAction(emote);
-    m_Follow.active = 0;
+    EndOwnPursuit();
     // The movement flags of the last frame tell whether a movement key was held.
     const bool moved = m_World.moveFlags != 0;
     const EntityRecord* current = m_Data.m_pTarget;

@@ -246,7 +246,7 @@ void CHXO_GameProtocol::OnPCData() {
   mouse.flag = mouse.item != 0 && wire::U8(m, 241) != 0 ? 1 : 0;
   m_Host.SetDragIcon(mouse.item != 0 ? m_Host.ItemIcon(mouse.item) : 0);
 
-  s.attackMode = static_cast<uint8_t>(wire::U8(m, 242) - 1);
+  m_Host.SetAttackMode(static_cast<uint8_t>(wire::U8(m, 242) - 1));
   s.allowedMoveMode = wire::U8(m, 243);
   if (m_Data.m_Own.moveMode > s.allowedMoveMode) m_Data.m_Own.moveMode = s.allowedMoveMode;
 

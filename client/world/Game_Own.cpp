@@ -206,6 +206,17 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   if (!m_bInWorld || !std::isfinite(seconds) || seconds < 0.0f) return;
   const GameConfig& c = m_Data.m_Config;
   m_Front.ownSpeed = 0;
+  // Taps since the last frame are taken on every frame, those that end early too, so that none
+  // waits for a later frame: an open web page takes the keys, and Escape closes it; a press made
+  // before the page opened (closing a window) is spent, not taken as a new one. A jump tapped in a
+  // frame that ends early is dropped.
+  const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
+  const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
+  const bool jumpTapped = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  if (pageOpen && escape) {
+    if (IsFactsPageOpen()) OpenFactsPage(0);
+    if (IsHelpPagesOpen()) OpenHelpPages(0);
+  }
   // Scripted camera: no movement in such a frame, and the player's input waits until it ends.
   CameraCommand& camera = m_Items.camera;
   m_bInputLocked = camera.active ? 1 : 0;
@@ -322,14 +333,6 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       }
     }
   }
-  // An open web page takes the keys; Escape closes it. Escape is polled on every frame, page or
-  // none: a press made before the page opened (closing a window) is spent, not taken as a new one.
-  const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
-  const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
-  if (pageOpen && escape) {
-    if (IsFactsPageOpen()) OpenFactsPage(0);
-    if (IsHelpPagesOpen()) OpenHelpPages(0);
-  }
   // A focused text box or text area of the interface takes the bound keys.
   const CGUI_Widget* focus = m_pUIEvent->GetFocusWidget();
   const bool textFocused = focus && focus->IsVisible() && focus->IsEnabled() &&
@@ -347,7 +350,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   in.left = IsKeyDown(c.keys[kKeyTurnLeft]) != 0;
   in.right = IsKeyDown(c.keys[kKeyTurnRight]) != 0;
   // A tap of the jump key between two frames counts as well as a held key.
-  in.jump = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  in.jump = jumpTapped;
   in.autoRun = m_Control.autoRun != 0;
   in.actionLock = actionLock;
   in.allowedSpeed = m_Data.m_Own.sheet.allowedMoveMode;

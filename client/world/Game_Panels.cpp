@@ -78,7 +78,9 @@ void CHXO_Game::RefreshCharacterInfo() {
     PanelNumber(kRangeWidgets[i], "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
     PanelNumber(268 + 2 * i, "%lld", values[i]);
   }
-  for (uint32_t i = 0; i < 4; ++i) PanelNumber(277 + i, "%lld", s.further[i]);
+  PanelNumber(277, "%lld", s.valueH);
+  const uint32_t lastValues[3] = {s.valueI, s.valueJ, s.valueK};
+  for (uint32_t i = 0; i < 3; ++i) PanelNumber(278 + i, "%lld", lastValues[i]);
   for (uint32_t i = 0; i < 5; ++i) m_pPanelUi->EnableWidget(281 + i, s.attributePoints > 0);
 }
 
@@ -130,6 +132,8 @@ void CHXO_Game::RefreshControlOptions() {
 
 void CHXO_Game::RefreshGameOptions() {
   const GameConfig& c = m_Data.m_Config;
+  m_pPanelUi->SetCheck(1128, c.showVFX != 0);
+  m_pPanelUi->SetCheck(1129, c.showVFX == 0);
   static constexpr uint32_t kPairs[3][3] = {{0x02, 1140, 1141}, {0x04, 1136, 1137}, {0x08, 1132, 1133}};
   for (const auto& pair : kPairs) {
     const bool set = (c.optionFlags & pair[0]) != 0;

@@ -156,7 +156,7 @@ void CHXO_Game::LoadScene(const SceneEntry* passed) {
   }
   // 4. Per-character files: written before anything unloads, or read on the first entry.
   if (inWorld) {
-    m_Data.SavePlayerData(m_Data.m_dwOwnCharId, &m_World.playerData);
+    SavePlayerData();
     m_UIOps.PutWindowSettings(m_Data.m_Config);
     m_Data.SavePlayerUI(m_Data.m_dwOwnCharId);
     if (m_Data.m_bNamesChanged) m_Data.SaveGuildNames();
@@ -237,8 +237,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_bInWorld = 1;
   m_bNpcDialogOpen = 0;
   m_dwTalkLabel = 0;
-  // A load has closed every window; the same scene keeps them, and an open trade window closes.
-  if (m_Services.ui && m_Services.ui->IsWindowOpen(kUiTrade)) OpenTradeWindow(0, 0);
+  // A load has closed every window; the same scene keeps them, and an open trade window closes
+  // here without a word to the zone (the merchant's close is the player's).
+  if (m_Services.ui && m_Services.ui->IsWindowOpen(kUiTrade)) m_Services.ui->ShowTradeWindow(0, 1, 0);
   m_Front.sceneId = entry.sceneId;
   ResetOwnMoveSpeeds();
   // 2. The own character's state.
@@ -302,8 +303,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
     m_Data.ResetPlayerData();
     record = PlayerDataRecord{};
   }
-  m_World.playerData = record;
-  if (IsWindowOpen(kWinPanel0)) ShowHotBarGroup(record.hotBarGroup);
+  TakePlayerData(record);
   ApplyToolTipSettings();
   // 6. The own name from the character list.
   const int32_t slot = m_Front.selectedSlot;
@@ -329,7 +329,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   RefreshTargetPanel();
   RefreshReplyName();
   const uint32_t chatLayout = m_Services.ui ? m_Services.ui->GetChatLayout() : 0;
-  ShowChatChannelCaption(chatLayout, static_cast<uint32_t>(record.chatChannel));
+  ShowChatChannelCaption(chatLayout, m_pUIEvent->GetChatChannel());
   // 11. The radar and the map window over the scene's map, and the scene's name over the map.
   if (const MapRecord* map = m_Data.GetMapScene(entry.sceneId); map && map->present) {
     SetupSceneMarkers(*map, entry);
@@ -349,6 +349,23 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   CloseWindow(kWinAmountDialog);
   CloseWindow(kWinPopupMenu);
   if (m_pPanelUi->IsOpen(UIWIN_RESPAWN_BOX)) m_pPanelUi->Show(UIWIN_RESPAWN_BOX, 0);
+}
+
+void CHXO_Game::SavePlayerData() {
+  const PlayerDataRecord record{static_cast<int32_t>(m_pUIEvent->GetHotbarGroup()),
+                                static_cast<int32_t>(m_pUIEvent->GetChatChannel()), static_cast<int32_t>(m_dwChatTab)};
+  m_Data.SavePlayerData(m_Data.m_dwOwnCharId, &record);
+}
+
+void CHXO_Game::TakePlayerData(const PlayerDataRecord& record) {
+  // The file allows a fifth group; the hot bar has four pages.
+  const int32_t page = std::clamp(record.hotBarGroup, 0, 3);
+  if (m_pUIEvent->IsWindowOpen(kUiHotBar))
+    ShowHotBarGroup(page);
+  else
+    m_pUIEvent->SetHotbarGroup(static_cast<uint32_t>(page));
+  m_pUIEvent->SelectChatChannel(static_cast<uint32_t>(std::clamp(record.chatChannel, 0, 5)), 0);
+  m_dwChatTab = static_cast<uint32_t>(std::clamp(record.chatTab, 0, 5));
 }
 
 void CHXO_Game::ResetOwnMoveSpeeds() {

@@ -24,7 +24,6 @@ struct GameWorldState {
   float walkSpeed = 80.0f, walkBackSpeed = -60.0f, runSpeed = 230.0f, runBackSpeed = -160.0f;
   float sprintRate = 1.0f;
   CBRG_Matrix ownTransform;
-  PlayerDataRecord playerData{};
   int32_t fadeState = 0;     // 0 none, 1 fading out, 2 hidden, 3 fading in
   float pulseRate = 0.5f;    // the half-visible pulse
   float jumpHoldSeconds = 0.0f;  // a jump holds the position updates this long

@@ -113,6 +113,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"OtherWithout", SCREEN_LOGIN, false, false, false, false, {-1, -1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A creation preview that is still shown (the creation record kept) is drawn with its background
+// only on the two creation pages that show it, not on the other screens of the front end.
+struct PreviewScreenCase {
+  const char* name;
+  uint32_t screen;
+  bool drawn;
+};
+class PreviewScreenTest : public ::testing::WithParamInterface<PreviewScreenCase>, public GameRendererTest {};
+TEST_P(PreviewScreenTest, TheCreationPreviewAndItsBackgroundAreDrawnOnlyOnItsPages) {
+  const PreviewScreenCase& c = GetParam();
+  hx::test::TestPreviewModels models;
+  std::unique_ptr<IHXO_PreviewModel> preview = models.Create();
+  view.screen = c.screen;
+  view.creationRecord = true;
+  view.creationPreview = preview.get();
+  models.ClearCalls();
+  ASSERT_TRUE(front.RenderFrame());
+  const bool drawn = std::any_of(models.Calls().begin(), models.Calls().end(),
+                                 [](const std::string& line) { return line.rfind("#1 Draw", 0) == 0; });
+  EXPECT_EQ(drawn, c.drawn);
+  EXPECT_EQ(events, c.drawn ? std::vector<std::string>{"creation quad"} : std::vector<std::string>{});
+}
+const PreviewScreenCase kPreviewScreenCases[] = {{"CreatePage3", SCREEN_CHAR_CREATE_3, true},
+                                                 {"CreatePage1", SCREEN_CHAR_CREATE_1, true},
+                                                 {"WorldList", SCREEN_WORLD_LIST, false},
+                                                 {"Login", SCREEN_LOGIN, false},
+                                                 {"Title", SCREEN_TITLE, false},
+                                                 {"Info", SCREEN_INFO, false}};
+INSTANTIATE_TEST_SUITE_P(Screens, PreviewScreenTest, ::testing::ValuesIn(kPreviewScreenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GameRendererTest, TheCarouselPlacesSixModelsTheSelectedAtFullSize) {
   hx::test::TestPreviewModels models;
   std::unique_ptr<IHXO_PreviewModel> owned[16];

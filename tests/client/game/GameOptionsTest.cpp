@@ -406,8 +406,9 @@ TEST_F(OptionsGameTest, VfxMotionBlurAndResetOfTheGamePage) {
   EXPECT_EQ(Config().showVFX, 1);
   EXPECT_EQ(Config().showMotionBlur, 1);
   EXPECT_EQ(Config().optionFlags, 0x10u);
-  EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"Check 1140 1", "Check 1141 0", "Check 1136 1", "Check 1137 0",
-                                                  "Check 1132 1", "Check 1133 0", "Check 1144 1", "Check 1145 0"}));
+  EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"Check 1128 1", "Check 1129 0", "Check 1140 1", "Check 1141 0",
+                                                  "Check 1136 1", "Check 1137 0", "Check 1132 1", "Check 1133 0",
+                                                  "Check 1144 1", "Check 1145 0"}));
 }
 
 // ---- Layout rectangles, the menu's settings pages, the in-world UI project ---------------------

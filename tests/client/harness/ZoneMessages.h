@@ -211,6 +211,8 @@ struct CharAttributesFixture {
   uint16_t rangeMin[5] = {}, rangeMax[5] = {};
   uint8_t level = 0;
   uint16_t attributePoints = 0;
+  uint16_t valueH = 0;
+  uint32_t valueI = 0, valueJ = 0, valueK = 0;
 };
 
 inline std::vector<uint8_t> CharAttributesPayload(const CharAttributesFixture& f) {
@@ -233,6 +235,10 @@ inline std::vector<uint8_t> CharAttributesPayload(const CharAttributesFixture& f
   }
   p[100] = f.level;
   platform::StoreU16LE(p.data() + 106, f.attributePoints);
+  platform::StoreU16LE(p.data() + 96, f.valueH);
+  platform::StoreU32LE(p.data() + 112, f.valueI);
+  platform::StoreU32LE(p.data() + 116, f.valueJ);
+  platform::StoreU32LE(p.data() + 120, f.valueK);
   return p;
 }
 

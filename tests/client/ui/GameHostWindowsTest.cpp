@@ -394,5 +394,54 @@ TEST_F(GameHostWindowsTest, ThePartyListToggleOpensAndClosesThePartyWindowAndThe
   EXPECT_FALSE(g->IsPartyShown());
 }
 
+// ---- The character sheet and the skill window ------------------------------------------------------
+
+// The sheet's last four rows show the attribute message's values H to K, and an update of H shows
+// at once on the open sheet; the inventory's four further values stay off them.
+TEST_F(GameHostWindowsTest, TheSheetsLastFourRowsShowValuesHToKAndAnUpdateOfH) {
+  Ui().ToggleCharSheet();
+  ASSERT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_SHEET));
+  // An inventory group of the long form: further values 1 and 2 (u32 at 148, 152), 3 and 4 (u16 at 156, 158).
+  Deliver(zone::kInventory,
+          PayloadBuilder(164).Put<uint8_t>(0, 1).Put<uint32_t>(148, 1).Put<uint32_t>(152, 2).Put<uint16_t>(156, 3)
+              .Put<uint16_t>(158, 4).Bytes());
+  CharAttributesFixture attributes;
+  attributes.valueH = 7;
+  attributes.valueI = 8;
+  attributes.valueJ = 9;
+  attributes.valueK = 10;
+  Deliver(0xD013, CharAttributesPayload(attributes));
+  EXPECT_EQ(Text(277), u"7");
+  EXPECT_EQ(Text(278), u"8");
+  EXPECT_EQ(Text(279), u"9");
+  EXPECT_EQ(Text(280), u"10");
+  Deliver(0x2013, PayloadBuilder(8).Put<uint16_t>(0, 11).Bytes());
+  EXPECT_EQ(Text(277), u"11");
+  EXPECT_EQ(Text(280), u"10");
+}
+
+// The attack mode the own character's data brings (its byte less one) rules the skill window as
+// the attack-mode message's does: in mode 3 a skill's icon puts nothing on the pointer.
+struct DataAttackCase {
+  const char* name;
+  uint8_t attackByte;
+  int32_t cursor;
+};
+class DataAttackModeTest : public ::testing::WithParamInterface<DataAttackCase>, public GameHostWindowsTest {};
+TEST_P(DataAttackModeTest, TheOwnDatasAttackModeRulesTheDragFromTheSkillWindow) {
+  const DataAttackCase& c = GetParam();
+  Deliver(zone::kSkillList, AbilityListPayload(1, 0, {{9, 1}}));
+  Deliver(0xD012, PayloadBuilder(252).Put<uint8_t>(242, c.attackByte).Bytes());
+  Ui().ToggleSkills();
+  ASSERT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_SKILLS));
+  GUIPoint at{0, 0};
+  Ui().OnEvent(431, GUI_EV_LBUTTONUP, &at, Widget(431));  // the first row's icon
+  EXPECT_EQ(g->m_Cursor.mode, c.cursor);
+}
+const DataAttackCase kDataAttackCases[] = {{"Mode3LeavesThePointerEmpty", 4, kCursorEmpty},
+                                           {"Mode0TakesTheSkill", 1, kCursorSkill}};
+INSTANTIATE_TEST_SUITE_P(Modes, DataAttackModeTest, ::testing::ValuesIn(kDataAttackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace hx::test

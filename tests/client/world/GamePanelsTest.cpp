@@ -73,8 +73,9 @@ TEST_F(GamePanelsTest, SoundAndGamePagesWriteTheirWidgets) {
   game.RefreshSoundOptions();
   game.RefreshGameOptions();
   EXPECT_EQ(ui.Calls(), (std::vector<std::string>{"Slider 243 9", "Slider 244 0", "Check 246 1", "Check 247 0",
-                                                  "Check 1140 1", "Check 1141 0", "Check 1136 0", "Check 1137 1",
-                                                  "Check 1132 1", "Check 1133 0", "Check 1144 0", "Check 1145 1"}));
+                                                  "Check 1128 1", "Check 1129 0", "Check 1140 1", "Check 1141 0",
+                                                  "Check 1136 0", "Check 1137 1", "Check 1132 1", "Check 1133 0",
+                                                  "Check 1144 0", "Check 1145 1"}));
 }
 
 // ---- Character sheet ------------------------------------------------------------------------------

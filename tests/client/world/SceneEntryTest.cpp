@@ -430,21 +430,71 @@ TEST_P(SceneLoadResetTest, ASceneLoadResetsTheOwnStanceWeaponAndRest) {
   EXPECT_EQ(game.m_Control.weaponDrawn, 0);
   EXPECT_EQ(game.m_World.ownState, 0);
 }
+INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+
 // The trade window the zone's toggle opened is closed by the load (the same scene keeps the other
-// windows); nothing goes to the zone for it.
-TEST_P(SceneLoadResetTest, ASceneLoadClosesTheTradeWindowTheZoneOpened) {
+// windows); nothing goes to the zone for it, also on the merchant screen, where the player's own
+// close of the trade window asks the zone to close the merchant instead.
+struct TradeAtLoadCase {
+  const char* name;
+  uint32_t scene;
+  uint32_t screen;  // 0: the screen the load leaves
+};
+class TradeAtLoadTest : public ::testing::WithParamInterface<TradeAtLoadCase>, public SceneEntryTest {};
+TEST_P(TradeAtLoadTest, ASceneLoadClosesTheTradeWindowTheZoneOpenedWithoutAskingTheZone) {
   EnterFirst();
   hx::test::RecordingRequests requests;
   game.SetRequests(&requests);
   Zone(0x601C, {1});
   ASSERT_EQ(h.Ui().IsWindowOpen(kUiTrade), 1);
+  if (GetParam().screen) h.Ui().SetScreenId(GetParam().screen);
   requests.ClearCalls();
-  SceneEntry e = Entry(GetParam());
+  SceneEntry e = Entry(GetParam().scene);
   game.LoadScene(&e);
   EXPECT_EQ(h.Ui().IsWindowOpen(kUiTrade), 0);
   EXPECT_FALSE(Has(requests.Calls(), "SendCloseMerchant"));
 }
-INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, SceneLoadResetTest, ::testing::Values(5u, 6u));
+const TradeAtLoadCase kTradeAtLoadCases[] = {{"SameScene", 5, 0},
+                                             {"ZoneChange", 6, 0},
+                                             {"SameSceneOnTheMerchantScreen", 5, 0x200C},
+                                             {"ZoneChangeOnTheMerchantScreen", 6, 0x200C}};
+INSTANTIATE_TEST_SUITE_P(Loads, TradeAtLoadTest, ::testing::ValuesIn(kTradeAtLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The own character's emote ends what moves it: a plain follow with text 2096, a move to a clicked
+// point without a text.
+struct EmoteEndsCase {
+  const char* name;
+  bool follow;
+};
+class EmoteEndsMoveTest : public ::testing::WithParamInterface<EmoteEndsCase>, public SceneEntryTest {};
+TEST_P(EmoteEndsMoveTest, AnOwnEmoteEndsTheFollowWithItsTextOrTheMoveToAPoint) {
+  EnterFirst();
+  game.Data().LoadConfig();  // the default bindings
+  const uint32_t other = 0x10000050;
+  if (GetParam().follow) {
+    // The zone places another player 300 units ahead; Shift and the face key follow it.
+    Zone(0x4000, hx::test::PayloadBuilder(24).Put(0, other).Put(4, 1u).Put(8, 1.0f).Put(12, 2.0f).Put(16, 303.0f).Bytes());
+    hx::test::TargetById(game, other);
+    h.PressKey(platform::VK_SHIFT);
+    game.OnKeyUp(&game.Engine().InputForwarder(), game.Data().m_Config.keys[kKeyFaceTarget]);
+    h.ReleaseKey(platform::VK_SHIFT);
+    ASSERT_EQ(game.Panels().followId, other);
+  } else {
+    ClickGround(game, 400, 3);
+    ASSERT_EQ(game.m_Follow.active, 1);
+  }
+  h.Ui().ClearCalls();
+  Zone(0x8020, hx::test::PayloadBuilder(12).Put(0, 1001u).Put(4, 0u).Put<uint16_t>(8, 30).Bytes());  // a wave
+  EXPECT_EQ(game.Panels().followId, 0u);
+  EXPECT_EQ(game.m_Follow.active, 0);
+  EXPECT_EQ(Has(h.Ui().Calls(), "AddSystemMsg \"T2096\" 0xffff00ff 1"), GetParam().follow);
+  game.UpdateOwnCharacter(0.1f);
+  EXPECT_EQ(game.m_World.moveFlags & 0x01u, 0u);
+}
+const EmoteEndsCase kEmoteEndsCases[] = {{"PlainFollow", true}, {"MoveToAPoint", false}};
+INSTANTIATE_TEST_SUITE_P(Moves, EmoteEndsMoveTest, ::testing::ValuesIn(kEmoteEndsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A follow started with Shift and the follow key is running when the zone's record of the next
 // scene arrives: the new scene starts without it, and says nothing of a follow ending.
@@ -2241,6 +2291,76 @@ TEST_F(OwnKeysTest, TheJumpKeyIsRefusedWhileTheOwnModelIsBusy) {
   ASSERT_EQ(jump, static_cast<uint32_t>(' '));  // the configuration's default
   EXPECT_EQ(jumps, (std::vector<size_t>{0, 0, 1, 1}));
 }
+
+// Taps of Escape and of the jump key in a frame that ends early (a scripted camera, an animation
+// the zone asked for) are spent there: a help page opened after it stays open, and without a page
+// no jump follows; a new Escape closes the page.
+struct EarlyFrameCase {
+  const char* name;
+  bool camera;  // else an animation of the zone
+  bool page;    // a help page opens after the early frame
+};
+class EarlyFrameTapTest : public ::testing::WithParamInterface<EarlyFrameCase>, public OwnKeysTest {};
+TEST_P(EarlyFrameTapTest, TapsInAFrameThatEndsEarlyAreSpentThere) {
+  const EarlyFrameCase& c = GetParam();
+  hx::test::FlagPageSet pages;
+  game.UIEvent().SetPageSet(&pages);
+  const auto tap = [&](uint32_t key) {
+    platform::InjectKey(game.Window(), key, true);
+    platform::InjectKey(game.Window(), key, false);
+  };
+  uint32_t jump = 0;
+  int helpAfterEarly = -1, helpAfterNewEscape = -1;
+  size_t jumps = 99;
+  const int result = RunLoop([&](int pass) {
+    switch (pass) {
+      case 1: {
+        SceneEntry e = Entry(5);
+        game.LoadScene(&e);
+        Frame();
+        jump = static_cast<uint32_t>(game.Data().m_Config.keys[kKeyJump]);
+        if (c.camera)
+          Deliver(0x6020, hx::test::PayloadBuilder(8).Put<uint8_t>(0, 1).Put(4, 90.0f).Bytes());  // an orbit
+        else
+          Deliver(0x4003, hx::test::PayloadBuilder(16).Put(0, 1001u).Put<uint16_t>(12, 40).Bytes());
+        tap(platform::VK_ESCAPE);
+        tap(jump);
+        h.Net().ClearSent();
+        return true;
+      }
+      case 2:
+        Frame();  // ends early
+        if (c.page) game.OpenHelpPages(1);
+        if (c.camera)
+          Deliver(0x6020, hx::test::PayloadBuilder(8).Put<uint8_t>(0, 0).Bytes());  // the camera stops
+        else
+          world.currentAction = 0;  // the animation has played out
+        return true;
+      case 3:
+        Frame();
+        helpAfterEarly = pages.help;
+        jumps = SentCount(0xC00A);
+        tap(platform::VK_ESCAPE);
+        return true;
+      default:
+        Frame();
+        helpAfterNewEscape = pages.help;
+        return false;
+    }
+  });
+  game.UIEvent().SetPageSet(nullptr);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(jump, static_cast<uint32_t>(' '));  // the configuration's default
+  EXPECT_EQ(helpAfterEarly, c.page ? 1 : 0);
+  EXPECT_EQ(jumps, 0u);
+  EXPECT_EQ(helpAfterNewEscape, 0);
+}
+const EarlyFrameCase kEarlyFrameCases[] = {{"ScriptedCameraThenPage", true, true},
+                                           {"ScriptedCameraThenNoPage", true, false},
+                                           {"ZoneAnimationThenPage", false, true},
+                                           {"ZoneAnimationThenNoPage", false, false}};
+INSTANTIATE_TEST_SUITE_P(Frames, EarlyFrameTapTest, ::testing::ValuesIn(kEarlyFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A jump holds the own movement for its second: no position update goes out until it is over.
 TEST_F(OwnKeysTest, AJumpHoldsThePositionUpdatesUntilItsSecondIsOver) {
