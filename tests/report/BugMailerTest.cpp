@@ -214,19 +214,6 @@ TEST(BugMailer, SenderThatIsNoAddressBecomesTheDisplayNameOfTheRecipient) {
   EXPECT_NE(c[4].find("From: \"HXOnline Client\" <reports@example.org>\r\n"), std::string::npos);
 }
 
-TEST(BugMailer, SynchronousSendRetriesTheMailWithPausesAndReportsFailure) {
-  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
-    return c.rfind("MAIL", 0) == 0 ? "451 try later\r\n" : FakeSmtpServer::Accepting(c);
-  });
-  MailerFixture f(server.Port());
-  f.Fill();
-  EXPECT_FALSE(f.mailer.Send(false));
-  int mailFrom = 0;
-  for (const std::string& c : server.Commands()) mailFrom += c.rfind("MAIL FROM", 0) == 0;
-  EXPECT_EQ(mailFrom, CHXO_BugMailer::kAttempts);
-  EXPECT_EQ(f.pauses.size(), 5u);
-}
-
 // The crash path's send against a server that will not take the connection: six attempts a
 // second apart on the test clock (the mailer's sleep moves it), then failure.
 struct RefusedConnectionRow {
@@ -260,9 +247,22 @@ TEST_P(BugMailerRefusedConnection, SynchronousSendMakesSixAttemptsASecondApartTh
 INSTANTIATE_TEST_SUITE_P(Rows, BugMailerRefusedConnection, testing::ValuesIn(kRefusedRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BugMailer, SynchronousSendConnectsAgainAfterALostLinkAndTriesSixTimes) {
-  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
-    return c.rfind("MAIL", 0) == 0 ? FakeSmtpServer::kClose : FakeSmtpServer::Accepting(c);
+// The server refuses the mail for now, or drops the link at it: six attempts with a second's
+// pause after each failed one but the last; a dropped link is made again for the next.
+struct MailRefusalRow {
+  const char* name;
+  const char* answer;  // to MAIL FROM
+  int connections;
+};
+void PrintTo(const MailRefusalRow& r, std::ostream* os) { *os << r.name; }
+const MailRefusalRow kMailRefusalRows[] = {{"TryLater", "451 try later\r\n", 1},
+                                           {"LinkLost", FakeSmtpServer::kClose, CHXO_BugMailer::kAttempts}};
+class BugMailerMailRefusal : public testing::TestWithParam<MailRefusalRow> {};
+
+TEST_P(BugMailerMailRefusal, SynchronousSendTriesTheMailSixTimesWithPausesAndReportsFailure) {
+  const std::string answer = GetParam().answer;
+  FakeSmtpServer server("220 hi\r\n", [answer](const std::string& c) -> std::string {
+    return c.rfind("MAIL", 0) == 0 ? answer : FakeSmtpServer::Accepting(c);
   });
   MailerFixture f(server.Port());
   f.Fill();
@@ -270,9 +270,11 @@ TEST(BugMailer, SynchronousSendConnectsAgainAfterALostLinkAndTriesSixTimes) {
   int mailFrom = 0;
   for (const std::string& c : server.Commands()) mailFrom += c.rfind("MAIL FROM", 0) == 0;
   EXPECT_EQ(mailFrom, CHXO_BugMailer::kAttempts);
-  EXPECT_EQ(server.Connections(), CHXO_BugMailer::kAttempts);
+  EXPECT_EQ(server.Connections(), GetParam().connections);
   EXPECT_EQ(f.pauses, std::vector<uint32_t>(5, CHXO_BugMailer::kRetryPauseMs));
 }
+INSTANTIATE_TEST_SUITE_P(Rows, BugMailerMailRefusal, testing::ValuesIn(kMailRefusalRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BugMailer, SynchronousSendOfAnAddressTheClientRefusesStopsAtTheFirstAttempt) {
   FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
