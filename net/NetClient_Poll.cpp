@@ -268,13 +268,9 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
   if (TakeZoneInfo(entry, address)) {
-    const int rc = ConnectZone(address);
-    if (rc < 0) return ZoneConnectFailed(h);
+    // The zone already in use is greeted again by the connecting state's hello.
+    if (ConnectZone(address) < 0) return ZoneConnectFailed(h);
     std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
-    if (rc == 1) {
-      ReportZoneOk(h);
-      return 1;
-    }
     return 0;
   }
   if (m_ReplyCommand == LOBBY_FAIL) {

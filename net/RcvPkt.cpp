@@ -31,9 +31,14 @@ bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint3
   const uint32_t place = PlaceOf(n);
   const uint32_t now = platform::GetTickCount();
   uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
-  // A number that came round names a new packet once its sender can no longer be resending the
+  // One round on and just ahead of the newest, the number names the sender's next packet; a
+  // number that came round names a new packet too once its sender can no longer be resending the
   // recorded one, whatever the contents.
-  const bool resendable = m_Seen[n] && (place == m_Place[n] || now - m_FirstTick[n] <= kCopyHorizon);
+  const int32_t lead = static_cast<int32_t>(place - m_NewestPlace);
+  const bool nextRound = place - m_Place[n] == kNumbers && lead >= 1 && lead <= kMaxUnacknowledged &&
+                         now - m_FirstTick[n] >= kEarliestRound;
+  const bool resendable =
+      m_Seen[n] && (place == m_Place[n] || (!nextRound && now - m_FirstTick[n] <= kCopyHorizon));
   if (resendable && m_Type[n] == type) {
     const uint32_t before = m_Length[n];
     const uint32_t common = std::min(before, length);

@@ -24,16 +24,26 @@ struct RcvSlot {
 // n's record holds the type and body of its packet, the tick it first arrived and its place in
 // the sender's run of numbers, unwrapped by serial arithmetic (1 to 255) against the newest
 // number first seen. While the newest has moved less than half the numbers past it, the number
-// still names that packet; past that the number may have come round again, and only the
-// contents tell a late resend (the same or a longer body: a sender's copies only grow) from a
-// new packet, and only while the sender could still be resending it (kCopyHorizon): later, the
-// same contents are a new packet.
+// still names that packet. Past that the number may have come round again: a sender never gives
+// a new packet a number whose old packet it still resends, and holds at most
+// kMaxUnacknowledged packets unacknowledged, so a new packet under the number lies one round on,
+// just ahead of the newest (and, past kEarliestRound, is taken for new). Anything else with the
+// same or a longer body (a sender's copies only grow) is a late copy while the sender could still
+// be resending it (kCopyHorizon); later, the same contents are a new packet.
 class CReliableRecord {
  public:
   // A sender's last resend comes at most this long after a packet first arrived: its resend
   // schedule and the time a datagram may spend on its way.
   static constexpr uint32_t kLinkDelay = 30000;
   static constexpr uint32_t kCopyHorizon = CNetSendPool::LastResendAfter(CNetSendPool::kInitialTimeout) + kLinkDelay;
+  // The most packets a sender holds unacknowledged: numbers it skips or that were lost before a
+  // new packet are each one of them.
+  static constexpr int32_t kMaxUnacknowledged = CNetSendPool::kSlotCount;
+  // A number that comes round sooner than this after its packet first arrived is taken for a
+  // copy wherever it lies: the sender's first four resends (2, 6, 14 and 30 s after the first
+  // send) with some seconds on the link. Only a copy that follows four lost acknowledgements can
+  // come later.
+  static constexpr uint32_t kEarliestRound = 35000;
 
   CReliableRecord();
   void Reset();

@@ -85,6 +85,8 @@ class CBRG_Renderer {
 
   // ---- Log reports
   void LogAdapters();
+  // The identifier's numeric lines: driver version, ids, GUID and WHQL level.
+  void LogAdapterIds(const platform::gfx::D3DADAPTER_IDENTIFIER9& id);
   void LogDeviceCaps();
 
   // ---- Enumeration (used by Init; public for the tests)

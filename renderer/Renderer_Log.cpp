@@ -76,6 +76,21 @@ void CBRG_Renderer::LogConfiguration() {
   LogPrintLevel(RLog(), 0, "\n");
 }
 
+void CBRG_Renderer::LogAdapterIds(const D3DADAPTER_IDENTIFIER9& id) {
+  const uint64_t version = static_cast<uint64_t>(id.DriverVersion);
+  LogPrintLevel(RLog(), 0, "Version : %u.%u.%u.%u\n", static_cast<unsigned>(version >> 48),
+                static_cast<unsigned>((version >> 32) & 0xFFFF), static_cast<unsigned>((version >> 16) & 0xFFFF),
+                static_cast<unsigned>(version & 0xFFFF));
+  LogPrintLevel(RLog(), 0, "VendorId : %u\n", id.VendorId);
+  LogPrintLevel(RLog(), 0, "DeviceId : %u\n", id.DeviceId);
+  LogPrintLevel(RLog(), 0, "SubSysId : %u\n", id.SubSysId);
+  LogPrintLevel(RLog(), 0, "Revision : %u\n", id.Revision);
+  const GUID& g = id.DeviceIdentifier;
+  LogPrintLevel(RLog(), 0, "GUID : %X-%X-%X-%X%X-%X%X%X%X%X%X\n", g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  LogPrintLevel(RLog(), 0, "WHQL : %u\n\n", id.WHQLLevel);
+}
+
 void CBRG_Renderer::LogAdapters() {
   for (uint32_t a = 0; a < m_AdapterCount; ++a) {
     const AdapterRecord& adapter = m_pAdapters[a];
@@ -84,20 +99,15 @@ void CBRG_Renderer::LogAdapters() {
     char driver[sizeof(id.Driver) + 1] = {};
     std::memcpy(description, id.Description, BoundedLength(id.Description, sizeof(id.Description)));
     std::memcpy(driver, id.Driver, BoundedLength(id.Driver, sizeof(id.Driver)));
-    const uint64_t version = static_cast<uint64_t>(id.DriverVersion);
     LogPrintLevel(RLog(), 0, "Description : %s\n", description);
     LogPrintLevel(RLog(), 0, "Driver : %s\n", driver);
-    LogPrintLevel(RLog(), 0, "Version : %u.%u.%u.%u\n", static_cast<unsigned>(version >> 48),
-                  static_cast<unsigned>((version >> 32) & 0xFFFF), static_cast<unsigned>((version >> 16) & 0xFFFF),
-                  static_cast<unsigned>(version & 0xFFFF));
-    LogPrintLevel(RLog(), 0, "VendorId : %u\n", id.VendorId);
-    LogPrintLevel(RLog(), 0, "DeviceId : %u\n", id.DeviceId);
-    LogPrintLevel(RLog(), 0, "SubSysId : %u\n", id.SubSysId);
-    LogPrintLevel(RLog(), 0, "Revision : %u\n", id.Revision);
-    const GUID& g = id.DeviceIdentifier;
-    LogPrintLevel(RLog(), 0, "GUID : %X-%X-%X-%X%X-%X%X%X%X%X%X\n", g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    LogPrintLevel(RLog(), 0, "WHQL : %u\n\n", id.WHQLLevel);
+    // A driver that names its version in text (OpenGL) has no numeric ids either.
+    const std::string versionText = m_pD3D->GetAdapterVersionText(a);
+    if (!versionText.empty()) {
+      LogPrintLevel(RLog(), 0, "Version : %s\n\n", versionText.c_str());
+    } else {
+      LogAdapterIds(id);
+    }
     for (int32_t d = 0; d < adapter.deviceCount; ++d) {
       const DeviceRecord& device = adapter.devices[d];
       LogPrintLevel(RLog(), 0, "\tDevice %d : %s\n", d, device.name ? device.name : "");

@@ -101,19 +101,19 @@ void CHXO_BugMailer::PrepareSmtp(CSmtpBugLog& smtp) {
   if (m_setup) m_setup(smtp);
 }
 
+bool CHXO_BugMailer::ConnectWithRetries(CSmtpBugLog& smtp) {
+  for (int attempt = 0; attempt < kAttempts && !m_stop.load(); ++attempt) {
+    if (attempt > 0 && !Pause(kRetryPauseMs)) return false;
+    if (smtp.Connect(m_server) != 0) return true;
+  }
+  return false;
+}
+
 void CHXO_BugMailer::SendThread() {
   CSmtpBugLog smtp(m_logPath);
   PrepareSmtp(smtp);
   smtp.OpenLog();
-  bool connected = false;
-  for (int attempt = 0; attempt < kAttempts && !m_stop.load(); ++attempt) {
-    if (attempt > 0 && !Pause(kRetryPauseMs)) break;
-    if (smtp.Connect(m_server) != 0) {
-      connected = true;
-      break;
-    }
-  }
-  if (!connected) {
+  if (!ConnectWithRetries(smtp)) {
     smtp.Disconnect();
     smtp.CloseLog();
     m_state.store(kFailed);
@@ -130,16 +130,17 @@ bool CHXO_BugMailer::SendNow() {
   CSmtpBugLog smtp(m_logPath);
   PrepareSmtp(smtp);
   smtp.OpenLog();
-  bool connected = false;
-  for (int attempt = 0; attempt < kAttempts && !connected && !m_stop.load(); ++attempt)
-    connected = smtp.Connect(m_server) != 0;
   bool sent = false;
-  for (int attempt = 0; connected && attempt < kAttempts && !sent; ++attempt) {
-    const int result = smtp.SendMailParts(SenderRecord(), CSmtpAddress{"", m_to}, m_subject, m_body, Attachments());
-    sent = result == 0;
-    // A refused address or a broken link does not get better by trying again.
-    if (sent || result == CSmtp::kRefusedAddress || !smtp.IsConnected()) break;
-    if (attempt + 1 < kAttempts && !Pause(kRetryPauseMs)) break;
+  if (ConnectWithRetries(smtp)) {
+    for (int attempt = 0; attempt < kAttempts && !sent; ++attempt) {
+      if (attempt > 0 && !Pause(kRetryPauseMs)) break;
+      // A link the server closed is made again; the attempt counts either way.
+      if (!smtp.IsConnected() && smtp.Connect(m_server) == 0) continue;
+      const int result = smtp.SendMailParts(SenderRecord(), CSmtpAddress{"", m_to}, m_subject, m_body, Attachments());
+      sent = result == 0;
+      // An address the client itself refuses stays refused: no attempt reaches the server.
+      if (result == CSmtp::kRefusedAddress) break;
+    }
   }
   smtp.Disconnect();
   smtp.CloseLog();

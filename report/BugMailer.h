@@ -66,6 +66,9 @@ class CHXO_BugMailer {
  private:
   void SendThread();
   bool SendNow();
+  // Up to kAttempts connects with a pause after each failed one but the last; false when none
+  // connected or a stop was asked for.
+  bool ConnectWithRetries(CSmtpBugLog& smtp);
   bool Pause(uint32_t milliseconds);  // false when a stop was asked for
   // The sender of the envelope and the From header: the given text when it is an address;
   // otherwise it is the display name and the recipient stands in as the address.

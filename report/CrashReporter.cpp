@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -35,16 +36,18 @@ void WaitForEnd(int fd, uint32_t milliseconds) {
 void CHXO_CrashReporter::OnCrash() {
   if (g_entries.fetch_add(1) > 0) _exit(1);
   if (g_crashPipe >= 0) {
+    // A reporter that is gone refuses the byte without a SIGPIPE ending the process.
     const char c = kCrashByte;
-    (void)!write(g_crashPipe, &c, 1);
+    (void)!send(g_crashPipe, &c, 1, MSG_NOSIGNAL);
   }
   _exit(1);
 }
 
 bool CHXO_CrashReporter::Start(const CHXO_CrashReporterConfig& config) {
+  // A stream socket pair rather than a pipe: its writer can refuse SIGPIPE.
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    platform::LogLine("Crash reporter: no pipe (%s)", strerror(errno));
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    platform::LogLine("Crash reporter: no socket pair (%s)", strerror(errno));
     return false;
   }
   const pid_t pid = fork();

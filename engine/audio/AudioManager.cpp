@@ -38,14 +38,6 @@ CBRG_AudioManager::~CBRG_AudioManager() {
   }
 }
 
-void CBRG_AudioManager::Print(const char* format, ...) {
-  if (m_pLog == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  m_pLog->PrintV(format, args);
-  va_end(args);
-}
-
 HRESULT CBRG_AudioManager::Init(HWND window, int32_t, int32_t sound3D, CBRG_FileSystem* fileSystem) {
   m_pFileSystem = fileSystem;
   m_3D = sound3D;

@@ -92,7 +92,6 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   ~CBRG_AudioManager() override;
 
   void SetEngine(CBRG_Engine* engine) { m_pEngine = engine; }
-  void SetLog(CBRG_Log* log) { m_pLog = log; }
   void SetSoundUsage(CBRG_SoundUsage* usage) { m_pUsage = usage; }
 
   // Keeps the file system, starts the device and logs its name; E_FAIL turns sound off.
@@ -146,7 +145,6 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   int32_t m_Enabled = 1;
 
  private:
-  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   SoundInstance* TakeInstance(uint32_t index, bool logErrors, bool countFirst);
   SoundInstance* TakeFromCache(uint32_t index);
   void MakeRoom();
@@ -174,7 +172,6 @@ class CBRG_AudioManager : public CBRG_SoundManager, public IBRG_WorldSound {
   std::vector<SoundRequest*> m_Queue;
   CBRG_List m_Pending, m_FreeRequests;
   CBRG_Engine* m_pEngine = nullptr;
-  CBRG_Log* m_pLog = nullptr;
   CBRG_SoundUsage* m_pUsage = nullptr;
   int32_t m_3D = 0;
   MusicSlot m_SlotA, m_SlotB;

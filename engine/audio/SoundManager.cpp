@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
+#include <system_error>
 
 #include "foundation/FileSystem.h"
+#include "foundation/Log.h"
 #include "foundation/Tokens.h"
 
 using namespace platform;
@@ -177,10 +180,11 @@ HRESULT CBRG_SoundStream::Create(std::unique_ptr<CBRG_SoundFile> file, uint32_t 
   m_SegmentSize = segment;
   if (layer->StartThreads()) {
     m_StopRequest = false;
-    m_Thread = std::thread([this] {
+    const bool started = layer->StartThread(&m_Thread, [this] {
       while (NotifyStep(INFINITE)) {
       }
-    });
+    }, "stream notification");
+    if (!started) return fail();
   }
   return S_OK;
 }
@@ -291,11 +295,31 @@ HRESULT CBRG_SoundManager::Init(const void* window, uint32_t level, uint32_t cha
   // The EAX probe: EFX stands in for the property set.
   if (eaxProbe != 0) m_EaxSupported = m_pDevice->HasEnvironments();
   if (m_StartThreads) {
-    std::lock_guard<CriticalSection> lock(m_Lock);
-    m_Run = 1;
-    m_UpdateThread = std::thread([this] { UpdateThreadProc(); });
+    {
+      std::lock_guard<CriticalSection> lock(m_Lock);
+      m_Run = 1;
+    }
+    if (!StartThread(&m_UpdateThread, [this] { UpdateThreadProc(); }, "update")) return fail();
   }
   return S_OK;
+}
+
+bool CBRG_SoundManager::StartThread(std::thread* thread, std::function<void()> body, const char* name) {
+  try {
+    *thread = m_ThreadStarter ? m_ThreadStarter(std::move(body)) : std::thread(std::move(body));
+  } catch (const std::system_error& error) {
+    Print("ERROR: The sound %s thread cannot start (%s)\n", name, error.what());
+    return false;
+  }
+  return true;
+}
+
+void CBRG_SoundManager::Print(const char* format, ...) {
+  if (m_pLog == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  m_pLog->PrintV(format, args);
+  va_end(args);
 }
 
 void CBRG_SoundManager::Shutdown() {

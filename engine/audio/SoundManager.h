@@ -17,6 +17,7 @@
 #include "platform/sys/Sys.h"
 
 class CBRG_FileSystem;
+class CBRG_Log;
 class CBRG_SoundManager;
 
 // One buffer holding a whole sound (or a stream's ring), with a volume and a fade factor.
@@ -138,6 +139,11 @@ class CBRG_SoundManager {
   void SetDeviceOpener(std::function<std::unique_ptr<platform::SoundDevice>()> opener) {
     m_DeviceOpener = std::move(opener);
   }
+  // How the update and notification threads start (std::thread; it throws std::system_error
+  // when the system has no thread to give). Tests give one that fails.
+  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+  void SetThreadStarter(ThreadStarter starter) { m_ThreadStarter = std::move(starter); }
+  void SetLog(CBRG_Log* log) { m_pLog = log; }
   // Off: no update or notification threads start; tests call their step functions.
   void SetStartThreads(bool start) { m_StartThreads = start; }
   bool StartThreads() const { return m_StartThreads; }
@@ -152,6 +158,10 @@ class CBRG_SoundManager {
   platform::CriticalSection& Lock() { return m_Lock; }
 
  protected:
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Starts `body` on `thread`; false, with the system's reason logged, when it cannot start.
+  bool StartThread(std::thread* thread, std::function<void()> body, const char* name);
+
   CBRG_FileSystem* m_pFileSystem = nullptr;
 
  private:
@@ -178,6 +188,8 @@ class CBRG_SoundManager {
   uint32_t m_LastFadeTick = 0;
   std::function<std::unique_ptr<platform::SoundDevice>()> m_DeviceOpener;
   bool m_StartThreads = true;
+  ThreadStarter m_ThreadStarter;
+  CBRG_Log* m_pLog = nullptr;
 
   friend class CBRG_Sound;
   friend class CBRG_SoundStream;

@@ -299,11 +299,10 @@ void WriteReport(int signal, const siginfo_t* info, const ucontext_t* uc) {
   l.Text("Exception code: ").Hex(code, 8).Char(' ').Text(name != nullptr ? name : GEN_EXCEPTION::SignalName(signal));
   l.Text("\r\n");
   Emit(fd, l);
-  // The fault address is the data address for memory faults, else the instruction.
-  const bool memoryFault = signal == SIGSEGV || signal == SIGBUS;
+  // The faulting instruction, with the module and the offset that hold it.
   FaultModule m;
   FindModule(pc, &m);
-  l.Text("Fault address:  ").Hex(memoryFault ? faultAddr : pc, 16).Char(' ').Hex(m.section, 2).Char(':');
+  l.Text("Fault address:  ").Hex(pc, 16).Char(' ').Hex(m.section, 2).Char(':');
   l.Hex(m.offset, 16).Char(' ').Text(m.path).Text("\r\n");
   Emit(fd, l);
   if (const CrashPlace* place = t_innermost) {

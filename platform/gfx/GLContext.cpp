@@ -148,4 +148,35 @@ std::unique_ptr<Context> CreateWindowContext(SDL_Window* window, std::string* er
   return context;
 }
 
+bool ProbeAdapterNames(AdapterNames* names, std::string* error) {
+  SDL_Window* window = nullptr;
+  std::unique_ptr<Context> context;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+      *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+      return false;
+    }
+    context = CreateWindowContext(window, error);
+  } else {
+    context = CreateHeadlessContext(error);
+  }
+  bool named = false;
+  if (context && context->MakeCurrent()) {
+    auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(context->ProcLoader()("glGetString"));
+    auto text = [getString](GLenum name) {
+      const GLubyte* value = getString ? getString(name) : nullptr;
+      return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    *names = {text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION)};
+    named = !names->renderer.empty();
+    if (!named) *error = "glGetString gave no renderer";
+  } else if (context) {
+    *error = "the probe context cannot be made current";
+  }
+  context.reset();
+  if (window) SDL_DestroyWindow(window);
+  return named;
+}
+
 }  // namespace platform::gfx::gl

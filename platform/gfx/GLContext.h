@@ -30,6 +30,18 @@ class Context {
   virtual bool SetGamma(const WORD* red, const WORD* green, const WORD* blue) = 0;
 };
 
+// The names the GL driver gives itself: GL_RENDERER, GL_VENDOR and GL_VERSION.
+struct AdapterNames {
+  std::string renderer;
+  std::string vendor;
+  std::string version;
+};
+
+// Reads the adapter's names through a short-lived context of the kind a device would get: on a
+// hidden SDL window while SDL's video is up, else headless. False with `error` filled when no
+// context can be made. Leaves no context current.
+bool ProbeAdapterNames(AdapterNames* names, std::string* error);
+
 // Null with `error` filled when no context can be made.
 std::unique_ptr<Context> CreateHeadlessContext(std::string* error);
 std::unique_ptr<Context> CreateWindowContext(SDL_Window* window, std::string* error);

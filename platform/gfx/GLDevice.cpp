@@ -43,7 +43,8 @@ HRESULT GLDevice::Create(std::unique_ptr<Context> context, DWORD behaviorFlags, 
     const GLubyte* value = shared->f.GetString(name);
     return value ? reinterpret_cast<const char*>(value) : "?";
   };
-  LogLine("GL device: %s, %s", text(GL_RENDERER), text(GL_VERSION));
+  LogLine("GL device: renderer \"%s\", vendor \"%s\", version \"%s\"", text(GL_RENDERER), text(GL_VENDOR),
+          text(GL_VERSION));
   *device = created;
   return D3D_OK;
 }

@@ -63,13 +63,31 @@ D3DCAPS9 DeviceCaps() {
 
 UINT GLDirect3D::GetAdapterCount() { return 1; }
 
+const AdapterNames* GLDirect3D::Names() {
+  if (!m_Probed) {
+    m_Probed = true;
+    std::string error;
+    m_Named = ProbeAdapterNames(&m_Names, &error);
+    if (!m_Named) LogLine("GL adapter: its names cannot be read: %s", error.c_str());
+  }
+  return m_Named ? &m_Names : nullptr;
+}
+
+// The driver names the adapter (renderer) and itself (vendor); GL gives no numeric ids.
 HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
   if (adapter != 0 || !identifier) return D3DERR_INVALIDCALL;
+  const AdapterNames* names = Names();
+  if (!names) return D3DERR_NOTAVAILABLE;
   std::memset(identifier, 0, sizeof(*identifier));
-  StrCopy(identifier->Driver, sizeof(identifier->Driver), "OpenGL");
-  StrCopy(identifier->Description, sizeof(identifier->Description), "OpenGL device");
+  StrCopy(identifier->Driver, sizeof(identifier->Driver), names->vendor.c_str());
+  StrCopy(identifier->Description, sizeof(identifier->Description), names->renderer.c_str());
   StrCopy(identifier->DeviceName, sizeof(identifier->DeviceName), "\\\\.\\DISPLAY1");
   return D3D_OK;
+}
+
+std::string GLDirect3D::GetAdapterVersionText(UINT adapter) {
+  const AdapterNames* names = adapter == 0 ? Names() : nullptr;
+  return names ? names->version : std::string();
 }
 
 UINT GLDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {

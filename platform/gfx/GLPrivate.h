@@ -486,6 +486,7 @@ class GLDirect3D final : public Direct3D {
  public:
   UINT GetAdapterCount() override;
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+  std::string GetAdapterVersionText(UINT adapter) override;
   UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
   HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
@@ -496,6 +497,14 @@ class GLDirect3D final : public Direct3D {
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, WindowHandle focusWindow, DWORD behaviorFlags,
                        D3DPRESENT_PARAMETERS* params, Device** device) override;
+
+ private:
+  // The driver's names, probed at the first question (false when the probe failed, logged once).
+  const AdapterNames* Names();
+
+  bool m_Probed = false;
+  bool m_Named = false;
+  AdapterNames m_Names;
 };
 
 // The capabilities the GL device reports.

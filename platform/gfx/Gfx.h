@@ -7,6 +7,8 @@
 // the caller gives back with Release, as Direct3D does.
 #pragma once
 
+#include <string>
+
 #include "platform/gfx/GfxTables.h"
 #include "platform/gfx/GfxTypes.h"
 
@@ -255,6 +257,9 @@ class Direct3D : public RefCounted {
  public:
   virtual UINT GetAdapterCount() = 0;
   virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) = 0;
+  // The driver's own version text (OpenGL: GL_VERSION); empty when the driver gives only the
+  // identifier's numbers or the adapter does not exist.
+  virtual std::string GetAdapterVersionText(UINT adapter) = 0;
   virtual UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) = 0;
   virtual HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) = 0;
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;  // the desktop

@@ -42,6 +42,7 @@ struct DrawRecord {
 // A display adapter as the script describes it.
 struct RecordingAdapter {
   D3DADAPTER_IDENTIFIER9 identifier{};
+  std::string versionText;  // empty: the driver's version is the identifier's numbers
   D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
   std::vector<D3DDISPLAYMODE> modes;  // every format mixed; EnumAdapterModes filters by format
   bool hasHal = true;
@@ -122,6 +123,7 @@ class RecordingDirect3D : public Direct3D, public CallRecorder {
 
   UINT GetAdapterCount() override;
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+  std::string GetAdapterVersionText(UINT adapter) override;
   UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
   HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;

@@ -200,6 +200,12 @@ HRESULT RecordingDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DAD
   return Record("GetAdapterIdentifier", args, D3D_OK);
 }
 
+std::string RecordingDirect3D::GetAdapterVersionText(UINT adapter) {
+  const bool known = adapter < m_script->adapters.size();
+  Record("GetAdapterVersionText", Hex(adapter), known ? D3D_OK : D3DERR_INVALIDCALL);
+  return known ? m_script->adapters[adapter].versionText : std::string();
+}
+
 UINT RecordingDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
   UINT count = 0;
   if (!Scripted("GetAdapterModeCount") && adapter < m_script->adapters.size()) {

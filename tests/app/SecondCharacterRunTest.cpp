@@ -7,7 +7,10 @@
 // then blended out. Ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "client/data/Data.h"
 #include "client/game/Game.h"
 #include "gui/Widget.h"
+#include "platform/sys/Sys.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
@@ -94,6 +98,42 @@ struct SecondSeen {
   ScreenBox box;
 };
 
+// The system tick the client (and the servers beside it) read, held still at a point of the
+// character's fading out until a frame drawn there has been seen: however slowly the client
+// draws, a frame shows the character half faded. It never runs backwards: a hold at a tick
+// already past holds where the clock is.
+class FadeHold {
+ public:
+  FadeHold() {
+    platform::SetTickSourceForTest([this] {
+      const uint32_t now = Monotonic();
+      const uint32_t at = m_at.load();
+      return m_holding.load() && static_cast<int32_t>(now - at) > 0 ? at : now;
+    });
+  }
+  ~FadeHold() { platform::SetTickSourceForTest(nullptr); }
+  FadeHold(const FadeHold&) = delete;
+  FadeHold& operator=(const FadeHold&) = delete;
+  // Holds the clock at `tick` once it gets there (at once when it is past); the tick held.
+  uint32_t HoldAt(uint32_t tick) {
+    const uint32_t now = Monotonic();
+    m_at = static_cast<int32_t>(tick - now) > 0 ? tick : now;
+    m_holding = true;
+    return m_at.load();
+  }
+  void Release() { m_holding = false; }
+
+ private:
+  // The system's tick as the platform reads it (the source is called under its lock).
+  static uint32_t Monotonic() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  }
+  std::atomic<uint32_t> m_at{0};
+  std::atomic<bool> m_holding{false};
+};
+
 class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() { return {}; }
@@ -151,12 +191,16 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   // Each screen is taken 300 ms after it showed. The fading lasts a second, too short for a screen
   // of the drive on a slow client: the frame hook keeps, of the frames drawn with the character
   // blended between 0.15 and 0.75 (as the update before each frame set it), the one nearest 0.45.
+  // A client drawing a frame or two a second may draw none in that second: once the update that
+  // starts the fading has run, the clock is held at 0.45 until a frame drawn there was seen.
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "second-",
                           world.Timing(std::chrono::seconds(3), std::chrono::milliseconds(300)));
   std::set<std::pair<int, int>> places;
   std::map<std::string, ScreenBox> boxAtShot;  // where the client showed the character, per screenshot
   std::vector<uint32_t> blended;  // the frame of the character half faded
   float blendedAlpha = 0;
+  FadeHold fadeHold;
+  bool fadeHeld = false;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
   {
     hx::server::ServerOptions options = run.ServerOptions("second-");
@@ -181,6 +225,11 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                   s.modelled = r->handle != nullptr;
                                   s.targeted = game.Data().m_pTarget == r;
                                   s.removing = r->removalPending != 0;
+                                  if (s.removing && !fadeHeld) {
+                                    fadeHeld = true;
+                                    const uint32_t held = fadeHold.HoldAt(r->removalStart + 550);
+                                    if (CHXO_Game::FadeAlpha(held, r->removalStart) < 0.15f) fadeHold.Release();
+                                  }
                                   if (s.removing) s.alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
                                   s.pose = r->pose;
                                   s.x = r->x;
@@ -208,6 +257,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                     (blended.empty() || std::fabs(shown->alpha - 0.45f) < std::fabs(blendedAlpha - 0.45f))) {
                                   run.SaveScreenshot(game, "second-blended.png", &blended);
                                   blendedAlpha = shown->alpha;
+                                  fadeHold.Release();
                                 }
                                 const size_t shots = drive.Shots().size();
                                 drive.OnFrame(game, frame);

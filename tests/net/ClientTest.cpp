@@ -616,11 +616,30 @@ TEST(NetClientTest, ZoneTransferToAnotherServerGoesThroughTheWorldServer) {
   s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
   ASSERT_TRUE(s.StepUntil([&] { return s.Zone().CountOf(PKT_ZONE_TRANSFER) == 1; }, 200, 10, 5));
   EXPECT_EQ(s.Zone().LastTransferZone(), 55u);
-  // Accepted: the world server is asked (from the main thread) and names the zone again.
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  // Accepted: the world server is asked (from the main thread) and names the zone again, which
+  // the client greets again (within 6 s) before it plays on.
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 1000, 10, 5));
   ASSERT_GT(s.World().Requests().size(), before);
   EXPECT_EQ(s.World().Requests()[before].command, LOBBY_ZONE_CHANGE);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+}
+
+// The world server names the zone already in use: no new socket, the zone is greeted again.
+TEST(NetClientTest, ZoneTransferNamingTheCurrentAddressGreetsTheZoneAgainAndPlaysOnItsAnswer) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  const int hellos = s.Zone().HelloCount();
+  s.Polled().clear();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }, 400, 10, 5));
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_OK));
+  const uint32_t connecting = s.Clock().Now();
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 800, 10, 5));
+  EXPECT_LE(s.Clock().Now() - connecting, CNetClient::kZoneRetryWait);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  EXPECT_EQ(s.Zone().HelloCount(), hellos + 1);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
 }
 
 TEST(NetClientTest, RefusedZoneChangeIsAskedAgainUntilTheWorldServerNamesTheZone) {
@@ -637,7 +656,7 @@ TEST(NetClientTest, RefusedZoneChangeIsAskedAgainUntilTheWorldServerNamesTheZone
   s.Polled().clear();
   const size_t before = s.World().Requests().size();
   s.Zone().SendPacket(PKT_ZONE_INFO, 203, 3, ZoneInfoBlock(1, 57));
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 1000, 10, 5));
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
   // The refusal reports nothing of its own; the change is requested a second time.
   EXPECT_FALSE(s.Received(MSG_NET_GENERAL_FAILURE));

@@ -196,8 +196,20 @@ const RecordCase kRecordCases[] = {
     // The sender resends for 126 s; with the link's delay the horizon is 156 s from the first copy.
     {"EqualBodyAfterTheNumberCameRoundPastItsSendersHorizonIsNew",
      {{PKT_DATA, 65, kState, true}, RunOn(254, 1000), {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
-    {"EqualBodyAfterTheNumberCameRoundWithinItsSendersHorizonIsACopy",
-     {{PKT_DATA, 65, kState, true}, RunOn(254, 600), {PKT_DATA, 65, kState, false}}},
+    // Within the horizon: far ahead of the newest (more numbers missing than a sender holds
+    // unacknowledged), behind it, or two rounds on, an equal body is a late copy.
+    {"EqualBodyFarAheadOfTheNewestWithinTheHorizonIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(150, 600), {PKT_DATA, 65, kState, false}}},
+    {"EqualBodyBehindTheNewestOneRoundOnWithinTheHorizonIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(280, 300), {PKT_DATA, 65, kState, false}}},
+    {"EqualBodyJustAheadOfTheNewestAfterTheRoundWithinTheHorizonIsNew",
+     {{PKT_DATA, 65, kState, true}, RunOn(254 - CReliableRecord::kMaxUnacknowledged + 1, 500),
+      {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
+    {"EqualBodyJustAheadOfTheNewestSoonerThanTheEarliestRoundIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(254, 100), {PKT_DATA, 65, kState, false}}},
+    {"EqualBodyOneNumberFartherAheadWithinTheHorizonIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(254 - CReliableRecord::kMaxUnacknowledged, 500),
+      {PKT_DATA, 65, kState, false}}},
     {"ResendPastTheHorizonBeforeTheNumberCameRoundIsACopy",
      {{PKT_DATA, 65, kState, true}, RunOn(100, 3000), {PKT_DATA, 65, kState, false}}},
 };
@@ -237,6 +249,38 @@ TEST_P(ReliableRecordTest, JudgesEachArrival) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReliableRecordTest, ::testing::ValuesIn(kRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A busy zone sends the same state again under the number that came round: delivered whatever
+// the zone's rate, while a resend of the packet still in flight is not.
+struct RoundRow {
+  const char* name;
+  uint32_t roundMs;  // from the packet to its number's next use, the other 254 numbers between
+};
+void PrintTo(const RoundRow& r, std::ostream* os) { *os << r.name; }
+const RoundRow kRoundRows[] = {{"SixPointFourPerSecond", 40000}, {"TwoPointFivePerSecond", 100000},
+                               {"OnePointSevenPerSecond", 150000}};
+class RepeatedStateTest : public ::testing::TestWithParam<RoundRow> {};
+
+TEST_P(RepeatedStateTest, SameBodyUnderTheNumberAfterARoundIsDeliveredAndAResendInFlightIsNot) {
+  hx::test::ManualClock clock;
+  CRcvPkt q;
+  const Bytes state = Body96(0x6010);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Queue(q, 3, 65, state), 0) << round;
+    clock.Advance(2000);
+    EXPECT_EQ(Queue(q, 3, 65, state), 1) << round;  // the resend of the packet in flight
+    for (int k = 1; k <= 254; ++k) {
+      clock.Advance((GetParam().roundMs - 2000) / 254);
+      const uint8_t n = static_cast<uint8_t>((65 + k - 1) % 255 + 1);
+      ASSERT_EQ(Queue(q, 3, n, Packed(0x7000, {})), 0) << round << " " << k;
+    }
+    std::vector<uint16_t> ids = DrainIds(q);
+    ASSERT_EQ(ids.size(), 255u) << round;
+    EXPECT_EQ(ids[0], 0x6010) << round;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Rates, RepeatedStateTest, ::testing::ValuesIn(kRoundRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {

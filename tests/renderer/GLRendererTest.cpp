@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/GLDevice.h"
 #include "renderer/ImageCodecs.h"
@@ -94,6 +97,39 @@ TEST_F(GLRendererTest, JpegTextureIsDrawnWithItsColours) {
   TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.File("q.jpg").c_str(), 5, 1, 0, 0);
   ASSERT_NE(record, nullptr);
   ExpectQuadrants(DrawTextured(record), 24);
+}
+
+// The renderer log's adapter section carries the names the GL driver gave the device it made.
+class GLAdapterReportTest : public hx::test::RendererFixture {};
+
+TEST_F(GLAdapterReportTest, AdapterSectionNamesTheGLRendererVendorAndVersion) {
+  std::mutex lock;
+  std::string deviceLine;
+  platform::SetLogSink([&](const char* line) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (std::strncmp(line, "GL device: renderer \"", 21) == 0) deviceLine = line;
+  });
+  const HRESULT started = StartGL(HeadlessGLConfig(100, 300));
+  platform::SetLogSink(nullptr);
+  ASSERT_EQ(started, S_OK) << LogText();
+  // renderer "R", vendor "V", version "X" as the device read them on its own context.
+  std::vector<std::string> quoted;
+  for (size_t open = deviceLine.find('"'); open != std::string::npos; open = deviceLine.find('"', open + 1)) {
+    const size_t close = deviceLine.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << deviceLine;
+    quoted.push_back(deviceLine.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  ASSERT_EQ(quoted.size(), 3u) << deviceLine;
+  for (const std::string& name : quoted) EXPECT_FALSE(name.empty() || name == "?") << deviceLine;
+  const std::string log = LogText();
+  const size_t section = log.find("Description : ");
+  const size_t devices = log.find("\tDevice 0 : HAL\n");
+  ASSERT_NE(section, std::string::npos) << log;
+  ASSERT_NE(devices, std::string::npos) << log;
+  const std::string adapter = log.substr(section, devices - section);
+  EXPECT_EQ(adapter, "Description : " + quoted[0] + "\n\nDriver : " + quoted[1] + "\n\nVersion : " + quoted[2] +
+                         "\n\n\n");
 }
 
 TEST_F(GLRendererTest, DxtTextureIsDrawnWithItsColours) {

@@ -40,6 +40,29 @@ TEST_F(RendererTest, WindowedStartMakesTheDeviceAndTheRenderersResources) {
   EXPECT_LT(pixel, log.find("ERROR::Blurring Pixel Shader not loaded!\n"));
 }
 
+// An adapter with numeric ids reports them; one whose driver names its version in text (as GL
+// does) reports that text instead, without the ids it does not have.
+TEST_F(RendererTest, AdapterSectionGivesTheDriversNumericVersionAndIds) {
+  ASSERT_EQ(Start(WindowedConfig()), S_OK);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Description : Recording Adapter\n\nDriver : recording\n\nVersion : 6.14.10.1\n\nVendorId : "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("WHQL : "), std::string::npos);
+}
+
+TEST_F(RendererTest, AdapterSectionGivesTheDriversVersionTextInPlaceOfTheNumericIds) {
+  RecordingScript script = RecordingScript::Default();
+  script.adapters[0].versionText = "4.5 (Compatibility Profile) Example 1.2";
+  ASSERT_EQ(Start(WindowedConfig(), script), S_OK);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Driver : recording\n\nVersion : 4.5 (Compatibility Profile) Example 1.2\n\n\n\tDevice 0 : HAL"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("VendorId : "), std::string::npos);
+  EXPECT_EQ(log.find("GUID : "), std::string::npos);
+}
+
 TEST_F(RendererTest, WindowedStartWithoutAWindowFailsWithoutALogLine) {
   RendererConfig config = WindowedConfig();
   config.window = nullptr;

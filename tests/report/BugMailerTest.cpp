@@ -214,9 +214,55 @@ TEST(BugMailer, SenderThatIsNoAddressBecomesTheDisplayNameOfTheRecipient) {
   EXPECT_NE(c[4].find("From: \"HXOnline Client\" <reports@example.org>\r\n"), std::string::npos);
 }
 
-TEST(BugMailer, SynchronousSendRetriesTheMailWithPausesAndReportsFailure) {
-  FakeSmtpServer server("220 hi\r\n", [](const std::string& c) -> std::string {
-    return c.rfind("MAIL", 0) == 0 ? "451 try later\r\n" : FakeSmtpServer::Accepting(c);
+// The crash path's send against a server that will not take the connection: six attempts a
+// second apart on the test clock (the mailer's sleep moves it), then failure.
+struct RefusedConnectionRow {
+  const char* name;
+  bool listening;  // false: nothing listens on the port; true: the server greets with a refusal
+};
+void PrintTo(const RefusedConnectionRow& r, std::ostream* os) { *os << r.name; }
+const RefusedConnectionRow kRefusedRows[] = {{"NothingListening", false}, {"GreetingRefuses", true}};
+class BugMailerRefusedConnection : public testing::TestWithParam<RefusedConnectionRow> {};
+
+TEST_P(BugMailerRefusedConnection, SynchronousSendMakesSixAttemptsASecondApartThenFails) {
+  FakeSmtpServer server("554 no service here\r\n", FakeSmtpServer::Accepting);
+  MailerFixture f(GetParam().listening ? server.Port() : ClosedPort());
+  uint32_t clock = 0;
+  std::vector<std::pair<uint32_t, int>> attemptsAtPause;  // (test clock, connections so far)
+  f.mailer.SetSleep([&](uint32_t ms) {
+    attemptsAtPause.emplace_back(clock, server.Connections());
+    clock += ms;
+  });
+  f.Fill();
+  EXPECT_FALSE(f.mailer.Send(false));
+  ASSERT_EQ(attemptsAtPause.size(), 5u);
+  for (size_t i = 0; i < attemptsAtPause.size(); ++i) {
+    EXPECT_EQ(attemptsAtPause[i].first, i * CHXO_BugMailer::kRetryPauseMs);
+    if (GetParam().listening) {
+      EXPECT_EQ(attemptsAtPause[i].second, static_cast<int>(i) + 1);
+    }
+  }
+  EXPECT_EQ(server.Connections(), GetParam().listening ? CHXO_BugMailer::kAttempts : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BugMailerRefusedConnection, testing::ValuesIn(kRefusedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The server refuses the mail for now, or drops the link at it: six attempts with a second's
+// pause after each failed one but the last; a dropped link is made again for the next.
+struct MailRefusalRow {
+  const char* name;
+  const char* answer;  // to MAIL FROM
+  int connections;
+};
+void PrintTo(const MailRefusalRow& r, std::ostream* os) { *os << r.name; }
+const MailRefusalRow kMailRefusalRows[] = {{"TryLater", "451 try later\r\n", 1},
+                                           {"LinkLost", FakeSmtpServer::kClose, CHXO_BugMailer::kAttempts}};
+class BugMailerMailRefusal : public testing::TestWithParam<MailRefusalRow> {};
+
+TEST_P(BugMailerMailRefusal, SynchronousSendTriesTheMailSixTimesWithPausesAndReportsFailure) {
+  const std::string answer = GetParam().answer;
+  FakeSmtpServer server("220 hi\r\n", [answer](const std::string& c) -> std::string {
+    return c.rfind("MAIL", 0) == 0 ? answer : FakeSmtpServer::Accepting(c);
   });
   MailerFixture f(server.Port());
   f.Fill();
@@ -224,12 +270,20 @@ TEST(BugMailer, SynchronousSendRetriesTheMailWithPausesAndReportsFailure) {
   int mailFrom = 0;
   for (const std::string& c : server.Commands()) mailFrom += c.rfind("MAIL FROM", 0) == 0;
   EXPECT_EQ(mailFrom, CHXO_BugMailer::kAttempts);
-  EXPECT_EQ(f.pauses.size(), 5u);
-  // Nothing listening: six connection attempts in a row, no pause.
-  MailerFixture g(ClosedPort());
-  g.Fill();
-  EXPECT_FALSE(g.mailer.Send(false));
-  EXPECT_TRUE(g.pauses.empty());
+  EXPECT_EQ(server.Connections(), GetParam().connections);
+  EXPECT_EQ(f.pauses, std::vector<uint32_t>(5, CHXO_BugMailer::kRetryPauseMs));
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BugMailerMailRefusal, testing::ValuesIn(kMailRefusalRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BugMailer, SynchronousSendOfAnAddressTheClientRefusesStopsAtTheFirstAttempt) {
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  MailerFixture f(server.Port());
+  f.mailer.SetHeader("player@example.org", "not an address", "Bug Report");
+  f.mailer.AddBodyLine("text", true);
+  EXPECT_FALSE(f.mailer.Send(false));
+  for (const std::string& c : server.Commands()) EXPECT_NE(c.rfind("MAIL FROM", 0), 0u) << c;
+  EXPECT_TRUE(f.pauses.empty());
 }
 
 }  // namespace

@@ -105,6 +105,15 @@ TEST(CrashReporter, UnreachableServerShowsTheFailureBox) {
       << boxes;
 }
 
+TEST(CrashReporter, CrashAfterTheReporterWasKilledStillEndsWithCodeOne) {
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  hx::test::TempDir dir;
+  WriteSettings(dir, server.Port());
+  EXPECT_EQ(RunChild(dir.Path(), server.Port(), "yes", "crash-reporter-killed"), 1);
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_NE(access(dir.File("boxes.txt").c_str(), F_OK), 0);  // no reporter asked anything
+}
+
 TEST(CrashReporter, NormalExitAsksNothing) {
   FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
   hx::test::TempDir dir;

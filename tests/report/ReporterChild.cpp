@@ -1,13 +1,19 @@
 // A program with the crash handler and the crash reporter started as the game starts them; it
 // crashes or exits as its arguments say. Message boxes go to "boxes.txt" in the working folder
 // and are answered as told.
-// Usage: test_reporter_child <smtp port> <yes|no> <crash|exit>
+// Usage: test_reporter_child <smtp port> <yes|no> <crash|exit|crash-reporter-killed>
 #include "platform/crash/Crash.h"
 #include "report/CrashReporter.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
@@ -33,7 +39,15 @@ int main(int argc, char** argv) {
   if (!CHXO_CrashReporter::Start(config)) return 5;
   if (!platform::GEN_EXCEPTION::Install()) return 6;
   platform::GEN_EXCEPTION::SetCallback(CHXO_CrashReporter::OnCrash);
-  if (strcmp(argv[3], "crash") == 0) {
+  if (strcmp(argv[3], "crash-reporter-killed") == 0) {
+    // The reporter is this process's only child: killed and reaped before the crash.
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    pid_t reporter = 0;
+    if (!(children >> reporter) || reporter <= 0) return 7;
+    kill(reporter, SIGKILL);
+    waitpid(reporter, nullptr, 0);
+  }
+  if (strncmp(argv[3], "crash", 5) == 0) {
     volatile int* volatile p = nullptr;
     *p = 1;
   }

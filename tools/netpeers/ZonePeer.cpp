@@ -28,6 +28,19 @@ SOCKET OpenUdp(uint16_t* port, const char* address = "127.0.0.1") {
   *port = ntohs(addr.port);
   return s;
 }
+
+// The data socket on a port of 40000 or above: a client in the world takes only such a port in
+// a zone's answer to its hello. The system's free ports are drawn at random; one below is let go.
+SOCKET OpenDataUdp(uint16_t* port, const char* address = "127.0.0.1") {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    *port = 0;
+    const SOCKET s = OpenUdp(port, address);
+    if (s == INVALID_SOCKET || *port >= 40000) return s;
+    closesocket(s);
+  }
+  *port = 0;
+  return OpenUdp(port, address);
+}
 }  // namespace
 
 uint16_t FreeUdpPortBase() {
@@ -57,14 +70,14 @@ uint16_t FreeUdpPortBase() {
 ZonePeer::ZonePeer(uint32_t seed, NetSimSettings toZone, NetSimSettings toClient)
     : m_toZone(seed, toZone), m_toClient(seed * 7919u + 1, toClient), m_work(LzoWorkMemory()) {
   m_hello = OpenUdp(&m_helloPort);
-  m_data = OpenUdp(&m_dataPort);
+  m_data = OpenDataUdp(&m_dataPort);
 }
 
 ZonePeer::ZonePeer(const char* address, uint16_t helloPort)
     : m_toZone(1, {}), m_toClient(7920u, {}), m_work(LzoWorkMemory()) {
   m_helloPort = helloPort;
   m_hello = OpenUdp(&m_helloPort, address);
-  m_data = OpenUdp(&m_dataPort, address);
+  m_data = OpenDataUdp(&m_dataPort, address);
 }
 
 ZonePeer::~ZonePeer() {

@@ -1,6 +1,7 @@
 // Music requests of the game's events on its engine's own audio manager (the null OpenAL
 // device, two tracks): they carry the engine frame timer's time, so a change cross-fades and a
-// return to the menu fades out over the 5 s that follow it.
+// return to the menu fades out over the 5 s that follow it, unless the menu's own track, which
+// the menu asks for at once, takes its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ class GameMusicTest : public ::testing::Test {
   CHXO_Game game;
 };
 
-TEST_F(GameMusicTest, AChangeKeepsTheOldTrackForFiveSecondsAndAReturnToTheMenuFadesOutOverFive) {
+TEST_F(GameMusicTest, AChangeKeepsTheOldTrackForFiveSecondsAndAReturnToTheMenuAloneFadesOutOverFive) {
   FramesUntil(99.0f);
   PostEvent(GAME_EVENT_PLAY_MUSIC, kFirstTrack, 1);
   ASSERT_EQ(Audio().SlotA().index, kFirstTrack);
@@ -102,6 +103,25 @@ TEST_F(GameMusicTest, AChangeKeepsTheOldTrackForFiveSecondsAndAReturnToTheMenuFa
   AudioUpdate();
   EXPECT_EQ(Audio().IsMusicPlaying(), 0);
   EXPECT_EQ(Audio().GetCurrentMusic(), -1);
+}
+
+// The menu the return leads to asks for its track at once (looping, immediate), as the program's
+// return to the main menu does: the player hears the menu's track, not five seconds of fading.
+TEST_F(GameMusicTest, TheMenusOwnTrackCutsTheReturnsFadeShort) {
+  FramesUntil(99.0f);
+  PostEvent(GAME_EVENT_PLAY_MUSIC, kSecondTrack, 1);
+  ASSERT_EQ(Audio().SlotA().index, kSecondTrack);
+  FramesUntil(200.0f);
+  PostEvent(GAME_EVENT_RETURN_TO_MENU, 0, 0);
+  PostEvent(GAME_EVENT_PLAY_MUSIC, kFirstTrack, 3);
+  AudioUpdate();
+  EXPECT_EQ(Audio().GetCurrentMusic(), kFirstTrack);
+  EXPECT_EQ(Audio().StreamCount(), 1u);
+  EXPECT_EQ(Audio().CrossFading(), 0);
+  FramesUntil(205.1f);
+  AudioUpdate();
+  EXPECT_EQ(Audio().IsMusicPlaying(), 1);
+  EXPECT_EQ(Audio().GetCurrentMusic(), kFirstTrack);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/crash/Crash.h"
@@ -454,6 +455,50 @@ TEST_F(AudioManagerTest, WithoutADeviceSoundIsOffAndEveryCallIsRefused) {
   off.m_MusicDisabled = off.m_SoundDisabled = 1;
   EXPECT_EQ(off.Init(nullptr, 0, 1, &rig.fileSystem), S_OK);
   EXPECT_EQ(off.Device(), nullptr);
+}
+
+// The system gives no thread: the update thread's start leaves the program silent, a stream's
+// leaves the music off while the sounds still play; each failure is logged once.
+std::thread NoThread(std::function<void()>) {
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST_F(AudioManagerTest, UpdateThreadThatCannotStartLeavesTheProgramSilentWithALoggedError) {
+  AudioRig::UseLoopback(&audio, true);
+  audio.SetThreadStarter(&NoThread);
+  WriteMusic();
+  rig.dir.Write("SndList.txt", "0 tone.wav\r\n2 a.ogg\r\n");
+  rig.WriteWave("tone.wav", Tone16(kRate, kRate, 440.0, 0.5));
+  EXPECT_EQ(audio.Init(nullptr, 0, 1, &rig.fileSystem), E_FAIL);
+  EXPECT_NE(rig.log.All().find("ERROR: The sound update thread cannot start ("), std::string::npos) << rig.log.All();
+  EXPECT_EQ(audio.m_SoundDisabled, 1);
+  EXPECT_EQ(audio.m_MusicDisabled, 1);
+  EXPECT_EQ(audio.Device(), nullptr);
+  EXPECT_EQ(audio.LoadSoundList("SndList.txt"), S_OK);
+  EXPECT_EQ(audio.PlaySound(0, 0.0f, CBRG_Vector3(), 0x01), nullptr);
+  EXPECT_EQ(audio.PlayMusic(2, 0.0f, 1, 0), E_FAIL);
+  audio.Update(1.0f, Identity());
+  audio.ReleaseAll();
+}
+
+TEST_F(AudioManagerTest, StreamThreadThatCannotStartLeavesTheMusicOffAndTheSoundsPlaying) {
+  AudioRig::UseLoopback(&audio, true);
+  int starts = 0;
+  audio.SetThreadStarter([&starts](std::function<void()> body) {
+    if (++starts > 1) return NoThread(std::move(body));
+    return std::thread(std::move(body));  // the update thread
+  });
+  WriteMusic();
+  Start();
+  rig.log.lines.clear();
+  EXPECT_EQ(audio.PlayMusic(kMusicA, 0.0f, 1, 0), E_FAIL);
+  EXPECT_NE(rig.log.All().find("ERROR: The sound stream notification thread cannot start ("), std::string::npos)
+      << rig.log.All();
+  EXPECT_EQ(audio.StreamCount(), 0u);
+  EXPECT_EQ(audio.IsMusicPlaying(), 0);
+  ASSERT_NE(audio.PlaySound(kTone, 0.0f, CBRG_Vector3(), 0x01), nullptr);
+  EXPECT_GT(Rms(Render(kRate / 4), 0, 1000, 4000), 0.05);
+  audio.ReleaseAll();
 }
 
 TEST_F(AudioManagerTest, DeviceLinesNameTheOpenAlDeviceAndEnvironmentIsStored) {

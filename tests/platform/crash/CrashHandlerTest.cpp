@@ -158,6 +158,15 @@ TEST_P(CrashChildTest, WritesReportNamingCodeModuleAndStackThenExitsWithCodeOne)
   EXPECT_EQ(lines[1].rfind("Crashed at: ", 0), 0u);
   EXPECT_EQ(lines[2], std::string("Exception code: ") + c.code);
   EXPECT_EQ(lines[3].rfind("Fault address:  ", 0), 0u);
+  // The faulting instruction (never a null write's data address) and the module holding it.
+  const std::string faultAddress = lines[3].substr(16, 16);
+  const size_t rip = report.find("CS:RIP:");
+  ASSERT_NE(rip, std::string::npos) << report;
+  EXPECT_EQ(report.substr(rip + 12, 16), faultAddress) << report;
+  // Where the child itself faults (not inside the C library, as abort and the stdio case do).
+  if (c.signal != SIGABRT && std::string(c.name) != "stdio") {
+    EXPECT_NE(lines[3].find("test_crash_child"), std::string::npos) << lines[3];
+  }
   EXPECT_NE(report.find("RIP:"), std::string::npos);
   EXPECT_NE(report.find("\r\nFlags:"), std::string::npos);
   // A single report even when two threads fault at once.
