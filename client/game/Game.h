@@ -964,6 +964,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static QuadRect PlaceLoadingQuad(int32_t displayType, const int32_t rect[4], int32_t width, int32_t height);
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
+  // A following camera stands behind the own character at once, looking the way it faces.
+  void PlaceCameraBehind();
   void ApplyDetailSettings();
   // "ToolTipSpeed" and "EnableToolTip" to the interface.
   void ApplyToolTipSettings();
