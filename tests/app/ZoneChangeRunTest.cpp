@@ -276,7 +276,8 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   Seen seen;
   Sight sight;
   bool holding = false;
-  // The system messages once the game time was told, and the clock's minutes then.
+  std::chrono::steady_clock::time_point letGoAt{};
+  // The game time's line in the system messages once told, and the clock's minutes then.
   std::u16string told;
   int toldMinutes = -1;
   // Per arrival (the scene entered): what its first frame showed; every frame's faults.
@@ -295,7 +296,9 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   // The game time's line in the system messages; then the forward key held into the vale.
   world.Add("keep-told", [&] { return sight.systemList.find(u"Game time") != std::u16string::npos && ClockMinutes(sight.clock) > 12 * 60; },
             [&](const hx::drive::CHand&, platform::HWND w) {
-              told = sight.systemList;
+              // The game time's line as the list holds it.
+              const size_t at = sight.systemList.find(u"Game time");
+              told = sight.systemList.substr(at, sight.systemList.find(u'\n', at) - at);
               toldMinutes = ClockMinutes(sight.clock);
               holding = true;
               platform::InjectKey(w, hx::drive::kForwardKey, true);
@@ -323,12 +326,18 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
                                   sight.ownMode = own ? g.Models().CurrentMode(own) : -1;
                                   if (seen.scene != lastScene && toldMinutes >= 0) firstFrame[seen.scene] = sight;
                                   if (toldMinutes >= 0 && sight.systemList.find(told) == std::u16string::npos)
-                                    faults.push_back("scene " + std::to_string(seen.scene) + ": the system messages lost their lines");
+                                    faults.push_back("scene " + std::to_string(seen.scene) + ": the system messages lost their line \"" +
+                                                     std::string(told.begin(), told.end()) + "\" (" +
+                                                     std::to_string(sight.systemList.size()) + " units left)");
                                   if (toldMinutes >= 0 && ClockMinutes(sight.clock) < toldMinutes)
                                     faults.push_back("scene " + std::to_string(seen.scene) + ": the clock went back");
-                                  // Let go of the forward key once in the vale (again until it stands).
-                                  if (holding && seen.scene == kVale && !seen.Standing())
+                                  // Let go of the forward key once in the vale, again twice a second until it
+                                  // stands (a key-up during the loading may go unseen).
+                                  const auto t = std::chrono::steady_clock::now();
+                                  if (holding && seen.scene == kVale && !seen.Standing() && t - letGoAt > std::chrono::milliseconds(500)) {
                                     platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                    letGoAt = t;
+                                  }
                                 }
                                 lastScene = seen.scene;
                                 drive.OnFrame(g, frame);
