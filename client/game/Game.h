@@ -972,6 +972,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void TakePlayerData(const PlayerDataRecord& record);
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
+  // A following camera stands behind the own character at once, looking the way it faces.
+  void PlaceCameraBehind();
   void ApplyDetailSettings();
   // "ToolTipSpeed" and "EnableToolTip" to the interface.
   void ApplyToolTipSettings();

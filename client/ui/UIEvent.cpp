@@ -397,8 +397,9 @@ void CHXO_UIEvent::CloseAllWindows() {
   ShowGuildWindow(0, 0, 0);
   ShowTutorialWindow(0);
   ShowMessageBox(0, 0, 0, nullptr, 0);
-  ShowSystemMsgWindow(0, 0, 0);
-  ShowChatWindow(0, 0, 0);
+  // The lines the player reads back stay: a scene entry reopens these windows from the stored states.
+  OpenSystemMsgWindow(0, 0, 0, true);
+  OpenChatWindow(0, 0, 0, true);
   ShowInfoWindow(0, 0, 0);
   ShowPanel831(0, 0);
   ShowPanel692(0, 0);

@@ -403,12 +403,18 @@ void CHXO_UIEvent::ShowMenuBox(int32_t show, uint32_t textId, int32_t argCount, 
 }
 
 void CHXO_UIEvent::ShowSystemMsgWindow(int32_t show, int32_t save, int32_t front) {
-  if (RunOpener({UIWIN_SYSTEM_MSG, 66, kPlaceStored, front, 68}, show, save))
+  OpenSystemMsgWindow(show, save, front, false);
+}
+
+void CHXO_UIEvent::OpenSystemMsgWindow(int32_t show, int32_t save, int32_t front, bool keepLines) {
+  if (RunOpener({UIWIN_SYSTEM_MSG, 66, kPlaceStored, front, keepLines ? 0u : 68u}, show, save))
     StoreOpenState(&HXO_UIWindowSettings::systemMsgOpen, show);
 }
 
-void CHXO_UIEvent::ShowChatWindow(int32_t show, int32_t save, int32_t front) {
-  if (!RunOpener({UIWIN_CHAT, ChatWindowId(), kPlaceStored, front, ChatListId()}, show, save)) return;
+void CHXO_UIEvent::ShowChatWindow(int32_t show, int32_t save, int32_t front) { OpenChatWindow(show, save, front, false); }
+
+void CHXO_UIEvent::OpenChatWindow(int32_t show, int32_t save, int32_t front, bool keepLines) {
+  if (!RunOpener({UIWIN_CHAT, ChatWindowId(), kPlaceStored, front, keepLines ? 0u : ChatListId()}, show, save)) return;
   StoreOpenState(&HXO_UIWindowSettings::chatOpen, show);
   if (show) SelectChatChannel(m_ChatChannel, 0);
 }

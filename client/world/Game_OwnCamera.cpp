@@ -52,6 +52,14 @@ void CHXO_Game::ResetCamera(int32_t on) {
   ShowCameraModeText();
 }
 
+void CHXO_Game::PlaceCameraBehind() {
+  if (!m_pSceneWorld->CameraFollowing()) return;
+  // The yaw the follow turns to, taken at once: a scene's first frame is not a turn from the last.
+  m_pSceneWorld->SetCameraYaw(Wrap(m_World.facing));
+  m_FollowCamera.turning = false;
+  m_pSceneWorld->SetCameraView(m_World.ownTransform);
+}
+
 void CHXO_Game::UpdateCameraFollow(int32_t flags) {
   if (!m_bInWorld) return;
   if (!m_pSceneWorld->CameraFollowing() && (flags & 1) == 0) return;

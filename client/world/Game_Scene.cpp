@@ -342,6 +342,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   // 12. Landmarks, camera, chat prompt, boxes that do not outlive a scene.
   CheckLandmarkEntry();
   ResetCamera(m_Data.m_Config.cameraMode);
+  PlaceCameraBehind();
   m_UIOps.SetChatInputPrompt(1);
   CloseWindow(kWinAuctionPost);
   for (const HXO_UIWindow box : {UIWIN_CONFIRM_BOX, UIWIN_GUILD_CREATE})

@@ -456,6 +456,22 @@ inline OwnViewLine OwnViewLineOf(CHXO_Game& g) {
   return v;
 }
 
+// Where the camera stands for a world frame: how far behind the own character's feet along its
+// forward axis, and how many degrees its forward lies off the character's, both level.
+struct CameraSight {
+  float cameraBehind = 0.0f;
+  float degreesOff = 180.0f;
+};
+inline CameraSight CameraSightOf(CHXO_Game& g) {
+  CameraSight v;
+  v.cameraBehind = OwnViewLineOf(g).cameraBehind;
+  const CBRG_Vector3 own = g.m_World.ownTransform.GetRow(2), camera = g.Engine().Camera().m_world.GetRow(2);
+  float d = std::fabs(std::atan2(own.x, own.z) - std::atan2(camera.x, camera.z));
+  if (d > 3.14159265f) d = 6.28318531f - d;
+  v.degreesOff = d * 180.0f / 3.14159265f;
+  return v;
+}
+
 // The forward key held from one step of a drive until the game has lived `seconds` with it
 // held, summed from the engine's frame steps: under load the engine caps its step, and the walk is
 // measured in the time the character lived. Keeps where the walk began and the view at its end.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/Entry.h"
@@ -248,6 +249,11 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   int worldPasses = 0;
   std::pair<uint32_t, uint32_t> loadingShot;
   std::vector<uint32_t> loadingPixels;
+  // The first frame drawn in the world, and what it was drawn from.
+  DrawnState<CameraSight> firstView;
+  CameraSight firstWorldView;
+  std::pair<uint32_t, uint32_t> firstWorldShot;
+  std::vector<uint32_t> firstWorldPixels;
   {
     hx::server::ServerOptions serverOptions = run->ServerOptions("drive-");
     serverOptions.onRecord = [&zoneOkAt](const std::string& line) {
@@ -262,6 +268,13 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     };
     EXPECT_EQ(run->Run(ClientRun::PortsToken(server), [&](CHXO_Game& game, int frame) {
                 if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
+                if (game.m_bInWorld && firstWorldPixels.empty()) {
+                  firstView.Pass(game, CameraSightOf(game));
+                  if (firstView.Drawn()) {
+                    firstWorldShot = run->SaveScreenshot(game, "drive-first-world.png", &firstWorldPixels);
+                    firstWorldView = *firstView.Drawn();
+                  }
+                }
                 drive.OnFrame(game, frame);
               }),
               0);
@@ -283,6 +296,22 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     const int r = (picture >> 16) & 0xFF, g = (picture >> 8) & 0xFF, b = picture & 0xFF;
     EXPECT_TRUE(b > 0x30 && b > r && b > g) << "loading picture at 200,400" << std::hex << " is 0x" << picture;
     EXPECT_EQ(outside, 0xFF000000u) << "beside the picture" << std::hex << " 0x" << outside;
+  }
+  // The first world frame shows the scene (sky above the hill, ground below, as the world's shot
+  // below) with the camera already behind the character, looking the way it faces.
+  ASSERT_EQ(firstWorldShot.first, 800u) << "no world frame was read back";
+  {
+    const hx::test::DemoPixels first(firstWorldPixels, 800);
+    for (const auto& [x, y, sky] : {std::tuple{480, 100, true}, std::tuple{560, 60, true}, std::tuple{620, 380, false}}) {
+      const uint32_t c = first.At(x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (sky)
+        EXPECT_TRUE(b > 0x80 && b > r) << "first world frame: sky at " << x << "," << y << std::hex << " is 0x" << c;
+      else
+        EXPECT_TRUE(g > b && g < 0xF0 && g > 0x20) << "first world frame: ground at " << x << "," << y << std::hex << " is 0x" << c;
+    }
+    EXPECT_GT(firstWorldView.cameraBehind, 50.0f);
+    EXPECT_LT(firstWorldView.degreesOff, 5.0f);
   }
   run->ExpectPasswordInNoFile();
   const std::string record = run->Record();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,22 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Whether the middle of a drawn 800 x 600 frame is one flat colour (the view inside a body): of
+// its 120 x 80 pixels around the centre, nearly all lie within a few levels of the first.
+bool FlatMiddle(const std::vector<uint32_t>& argb, uint32_t width) {
+  if (width != 800 || argb.size() < 800u * 600u) return false;
+  const uint32_t first = argb[300 * 800 + 400];
+  int near = 0, all = 0;
+  for (int y = 260; y < 340; ++y)
+    for (int x = 340; x < 460; ++x, ++all) {
+      const uint32_t c = argb[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+      bool close = true;
+      for (int shift : {0, 8, 16}) close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((first >> shift) & 0xFF)) <= 6;
+      near += close ? 1 : 0;
+    }
+  return near * 100 >= all * 97;
 }
 
 // Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
@@ -108,10 +125,20 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               pressesAfterStanding = picker.presses;
               h.Press(w, kAttackKey);
             });
+  // The walk on: every frame drawn meanwhile is read back; a flat middle is kept as a picture.
+  bool walking = false;
+  int walkFrames = 0, flatFrames = 0;
+  uint32_t lastDrawn = 0;
   world.Add("fallen-again", [&] { return Count(record(), "zone troll falls") == 2 && now.trollPose == 1; },
-            [&](const hx::drive::CHand&, platform::HWND w) { walk.Begin(w, now.x, now.z); });
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              walk.Begin(w, now.x, now.z);
+              walking = true;
+            });
   world.Add("walked", [&] { return walk.Held(); },
-            [&](const hx::drive::CHand&, platform::HWND w) { walk.End(w, now.x, now.z, now.view); });
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              walk.End(w, now.x, now.z, now.view);
+              walking = false;
+            });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   for (hx::drive::Step& step : steps) {
@@ -148,6 +175,15 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
                                   walk.OnFrame(g);
                                   picker.OnFrame(g);
+                                  const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+                                  if (walking && drawn != lastDrawn) {
+                                    std::vector<uint32_t> argb;
+                                    const uint32_t width = run.SaveScreenshot(g, "", &argb).first;
+                                    ++walkFrames;
+                                    if (FlatMiddle(argb, width) && flatFrames++ == 0)
+                                      hx::drive::SavePixels(kShots + "/aftermath-flat-middle.png", width, argb);
+                                  }
+                                  lastDrawn = drawn;
                                 }
                                 drive.OnFrame(g, frame);
                               }),
@@ -168,8 +204,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   // that order between two presses comes round again (on a loaded machine presses are far apart).
   EXPECT_GE(pressesAfterStanding, 0);
   EXPECT_LE(pressesAfterStanding, static_cast<int>(crowd + walkers));
-  // Two seconds on the forward key after the fight: 100 units at least, the camera behind.
+  // Two seconds on the forward key after the fight: 100 units at least, the camera behind, and
+  // no frame meanwhile looked from inside the fallen body.
   walk.ExpectWalkedOnWithTheCameraBehind();
+  EXPECT_GT(walkFrames, 0);
+  EXPECT_EQ(flatFrames, 0) << "of " << walkFrames << " frames; the first: " << kShots << "/aftermath-flat-middle.png";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The client through the demo's gates against the zone server playing the demo's zone table, driven
 // as a player with the default keys: the fighting stance taken in Greenhill, the forward key held
 // from the start through the gate at the hill's foot into the vale and on, the character stays
-// there, and the stance key once and the power's key there strike the goblin. And the camera
-// stands behind the character after each zone change, into the vale and back.
+// there in the stance the zone kept, and the power's key there strikes the goblin at once. A zone
+// change keeps the system messages, the clock and the stance the player sees. And the
+// camera stands behind the character after each zone change, into the vale and back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +25,7 @@ const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 // The default keys: next stance (E), the hot bar's second slot (the power).
 constexpr platform::UINT kStanceKey = 0x45, kSlot2Key = 0x32;
-constexpr int kSystemMessages = 68;
+constexpr int kSystemMessages = 68, kClock = 37;
 constexpr uint32_t kGreenhill = 1, kVale = 3;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -43,6 +44,20 @@ hx::server::ZoneDesc ZoneOf(uint32_t scene) {
     if (z.scene == scene) return z;
   ADD_FAILURE() << "no zone " << scene << " in " << kZones;
   return {};
+}
+
+// The drive's steps, whose first walk in the world stops at once with the stance key.
+std::vector<hx::drive::Step> StanceFirst(WorldDrive& world) {
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps)
+    if (step.screen == "world-moved") {
+      step.settle = std::chrono::milliseconds(0);
+      step.act = [](const hx::drive::CHand& h, platform::HWND w) {
+        platform::InjectKey(w, hx::drive::kForwardKey, false);
+        h.Press(w, kStanceKey);
+      };
+    }
+  return steps;
 }
 
 // What a run reads of the game on each frame in the world.
@@ -75,7 +90,7 @@ class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
   static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
-TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheValeWhereOneStanceKeyLetsThePowerStrike) {
+TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheValeWhereThePowerStrikesInTheKeptStance) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -112,23 +127,13 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
               platform::InjectKey(w, hx::drive::kForwardKey, false);
               picker.picking = true;
             });
-  world.Add("zones-goblin", [&] { return seen.target == goblin && seen.Standing(); },
+  world.Add("zones-goblin", [&] { return seen.target == goblin && seen.Standing() && seen.stance == 1; },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               picker.picking = false;
-              h.Press(w, kStanceKey);
+              h.Press(w, kSlot2Key);
             });
-  world.Add("zones-vale-stance", [&] { return seen.stance == 1 && Has(After(record(), kArrived), "-> stance=1"); },
-            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kSlot2Key); });
   world.Add("zones-vale-power", [&] { return Has(After(record(), kArrived), "zone power=7 target="); }, nullptr);
-  std::vector<hx::drive::Step> steps = world.TakeSteps();
-  for (hx::drive::Step& step : steps)
-    if (step.screen == "world-moved") {
-      step.settle = std::chrono::milliseconds(0);
-      step.act = [](const hx::drive::CHand& h, platform::HWND w) {
-        platform::InjectKey(w, hx::drive::kForwardKey, false);
-        h.Press(w, kStanceKey);
-      };
-    }
+  std::vector<hx::drive::Step> steps = StanceFirst(world);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
   timing.step = std::chrono::seconds(45);  // a leg of the walk, or the vale's scene loading under the sanitizers
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "zones-", timing);
@@ -156,17 +161,17 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
   EXPECT_FALSE(leftTheVale);
   EXPECT_TRUE(Has(rec, "zone gate of scene=1 reached")) << rec;
   EXPECT_FALSE(Has(rec, "zone gate of scene=3 reached")) << rec;
-  // In the vale the first stance key took the stance, and the power went out without the
-  // refusal's line.
+  // The vale's entry told the stance the zone kept, no stance key was needed there, and the power
+  // went out without the refusal's line.
   const std::string inVale = After(rec, kArrived);
-  EXPECT_TRUE(Has(inVale, "zone next stance id=1001 -> stance=1 ")) << inVale;
-  EXPECT_FALSE(Has(inVale, "-> stance=0")) << inVale;
+  EXPECT_TRUE(Has(inVale, "zone entry keeps id=1001 stance=1 ")) << inVale;
+  EXPECT_FALSE(Has(inVale, "zone next stance")) << inVale;
   EXPECT_TRUE(Has(inVale, "zone own strikes goblin for 50 (critical)")) << inVale;
   ASSERT_FALSE(noStance.empty());
   EXPECT_FALSE(systemList.find(noStance) != std::u16string::npos);
 }
 
-TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterAfterEachZoneChange) {
+TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEachZoneChange) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -179,6 +184,10 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterAfterEachZoneChange) 
   // The view of the frame on the screen at each arrival's shot.
   DrawnState<OwnViewLine> drawnView;
   std::map<std::string, OwnViewLine> viewAtShot;
+  // Where the camera stood for each arrival's first frame.
+  DrawnState<CameraSight> arrivalSight;
+  uint32_t arriving = 0;
+  std::map<uint32_t, CameraSight> firstSight;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [] { return true; });
@@ -208,6 +217,17 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterAfterEachZoneChange) 
                                   platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
                                 if (walkingBack && seen.scene == kVale) back.OnFrame(g);
                                 if (g.m_bInWorld) drawnView.Pass(g, OwnViewLineOf(g));
+                                if (seen.scene != was && seen.scene != 0) {
+                                  arriving = seen.scene;
+                                  arrivalSight = {};
+                                }
+                                if (arriving != 0) {
+                                  arrivalSight.Pass(g, CameraSightOf(g));
+                                  if (arrivalSight.Drawn()) {
+                                    firstSight[arriving] = *arrivalSight.Drawn();
+                                    arriving = 0;
+                                  }
+                                }
                                 const size_t shots = drive.Shots().size();
                                 drive.OnFrame(g, frame);
                                 if (drive.Shots().size() > shots && drawnView.Drawn()) viewAtShot[drive.Shots().back()] = *drawnView.Drawn();
@@ -216,6 +236,12 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterAfterEachZoneChange) 
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // Each arrival's first frame already looked from behind the character, the way it faces.
+  for (uint32_t scene : {kVale, kGreenhill}) {
+    ASSERT_EQ(firstSight.count(scene), 1u) << scene;
+    EXPECT_GT(firstSight[scene].cameraBehind, 50.0f) << scene;
+    EXPECT_LT(firstSight[scene].degreesOff, 5.0f) << scene;
+  }
   for (const char* arrival : {"camera-vale", "camera-back"}) {
     const OwnViewLine* view = nullptr;
     for (const auto& [file, v] : viewAtShot)
@@ -224,6 +250,111 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterAfterEachZoneChange) 
     EXPECT_TRUE(view->Behind()) << arrival << ": camera " << view->cameraBehind << " units behind; the point ahead " << view->up
                                 << " px up, " << view->aside << " px aside";
   }
+}
+
+// The clock's text ("hh:mm") in minutes of the day; -1 when it reads no time.
+int ClockMinutes(const std::u16string& text) {
+  if (text.size() != 5 || text[2] != u':') return -1;
+  int value = 0;
+  for (size_t i : {0u, 1u, 3u, 4u}) {
+    if (text[i] < u'0' || text[i] > u'9') return -1;
+    value = value * 10 + (text[i] - u'0');
+  }
+  return value / 100 * 60 + value % 100;
+}
+
+// What the player sees of a zone change, frame by frame in the world.
+struct Sight {
+  std::u16string clock, systemList;
+  int ownMode = -1;
+};
+
+TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheStanceTheZoneHolds) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  Seen seen;
+  Sight sight;
+  bool holding = false;
+  std::chrono::steady_clock::time_point letGoAt{};
+  // The game time's line in the system messages once told, and the clock's minutes then.
+  std::u16string told;
+  int toldMinutes = -1;
+  // Per arrival (the scene entered): what its first frame showed; every frame's faults.
+  std::map<uint32_t, Sight> firstFrame;
+  std::vector<std::string> faults;
+  uint32_t lastScene = 0;
+  const std::string kToVale = "zone transfer -> scene=3";
+  // After the transfer `mark`, the entry's answer told the fighting stance the zone kept.
+  const auto keeps = [&](const std::string& mark) { return Has(After(record(), mark), "zone entry keeps id=1001 stance=1 "); };
+
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [] { return true; });
+  // The fighting stance, then the zone's first minute message: the day has gone on from the entry.
+  world.Add("keep-minute", [&] { return seen.stance == 1 && sight.ownMode == 1 && Has(record(), "zone game time hours="); },
+            [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "/time"); });
+  // The game time's line in the system messages; then the forward key held into the vale.
+  world.Add("keep-told", [&] { return sight.systemList.find(u"Game time") != std::u16string::npos && ClockMinutes(sight.clock) > 12 * 60; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              // The game time's line as the list holds it.
+              const size_t at = sight.systemList.find(u"Game time");
+              told = sight.systemList.substr(at, sight.systemList.find(u'\n', at) - at);
+              toldMinutes = ClockMinutes(sight.clock);
+              holding = true;
+              platform::InjectKey(w, hx::drive::kForwardKey, true);
+            });
+  // In the vale, standing, in the stance the zone told, its model in the stance's pose.
+  world.Add("keep-vale",
+            [&] { return seen.scene == kVale && seen.Standing() && keeps(kToVale) && seen.stance == 1 && sight.ownMode == 1; },
+            nullptr);
+  std::vector<hx::drive::Step> steps = StanceFirst(world);
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
+  timing.step = std::chrono::seconds(90);  // the zone's first minute message, or a scene's loading under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "keep-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("keep-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                seen.Read(g);
+                                if (g.m_bInWorld) {
+                                  CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  const auto* clock = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kClock)) : nullptr;
+                                  sight.clock = clock ? clock->GetText() : std::u16string();
+                                  sight.systemList = ListText(g, kSystemMessages);
+                                  ObjectHandle* own = g.Models().OwnModel();
+                                  sight.ownMode = own ? g.Models().CurrentMode(own) : -1;
+                                  if (seen.scene != lastScene && toldMinutes >= 0) firstFrame[seen.scene] = sight;
+                                  if (toldMinutes >= 0 && sight.systemList.find(told) == std::u16string::npos)
+                                    faults.push_back("scene " + std::to_string(seen.scene) + ": the system messages lost their line \"" +
+                                                     std::string(told.begin(), told.end()) + "\" (" +
+                                                     std::to_string(sight.systemList.size()) + " units left)");
+                                  if (toldMinutes >= 0 && ClockMinutes(sight.clock) < toldMinutes)
+                                    faults.push_back("scene " + std::to_string(seen.scene) + ": the clock went back");
+                                  // Let go of the forward key once in the vale, again twice a second until it
+                                  // stands (a key-up during the loading may go unseen).
+                                  const auto t = std::chrono::steady_clock::now();
+                                  if (holding && seen.scene == kVale && !seen.Standing() && t - letGoAt > std::chrono::milliseconds(500)) {
+                                    platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                    letGoAt = t;
+                                  }
+                                }
+                                lastScene = seen.scene;
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
+  }
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // Each frame after the game time was told kept its line and a clock no earlier than it.
+  EXPECT_LT(faults.size(), 1u) << (faults.empty() ? "" : faults.front()) << " (" << faults.size() << " frames)";
+  // The arrival's first frame showed the zone's time, not the start's: the day went on.
+  ASSERT_GT(toldMinutes, 12 * 60);
+  ASSERT_EQ(firstFrame.count(kVale), 1u);
+  EXPECT_GE(ClockMinutes(firstFrame[kVale].clock), toldMinutes);
+  // The zone told each entry the time of its own clock.
+  const std::string rec = run.Record();
+  EXPECT_FALSE(Has(After(rec, kToVale), "-> own data hours=12.00")) << rec;
 }
 
 }  // namespace

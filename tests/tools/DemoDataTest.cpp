@@ -379,6 +379,51 @@ Alphas ReadAlphas(const std::string& bytes, bool dds) {
   return out;
 }
 
+// Every gate of the zone table shows on its scene's map picture (the map window's and the radar's)
+// as the amber mark, at the texel the map places the gate's point on (north up).
+TEST(DemoData, EachZonesMapPictureMarksItsGatesInAmber) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  const std::string maps = out.Read("HXOMapData.dat");
+  // A key's number in a scene's section of the map data.
+  const auto value = [&maps](uint32_t scene, const std::string& key) {
+    const size_t section = maps.find("[Scene" + std::to_string(scene) + "]");
+    const size_t at = maps.find("\n" + key + "=", section);
+    return section == std::string::npos || at == std::string::npos ? 0.0f : std::stof(maps.substr(at + key.size() + 2));
+  };
+  const auto name = [&maps](uint32_t scene) {
+    const size_t at = maps.find("MapName=", maps.find("[Scene" + std::to_string(scene) + "]"));
+    return maps.substr(at + 8, maps.find_first_of("\r\n", at) - at - 8);
+  };
+  std::ifstream zones(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source/zones.txt");
+  std::string line;
+  uint32_t scene = 0;
+  int gates = 0;
+  while (std::getline(zones, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "zone") words >> scene;
+    if (word != "gate") continue;
+    uint32_t to = 0;
+    float x = 0, z = 0;
+    ASSERT_TRUE(words >> to >> x >> z) << line;
+    const std::string bytes = out.Read(name(scene));
+    ASSERT_GT(bytes.size(), 128u) << name(scene);
+    uint32_t w = 0, h = 0;
+    std::memcpy(&h, bytes.data() + 12, 4);
+    std::memcpy(&w, bytes.data() + 16, 4);
+    ASSERT_EQ(bytes.size(), 128u + 4u * w * h) << name(scene);
+    const float u = (x - value(scene, "MinX")) / (value(scene, "MaxX") - value(scene, "MinX"));
+    const float v = 1.0f - (z - value(scene, "MinY")) / (value(scene, "MaxY") - value(scene, "MinY"));
+    const size_t texel = static_cast<size_t>(v * static_cast<float>(h)) * w + static_cast<size_t>(u * static_cast<float>(w));
+    const auto* bgra = reinterpret_cast<const uint8_t*>(bytes.data() + 128 + 4 * texel);
+    EXPECT_EQ((bgra[2] << 16) | (bgra[1] << 8) | bgra[0], 0xF0B030) << "scene " << scene << " gate to " << to;
+    ++gates;
+  }
+  EXPECT_EQ(gates, 4);
+}
+
 // Rain, snow and splashes show one quarter of their 2 x 2 atlas each: every quarter must hold its
 // own whole frame, clear along the quarter's edges, or the quad shows a cut piece of a larger shape.
 TEST(DemoData, EachWeatherAtlasQuarterHoldsAWholeFrameClearAlongItsEdges) {

@@ -152,6 +152,17 @@ TEST(ZoneWeatherTest, WithoutAPeriodTheEntryWeatherStays) {
   EXPECT_EQ(presence.weather, 33);
 }
 
+// The own-data answer of every scene entry tells the time the zone's clock shows then: the day
+// goes on from the first entry, and before it the clock stands at the start's hour.
+TEST(ZonePresenceTimingTest, TheClockStandsAtTheStartUntilTheFirstEntryAndRunsOnFromItThroughLaterEntries) {
+  ZonePresence presence;
+  presence.startHours = 9.0f;
+  EXPECT_FLOAT_EQ(presence.HoursAt(7u * 60u * 1000u), 9.0f);
+  presence.OnZoneMessage(kOwnData, 60u * 1000u);
+  presence.OnZoneMessage(kOwnData, 61u * 60u * 1000u);
+  EXPECT_NEAR(presence.HoursAt(61u * 60u * 1000u), 10.0f, 1e-4f);
+}
+
 TEST(ZonePresenceTimingTest, TheTimeOfDayWrapsAtMidnight) {
   ZonePresence presence;
   presence.OnZoneMessage(kOwnData, 0);

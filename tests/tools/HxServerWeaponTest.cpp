@@ -1,5 +1,5 @@
 // The zone server's weapon: each own-data request of its exact size (one at every scene entry)
-// puts the sword on the hot bar; a weapon-change request of its exact size draws the sword when it asks for it and empties
+// puts the sword on the hot bar and tells the stance and the weapon the character keeps; a weapon-change request of its exact size draws the sword when it asks for it and empties
 // the hand otherwise; the next-stance request turns the stance round with the weapon in hand;
 // other sizes are recorded as dropped or left alone.
 #include <gtest/gtest.h>
@@ -78,11 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
           "zone next stance id=1001 -> stance=1 weapon=720897"}},
         {"NextStanceTwiceComesRound", {OwnData1001(), Message(0x5006, {}), Message(0x5006, {})},
          {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0", "zone next stance id=1001 -> stance=0 weapon=0"}},
-        // A scene entry puts the stance and the hand back to none, as the client does.
-        {"OwnDataAgainStartsTheStancesAndTheHandAfresh",
+        // A scene entry keeps the character's stance and the hand, and tells them; with neither
+        // held nothing more is sent.
+        {"OwnDataAgainKeepsAndTellsTheStanceAndTheHand",
          {OwnData1001(), Message(0x5004, Change(ZoneWeapon::kSword)), Message(0x5006, {}), OwnData1001(), Message(0x5006, {})},
          {kOnHotBar, "zone weapon change id=1001 weapon=720897 slot=30 -> drawn", "zone next stance id=1001 -> stance=1 weapon=720897",
-          kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0"}},
+          kOnHotBar, "zone entry keeps id=1001 stance=1 weapon=720897", "zone next stance id=1001 -> stance=0 weapon=720897"}},
+        {"OwnDataAgainKeepsTheStanceWithAnEmptyHand", {OwnData1001(), Message(0x5006, {}), OwnData1001()},
+         {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0", kOnHotBar, "zone entry keeps id=1001 stance=1 weapon=0"}},
+        {"OwnDataAgainAfterTheStanceCameRoundTellsNothing",
+         {OwnData1001(), Message(0x5006, {}), Message(0x5006, {}), OwnData1001()},
+         {kOnHotBar, "zone next stance id=1001 -> stance=1 weapon=0", "zone next stance id=1001 -> stance=0 weapon=0", kOnHotBar}},
+        // Another character starts with no stance and an empty hand.
+        {"AnotherCharacterStartsAfresh",
+         {OwnData1001(), Message(0x5004, Change(ZoneWeapon::kSword)), Message(0x5006, {}), Message(0xC008, std::vector<uint8_t>(16)),
+          Message(0x5006, {})},
+         {kOnHotBar, "zone weapon change id=1001 weapon=720897 slot=30 -> drawn", "zone next stance id=1001 -> stance=1 weapon=720897",
+          kOnHotBar, "zone next stance id=0 -> stance=1 weapon=0"}},
         {"NextStanceWithBytesDropped", {Message(0x5006, {1})}, {"zone next stance bad-length=1 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });

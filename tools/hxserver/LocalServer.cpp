@@ -555,11 +555,13 @@ void CLocalServer::RunZone() {
         StoreU16LE(data.data() + 6, 50);
         data[242] = 1;   // attack mode 0
         data[243] = 3;   // movement up to sprint
-        data[244] = m_options.startWeather;
+        // The weather and the time of day are the zone's now: a zone change keeps the day going.
+        const float hours = presence.HoursAt(GetTickCount());
+        data[244] = presence.weather;
         data[245] = 40;  // experience gauge
-        StoreF32(data.data() + 248, m_options.startHours);
+        StoreF32(data.data() + 248, hours);
         m_zone->SendGameMessage(0xD012, data, 3);
-        Record("zone PC data request -> own data");
+        Record("zone PC data request -> own data hours=%.2f", double{hours});
       }
       rest.OnZoneMessage(m, *m_zone, record, log);
       // Position updates: character, time, x, y, z, heading byte, speed byte.

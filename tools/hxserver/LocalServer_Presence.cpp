@@ -36,6 +36,7 @@ void ZonePresence::OnZoneMessage(const peers::ZoneMessage& m, uint32_t now) {
 }
 
 float ZonePresence::HoursAt(uint32_t now) const {
+  if (!started) return startHours;
   const double hours = startHours + static_cast<double>(now - startTick) / 1000.0 * kDaySpeed / 3600.0;
   return static_cast<float>(std::fmod(hours, 24.0));
 }

@@ -37,7 +37,7 @@ struct ZonePresence {
   void OnZoneMessage(const peers::ZoneMessage& m, uint32_t now);
   // Sends what is due at `now`; records the first marker, every time of day and every weather.
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
-  // The time of day (hours) the zone's clock shows at `now`.
+  // The time of day (hours) the zone's clock shows at `now` (the start's until it starts).
   float HoursAt(uint32_t now) const;
 };
 

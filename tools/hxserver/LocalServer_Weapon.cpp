@@ -15,16 +15,29 @@ constexpr size_t kOwnDataSize = 16, kWeaponChangeSize = 16, kWeaponSize = 20, kS
 constexpr int kClass = 7;
 }  // namespace
 
+void ZoneWeapon::SendStance(peers::ZonePeer& zone) const {
+  // Stance, then weapon range and location, which the weapon message leaves 0 as well.
+  peers::Bytes p(kStanceSize, 0);
+  platform::StoreU32LE(p.data() + 4, own);
+  platform::StoreU32LE(p.data() + 8, inHand);
+  platform::StoreU16LE(p.data() + 12, stance);
+  zone.SendGameMessage(kStance, p, kClass);
+}
+
 void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
                                const std::function<void(const std::string&)>& record) {
   char line[112];
   if (m.id == kOwnDataRequest) {
     // Asked at every scene entry, after the client emptied its hot bar and put its own character
-    // back to no stance with an empty hand: the zone does the same, so the next stance is 1.
+    // back to no stance with an empty hand. The character keeps its stance and weapon through a
+    // zone change: when it holds either, the zone tells the client, so both agree on them.
     if (m.data.size() != kOwnDataSize) return;
-    own = platform::LoadU32LE(m.data.data());
-    stance = 0;
-    inHand = 0;
+    const uint32_t asking = platform::LoadU32LE(m.data.data());
+    if (asking != own) {
+      stance = 0;
+      inHand = 0;
+    }
+    own = asking;
     peers::Bytes p(8, 0);
     platform::StoreU32LE(p.data(), kSword);
     p[4] = 1;
@@ -32,17 +45,17 @@ void ZoneWeapon::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
     zone.SendGameMessage(kSetItem, p, kClass);
     std::snprintf(line, sizeof line, "zone hot bar weapon=%u slot=%u", kSword, kSlot);
     record(line);
+    if (stance != 0 || inHand != 0) {
+      SendStance(zone);
+      std::snprintf(line, sizeof line, "zone entry keeps id=%u stance=%u weapon=%u", own, unsigned{stance}, inHand);
+      record(line);
+    }
     return;
   }
   if (m.id == kNextStance) {
     if (!ZoneSizeIs(m, 0, "next stance", record)) return;
     stance = static_cast<uint16_t>((stance + 1) % kStanceCount);
-    // Stance, then weapon range and location, which the weapon message leaves 0 as well.
-    peers::Bytes p(kStanceSize, 0);
-    platform::StoreU32LE(p.data() + 4, own);
-    platform::StoreU32LE(p.data() + 8, inHand);
-    platform::StoreU16LE(p.data() + 12, stance);
-    zone.SendGameMessage(kStance, p, kClass);
+    SendStance(zone);
     std::snprintf(line, sizeof line, "zone next stance id=%u -> stance=%u weapon=%u", own, unsigned{stance}, inHand);
     record(line);
     return;

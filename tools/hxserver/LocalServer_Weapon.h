@@ -1,6 +1,8 @@
 // The zone server's weapon. Whenever the client asks for its own character's data (at every scene
-// entry), the own character's stance and weapon go back to none, as the client's do at a scene
-// entry, and a sword goes on the hot bar's third slot; the client's weapon-change request for it
+// entry), a sword goes on the hot bar's third slot; the client has put its own character back to
+// no stance with an empty hand, and the zone, which keeps the character's stance and weapon through
+// a zone change, sends the stance message with them when it holds either (another character
+// starts with none); the client's weapon-change request for it
 // is answered with the weapon message that puts the sword in the own character's hand, any other
 // weapon change with the one that empties the hand. The next-stance request turns the own
 // character's stance to the next of kStanceCount (0, no stance, then 1, the fighting stance a
@@ -26,6 +28,10 @@ struct ZoneWeapon {
   uint16_t stance = 0;   // its stance
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, uint32_t now,
                      const std::function<void(const std::string&)>& record);
+
+ private:
+  // The stance message of the own character with its stance and the weapon in hand.
+  void SendStance(peers::ZonePeer& zone) const;
 };
 
 }  // namespace hx::server

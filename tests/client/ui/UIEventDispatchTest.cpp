@@ -183,6 +183,29 @@ TEST_F(UIEventGameTest, ResetRebuildsBarsAndReopensTheStoredWindowsWithoutSaving
   EXPECT_EQ(ui->GetScreenId(), SCREEN_IN_GAME);
 }
 
+// A scene entry reopens the system messages and the chat window with the lines they held; a close
+// of the window itself still empties it.
+TEST_F(UIEventGameTest, AResetKeepsTheSystemMessagesAndTheChatLinesWhichTheirOwnCloseEmpties) {
+  HXO_UIWindowSettings& s = game.settings;
+  s.systemMsgOpen = 1;
+  s.chatOpen = 1;
+  ui->ShowSystemMsgWindow(1, 0, 0);
+  ui->ShowChatWindow(1, 0, 0);
+  ui->AddSystemMsg(u"system line", 11, 0xFFFFFFFF, 0);
+  ui->AddChatLine(u"chat line", 9, 0xFFFFFFFF, 0, 0);
+
+  ui->ResetGameUI();
+  EXPECT_TRUE(Shown(66));
+  EXPECT_TRUE(Shown(71));
+  EXPECT_NE(TextOf(68).find(u"system line"), std::u16string::npos) << "the system messages were emptied";
+  EXPECT_NE(TextOf(78).find(u"chat line"), std::u16string::npos) << "the chat lines were emptied";
+
+  ui->ShowSystemMsgWindow(0, 1, 0);
+  ui->ShowChatWindow(0, 1, 0);
+  EXPECT_EQ(TextOf(68), u"");
+  EXPECT_EQ(TextOf(78), u"");
+}
+
 TEST_F(UIEventGameTest, EnteringTheWorldHiddenRestoresFirst) {
   Click(48);
   ASSERT_TRUE(ui->IsHidden());
