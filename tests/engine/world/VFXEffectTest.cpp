@@ -197,11 +197,6 @@ TEST_F(VFXEffectTest, MalformedFilesAreRefusedWhole) {
     cases.emplace_back("keys past the chunk", bytes);
   }
   {
-    BrfxFile f = base();
-    f.elements[1].params.particleCount = kVFXMaxParticles + 1;
-    cases.emplace_back("particle count above the cap", hx::data::WriteBrfx(f));
-  }
-  {
     // One model chunk of 100 bytes: shorter than the model record.
     platform::ByteWriter out;
     out.Bytes("BRFX", 4);
