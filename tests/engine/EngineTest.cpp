@@ -921,7 +921,8 @@ TEST_F(EngineTest, ACharacterLoadedAgainByCommand100IsNotPickedAsItsOldHandle) {
   CommandRecord load{100, {}};
   load.params[0].u = kType;
   load.params[1].p = at;
-  engine->ExecuteEngineCommand(load, kCommandModeParsed, EventSource{});
+  CBRG_CommandHandler& commands = *engine;
+  commands.ExecuteCommand(load, kCommandModeParsed, EventSource{});
   ASSERT_TRUE(engine->Characters().IsLive(handle)) << "loaded again from the cache";
   EXPECT_EQ(engine->OwnerHandle(node), nullptr);
   // The freed record given to another character does not make the cached one pick as it.
