@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Bits24Red", 24, 0, 0xFF0000, 0xFF00},
         {"Bits16NoAlphaGreen", 16, 0, 0x03E0, 0xF0F0},
         {"Bits16OneAlphaBitBlue", 16, 1, 0x801F, 0xF00F},
-        {"Bits16OneAlphaBitClear", 16, 1, 0x001F, 0x000F},
+        {"Bits16AlphaBitClearLeavesTheBackground", 16, 1, 0x001F, 0x0000},
         {"Bits16FourAlphaBits", 16, 4, 0x8F00, 0x8F00},
     }),
     [](const auto& info) { return std::string(info.param.name); });
