@@ -193,6 +193,9 @@ class CBRG_Engine : public CBRG_InputHandler,
   CBRG_Log* EngineLog() override { return &m_Log; }
   // A hit character: its model's name, first mesh and counts.
   bool DescribeModel(uintptr_t sceneNode, PickedModel* model) override;
+  // The pool record of the character or game object whose scene node this is, else the
+  // scene's; null for a character no record holds (one loaded by an engine command).
+  ObjectHandle* OwnerHandle(uintptr_t sceneNode) override;
 
   // ---- The engine as the world code sees it
   float WorldTime() override { return m_FrameTimer.m_GameTime; }
@@ -278,7 +281,6 @@ class CBRG_Engine : public CBRG_InputHandler,
   const CBRG_Matrix& Projection() override;
   const CBRG_Matrix& InverseView() override;
   CBRG_Collision* Collision() override { return m_pCollision; }
-  ObjectHandle* OwnerHandle(uintptr_t sceneNode) override;
 
   // Start and frame helpers.
   platform::HRESULT CheckDeviceCaps();

@@ -66,20 +66,23 @@ GUIIconRecord CGUI_IconList::GetIcon(int32_t index) const {
 }
 
 namespace {
-// A 32-bit TGA image; false (and nothing logged) for anything else.
-bool DecodeTga32(std::vector<uint8_t>& bytes, DecodedImage* image) {
+// A 16-, 24- or 32-bit TGA image as 32-bit pixels (alpha 255 where the file has none); false
+// for anything else.
+bool DecodeTgaArgb32(std::vector<uint8_t>& bytes, DecodedImage* image) {
   uint32_t width = 0, height = 0, format = 0;
   int allocated = 0;
   uint8_t* pixels = DecodeTga(bytes.data(), bytes.size(), &width, &height, &format, &allocated);
   if (!pixels) return false;
-  const bool is32 = kPixelFormats[format].bytesPerPixel == 4;
-  if (is32) {
-    image->width = width;
-    image->height = height;
-    image->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
-  }
+  const PixelFormatEntry& entry = kPixelFormats[format];
+  image->width = width;
+  image->height = height;
+  image->pixels.resize(static_cast<size_t>(width) * height * 4);
+  bool read = true;
+  for (uint32_t y = 0; y < height && read; ++y)
+    read = RowToArgb32(pixels + static_cast<size_t>(y) * width * entry.bytesPerPixel, entry.format, width,
+                       image->pixels.data() + static_cast<size_t>(y) * width * 4);
   FreeDecodedPixels(pixels, allocated);
-  return is32;
+  return read;
 }
 }  // namespace
 
@@ -92,8 +95,8 @@ Texture* CGUI_IconList::MakeSystemCopy(CBRG_Renderer* renderer, const char* path
   GetFileExtension(path, extension);
   const bool tga = StrCompareNoCase(extension, "tga") == 0;
   DecodedImage image;
-  if (!(tga && DecodeTga32(bytes, &image)) && !DecodeImageFile(bytes.data(), bytes.size(), &image) &&
-      !(!tga && DecodeTga32(bytes, &image)))
+  if (!(tga && DecodeTgaArgb32(bytes, &image)) && !DecodeImageFile(bytes.data(), bytes.size(), &image) &&
+      !(!tga && DecodeTgaArgb32(bytes, &image)))
     return nullptr;
   Texture* texture = nullptr;
   if (renderer->GetDevice()->CreateTexture(image.width, image.height, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_SYSTEMMEM,

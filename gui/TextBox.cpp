@@ -284,6 +284,31 @@ void CGUI_TextBox::AppendSpace() {
   m_Dirty = 1;
 }
 
+CGUI_CellBlocks::~CGUI_CellBlocks() {
+  for (size_t i = 0; i < m_Count; ++i) ::operator delete(m_Blocks[i], m_Bytes[i]);
+}
+
+void* CGUI_CellBlocks::Take(size_t bytes) {
+  for (size_t i = m_Count; i-- > 0;) {
+    if (m_Bytes[i] != bytes) continue;
+    void* block = m_Blocks[i];
+    --m_Count;
+    m_Blocks[i] = m_Blocks[m_Count];
+    m_Bytes[i] = m_Bytes[m_Count];
+    return block;
+  }
+  return ::operator new(bytes);
+}
+
+void CGUI_CellBlocks::Give(void* block, size_t bytes) {
+  if (m_Count == kKept) {
+    ::operator delete(block, bytes);
+    return;
+  }
+  m_Blocks[m_Count] = block;
+  m_Bytes[m_Count++] = bytes;
+}
+
 void CGUI_TextBox::ClearText() {
   m_Cells.clear();
   m_LineStarts.clear();
@@ -302,6 +327,12 @@ std::u16string CGUI_TextBox::GetText() const {
   text.reserve(m_Cells.size());
   for (const GUITextCell& cell : m_Cells) text.push_back(cell.character);
   return text;
+}
+
+int32_t CGUI_TextBox::CopyText(char16_t* buffer, int32_t capacity) const {
+  int32_t n = 0;
+  for (auto cell = m_Cells.begin(); cell != m_Cells.end() && n < capacity; ++cell) buffer[n++] = cell->character;
+  return n;
 }
 
 std::u16string CGUI_TextBox::GetTextWithLineBreaks() const {

@@ -4,9 +4,12 @@
 // box's picture. Typing comes from the listener (TypeChar, Backspace). Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "gui/Widget.h"
 
@@ -34,6 +37,48 @@ struct GUITextCell {
   uint8_t icon = 0;
 };
 
+// The blocks a text box's cell store frees, kept (up to kKept) for its next text, so that a
+// box whose text is replaced by one of the same size allocates nothing.
+class CGUI_CellBlocks {
+ public:
+  CGUI_CellBlocks() = default;
+  ~CGUI_CellBlocks();
+  CGUI_CellBlocks(const CGUI_CellBlocks&) = delete;
+  CGUI_CellBlocks& operator=(const CGUI_CellBlocks&) = delete;
+  void* Take(size_t bytes);
+  void Give(void* block, size_t bytes);
+
+ private:
+  static constexpr size_t kKept = 8;
+  void* m_Blocks[kKept] = {};
+  size_t m_Bytes[kKept] = {};
+  size_t m_Count = 0;
+};
+
+// The cell store's allocator: cell blocks go through the box's kept blocks, anything else
+// (the store's own table) to the heap.
+template <class T>
+struct GUICellAllocator {
+  using value_type = T;
+  explicit GUICellAllocator(CGUI_CellBlocks* kept) : blocks(kept) {}
+  template <class U>
+  GUICellAllocator(const GUICellAllocator<U>& other) : blocks(other.blocks) {}
+  T* allocate(size_t n) {
+    if constexpr (std::is_same_v<T, GUITextCell>) return static_cast<T*>(blocks->Take(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if constexpr (std::is_same_v<T, GUITextCell>) blocks->Give(p, n * sizeof(T));
+    else std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const GUICellAllocator<U>& other) const {
+    return blocks == other.blocks;
+  }
+  CGUI_CellBlocks* blocks;
+};
+using GUITextCells = std::deque<GUITextCell, GUICellAllocator<GUITextCell>>;
+
 class CGUI_TextBox : public CGUI_Widget {
  public:
   static constexpr int32_t kMaxPoolCells = 65536;
@@ -57,6 +102,8 @@ class CGUI_TextBox : public CGUI_Widget {
   void AppendSpace();
   void ClearText();
   std::u16string GetText() const;
+  // Copies at most `capacity` characters of the text (no terminator); the count copied.
+  int32_t CopyText(char16_t* buffer, int32_t capacity) const;
   // Shown characters with CR LF between characters on different lines.
   std::u16string GetTextWithLineBreaks() const;
   int32_t GetLength() const { return static_cast<int32_t>(m_Cells.size()); }
@@ -64,7 +111,7 @@ class CGUI_TextBox : public CGUI_Widget {
   int GetOverflow() const { return m_Overflow; }
   int32_t GetFitCount() const { return m_FitCount; }
   int32_t GetVisibleCount() const { return m_VisibleCount; }
-  const std::deque<GUITextCell>& GetCells() const { return m_Cells; }
+  const GUITextCells& GetCells() const { return m_Cells; }
   void SetTopLine(int32_t n);
   int32_t GetTopLine() const { return m_TopLine; }
   int32_t GetLinesPerView() const { return m_LinesPerView; }
@@ -172,7 +219,8 @@ class CGUI_TextBox : public CGUI_Widget {
   int32_t m_Password = 0;
   int32_t m_CharLimit = -1;
   CGUI_TextContext* m_pContext = nullptr;
-  std::deque<GUITextCell> m_Cells;
+  CGUI_CellBlocks m_CellBlocks;  // before the cells: they give their blocks back to it
+  GUITextCells m_Cells{GUICellAllocator<GUITextCell>(&m_CellBlocks)};
   std::deque<int32_t> m_LineStarts;  // index of each line's first cell
   int32_t m_LinesPerView = 1;
   int32_t m_TopLine = 1;

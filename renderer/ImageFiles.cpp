@@ -393,6 +393,30 @@ HRESULT FadeMipLevels(Texture* texture, uint32_t width, uint32_t height, uint32_
   return S_OK;
 }
 
+bool RowToArgb32(const uint8_t* row, D3DFORMAT format, uint32_t width, uint8_t* out) {
+  if (format < D3DFMT_A8R8G8B8 || format > D3DFMT_A4R4G4B4 || format == D3DFMT_R5G6B5) return false;
+  for (uint32_t x = 0; x < width; ++x, out += 4) {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+      std::memcpy(out, row + x * 4, 4);
+      if (format == D3DFMT_X8R8G8B8) out[3] = 255;
+      continue;
+    }
+    const uint32_t p = LoadU16LE(row + x * 2);
+    if (format == D3DFMT_A4R4G4B4) {
+      out[0] = static_cast<uint8_t>(WidenChannel(p & 15, 4));
+      out[1] = static_cast<uint8_t>(WidenChannel((p >> 4) & 15, 4));
+      out[2] = static_cast<uint8_t>(WidenChannel((p >> 8) & 15, 4));
+      out[3] = static_cast<uint8_t>(WidenChannel(p >> 12, 4));
+    } else {
+      out[0] = static_cast<uint8_t>(WidenChannel(p & 31, 5));
+      out[1] = static_cast<uint8_t>(WidenChannel((p >> 5) & 31, 5));
+      out[2] = static_cast<uint8_t>(WidenChannel((p >> 10) & 31, 5));
+      out[3] = (format == D3DFMT_X1R5G5B5 || (p & 0x8000)) ? 255 : 0;
+    }
+  }
+  return true;
+}
+
 HRESULT SurfaceToArgb32(Surface* surface, std::unique_ptr<uint8_t[]>* pixels) {
   if (!surface || !pixels) return E_FAIL;
   D3DSURFACE_DESC desc{};
@@ -402,29 +426,9 @@ HRESULT SurfaceToArgb32(Surface* surface, std::unique_ptr<uint8_t[]>* pixels) {
   D3DLOCKED_RECT locked{};
   if (Failed(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return E_FAIL;
   std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(desc.Width) * desc.Height * 4]);
-  for (uint32_t y = 0; y < desc.Height; ++y) {
-    const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-    uint8_t* dst = out.get() + static_cast<size_t>(y) * desc.Width * 4;
-    for (uint32_t x = 0; x < desc.Width; ++x, dst += 4) {
-      if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
-        std::memcpy(dst, row + x * 4, 4);
-        if (format == D3DFMT_X8R8G8B8) dst[3] = 255;
-        continue;
-      }
-      const uint32_t p = LoadU16LE(row + x * 2);
-      if (format == D3DFMT_A4R4G4B4) {
-        dst[0] = static_cast<uint8_t>(WidenChannel(p & 15, 4));
-        dst[1] = static_cast<uint8_t>(WidenChannel((p >> 4) & 15, 4));
-        dst[2] = static_cast<uint8_t>(WidenChannel((p >> 8) & 15, 4));
-        dst[3] = static_cast<uint8_t>(WidenChannel(p >> 12, 4));
-      } else {
-        dst[0] = static_cast<uint8_t>(WidenChannel(p & 31, 5));
-        dst[1] = static_cast<uint8_t>(WidenChannel((p >> 5) & 31, 5));
-        dst[2] = static_cast<uint8_t>(WidenChannel((p >> 10) & 31, 5));
-        dst[3] = (format == D3DFMT_X1R5G5B5 || (p & 0x8000)) ? 255 : 0;
-      }
-    }
-  }
+  for (uint32_t y = 0; y < desc.Height; ++y)
+    RowToArgb32(static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, format, desc.Width,
+                out.get() + static_cast<size_t>(y) * desc.Width * 4);
   surface->UnlockRect();
   *pixels = std::move(out);
   return S_OK;

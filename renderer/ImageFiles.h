@@ -76,5 +76,8 @@ platform::HRESULT FillSurfaceColour(platform::gfx::Device* device, platform::gfx
 // Fades levels 1..levels-1 towards an ARGB colour (level e by e / (levels - 1)); level 0 stays.
 platform::HRESULT FadeMipLevels(platform::gfx::Texture* texture, uint32_t width, uint32_t height, uint32_t levels,
                                 uint32_t colour);
+// One row of `width` pixels of format 21, 22, 24, 25 or 26 as 32-bit B, G, R, A pixels (alpha
+// 255 where the format has none); false, nothing written, for other formats.
+bool RowToArgb32(const uint8_t* row, platform::gfx::D3DFORMAT format, uint32_t width, uint8_t* out);
 // Reads a surface of format 21, 22, 24, 25 or 26 as width x height 32-bit B, G, R, A pixels.
 platform::HRESULT SurfaceToArgb32(platform::gfx::Surface* surface, std::unique_ptr<uint8_t[]>* pixels);

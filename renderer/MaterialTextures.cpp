@@ -51,8 +51,9 @@ platform::HRESULT ParseDetail(CBRG_AnimatedTexture& animated, TokenCursor* curso
   if (!cursor->Next()) return platform::E_FAIL;
   uint32_t mips = CBRG_AnimatedTexture::kDetailDefaultMips;
   if (cursor->IsNumber()) {
+    // A negative count asks for more levels than any image has: the whole chain, as a word does.
     const int32_t value = cursor->TokenInt();
-    mips = value < 0 ? 0 : static_cast<uint32_t>(value);
+    if (value >= 0) mips = static_cast<uint32_t>(value);
   }
   CBRG_TextureManager& manager = animated.m_pRenderer->TextureManager();
   TextureRecord* record = manager.FindOrLoad(name, kManaged2D, mips, 0, 0);

@@ -263,28 +263,8 @@ HRESULT CBRG_TextureManager::CreateLevelsTexture(TextureRecord* record, uint32_t
 }
 
 HRESULT CBRG_TextureManager::LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size) {
-  DdsImageInfo dds;
-  const bool isDds = size >= 4 && LoadU32LE(data) == 0x20534444;
-  if (isDds && ReadDdsImageInfo(data, size, &dds) && dds.fourCC && m_CompressedSupport != 0) {
-    // A DXT image without a mip count: its one level, kept compressed.
-    Texture* texture = nullptr;
-    if (Failed(m_pDevice->CreateTexture(dds.width, dds.height, 1, 0, dds.fourCC, PoolFor(record->flags), &texture)))
-      return E_FAIL;
-    record->texture = texture;
-    record->width = static_cast<uint16_t>(dds.width);
-    record->height = static_cast<uint16_t>(dds.height);
-    record->mipLevels = 1;
-    record->format = dds.fourCC;
-    if (Failed(CopyDxtLevel(texture, 0, dds.fourCC, data + dds.dataOffset, dds.width, dds.height))) return E_FAIL;
-    if (record->flags & TextureRecord::kSystemCopy) {
-      Texture* copy = nullptr;
-      if (Failed(m_pDevice->CreateTexture(dds.width, dds.height, 1, 0, dds.fourCC, D3DPOOL_SYSTEMMEM, &copy)))
-        return E_FAIL;
-      record->systemCopy = copy;
-      return CopyDxtLevel(copy, 0, dds.fourCC, data + dds.dataOffset, dds.width, dds.height);
-    }
-    return S_OK;
-  }
+  // A DXT image without a mip count comes here too: its one level is decoded and given the
+  // full chain of levels, as every decoded image is.
   DecodedImage image;
   if (!DecodeImageFile(data, size, &image)) return E_FAIL;
   return CreateFilledTexture(record, image, 0, image.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);

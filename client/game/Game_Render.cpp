@@ -47,7 +47,11 @@ void CHXO_Game::RenderMapText() {
                             static_cast<uint32_t>(static_cast<int32_t>(own.z))};
   char16_t text[256];
   const int length = m_pSteps->GetText(797, text, 256, 2, args);
-  if (length > 0) m_Services.ui->SetWidgetText(894, text, length);
+  if (length <= 0) return;
+  // Written only when it changes: the box lays out its text anew on every write.
+  char16_t shown[256];
+  if (m_Services.ui->GetTextW(894, shown, 256) == length && std::equal(text, text + length, shown)) return;
+  m_Services.ui->SetWidgetText(894, text, length);
 }
 
 // ---- Projection -------------------------------------------------------------------------------

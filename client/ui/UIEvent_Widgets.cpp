@@ -191,19 +191,20 @@ void CHXO_UIEvent::SetWidgetTextA(uint32_t id, int area, const char* text, int32
 }
 
 int32_t CHXO_UIEvent::GetTextW(uint32_t id, int area, char16_t* buffer, int32_t capacity) {
-  std::u16string text;
+  int32_t n = 0;
   if (area) {
     CGUI_TextArea* ta = FindTextArea(id);
     if (!ta) return -1;
-    text = ta->GetText();
+    if (!buffer || capacity <= 0) return 0;
+    const std::u16string text = ta->GetText();
+    n = std::min<int32_t>(static_cast<int32_t>(text.size()), capacity);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n) * sizeof(char16_t));
   } else {
     CGUI_TextBox* tb = FindTextBox(id);
     if (!tb) return -1;
-    text = tb->GetText();
+    if (!buffer || capacity <= 0) return 0;
+    n = tb->CopyText(buffer, capacity);  // straight from the cells: no copy of the whole text
   }
-  if (!buffer || capacity <= 0) return 0;
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(text.size()), capacity);
-  std::memcpy(buffer, text.data(), static_cast<size_t>(n) * sizeof(char16_t));
   if (n < capacity) buffer[n] = 0;
   return n;
 }

@@ -2,10 +2,12 @@
 #include "engine/mesh/AnimModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "foundation/FileSystem.h"
+#include "renderer/Log.h"
 #include "renderer/Renderer.h"
 
 using platform::ByteReader;
@@ -23,6 +25,21 @@ float* NewAlignedFloats(size_t count) {
 
 void FreeAlignedFloats(float* data) {
   if (data != nullptr) ::operator delete[](data, std::align_val_t{16});
+}
+
+// The movement sweeps an ellipsoid of these half extents and divides by each: a centre that is
+// not finite becomes 0 and a half extent that is not finite or below the least one is raised
+// to it, each with a logged warning.
+void FloorSetupBoxes(std::vector<float>* boxes) {
+  for (size_t i = 0; i < boxes->size(); ++i) {
+    float& v = (*boxes)[i];
+    const bool half = i % 6 >= 3;
+    const float least = half ? CBRG_AnimModel::kLeastBoxHalfSize : 0.0f;
+    if (std::isfinite(v) && (!half || v >= least)) continue;
+    LogPrint(&g_RendererLog, "WARNING:: Setup box %zu: %s %g read as %g\n", i / 6, half ? "half size" : "centre",
+             static_cast<double>(v), static_cast<double>(least));
+    v = least;
+  }
 }
 
 }  // namespace
@@ -104,6 +121,7 @@ HRESULT CBRG_AnimModel::ReadSetup(const uint8_t* image, size_t size, int32_t) {
     }
     position += chunkSize;
   }
+  FloorSetupBoxes(&boxes);
   FreeSetup();
   m_SetupPositions = std::move(positions);
   m_SetupBoxes = std::move(boxes);

@@ -18,6 +18,8 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
  public:
   static constexpr uint32_t kSetupMagic = 0x44415242;  // "BRAD"
   static constexpr size_t kSetupHeaderSize = 16;
+  // The least half extent of a setup box: the collision sweep divides by it.
+  static constexpr float kLeastBoxHalfSize = 0.01f;
 
   CBRG_AnimModel();
   explicit CBRG_AnimModel(CBRG_Renderer* renderer);
@@ -31,7 +33,9 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   platform::HRESULT LoadSetup(CBRG_FileSystem* fileSystem, const char* name, int32_t flag);
   // E_FAIL, the setup as it was, without a skeleton, for a wrong magic or version, counts
   // that differ from the skeleton's, or a chunk below 8 bytes, past the image or shorter than
-  // its count needs. Points both layers' overrides at the setup's positions and binds.
+  // its count needs. Points both layers' overrides at the setup's positions and binds. A box
+  // half extent that is not finite or below kLeastBoxHalfSize reads as that least value, a
+  // centre that is not finite as 0, each with a logged warning.
   platform::HRESULT ReadSetup(const uint8_t* image, size_t size, int32_t flag);
   // The clip's box from the setup (centre, half extents), else the model's own box.
   const float* GetClipBox(uint32_t clip);

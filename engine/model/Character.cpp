@@ -12,6 +12,7 @@
 #include "engine/world/Scene.h"
 #include "engine/world/UsageStats.h"
 #include "engine/world/VFXManager.h"
+#include "platform/crash/Crash.h"
 #include "renderer/Renderer.h"
 
 using platform::E_FAIL;
@@ -400,6 +401,7 @@ CBRG_CharHandle* CBRG_Character::LoadMPC(uint32_t id, const CBRG_Matrix& matrix,
 // ---- Release ---------------------------------------------------------------------------------
 
 void CBRG_Character::ReleaseHandle(CBRG_CharHandle* handle, int32_t remove) {
+  platform::CrashPlace place("CBRG_Character::ReleaseHandle", __FILE__, __LINE__);
   if (!IsLive(handle)) {
     // Only a handle the manager still holds (a cached one) is read; any other pointer may be
     // gone already.
@@ -418,6 +420,9 @@ void CBRG_Character::ReleaseHandle(CBRG_CharHandle* handle, int32_t remove) {
   character->m_Alpha = 1.0f;
   character->m_DontRenderChar = 0;
   Unlink(handle);
+  // The pool's record goes with the release: a cached character loaded again by an engine
+  // command belongs to no pool record until the pool attaches one.
+  handle->m_pObjectHandle = nullptr;
   if (handle->m_Type == kCharHandleMPC) {
     delete handle;
     return;
@@ -439,6 +444,7 @@ void CBRG_Character::DeleteAllHandles() {
 }
 
 void CBRG_Character::ClearCache(int32_t everything) {
+  platform::CrashPlace place("CBRG_Character::ClearCache", __FILE__, __LINE__);
   while (!m_Live.empty()) {
     CBRG_CharHandle* handle = m_Live.front();
     RemoveFromScene(handle);

@@ -236,15 +236,18 @@ CBRG_Vector3 CBRG_SweepSolver::Sweep(SweepPacket* pk, CollisionHit* hit, int sli
   if (!(len > 0.0f)) return v;
   const V3 dir = v * (1.0f / len);
   float step = len > 0.6f ? 0.5f : 1.0f;
+  if (len / step > static_cast<float>(kMaxSteps)) step = len / static_cast<float>(kMaxSteps);
   float done = 0.0f;
   V3 r;
-  do {
-    if (done + step > len) step = len - done;
+  // Counted in whole steps: a float sum stops growing once the step is below its precision.
+  for (uint32_t n = 1;; ++n) {
+    const bool last = done + step >= len || n == kMaxSteps;
+    if (last) step = len - done;
     pk->velocity = dir * step;
     r = CollideAndSlide(pk, hit, slide);
     done += step;
     pk->basePoint = r;
     pk->stepStart = r;
-  } while (done < len);
-  return r;
+    if (last) return r;
+  }
 }

@@ -78,6 +78,9 @@ class CollisionQueryScope {
 class CBRG_SweepSolver {
  public:
   static constexpr uint32_t kCapacity = 1200;
+  // The most steps one sweep takes: a motion longer than this many half radii (a small mover
+  // or a long move) is cut into this many equal steps.
+  static constexpr uint32_t kMaxSteps = 256;
 
   CBRG_SweepSolver() = default;
   ~CBRG_SweepSolver();

@@ -3,9 +3,18 @@
 
 #include <algorithm>
 
+#include "renderer/Log.h"
+
 using platform::ByteReader;
 
 namespace {
+
+// A count above what the element's pool holds is brought down to it with a warning.
+uint32_t Bounded(uint32_t value, uint32_t most, const char* name, const char* what) {
+  if (value <= most) return value;
+  LogPrint(&g_RendererLog, "WARNING:: Effect element %s: %s %u read as %u\n", name, what, value, most);
+  return most;
+}
 
 void ReadMatrix(ByteReader& r, float* m) {
   for (int i = 0; i < 16; ++i) m[i] = r.F32();
@@ -155,7 +164,8 @@ bool ReadVFXElementRecord(int32_t kind, const uint8_t* data, size_t size, uint32
                });
       } else {
         ReadParams(r, version, &out->params);
-        if (!r.Ok() || out->params.particleCount > kVFXMaxParticles) return false;
+        if (!r.Ok()) return false;
+        out->params.particleCount = Bounded(out->params.particleCount, kVFXMaxParticles, out->name, "particle count");
         const bool full = version >= 104;
         const VFXEmitterParams& p = out->params;
         return ReadKeys(r, 36, &out->emitterKeys, [full, &p](ByteReader& k, VFXEmitterKey* v) {
@@ -178,7 +188,8 @@ bool ReadVFXElementRecord(int32_t kind, const uint8_t* data, size_t size, uint32
       out->capacity = r.U32();
       out->halfWidth = r.F32();
       out->sampleInterval = version >= 108 ? r.F32() : 0.03f;
-      if (!r.Ok() || out->capacity > kVFXMaxTrailSamples) return false;
+      if (!r.Ok()) return false;
+      out->capacity = Bounded(out->capacity, kVFXMaxTrailSamples, out->name, "trail capacity");
       if (out->capacity < 3) out->capacity = 3;  // the update writes samples 0 to 2
       return version < 102 || ReadKeys(r, 28, &out->colourKeys, ReadColour);
     case VFX_ELEMENT_FACINGSPRITE:

@@ -137,7 +137,7 @@ struct VFXElementRecord {
 // Reads the 24-byte header; false when the file is shorter.
 bool ReadVFXHeader(const uint8_t* data, size_t size, VFXFileHeader* out);
 // Reads one element chunk's data of that kind and version. False for a record shorter than
-// the version's layout, keys running past the chunk, a particle pool above kVFXMaxParticles
-// or a trail capacity above kVFXMaxTrailSamples. A trail capacity below 3 reads as 3, an emitter
-// frame limit below 1 as 1.
+// the version's layout or keys running past the chunk. A particle pool above kVFXMaxParticles
+// and a trail capacity above kVFXMaxTrailSamples read as those, with a logged warning; a trail
+// capacity below 3 reads as 3, an emitter frame limit below 1 as 1.
 bool ReadVFXElementRecord(int32_t kind, const uint8_t* data, size_t size, uint32_t version, VFXElementRecord* out);

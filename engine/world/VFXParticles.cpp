@@ -73,7 +73,9 @@ void CBRG_VFXEmitter::InitParticle(uint32_t index) {
   p.life = Spread(q.lifeBase, q.lifeRange);
   p.size = Spread(q.sizeBase, q.sizeRange);
   p.birthTime = -1.0f;
-  // The start range is at least 1 here; variants and frames per particle come from the file.
+  // The start range is not 0 here; a negative one spreads by its size below a start frame
+  // raised by half of it (the remainder takes the random number's sign). Variants and frames
+  // per particle come from the file.
   const int32_t range = q.startRange != 0 ? q.startRange : 1;
   auto mod = [](int32_t value, int32_t divisor) { return divisor > 0 ? value % divisor : 0; };
   // Frame numbers from the file's counts, worked in 64 bits and held to the 32-bit range.
@@ -83,12 +85,12 @@ void CBRG_VFXEmitter::InitParticle(uint32_t index) {
   int32_t first = 0;
   int32_t last = 0;
   if (q.variantCount < 2) {
-    first = Clamp32(static_cast<int64_t>(mod(platform::Rand15(), range)) - range / 2 + q.startFrame);
+    first = Clamp32(static_cast<int64_t>(platform::Rand15() % range) - range / 2 + q.startFrame);
     if (first < 0 || first >= q.frameLimit) first = 0;
     last = Clamp32(static_cast<int64_t>(first) + q.framesPerParticle - 1);
   } else {
     const int32_t v = mod(platform::Rand15(), q.variantCount);
-    first = Clamp32(static_cast<int64_t>(mod(platform::Rand15(), range)) + static_cast<int64_t>(q.framesPerParticle) * v - range / 2);
+    first = Clamp32(static_cast<int64_t>(platform::Rand15() % range) + static_cast<int64_t>(q.framesPerParticle) * v - range / 2);
     if (first < 0 || first >= q.frameLimit) first = 0;
     last = Clamp32(static_cast<int64_t>(v + 1) * q.framesPerParticle - 1);
   }

@@ -141,7 +141,10 @@ void CBRG_VFXTrail::Update(const CBRG_Matrix& effectMatrix, float cycleTime, flo
                          VFXLerp(a->blue, b->blue, t));
     m_StripHidden = a->flags & 1u;
     if ((a->flags & 2u) != 0) {
+      // Cut: the trail empties at once, its last ribbon included.
       m_SampleCount = 0;
+      m_Item.vertexCount = 0;
+      m_Item.primitiveCount = 0;
       return;
     }
   }

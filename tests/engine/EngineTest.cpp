@@ -899,6 +899,38 @@ TEST_F(EngineTest, APickedCharacterGivesItsHandleAndDescribesItsModel) {
   EXPECT_FALSE(engine->DescribeModel(reinterpret_cast<uintptr_t>(&unrelated), &model));
 }
 
+// A character released by the pool goes to the cache; engine command 100 loads it again from
+// there, and picking it then finds no pool record: never the one it had before.
+TEST_F(EngineTest, ACharacterLoadedAgainByCommand100IsNotPickedAsItsOldHandle) {
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  engine->FileSystem().AddSearchDir(dir.Path().c_str());
+  for (const auto& [name, bytes] : hx::data::MakeCharacterDataSet())
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(engine->Characters().LoadPCList("PCList.txt", &engine->FileSystem()), S_OK);
+  const CBRG_Matrix identity;
+  constexpr uint32_t kType = 1u << 4;
+  ObjectHandle* object = engine->HandlePool().CreatePCHandle(7, kType, identity);
+  ASSERT_NE(object, nullptr) << EngineLog();
+  auto* handle = static_cast<CBRG_CharHandle*>(object->m_pObject);
+  const auto node = reinterpret_cast<uintptr_t>(&handle->m_Node);
+  EXPECT_EQ(engine->OwnerHandle(node), object);
+  engine->HandlePool().FreeHandle(object);
+  EXPECT_FALSE(engine->Characters().IsLive(handle));
+
+  const float at[3] = {0.0f, 0.0f, 0.0f};
+  CommandRecord load{100, {}};
+  load.params[0].u = kType;
+  load.params[1].p = at;
+  CBRG_CommandHandler& commands = *engine;
+  commands.ExecuteCommand(load, kCommandModeParsed, EventSource{});
+  ASSERT_TRUE(engine->Characters().IsLive(handle)) << "loaded again from the cache";
+  EXPECT_EQ(engine->OwnerHandle(node), nullptr);
+  // The freed record given to another character does not make the cached one pick as it.
+  ObjectHandle* other = engine->HandlePool().CreatePCHandle(8, kType, identity);
+  ASSERT_NE(other, nullptr) << EngineLog();
+  EXPECT_NE(engine->OwnerHandle(node), other);
+}
+
 // Picking a game object: the first level of its model describes it.
 TEST_F(EngineTest, APickedGameObjectGivesItsHandleAndDescribesItsModel) {
   ASSERT_EQ(StartRecording(), S_OK) << EngineLog();

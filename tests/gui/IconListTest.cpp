@@ -127,6 +127,16 @@ TEST_F(IconListTest, FailsWithoutAFileManager) {
   EXPECT_TRUE(sink.Contains("Failed to find file manager"));
 }
 
+// A 4 x 4 sheet of 8 bits a pixel: no depth an icon sheet has.
+std::string EightBitTga() {
+  TgaRecord tga;
+  tga.width = tga.height = 4;
+  tga.bits = 8;
+  tga.descriptor = 0;
+  tga.pixels.assign(16, 0x80);
+  return WriteTga(tga);
+}
+
 // Lists whose textures cannot be copied into system memory: the load fails with its line.
 struct BadListCase {
   const char* name;
@@ -148,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, IconListBadInput,
     ::testing::ValuesIn(std::vector<BadListCase>{
         {"UnreadableTexture", "bad.tga\n", {{"bad.tga", "not an image"}}, ""},
+        {"EightBitSheet", "grey.tga\n", {{"grey.tga", EightBitTga()}}, ""},
         {"MissingTextureFile", "icons0.tga\nnothere.tga\n", {{"icons0.tga", SolidTga(4, 0xffffffff)}}, ""},
         {"NameLongerThanTheLimit", "icons0.tga\n" + std::string(300, 'x') + "\n",
          {{"icons0.tga", SolidTga(4, 0xffffffff)}}, "name too long"},

@@ -60,6 +60,24 @@ TEST_F(TextBoxLayoutTest, WrapsTheWordAfterTheLastSpace) {
   EXPECT_EQ(box.GetTextWithLineBreaks(), u"hello \r\nworld foo");
 }
 
+// A text replaced by one of the same size lies in the same cell storage, past the first block
+// too (a freed block given back to the heap would come back elsewhere), and CopyText reads it.
+TEST_F(TextBoxLayoutTest, TextReplacedByOneOfTheSameSizeKeepsItsCellStorage) {
+  Make(400, 20, 1);
+  Insert("Position: 1234, 5678");
+  const std::vector<const GUITextCell*> before = {&box.GetCells()[0], &box.GetCells()[19]};
+  for (const char* next : {"Position: 1235, 5678", "Position: 9999, 1111"}) {
+    box.ClearText();
+    Insert(next);
+    EXPECT_EQ(&box.GetCells()[0], before[0]) << next;
+    EXPECT_EQ(&box.GetCells()[19], before[1]) << next;
+    char16_t copied[32] = {};
+    ASSERT_EQ(box.CopyText(copied, 32), 20);
+    EXPECT_EQ(std::u16string(copied, 20), Text(next));
+    EXPECT_EQ(box.CopyText(copied, 4), 4);  // cut to the room given
+  }
+}
+
 TEST_F(TextBoxLayoutTest, SpaceAtTheLineEndIsHiddenInThePreviousPlace) {
   Make(100, 150, 10);
   Insert("aaaaaaaaaa bb");

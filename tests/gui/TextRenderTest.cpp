@@ -82,6 +82,32 @@ class TextRenderTest : public GuiFixture {
     return true;
   }
 
+  // One icon sheet and its groups, loaded from the working folder.
+  bool LoadIcons(const std::string& sheet, const char* groups, CGUI_IconList* icons) {
+    dir.Write("iconlist.dat", "icons.tga\n");
+    dir.Write("icons.tga", sheet);
+    dir.Write("viconlist.dat", groups);
+    fileSystem.AddSearchDir(dir.Path().c_str());
+    icons->SetFileManager(&fileSystem);
+    WorkingFolder folder(dir.Path());
+    return icons->Load(&renderer) == 1;
+  }
+  // A one-line box at the space's origin, `right` wide, font 10 high, no margins, with icons.
+  void IconLine(CGUI_TextBox& line, float right, CGUI_IconList* icons) {
+    line.Setup(&renderer, MakeQuad(0, 0, right, 19));
+    line.SetTextContext(&context);
+    line.SetPicture(context.Space(4), nullptr);
+    const float uv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    line.SetTexCoords(uv);
+    line.SetFont(&fake);
+    line.SetFontHeight(10);
+    line.SetLeftMargin(0);
+    line.SetCharGap(0);
+    line.SetMaxLines(1);
+    line.SetColour(0);
+    line.SetIconList(icons);
+  }
+
   FakeFont fake;
   CGUI_TextContext context;
   std::unique_ptr<CGUI_TextBox> box;
@@ -195,29 +221,10 @@ TEST_F(TextRenderTest, OutOfRangeCoordinatesWriteNothing) {
 }
 
 TEST_F(TextRenderTest, AtMostTenIconsAndNoneBeyondTheList) {
-  dir.Write("iconlist.dat", "icons.tga\n");
-  dir.Write("icons.tga", SolidTga(64, 0xffff0000));
-  dir.Write("viconlist.dat", "2 1 0 0");
-  fileSystem.AddSearchDir(dir.Path().c_str());
   CGUI_IconList icons;
-  icons.SetFileManager(&fileSystem);
-  {
-    WorkingFolder folder(dir.Path());
-    ASSERT_EQ(icons.Load(&renderer), 1);
-  }
+  ASSERT_TRUE(LoadIcons(SolidTga(64, 0xffff0000), "2 1 0 0", &icons));
   CGUI_TextBox wide;
-  wide.Setup(&renderer, MakeQuad(0, 0, 199, 19));
-  wide.SetTextContext(&context);
-  wide.SetPicture(context.Space(4), nullptr);
-  const float uv[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  wide.SetTexCoords(uv);
-  wide.SetFont(&fake);
-  wide.SetFontHeight(10);
-  wide.SetLeftMargin(0);
-  wide.SetCharGap(0);
-  wide.SetMaxLines(1);
-  wide.SetColour(0);
-  wide.SetIconList(&icons);
+  IconLine(wide, 199, &icons);
   for (int i = 0; i < 11; ++i) wide.InsertChar(0);
   wide.InsertChar(1);  // a group with no icons
   wide.InsertChar(7);  // no such group
@@ -228,6 +235,46 @@ TEST_F(TextRenderTest, AtMostTenIconsAndNoneBeyondTheList) {
   EXPECT_EQ(t[5 * 512 + 115], 0x0000);
   EXPECT_EQ(t[5 * 512 + 125], 0x0000);
 }
+
+// Icon sheets of 16 and 24 bits load and their icons show in a text line, opaque where the
+// sheet has no alpha.
+struct SheetCase {
+  const char* name;
+  uint8_t bits;
+  uint8_t descriptor;
+  uint32_t pixel;  // little-endian, bits / 8 bytes
+  uint16_t texel;  // A4R4G4B4 in the text's space
+};
+class IconSheetTest : public TextRenderTest, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(IconSheetTest, SheetLoadsAndItsIconShowsInATextLine) {
+  const SheetCase& c = GetParam();
+  TgaRecord sheet;
+  sheet.width = sheet.height = 64;
+  sheet.bits = c.bits;
+  sheet.descriptor = c.descriptor;
+  for (int i = 0; i < 64 * 64; ++i)
+    for (int b = 0; b < c.bits / 8; ++b) sheet.pixels.push_back(static_cast<uint8_t>(c.pixel >> (8 * b)));
+  CGUI_IconList icons;
+  ASSERT_TRUE(LoadIcons(WriteTga(sheet), "1 1 0", &icons));
+  CGUI_TextBox line;
+  IconLine(line, 99, &icons);
+  line.InsertChar(0);
+  line.Redraw(1);
+  const std::vector<uint16_t> t = Space();
+  EXPECT_EQ(t[5 * 512 + 5], c.texel);
+  EXPECT_EQ(t[5 * 512 + 15], 0x0000);  // past the one icon
+}
+INSTANTIATE_TEST_SUITE_P(
+    Depths, IconSheetTest,
+    ::testing::ValuesIn(std::vector<SheetCase>{
+        {"Bits24Red", 24, 0, 0xFF0000, 0xFF00},
+        {"Bits16NoAlphaGreen", 16, 0, 0x03E0, 0xF0F0},
+        {"Bits16OneAlphaBitBlue", 16, 1, 0x801F, 0xF00F},
+        {"Bits16AlphaBitClearLeavesTheBackground", 16, 1, 0x001F, 0x0000},
+        {"Bits16FourAlphaBits", 16, 4, 0x8F00, 0x8F00},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextRenderTest, DirtyTextRendersOnlyOnATick) {
   box->Draw(nullptr);  // first show renders at once

@@ -221,10 +221,14 @@ TEST_F(MaterialTexturesTest, DetailTextureFadesItsLevelsTowardsWhite) {
   texture->UnlockRect(1);
 }
 
-TEST_F(MaterialTexturesTest, DetailWithAWordUsesTheWholeChain) {
-  dir.Write("detail.tex", "brg_texture detail green.tga full");
-  ASSERT_EQ(Load("detail.tex"), S_OK);
-  EXPECT_EQ(slots.textures[0]->mipLevels, 3);  // the chain the texture manager allows an 8x8 TGA
+TEST_F(MaterialTexturesTest, DetailWithAWordOrANegativeCountUsesTheWholeChain) {
+  for (const char* count : {"full", "-1", "-2147483648"}) {
+    SCOPED_TRACE(count);
+    dir.Write("detail.tex", std::string("brg_texture detail green.tga ") + count);
+    ASSERT_EQ(Load("detail.tex"), S_OK);
+    EXPECT_EQ(slots.textures[0]->mipLevels, 3);  // the chain the texture manager allows an 8x8 TGA
+    ReleaseMaterialTextures(&renderer, &slots);
+  }
 }
 
 TEST_F(MaterialTexturesTest, ReleaseEmptiesEverySlot) {

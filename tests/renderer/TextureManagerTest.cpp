@@ -2,7 +2,9 @@
 // DDS paths, other image formats, resets and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "renderer/ImageCodecs.h"
 #include "tests/common/ImageFileWriters.h"
@@ -118,11 +120,37 @@ TEST_F(TextureManagerTest, DdsLevelsAndSkipAndNoMipCountPath) {
   TextureRecord* kept = Manager().FindOrLoad(dir.Write("f.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 2, 1);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->width, 64);
+}
+
+// A DXT1 image whose header gives no mip count: level 0 decoded and its full chain built, down
+// to 1 x 1, each level the box-filtered half of the one before.
+TEST_F(TextureManagerTest, DxtWithoutAMipCountGetsItsFullChain) {
+  hx::test::DdsRecord dds;
+  dds.width = 64;
+  dds.height = 32;
+  dds.fourCC = hx::test::FourCC("DXT1");
   dds.mipCount = 0;
-  TextureRecord* single = Manager().FindOrLoad(dir.Write("g.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
-  ASSERT_NE(single, nullptr);
-  EXPECT_EQ(single->mipLevels, 1);
-  EXPECT_EQ(single->format, D3DFMT_DXT1);
+  // Every block one solid colour: both end points 0xF800 (red), every index 0.
+  for (uint32_t block = 0; block < 16 * 8; ++block) dds.data.insert(dds.data.end(), {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0});
+  TextureRecord* record = Manager().FindOrLoad(dir.Write("g.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mipLevels, 7);
+  ASSERT_EQ(record->texture->GetLevelCount(), 7u);
+  auto* texture = static_cast<Texture*>(record->texture);
+  for (uint32_t level = 0; level < 7; ++level) {
+    SCOPED_TRACE(level);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(level, &desc), S_OK);
+    EXPECT_EQ(desc.Width, std::max(1u, 64u >> level));
+    EXPECT_EQ(desc.Height, std::max(1u, 32u >> level));
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+    uint32_t texel = 0;
+    std::memcpy(&texel, locked.pBits, 4);
+    texture->UnlockRect(level);
+    EXPECT_EQ(texel & 0x00FFFFFF, 0x00FF0000u);
+  }
+  Manager().Release(record);
 }
 
 TEST_F(TextureManagerTest, PngLoadsWithAFullChain) {

@@ -117,7 +117,13 @@ TEST_F(GameRenderTest, InTheWorldMarkersInterfaceMapTextAndOverlaysOneLayerDown)
   game.Render(5);
   // The interface on the layer, the map window's markers one up, the world's overlays one down.
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SetLayer 5", "Gui.Render", "SetLayer 6", "SetLayer 4"}));
-  EXPECT_EQ(h.Ui().Calls(), (std::vector<std::string>{"SetWidgetText 894 \"T797:123:4294967251\""}));
+  EXPECT_EQ(h.Ui().Calls(),
+            (std::vector<std::string>{"GetTextW 894", "SetWidgetText 894 \"T797:123:4294967251\""}));
+  // The box already showing that text is not written again.
+  h.Ui().ClearCalls();
+  h.Ui().ReturnText("GetTextW", "T797:123:4294967251");
+  game.Render(5);
+  EXPECT_EQ(h.Ui().Calls(), (std::vector<std::string>{"GetTextW 894"}));
 }
 
 TEST_F(GameRenderTest, ALayerAtOrAboveTheCountDrawsOnTheLast) {

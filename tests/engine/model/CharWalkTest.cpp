@@ -122,6 +122,34 @@ TEST_F(CharWalkTest, WalkingOffALedgeComesDownToTheGroundAndAJumpLands) {
   EXPECT_NEAR(character.m_Position.y, 0.0f, 1.0f);
 }
 
+// Setup boxes whose half extents are 0, far too small or not a number: each reads as the least
+// half extent with a warning, and the walk over flat ground ends (a bounded sweep) at a finite
+// place no further than the walk goes.
+TEST_F(CharWalkTest, DegenerateSetupBoxesAreFlooredAndTheWalkStaysFinite) {
+  SyntheticBrush& ground = set.Add();
+  AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 400), V3(-20, 0, 400), V3(0, 1, 0));
+  Build();
+  for (const float half : {0.0f, 1e-30f, std::nanf("")}) {
+    SCOPED_TRACE(half);
+    hx::test::RendererLogCapture log;
+    hx::data::BradFile setup;
+    setup.boneCount = 2;
+    setup.clipCount = hx::data::CharacterKit::kClipCount;
+    for (uint32_t clip = 0; clip < setup.clipCount; ++clip) setup.boxes.insert(setup.boxes.end(), {0, 1, 0, half, half, half});
+    dir.Write("flat.bxd", hx::test::AsString(hx::data::WriteBrad(setup)));
+    ASSERT_EQ(character.LoadSetup("flat.bxd"), S_OK);
+    EXPECT_TRUE(log.Contains("WARNING:: Setup box 0: half size"));
+    EXPECT_FLOAT_EQ(character.GetBoundingBox()[3], CBRG_AnimModel::kLeastBoxHalfSize);
+    StandAt(0.0f, 0.0f);
+    Walk(100.0f, 20);  // 100 units forwards
+    const V3 p = character.m_Position;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_GE(p.z, 0.0f);
+    EXPECT_LE(p.z, 100.5f);
+    EXPECT_NEAR(p.y, 0.0f, 1.0f);
+  }
+}
+
 // The own character's controller over brush ground: the frame's flags pick the walk (the kit's
 // walk clip moves 200 units a second, after the quarter-second cross-fade from idle, during
 // which the input waits), turn it and move it with collision.

@@ -12,6 +12,7 @@
 #include "engine/world/Scene.h"
 #include "engine/world/ShadowManager.h"
 #include "engine/world/UsageStats.h"
+#include "platform/crash/Crash.h"
 #include "tests/engine/model/CharacterTestSupport.h"
 #include "tests/engine/world/FlatGround.h"
 #include "tests/engine/world/WorldHostFake.h"
@@ -41,12 +42,15 @@ class CountingScene : public CBRG_Scene {
   void AddObject(CBRG_SceneNode* node) override { nodes.push_back(node); }
   void RemoveObject(CBRG_SceneNode* node) override {
     nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    const platform::CrashPlace* place = platform::CrashPlace::Innermost();
+    removedAt.push_back(place != nullptr ? place->Text() : "");
   }
   void MoveObject(CBRG_SceneNode*, const CBRG_Vector3& centre) override {
     ++moves;
     lastCentre = centre;
   }
   std::vector<CBRG_SceneNode*> nodes;
+  std::vector<std::string> removedAt;  // the crash place named at each removal
   int moves = 0;
   CBRG_Vector3 lastCentre{};
 };
@@ -115,6 +119,17 @@ TEST_F(CharacterManagerTest, AnNPCIsLoadedPlacedAndAnimatingWithItsWeapon) {
   EXPECT_FLOAT_EQ(npc->m_Node.m_HalfExtents.y, 1.0f);
   EXPECT_FLOAT_EQ(npc->m_Node.m_Radius, 1.0f * 1.7f * 2.0f);
   EXPECT_EQ(renderer.TextureReduction(), 0u) << "downsampling is switched off after the load";
+}
+
+// Releasing a handle and clearing the live handles run under a crash place of their own.
+TEST_F(CharacterManagerTest, ReleaseAndClearRunUnderTheirCrashPlaces) {
+  CBRG_CharHandle* first = manager->LoadNPC(1, identity, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(manager->LoadNPC(1, identity, 1), nullptr);
+  manager->ReleaseHandle(first, 1);
+  manager->ClearCache(0);
+  EXPECT_EQ(scene.removedAt, (std::vector<std::string>{"CBRG_Character::ReleaseHandle", "CBRG_Character::ClearCache"}));
+  EXPECT_EQ(platform::CrashPlace::Innermost(), nullptr);
 }
 
 TEST_F(CharacterManagerTest, AnInvalidNPCIdIsRefused) {

@@ -232,6 +232,28 @@ TEST(SweepSolverTest, EllipsoidSpaceScalesMotionByRadii) {
   ExpectNear(origin, V3{0, 0, 0});
 }
 
+// A motion of many radii (the least mover, or a long move) is cut into at most kMaxSteps equal
+// steps and still ends at the whole motion, over triangles it never reaches.
+TEST(SweepSolverTest, LongMotionTakesAtMostTheStepBoundAndEndsAtTheMotion) {
+  struct Case {
+    float radius;
+    float length;
+    int passes;
+  };
+  const int bound = static_cast<int>(CBRG_SweepSolver::kMaxSteps);
+  for (const Case c : {Case{1.0f, 100.0f, 200}, Case{1.0f, 128.2f, bound}, Case{0.01f, 50.0f, bound}}) {
+    SCOPED_TRACE(c.radius);
+    Sweeper s;
+    s.Add(Plane(V3{0, -1e6f, 0}, V3{0, 1, 0}));
+    s.packet.Setup(CBRG_Matrix(1), V3{c.radius, c.radius, c.radius}, V3{c.length, 0, 0}, 0);
+    const V3 end = s.solver.Sweep(&s.packet, nullptr, 1);
+    EXPECT_EQ(s.packet.passCounter, c.passes);
+    const float expected = c.length / c.radius;
+    EXPECT_NEAR(end.x / expected, 1.0f, 1e-3f);
+    EXPECT_TRUE(std::isfinite(end.x));
+  }
+}
+
 TEST(SweepSolverTest, GatherSquareCoversLongMovesTowardsNegativeAxes) {
   const V3 radii{30, 60, 30};
   for (const V3 v : {V3{-1000, 0, 0}, V3{0, 0, -1000}, V3{700, 0, -700}}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "engine/world/VFXEffect.h"
 #include "tests/engine/world/VFXTestSupport.h"
@@ -197,11 +198,6 @@ TEST_F(VFXEffectTest, MalformedFilesAreRefusedWhole) {
     cases.emplace_back("keys past the chunk", bytes);
   }
   {
-    BrfxFile f = base();
-    f.elements[1].params.particleCount = kVFXMaxParticles + 1;
-    cases.emplace_back("particle count above the cap", hx::data::WriteBrfx(f));
-  }
-  {
     // One model chunk of 100 bytes: shorter than the model record.
     platform::ByteWriter out;
     out.Bytes("BRFX", 4);
@@ -298,6 +294,27 @@ TEST_F(VFXEffectTest, OutOfRangeEmitterValuesAreReadIntoTheirRangeAndRun) {
     system.ResetBatches();
   }
   EXPECT_EQ(system.BatchCount(), 0u);
+}
+
+// A negative start-frame range spreads the first frames by its size, above the start frame by
+// half of it: -4 from start frame 2 gives first frames 4 to 7.
+TEST_F(VFXEffectTest, NegativeStartRangeSpreadsTheFirstFramesByItsSize) {
+  platform::SeedRand15(1);
+  BrfxFile file;
+  file.duration = 100.0f;
+  BrfxElement emitter = hx::test::EmitterElement(40);
+  emitter.params.startFrame = 2;
+  emitter.params.startRange = -4;
+  emitter.params.frameLimit = 8;
+  emitter.params.framesPerParticle = 1;
+  file.elements = {emitter};
+  CBRG_VFXEffect effect;
+  ASSERT_EQ(ReadInto(effect, file), S_OK);
+  auto* e = static_cast<CBRG_VFXEmitter*>(effect.Element(0));
+  ASSERT_NE(e, nullptr);
+  std::set<int32_t> firsts;
+  for (uint32_t i = 0; i < e->m_Params.particleCount; ++i) firsts.insert(e->m_pParticles[i].firstFrame);
+  EXPECT_EQ(firsts, (std::set<int32_t>{4, 5, 6, 7}));
 }
 
 TEST_F(VFXEffectTest, FileWithoutEventChunkHasOneEmptyTrackAndStoresTheEventTime) {

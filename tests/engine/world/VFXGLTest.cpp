@@ -1,6 +1,7 @@
 // Effects on the OpenGL device (headless llvmpipe): one sprite batch flushed on both paths
 // shows the same pixels, the frame's texel colour where the sprite stands; a trail's strip
-// shows its texture along the path it was dragged.
+// shows its texture along the path it was dragged, and none once its cut key is active; an
+// effect asking for more particles and trail samples than the pools hold is read into them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +112,54 @@ TEST_F(VFXGLTest, TrailStripShowsItsTextureAlongThePath) {
   ExpectColour(pixels, 42, 32, kRed);
   ExpectColour(pixels, 42, 4, kBackground);
   ExpectColour(pixels, 20, 32, kBackground);  // never reached by the head's samples
+}
+
+// An emitter of 2,500 particles and a trail of 2,000 samples: both read as the pools' sizes with
+// a warning each, the effect runs and its trail draws; from the cut key on no ribbon shows.
+TEST_F(VFXGLTest, OversizedPoolsAreReadIntoRangeAndACutTrailDrawsNoRibbon) {
+  hx::test::RendererLogCapture log;
+  hx::data::BrfxFile file;
+  file.duration = 100.0f;
+  hx::data::BrfxElement emitter = hx::test::EmitterElement(2500);
+  emitter.name = "sparks";
+  emitter.matrix[14] = -50.0f;  // behind the camera: the trail's pixels stay its own
+  hx::data::BrfxElement trail = hx::test::TrailElement();
+  trail.name = "ribbon";
+  trail.halfWidth = 0.5f;
+  trail.stage = 0;
+  trail.capacity = 2000;
+  hx::data::BrfxKey plain;
+  plain.values = {1, 1, 1, 1};
+  hx::data::BrfxKey cut = plain;
+  cut.time = 1.0f;
+  cut.flags = 2;
+  trail.keys = {plain, cut};
+  file.elements = {emitter, trail};
+  CBRG_VFXEffect effect;
+  ASSERT_EQ(ReadInto(effect, file), S_OK);
+  EXPECT_TRUE(log.Contains("WARNING:: Effect element sparks: particle count 2500 read as 2000"));
+  EXPECT_TRUE(log.Contains("WARNING:: Effect element ribbon: trail capacity 2000 read as 1024"));
+  auto* particles = static_cast<CBRG_VFXEmitter*>(effect.Element(0));
+  auto* ribbon = static_cast<CBRG_VFXTrail*>(effect.Element(1));
+  ASSERT_NE(particles, nullptr);
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_EQ(particles->m_Params.particleCount, kVFXMaxParticles);
+  EXPECT_EQ(ribbon->m_Capacity, kVFXMaxTrailSamples);
+  effect.Start(0.0f);
+  for (int i = 0; i <= 12; ++i) {
+    effect.m_World.SetTranslation(-3.0f + 0.5f * static_cast<float>(i), 0.0f, 5.0f);
+    effect.Update(0.05f * static_cast<float>(i + 1));
+  }
+  EXPECT_EQ(particles->m_Live.size(), kVFXMaxParticles);
+  std::vector<D3DCOLOR> pixels = Draw([&] { effect.Render(0); });
+  ExpectColour(pixels, 42, 32, kRed);
+  system.ResetBatches();
+  // The head stands still at x = 3 from here: a ribbon left standing would still show.
+  effect.Update(1.02f);
+  EXPECT_EQ(ribbon->m_SampleCount, 0);
+  pixels = Draw([&] { effect.Render(0); });
+  ExpectColour(pixels, 42, 32, kBackground);
+  system.ResetBatches();
 }
 
 }  // namespace
