@@ -15,7 +15,8 @@ checked member is sorted into a read or a write:
   - a write: the left side of = and of a compound assignment, ++ and --, a non-const reference
     or pointer bound to it (a T& or T* argument, a local reference, a returned reference, a
     range-for over it by reference, its address taken without const), a non-const member
-    function called on it (a class member such as a pool or a smart pointer);
+    function of a library called on it (a container, a smart pointer; a method of the program
+    counts as its body uses its object, below);
   - a read: every other use;
   - a whole record (a checked struct) assigned, copied or handed to code outside the
     program (memcpy, std::fill with a value) writes or reads every member it holds; handed by
@@ -581,7 +582,7 @@ class Walk:
             return
         children = list(call.get_children())
         if children and children[0].kind == K.MEMBER_REF_EXPR and self.on_own_object(children[0]) and \
-                self.program_callee(callee):
+                self.own_method(callee):
             self.effects.add((function.get_usr(), CALL + callee.get_usr() + "|" + RW, self.in_setup(function)))
 
     # ---- members reached by their offset or as member pointers ----
@@ -763,6 +764,14 @@ class Walk:
             return False
         return self.is_program(self.file_of(definition))
 
+    def own_method(self, method):
+        """A method of the program, wherever its body is (in this unit or another)."""
+        if self.program_callee(method):
+            return True
+        if method.kind != K.CXX_METHOD or method.is_default_method():
+            return False
+        return self.is_program(self.file_of(method))
+
     def bind(self, target_type, record, callee_is_program, through_member):
         """A non-const reference or pointer to the member (or to its elements) was made. A
         record's members are seen where they are used through it, unless it is taken as raw
@@ -829,7 +838,7 @@ class Walk:
                     if member.is_const_method() or member.is_static_method():
                         return (VIEW, False) if (record and not through) else (READ, False)
                     if record and not through:
-                        if self.program_callee(member):  # the record's own code is walked
+                        if self.own_method(member):  # the record's own code is walked
                             return CALL + member.get_usr() + "|" + BOUND, False
                         return BOUND, False
                     result = member.result_type.get_canonical()
@@ -846,7 +855,7 @@ class Walk:
                         # front(), at(): the result is a part of the member; go on from the call
                         outcome, _ = self.classify(usr, stack[i - 1], stack[:i - 1], function, True)
                         return outcome, False
-                    if self.program_callee(member):  # the program's own method uses the object's state
+                    if self.own_method(member):  # the program's own method uses the object's state
                         return CALL + member.get_usr() + "|" + RW, False
                     if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
                         return self.mutating_call(result, stack[:i - 1]), False

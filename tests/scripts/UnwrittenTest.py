@@ -456,7 +456,7 @@ struct Worker { void Run(); int busy; };
 struct Given { explicit Given(Timer& t, int start) : timer(t), first(start), fixed(2) {} Timer& timer; int first; int fixed; };
 class Countdown {
  public:
-  void Start(int ms) { m_Due = ms; m_Active = 1; }
+  void Start(int ms);  // defined in another unit
   void Stop() { m_Active = 0; }
   int IsDue() { if (!m_Active || m_Due > 0) return 0; m_Active = 0; return 1; }
   int Active() const { return m_Active; }
@@ -582,6 +582,9 @@ int Frame(State& s, const FrameView& v, Timer& t, const Wire& w, Given& g, unsig
 }
 void Resize(FrameView& v, int w) { v.width = w; }
 """
+BOTH_COUNTDOWN = """#include "game/state.h"
+void Countdown::Start(int ms) { m_Due = ms; m_Active = 1; }
+"""
 BOTH_LIB_CPP = """#include "lib/engine.h"
 void Tick(Timer& t, Unseen& u, float dt) { t.offset = dt; u.neverRead = 1; }
 """
@@ -628,8 +631,8 @@ BOTH_CASES = [
     ("State::pointedBoth", False, False),
     ("(anonymous)::Row::name", False, False),
     ("(anonymous)::Row::offset", False, False),
-    # an object of a checked class is used as its methods use their own object: one only ever
-    # started is never read, one only ever stopped (its start values put back) and asked is only
+    # an object of a checked class is used as its methods use their own object (a method whose
+    # body is in another unit too): one only ever started is never read, one only ever stopped (its start values put back) and asked is only
     # ever reset; a method that calls another on its own object does what that one does
     ("State::onlyStarted", False, True),
     ("State::onlyStopped", False, True),
@@ -658,8 +661,9 @@ class BothWaysTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = write_program({"game/view.h": BOTH_VIEW, "game/state.h": BOTH_STATE, "game/game.cpp": BOTH_GAME,
-                                 "lib/engine.h": BOTH_LIB, "lib/engine.cpp": BOTH_LIB_CPP, "util/font.h": BOTH_FONT},
-                                ("game/game.cpp", "lib/engine.cpp"))
+                                 "game/countdown.cpp": BOTH_COUNTDOWN, "lib/engine.h": BOTH_LIB,
+                                 "lib/engine.cpp": BOTH_LIB_CPP, "util/font.h": BOTH_FONT},
+                                ("game/game.cpp", "game/countdown.cpp", "lib/engine.cpp"))
 
     @classmethod
     def tearDownClass(cls):
