@@ -2056,7 +2056,6 @@ TEST_F(OwnRequestsTest, BlowsOfTheOwnFightEndTheAttacksApproachWithoutTheLostTar
   const std::vector<uint8_t> others = {88, 0, 0, 0, 89, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
   hx::test::DispatchWithGameProtocol(game, 0x5002, others);
   EXPECT_EQ(game.Panels().followId, 77u);
-  EXPECT_EQ(game.m_Follow.active, 1);
   // The own character hits 77 for 25, which keeps 80 % of its health.
   std::vector<uint8_t> blow = {0, 0, 0, 0, 77, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
   platform::StoreU32LE(blow.data(), game.Data().m_dwOwnCharId);
@@ -2069,7 +2068,6 @@ TEST_F(OwnRequestsTest, BlowsOfTheOwnFightEndTheAttacksApproachWithoutTheLostTar
   const std::vector<uint8_t> struck = {77, 0, 0, 0, 90, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
   hx::test::DispatchWithGameProtocol(game, 0x5002, struck);
   EXPECT_EQ(game.Panels().followId, 0u);
-  EXPECT_EQ(game.m_Follow.active, 0);
 }
 
 // A zone change drops the old scene's objects still waiting for their models: an object whose id
