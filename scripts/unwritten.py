@@ -15,7 +15,8 @@ checked member is sorted into a read or a write:
   - a write: the left side of = and of a compound assignment, ++ and --, a non-const reference
     or pointer bound to it (a T& or T* argument, a local reference, a returned reference, a
     range-for over it by reference, its address taken without const), a non-const member
-    function called on it (a class member such as a pool or a smart pointer);
+    function of a library called on it (a container, a smart pointer; a method of the program
+    counts as its body uses its object, below);
   - a read: every other use;
   - a whole record (a checked struct) assigned, copied or handed to code outside the
     program (memcpy, std::fill with a value) writes or reads every member it holds; handed by
@@ -55,8 +56,28 @@ are tables, not state, and are left out.
 
 A constructor's write of a value it computes or is given (a parameter, a call) is a write: the
 member does not start from a fixed value. The rows of a constant table (a const variable built
-from values) are written where the table is, and a member named in offsetof is written (and may be
-read) by the table that reaches it by its offset.
+from values) are written where the table is.
+
+A member reached by its offset (offsetof) or as a member pointer (&C::m) is used where that value
+is applied to an object, and as that place uses it: `obj.*p = v` writes, `base + offset` turned
+into a pointer that is written through (or handed to code that may write) writes, one only read
+through reads. The value is followed through what holds it on its way: a table's column (the
+field the offsetof or &C::m stands in; every table with rows of that type shares it), a
+parameter it is handed to, a local raw pointer made from it and a function that returns such a
+pointer. A member whose value is never applied is not used by it.
+
+An object of a checked class is used as the methods called on it use their own object (`this`,
+and the methods those call on it): a method that writes its object's state writes the member that
+holds the object, one that reads reads it, and one that only puts its state back to its start
+(storing the values it starts with) only resets it. So a timer only ever started is never read,
+and one only ever stopped and asked is only ever reset. A method whose body the walk does not see
+counts as before: written, and read when it may be.
+
+A copy only ever written whole (copied from another record, never changed member by member nor
+handed to code that may change it), read, and never read member by member, while the members of
+its type are changed elsewhere (through another copy), is a snapshot: it is saved or shown as it
+was copied while the rules change the other copy. It is reported with the members read and never
+written.
 
 The other direction: a member is read by a use of its value; a member of record type also when
 anything is read through it or it is handed whole to the program's own code; a reference member by
@@ -142,6 +163,12 @@ RAW, INIT, SET = "raw", "init", "set"
 # offset. Members read and never written count it as a write.
 RW = "rw"
 READS = (READ, RAW)
+# MEMBER: a member as the start of a value that reaches it (an offset, a member pointer). VIA: an
+# outcome decided by the uses of another holder (a local pointer, a function's result). CALL: a
+# method of the program called on the member, whose walked body decides (`CALL<usr>|<outcome
+# when its body was not walked>`).
+MEMBER, VIA, CALL = "member:", "via:", "call:"
+CASTS = (K.CSTYLE_CAST_EXPR, K.CXX_STATIC_CAST_EXPR, K.CXX_REINTERPRET_CAST_EXPR, K.CXX_FUNCTIONAL_CAST_EXPR)
 OWN_SCOPE, LIBRARY_SCOPE = "own", "library"
 # BuiltinBitCastExpr (std::bit_cast), which the bindings of this version do not name.
 if not any(k.value == 280 for k in ci.CursorKind.get_all_kinds()):
@@ -242,6 +269,17 @@ class Walk:
         self.records = {}    # record usr -> [member usrs], bases included
         self.constants = {}  # usr -> name
         self.uses = set()    # (usr, read/write, in_setup, whole, file, line)
+        # Values that reach members by their offset or as member pointers: a member (MEMBER +
+        # usr) or a holder (a field, a variable, a parameter, a function's result) flows into
+        # another holder, and a holder is applied to an object (outcome: read, write, or VIA
+        # another holder whose own uses decide).
+        self.flows = set()    # (from, to)
+        self.applies = set()  # (holder, outcome, in_setup, file, line)
+        # What each method does to its own object: (method usr, outcome, in_setup), an outcome
+        # CALL + usr for another method called on it; the methods whose bodies were walked.
+        self.effects = set()
+        self.walked = set()
+        self._follow = False  # classifying where a value applied to an object goes
         self.program_files = {}
         self.state_files = {}
 
@@ -386,10 +424,19 @@ class Walk:
         if kind in FUNCTIONS or kind == K.LAMBDA_EXPR:
             if kind != K.LAMBDA_EXPR:
                 function = cursor
+                if kind == K.CXX_METHOD and cursor.is_definition() and cursor.semantic_parent is not None \
+                        and self.is_state_header(self.file_of(cursor.semantic_parent)) and not in_template(cursor):
+                    self.walked.add(cursor.get_usr())  # a checked class's method: its uses are seen
         elif kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR):
             usr = self.tracked(cursor.referenced)
-            if usr:
-                self.use(usr, cursor, stack, function)
+            if stack and stack[-1].kind == K.UNARY_OPERATOR and \
+                    stack[-1].type.get_canonical().kind == TK.MEMBERPOINTER:
+                if usr:  # &C::member: a member pointer, used where it is applied
+                    self.trace(MEMBER + usr, stack[-1], stack[:-1], function)
+            else:
+                if usr:
+                    self.use(usr, cursor, stack, function)
+                self.follow_value(cursor, stack, function)
         elif kind == K.MEMBER_REF:
             usr = self.tracked(cursor.referenced)
             if usr:
@@ -397,10 +444,16 @@ class Walk:
                 if stack and stack[-1].kind == K.CONSTRUCTOR:  # a member initialiser
                     setup = fixed_value(initialiser_value(stack[-1], cursor))
                     self.uses.add((usr, INIT, bool(setup), False, path, cursor.location.line, usr))
-                else:  # offsetof: a table reaching the member by its offset
-                    self.uses.add((usr, RW, False, False, path, cursor.location.line, usr))
+                else:  # offsetof: the offset reaches the member where it is applied
+                    self.trace(MEMBER + usr, cursor, stack, function)
         elif kind == K.CALL_EXPR:
             self.whole_records(cursor, function)
+            self.call_effects(cursor, stack, function)
+            callee = cursor.referenced
+            result = cursor.type.get_canonical()
+            if callee is not None and callee.kind in FUNCTIONS and result.kind == TK.POINTER and raw_memory(result) \
+                    and self.program_callee(callee):
+                self.apply("return:" + callee.get_usr(), cursor, stack, function, address=True)
         elif kind == K.INIT_LIST_EXPR:
             # A record built from values ({a, b}) has its members written; an empty list, or one
             # of its members' starting values, only gives the defaults. A table's rows (a const
@@ -487,9 +540,168 @@ class Walk:
         if outcome is None:
             return
         path = os.path.relpath(self.file_of(cursor), self.root)
-        setup = outcome == CLEAR or (outcome in (WRITE, RW) and self.in_setup(function))
+        setup = self.setup_of(outcome, function)
         outcome = WRITE if outcome in (CLEAR, SET) else outcome
         self.uses.add((usr, outcome, setup, whole, path, cursor.location.line, self.chain(usr, cursor)))
+        if function is not None and function.kind == K.CXX_METHOD and self.on_own_object(cursor):
+            self.effects.add((function.get_usr(), outcome, setup))
+
+    def setup_of(self, outcome, function):
+        if outcome == CLEAR:
+            return True
+        if outcome in (WRITE, RW) or outcome.startswith(CALL):
+            return self.in_setup(function)
+        return False
+
+    def on_own_object(self, cursor):
+        """Whether a member use reaches its member through the method's own object (`this`,
+        written or not), through members and elements only."""
+        base = cursor
+        while True:
+            children = list(base.get_children())
+            if base.kind == K.CXX_THIS_EXPR:
+                return True
+            if base.kind == K.MEMBER_REF_EXPR:
+                if not children:
+                    return True
+                if base is not cursor and base.type.get_canonical().kind == TK.POINTER:
+                    return False
+            elif base.kind not in (K.UNEXPOSED_EXPR, K.PAREN_EXPR, K.ARRAY_SUBSCRIPT_EXPR) and not (
+                    base.kind == K.CALL_EXPR and base.spelling == "operator[]"):
+                return False
+            if not children:
+                return False
+            base = children[0]
+
+    def call_effects(self, call, stack, function):
+        """A method called on the calling method's own object adds the callee's effects to the
+        caller's."""
+        callee = call.referenced
+        if function is None or function.kind != K.CXX_METHOD or callee is None or callee.kind != K.CXX_METHOD \
+                or callee.is_static_method():
+            return
+        children = list(call.get_children())
+        if children and children[0].kind == K.MEMBER_REF_EXPR and self.on_own_object(children[0]) and \
+                self.own_method(callee):
+            self.effects.add((function.get_usr(), CALL + callee.get_usr() + "|" + RW, self.in_setup(function)))
+
+    # ---- members reached by their offset or as member pointers ----
+    def holder_key(self, decl):
+        """The holder a declaration names: a field or a variable by its usr, a parameter by its
+        function and place."""
+        if decl is None:
+            return None
+        if decl.kind in (K.FIELD_DECL, K.VAR_DECL):
+            return decl.get_usr()
+        if decl.kind == K.PARM_DECL:
+            owner = decl.semantic_parent
+            if owner is None or owner.kind not in FUNCTIONS:
+                return None
+            for i, arg in enumerate(owner.get_arguments()):
+                if arg == decl:
+                    return f"param:{owner.get_usr()}#{i}"
+        return None
+
+    def holder_of(self, expr):
+        while expr.kind in (K.UNEXPOSED_EXPR, K.PAREN_EXPR) + CASTS:
+            children = [c for c in expr.get_children() if c.kind != K.TYPE_REF]
+            if len(children) != 1:
+                return None
+            expr = children[0]
+        if expr.kind in (K.MEMBER_REF_EXPR, K.DECL_REF_EXPR):
+            return self.holder_key(expr.referenced)
+        return None
+
+    def follow_value(self, cursor, stack, function):
+        """A use of a holder that may carry an offset or a member pointer (a size or a member
+        pointer), or of a local raw pointer (that may point at a member reached by its offset)."""
+        t = cursor.type.get_canonical()
+        decl = cursor.referenced
+        if decl is None:
+            return
+        if t.kind in (TK.MEMBERPOINTER, TK.ULONG, TK.ULONGLONG):
+            holder = self.holder_key(decl)
+            if holder:
+                self.trace(holder, cursor, stack, function)
+        elif t.kind == TK.POINTER and decl.kind == K.VAR_DECL and raw_memory(t) and \
+                decl.semantic_parent is not None and decl.semantic_parent.kind in FUNCTIONS:
+            self.apply(decl.get_usr(), cursor, stack, function, address=True)
+
+    def apply(self, holder, node, stack, function, address=False):
+        """The holder's value reaches a member at node: how node is used decides."""
+        self._follow = True
+        try:
+            outcome, _ = self.classify(None, node, stack, function, address=address)
+        finally:
+            self._follow = False
+        if outcome is None:
+            return
+        setup = self.setup_of(outcome, function)
+        outcome = WRITE if outcome in (CLEAR, SET) else outcome
+        self.applies.add((holder, outcome, setup, os.path.relpath(self.file_of(node), self.root), node.location.line))
+
+    def trace(self, holder, cursor, stack, function):
+        """Where a value (an offset, a member pointer) goes: into another holder, or applied to an
+        object (`obj.*p`, `base + offset`)."""
+        cur = cursor
+        for i in range(len(stack) - 1, -1, -1):
+            parent = stack[i]
+            k = parent.kind
+            children = list(parent.get_children())
+            if k in (K.UNEXPOSED_EXPR, K.PAREN_EXPR) + CASTS:
+                cur = parent
+                continue
+            if k == K.BINARY_OPERATOR and len(children) == 2:
+                op = self.operator_token(parent, children[0])
+                if op in (".*", "->*") and children[1] == cur:
+                    self.apply(holder, parent, stack[:i], function)
+                    return
+                if op in ("+", "-"):
+                    other = children[0] if children[1] == cur else children[1]
+                    if other.type.get_canonical().kind == TK.POINTER:
+                        self.apply(holder, parent, stack[:i], function, address=True)
+                        return
+                    cur = parent
+                    continue
+                if op == "*":
+                    cur = parent
+                    continue
+                if op == "=" and children[1] == cur:
+                    self.flow(holder, self.holder_of(children[0]))
+                return
+            if k == K.CONDITIONAL_OPERATOR and children and children[0] != cur:
+                cur = parent
+                continue
+            if k == K.INIT_LIST_EXPR:
+                t = parent.type.get_canonical()
+                if t.kind in (TK.CONSTANTARRAY, TK.INCOMPLETEARRAY):
+                    return
+                decl = t.get_declaration()
+                fields = [c for c in decl.get_children() if c.kind == K.FIELD_DECL]
+                place = next((n for n, c in enumerate(children) if c == cur), None)
+                if place is not None and place < len(fields) and \
+                        not any(c.kind == K.CXX_BASE_SPECIFIER for c in decl.get_children()):
+                    self.flow(holder, fields[place].get_usr())
+                return
+            if k == K.CALL_EXPR:
+                callee = parent.referenced
+                args = list(parent.get_arguments())
+                place = next((n for n, a in enumerate(args) if a.hash == cur.hash and a.kind == cur.kind), None)
+                if callee is None or place is None:
+                    return
+                if callee.kind == K.CXX_METHOD and callee.spelling.startswith("operator") and \
+                        len(args) == len(list(callee.get_arguments())) + 1:
+                    place -= 1
+                if place >= 0:
+                    self.flow(holder, f"param:{callee.get_usr()}#{place}")
+                return
+            if k == K.VAR_DECL:
+                self.flow(holder, parent.get_usr())
+            return
+
+    def flow(self, holder, to):
+        if to and to != holder:
+            self.flows.add((holder, to))
 
     def chain(self, usr, cursor):
         """The members a use reaches its member through, as far back as they are state members
@@ -552,6 +764,14 @@ class Walk:
             return False
         return self.is_program(self.file_of(definition))
 
+    def own_method(self, method):
+        """A method of the program, wherever its body is (in this unit or another)."""
+        if self.program_callee(method):
+            return True
+        if method.kind != K.CXX_METHOD or method.is_default_method():
+            return False
+        return self.is_program(self.file_of(method))
+
     def bind(self, target_type, record, callee_is_program, through_member):
         """A non-const reference or pointer to the member (or to its elements) was made. A
         record's members are seen where they are used through it, unless it is taken as raw
@@ -577,7 +797,7 @@ class Walk:
     def classify(self, usr, cursor, stack, function, through=False, address=False):
         """(read/write/None, whole record) for one use of a member; `through`: the cursor is a
         part of the member (a member or an element of it)."""
-        record = self.fields[usr]["record_type"]
+        record = self.fields[usr]["record_type"] if usr else None
         cur = cursor             # `address`: cur is a pointer to the member or to its elements
         for parent in reversed(stack):
             k = parent.kind
@@ -618,7 +838,9 @@ class Walk:
                     if member.is_const_method() or member.is_static_method():
                         return (VIEW, False) if (record and not through) else (READ, False)
                     if record and not through:
-                        return BOUND, False  # the record's own code is walked
+                        if self.own_method(member):  # the record's own code is walked
+                            return CALL + member.get_usr() + "|" + BOUND, False
+                        return BOUND, False
                     result = member.result_type.get_canonical()
                     i = len(stack) - 1 - stack[::-1].index(parent)
                     if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
@@ -633,8 +855,8 @@ class Walk:
                         # front(), at(): the result is a part of the member; go on from the call
                         outcome, _ = self.classify(usr, stack[i - 1], stack[:i - 1], function, True)
                         return outcome, False
-                    if self.program_callee(member):
-                        return RW, False  # the program's own method uses the object's state
+                    if self.own_method(member):  # the program's own method uses the object's state
+                        return CALL + member.get_usr() + "|" + RW, False
                     if i > 0 and stack[i - 1].kind == K.CALL_EXPR:
                         return self.mutating_call(result, stack[:i - 1]), False
                     return WRITE, False
@@ -645,6 +867,11 @@ class Walk:
                 if self.unary_is_step(parent):
                     i = len(stack) - 1 - stack[::-1].index(parent)
                     return (WRITE if i == 0 or stack[i - 1].kind in STATEMENTS else RW), False  # x++ used: a read
+                if address and [t.spelling for t in parent.get_tokens()][:1] == ["*"]:
+                    address = False  # *p: the member itself
+                    through = True
+                    cur = parent
+                    continue
                 if self.unary_is_address(parent) and not address:
                     pointee = parent.type.get_canonical().get_pointee()
                     if pointee.is_const_qualified():
@@ -657,8 +884,14 @@ class Walk:
                 return READ, False
             if k == K.BINARY_OPERATOR:
                 op = self.operator_token(parent, first) if first is not None else None
+                if first == cur and op in (".*", "->*"):
+                    if cur.type.get_canonical().kind == TK.POINTER:
+                        return READ, False  # the pointer's value
+                    through = True  # obj.*p: a member of the object
+                    cur = parent
+                    continue
                 if first == cur and op == "=":
-                    if not record and len(children) == 2 and self.stores_default(usr, children[1]):
+                    if usr and not record and len(children) == 2 and self.stores_default(usr, children[1]):
                         return CLEAR, False  # its own default put back: a reset
                     if function is not None and function.kind == K.CONSTRUCTOR and len(children) == 2 \
                             and not fixed_value(children[1]):
@@ -682,10 +915,16 @@ class Walk:
                 cur = parent
                 continue
             if k == K.VAR_DECL:
+                if self._follow and address and parent.type.get_canonical().kind == TK.POINTER and \
+                        not parent.type.get_canonical().get_pointee().is_const_qualified():
+                    return VIA + parent.get_usr(), False  # a local pointer: its uses decide
                 return self.classify_binding(parent.type, address, through, record, True)
             if k == K.RETURN_STMT:
                 if function is None:
                     return READ, False
+                if self._follow and address and function.result_type.get_canonical().kind == TK.POINTER and \
+                        not function.result_type.get_canonical().get_pointee().is_const_qualified():
+                    return VIA + "return:" + function.get_usr(), False  # the callers' uses decide
                 return self.classify_binding(function.result_type, address, through, record, True)
             if k == K.CXX_FOR_RANGE_STMT:
                 if first is not None and first.kind == K.VAR_DECL and first != cur:
@@ -995,7 +1234,8 @@ def walk_one(job):
     sys.setrecursionlimit(20000)
     walk.walk_unit(tu)
     return {"errors": errors[:5], "fields": walk.fields, "records": walk.records,
-            "constants": walk.constants, "uses": list(walk.uses)}
+            "constants": walk.constants, "uses": list(walk.uses), "flows": list(walk.flows),
+            "applies": list(walk.applies), "effects": list(walk.effects), "walked": list(walk.walked)}
 
 
 def analyse(units, root, own, library, jobs):
@@ -1006,6 +1246,7 @@ def analyse(units, root, own, library, jobs):
     else:
         results = [walk_one(j) for j in jobs_list]
     fields, records, constants, uses, errors = {}, {}, {}, set(), []
+    flows, applies, effects, walked = set(), set(), set(), set()
     for r in results:
         errors += r["errors"]
         if "fields" not in r:
@@ -1014,7 +1255,103 @@ def analyse(units, root, own, library, jobs):
         records.update(r["records"])
         constants.update(r["constants"])
         uses.update(tuple(u) for u in r["uses"])
+        flows.update(tuple(f) for f in r["flows"])
+        applies.update(tuple(a) for a in r["applies"])
+        effects.update(tuple(e) for e in r["effects"])
+        walked.update(r["walked"])
+    uses = resolve(uses, flows, applies, effects, walked)
     return fields, records, constants, uses, errors
+
+
+def resolve(uses, flows, applies, effects, walked):
+    """The uses with the walk's deferred outcomes decided:
+      - a member reached by its offset or as a member pointer is used as every place its value
+        is applied to an object uses it, following the value through the holders it is stored
+        in or handed to (a table's column, a parameter, a local pointer, a function's result);
+        a member whose value is never applied is not used by it;
+      - a method of the program called on a member reads it when the method's body (or a method
+        it calls on its own object) reads the object's state, writes it when it writes that
+        state, and only resets it when it only puts that state back to its start; a method whose
+        body was not walked counts as before (written, and read where it may be)."""
+    into = {}
+    for source, target in flows:
+        into.setdefault(source, set()).add(target)
+    at = {}
+    for holder, outcome, setup, path, line in applies:
+        at.setdefault(holder, set()).add((outcome, setup, path, line))
+
+    def outcomes(holder, seen):
+        if holder in seen:
+            return set()
+        seen.add(holder)
+        found = set()
+        for outcome, setup, path, line in at.get(holder, ()):
+            if outcome.startswith(VIA):
+                found |= outcomes(outcome[len(VIA):], seen)
+            else:
+                found.add((outcome, setup, path, line))
+        return found
+
+    resolved = {u for u in uses if not u[1].startswith(CALL)}
+    for source in {s for s, _ in flows if s.startswith(MEMBER)}:
+        member = source[len(MEMBER):]
+        reached, todo = set(), [source]
+        while todo:
+            holder = todo.pop()
+            for target in into.get(holder, ()):
+                if target not in reached:
+                    reached.add(target)
+                    todo.append(target)
+        seen = set()
+        for holder in sorted(reached):
+            for outcome, setup, path, line in outcomes(holder, seen):
+                if outcome.startswith(CALL):
+                    outcome = outcome.rsplit("|", 1)[1]
+                resolved.add((member, outcome, setup, False, path, line, member))
+
+    done = {}
+    by_method = {}
+    for method, outcome, setup in effects:
+        by_method.setdefault(method, set()).add((outcome, setup))
+
+    def summary(method, stack=()):
+        """What a walked method does to its own object: a set of read, write, reset."""
+        if method in done:
+            return done[method]
+        if method in stack:
+            return set()
+        found = set()
+        for outcome, setup in by_method.get(method, ()):
+            found |= kinds(outcome, setup, stack + (method,))
+        if not stack:
+            done[method] = found
+        return found
+
+    def kinds(outcome, setup, stack=()):
+        if outcome.startswith(CALL):
+            callee, fallback = outcome[len(CALL):].rsplit("|", 1)
+            return summary(callee, stack) if callee in walked else kinds(fallback, setup, stack)
+        if outcome in READS:
+            return {READ}
+        if outcome == WRITE:
+            return {CLEAR} if setup else {WRITE}
+        if outcome in (RW, BOUND):
+            return {READ, WRITE}
+        return set()
+
+    for usr, outcome, setup, whole, path, line, chain in uses:
+        if not outcome.startswith(CALL):
+            continue
+        callee, fallback = outcome[len(CALL):].rsplit("|", 1)
+        if callee not in walked:
+            resolved.add((usr, fallback, setup, whole, path, line, chain))
+            continue
+        found = summary(callee)
+        if READ in found:
+            resolved.add((usr, READ, False, whole, path, line, chain))
+        if WRITE in found or CLEAR in found:
+            resolved.add((usr, WRITE, setup or WRITE not in found, whole, path, line, chain))
+    return resolved
 
 
 def within(record, records, fields, seen=None):
@@ -1157,6 +1494,47 @@ def unwritten(fields, records, uses, view):
     return result
 
 
+def snapshots(fields, records, uses, view):
+    """{name: (read site, copy site, change site)} of the record members that are snapshots of
+    another copy: written only by whole copies (never a member of it on its own, never handed to
+    code that may change it), read, never read member by member, while the members of its type
+    are changed through other copies. Such a copy is saved or shown as it was copied, whatever
+    the rules change since."""
+    by_member = {}
+    for use in uses:
+        by_member.setdefault(use[0], []).append(use)
+    result = {}
+    for usr, field in fields.items():
+        record = field["record_type"]
+        if not record or usr not in view or usr not in by_member:
+            continue
+        copies, reads, other = [], [], []
+        snapshot = True
+        for _, outcome, setup, whole, path, line, _ in by_member[usr]:
+            if outcome in READS:
+                reads.append(f"{path}:{line}")
+            elif not setup:
+                if outcome != WRITE or not whole:
+                    snapshot = False  # changed on its own, or handed to code that may change it
+                    break
+                copies.append(f"{path}:{line}")
+        if not snapshot or not copies or not reads:
+            continue
+        for member in set(within(record, records, fields)):
+            for _, outcome, setup, _, path, line, chain in by_member.get(member, ()):
+                on_it = usr in chain.split("/")
+                if on_it and outcome in READS:
+                    snapshot = False  # read member by member
+                    break
+                if not on_it and not setup and outcome not in READS:
+                    other.append(f"{path}:{line}")
+            if not snapshot:
+                break
+        if snapshot and other:
+            result[field["name"]] = (min(reads), min(copies), min(other))
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="build directory holding compile_commands.json")
@@ -1197,6 +1575,9 @@ def main():
         return 2
     view = in_view(fields, uses, own)
     current = unwritten(fields, records, uses, view)
+    copied = snapshots(fields, records, uses, view)
+    for name, sites in copied.items():
+        current.setdefault(name, sites)
     never_read = unread(fields, records, uses, view)
     for name in args.why:
         for usr, outcome, setup, whole, path, line, _ in sorted(uses, key=lambda u: (u[4], u[5])):
@@ -1209,6 +1590,10 @@ def main():
             print(f"constant: {name}")
 
     def unwritten_site(name):
+        if len(current[name]) == 3:
+            read_at, copy_at, change_at = current[name]
+            return (f"read at {read_at}; only ever copied whole, at {copy_at}, while its members change "
+                    f"through another copy, at {change_at}")
         read_at, reset_at = current[name]
         return f"read at {read_at}" + (f"; only ever reset, at {reset_at}" if reset_at else "")
 

@@ -1266,8 +1266,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // 1 until `start`, then down to 0 over 1000 ms (wrapping ticks).
   static float FadeAlpha(uint32_t now, uint32_t start);
   OwnEntityState m_OwnEntity;
-  CHXO_IntervalTimer m_AttackTimer;        // the repeating attack request
-  CHXO_IntervalTimer m_WeaponChangeTimer;  // 5000 ms after drawing or sheathing
 
  private:
   void SetOwnEntityState(uint8_t state, uint32_t sequence);

@@ -24,7 +24,10 @@ void CHXO_Game::ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t pe
       }
     }
   }
-  if (m_Panels.followId != 0 && m_Panels.followMode == 1) CancelPendingAction(2096);
+  // A blow of the own fight ends the approach into reach; blows between others leave it.
+  const uint32_t own = m_Data.m_dwOwnCharId, approached = m_Panels.followId;
+  const bool ownFight = (own != 0 && (attacker == own || target == own)) || attacker == approached || target == approached;
+  if (approached != 0 && m_Panels.followMode == 1 && ownFight) CancelPendingAction(2096);
 }
 
 void CHXO_Game::PlayCombatHit(uint32_t target, int32_t feedback) {

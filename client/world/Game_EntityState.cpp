@@ -32,7 +32,6 @@ void CHXO_Game::SetEntityState(uint32_t entity, uint8_t state, uint32_t sequence
 }
 
 void CHXO_Game::EndAttack() {
-  m_AttackTimer.Stop();
   if (m_byAttackMode == 2) m_byAttackMode = 1;
 }
 
@@ -111,7 +110,6 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
       case kDead:
         if (old != kDead) {
           m_byAttackMode = 1;
-          m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
           m_Data.RemoveCombatTextsOf(m_Data.m_dwOwnCharId);
           if (ui) ui->SetCursorPicture(1);
@@ -135,7 +133,6 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
       case kSeated:
         if (old != kSeated) {
           m_byAttackMode = 1;
-          m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
           if (model) {
             models.StopMotion(model);
@@ -189,10 +186,7 @@ void CHXO_Game::SetOtherEntityState(CharacterRecord* record, uint8_t state, uint
         case kDead:
           m_Data.RemoveCombatTextsOf(record->id);
           if (old != kDead) {
-            if (m_Data.m_pTarget == record) {
-              DropTargetIfItIs(record->id);
-              m_AttackTimer.Stop();
-            }
+            if (m_Data.m_pTarget == record) DropTargetIfItIs(record->id);
             CBRG_Matrix newest;
             if (CHXO_MotionQueue* queue = MotionQueueOf(record); queue && queue->FindPositionSample(&newest))
               models.SetTransform(model, newest);

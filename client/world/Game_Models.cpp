@@ -98,7 +98,6 @@ void CHXO_Game::SetEntityWeapon(uint32_t entity, uint32_t item, int32_t store, i
   if (entity == m_Data.m_dwOwnCharId) {
     if (ObjectHandle* model = m_pModels->OwnModel()) AttachWeaponParts(model, item, place, false);
     if (place != 0) return;
-    if ((item != 0) != (m_OwnEntity.drawnWeapon != 0)) m_WeaponChangeTimer.Start(5000);
     if (item == 0) {
       if (!store) return;
       m_OwnEntity.drawnWeapon = 0;

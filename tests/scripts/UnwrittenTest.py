@@ -454,9 +454,37 @@ struct Wire { int id; int spare; };
 struct Holder { Wire wire; };
 struct Worker { void Run(); int busy; };
 struct Given { explicit Given(Timer& t, int start) : timer(t), first(start), fixed(2) {} Timer& timer; int first; int fixed; };
+class Countdown {
+ public:
+  void Start(int ms);  // defined in another unit
+  void Stop() { m_Active = 0; }
+  int IsDue() { if (!m_Active || m_Due > 0) return 0; m_Active = 0; return 1; }
+  int Active() const { return m_Active; }
+ private:
+  void Arm() { m_Active = 1; }
+ public:
+  void Rearm() { Arm(); }
+ private:
+  int m_Due = 0;
+  int m_Active = 0;
+};
+struct Prefs { int page; int channel; };
 struct State {
   int pendingChange;
   int shown;
+  int offsetOnly;
+  int keyCount;
+  int keyLimit;
+  int pointedOnly;
+  int pointedBoth;
+  Countdown onlyStarted;
+  Countdown onlyStopped;
+  Countdown polled;
+  Countdown asked;
+  Countdown rearmed;
+  Prefs savedPrefs;
+  Prefs livePrefs;
+  Prefs loadedPrefs;
   int neverUsed;
   Wire mirrored;
   Wire sent;
@@ -473,7 +501,7 @@ struct State {
 };
 """
 BOTH_FONT = """#pragma once
-struct Font { void Draw() { ++drawn; } int drawn; };
+struct Font { void Draw() { if (size) ++drawn; } int drawn; int size; };
 """
 BOTH_LIB = """#pragma once
 struct Timer { float rate; float offset; float now; };
@@ -485,6 +513,50 @@ BOTH_GAME = """#include <cstddef>
 namespace {
 struct Row { const char* name; std::size_t offset; };
 const Row kRows[] = {{"first", offsetof(State, shown)}};
+struct Key { const char* name; std::size_t offset; };
+const Key kKeys[] = {{"count", offsetof(State, keyCount)}, {"limit", offsetof(State, keyLimit)}};
+struct Shown { std::size_t offset; };
+const Shown kShown[] = {{offsetof(State, offsetOnly)}};
+struct Pick { int State::*member; };
+const Pick kPicks[] = {{&State::pointedBoth}};
+struct Look { int State::*member; };
+const Look kLooks[] = {{&State::pointedOnly}};
+void* At(State& s, std::size_t offset) { return reinterpret_cast<char*>(&s) + offset; }
+void Load(State& s, int value) {
+  for (const Key& k : kKeys) *static_cast<int*>(At(s, k.offset)) = value;
+  s.*(kPicks[0].member) = value;
+}
+int Save(State& s) {
+  int sum = 0;
+  for (const Key& k : kKeys) {
+    void* field = At(s, k.offset);
+    sum += *static_cast<const int*>(field) + k.name[0];
+  }
+  sum += *reinterpret_cast<const int*>(reinterpret_cast<const char*>(&s) + kShown[0].offset);
+  for (const Look& l : kLooks) sum += s.*l.member;
+  return sum;
+}
+void WritePrefs(const Prefs* prefs, unsigned char* out) { out[0] = static_cast<unsigned char>(prefs->page + prefs->channel); }
+void ReadPrefs(Prefs* prefs, const unsigned char* in) { prefs->page = in[0]; prefs->channel = in[1]; }
+void Enter(State& s, const unsigned char* file, unsigned char* out) {
+  Prefs loaded{};
+  ReadPrefs(&loaded, file);
+  s.savedPrefs = loaded;
+  s.livePrefs = loaded;
+  s.livePrefs.page = file[2];
+  ReadPrefs(&s.loadedPrefs, file);
+  WritePrefs(&s.savedPrefs, out);
+  WritePrefs(&s.loadedPrefs, out);
+  out[1] = static_cast<unsigned char>(s.livePrefs.page + s.livePrefs.channel);
+}
+int Tick(State& s) {
+  s.onlyStarted.Start(5);
+  s.onlyStopped.Stop();
+  s.polled.Start(2);
+  s.asked.Stop();
+  s.rearmed.Rearm();
+  return s.polled.IsDue() + s.asked.Active() + s.rearmed.Active() + Save(s);
+}
 }
 void Worker::Run() { if (busy) busy = busy - 1; }
 int Frame(State& s, const FrameView& v, Timer& t, const Wire& w, Given& g, unsigned char* out) {
@@ -504,9 +576,14 @@ int Frame(State& s, const FrameView& v, Timer& t, const Wire& w, Given& g, unsig
   s.ring[s.counted++ % 2] = 1;
   t.now += t.rate;
   g.timer.now = 0.5f;
-  return sum + v.consoleOpen + v.width + (it != s.looked.end()) + kRows[0].name[0] + g.first + g.fixed + static_cast<int>(kRows[0].offset + t.now) + s.ring[0];
+  *reinterpret_cast<int*>(reinterpret_cast<char*>(&s) + kRows[0].offset) = sum;
+  return sum + v.consoleOpen + v.width + (it != s.looked.end()) + kRows[0].name[0] + g.first + g.fixed + static_cast<int>(t.now) + s.ring[0] +
+         s.shown + s.pointedBoth + Tick(s);
 }
 void Resize(FrameView& v, int w) { v.width = w; }
+"""
+BOTH_COUNTDOWN = """#include "game/state.h"
+void Countdown::Start(int ms) { m_Due = ms; m_Active = 1; }
 """
 BOTH_LIB_CPP = """#include "lib/engine.h"
 void Tick(Timer& t, Unseen& u, float dt) { t.offset = dt; u.neverRead = 1; }
@@ -542,10 +619,32 @@ BOTH_CASES = [
     ("State::font", False, False),
     ("State::stepped", False, True),
     ("State::counted", False, False),
-    # a member reached by its offset from a table; a constant table's rows are written
+    # a member reached by its offset from a table is used where the offset is applied: written
+    # through it here and read by name; one whose offset is only applied to read is never
+    # written; offsets applied through a helper's result and a local pointer, and member pointers
+    # applied with .*, are followed alike; a constant table's rows are written
     ("State::shown", False, False),
+    ("State::offsetOnly", True, False),
+    ("State::keyCount", False, False),
+    ("State::keyLimit", False, False),
+    ("State::pointedOnly", True, False),
+    ("State::pointedBoth", False, False),
     ("(anonymous)::Row::name", False, False),
     ("(anonymous)::Row::offset", False, False),
+    # an object of a checked class is used as its methods use their own object (a method whose
+    # body is in another unit too): one only ever started is never read, one only ever stopped (its start values put back) and asked is only
+    # ever reset; a method that calls another on its own object does what that one does
+    ("State::onlyStarted", False, True),
+    ("State::onlyStopped", False, True),
+    ("State::polled", False, False),
+    ("State::asked", True, False),
+    ("State::rearmed", False, False),
+    # a copy only ever replaced whole and saved whole while its members change through another
+    # copy is a snapshot: saved as it was copied; one filled member by member where it is saved
+    # is no snapshot
+    ("State::savedPrefs", True, False),
+    ("State::livePrefs", False, False),
+    ("State::loadedPrefs", False, False),
     # a constructor storing what it is given writes; storing a constant only resets
     ("Given::timer", False, False),
     ("Given::first", False, False),
@@ -562,8 +661,9 @@ class BothWaysTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = write_program({"game/view.h": BOTH_VIEW, "game/state.h": BOTH_STATE, "game/game.cpp": BOTH_GAME,
-                                 "lib/engine.h": BOTH_LIB, "lib/engine.cpp": BOTH_LIB_CPP, "util/font.h": BOTH_FONT},
-                                ("game/game.cpp", "lib/engine.cpp"))
+                                 "game/countdown.cpp": BOTH_COUNTDOWN, "lib/engine.h": BOTH_LIB,
+                                 "lib/engine.cpp": BOTH_LIB_CPP, "util/font.h": BOTH_FONT},
+                                ("game/game.cpp", "game/countdown.cpp", "lib/engine.cpp"))
 
     @classmethod
     def tearDownClass(cls):
@@ -592,7 +692,7 @@ class BothWaysTest(unittest.TestCase):
 
     def test_a_member_written_and_never_read_is_named_with_its_write(self):
         code, output = self.run_script("", "")
-        self.assertIn("written and never read, not listed: State::pendingChange (written at game/game.cpp:10)", output)
+        self.assertIn("written and never read, not listed: State::pendingChange (written at game/game.cpp:54)", output)
         self.assertIn("written and never read, not listed: State::neverUsed (never used)", output)
 
     def test_verdict_per_list(self):

@@ -2086,9 +2086,10 @@ TEST_F(OwnRequestsTest, ActivatingAPowerEndsAutoRunTheFollowAndTheMoveToAPoint) 
   EXPECT_TRUE(SystemTextShown("T2096"));
 }
 
-// The attack key's approach into reach (follow mode 1): the first blow of the fight ends it
-// silently, and no later blow shows the lost-target text either.
-TEST_F(OwnRequestsTest, BlowsDuringTheAttacksApproachEndItWithoutTheLostTargetText) {
+// The attack key's approach into reach (follow mode 1): the first blow of the own fight (one that
+// names the own character or the approached one) ends it silently, and no later blow shows the
+// lost-target text either; blows between others leave it.
+TEST_F(OwnRequestsTest, BlowsOfTheOwnFightEndTheAttacksApproachWithoutTheLostTargetTextOthersLeaveIt) {
   EnterFirst();
   float x = 0, y = 0, z = 0, heading = 0;
   ASSERT_TRUE(game.OwnPose(&x, &y, &z, &heading));
@@ -2101,12 +2102,22 @@ TEST_F(OwnRequestsTest, BlowsDuringTheAttacksApproachEndItWithoutTheLostTargetTe
   ASSERT_EQ(game.FollowTarget(1), 1);
   ASSERT_EQ(game.Panels().followId, 77u);
   h.Ui().ClearCalls();
+  // Two others fighting nearby (88 hits 89) leave the approach as it is.
+  const std::vector<uint8_t> others = {88, 0, 0, 0, 89, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
+  hx::test::DispatchWithGameProtocol(game, 0x5002, others);
+  EXPECT_EQ(game.Panels().followId, 77u);
   // The own character hits 77 for 25, which keeps 80 % of its health.
   std::vector<uint8_t> blow = {0, 0, 0, 0, 77, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
   platform::StoreU32LE(blow.data(), game.Data().m_dwOwnCharId);
   for (int i = 0; i < 3; ++i) hx::test::DispatchWithGameProtocol(game, 0x5002, blow);
   EXPECT_EQ(game.Panels().followId, 0u);
   EXPECT_FALSE(SystemTextShown("T2096"));
+  // A new approach: a blow of 77 on a third character ends it too.
+  ASSERT_EQ(game.FollowTarget(1), 1);
+  ASSERT_EQ(game.Panels().followId, 77u);
+  const std::vector<uint8_t> struck = {77, 0, 0, 0, 90, 0, 0, 0, 25, 0, 0, 0, 80, 0, 0, 0};
+  hx::test::DispatchWithGameProtocol(game, 0x5002, struck);
+  EXPECT_EQ(game.Panels().followId, 0u);
 }
 
 // A zone change drops the old scene's objects still waiting for their models: an object whose id
