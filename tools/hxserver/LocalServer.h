@@ -115,6 +115,7 @@ class CLocalServer {
   std::unique_ptr<CZoneLife> m_life;  // played by the zone thread; its scene read by the world's
   std::atomic<uint8_t> m_enteredSlot{1};  // the slot of the last world entry
   std::atomic<uint32_t> m_enteringId{0};
+  std::atomic<uint32_t> m_playersOnline{0};  // the zone's who-list total, published for the web host
   bool m_sceneDone = false;  // zone thread only  // the character the last zone entry named
   std::atomic<bool> m_stop{false};
   std::thread m_zoneThread;
