@@ -203,6 +203,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     options.secondStepMs = 10000;
     // Time to show the wave a second after the target request and the idle clip after it.
     options.secondSitAfterMs = 10000;
+    options.secondWaveAfterMs = 1000;
     EXPECT_EQ(run.RunInWindow(options,
                               [&](CHXO_Game& game, int frame) {
                                 SecondSeen s;
@@ -414,12 +415,13 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   EXPECT_LT(powerTargeted, powerBefore * 0.6) << "the power's slot is not dimmed: " << powerBefore << " -> " << powerTargeted;
   EXPECT_NEAR(swordTargeted, swordBefore, swordBefore * 0.1) << "the sword's slot changed";
   // The wave played out and the idle clip came back within the wave's length and the 0.3 s
-  // cross-fade (and the step between the two frames that saw it), with no movement message
+  // cross-fade (and the updates that saw their ends), with no movement message
   // between; the leaning frame's figure differs from the standing one.
   ASSERT_GE(waveStart, 0.0f) << "the model never played the wave";
   ASSERT_GE(idleAt, 0.0f) << "the model stayed on the wave";
   EXPECT_GT(waveLength, 0.5f);
-  EXPECT_LE(idleAt - waveStart, waveLength + 0.3f + lastStep + 0.05f) << "step " << lastStep;
+  // The clip's end and the cross-fade's are each seen at the first update after them.
+  EXPECT_LE(idleAt - waveStart, waveLength + 0.3f + 2 * lastStep + 0.05f) << "step " << lastStep;
   EXPECT_EQ(movesAtIdle, movesAtWave);
   ASSERT_FALSE(waving.empty());
   ASSERT_FALSE(idleAgain.empty());

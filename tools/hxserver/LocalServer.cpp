@@ -494,6 +494,7 @@ void CLocalServer::RunZone() {
   ZoneLists lists;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
+  second.waveAfterMs = m_options.secondWaveAfterMs;
   second.stepMs = m_options.secondStepMs;
   presence.startHours = m_options.startHours;
   presence.weather = m_options.startWeather;

@@ -57,6 +57,7 @@ struct ServerOptions {
   bool web = false;                   // whether the web host serves the facts page
   uint16_t webPort = 0;               // its TCP port; 0 = any free port (see WebPort)
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
+  uint32_t secondWaveAfterMs = 0;     // and waves this long after it (0: it does not wave)
   uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;

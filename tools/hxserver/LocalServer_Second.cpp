@@ -118,7 +118,7 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
       phase = Phase::kWaiting;
       record("zone second waits");
     }
-  } else if (phase == Phase::kTargeted && !waved && elapsed >= kWaveAfterMs && elapsed < sitAfterMs) {
+  } else if (phase == Phase::kTargeted && waveAfterMs != 0 && !waved && elapsed >= waveAfterMs && elapsed < sitAfterMs) {
     // The wave (entity, target, value, action): it stands where it waited while it plays.
     peers::Bytes p(kAnimateSize, 0);
     platform::ByteWriter w(p.data(), p.size());
@@ -128,7 +128,6 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     w.U16(kWaveAction);
     zone.SendGameMessage(kAnimate, p, kClass);
     waved = true;
-    placed = now;  // no place again while the wave plays
     record("zone second waves");
   } else if (phase == Phase::kTargeted && elapsed >= sitAfterMs) {
     peers::Bytes p(kEntityStateSize, 0);
@@ -140,7 +139,9 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     phase = Phase::kSeated;
     since = now;
     record("zone second sits");
-  } else if ((phase == Phase::kWaiting || phase == Phase::kTargeted) && now - placed >= kPlaceAgainMs) {
+  } else if ((phase == Phase::kWaiting || (phase == Phase::kTargeted && !waved)) && now - placed >= kPlaceAgainMs) {
+    // Once it waved, nothing but the wave reaches the client until it sits: what the client shows
+    // meanwhile comes from the wave alone.
     placed = now;
     SendMovement(zone, now, kCorners[0], FacingByte(kCorners[0], kOwnPlace), kSpeedStop);
     std::snprintf(line, sizeof line, "zone second stands x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});
