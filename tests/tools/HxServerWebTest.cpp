@@ -37,14 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, FactsWebAnswerTest,
     ::testing::ValuesIn(std::vector<AnswerCase>{
         {"Facts", "GET /ingamefacts/index.php?Username=demo&CharID=1001 HTTP/1.1\r\nHost: x\r\n\r\n", "200",
-         "web GET /ingamefacts/index.php?Username=demo&CharID=1001 -> facts page"},
+         "web GET /ingamefacts/index.php?Username=demo&CharID=1001 -> facts page, players online 2"},
         {"OtherPath", "GET /admin HTTP/1.1\r\n\r\n", "404", "web GET /admin -> 404"},
         {"WayOut", "GET /ingamefacts/../secret HTTP/1.1\r\n\r\n", "404", "web GET /ingamefacts/../secret -> 404"},
         {"Post", "POST /ingamefacts/index.php HTTP/1.1\r\n\r\n", "400", "web POST refused -> 400"},
         {"NoVersion", "GET /ingamefacts/index.php\r\n\r\n", "400", "web bad request -> 400"},
         {"NoLineEnd", "GET /ingamefacts/ HTTP/1.1", "400", "web bad request -> 400"},
         {"Empty", "", "400", "web bad request -> 400"},
-        {"ControlCharacters", "GET /ingamefacts/\x01\x7f HTTP/1.1\r\n\r\n", "200", "web GET /ingamefacts/?? -> facts page"},
+        {"ControlCharacters", "GET /ingamefacts/\x01\x7f HTTP/1.1\r\n\r\n", "200", "web GET /ingamefacts/?? -> facts page, players online 2"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -109,8 +109,8 @@ TEST(FactsWebHost, BadHeadsAreRefusedAndRecordedAndTheHostServesTheNextRequest) 
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(lines, (std::vector<std::string>{"web request cut short -> 400",
                                              "web request head over " + std::to_string(FactsWeb::kMaxHead) + " bytes -> 400",
-                                             "web GET /ingamefacts/index.php?CharID=7 -> facts page",
-                                             "web GET /ingamefacts/ -> facts page"}));
+                                             "web GET /ingamefacts/index.php?CharID=7 -> facts page, players online 1",
+                                             "web GET /ingamefacts/ -> facts page, players online 2"}));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string FactsWeb::Answer(const std::string& head, uint32_t playersOnline, st
     return Response(404, "Not Found", "<html><body>Not found</body></html>");
   }
   const std::string query = question == std::string::npos ? std::string() : target.substr(question + 1);
-  *recordLine = "web GET " + Printable(target) + " -> facts page";
+  *recordLine = "web GET " + Printable(target) + " -> facts page, players online " + std::to_string(playersOnline);
   return Response(200, "OK", FactsPage(DigitsOf(query, "CharID"), playersOnline));
 }
 
