@@ -58,7 +58,19 @@ void CHXO_GameBugReportHost::FillStatData(CHXO_BugStatData& out) {
   out.statusString = data.m_Allegiance.statusStringId;
   out.hp[0] = sheet.hitPoints, out.hp[1] = sheet.maxHitPoints;
   out.cp[0] = sheet.chiPoints, out.cp[1] = sheet.maxChiPoints;
+  // AR/DR are values A and B. The five damage ranges run physical, fire, cold, poison, lightning;
+  // their resistances are C, D, E, G and F (the sheet pairs each range with one), written in the
+  // line's order fire, cold, poison, lightning, physical.
+  out.arDr[0] = sheet.valueA, out.arDr[1] = sheet.valueB;
+  uint32_t (*damage[5])[2] = {&out.physical, &out.fire, &out.cold, &out.poison, &out.lightning};
+  for (size_t i = 0; i < std::size(damage); ++i) {
+    (*damage[i])[0] = sheet.rangeMin[i];
+    (*damage[i])[1] = sheet.rangeMax[i];
+  }
+  const int16_t resistances[5] = {sheet.valueD, sheet.valueE, sheet.valueG, sheet.valueF, sheet.valueC};
+  std::copy(std::begin(resistances), std::end(resistances), out.resistances);
   out.stanceWeapon[0] = data.m_Own.stance;
+  out.stanceWeapon[1] = m_Game.m_World.weaponLocation;
   uint32_t (*attributes[OwnCharacterSheet::kAttributes])[2] = {&out.strength, &out.agility, &out.constitution,
                                                                 &out.mind, &out.perception};
   for (uint32_t i = 0; i < OwnCharacterSheet::kAttributes; ++i) {
@@ -70,6 +82,7 @@ void CHXO_GameBugReportHost::FillStatData(CHXO_BugStatData& out) {
   out.weight[0] = items.weight, out.weight[1] = items.maxWeight;
   auto item = [](const ItemSlot& slot) { return CHXO_BugStatData::Item{slot.item, slot.count, slot.flag}; };
   out.mouse = item(items.mouse);
+  for (size_t i = 0; i < std::size(out.actionSlots); ++i) out.actionSlots[i] = item(items.sidePockets[i]);
   for (size_t i = 0; i < std::size(out.inventory); ++i) out.inventory[i] = item(sheet.items[i]);
   // The nine worn slots in their order: two rings, bracer, footwear, amulet, shoulder pads,
   // armour, mask and the weapon (item slot 10).

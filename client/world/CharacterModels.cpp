@@ -56,7 +56,12 @@ void CHXO_EngineModels::SetMode(ObjectHandle* model, int32_t mode, float time) {
 }
 
 void CHXO_EngineModels::PlayAction(ObjectHandle* model, int32_t action, float time, int32_t blend, int32_t loop) {
-  if (CBRG_CharBase* c = Character(model)) c->PlayActionEx(action, time, blend, loop, 0);
+  CBRG_CharBase* c = Character(model);
+  if (c == nullptr) return;
+  if (blend != 0)
+    c->PlayAction(action, time, loop);
+  else
+    c->PlayActionEx(action, time, 0, loop, 0);
 }
 
 void CHXO_EngineModels::ClearMotionFlags(ObjectHandle* model) {

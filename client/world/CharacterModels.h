@@ -35,7 +35,9 @@ class IHXO_CharacterModels {
   virtual int32_t CurrentAction(ObjectHandle* model) = 0;
   // A negative time changes the mode without starting an action.
   virtual void SetMode(ObjectHandle* model, int32_t mode, float time) = 0;
-  // `blend` blends from the current clip; `loop` keeps the action playing.
+  // With `blend` the action cross-fades from the current clip, and a request for the action that
+  // plays already only asks for it again when its clips end; without it the action starts hard.
+  // `loop` keeps the action playing.
   virtual void PlayAction(ObjectHandle* model, int32_t action, float time, int32_t blend, int32_t loop) = 0;
   // The action's first clip played over what plays (the hit reaction of combat feedback).
   virtual void SetAction(ObjectHandle* model, int32_t action, float time) = 0;

@@ -103,7 +103,9 @@ void CHXO_Game::UpdateEntities() {
       c->x = at.x;
       c->y = at.y;
       c->z = at.z;
-      if (!sequencePending && code != CHXO_MotionQueue::kNoNewAction) {
+      // Standing (code 0) leaves an action that plays out playing: the model goes idle at its end.
+      const bool playingOut = code == 0 && models.CurrentAction(model) >= kFirstPlayedOutAction;
+      if (!sequencePending && code != CHXO_MotionQueue::kNoNewAction && !playingOut) {
         models.PlayAction(model, static_cast<int32_t>(code), time, 1, 0);
         if (c->loadState == 1) models.SetAnimationSpeed(model, queue->AnimationRate());
       }

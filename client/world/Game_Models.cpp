@@ -248,7 +248,7 @@ void CHXO_Game::AnimateEntityNow(uint32_t entity, uint32_t action, uint32_t face
     record->actionBusy[1] = 0;
     models.ClearMotionFlags(model);
   }
-  models.PlayAction(model, static_cast<int32_t>(action), models.EngineTime(), 0, 0);
+  models.PlayAction(model, static_cast<int32_t>(action), models.EngineTime(), 1, 0);
   record->actionBusy[0] = 1;
 }
 

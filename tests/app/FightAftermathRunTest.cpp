@@ -1,6 +1,7 @@
 // The client in the demo world after a fight, driven as a player with the default keys: the troll,
 // picked with the nearest-NPC key and fought in the fighting stance, falls and lies in its dead
-// pose with its loot left open; when it stands up again the loot window closes, the nearest-NPC key
+// pose with its loot left open (the power's key pressed then is not spent: the zone says there is
+// no suitable target and starts no cooldown); when it stands up again the loot window closes, the nearest-NPC key
 // picks it again, and it is fought to its fall once more; then the forward key held for two seconds
 // walks the character on with the camera behind it. No blow shows the lost-target text, and the
 // engine's log holds no error.
@@ -25,7 +26,7 @@ namespace {
 const std::string kShots = HX_SHOT_DIR;
 const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 // The default keys: attack (Ctrl), next stance (E).
-constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45;
+constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
 constexpr int32_t kDeadAction = 23;  // a non-player character's fall
 constexpr int kSystemMessages = 68;
 
@@ -87,8 +88,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   Seen now;
   NearestNpcPicker picker(troll);
   int pressesAfterStanding = -1;
-  // The lost-target text in the system messages at any time of the fight.
-  bool lostSight = false;
+  // The lost-target text in the system messages at any time of the fight; the no-target text.
+  bool lostSight = false, noTargetTold = false;
   TimedWalk walk(2.0f);
 
   WorldDrive world(run, true);
@@ -105,7 +106,9 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
             [&] {
               return Has(record(), "zone troll falls") && now.trollPose == 1 && now.trollAction == kDeadAction && now.lootOpen;
             },
-            nullptr);
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kSlot2Key); });
+  // The power pressed at the fallen troll is not spent: the zone says why and starts no cooldown.
+  world.Add("power-unspent", [&] { return Has(record(), "zone power=7 target=1001: no foe") && noTargetTold; }, nullptr);
   // Up again: the zone emptied the loot's row, the window closed, and the troll stands where the
   // zone put it (on a slow machine it can still be on its way there, and the key's walk through
   // the crowd by distance passes a troll that moves meanwhile); the nearest-NPC key once more.
@@ -173,6 +176,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   s.view = OwnViewLineOf(g);
                                   now = s;
                                   lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
+                                  if (const std::u16string why = Expanded(g, 1105, {}); !why.empty())
+                                    noTargetTold = noTargetTold || ListText(g, kSystemMessages).find(why) != std::u16string::npos;
                                   walk.OnFrame(g);
                                   picker.OnFrame(g);
                                   const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
@@ -197,6 +202,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   for (const char* line : {"zone troll comes from", "zone loot of troll is gone", "zone troll stands up again"})
     EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
   EXPECT_FALSE(Has(rec, "no loot open")) << rec;
+  // The power found no living foe: no cooldown was started.
+  EXPECT_FALSE(Has(rec, "zone power=7 target=1001 -> cooldown")) << rec;
   // The attack's approach into reach ended with the first blow, without a word.
   EXPECT_FALSE(lostSight);
   // Picked again within one press a non-player character of the zone, and one more for each that

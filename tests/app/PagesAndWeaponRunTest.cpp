@@ -171,6 +171,8 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << rec << run.Logs();
   // The facts page asked the web host for the account, the own character and the world.
   EXPECT_TRUE(Has(rec, "web GET /ingamefacts/index.php?Username=demo&CharID=1001&Lang=ENG&WorldID=Demo")) << rec;
+  // It counted the players the who list holds: the own character and the second one walking near.
+  EXPECT_TRUE(Has(rec, "-> facts page, players online 2")) << rec;
   EXPECT_FALSE(Has(rec, "-> 404")) << rec;
   EXPECT_FALSE(Has(rec, "-> 400")) << rec;
   EXPECT_FALSE(Has(rec, "text=sword")) << rec;  // the word stayed in the page's field

@@ -1,7 +1,8 @@
 // The client in the world beside a second character the zone server plays: it appears near the
 // own character, walks a square, is targeted by the nearest-player key (the zone records the
 // request and answers with a cooldown that dims a hot-bar slot), sits and leaves, fading out.
-// Seen from the own character standing where it entered. Checked in the screenshots against the
+// Targeted, it waves: its model plays the wave out and the idle clip again, standing, with no
+// movement message between. Seen from the own character standing where it entered. Checked in the screenshots against the
 // last one, taken once the character is forgotten, within the box the client projects the
 // character to: the character at successive places with its name tag, its radar marker moving,
 // then blended out. Ports the system gives, so it runs beside the other runs of the client.
@@ -24,11 +25,16 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/mesh/AnimModel.h"
+#include "engine/mesh/Skeleton.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "gui/Widget.h"
 #include "platform/sys/Sys.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/writers/CharacterWriters.h"
 
 namespace hx::test {
 namespace {
@@ -96,6 +102,11 @@ struct SecondSeen {
   float x = 0, z = 0;
   float alpha = 1;  // as the last update set it while removing
   ScreenBox box;
+  // Its model: the clip of the primary layer, whether a cross-fade runs, the model's clock and
+  // how far into the clip it is, and the clip's length.
+  int32_t clip = -1;
+  bool blending = false;
+  float time = 0, inClip = 0, clipLength = 0;
 };
 
 // The system tick the client (and the servers beside it) read, held still at a point of the
@@ -133,6 +144,18 @@ class FadeHold {
   std::atomic<uint32_t> m_at{0};
   std::atomic<bool> m_holding{false};
 };
+
+// The model's playback as the last update left it.
+void ReadPlayback(const CharacterRecord& r, SecondSeen* s) {
+  if (!r.handle || r.handle->m_Type != 2 || !r.handle->m_pObject) return;
+  CBRG_CharBase* c = static_cast<CBRG_CharHandle*>(r.handle->m_pObject)->m_pCharacter;
+  if (!c || !c->m_pModel || !c->m_pSkeleton) return;
+  s->clip = c->m_CurrentAnimation;
+  s->blending = c->m_Blending != 0;
+  s->time = c->m_AnimTimer.GetTime();
+  s->inClip = s->time - c->m_pModel->PlayState().startTime;
+  s->clipLength = s->clip >= 0 ? c->m_pSkeleton->ClipDuration(static_cast<uint32_t>(s->clip)) : 0.0f;
+}
 
 class SecondCharacterRunTest : public DemoDriveSuite<SecondCharacterRunTest> {
  public:
@@ -174,6 +197,20 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                      slotAlphaTargeted <= 0x80;
             },
             nullptr);
+  // The wave: a frame drawn while the model leans (the wave clip playing, past its cross-fade in),
+  // then one drawn with the idle clip back, within the wave's length and the cross-fade out of
+  // it of the model's clock, with no movement message between.
+  constexpr int32_t kWaveClip = hx::data::CharacterKit::kWaveClip, kIdleClip = hx::data::CharacterKit::kIdleClip;
+  std::vector<uint32_t> waving, idleAgain;
+  float wavingLean = 0, waveStart = -1, idleAt = -1, waveLength = 0, lastStep = 0;
+  size_t movesAtWave = 0, movesAtIdle = 0;
+  const auto moves = [&] {
+    size_t n = 0;
+    for (size_t at = record().find("zone second stands"); at != std::string::npos; at = record().find("zone second stands", at + 1)) ++n;
+    return n;
+  };
+  world.Add("second-waved",
+            [&] { return Has(record(), "zone second waves") && !waving.empty() && !idleAgain.empty(); }, nullptr);
   // Once the client shows it seated (a loaded client takes the sitting in late).
   world.Add("second-seated",
             [&] {
@@ -208,6 +245,9 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     // model; a client under the sanitizers on a busy machine draws a frame or two a second and
     // needs that long to show it standing at each corner.
     options.secondStepMs = 10000;
+    // Time to show the wave a second after the target request and the idle clip after it.
+    options.secondSitAfterMs = 10000;
+    options.secondWaveAfterMs = 1000;
     EXPECT_EQ(run.RunInWindow(options,
                               [&](CHXO_Game& game, int frame) {
                                 SecondSeen s;
@@ -232,6 +272,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                   }
                                   if (s.removing) s.alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
                                   s.pose = r->pose;
+                                  ReadPlayback(*r, &s);
                                   s.x = r->x;
                                   s.z = r->z;
                                   if (s.modelled) places.insert({static_cast<int>(std::lround(r->x)), static_cast<int>(std::lround(r->z))});
@@ -250,8 +291,30 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                     if (!Has(record(), "zone cooldown")) slotAlphaBefore = alpha;
                                     else slotAlphaTargeted = std::min(slotAlphaTargeted, alpha);
                                   }
+                                if (!seen.empty() && seen.back().time > 0 && s.time > seen.back().time)
+                                  lastStep = std::max(lastStep, waveStart >= 0 && idleAt < 0 ? s.time - seen.back().time : 0.0f);
                                 seen.push_back(s);
                                 drawn.Pass(game, s);
+                                if (const std::optional<SecondSeen>& shown = drawn.Drawn(); shown && shown->pose == 0) {
+                                  if (shown->clip == kWaveClip && !shown->blending) {
+                                    if (waveStart < 0) {
+                                      waveStart = shown->time - shown->inClip;
+                                      waveLength = shown->clipLength;
+                                      movesAtWave = moves();
+                                    }
+                                    // The lean is greatest at an eighth of the clip and every quarter after it.
+                                    const float lean = std::fabs(std::sin(4.0f * 3.14159265f * shown->inClip / std::max(shown->clipLength, 0.001f)));
+                                    if (idleAt < 0 && lean > wavingLean) {
+                                      run.SaveScreenshot(game, "second-waving.png", &waving);
+                                      wavingLean = lean;
+                                    }
+                                  } else if (waveStart >= 0 && idleAt < 0 && shown->clip == kIdleClip && !shown->blending) {
+                                    idleAt = shown->time;
+                                    movesAtIdle = moves();
+                                    run.SaveScreenshot(game, "second-idle-again.png", &idleAgain);
+                                    boxAtShot["second-idle-again.png"] = shown->box;
+                                  }
+                                }
                                 if (const std::optional<SecondSeen>& shown = drawn.Drawn();
                                     shown && shown->removing && shown->modelled && shown->alpha >= 0.15f && shown->alpha <= 0.75f &&
                                     (blended.empty() || std::fabs(shown->alpha - 0.45f) < std::fabs(blendedAlpha - 0.45f))) {
@@ -401,6 +464,26 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   const double swordBefore = contrast(walkedShot, 496, 568), swordTargeted = contrast(targetedShot, 496, 568);
   EXPECT_LT(powerTargeted, powerBefore * 0.6) << "the power's slot is not dimmed: " << powerBefore << " -> " << powerTargeted;
   EXPECT_NEAR(swordTargeted, swordBefore, swordBefore * 0.1) << "the sword's slot changed";
+  // The wave played out and the idle clip came back within the wave's length and the 0.3 s
+  // cross-fade (and the updates that saw their ends), with no movement message
+  // between; the leaning frame's figure differs from the standing one.
+  ASSERT_GE(waveStart, 0.0f) << "the model never played the wave";
+  ASSERT_GE(idleAt, 0.0f) << "the model stayed on the wave";
+  EXPECT_GT(waveLength, 0.5f);
+  // The clip's end and the cross-fade's are each seen at the first update after them.
+  EXPECT_LE(idleAt - waveStart, waveLength + 0.3f + 2 * lastStep + 0.05f) << "step " << lastStep;
+  EXPECT_EQ(movesAtIdle, movesAtWave);
+  ASSERT_FALSE(waving.empty());
+  ASSERT_FALSE(idleAgain.empty());
+  EXPECT_GT(wavingLean, 0.5f) << "no frame showed the lean";
+  const ScreenBox atIdle = boxOf("second-idle-again");
+  ASSERT_TRUE(atIdle.OnScreen());
+  const DemoPixels wavingShot(waving, static_cast<int>(drive.ShotWidth())), idleShot(idleAgain, static_cast<int>(drive.ShotWidth()));
+  const Found leaning = Find(wavingShot, idleShot, around(atIdle), [](uint32_t, int d) { return d > 40; });
+  EXPECT_GT(leaning.count, 150) << "the leaning figure looks like the standing one";
+  const Found upright = Find(idleShot, gone, around(atIdle), Changed);
+  EXPECT_GT(upright.count, 1500) << "no figure standing where it waved";
+  EXPECT_NEAR(upright.x, atIdle.x, 15.0) << "the figure is not upright over its spot";
 }
 
 }  // namespace

@@ -45,6 +45,24 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   EXPECT_NE(ChecksumFiles(a.Path(), first), before);
 }
 
+// Every sound the sound list names is a file of the data set, the fight music the client draws
+// from while a weapon is out (tracks 40 to 45) among them.
+TEST(DemoData, EverySoundOfTheListIsInTheDataSetTheFightMusicToo) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  std::istringstream lines(out.Read("SndList.txt"));
+  std::map<uint32_t, std::string> sounds;
+  uint32_t id = 0;
+  std::string name;
+  while (lines >> id >> name) sounds[id] = name;
+  ASSERT_FALSE(sounds.empty());
+  for (uint32_t track = 40; track <= 45; ++track) EXPECT_TRUE(sounds.count(track)) << "fight track " << track;
+  for (const auto& [sound, file] : sounds)
+    EXPECT_NE(std::find(written.begin(), written.end(), file), written.end()) << sound << " " << file;
+}
+
 // The characters' action list: the stance mode with the kit's movement actions, a non-player
 // character's fall (23, the dead clip) and rest (25, the seated clip) and every emote's action
 // (26 to 48: the wave, the greeting, the laugh or the bow clip, the README's four emotes each

@@ -206,6 +206,30 @@ TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStri
                                                                       "zone fight with troll ends: the foe fell"}));
 }
 
+// A power pressed as the foe falls, or with no foe targeted, is not spent: no cooldown, a yellow
+// system line (text 1105) says why, and the power strikes at once once a living foe is targeted.
+TEST_F(ZoneFightTest, APowerWithoutALivingFoeIsNotSpentAndSaysWhy) {
+  AttackBeside(kGoblin, 2000);
+  TickTo(2100, 5000);  // 30 hit points: the second round fells it
+  ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
+  Take(Target(kGoblin), 5100);
+  sent.clear();
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kOwn), 5200));     // the fallen target
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kGoblin), 5300));  // named by the client
+  Take(Target(0), 5400);
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kOwn), 5500));     // none
+  EXPECT_TRUE(SentOf(0x5032).empty());
+  const std::vector<uint8_t> why{0x51, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_EQ(SentOf(0x8005), (std::vector<Sent>(3, Sent(0x8005, why))));
+  Take(Target(kTroll), 5600);
+  EXPECT_TRUE(Take(Power(SecondCharacter::kPower, kOwn), 5700));
+  EXPECT_EQ(Lines("zone power"), (std::vector<std::string>{"zone power=7 target=1001: no foe",
+                                                           "zone power=7 target=268435714: no foe",
+                                                           "zone power=7 target=1001: no foe",
+                                                           "zone power=7 target=1001 -> cooldown 15 s"}));
+  EXPECT_EQ(SentOf(0x5032).size(), 1u);
+}
+
 TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsItsLootRowEmptiedAndFallsAgainUnderAHigherNumber) {
   AttackBeside(kGoblin, 2000);
   TickTo(2100, 3500);

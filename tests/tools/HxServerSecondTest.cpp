@@ -23,6 +23,8 @@ struct SecondCase {
   const char* name;
   std::vector<Event> events;
   std::vector<std::string> lines;
+  uint32_t waveAfterMs = 0;  // the wave after a target request (0: none)
+  uint32_t sitAfterMs = SecondCharacter::kSitAfterMs;
 };
 void PrintTo(const SecondCase& c, std::ostream* os) { *os << c.name; }
 
@@ -31,6 +33,8 @@ class SecondCharacterTest : public ::testing::TestWithParam<SecondCase> {};
 TEST_P(SecondCharacterTest, AnswersExactSizesMovesOnByTheClockAndRecordsWhatItDid) {
   peers::ZonePeer zone;
   SecondCharacter second;
+  second.waveAfterMs = GetParam().waveAfterMs;
+  second.sitAfterMs = GetParam().sitAfterMs;
   std::vector<std::string> lines;
   const auto record = [&](const std::string& l) { lines.push_back(l); };
   for (const Event& e : GetParam().events) {
@@ -99,6 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
          Plus<Event>(kWalk, {Target(7100), {10099, 0, {}}, {10100, 0, {}}, {15099, 0, {}}, {15100, 0, {}}, {20000, 0, {}}}),
          Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
                          "zone second sits", "zone second removed"})},
+        {"TargetedThenWavesThenSitsThenLeaves",
+         Plus<Event>(kWalk, {Target(7100), {10099, 0, {}}, {10100, 0, {}}, {15099, 0, {}}, {15100, 0, {}}, {20000, 0, {}}}),
+         Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
+                         "zone second waves", "zone second sits", "zone second removed"}), 1000},
+        {"WavesOnceTheGivenTimeAfterItWasTargetedAndIsNotPlacedAgainUntilItSits",
+         Plus<Event>(kWalk, {Target(7100), {8099, 0, {}}, {8100, 0, {}}, {8200, 0, {}}, {12000, 0, {}}, {15099, 0, {}},
+                             {15100, 0, {}}}),
+         Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
+                         "zone second waves", "zone second sits"}), 1000, 8000},
+        {"WithoutAWaveItIsPlacedAgainUntilItSits",
+         Plus<Event>(kWalk, {Target(7100), {8099, 0, {}}, {8100, 0, {}}, {8200, 0, {}}, {12000, 0, {}}, {15099, 0, {}},
+                             {15100, 0, {}}}),
+         Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",
+                         "zone second stands x=150 z=300", "zone second sits"}), 0, 8000},
         {"UnknownAfterLeavingIsUnknown",
          Plus<Event>(kWalk, {Target(7100), {10100, 0, {}}, {15100, 0, {}}, {15200, 0xC005, kUnknown.data}}),
          Plus<std::string>(Walked(), {"zone target request source=1001 target=268435458", "zone cooldown power=7 seconds=10",

@@ -3,6 +3,7 @@
 // and recorded and the host keeps serving.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ class FactsWebAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(FactsWebAnswerTest, StatusAndRecordLineFollowMethodAndPath) {
   std::string line;
-  const std::string answer = FactsWeb::Answer(GetParam().head, &line);
+  const std::string answer = FactsWeb::Answer(GetParam().head, 2, &line);
   EXPECT_EQ(answer.rfind(std::string("HTTP/1.0 ") + GetParam().status, 0), 0u) << answer;
   EXPECT_EQ(line, GetParam().record);
   EXPECT_TRUE(Has(answer, "Content-Length: " + std::to_string(answer.size() - answer.find("\r\n\r\n") - 4))) << answer;
@@ -36,22 +37,22 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, FactsWebAnswerTest,
     ::testing::ValuesIn(std::vector<AnswerCase>{
         {"Facts", "GET /ingamefacts/index.php?Username=demo&CharID=1001 HTTP/1.1\r\nHost: x\r\n\r\n", "200",
-         "web GET /ingamefacts/index.php?Username=demo&CharID=1001 -> facts page"},
+         "web GET /ingamefacts/index.php?Username=demo&CharID=1001 -> facts page, players online 2"},
         {"OtherPath", "GET /admin HTTP/1.1\r\n\r\n", "404", "web GET /admin -> 404"},
         {"WayOut", "GET /ingamefacts/../secret HTTP/1.1\r\n\r\n", "404", "web GET /ingamefacts/../secret -> 404"},
         {"Post", "POST /ingamefacts/index.php HTTP/1.1\r\n\r\n", "400", "web POST refused -> 400"},
         {"NoVersion", "GET /ingamefacts/index.php\r\n\r\n", "400", "web bad request -> 400"},
         {"NoLineEnd", "GET /ingamefacts/ HTTP/1.1", "400", "web bad request -> 400"},
         {"Empty", "", "400", "web bad request -> 400"},
-        {"ControlCharacters", "GET /ingamefacts/\x01\x7f HTTP/1.1\r\n\r\n", "200", "web GET /ingamefacts/?? -> facts page"},
+        {"ControlCharacters", "GET /ingamefacts/\x01\x7f HTTP/1.1\r\n\r\n", "200", "web GET /ingamefacts/?? -> facts page, players online 2"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FactsWebPage, ShowsTheCharacterNumberOnlyWhenItIsDigits) {
   std::string line;
-  EXPECT_TRUE(Has(FactsWeb::Answer("GET /ingamefacts/index.php?CharID=1001&Lang=ENG HTTP/1.1\r\n\r\n", &line),
+  EXPECT_TRUE(Has(FactsWeb::Answer("GET /ingamefacts/index.php?CharID=1001&Lang=ENG HTTP/1.1\r\n\r\n", 2, &line),
                   "Character number 1001"));
-  const std::string injected = FactsWeb::Answer("GET /ingamefacts/index.php?CharID=<b>1</b> HTTP/1.1\r\n\r\n", &line);
+  const std::string injected = FactsWeb::Answer("GET /ingamefacts/index.php?CharID=<b>1</b> HTTP/1.1\r\n\r\n", 2, &line);
   EXPECT_TRUE(Has(injected, "World facts"));
   EXPECT_FALSE(Has(injected, "<b>"));
   EXPECT_FALSE(Has(injected, "Character number"));
@@ -86,10 +87,14 @@ std::string Exchange(uint16_t port, const std::string& request, bool closeAfterS
 TEST(FactsWebHost, BadHeadsAreRefusedAndRecordedAndTheHostServesTheNextRequest) {
   std::mutex mutex;
   std::vector<std::string> lines;
-  FactsWeb web("127.0.0.1", 0, [&](const std::string& l) {
-    std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(l);
-  });
+  std::atomic<uint32_t> online{1};
+  FactsWeb web(
+      "127.0.0.1", 0,
+      [&](const std::string& l) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(l);
+      },
+      [&] { return online.load(); });
   ASSERT_TRUE(web.Listening());
   const std::string cut = Exchange(web.Port(), "GET /ingamefacts/ HTTP/1.1\r\nHost:", true);
   EXPECT_EQ(cut.rfind("HTTP/1.0 400", 0), 0u) << cut;
@@ -98,10 +103,14 @@ TEST(FactsWebHost, BadHeadsAreRefusedAndRecordedAndTheHostServesTheNextRequest) 
   const std::string page = Exchange(web.Port(), "GET /ingamefacts/index.php?CharID=7 HTTP/1.1\r\n\r\n", false);
   EXPECT_EQ(page.rfind("HTTP/1.0 200", 0), 0u) << page;
   EXPECT_TRUE(Has(page, "Character number 7"));
+  EXPECT_TRUE(Has(page, "Players online: 1")) << page;
+  online = 2;  // the count the host is given when it answers
+  EXPECT_TRUE(Has(Exchange(web.Port(), "GET /ingamefacts/ HTTP/1.1\r\n\r\n", false), "Players online: 2"));
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(lines, (std::vector<std::string>{"web request cut short -> 400",
                                              "web request head over " + std::to_string(FactsWeb::kMaxHead) + " bytes -> 400",
-                                             "web GET /ingamefacts/index.php?CharID=7 -> facts page"}));
+                                             "web GET /ingamefacts/index.php?CharID=7 -> facts page, players online 1",
+                                             "web GET /ingamefacts/ -> facts page, players online 2"}));
 }
 
 }  // namespace

@@ -196,7 +196,9 @@ bool CLocalServer::Start() {
     return false;
   }
   if (m_options.web) {
-    m_web = std::make_unique<FactsWeb>(address, m_options.webPort, [this](const std::string& line) { Record("%s", line.c_str()); });
+    m_web = std::make_unique<FactsWeb>(
+        address, m_options.webPort, [this](const std::string& line) { Record("%s", line.c_str()); },
+        [this] { return m_playersOnline.load(); });
     if (!m_web->Listening()) {
       Log("cannot listen on %s (web %u): web port taken", address, m_options.webPort);
       Stop();
@@ -492,6 +494,7 @@ void CLocalServer::RunZone() {
   ZoneLists lists;
   presence.markerMs = m_options.markerMs;
   second.sitAfterMs = m_options.secondSitAfterMs;
+  second.waveAfterMs = m_options.secondWaveAfterMs;
   second.stepMs = m_options.secondStepMs;
   presence.startHours = m_options.startHours;
   presence.weather = m_options.startWeather;
@@ -586,6 +589,7 @@ void CLocalServer::RunZone() {
     items.Tick(*m_zone, GetTickCount(), record);
     second.Tick(*m_zone, GetTickCount(), record);
     presence.Tick(*m_zone, GetTickCount(), record);
+    m_playersOnline = lists.Online(second.Here());
     if (m_zone->BadDatagrams() != bad) {
       Log("zone: %u datagram(s) that do not decode dropped", m_zone->BadDatagrams() - bad);
       Record("zone bad datagrams=%u", m_zone->BadDatagrams() - bad);

@@ -57,6 +57,7 @@ struct ServerOptions {
   bool web = false;                   // whether the web host serves the facts page
   uint16_t webPort = 0;               // its TCP port; 0 = any free port (see WebPort)
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
+  uint32_t secondWaveAfterMs = 0;     // and waves this long after it (0: it does not wave)
   uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
@@ -115,6 +116,7 @@ class CLocalServer {
   std::unique_ptr<CZoneLife> m_life;  // played by the zone thread; its scene read by the world's
   std::atomic<uint8_t> m_enteredSlot{1};  // the slot of the last world entry
   std::atomic<uint32_t> m_enteringId{0};
+  std::atomic<uint32_t> m_playersOnline{0};  // the zone's who-list total, published for the web host
   bool m_sceneDone = false;  // zone thread only  // the character the last zone entry named
   std::atomic<bool> m_stop{false};
   std::thread m_zoneThread;

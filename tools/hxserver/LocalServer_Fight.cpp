@@ -23,6 +23,8 @@ constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
 constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSprint = 3, kSpeedStop = 240;
 // The system line of a take-all (yellow, type 2) and its text: what the loot brought.
 constexpr uint16_t kLootTakenText = 5004;
+// The line of a power that finds no living foe to strike ("You have no suitable target.").
+constexpr uint16_t kNoTargetText = 1105;
 constexpr uint8_t kYellowSystemLine = 2;
 constexpr int kClass = 7;
 
@@ -257,8 +259,18 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         record(line);
         return true;
       }
-      // Cast on the own character (a power without a range), it strikes the own target.
+      // Cast on the own character (a power without a range), it strikes the own target. Without a
+      // living foe (one that fell as the power was pressed) it is not spent: no cooldown, a line why.
       const size_t foe = LivingFoe(target == m_OwnId || target == 0 ? m_Target : target);
+      if (foe == kNone) {
+        peers::Bytes why(16, 0);
+        platform::StoreU16LE(why.data(), kNoTargetText);
+        why[12] = kYellowSystemLine;
+        Send(zone, kString, why);
+        std::snprintf(line, sizeof line, "zone power=%u target=%u: no foe", power, target);
+        record(line);
+        return true;
+      }
       m_PowerUsed = true;
       m_PowerReadyAt = now + kPowerCooldownSeconds * 1000;
       peers::Bytes cooldown(8, 0);
@@ -267,10 +279,6 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       Send(zone, kCooldown, cooldown);
       std::snprintf(line, sizeof line, "zone power=%u target=%u -> cooldown %u s", power, target, kPowerCooldownSeconds);
       record(line);
-      if (foe == kNone) {
-        record("zone power strikes no foe");
-        return true;
-      }
       if (m_Engaged != foe) Engage(foe, zone, now, record);
       OwnStrikes(foe, kPowerBlow, kCritical, zone, now, record);
       return true;

@@ -35,6 +35,8 @@ std::string Ids(const std::vector<Row>& rows) {
 }
 }  // namespace
 
+uint32_t ZoneLists::Online(bool secondHere) const { return (own != 0 ? 1u : 0u) + (secondHere ? 1u : 0u); }
+
 void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, bool secondHere, const RecordFn& record) {
   char line[112];
   if (m.id == kOwnDataRequest) {

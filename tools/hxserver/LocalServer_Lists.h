@@ -21,6 +21,8 @@ struct ZoneLists {
   std::function<uint16_t(uint32_t)> levelOf;
 
   using RecordFn = std::function<void(const std::string&)>;
+  // The players in the zone, the who list's total.
+  uint32_t Online(bool secondHere) const;
   // `secondHere`: the second character is in the zone.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, bool secondHere, const RecordFn& record);
 };

@@ -12,9 +12,9 @@ namespace hx::server {
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000;
 constexpr uint16_t kSetItem = 0x7046, kPowerCooldown = 0x5032;
-constexpr uint16_t kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003;
+constexpr uint16_t kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003, kAnimate = 0x4003;
 constexpr size_t kOwnDataSize = 16, kUnknownSize = 8, kTargetSize = 12;
-constexpr size_t kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8;
+constexpr size_t kPCInfoSize = 92, kEntityStateSize = 12, kRemoveSize = 8, kAnimateSize = 16;
 constexpr uint8_t kHotBarPower = 0x40;
 constexpr uint8_t kSpeedRun = 1, kSpeedStop = 240, kSeated = 2;
 constexpr int kClass = 7;
@@ -83,6 +83,7 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     if (target == kId && phase == Phase::kWaiting) {
       phase = Phase::kTargeted;
       since = now;
+      waved = false;
       peers::Bytes p(8, 0);
       platform::ByteWriter w(p.data(), p.size());
       w.U16(static_cast<uint16_t>(kPower));
@@ -117,6 +118,17 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
       phase = Phase::kWaiting;
       record("zone second waits");
     }
+  } else if (phase == Phase::kTargeted && waveAfterMs != 0 && !waved && elapsed >= waveAfterMs && elapsed < sitAfterMs) {
+    // The wave (entity, target, value, action): it stands where it waited while it plays.
+    peers::Bytes p(kAnimateSize, 0);
+    platform::ByteWriter w(p.data(), p.size());
+    w.U32(kId);
+    w.U32(0);
+    w.U32(0);
+    w.U16(kWaveAction);
+    zone.SendGameMessage(kAnimate, p, kClass);
+    waved = true;
+    record("zone second waves");
   } else if (phase == Phase::kTargeted && elapsed >= sitAfterMs) {
     peers::Bytes p(kEntityStateSize, 0);
     platform::ByteWriter w(p.data(), p.size());
@@ -127,7 +139,9 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     phase = Phase::kSeated;
     since = now;
     record("zone second sits");
-  } else if ((phase == Phase::kWaiting || phase == Phase::kTargeted) && now - placed >= kPlaceAgainMs) {
+  } else if ((phase == Phase::kWaiting || (phase == Phase::kTargeted && !waved)) && now - placed >= kPlaceAgainMs) {
+    // Once it waved, nothing but the wave reaches the client until it sits: what the client shows
+    // meanwhile comes from the wave alone.
     placed = now;
     SendMovement(zone, now, kCorners[0], FacingByte(kCorners[0], kOwnPlace), kSpeedStop);
     std::snprintf(line, sizeof line, "zone second stands x=%.0f z=%.0f", double{kCorners[0][0]}, double{kCorners[0][1]});

@@ -1,6 +1,7 @@
 // The zone server's second character. Once the client has asked for its own character's data,
 // another player's character stands near the own one (sent again each step until the client asks
-// for its model data), walks a square of four corners with position updates, waits there until the client asks to target it, then sits and later leaves.
+// for its model data), walks a square of four corners with position updates, waits there until the client asks to target it,
+// then (when a test asks for it) waves, sits and later leaves.
 // While it stands waiting or targeted its place is sent again every few seconds, as a live zone
 // keeps a character in view fresh: a client forgets a character it has not heard of for a while.
 // The client's request for an unknown entity is answered with the character's model data.
@@ -29,15 +30,18 @@ struct SecondCharacter {
   static constexpr float kOwnPlace[2] = {100, 100};
   static constexpr uint32_t kPower = 7, kPowerSlot = 29, kCooldownSeconds = 10;
   static constexpr uint32_t kStepMs = 1500;   // from one corner to the next
+  static constexpr uint16_t kWaveAction = 26;
   static constexpr uint32_t kSitAfterMs = 3000;  // after the target request
   static constexpr uint32_t kLeaveAfterMs = 5000;  // after sitting (a loaded client checks its screens seconds apart)
 
   enum class Phase { kAbsent, kWalking, kWaiting, kTargeted, kSeated, kGone };
   uint32_t sitAfterMs = kSitAfterMs;  // from the target request to sitting
+  uint32_t waveAfterMs = 0;           // from the target request to a wave (0: it does not wave)
   uint32_t stepMs = kStepMs;          // from one corner to the next
   Phase phase = Phase::kAbsent;
   uint32_t corner = 0;  // the corner last sent
   bool known = false;   // the client asked for the character's model data
+  bool waved = false;   // it waved since it was targeted
   uint32_t since = 0;   // tick of the phase's last step
   uint32_t placed = 0;  // tick its place was last sent
 

@@ -15,14 +15,14 @@ constexpr char kFactsPrefix[] = "/ingamefacts/";
 constexpr size_t kRecordedTarget = 200;
 
 // The page; the character's number comes from the query when it is all digits.
-std::string FactsPage(const std::string& characterId) {
+std::string FactsPage(const std::string& characterId, uint32_t playersOnline) {
   std::string page =
       "<html><head><title>World facts</title></head>"
       "<body style=\"background:#f4ecd8;color:#201810;font-size:14px\">"
       "<h1 style=\"color:#7a2010\">World facts</h1>"
       "<div style=\"background-color:#207040;height:24px\"></div>"
       "<p>The demo world has two realms and one road between them.</p>"
-      "<ul><li>Players online: 1</li><li>Clans: 0</li><li>Time of day: noon</li></ul>";
+      "<ul><li>Players online: " + std::to_string(playersOnline) + "</li><li>Clans: 0</li><li>Time of day: noon</li></ul>";
   if (!characterId.empty()) page += "<p>Character number " + characterId + "</p>";
   return page + "</body></html>";
 }
@@ -60,7 +60,7 @@ std::string DigitsOf(const std::string& query, const std::string& name) {
 
 }  // namespace
 
-std::string FactsWeb::Answer(const std::string& head, std::string* recordLine) {
+std::string FactsWeb::Answer(const std::string& head, uint32_t playersOnline, std::string* recordLine) {
   const size_t lineEnd = head.find("\r\n");
   const std::string line = head.substr(0, lineEnd);
   const size_t first = line.find(' '), second = first == std::string::npos ? first : line.find(' ', first + 1);
@@ -81,11 +81,12 @@ std::string FactsWeb::Answer(const std::string& head, std::string* recordLine) {
     return Response(404, "Not Found", "<html><body>Not found</body></html>");
   }
   const std::string query = question == std::string::npos ? std::string() : target.substr(question + 1);
-  *recordLine = "web GET " + Printable(target) + " -> facts page";
-  return Response(200, "OK", FactsPage(DigitsOf(query, "CharID")));
+  *recordLine = "web GET " + Printable(target) + " -> facts page, players online " + std::to_string(playersOnline);
+  return Response(200, "OK", FactsPage(DigitsOf(query, "CharID"), playersOnline));
 }
 
-FactsWeb::FactsWeb(const char* address, uint16_t port, RecordFn record) : m_record(std::move(record)) {
+FactsWeb::FactsWeb(const char* address, uint16_t port, RecordFn record, CountFn playersOnline)
+    : m_record(std::move(record)), m_playersOnline(std::move(playersOnline)) {
   m_listener = peers::ListenTcp(address, port, &m_port);
   if (m_listener == INVALID_SOCKET) return;
   m_thread = std::thread([this] { Run(); });
@@ -123,7 +124,7 @@ void FactsWeb::Serve(SOCKET s) {
   std::string line;
   std::string answer;
   if (complete && head.size() <= kMaxHead) {
-    answer = Answer(head, &line);
+    answer = Answer(head, m_playersOnline ? m_playersOnline() : 0, &line);
   } else {
     line = head.size() > kMaxHead ? "web request head over " + std::to_string(kMaxHead) + " bytes -> 400"
                                   : "web request cut short -> 400";

@@ -20,8 +20,10 @@ class FactsWeb {
   static constexpr uint32_t kReadMs = 3000;
 
   using RecordFn = std::function<void(const std::string&)>;
-  // Listens on the address and port (0 = any free port); `record` gets one line a request.
-  FactsWeb(const char* address, uint16_t port, RecordFn record);
+  using CountFn = std::function<uint32_t()>;
+  // Listens on the address and port (0 = any free port); `record` gets one line a request;
+  // `playersOnline` gives the page's count of players online when a request is answered.
+  FactsWeb(const char* address, uint16_t port, RecordFn record, CountFn playersOnline);
   ~FactsWeb();
   FactsWeb(const FactsWeb&) = delete;
   FactsWeb& operator=(const FactsWeb&) = delete;
@@ -30,13 +32,14 @@ class FactsWeb {
   uint16_t Port() const { return m_port; }
 
   // The answer (status line, head and body) to one request head, and the record line for it.
-  static std::string Answer(const std::string& head, std::string* recordLine);
+  static std::string Answer(const std::string& head, uint32_t playersOnline, std::string* recordLine);
 
  private:
   void Run();
   void Serve(platform::SOCKET s);
 
   RecordFn m_record;
+  CountFn m_playersOnline;
   platform::SOCKET m_listener = platform::INVALID_SOCKET;
   uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};

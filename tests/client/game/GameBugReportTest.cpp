@@ -18,6 +18,7 @@
 #include "tests/client/harness/TextSteps.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "tests/client/harness/ZoneMessages.h"
 #include "tests/report/FakeSmtpServer.h"
 
 namespace {
@@ -231,6 +232,44 @@ TEST_F(GameBugReportTest, TheStatisticsFileHoldsTheOwnSheetPartySceneAndTheEntit
   EXPECT_EQ(stat.find("dump of model 536870916"), std::string::npos);
   EXPECT_EQ(stat.find("dump of model 1073741831"), std::string::npos);
   data.ClearEntities(true);
+}
+
+// The combat lines, the weapon slot and the action slots hold what the zone last sent: the sheet's
+// values A and B, the five damage ranges in their order with each one's resistance, the stance
+// message's weapon place and the side pockets.
+TEST_F(GameBugReportTest, TheCombatLinesWeaponSlotAndActionSlotsHoldTheValuesTheZoneSent) {
+  hx::test::TestCharacterModels models;
+  hx::test::RecordingInputWorld view;
+  game.SetCharacterModels(&models);
+  game.SetInputSeams(&view, &view);
+  using hx::test::PayloadBuilder;
+  const auto zone = [&](uint16_t id, const PayloadBuilder& p) { hx::test::DispatchWithGameProtocol(game, id, p.Bytes()); };
+  PayloadBuilder attributes(124);
+  attributes.Put<uint16_t>(92, 41).Put<uint16_t>(94, 42);  // values A, B
+  for (uint16_t i = 0; i < 5; ++i)  // ranges: minimum, maximum
+    attributes.Put<uint16_t>(72 + 4 * i, static_cast<uint16_t>(10 * (i + 1))).Put<uint16_t>(74 + 4 * i, static_cast<uint16_t>(10 * (i + 1) + 5));
+  // values D, E, G, F, C
+  attributes.Put<int16_t>(4, -2).Put<int16_t>(6, 3).Put<int16_t>(8, 4).Put<int16_t>(10, 5).Put<int16_t>(12, 6);
+  zone(0xD013, attributes);
+  zone(0x200B, PayloadBuilder(8).Put<uint32_t>(0, 70));  // value A again
+  zone(0x2010, PayloadBuilder(8).Put<int16_t>(0, -9));   // value G again
+  // The sword drawn in stance 2 at weapon place 10.
+  zone(0x5003, PayloadBuilder(20).Put<uint32_t>(4, 0x40000007).Put<uint32_t>(8, 0x150002).Put<uint16_t>(12, 2).Put<uint8_t>(16, 10));
+  PayloadBuilder pockets(36);
+  pockets.Put<uint32_t>(0, 0x130007).Put<uint8_t>(24, 2).Put<uint8_t>(30, 1);
+  pockets.Put<uint32_t>(20, 0x130008).Put<uint8_t>(29, 4);
+  zone(0x7034, pockets);
+  Answer("me@example.org", "It broke.", 0);
+  ASSERT_EQ(game.SubmitBugReport(0), 1);
+  const std::string stat = h.Folder().Read("bugstat.txt");
+  for (const char* line :
+       {"AR/DR :\t70 / 42\r\n", "Physical Damage :\t10 / 15\r\n", "Fire Damage :\t20 / 25\r\n",
+        "Cold Damage :\t30 / 35\r\n", "Poison Damage :\t40 / 45\r\n", "Lightning Damage :\t50 / 55\r\n",
+        "Current Stance/WeaponSlot :\t2 / 10\r\n", "Resistances (F/C/Po/L/Py) :\t-2 / 3 / -9 / 5 / 6\r\n",
+        "Action Slots :\r\n\t1 :\t0001245191:00130007 / 2 / 00000001\r\n",
+        "\t6 :\t0001245192:00130008 / 4 / 00000000\r\nQuick Slots"})
+    EXPECT_NE(stat.find(line), std::string::npos) << line << "\n" << stat;
+  game.Data().ClearEntities(true);
 }
 
 TEST_F(GameBugReportTest, ATickedScreenshotWaitsForTheNextFrameAndMailsWithoutAPictureWhenTheGrabFails) {
