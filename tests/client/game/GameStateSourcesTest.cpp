@@ -198,9 +198,9 @@ TEST_F(PowerAndStanceTest, TheWeaponSlotSheathesTheStanceWeaponAndDrawsAnother) 
   PayloadBuilder inventory(164);
   inventory.Put<uint8_t>(0, 1).Put(160, 0xC0001u);  // the weapon slot's item
   Receive(0xD011, inventory.Bytes());
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);  // a left click on the weapon slot
   OwnStance(0xC0001, 10);
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);  // a left click on the weapon slot
   const std::vector<SentMessage>& sent = h.Net().Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].id, 0x5004);
