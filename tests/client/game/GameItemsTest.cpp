@@ -368,6 +368,7 @@ TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
 // position without a power uses nothing.
 TEST_F(GameItemsTest, WithEveryChainEmptyTheFirstPositionTakesAPowerAndIsNotDrawnLocked) {
   Items({{30, 2, 11, 0, 0, {{u"Blast", u""}}, ""}});
+  h.Ui().SetWindowOpen(kUiChainPower, 1);
   ChainList(0);
   EXPECT_EQ(Ui("SetPicture 959 "), std::vector<std::string>{"SetPicture 959 0"});
   EXPECT_EQ(Ui("SetPicture 961 "), std::vector<std::string>{"SetPicture 961 100"});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/protocol/GameProtocol.h"
+#include "gui/Manager.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "tests/client/protocol/ProtocolKit.h"
@@ -523,8 +524,28 @@ std::vector<uint8_t> NpcMessage(const std::vector<uint16_t>& texts,
   return p.Bytes();
 }
 
+// The GUI manager's part in a click: it hands the tree's events to the game's interface.
+class ForwardingManager final : public CGUI_Manager {
+ public:
+  int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget) override {
+    return ui ? ui->OnEvent(id, code, data, widget) : 0;
+  }
+  void Attach(CGUI_Widget* root) { AttachTree(root); }
+  void Detach(CGUI_Widget* root) { DetachTree(root); }
+  CHXO_UIEvent* ui = nullptr;
+};
+
 class ReaderLineTest : public GameHostWindowsTest {
  public:
+  void SetUp() override {
+    GameHostWindowsTest::SetUp();
+    manager.ui = &Ui();
+    manager.Attach(Ui().GetRoot());
+  }
+  void TearDown() override {
+    manager.Detach(Ui().GetRoot());
+    GameHostWindowsTest::TearDown();
+  }
   // The reader's text box and the middle of the first character of the line that starts with `start`.
   CGUI_TextBox* Box() {
     auto* area = static_cast<CGUI_TextArea*>(Widget(670));
@@ -544,6 +565,7 @@ class ReaderLineTest : public GameHostWindowsTest {
     y = top + c.y + c.height / 2;
     return c.width > 0 && c.height > 0;
   }
+  ForwardingManager manager;
   // The player presses and lets go of the left button over the line.
   void ClickLine(const std::u16string& start) {
     int32_t x = 0, y = 0;
