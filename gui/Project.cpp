@@ -523,6 +523,8 @@ std::unique_ptr<CGUI_Widget> CGUI_Project::ReadWidget(Reader& in, uint32_t tag) 
       auto* area = static_cast<CGUI_TextArea*>(widget.get());
       CGUI_TextBox* text = area->GetTextBox();
       if (!ReadHeader(in, text)) return nullptr;
+      // The area tells its parts' events apart by their part ids; the file's id is not one.
+      text->SetId(CGUI_TextArea::kTextPartId);
       ReadTextFields(in, text, false);
       const uint32_t side = in.U32();
       if (!in.Ok()) return nullptr;

@@ -201,6 +201,10 @@ class CHXO_Data {
   int32_t m_nListTotal = 0;
   int32_t m_nListStart = 0;
   int32_t m_bListNewPage = 0;
+  // The ignore list's last page as its message gave it (total, first index); it outlives the
+  // list window showing another list, so "/ignore +" pages on from it.
+  int32_t m_nIgnoreTotal = 0;
+  int32_t m_nIgnoreStart = 0;
   uint32_t m_ChatFilters[6] = {};
   int32_t m_nChatNameSelected = -1;
   char16_t m_ChatNames[kChatNames][kNameUnits] = {};

@@ -49,8 +49,18 @@ std::string Key(const char* base, int n) { return base + std::to_string(n); }
 void CHXO_Data::LoadUIDefinition() {
   const Ini ini(WorkingFile("HXOUIDef.dat"));
   GameConfig& c = m_Config;
-  c.windowOffset[0] = ini.Int("Main", "WindowWidthOffset", 0);
-  c.windowOffset[1] = ini.Int("Main", "WindowHeightOffset", 0);
+  // How far a moved window may pass the screen's edges; no further than the widest screen.
+  static constexpr const char* kOffsetKeys[2] = {"WindowWidthOffset", "WindowHeightOffset"};
+  static constexpr int32_t kMostOffset = 1024;
+  for (int i = 0; i < 2; ++i) {
+    const int32_t offset = ini.Int("Main", kOffsetKeys[i], 0);
+    c.windowOffset[i] = offset >= 0 && offset <= kMostOffset ? offset : 0;
+    if (c.windowOffset[i] != offset)
+      platform::OutputDebugStringA(
+          platform::Format("CHXO_Data::LoadUIDefinition() - %s=%d outside 0 to %d, 0 taken\n", kOffsetKeys[i], offset,
+                           kMostOffset)
+              .c_str());
+  }
   ini.Text("Main", "UIMenu_800", "uimenu800.prj", c.uiMenu[0], sizeof(c.uiMenu[0]));
   ini.Text("Main", "UIMenu_1024", "uimenu1024.prj", c.uiMenu[1], sizeof(c.uiMenu[1]));
   ini.Text("Main", "UIGame_800", "uigame800.prj", c.uiGame[0], sizeof(c.uiGame[0]));

@@ -51,8 +51,8 @@ struct ChainPowerSet {
     uint32_t powers[kPowers];
     uint32_t count;
   };
-  // Positions open in every chain: as many as the longest listed chain holds, so that no listed
-  // power is drawn locked.
+  // Positions open in every chain: one past the longest listed chain (at most all), so that no
+  // listed power is drawn locked and a character without chains can place its first power.
   uint32_t unlocked;
   Chain chains[kChains];
 };

@@ -660,8 +660,14 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Kind flags the set-item handlers give an item: weapon (0x10) or item (0x08).
   static uint8_t ItemKindFlags(uint32_t item);
   void UseHotBarKey(int32_t n);
-  void ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons);
-  void ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons);
+  // A button released over an item slot, as the windows report it: `left` 1 for the left button,
+  // 0 for the right; `modifiers` holds kClickShift and kClickAlt. A plain left click uses a
+  // hot-bar entry or draws / sheathes the weapon; a left click that carries an entry, or any
+  // other left click, puts down or lifts (Shift removes a hot-bar skill or power, Alt lifts it;
+  // Shift is the slot request's flag); a right click opens the item's menu.
+  static constexpr uint32_t kClickShift = 1, kClickAlt = 2;
+  void ClickItemSlot(uint8_t slot, int32_t left, uint32_t modifiers);
+  void ClickContainerSlot(int32_t row, int32_t left, uint32_t modifiers);
   void PutSkillOnHotBar(int32_t row, int32_t use, uint32_t flags);
   void PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags);
   void UseSkill(uint32_t id);
@@ -894,6 +900,11 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void UseHotBarEntry(uint32_t entry);
   void ShowItemMenu(uint32_t item, uint8_t slot);
   void PickUpHotBarEntry(uint32_t entry);
+  // The halves of ClickItemSlot: put down or lift (`shift` the request's flag), the weapon slot's
+  // draw or sheathe, and the item menu of a right click.
+  void DropOnSlot(uint8_t slot, uint8_t shift);
+  void ChangeWeaponFromSlot();
+  void OpenSlotMenu(uint8_t slot);
   void PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags);
   void SetSlotItem(ItemSlot& slot, uint32_t item, uint8_t count, uint8_t flags);
   void ContainerSlotChanged();

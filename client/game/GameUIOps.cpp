@@ -15,6 +15,10 @@ void CHXO_GameUIOps::GetPrevCursorPosition(int32_t& x, int32_t& y) {
   x = m_Game.m_nLastCursorX;
   y = m_Game.m_nLastCursorY;
 }
+void CHXO_GameUIOps::GetWindowMargins(int32_t& x, int32_t& y) {
+  x = m_Game.Data().m_Config.windowOffset[0];
+  y = m_Game.Data().m_Config.windowOffset[1];
+}
 
 int32_t CHXO_GameUIOps::GetText(uint32_t id, char16_t* buffer, int32_t capacity, int32_t argCount, const uint32_t* args) {
   return m_Game.GameText(id, buffer, capacity, argCount < 0 ? 0u : static_cast<uint32_t>(argCount), args);

@@ -19,8 +19,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   // The position the game's input last handled: during the interface's handling of a mouse
   // move, the one before it.
   void GetPrevCursorPosition(int32_t& x, int32_t& y) override;
-  // No margin is configured: windows stay wholly on the screen.
-  void GetWindowMargins(int32_t& x, int32_t& y) override { x = y = 0; }
+  // How far a moved window may pass the screen's edges: the UI definition's window offsets.
+  void GetWindowMargins(int32_t& x, int32_t& y) override;
   HXO_UIWindowSettings& GetUIWindowSettings() override { return m_WindowSettings; }
   void ClearPendingNpcMessage() override;
   int32_t IsHelpPageOpen() override;

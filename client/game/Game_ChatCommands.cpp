@@ -270,8 +270,8 @@ int CHXO_Game::ExecuteChatCommand() {
     }
   } else if (Is(w, {"ignore"})) {
     const WideWord name = ReadWide(t, 1, 0);
-    const int32_t total = m_Data.m_nListKind == 4 ? m_Data.m_nListTotal : 0;
-    const int32_t first = std::max(m_Data.m_nListStart, 0);
+    const int32_t total = m_Data.m_nIgnoreTotal;
+    const int32_t first = m_Data.m_nIgnoreStart;
     if (name.n >= 2) {
       if (chat) chat->SendIgnoreChat(NameHash(m_Crc32, name.text, name.n, kNameHashUnits));
     } else if (!name.Present() || total == 0) {

@@ -53,7 +53,7 @@ int CHXO_Game::ExecuteClientCommand(const char* w, bool* handled) {
     const int32_t tab = ChatTab(w1.text);
     if (tab < 0) return ChatReply(148, 1, 1), 0;
     m_pUIEvent->SelectChatChannel(static_cast<uint32_t>(tab), 1);
-    if (m_Services.ui) m_Services.ui->ShowWindow(kUiChat, 1);
+    ShowItemView(ItemView::kChat, 1, 0);
     RefillChatWindow(tab);
   } else if (Is(w, {"targetfilter", "tf"})) {
     const char c = w1.text[0];
@@ -107,7 +107,7 @@ int CHXO_Game::ExecuteClientCommand(const char* w, bool* handled) {
         const uint32_t units = std::min(m_MacroList.GetSlot(n, line + h), CHXO_MacroList::kSlotUnits);
         m_Services.ui->AddInfoText(line, h + static_cast<int32_t>(units), kReplyColour, 0, n == 0 ? 1 : 0, 1);
       }
-      m_Services.ui->ShowWindow(kUiInfo, 1);
+      m_Services.ui->ShowInfoWindow(1, 1, 0);
       return 0;
     }
     const int32_t n = ReadInt(w1.text);
@@ -202,7 +202,7 @@ int CHXO_Game::ExecuteDebugCommand() {
     const uint32_t id = ReadUnsigned(w2.text);
     if (!w2.Present() || id == 0 || AddSetItemLines(id) == 0)
       return ChatReplyText("Error:: Cannot find or invalid set"), 0;
-    if (m_Services.ui) m_Services.ui->ShowWindow(kUiInfo, 1);
+    if (m_Services.ui) m_Services.ui->ShowInfoWindow(1, 1, 0);
   } else if (Is(w1.text, {"script"})) {
     if (!(m_Data.m_Own.flags & kGameMaster)) return SystemText(147, kReplyColour), 0;
     const int32_t id = ReadInt(w2.text);

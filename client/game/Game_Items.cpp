@@ -184,78 +184,87 @@ ItemSlot* OwnSlot(OwnCharacterSheet& sheet, ItemSlot* pockets, OpenContainer& op
 }
 }  // namespace
 
-void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t drop, uint32_t buttons) {
-  IHXO_GameRequests* r = Requests();
-  const uint8_t left = buttons & 1;
-  if (drop) {
-    if (slot == 0) {
-      if (m_Cursor.mode == kCursorEmpty) {
-        SystemText(1040, kMagenta);
-        return;
-      }
-      const uint8_t payload[2] = {0, m_Cursor.bound};
-      m_DialogResponse.Reset(7);
-      m_DialogResponse.SetResponse(0, 0x7048, sizeof payload, payload);
-      if (m_Services.ui) m_Services.ui->ShowConfirmBox(131);
-      return;
-    }
-    if (IsHotBarSlot(slot)) {
-      const uint32_t entry = slot - kHotBarFirstSlot;
-      HotBarSlot& e = m_Data.m_Own.hotBar[entry];
-      const bool item = (e.kindFlags & (kHotBarItem | kHotBarWeapon)) && e.objectId;
-      if (left && e.objectId && IsAbility(e.kindFlags) && m_Cursor.mode == kCursorEmpty) {
-        e = {};
-        RefreshHotBar();
-        return;
-      }
-      if (m_Cursor.mode == kCursorItem && m_Cursor.count) {
-        if (e.objectId && (e.kindFlags & (kHotBarSkill | kHotBarPower))) {
-          e = {};
-          RefreshHotBar();
-        }
-      } else if (m_Cursor.mode >= kCursorSkill && !item && slot != m_World.weaponLocation) {
-        e = {m_Cursor.id, 1, KindOfCursor(m_Cursor.mode)};
-        RefreshHotBar();
-        ResetCursorMode();
-        return;
-      } else if (e.objectId && IsAbility(e.kindFlags)) {
-        if (m_Cursor.mode == kCursorEmpty) PickUpHotBarEntry(entry);
-        return;
-      }
-    }
-    if (r) r->SendClickSlot(slot, left);
+void CHXO_Game::ClickItemSlot(uint8_t slot, int32_t left, uint32_t modifiers) {
+  if (!left) {
+    OpenSlotMenu(slot);
     return;
   }
-  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
-  if (slot == kWeaponSlot) {
-    const ItemSlot& weapon = sheet.equipment[kWeaponSlot - 2];
-    if ((buttons & 2) && weapon.item) {
-      ShowItemMenu(weapon.item, slot);
-    } else if (!r) {
-    } else if (weapon.item && m_World.weaponLocation != kWeaponSlot) {
-      r->SendWeaponChange(weapon.item, slot);
-    } else if (!weapon.item && m_World.weaponLocation == 0) {
-      r->SendWeaponChange(kBareHands, slot);
-    } else {
-      r->SendWeaponChange(0, 0);
+  // With an empty pointer and no modifier a left click acts on what the slot holds: the weapon
+  // slot draws or sheathes, a hot-bar entry is used. Everything else puts down or lifts.
+  const bool plain = m_Cursor.mode == kCursorEmpty && !(modifiers & (kClickShift | kClickAlt));
+  if (plain && slot == kWeaponSlot) {
+    ChangeWeaponFromSlot();
+  } else if (plain && IsHotBarSlot(slot)) {
+    UseHotBarEntry(slot - kHotBarFirstSlot);
+  } else {
+    DropOnSlot(slot, (modifiers & kClickShift) ? 1 : 0);
+  }
+}
+
+void CHXO_Game::DropOnSlot(uint8_t slot, uint8_t shift) {
+  IHXO_GameRequests* r = Requests();
+  if (slot == 0) {
+    if (m_Cursor.mode == kCursorEmpty) {
+      SystemText(1040, kMagenta);
+      return;
     }
+    const uint8_t payload[2] = {0, m_Cursor.bound};
+    m_DialogResponse.Reset(7);
+    m_DialogResponse.SetResponse(0, 0x7048, sizeof payload, payload);
+    if (m_Services.ui) m_Services.ui->ShowConfirmBox(131);
     return;
   }
   if (IsHotBarSlot(slot)) {
     const uint32_t entry = slot - kHotBarFirstSlot;
-    const HotBarSlot& e = m_Data.m_Own.hotBar[entry];
-    if (left) {
-      UseHotBarEntry(entry);
-    } else if ((buttons & 2) && e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) {
-      ShowItemMenu(e.objectId, slot);
+    HotBarSlot& e = m_Data.m_Own.hotBar[entry];
+    const bool item = (e.kindFlags & (kHotBarItem | kHotBarWeapon)) && e.objectId;
+    if (shift && e.objectId && IsAbility(e.kindFlags) && m_Cursor.mode == kCursorEmpty) {
+      e = {};
+      RefreshHotBar();
+      return;
     }
+    if (m_Cursor.mode == kCursorItem && m_Cursor.count) {
+      if (e.objectId && (e.kindFlags & (kHotBarSkill | kHotBarPower))) {
+        e = {};
+        RefreshHotBar();
+      }
+    } else if (m_Cursor.mode >= kCursorSkill && !item && slot != m_World.weaponLocation) {
+      e = {m_Cursor.id, 1, KindOfCursor(m_Cursor.mode)};
+      RefreshHotBar();
+      ResetCursorMode();
+      return;
+    } else if (e.objectId && IsAbility(e.kindFlags)) {
+      if (m_Cursor.mode == kCursorEmpty) PickUpHotBarEntry(entry);
+      return;
+    }
+  }
+  if (r) r->SendClickSlot(slot, shift);
+}
+
+void CHXO_Game::ChangeWeaponFromSlot() {
+  IHXO_GameRequests* r = Requests();
+  if (!r) return;
+  const ItemSlot& weapon = m_Data.m_Own.sheet.equipment[kWeaponSlot - 2];
+  if (weapon.item && m_World.weaponLocation != kWeaponSlot)
+    r->SendWeaponChange(weapon.item, kWeaponSlot);
+  else if (!weapon.item && m_World.weaponLocation == 0)
+    r->SendWeaponChange(kBareHands, kWeaponSlot);
+  else
+    r->SendWeaponChange(0, 0);
+}
+
+void CHXO_Game::OpenSlotMenu(uint8_t slot) {
+  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  if (IsHotBarSlot(slot)) {
+    const HotBarSlot& e = m_Data.m_Own.hotBar[slot - kHotBarFirstSlot];
+    if (e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) ShowItemMenu(e.objectId, slot);
     return;
   }
   if (const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, slot); held && held->item)
     ShowItemMenu(held->item, slot);
 }
 
-void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) {
+void CHXO_Game::ClickContainerSlot(int32_t row, int32_t left, uint32_t modifiers) {
   int32_t slot = -1;
   switch (m_Items.container.kind) {
     case 0:
@@ -269,7 +278,7 @@ void CHXO_Game::ClickContainerSlot(int32_t row, int32_t drop, uint32_t buttons) 
       break;
     default: break;
   }
-  if (slot > 0) ClickItemSlot(static_cast<uint8_t>(slot), drop, buttons);
+  if (slot > 0) ClickItemSlot(static_cast<uint8_t>(slot), left, modifiers);
 }
 
 void CHXO_Game::PutOnHotBar(uint32_t list, int32_t row, int32_t use, uint32_t flags) {
@@ -409,7 +418,8 @@ void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop)
     }
     return;
   }
-  if (open) UsePower(m_Data.m_ChainPowers.chains[chain].powers[p - 1]);
+  // Only a position that holds a power is used; an empty open one does nothing.
+  if (inChain && p <= m_Data.m_ChainPowers.chains[chain].count) UsePower(m_Data.m_ChainPowers.chains[chain].powers[p - 1]);
 }
 
 void CHXO_Game::RefreshChainPowerSlots() {

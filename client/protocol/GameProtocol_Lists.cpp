@@ -179,6 +179,10 @@ void CHXO_GameProtocol::OnNamedList(HandlerId handler, int32_t kind) {
     m_Data.m_nListStart = static_cast<int32_t>(start);
     ListHeader(7, 55100, nullptr, 0, 0x40004, kGreen, 49);
   } else {
+    if (kind == 4) {
+      m_Data.m_nIgnoreTotal = static_cast<int32_t>(total);
+      m_Data.m_nIgnoreStart = static_cast<int32_t>(start);
+    }
     if (total == 0) return;
     BeginListPage(kind, total, start);
   }

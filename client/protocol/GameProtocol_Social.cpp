@@ -303,7 +303,7 @@ void CHXO_GameProtocol::OnChainPowList() {
   const MsgHeader& m = m_RecvMsg;
   Received(H::kChainPowList, 0, 0, "CLIENT:: Received Chain Power List, COUNT=%u\n", wire::U8(m, 0));
   ChainPowerSet& set = m_Data.m_ChainPowers;
-  set.unlocked = 0;
+  uint32_t longest = 0;
   for (uint32_t c = 0; c < ChainPowerSet::kChains; ++c) {
     ChainPowerSet::Chain& chain = set.chains[c];
     chain = {};
@@ -312,8 +312,9 @@ void CHXO_GameProtocol::OnChainPowList() {
       if (power == 0) break;
       chain.powers[chain.count++] = power;
     }
-    set.unlocked = std::max(set.unlocked, chain.count);
+    longest = std::max(longest, chain.count);
   }
+  set.unlocked = std::min(longest + 1, ChainPowerSet::kPowers);
   m_Host.ShowChainPowerWindow(1, 1);
   m_Host.RefreshChainPowerSlots();
 }

@@ -66,7 +66,9 @@ class IHXO_GameUI {
   // Messages and boxes.
   virtual void AddSystemMsg(const char16_t* text, int32_t length, uint32_t colour, int32_t flag) = 0;
   virtual void ShowSystemMsgWindow(int32_t on) = 0;
-  virtual void AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t flags,
+  // A line of the information reader; a non-zero `answer` (an answer id, or a list's key) makes
+  // the line one the player can choose, 0 a plain line.
+  virtual void AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t answer,
                            int32_t clearFirst, int32_t lineEnd) = 0;
   virtual void ShowMessageBox(uint32_t textId, int32_t buttonFlag) = 0;
   virtual void ShowConfirmBox(uint32_t textId) = 0;

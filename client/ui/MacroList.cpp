@@ -36,8 +36,8 @@ int CHXO_MacroList::SetSlot(uint32_t n, const char16_t* text, uint32_t length) {
   return 1;
 }
 
-size_t CHXO_MacroList::FindRecord(uint32_t id, const uint8_t* data, size_t size, size_t offset, bool* damaged) {
-  if (damaged) *damaged = false;
+size_t CHXO_MacroList::FindRecord(uint32_t id, const uint8_t* data, size_t size, size_t offset, size_t* cut) {
+  if (cut) *cut = 0;
   while (offset < size) {
     // Sizes in 64 bits: a crafted count can neither wrap the walk nor step past the image.
     if (size - offset < kRecordHeader) break;
@@ -47,7 +47,7 @@ size_t CHXO_MacroList::FindRecord(uint32_t id, const uint8_t* data, size_t size,
     if (platform::LoadU32LE(data + offset) == id) return offset;
     offset += static_cast<size_t>(bytes);
   }
-  if (offset < size && damaged) *damaged = true;
+  if (offset < size && cut) *cut = offset;
   return 0;
 }
 
@@ -55,37 +55,50 @@ int CHXO_MacroList::LoadMacroFile(uint32_t id) {
   m_dwCharId = 0;
   std::memset(m_Slots, 0, sizeof(m_Slots));
   std::memset(m_Lengths, 0, sizeof(m_Lengths));
+  int result = 1;
   std::vector<uint8_t> image;
-  if (platform::FileExists(kFile)) {
-    if (platform::GetFileSize(kFile) == 0) {
-      LoadDebug("File size is 0!\n");
-      return 0;
-    }
-    if (!platform::ReadWholeFile(kFile, image)) {
-      LoadDebug("Error reading file!\n");
-      return 0;
-    }
-    if (image.size() < kFileHeader || std::memcmp(image.data(), kMagic, 4) != 0) {
-      LoadDebug("Bad file header!\n");
-      return 0;
-    }
-    bool damaged = false;
-    const size_t at = FindRecord(id, image.data(), image.size(), kFileHeader, &damaged);
-    if (at == 0 && damaged) {
-      LoadDebug("Error reading file!\n");
-      return 0;
-    }
-    if (at != 0) {
-      const uint32_t count = std::min(platform::LoadU32LE(&image[at + 4]), kSlots);
-      for (uint32_t n = 0; n < count; ++n) {
-        const uint8_t* slot = &image[at + kRecordHeader + n * kSlotBytes];
-        for (uint32_t i = 0; i < kSlotUnits; ++i) m_Slots[n][i] = static_cast<char16_t>(platform::LoadU16LE(slot + i * 2));
-        m_Lengths[n] = static_cast<uint32_t>(std::find(m_Slots[n], m_Slots[n] + kSlotUnits, u'\0') - m_Slots[n]);
-      }
+  size_t cut = 0, at = 0;
+  if (!platform::FileExists(kFile)) {
+  } else if (platform::GetFileSize(kFile) == 0) {
+    LoadDebug("File size is 0!\n");
+    result = 0;
+  } else if (!platform::ReadWholeFile(kFile, image)) {
+    LoadDebug("Error reading file!\n");
+    result = 0;
+  } else if (!HasHeader(image)) {
+    LoadDebug("Bad file header!\n");
+    result = 0;
+  } else if ((at = FindRecord(id, image.data(), image.size(), kFileHeader, &cut)) == 0 && cut != 0) {
+    LoadDebug("Error reading file!\n");
+    result = 0;
+  } else if (at != 0) {
+    const uint32_t count = std::min(platform::LoadU32LE(&image[at + 4]), kSlots);
+    for (uint32_t n = 0; n < count; ++n) {
+      const uint8_t* slot = &image[at + kRecordHeader + n * kSlotBytes];
+      for (uint32_t i = 0; i < kSlotUnits; ++i) m_Slots[n][i] = static_cast<char16_t>(platform::LoadU16LE(slot + i * 2));
+      m_Lengths[n] = static_cast<uint32_t>(std::find(m_Slots[n], m_Slots[n] + kSlotUnits, u'\0') - m_Slots[n]);
     }
   }
+  // A file that cannot be used still leaves the character's ten slots to set; the save sets the
+  // damaged file aside.
   m_dwCharId = id;
-  return 1;
+  return result;
+}
+
+bool CHXO_MacroList::HasHeader(const std::vector<uint8_t>& image) {
+  return image.size() >= kFileHeader && std::memcmp(image.data(), kMagic, 4) == 0;
+}
+
+bool CHXO_MacroList::SetAside(const std::vector<uint8_t>& image) {
+  for (uint32_t n = 1; n <= kAsideNames; ++n) {
+    const std::string name = std::string(kFile) + ".bad" + (n > 1 ? std::to_string(n) : "");
+    if (platform::FileExists(name.c_str())) continue;
+    if (!platform::WriteWholeFile(name.c_str(), image.data(), image.size())) break;
+    SaveDebug(("Damaged file kept as " + name + "\n").c_str());
+    return true;
+  }
+  SaveDebug("Error keeping the damaged file!\n");
+  return false;
 }
 
 void CHXO_MacroList::WriteSlots(uint8_t* record, uint32_t count) const {
@@ -98,28 +111,32 @@ void CHXO_MacroList::WriteSlots(uint8_t* record, uint32_t count) const {
 }
 
 int CHXO_MacroList::SaveMacroFile(uint32_t id) {
-  // A character whose load failed (or another one) would overwrite stored slots with empty ones.
+  // A character whose macros were not loaded (or another one) would overwrite stored slots.
   if (id == 0 || id != m_dwCharId) return 0;
   std::vector<uint8_t> image;
   if (platform::FileExists(kFile) && !platform::ReadWholeFile(kFile, image)) {
     SaveDebug("Error reading file contents!\n");
     return 0;
   }
+  size_t cut = 0;
+  size_t at = 0;
+  if (!image.empty() && !HasHeader(image)) {
+    SaveDebug("Bad file header!\n");
+    if (!SetAside(image)) return 0;
+    image.clear();
+  } else if (!image.empty() && (at = FindRecord(id, image.data(), image.size(), kFileHeader, &cut)) == 0 && cut != 0) {
+    // The whole records before the damage stay; the file as it was is kept aside.
+    SaveDebug("Error reading file contents!\n");
+    if (!SetAside(image)) return 0;
+    image.resize(cut);
+  }
   if (image.empty()) {
     image.assign(kMagic, kMagic + 4);
     image.resize(kFileHeader);
     platform::StoreU32LE(&image[4], 1);
-  } else if (image.size() < kFileHeader || std::memcmp(image.data(), kMagic, 4) != 0) {
-    SaveDebug("Bad file header!\n");
-    return 0;
   }
-  bool damaged = false;
-  const size_t at = FindRecord(id, image.data(), image.size(), kFileHeader, &damaged);
   if (at != 0) {
     WriteSlots(&image[at], std::min(platform::LoadU32LE(&image[at + 4]), kSlots));
-  } else if (damaged) {
-    SaveDebug("Error reading file contents!\n");
-    return 0;
   } else {
     const size_t end = image.size();
     image.resize(end + kRecordBytes);

@@ -439,7 +439,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void SetToolTip(uint32_t widget, const char16_t* text, int32_t length) override;
   void SetColouredToolTip(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void ShowSystemMsgWindow(int32_t on) override;
-  void AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t flags, int32_t clearFirst,
+  void AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t answer, int32_t clearFirst,
                    int32_t lineEnd) override;
   void ShowMessageBox(uint32_t textId, int32_t buttonFlag) override;
   void ShowConfirmBox(uint32_t textId) override;

@@ -90,5 +90,9 @@ void CHXO_UIEvent::ShowHotbarGroup(int32_t group) {
 }
 
 void CHXO_UIEvent::ScrollTextAreaToTop(uint32_t id) {
-  if (CGUI_TextArea* area = FindTextArea(id)) area->SetTopLine(0);
+  // Lines count from 1: a top line of 0 would leave no line under the pointer to choose.
+  if (CGUI_TextArea* area = FindTextArea(id)) {
+    area->SetTopLine(1);
+    area->SetScrollPos(0);
+  }
 }

@@ -220,9 +220,10 @@ void CHXO_UIEvent::SetColouredToolTip(uint32_t widget, const char16_t* text, int
 
 void CHXO_UIEvent::ShowSystemMsgWindow(int32_t on) { ShowSystemMsgWindow(on, 1, 0); }
 
-void CHXO_UIEvent::AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t flags,
+void CHXO_UIEvent::AddInfoText(const char16_t* text, int32_t length, uint32_t colour, int32_t answer,
                                int32_t clearFirst, int32_t lineEnd) {
-  AddInfoText(text, length, flags, colour, clearFirst, lineEnd);
+  // Only a line with an answer (or a list's key) is tagged: a plain line takes no click.
+  AddInfoText(text, length, answer != 0 ? answer : -1, colour, clearFirst, lineEnd);
 }
 
 void CHXO_UIEvent::ShowMessageBox(uint32_t textId, int32_t buttonFlag) {

@@ -462,7 +462,7 @@ TEST_F(ProjectTest, TextAreaReadsItsTextPartAndScrollBar) {
   ASSERT_EQ(Load(p), 1);
   auto* a = dynamic_cast<CGUI_TextArea*>(project->GetRoot()->FindById(4));
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetTextBox()->GetId(), 40);
+  EXPECT_EQ(a->GetTextBox()->GetId(), CGUI_TextArea::kTextPartId);  // the area routes its part's events by it
   EXPECT_EQ(a->GetTextBox()->GetMaxLines(), 5);
   ASSERT_NE(a->GetScrollBar(), nullptr);
   EXPECT_EQ(a->GetScrollSide(), 2);

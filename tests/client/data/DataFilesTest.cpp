@@ -183,6 +183,24 @@ TEST_F(DataFilesTest, UIDefinitionAndLanguageOutsideTheListsTakesEnglish) {
   EXPECT_STREQ(m_Data.m_Config.uiGame[1], "uigame1024.prj");
 }
 
+TEST_F(DataFilesTest, UIDefinitionWindowOffsetsOutsideTheRangeAreLoggedAndTakeNone) {
+  m_H.Folder().Write("HXOUIDef.dat",
+                     IniText({{"Main", {{"WindowWidthOffset", "-3"}, {"WindowHeightOffset", "1025"}}}}));
+  m_Data.LoadUIDefinition();
+  EXPECT_EQ(m_Data.m_Config.windowOffset[0], 0);
+  EXPECT_EQ(m_Data.m_Config.windowOffset[1], 0);
+  const std::vector<std::string> expected = {
+      "CHXO_Data::LoadUIDefinition() - WindowWidthOffset=-3 outside 0 to 1024, 0 taken\n",
+      "CHXO_Data::LoadUIDefinition() - WindowHeightOffset=1025 outside 0 to 1024, 0 taken\n"};
+  std::vector<std::string> logged;
+  for (const std::string& line : m_H.DebugLines())
+    if (line.find("LoadUIDefinition") != std::string::npos) logged.push_back(line);
+  EXPECT_EQ(logged, expected);
+  m_H.Folder().Write("HXOUIDef.dat", IniText({{"Main", {{"WindowWidthOffset", "1024"}}}}));
+  m_Data.LoadUIDefinition();
+  EXPECT_EQ(m_Data.m_Config.windowOffset[0], 1024);
+}
+
 TEST_F(DataFilesTest, BugReportSettingsAndEmptyAddressWritesNothing) {
   m_H.Folder().Write("bugrpt.ini", IniText({{"ServerList", {{"SendTo", "NULL"}}}}));
   m_H.Folder().Write("bugrptop.ini", IniText({{"Options", {{"E-mail", ""}, {"ImageQuality", "3"}}}}));

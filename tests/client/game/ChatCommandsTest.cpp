@@ -31,6 +31,7 @@ enum : uint32_t {
   kSpawnTarget = 32, // a spawn-point object (id 0x50000009) is the target
   kFaction = 64,     // the own faction value is 3
   kIgnorePage = 128, // the ignore list shows 25 entries from 10
+  kFriendsAfter = 256, // then a page of the friend list replaces it in the list window
 };
 
 struct CommandCase {
@@ -94,6 +95,7 @@ class ChatCommandKit : public ::testing::Test {
     }
     if (state & kFaction) Receive(zone::kClanUpdate, zone::ClanUpdate(1, 0, 3));
     if (state & kIgnorePage) Receive(ListPage(4, 10, 25));
+    if (state & kFriendsAfter) Receive(ListPage(0, 0, 5));
   }
 
   void Type(const std::string& utf8) {
@@ -220,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"/ignore", 0, {"SendIgnoreListRequest 0 1"}},
         {"/ignore +", 0, {"SendIgnoreListRequest 0 1"}},
         {"/ignore +", kIgnorePage, {"SendIgnoreListRequest 20 1"}},
+        {"/ignore +", kIgnorePage | kFriendsAfter, {"SendIgnoreListRequest 20 1"}},
         {"/ignore -", kIgnorePage, {"SendIgnoreListRequest 0 1"}},
         {"/ignore x", kIgnorePage, {}},
         {"/ignore Bob", 0, {"SendIgnoreChat {Bob}"}},
@@ -607,7 +610,7 @@ TEST_F(ChatCommandKit, MacroWordSetsAndListsSlots) {
   ASSERT_GE(calls.size(), 11u);
   EXPECT_EQ(calls[0], "AddInfoText \"0) \" 0xffff00ff 0 1 1");
   EXPECT_EQ(calls[3], "AddInfoText \"3) wave| sit\" 0xffff00ff 0 0 1");
-  EXPECT_EQ(calls[10], "ShowWindow 8 1");
+  EXPECT_EQ(calls[10], "ShowInfoWindow 1 1 0");  // shown where it stands, not raised
 }
 
 TEST_F(ChatCommandKit, WordFilterAddShowAndDelete) {

@@ -139,6 +139,7 @@ TEST_F(GameItemsTest, HotBarKeysOutsideTheRowDoNothing) {
 }
 
 // ---- Drop and click ----
+// Releases as the windows report them: `left` 1 for the left button, `modifiers` Shift 1, Alt 2.
 struct DropCase {
   const char* name;
   int32_t cursorMode;
@@ -146,8 +147,8 @@ struct DropCase {
   uint8_t cursorCount;
   HotBarSlot entry;  // hot-bar entry 0 (slot 28)
   uint8_t slot;
-  uint32_t buttons;
-  int32_t drop;
+  int32_t left;
+  uint32_t modifiers;
   std::vector<std::string> requests;
   int32_t cursorAfter;
   HotBarSlot entryAfter;
@@ -160,7 +161,7 @@ TEST_P(DropTest, RequestsCursorAndHotBar) {
   InventoryItem();
   Cursor(c.cursorMode, c.cursorId, c.cursorCount);
   req.ClearCalls();
-  game.ClickItemSlot(c.slot, c.drop, c.buttons);
+  game.ClickItemSlot(c.slot, c.left, c.modifiers);
   std::vector<std::string> sent;
   for (const std::string& s : Sent())
     if (s.rfind("SelectItem", 0) != 0) sent.push_back(s);
@@ -173,27 +174,27 @@ TEST_P(DropTest, RequestsCursorAndHotBar) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DropTest,
     ::testing::Values(
-        DropCase{"SkillOntoEmptyEntry", kCursorSkill, 9, 0, {}, 28, 1, 1, {}, kCursorEmpty, {9, 1, 0x20}},
+        DropCase{"SkillOntoEmptyEntry", kCursorSkill, 9, 0, {}, 28, 1, 0, {}, kCursorEmpty, {9, 1, 0x20}},
         DropCase{"ItemOverSkillEntry", kCursorItem, 0x100001, 2, {9, 1, 0x20}, 28, 1, 1, {"SendClickSlot 28 1"},
                  kCursorItem, {}},
-        DropCase{"LeftReleaseRemovesPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 1, 1, {}, kCursorEmpty, {}},
-        DropCase{"RightReleasePicksUpPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 2, 1, {}, kCursorPower, {}},
-        DropCase{"ReleaseOverItemEntry", kCursorEmpty, 0, 0, {0x100001, 1, 0x08}, 28, 1, 1, {"SendClickSlot 28 1"},
-                 kCursorEmpty, {0x100001, 1, 0x08}},
+        DropCase{"ShiftLeftRemovesPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 1, 1, {}, kCursorEmpty, {}},
+        DropCase{"AltLeftLiftsPower", kCursorEmpty, 0, 0, {5, 1, 0x40}, 28, 1, 2, {}, kCursorPower, {}},
+        DropCase{"ShiftLeftOnItemEntryAsksTheServer", kCursorEmpty, 0, 0, {0x100001, 1, 0x08}, 28, 1, 1,
+                 {"SendClickSlot 28 1"}, kCursorEmpty, {0x100001, 1, 0x08}},
         DropCase{"PowerOverWeaponEntry", kCursorPower, 5, 0, {0xC0001, 1, 0x10}, 28, 1, 1, {"SendClickSlot 28 1"},
                  kCursorPower, {0xC0001, 1, 0x10}},
         DropCase{"InventorySlot", kCursorItem, 0x100001, 1, {}, 90, 1, 1, {"SendClickSlot 90 1"}, kCursorItem, {}},
-        DropCase{"OutsideWithNothing", kCursorEmpty, 0, 0, {}, 0, 1, 1, {}, kCursorEmpty, {}},
+        DropCase{"OutsideWithNothing", kCursorEmpty, 0, 0, {}, 0, 1, 0, {}, kCursorEmpty, {}},
         DropCase{"BareHandsWithoutWeapon", kCursorEmpty, 0, 0, {}, 10, 1, 0, {"SendWeaponChange 1245185 10"},
                  kCursorEmpty, {}},
-        DropCase{"LeftClickUsesEntry", kCursorEmpty, 0, 0, {0x100001, 1, 0x08}, 28, 1, 0, {"SendActivateItem 1048577 1 28"},
-                 kCursorEmpty, {0x100001, 1, 0x08}},
-        DropCase{"RightClickOnItemOpensMenu", kCursorEmpty, 0, 0, {}, 90, 2, 0, {}, kCursorEmpty, {}}),
+        DropCase{"RightClickOnEmptyWeaponSlot", kCursorEmpty, 0, 0, {}, 10, 0, 0, {}, kCursorEmpty, {}},
+        DropCase{"RightClickOnSkillEntry", kCursorEmpty, 0, 0, {9, 1, 0x20}, 28, 0, 0, {}, kCursorEmpty,
+                 {9, 1, 0x20}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
   Cursor(kCursorItem, 0x100001, 1, 1);
-  game.ClickItemSlot(0, 1, 1);
+  game.ClickItemSlot(0, 1, 0);
   EXPECT_EQ(Ui("ShowConfirmBox"), std::vector<std::string>{"ShowConfirmBox 131"});
   MsgHeader out{};
   ASSERT_EQ(game.DialogResponse().GetResponse(0, out), 1);
@@ -205,7 +206,7 @@ TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
 
 TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
   InventoryItem();
-  game.ClickItemSlot(90, 0, 2);
+  game.ClickItemSlot(90, 0, 0);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SelectItem 4096 90"});
   EXPECT_EQ(std::vector<uint32_t>(game.m_Popup.entries, game.m_Popup.entries + 4),
             (std::vector<uint32_t>{170, 169, 669, 171}));  // menu 5
@@ -214,12 +215,12 @@ TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
 
 TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
   SetItem(0xC0001, 1, 10);
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);
   OwnStance(0xC0001, 10);  // the weapon in the slot is the stance's
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);
   OwnStance(0, 0);  // bare-handed: no stance weapon
   SetItem(0, 0, 10);
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendWeaponChange 786433 10", "SendWeaponChange 0 0",
                                               "SendWeaponChange 1245185 10"}));
 }
@@ -347,7 +348,7 @@ TEST_F(GameItemsTest, ChainPagesStopAtSevenAndGoBackToZero) {
   }
 }
 
-// The longest listed chain (chain 0, two powers) unlocks its two positions in every chain.
+// The longest listed chain (chain 0, two powers) opens one position past it in every chain.
 TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
   ChainList(2, {11, 12});
   game.PageChainPowerSlots(1);  // chains 3 to 5 shown
@@ -360,6 +361,34 @@ TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
                                               "SendChainPowerSlot " + std::to_string(3u << 16) + " 0"}));
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 1"});
   EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+}
+
+// A new character's list has every chain empty: each chain's first position is open, drawn empty,
+// and takes a power; once the server lists it, the next position opens. A click on an open
+// position without a power uses nothing.
+TEST_F(GameItemsTest, WithEveryChainEmptyTheFirstPositionTakesAPowerAndIsNotDrawnLocked) {
+  Items({{30, 2, 11, 0, 0, {{u"Blast", u""}}, ""}});
+  h.Ui().SetWindowOpen(kUiChainPower, 1);
+  ChainList(0);
+  EXPECT_EQ(Ui("SetPicture 959 "), std::vector<std::string>{"SetPicture 959 0"});
+  EXPECT_EQ(Ui("SetPicture 961 "), std::vector<std::string>{"SetPicture 961 100"});
+  game.ClickChainPowerSlot(1, 1, 0);
+  EXPECT_TRUE(Sent().empty());
+  PowerOnCursor(30);
+  game.ClickChainPowerSlot(1, 1, 1);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendChainPowerSlot 0 30"});
+  EXPECT_TRUE(Ui("AddSystemMsg").empty());
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+  req.ClearCalls();
+  h.Ui().ClearCalls();
+  ChainList(1, {30});  // the server's answer
+  EXPECT_EQ(Ui("SetPicture 959 "), std::vector<std::string>{"SetPicture 959 11"});
+  EXPECT_EQ(Ui("SetPicture 961 "), std::vector<std::string>{"SetPicture 961 0"});
+  EXPECT_EQ(Ui("SetPicture 963 "), std::vector<std::string>{"SetPicture 963 100"});
+  game.ClickChainPowerSlot(1, 2, 0);
+  EXPECT_TRUE(Sent().empty());
+  game.ClickChainPowerSlot(1, 1, 0);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"SendActivatePower 30 1"});
 }
 
 // ---- Cooldowns ----

@@ -563,7 +563,7 @@ TEST_F(GameMenusTest, ConfirmMenuActionPreparesTheSlotClick) {
   game.ConfirmMenuAction();
   EXPECT_TRUE(Ui("ShowConfirmBox").empty());
   InventoryItem();
-  game.ClickItemSlot(90, 0, 2);  // a right click on inventory slot 90 selects its item
+  game.ClickItemSlot(90, 0, 0);  // a right click on inventory slot 90 selects its item
   game.ConfirmMenuAction();
   MsgHeader out{};
   ASSERT_EQ(game.DialogResponse().GetResponse(0, out), 1);

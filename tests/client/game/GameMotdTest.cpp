@@ -576,7 +576,8 @@ TEST_P(DebugSetItemTest, OpensTheInformationWindowOnlyForASetThatAddedLines) {
   Type(GetParam().line);
   std::vector<std::string> seen;
   for (const std::string& c : h.Ui().Calls())
-    if (c.rfind("AddInfoText", 0) == 0 || c.rfind("AddSystemMsg", 0) == 0 || c.rfind("ShowWindow", 0) == 0)
+    if (c.rfind("AddInfoText", 0) == 0 || c.rfind("AddSystemMsg", 0) == 0 || c.rfind("ShowWindow", 0) == 0 ||
+        c.rfind("ShowInfoWindow", 0) == 0)
       seen.push_back(c);
   EXPECT_EQ(seen, GetParam().expected);
 }
@@ -586,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, DebugSetItemTest,
                          ::testing::ValuesIn(std::vector<SetItemCase>{
                              {"/debug setitem 5",
                               {"AddInfoText \"T300:1:2\" 0xffffffff 0 0 1", "AddInfoText \"T301:3:4\" 0xffffffff 0 0 1",
-                               "ShowWindow " + kInfo + " 1"}},
+                               "ShowInfoWindow 1 1 0"}},
                              {"/debug setitem 6", {kNoSet}},
                              {"/debug setitem 77", {kNoSet}},
                              {"/debug setitem 0", {kNoSet}},

@@ -141,16 +141,17 @@ TEST_F(GameStateSourcesTest, TheSceneLoadEndsTheWaitEvenWhenItFails) {
   EXPECT_EQ(game.m_bZoneReady, 1);
 }
 
-// Two chains of three powers each: every listed power shows its picture, the positions past the
-// longest chain are locked.
+// Two chains of three powers each: every listed power shows its picture, the position after the
+// longest chain is open and the one past it locked.
 TEST_F(GameStateSourcesTest, AChainListOfTwoChainsOfThreeShowsEachChainsThirdPower) {
   h.Ui().SetWindowOpen(kUiChainPower, 1);
   PayloadBuilder list(102);
   list.Put<uint8_t>(0, 2).Put<uint16_t>(2, 7).Put<uint16_t>(4, 8).Put<uint16_t>(6, 8);
   list.Put<uint16_t>(12, 8).Put<uint16_t>(14, 7).Put<uint16_t>(16, 7);
   Receive(kChainList, list.Bytes());
-  for (const char* line : {"SetPicture 959 57", "SetPicture 961 58", "SetPicture 963 58", "SetPicture 965 100",
-                           "SetPicture 976 57", "SetPicture 978 100", "SetPicture 989 0"})
+  for (const char* line : {"SetPicture 959 57", "SetPicture 961 58", "SetPicture 963 58", "SetPicture 965 0",
+                           "SetPicture 967 100", "SetPicture 976 57", "SetPicture 978 0", "SetPicture 980 100",
+                           "SetPicture 989 0"})
     EXPECT_TRUE(UiHas(line)) << line;
   EXPECT_FALSE(UiHas("SetPicture 963 100"));
 }
@@ -198,9 +199,9 @@ TEST_F(PowerAndStanceTest, TheWeaponSlotSheathesTheStanceWeaponAndDrawsAnother) 
   PayloadBuilder inventory(164);
   inventory.Put<uint8_t>(0, 1).Put(160, 0xC0001u);  // the weapon slot's item
   Receive(0xD011, inventory.Bytes());
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);  // a left click on the weapon slot
   OwnStance(0xC0001, 10);
-  game.ClickItemSlot(10, 0, 1);
+  game.ClickItemSlot(10, 1, 0);  // a left click on the weapon slot
   const std::vector<SentMessage>& sent = h.Net().Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].id, 0x5004);

@@ -101,7 +101,7 @@ class GamePlayKit : public ::testing::Test {
         SkillOnCursor(slot.objectId);
       else
         PowerOnCursor(slot.objectId);
-      game.ClickItemSlot(location, 1, 1);
+      game.ClickItemSlot(location, 1, 0);  // a left click with the entry on the pointer
     } else if (slot.objectId) {
       SetItem(slot.objectId, slot.count, location);
     }

@@ -259,7 +259,7 @@ TEST_P(ChainTest, EveryChainIsTakenUpToItsFirstZeroWhateverTheCount) {
   EXPECT_EQ(set.chains[0].powers[1], 6u);
   EXPECT_EQ(set.chains[9].count, 1u);
   EXPECT_EQ(set.chains[9].powers[0], 11u);
-  EXPECT_EQ(set.unlocked, 2u);  // the longest chain's powers
+  EXPECT_EQ(set.unlocked, 3u);  // one past the longest chain's powers
   EXPECT_EQ(Joined(f.host.Calls()), "ShowChainPowerWindow 1 1|RefreshChainPowerSlots");
 }
 INSTANTIATE_TEST_SUITE_P(ChainPowers, ChainTest, ::testing::ValuesIn(kChains),

@@ -1,14 +1,18 @@
 // Server messages and requests through the game's protocol into the game's own interface with
 // the in-game tree: the windows, boxes and reader lines that the game's host operations open,
-// fill and flash.
+// fill and flash, and the player's releases over item slots, reader lines and title bars.
 #include <algorithm>
 #include <cstring>
 
 #include "client/protocol/GameProtocol.h"
+#include "gui/Manager.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
 #include "tests/client/protocol/ProtocolKit.h"
 #include "tests/client/harness/PlayerSteps.h"
 #include "tests/client/harness/ZoneMessages.h"
 #include "tests/client/ui/GameWindowsFixture.h"
+#include "tests/common/IniFileWriter.h"
 #include "tools/writers/EntityTableWriter.h"
 
 namespace hx::test {
@@ -441,6 +445,264 @@ TEST_P(DataAttackModeTest, TheOwnDatasAttackModeRulesTheDragFromTheSkillWindow) 
 const DataAttackCase kDataAttackCases[] = {{"Mode3LeavesThePointerEmpty", 4, kCursorEmpty},
                                            {"Mode0TakesTheSkill", 1, kCursorSkill}};
 INSTANTIATE_TEST_SUITE_P(Modes, DataAttackModeTest, ::testing::ValuesIn(kDataAttackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Item slots: a button released over a slot widget, through the interface into the game ----
+
+constexpr uint32_t kSprint = 9;            // a skill without a target; its use sends 0x9009
+constexpr uint32_t kPackItem = 0x100001;   // the pack's first slot (86)
+constexpr uint32_t kSword = 0xC0001;       // the weapon slot's (10)
+
+enum class SlotSetup { kNone, kSkillOnPointer, kSkillOnBar };
+
+struct SlotClickCase {
+  const char* name;
+  SlotSetup setup;
+  int32_t widget;  // 24 the hot bar's first slot, 309 the weapon slot, 311 the pack's first slot
+  int32_t code;
+  int32_t shift, alt;
+  std::vector<uint16_t> sent;  // message ids reaching the network
+  uint32_t menuItem;           // the item whose menu opened (0 no menu)
+  int32_t cursorAfter;
+  uint32_t barAfter;  // hot-bar entry 0's id afterwards
+};
+
+class SlotClickTest : public ::testing::WithParamInterface<SlotClickCase>, public GameHostWindowsTest {
+ public:
+  void SetUp() override {
+    GameHostWindowsTest::SetUp();
+    Ui().SetKeyStateSource(&HeldKeys::State);
+  }
+  void Release(int32_t widget, int32_t code, int32_t shift = 0, int32_t alt = 0) {
+    HeldKeys::shift = shift;
+    HeldKeys::alt = alt;
+    ASSERT_NE(Widget(widget), nullptr) << widget;
+    Ui().OnEvent(widget, code, nullptr, Widget(widget));
+    HeldKeys::shift = HeldKeys::alt = 0;
+  }
+  // The skill list's first row lifted onto the pointer from the skills panel, as a player drags it.
+  void SkillOnPointer() {
+    Deliver(0xD014, AbilityListPayload(1, 0, {{kSprint, 1}}));
+    Ui().ToggleSkills();
+    Release(431, GUI_EV_LBUTTONUP);
+    ASSERT_EQ(g->m_Cursor.mode, kCursorSkill);
+  }
+};
+
+TEST_P(SlotClickTest, ReleaseOverTheSlotReachesTheRequestMenuOrPointer) {
+  const SlotClickCase& c = GetParam();
+  PayloadBuilder inventory(164);
+  inventory.Put<uint8_t>(0, 1).Put(4, kPackItem).Put<uint8_t>(68, 1).Put(160, kSword);
+  Deliver(0xD011, inventory.Bytes());
+  Ui().ShowHotbar(1, 0, 1);
+  if (c.setup != SlotSetup::kNone) SkillOnPointer();
+  if (c.setup == SlotSetup::kSkillOnBar) {
+    Release(24, GUI_EV_LBUTTONUP);
+    ASSERT_EQ(g->Data().m_Own.hotBar[0].objectId, kSprint);
+  }
+  if (c.widget >= 289) Ui().ToggleInventory(0);
+  harness.Net().ClearSent();
+  Release(c.widget, c.code, c.shift, c.alt);
+  std::vector<uint16_t> sent;
+  for (const SentMessage& m : harness.Net().Sent()) sent.push_back(m.id);
+  EXPECT_EQ(sent, c.sent);
+  EXPECT_EQ(Open(UIWIN_POPUP_MENU), c.menuItem != 0);
+  if (c.menuItem) {
+    EXPECT_EQ(g->m_Slots.selectedId, c.menuItem);
+    EXPECT_EQ(std::vector<uint32_t>(g->m_Popup.entries, g->m_Popup.entries + 4),
+              (std::vector<uint32_t>{170, 169, 669, 171}));  // the item menu
+  }
+  EXPECT_EQ(g->m_Cursor.mode, c.cursorAfter);
+  EXPECT_EQ(g->Data().m_Own.hotBar[0].objectId, c.barAfter);
+}
+
+const SlotClickCase kSlotClicks[] = {
+    {"LeftClickOnAHotBarSkillUsesIt", SlotSetup::kSkillOnBar, 24, GUI_EV_LBUTTONUP, 0, 0, {0x9009}, 0,
+     kCursorEmpty, kSprint},
+    {"SkillOnThePointerLeftClickedOnTheHotBarIsPlaced", SlotSetup::kSkillOnPointer, 24, GUI_EV_LBUTTONUP, 0, 0,
+     {}, 0, kCursorEmpty, kSprint},
+    {"ShiftLeftClickOnAHotBarSkillRemovesIt", SlotSetup::kSkillOnBar, 24, GUI_EV_LBUTTONUP, 1, 0, {}, 0,
+     kCursorEmpty, 0},
+    {"AltLeftClickOnAHotBarSkillLiftsItOntoThePointer", SlotSetup::kSkillOnBar, 24, GUI_EV_LBUTTONUP, 0, 1, {}, 0,
+     kCursorSkill, 0},
+    {"RightClickOnAHotBarSkillDoesNothing", SlotSetup::kSkillOnBar, 24, GUI_EV_RBUTTONUP, 0, 0, {}, 0,
+     kCursorEmpty, kSprint},
+    {"LeftClickOnAnEmptyHotBarSlotGoesBareHanded", SlotSetup::kNone, 24, GUI_EV_LBUTTONUP, 0, 0, {0x5004}, 0,
+     kCursorEmpty, 0},
+    {"RightClickOnTheEquippedWeaponOpensItsMenu", SlotSetup::kNone, 309, GUI_EV_RBUTTONUP, 0, 0, {}, kSword,
+     kCursorEmpty, 0},
+    {"LeftClickOnTheEquippedWeaponDrawsIt", SlotSetup::kNone, 309, GUI_EV_LBUTTONUP, 0, 0, {0x5004}, 0,
+     kCursorEmpty, 0},
+    {"RightClickOnAPackItemOpensItsMenu", SlotSetup::kNone, 311, GUI_EV_RBUTTONUP, 0, 0, {}, kPackItem,
+     kCursorEmpty, 0},
+    {"AltRightClickOnAPackItemOpensItsMenu", SlotSetup::kNone, 311, GUI_EV_RBUTTONUP, 0, 1, {}, kPackItem,
+     kCursorEmpty, 0},
+    {"LeftClickOnAPackItemAsksTheServerToLiftIt", SlotSetup::kNone, 311, GUI_EV_LBUTTONUP, 0, 0, {0x7048}, 0,
+     kCursorEmpty, 0},
+    {"SkillOnThePointerLeftClickedOnThePackGoesToTheServer", SlotSetup::kSkillOnPointer, 311, GUI_EV_LBUTTONUP, 0,
+     0, {0x7048}, 0, kCursorSkill, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Releases, SlotClickTest, ::testing::ValuesIn(kSlotClicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The slot request's flag is the Shift key, in the pack as in the trade window.
+TEST_F(GameHostWindowsTest, ThePackSlotRequestCarriesShiftAsItsFlag) {
+  Ui().SetKeyStateSource(&HeldKeys::State);
+  Deliver(0xD011, zone::Inventory(1, {kPackItem}));
+  Ui().ToggleInventory(0);
+  for (int32_t shift : {0, 1}) {
+    HeldKeys::shift = shift;
+    Ui().OnEvent(311, GUI_EV_LBUTTONUP, nullptr, Widget(311));
+    const SentMessage* sent = LastSent(0x7048);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->payload, (std::vector<uint8_t>{86, static_cast<uint8_t>(shift)}));
+  }
+  HeldKeys::shift = 0;
+}
+
+// ---- The information reader's lines -------------------------------------------------------------
+
+// A non-player character's message (144-byte form): its text lines and its answers with their ids.
+std::vector<uint8_t> NpcMessage(const std::vector<uint16_t>& texts,
+                                const std::vector<std::pair<uint16_t, uint16_t>>& answers) {
+  PayloadBuilder p(144);
+  p.Put(0, 0x30000001u).Put(4, 7u);
+  for (size_t i = 0; i < texts.size(); ++i) p.Put<uint16_t>(8 + 2 * i, texts[i]);
+  for (size_t i = 0; i < answers.size(); ++i)
+    p.Put<uint16_t>(108 + 2 * i, answers[i].first).Put<uint16_t>(126 + 2 * i, answers[i].second);
+  return p.Bytes();
+}
+
+// The GUI manager's part in a click: it hands the tree's events to the game's interface.
+class ForwardingManager final : public CGUI_Manager {
+ public:
+  int OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget) override {
+    return ui ? ui->OnEvent(id, code, data, widget) : 0;
+  }
+  void Attach(CGUI_Widget* root) { AttachTree(root); }
+  void Detach(CGUI_Widget* root) { DetachTree(root); }
+  CHXO_UIEvent* ui = nullptr;
+};
+
+class ReaderLineTest : public GameHostWindowsTest {
+ public:
+  void SetUp() override {
+    GameHostWindowsTest::SetUp();
+    manager.ui = &Ui();
+    manager.Attach(Ui().GetRoot());
+  }
+  void TearDown() override {
+    manager.Detach(Ui().GetRoot());
+    GameHostWindowsTest::TearDown();
+  }
+  // The reader's text box and the middle of the first character of the line that starts with `start`.
+  CGUI_TextBox* Box() {
+    auto* area = static_cast<CGUI_TextArea*>(Widget(670));
+    return area ? area->GetTextBox() : nullptr;
+  }
+  bool PointOf(const std::u16string& start, int32_t& x, int32_t& y) {
+    CGUI_TextBox* box = Box();
+    if (!box) return false;
+    const std::u16string text = Text(670);
+    const size_t at = text.find(start);
+    const auto& cells = box->GetCells();
+    if (at == std::u16string::npos || at >= cells.size() || cells.empty()) return false;
+    int32_t left, top, w, h;
+    box->GetRect(&left, &top, &w, &h);
+    const GUITextCell& c = cells[at];
+    x = left + c.x + c.width / 2;
+    y = top + c.y + c.height / 2;
+    return c.width > 0 && c.height > 0;
+  }
+  ForwardingManager manager;
+  // The player presses and lets go of the left button over the line.
+  void ClickLine(const std::u16string& start) {
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(PointOf(start, x, y)) << "no line starting " << std::string(start.begin(), start.end());
+    Box()->InputMouseMove(x, y);
+    Box()->InputLButtonDown(x, y);
+    Box()->InputLButtonUp(x, y);
+  }
+};
+
+TEST_F(ReaderLineTest, APlainLineTakesNoClickAndAnAnswerLineSendsItsResponse) {
+  Deliver(0x8006, NpcMessage({501}, {{502, 0}, {503, 9}}));
+  ASSERT_TRUE(Open(UIWIN_INFO));
+  harness.Net().ClearSent();
+  ClickLine(u"T501");
+  EXPECT_EQ(LastSent(0xB002), nullptr);
+  EXPECT_TRUE(Open(UIWIN_INFO));
+  EXPECT_EQ(Box()->GetHighlightedTag(), -1);  // nothing lit under the pointer
+  ClickLine(u"- T503");
+  const SentMessage* answer = LastSent(0xB002);
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer->payload.size(), 16u);
+  EXPECT_EQ(answer->payload[12], 9);
+  EXPECT_FALSE(Open(UIWIN_INFO));
+}
+
+// Lines the chat commands put into the reader are plain: "/macro" lists the slots.
+TEST_F(ReaderLineTest, TheMacroListsLinesTakeNoClick) {
+  Type("/macro");
+  ASSERT_TRUE(Open(UIWIN_INFO));
+  harness.Net().ClearSent();
+  ClickLine(u"0) ");
+  EXPECT_TRUE(harness.Net().Sent().empty());
+  EXPECT_TRUE(Open(UIWIN_INFO));
+}
+
+// ---- Windows the chat commands show where they stand ----------------------------------------------
+
+// "/channel" and "/macro" show their window without raising it over the window in front.
+struct StayBehindCase {
+  const char* name;
+  const char* line;
+  HXO_UIWindow window;
+  int32_t canvas;
+};
+class StayBehindTest : public ::testing::WithParamInterface<StayBehindCase>, public GameHostWindowsTest {};
+TEST_P(StayBehindTest, TheCommandShowsItsWindowWithoutRaisingIt) {
+  const StayBehindCase& c = GetParam();
+  if (c.window == UIWIN_INFO) Ui().ShowInfoWindow(1, 1, 1);
+  else Ui().ShowChatWindow(1, 1, 1);
+  Ui().ShowBugReportWindow(1, 1);  // opened after it: in front
+  ASSERT_GT(Order(816), Order(c.canvas));
+  Type(c.line);
+  EXPECT_TRUE(Open(c.window));
+  EXPECT_GT(Order(816), Order(c.canvas));
+}
+const StayBehindCase kStayBehind[] = {{"Channel", "/channel party", UIWIN_CHAT, 71},  // the first chat layout's window
+                                      {"Macro", "/macro", UIWIN_INFO, 665}};
+INSTANTIATE_TEST_SUITE_P(Commands, StayBehindTest, ::testing::ValuesIn(kStayBehind),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Window margins ----------------------------------------------------------------------------
+
+// "HXOUIDef.dat" with its window offsets, loaded as start-up loads it; then the hot bar's title
+// dragged with the left button held so that the window's left edge would reach x = -50.
+struct MarginCase {
+  const char* name;
+  const char* offset;  // both keys
+  int32_t stopsAt;
+};
+class WindowMarginTest : public ::testing::WithParamInterface<MarginCase>, public GameHostWindowsTest {};
+TEST_P(WindowMarginTest, ADraggedWindowStopsAtTheOffsetPastTheEdge) {
+  harness.Folder().Write("HXOUIDef.dat", IniText({{"Main", {{"WindowWidthOffset", GetParam().offset},
+                                                            {"WindowHeightOffset", GetParam().offset}}}}));
+  g->Data().LoadUIDefinition();
+  Ui().ShowHotbar(1, 0, 1);
+  int32_t left, top, w, h;
+  Widget(6)->GetRect(&left, &top, &w, &h);
+  g->OnButtonDown(nullptr, CBRG_InputHandler::kButtonLeft);
+  g->OnMouseMove(nullptr, 400, 300);
+  GUIPoint to{400 + (-50 - left), 300};
+  Ui().OnEvent(22, GUI_EV_MOUSEMOVE, &to, Widget(22));
+  Widget(6)->GetRect(&left, &top, &w, &h);
+  EXPECT_EQ(left, GetParam().stopsAt);
+}
+const MarginCase kMargins[] = {{"Twenty", "20", -20}, {"None", "0", 0}, {"NegativeTakesNone", "-5", 0},
+                               {"PastTheWidestScreenTakesNone", "99999", 0}, {"NotANumberTakesNone", "wide", 0}};
+INSTANTIATE_TEST_SUITE_P(Offsets, WindowMarginTest, ::testing::ValuesIn(kMargins),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

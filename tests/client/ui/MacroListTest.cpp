@@ -90,15 +90,55 @@ std::vector<BadMacroFile> BadMacroFiles() {
 
 class BadMacroFileTest : public ::testing::WithParamInterface<BadMacroFile>, public MacroListTest {};
 
-TEST_P(BadMacroFileTest, LoadFailsAndTheFollowingSaveLeavesTheFile) {
+// A file that cannot be used leaves the character's slots empty and settable; the save keeps the
+// damaged file unread aside and writes a new one.
+TEST_P(BadMacroFileTest, LoadFailsYetTheSlotsCanBeSetAndTheSaveKeepsTheDamagedFileAside) {
   m_H.Folder().Write("macro.dat", GetParam().bytes);
   EXPECT_EQ(m_Macros.LoadMacroFile(9), 0);
-  EXPECT_EQ(m_Macros.SetSlot(0, u"x", 1), 0);
-  EXPECT_EQ(m_Macros.SaveMacroFile(9), 0);
-  EXPECT_EQ(m_H.Folder().Read("macro.dat"), GetParam().bytes);
   EXPECT_FALSE(m_H.DebugLines().empty());
+  EXPECT_EQ(Slot(0), u"");
+  ASSERT_EQ(m_Macros.SetSlot(0, u"x", 1), 1);
+  EXPECT_EQ(Slot(0), u"x");
+  ASSERT_EQ(m_Macros.SaveMacroFile(9), 1);
+  MacroRecordFixture r{9, std::vector<std::u16string>(10)};
+  r.slots[0] = u"x";
+  EXPECT_EQ(m_H.Folder().Read("macro.dat"), MacroFileBytes({r}).Str());
+  if (GetParam().bytes.empty())
+    EXPECT_FALSE(platform::FileExists("macro.dat.bad"));  // nothing to keep
+  else
+    EXPECT_EQ(m_H.Folder().Read("macro.dat.bad"), GetParam().bytes);
+  ASSERT_EQ(m_Macros.LoadMacroFile(9), 1);
+  EXPECT_EQ(Slot(0), u"x");
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BadMacroFileTest, ::testing::ValuesIn(BadMacroFiles()));
+
+TEST_F(MacroListTest, SaveOverADamagedTailKeepsTheWholeRecordsBeforeIt) {
+  const Bytes damaged = MacroFileBytes({{3, {u"three"}}, {4, {u"a", u"b"}}});
+  m_H.Folder().Write("macro.dat", damaged.Cut(damaged.Size() - 1));
+  EXPECT_EQ(m_Macros.LoadMacroFile(9), 0);
+  m_Macros.SetSlot(1, u"nine", 4);
+  ASSERT_EQ(m_Macros.SaveMacroFile(9), 1);
+  MacroRecordFixture r{9, std::vector<std::u16string>(10)};
+  r.slots[1] = u"nine";
+  EXPECT_EQ(m_H.Folder().Read("macro.dat"), MacroFileBytes({{3, {u"three"}}, r}).Str());
+  ASSERT_EQ(m_Macros.LoadMacroFile(3), 1);
+  EXPECT_EQ(Slot(0), u"three");
+}
+
+TEST_F(MacroListTest, ASecondDamagedFileTakesTheNextAsideNameAndNoneFreeSavesNothing) {
+  m_H.Folder().Write("macro.dat.bad", "first");
+  m_H.Folder().Write("macro.dat", "XXXXxxxx");
+  m_Macros.LoadMacroFile(9);
+  ASSERT_EQ(m_Macros.SaveMacroFile(9), 1);
+  EXPECT_EQ(m_H.Folder().Read("macro.dat.bad"), "first");
+  EXPECT_EQ(m_H.Folder().Read("macro.dat.bad2"), "XXXXxxxx");
+  for (int n = 3; n <= 9; ++n) m_H.Folder().Write("macro.dat.bad" + std::to_string(n), "taken");
+  m_H.Folder().Write("macro.dat", "YYYYyyyy");
+  m_Macros.LoadMacroFile(9);
+  EXPECT_EQ(m_Macros.SaveMacroFile(9), 0);
+  EXPECT_EQ(m_H.Folder().Read("macro.dat"), "YYYYyyyy");
+  EXPECT_EQ(m_H.DebugLines().back(), "CHXO_MacroList::SaveMacroFile() - Error keeping the damaged file!\n");
+}
 
 TEST_F(MacroListTest, CountZeroRecordIsFoundAndSkippedCorrectly) {
   m_H.Folder().Write("macro.dat", MacroFileBytes({{4, {}, 0}, {5, {u"five"}}}).Str());

@@ -45,6 +45,9 @@ UiProject WindowsProject() {
     for (int32_t id = r.first; id <= r.last; ++id) add(1, id);
   // An unnamed panel, as the look drawn behind a text box.
   p.records.push_back(UiWidget(0, -1, 600, 0, 619, 19));
+  // The information reader lights the line under the pointer, so that a chosen line is known.
+  for (hx::data::UiRecord& r : p.records)
+    if (r.header.id == 670) r.text.hoverMode = 0;
   return p;
 }
 
