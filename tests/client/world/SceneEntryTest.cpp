@@ -291,7 +291,9 @@ TEST_F(SceneEntryTest, FirstEntryLoadsSceneCharacterAndInterfaceInOrderAndWrites
   game.LoadScene(&e);
   const std::vector<std::string> expected = {"LoadScene first.ter", "CreateOwnCharacter 34", "ViewDistance 30000",
                                              "Gamma 0.500000", "Place 1.0 2.0 3.0", "TurnSpeed 1.000000",
-                                             "CameraView", "Follow 1", "CameraView"};
+                                             "CameraView", "Follow 1", "CameraView",
+                                             // the entry's end: the following camera stands behind at once
+                                             "CameraView"};
   EXPECT_EQ(order.lines, expected);
   EXPECT_FALSE(engine.playerDataAtLoad);
   EXPECT_FALSE(platform::FileExists("userdata/pdat_1_1001.dat"));
