@@ -130,7 +130,7 @@ TextureRecord* CBRG_TextureManager::LoadFromMemory(const char* path, uint8_t* da
   char extension[16] = {};
   GetFileExtension(path, extension);
   if (StrCompareNoCase(extension, "tga") == 0) return LoadTga(path, data, size, flags, mipLevels);
-  return LoadOther(path, data, size, flags, skipLevels, noSkip);
+  return LoadOther(path, data, size, flags, mipLevels, skipLevels, noSkip);
 }
 
 TextureRecord* CBRG_TextureManager::LoadTga(const char* path, uint8_t* data, uint32_t size, int32_t flags,
@@ -191,14 +191,14 @@ TextureRecord* CBRG_TextureManager::LoadTga(const char* path, uint8_t* data, uin
 }
 
 TextureRecord* CBRG_TextureManager::LoadOther(const char* path, const uint8_t* data, uint32_t size, int32_t flags,
-                                              uint32_t skipLevels, int noSkip) {
+                                              uint32_t mipLevels, uint32_t skipLevels, int noSkip) {
   if (!m_pDevice) return nullptr;
   TextureRecord* record = NewRecord(path, flags);
   D3DFORMAT format = 0;
   uint32_t width = 0, height = 0, levels = 0;
   HRESULT result;
   if (Failed(CheckDdsHeader(data, size, &format, &width, &height, &levels))) {
-    result = LoadDecoded(record, data, size);
+    result = LoadDecoded(record, data, size, mipLevels);
   } else if (m_CompressedSupport != 0) {
     Texture* texture = nullptr;
     result = LoadDdsTexture(m_pDevice, data, size, &texture, PoolFor(flags), &width, &height, &levels, &format,
@@ -262,9 +262,32 @@ HRESULT CBRG_TextureManager::CreateLevelsTexture(TextureRecord* record, uint32_t
   return S_OK;
 }
 
-HRESULT CBRG_TextureManager::LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size) {
-  // A DXT image without a mip count comes here too: its one level is decoded and given the
-  // full chain of levels, as every decoded image is.
+HRESULT CBRG_TextureManager::LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size,
+                                         uint32_t mipLevels) {
+  // A DXT image without a mip count comes here too. Asked for one level (screen pictures,
+  // lightmaps), it keeps that level compressed; otherwise it is decoded and given the full chain
+  // of levels, as every decoded image is.
+  DdsImageInfo dds;
+  const bool isDds = size >= 4 && LoadU32LE(data) == 0x20534444;
+  if (mipLevels == 1 && isDds && ReadDdsImageInfo(data, size, &dds) && dds.fourCC && m_CompressedSupport != 0) {
+    Texture* texture = nullptr;
+    if (Failed(m_pDevice->CreateTexture(dds.width, dds.height, 1, 0, dds.fourCC, PoolFor(record->flags), &texture)))
+      return E_FAIL;
+    record->texture = texture;
+    record->width = static_cast<uint16_t>(dds.width);
+    record->height = static_cast<uint16_t>(dds.height);
+    record->mipLevels = 1;
+    record->format = dds.fourCC;
+    if (Failed(CopyDxtLevel(texture, 0, dds.fourCC, data + dds.dataOffset, dds.width, dds.height))) return E_FAIL;
+    if (record->flags & TextureRecord::kSystemCopy) {
+      Texture* copy = nullptr;
+      if (Failed(m_pDevice->CreateTexture(dds.width, dds.height, 1, 0, dds.fourCC, D3DPOOL_SYSTEMMEM, &copy)))
+        return E_FAIL;
+      record->systemCopy = copy;
+      return CopyDxtLevel(copy, 0, dds.fourCC, data + dds.dataOffset, dds.width, dds.height);
+    }
+    return S_OK;
+  }
   DecodedImage image;
   if (!DecodeImageFile(data, size, &image)) return E_FAIL;
   return CreateFilledTexture(record, image, 0, image.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);

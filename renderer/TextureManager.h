@@ -61,9 +61,9 @@ class CBRG_TextureManager {
 
  private:
   TextureRecord* LoadTga(const char* path, uint8_t* data, uint32_t size, int32_t flags, uint32_t mipLevels);
-  TextureRecord* LoadOther(const char* path, const uint8_t* data, uint32_t size, int32_t flags, uint32_t skipLevels,
-                           int noSkip);
-  platform::HRESULT LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size);
+  TextureRecord* LoadOther(const char* path, const uint8_t* data, uint32_t size, int32_t flags, uint32_t mipLevels,
+                           uint32_t skipLevels, int noSkip);
+  platform::HRESULT LoadDecoded(TextureRecord* record, const uint8_t* data, uint32_t size, uint32_t mipLevels);
   platform::HRESULT CreateLevelsTexture(TextureRecord* record, uint32_t width, uint32_t height,
                                         const std::vector<std::vector<uint8_t>>& chain, platform::gfx::D3DFORMAT format);
   platform::HRESULT LoadExpandedDxt(TextureRecord* record, const uint8_t* data, uint32_t size, uint32_t skipLevels,
