@@ -268,8 +268,10 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
   if (TakeZoneInfo(entry, address)) {
-    // The zone already in use is greeted again by the connecting state's hello.
-    if (ConnectZone(address) < 0) return ZoneConnectFailed(h);
+    // The zone already in use is greeted again at once; the connecting state greets it again
+    // until it answers.
+    const int rc = ConnectZone(address);
+    if (rc < 0 || (rc == 1 && ConnectZone(nullptr) < 0)) return ZoneConnectFailed(h);
     std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
     return 0;
   }

@@ -633,9 +633,10 @@ TEST(NetClientTest, ZoneTransferNamingTheCurrentAddressGreetsTheZoneAgainAndPlay
   s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
   ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }, 400, 10, 5));
   EXPECT_FALSE(s.Received(MSG_NET_ZONE_OK));
+  // Greeted at once: the hello arrives while the test clock stands still.
   const uint32_t connecting = s.Clock().Now();
-  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 800, 10, 5));
-  EXPECT_LE(s.Clock().Now() - connecting, CNetClient::kZoneRetryWait);
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 20000, 0, 5));
+  EXPECT_EQ(s.Clock().Now() - connecting, 0u);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
   EXPECT_EQ(s.Zone().HelloCount(), hellos + 1);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
