@@ -681,6 +681,31 @@ TEST(NetClientTest, ZoneTransferServedByTheSameZoneServer) {
   EXPECT_EQ(platform::LoadF32LE(entry.data() + 12), 1.5f);
 }
 
+TEST(NetClientTest, WorldServersAnswerDuringTheTransferIsTakenWhileZoneMessagesWaitOnEveryPoll) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  // The zone leaves the transfer unanswered: its repeat asks the world server, which names the zone in use.
+  s.Zone().Script().transfer = ZoneScript::kIgnore;
+  s.Polled().clear();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 206, 3, ZoneInfoBlock(1, 60));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_ZONING; }, 100, 10, 5));
+  const size_t asked = s.World().Requests().size();
+  // Two game messages a step and one poll a step: a message waits on every poll.
+  bool ok = false;
+  for (int step = 0; step < 300 && !ok; ++step) {
+    for (int i = 0; i < 2; ++i) s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x5005, {9}));
+    s.Step(50, 1);
+    ok = s.Received(MSG_NET_ZONE_OK);
+  }
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
+  // Taken on the first poll after the first repeat's answer.
+  ASSERT_EQ(s.World().Requests().size(), asked + 1);
+  EXPECT_EQ(s.World().Requests()[asked].command, LOBBY_ZONE_CHANGE);
+  EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 2);
+}
+
 TEST(NetClientTest, RefusedZoneTransferReportsZoneFail) {
   NetSession s;
   ASSERT_TRUE(s.ReachPlaying());
