@@ -284,6 +284,12 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   std::map<uint32_t, Sight> firstFrame;
   std::vector<std::string> faults;
   uint32_t lastScene = 0;
+  // Per gate: when the world server was first seen answering the zone change, and from then until
+  // the zone was seen greeted again.
+  size_t changesSeen = 0, hellosSeen = 0;
+  bool awaitingHello = false;
+  std::chrono::steady_clock::time_point changeSeenAt{};
+  std::vector<std::chrono::milliseconds> greetedAfter;
   const std::string kToVale = "zone transfer -> scene=3", kBack = "zone transfer -> scene=1";
   const hx::server::ZoneDesc vale = ZoneOf(kVale);
   ASSERT_FALSE(vale.gates.empty());
@@ -358,6 +364,26 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
                                   }
                                 }
                                 lastScene = seen.scene;
+                                {
+                                  const std::string rec = record();
+                                  const auto count = [&rec](const char* line) {
+                                    size_t n = 0;
+                                    for (size_t at = rec.find(line); at != std::string::npos; at = rec.find(line, at + 1)) ++n;
+                                    return n;
+                                  };
+                                  const auto t = std::chrono::steady_clock::now();
+                                  const size_t changes = count("world LOBBY_ZONE_CHANGE"), hellos = count("zone PKT_ZONE_HELLO");
+                                  if (changes > changesSeen) {
+                                    changesSeen = changes;
+                                    changeSeenAt = t;
+                                    awaitingHello = true;
+                                  }
+                                  if (awaitingHello && hellos > hellosSeen) {
+                                    awaitingHello = false;
+                                    greetedAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - changeSeenAt));
+                                  }
+                                  hellosSeen = hellos;
+                                }
                                 drive.OnFrame(g, frame);
                               }),
                       0);
@@ -365,6 +391,9 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // Each frame after the game time was told kept its line and a clock no earlier than it.
+  // Each gate's zone, the one in use, was greeted at once, not after the 6 s the greeting is repeated in.
+  ASSERT_EQ(greetedAfter.size(), 2u);
+  for (const std::chrono::milliseconds after : greetedAfter) EXPECT_LT(after.count(), 4000) << after.count() << " ms";
   EXPECT_LT(faults.size(), 1u) << (faults.empty() ? "" : faults.front()) << " (" << faults.size() << " frames)";
   // The arrival's first frame showed the zone's time, not the start's: the day went on.
   ASSERT_GT(toldMinutes, 12 * 60);
