@@ -227,6 +227,19 @@ int CNetClient::PollZoning(MsgHeader& h) {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     if (m_SendPool.ResendDue() != 0) FlushSendQueue();
   }
+  // The world server's answer goes before the zone's messages, which may keep coming on every poll.
+  uint8_t entry[kZoneEntrySize];
+  char address[kWorldTextSize + 1];
+  if (TakeZoneInfo(entry, address)) {
+    const int rc = ConnectZone(address);
+    if (rc < 0) return ZoneConnectFailed(h);
+    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
+    if (rc == 0) return 0;
+    ReportZoneOk(h);
+    std::lock_guard<CriticalSection> lock(m_SendLock);
+    m_SendPool.QueueAck();
+    return 1;
+  }
   const int got = TakeMessage(h);
   if (got > 0 && h.id == MSG_NET_ZONE_CHANGE && h.length >= 20) {
     // Scene id and position; character id, model id and the extra value stay.
@@ -246,19 +259,6 @@ int CNetClient::PollZoning(MsgHeader& h) {
     RequestZoneTransfer(m_PendingZoneId, true);
     SendZoneChange();
   }
-  uint8_t entry[kZoneEntrySize];
-  char address[kWorldTextSize + 1];
-  if (got == 0 && TakeZoneInfo(entry, address)) {
-    const int rc = ConnectZone(address);
-    if (rc < 0) return ZoneConnectFailed(h);
-    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
-    if (rc == 1) {
-      ReportZoneOk(h);
-      std::lock_guard<CriticalSection> lock(m_SendLock);
-      m_SendPool.QueueAck();
-      return 1;
-    }
-  }
   return got > 0 ? 1 : 0;
 }
 
@@ -268,8 +268,10 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
   if (TakeZoneInfo(entry, address)) {
-    // The zone already in use is greeted again by the connecting state's hello.
-    if (ConnectZone(address) < 0) return ZoneConnectFailed(h);
+    // The zone already in use is greeted again at once; the connecting state greets it again
+    // until it answers.
+    const int rc = ConnectZone(address);
+    if (rc < 0 || (rc == 1 && ConnectZone(nullptr) < 0)) return ZoneConnectFailed(h);
     std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
     return 0;
   }

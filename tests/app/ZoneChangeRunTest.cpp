@@ -284,7 +284,18 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   std::map<uint32_t, Sight> firstFrame;
   std::vector<std::string> faults;
   uint32_t lastScene = 0;
-  const std::string kToVale = "zone transfer -> scene=3";
+  // Per gate: when the world server was first seen answering the zone change, and from then until
+  // the zone was seen greeted again.
+  size_t changesSeen = 0, hellosSeen = 0;
+  bool awaitingHello = false;
+  std::chrono::steady_clock::time_point changeSeenAt{};
+  std::vector<std::chrono::milliseconds> greetedAfter;
+  const std::string kToVale = "zone transfer -> scene=3", kBack = "zone transfer -> scene=1";
+  const hx::server::ZoneDesc vale = ZoneOf(kVale);
+  ASSERT_FALSE(vale.gates.empty());
+  // The way back: to the vale's gate into Greenhill.
+  hx::drive::CWalk back{{vale.gates.front().x, vale.gates.front().z}};
+  bool walkingBack = false;
   // After the transfer `mark`, the entry's answer told the fighting stance the zone kept.
   const auto keeps = [&](const std::string& mark) { return Has(After(record(), mark), "zone entry keeps id=1001 stance=1 "); };
 
@@ -306,6 +317,10 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   // In the vale, standing, in the stance the zone told, its model in the stance's pose.
   world.Add("keep-vale",
             [&] { return seen.scene == kVale && seen.Standing() && keeps(kToVale) && seen.stance == 1 && sight.ownMode == 1; },
+            [&](const hx::drive::CHand&, platform::HWND) { walkingBack = true; });
+  // Back in Greenhill through the vale's gate, standing, in the stance the zone told again.
+  world.Add("keep-back",
+            [&] { return seen.scene == kGreenhill && seen.Standing() && keeps(kBack) && seen.stance == 1 && sight.ownMode == 1; },
             nullptr);
   std::vector<hx::drive::Step> steps = StanceFirst(world);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
@@ -332,14 +347,43 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
                                   if (toldMinutes >= 0 && ClockMinutes(sight.clock) < toldMinutes)
                                     faults.push_back("scene " + std::to_string(seen.scene) + ": the clock went back");
                                   // Let go of the forward key once in the vale, again twice a second until it
-                                  // stands (a key-up during the loading may go unseen).
+                                  // stands (a key-up during the loading may go unseen); the walk back holds its own.
                                   const auto t = std::chrono::steady_clock::now();
-                                  if (holding && seen.scene == kVale && !seen.Standing() && t - letGoAt > std::chrono::milliseconds(500)) {
+                                  if (holding && !walkingBack && seen.scene == kVale && !seen.Standing() &&
+                                      t - letGoAt > std::chrono::milliseconds(500)) {
                                     platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                    letGoAt = t;
+                                  }
+                                  if (walkingBack && seen.scene == kVale) back.OnFrame(g);
+                                  // Back in Greenhill: the walk's keys let go, again twice a second until it stands.
+                                  if (walkingBack && seen.scene == kGreenhill && !seen.Standing() &&
+                                      t - letGoAt > std::chrono::milliseconds(500)) {
+                                    for (platform::UINT key : {hx::drive::kForwardKey, hx::drive::kTurnLeftKey, hx::drive::kTurnRightKey})
+                                      platform::InjectKey(g.Window(), key, false);
                                     letGoAt = t;
                                   }
                                 }
                                 lastScene = seen.scene;
+                                {
+                                  const std::string rec = record();
+                                  const auto count = [&rec](const char* line) {
+                                    size_t n = 0;
+                                    for (size_t at = rec.find(line); at != std::string::npos; at = rec.find(line, at + 1)) ++n;
+                                    return n;
+                                  };
+                                  const auto t = std::chrono::steady_clock::now();
+                                  const size_t changes = count("world LOBBY_ZONE_CHANGE"), hellos = count("zone PKT_ZONE_HELLO");
+                                  if (changes > changesSeen) {
+                                    changesSeen = changes;
+                                    changeSeenAt = t;
+                                    awaitingHello = true;
+                                  }
+                                  if (awaitingHello && hellos > hellosSeen) {
+                                    awaitingHello = false;
+                                    greetedAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - changeSeenAt));
+                                  }
+                                  hellosSeen = hellos;
+                                }
                                 drive.OnFrame(g, frame);
                               }),
                       0);
@@ -347,14 +391,21 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // Each frame after the game time was told kept its line and a clock no earlier than it.
+  // Each gate's zone, the one in use, was greeted at once, not after the 6 s the greeting is repeated in.
+  ASSERT_EQ(greetedAfter.size(), 2u);
+  for (const std::chrono::milliseconds after : greetedAfter) EXPECT_LT(after.count(), 4000) << after.count() << " ms";
   EXPECT_LT(faults.size(), 1u) << (faults.empty() ? "" : faults.front()) << " (" << faults.size() << " frames)";
   // The arrival's first frame showed the zone's time, not the start's: the day went on.
   ASSERT_GT(toldMinutes, 12 * 60);
-  ASSERT_EQ(firstFrame.count(kVale), 1u);
-  EXPECT_GE(ClockMinutes(firstFrame[kVale].clock), toldMinutes);
+  for (uint32_t scene : {kVale, kGreenhill}) {
+    ASSERT_EQ(firstFrame.count(scene), 1u) << scene;
+    EXPECT_GE(ClockMinutes(firstFrame[scene].clock), toldMinutes) << scene;
+  }
   // The zone told each entry the time of its own clock.
   const std::string rec = run.Record();
   EXPECT_FALSE(Has(After(rec, kToVale), "-> own data hours=12.00")) << rec;
+  EXPECT_TRUE(Has(After(rec, kBack), "zone PC data request -> own data hours=")) << rec;
+  EXPECT_FALSE(Has(After(rec, kBack), "-> own data hours=12.00")) << rec;
 }
 
 }  // namespace

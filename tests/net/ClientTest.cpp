@@ -633,9 +633,10 @@ TEST(NetClientTest, ZoneTransferNamingTheCurrentAddressGreetsTheZoneAgainAndPlay
   s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
   ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }, 400, 10, 5));
   EXPECT_FALSE(s.Received(MSG_NET_ZONE_OK));
+  // Greeted at once: the hello arrives while the test clock stands still.
   const uint32_t connecting = s.Clock().Now();
-  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 800, 10, 5));
-  EXPECT_LE(s.Clock().Now() - connecting, CNetClient::kZoneRetryWait);
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 20000, 0, 5));
+  EXPECT_EQ(s.Clock().Now() - connecting, 0u);
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
   EXPECT_EQ(s.Zone().HelloCount(), hellos + 1);
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
@@ -678,6 +679,31 @@ TEST(NetClientTest, ZoneTransferServedByTheSameZoneServer) {
   EXPECT_EQ(platform::LoadU32LE(entry.data()), 0x77u);
   EXPECT_EQ(entry[4], 0xA4);  // character id kept
   EXPECT_EQ(platform::LoadF32LE(entry.data() + 12), 1.5f);
+}
+
+TEST(NetClientTest, WorldServersAnswerDuringTheTransferIsTakenWhileZoneMessagesWaitOnEveryPoll) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  // The zone leaves the transfer unanswered: its repeat asks the world server, which names the zone in use.
+  s.Zone().Script().transfer = ZoneScript::kIgnore;
+  s.Polled().clear();
+  s.Zone().SendPacket(PKT_ZONE_INFO, 206, 3, ZoneInfoBlock(1, 60));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_ZONING; }, 100, 10, 5));
+  const size_t asked = s.World().Requests().size();
+  // Two game messages a step and one poll a step: a message waits on every poll.
+  bool ok = false;
+  for (int step = 0; step < 300 && !ok; ++step) {
+    for (int i = 0; i < 2; ++i) s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(0x5005, {9}));
+    s.Step(50, 1);
+    ok = s.Received(MSG_NET_ZONE_OK);
+  }
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
+  // Taken on the first poll after the first repeat's answer.
+  ASSERT_EQ(s.World().Requests().size(), asked + 1);
+  EXPECT_EQ(s.World().Requests()[asked].command, LOBBY_ZONE_CHANGE);
+  EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), 2);
 }
 
 TEST(NetClientTest, RefusedZoneTransferReportsZoneFail) {
