@@ -1209,6 +1209,13 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   std::unique_ptr<IHXO_PanelUI> m_pOwnPanelUi;
   IHXO_PanelUI* m_pPanelUi = nullptr;
   uint32_t m_dwPreviousTargetId = 0;
+  // The nearest keys' round of presses: the class pressed and the characters picked since the
+  // round began, the last one the target. Another class, a target set any other way, or no
+  // character left unpicked starts a new round.
+  struct NearestRound {
+    int32_t kind = 0;
+    std::vector<uint32_t> picked;
+  } m_NearestRound;
   // ---- Slash commands: the interpreter, game-master, guild and clan commands, client settings
   // and diagnostics (Game_ChatCommands*.cpp). Typed lines act only through the game's own
   // operations and requests; nothing of them reaches the engine console.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
-#include <limits>
+#include <vector>
 
 #include "client/game/Game.h"
 #include "engine/world/GOManager.h"
@@ -119,10 +119,20 @@ void CHXO_Game::TargetLastAttacker() {
 void CHXO_Game::TargetNextNearest(int32_t kind) {
   if (kind < 1 || kind > 5) return;
   EntityRecord* current = m_Data.m_pTarget;
+  const uint32_t currentId = current ? current->id : 0;
   const float c = current ? DistanceSquaredToRecord(*current) : 0.0f;
-  CharacterRecord* farther = nullptr;
-  CharacterRecord* nearer = nullptr;
-  float farDistance = std::numeric_limits<float>::max(), nearDistance = std::numeric_limits<float>::max();
+  NearestRound& round = m_NearestRound;
+  const auto restart = [&] {
+    round.kind = kind;
+    round.picked.clear();
+    if (current) round.picked.push_back(currentId);
+  };
+  if (round.kind != kind || round.picked.empty() || round.picked.back() != currentId) restart();
+  struct Candidate {
+    CharacterRecord* record;
+    float distance;
+  };
+  std::vector<Candidate> inReach;
   for (CharacterRecord* r = m_Data.FirstCharacter(); r; r = m_Data.NextCharacter()) {
     if (r->removalPending || r->id == m_Data.m_dwOwnCharId || r == current) continue;
     const bool player = r->loadState == 1, npc = r->loadState == 2, dead = r->pose == 1;
@@ -142,18 +152,31 @@ void CHXO_Game::TargetNextNearest(int32_t kind) {
       continue;
     }
     const float d = DistanceSquaredToRecord(*r);
-    if (d > kTargetRangeSquared) continue;
-    if (d > c) {
-      if (d < farDistance) farDistance = d, farther = r;
-    } else if (d < nearDistance) {
-      nearDistance = d, nearer = r;
-    }
+    if (d <= kTargetRangeSquared) inReach.push_back({r, d});
   }
-  CharacterRecord* winner = farther ? farther : nearer;
+  // The nearest one farther than the target, else the nearest one; characters already picked in
+  // this round are passed over while any other is left, since walking reorders them between presses.
+  const auto choose = [&]() -> CharacterRecord* {
+    const Candidate* farther = nullptr;
+    const Candidate* nearer = nullptr;
+    for (const Candidate& k : inReach) {
+      if (std::find(round.picked.begin(), round.picked.end(), k.record->id) != round.picked.end()) continue;
+      const Candidate*& best = k.distance > c ? farther : nearer;
+      if (!best || k.distance < best->distance) best = &k;
+    }
+    const Candidate* winner = farther ? farther : nearer;
+    return winner ? winner->record : nullptr;
+  };
+  CharacterRecord* winner = choose();
+  if (!winner) {
+    restart();
+    winner = choose();
+  }
   if (!winner) {
     ShowColouredText(139, kGreen, 0, nullptr);
     return;
   }
+  round.picked.push_back(winner->id);
   if (m_pProtocol) m_pProtocol->SendTargetRequest(winner->id);
   SelectTarget(winner, 1);
 }

@@ -533,7 +533,8 @@ inline uint32_t CrowdMemberId(const std::string& zonesPath, const std::string& k
 }
 
 // The nearest-NPC key (the default F7), pressed by a run's frame hook three times a second at
-// most while `picking` is set, until the wanted character is the target; `presses` counts them.
+// most while `picking` is set, until the wanted character is the target; `presses` counts them
+// and `picked` holds each target the presses made, in order.
 // A key acts in the game's update of a drawn frame, so a press is repeated only once two more
 // frames have been drawn (by the engine's frame count): on a loaded machine a frame can take
 // longer than the pause between presses, and a press the game had not yet seen would count.
@@ -546,6 +547,7 @@ class NearestNpcPicker {
     const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
     const platform::HWND window = g.Window();
     const auto now = std::chrono::steady_clock::now();
+    if (picking && target != 0 && (picked.empty() || picked.back() != target)) picked.push_back(target);
     if (!picking || target == m_Wanted || now - m_Last <= std::chrono::milliseconds(330)) return;
     if (presses > 0 && drawn < m_PressFrame + 2) return;
     m_Last = now;
@@ -556,6 +558,7 @@ class NearestNpcPicker {
   }
   bool picking = false;
   int presses = 0;
+  std::vector<uint32_t> picked;
 
  private:
   static constexpr platform::UINT kNearestNpcKey = 0x76;

@@ -1,5 +1,6 @@
 // The client in the demo world against the zone server playing the demo's zone table, driven as a
-// player with the default keys: the nearest-NPC key picks the troll, the stance key takes up the
+// player with the default keys: the nearest-NPC key picks the troll (while the others walk, none
+// picked twice on the way), the stance key takes up the
 // fighting stance (the own character crouches on guard) and the attack key starts the fight, the troll whole again; it comes within
 // reach of the own character, not onto its spot, and blows go both ways with their numbers
 // floating over the troll and the own character, the health bar beside it losing green with them; the power on the hot bar's second slot (its
@@ -84,7 +85,7 @@ int Changed(const DemoPixels& a, const DemoPixels& b, const DemoBox& box) {
   return n;
 }
 
-TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsLiesInSightAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
+TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWithBlowsBothWaysItsBarFollowingItsHealthThePowerFallsLiesInSightAndIsLootedTheListsFillAndTheCloseCountsDownToTheEnd) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -270,6 +271,16 @@ TEST_F(DemoFightRunTest, TheStanceKeyShowsTheGuardTheTrollIsFoughtWholeInReachWi
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   EXPECT_TRUE(wholeBeforeFirstBlow);
+  // The nearest-NPC key went through the characters in reach, walking between presses, to the
+  // troll without picking one twice.
+  {
+    std::vector<uint32_t> each = picker.picked;
+    std::sort(each.begin(), each.end());
+    each.erase(std::unique(each.begin(), each.end()), each.end());
+    EXPECT_EQ(each.size(), picker.picked.size()) << ::testing::PrintToString(picker.picked);
+    ASSERT_FALSE(picker.picked.empty());
+    EXPECT_EQ(picker.picked.back(), troll);
+  }
   // The troll fought in reach of the own character, not on its spot.
   for (const float d : {firstBlowApart, fallApart}) {
     EXPECT_GE(d, 40.0f) << "first blow " << firstBlowApart << ", fall " << fallApart;

@@ -64,6 +64,37 @@ TEST_F(GameTargetingTest, NearestPlayerKeyCyclesOutwardThenWrapsToTheNearest) {
   EXPECT_TRUE(Sent("SendTargetDataRequest 20"));
 }
 
+// A round of presses picks each character once: after the target is set another way (here the
+// party window's row), the next press starts a new round from it.
+TEST_F(GameTargetingTest, NearestKeyRoundPicksEachOnceAndATargetSetAnotherWayStartsANewRound) {
+  for (uint32_t id : {10u, 20u, 30u, 40u}) At(id, static_cast<float>(id));
+  const auto press = [&] {
+    game.TargetNextNearest(1);
+    return TargetId();
+  };
+  EXPECT_EQ(press(), 10u);
+  EXPECT_EQ(press(), 20u);
+  EXPECT_EQ(press(), 30u);
+  ASSERT_EQ(game.TargetEntityById(10), 1);
+  EXPECT_EQ(press(), 20u);  // the old round would pass over 20 and 30
+  EXPECT_EQ(press(), 30u);
+  EXPECT_EQ(press(), 40u);
+  EXPECT_EQ(press(), 10u);  // every one picked: the round starts again from the nearest
+}
+
+// With a single character the key keeps it and says there is nothing else; none at all says so too.
+TEST_F(GameTargetingTest, NearestKeyWithOnlyTheTargetLeftKeepsItAndSaysSo) {
+  game.TargetNextNearest(1);
+  EXPECT_TRUE(Said(139, 0xFF00FF00u));
+  At(10, 10.0f);
+  game.TargetNextNearest(1);
+  EXPECT_EQ(TargetId(), 10u);
+  h.Ui().ClearCalls();
+  game.TargetNextNearest(1);
+  EXPECT_EQ(TargetId(), 10u);
+  EXPECT_TRUE(Said(139, 0xFF00FF00u));
+}
+
 struct NearestCase {
   const char* name;
   int32_t kind;
