@@ -320,15 +320,20 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
     int32_t x = 0, y = 0;    // the blade's attachment on the screen
     int32_t cx = 0, cy = 0;  // the own character's place on the screen
   } now, atDrawn;
+  // How many frames in a row the own character has stood at one place on the screen: a slow
+  // client's camera still follows it for seconds after the entry's walk, and the two shots
+  // compared must see the figure from the same place.
+  int stillFrames = 0;
+  constexpr int kStill = 5;
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
-  // Once the second character stands still, the key of the hot bar's third slot.
-  world.Add("weapon-bare", [&] { return now.onHotBar && Has(record(), "zone second waits"); },
+  // Once the second character and the view stand still, the key of the hot bar's third slot.
+  world.Add("weapon-bare", [&] { return now.onHotBar && Has(record(), "zone second waits") && stillFrames >= kStill; },
             [](const hx::drive::CHand&, platform::HWND w) {
               platform::InjectKey(w, '3', true);
               platform::InjectKey(w, '3', false);
             });
-  world.Add("weapon-drawn", [&] { return now.hung && now.projected && Has(record(), "-> drawn"); },
+  world.Add("weapon-drawn", [&] { return now.hung && now.projected && Has(record(), "-> drawn") && stillFrames >= kStill; },
             [&](const hx::drive::CHand&, platform::HWND) { atDrawn = now; });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "weapon-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
@@ -352,6 +357,7 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
                                           game.WorldToScreen(c->m_Matrix.GetRow(3), &s.cx, &s.cy);
                           }
                         }
+                        stillFrames = s.cx == now.cx && s.cy == now.cy && (s.cx != 0 || s.cy != 0) ? stillFrames + 1 : 0;
                         now = s;
                         drive.OnFrame(game, frame);
                       }),
