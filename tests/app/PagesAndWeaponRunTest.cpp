@@ -316,19 +316,25 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
   constexpr uint32_t kSword = hx::server::ZoneWeapon::kSword;
   struct WeaponSeen {
     bool onHotBar = false, hung = false, projected = false;
+    float ownX = 0, ownZ = 0;  // the own character's place
     uint32_t drawn = 0;
     int32_t x = 0, y = 0;    // the blade's attachment on the screen
     int32_t cx = 0, cy = 0;  // the own character's place on the screen
   } now, atDrawn;
+  // How many frames in a row the own character has stood still at one place on the screen: a slow
+  // client's character still slides on for seconds after the entry's walk and its camera follows,
+  // and the two shots compared must see the figure from the same place.
+  int stillFrames = 0;
+  constexpr int kStill = 5;
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
-  // Once the second character stands still, the key of the hot bar's third slot.
-  world.Add("weapon-bare", [&] { return now.onHotBar && Has(record(), "zone second waits"); },
+  // Once the second character and the view stand still, the key of the hot bar's third slot.
+  world.Add("weapon-bare", [&] { return now.onHotBar && Has(record(), "zone second waits") && stillFrames >= kStill; },
             [](const hx::drive::CHand&, platform::HWND w) {
               platform::InjectKey(w, '3', true);
               platform::InjectKey(w, '3', false);
             });
-  world.Add("weapon-drawn", [&] { return now.hung && now.projected && Has(record(), "-> drawn"); },
+  world.Add("weapon-drawn", [&] { return now.hung && now.projected && Has(record(), "-> drawn") && stillFrames >= kStill; },
             [&](const hx::drive::CHand&, platform::HWND) { atDrawn = now; });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "weapon-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
@@ -343,6 +349,8 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
                         if (ObjectHandle* own = game.m_bInWorld ? game.Models().OwnModel() : nullptr) {
                           const CBRG_CharBase* c = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
                           if (c) game.WorldToScreen(c->m_Matrix.GetRow(3), &s.cx, &s.cy);
+                          float y = 0, heading = 0;
+                          game.OwnPose(&s.ownX, &y, &s.ownZ, &heading);
                           for (uint32_t i = 0; c && i < c->m_AttachmentList.Count(); ++i) {
                             const auto* a = static_cast<const CharAttachment*>(
                                 const_cast<CBRG_PtrList&>(c->m_AttachmentList).GetAt(i));
@@ -352,6 +360,9 @@ TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInT
                                           game.WorldToScreen(c->m_Matrix.GetRow(3), &s.cx, &s.cy);
                           }
                         }
+                        const bool still = s.cx == now.cx && s.cy == now.cy && (s.cx != 0 || s.cy != 0) &&
+                                           s.ownX == now.ownX && s.ownZ == now.ownZ;
+                        stillFrames = still ? stillFrames + 1 : 0;
                         now = s;
                         drive.OnFrame(game, frame);
                       }),

@@ -11,12 +11,12 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,30 +109,44 @@ struct SecondSeen {
   float time = 0, inClip = 0, clipLength = 0;
 };
 
-// The system tick the client (and the servers beside it) read, held still at a point of the
-// character's fading out until a frame drawn there has been seen: however slowly the client
-// draws, a frame shows the character half faded. It never runs backwards: a hold at a tick
-// already past holds where the clock is.
-class FadeHold {
+// The system tick the client (and the servers beside it) read. It can be held still at a point
+// of the character's fading out until a frame drawn there has been seen: however slowly the client
+// draws, a frame shows the character half faded. It can be paced: it then runs at most the
+// client's longest game-clock step past the tick of the last frame, so a client drawing a frame or
+// two a second plays a clip out in the time the zone counts. It never runs backwards nor jumps:
+// what it held back stays behind the system's tick.
+class HeldTick {
  public:
-  FadeHold() {
-    platform::SetTickSourceForTest([this] {
-      const uint32_t now = Monotonic();
-      const uint32_t at = m_at.load();
-      return m_holding.load() && static_cast<int32_t>(now - at) > 0 ? at : now;
-    });
+  static constexpr uint32_t kFrameStepMs = 75;  // the engine's frame timer's longest step
+
+  HeldTick() {
+    platform::SetTickSourceForTest([this] { return Read(); });
   }
-  ~FadeHold() { platform::SetTickSourceForTest(nullptr); }
-  FadeHold(const FadeHold&) = delete;
-  FadeHold& operator=(const FadeHold&) = delete;
+  ~HeldTick() { platform::SetTickSourceForTest(nullptr); }
+  HeldTick(const HeldTick&) = delete;
+  HeldTick& operator=(const HeldTick&) = delete;
   // Holds the clock at `tick` once it gets there (at once when it is past); the tick held.
   uint32_t HoldAt(uint32_t tick) {
-    const uint32_t now = Monotonic();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t now = Monotonic() - m_behind;
     m_at = static_cast<int32_t>(tick - now) > 0 ? tick : now;
     m_holding = true;
-    return m_at.load();
+    return m_at;
   }
-  void Release() { m_holding = false; }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holding = false;
+  }
+  void Pace(bool on) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frameAt = Monotonic() - m_behind;
+    m_pacing = on;
+  }
+  // Called once a frame: a paced clock may run one more step.
+  void OnFrame() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frameAt = Monotonic() - m_behind;
+  }
 
  private:
   // The system's tick as the platform reads it (the source is called under its lock).
@@ -141,8 +155,20 @@ class FadeHold {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
   }
-  std::atomic<uint32_t> m_at{0};
-  std::atomic<bool> m_holding{false};
+  uint32_t Read() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t now = Monotonic() - m_behind;
+    uint32_t tick = now;
+    if (m_holding && static_cast<int32_t>(tick - m_at) > 0) tick = m_at;
+    const uint32_t paced = m_frameAt + kFrameStepMs;
+    if (m_pacing && static_cast<int32_t>(tick - paced) > 0) tick = paced;
+    m_behind += now - tick;
+    return tick;
+  }
+  std::mutex m_mutex;
+  uint32_t m_behind = 0;  // how far the clock is behind the system's tick
+  uint32_t m_at = 0, m_frameAt = 0;
+  bool m_holding = false, m_pacing = false;
 };
 
 // The model's playback as the last update left it.
@@ -236,7 +262,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
   std::map<std::string, ScreenBox> boxAtShot;  // where the client showed the character, per screenshot
   std::vector<uint32_t> blended;  // the frame of the character half faded
   float blendedAlpha = 0;
-  FadeHold fadeHold;
+  HeldTick tick;
+  bool paced = false;
   bool fadeHeld = false;
   bool radarLoaded = false, onRadar = false, radarOpened = false, radarOpenAtEntry = false;
   {
@@ -245,12 +272,19 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
     // model; a client under the sanitizers on a busy machine draws a frame or two a second and
     // needs that long to show it standing at each corner.
     options.secondStepMs = 10000;
-    // Time to show the wave a second after the target request and the idle clip after it.
+    // Time to show the wave a second after the target request and the idle clip after it. A frame
+    // moves the model's clock by at most a step, so from the wave until the idle clip is back the
+    // clock is paced by the frames: the zone counts to the sitting in the time the model plays in.
     options.secondSitAfterMs = 10000;
     options.secondWaveAfterMs = 1000;
     EXPECT_EQ(run.RunInWindow(options,
                               [&](CHXO_Game& game, int frame) {
                                 SecondSeen s;
+                                tick.OnFrame();
+                                if (!paced && Has(record(), "zone second waves")) {
+                                  tick.Pace(true);
+                                  paced = true;
+                                }
                                 float x = 0, y = 0, z = 0, heading = 0;
                                 if (game.m_bInWorld && game.OwnPose(&x, &y, &z, &heading)) {
                                   ownStillFrames = std::fabs(x - ownX) < 0.01f && std::fabs(z - ownZ) < 0.01f ? ownStillFrames + 1 : 0;
@@ -267,8 +301,8 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                   s.removing = r->removalPending != 0;
                                   if (s.removing && !fadeHeld) {
                                     fadeHeld = true;
-                                    const uint32_t held = fadeHold.HoldAt(r->removalStart + 550);
-                                    if (CHXO_Game::FadeAlpha(held, r->removalStart) < 0.15f) fadeHold.Release();
+                                    const uint32_t held = tick.HoldAt(r->removalStart + 550);
+                                    if (CHXO_Game::FadeAlpha(held, r->removalStart) < 0.15f) tick.Release();
                                   }
                                   if (s.removing) s.alpha = CHXO_Game::FadeAlpha(game.Services().clock->Now(), r->removalStart);
                                   s.pose = r->pose;
@@ -310,6 +344,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                     }
                                   } else if (waveStart >= 0 && idleAt < 0 && shown->clip == kIdleClip && !shown->blending) {
                                     idleAt = shown->time;
+                                    tick.Pace(false);
                                     movesAtIdle = moves();
                                     run.SaveScreenshot(game, "second-idle-again.png", &idleAgain);
                                     boxAtShot["second-idle-again.png"] = shown->box;
@@ -320,7 +355,7 @@ TEST_F(SecondCharacterRunTest, SecondCharacterWalksTheSquareTheNearestKeyTargets
                                     (blended.empty() || std::fabs(shown->alpha - 0.45f) < std::fabs(blendedAlpha - 0.45f))) {
                                   run.SaveScreenshot(game, "second-blended.png", &blended);
                                   blendedAlpha = shown->alpha;
-                                  fadeHold.Release();
+                                  tick.Release();
                                 }
                                 const size_t shots = drive.Shots().size();
                                 drive.OnFrame(game, frame);
