@@ -19,7 +19,9 @@ int CHXO_Game::MainLoop() {
       m_Services.engine->Frame();  // renders, then calls Update with the result
     } else {
       Update(1);
-      m_pSteps->FrontEndFrame();
+      // The update that entered the world leaves the loading screen's last frame on show until
+      // the world's first: a front-end frame now would be the interface over no scene.
+      if (!m_bInWorld) m_pSteps->FrontEndFrame();
     }
   }
   return static_cast<int>(msg.wParam);

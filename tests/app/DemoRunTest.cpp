@@ -249,6 +249,8 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
   int worldPasses = 0;
   std::pair<uint32_t, uint32_t> loadingShot;
   std::vector<uint32_t> loadingPixels;
+  // The screen at the first pass in the world, before the world's first frame.
+  std::vector<uint32_t> entryPixels;
   // The first frame drawn in the world, and what it was drawn from.
   DrawnState<CameraSight> firstView;
   CameraSight firstWorldView;
@@ -268,6 +270,8 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     };
     EXPECT_EQ(run->Run(ClientRun::PortsToken(server), [&](CHXO_Game& game, int frame) {
                 if (game.m_bInWorld && ++worldPasses == 2) worldFrameAt = Clock::now();
+                if (game.m_bInWorld && entryPixels.empty())
+                  run->SaveScreenshot(game, "drive-world-entry.png", &entryPixels);
                 if (game.m_bInWorld && firstWorldPixels.empty()) {
                   firstView.Pass(game, CameraSightOf(game));
                   if (firstView.Drawn()) {
@@ -296,6 +300,17 @@ TEST_F(DemoRunTest, UnderTheOffscreenDriverThePlayerLogsInPicksAWorldAndEntersTh
     const int r = (picture >> 16) & 0xFF, g = (picture >> 8) & 0xFF, b = picture & 0xFF;
     EXPECT_TRUE(b > 0x30 && b > r && b > g) << "loading picture at 200,400" << std::hex << " is 0x" << picture;
     EXPECT_EQ(outside, 0xFF000000u) << "beside the picture" << std::hex << " 0x" << outside;
+  }
+  // Nothing is shown between the loading screen and the first world frame: once the client is in
+  // the world, until that frame, the screen keeps the loading screen's last frame (its picture,
+  // black beside it), not the interface over an undrawn world.
+  ASSERT_EQ(entryPixels.size(), loadingPixels.size()) << "the screen was not read back at the world's entry";
+  {
+    const hx::test::DemoPixels loading(loadingPixels, 800), entry(entryPixels, 800);
+    for (const auto& [x, y] : {std::pair{200, 400}, std::pair{620, 380}, std::pair{400, 200}, std::pair{50, 50},
+                               std::pair{480, 100}, std::pair{150, 560}})
+      EXPECT_EQ(entry.At(x, y), loading.At(x, y))
+          << "screen at the world's entry, at " << x << "," << y << std::hex << ": 0x" << entry.At(x, y);
   }
   // The first world frame shows the scene (sky above the hill, ground below, as the world's shot
   // below) with the camera already behind the character, looking the way it faces.
