@@ -14,6 +14,32 @@ struct PageLook {
   uint32_t step;  // 0 none
 };
 
+// Empties the lists a page does not own: list B's seven rows and caption unless `kind` is list
+// B, the fourteen rows when it is (kind -1, a page without a list: both).
+void EmptyOtherCreationLists(IHXO_FrontEndUI& ui, int32_t kind) {
+  if (kind != kListB) {
+    ui.SetWidgetTextColour(125, nullptr, 0, 0xFFFFFFFFu);
+    for (int32_t row = 0; row < 7; ++row) ui.SetCreationRow7(row, nullptr, 0, 0);
+  }
+  if (kind == kListB || kind < 0)
+    for (int32_t row = 0; row < 14; ++row) ui.SetCreationRow(row, nullptr, 0, 0);
+}
+
+// The name box (at most 20 units) into the record, up to its first zero unit.
+void ReadNameEntry(IHXO_FrontEndUI& ui, CharCreationRecord& r) {
+  char16_t name[CharCreationRecord::kNameUnits] = {};
+  int32_t read = ui.GetCharNameInput(name, CharCreationRecord::kNameUnits);
+  if (read < 0) read = 0;
+  if (read > CharCreationRecord::kNameUnits) read = CharCreationRecord::kNameUnits;
+  std::memset(r.name, 0, sizeof r.name);
+  int32_t length = 0;
+  while (length < read && name[length] != 0) {
+    r.name[length] = name[length];
+    ++length;
+  }
+  r.nameLength = length;
+}
+
 }  // namespace
 
 // ---- Messages ----------------------------------------------------------------------------------
@@ -118,6 +144,8 @@ void CHXO_Game::SetCreationPageWidgets(int32_t page) {
 void CHXO_Game::ShowCharScreenPage(int32_t page) {
   if (page != 9) {
     if (page < 0 || page > 8) return;
+    // The name typed so far stays with the record when the name page is left.
+    if (m_nCreationPage == 8 && page != 8 && m_pCreation) ReadNameEntry(*m_pFrontUi, *m_pCreation);
     m_nCreationPage = page;
   }
   SetCreationPageWidgets(m_nCreationPage);
@@ -129,13 +157,22 @@ void CHXO_Game::ShowCharScreenPage(int32_t page) {
   } else {
     m_pFrontUi->SetCreationText(nullptr, 0);
   }
+  // The pages of the third creation screen share its widgets: each shows only its own texts.
+  if (m_nCreationPage >= 2 && m_nCreationPage != 8)
+    for (uint32_t widget : {113u, 114u}) m_pFrontUi->SetWidgetTextColour(widget, nullptr, 0, 0xFFFFFFFFu);
   switch (m_nCreationPage) {
     case 0:
       RefreshCharSlotTexts();
       ShowSlotInfo();
       break;
-    case 3: RefreshCreationStats(); break;
-    case 8: FocusNameEntry(); break;
+    case 3:
+      EmptyOtherCreationLists(*m_pFrontUi, -1);
+      RefreshCreationStats();
+      break;
+    case 8:
+      EmptyOtherCreationLists(*m_pFrontUi, -1);
+      FocusNameEntry();
+      break;
     case 2:
     case 4:
     case 5:
@@ -365,14 +402,8 @@ void CHXO_Game::RefreshCreationList() {
   m_pCreation->hint2 = kHints[kind];
   m_pCreation->hint2Arg = 0;
   SetCreationHint();
-  // Only the page's own list shows: the other list's rows (and list B's caption) are emptied.
-  if (kind == kListB) {
-    WidgetText(125, 2286, 0xFFFFFFFFu);
-    for (int32_t row = 0; row < 14; ++row) m_pFrontUi->SetCreationRow(row, nullptr, 0, 0);
-  } else {
-    m_pFrontUi->SetWidgetTextColour(125, nullptr, 0, 0xFFFFFFFFu);
-    for (int32_t row = 0; row < 7; ++row) m_pFrontUi->SetCreationRow7(row, nullptr, 0, 0);
-  }
+  if (kind == kListB) WidgetText(125, 2286, 0xFFFFFFFFu);
+  EmptyOtherCreationLists(*m_pFrontUi, kind);
 }
 
 // ---- Appearance ----------------------------------------------------------------------------
@@ -498,18 +529,8 @@ void CHXO_Game::ApplyCreationPreset(int32_t withLooks) {
 int CHXO_Game::ValidateCharacterName() {
   if (!m_pCreation) return 0;
   CharCreationRecord& r = *m_pCreation;
-  char16_t name[CharCreationRecord::kNameUnits] = {};
-  int32_t read = m_pFrontUi->GetCharNameInput(name, CharCreationRecord::kNameUnits);
-  if (read < 0) read = 0;
-  if (read > CharCreationRecord::kNameUnits) read = CharCreationRecord::kNameUnits;
-  std::memset(r.name, 0, sizeof r.name);
-  int32_t length = 0;
-  while (length < read && name[length] != 0) {
-    r.name[length] = name[length];
-    ++length;
-  }
-  r.nameLength = length;
-  const uint32_t refusal = CheckCharacterName(r.name, length);
+  ReadNameEntry(*m_pFrontUi, r);
+  const uint32_t refusal = CheckCharacterName(r.name, r.nameLength);
   if (refusal == 1356)
     m_pFrontUi->ShowMessageBox2(1, 1356, 3, 0, 1);
   else if (refusal)

@@ -298,7 +298,7 @@ void CHXO_Game::ShowCharSlot(int32_t number) {
   if (m_Front.slots[slot].nameLength == 0) return;
   m_Front.selectedSlot = slot;
   RefreshCharSlotTexts();
-  if (slot != m_Front.newCharRow) LoadCharSelectModel();
+  LoadCharSelectModel();
   SetCharScreenCamera(0, 0);
   ShowSlotInfo();
 }

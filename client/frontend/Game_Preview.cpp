@@ -19,11 +19,14 @@ std::unique_ptr<IHXO_PreviewModel> CHXO_Game::RebuildPreviewModel(uint32_t word)
 }
 
 void CHXO_Game::LoadCharSelectModel() {
+  // The stage shows the selected slot's character: another slot's model goes first, and the
+  // new-character row (or a row beyond the list) leaves the stage empty.
+  m_Front.selectionPreview.reset();
+  m_Front.selectionAppearance = 0;
   const int32_t slot = m_Front.selectedSlot;
   if (slot < 0 || slot >= m_Front.rowCount || slot >= FrontEndState::kMaxSlots || slot == m_Front.newCharRow) return;
   const CharSlot& s = m_Front.slots[slot];
   m_Front.selectionPreview = RebuildPreviewModel(s.appearance);
-  m_Front.selectionAppearance = 0;
   IHXO_PreviewModel* model = m_Front.selectionPreview.get();
   if (!model) return;
   const uint32_t type = s.appearance & 0xF;

@@ -64,6 +64,8 @@ struct Seen {
   uint32_t weapons = 0;          // the weapons the preview holds
   bool boxShown = false;         // the front end's message box
   int32_t selectedSlot = -1;     // the selection's row
+  bool selectionPreview = false; // the selection's stage holds a character
+  bool listTexts = false;        // a row of either list, or the last choice's caption, shows a text
   int frame = 0;
 };
 
@@ -73,6 +75,9 @@ class CreationRunTest : public DemoDriveSuite<CreationRunTest> {
 };
 
 constexpr int kRows[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
+// The rows of both lists and the last choice's caption.
+constexpr int kListWidgets[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78,
+                                118, 119, 120, 121, 122, 123, 124, 125};
 
 // The attribute page's buttons (raise or lower the attribute of their row) and how often each is
 // clicked: attributes 1 to 5 of the record become 13, 12, 9, 11 and 10 out of 10 each and 5 points.
@@ -331,6 +336,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                    true, [&now](CHXO_Game&) { return !now.sheet[0].empty(); }});
 
   const DemoBox enterBox = hand.Box(83), deleteBox = hand.Box(84), backBox = hand.Box(82);
+  const DemoBox traitRow = hand.Box(118), traitCaption = hand.Box(125);
   WorldDrive timingOwner(run, false);
   hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
@@ -362,6 +368,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                 s.zoomed = game.FrontEnd().cameraZoomed;
                                 s.charCount = game.FrontEnd().charCount;
                                 s.selectedSlot = game.FrontEnd().selectedSlot;
+                                s.selectionPreview = game.FrontEnd().selectionPreview != nullptr;
                                 s.frame = frame;
                                 s.newRow = game.FrontEnd().newCharRow;
                                 for (int32_t i = 0; i < s.charCount && i < FrontEndState::kMaxSlots; ++i) {
@@ -375,6 +382,9 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.pageTexts = s.pageTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
                                   if (CGUI_Widget* box = ui->FindWidget(150)) s.boxShown = box->IsVisible();
+                                  for (int id : kListWidgets)
+                                    if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                                      s.listTexts = s.listTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
                                   if (CGUI_Widget* about = ui->FindWidget(81); about && about->GetKind() == GUI_KIND_TEXTAREA)
                                     s.about = static_cast<CGUI_TextArea*>(about)->GetTextBox()->GetText();
                                   for (auto [id, height] : {std::pair{130, &s.classHeight}, std::pair{132, &s.optionsHeight},
@@ -494,6 +504,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(at["name"].pageTexts);
   // The last choice's page lists its entries in the rows of "Choose", where the other pages list theirs.
   EXPECT_TRUE(at["last-choice"].traitRowsInList);
+  // The pages without a list (the attributes, the name) show no row of another page's list, nor
+  // the last choice's caption.
+  EXPECT_TRUE(at["last-choice"].listTexts);
+  EXPECT_FALSE(at["attributes"].listTexts);
+  EXPECT_FALSE(at["name"].listTexts);
   // The shots: the carousel's entries are drawn, the selected one at full size changes its place.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {
@@ -517,6 +532,35 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       for (int x = kCarouselFrame.x0; x <= kCarouselFrame.x1; ++x) drawn += LookPixel(p.At(x, y));
     EXPECT_GT(drawn, 2000) << name;
   }
+  // Drawn: the last choice's first row and its caption show their texts on its page and nothing
+  // on the name page (a text's pixels: any channel above 120, inside the widget's edges).
+  const auto textPixels = [](const DemoPixels& p, const DemoBox& b) {
+    int n = 0;
+    for (int y = b.y0 + 3; y < b.y1 - 3; ++y)
+      for (int x = b.x0 + 3; x < b.x1 - 3; ++x) {
+        const uint32_t c = p.At(x, y);
+        n += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) > 120;
+      }
+    return n;
+  };
+  for (const DemoBox& b : {traitRow, traitCaption}) {
+    EXPECT_GT(textPixels(shot("last-choice"), b), 20) << b.id;
+    EXPECT_EQ(textPixels(shot("name"), b), 0) << b.id;
+  }
+  // The stage shows the selected row's character: the first character on arrival, nothing for
+  // the new-character row selected on the way back from creation (skin pixels on the stage).
+  constexpr DemoBox kSelectionStage{0, 272, 86, 505, 514};
+  const auto skinPixels = [](const DemoPixels& p, const DemoBox& b) {
+    int n = 0;
+    for (int y = b.y0; y <= b.y1; ++y)
+      for (int x = b.x0; x <= b.x1; ++x) n += SkinPixel(p.At(x, y));
+    return n;
+  };
+  EXPECT_TRUE(at["char-select"].selectionPreview);
+  EXPECT_GT(skinPixels(shot("char-select"), kSelectionStage), 200);
+  EXPECT_EQ(out.selectedSlot, out.newRow);
+  EXPECT_FALSE(out.selectionPreview);
+  EXPECT_EQ(skinPixels(shot("backed-out"), kSelectionStage), 0);
   // The template's blade shows in the preview's hand; "No template" takes it away: the model as
   // before the template (the preview left of "About" and right of the rows).
   constexpr DemoBox kModel{0, 272, 86, 505, 514};

@@ -368,6 +368,56 @@ TEST_F(CreationTest, OnlyTheNamePageGivesTheNameBoxTheKeysBack) {
   }
 }
 
+// The third creation screen's pages share its widgets; each shows only its own texts: the
+// fourteen rows only on a page with such a list, the last choice's rows and caption only on its
+// page, the name line and box only on the name page.
+struct OwnTextsCase {
+  int32_t page;
+  bool fourteen, seven, name;
+};
+class OwnTextsTest : public ::testing::WithParamInterface<OwnTextsCase>, public CreationTest {};
+TEST_P(OwnTextsTest, APageEmptiesTheTextsOfTheOtherPages) {
+  const OwnTextsCase& c = GetParam();
+  Start(2, 6, 1);
+  game.ShowCharScreenPage(7);
+  game.ShowCharScreenPage(8);
+  frontUi.ClearCalls();
+  game.ShowCharScreenPage(c.page);
+  const std::vector<std::string>& calls = frontUi.Calls();
+  EXPECT_EQ(Has(calls, "Row 0 clear"), !c.fourteen);
+  EXPECT_EQ(Has(calls, "Row7 0 clear"), !c.seven);
+  EXPECT_EQ(Has(calls, "Text 125 clear"), !c.seven);
+  EXPECT_EQ(Has(calls, "Text 125 \"T2286\" ffffffff"), c.seven);
+  EXPECT_EQ(Has(calls, "Text 113 clear"), !c.name);
+  EXPECT_EQ(Has(calls, "Text 114 clear"), !c.name);
+  EXPECT_EQ(Has(calls, "Text 113 \"T98\" ffffffff"), c.name);
+}
+INSTANTIATE_TEST_SUITE_P(Pages, OwnTextsTest,
+                         ::testing::Values(OwnTextsCase{2, true, false, false}, OwnTextsCase{3, false, false, false},
+                                           OwnTextsCase{4, true, false, false}, OwnTextsCase{5, true, false, false},
+                                           OwnTextsCase{6, true, false, false}, OwnTextsCase{7, false, true, false},
+                                           OwnTextsCase{8, false, false, true}),
+                         [](const auto& info) { return "Page" + std::to_string(info.param.page); });
+
+// The name box is emptied when its page is left, and the name typed comes back into it on return.
+TEST_F(CreationTest, TheNameTypedComesBackWhenTheNamePageIsShownAgain) {
+  Start(2, 6, 1);
+  game.ShowCharScreenPage(7);
+  game.SelectCreationOption(1);
+  game.ConfirmCharScreenPage(1);
+  ASSERT_EQ(game.CreationPage(), 8);
+  frontUi.name = u"Rowan";
+  frontUi.ClearCalls();
+  game.ConfirmCharScreenPage(0);
+  ASSERT_EQ(game.CreationPage(), 7);
+  EXPECT_TRUE(Has(frontUi.Calls(), "Text 114 clear"));
+  frontUi.name.clear();
+  frontUi.ClearCalls();
+  game.ConfirmCharScreenPage(1);
+  ASSERT_EQ(game.CreationPage(), 8);
+  EXPECT_TRUE(Has(frontUi.Calls(), "Text 114 \"Rowan\" ffffffff"));
+}
+
 // ---- Previews ------------------------------------------------------------------------------
 
 class PreviewTest : public CreationTest {
@@ -437,6 +487,24 @@ TEST_F(PreviewTest, AFailingRequiredPartReleasesThePreview) {
   previews.failing = {"setup0"};
   ShowSlot(Word(0, 0, 0), 0, 0);
   EXPECT_EQ(game.FrontEnd().selectionPreview, nullptr);
+}
+
+// The stage shows the selected row's character: the new-character row shows none (never another
+// row's model), and the character's row builds its model again.
+TEST_F(PreviewTest, TheNewCharacterRowEmptiesTheStageAndTheCharactersRowFillsItAgain) {
+  hx::data::CharListEntry entry;
+  entry.name = u"A";
+  entry.appearance = Word(0, 1, 0);
+  Deliver(MSG_CHAR_LIST, hx::data::CharListPayload({entry}, 3));
+  ASSERT_EQ(game.FrontEnd().newCharRow, 1);
+  ASSERT_NE(game.FrontEnd().selectionPreview, nullptr);
+  game.SelectCreationOption(2);
+  EXPECT_EQ(game.FrontEnd().selectedSlot, 1);
+  EXPECT_EQ(game.FrontEnd().selectionPreview, nullptr);
+  EXPECT_EQ(game.FrontEnd().selectionAppearance, 0u);
+  game.SelectCreationOption(1);
+  ASSERT_NE(game.FrontEnd().selectionPreview, nullptr);
+  EXPECT_EQ(game.FrontEnd().selectionAppearance, Word(0, 1, 0));
 }
 
 // A step from a selection (or none, -1) with its first shown index over the entries that hold a

@@ -223,6 +223,45 @@ TEST_F(UICreationPagesTest, ListBsPageEmptiesTheFourteenRowsAndThePageBeforeItEm
   }
 }
 
+// The attribute and name pages have no list: they show no row of the page before them nor list
+// B's caption. Only the name page shows its line and box; left, they are empty, and the name
+// typed comes back with the page.
+TEST_F(UICreationPagesTest, ThePagesWithoutAListShowNoRowsAndOnlyTheNamePageItsLineAndBox) {
+  static constexpr int32_t kLists[22] = {62,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,
+                                         76,  77,  78,  118, 119, 120, 121, 122, 123, 124, 125};
+  const auto noListTexts = [&](const char* page) {
+    for (int32_t id : kLists) EXPECT_EQ(TextOf(id), u"") << page << " " << id;
+  };
+  Deliver(2);
+  Click(142), Click(139), Click(191);  // the templates
+  ASSERT_EQ(TextOf(62), u"T600");
+  Click(83);  // no template: the attributes
+  ASSERT_EQ(road->CreationPage(), 3);
+  noListTexts("attributes");
+  for (int i = 0; i < 5; ++i) Click(i < 2 ? 91 : i < 4 ? 95 : 99);
+  Click(83);
+  Click(62), Click(83);             // a class
+  Click(62), Click(66), Click(67);  // three options
+  Click(83);
+  Click(62), Click(83);  // list A's entry, then list B's page
+  ASSERT_EQ(road->CreationPage(), 7);
+  ASSERT_EQ(TextOf(125), u"T2286");
+  EXPECT_EQ(TextOf(113), u"");
+  Click(118), Click(83);  // list B's entry: the name page
+  ASSERT_EQ(road->CreationPage(), 8);
+  noListTexts("name");
+  EXPECT_EQ(TextOf(113), u"T98");
+  Type(114, u"Rowan");
+  Click(82);  // back to list B's page
+  ASSERT_EQ(road->CreationPage(), 7);
+  EXPECT_EQ(TextOf(113), u"");
+  EXPECT_EQ(TextOf(114), u"");
+  EXPECT_EQ(TextOf(118), u"T900");
+  Click(83);
+  ASSERT_EQ(road->CreationPage(), 8);
+  EXPECT_EQ(TextOf(114), u"Rowan");
+}
+
 TEST_F(UICreationPagesTest, EachAttributeRowsButtonsStepTheValueThatRowShows) {
   Deliver(0);
   Click(142);
