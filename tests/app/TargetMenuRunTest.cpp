@@ -209,12 +209,13 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
     const DemoBox entry{0, m.x0 + 4, m.y0 + 2 + 20 * static_cast<int>(i) - 3, m.x0 + 146, m.y0 + 22 + 20 * static_cast<int>(i) + 3};
     EXPECT_GE(menu.LightPixels(entry), 10) << "entry " << i;
   }
-  // Below the last entry the scene shows through the window's unused rows: next to none of its
-  // pixels in the menu's ground colour.
+  // Below the last entry what lay there before the menu shows through the window's unused rows:
+  // next to no more of its pixels in the menu's ground colour than in the frame before the menu
+  // (the head-up display's windows there are of a dark blue too).
   const DemoBox unused{0, m.x0 + 2, m.y0 + 2 + 20 * static_cast<int>(kPlayerMenuEntries) + 1, m.x0 + 148, m.y1 - 1};
   ASSERT_GT(unused.y1, unused.y0);
   const int area = (unused.x1 - unused.x0) * (unused.y1 - unused.y0);
-  EXPECT_LT(CountNear(menu, unused, kMenuGround, 24), area / 20) << "of " << area;
+  EXPECT_LT(CountNear(menu, unused, kMenuGround, 24), CountNear(targeted, unused, kMenuGround, 24) + area / 20) << "of " << area;
   EXPECT_GE(CountNear(menu, DemoBox{0, m.x0 + 8, m.y0 + 4, m.x0 + 148, m.y0 + 20}, kMenuGround, 24), 100) << "the first row's ground";
 }
 
