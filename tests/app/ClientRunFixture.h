@@ -285,6 +285,16 @@ class DrawnState {
   std::optional<State> m_Last, m_Drawn;
 };
 
+// One pass of the drive; where it took a screenshot, keeps the state the shot frame was drawn
+// from (when known) by the shot's file.
+template <typename State>
+void DriveKeepingShotState(hx::drive::CDrive& drive, CHXO_Game& g, int frame, const DrawnState<State>& drawn,
+                           std::map<std::string, State>* atShot) {
+  const size_t shots = drive.Shots().size();
+  drive.OnFrame(g, frame);
+  if (drive.Shots().size() > shots && drawn.Drawn()) (*atShot)[drive.Shots().back()] = *drawn.Drawn();
+}
+
 // The lines of a run's logs that report a fault, each with its line end: an error, a warning, a
 // sanitizer's report, or a file that failed or cannot be loaded or found (matched in any case).
 inline std::string FaultLines(const std::string& logs) {
@@ -454,6 +464,47 @@ inline OwnViewLine OwnViewLineOf(CHXO_Game& g) {
     v.aside = ax - fx;
   }
   return v;
+}
+
+// A pixel of the gates' amber stone on the ground, lit or shaded: red strong, green between a half
+// and nine tenths of it, blue under a third (the grass is greener, the earth and the rock bluer).
+inline bool GateStonePixel(uint32_t c) {
+  const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+  return r > 100 && g * 10 > r * 5 && g * 10 < r * 9 && b * 3 < r;
+}
+
+// Where a gate's circle lies on the screen: the box around its rim's points from the feet's height
+// to 150 above it (the ground rises towards the hill); not ahead when some point lies behind the
+// camera.
+struct GateSight {
+  DemoBox box{};
+  bool ahead = false;
+};
+inline GateSight GateSightOf(CHXO_Game& g, const hx::server::ZoneGate& gate) {
+  GateSight s;
+  float x = 0, y = 0, z = 0, heading = 0;
+  if (!g.OwnPose(&x, &y, &z, &heading)) return s;
+  s.box = {0, 1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  for (int k = 0; k < 16; ++k) {
+    const float a = 6.2831853f * static_cast<float>(k) / 16.0f;
+    for (float up : {0.0f, 150.0f}) {
+      int32_t sx = 0, sy = 0;
+      if (!g.WorldToScreen(CBRG_Vector3(gate.x + gate.radius * std::cos(a), y + up, gate.z + gate.radius * std::sin(a)), &sx, &sy))
+        return s;
+      s.box = {0, std::min(s.box.x0, sx), std::min(s.box.y0, sy), std::max(s.box.x1, sx), std::max(s.box.y1, sy)};
+    }
+  }
+  s.ahead = true;
+  return s;
+}
+
+// The gate stone's pixels of a frame inside the box its gate's circle lies in.
+inline int GateStonePixels(const DemoPixels& frame, const GateSight& sight) {
+  int n = 0;
+  constexpr int kLargest = 4096;  // beyond any frame
+  for (int y = std::max(sight.box.y0, 0); y <= std::min(sight.box.y1, kLargest); ++y)
+    for (int x = std::max(sight.box.x0, 0); x <= std::min(sight.box.x1, kLargest); ++x) n += GateStonePixel(frame.At(x, y));
+  return n;
 }
 
 // Where the camera stands for a world frame: how far behind the own character's feet along its

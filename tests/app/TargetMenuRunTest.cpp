@@ -32,7 +32,7 @@ constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
 constexpr int kTargetPanel = 876, kTargetName = 884, kTargetHealth = 885, kPopupMenu = 671;
 // Colours the in-game project draws them in (tools/hxdemo/source/game.txt) and the arrows'.
 constexpr uint32_t kPanelFrame = 0xFFB0C0E0, kHealthFill = 0xFFE04848, kBarGround = 0xFF303848;
-constexpr uint32_t kMenuFrame = 0xFFE0C070, kArrow = 0xFFFFD040;
+constexpr uint32_t kMenuFrame = 0xFFE0C070, kMenuGround = 0xFF182440, kArrow = 0xFFFFD040;
 constexpr size_t kPlayerMenuEntries = 9;  // attack, evaluate, party, clan, guild, brotherhood, trade, follow, more
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -200,7 +200,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   const DemoBox& m = atMenu.menu;
   // Its corner at the pointer. Where it would leave the screen it opens the other way: to the left
   // by the window's width, upward by the menu's height, the window's less its unused rows (20 px
-  // each), so the frame of a menu opened upward reaches below the pointer by those rows.
+  // each); the window keeps its ten rows' size but draws only the rows it shows.
   const int shownHeight = m.y1 - m.y0 - 20 * (10 - static_cast<int>(kPlayerMenuEntries));
   EXPECT_TRUE(std::abs(m.x0 - t.x) <= 1 || std::abs(m.x1 - t.x) <= 1) << m.x0 << " " << m.x1 << " " << t.x;
   EXPECT_TRUE(std::abs(m.y0 - t.y) <= 1 || std::abs(m.y0 + shownHeight - t.y) <= 1) << m.y0 << " " << m.y1 << " " << t.y;
@@ -209,6 +209,14 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
     const DemoBox entry{0, m.x0 + 4, m.y0 + 2 + 20 * static_cast<int>(i) - 3, m.x0 + 146, m.y0 + 22 + 20 * static_cast<int>(i) + 3};
     EXPECT_GE(menu.LightPixels(entry), 10) << "entry " << i;
   }
+  // Below the last entry what lay there before the menu shows through the window's unused rows:
+  // next to no more of its pixels in the menu's ground colour than in the frame before the menu
+  // (the head-up display's windows there are of a dark blue too).
+  const DemoBox unused{0, m.x0 + 2, m.y0 + 2 + 20 * static_cast<int>(kPlayerMenuEntries) + 1, m.x0 + 148, m.y1 - 1};
+  ASSERT_GT(unused.y1, unused.y0);
+  const int area = (unused.x1 - unused.x0) * (unused.y1 - unused.y0);
+  EXPECT_LT(CountNear(menu, unused, kMenuGround, 24), CountNear(targeted, unused, kMenuGround, 24) + area / 20) << "of " << area;
+  EXPECT_GE(CountNear(menu, DemoBox{0, m.x0 + 8, m.y0 + 4, m.x0 + 148, m.y0 + 20}, kMenuGround, 24), 100) << "the first row's ground";
 }
 
 }  // namespace

@@ -337,8 +337,9 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 
 // From the start the player steers to the inn on the village square with the turn and forward
 // keys and walks through its door: the door's gate takes the character into the inn's scene
-// before the front, and walking on through the doorway brings it into the taproom, which draws,
-// lights the character and is named in the area box under the map.
+// before the front, where a few steps back towards the way out show its amber stone on the ground
+// ahead, and walking on through the doorway brings it into the taproom, which draws, lights the
+// character and is named in the area box under the map.
 TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
@@ -353,7 +354,20 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   // measures the walk's progress (450 units in 45 s: a client drawing a frame in 1.5 s).
   hx::drive::CWalk toDoor{{-117.0f, 492.0f},   {-333.0f, 883.0f},   {-550.0f, 1275.0f}, {-767.0f, 1667.0f},
                           {-983.0f, 2058.0f},  {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
-  hx::drive::CWalk intoRoom{{0.0f, 150.0f}, {0.0f, 600.0f}};
+  // Inside, first 150 units back towards the way out, facing it; then on into the room.
+  hx::drive::CWalk intoRoom{{0.0f, -450.0f}, {0.0f, 150.0f}, {0.0f, 600.0f}};
+  bool exitSeen = false;
+  hx::server::ZoneGate exit;
+  {
+    hx::server::CZoneMap map;
+    std::string why;
+    ASSERT_TRUE(map.Load(kZones, &why)) << why;
+    ASSERT_NE(map.Find(2), nullptr);
+    ASSERT_FALSE(map.Find(2)->gates.empty());
+    exit = map.Find(2)->gates.front();
+  }
+  DrawnState<GateSight> drawnExit;
+  std::map<std::string, GateSight> exitAtShot;
   float lowestInside = 1e9f;  // the own character's least z in the inn's scene
   WorldDrive world(run, true);
   // Each leg's step shows once the walk has reached its end; the step before the door's once the
@@ -362,7 +376,12 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
     world.Add("inn-way-" + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
               std::chrono::milliseconds(0));
   world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
-  world.Add("inn-doorway", [&] { return scene() == 2 && intoRoom.Passed() >= 1; }, nullptr, std::chrono::milliseconds(0));
+  world.Add("inn-exit",
+            [&] {
+              return scene() == 2 && intoRoom.Passed() >= 1 && std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500);
+            },
+            [&](const hx::drive::CHand&, platform::HWND) { exitSeen = true; }, std::chrono::milliseconds(0));
+  world.Add("inn-doorway", [&] { return scene() == 2 && intoRoom.Passed() >= 2; }, nullptr, std::chrono::milliseconds(0));
   world.Add("inn-taproom",
             [&] {
               return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() &&
@@ -394,8 +413,11 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
                                   if (scene() == 2) lowestInside = std::min(lowestInside, z);
                                 }
                                 if (walking && scene() == 1) toDoor.OnFrame(g);
-                                if (walking && scene() == 2) intoRoom.OnFrame(g);
-                                drive.OnFrame(g, frame);
+                                // The walk waits, standing, for the look back at the way out.
+                                if (walking && scene() == 2 && (intoRoom.Passed() < 1 || exitSeen)) intoRoom.OnFrame(g);
+                                else if (walking && scene() == 2) intoRoom.Stop(g.Window());
+                                if (g.m_bInWorld && scene() == 2) drawnExit.Pass(g, GateSightOf(g, exit));
+                                DriveKeepingShotState(drive, g, frame, drawnExit, &exitAtShot);
                               }),
                       0);
     game = nullptr;
@@ -412,6 +434,14 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   EXPECT_LT(lowestInside, -100.0f);
   EXPECT_GT(own[1], 400.0f);
   EXPECT_LT(std::abs(own[0]), 350.0f);
+  // The look back before the front: the way out's amber stone on the ground ahead.
+  const GateSight* exitSight = nullptr;
+  for (const auto& [file, sight] : exitAtShot)
+    if (Has(file, "inn-exit.png")) exitSight = &sight;
+  ASSERT_NE(exitSight, nullptr);
+  ASSERT_TRUE(exitSight->ahead);
+  EXPECT_GE(GateStonePixels(ShotOf(drive, "inn-exit"), *exitSight), 40)
+      << exitSight->box.x0 << "," << exitSight->box.y0 << " - " << exitSight->box.x1 << "," << exitSight->box.y1;
   // The taproom seen past the character: its plastered back wall, the floor planks and the
   // table's wood, each over most of a square.
   ASSERT_GE(drive.ShotPixels().size(), 2u);

@@ -228,9 +228,7 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                     arriving = 0;
                                   }
                                 }
-                                const size_t shots = drive.Shots().size();
-                                drive.OnFrame(g, frame);
-                                if (drive.Shots().size() > shots && drawnView.Drawn()) viewAtShot[drive.Shots().back()] = *drawnView.Drawn();
+                                DriveKeepingShotState(drive, g, frame, drawnView, &viewAtShot);
                               }),
                       0);
   }
@@ -406,6 +404,70 @@ TEST_F(ZoneChangeRunTest, AZoneChangeKeepsTheSystemMessagesTheZonesClockAndTheSt
   EXPECT_FALSE(Has(After(rec, kToVale), "-> own data hours=12.00")) << rec;
   EXPECT_TRUE(Has(After(rec, kBack), "zone PC data request -> own data hours=")) << rec;
   EXPECT_FALSE(Has(After(rec, kBack), "-> own data hours=12.00")) << rec;
+}
+
+// The gate at the hill's foot seen from the start, and the vale's gate back seen while walking to
+// it: each frame shows the amber stone on the ground over the gate's circle, where the map and the
+// radar put their amber marks.
+TEST_F(ZoneChangeRunTest, EachGateOnTheWayToTheValeAndBackShowsItsAmberStoneOnTheGroundAhead) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill), vale = ZoneOf(kVale);
+  ASSERT_FALSE(greenhill.gates.empty());
+  ASSERT_FALSE(vale.gates.empty());
+  const hx::server::ZoneGate toVale = greenhill.gates.front(), back = vale.gates.front();
+  ASSERT_EQ(toVale.to, kVale);
+  Seen seen;
+  hx::drive::CWalk walkBack{{back.x, back.z}};
+  bool walkingBack = false;
+  DrawnState<GateSight> drawn;
+  std::map<std::string, GateSight> sightAtShot;
+
+  WorldDrive world(run, true);
+  // The first walk stops after a few units: the character stands at the start, the hill's gate ahead.
+  world.Add("gates-greenhill", [&] { return seen.scene == kGreenhill && seen.Standing(); },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
+  world.Add("gates-vale", [&] { return seen.scene == kVale; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, hx::drive::kForwardKey, false);
+              walkingBack = true;
+            }, std::chrono::milliseconds(0));
+  // Turned round and walking to the gate back, still 450 units or more before its circle.
+  world.Add("gates-vale-back",
+            [&] {
+              const float left = std::hypot(seen.at[0] - back.x, seen.at[1] - back.z) - back.radius;
+              return seen.scene == kVale && walkingBack && seen.at[1] < -100.0f && left < 700.0f && left > 450.0f;
+            },
+            nullptr, std::chrono::milliseconds(0));
+  world.Add("gates-back", [&] { return seen.scene == kGreenhill && Has(record(), "zone transfer -> scene=1"); }, nullptr);
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(800));
+  timing.step = std::chrono::seconds(90);  // the walk through the gate, or a scene's loading under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "gates-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("gates-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                seen.Read(g);
+                                if (walkingBack && seen.scene == kVale) walkBack.OnFrame(g);
+                                if (seen.scene == kGreenhill) drawn.Pass(g, GateSightOf(g, toVale));
+                                else if (seen.scene == kVale) drawn.Pass(g, GateSightOf(g, back));
+                                DriveKeepingShotState(drive, g, frame, drawn, &sightAtShot);
+                              }),
+                      0);
+  }
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  for (const char* view : {"gates-greenhill", "gates-vale-back"}) {
+    const GateSight* sight = nullptr;
+    for (const auto& [name, s] : sightAtShot)
+      if (Has(name, std::string(view) + ".png")) sight = &s;
+    ASSERT_NE(sight, nullptr) << view;
+    ASSERT_TRUE(sight->ahead) << view;
+    const DemoPixels shot = ShotOf(drive, view);
+    EXPECT_GE(GateStonePixels(shot, *sight), 40) << view << " in " << sight->box.x0 << "," << sight->box.y0 << " - " << sight->box.x1 << "," << sight->box.y1;
+  }
 }
 
 }  // namespace

@@ -350,23 +350,96 @@ TEST(DemoData, TheTerrainShadowFileHoldsEveryGroupLitOnTheFlatAndShadedOnTheHill
   EXPECT_LT(darkest & 0x1F, 20);       // the hill's far side, shaded
 }
 
-TEST(DemoData, TheTerrainLayerFileLaysGrassEverywhereRockOnTheHillsAndEarthOnTheVillageSquare) {
+TEST(DemoData, TheTerrainLayerFileLaysGrassEverywhereRockOnTheHillsEarthOnTheVillageSquareAndStoneOnTheGates) {
   const std::string tla = TerrainGroupFile("demo.TLA", "BTLA", 256);
   ASSERT_FALSE(tla.empty());
-  int grassOnly = 0, rock = 0, earth = 0;
+  int grassOnly = 0, rock = 0, earth = 0, gateStone = 0;
   for (size_t at = 16; at + 1 < tla.size(); at += 2) {
     uint16_t v;
     std::memcpy(&v, tla.data() + at, 2);
     EXPECT_EQ(v & 0xF, 0xF) << at;  // the grass under every other layer
-    EXPECT_EQ(v >> 12, 0) << at;    // no fourth layer
     if (v == 0x000F) ++grassOnly;
     if ((v >> 4 & 0xF) == 0xF) ++rock;
     if ((v >> 8 & 0xF) == 0xF) ++earth;
+    if (v >> 12) ++gateStone;
     if (HasFailure()) break;
   }
   EXPECT_GT(grassOnly, 2 * 256 * 256);  // the plains
   EXPECT_GT(rock, 500);                  // the hills' steep sides and tops
   EXPECT_GT(earth, 200);                 // the square (about 1100 units across) and its path
+  // The fourth layer, the gates' stone, only on the two gates (circles of 300 and 90 units).
+  EXPECT_GT(gateStone, 20);
+  EXPECT_LT(gateStone, 80);
+}
+
+// A gate of the demo's zone table: the scene it stands in, the scene it leads to, its middle and
+// radius.
+struct TableGate {
+  uint32_t scene = 0, to = 0;
+  float x = 0, z = 0, radius = 0;
+};
+
+// The gates of the demo's zone table in its order; a failure for a gate line that does not read.
+std::vector<TableGate> ZoneTableGates() {
+  std::ifstream zones(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source/zones.txt");
+  std::vector<TableGate> gates;
+  std::string line;
+  uint32_t scene = 0;
+  while (std::getline(zones, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "zone") words >> scene;
+    if (word != "gate") continue;
+    TableGate gate;
+    gate.scene = scene;
+    if (words >> gate.to >> gate.x >> gate.z >> gate.radius) gates.push_back(gate);
+    else ADD_FAILURE() << line;
+  }
+  return gates;
+}
+
+// The weight of layer `layer` in a generated layer file (2 x 2 groups of 256 x 256 words over a
+// terrain of 24 x 24 patches) at the texel holding the world point (x, z).
+int LayerWeightAt(const std::string& tla, int layer, float x, float z) {
+  constexpr float kGroup = 24000.0f, kTexel = kGroup / 256.0f;
+  const float east = x + kGroup, south = kGroup - z;  // from the terrain's north-west corner
+  if (east < 0 || south < 0 || east >= 2 * kGroup || south >= 2 * kGroup) return -1;
+  const int gx = static_cast<int>(east / kGroup), gy = static_cast<int>(south / kGroup);
+  const int tx = static_cast<int>((east - gx * kGroup) / kTexel), ty = static_cast<int>((south - gy * kGroup) / kTexel);
+  const size_t at = 16 + 2 * ((static_cast<size_t>(gy * 2 + gx) * 256 + ty) * 256 + tx);
+  if (at + 2 > tla.size()) return -1;
+  uint16_t v;
+  std::memcpy(&v, tla.data() + at, 2);
+  return v >> (4 * layer) & 0xF;
+}
+
+// Each gate of the zone table on a landscape lies on its terrain's gate stone: the stone's layer
+// covers the gate's middle and fades out within 60 units beyond its circle.
+TEST(DemoData, EachLandscapeGateOfTheZoneTableLiesOnTheGateStoneLayerOfItsTerrain) {
+  struct Terrain {
+    const char* layerFile;
+    int stoneLayer;
+  };
+  const std::map<uint32_t, Terrain> kTerrains = {{1, {"demo.TLA", 3}}, {3, {"vale.TLA", 2}}};
+  std::map<uint32_t, std::string> files;
+  for (const auto& [scene, terrain] : kTerrains) {
+    files[scene] = TerrainGroupFile(terrain.layerFile, "BTLA", 256);
+    ASSERT_FALSE(files[scene].empty()) << terrain.layerFile;
+  }
+  int marked = 0;
+  for (const TableGate& gate : ZoneTableGates()) {
+    if (!kTerrains.count(gate.scene)) continue;
+    const std::string& tla = files[gate.scene];
+    const int layer = kTerrains.at(gate.scene).stoneLayer;
+    EXPECT_GE(LayerWeightAt(tla, layer, gate.x, gate.z), 8) << "scene " << gate.scene << " gate to " << gate.to;
+    const float beyond = gate.radius + 160.0f;
+    for (const auto& [dx, dz] : {std::pair{beyond, 0.0f}, {-beyond, 0.0f}, {0.0f, beyond}, {0.0f, -beyond}})
+      EXPECT_EQ(LayerWeightAt(tla, layer, gate.x + dx, gate.z + dz), 0)
+          << "scene " << gate.scene << " gate to " << gate.to << " at " << dx << "," << dz;
+    ++marked;
+  }
+  EXPECT_EQ(marked, 3);  // Greenhill's two, the vale's one
 }
 
 // The alpha of a generated picture's pixels, top-down: a 32-bit TGA or an A8R8G8B8 DDS as the
@@ -413,19 +486,10 @@ TEST(DemoData, EachZonesMapPictureMarksItsGatesInAmber) {
     const size_t at = maps.find("MapName=", maps.find("[Scene" + std::to_string(scene) + "]"));
     return maps.substr(at + 8, maps.find_first_of("\r\n", at) - at - 8);
   };
-  std::ifstream zones(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source/zones.txt");
-  std::string line;
-  uint32_t scene = 0;
   int gates = 0;
-  while (std::getline(zones, line)) {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "zone") words >> scene;
-    if (word != "gate") continue;
-    uint32_t to = 0;
-    float x = 0, z = 0;
-    ASSERT_TRUE(words >> to >> x >> z) << line;
+  for (const TableGate& gate : ZoneTableGates()) {
+    const uint32_t scene = gate.scene, to = gate.to;
+    const float x = gate.x, z = gate.z;
     const std::string bytes = out.Read(name(scene));
     ASSERT_GT(bytes.size(), 128u) << name(scene);
     uint32_t w = 0, h = 0;

@@ -661,6 +661,58 @@ TEST_F(DemoGameScreensTest, HeadUpBarsDrawTheirFilledShareInTheirColourOverADark
   }
 }
 
+// The pop-up menu as the game shows four entries near the screen's bottom: the rows beyond them
+// hidden and the window moved up from the pointer by the shown rows' height (it keeps its ten
+// rows' size). Each shown row draws the menu's ground and frame, all four on the screen; below
+// the last one the window draws nothing over what lies behind it (here the cleared black).
+TEST_F(DemoGameScreensTest, PopUpMenuOfFourEntriesDrawsOnlyItsRowsAndOpenedUpwardStaysOnTheScreen) {
+  constexpr int kMenu = 671, kEntries = 4, kRowHeight = 20;
+  constexpr uint32_t kGround = 0xFF182440, kFrame = 0xFFE0C070;
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  CGUI_Widget* menu = Find(kMenu);
+  ASSERT_NE(menu, nullptr);
+  menu->SetVisible(1);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  menu->GetRect(&x, &y, &w, &h);
+  int shownHeight = h;
+  for (int k = 1; k <= 10; ++k) {
+    Find(670 + 2 * k)->SetVisible(k <= kEntries);
+    Find(671 + 2 * k)->SetVisible(k <= kEntries);
+    int32_t rx = 0, ry = 0, rw = 0, rh = 0;
+    Find(670 + 2 * k)->GetRect(&rx, &ry, &rw, &rh);
+    EXPECT_GE(rh, kRowHeight) << "row " << k;
+    if (k > kEntries) shownHeight -= rh;
+  }
+  const int pointerY = kHeight - 10;
+  menu->MoveTo(500, pointerY - shownHeight);  // clear of the chat line, which has no window
+  menu->GetRect(&x, &y, &w, &h);
+  const std::vector<D3DCOLOR> pixels = Draw();
+  Save("game-popup-four", pixels);
+  const DemoPixels shown(pixels, kWidth);
+  for (int k = 0; k < kEntries; ++k) {
+    int32_t rx = 0, ry = 0, rw = 0, rh = 0;
+    Find(672 + 2 * k)->GetRect(&rx, &ry, &rw, &rh);
+    EXPECT_LE(ry + rh, kHeight) << "row " << k << " runs off the screen";
+    const int middle = ry + rh / 2;
+    EXPECT_LE(ChannelDistance(shown.At(rx, middle), kFrame), 24) << "row " << k << std::hex << " 0x" << shown.At(rx, middle);
+    EXPECT_LE(ChannelDistance(shown.At(rx + rw / 2, middle), kGround), 24) << "row " << k << std::hex << " 0x" << shown.At(rx + rw / 2, middle);
+  }
+  int32_t lx = 0, ly = 0, lw = 0, lh = 0;
+  Find(672 + 2 * (kEntries - 1))->GetRect(&lx, &ly, &lw, &lh);
+  int drawnBelow = 0;
+  for (int py = ly + lh; py < std::min(y + h, kHeight); ++py)
+    for (int px = x; px < x + w; ++px) drawnBelow += shown.At(px, py) != 0xFF000000u;
+  EXPECT_EQ(drawnBelow, 0) << "below the last row, in the window's rectangle";
+  // Shown in the middle of the screen, the window's rectangle below the rows shows nothing either.
+  menu->MoveTo(300, 200);
+  const std::vector<D3DCOLOR> middle = Draw();
+  const DemoPixels mid(middle, kWidth);
+  drawnBelow = 0;
+  for (int py = 200 + 2 + kEntries * kRowHeight; py < 200 + h; ++py)
+    for (int px = 300; px < 300 + w; ++px) drawnBelow += mid.At(px, py) != 0xFF000000u;
+  EXPECT_EQ(drawnBelow, 0) << "below the last row of the menu in the middle";
+}
+
 TEST_F(DemoGameScreensTest, BothProjectsHoldEveryInGameWidgetWithItsKindAndThe1024OneScaled) {
   CGUI_Project wide;
   ASSERT_EQ(wide.LoadPictureLists(&renderer, "uigametex_EN1024.dat", nullptr), 1);

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <iterator>
 
+#include "tools/hxdemo/World.h"
 #include "tools/writers/TerrainWriters.h"
 #include "tools/writers/WorldWriters.h"
 
 namespace hx::demo {
 
 namespace {
+
+// The way back to Greenhill, due south of the entry.
+constexpr GateMark kValeGate = {0.0f, -1200.0f, 250.0f};
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -38,14 +42,16 @@ void BuildSecondZone(std::map<std::string, std::string>* files) {
                         {0.0f, 14000.0f, 3500.0f, 1200.0f}};
   // The valley floor at the entry lies at height 0, where the zone stands its characters.
   mesh.heights.base = -mesh.heights.At(0.0f, 0.0f);
-  // Meadow along the valley floor, grass tiles on the slopes.
-  const float origin = data::TerrainOrigin(mesh.n), patch = 2000.0f;
-  for (int32_t row = 0; row < mesh.n; ++row)
-    for (int32_t column = 0; column < mesh.n; ++column) {
-      const float x = origin + (static_cast<float>(column) + 0.5f) * patch;
-      mesh.tiles.push_back(static_cast<uint16_t>(std::fabs(x) < 2500.0f ? 1 + (row + column) % 4 : 5 + (row + column) % 4));
-    }
+  // Layered: grass on the slopes, meadow along the valley floor and the gate's stone, blended by
+  // the layer file beside the mesh; each patch shows one repeat of the grass and the meadow.
+  mesh.version = 101;
+  mesh.layerRecords = {{"grass.tga", 1.0f}, {"meadow.tga", 1.0f}, {kGateStone, 8.0f}};
+  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 0xFF});
   (*files)["vale.ter"] = Text(data::WriteTerrainMesh(mesh));
+  (*files)["vale.TLA"] = Text(data::WriteLayerFileOver(mesh, [](float x, float z) {
+    const float meadow = std::clamp((2100.0f - std::fabs(x)) / 200.0f, 0.0f, 1.0f);
+    return static_cast<uint16_t>(0xF | std::lround(meadow * 15.0f) << 4 | GateStoneWeight(kValeGate, x, z) << 8);
+  }));
   (*files)["valetiles.txt"] = data::WriteTileSetList({{"meadow.tga", {1, 2, 3, 4}}, {"grass.tga", {5, 6, 7, 8}}});
   // Shadows: the ground is lit evenly, a little darker than full light.
   data::ShadowFileDesc shadows;

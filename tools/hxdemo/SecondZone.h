@@ -9,7 +9,7 @@ namespace hx::demo {
 
 constexpr const char* kValeSceneFile = "vale.scn";
 
-// Adds the vale's scene file, terrain mesh, terrain shadows and tile-set list to `files`.
+// Adds the vale's scene file, terrain mesh, terrain layers and shadows and tile-set list to `files`.
 void BuildSecondZone(std::map<std::string, std::string>* files);
 
 }  // namespace hx::demo

@@ -169,8 +169,11 @@ constexpr float kStartX = 100.0f, kStartZ = 100.0f, kPathWidth = 160.0f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// Greenhill's gates: the way to the vale at the hill's foot and the inn's door.
+constexpr GateMark kGreenhillGates[] = {{100.0f, 1500.0f, 300.0f}, {-1500.0f, 2700.0f, 90.0f}};
+
 // The layer weights (0-15) at a world position: grass everywhere, rock on slopes and hill tops,
-// earth on the village square and its path.
+// earth on the village square and its path, the gate stone on the gates.
 uint16_t LayerWord(const data::TerrainHeights& heights, float x, float z) {
   constexpr float kStep = 50.0f;
   const float dx = (heights.At(x + kStep, z) - heights.At(x - kStep, z)) / (2.0f * kStep);
@@ -183,24 +186,9 @@ uint16_t LayerWord(const data::TerrainHeights& heights, float x, float z) {
   const float t = Clamp01(((x - kStartX) * sx + (z - kStartZ) * sz) / (sx * sx + sz * sz));
   const float path = Clamp01((kPathWidth - std::hypot(x - kStartX - t * sx, z - kStartZ - t * sz)) / 80.0f);
   const auto weight = [](float w) { return static_cast<uint16_t>(std::lround(w * 15.0f)); };
-  return static_cast<uint16_t>(0xF | weight(rock) << 4 | weight(std::max(square, path)) << 8);
-}
-
-// The terrain's layer file: each group's 256 x 256 words (x east, y south from the group's
-// north edge) of the weights at the texel's centre.
-std::vector<uint8_t> TerrainLayers(const data::TerrainMeshDesc& mesh) {
-  constexpr float kGroupSize = 24000.0f;
-  const float origin = data::TerrainOrigin(mesh.n);
-  const uint32_t perSide = static_cast<uint32_t>(mesh.n / 12);
-  data::LayerFileDesc layers;
-  layers.groupsPerSide = perSide;
-  layers.word = [&mesh, origin, perSide](uint32_t group, uint32_t x, uint32_t y) {
-    const float wx = origin + static_cast<float>(group % perSide) * kGroupSize + (static_cast<float>(x) + 0.5f) * kGroupSize / 256.0f;
-    const float wz = origin + static_cast<float>(perSide - group / perSide) * kGroupSize -
-                     (static_cast<float>(y) + 0.5f) * kGroupSize / 256.0f;
-    return LayerWord(mesh.heights, wx, wz);
-  };
-  return data::WriteLayerFile(layers);
+  uint16_t gate = 0;
+  for (const GateMark& g : kGreenhillGates) gate = std::max(gate, GateStoneWeight(g, x, z));
+  return static_cast<uint16_t>(0xF | weight(rock) << 4 | weight(std::max(square, path)) << 8 | gate << 12);
 }
 
 // The placed content of the landscape: models, billboard groups, effects, sounds and the boxes of
@@ -527,11 +515,44 @@ std::vector<data::BrushDesc> DoorWall(float z, float facing, const std::string& 
   return out;
 }
 
+// The way out before the inn: its gate's circle of stone, a little above the ground.
+constexpr GateMark kInnExit = {0.0f, -1000.0f, 300.0f};
+
+// A flat disc facing up over the gate's circle: a fan of triangles wound clockwise from above,
+// the texture repeated every 75 units.
+data::BrushDesc GateDisc(const GateMark& gate, float y) {
+  constexpr int kSides = 24;
+  constexpr float kRepeat = 75.0f;
+  data::BrushDesc b;
+  const auto vertex = [&](float x, float z) {
+    data::BrushVertex v;
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    v.normal[1] = 1.0f;
+    v.uv0[0] = v.uv1[0] = (x - gate.x) / kRepeat;
+    v.uv0[1] = v.uv1[1] = (gate.z - z) / kRepeat;
+    b.vertices.push_back(v);
+  };
+  vertex(gate.x, gate.z);
+  for (int k = 0; k < kSides; ++k) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(k) / kSides;
+    vertex(gate.x + gate.radius * std::cos(a), gate.z + gate.radius * std::sin(a));
+  }
+  for (int k = 0; k < kSides; ++k)
+    for (int i : {0, 1 + (k + 1) % kSides, 1 + k}) b.indices.push_back(static_cast<uint16_t>(i));
+  b.textures[0] = kGateStone;
+  return b;
+}
+
 void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::string>* files) {
   const float w = kRoomHalfWidth, d = kRoomDepth, h = kRoomHeight;
   std::vector<data::BrushDesc> outside, room;
-  // Outside: the ground before the inn and its front wall.
+  // Outside: the ground before the inn, the way out's stone and the inn's front wall. The stone
+  // stays out of the collision: the ground under it carries the character.
   outside.push_back(Panel({{{-2000, 0, 0}, {2000, 0, 0}, {2000, 0, -2000}, {-2000, 0, -2000}}}, {0, 1, 0}, "layergrass.tga", 20, 10));
+  outside.push_back(GateDisc(kInnExit, 2.0f));
+  const size_t exitStone = outside.size() - 1;
   for (data::BrushDesc& b : DoorWall(-2.0f, -1.0f, "wall.tga")) outside.push_back(b);
   // The taproom: floor, ceiling, the three walls and the inner face of the front.
   room.push_back(Panel({{{-w, 0, d}, {w, 0, d}, {w, 0, 0}, {-w, 0, 0}}}, {0, 1, 0}, "floor.tga", 4, 4));
@@ -566,7 +587,7 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
   collision.originZ = -2000.0f;
   std::vector<data::CollisionChunkDesc::Ref> refs;
   for (size_t b = 0; b < object.brushes.size(); ++b)
-    for (size_t f = 0; f < object.brushes[b].indices.size() / 3; ++f)
+    for (size_t f = 0; b != exitStone && f < object.brushes[b].indices.size() / 3; ++f)
       refs.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(f)});
   collision.cells.assign(static_cast<size_t>(collision.columns * collision.rows), refs);
 
@@ -620,6 +641,12 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
 
 }  // namespace
 
+uint16_t GateStoneWeight(const GateMark& gate, float x, float z) {
+  constexpr float kRim = 60.0f;
+  const float inside = (gate.radius + kRim - std::hypot(x - gate.x, z - gate.z)) / (2.0f * kRim);
+  return static_cast<uint16_t>(std::lround(Clamp01(inside) * 15.0f));
+}
+
 // The mesh of the game-object list's only type: a wooden crate, 60 units a side, standing on its
 // origin, that the zone places where an object lies in the world.
 void GameObjectModel(std::map<std::string, std::string>* files) {
@@ -649,12 +676,13 @@ void BuildWorld(std::map<std::string, std::string>* files) {
                         {-7000.0f, -8000.0f, 3500.0f, 800.0f},  {7500.0f, -9000.0f, 3000.0f, 1000.0f},
                         {-14000.0f, 13000.0f, 4000.0f, 1800.0f}, {15000.0f, 14000.0f, 4500.0f, 2000.0f},
                         {6000.0f, 1500.0f, 1800.0f, -220.0f}};
-  // Layered: grass, rock and earth over every patch, blended by the layer file beside the mesh.
+  // Layered: grass, rock, earth and the gates' stone over every patch, blended by the layer file
+  // beside the mesh.
   mesh.version = 101;
-  mesh.layerRecords = {{"layergrass.tga", 4.0f}, {"rock.tga", 3.0f}, {"dirt.tga", 4.0f}};
-  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 0xFF});
+  mesh.layerRecords = {{"layergrass.tga", 4.0f}, {"rock.tga", 3.0f}, {"dirt.tga", 4.0f}, {kGateStone, 8.0f}};
+  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 3});
   (*files)["demo.ter"] = Str(data::WriteTerrainMesh(mesh));
-  (*files)["demo.TLA"] = Str(TerrainLayers(mesh));
+  (*files)["demo.TLA"] = Str(data::WriteLayerFileOver(mesh, [&mesh](float x, float z) { return LayerWord(mesh.heights, x, z); }));
   (*files)[std::string(kDemoSceneFile).substr(0, std::string(kDemoSceneFile).rfind('.')) + ".SHA"] = Str(TerrainShadows(mesh));
   (*files)["demotiles.txt"] = data::WriteTileSetList({{"grass.tga", {1, 2, 3, 4}}, {"meadow.tga", {5, 6, 7, 8}}});
 

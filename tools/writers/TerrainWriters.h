@@ -214,4 +214,21 @@ inline std::vector<uint8_t> WriteLayerFile(const LayerFileDesc& d) {
   return w.TakeVector();
 }
 
+// The layer file of `mesh`: each group's words are `weights` at the texel's centre in the world
+// (x east, z north; the texel rows run south from the group's north edge).
+inline std::vector<uint8_t> WriteLayerFileOver(const TerrainMeshDesc& mesh, const std::function<uint16_t(float x, float z)>& weights) {
+  constexpr float kGroupSize = 24000.0f;
+  const float origin = TerrainOrigin(mesh.n);
+  const auto perSide = static_cast<uint32_t>(mesh.n / 12);
+  LayerFileDesc layers;
+  layers.groupsPerSide = perSide;
+  layers.word = [&weights, origin, perSide](uint32_t group, uint32_t x, uint32_t y) {
+    const float wx = origin + static_cast<float>(group % perSide) * kGroupSize + (static_cast<float>(x) + 0.5f) * kGroupSize / 256.0f;
+    const float wz = origin + static_cast<float>(perSide - group / perSide) * kGroupSize -
+                     (static_cast<float>(y) + 0.5f) * kGroupSize / 256.0f;
+    return weights(wx, wz);
+  };
+  return WriteLayerFile(layers);
+}
+
 }  // namespace hx::data
