@@ -200,6 +200,30 @@ void CHXO_Game::MoveOwnThroughController(uint32_t flags, float seconds) {
     TakeOwnPlace(moved, facing);
   }
   m_pSceneWorld->UpdateCamera(m_World.ownTransform, seconds);
+  HideBodiesAtCamera();
+}
+
+void CHXO_Game::HideBodiesAtCamera() {
+  // Twice the near distance reaches past the corners of the near rectangle at any usual aspect.
+  constexpr float kReach = 2.0f * CBRG_Engine::kNearPlane;
+  const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
+  for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
+    if (c->id == m_Data.m_dwOwnCharId || !c->handle) continue;
+    CBRG_Matrix world;
+    float half[3];
+    if (!EntityBox(*c, &world, half)) continue;
+    const CBRG_Vector3 d = camera - world.GetRow(3);
+    bool near = true;
+    for (int axis = 0; axis < 3 && near; ++axis) {
+      const CBRG_Vector3 a = world.GetRow(axis);
+      const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+      const float along = length > 0.0f ? (d.x * a.x + d.y * a.y + d.z * a.z) / length : 0.0f;
+      near = std::fabs(along) <= half[axis] * length + kReach;
+    }
+    if (!near) continue;
+    m_pModels->SetDrawn(c->handle, false);
+    FreeNameTags(c);
+  }
 }
 
 void CHXO_Game::UpdateOwnCharacter(float seconds) {
