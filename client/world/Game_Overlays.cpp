@@ -67,7 +67,10 @@ bool CHXO_Game::EntityBox(const EntityRecord& record, CBRG_Matrix* world, float 
   const bool lying = record.kind == kEntityKindCharacter && static_cast<const CharacterRecord&>(record).pose == 1;
   EntityBounds bounds;
   CBRG_Vector3 centre;
-  if (!record.handle || !EntityCentreMatrix(record.handle, lying, &centre, world, &bounds)) return false;
+  if (!record.handle) return false;
+  if (lying ? !EntityCentreMatrix(record.handle, true, &centre, world, &bounds)
+            : !GetEntityCenterMatrix(record.handle, &centre, world) || !m_pView->GetEntityBounds(*record.handle, &bounds))
+    return false;
   const bool boxed = bounds.halfExtents.x > 0.0f || bounds.halfExtents.y > 0.0f || bounds.halfExtents.z > 0.0f;
   half[0] = boxed ? bounds.halfExtents.x : bounds.radius;
   half[1] = boxed ? bounds.halfExtents.y : bounds.radius;

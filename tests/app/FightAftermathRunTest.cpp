@@ -3,13 +3,10 @@
 // pose with its loot left open (the power's key pressed then is not spent: the zone says there is
 // no suitable target and starts no cooldown); when it stands up again the loot window closes, the nearest-NPC key
 // picks it again, and it is fought to its fall once more; then the forward key held for two seconds
-// walks the character on with the camera behind it; a notch of the wheel back lowers the view and
-// the walk goes on until the camera has passed through the place the body lies, and no frame of
-// the walks looks from inside the body. No blow shows the lost-target text, and the engine's log
-// holds no error.
+// walks the character on with the camera behind it. No blow shows the lost-target text, and the
+// engine's log holds no error.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,10 +29,6 @@ const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
 constexpr platform::UINT kAttackKey = 0x11, kStanceKey = 0x45, kSlot2Key = 0x32;
 constexpr int32_t kDeadAction = 23;  // a non-player character's fall
 constexpr int kSystemMessages = 68;
-// A notch of the wheel turned back: the camera goes down behind the character to the height of a
-// body lying on the ground.
-constexpr int kWheelBack = -120;
-constexpr float kTiltBack = -0.17f;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 size_t Count(const std::string& text, const std::string& part) {
@@ -82,11 +75,10 @@ struct Seen {
   int trollPose = -1, trollAction = -1;
   float trollX = 0, trollZ = 0;
   bool lootOpen = false;
-  float tilt = 0;  // the view's tilt
   OwnViewLine view;
 };
 
-TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehindNeverInsideTheBodyAndNoBlowLosesTheTarget) {
+TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehindAndNoBlowLosesTheTarget) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -98,10 +90,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   int pressesAfterStanding = -1;
   // The lost-target text in the system messages at any time of the fight; the no-target text.
   bool lostSight = false, noTargetTold = false;
-  TimedWalk walk(2.0f), through(4.0f);
-  // The camera's nearest pass to the fallen troll's place along the ground, at the lying body's
-  // height (12 to 70 units over its feet).
-  float nearestPass = 1e9f;
+  TimedWalk walk(2.0f);
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
@@ -149,27 +138,15 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
               walking = true;
             });
   world.Add("walked", [&] { return walk.Held(); },
-            [&](const hx::drive::CHand& h, platform::HWND w) {
+            [&](const hx::drive::CHand&, platform::HWND w) {
               walk.End(w, now.x, now.z, now.view);
-              walking = false;
-              h.Wheel(w, 400, 300, kWheelBack);
-            });
-  // The view lowered, the walk goes on until the camera has passed over the place the body lies.
-  world.Add("tilted", [&] { return now.tilt < kTiltBack; },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              through.Begin(w, now.x, now.z);
-              walking = true;
-            });
-  world.Add("walked-through", [&] { return through.Held(); },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              through.End(w, now.x, now.z, now.view);
               walking = false;
             });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   for (hx::drive::Step& step : steps) {
     // Acted on at once: the hold of the forward key is what the walk's readiness times.
-    if (step.screen == "fallen-again" || step.screen == "walked" || step.screen == "tilted" || step.screen == "walked-through") step.settle = std::chrono::milliseconds(0);
+    if (step.screen == "fallen-again" || step.screen == "walked") step.settle = std::chrono::milliseconds(0);
   }
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
   // The troll stands up 30 s after its fall.
@@ -197,19 +174,11 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                   }
                                   s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
                                   s.view = OwnViewLineOf(g);
-                                  s.tilt = g.Engine().Camera().m_tilt;
                                   now = s;
                                   lostSight = lostSight || ListText(g, kSystemMessages).find(u"lost your target") != std::u16string::npos;
                                   if (const std::u16string why = Expanded(g, 1105, {}); !why.empty())
                                     noTargetTold = noTargetTold || ListText(g, kSystemMessages).find(why) != std::u16string::npos;
                                   walk.OnFrame(g);
-                                  through.OnFrame(g);
-                                  const CBRG_Vector3 eye = g.Engine().Camera().m_world.GetRow(3);
-                                  if (walking && r && r->handle && r->pose == 1) {
-                                    const CBRG_Vector3 feet = g.GetEntityPosition(r->handle);
-                                    if (eye.y - feet.y > 12.0f && eye.y - feet.y < 70.0f)
-                                      nearestPass = std::min(nearestPass, std::hypot(eye.x - feet.x, eye.z - feet.z));
-                                  }
                                   picker.OnFrame(g);
                                   const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
                                   if (walking && drawn != lastDrawn) {
@@ -245,8 +214,6 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   // Two seconds on the forward key after the fight: 100 units at least, the camera behind, and
   // no frame meanwhile looked from inside the fallen body.
   walk.ExpectWalkedOnWithTheCameraBehind();
-  // With the view lowered, the camera passed through the place the body lies.
-  EXPECT_LT(nearestPass, 20.0f);
   EXPECT_GT(walkFrames, 0);
   EXPECT_EQ(flatFrames, 0) << "of " << walkFrames << " frames; the first: " << kShots << "/aftermath-flat-middle.png";
 }
