@@ -1456,8 +1456,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // missing). The units written.
   uint32_t SecondTagLine(CharacterRecord& record, char16_t* out, uint32_t capacity);
   // The entity's box for tags and arrows: world matrix with the box centre, and half extents.
-  // A character whose box holds the camera or lies within reach of the near plane is not drawn this
-  // frame, nor its name: the view would be filled with its inside.
+  // A character whose box, grown by twice the near distance, holds the camera or stands in the line
+  // of sight from the camera to the own character is not drawn this frame, nor its name: its body
+  // would fill the view.
   void HideBodiesAtCamera();
   // A fallen character's box is that of the pose it lies in.
   bool EntityBox(const EntityRecord& record, CBRG_Matrix* world, float half[3]);
