@@ -105,6 +105,7 @@ class CBRG_Engine : public CBRG_InputHandler,
   static constexpr uint32_t kBuild = 138;
   static constexpr float kMinViewDistance = 15000.0f;
   static constexpr float kMaxViewDistance = 50000.0f;
+  static constexpr float kNearPlane = 5.0f;  // the projection's near distance
   static constexpr float kKind2MinViewDistance = 25500.0f;
   static constexpr size_t kPathSize = 260;
   static constexpr const char* kScreenshotFolder = "Screenshots";

@@ -17,7 +17,6 @@ namespace {
 
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kFieldOfView = 1.0471976f;  // 60 degrees
-constexpr float kNearPlane = 5.0f;
 constexpr uint16_t kOverlayShader = CBRG_ScreenConsole::kStageShader;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -319,7 +318,7 @@ HRESULT CBRG_Engine::ResetProjection() {
   const gfx::D3DVIEWPORT9& viewport = m_Renderer.Viewport();
   if (viewport.Width != 0) {
     const float ratio = static_cast<float>(viewport.Height) / static_cast<float>(viewport.Width);
-    m_Renderer.SetProjectionAspect(kFieldOfView, ratio, kNearPlane, m_ViewDistance);
+    m_Renderer.SetProjectionAspect(kFieldOfView, ratio, CBRG_Engine::kNearPlane, m_ViewDistance);
   }
   if (gfx::Device* device = m_Renderer.GetDevice()) {
     CBRG_Matrix identity;

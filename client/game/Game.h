@@ -1456,7 +1456,16 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // missing). The units written.
   uint32_t SecondTagLine(CharacterRecord& record, char16_t* out, uint32_t capacity);
   // The entity's box for tags and arrows: world matrix with the box centre, and half extents.
-  bool EntityBox(ObjectHandle* handle, CBRG_Matrix* world, float half[3]);
+  // A character whose box, grown by twice the near distance, holds the camera or stands in the line
+  // of sight from the camera to the own character is not drawn this frame, nor its name: its body
+  // would fill the view.
+  void HideBodiesAtCamera();
+  // A fallen character's box is that of the pose it lies in.
+  bool EntityBox(const EntityRecord& record, CBRG_Matrix* world, float half[3]);
+  // The entity's world matrix moved to its box centre (`posed`: the box of the pose drawn now),
+  // the centre, and the bounds.
+  bool EntityCentreMatrix(const ObjectHandle* handle, bool posed, CBRG_Vector3* centre, CBRG_Matrix* matrix,
+                          EntityBounds* bounds);
   void FreeNameTags(EntityRecord* record);
   struct GuildRequest {
     uint32_t guild;

@@ -118,8 +118,15 @@ void CHXO_Game::GetOwnPosition(CBRG_Vector3* out) {
 
 bool CHXO_Game::GetEntityCenterMatrix(const ObjectHandle* handle, CBRG_Vector3* centre, CBRG_Matrix* matrix) {
   EntityBounds bounds;
+  return EntityCentreMatrix(handle, false, centre, matrix, &bounds);
+}
+
+bool CHXO_Game::EntityCentreMatrix(const ObjectHandle* handle, bool posed, CBRG_Vector3* centre, CBRG_Matrix* matrix,
+                                   EntityBounds* out) {
+  EntityBounds& bounds = *out;
   CBRG_Matrix world;
-  if (!KnownType(handle) || !m_pView->GetEntityMatrix(*handle, &world) || !m_pView->GetEntityBounds(*handle, &bounds))
+  if (!KnownType(handle) || !m_pView->GetEntityMatrix(*handle, &world) ||
+      !(posed ? m_pView->GetEntityPoseBounds(*handle, &bounds) : m_pView->GetEntityBounds(*handle, &bounds)))
     return false;
   CBRG_Vector3 translation = world.GetRow(3);
   translation += bounds.centre;

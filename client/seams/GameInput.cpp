@@ -83,13 +83,17 @@ bool CHXO_EngineView::GetEntityMatrix(const ObjectHandle& handle, CBRG_Matrix* o
   return false;
 }
 
-bool CHXO_EngineView::GetEntityBounds(const ObjectHandle& handle, EntityBounds* out) {
+bool CHXO_EngineView::GetEntityBounds(const ObjectHandle& handle, EntityBounds* out) { return Bounds(handle, false, out); }
+
+bool CHXO_EngineView::GetEntityPoseBounds(const ObjectHandle& handle, EntityBounds* out) { return Bounds(handle, true, out); }
+
+bool CHXO_EngineView::Bounds(const ObjectHandle& handle, bool posed, EntityBounds* out) {
   CBRG_Vector3 centre;
   CBRG_Vector3 half;
   const CBRG_Matrix* world = nullptr;
   float radius = 0.0f;
   if (CBRG_CharBase* character = Character(handle)) {
-    const float* box = character->GetBoundingBox();
+    const float* box = posed ? character->GetPoseBox() : character->GetBoundingBox();
     centre = CBRG_Vector3{box[0], box[1], box[2]};
     half = CBRG_Vector3{box[3], box[4], box[5]};
     radius = std::max({half.x, half.y, half.z});

@@ -84,6 +84,8 @@ class IHXO_GameView {
   // engine has none for it.
   virtual bool GetEntityMatrix(const ObjectHandle& handle, CBRG_Matrix* out) = 0;
   virtual bool GetEntityBounds(const ObjectHandle& handle, EntityBounds* out) = 0;
+  // As GetEntityBounds, a character's box being that of the pose it is drawn in now.
+  virtual bool GetEntityPoseBounds(const ObjectHandle& handle, EntityBounds* out) = 0;
   // The engine frustum's sphere test: non-zero when the sphere is (partly) inside.
   virtual int SphereInView(const CBRG_Vector3& centre, float radius) = 0;
   // Distance of the first hit of the scene's collision along the unit direction; negative for
@@ -108,6 +110,7 @@ class CHXO_EngineView final : public IHXO_GameView {
   ObjectHandle* PickObject() override;
   bool GetEntityMatrix(const ObjectHandle& handle, CBRG_Matrix* out) override;
   bool GetEntityBounds(const ObjectHandle& handle, EntityBounds* out) override;
+  bool GetEntityPoseBounds(const ObjectHandle& handle, EntityBounds* out) override;
   int SphereInView(const CBRG_Vector3& centre, float radius) override;
   float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& direction, float range) override;
   const CBRG_Matrix& ViewMatrix() override;
@@ -119,6 +122,8 @@ class CHXO_EngineView final : public IHXO_GameView {
  private:
   // The live character behind a character handle, or null.
   CBRG_CharBase* Character(const ObjectHandle& handle);
+  // A character's box: `posed`, that of the pose drawn now; else its mode's.
+  bool Bounds(const ObjectHandle& handle, bool posed, EntityBounds* out);
 
   CBRG_Engine& m_Engine;
 };

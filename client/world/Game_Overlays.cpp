@@ -63,10 +63,13 @@ void CHXO_Game::ZoomRadar(int32_t in) {
 
 // ---- Target arrows and health bar ----------------------------------------------------------------
 
-bool CHXO_Game::EntityBox(ObjectHandle* handle, CBRG_Matrix* world, float half[3]) {
+bool CHXO_Game::EntityBox(const EntityRecord& record, CBRG_Matrix* world, float half[3]) {
+  const bool lying = record.kind == kEntityKindCharacter && static_cast<const CharacterRecord&>(record).pose == 1;
   EntityBounds bounds;
   CBRG_Vector3 centre;
-  if (!handle || !GetEntityCenterMatrix(handle, &centre, world) || !m_pView->GetEntityBounds(*handle, &bounds))
+  if (!record.handle) return false;
+  if (lying ? !EntityCentreMatrix(record.handle, true, &centre, world, &bounds)
+            : !GetEntityCenterMatrix(record.handle, &centre, world) || !m_pView->GetEntityBounds(*record.handle, &bounds))
     return false;
   const bool boxed = bounds.halfExtents.x > 0.0f || bounds.halfExtents.y > 0.0f || bounds.halfExtents.z > 0.0f;
   half[0] = boxed ? bounds.halfExtents.x : bounds.radius;
@@ -83,7 +86,7 @@ void CHXO_Game::RenderTargetOverlays() {
   if (!target) return;
   CBRG_Matrix world;
   float half[3];
-  if (!EntityBox(target->handle, &world, half)) return;
+  if (!EntityBox(*target, &world, half)) return;
   const float least = m_Data.m_Config.minRecticleSize;
   for (float& h : half) h = std::max(h * 1.1f, least);
   // The point goes down by a twentieth of the (enlarged) box height.

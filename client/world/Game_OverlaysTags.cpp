@@ -120,7 +120,7 @@ void CHXO_Game::UpdateNameTag(EntityRecord* record, int32_t show) {
   }
   CBRG_Matrix world;
   float half[3];
-  const bool placed = EntityBox(character->handle, &world, half);
+  const bool placed = EntityBox(*character, &world, half);
   const bool two = character->nameTag2 >= 0;
   ui->PlaceNameTag(character->nameTag, placed ? 1 : 0, half, world, two ? 0.0f : kTagLift);
   if (two) ui->PlaceNameTag(character->nameTag2, placed ? 1 : 0, half, world, kTagLift);
@@ -137,7 +137,7 @@ void CHXO_Game::UpdateObjectNameTag(EntityRecord* record, int32_t show) {
   if (!EnsureTag(*ui, &record->nameTag, record->name, NameUnits(*record), kWhite)) return;
   CBRG_Matrix world;
   float half[3];
-  const bool placed = EntityBox(record->handle, &world, half);
+  const bool placed = EntityBox(*record, &world, half);
   ui->PlaceNameTag(record->nameTag, placed ? 1 : 0, half, world, kTagLift);
 }
 

@@ -253,6 +253,14 @@ const float* CBRG_CharBase::GetBoundingBox() {
   return m_BBox;
 }
 
+const float* CBRG_CharBase::GetPoseBox() {
+  const int32_t clip = m_CurrentAnimation;
+  if (m_pModel == nullptr || !m_pModel->HasClipBoxes() || clip < 0 || clip >= ClipCount()) return GetBoundingBox();
+  const float* box = m_pModel->GetClipBox(static_cast<uint32_t>(clip));
+  std::copy(box, box + 6, m_BBox);
+  return m_BBox;
+}
+
 int32_t CBRG_CharBase::SetLODByDistance(float distance) {
   const int32_t level = platform::RoundHalfEven(distance * kLodPerUnit);
   if (m_pModel == nullptr) return level;

@@ -159,6 +159,8 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void SetTransform(const CBRG_Matrix& matrix);
   void RotateYaw(float angle);
   const float* GetBoundingBox();
+  // The box of the clip playing now (a fall's lying pose, say); the mode's box without one.
+  const float* GetPoseBox();
   int32_t SetLODByDistance(float distance);
   void DumpDebugInfo(std::FILE* file) const;
 

@@ -441,6 +441,22 @@ class ClientRun {
   std::filesystem::file_time_type m_Began;
 };
 
+// Whether the middle of a drawn 800 x 600 frame is one flat colour (the view inside a body): of
+// its 120 x 80 pixels around the centre, nearly all lie within a few levels of the first.
+inline bool FlatMiddle(const std::vector<uint32_t>& argb, uint32_t width) {
+  if (width != 800 || argb.size() < 800u * 600u) return false;
+  const uint32_t first = argb[300 * 800 + 400];
+  int near = 0, all = 0;
+  for (int y = 260; y < 340; ++y)
+    for (int x = 340; x < 460; ++x, ++all) {
+      const uint32_t c = argb[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+      bool close = true;
+      for (int shift : {0, 8, 16}) close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((first >> shift) & 0xFF)) <= 6;
+      near += close ? 1 : 0;
+    }
+  return near * 100 >= all * 97;
+}
+
 // Where the own character's view stands: the point 150 units ahead of its feet against the feet on
 // the screen (with the camera behind the character the point lies up the screen, more up than
 // aside), and how far the camera stands behind its feet along its forward axis.

@@ -7,16 +7,22 @@
 // engine's log holds no error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
+#include "foundation/Matrix.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 
@@ -37,22 +43,6 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Whether the middle of a drawn 800 x 600 frame is one flat colour (the view inside a body): of
-// its 120 x 80 pixels around the centre, nearly all lie within a few levels of the first.
-bool FlatMiddle(const std::vector<uint32_t>& argb, uint32_t width) {
-  if (width != 800 || argb.size() < 800u * 600u) return false;
-  const uint32_t first = argb[300 * 800 + 400];
-  int near = 0, all = 0;
-  for (int y = 260; y < 340; ++y)
-    for (int x = 340; x < 460; ++x, ++all) {
-      const uint32_t c = argb[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
-      bool close = true;
-      for (int shift : {0, 8, 16}) close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((first >> shift) & 0xFF)) <= 6;
-      near += close ? 1 : 0;
-    }
-  return near * 100 >= all * 97;
-}
-
 // Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
 // shows it, give or take `slack` units.
 bool AtZonesPlace(const std::string& record, const std::string& key, float x, float z, float slack) {
@@ -68,6 +58,7 @@ class FightAftermathRunTest : public DemoDriveSuite<FightAftermathRunTest> {
   static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
+
 // What a frame showed of the own character and the troll.
 struct Seen {
   uint32_t target = 0;
@@ -77,6 +68,106 @@ struct Seen {
   bool lootOpen = false;
   OwnViewLine view;
 };
+
+// The drive played against the demo zones; each frame in the world `inWorld` is given what the
+// frame shows of the own character and its target, to read more into it.
+int RunInTheDemoZones(ClientRun& run, const std::string& prefix, hx::drive::CDrive& drive,
+                      const std::function<void(CHXO_Game&, Seen&)>& inWorld) {
+  hx::server::ServerOptions options = run.ServerOptions(prefix);
+  options.zonesPath = kZones;
+  return run.RunInWindow(options, [&](CHXO_Game& g, int frame) {
+    if (g.m_bInWorld) {
+      Seen s;
+      s.target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+      float y = 0, heading = 0;
+      g.OwnPose(&s.x, &y, &s.z, &heading);
+      inWorld(g, s);
+    }
+    drive.OnFrame(g, frame);
+  });
+}
+
+// The top of a character's box on the screen: the highest of its eight corners drawn, the box
+// given as centre and half extents in the model's space; none when a corner does not project.
+std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
+  int top = 1 << 30;
+  for (int corner = 0; corner < 8; ++corner) {
+    const CBRG_Vector3 p{box[0] + ((corner & 1) ? box[3] : -box[3]), box[1] + ((corner & 2) ? box[4] : -box[4]),
+                         box[2] + ((corner & 4) ? box[5] : -box[5])};
+    CBRG_Vector3 at;
+    TransformPoint(&at, model, p);
+    int x = 0, y = 0;
+    if (!g.WorldToScreen(at, &x, &y)) return std::nullopt;
+    top = std::min(top, y);
+  }
+  return top;
+}
+
+// Where a frame placed the troll's name against its body on the screen: the tag's top, the top of
+// the box of the pose the model plays, and the top of its standing box.
+struct TagAgainstBody {
+  int tag = 0, lying = 0, standing = 0;
+};
+
+// The troll fought to its fall: while it lies in its dead pose, its name is placed at the top of
+// the lying body, well below where the standing troll's head would be.
+TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtStandingHeight) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const uint32_t troll = CrowdMemberId(kZones, "troll");
+  ASSERT_NE(troll, 0u);
+  Seen now;
+  NearestNpcPicker picker(troll);
+  std::vector<TagAgainstBody> samples;
+  constexpr size_t kSamples = 20;
+
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  world.Add("targeted", [&] { return now.target == troll && Has(run.Record(), "-> npc troll"); },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              picker.picking = false;
+              h.Press(w, kStanceKey);
+              h.Press(w, kAttackKey);
+            });
+  world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; }, nullptr);
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  PickAfterTheFirstWalk(steps, &picker.picking);
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
+  timing.step = std::chrono::seconds(60);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "fallen-name-", std::move(timing));
+  EXPECT_EQ(RunInTheDemoZones(run, "fallen-name-", drive,
+                              [&](CHXO_Game& g, Seen& s) {
+                                  now = s;
+                                  picker.OnFrame(g);
+                                  CharacterRecord* r = g.Data().FindCharacter(troll);
+                                  CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  if (r && r->handle && r->handle->m_pObject && ui && r->pose == 1 &&
+                                      g.Models().CurrentAction(r->handle) == kDeadAction && r->nameTag >= 0 &&
+                                      ui->IsNameTagShown(r->nameTag) && samples.size() < kSamples) {
+                                    CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
+                                    float pose[6], mode[6];
+                                    std::copy_n(model->GetPoseBox(), 6, pose);
+                                    std::copy_n(model->GetBoundingBox(), 6, mode);
+                                    const std::optional<int> lying = BoxTopOnScreen(g, model->m_Matrix, pose);
+                                    const std::optional<int> standing = BoxTopOnScreen(g, model->m_Matrix, mode);
+                                    if (lying && standing)
+                                      samples.push_back({static_cast<int>(ui->GetNameTagItem(r->nameTag).centre[1]), *lying, *standing});
+                                  }
+                              }),
+            0);
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  ASSERT_EQ(samples.size(), kSamples);
+  for (const TagAgainstBody& s : samples) {
+    const std::string where = "tag " + std::to_string(s.tag) + ", lying top " + std::to_string(s.lying) +
+                              ", standing top " + std::to_string(s.standing);
+    // The lying body's top is far lower on the screen than a standing troll's head.
+    EXPECT_GT(s.lying - s.standing, 50) << where;
+    // The name follows the lying body's top, well away from standing height.
+    EXPECT_LT(std::abs(s.tag - s.lying), 25) << where;
+    EXPECT_GT(std::abs(s.tag - s.standing), 50) << where;
+  }
+}
 
 TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPickedAgainAndTheCharacterWalksOnWithTheCameraBehindAndNoBlowLosesTheTarget) {
   ClientRun run(s_data->Path(), kShots);
@@ -152,16 +243,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   // The troll stands up 30 s after its fall.
   timing.step = std::chrono::seconds(60);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "aftermath-", std::move(timing));
-  {
-    hx::server::ServerOptions options = run.ServerOptions("aftermath-");
-    options.zonesPath = kZones;
-    EXPECT_EQ(run.RunInWindow(options,
-                              [&](CHXO_Game& g, int frame) {
-                                if (g.m_bInWorld) {
-                                  Seen s;
-                                  s.target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
-                                  float y = 0, heading = 0;
-                                  g.OwnPose(&s.x, &y, &s.z, &heading);
+  EXPECT_EQ(RunInTheDemoZones(run, "aftermath-", drive,
+                              [&](CHXO_Game& g, Seen& s) {
                                   CharacterRecord* r = g.Data().FindCharacter(troll);
                                   if (r) {
                                     s.trollPose = r->pose;
@@ -189,11 +272,8 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
                                       hx::drive::SavePixels(kShots + "/aftermath-flat-middle.png", width, argb);
                                   }
                                   lastDrawn = drawn;
-                                }
-                                drive.OnFrame(g, frame);
                               }),
-              0);
-  }
+            0);
   const std::string rec = run.Record();
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");

@@ -22,9 +22,12 @@
 #include "client/game/Game.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
+#include "engine/world/SceneNode.h"
+#include "foundation/Matrix.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
+#include "tests/common/TempDir.h"
 #include "tests/tools/DemoScreenChecks.h"
 #include "tools/hxdrive/Drive.h"
 
@@ -178,6 +181,142 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The forward key walked the character on, away from the viewer.
   walk.ExpectWalkedOnWithTheCameraBehind();
+}
+
+// What a drawn frame showed of the camera, the troll and the guard: whether the camera stood
+// inside the troll's box, whether the troll's model and its name were drawn, whether the guard's
+// model was.
+struct BodyAtCamera {
+  bool inside = false, drawn = false, named = false, guardModelled = false, guardDrawn = false;
+};
+
+// A zone whose troll stands where the camera behind the entering character is placed, its back to
+// the character (the camera stands 200 units behind, looking north along the entry's facing); a
+// guard stands ahead and to the right of the character, in view and off the line of sight.
+constexpr const char* kTrollAtTheCamera =
+    "zone 1 entry 100 100\n"
+    "npc troll type 4 name 5904 at 100 -100 facing 0\n"
+    "npc halvard type 3 name 5903 at 180 220 facing 90\n";
+// The default key that walks backwards (S).
+constexpr platform::UINT kBackKey = 0x53;
+
+// The character enters with the troll standing around the camera, picks it with the nearest-NPC
+// key, and the backward key walks it on until the camera has left the troll's body well behind.
+// No frame meanwhile shows a middle of one flat colour; while the camera stands inside the body
+// the troll is drawn neither as a model nor as a name; the guard off the line of sight is drawn
+// in every frame.
+TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIsFilledByItsBodyAndAGuardInViewStaysDrawn) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  TempDir folder;
+  const std::string zones = folder.Write("zones.txt", kTrollAtTheCamera);
+  const uint32_t troll = CrowdMemberId(zones, "troll"), guard = CrowdMemberId(zones, "halvard");
+  ASSERT_NE(troll, 0u);
+  ASSERT_NE(guard, 0u);
+  float z = 0;
+  // How far the camera stands behind the troll's back, along the character's facing.
+  float cameraBehind = 0;
+  bool reading = false;
+  DrawnState<BodyAtCamera> drawnState;
+  int frames = 0, flatFrames = 0, insideFrames = 0, shownInside = 0, guardSeen = 0, guardHidden = 0;
+  uint32_t lastDrawn = 0;
+
+  NearestNpcPicker picker(troll);
+  WorldDrive world(run, true);
+  uint32_t target = 0;
+  // The troll picked with the nearest-NPC key before the walk, so its name is shown; then the backward key held until the camera stands well behind the troll.
+  world.Add("targeted", [&] { return target == troll; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              picker.picking = false;
+              platform::InjectKey(w, kBackKey, true);
+            },
+            std::chrono::milliseconds(0));
+  world.Add("camera-past", [&] { return cameraBehind > 150.0f; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, kBackKey, false);
+              reading = false;
+            },
+            std::chrono::milliseconds(0));
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps) {
+    if (step.screen == "world") {
+      // The entry picks the nearest non-player character instead of walking.
+      step.act = [&](const hx::drive::CHand&, platform::HWND) { picker.picking = true; };
+      step.holds = nullptr;
+    }
+    if (step.screen == "world-moved") {
+      step.settle = std::chrono::milliseconds(0);
+      step.act = nullptr;
+    }
+  }
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "body-at-camera-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("body-at-camera-");
+    options.zonesPath = zones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                if (g.m_bInWorld) {
+                                  float x = 0, y = 0, facing = 0;
+                                  g.OwnPose(&x, &y, &z, &facing);
+                                  target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
+                                  picker.OnFrame(g);
+                                  BodyAtCamera body;
+                                  const CBRG_Vector3 camera = g.Engine().Camera().m_world.GetRow(3);
+                                  CharacterRecord* r = g.Data().FindCharacter(troll);
+                                  CBRG_Vector3 centre;
+                                  CBRG_Matrix boxWorld, toBox;
+                                  if (r && r->handle && r->handle->m_pObject && g.GetEntityCenterMatrix(r->handle, &centre, &boxWorld)) {
+                                    auto* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject);
+                                    const float* box = model->m_pCharacter->GetBoundingBox();
+                                    boxWorld.Inverse(&toBox);
+                                    CBRG_Vector3 local;
+                                    TransformPoint(&local, toBox, camera);
+                                    body.inside = std::fabs(local.x) <= box[3] && std::fabs(local.y) <= box[4] && std::fabs(local.z) <= box[5];
+                                    body.drawn = (model->m_Node.m_Flags & kNodeHidden) == 0;
+                                    body.named = r->nameTag >= 0 || r->nameTag2 >= 0;
+                                    cameraBehind = -local.z - box[5];
+                                    // From the first frame the troll is modelled until the walk ends.
+                                    reading = reading || frames == 0;
+                                  }
+                                  body.guardModelled = false;
+                                  if (CharacterRecord* h = g.Data().FindCharacter(guard); h && h->handle && h->handle->m_pObject) {
+                                    body.guardModelled = true;
+                                    body.guardDrawn = (static_cast<CBRG_CharHandle*>(h->handle->m_pObject)->m_Node.m_Flags & kNodeHidden) == 0;
+                                  }
+                                  drawnState.Pass(g, body);
+                                  const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+                                  if (reading && drawn != lastDrawn && drawnState.Drawn()) {
+                                    std::vector<uint32_t> argb;
+                                    const uint32_t width = run.SaveScreenshot(g, "", &argb).first;
+                                    ++frames;
+                                    const bool flat = FlatMiddle(argb, width);
+                                    if (flat && flatFrames++ == 0)
+                                      hx::drive::SavePixels(kShots + "/body-at-camera-flat-middle.png", width, argb);
+                                    const BodyAtCamera& shown = *drawnState.Drawn();
+                                    guardSeen += shown.guardModelled ? 1 : 0;
+                                    guardHidden += shown.guardModelled && !shown.guardDrawn ? 1 : 0;
+                                    if (shown.inside) {
+                                      ++insideFrames;
+                                      if ((shown.drawn || shown.named) && shownInside++ == 0)
+                                        hx::drive::SavePixels(kShots + "/body-at-camera-inside.png", width, argb);
+                                    }
+                                  }
+                                  lastDrawn = drawn;
+                                }
+                                drive.OnFrame(g, frame);
+                              }),
+              0);
+  }
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  EXPECT_GT(frames, 0);
+  // The camera stood inside the body for frames of the run.
+  EXPECT_GT(insideFrames, 0);
+  EXPECT_EQ(flatFrames, 0) << "of " << frames << " frames; the first: " << kShots << "/body-at-camera-flat-middle.png";
+  EXPECT_EQ(shownInside, 0) << "of " << insideFrames << " frames inside; the first: " << kShots << "/body-at-camera-inside.png";
+  EXPECT_GT(guardSeen, 0);
+  EXPECT_EQ(guardHidden, 0) << "of " << guardSeen << " frames";
 }
 
 // A left drag with the follow camera on, held at its end for a second: each pixel of the drag

@@ -18,6 +18,7 @@ class FixedView final : public IHXO_GameView {
   ObjectHandle* PickObject() override { return nullptr; }
   bool GetEntityMatrix(const ObjectHandle&, CBRG_Matrix*) override { return false; }
   bool GetEntityBounds(const ObjectHandle&, EntityBounds*) override { return false; }
+  bool GetEntityPoseBounds(const ObjectHandle&, EntityBounds*) override { return false; }
   int SphereInView(const CBRG_Vector3&, float) override { return 1; }
   float CastRay(const CBRG_Vector3&, const CBRG_Vector3&, float) override { return -1.0f; }
   const CBRG_Matrix& ViewMatrix() override { return m_View; }

@@ -64,6 +64,8 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
     *out = bounds;
     return true;
   }
+  // Every pose has the same box here.
+  bool GetEntityPoseBounds(const ObjectHandle& handle, EntityBounds* out) override { return GetEntityBounds(handle, out); }
   int SphereInView(const CBRG_Vector3& c, float r) override {
     Record("SphereInView " + N(static_cast<int64_t>(c.x)) + " " + N(static_cast<int64_t>(c.y)) + " " +
            N(static_cast<int64_t>(c.z)) + " " + N(static_cast<int64_t>(r)));

@@ -187,6 +187,16 @@ TEST_F(CharBaseTest, TheBoxIsTheIdlePoseOfTheCurrentMode) {
   EXPECT_FLOAT_EQ(box[3], 0.5f);
 }
 
+TEST_F(CharBaseTest, ThePoseBoxIsThatOfTheClipPlayingNowAndTheModesBoxStaysTheIdlePose) {
+  CBRG_CharBase character;
+  Load(character);
+  EXPECT_FLOAT_EQ(character.GetPoseBox()[1], 1.0f) << "nothing played yet: the mode's box";
+  character.PlayAction(9, 0.0f, 0);  // a jump: the lifted box
+  EXPECT_FLOAT_EQ(character.GetPoseBox()[1], 1.5f);
+  EXPECT_FLOAT_EQ(character.GetBoundingBox()[1], 1.0f);
+  EXPECT_FLOAT_EQ(character.GetPoseBox()[4], 1.0f);
+}
+
 TEST_F(CharBaseTest, AnInvalidModeWithOneClipGivesClipZerosBox) {
   hx::data::CharacterKit kit = hx::data::MakeCharacterKit();
   hx::data::BrgaBone root;
