@@ -21,6 +21,8 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
@@ -119,6 +121,8 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
   std::map<std::string, std::array<int32_t, 3>> barsAtShot;
   // The attack takes the troll out of its sparring whole: the client reads 100 before the first blow.
   bool attacked = false, wholeBeforeFirstBlow = false;
+  // The own model stands in the fighting stance (mode 1), its change to it played and blended in.
+  bool onGuard = false;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [&] { return ownAt[1] >= 280.0f; });
@@ -129,7 +133,9 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
               picker.picking = false;
               h.Press(w, kStanceKey);
             });
-  world.Add("fight-stance", [&] { return Has(record(), "zone next stance id=1001 -> stance=1"); },
+  // The guard shows once the own model has blended into the stance's pose: a slow client's clock
+  // takes many frames over the blend.
+  world.Add("fight-stance", [&] { return Has(record(), "zone next stance id=1001 -> stance=1") && onGuard; },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, kAttackKey);
               attacked = true;
@@ -244,6 +250,10 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
                                     if (quitColour) countdownShown = Clock::now();
                                   }
                                   picker.OnFrame(g);
+                                  ObjectHandle* ownModel = g.Models().OwnModel();
+                                  const CBRG_CharBase* model =
+                                      ownModel ? static_cast<CBRG_CharHandle*>(ownModel->m_pObject)->m_pCharacter : nullptr;
+                                  onGuard = model && model->m_CurrentMode == 1 && model->m_ModeChange == 0 && model->m_Blending == 0;
                                 }
                                 const size_t shotsBefore = drive.Shots().size();
                                 drive.OnFrame(g, frame);
@@ -388,29 +398,53 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
 
   // The troll's health bar beside it: its green part (the indicator picture's full-health colour,
   // drawn unlit) shrinks with the troll's health from the blows' shot to the power's, above the
-  // chat windows.
+  // chat windows; the dark red of the health lost fills the rest of the bar below it. The bar
+  // stands as tall as the troll, whose feet the chat windows may hide: a bar whose green runs
+  // down to their edge (no red above it) shows only a part of its green.
   const auto healthAt = [&](const std::string& name) {
     for (const auto& [file, health] : healthAtShot)
       if (Has(file, name + ".png")) return static_cast<double>(health);
     ADD_FAILURE() << "no health drawn at " << name;
     return 0.0;
   };
-  const auto greenBar = [](const DemoPixels& shot) {
-    int n = 0;
+  struct BarPixels {
+    int green = 0, red = 0;
+  };
+  const auto bar = [](const DemoPixels& shot) {
+    const auto near = [](uint32_t c, uint32_t want) {
+      for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF)) > 4) return false;
+      return true;
+    };
+    BarPixels b;
+    int x0 = 800, x1 = -1, top = 430;
     for (int y = 0; y < 430; ++y)
-      for (int x = 0; x < 800; ++x) {
-        const uint32_t c = shot.At(x, y);
-        n += std::abs(static_cast<int>(c >> 16 & 0xFF) - 0x20) <= 4 && std::abs(static_cast<int>(c >> 8 & 0xFF) - 0xC0) <= 4 &&
-             std::abs(static_cast<int>(c & 0xFF) - 0x40) <= 4;
-      }
-    return n;
+      for (int x = 0; x < 800; ++x)
+        if (near(shot.At(x, y), 0xFF20C040)) {
+          ++b.green;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), top = std::min(top, y);
+        }
+    // The red below the green, in the bar's columns.
+    for (int y = top; y < 430; ++y)
+      for (int x = std::max(x0 - 1, 0); x <= std::min(x1 + 1, 799); ++x) b.red += near(shot.At(x, y), 0xFF601818);
+    return b;
   };
   const double fullAtBlows = healthAt("fight-blows"), fullAtPower = healthAt("fight-power");
-  const int greenAtBlows = greenBar(shot("fight-blows")), greenAtPower = greenBar(shot("fight-power"));
+  const BarPixels atBlows = bar(shot("fight-blows")), atPower = bar(shot("fight-power"));
   ASSERT_GT(fullAtBlows, fullAtPower);
-  ASSERT_GT(greenAtBlows, 20);
-  EXPECT_NEAR(static_cast<double>(greenAtPower) / greenAtBlows, fullAtPower / fullAtBlows, 0.15)
-      << "green " << greenAtBlows << " at " << fullAtBlows << " %, " << greenAtPower << " at " << fullAtPower << " %";
+  ASSERT_GT(atBlows.green, 20);
+  // The health lost shows at the power.
+  EXPECT_GT(atPower.red, 0) << "green " << atPower.green << " at " << fullAtPower << " %";
+  if (atBlows.red > 0) {
+    EXPECT_NEAR(static_cast<double>(atPower.green) / atBlows.green, fullAtPower / fullAtBlows, 0.15)
+        << "green " << atBlows.green << " at " << fullAtBlows << " %, " << atPower.green << " at " << fullAtPower << " %";
+  } else {
+    // Cut by the windows at the blows: the power's green, grown back to the blows' health, would
+    // reach at least as far.
+    EXPECT_GE(atPower.green * fullAtBlows / fullAtPower, 0.85 * atBlows.green)
+        << "green " << atBlows.green << " at " << fullAtBlows << " % (cut by the windows), " << atPower.green << " at "
+        << fullAtPower << " %";
+  }
 }
 
 }  // namespace

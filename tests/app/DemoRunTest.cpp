@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include "client/data/EntityTables.h"
 #include "client/game/Game.h"
 #include "engine/world/DecalManager.h"
+#include "engine/world/FogManager.h"
+#include "engine/world/Sky.h"
 #include "foundation/FileSystem.h"
 #include "platform/window/Window.h"
 #include "tests/app/ClientRunFixture.h"
@@ -688,10 +691,24 @@ bool RainSky(int r, int, int b) { return b > r && b > 0x60 && b < 0xB8; }
 bool Scorch(int r, int g, int b) { return r < 0x60 && g < 0x50 && r > b + 0x10; }
 bool Flame(int r, int g, int b) { return r > 0xC0 && r > g + 0x30 && g > b + 0x10; }
 
-// The rain has set in: the sky has darkened to the rain's depth and drops are falling.
+// The rain has set in: the sky has darkened to the rain's depth, the fog the far sky fades into
+// has come to the rain's colour and distance (it follows them by a frame's step, so a slow client
+// takes many seconds), no lightning lights the sky and drops are falling.
 bool RainFalling(CHXO_Game& game) {
   const CBRG_Weather& w = game.Engine().Weather();
-  return w.IsRaining() && w.ActiveCount() > 0 && w.Brightness() <= 1.0f - static_cast<float>(w.Intensity()) * 0.00125f + 0.01f;
+  const CBRG_FogManager* fog = game.Engine().WorldFog();
+  const CBRG_Sky* sky = game.Engine().WorldSky();
+  if (!w.IsRaining() || w.ActiveCount() == 0 || fog == nullptr || sky == nullptr) return false;
+  for (int slot = 0; slot < CBRG_Sky::kFlashSlots; ++slot)
+    if (sky->Flash(slot).state != 0) return false;
+  if (w.Brightness() > 1.0f - static_cast<float>(w.Intensity()) * 0.00125f + 0.01f) return false;
+  // Within two in each channel: a step rounds down, so a colour below a target that rose a
+  // little stays a little below it.
+  const FogEntry &now = fog->Current(), &target = fog->Target();
+  for (int shift = 0; shift <= 16; shift += 8)
+    if (std::abs(static_cast<int>(now.m_Colour >> shift & 0xFF) - static_cast<int>(target.m_Colour >> shift & 0xFF)) > 2)
+      return false;
+  return std::abs(now.m_Distance - target.m_Distance) <= 0.01f * target.m_Distance;
 }
 
 // In heavy rain the map window opens over the world: the rain falls behind the interface, so

@@ -263,16 +263,18 @@ TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsItsLootRowEmptie
 }
 
 // Attacked from 1050 units off, the troll waits for a position update after the attack that finds
-// the own character standing (not while it walks), then dashes to 80 units before it, set down
-// where it stood and timed to arrive after 3.2 s; the blows begin 0.3 s after that. Stepped out of
-// reach, it comes again before it strikes.
+// the own character standing (not while it walks, nor at speed 0 a step on from the update before:
+// the model's run blending into standing), then dashes to 80 units before it, set down where it stood and timed to
+// arrive after 3.2 s; the blows begin 0.3 s after that. Stepped out of reach and standing there,
+// it comes again before it strikes.
 TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheStandingOwnCharacterAndStrikesOnceItIsThere) {
   Take(Position(0, 0), 2000);
   EXPECT_TRUE(Take(Attack(kTroll), 2000));
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins"}));
   TickTo(2100, 3500);
-  Take(Position(0, 0, 2), 3550);  // walking
-  TickTo(3600, 5000);
+  Take(Position(0, -30, 2), 3550);  // walking
+  Take(Position(0, 0), 3600);       // speed 0, still gliding
+  TickTo(3700, 5000);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone fight with troll begins"}));
   EXPECT_TRUE(SentOf(0x5002).empty());
   Take(Position(0, 0), 5050);
@@ -298,7 +300,8 @@ TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheStandingOwnCharacterAndStrikesOnce
   EXPECT_EQ(Lines("zone own strikes"), (std::vector<std::string>{"zone own strikes troll for 20 -> health 80"}));
   lines.clear();
   Take(Position(0, -200), 10200);
-  TickTo(10200, 11600);
+  Take(Position(0, -200), 10250);
+  TickTo(10300, 11600);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone troll comes from 280 units to x=0 z=-120"}));
 }
 

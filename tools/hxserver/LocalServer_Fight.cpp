@@ -212,9 +212,16 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       return false;
     case kPositionUpdate:
       if (m.data.size() == kPositionSize) {
+        // The client's model still moves while its run blends into standing, its speed already
+        // 0: the own character stands once a still update finds it where the update before did
+        // (the client repeats its place while it stands).
         const float x = platform::LoadF32LE(d + 8), z = platform::LoadF32LE(d + 16);
-        if (std::isfinite(x) && std::isfinite(z)) m_OwnAt[0] = x, m_OwnAt[1] = z;
-        m_OwnMoving = d[21] != 0;
+        bool moved = true;
+        if (std::isfinite(x) && std::isfinite(z)) {
+          moved = x != m_OwnAt[0] || z != m_OwnAt[1];
+          m_OwnAt[0] = x, m_OwnAt[1] = z;
+        }
+        m_OwnMoving = d[21] != 0 || moved;
         m_OwnHeard = true;
       }
       return false;

@@ -20,8 +20,8 @@
 // starts a fight, the foe with all its hit points (whatever a scripted fight left it, and sent as
 // its target data so that the client shows it whole), and an
 // exchange of blows within kReach of the own character: a foe farther off waits until a position
-// update after the attack tells that the own character stands still (the client may be walking it
-// up to the foe meanwhile), then dashes to kCloseIn of it (and again whenever the own character
+// update after the attack tells that the own character stands still, at speed 0 where the update
+// before found it (the client may be walking it up to the foe meanwhile), then dashes to kCloseIn of it (and again whenever the own character
 // stepped out of reach and stopped), and the blows begin once it is there; in reach, one round
 // at once and one every kRoundMs: the own character
 // strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
@@ -183,7 +183,7 @@ class CZoneLife {
   // The player's side of the fight.
   uint32_t m_OwnId = 0;         // from the own-data request
   float m_OwnAt[2] = {};        // from the position updates (x, z)
-  bool m_OwnMoving = false;     // the last position update's speed was not 0
+  bool m_OwnMoving = false;     // the last position update's speed was not 0, or it moved since the one before
   bool m_OwnHeard = false;      // a position update came since the fight began
   uint32_t m_Target = 0;        // from the target requests
   size_t m_Engaged = kNone;     // the foe the player fights
