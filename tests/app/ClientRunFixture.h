@@ -714,15 +714,16 @@ class WorldDrive {
   // A screen of the steps counts as shown only once `ready` answers true.
   void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
-  // 60 s to the first screen (the client's start on a loaded machine), 20 s between screens
-  // (generous for the sanitizers on two cores), 90 s into the world;
+  // 60 s to the first screen (the client's start on a loaded machine), 60 s between screens (a
+  // step may walk to a gate and load the next zone's scene, under the sanitizers on two busy
+  // cores), 90 s into the world;
   // each screen acted on once shown for `settle`; the window closed `linger` after the last
   // step at the latest, or once `finished` answers true.
   hx::drive::Timing Timing(std::chrono::milliseconds linger, std::chrono::milliseconds settle,
                            std::function<bool()> finished = nullptr) {
     hx::drive::Timing timing;
     timing.first = std::chrono::seconds(60);
-    timing.step = std::chrono::seconds(20);
+    timing.step = std::chrono::seconds(60);
     // Loading the zone's scene under the sanitizers on a loaded machine.
     timing.enter = std::chrono::seconds(90);
     timing.linger = linger;
