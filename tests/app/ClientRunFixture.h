@@ -342,6 +342,13 @@ class ClientRun {
   }
   ~ClientRun() {
     if (m_ServerLog) std::fclose(m_ServerLog);
+    // Copies for reading after the run; the runs' own files stay apart while they run.
+    if (!m_Prefix.empty()) {
+      std::error_code ec;
+      for (const char* name : {"record.txt", "server-log.txt"})
+        std::filesystem::copy_file(m_Records.File(name), m_Shots + "/" + m_Prefix + name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
     platform::SetMessageBoxSink(nullptr);
     platform::SetHeadlessWindows(false);
     g_RendererLog.Close();
@@ -376,15 +383,17 @@ class ClientRun {
     return Run(PortsToken(server), std::move(frame));
   }
   // The servers' options for the test account on ports the system gives them when they start
-  // (see PortsToken); the record and the server's log go to the shots folder under `prefix`.
+  // (see PortsToken). The record and the server's log are the run's own, so that runs of the same
+  // test at once never read each other's record; they are copied to the shots folder under
+  // `prefix` when the run ends.
   hx::server::ServerOptions ServerOptions(const std::string& prefix) {
     hx::server::ServerOptions o;
     o.loginPort = o.worldPort = o.zonePort = 0;
     o.account = "demo";
     o.passwordForm = hx::server::PasswordForm(kPassword);
-    o.recordPath = m_Shots + "/" + prefix + "record.txt";
+    o.recordPath = m_Records.File("record.txt");
     m_Prefix = prefix;
-    m_ServerLog = std::fopen((m_Shots + "/" + prefix + "server-log.txt").c_str(), "w");
+    m_ServerLog = std::fopen(m_Records.File("server-log.txt").c_str(), "w");
     if (m_ServerLog) o.log = m_ServerLog;
     return o;
   }
@@ -394,7 +403,7 @@ class ClientRun {
   static std::string PortsToken(const hx::server::CLocalServer& server) {
     return hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase());
   }
-  std::string Record() const { return ReadWholeFile(m_Shots + "/" + m_Prefix + "record.txt"); }
+  std::string Record() const { return ReadWholeFile(m_Records.File("record.txt")); }
   // After a driven run: whether the drive reached its last screen (else its stop line and the
   // servers' record).
   ::testing::AssertionResult Reached(hx::drive::CDrive& drive) const {
@@ -412,8 +421,7 @@ class ClientRun {
   void ExpectPasswordInNoFile() {
     if (m_ServerLog) std::fclose(m_ServerLog);
     m_ServerLog = nullptr;
-    std::vector<std::string> files = {m_Shots + "/" + m_Prefix + "record.txt",
-                                      m_Shots + "/" + m_Prefix + "server-log.txt"};
+    std::vector<std::string> files = {m_Records.File("record.txt"), m_Records.File("server-log.txt")};
     for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
       if (entry.is_regular_file() && entry.last_write_time() >= m_Began) files.push_back(entry.path().string());
     for (const std::string& file : files)
@@ -435,6 +443,7 @@ class ClientRun {
   std::string m_Shots, m_OldDir, m_Prefix;
   bool m_InData = false;
   TempDir m_Lock;
+  TempDir m_Records;  // the servers' record and log of this run
   std::vector<std::string> m_Boxes;
   int m_Frames = 0;
   FILE* m_ServerLog = nullptr;
