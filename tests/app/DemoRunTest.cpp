@@ -623,6 +623,7 @@ struct ShotProbe {
   bool (*holds)(int r, int g, int b);
   int size = 1;
   int least = 0;  // when set: at least this many pixels of the square (a moving part's sweep)
+  int rows = 0;   // when set: a band `size` wide and this many rows high instead of the square
 };
 
 // A place of the demo world with the time and weather the zone enters the character with, and the
@@ -657,15 +658,16 @@ TEST_P(DemoWorldShotTest, EnteredThereTheWorldFrameShowsWhatEachProbeExpects) {
   ASSERT_EQ(drive->ShotWidth(), 800u);
   const hx::test::DemoPixels shot(drive->ShotPixels()[4], 800);
   for (const ShotProbe& p : s.probes) {
+    const int rows = p.rows > 0 ? p.rows : p.size;
     int holding = 0;
-    for (int y = p.y; y < p.y + p.size; ++y)
+    for (int y = p.y; y < p.y + rows; ++y)
       for (int x = p.x; x < p.x + p.size; ++x) {
         const uint32_t c = shot.At(x, y);
         holding += p.holds((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF) ? 1 : 0;
       }
-    const bool holds = p.least > 0 ? holding >= p.least : 2 * holding > p.size * p.size;
+    const bool holds = p.least > 0 ? holding >= p.least : 2 * holding > p.size * rows;
     EXPECT_TRUE(holds) << s.name << ": " << p.what << " at " << p.x << "," << p.y << ": " << holding << " of "
-                       << p.size * p.size << " pixels" << std::hex << "; 0x" << shot.At(p.x, p.y);
+                       << p.size * rows << " pixels" << std::hex << "; 0x" << shot.At(p.x, p.y);
   }
   const std::string logs = run->Logs();
   EXPECT_NE(logs.find("CLIENT:: Loading scene ID " + std::to_string(s.scene)), std::string::npos) << logs;
@@ -779,9 +781,12 @@ INSTANTIATE_TEST_SUITE_P(
          {{400, 250, "the sky through the doorway", Sky}, {200, 150, "the front wall", Plaster},
           {150, 400, "the floor", Wood}, {400, 60, "the ceiling", Wood}}},
         // The fire on the square's edge, its scorch mark (a ground decal its effect lays) dark at
-        // its foot, on the square's earth.
+        // its foot, on the square's earth. The flames rise from the mark's middle: new ones, low
+        // on the ground, hide a varying part of the mark behind them, but never the band of the
+        // mark's dark ground in front of where they rise (rows 359 to 362 from here).
         {"fire", 1, {-780.0f, 0.0f, 1150.0f, 0.0f}, 12.0f, 0, 2000,
-         {{300, 340, "the scorch mark under the fire", Scorch, 60, 300}, {300, 300, "the fire's flames", Flame, 80, 300}},
+         {{300, 359, "the scorch mark in front of the fire", Scorch, 60, 180, 4},
+          {300, 300, "the fire's flames", Flame, 80, 300}},
          ScorchLaid},
         {"night", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 0.0f, 0, 3000,
          {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
