@@ -439,6 +439,29 @@ TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
   EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 25 0.25"});
 }
 
+// The table's values of items, powers and skills are their pictures: the tool tips show the name
+// and the description and no text named by the picture.
+TEST_F(GameItemsTest, HotBarToolTipsShowNameAndDescriptionAndKeepThePictures) {
+  Items({{0x100001, 0, 8, 0, 0, {{u"Short sword", u"A plain blade."}}, ""},
+         {7, 2, 5, 0, 0, {{u"Storm strike", u"A blow charged with the storm."}}, ""},
+         {9, 3, 12, 1, 0, {{u"Sprint", u"Run faster."}}, ""}});
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  HotBarEntry(0, {0x100001, 1, 0x08});
+  HotBarEntry(1, {7, 1, 0x40});
+  HotBarEntry(2, {9, 1, 0x20});
+  h.Ui().ClearCalls();
+  game.RefreshHotBar();
+  const std::vector<std::string> pictures = Ui("SetPicture ");
+  ASSERT_GE(pictures.size(), 3u);
+  EXPECT_EQ(pictures[0], "SetPicture 24 8");
+  EXPECT_EQ(pictures[1], "SetPicture 25 5");
+  EXPECT_EQ(pictures[2], "SetPicture 26 12");
+  EXPECT_EQ(Ui("SetColouredToolTip"),
+            (std::vector<std::string>{"SetColouredToolTip 24 \"Short sword\\nA plain blade.\\n\" 0xff0c0c0c",
+                                      "SetColouredToolTip 25 \"Storm strike\\nA blow charged with the storm.\\n\" 0xff0c0c0c",
+                                      "SetColouredToolTip 26 \"Sprint\\nRun faster.\\n\" 0xff0c0c0c"}));
+}
+
 // Through the game protocol: the key's request reaches the network and a received cooldown
 // message dims the icon in the next frame.
 TEST_F(GameItemsTest, HotBarKeySendsThroughTheProtocolAndACooldownMessageDimsTheIcon) {
