@@ -5,6 +5,8 @@
 #include "tests/client/harness/GamePlayKit.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
+#include "tests/common/TempDir.h"
+#include "tools/hxdemo/DemoData.h"
 
 namespace hx::test {
 namespace {
@@ -460,6 +462,26 @@ TEST_F(GameItemsTest, HotBarToolTipsShowNameAndDescriptionAndKeepThePictures) {
             (std::vector<std::string>{"SetColouredToolTip 24 \"Short sword\\nA plain blade.\\n\" 0xff0c0c0c",
                                       "SetColouredToolTip 25 \"Storm strike\\nA blow charged with the storm.\\n\" 0xff0c0c0c",
                                       "SetColouredToolTip 26 \"Sprint\\nRun faster.\\n\" 0xff0c0c0c"}));
+}
+
+// The demo's item table: its power on the hot bar shows its picture, and its tool tip its name
+// and description.
+TEST_F(GameItemsTest, TheDemosPowerOnTheHotBarShowsItsPictureNameAndDescription) {
+  test::TempDir demo;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(hx::demo::GenerateDemoData(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source",
+                                         std::string(HX_SOURCE_DIR) + "/data/Shaders", demo.Path(), &written, &error))
+      << error;
+  h.Folder().Write("map.bin", demo.Read("map.bin"));
+  game.EntityTables().LoadMap("map.bin", 0);
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  HotBarEntry(1, {7, 1, 0x40});
+  h.Ui().ClearCalls();
+  game.RefreshHotBar();
+  EXPECT_EQ(Ui("SetPicture 25 "), std::vector<std::string>{"SetPicture 25 5"});
+  EXPECT_EQ(Ui("SetColouredToolTip 25 "),
+            std::vector<std::string>{"SetColouredToolTip 25 \"Storm strike\\nA blow charged with the storm.\\n\" 0xff0c0c0c"});
 }
 
 // Through the game protocol: the key's request reaches the network and a received cooldown
