@@ -33,6 +33,18 @@ bool AddPart(char16_t* out, uint32_t size, uint32_t& used, const char16_t* text,
   out[used++] = u'n';
   return true;
 }
+
+// The table's values of items, stances, powers and skills (keys 0 to 3) are a picture and its
+// frame or use, those of effects (key 4) two icon masks; only other kinds hold a property
+// {text id, value, value}. Units of the property's text written into part, or 0 for none.
+int PropertyText(CHXO_EntityTableManager& tables, IHXO_GameSteps& steps, uint32_t id, uint32_t kind,
+                 char16_t* part, int capacity) {
+  constexpr uint32_t kLastValuesKey = 4;
+  uint32_t textId = 0, a = 0, b = 0;
+  if (kind <= kLastValuesKey || !tables.GetItemData(id, kind, &textId, &a, &b) || !textId) return 0;
+  const uint32_t args[2] = {a, b};
+  return std::max(steps.GetText(textId, part, capacity, 2, args), 0);
+}
 }  // namespace
 
 uint32_t ParseGoldAmount(const char* text) {
@@ -204,12 +216,8 @@ uint32_t CHXO_Game::BuildDescription(uint32_t id, uint32_t kind, char16_t* out, 
   bool room = true;
   if (m_EntityTables.GetItemName(id, kind, part, &length)) room = AddPart(out, size, used, part, length);
   if (room && details) {
-    uint32_t textId = 0, a = 0, b = 0;
-    if (m_EntityTables.GetItemData(id, kind, &textId, &a, &b) && textId) {
-      const uint32_t args[2] = {a, b};
-      const int n = m_pSteps->GetText(textId, part, 1024, 2, args);
-      if (n > 0) room = AddPart(out, size, used, part, static_cast<uint32_t>(n));
-    }
+    const int n = PropertyText(m_EntityTables, *m_pSteps, id, kind, part, 1024);
+    if (n > 0) room = AddPart(out, size, used, part, static_cast<uint32_t>(n));
     length = 1024;
     if (room && !(flags & 1) && m_EntityTables.GetItemDescription(id, kind, part, &length))
       room = AddPart(out, size, used, part, length);
@@ -256,12 +264,8 @@ void CHXO_Game::ShowItemEvaluation(uint32_t widget, uint32_t id, uint32_t kind, 
     ui->AddTextAreaLine(widget, u"Invalid ID", 10, 0xFFFFFF00u);
     return;
   }
-  uint32_t textId = 0, a = 0, b = 0;
-  if (m_EntityTables.GetItemData(id, kind, &textId, &a, &b) && textId) {
-    const uint32_t args[2] = {a, b};
-    const int n = m_pSteps->GetText(textId, text, 1024, 2, args);
-    if (n > 0) ui->AddTextAreaLine(widget, text, n, 0xFFFFFFFFu);
-  }
+  const int property = PropertyText(m_EntityTables, *m_pSteps, id, kind, text, 1024);
+  if (property > 0) ui->AddTextAreaLine(widget, text, property, 0xFFFFFFFFu);
   length = 1024;
   if (!(flags & 1) && m_EntityTables.GetItemDescription(id, kind, text, &length))
     ui->AddTextAreaLine(widget, text, static_cast<int32_t>(length), 0xFFFFFFFFu);

@@ -5,6 +5,8 @@
 #include "tests/client/harness/GamePlayKit.h"
 #include "tests/client/harness/PanelDoubles.h"
 #include "tests/client/protocol/ProtocolKit.h"
+#include "tests/common/TempDir.h"
+#include "tools/hxdemo/DemoData.h"
 
 namespace hx::test {
 namespace {
@@ -437,6 +439,49 @@ TEST_F(GameItemsTest, HotBarRefreshShowsPicturesAndDimsCooling) {
   EXPECT_EQ(pictures[3], "SetPicture 27 0");
   EXPECT_EQ(Ui("SetPictureFrame"), std::vector<std::string>{"SetPictureFrame 24 3"});
   EXPECT_EQ(Ui("SetAlpha"), std::vector<std::string>{"SetAlpha 25 0.25"});
+}
+
+// The table's values of items, powers and skills are their pictures: the tool tips show the name
+// and the description and no text named by the picture.
+TEST_F(GameItemsTest, HotBarToolTipsShowNameAndDescriptionAndKeepThePictures) {
+  Items({{0x100001, 0, 8, 0, 0, {{u"Short sword", u"A plain blade."}}, ""},
+         {7, 2, 5, 0, 0, {{u"Storm strike", u"A blow charged with the storm."}}, ""},
+         {9, 3, 12, 1, 0, {{u"Sprint", u"Run faster."}}, ""}});
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  HotBarEntry(0, {0x100001, 1, 0x08});
+  HotBarEntry(1, {7, 1, 0x40});
+  HotBarEntry(2, {9, 1, 0x20});
+  h.Ui().ClearCalls();
+  game.RefreshHotBar();
+  const std::vector<std::string> pictures = Ui("SetPicture ");
+  ASSERT_GE(pictures.size(), 3u);
+  EXPECT_EQ(pictures[0], "SetPicture 24 8");
+  EXPECT_EQ(pictures[1], "SetPicture 25 5");
+  EXPECT_EQ(pictures[2], "SetPicture 26 12");
+  EXPECT_EQ(Ui("SetColouredToolTip"),
+            (std::vector<std::string>{"SetColouredToolTip 24 \"Short sword\\nA plain blade.\\n\" 0xff0c0c0c",
+                                      "SetColouredToolTip 25 \"Storm strike\\nA blow charged with the storm.\\n\" 0xff0c0c0c",
+                                      "SetColouredToolTip 26 \"Sprint\\nRun faster.\\n\" 0xff0c0c0c"}));
+}
+
+// The demo's item table: its power on the hot bar shows its picture, and its tool tip its name
+// and description.
+TEST_F(GameItemsTest, TheDemosPowerOnTheHotBarShowsItsPictureNameAndDescription) {
+  test::TempDir demo;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(hx::demo::GenerateDemoData(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source",
+                                         std::string(HX_SOURCE_DIR) + "/data/Shaders", demo.Path(), &written, &error))
+      << error;
+  h.Folder().Write("map.bin", demo.Read("map.bin"));
+  game.EntityTables().LoadMap("map.bin", 0);
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  HotBarEntry(1, {7, 1, 0x40});
+  h.Ui().ClearCalls();
+  game.RefreshHotBar();
+  EXPECT_EQ(Ui("SetPicture 25 "), std::vector<std::string>{"SetPicture 25 5"});
+  EXPECT_EQ(Ui("SetColouredToolTip 25 "),
+            std::vector<std::string>{"SetColouredToolTip 25 \"Storm strike\\nA blow charged with the storm.\\n\" 0xff0c0c0c"});
 }
 
 // Through the game protocol: the key's request reaches the network and a received cooldown

@@ -192,12 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DescriptionTest,
                                            DescriptionCase{64, u"Sword\\nT1130\\nxy\\n"}));
 
 TEST_F(GameMoneyTest, DescriptionWithDetailsHasPropertiesAndText) {
-  Items({{0x100001, 0, 500, 7, 9, {{u"Sword", u"Sharp"}}, ""}});
+  Items({{0x100001, 6, 500, 7, 9, {{u"Upgrade", u"Sharp"}}, ""}});  // a clan upgrade (kind 6)
   char16_t out[128];
-  uint32_t n = game.BuildDescription(0x100001, 0, out, 128, 1, 0, nullptr, 0);
-  EXPECT_EQ(std::u16string(out, n), u"Sword\\nT500:7:9\\nSharp\\n");
-  n = game.BuildDescription(0x100001, 0, out, 128, 1, 1, nullptr, 0);
-  EXPECT_EQ(std::u16string(out, n), u"Sword\\nT500:7:9\\n");
+  uint32_t n = game.BuildDescription(0x100001, 6, out, 128, 1, 0, nullptr, 0);
+  EXPECT_EQ(std::u16string(out, n), u"Upgrade\\nT500:7:9\\nSharp\\n");
+  n = game.BuildDescription(0x100001, 6, out, 128, 1, 1, nullptr, 0);
+  EXPECT_EQ(std::u16string(out, n), u"Upgrade\\nT500:7:9\\n");
+}
+
+// Items, stances, powers and skills hold a picture and its frame or use, effects two icon masks:
+// none of them is a property text.
+TEST_F(GameMoneyTest, DescriptionOfKindsWithPicturesHasNoPropertyLine) {
+  for (uint32_t kind = 0; kind <= 4; ++kind) {
+    Items({{7, kind, 5, 1, 2, {{u"Storm strike", u"Charged"}}, ""}});
+    char16_t out[128];
+    const uint32_t n = game.BuildDescription(7, kind, out, 128, 1, 0, nullptr, 0);
+    EXPECT_EQ(std::u16string(out, n), u"Storm strike\\nCharged\\n") << kind;
+  }
 }
 
 // ---- Pop-up menus ----

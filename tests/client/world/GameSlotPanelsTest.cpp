@@ -287,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
     Items, DescriptionTest,
     ::testing::Values(
         DescriptionCase{"GreenWithItsExtraText", 600, nullptr,
-                        "SetColouredToolTip 320 \"Blade\\nT30:1:20\\nkeen\\nBound\\n\" 0xff00ff00"},
+                        "SetColouredToolTip 320 \"Blade\\nkeen\\nBound\\n\" 0xff00ff00"},
         DescriptionCase{"TheCallersExtraTextFirst", 600, u"Ann",
-                        "SetColouredToolTip 320 \"Blade\\nT30:1:20\\nkeen\\nAnn\\n\" 0xff00ff00"},
-        DescriptionCase{"OrangeWithoutExtraData", 601, nullptr, "SetColouredToolTip 320 \"Axe\\nT31:1:6\\nheavy\\n\" 0xffff7f00"},
+                        "SetColouredToolTip 320 \"Blade\\nkeen\\nAnn\\n\" 0xff00ff00"},
+        DescriptionCase{"OrangeWithoutExtraData", 601, nullptr, "SetColouredToolTip 320 \"Axe\\nheavy\\n\" 0xffff7f00"},
         DescriptionCase{"UnknownItemPlain", 999, nullptr, "SetToolTip 320 \"\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
