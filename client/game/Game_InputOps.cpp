@@ -143,7 +143,8 @@ void CHXO_Game::SendEcho() {
 void CHXO_Game::RenderFrontEndFrame() { RenderMenuFrame(); }
 
 void CHXO_Game::DrawMarkers(int32_t set) {
-  // The radar with its background; the map window's markers over the window's own picture.
+  // Both over their scene's map picture: the map window's view shows the whole map, so its
+  // gates and landmarks sit where its markers are placed.
   if (set == 0) m_Radar.Draw(0);
-  if (set == 1) m_MapMarkers.Draw(CHXO_RadarMarkerSet::kNoBackground);
+  if (set == 1) m_MapMarkers.Draw(0);
 }

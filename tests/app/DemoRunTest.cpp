@@ -714,10 +714,10 @@ bool RainFalling(CHXO_Game& game) {
 }
 
 // In heavy rain the map window opens over the world: the rain falls behind the interface, so
-// the map's parchment stays unstreaked (the rain's white or grey would lighten it or wash out
-// its yellow). The middle, where the own and the nearby characters' markers sit, and the north
-// mark at the top right are left out.
-TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsParchmentUnstreaked) {
+// the zone's green map stays unstreaked (the rain's white or grey would lighten it or wash out
+// its green). The middle, where the own and the nearby characters' markers and the gates sit,
+// and the map's rim are left out.
+TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsMapUnstreaked) {
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   hx::drive::CHand hand;
   std::string error;
@@ -739,18 +739,17 @@ TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsParchmentUnstreak
   ASSERT_TRUE(rainingAtShot);
   ASSERT_EQ(drive->ShotWidth(), 800u);
   const hx::test::DemoPixels map(drive->ShotPixels().back(), 800);
-  const auto parchment = [](uint32_t c) {
-    const int r = (c >> 16) & 0xFF, b = c & 0xFF;
-    return r <= 0xE6 && r - b >= 0x30;
+  const auto green = [](uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return g <= 0x80 && g - r >= 0x20 && g - b >= 0x20;
   };
   int streaked = 0, looked = 0, firstX = 0, firstY = 0;
   const int midX = (view.x0 + view.x1) / 2, midY = (view.y0 + view.y1) / 2;
-  for (int y = view.y0 + 2; y < view.y1 - 2; ++y)
-    for (int x = view.x0 + 2; x < view.x1 - 2; ++x) {
+  for (int y = view.y0 + 10; y < view.y1 - 10; ++y)
+    for (int x = view.x0 + 10; x < view.x1 - 10; ++x) {
       if (std::abs(x - midX) < 70 && std::abs(y - midY) < 70) continue;
-      if (x > view.x1 - 40 && y < view.y0 + 45) continue;
       ++looked;
-      if (parchment(map.At(x, y))) continue;
+      if (green(map.At(x, y))) continue;
       if (streaked++ == 0) {
         firstX = x;
         firstY = y;

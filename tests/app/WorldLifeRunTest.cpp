@@ -110,13 +110,18 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   };
   // The vale's way back, walked to once its map has shown.
   hx::drive::CWalk back;
+  float valeGate[2] = {0, 0};
   bool walkingBack = false;
   {
     hx::server::CZoneMap map;
     std::string why;
     ASSERT_TRUE(map.Load(kZones, &why)) << why;
     for (const hx::server::ZoneDesc& z : map.Zones())
-      if (z.scene == 3 && !z.gates.empty()) back = hx::drive::CWalk{{z.gates.front().x, z.gates.front().z}};
+      if (z.scene == 3 && !z.gates.empty()) {
+        back = hx::drive::CWalk{{z.gates.front().x, z.gates.front().z}};
+        valeGate[0] = z.gates.front().x;
+        valeGate[1] = z.gates.front().z;
+      }
   }
   const hx::drive::CHand places = hand;  // the drive takes the hand
   WorldDrive world(run, true);
@@ -281,8 +286,7 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
   EXPECT_GT(at["troll"].Share(fight, TrollBlue), 0.15) << where("troll", at["troll"]);
   EXPECT_GT(at["halvard"].Share(fight, GuardGrey), 0.15) << where("halvard", at["halvard"]);
   EXPECT_GT(cleaver(fight, at["troll"]), 10) << "the troll's cleaver, " << where("troll", at["troll"]);
-  // The vale: its goblin in green, its yellower meadow below the horizon; the map window's view
-  // shows its light parchment under the markers, not a dark fill.
+  // The vale: its goblin in green, its yellower meadow below the horizon.
   const DemoPixels vale = shot("life-vale", &at);
   EXPECT_TRUE(at["goblin"].modelled && at["ysolde"].modelled);
   ASSERT_TRUE(at["goblin"].OnScreen()) << where("goblin", at["goblin"]);
@@ -313,11 +317,32 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
     EXPECT_GT(difference, 60) << "slot " << entry + 1 << " 0x" << std::hex << shown << ", empty 0x" << empty;
   }
   const DemoPixels map = shot("life-vale-map", &at);
+  // The map window's view shows the vale's whole map (-12000..12000 on both axes), turned a
+  // quarter like the radar: x on the screen follows the map's rows (north on the left), y its
+  // columns (east at the top). Its gate back is an amber square there, a few steps from the own
+  // marker; the meadow's ochre lies a quarter across from it, the path's green through the middle.
   const hx::test::DemoBox box = places.GameBox(kMapPicture);
-  const uint32_t picture = map.At(box.x0 + (box.x1 - box.x0) / 4, (box.y0 + box.y1) / 2);
-  EXPECT_GT(Red(picture), 0xA0) << std::hex << picture;
-  EXPECT_GT(Green(picture), 0x90) << std::hex << picture;
-  EXPECT_GT(Red(picture), Blue(picture) + 0x20) << std::hex << picture;
+  const float gateU = (valeGate[0] + 12000.0f) / 24000.0f, gateV = 1.0f - (valeGate[1] + 12000.0f) / 24000.0f;
+  const int gateX = box.x0 + static_cast<int>(static_cast<float>(box.x1 - box.x0) * gateV);
+  const int gateY = box.y0 + static_cast<int>(static_cast<float>(box.y1 - box.y0) * (1.0f - gateU));
+  const auto amber = [](uint32_t c) {
+    return Red(c) > 0xC0 && Green(c) > 0x90 && Green(c) < 0xC8 && Blue(c) < 0x60;
+  };
+  // Its core spans three texels, 9.8 pixels across and 7.1 down.
+  int amberAtGate = 0;
+  for (int y = gateY - 1; y <= gateY + 1; ++y)
+    for (int x = gateX - 2; x <= gateX + 2; ++x) amberAtGate += amber(map.At(x, y)) ? 1 : 0;
+  EXPECT_EQ(amberAtGate, 15) << "the gate at " << gateX << "," << gateY << " is 0x" << std::hex << map.At(gateX, gateY);
+  int amberElsewhere = 0;
+  for (int y = box.y0 + 10; y < box.y1 - 10; ++y)
+    for (int x = box.x0 + 10; x < box.x1 - 10; ++x)
+      amberElsewhere += (std::abs(x - gateX) > 16 || std::abs(y - gateY) > 16) && amber(map.At(x, y)) ? 1 : 0;
+  EXPECT_EQ(amberElsewhere, 0);
+  const uint32_t ochre = map.At(box.x0 + (box.x1 - box.x0) / 2, box.y0 + (box.y1 - box.y0) / 4);
+  EXPECT_GT(Red(ochre), Blue(ochre) + 0x30) << std::hex << ochre;
+  EXPECT_GT(Red(ochre), Green(ochre)) << std::hex << ochre;
+  const uint32_t path = map.At(box.x0 + (box.x1 - box.x0) / 4, (box.y0 + box.y1) / 2);
+  EXPECT_GT(Green(path), Red(path)) << std::hex << path;
   // Under the view the map names the vale and tells the own position, the position in light
   // glyphs on the window's dark ground.
   EXPECT_FALSE(valeName.empty());

@@ -272,9 +272,9 @@ TEST_F(OverlaysGLTest, TheUprightBarsGreenShareFollowsTheHealthTheTargetsMessage
   }
 }
 
-// The pending operations draw the game's radar (set 0, with its background) and the map
-// window's markers (set 1, without the background); any other set draws nothing.
-TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowWithout) {
+// The pending operations draw the game's radar (set 0) and the map window (set 1), each with
+// its map picture under its markers; any other set draws nothing.
+TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarAndTheMapWindowEachOverItsMapPicture) {
   constexpr D3DCOLOR kGrey = 0xff404040;
   dir.Write("map.tga", SolidTga(4, kGrey));
   dir.Write("blip.tga", SolidTga(4, kWhite));
@@ -300,7 +300,7 @@ TEST_F(OverlaysGLTest, DrawMarkersDrawsTheRadarWithItsBackgroundAndTheMapWindowW
     D3DCOLOR radarCorner, radarMarker, mapCorner, mapMarker;
   } cases[] = {
       {0, kGrey, kGreen, kBlack, kBlack},
-      {1, kBlack, kBlack, kBlack, kGreen},
+      {1, kBlack, kBlack, kGrey, kGreen},
       {2, kBlack, kBlack, kBlack, kBlack},
       {-1, kBlack, kBlack, kBlack, kBlack},
   };
