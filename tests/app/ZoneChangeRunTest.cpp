@@ -188,6 +188,9 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   DrawnState<CameraSight> arrivalSight;
   uint32_t arriving = 0;
   std::map<uint32_t, CameraSight> firstSight;
+  // The scene whose load placed the own character last. The entry's scene id is written when the
+  // zone's answer comes, frames before the load; the load puts the character on the entry's place.
+  uint32_t loaded = 0;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [] { return true; });
@@ -215,10 +218,15 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                 // key-up during the loading may go unseen).
                                 if (seen.scene == kVale && !walkingBack && (was != kVale || !seen.Standing()))
                                   platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                // Past the gate the walk lets go: a turn key held into the next
+                                // scene would turn the character away from the camera placed behind it.
                                 if (walkingBack && seen.scene == kVale) back.OnFrame(g);
+                                else if (walkingBack) back.Stop(g.Window());
                                 if (g.m_bInWorld) drawnView.Pass(g, OwnViewLineOf(g));
-                                if (seen.scene != was && seen.scene != 0) {
-                                  arriving = seen.scene;
+                                const SceneEntry& entry = g.FrontEnd().sceneEntry;
+                                const CBRG_Vector3 own = g.m_World.ownTransform.GetRow(3);
+                                if (seen.scene != 0 && entry.sceneId != loaded && own.x == entry.x && own.z == entry.z) {
+                                  loaded = arriving = entry.sceneId;
                                   arrivalSight = {};
                                 }
                                 if (arriving != 0) {

@@ -535,8 +535,10 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
   // A fully loaded machine over the lossy network takes longer than the other runs to enter the
   // world and to show each effect: time, not retries. A reliable message lost again and again
   // arrives as late as its sender's last resend and the link's delay after it first went out.
+  // The game carries out one queued event a frame and every key let go queues one, so after typed
+  // lines a client drawing a frame a second takes tens of seconds to clear a click's mark.
   timing.first = std::chrono::seconds(60);
-  timing.step = p.lossy ? std::chrono::milliseconds(CReliableRecord::kCopyHorizon) : std::chrono::milliseconds(20000);
+  timing.step = p.lossy ? std::chrono::milliseconds(CReliableRecord::kCopyHorizon) : std::chrono::milliseconds(60000);
   std::vector<hx::drive::Step> driveSteps = world.TakeSteps();
   if (!p.entryWalk)
     for (hx::drive::Step& step : driveSteps)
