@@ -674,7 +674,10 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void UsePower(uint32_t id);
   // How far the last used power reaches (units): R for class 1, 3,000 for class 2.
   float PowerReach() const;
-  void ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop);
+  // A button released over a chain position: a plain left click uses its power, a left click
+  // with a power on the pointer places it there, Shift + left clears it; an empty position
+  // takes nothing but a placed power.
+  void ClickChainPowerSlot(int32_t row, int32_t position, int32_t left, uint32_t modifiers);
   void PageChainPowerSlots(int32_t forward);
   void UpdateCooldownIcons();
   void UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags);
@@ -1095,7 +1098,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   int FollowTarget(int32_t mode);
   void TargetReplyName();
   void ClearReplyName();
-  void TargetGuardedEntity();
+  // 1 when the guarded character is known and now the target.
+  int TargetGuardedEntity();
   void TargetPartyMember(int32_t n, int32_t skipOwn);
   // Auctions, guild, chat input, attacks, flags and fades.
   void CollectAuctionItem();

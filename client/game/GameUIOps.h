@@ -92,6 +92,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
 #define HX_UIOP1(Name) void Name(int32_t) override;
 #define HX_UIOP2(Name) void Name(int32_t, int32_t) override;
 #define HX_UIOP3(Name) void Name(int32_t, int32_t, int32_t) override;
+#define HX_UIOP4(Name) void Name(int32_t, int32_t, int32_t, int32_t) override;
 #define HX_UIOP5(Name) void Name(int32_t, int32_t, int32_t, int32_t, int32_t) override;
 #define HX_UIOPR0(Name) int32_t Name() override;
 #include "client/ui/UIGameOps.inc"
@@ -99,6 +100,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
 #undef HX_UIOP1
 #undef HX_UIOP2
 #undef HX_UIOP3
+#undef HX_UIOP4
 #undef HX_UIOP5
 #undef HX_UIOPR0
 

@@ -155,17 +155,13 @@ void CHXO_GameUIOps::ClearReplyName() { m_Game.ClearReplyName(); }
 void CHXO_GameUIOps::TargetReplyName() { m_Game.TargetReplyName(); }
 void CHXO_GameUIOps::FaceTarget() { m_Game.FaceTarget(); }
 void CHXO_GameUIOps::OpenTargetPopupMenu() { m_Game.OpenTargetPopupMenu(); }
-int32_t CHXO_GameUIOps::TargetGuardedEntity() {
-  if (m_Game.Panels().guardedId == 0) return 0;
-  m_Game.TargetGuardedEntity();
-  return 1;
-}
+int32_t CHXO_GameUIOps::TargetGuardedEntity() { return m_Game.TargetGuardedEntity(); }
 void CHXO_GameUIOps::PageChainPowerSlots(int32_t forward) { m_Game.PageChainPowerSlots(forward); }
 void CHXO_GameUIOps::UseChainPowerSlot(int32_t row, int32_t use, int32_t flags) {
   m_Game.UseChainPowerSlot(row, use, U(flags));
 }
-void CHXO_GameUIOps::ClickChainPowerSlot(int32_t row, int32_t column, int32_t left) {
-  m_Game.ClickChainPowerSlot(row, column, left);
+void CHXO_GameUIOps::ClickChainPowerSlot(int32_t row, int32_t column, int32_t left, int32_t modifiers) {
+  m_Game.ClickChainPowerSlot(row, column, left, U(modifiers));
 }
 void CHXO_GameUIOps::ToggleFilterOption(int32_t row) { m_Game.ToggleFilterOption(row); }
 void CHXO_GameUIOps::ScrollFilterOptions(int32_t back) { m_Game.ScrollFilterOptions(back); }

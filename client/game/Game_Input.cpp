@@ -279,6 +279,9 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
   // A skill, power or chain power dragged onto the cursor: the click into the world drops it.
   if (button == CBRG_InputHandler::kButtonLeft && m_Cursor.mode >= kCursorSkill) {
+    // The chain picked in its window rides the pointer to the character it goes off on.
+    const bool pickedChain =
+        m_dwPendingKind == 4 && m_Cursor.mode == kCursorChainPower && m_Cursor.id == m_dwPendingSlot;
     if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
       // The pending selection stays and waits for its target.
       m_Cursor = {};
@@ -286,7 +289,7 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
     } else {
       ResetCursorMode();
     }
-    return;
+    if (!pickedChain) return;
   }
   m_Services.perf->Start(14);
   ObjectHandle* handle = m_pView->PickObject();

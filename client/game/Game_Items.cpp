@@ -1,18 +1,20 @@
 // Item slots, the hot bar and its keys, the dragged entry, skills, powers, chain powers and the
 // cooldown display.
 #include <algorithm>
+#include <iterator>
 
 #include "client/game/Game.h"
+#include "client/seams/SlotWidgets.h"
 
 namespace {
 constexpr uint32_t kBareHands = 0x130001;
-constexpr uint32_t kHotBarFirstSlot = 28, kHotBarEntries = 40, kHotBarPage = 10;
-constexpr uint32_t kHotBarWidget = 24;
-constexpr uint32_t kWeaponSlot = 10;
+constexpr uint32_t kHotBarFirstSlot = hx::slots::kHotBar[0].slot, kHotBarPage = hx::slots::kHotBarPageSlots;
+constexpr uint32_t kHotBarEntries = hx::slots::kHotBarPages * kHotBarPage;
+constexpr uint32_t kWeaponSlot = hx::slots::kWeaponSlot;
 constexpr uint32_t kGreen = 0xFF00FF00u, kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kSkillKey = 3, kPowerKey = 2, kItemKey = 0;
 constexpr float kClassTwoRange = 3000.0f;
-constexpr uint32_t kChainPicture[3] = {957, 970, 983};
+constexpr const uint32_t (&kChainPicture)[3] = hx::slots::kChainPictures;
 constexpr uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
 constexpr uint32_t kSkillRows[7] = {431, 436, 441, 446, 451, 462, 467};
 constexpr uint32_t kPowerListScreen = 0x2005, kSkillListScreen = 0x2003;
@@ -26,7 +28,11 @@ int32_t CursorOfKind(uint8_t kind) {
 }
 bool IsAbility(uint8_t kind) { return (kind & (kHotBarSkill | kHotBarPower | kHotBarChainPower)) != 0; }
 // Widget of chain row r (0-2), position p (0-4).
-uint32_t ChainPositionWidget(uint32_t r, uint32_t p) { return kChainPicture[r] + 2 + 2 * p; }
+uint32_t ChainPositionWidget(uint32_t r, uint32_t p) {
+  for (const hx::slots::SlotWidget& w : hx::slots::kChainGrid)
+    if (hx::slots::ChainRowOf(w.slot) == r + 1 && hx::slots::ChainPositionOf(w.slot) == p + 1) return w.widget;
+  return 0;
+}
 static_assert(HXO_ChainPowers::kChains == ChainPowerSet::kChains && HXO_ChainPowers::kPositions == ChainPowerSet::kPowers);
 }  // namespace
 
@@ -80,7 +86,7 @@ void CHXO_Game::SetItemInSlot(uint32_t item, uint8_t count, uint8_t slot, uint8_
     if (m_Services.ui && entry / kHotBarPage == m_Services.ui->GetHotbarGroup()) RefreshHotBar();
   } else if (slot >= 86 && slot <= 133) {
     SetSlotItem(sheet.items[slot - 86], item, count, flags);
-    RefreshWindowIfShown(0x2001);
+    RefreshCharacterSheetIfOpen();
   } else if (slot >= 151 && slot <= 156) {
     SetSlotItem(m_Items.sidePockets[slot - 151], item, count, flags);
     if (IsItemViewOpen(ItemView::kTrade))
@@ -109,9 +115,9 @@ void CHXO_Game::RefreshHotBar() {
   IHXO_GameUI* ui = m_Services.ui;
   if (!ui || !ui->IsWindowOpen(kUiHotBar)) return;
   const uint32_t page = std::min<uint32_t>(ui->GetHotbarGroup(), 3);
-  for (uint32_t e = 0; e < kHotBarPage; ++e) {
-    const uint32_t widget = kHotBarWidget + e;
-    const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + e];
+  for (const hx::slots::SlotWidget& w : hx::slots::kHotBar) {
+    const uint32_t widget = w.widget;
+    const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot];
     uint32_t picture = 0, key = 0;
     if (entry.objectId == 0) {
     } else if (entry.kindFlags & kHotBarChainPower) {
@@ -260,6 +266,11 @@ void CHXO_Game::OpenSlotMenu(uint8_t slot) {
     if (e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) ShowItemMenu(e.objectId, slot);
     return;
   }
+  const uint32_t partner = slot - hx::slots::kFirstPartnerOfferSlot;
+  if (partner < std::size(hx::slots::kTradePartner)) {
+    if (m_Items.pTrade && m_Items.pTrade->partnerItems[partner]) ShowItemMenu(m_Items.pTrade->partnerItems[partner], slot);
+    return;
+  }
   if (const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, slot); held && held->item)
     ShowItemMenu(held->item, slot);
 }
@@ -268,13 +279,14 @@ void CHXO_Game::ClickContainerSlot(int32_t row, int32_t left, uint32_t modifiers
   int32_t slot = -1;
   switch (m_Items.container.kind) {
     case 0:
-      if (row >= 1 && row <= 6) slot = 174 + row;
+      if (row >= 1 && row <= 6) slot = static_cast<int32_t>(hx::slots::kLootRowBase) + row;
       break;
     case 3:
-      if (row >= 1 && row <= 16) slot = 181 + static_cast<int32_t>(std::min<uint32_t>(m_Slots.stashGroup, 2)) * 16 + row;
+      if (row >= 1 && row <= 16)
+        slot = static_cast<int32_t>(hx::slots::kStashRowBase + std::min<uint32_t>(m_Slots.stashGroup, 2) * hx::slots::kStashGroupSlots) + row;
       break;
     case 5:
-      if (row >= 1 && row <= 16) slot = 11 + row;
+      if (row >= 1 && row <= 16) slot = static_cast<int32_t>(hx::slots::kRelicRowBase) + row;
       break;
     default: break;
   }
@@ -396,30 +408,29 @@ void CHXO_Game::UsePower(uint32_t id) {
   if (r) r->SendActivatePower(id, m_Data.m_dwOwnCharId);
 }
 
-void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t drop) {
+void CHXO_Game::ClickChainPowerSlot(int32_t row, int32_t position, int32_t left, uint32_t modifiers) {
   const int64_t chain = int64_t{m_Chains.first} + row - 1;
-  if (position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
+  if (!left || position < 1 || position > static_cast<int32_t>(HXO_ChainPowers::kPositions)) return;
+  if (chain < 0 || chain >= HXO_ChainPowers::kChains) return;
   const uint32_t p = static_cast<uint32_t>(position);
-  const bool inChain = chain >= 0 && chain < HXO_ChainPowers::kChains;
-  const bool open = inChain && (p <= m_Data.m_ChainPowers.unlocked || p <= m_Data.m_ChainPowers.chains[chain].count);
+  const ChainPowerSet::Chain& held = m_Data.m_ChainPowers.chains[chain];
+  const bool holds = p <= std::min(held.count, HXO_ChainPowers::kPositions) && held.powers[p - 1] != 0;
+  const bool open = p <= m_Data.m_ChainPowers.unlocked || p <= held.count;
+  const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
   IHXO_GameRequests* r = Requests();
-  if (drop) {
-    const uint32_t slot = static_cast<uint32_t>(chain) << 16 | (p - 1);
-    if (m_Cursor.mode == kCursorEmpty) {
-      if (r && inChain) r->SendChainPowerSlot(slot, 0);
-    } else if (m_Cursor.mode == kCursorPower) {
-      if (!open)
-        SystemText(2104, kMagenta);
-      else if (r)
-        r->SendChainPowerSlot(slot, m_Cursor.id);
-      ResetCursorMode();
-    } else {
+  if (m_Cursor.mode == kCursorPower) {
+    if (!open)
       SystemText(2104, kMagenta);
-    }
-    return;
+    else if (r)
+      r->SendChainPowerSlot(slot, m_Cursor.id);
+    ResetCursorMode();
+  } else if (m_Cursor.mode != kCursorEmpty) {
+    SystemText(2104, kMagenta);
+  } else if (modifiers & kClickShift) {
+    if (holds && r) r->SendChainPowerSlot(slot, 0);
+  } else if (holds) {
+    UsePower(held.powers[p - 1]);
   }
-  // Only a position that holds a power is used; an empty open one does nothing.
-  if (inChain && p <= m_Data.m_ChainPowers.chains[chain].count) UsePower(m_Data.m_ChainPowers.chains[chain].powers[p - 1]);
 }
 
 void CHXO_Game::RefreshChainPowerSlots() {
@@ -464,9 +475,9 @@ void CHXO_Game::UpdateCooldownIcons() {
         (c->flags & CHXO_CooldownList::kEndedEarly) ? 1.0f : GetFadeFactor(FadeRecord{c->start, c->end}, now);
     if (ui) {
       const uint8_t kind = c->kind == 2 ? kHotBarPower : c->kind == 3 ? kHotBarSkill : kHotBarChainPower;
-      for (uint32_t e = 0; e < kHotBarPage; ++e) {
-        const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + e];
-        if (entry.objectId == c->id && (entry.kindFlags & kind)) ui->SetAlpha(kHotBarWidget + e, alpha);
+      for (const hx::slots::SlotWidget& w : hx::slots::kHotBar) {
+        const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot];
+        if (entry.objectId == c->id && (entry.kindFlags & kind)) ui->SetAlpha(w.widget, alpha);
       }
       const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
       if (c->kind == 2 && screen == kPowerListScreen) {
@@ -519,7 +530,10 @@ void CHXO_Game::UseChainPowerSlot(int32_t slot, int32_t activate, uint32_t flags
     ResetCursorMode();
     return;
   }
+  // The pointer carries the chain (a release over the hot bar places it) and its use waits for a
+  // character.
+  m_Cursor = {kCursorChainPower, static_cast<uint32_t>(index + 1), 0, 0, static_cast<int32_t>(index + 101)};
   m_dwPendingKind = 4;
-  m_dwPendingSlot = static_cast<uint32_t>(index + 1);
-  if (m_Services.ui) m_Services.ui->SetDragIcon(static_cast<int32_t>(index + 101));
+  m_dwPendingSlot = m_Cursor.id;
+  if (m_Services.ui) m_Services.ui->SetDragIcon(m_Cursor.icon);
 }

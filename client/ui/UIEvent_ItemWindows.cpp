@@ -1,6 +1,7 @@
 // CHXO_UIEvent: the stash, loot, gold-amount, merchant, shop, clan-upgrade, side-pocket, trade
 // and auction windows. Each returns 1 for the widgets it lists and 0 for any other; a right
 // release on a listed widget without a right action is suppressed.
+#include "client/seams/SlotWidgets.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
 
@@ -9,14 +10,6 @@ namespace {
 int32_t EventValue(const void* data) { return data ? *static_cast<const int32_t*>(data) : -1; }
 
 constexpr int32_t kGoldDigits = 10;
-
-// Index from 1 of the id in the list, 0 when absent.
-template <size_t N>
-int32_t IndexIn(const uint32_t (&ids)[N], int32_t id) {
-  for (size_t i = 0; i < N; ++i)
-    if (ids[i] == static_cast<uint32_t>(id)) return static_cast<int32_t>(i) + 1;
-  return 0;
-}
 
 // Row of a two-widget row list: {first widget of row 1, ..., row 7}, the second is first + 1.
 int32_t PairRow(const uint32_t (&firsts)[7], int32_t id) {
@@ -61,11 +54,8 @@ int CHXO_UIEvent::OnStashEvent(int32_t id, int32_t code, void* data, CGUI_Widget
     HandleTitleBar(107, code, data);
     return 1;
   }
-  int32_t row = 0;
-  if (id >= 113 && id <= 118) row = id - 112;
-  else if (id == 119) row = 8;
-  else if (id == 120) row = 7;
-  else if (id >= 121 && id <= 128) row = id - 112;
+  const int32_t stashRow = hx::slots::RowOf(hx::slots::kStashRows, static_cast<uint32_t>(id));
+  const int32_t row = stashRow >= 0 ? static_cast<int32_t>(hx::slots::kStashRows[stashRow].slot) : 0;
   const bool listed = row || id == 110 || id == 130 || id == 131 || (id >= 132 && id <= 135);
   if (!listed) return 0;
   if (!m_pGame) return 1;
@@ -94,7 +84,8 @@ int CHXO_UIEvent::OnLootEvent(int32_t id, int32_t code, void* data, CGUI_Widget*
     HandleTitleBar(163, code, data);
     return 1;
   }
-  const int32_t row = id >= 169 && id <= 174 ? id - 168 : 0;
+  const int32_t lootRow = hx::slots::RowOf(hx::slots::kLootRows, static_cast<uint32_t>(id));
+  const int32_t row = lootRow >= 0 ? static_cast<int32_t>(hx::slots::kLootRows[lootRow].slot) : 0;
   if (!row && id != 167 && id != 175) return 0;
   if (!m_pGame) return 1;
   if (row && (code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP)) return ClickContainerRow(id, row, code);
@@ -253,7 +244,8 @@ int CHXO_UIEvent::OnSidePocketEvent(int32_t id, int32_t code, void* data, CGUI_W
     HandleTitleBar(176, code, data);
     return 1;
   }
-  const int32_t slot = id >= 181 && id <= 186 ? id - 30 : 0;
+  const int32_t pocket = hx::slots::RowOf(hx::slots::kSidePockets, static_cast<uint32_t>(id));
+  const int32_t slot = pocket >= 0 ? static_cast<int32_t>(hx::slots::kSidePockets[pocket].slot) : 0;
   if (!slot && id != 179 && id != 187) return 0;
   if (!m_pGame) return 1;
   if (slot) {
@@ -274,15 +266,16 @@ int CHXO_UIEvent::OnSidePocketEvent(int32_t id, int32_t code, void* data, CGUI_W
 }
 
 int CHXO_UIEvent::OnTradeEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {
-  static constexpr uint32_t kOwn[6] = {157, 158, 159, 160, 161, 162};
-  static constexpr int32_t kOwnSlots[6] = {151, 152, 153, 154, 156, 155};
   if (id == 137) {
     HandleTitleBar(136, code, data);
     return 1;
   }
-  const int32_t theirs = id >= 142 && id <= 147 ? id - 142 + 163 : 0;
-  const int32_t own = IndexIn(kOwn, id);
-  const int32_t slot = theirs ? theirs : own ? kOwnSlots[own - 1] : 0;
+  const int32_t partnerRow = hx::slots::RowOf(hx::slots::kTradePartner, static_cast<uint32_t>(id));
+  const int32_t ownRow = hx::slots::RowOf(hx::slots::kTradeOwn, static_cast<uint32_t>(id));
+  const bool own = ownRow >= 0;
+  const int32_t slot = partnerRow >= 0 ? static_cast<int32_t>(hx::slots::kTradePartner[partnerRow].slot)
+                       : own           ? static_cast<int32_t>(hx::slots::kTradeOwn[ownRow].slot)
+                                       : 0;
   const bool listed = slot || id == 140 || id == 150 || id == 151 || id == 154 || id == 155;
   if (!listed) return 0;
   if (!m_pGame) return 1;

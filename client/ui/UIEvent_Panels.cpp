@@ -1,5 +1,6 @@
 // CHXO_UIEvent: the character panels (sheet, inventory, skills, stances, powers, party list,
 // journal): their setters, the toggles that request and refresh them, and their handlers.
+#include "client/seams/SlotWidgets.h"
 #include "client/ui/UIEvent.h"
 #include "gui/Widget.h"
 #include "platform/window/Window.h"
@@ -232,10 +233,10 @@ int CHXO_UIEvent::OnCharSheetEvent(int32_t id, int32_t code, void* data, CGUI_Wi
 }
 
 int32_t CHXO_UIEvent::InventorySlotOf(uint32_t id) const {
-  static constexpr uint32_t kEquipment[9] = {307, 301, 303, 297, 299, 305, 293, 295, 309};
-  for (int32_t i = 0; i < 9; ++i)
-    if (kEquipment[i] == id) return i + 2;
-  if (id >= 311 && id <= 326) return static_cast<int32_t>(m_InventoryTab * 16 + 86 + (id - 311));
+  if (const int32_t worn = hx::slots::RowOf(hx::slots::kWorn, id); worn >= 0)
+    return static_cast<int32_t>(hx::slots::kWorn[worn].slot);
+  if (const int32_t cell = hx::slots::RowOf(hx::slots::kPack, id); cell >= 0)
+    return static_cast<int32_t>(hx::slots::kPack[cell].slot + m_InventoryTab * hx::slots::kPackPageSlots);
   return -1;
 }
 
@@ -264,7 +265,9 @@ int CHXO_UIEvent::OnInventoryEvent(int32_t id, int32_t code, void* data, CGUI_Wi
     if (code == GUI_EV_MOUSEENTER) {
       m_pGame->HoverHook(slot);
     } else if (code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP) {
-      const int32_t modifiers = uid >= 311 ? (IsAltHeld() ? 2 : 0) + (IsShiftHeld() ? 1 : 0) : 0;
+      // Alt + left lifts a worn item, the weapon too, whose plain click draws or sheathes it.
+      const bool worn = hx::slots::RowOf(hx::slots::kWorn, uid) >= 0;
+      const int32_t modifiers = (IsAltHeld() ? 2 : 0) + (!worn && IsShiftHeld() ? 1 : 0);
       ClickSlotWidget(uid, slot, code, modifiers, 0);
     }
     return 1;

@@ -1,6 +1,7 @@
 // CHXO_UIEvent: the options window and its four pages, the hot bar, radar, map, target,
 // window 880, guard, chain powers, respawn box, filter window, bug report, tutorial, the tip
 // window 1160 and window 0.
+#include "client/seams/SlotWidgets.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
@@ -152,8 +153,9 @@ int CHXO_UIEvent::OnHotbarEvent(int32_t id, int32_t code, void* data, CGUI_Widge
     return 1;
   }
   if (id < 7 || id > 33 || (id > 11 && id < 24) || !m_pGame) return 0;
-  if (id >= 24) {
-    const int32_t slot = static_cast<int32_t>((m_HotbarGroup * 10 + 28 + static_cast<uint32_t>(id - 24)) & 0xFF);
+  if (const int32_t entry = hx::slots::RowOf(hx::slots::kHotBar, static_cast<uint32_t>(id)); entry >= 0) {
+    const uint32_t page = m_HotbarGroup * hx::slots::kHotBarPageSlots;
+    const int32_t slot = static_cast<int32_t>((hx::slots::kHotBar[entry].slot + page) & 0xFF);
     if (code == GUI_EV_MOUSEENTER) {
       m_pGame->HoverHook(id - 23);
     } else if (code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP) {
@@ -291,25 +293,23 @@ int CHXO_UIEvent::OnGuardEvent(int32_t id, int32_t code, void* data, CGUI_Widget
 }
 
 int CHXO_UIEvent::OnChainPowerEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {
-  static constexpr uint32_t kUse[3] = {957, 970, 983};
-  static constexpr uint32_t kGrid[3][5] = {
-      {959, 961, 963, 965, 967}, {972, 974, 976, 978, 980}, {985, 987, 989, 991, 993}};
   if (id == 949) {
     HandleTitleBar(947, code, data);
     return 1;
   }
   int32_t useRow = 0, row = 0, column = 0;
-  for (int32_t r = 0; r < 3; ++r) {
-    if (kUse[r] == static_cast<uint32_t>(id)) useRow = r + 1;
-    for (int32_t c = 0; c < 5; ++c)
-      if (kGrid[r][c] == static_cast<uint32_t>(id)) row = r + 1, column = c + 1;
+  for (int32_t r = 0; r < 3; ++r)
+    if (hx::slots::kChainPictures[r] == static_cast<uint32_t>(id)) useRow = r + 1;
+  if (const int32_t cell = hx::slots::RowOf(hx::slots::kChainGrid, static_cast<uint32_t>(id)); cell >= 0) {
+    row = static_cast<int32_t>(hx::slots::ChainRowOf(hx::slots::kChainGrid[cell].slot));
+    column = static_cast<int32_t>(hx::slots::ChainPositionOf(hx::slots::kChainGrid[cell].slot));
   }
   if (!useRow && !row && (id < 952 || id > 954)) return 0;
   if (!m_pGame) return 1;
   const bool left = code == GUI_EV_LBUTTONUP;
   if (!left && code != GUI_EV_RBUTTONUP) return 1;
   if (useRow) m_pGame->UseChainPowerSlot(useRow, left ? 1 : 0, 0);
-  else if (row) m_pGame->ClickChainPowerSlot(row, column, left ? 1 : 0);
+  else if (row) m_pGame->ClickChainPowerSlot(row, column, left ? 1 : 0, IsShiftHeld() ? 1 : 0);
   else if (left && id == 952) ShowChainPowerWindow(0, 1);
   else if (left) m_pGame->PageChainPowerSlots(id == 953 ? 0 : 1);
   Suppress();

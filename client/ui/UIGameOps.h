@@ -111,6 +111,7 @@ class IHXO_UIGame {
 #define HX_UIOP1(Name) virtual void Name(int32_t) = 0;
 #define HX_UIOP2(Name) virtual void Name(int32_t, int32_t) = 0;
 #define HX_UIOP3(Name) virtual void Name(int32_t, int32_t, int32_t) = 0;
+#define HX_UIOP4(Name) virtual void Name(int32_t, int32_t, int32_t, int32_t) = 0;
 #define HX_UIOP5(Name) virtual void Name(int32_t, int32_t, int32_t, int32_t, int32_t) = 0;
 #define HX_UIOPR0(Name) virtual int32_t Name() = 0;
 #include "client/ui/UIGameOps.inc"
@@ -118,6 +119,7 @@ class IHXO_UIGame {
 #undef HX_UIOP1
 #undef HX_UIOP2
 #undef HX_UIOP3
+#undef HX_UIOP4
 #undef HX_UIOP5
 #undef HX_UIOPR0
 };

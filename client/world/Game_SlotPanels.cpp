@@ -2,8 +2,10 @@
 // loot, stash and relic windows, merchant, side pockets, trade and auction rows.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "client/game/Game.h"
+#include "client/seams/SlotWidgets.h"
 
 namespace {
 
@@ -13,8 +15,6 @@ constexpr uint32_t kItemKey = 0;
 constexpr uint32_t kClanUpgradeKey = 6;
 constexpr uint32_t kSheetPanel = 0x2002;
 
-constexpr uint32_t kWornSlots[9] = {307, 301, 297, 299, 293, 295, 303, 305, 309};
-constexpr uint32_t kWornEmptyTips[9] = {304, 301, 302, 303, 310, 310, 320, 318, 327};
 constexpr uint32_t kDefaultItem = 0x130001;
 
 struct RowWidgets {
@@ -26,7 +26,6 @@ constexpr RowWidgets kHeroShopRows[7] = {{1000, 1001, 1002}, {1004, 1005, 1006},
                                          {1016, 1017, 1018}, {1020, 1021, 1022}, {1024, 1025, 1026}};
 constexpr RowWidgets kAuctionRows[6] = {{702, 703, 704}, {706, 707, 708}, {710, 711, 712},
                                         {714, 715, 716}, {721, 722, 723}, {725, 726, 727}};
-constexpr uint32_t kStashSlots[16] = {113, 114, 115, 116, 117, 118, 120, 119, 121, 122, 123, 124, 125, 126, 127, 128};
 
 }  // namespace
 
@@ -57,15 +56,15 @@ void CHXO_Game::RefreshCharacterSheet() {
   if (m_pPanelUi->ScreenId() != kSheetPanel) return;
   const OwnCharacterSheet& s = m_Data.m_Own.sheet;
   const uint32_t tab = static_cast<uint32_t>(std::clamp(m_pPanelUi->InventoryTab(), 0, 2));
-  for (uint32_t i = 0; i < 16; ++i) {
-    const uint32_t widget = 311 + i;
-    if (!FillItemSlot(widget, s.items[tab * 16 + i], 0))
-      m_pPanelUi->SetToolTipFromText(widget, 1567);
+  for (const hx::slots::SlotWidget& w : hx::slots::kPack) {
+    if (!FillItemSlot(w.widget, s.items[w.slot - 86 + tab * hx::slots::kPackPageSlots], 0))
+      m_pPanelUi->SetToolTipFromText(w.widget, 1567);
   }
-  for (uint32_t i = 0; i < 9; ++i) {
-    ItemSlot slot = s.equipment[i];
-    if (kWornSlots[i] == 309 && slot.item == 0 && m_Data.m_Own.stance == 10) slot.item = kDefaultItem;
-    if (!FillItemSlot(kWornSlots[i], slot, 0)) m_pPanelUi->SetToolTipFromText(kWornSlots[i], kWornEmptyTips[i]);
+  for (uint32_t i = 0; i < std::size(hx::slots::kWorn); ++i) {
+    const hx::slots::SlotWidget& w = hx::slots::kWorn[i];
+    ItemSlot slot = s.equipment[w.slot - 2];
+    if (w.slot == hx::slots::kWeaponSlot && slot.item == 0 && m_Data.m_Own.stance == 10) slot.item = kDefaultItem;
+    if (!FillItemSlot(w.widget, slot, 0)) m_pPanelUi->SetToolTipFromText(w.widget, hx::slots::kWornEmptyTips[i]);
   }
   PanelNumber(332, "%lld", m_Items.gold);
   PanelNumber(330, "%lld / %lld", s.further[0], s.further[1]);
@@ -124,12 +123,13 @@ void CHXO_Game::PagePartyMembers(int32_t back) {
 
 void CHXO_Game::RefreshLootWindow() {
   if (m_pPanelUi->IsOpen(UIWIN_LOOT)) {
-    for (uint32_t i = 0; i < 6; ++i) FillItemSlot(169 + i, m_Items.container.slots[i], 0);
+    for (const hx::slots::SlotWidget& w : hx::slots::kLootRows) FillItemSlot(w.widget, m_Items.container.slots[w.slot - 1], 0);
     PanelText(166, m_Items.container.id, kWhite);
     return;
   }
   if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;
-  for (uint32_t i = 0; i < OpenContainer::kSlots; ++i) FillItemSlot(kStashSlots[i], m_Items.container.slots[i], 0);
+  static_assert(std::size(hx::slots::kStashRows) == OpenContainer::kSlots);
+  for (const hx::slots::SlotWidget& w : hx::slots::kStashRows) FillItemSlot(w.widget, m_Items.container.slots[w.slot - 1], 0);
   PanelNumber(130, "%lld", m_Items.container.gold);
   PanelText(111, m_Items.container.id, kWhite);
 }
@@ -142,15 +142,19 @@ void CHXO_Game::OpenStashGroup(int32_t group) {
 }
 
 void CHXO_Game::RefreshSidePockets() {
-  for (uint32_t i = 0; i < 6; ++i) FillItemSlot(181 + i, m_Items.sidePockets[i], 0);
+  for (const hx::slots::SlotWidget& w : hx::slots::kSidePockets)
+    FillItemSlot(w.widget, m_Items.sidePockets[w.slot - hx::slots::kFirstOwnOfferSlot], 0);
 }
 
 void CHXO_Game::RefreshTradeWindow() {
   const TradeSession& t = m_Items.trade;
-  for (uint32_t i = 0; i < 6; ++i) {
-    if (!FillItemSlot(157 + i, m_Items.sidePockets[i], 0)) m_pPanelUi->SetToolTipFromText(157 + i, 1572);
+  for (const hx::slots::SlotWidget& w : hx::slots::kTradeOwn)
+    if (!FillItemSlot(w.widget, m_Items.sidePockets[w.slot - hx::slots::kFirstOwnOfferSlot], 0))
+      m_pPanelUi->SetToolTipFromText(w.widget, 1572);
+  for (const hx::slots::SlotWidget& w : hx::slots::kTradePartner) {
+    const uint32_t i = w.slot - hx::slots::kFirstPartnerOfferSlot;
     const ItemSlot partner{t.partnerItems[i], t.partnerCounts[i], t.partnerIdentified[i]};
-    if (!FillItemSlot(142 + i, partner, 0)) m_pPanelUi->SetToolTipFromText(142 + i, 1570);
+    if (!FillItemSlot(w.widget, partner, 0)) m_pPanelUi->SetToolTipFromText(w.widget, 1570);
   }
   PanelNumber(154, "%lld", t.ownGold);
   PanelNumber(150, "%lld", t.partnerGold);

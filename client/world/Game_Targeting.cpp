@@ -237,8 +237,8 @@ void CHXO_Game::ClearReplyName() {
   RefreshReplyName();
 }
 
-void CHXO_Game::TargetGuardedEntity() {
-  if (m_Panels.guardedId != 0) TargetEntityById(m_Panels.guardedId);
+int CHXO_Game::TargetGuardedEntity() {
+  return m_Panels.guardedId != 0 && TargetEntityById(m_Panels.guardedId);
 }
 
 void CHXO_Game::TargetPartyMember(int32_t n, int32_t skipOwn) {

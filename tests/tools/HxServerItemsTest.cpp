@@ -1,6 +1,6 @@
 // The zone server's items and window commands: each own-data request of its exact size (one at
 // every scene entry) sends the items, the first also the commands; an inventory-open request of its exact size answers with the items, other sizes are
-// recorded as dropped or left alone. The first hot-bar slot's flash ends with one stop command on
+// recorded as dropped or left alone. A slot click moves items between their slots and the pointer. The first hot-bar slot's flash ends with one stop command on
 // the use of that slot or 20 s after it began.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST_P(ZoneItemsTest, AnswersExactSizesAndRecordsWhatItDid) {
 const std::vector<std::string> kOwnData = {
     "zone window command group=3 kind=0 command=1", "zone window command group=2 kind=0 command=1",
     "zone window command group=2 kind=1 command=2",
-    "zone items set=5"};
+    "zone items set=6"};
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ZoneItemsTest,
@@ -50,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"OwnDataSendsItemsAndCommands", {Message(0xC008, std::vector<uint8_t>(16))}, kOwnData},
         {"OwnDataAtEachSceneEntrySendsTheItemsAgainAndTheCommandsOnce",
          {Message(0xC008, std::vector<uint8_t>(16)), Message(0xC008, std::vector<uint8_t>(16))},
-         {kOwnData[0], kOwnData[1], kOwnData[2], kOwnData[3], "zone items set=5"}},
+         {kOwnData[0], kOwnData[1], kOwnData[2], kOwnData[3], "zone items set=6"}},
         {"OwnDataShortIgnored", {Message(0xC008, std::vector<uint8_t>(15))}, {}},
         {"OwnDataLongIgnored", {Message(0xC008, std::vector<uint8_t>(4000))}, {}},
-        {"InventoryOpen", {Message(0x6004, {1, 1, 1})}, {"zone inventory open=1 group=1 -> items=5"}},
+        {"InventoryOpen", {Message(0x6004, {1, 1, 1})}, {"zone inventory open=1 group=1 -> items=6"}},
         {"InventoryClose", {Message(0x6004, {0, 2, 0})}, {"zone inventory open=0 group=2 -> items=0"}},
         {"InventoryEmpty", {Message(0x6004, {})}, {"zone inventory request bad-length=0 dropped"}},
         {"InventoryLong", {Message(0x6004, {1, 1, 1, 1})}, {"zone inventory request bad-length=4 dropped"}},
@@ -65,6 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameOfUnknownCharacter", {Message(0xC060, {0xEA, 0x03, 0, 0})}, {"zone name request id=1002 unknown"}},
         {"NameRequestShort", {Message(0xC060, {0xE9, 0x03, 0})}, {"zone name request bad-length=3 dropped"}},
         {"NameRequestLong", {Message(0xC060, std::vector<uint8_t>(4000))}, {"zone name request bad-length=4000 dropped"}},
+        {"SlotClickLiftsAPackItemOntoThePointer", {Message(0x7048, {86, 0})},
+         {"zone slot click slot=86 -> slot item=0 pointer item=1"}},
+        {"SlotClickPutsThePointersItemIntoAnEmptyPackSlot", {Message(0x7048, {86, 0}), Message(0x7048, {90, 0})},
+         {"zone slot click slot=86 -> slot item=0 pointer item=1", "zone slot click slot=90 -> slot item=1 pointer item=0"}},
+        {"SlotClickSwapsWithAFullSlot", {Message(0x7048, {86, 0}), Message(0x7048, {87, 0})},
+         {"zone slot click slot=86 -> slot item=0 pointer item=1", "zone slot click slot=87 -> slot item=1 pointer item=2"}},
+        {"SlotClickLiftsTheWeapon", {Message(0x7048, {10, 0})},
+         {"zone slot click slot=10 -> slot item=0 pointer item=720897"}},
+        {"DropOutsideDestroysThePointersItem", {Message(0x7048, {86, 0}), Message(0x7048, {0, 0})},
+         {"zone slot click slot=86 -> slot item=0 pointer item=1", "zone slot click slot=0 -> destroyed item=1"}},
+        {"SlotClickOnAnEmptySlotMovesNothing", {Message(0x7048, {100, 0}), Message(0x7048, {0, 0})},
+         {"zone slot click slot=100 -> nothing moves", "zone slot click slot=0 -> nothing moves"}},
+        {"SlotClickOnTheHotBarMovesNothing", {Message(0x7048, {28, 0})}, {"zone slot click slot=28 -> nothing moves"}},
+        {"SlotClickShortDropped", {Message(0x7048, {86})}, {"zone slot click bad-length=1 dropped"}},
+        {"SlotClickLongDropped", {Message(0x7048, std::vector<uint8_t>(3000, 86))}, {"zone slot click bad-length=3000 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer_Items.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/sys/Sys.h"
 #include "tools/hxserver/ZoneRecord.h"
@@ -10,18 +11,22 @@ namespace hx::server {
 
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kInventoryRequest = 0x6004, kNameRequest = 0xC060, kActivateItem = 0x7002;
-constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A, kCharName = 0xD005;
+constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A, kCharName = 0xD005, kClickSlot = 0x7048;
 constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kNameUnits = 20, kActivateSize = 12;
+constexpr size_t kClickSlotSize = 2;
+constexpr uint8_t kPointer = 1;
 
-void SendItems(peers::ZonePeer& zone) {
-  for (const auto& item : ZoneItems::kItems) {
-    peers::Bytes p(8, 0);
-    platform::StoreU32LE(p.data(), item[0]);
-    p[4] = 1;                                  // count
-    p[5] = static_cast<uint8_t>(item[1]);      // slot
-    zone.SendGameMessage(kSetItem, p, 7);
-  }
+// `item` (0 none) put into `slot`.
+void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t slot) {
+  peers::Bytes p(8, 0);
+  platform::StoreU32LE(p.data(), item);
+  p[4] = item ? 1 : 0;  // count
+  p[5] = slot;
+  zone.SendGameMessage(kSetItem, p, 7);
 }
+
+// The slots whose items a click moves: worn items, the pack and the side pockets.
+bool Movable(uint8_t slot) { return (slot >= 2 && slot <= 10) || (slot >= 86 && slot <= 133) || (slot >= 151 && slot <= 156); }
 
 // A window command (group, kind, command).
 void SendCommand(const uint8_t (&c)[3], peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
@@ -35,6 +40,41 @@ void SendCommand(const uint8_t (&c)[3], peers::ZonePeer& zone, const std::functi
   record(line);
 }
 }  // namespace
+
+void ZoneItems::Stock() {
+  if (stocked) return;
+  for (const auto& item : kItems) held[item[1]] = item[0];
+  stocked = true;
+}
+
+uint32_t ZoneItems::SendItems(peers::ZonePeer& zone) {
+  Stock();
+  uint32_t sent = 0;
+  for (uint32_t slot = 0; slot < 256; ++slot)
+    if (held[slot] != 0) {
+      SendSetItem(zone, held[slot], static_cast<uint8_t>(slot));
+      ++sent;
+    }
+  return sent;
+}
+
+void ZoneItems::ClickSlot(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+  char line[96];
+  if (slot == 0 && held[kPointer] != 0) {
+    std::snprintf(line, sizeof line, "zone slot click slot=0 -> destroyed item=%u", held[kPointer]);
+    held[kPointer] = 0;
+    SendSetItem(zone, 0, kPointer);
+  } else if (Movable(slot) && (held[kPointer] != 0 || held[slot] != 0)) {
+    std::swap(held[kPointer], held[slot]);
+    SendSetItem(zone, held[slot], slot);
+    SendSetItem(zone, held[kPointer], kPointer);
+    std::snprintf(line, sizeof line, "zone slot click slot=%u -> slot item=%u pointer item=%u", slot, held[slot],
+                  held[kPointer]);
+  } else {
+    std::snprintf(line, sizeof line, "zone slot click slot=%u -> nothing moves", slot);
+  }
+  record(line);
+}
 
 void ZoneItems::EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
   if (hint != Hint::Flashing) return;
@@ -54,13 +94,13 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     if (m.data.size() != kOwnDataSize) return;
     // The client asks at every scene entry and empties its hot bar before: the items go each time,
     // the window commands only with the first.
-    SendItems(zone);
+    const uint32_t sent = SendItems(zone);
     if (hint == Hint::NotShown) {
       for (const auto& c : kCommands) SendCommand(c, zone, record);
       hint = Hint::Flashing;
       flashedAt = now;
     }
-    std::snprintf(line, sizeof line, "zone items set=%u", kItemCount);
+    std::snprintf(line, sizeof line, "zone items set=%u", sent);
     record(line);
     return;
   }
@@ -92,10 +132,15 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
   if (m.id == kInventoryRequest) {
     if (!ZoneSizeIs(m, kInventorySize, "inventory request", record)) return;
     const bool open = m.data[0] != 0;
-    if (open) SendItems(zone);
-    std::snprintf(line, sizeof line, "zone inventory open=%u group=%u -> items=%u", open ? 1u : 0u, m.data[1],
-                  open ? kItemCount : 0u);
+    const uint32_t sent = open ? SendItems(zone) : 0;
+    std::snprintf(line, sizeof line, "zone inventory open=%u group=%u -> items=%u", open ? 1u : 0u, m.data[1], sent);
     record(line);
+    return;
+  }
+  if (m.id == kClickSlot) {
+    if (!ZoneSizeIs(m, kClickSlotSize, "slot click", record)) return;
+    Stock();
+    ClickSlot(m.data[0], zone, record);
   }
 }
 

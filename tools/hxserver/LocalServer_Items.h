@@ -4,7 +4,10 @@
 // the hot bar's first slot. The flash is a hint: the stop-flash command ends it once the player
 // uses that slot's item, or kHintMs after it began, whichever comes first.
 // An inventory-open request is answered with the items again, a character-name request with the
-// name of one of the account's characters; item activations are recorded. Only requests of the exact sizes are answered; every
+// name of one of the account's characters; item activations are recorded. A slot click lifts the
+// item of a pack, worn or side-pocket slot onto the pointer, or puts the pointer's item there
+// (taking what was there onto the pointer); the drop outside every window (slot 0) destroys the
+// pointer's item; the items stay where they were moved through the zone changes. Only requests of the exact sizes are answered; every
 // other size is recorded as dropped.
 #pragma once
 
@@ -12,14 +15,16 @@
 #include <functional>
 #include <string>
 
+#include "tools/hxserver/LocalServer_Weapon.h"
 #include "tools/netpeers/ZonePeer.h"
 
 namespace hx::server {
 
 struct ZoneItems {
-  // The demo items (id, slot): inventory slots 86-89 and the first hot-bar slot (28).
-  static constexpr uint32_t kItemCount = 5;
-  static constexpr uint32_t kItems[kItemCount][2] = {{1, 86}, {2, 87}, {3, 88}, {4, 89}, {4, 28}};
+  // The demo items (id, slot): inventory slots 86-89, the first hot-bar slot (28) and the sword
+  // in the weapon slot (10).
+  static constexpr uint32_t kItemCount = 6;
+  static constexpr uint32_t kItems[kItemCount][2] = {{1, 86}, {2, 87}, {3, 88}, {4, 89}, {4, 28}, {ZoneWeapon::kSword, 10}};
   // Window commands (group, kind, command): open chat and hot bar, then flash the hot bar's
   // first slot.
   static constexpr uint32_t kCommandCount = 3;
@@ -29,6 +34,10 @@ struct ZoneItems {
   static constexpr uint8_t kStopFlash[3] = {2, 1, 3};
   static constexpr uint8_t kFlashedSlot = 28;
   static constexpr uint32_t kHintMs = 20000;
+
+  // What each slot holds (slot 1 the pointer), from the first own-data request on.
+  uint32_t held[256] = {};
+  bool stocked = false;
 
   enum class Hint { NotShown, Flashing, Ended };
   Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer
@@ -44,6 +53,11 @@ struct ZoneItems {
 
  private:
   void EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
+  // The demo items in their slots, once.
+  void Stock();
+  // Sends every held item to its slot; the number sent.
+  uint32_t SendItems(peers::ZonePeer& zone);
+  void ClickSlot(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
 };
 
 }  // namespace hx::server

@@ -355,29 +355,29 @@ TEST_F(GameItemsTest, ChainPositionsTakePowersOnlyWhereUnlocked) {
   ChainList(2, {11, 12});
   game.PageChainPowerSlots(1);  // chains 3 to 5 shown
   PowerOnCursor(30);
-  game.ClickChainPowerSlot(1, 2, 1);
+  game.ClickChainPowerSlot(1, 2, 1, 0);
   PowerOnCursor(30);
-  game.ClickChainPowerSlot(1, 4, 1);
-  game.ClickChainPowerSlot(1, 1, 1);
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(3u << 16 | 1) + " 30",
-                                              "SendChainPowerSlot " + std::to_string(3u << 16) + " 0"}));
+  game.ClickChainPowerSlot(1, 4, 1, 0);
+  // Shift + left clears only a position that holds a power.
+  game.ClickChainPowerSlot(1, 1, 1, CHXO_Game::kClickShift);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"SendChainPowerSlot " + std::to_string(3u << 16 | 1) + " 30"}));
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T2104\" 0xffff00ff 1"});
   EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
 }
 
 // A new character's list has every chain empty: each chain's first position is open, drawn empty,
-// and takes a power; once the server lists it, the next position opens. A click on an open
-// position without a power uses nothing.
+// and takes a power; once the server lists it, the next position opens. A left click on an open
+// position without a power uses nothing; on one with a power it uses it.
 TEST_F(GameItemsTest, WithEveryChainEmptyTheFirstPositionTakesAPowerAndIsNotDrawnLocked) {
   Items({{30, 2, 11, 0, 0, {{u"Blast", u""}}, ""}});
   h.Ui().SetWindowOpen(kUiChainPower, 1);
   ChainList(0);
   EXPECT_EQ(Ui("SetPicture 959 "), std::vector<std::string>{"SetPicture 959 0"});
   EXPECT_EQ(Ui("SetPicture 961 "), std::vector<std::string>{"SetPicture 961 100"});
-  game.ClickChainPowerSlot(1, 1, 0);
+  game.ClickChainPowerSlot(1, 1, 1, 0);
   EXPECT_TRUE(Sent().empty());
   PowerOnCursor(30);
-  game.ClickChainPowerSlot(1, 1, 1);
+  game.ClickChainPowerSlot(1, 1, 1, 0);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendChainPowerSlot 0 30"});
   EXPECT_TRUE(Ui("AddSystemMsg").empty());
   EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
@@ -387,9 +387,9 @@ TEST_F(GameItemsTest, WithEveryChainEmptyTheFirstPositionTakesAPowerAndIsNotDraw
   EXPECT_EQ(Ui("SetPicture 959 "), std::vector<std::string>{"SetPicture 959 11"});
   EXPECT_EQ(Ui("SetPicture 961 "), std::vector<std::string>{"SetPicture 961 0"});
   EXPECT_EQ(Ui("SetPicture 963 "), std::vector<std::string>{"SetPicture 963 100"});
-  game.ClickChainPowerSlot(1, 2, 0);
+  game.ClickChainPowerSlot(1, 2, 1, 0);
   EXPECT_TRUE(Sent().empty());
-  game.ClickChainPowerSlot(1, 1, 0);
+  game.ClickChainPowerSlot(1, 1, 1, 0);
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendActivatePower 30 1"});
 }
 

@@ -560,6 +560,19 @@ TEST_F(GameHostWindowsTest, ThePackSlotRequestCarriesShiftAsItsFlag) {
   HeldKeys::shift = 0;
 }
 
+// The guard window names a character the client does not know: its clicks neither target nor
+// open a menu.
+TEST_F(GameHostWindowsTest, GuardWindowClicksDoNothingWhileTheGuardedCharacterIsUnknown) {
+  Deliver(0x901B, PayloadBuilder(8).Put(0, 4242u).Put(4, 100u).Bytes());
+  ASSERT_TRUE(Open(UIWIN_GUARD));
+  harness.Net().ClearSent();
+  Ui().OnEvent(1155, GUI_EV_LBUTTONUP, nullptr, Widget(1155));
+  Ui().OnEvent(1155, GUI_EV_RBUTTONUP, nullptr, Widget(1155));
+  EXPECT_TRUE(harness.Net().Sent().empty());
+  EXPECT_EQ(g->Data().m_pTarget, nullptr);
+  EXPECT_FALSE(Open(UIWIN_POPUP_MENU));
+}
+
 // ---- The information reader's lines -------------------------------------------------------------
 
 // A non-player character's message (144-byte form): its text lines and its answers with their ids.

@@ -114,6 +114,7 @@ class RecordingUIGame final : public IHXO_UIGame {
 #define HX_UIOP1(Name) void Name(int32_t a) override { Op(#Name, {a}); }
 #define HX_UIOP2(Name) void Name(int32_t a, int32_t b) override { Op(#Name, {a, b}); }
 #define HX_UIOP3(Name) void Name(int32_t a, int32_t b, int32_t c) override { Op(#Name, {a, b, c}); }
+#define HX_UIOP4(Name) void Name(int32_t a, int32_t b, int32_t c, int32_t d) override { Op(#Name, {a, b, c, d}); }
 #define HX_UIOP5(Name) \
   void Name(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override { Op(#Name, {a, b, c, d, e}); }
 #define HX_UIOPR0(Name) int32_t Name() override { return Answered(#Name); }
@@ -122,6 +123,7 @@ class RecordingUIGame final : public IHXO_UIGame {
 #undef HX_UIOP1
 #undef HX_UIOP2
 #undef HX_UIOP3
+#undef HX_UIOP4
 #undef HX_UIOP5
 #undef HX_UIOPR0
 

@@ -1,0 +1,404 @@
+// Every slot family of the slot tables on the demo's own in-game project, through the game's
+// protocol and its own interface: the zone puts a distinct item (or power) into every slot, and
+// every widget of the family draws the item whose menu its right click opens and whose slot its
+// left click names. Then the clicks the tables leave to the game: a pack item moved to another
+// pack slot, the chain grid's clicks and the weapon lifted from its slot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
+#include "client/seams/SlotWidgets.h"
+#include "platform/sys/Sys.h"
+#include "tests/client/harness/GameStepsDouble.h"
+#include "tests/client/harness/Harness.h"
+#include "tests/client/harness/PlayerSteps.h"
+#include "tests/client/harness/ZoneMessages.h"
+#include "tests/client/ui/UIEventTestSupport.h"
+#include "tests/client/ui/UIWindowsTestSupport.h"
+#include "tools/writers/EntityTableWriter.h"
+
+namespace hx::test {
+namespace {
+
+constexpr uint32_t kOwnId = 1001;
+constexpr uint32_t kPowerKey = 2;
+
+// The game with its own interface on the demo's in-game project (the build's demo data set).
+class DemoSlotsTest : public UIEventFixture {
+ public:
+  void SetUp() override {
+    UIEventFixture::SetUp();
+    std::ifstream in(std::string(HX_DEMO_DIR) + "/uigame800.prj", std::ios::binary);
+    ASSERT_TRUE(in) << "the build's demo data set lacks uigame800.prj (target demo_data)";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    services = harness.Services();
+    services.ui = nullptr;  // the game's own interface
+    g = std::make_unique<CHXO_Game>(&services, &steps);
+    demoProject = std::make_unique<CGUI_Project>();
+    ASSERT_EQ(demoProject->LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &renderer,
+                                          nullptr, 0),
+              1);
+    g->UIEvent().AttachProject(demoProject.get());
+    g->UIEvent().ResetGameUI();
+    g->UIEvent().SetKeyStateSource(&HeldKeys::State);
+    g->SetProtocol(std::make_unique<CHXO_GameProtocol>(g->Data(), *g->Services().net, *g->Services().clock, *g));
+    EnterWorld(*g, kOwnId);
+  }
+  void TearDown() override {
+    HeldKeys::shift = HeldKeys::alt = 0;
+    g.reset();
+    demoProject.reset();
+    UIEventFixture::TearDown();
+  }
+  CHXO_UIEvent& Ui() { return g->UIEvent(); }
+  CGUI_Widget* Widget(uint32_t id) { return Ui().GetRoot() ? Ui().GetRoot()->FindById(static_cast<int32_t>(id)) : nullptr; }
+  void Deliver(uint16_t id, const std::vector<uint8_t>& payload) { DeliverGameMsg(*g, id, payload); }
+  void SetItem(uint32_t item, uint32_t slot) { Deliver(zone::kSetItem, zone::SetItem(item, 1, static_cast<uint8_t>(slot))); }
+  // A button released over a widget of the demo's project, with the keys held.
+  void Release(uint32_t widget, int32_t code, int32_t shift = 0, int32_t alt = 0) {
+    CGUI_Widget* w = Widget(widget);
+    ASSERT_NE(w, nullptr) << "the demo lacks widget " << widget;
+    HeldKeys::shift = shift;
+    HeldKeys::alt = alt;
+    Ui().OnEvent(static_cast<int32_t>(widget), code, nullptr, w);
+    HeldKeys::shift = HeldKeys::alt = 0;
+  }
+  // Items (key 0) and powers (key 2), each named by its id.
+  void LoadTable(const std::vector<uint32_t>& items, const std::vector<uint32_t>& powers) {
+    std::vector<hx::data::ItemTableEntry> entries;
+    for (uint32_t id : items) entries.push_back({id, 0, 21, 1, 0, {{Name(id), u"d"}}, ""});
+    for (uint32_t id : powers) entries.push_back({id, kPowerKey, 22, 0, 0, {{Name(id), u"d"}}, ""});
+    harness.Folder().Write("items.bin", hx::data::ItemTableBytes(1, {0}, entries).Str());
+    g->EntityTables().SetFileSystem(&files);
+    g->EntityTables().LoadMap("items.bin", 0);
+  }
+  static std::u16string Name(uint32_t id) {
+    const std::string s = "N" + std::to_string(id);
+    return std::u16string(s.begin(), s.end());
+  }
+  // Whether the widget's tool tip is the description of `id`.
+  bool Draws(uint32_t widget, uint32_t id) {
+    CGUI_Widget* w = Widget(widget);
+    return w && w->GetTooltip().rfind(Name(id) + u"\\n", 0) == 0;
+  }
+  std::vector<SentMessage> Sent() { return harness.Net().Sent(); }
+  void ClearSent() { harness.Net().ClearSent(); }
+
+  GameHarness harness{false};
+  RecordingSteps steps;
+  GameServices services;
+  std::unique_ptr<CHXO_Game> g;
+  std::unique_ptr<CGUI_Project> demoProject;
+  CBRG_FileSystem files;
+};
+
+// ---- Every family of the tables ------------------------------------------------------------------
+
+// What a left click on a slot of the family asks the zone.
+enum class LeftAsks {
+  kSlotClick,     // 0x7048 naming the slot
+  kActivateItem,  // 0x7002 with the item and the slot
+  kUsePower,      // 0x5005 with the power
+  kNothing,
+};
+
+// How the test gets a family's window open and its slots filled through the zone's messages.
+struct FamilyStage {
+  const char* family;
+  uint32_t slotBase;  // added to the table's slot for the slot the zone and the requests use
+  bool powers;        // the family shows powers, not items
+  LeftAsks left;
+  int32_t leftAlt;  // the left click is made with Alt held
+  bool menu;        // a right click opens the item's menu
+  std::function<void(DemoSlotsTest&)> open;
+  std::function<void(DemoSlotsTest&, uint32_t page)> page;
+  // The zone's messages that put `ids` (by the family's rows) into the page's slots.
+  std::function<void(DemoSlotsTest&, uint32_t page, const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ids)>
+      fill;
+};
+
+void SetItems(DemoSlotsTest& t, uint32_t, const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ids) {
+  for (size_t i = 0; i < ids.size(); ++i) t.SetItem(ids[i], slots[i]);
+}
+void Nothing(DemoSlotsTest&, uint32_t) {}
+void OpenInventory(DemoSlotsTest& t) { t.Ui().ToggleInventory(0); }
+// As the zone's window command opens it.
+void OpenHotBar(DemoSlotsTest& t) { t.Ui().ShowHotbar(1, 0, 1); }
+void BeginTrade(DemoSlotsTest& t) {
+  t.Deliver(0x700B, PayloadBuilder(8).Put(0, kOwnId).Put(4, 0x33u).Bytes());
+}
+// A container message: its items by row (`rows` are the rows from 1).
+std::vector<uint8_t> ContainerOf(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& ids) {
+  std::vector<uint32_t> items(16, 0);
+  for (size_t i = 0; i < ids.size(); ++i) items[rows[i] - 1] = ids[i];
+  return zone::Container(items, 5);
+}
+
+const std::vector<FamilyStage>& Stages() {
+  static const std::vector<FamilyStage> stages = {
+      {"worn", 0, false, LeftAsks::kSlotClick, 1, true, OpenInventory, Nothing, SetItems},
+      {"pack", 0, false, LeftAsks::kSlotClick, 0, true, OpenInventory,
+       [](DemoSlotsTest& t, uint32_t page) { t.Release(336 + page, GUI_EV_LBUTTONUP); }, SetItems},
+      {"side-pockets", 0, false, LeftAsks::kSlotClick, 0, true,
+       [](DemoSlotsTest& t) {
+         OpenInventory(t);
+         t.Release(334, GUI_EV_LBUTTONUP);
+       },
+       Nothing, SetItems},
+      {"trade-own", 0, false, LeftAsks::kSlotClick, 0, true, BeginTrade, Nothing, SetItems},
+      {"trade-partner", 0, false, LeftAsks::kNothing, 0, true, BeginTrade, Nothing,
+       [](DemoSlotsTest& t, uint32_t, const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ids) {
+         PayloadBuilder p(48);
+         p.Put(0, 0x33u);
+         for (size_t i = 0; i < ids.size(); ++i)
+           p.Put(4 + 4 * (slots[i] - hx::slots::kFirstPartnerOfferSlot), ids[i]).Put<uint8_t>(32 + (slots[i] - 163), 1);
+         t.Deliver(0x7035, p.Bytes());
+       }},
+      {"loot", hx::slots::kLootRowBase, false, LeftAsks::kSlotClick, 0, true, [](DemoSlotsTest&) {}, Nothing,
+       [](DemoSlotsTest& t, uint32_t, const std::vector<uint32_t>& rows, const std::vector<uint32_t>& ids) {
+         t.Deliver(zone::kLoot, ContainerOf(rows, ids));
+       }},
+      {"stash", hx::slots::kStashRowBase, false, LeftAsks::kSlotClick, 0, true,
+       [](DemoSlotsTest& t) { t.Deliver(zone::kStash, zone::Container({}, 5)); },
+       [](DemoSlotsTest& t, uint32_t page) { t.Release(133 + page, GUI_EV_LBUTTONUP); },
+       [](DemoSlotsTest& t, uint32_t page, const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ids) {
+         // The zone answers the group's request with the group's rows.
+         std::vector<uint32_t> rows;
+         for (uint32_t s : slots) rows.push_back(s - page * hx::slots::kStashGroupSlots);
+         t.Deliver(zone::kStash, ContainerOf(rows, ids));
+       }},
+      {"hot-bar", 0, false, LeftAsks::kActivateItem, 0, true, OpenHotBar,
+       [](DemoSlotsTest& t, uint32_t page) { t.Release(8 + page, GUI_EV_LBUTTONUP); }, SetItems},
+      {"chain-grid", 0, true, LeftAsks::kUsePower, 0, false,
+       [](DemoSlotsTest& t) { DeliverStance(*t.g, kOwnId, 1); }, Nothing,
+       [](DemoSlotsTest& t, uint32_t, const std::vector<uint32_t>& slots, const std::vector<uint32_t>& ids) {
+         PayloadBuilder p(102);
+         for (size_t i = 0; i < ids.size(); ++i) {
+           const uint32_t chain = hx::slots::ChainRowOf(slots[i]) - 1, position = hx::slots::ChainPositionOf(slots[i]) - 1;
+           p.Put<uint16_t>(2 + 10 * chain + 2 * position, static_cast<uint16_t>(ids[i]));
+         }
+         t.Deliver(0xD024, p.Bytes());
+       }},
+  };
+  return stages;
+}
+
+const FamilyStage* StageOf(const std::string& family) {
+  for (const FamilyStage& s : Stages())
+    if (family == s.family) return &s;
+  return nullptr;
+}
+
+const uint8_t* PayloadOf(const std::vector<SentMessage>& sent, uint16_t id, size_t* size) {
+  for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+    if (it->id == id) {
+      *size = it->payload.size();
+      return it->payload.data();
+    }
+  return nullptr;
+}
+
+class SlotFamilyTest : public DemoSlotsTest, public ::testing::WithParamInterface<hx::slots::SlotFamily> {};
+
+TEST_P(SlotFamilyTest, EachWidgetDrawsTheItemWhoseMenuItsRightClickOpensAndWhoseSlotItsLeftClickNames) {
+  const hx::slots::SlotFamily& family = GetParam();
+  const FamilyStage* stage = StageOf(family.name);
+  ASSERT_NE(stage, nullptr) << "no way to fill family " << family.name;
+  // A distinct id for every slot of every page.
+  std::vector<uint32_t> items, powers;
+  const uint32_t firstId = stage->powers ? 1 : 0x100001;
+  for (uint32_t n = 0; n < family.count * family.pages; ++n) (stage->powers ? powers : items).push_back(firstId + n);
+  LoadTable(items, powers);
+  stage->open(*this);
+  for (uint32_t page = 0; page < family.pages; ++page) {
+    stage->page(*this, page);
+    std::vector<uint32_t> slots, ids;
+    for (uint32_t r = 0; r < family.count; ++r) {
+      slots.push_back(family.rows[r].slot + page * family.pageStride);
+      ids.push_back(firstId + page * family.count + r);
+    }
+    stage->fill(*this, page, slots, ids);
+    for (uint32_t r = 0; r < family.count; ++r) {
+      const uint32_t widget = family.rows[r].widget, id = ids[r], slot = slots[r] + stage->slotBase;
+      SCOPED_TRACE(std::string(family.name) + " page " + std::to_string(page) + " widget " + std::to_string(widget));
+      EXPECT_TRUE(Draws(widget, id)) << "slot " << slot << " drawn as \"" << std::string(Widget(widget)->GetTooltip().begin(), Widget(widget)->GetTooltip().end()) << "\"";
+      if (stage->menu) {
+        Release(widget, GUI_EV_RBUTTONUP);
+        EXPECT_TRUE(Ui().IsWindowFlagSet(UIWIN_POPUP_MENU));
+        EXPECT_EQ(g->m_Slots.selectedId, id) << "the menu of slot " << slot;
+        EXPECT_EQ(g->m_Slots.selectedSlot, slot);
+      }
+      ClearSent();
+      Release(widget, GUI_EV_LBUTTONUP, 0, stage->leftAlt);
+      size_t size = 0;
+      const std::vector<SentMessage> sent = Sent();
+      switch (stage->left) {
+        case LeftAsks::kSlotClick: {
+          const uint8_t* p = PayloadOf(sent, 0x7048, &size);
+          ASSERT_TRUE(p && size >= 1);
+          EXPECT_EQ(p[0], slot);
+          break;
+        }
+        case LeftAsks::kActivateItem: {
+          const uint8_t* p = PayloadOf(sent, 0x7002, &size);
+          ASSERT_TRUE(p && size >= 9);
+          EXPECT_EQ(platform::LoadU32LE(p), id);
+          EXPECT_EQ(p[8], slot);
+          break;
+        }
+        case LeftAsks::kUsePower: {
+          const uint8_t* p = PayloadOf(sent, 0x5005, &size);
+          ASSERT_TRUE(p && size >= 8);
+          EXPECT_EQ(platform::LoadU32LE(p + 4), id);
+          break;
+        }
+        case LeftAsks::kNothing: EXPECT_TRUE(sent.empty()); break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SlotFamilyTest, ::testing::ValuesIn(hx::slots::kFamilies),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+// ---- The pack, the chain grid, the weapon and the guard window ---------------------------------
+
+constexpr uint32_t kPackItem = 0x100001, kSword = 0xB0001;
+
+// Lifted from the first pack slot and dropped in the fifth: the zone empties the first slot and
+// fills the pointer, then fills the fifth and empties the pointer; the open pack follows each.
+TEST_F(DemoSlotsTest, APackItemMovedToAnotherPackSlotIsDrawnThereAndGoneFromTheFirst) {
+  LoadTable({kPackItem}, {});
+  Ui().ToggleInventory(0);
+  SetItem(kPackItem, 86);
+  ASSERT_TRUE(Draws(311, kPackItem));
+  ClearSent();
+  Release(311, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].payload[0], 86);
+  SetItem(0, 86);
+  SetItem(kPackItem, 1);
+  EXPECT_FALSE(Draws(311, kPackItem));
+  ClearSent();
+  Release(315, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x7048);
+  EXPECT_EQ(Sent()[0].payload[0], 90);
+  SetItem(kPackItem, 90);
+  SetItem(0, 1);
+  EXPECT_TRUE(Draws(315, kPackItem));
+  EXPECT_FALSE(Draws(311, kPackItem));
+  EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+}
+
+class ChainGridTest : public DemoSlotsTest {
+ public:
+  void SetUp() override {
+    DemoSlotsTest::SetUp();
+    LoadTable({}, {7});
+    DeliverStance(*g, kOwnId, 1);
+    // Chain 0 holds power 7 at its first position; its second is open and empty.
+    Deliver(0xD024, PayloadBuilder(102).Put<uint16_t>(2, 7).Bytes());
+    ASSERT_TRUE(Ui().IsWindowFlagSet(UIWIN_CHAIN_POWER));
+    ClearSent();
+  }
+};
+
+TEST_F(ChainGridTest, LeftClickOnAChainPowerSendsItsUse) {
+  Release(959, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x5005);
+  EXPECT_EQ(platform::LoadU32LE(Sent()[0].payload.data() + 4), 7u);
+}
+
+TEST_F(ChainGridTest, ShiftLeftClickOnAChainPowerClearsItsPosition) {
+  Release(959, GUI_EV_LBUTTONUP, 1);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x502C);
+  EXPECT_EQ(Sent()[0].payload, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ChainGridTest, ClicksOnAnEmptyOpenPositionSendNothing) {
+  Release(961, GUI_EV_LBUTTONUP);
+  Release(961, GUI_EV_LBUTTONUP, 1);
+  Release(961, GUI_EV_RBUTTONUP);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ChainGridTest, APowerOnThePointerLeftClickedOnAPositionIsPlacedThere) {
+  Deliver(zone::kPowerList, AbilityListPayload(1, 0, {{7, 1}}));
+  Ui().TogglePowers();
+  Release(480, GUI_EV_LBUTTONUP);  // the power list's first row onto the pointer
+  ASSERT_EQ(g->m_Cursor.mode, kCursorPower);
+  ClearSent();
+  Release(961, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x502C);
+  EXPECT_EQ(Sent()[0].payload, (std::vector<uint8_t>{1, 0, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+}
+
+TEST_F(ChainGridTest, AChainPickedInItsWindowAndReleasedOnTheHotBarIsPlacedThere) {
+  OpenHotBar(*this);
+  Release(957, GUI_EV_LBUTTONUP);  // the first chain
+  ASSERT_EQ(g->m_Cursor.mode, kCursorChainPower);
+  ClearSent();
+  Release(24, GUI_EV_LBUTTONUP);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(g->Data().m_Own.hotBar[0].objectId, 1u);
+  EXPECT_EQ(g->Data().m_Own.hotBar[0].kindFlags, kHotBarChainPower);
+  EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+  // The placed chain is used from the bar.
+  Release(24, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_NE(Sent()[0].id, 0x5004);
+}
+
+// The ruled click on the weapon slot lifts the weapon; a drop on a pack slot asks the zone to put
+// it there.
+TEST_F(DemoSlotsTest, AltLeftClickOnTheWeaponSlotLiftsTheWeaponAndADropOnThePackPutsItThere) {
+  LoadTable({kSword}, {});
+  Ui().ToggleInventory(0);
+  SetItem(kSword, 10);
+  ASSERT_TRUE(Draws(309, kSword));
+  ClearSent();
+  Release(309, GUI_EV_LBUTTONUP, 0, 1);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x7048);
+  EXPECT_EQ(Sent()[0].payload, (std::vector<uint8_t>{10, 0}));
+  SetItem(0, 10);
+  SetItem(kSword, 1);
+  EXPECT_EQ(g->m_Cursor.mode, kCursorItem);
+  EXPECT_EQ(g->m_Cursor.id, kSword);
+  ClearSent();
+  Release(312, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x7048);
+  EXPECT_EQ(Sent()[0].payload, (std::vector<uint8_t>{87, 0}));
+  // Without Alt the click still draws the weapon.
+  SetItem(kSword, 10);
+  SetItem(0, 1);
+  ClearSent();
+  Release(309, GUI_EV_LBUTTONUP);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].id, 0x5004);
+}
+
+}  // namespace
+}  // namespace hx::test
