@@ -292,7 +292,7 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
-  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
+  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=6")) << rec;
   // The first hot-bar key used the item the zone put there, on the own character.
   EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
