@@ -83,6 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An item another part of the zone put into the pack (the fight's loot) moves like the zone's own.
+TEST(ZoneItemsPutTest, AnItemPutByTheFightMovesOnASlotClick) {
+  peers::ZonePeer zone;
+  ZoneItems items;
+  items.Put(90, 4, 3);
+  std::vector<std::string> lines;
+  items.OnZoneMessage(Message(0x7048, {90, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
+  items.OnZoneMessage(Message(0x7048, {91, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone slot click slot=90 -> slot item=0 pointer item=4",
+                                             "zone slot click slot=91 -> slot item=4 pointer item=0"}));
+  EXPECT_EQ(items.counts[91], 3);
+}
+
 // The hint's steps: a message at a time, or the zone's tick when there is none.
 struct HintStep {
   uint32_t at;

@@ -506,6 +506,8 @@ void CLocalServer::RunZone() {
   int leaves = 0, quitCancels = 0;
   uint32_t ownId = 0;          // the character of the last position update
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
+  // The fight's loot goes into the pack the slot clicks move.
+  if (m_life) m_life->onPack = [&items](uint8_t slot, uint32_t item, uint8_t count) { items.Put(slot, item, count); };
   items.nameOf = [this](uint32_t id) {
     if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);
     for (const Character& c : Characters())
@@ -597,6 +599,7 @@ void CLocalServer::RunZone() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (m_life) m_life->onPack = nullptr;
 }
 
 }  // namespace hx::server

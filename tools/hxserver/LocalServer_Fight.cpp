@@ -314,6 +314,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       m_Gold += kLootGold;
       SendSetItem(zone, 0, 0, kLootSlot);
       SendSetItem(zone, kLootItem, m_Draughts, kPackSlot);
+      if (onPack) onPack(kPackSlot, kLootItem, static_cast<uint8_t>(m_Draughts));
       peers::Bytes gold(16, 0);
       platform::StoreU32LE(gold.data(), m_OwnId);
       platform::StoreU32LE(gold.data() + 8, m_Gold);

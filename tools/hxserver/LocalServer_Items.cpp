@@ -16,11 +16,11 @@ constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kN
 constexpr size_t kClickSlotSize = 2;
 constexpr uint8_t kPointer = 1;
 
-// `item` (0 none) put into `slot`.
-void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t slot) {
+// `count` of `item` (0 none) put into `slot`.
+void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t count, uint8_t slot) {
   peers::Bytes p(8, 0);
   platform::StoreU32LE(p.data(), item);
-  p[4] = item ? 1 : 0;  // count
+  p[4] = item ? count : 0;
   p[5] = slot;
   zone.SendGameMessage(kSetItem, p, 7);
 }
@@ -43,8 +43,17 @@ void SendCommand(const uint8_t (&c)[3], peers::ZonePeer& zone, const std::functi
 
 void ZoneItems::Stock() {
   if (stocked) return;
-  for (const auto& item : kItems) held[item[1]] = item[0];
+  for (const auto& item : kItems) {
+    held[item[1]] = item[0];
+    counts[item[1]] = 1;
+  }
   stocked = true;
+}
+
+void ZoneItems::Put(uint8_t slot, uint32_t item, uint8_t count) {
+  Stock();
+  held[slot] = item;
+  counts[slot] = count;
 }
 
 uint32_t ZoneItems::SendItems(peers::ZonePeer& zone) {
@@ -52,7 +61,7 @@ uint32_t ZoneItems::SendItems(peers::ZonePeer& zone) {
   uint32_t sent = 0;
   for (uint32_t slot = 0; slot < 256; ++slot)
     if (held[slot] != 0) {
-      SendSetItem(zone, held[slot], static_cast<uint8_t>(slot));
+      SendSetItem(zone, held[slot], counts[slot], static_cast<uint8_t>(slot));
       ++sent;
     }
   return sent;
@@ -63,11 +72,13 @@ void ZoneItems::ClickSlot(uint8_t slot, peers::ZonePeer& zone, const std::functi
   if (slot == 0 && held[kPointer] != 0) {
     std::snprintf(line, sizeof line, "zone slot click slot=0 -> destroyed item=%u", held[kPointer]);
     held[kPointer] = 0;
-    SendSetItem(zone, 0, kPointer);
+    counts[kPointer] = 0;
+    SendSetItem(zone, 0, 0, kPointer);
   } else if (Movable(slot) && (held[kPointer] != 0 || held[slot] != 0)) {
     std::swap(held[kPointer], held[slot]);
-    SendSetItem(zone, held[slot], slot);
-    SendSetItem(zone, held[kPointer], kPointer);
+    std::swap(counts[kPointer], counts[slot]);
+    SendSetItem(zone, held[slot], counts[slot], slot);
+    SendSetItem(zone, held[kPointer], counts[kPointer], kPointer);
     std::snprintf(line, sizeof line, "zone slot click slot=%u -> slot item=%u pointer item=%u", slot, held[slot],
                   held[kPointer]);
   } else {

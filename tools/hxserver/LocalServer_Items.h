@@ -35,9 +35,12 @@ struct ZoneItems {
   static constexpr uint8_t kFlashedSlot = 28;
   static constexpr uint32_t kHintMs = 20000;
 
-  // What each slot holds (slot 1 the pointer), from the first own-data request on.
+  // What each slot holds (slot 1 the pointer) and how many, from the first own-data request on.
   uint32_t held[256] = {};
+  uint8_t counts[256] = {};
   bool stocked = false;
+  // An item another part of the zone put into a slot.
+  void Put(uint8_t slot, uint32_t item, uint8_t count);
 
   enum class Hint { NotShown, Flashing, Ended };
   Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer

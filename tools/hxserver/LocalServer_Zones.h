@@ -126,6 +126,8 @@ class CZoneLife {
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   // When set, gets each message the player's fight sends (id, payload).
   std::function<void(uint16_t id, const peers::Bytes& data)> onFightMessage;
+  // When set, gets each item the fight puts into the pack (slot, item, count).
+  std::function<void(uint8_t slot, uint32_t item, uint8_t count)> onPack;
   // The zone the character is in (its scene id) and the one the world server enters it into
   // next; read by the world server's thread.
   uint32_t Scene() const { return m_Scene.load(); }
