@@ -65,7 +65,7 @@ std::u16string TextOf(CHXO_UIEventType* ui, int id) {
 }
 
 // The friend list's row as drawn: its ground (the box's commonest colour), the status text's
-// pixels (pure blue), their contrast ratio against the ground (relative luminance, the brightest
+// pixels (blue), their contrast ratio against the ground (relative luminance, the brightest
 // blue pixel) and the columns between the name's last green pixel and the status's first.
 struct FriendRowLook {
   uint32_t ground = 0, brightestBlue = 0;
@@ -93,7 +93,7 @@ FriendRowLook FriendRowLookOf(const DemoPixels& p, const DemoBox& box) {
     for (int x = box.x0; x < box.x1; ++x) {
       const uint32_t c = p.At(x, y) & 0xFFFFFF;
       const int r = channel(c, 16), g = channel(c, 8), b = channel(c, 0);
-      if (b > r + 0x50 && b > g + 0x50) {
+      if (b > r + 0x40 && b > g + 0x20) {
         ++look.bluePixels;
         blueLeft = std::min(blueLeft, x);
         if (Luminance(c) > Luminance(look.brightestBlue)) look.brightestBlue = c;
@@ -152,7 +152,9 @@ TEST_F(DemoRoadRunTest, APowerShiftClickedOffTheHotBarIsListedInThePowersWindowA
               SayWithKeys(w, "/friend");
             });
   // The friend list: Brynja, online while she is in the zone.
-  world.Add("road-friend", [&] { return now.friends.find(u"Brynja (online)") != std::u16string::npos; }, nullptr);
+  world.Add("road-friend",
+            [&] { return now.friends.find(u"Brynja") != std::u16string::npos && now.friends.find(u"[online]") != std::u16string::npos; },
+            nullptr);
   const DemoBox friendList = hand.GameBox(kFriendList);  // the drive takes the hand
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "road-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(800)));
@@ -180,7 +182,7 @@ TEST_F(DemoRoadRunTest, APowerShiftClickedOffTheHotBarIsListedInThePowersWindowA
                       0);
   }
   const std::string rec = record();
-  ASSERT_TRUE(run.Reached(drive));
+  ASSERT_TRUE(run.Reached(drive)) << "friends: " << std::string(now.friends.begin(), now.friends.end());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   // The zone answered both lists with what the character has.
   EXPECT_TRUE(Has(rec, "zone power list request index=0 -> 1 of 1 7=1")) << rec;
@@ -188,12 +190,12 @@ TEST_F(DemoRoadRunTest, APowerShiftClickedOffTheHotBarIsListedInThePowersWindowA
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   // Back on the hot bar as a power, in the slot it was taken from.
   EXPECT_NE(now.slotKind & 0x40, 0);
-  // The friend's status, in the Part's pure blue, stands out from the list's ground and apart
-  // from her green name.
+  // The friend's status, in its light blue, stands out from the list's ground and apart from her
+  // green name.
   const DemoPixels shot = ShotOf(drive, "road-friend");
   const FriendRowLook look = FriendRowLookOf(shot, friendList);
   EXPECT_GE(look.bluePixels, 20);
-  EXPECT_GE(look.contrast, 2.2) << "ground 0x" << std::hex << look.ground << ", brightest blue 0x" << look.brightestBlue;
+  EXPECT_GE(look.contrast, 3.0) << "ground 0x" << std::hex << look.ground << ", brightest blue 0x" << look.brightestBlue;
   EXPECT_GE(look.gap, 3) << "pixels between the name and the status";
 }
 

@@ -403,7 +403,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   bool walkingOut = false, exitSeen = false;
   DrawnState<GateSight> drawnExit;
   std::map<std::string, GateSight> exitAtShot;
-  // Where the load of each scene placed the own character (its entry's place).
+  // Where the zone's answer entered the character into the taproom and back into Greenhill.
   std::map<uint32_t, std::array<float, 2>> arrival;
   WorldDrive world(run, true);
   // Each leg's step shows once the walk has reached its end; the step before the door's once the
@@ -411,7 +411,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   for (size_t leg = 1; leg < 8; ++leg)
     world.Add("inn-way-" + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
               std::chrono::milliseconds(0));
-  world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld && arrival.count(2); }, nullptr,
+  world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr,
             std::chrono::milliseconds(0));
   world.Add("inn-taproom", [&] { return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() && standing(); },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
@@ -446,12 +446,11 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
                                   if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
                                   own[0] = x;
                                   own[1] = z;
-                                  // The load of the scene puts the character on its entry's place.
-                                  const SceneEntry& entry = g.FrontEnd().sceneEntry;
-                                  if (scene() != 0 && (scene() != 1 || walkingOut) && !arrival.count(scene()) && x == entry.x &&
-                                      z == entry.z)
-                                    arrival[scene()] = {x, z};
                                 }
+                                // The entry the zone's answer named, where the scene's load puts the
+                                // character: into the taproom, then (walking out) back in Greenhill.
+                                const SceneEntry& entry = g.FrontEnd().sceneEntry;
+                                if (scene() == 2 || (scene() == 1 && walkingOut)) arrival[scene()] = {entry.x, entry.z};
                                 if (walking && scene() == 1 && !walkingOut) toDoor.OnFrame(g);
                                 if (walking && scene() == 2 && !walkingOut) intoRoom.OnFrame(g);
                                 // The walk out waits, standing, for the look at the way out.

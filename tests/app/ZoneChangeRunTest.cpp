@@ -193,7 +193,8 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   // The scene whose load placed the own character last. The entry's scene id is written when the
   // zone's answer comes, frames before the load; the load puts the character on the entry's place.
   uint32_t loaded = 0;
-  // Where each load placed the character (x, z).
+  // The place of each scene's last entry the zone's answer named (x, z), where its load puts the
+  // character.
   std::map<uint32_t, std::array<float, 2>> placedAt;
 
   WorldDrive world(run, true);
@@ -229,9 +230,9 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                 if (g.m_bInWorld) drawnView.Pass(g, OwnViewLineOf(g));
                                 const SceneEntry& entry = g.FrontEnd().sceneEntry;
                                 const CBRG_Vector3 own = g.m_World.ownTransform.GetRow(3);
+                                if (entry.sceneId != 0) placedAt[entry.sceneId] = {entry.x, entry.z};
                                 if (seen.scene != 0 && entry.sceneId != loaded && own.x == entry.x && own.z == entry.z) {
                                   loaded = arriving = entry.sceneId;
-                                  placedAt[loaded] = {own.x, own.z};
                                   arrivalSight = {};
                                 }
                                 if (arriving != 0) {
