@@ -84,7 +84,7 @@ void CHXO_GameProtocol::ListName(ListWindowEntry& e, uint32_t id, uint32_t kind,
 }
 
 void CHXO_GameProtocol::ListStatus(ListWindowEntry& e, bool online) {
-  ListText(e, 2, online ? 2118 : 2119, nullptr, 0, online ? kBlue : kRed);
+  ListText(e, 2, online ? 2118 : 2119, nullptr, 0, online ? kOnlineBlue : kRed);
   e.sortKey |= online ? 2u : 1u;
 }
 

@@ -13,7 +13,9 @@ constexpr uint32_t kRankOrange = 0xFFFF7F3Fu;
 constexpr uint32_t kOrange = 0xFFFF7F00u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
+// The online status: a light blue, where pure blue at the list's small size reads at under 2:1
+// on a ground that keeps the green names and the red "offline" readable.
+constexpr uint32_t kOnlineBlue = 0xFF6C9CFFu;
 constexpr uint32_t kRose = 0xFFFF7F7Fu;
 constexpr uint32_t kPale = 0xFF7FFFFFu;
 constexpr uint32_t kEvent = 0xFF7FBFFFu;

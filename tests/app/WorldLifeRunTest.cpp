@@ -4,11 +4,14 @@
 // show; walking to the vale's gate behind its entry brings the character back. Checked by the zone's record,
 // the client's own state and pixel probes of the screenshots: each character's colours within
 // the box the client projects it to, shot once no probed character stands before another. And
-// steered from the start through the inn's door, the character walks into the taproom. The
+// steered from the start through the inn's door, the character walks into the taproom and out
+// again before the door. The
 // servers' ports come from the system, so the runs go beside any other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -361,11 +364,12 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 
 
 // From the start the player steers to the inn on the village square with the turn and forward
-// keys and walks through its door: the door's gate takes the character into the inn's scene
-// before the front, where a few steps back towards the way out show its amber stone on the ground
-// ahead, and walking on through the doorway brings it into the taproom, which draws, lights the
-// character and is named in the area box under the map.
-TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) {
+// keys and walks through its door: the door's gate takes the character into the taproom a few
+// steps inside the doorway, facing into the room; walking on, the taproom draws, lights the
+// character and is named in the area box under the map. Back out through the doorway, a few steps
+// towards the way out show its amber stone on the ground ahead, and the way out brings the
+// character back before the inn's door on the square.
+TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAndTheWayOutBackToTheDoor) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   CHXO_Game* game = nullptr;
@@ -373,47 +377,54 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   float own[2] = {};
   bool walking = false;
   std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+  const auto standing = [&] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500); };
   // From the start (100, 100) round the fountain to the square's north side, then to the door;
   // inside, on into the room. The walk's speed is the client's frame rate's: the long stretches
   // are cut into legs of 450 units at most, each a step of the drive, so that each step's limit
   // measures the walk's progress (450 units in 45 s: a client drawing a frame in 1.5 s).
   hx::drive::CWalk toDoor{{-117.0f, 492.0f},   {-333.0f, 883.0f},   {-550.0f, 1275.0f}, {-767.0f, 1667.0f},
                           {-983.0f, 2058.0f},  {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
-  // Inside, first 150 units back towards the way out, facing it; then on into the room.
-  hx::drive::CWalk intoRoom{{0.0f, -450.0f}, {0.0f, 150.0f}, {0.0f, 600.0f}};
-  bool exitSeen = false;
-  hx::server::ZoneGate exit;
+  hx::drive::CWalk intoRoom{{0.0f, 600.0f}};
+  hx::server::ZoneGate exit, door;
   {
     hx::server::CZoneMap map;
     std::string why;
     ASSERT_TRUE(map.Load(kZones, &why)) << why;
+    ASSERT_NE(map.Find(1), nullptr);
     ASSERT_NE(map.Find(2), nullptr);
     ASSERT_FALSE(map.Find(2)->gates.empty());
     exit = map.Find(2)->gates.front();
+    for (const hx::server::ZoneGate& g : map.Find(1)->gates)
+      if (g.to == 2) door = g;
   }
+  ASSERT_EQ(door.to, 2u);
+  // Out again: through the doorway to a few steps before the way out, a look at it, then onto it.
+  hx::drive::CWalk out{{0.0f, exit.z + exit.radius + 250.0f}, {exit.x, exit.z}};
+  bool walkingOut = false, exitSeen = false;
   DrawnState<GateSight> drawnExit;
   std::map<std::string, GateSight> exitAtShot;
-  float lowestInside = 1e9f;  // the own character's least z in the inn's scene
+  // Where the zone's answer entered the character into the taproom and back into Greenhill.
+  std::map<uint32_t, std::array<float, 2>> arrival;
   WorldDrive world(run, true);
   // Each leg's step shows once the walk has reached its end; the step before the door's once the
   // character stands in the inn's scene, the gate having taken it there.
   for (size_t leg = 1; leg < 8; ++leg)
     world.Add("inn-way-" + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
               std::chrono::milliseconds(0));
-  world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
-  world.Add("inn-exit",
-            [&] {
-              return scene() == 2 && intoRoom.Passed() >= 1 && std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500);
-            },
-            [&](const hx::drive::CHand&, platform::HWND) { exitSeen = true; }, std::chrono::milliseconds(0));
-  world.Add("inn-doorway", [&] { return scene() == 2 && intoRoom.Passed() >= 2; }, nullptr, std::chrono::milliseconds(0));
-  world.Add("inn-taproom",
-            [&] {
-              return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() &&
-                     std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(500);
-            },
+  world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr,
+            std::chrono::milliseconds(0));
+  world.Add("inn-taproom", [&] { return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() && standing(); },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, hx::drive::kMapKey); });
-  world.Add("inn-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; }, nullptr);
+  world.Add("inn-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; },
+            [&](const hx::drive::CHand& h, platform::HWND w) {
+              h.Press(w, hx::drive::kMapKey);
+              walkingOut = true;
+            });
+  world.Add("inn-exit", [&] { return scene() == 2 && out.Passed() >= 1 && standing(); },
+            [&](const hx::drive::CHand&, platform::HWND) { exitSeen = true; }, std::chrono::milliseconds(0));
+  world.Add("inn-out",
+            [&] { return scene() == 1 && run.Record().find("zone transfer -> scene=1") != std::string::npos && standing(); },
+            nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   // In the world the walk takes over the keys.
   steps.erase(std::remove_if(steps.begin(), steps.end(), [](const hx::drive::Step& s) { return s.screen == "world-moved"; }),
@@ -435,12 +446,17 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
                                   if (std::abs(x - own[0]) >= 0.5f || std::abs(z - own[1]) >= 0.5f) movedAt = std::chrono::steady_clock::now();
                                   own[0] = x;
                                   own[1] = z;
-                                  if (scene() == 2) lowestInside = std::min(lowestInside, z);
                                 }
-                                if (walking && scene() == 1) toDoor.OnFrame(g);
-                                // The walk waits, standing, for the look back at the way out.
-                                if (walking && scene() == 2 && (intoRoom.Passed() < 1 || exitSeen)) intoRoom.OnFrame(g);
-                                else if (walking && scene() == 2) intoRoom.Stop(g.Window());
+                                // The entry the zone's answer named, where the scene's load puts the
+                                // character: into the taproom, then (walking out) back in Greenhill.
+                                const SceneEntry& entry = g.FrontEnd().sceneEntry;
+                                if (scene() == 2 || (scene() == 1 && walkingOut)) arrival[scene()] = {entry.x, entry.z};
+                                if (walking && scene() == 1 && !walkingOut) toDoor.OnFrame(g);
+                                if (walking && scene() == 2 && !walkingOut) intoRoom.OnFrame(g);
+                                // The walk out waits, standing, for the look at the way out.
+                                if (walkingOut && scene() == 2 && (out.Passed() < 1 || exitSeen)) out.OnFrame(g);
+                                else if (walkingOut && scene() == 2) out.Stop(g.Window());
+                                else if (walkingOut && scene() == 1) out.Stop(g.Window());
                                 if (g.m_bInWorld && scene() == 2) drawnExit.Pass(g, GateSightOf(g, exit));
                                 DriveKeepingShotState(drive, g, frame, drawnExit, &exitAtShot);
                               }),
@@ -453,13 +469,19 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
   EXPECT_TRUE(Has(rec, "zone gate of scene=1 reached")) << rec;
   EXPECT_TRUE(Has(rec, "-> zone info to=2")) << rec;
   EXPECT_TRUE(Has(rec, "zone transfer -> scene=2")) << rec;
+  EXPECT_TRUE(Has(rec, "zone gate of scene=2 reached")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   EXPECT_TRUE(Has(run.Logs(), "CLIENT:: Loading scene ID 2 with Character 1001")) << run.Logs();
-  // The character entered before the front (z below 0) and stands in the taproom, walked there.
-  EXPECT_LT(lowestInside, -100.0f);
-  EXPECT_GT(own[1], 400.0f);
-  EXPECT_LT(std::abs(own[0]), 350.0f);
-  // The look back before the front: the way out's amber stone on the ground ahead.
+  // The character arrived in the taproom a few steps inside the doorway (0, 0), and back on the
+  // square a few steps before the inn's door, outside its circle.
+  ASSERT_EQ(arrival.count(2), 1u);
+  EXPECT_GT(arrival[2][1], 100.0f);
+  EXPECT_LT(std::hypot(arrival[2][0], arrival[2][1]), 400.0f);
+  ASSERT_EQ(arrival.count(1), 1u);
+  const float fromDoor = std::hypot(arrival[1][0] - door.x, arrival[1][1] - door.z);
+  EXPECT_GT(fromDoor, door.radius);
+  EXPECT_LT(fromDoor, 400.0f) << arrival[1][0] << "," << arrival[1][1];
+  // The look out through the doorway: the way out's amber stone on the ground ahead.
   const GateSight* exitSight = nullptr;
   for (const auto& [file, sight] : exitAtShot)
     if (Has(file, "inn-exit.png")) exitSight = &sight;
@@ -469,9 +491,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDraws) 
       << exitSight->box.x0 << "," << exitSight->box.y0 << " - " << exitSight->box.x1 << "," << exitSight->box.y1;
   // The taproom seen past the character: its plastered back wall, the floor planks and the
   // table's wood, each over most of a square.
-  ASSERT_GE(drive.ShotPixels().size(), 2u);
-  const DemoPixels room(drive.ShotPixels()[drive.ShotPixels().size() - 2], static_cast<int>(drive.ShotWidth()));
-  const DemoPixels map(drive.ShotPixels().back(), static_cast<int>(drive.ShotWidth()));
+  const DemoPixels room = ShotOf(drive, "inn-taproom"), map = ShotOf(drive, "inn-map");
   struct Probe {
     int x, y, size;
     const char* what;

@@ -3,9 +3,11 @@
 // from the start through the gate at the hill's foot into the vale and on, the character stays
 // there in the stance the zone kept, and the power's key there strikes the goblin at once. A zone
 // change keeps the system messages, the clock and the stance the player sees. And the
-// camera stands behind the character after each zone change, into the vale and back.
+// camera stands behind the character after each zone change, into the vale and back, where the
+// way back arrives a few steps before Greenhill's gate.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -171,7 +173,7 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
   EXPECT_FALSE(systemList.find(noStance) != std::u16string::npos);
 }
 
-TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEachZoneChange) {
+TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEachZoneChangeAndTheWayBackArrivesAtTheHillsGate) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -191,6 +193,9 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   // The scene whose load placed the own character last. The entry's scene id is written when the
   // zone's answer comes, frames before the load; the load puts the character on the entry's place.
   uint32_t loaded = 0;
+  // The place of each scene's last entry the zone's answer named (x, z), where its load puts the
+  // character.
+  std::map<uint32_t, std::array<float, 2>> placedAt;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [] { return true; });
@@ -225,6 +230,7 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                 if (g.m_bInWorld) drawnView.Pass(g, OwnViewLineOf(g));
                                 const SceneEntry& entry = g.FrontEnd().sceneEntry;
                                 const CBRG_Vector3 own = g.m_World.ownTransform.GetRow(3);
+                                if (entry.sceneId != 0) placedAt[entry.sceneId] = {entry.x, entry.z};
                                 if (seen.scene != 0 && entry.sceneId != loaded && own.x == entry.x && own.z == entry.z) {
                                   loaded = arriving = entry.sceneId;
                                   arrivalSight = {};
@@ -242,6 +248,16 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The way back arrived a few steps before Greenhill's gate to the vale, outside its circle,
+  // not at Greenhill's start.
+  const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill);
+  ASSERT_FALSE(greenhill.gates.empty());
+  const hx::server::ZoneGate& hillGate = greenhill.gates.front();
+  ASSERT_EQ(hillGate.to, kVale);
+  ASSERT_EQ(placedAt.count(kGreenhill), 1u);
+  const float fromGate = std::hypot(placedAt[kGreenhill][0] - hillGate.x, placedAt[kGreenhill][1] - hillGate.z);
+  EXPECT_GT(fromGate, hillGate.radius);
+  EXPECT_LT(fromGate, hillGate.radius + 200.0f) << placedAt[kGreenhill][0] << "," << placedAt[kGreenhill][1];
   // Each arrival's first frame already looked from behind the character, the way it faces.
   for (uint32_t scene : {kVale, kGreenhill}) {
     ASSERT_EQ(firstSight.count(scene), 1u) << scene;

@@ -63,6 +63,50 @@ TEST(DemoData, EverySoundOfTheListIsInTheDataSetTheFightMusicToo) {
     EXPECT_NE(std::find(written.begin(), written.end(), file), written.end()) << sound << " " << file;
 }
 
+// Zero crossings of 16-bit mono samples [from, to) of a wave file's bytes (its data after the
+// 44-byte header).
+int Crossings(const std::string& wave, size_t from, size_t to) {
+  int n = 0;
+  int16_t last = 0;
+  for (size_t i = from; i < to && 44 + 2 * i + 1 < wave.size(); ++i) {
+    const auto v = static_cast<int16_t>(static_cast<uint8_t>(wave[44 + 2 * i]) | static_cast<uint8_t>(wave[45 + 2 * i]) << 8);
+    n += i > from && (v >= 0) != (last >= 0) ? 1 : 0;
+    last = v;
+  }
+  return n;
+}
+
+// The front end loops sound 0: the demo's menu track, a phrase of several seconds whose notes
+// change pitch, not the 50 ms click, which keeps a sound of its own.
+TEST(DemoData, SoundZeroTheFrontEndsMusicIsAPhraseOfNotesAndNotTheClick) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  std::istringstream lines(out.Read("SndList.txt"));
+  std::map<uint32_t, std::string> sounds;
+  uint32_t id = 0;
+  std::string name;
+  while (lines >> id >> name) sounds[id] = name;
+  ASSERT_TRUE(sounds.count(0));
+  EXPECT_NE(sounds[0], "click.wav");
+  bool clickKept = false;
+  for (const auto& [sound, file] : sounds) clickKept = clickKept || file == "click.wav";
+  EXPECT_TRUE(clickKept);
+  const std::string track = out.Read(sounds[0]), click = out.Read("click.wav");
+  ASSERT_GT(track.size(), 44u);
+  constexpr size_t kRate = 22050;
+  const size_t frames = (track.size() - 44) / 2;
+  EXPECT_GE(frames, 4 * kRate) << "seconds: " << frames / kRate;
+  EXPECT_LT((click.size() - 44) / 2, kRate / 10);
+  // Its notes, an eighth of it each: the first (220 Hz) crosses zero about 440 times a second,
+  // the fourth (440 Hz) twice as often.
+  const size_t note = frames / 8;
+  const int first = Crossings(track, note / 4, note * 3 / 4), fourth = Crossings(track, 3 * note + note / 4, 3 * note + note * 3 / 4);
+  EXPECT_GT(fourth, first * 3 / 2) << first << " " << fourth;
+  EXPECT_GT(first, 0);
+}
+
 // The characters' action list: the stance mode with the kit's movement actions, a non-player
 // character's fall (23, the dead clip) and rest (25, the seated clip) and every emote's action
 // (26 to 48: the wave, the greeting, the laugh or the bow clip, the README's four emotes each
@@ -195,12 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"FontFaceHeightBad", [](const auto& s) { Append(s / "font.txt", "x.fnt x.tga Arial 0\n"); }, "font.txt: line 3"},
         {"TipBad", [](const auto& s) { Append(s / "tips.txt", "tip\n"); }, "tips.txt: line"},
         {"ItemWithoutDescription", [](const auto& s) { Append(s / "items.txt", "5 5 Rope\n"); },
-         "items.txt: line 15: expected"},
+         "items.txt: line 17: expected"},
         {"ItemValuesBad", [](const auto& s) { Append(s / "items.txt", "5 1 values=1 Rope | A coil.\n"); },
-         "items.txt: line 15: expected"},
+         "items.txt: line 17: expected"},
         {"ItemValuesTrailing", [](const auto& s) { Append(s / "items.txt", "5 1 values=1,2x Rope | A coil.\n"); },
-         "items.txt: line 15: expected"},
-        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 9"},
+         "items.txt: line 17: expected"},
+        {"SoundBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 1 1 1 1\n"); }, "sounds.txt: line 13"},
+        {"SoundNoteBad", [](const auto& s) { Append(s / "sounds.txt", "x.wav 22050 1 440,x 0.1\n"); }, "sounds.txt: line 13"},
+        {"SoundNoteEmpty", [](const auto& s) { Append(s / "sounds.txt", "x.wav 22050 1 ,440 0.1\n"); }, "sounds.txt: line 13"},
         {"MenuUnknownKind", [](const auto& s) { Append(s / "menu.txt", "slider 1 0 0 10 10\n"); }, "menu.txt: line"},
         {"MenuUnknownLook", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10 look none\n"); },
          "unknown look \"none\""},

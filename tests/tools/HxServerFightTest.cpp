@@ -1,7 +1,7 @@
 // The player's fight in the zone server's zones: the attack on a foe starts rounds of blows both
 // ways by the clock, the power strikes a critical blow and cools down, the fallen foe's loot is
 // taken all at once or opened again, the foe stands up again after a while; a scripted fight
-// pauses meanwhile; the target data of the zone's characters; the who and friend lists; requests
+// pauses meanwhile; the target data of the zone's characters; the who, friend and ability lists; requests
 // of the wrong size or naming no foe are recorded and answered with nothing.
 #include <gtest/gtest.h>
 
@@ -386,7 +386,7 @@ TEST(ZoneFightBeforeTheCrowdTest, AnAttackBeforeTheZonesCharactersAppearedNamesN
   EXPECT_EQ(lines, (std::vector<std::string>{"zone attack flag=1 target=268435713: no foe"}));
 }
 
-// ---- The who and friend lists
+// ---- The who, friend, skill, power and stance lists
 
 struct ListCase {
   const char* name;
@@ -423,8 +423,34 @@ INSTANTIATE_TEST_SUITE_P(
         {"FriendLong", {Message(0xC023, std::vector<uint8_t>(4000))}, true,
          {"zone friend list request bad-length=4000 dropped"}},
         {"OtherIdIgnored", {Message(0xC024, {0, 0})}, true, {}},
+        {"PowersHoldTheHotBarsPower", {Message(0xC00C, {0, 0})}, true, {"zone power list request index=0 -> 1 of 1 7=1"}},
+        {"StancesHoldTheFightingStance", {Message(0xC00D, {0, 0})}, true,
+         {"zone stance list request index=0 -> 1 of 1 1=1"}},
+        {"SkillsAreEmpty", {Message(0xC00B, {0, 0})}, true, {"zone skill list request index=0 -> 0 of 0"}},
+        {"PowersPageBeyondTheEnd", {Message(0xC00C, {1, 0})}, true, {"zone power list request index=1 -> 0 of 1"}},
+        {"PowersShort", {Message(0xC00C, {0})}, true, {"zone power list request bad-length=1 dropped"}},
+        {"StancesLong", {Message(0xC00D, std::vector<uint8_t>(4000))}, true,
+         {"zone stance list request bad-length=4000 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZoneAbilityPageTest, TotalFirstIdsAndLevelsStandWhereTheClientReadsThem) {
+  std::vector<ZoneLists::Row> rows;
+  for (uint32_t i = 0; i < ZoneLists::kRows; ++i) rows.push_back({100 + i, static_cast<uint16_t>(i + 1)});
+  const peers::Bytes p = ZoneLists::AbilityPage(rows, 20, 35);
+  ASSERT_EQ(p.size(), 60u);
+  EXPECT_EQ(platform::LoadU16LE(p.data()), 35);
+  EXPECT_EQ(platform::LoadU16LE(p.data() + 2), 20);
+  EXPECT_EQ(platform::LoadU16LE(p.data() + 4), 0);
+  for (uint32_t i = 0; i < ZoneLists::kRows; ++i) {
+    EXPECT_EQ(platform::LoadU32LE(p.data() + 8 + 4 * i), 100 + i) << i;
+    EXPECT_EQ(p[48 + i], i + 1) << i;
+  }
+  // A short page ends with an id of 0, where the client stops reading.
+  const peers::Bytes one = ZoneLists::AbilityPage({{7, 1}}, 0, 1);
+  EXPECT_EQ(platform::LoadU32LE(one.data() + 8), 7u);
+  EXPECT_EQ(platform::LoadU32LE(one.data() + 12), 0u);
+}
 
 }  // namespace
 }  // namespace hx::server

@@ -39,9 +39,12 @@ TEST_P(ZoneItemsTest, AnswersExactSizesAndRecordsWhatItDid) {
   EXPECT_EQ(lines, GetParam().lines);
 }
 
+// Chat and hot bar open, the hot bar turned back to its first page from any of the four, the
+// first slot flashed.
 const std::vector<std::string> kOwnData = {
     "zone window command group=3 kind=0 command=1", "zone window command group=2 kind=0 command=1",
-    "zone window command group=2 kind=1 command=2",
+    "zone window command group=2 kind=0 command=4 parameter=1", "zone window command group=2 kind=0 command=4 parameter=1",
+    "zone window command group=2 kind=0 command=4 parameter=1", "zone window command group=2 kind=1 command=2",
     "zone items set=6"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"OwnDataSendsItemsAndCommands", {Message(0xC008, std::vector<uint8_t>(16))}, kOwnData},
         {"OwnDataAtEachSceneEntrySendsTheItemsAgainAndTheCommandsOnce",
          {Message(0xC008, std::vector<uint8_t>(16)), Message(0xC008, std::vector<uint8_t>(16))},
-         {kOwnData[0], kOwnData[1], kOwnData[2], kOwnData[3], "zone items set=6"}},
+         {kOwnData[0], kOwnData[1], kOwnData[2], kOwnData[3], kOwnData[4], kOwnData[5], kOwnData[6], "zone items set=6"}},
         {"OwnDataShortIgnored", {Message(0xC008, std::vector<uint8_t>(15))}, {}},
         {"OwnDataLongIgnored", {Message(0xC008, std::vector<uint8_t>(4000))}, {}},
         {"InventoryOpen", {Message(0x6004, {1, 1, 1})}, {"zone inventory open=1 group=1 -> items=6"}},
@@ -130,7 +133,7 @@ peers::ZoneMessage Use(uint8_t slot, size_t size = 12) {
   return Message(0x7002, p);
 }
 const peers::ZoneMessage kOwnDataRequest = Message(0xC008, std::vector<uint8_t>(16));
-const std::vector<std::string> kShown(kOwnData.begin(), kOwnData.begin() + 3);
+const std::vector<std::string> kShown(kOwnData.begin(), kOwnData.end() - 1);
 std::vector<std::string> ShownThenEnded(const char* why) {
   std::vector<std::string> l = kShown;
   l.push_back(std::string("zone hot bar hint ends: ") + why);

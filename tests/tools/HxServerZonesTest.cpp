@@ -24,7 +24,7 @@ const char* const kTable =
     "npc guard type 3 name 5903 at 0 900 rate 50 stance 4 fight troll 10 1500 40\n"
     "npc troll type 4 name 5904 at 0 1050 act 12 3000\n"
     "zone 2 entry 0 0 facing 90\n"
-    "gate 1 0 1200 250\n"
+    "gate 1 0 1200 250 arrive 100 -600 facing 90\n"
     "npc goblin type 5 name 5906 at -150 500\n";
 
 TEST(ZoneMapTest, TableGivesEachZoneItsEntryGatesAndCharactersNumberedInOrder) {
@@ -60,6 +60,13 @@ TEST(ZoneMapTest, TableGivesEachZoneItsEntryGatesAndCharactersNumberedInOrder) {
   const ZoneDesc* vale = map.Find(2);
   ASSERT_NE(vale, nullptr);
   EXPECT_EQ(vale->facing, 90);
+  // The gate back names where it arrives; the one into the vale arrives at the vale's entry.
+  ASSERT_EQ(vale->gates.size(), 1u);
+  EXPECT_TRUE(vale->gates[0].arrives);
+  EXPECT_EQ(vale->gates[0].arrival.at[0], 100.0f);
+  EXPECT_EQ(vale->gates[0].arrival.at[1], -600.0f);
+  EXPECT_EQ(vale->gates[0].arrival.facing, 90);
+  EXPECT_FALSE(first.gates[0].arrives);
   EXPECT_EQ(vale->crowd[0].id, CZoneMap::kFirstId + 3);
   EXPECT_EQ(map.Find(3), nullptr);
 }
@@ -96,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"FacingTooLarge", "zone 1 entry 0 0 facing 180\n", "zones:1: a number up to 179 expected (at \"180\")"},
         {"GateRadiusZero", "zone 1 entry 0 0\ngate 1 0 0 0\n", "zones:2: a radius of 1 to 100000 expected"},
         {"GateToUnknownZone", "zone 1 entry 0 0\ngate 7 0 0 10\n", "zones: a gate of zone 1 leads to the unknown zone 7"},
+        {"ArrivalWithoutPlace", "zone 1 entry 0 0\ngate 1 0 0 10 arrive 5\n", "zones:2: a place \"<x> <z>\" expected (at \"5\")"},
+        {"ArrivalFacingTooLarge", "zone 1 entry 0 0\ngate 1 0 0 10 arrive 50 50 facing 200\n",
+         "zones:2: a number up to 179 expected (at \"200\")"},
+        {"ArrivalTrailingWord", "zone 1 entry 0 0\ngate 1 0 0 10 arrive 50 50 north\n", "zones:2: nothing may follow (at \"north\")"},
+        // An arrival inside a gate of the zone it leads to would send the character on at once.
+        {"ArrivalInsideAGate", "zone 1 entry 0 0\ngate 2 0 0 10\nzone 2 entry 500 500\ngate 1 900 900 100 arrive 5 5\n",
+         "zones: a gate of zone 2 arrives inside a gate of zone 1"},
         {"NpcWithoutType", "zone 1 entry 0 0\nnpc a name 1 at 0 0\n", "zones:2: \"type\" expected (at \"name\")"},
         {"NpcKeyTaken", "zone 1 entry 0 0\nnpc a type 1 name 1 at 0 0\nnpc a type 1 name 1 at 5 5\n",
          "zones:3: the key \"a\" is taken"},
@@ -150,6 +164,17 @@ class ZoneLifeTest : public ::testing::Test {
   std::vector<std::string> lines;
   CZoneLife::RecordFn record = [this](const std::string& l) { lines.push_back(l); };
 };
+
+TEST_F(ZoneLifeTest, BeforeAnyGateTheCharacterArrivesAtTheFirstZonesEntry) {
+  const ZonePlace start = life->Arrival();
+  EXPECT_EQ(start.at[0], 100.0f);
+  EXPECT_EQ(start.at[1], 100.0f);
+  EXPECT_EQ(start.facing, 0);
+  // A gate reached without the transfer moves nothing.
+  Take(kOwnData, 1000);
+  Take(Position(100, -900), 1100);
+  EXPECT_EQ(life->Arrival().at[1], 100.0f);
+}
 
 TEST_F(ZoneLifeTest, CharactersAppearOnceOnTheOwnDataRequestAndOnlyTheirsAreAnswered) {
   EXPECT_EQ(life->Scene(), 1u);

@@ -13,6 +13,7 @@
 #include "tools/writers/EntityTableWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,20 @@ bool BuildItems(const std::string& source, std::map<std::string, std::string>* f
   return true;
 }
 
+// The tones of a sound's "<Hz>[,<Hz>...]" word; empty when one is not a number from 1 to 20000.
+std::vector<double> Tones(const std::string& word) {
+  std::vector<double> hz;
+  std::istringstream parts(word);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    char* end = nullptr;
+    const double v = std::strtod(part.c_str(), &end);
+    if (part.empty() || *end != '\0' || !(v >= 1.0 && v <= 20000.0)) return {};
+    hz.push_back(v);
+  }
+  return hz;
+}
+
 bool BuildSounds(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
   std::istringstream lines(source);
   std::string line;
@@ -175,14 +190,24 @@ bool BuildSounds(const std::string& source, std::map<std::string, std::string>* 
     std::vector<std::string> w;
     if (!SplitWords(line, &w) || w.empty()) continue;
     const long rate = w.size() == 5 ? std::atol(w[1].c_str()) : 0;
-    const double seconds = w.size() == 5 ? std::atof(w[2].c_str()) : 0, hz = w.size() == 5 ? std::atof(w[3].c_str()) : 0,
-                 amplitude = w.size() == 5 ? std::atof(w[4].c_str()) : 0;
-    if (rate < 8000 || rate > 48000 || seconds <= 0 || seconds > 10 || hz <= 0 || amplitude <= 0 || amplitude > 1)
-      return *error = "line " + std::to_string(number) + ": expected \"<file> <rate> <seconds> <Hz> <amplitude>\"", false;
+    const double seconds = w.size() == 5 ? std::atof(w[2].c_str()) : 0, amplitude = w.size() == 5 ? std::atof(w[4].c_str()) : 0;
+    const std::vector<double> notes = w.size() == 5 ? Tones(w[3]) : std::vector<double>();
+    if (rate < 8000 || rate > 48000 || seconds <= 0 || seconds > 10 || notes.empty() || amplitude <= 0 || amplitude > 1)
+      return *error = "line " + std::to_string(number) + ": expected \"<file> <rate> <seconds> <Hz>[,<Hz>...] <amplitude>\"",
+             false;
+    // The notes share the length evenly, one after another; each but a lone tone swells in and
+    // dies away over its first and last tenth, so that the steps between them do not click.
     const auto frames = static_cast<uint32_t>(static_cast<double>(rate) * seconds);
-    const std::vector<int16_t> tone = testaudio::Tone16(static_cast<uint32_t>(rate), frames, hz, amplitude);
+    const uint32_t noteFrames = frames / static_cast<uint32_t>(notes.size());
     std::string pcm;
-    for (int16_t v : tone) testaudio::Put16(pcm, static_cast<uint16_t>(v));
+    for (uint32_t i = 0; i < frames; ++i) {
+      const uint32_t n = std::min<uint32_t>(i / std::max<uint32_t>(noteFrames, 1), static_cast<uint32_t>(notes.size()) - 1);
+      const uint32_t into = i - n * noteFrames, length = n + 1 == notes.size() ? frames - n * noteFrames : noteFrames;
+      const double edge = std::max(1.0, length / 10.0);
+      const double swell = notes.size() == 1 ? 1.0 : std::min({1.0, into / edge, (length - into) / edge});
+      const double v = amplitude * swell * 32767.0 * std::sin(2.0 * M_PI * notes[n] * into / static_cast<double>(rate));
+      testaudio::Put16(pcm, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+    }
     (*files)[w[0]] = testaudio::WaveImage(1, 1, static_cast<uint32_t>(rate), 16, pcm);
   }
   return true;

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
       {"vale", 3, hx::drive::CWalk()},  // stands: the keys let go once the vale shows
       {"back", 3, hx::drive::CWalk{{0.0f, -1200.0f}}},
       {"back", 1, hx::drive::CWalk()},
-      {"inn", 1, hx::drive::CWalk{{-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}}},
+      // From the arrival before the hill's gate, west of its stone first.
+      {"inn", 1, hx::drive::CWalk{{-400.0f, 1100.0f}, {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}}},
       {"inn", 2, hx::drive::CWalk{{0.0f, 600.0f}}},
   };
   const auto scene = [&running] { return running != nullptr && running->m_bInWorld ? running->FrontEnd().sceneEntry.sceneId : 0u; };

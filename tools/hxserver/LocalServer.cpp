@@ -351,17 +351,18 @@ Bytes CLocalServer::ZoneInfo(uint8_t slot) {
   const Character& c = m_characters[slot - 1u];
   m_enteringId = c.characterId;
   // The zone entry: scene, character id, model id (base type in the low bits), place, facing;
-  // with zones, those of the zone the character is in.
+  // with zones, the zone the character is in and where it arrived there.
   const ZoneDesc* zone = m_life ? m_life->Current() : nullptr;
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), zone ? zone->scene : m_options.startScene);
   StoreU32LE(p.data() + 4, c.characterId);
   StoreU32LE(p.data() + 8, c.appearance);
   if (zone) {
-    StoreF32(p.data() + 12, zone->entry[0]);
+    const ZonePlace arrival = m_life->Arrival();
+    StoreF32(p.data() + 12, arrival.at[0]);
     StoreF32(p.data() + 16, 0.0f);
-    StoreF32(p.data() + 20, zone->entry[1]);
-    StoreF32(p.data() + 24, static_cast<float>(zone->facing) * static_cast<float>(M_PI) / 90.0f);
+    StoreF32(p.data() + 20, arrival.at[1]);
+    StoreF32(p.data() + 24, static_cast<float>(arrival.facing) * static_cast<float>(M_PI) / 90.0f);
   } else {
     for (int i = 0; i < 4; ++i) StoreF32(p.data() + 12 + 4 * i, m_options.startPlace[i]);
   }
@@ -581,11 +582,12 @@ void CLocalServer::RunZone() {
     if (m_life) {
       const uint32_t scene = m_life->Scene();
       m_life->Tick(*m_zone, GetTickCount(), record);
-      // Moved to another zone: the zone's marker tells its entry until the client reports a place.
+      // Moved to another zone: the zone's marker tells the arrival until the client reports a place.
       if (m_life->Scene() != scene && m_life->Current()) {
-        presence.place[0] = m_life->Current()->entry[0];
+        const ZonePlace arrival = m_life->Arrival();
+        presence.place[0] = arrival.at[0];
         presence.place[1] = 0.0f;
-        presence.place[2] = m_life->Current()->entry[1];
+        presence.place[2] = arrival.at[1];
       }
     }
     items.Tick(*m_zone, GetTickCount(), record);

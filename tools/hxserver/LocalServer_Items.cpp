@@ -28,15 +28,17 @@ void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t count, uint8_t sl
 // The slots whose items a click moves: worn items, the pack and the side pockets.
 bool Movable(uint8_t slot) { return (slot >= 2 && slot <= 10) || (slot >= 86 && slot <= 133) || (slot >= 151 && slot <= 156); }
 
-// A window command (group, kind, command).
-void SendCommand(const uint8_t (&c)[3], peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+// A window command (group, kind, command, parameter).
+void SendCommand(const uint8_t (&c)[4], peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
   peers::Bytes p(8, 0);
   p[0] = c[2];
   p[2] = c[0];
   p[3] = c[1];
+  platform::StoreU32LE(p.data() + 4, c[3]);
   zone.SendGameMessage(kUICommand, p, 7);
-  char line[64];
-  std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
+  char line[80];
+  const int n = std::snprintf(line, sizeof line, "zone window command group=%u kind=%u command=%u", c[0], c[1], c[2]);
+  if (c[3] != 0 && n > 0) std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " parameter=%u", c[3]);
   record(line);
 }
 }  // namespace

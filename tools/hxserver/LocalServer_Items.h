@@ -1,7 +1,7 @@
 // The zone server's items and window commands. Whenever the client asks for its own character's
 // data (at every scene entry), the demo items go into the first inventory slots and the first
-// hot-bar slot; the first time, window commands also open the chat and hot-bar windows and flash
-// the hot bar's first slot. The flash is a hint: the stop-flash command ends it once the player
+// hot-bar slot; the first time, window commands also open the chat and hot-bar windows, turn the
+// hot bar to its first page and flash that page's first slot. The flash is a hint: the stop-flash command ends it once the player
 // uses that slot's item, or kHintMs after it began, whichever comes first.
 // An inventory-open request is answered with the items again, a character-name request with the
 // name of one of the account's characters; item activations are recorded. A slot click lifts the
@@ -25,13 +25,15 @@ struct ZoneItems {
   // in the weapon slot (10).
   static constexpr uint32_t kItemCount = 6;
   static constexpr uint32_t kItems[kItemCount][2] = {{1, 86}, {2, 87}, {3, 88}, {4, 89}, {4, 28}, {ZoneWeapon::kSword, 10}};
-  // Window commands (group, kind, command): open chat and hot bar, then flash the hot bar's
-  // first slot.
-  static constexpr uint32_t kCommandCount = 3;
-  static constexpr uint8_t kCommands[kCommandCount][3] = {{3, 0, 1}, {2, 0, 1}, {2, 1, 2}};
+  // Window commands (group, kind, command, parameter): open chat and hot bar, turn the hot bar
+  // back a page three times (from whichever of its four pages the player kept to the first,
+  // where the draught lies), then flash the hot bar's first slot.
+  static constexpr uint32_t kCommandCount = 6;
+  static constexpr uint8_t kCommands[kCommandCount][4] = {{3, 0, 1, 0}, {2, 0, 1, 0}, {2, 0, 4, 1},
+                                                          {2, 0, 4, 1}, {2, 0, 4, 1}, {2, 1, 2, 0}};
   // The stop-flash command for the hot bar's first slot, and the slot the client names when it
   // uses that slot's item.
-  static constexpr uint8_t kStopFlash[3] = {2, 1, 3};
+  static constexpr uint8_t kStopFlash[4] = {2, 1, 3, 0};
   static constexpr uint8_t kFlashedSlot = 28;
   static constexpr uint32_t kHintMs = 20000;
 

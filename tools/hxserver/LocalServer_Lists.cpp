@@ -1,4 +1,4 @@
-// The zone server's who list and friend list.
+// The zone server's who list, friend list and ability lists.
 #include "tools/hxserver/LocalServer_Lists.h"
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tools/hxserver/LocalServer_Second.h"
+#include "tools/hxserver/LocalServer_Weapon.h"
 #include "tools/hxserver/ZoneRecord.h"
 
 namespace hx::server {
@@ -13,26 +14,40 @@ namespace hx::server {
 namespace {
 constexpr uint16_t kOwnDataRequest = 0xC008, kWhoRequest = 0xC025, kFriendRequest = 0xC023;
 constexpr uint16_t kWho = 0xD021, kFriendList = 0xD01F;
-constexpr size_t kOwnDataSize = 16, kListRequestSize = 2, kWhoSize = 68, kFriendSize = 60;
+constexpr size_t kOwnDataSize = 16, kListRequestSize = 2, kWhoSize = 68, kFriendSize = 60, kAbilitySize = 60;
+
+// The own character's skills, powers and stances: each list's request, answer and record name.
+struct AbilityList {
+  uint16_t request, answer;
+  const char* name;
+};
+constexpr AbilityList kAbilityLists[] = {
+    {0xC00B, 0xD014, "skill"}, {0xC00C, 0xD015, "power"}, {0xC00D, 0xD016, "stance"}};
 constexpr int kClass = 7;
 
-struct Row {
-  uint32_t id;
-  uint16_t value;  // the level (who) or the online flag (friends)
-};
-
 // The rows from `first` on that fit a page, and the total.
-std::vector<Row> Page(const std::vector<Row>& all, uint16_t first) {
-  std::vector<Row> page;
+std::vector<ZoneLists::Row> Page(const std::vector<ZoneLists::Row>& all, uint16_t first) {
+  std::vector<ZoneLists::Row> page;
   for (size_t i = first; i < all.size() && page.size() < ZoneLists::kRows; ++i) page.push_back(all[i]);
   return page;
 }
 // The rows as " <id>=<value>" each.
-std::string Ids(const std::vector<Row>& rows) {
+std::string Ids(const std::vector<ZoneLists::Row>& rows) {
   std::string out;
-  for (const Row& r : rows) out += " " + std::to_string(r.id) + "=" + std::to_string(r.value);
+  for (const ZoneLists::Row& r : rows) out += " " + std::to_string(r.id) + "=" + std::to_string(r.value);
   return out;
 }
+
+// The rows of a list: the id, and its level as the value. The demo character knows no skill, has
+// the power of the hot bar and the stances past "no stance" that the next-stance key turns to.
+std::vector<ZoneLists::Row> AbilityRows(uint16_t request) {
+  std::vector<ZoneLists::Row> rows;
+  if (request == kAbilityLists[1].request) rows.push_back({SecondCharacter::kPower, 1});
+  if (request == kAbilityLists[2].request)
+    for (uint16_t stance = 1; stance < ZoneWeapon::kStanceCount; ++stance) rows.push_back({stance, 1});
+  return rows;
+}
+
 }  // namespace
 
 uint32_t ZoneLists::Online(bool secondHere) const { return (own != 0 ? 1u : 0u) + (secondHere ? 1u : 0u); }
@@ -45,11 +60,11 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
   }
   if (m.id == kWhoRequest) {
     if (!ZoneSizeIs(m, kListRequestSize, "who request", record)) return;
-    std::vector<Row> all;
+    std::vector<ZoneLists::Row> all;
     if (own != 0) all.push_back({own, levelOf ? levelOf(own) : uint16_t{0}});
     if (secondHere) all.push_back({SecondCharacter::kId, SecondCharacter::kLevel});
     const uint16_t first = platform::LoadU16LE(m.data.data());
-    const std::vector<Row> page = Page(all, first);
+    const std::vector<ZoneLists::Row> page = Page(all, first);
     peers::Bytes p(kWhoSize, 0);
     for (size_t i = 0; i < page.size(); ++i) {
       platform::StoreU16LE(p.data() + 2 * i, page[i].value);
@@ -65,9 +80,9 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
   }
   if (m.id == kFriendRequest) {
     if (!ZoneSizeIs(m, kListRequestSize, "friend list request", record)) return;
-    const std::vector<Row> all = {{SecondCharacter::kId, static_cast<uint16_t>(secondHere ? 1 : 0)}};
+    const std::vector<ZoneLists::Row> all = {{SecondCharacter::kId, static_cast<uint16_t>(secondHere ? 1 : 0)}};
     const uint16_t first = platform::LoadU16LE(m.data.data());
-    const std::vector<Row> page = Page(all, first);
+    const std::vector<ZoneLists::Row> page = Page(all, first);
     peers::Bytes p(kFriendSize, 0);
     for (size_t i = 0; i < page.size(); ++i) {
       p[i] = static_cast<uint8_t>(page[i].value);
@@ -80,7 +95,32 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     std::snprintf(line, sizeof line, "zone friend list request index=%u -> %zu of %zu", unsigned{first}, page.size(),
                   all.size());
     record(line + Ids(page));
+    return;
   }
+  for (const AbilityList& list : kAbilityLists) {
+    if (m.id != list.request) continue;
+    std::snprintf(line, sizeof line, "%s list request", list.name);
+    if (!ZoneSizeIs(m, kListRequestSize, line, record)) return;
+    const std::vector<ZoneLists::Row> all = AbilityRows(m.id);
+    const uint16_t first = platform::LoadU16LE(m.data.data());
+    const std::vector<ZoneLists::Row> page = Page(all, first);
+    zone.SendGameMessage(list.answer, AbilityPage(page, first, static_cast<uint16_t>(all.size())), kClass);
+    std::snprintf(line, sizeof line, "zone %s list request index=%u -> %zu of %zu", list.name, unsigned{first},
+                  page.size(), all.size());
+    record(line + Ids(page));
+    return;
+  }
+}
+
+peers::Bytes ZoneLists::AbilityPage(const std::vector<Row>& page, uint16_t first, uint16_t total) {
+  peers::Bytes p(kAbilitySize, 0);
+  platform::StoreU16LE(p.data(), total);
+  platform::StoreU16LE(p.data() + 2, first);  // no points to raise them with at 4
+  for (size_t i = 0; i < page.size() && i < kRows; ++i) {
+    platform::StoreU32LE(p.data() + 8 + 4 * i, page[i].id);
+    p[48 + i] = static_cast<uint8_t>(page[i].value);
+  }
+  return p;
 }
 
 }  // namespace hx::server

@@ -1,6 +1,8 @@
-// The zone server's who list and friend list. The who list holds the player characters in the
-// zone: the own character (its level the value of its row) and, while it is there, the second
-// character; the friend list holds the second character, online while it is in the zone. A page
+// The zone server's who list, friend list and the own character's skill, power and stance lists.
+// The who list holds the player characters in the zone: the own character (its level the value of
+// its row) and, while it is there, the second character; the friend list holds the second
+// character, online while it is in the zone. The ability lists hold what the demo character has:
+// no skill, the hot bar's power and the fighting stance, each at level 1. A page
 // starts at the asked index and holds at most kRows; the total counts them all. Only requests of
 // the exact size are answered; every other size is recorded as dropped.
 #pragma once
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/netpeers/ZonePeer.h"
 
@@ -15,6 +18,13 @@ namespace hx::server {
 
 struct ZoneLists {
   static constexpr uint32_t kRows = 10;
+
+  struct Row {
+    uint32_t id;
+    uint16_t value;  // the level (who, abilities) or the online flag (friends)
+  };
+  // A skill, power or stance list's answer: the page's ids and levels from `first` of `total`.
+  static peers::Bytes AbilityPage(const std::vector<Row>& page, uint16_t first, uint16_t total);
 
   uint32_t own = 0;  // the own character, from its data request
   // The level of a character of the account; 0 for an unknown id.

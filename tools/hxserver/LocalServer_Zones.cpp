@@ -75,6 +75,16 @@ class LineReader {
   size_t m_At = 0;
 };
 
+// "facing <byte>" when it comes next; false on a bad byte.
+bool OptionalFacing(LineReader& r, uint8_t* facing) {
+  if (!r.NextIs("facing")) return true;
+  r.Expect("facing");
+  uint32_t v = 0;
+  if (!r.Whole(179, &v)) return false;
+  *facing = static_cast<uint8_t>(v);
+  return true;
+}
+
 bool ParseMember(LineReader& r, CrowdMember* c) {
   uint32_t v = 0;
   if (!r.Expect("npc") || !r.Word(&c->key) || !r.Expect("type") || !r.Whole(0xFFFF, &c->type) || !r.Expect("name") ||
@@ -136,11 +146,7 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
       ZoneDesc z;
       if (!r.Expect("zone") || !r.Whole(0xFFFF, &z.scene) || !r.Expect("entry") || !r.Place(&z.entry[0], &z.entry[1]))
         return false;
-      if (r.NextIs("facing")) {
-        r.Expect("facing");
-        if (!r.Whole(179, &v)) return false;
-        z.facing = static_cast<uint8_t>(v);
-      }
+      if (!OptionalFacing(r, &z.facing)) return false;
       if (r.More()) return r.Fail("nothing may follow");
       if (z.scene == 0 || Find(z.scene)) return r.Fail("the scene id must be new and not 0");
       m_Zones.push_back(z);
@@ -153,6 +159,12 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
       if (!r.Expect("gate") || !r.Whole(0xFFFF, &g.to) || !r.Place(&g.x, &g.z)) return false;
       if (!r.Whole(100000, &v) || v == 0) return r.Fail("a radius of 1 to 100000 expected");
       g.radius = static_cast<float>(v);
+      if (r.NextIs("arrive")) {
+        r.Expect("arrive");
+        if (!r.Place(&g.arrival.at[0], &g.arrival.at[1])) return false;
+        g.arrives = true;
+        if (!OptionalFacing(r, &g.arrival.facing)) return false;
+      }
       if (r.More()) return r.Fail("nothing may follow");
       zone.gates.push_back(g);
       return true;
@@ -172,8 +184,16 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
   if (!ok) return false;
   // Gates lead to listed zones; a foe lives in the same zone.
   for (const ZoneDesc& z : m_Zones) {
-    for (const ZoneGate& g : z.gates)
-      if (!Find(g.to)) return *error = name + ": a gate of zone " + std::to_string(z.scene) + " leads to the unknown zone " + std::to_string(g.to), false;
+    for (const ZoneGate& g : z.gates) {
+      const ZoneDesc* to = Find(g.to);
+      if (!to) return *error = name + ": a gate of zone " + std::to_string(z.scene) + " leads to the unknown zone " + std::to_string(g.to), false;
+      // An arrival inside a gate would send the character on at once.
+      for (const ZoneGate& o : to->gates)
+        if (g.arrives && std::hypot(g.arrival.at[0] - o.x, g.arrival.at[1] - o.z) <= o.radius)
+          return *error = name + ": a gate of zone " + std::to_string(z.scene) + " arrives inside a gate of zone " +
+                          std::to_string(g.to),
+                 false;
+    }
     for (const CrowdMember& c : z.crowd) {
       bool found = c.foe.empty();
       for (const CrowdMember& o : z.crowd) found = found || (o.key == c.foe && &o != &c);
@@ -202,6 +222,21 @@ const CrowdMember* CZoneLife::Member(uint32_t id) const {
     for (const CrowdMember& c : z->crowd)
       if (c.id == id) return &c;
   return nullptr;
+}
+
+const ZoneGate* CZoneLife::GateOf(uint32_t code) const {
+  const size_t zone = code >> 16, gate = code & 0xFFFFu;
+  if (gate == 0 || zone >= m_Map.Zones().size() || gate > m_Map.Zones()[zone].gates.size()) return nullptr;
+  return &m_Map.Zones()[zone].gates[gate - 1];
+}
+
+ZonePlace CZoneLife::Arrival() const {
+  const uint32_t scene = m_Scene.load(), through = m_CameThrough.load();
+  const ZoneGate* g = GateOf(through);
+  if (g && g->arrives && g->to == scene) return g->arrival;
+  ZonePlace entry;
+  if (const ZoneDesc* z = m_Map.Find(scene)) entry = {{z->entry[0], z->entry[1]}, z->facing};
+  return entry;
 }
 
 const float* CZoneLife::PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
@@ -262,8 +297,10 @@ bool CZoneLife::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     const float x = platform::LoadF32LE(m.data.data() + 8), y = platform::LoadF32LE(m.data.data() + 12),
                 zz = platform::LoadF32LE(m.data.data() + 16);
     if (z == nullptr || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(zz)) return false;
-    for (const ZoneGate& g : z->gates) {
+    for (size_t gate = 0; gate < z->gates.size(); ++gate) {
+      const ZoneGate& g = z->gates[gate];
       if ((x - g.x) * (x - g.x) + (zz - g.z) * (zz - g.z) > g.radius * g.radius) continue;
+      m_GateReached = static_cast<uint32_t>(z - m_Map.Zones().data()) << 16 | static_cast<uint32_t>(gate + 1);
       peers::Bytes info(kZoneInfoSize, 0);
       platform::StoreU32LE(info.data(), z->scene);
       platform::StoreU32LE(info.data() + 4, g.to);
@@ -286,12 +323,19 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
     m_Transfers = zone.HandledCountOf(PKT_ZONE_TRANSFER);
     const uint32_t to = zone.LastTransferZone();
     if (m_Map.Find(to) != nullptr) {
+      // Through the gate reached when it leads there; else (a transfer the zone did not send) at
+      // the zone's entry.
+      const ZoneGate* g = GateOf(m_GateReached);
+      m_CameThrough = g && g->to == to ? m_GateReached : 0;
+      m_GateReached = 0;
       m_Scene = to;
       m_Present = false;
       m_States.clear();
       m_Engaged = m_Loot = kNone;
       m_Target = 0;
-      std::snprintf(line, sizeof line, "zone transfer -> scene=%u", to);
+      const ZonePlace arrival = Arrival();
+      std::snprintf(line, sizeof line, "zone transfer -> scene=%u arrives at x=%.0f z=%.0f", to, double{arrival.at[0]},
+                    double{arrival.at[1]});
     } else {
       std::snprintf(line, sizeof line, "zone transfer to the unknown scene=%u refused; stays in scene=%u", to, m_Scene.load());
     }

@@ -2,7 +2,9 @@
 // character enters it, its gates to other zones and the non-player characters and monsters that
 // live in it. A zone line starts a zone; the lines after it belong to it:
 //   zone <scene id> entry <x> <z> [facing <byte>]
-//   gate <scene id> <x> <z> <radius>      (a player inside the circle is taken to that zone)
+//   gate <scene id> <x> <z> <radius> [arrive <x> <z> [facing <byte>]]
+//        (a player inside the circle is taken to that zone, at the arrival when one is given,
+//        else at the zone's entry; an arrival may not lie inside a gate of that zone)
 //   npc <key> type <n> name <text id> at <x> <z> [facing <byte>] [rate <n>] [stance <n>]
 //       [walk <ms> <x> <z>...] [act <action> <ms>] [fight <key> <action> <ms> <damage>]
 //       [foe <hit points> <damage> <action>]
@@ -14,7 +16,9 @@
 // On the own-data request the zone's characters appear (a movement each); the client's request
 // for an unknown entity is answered with the character's model data. When the own character
 // reaches a gate the zone sends the zone information that starts the client's zone transfer;
-// the world server's answer to the client's zone change names the new zone's scene and entry.
+// the world server's answer to the client's zone change names the new zone's scene and the place
+// the character arrives at: the gate's arrival, or the zone's entry at the start and for a gate
+// without one.
 //
 // The player's fight with a foe (LocalServer_Fight.cpp): the attack request naming a living foe
 // starts a fight, the foe with all its hit points (whatever a scripted fight left it, and sent as
@@ -74,9 +78,16 @@ struct CrowdMember {
   uint16_t blowAction = 0;
 };
 
+struct ZonePlace {
+  float at[2] = {};  // x, z
+  uint8_t facing = 0;
+};
+
 struct ZoneGate {
   uint32_t to = 0;
   float x = 0, z = 0, radius = 0;
+  bool arrives = false;  // it names where the character arrives in the other zone
+  ZonePlace arrival;
 };
 
 struct ZoneDesc {
@@ -132,6 +143,9 @@ class CZoneLife {
   // next; read by the world server's thread.
   uint32_t Scene() const { return m_Scene.load(); }
   const ZoneDesc* Current() const { return m_Map.Find(m_Scene.load()); }
+  // Where the character enters the current zone: the arrival of the gate it came through, else
+  // the zone's entry. Read by the world server's thread.
+  ZonePlace Arrival() const;
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -146,6 +160,8 @@ class CZoneLife {
   };
   void Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   const CrowdMember* Member(uint32_t id) const;
+  // The gate of a (zone index << 16 | gate index + 1) code; null for 0 or one out of the map.
+  const ZoneGate* GateOf(uint32_t code) const;
   // The place of a character's point: 0 "at", then its route's.
   static const float* PointOf(const CrowdMember& c, uint32_t point);
   // Where character i stands now: where it came to, else its point.
@@ -180,6 +196,10 @@ class CZoneLife {
   std::vector<State> m_States;  // the current zone's characters
   bool m_Present = false;       // the current zone's characters have appeared
   bool m_Leaving = false;       // the zone information went out; waiting for the transfer
+  // The gate last reached and the one the current zone was entered through, each as
+  // (zone index << 16 | gate index + 1); 0 none.
+  uint32_t m_GateReached = 0;
+  std::atomic<uint32_t> m_CameThrough{0};
   uint32_t m_LeftAt = 0;
   int m_Transfers = 0;          // transfer requests taken
   // The player's side of the fight.

@@ -195,11 +195,11 @@ TEST(ListRows, MemberRanksStatusAndHeaders) {
   const std::vector<std::string> want = {
       "0 40004 [T55007||] FF00FF00 00000000 00000000 33",
       "0 40003 [T931:1234||] FFFFFFFF 00000000 00000000 33",
-      "100 40002 [M100|T1501|T2118] FFFF0000 FFFF0000 FF0000FF 2",
+      "100 40002 [M100|T1501|T2118] FFFF0000 FFFF0000 FF6C9CFF 2",
       "101 30001 [M101|T1502|T2119] FFFFFF00 FFFFFF00 FFFF0000 2",
-      "102 20002 [M102|T1503|T2118] FF00FFFF FF00FFFF FF0000FF 2",
+      "102 20002 [M102|T1503|T2118] FF00FFFF FF00FFFF FF6C9CFF 2",
       "103 10001 [M103|T1504|T2119] FFFF7F3F FFFF7F3F FFFF0000 2",
-      "104 2 [M104|T1505|T2118] FFFFFFFF FFFFFFFF FF0000FF 2",
+      "104 2 [M104|T1505|T2118] FFFFFFFF FFFFFFFF FF6C9CFF 2",
   };
   EXPECT_EQ(ListRows(f.data), want);
 }
@@ -225,7 +225,7 @@ TEST(ListRows, GuildOfficersHaveNoValueLineAndTheCachedHeader) {
   f.Deliver(0xE041, MemberPage(152, 132, 1, 1, {1501}, 77, 55003));
   const std::vector<std::string> want = {
       "0 40004 [Wolves||] FF00FF00 00000000 00000000 97",
-      "200 20002 [Off|T1501|T2118] FFFF0000 FFFF0000 FF0000FF 2",
+      "200 20002 [Off|T1501|T2118] FFFF0000 FFFF0000 FF6C9CFF 2",
   };
   EXPECT_EQ(ListRows(f.data), want);
   EXPECT_TRUE(f.Sent().empty());
@@ -251,7 +251,7 @@ TEST(ListRows, MissingCharacterNameIsRequestedAndFilledByItsName) {
   EXPECT_EQ(SentLine(f.Sent()[0]), "C060 c9000000 class 3");
   auto rows = ListRows(f.data);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "200 2 [Cached|T1505|T2118] FFFFFFFF FFFFFFFF FF0000FF 2");
+  EXPECT_EQ(rows[0], "200 2 [Cached|T1505|T2118] FFFFFFFF FFFFFFFF FF6C9CFF 2");
   EXPECT_EQ(rows[1], "201 1 [|T1505|T2119] FFFFFFFF FFFFFFFF FFFF0000 130");
   PayloadBuilder name(44);
   name.Put<uint32_t>(0, 201);

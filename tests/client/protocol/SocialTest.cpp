@@ -98,7 +98,7 @@ TEST(SocialLists, BrotherhoodWithItsLeader) {
       "0 40004 [T150||] FFFFFF00 00000000 00000000 1",
       "5 40003 [Lead||T2119] FFFF7F00 00000000 FFFF0000 19",
       "0 40002 [T151||] FFFFFF00 00000000 00000000 1",
-      "6 20002 [Bro||T2118] FF00FF00 00000000 FF0000FF 2",
+      "6 20002 [Bro||T2118] FF00FF00 00000000 FF6C9CFF 2",
   };
   EXPECT_EQ(ListRows(f.data), want);
   EXPECT_EQ(Joined(f.host.Calls()), "RefreshListWindow 0");
@@ -121,7 +121,7 @@ TEST(SocialLists, IgnoreAndFriendRows) {
   f.data.AddName(8, 1, u"Pal", 3);
   f.Deliver(0xD01F, PayloadBuilder(60).Put<uint8_t>(0, 1).Put<uint32_t>(12, 8).Put<uint8_t>(52, 1)
                         .Put<uint16_t>(56, 1).Bytes());
-  EXPECT_EQ(ListRows(f.data), std::vector<std::string>{"8 2 [Pal||T2118] FF00FF00 00000000 FF0000FF 2"});
+  EXPECT_EQ(ListRows(f.data), std::vector<std::string>{"8 2 [Pal||T2118] FF00FF00 00000000 FF6C9CFF 2"});
 }
 
 struct WhoCase {
