@@ -135,6 +135,9 @@ class CNetClient {
   // Takes a waiting zone-info reply of the full size (the retry count starts over); false
   // when no such reply waits.
   bool TakeZoneInfo(uint8_t* entry, char* address);
+  // Greets the zone the world server named for a transfer, the one in use too; 0, or the
+  // failure reported.
+  int GreetTransferZone(MsgHeader& h, const uint8_t* entry, const char* address);
   int PollAfter(MsgHeader& h, int result);
   int ZoneConnectFailed(MsgHeader& h);
   bool ReportLobbyResult(MsgHeader& h);

@@ -230,16 +230,7 @@ int CNetClient::PollZoning(MsgHeader& h) {
   // The world server's answer goes before the zone's messages, which may keep coming on every poll.
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
-  if (TakeZoneInfo(entry, address)) {
-    const int rc = ConnectZone(address);
-    if (rc < 0) return ZoneConnectFailed(h);
-    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
-    if (rc == 0) return 0;
-    ReportZoneOk(h);
-    std::lock_guard<CriticalSection> lock(m_SendLock);
-    m_SendPool.QueueAck();
-    return 1;
-  }
+  if (TakeZoneInfo(entry, address)) return GreetTransferZone(h, entry, address);
   const int got = TakeMessage(h);
   if (got > 0 && h.id == MSG_NET_ZONE_CHANGE && h.length >= 20) {
     // Scene id and position; character id, model id and the extra value stay.
@@ -267,18 +258,22 @@ int CNetClient::PollZoningW(MsgHeader& h) {
   if (!ReplyWaiting()) return 0;
   uint8_t entry[kZoneEntrySize];
   char address[kWorldTextSize + 1];
-  if (TakeZoneInfo(entry, address)) {
-    // The zone already in use is greeted again at once; the connecting state greets it again
-    // until it answers.
-    const int rc = ConnectZone(address);
-    if (rc < 0 || (rc == 1 && ConnectZone(nullptr) < 0)) return ZoneConnectFailed(h);
-    std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
-    return 0;
-  }
+  if (TakeZoneInfo(entry, address)) return GreetTransferZone(h, entry, address);
   if (m_ReplyCommand == LOBBY_FAIL) {
     ConsumeReply();
     SendZoneChange();
   }
+  return 0;
+}
+
+// The world server names the zone only after the transfer was asked of the zone in use, which
+// lets the character go when it accepts (in STAT_ZONING its acceptance was lost on the way). So
+// the named zone is greeted even when it is the one in use, at once, and the connecting state
+// greets it again until it answers; its answer is reported as the zone connected.
+int CNetClient::GreetTransferZone(MsgHeader& h, const uint8_t* entry, const char* address) {
+  const int rc = ConnectZone(address);
+  if (rc < 0 || (rc == 1 && ConnectZone(nullptr) < 0)) return ZoneConnectFailed(h);
+  std::memcpy(m_ZoneEntry, entry, kZoneEntrySize);
   return 0;
 }
 

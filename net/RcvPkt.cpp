@@ -8,7 +8,6 @@
 
 namespace {
 constexpr uint32_t kNumbers = 255;      // reliable numbers run 1..255
-constexpr uint32_t kHalfNumbers = 127;  // farther apart than this, serial order is ambiguous
 constexpr uint32_t kFirstPlace = 1u << 20;
 }  // namespace
 
@@ -24,34 +23,30 @@ void CReliableRecord::Reset() {
 uint32_t CReliableRecord::PlaceOf(uint8_t n) const {
   if (!m_HaveNewest) return kFirstPlace;
   const uint32_t ahead = (static_cast<uint32_t>(n) + kNumbers - m_Newest) % kNumbers;
-  return ahead <= kHalfNumbers ? m_NewestPlace + ahead : m_NewestPlace - (kNumbers - ahead);
+  return ahead <= static_cast<uint32_t>(kMaxUnacknowledged) ? m_NewestPlace + ahead : m_NewestPlace - (kNumbers - ahead);
+}
+
+bool CReliableRecord::NewUse(uint8_t n, uint32_t place, uint32_t now) const {
+  if (place == m_Place[n]) return false;
+  const uint32_t age = now - m_FirstTick[n];
+  if (age > kCopyHorizon) return true;
+  return place - m_Place[n] == kNumbers && age >= kEarliestRound;
 }
 
 bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
   const uint32_t place = PlaceOf(n);
   const uint32_t now = platform::GetTickCount();
   uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
-  // One round on and just ahead of the newest, the number names the sender's next packet; a
-  // number that came round names a new packet too once its sender can no longer be resending the
-  // recorded one, whatever the contents.
-  const int32_t lead = static_cast<int32_t>(place - m_NewestPlace);
-  const bool nextRound = place - m_Place[n] == kNumbers && lead >= 1 && lead <= kMaxUnacknowledged &&
-                         now - m_FirstTick[n] >= kEarliestRound;
-  const bool resendable =
-      m_Seen[n] && (place == m_Place[n] || (!nextRound && now - m_FirstTick[n] <= kCopyHorizon));
-  if (resendable && m_Type[n] == type) {
+  if (m_Seen[n] && m_Type[n] == type && !NewUse(n, place, now)) {
     const uint32_t before = m_Length[n];
     const uint32_t common = std::min(before, length);
     if (common == 0 || std::memcmp(recorded, body, common) == 0) {
-      // Still the same packet by its place in the run; past that, only an equal or longer body is.
-      const bool samePlace = place == m_Place[n];
-      if (length == before || (samePlace && length < before)) return false;
-      if (length > before) {
-        readOffset = std::max(readOffset, before);  // grown: only what was added
-        m_Length[n] = static_cast<uint16_t>(length);
-        std::memcpy(recorded, body, length);
-        return true;
-      }
+      // The packet again, or an earlier and shorter copy of it.
+      if (length <= before) return false;
+      readOffset = std::max(readOffset, before);  // grown: only what was added
+      m_Length[n] = static_cast<uint16_t>(length);
+      std::memcpy(recorded, body, length);
+      return true;
     }
     // Other contents: a new packet under a number that came round again.
   }

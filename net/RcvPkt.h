@@ -22,22 +22,22 @@ struct RcvSlot {
 
 // Which reliable packets arrived, by number and contents, so that each is delivered once. Number
 // n's record holds the type and body of its packet, the tick it first arrived and its place in
-// the sender's run of numbers, unwrapped by serial arithmetic (1 to 255) against the newest
-// number first seen. While the newest has moved less than half the numbers past it, the number
-// still names that packet. Past that the number may have come round again: a sender never gives
-// a new packet a number whose old packet it still resends, and holds at most
-// kMaxUnacknowledged packets unacknowledged, so a new packet under the number lies one round on,
-// just ahead of the newest (and, past kEarliestRound, is taken for new). Anything else with the
-// same or a longer body (a sender's copies only grow) is a late copy while the sender could still
-// be resending it (kCopyHorizon); later, the same contents are a new packet.
+// the sender's run of numbers (1 to 255, round after round), found from the newest number first
+// seen: no more than kMaxUnacknowledged ahead of it, else behind it. A packet with the record's
+// type whose body equals the recorded one or is the start of it is a copy, one whose body extends
+// it a copy grown by the sender, read from where the recorded body ends; unless the number names
+// a new packet: it lies exactly one round past the record and kEarliestRound has passed since the
+// record; or the sender can no longer be resending the recorded packet (kCopyHorizon) and the
+// number has moved from its place. Other contents are a new packet.
 class CReliableRecord {
  public:
   // A sender's last resend comes at most this long after a packet first arrived: its resend
   // schedule and the time a datagram may spend on its way.
   static constexpr uint32_t kLinkDelay = 30000;
   static constexpr uint32_t kCopyHorizon = CNetSendPool::LastResendAfter(CNetSendPool::kInitialTimeout) + kLinkDelay;
-  // The most packets a sender holds unacknowledged: numbers it skips or that were lost before a
-  // new packet are each one of them.
+  // The most packets a sender holds unacknowledged: a new packet lies no farther than this ahead
+  // of the newest number seen (the numbers before it that were skipped or lost are in flight);
+  // one behind it may lie far back (its first sends lost while the later ones got through).
   static constexpr int32_t kMaxUnacknowledged = CNetSendPool::kSlotCount;
   // A number that comes round sooner than this after its packet first arrived is taken for a
   // copy wherever it lies: the sender's first four resends (2, 6, 14 and 30 s after the first
@@ -54,6 +54,8 @@ class CReliableRecord {
  private:
   // Where number n lies in the run: the place nearest the newest first-seen number.
   uint32_t PlaceOf(uint8_t n) const;
+  // Whether number n at `place` names a new packet even with the recorded packet's contents.
+  bool NewUse(uint8_t n, uint32_t place, uint32_t now) const;
 
   bool m_HaveNewest = false;
   uint8_t m_Newest = 0;

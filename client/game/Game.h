@@ -335,7 +335,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SetEntityEffectSlot(CharacterRecord* record, uint32_t slot, uint32_t effect) override;
   // Combat, world texts and effects, offers (Game_OfferHost.cpp). Those on characters, models,
   // effects, trade and guard windows come with the world and character parts.
-  void SetAttackMode(uint8_t mode) override { m_byAttackMode = mode; }
+  // Attack mode 2 starts the attack repeat; any other mode ends it.
+  void SetAttackMode(uint8_t mode) override;
   void ApplyCombatHealth(uint32_t attacker, uint32_t target, uint8_t percent) override;
   void PlayCombatHit(uint32_t target, int32_t feedback) override;
   NameState CombatNameState(uint32_t character) override;
@@ -787,6 +788,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   CHXO_GoldEntryResponse m_GoldEntryResponse;
   CHXO_CooldownList m_Cooldowns;
   uint8_t m_byAttackMode = 0;
+  CHXO_IntervalTimer m_AttackTimer;  // repeats the attack request while attack mode is 2
   uint32_t m_dwTalkLabel = 0;  // the current NPC dialogue's label; cleared on entering the world
   MotdDownload m_Motd{};
   CHXO_MacroList m_MacroList;
@@ -1112,6 +1114,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void BidOnAuctionItem();
   void ConfirmCreateGuild();
   void AttackTarget(uint32_t value);
+  // The attack repeat's turn: the attack request again while attack mode is 2 and the target lives.
+  void RepeatAttack();
   static int IsFlagType(const CharacterRecord& record, uint32_t mask);
   static uint32_t FlagTypeToTextId(uint32_t kind);
   uint32_t GetFlagLogo(uint32_t flagId) const;
@@ -1299,6 +1303,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   static bool IsEmoteAction(int32_t action) { return action >= 26 && action <= 49; }
   void EmptyEffectSlot(CharacterRecord* record, uint32_t slot);
   void AttachWeaponParts(ObjectHandle* model, uint32_t item, int32_t place, bool npc);
+  // Attack mode 2 falls back to 1 and the attack repeat stops.
   void EndAttack();
   void FadeCharacter(CharacterRecord* c, uint32_t now);
   void StepAnimationSequence(CharacterRecord* c);

@@ -222,6 +222,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
     }
   }
 
+  if (m_AttackTimer.IsDue()) RepeatAttack();
   if (m_RefreshTimers[0].IsDue()) {
     m_pSteps->SendPositionUpdate();
     UpdateLagIndicator();

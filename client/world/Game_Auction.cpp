@@ -13,6 +13,7 @@ constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kGoldBox = 772;
 constexpr uint32_t kGuildNameBox = 912;
 constexpr uint32_t kAmountWindow = 99, kAuctionBid = 154, kAmountHint = 103;
+constexpr uint32_t kAttackRepeatMs = 2000;
 
 }  // namespace
 
@@ -105,6 +106,19 @@ void CHXO_Game::ConfirmCreateGuild() {
 
 void CHXO_Game::AttackTarget(uint32_t value) {
   if (IHXO_GameRequests* r = Requests()) r->SendAttackRequest(value);
+}
+
+void CHXO_Game::SetAttackMode(uint8_t mode) {
+  m_byAttackMode = mode;
+  if (mode != 2) m_AttackTimer.Stop();
+  else if (!m_AttackTimer.IsActive()) m_AttackTimer.Start(kAttackRepeatMs);
+}
+
+void CHXO_Game::RepeatAttack() {
+  const EntityRecord* target = m_Data.m_pTarget;
+  if (m_byAttackMode != 2 || !target || target->kind != kEntityKindCharacter) return;
+  if (static_cast<const CharacterRecord*>(target)->pose == 1) return;  // dead
+  AttackTarget(1u);
 }
 
 // ---- Flag types and fades ----------------------------------------------------------------------

@@ -43,7 +43,7 @@ void CHXO_Game::DropTargetIfItIs(uint32_t id) {
   ClearTarget();
   m_Data.m_pTarget = nullptr;
   if (m_pProtocol) m_pProtocol->SendTargetRequest(0);
-  if (m_byAttackMode == 2) m_byAttackMode = 1;
+  EndAttack();
 }
 
 void CHXO_Game::ForgetEntity(EntityRecord* record) {

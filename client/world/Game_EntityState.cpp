@@ -33,6 +33,7 @@ void CHXO_Game::SetEntityState(uint32_t entity, uint8_t state, uint32_t sequence
 
 void CHXO_Game::EndAttack() {
   if (m_byAttackMode == 2) m_byAttackMode = 1;
+  m_AttackTimer.Stop();
 }
 
 void CHXO_Game::OwnDeathWindows() {
@@ -110,6 +111,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
       case kDead:
         if (old != kDead) {
           m_byAttackMode = 1;
+          m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
           m_Data.RemoveCombatTextsOf(m_Data.m_dwOwnCharId);
           if (ui) ui->SetCursorPicture(1);
@@ -133,6 +135,7 @@ void CHXO_Game::SetOwnEntityState(uint8_t state, uint32_t sequence) {
       case kSeated:
         if (old != kSeated) {
           m_byAttackMode = 1;
+          m_AttackTimer.Stop();
           ReleaseOwnMoveHold();
           if (model) {
             models.StopMotion(model);

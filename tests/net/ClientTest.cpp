@@ -624,24 +624,52 @@ TEST(NetClientTest, ZoneTransferToAnotherServerGoesThroughTheWorldServer) {
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
 }
 
-// The world server names the zone already in use: no new socket, the zone is greeted again.
-TEST(NetClientTest, ZoneTransferNamingTheCurrentAddressGreetsTheZoneAgainAndPlaysOnItsAnswer) {
+// The world server names the zone already in use: no new socket, the zone is greeted again at
+// once, and the zone is reported connected on its answer, not before; after the zone's acceptance
+// (STAT_ZONING_W) and when the acceptance was lost and the transfer's repeat asked the world
+// server (STAT_ZONING) alike.
+struct ZoneInUseRow {
+  const char* name;
+  ZoneScript::Transfer transfer;
+  int transferRequests;  // the transfer requests the zone saw by the time the world server answered
+};
+void PrintTo(const ZoneInUseRow& r, std::ostream* os) { *os << r.name; }
+const ZoneInUseRow kZoneInUseRows[] = {{"AfterTheZonesAcceptance", ZoneScript::kAccept, 1},
+                                       {"AcceptanceLostAndTheRepeatAskedTheWorldServer", ZoneScript::kIgnore, 2}};
+class ZoneInUseTest : public ::testing::TestWithParam<ZoneInUseRow> {};
+
+TEST_P(ZoneInUseTest, TransferNamingTheAddressInUseGreetsTheZoneAtOnceAndReportsItConnectedOnItsAnswer) {
   NetSession s;
   ASSERT_TRUE(s.ReachPlaying());
   const int hellos = s.Zone().HelloCount();
+  s.Zone().Script().transfer = GetParam().transfer;
+  s.Zone().Script().hello = ZoneScript::kSilent;  // the answer held back at first
   s.Polled().clear();
+  const size_t asked = s.World().Requests().size();
   s.Zone().SendPacket(PKT_ZONE_INFO, 201, 3, ZoneInfoBlock(1, 55));
-  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }, 400, 10, 5));
-  EXPECT_FALSE(s.Received(MSG_NET_ZONE_OK));
+  ASSERT_TRUE(s.StepUntil([&] { return s.Client().GetState() == STAT_CONNECTING_TO_ZONE; }, 400, 100, 5));
+  EXPECT_EQ(s.Zone().CountOf(PKT_ZONE_TRANSFER), GetParam().transferRequests);
+  ASSERT_EQ(s.World().Requests().size(), asked + 1);
+  EXPECT_EQ(s.World().Requests()[asked].command, LOBBY_ZONE_CHANGE);
   // Greeted at once: the hello arrives while the test clock stands still.
   const uint32_t connecting = s.Clock().Now();
   ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos; }, 20000, 0, 5));
   EXPECT_EQ(s.Clock().Now() - connecting, 0u);
-  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 10, 5));
-  EXPECT_EQ(s.Zone().HelloCount(), hellos + 1);
+  // Unanswered, the zone is not reported connected; the hello goes again after 6 s.
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().HelloCount() > hellos + 1; }, 100, 100, 5));
+  EXPECT_FALSE(s.Received(MSG_NET_ZONE_OK));
+  EXPECT_EQ(s.Client().GetState(), STAT_CONNECTING_TO_ZONE);
+  // Answered: connected, with the world server's entry.
+  s.Zone().Script().hello = ZoneScript::kAnswerPort;
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 100, 5));
+  const Bytes reply = ZoneInfoReplyPayload("127.0.0.1");
+  EXPECT_EQ(s.Polled().back().data, Bytes(reply.begin(), reply.begin() + kZoneEntrySize));
   EXPECT_EQ(s.Client().GetState(), STAT_PLAYING);
   EXPECT_FALSE(s.Received(MSG_NET_ZONE_CONNECT_FAILED));
+  EXPECT_EQ(s.World().Requests().size(), asked + 1);
 }
+INSTANTIATE_TEST_SUITE_P(Rows, ZoneInUseTest, ::testing::ValuesIn(kZoneInUseRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientTest, RefusedZoneChangeIsAskedAgainUntilTheWorldServerNamesTheZone) {
   NetSession s;
@@ -768,19 +796,11 @@ TEST(NetClientTest, MessageTakenWhenTheTransferGivesUpIsStillReported) {
   EXPECT_EQ(s.Polled()[1].id, MSG_NET_ZONE_CONNECT_FAILED);
 }
 
-struct SameZoneRow {
-  const char* name;
-  ZoneScript::Transfer transfer;  // kSameServer: MSG_NET_ZONE_CHANGE; kIgnore: the world server names it
-};
-void PrintTo(const SameZoneRow& r, std::ostream* os) { *os << r.name; }
-const SameZoneRow kSameZoneRows[] = {{"ZoneChangeMessage", ZoneScript::kSameServer},
-                                     {"WorldServerNamesTheSameZone", ZoneScript::kIgnore}};
-class SameZoneTransferTest : public ::testing::TestWithParam<SameZoneRow> {};
-
-TEST_P(SameZoneTransferTest, ZoneOkLeavesAnAcknowledgementQueued) {
+// The zone serves the new zone itself: its zone-change message is the zone connected.
+TEST(NetClientTest, ZoneChangeMessageReportsTheZoneConnectedAndLeavesAnAcknowledgementQueued) {
   NetSession s;
   ASSERT_TRUE(s.ReachPlaying());
-  s.Zone().Script().transfer = GetParam().transfer;
+  s.Zone().Script().transfer = ZoneScript::kSameServer;
   s.Polled().clear();
   s.Zone().SendPacket(PKT_ZONE_INFO, 205, 3, ZoneInfoBlock(1, 59));
   ASSERT_TRUE(s.StepUntilMessage(MSG_NET_ZONE_OK, 400, 250, 1));
@@ -793,8 +813,6 @@ TEST_P(SameZoneTransferTest, ZoneOkLeavesAnAcknowledgementQueued) {
   s.Step(10, 0);
   EXPECT_EQ(s.Zone().CountOf(PKT_DATA_ACK), acks + 2);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, SameZoneTransferTest, ::testing::ValuesIn(kSameZoneRows),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetClientTest, ZonePortBelow40000IsTakenInTheHelloExchangeButNotInATransfersHello) {
   {

@@ -184,7 +184,10 @@ const Bytes kState = Body96(0x6010);
 const RecordCase kRecordCases[] = {
     {"ShorterCopyWhileTheNumberNamesItsPacketIsADuplicate",
      {{PKT_DATA, 9, kAB, true}, RunOn(100), {PKT_DATA, 9, kA, false}}},
-    {"ShorterBodyAfterTheNumberCameRoundIsNew", {{PKT_DATA, 9, kAB, true}, RunOn(130), {PKT_DATA, 9, kA, true}}},
+    {"ShorterCopyAfterTheNumbersMovedPastHalfIsADuplicate",
+     {{PKT_DATA, 9, kAB, true}, RunOn(130), {PKT_DATA, 9, kA, false}}},
+    {"ShorterBodyOneRoundOnAfterTheEarliestRoundIsNew",
+     {{PKT_DATA, 9, kAB, true}, RunOn(254, 200), {PKT_DATA, 9, kA, true}, {PKT_DATA, 9, kA, false}}},
     {"EqualBodyIsACopyWhileAndAfterTheNumberNamesItsPacket",
      {{PKT_DATA, 9, kA, true}, RunOn(100), {PKT_DATA, 9, kA, false}, RunOn(400), {PKT_DATA, 9, kA, false}}},
     {"GrownCopyAfterTheNumberCameRoundReadsOnlyWhatWasAdded",
@@ -196,12 +199,20 @@ const RecordCase kRecordCases[] = {
     // The sender resends for 126 s; with the link's delay the horizon is 156 s from the first copy.
     {"EqualBodyAfterTheNumberCameRoundPastItsSendersHorizonIsNew",
      {{PKT_DATA, 65, kState, true}, RunOn(254, 1000), {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
-    // Within the horizon: far ahead of the newest (more numbers missing than a sender holds
-    // unacknowledged), behind it, or two rounds on, an equal body is a late copy.
+    // Within the horizon: farther from the newest than a sender holds unacknowledged, or two
+    // rounds on, an equal body is a late copy.
     {"EqualBodyFarAheadOfTheNewestWithinTheHorizonIsACopy",
      {{PKT_DATA, 65, kState, true}, RunOn(150, 600), {PKT_DATA, 65, kState, false}}},
-    {"EqualBodyBehindTheNewestOneRoundOnWithinTheHorizonIsACopy",
-     {{PKT_DATA, 65, kState, true}, RunOn(280, 300), {PKT_DATA, 65, kState, false}}},
+    // Behind the newest: the new packet's first send was lost or overtaken by those sent after it.
+    {"EqualBodyOvertakenOneRoundOnAfterTheEarliestRoundIsNew",
+     {{PKT_DATA, 65, kState, true}, RunOn(280, 300), {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
+    // Its first three sends lost, while the packets after it were acknowledged.
+    {"EqualBodyFarBehindTheNewestOneRoundOnIsNew",
+     {{PKT_DATA, 65, kState, true}, RunOn(254 + 255 - CReliableRecord::kMaxUnacknowledged - 1, 300),
+      {PKT_DATA, 65, kState, true}}},
+    {"EqualBodyTwoRoundsOnWithinTheHorizonIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(254 + 255 - CReliableRecord::kMaxUnacknowledged, 300),
+      {PKT_DATA, 65, kState, false}}},
     {"EqualBodyJustAheadOfTheNewestAfterTheRoundWithinTheHorizonIsNew",
      {{PKT_DATA, 65, kState, true}, RunOn(254 - CReliableRecord::kMaxUnacknowledged + 1, 500),
       {PKT_DATA, 65, kState, true}, {PKT_DATA, 65, kState, false}}},
@@ -281,6 +292,103 @@ TEST_P(RepeatedStateTest, SameBodyUnderTheNumberAfterARoundIsDeliveredAndAResend
   }
 }
 INSTANTIATE_TEST_SUITE_P(Rates, RepeatedStateTest, ::testing::ValuesIn(kRoundRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows of arrivals at the receive queue on the test clock. The zone sends number 65 with a state
+// message, then the other 254 numbers one by one; after them 65 comes round. A step is either
+// `others` packets with bodies of their own on the zone's following numbers (65 passed over),
+// `gapMs` apart, or one arrival of number 65, `gapMs` after the step before, queued or not.
+struct ReceiveStep {
+  int others = 0;
+  uint32_t gapMs = 0;
+  Bytes body = {};
+  int queued = 0;  // 0 queued, 1 taken for a copy
+};
+struct ReceiveRow {
+  const char* name;
+  std::vector<ReceiveStep> steps;
+  std::vector<uint16_t> stateIdsRead;  // the ids of the state messages read, in order
+};
+void PrintTo(const ReceiveRow& r, std::ostream* os) { *os << r.name; }
+
+const Bytes kRoundState = Body96(0x6010);
+const Bytes kGrownState = Cat(Body96(0x6010), Packed(0x6011, {7}));
+constexpr uint32_t kAt2_5PerSecond = 400;
+constexpr uint32_t kAt6_4PerSecond = 156;
+ReceiveStep Others(int count, uint32_t gapMs) { return ReceiveStep{count, gapMs}; }
+ReceiveStep Arrives(const Bytes& body, uint32_t gapMs, int queued) { return ReceiveStep{0, gapMs, body, queued}; }
+
+const ReceiveRow kReceiveRows[] = {
+    // One round later the zone sends the same state under 65; its first send is lost, 66 to 70
+    // arrive, and the resend 2 s after the first send is the new packet. A copy after it is not.
+    {"SameBodyOneRoundOnFirstSendLostAt2_5PerSecondIsReadOnce",
+     {Arrives(kRoundState, 0, 0), Others(254, kAt2_5PerSecond), Others(5, kAt2_5PerSecond),
+      Arrives(kRoundState, 0, 0), Arrives(kRoundState, 4000, 1)},
+     {0x6010, 0x6010}},
+    // No loss: 66 overtakes 65 on the way.
+    {"SameBodyOneRoundOnOvertakenBy66IsReadOnce",
+     {Arrives(kRoundState, 0, 0), Others(254, kAt2_5PerSecond), Others(1, kAt2_5PerSecond),
+      Arrives(kRoundState, 20, 0), Arrives(kRoundState, 10, 1)},
+     {0x6010, 0x6010}},
+    {"SameBodyOneRoundOnInOrderIsReadOnce",
+     {Arrives(kRoundState, 0, 0), Others(254, kAt2_5PerSecond), Arrives(kRoundState, kAt2_5PerSecond, 0),
+      Arrives(kRoundState, 2000, 1)},
+     {0x6010, 0x6010}},
+    // A new packet one round on whose body begins with the old one is read whole.
+    {"LongerBodyBeginningWithTheOldOneOneRoundOnIsReadWhole",
+     {Arrives(kRoundState, 0, 0), Others(254, kAt2_5PerSecond), Arrives(kGrownState, kAt2_5PerSecond, 0),
+      Arrives(kGrownState, 2000, 1)},
+     {0x6010, 0x6010, 0x6011}},
+    {"LongerBodyOneRoundOnOvertakenIsReadWhole",
+     {Arrives(kRoundState, 0, 0), Others(254, kAt2_5PerSecond), Others(3, kAt2_5PerSecond),
+      Arrives(kGrownState, 800, 0)},
+     {0x6010, 0x6010, 0x6011}},
+    // Resends of the packet the zone still holds: the 2 s and the 30 s one are copies, at a rate
+    // where the numbers have moved on by a third of a round and at one where they moved past half.
+    {"ResendsAfter2And30SecondsAt2_5PerSecondAreCopies",
+     {Arrives(kRoundState, 0, 0), Others(5, kAt2_5PerSecond), Arrives(kRoundState, 0, 1),
+      Others(70, kAt2_5PerSecond), Arrives(kRoundState, 0, 1)},
+     {0x6010}},
+    {"ResendsAfter2And30SecondsAt6_4PerSecondAreCopies",
+     {Arrives(kRoundState, 0, 0), Others(12, kAt6_4PerSecond), Arrives(kRoundState, 128, 1),
+      Others(180, kAt6_4PerSecond), Arrives(kRoundState, 0, 1)},
+     {0x6010}},
+    // A copy grown by the zone while it waited for its resend: only the added message is read.
+    {"ResendGrownAfter2SecondsReadsOnlyTheAddedMessage",
+     {Arrives(kRoundState, 0, 0), Others(5, kAt2_5PerSecond), Arrives(kGrownState, 0, 0),
+      Arrives(kRoundState, 10, 1)},
+     {0x6010, 0x6011}},
+};
+
+class ReceiveRowTest : public ::testing::TestWithParam<ReceiveRow> {};
+
+TEST_P(ReceiveRowTest, EachArrivalIsQueuedOrTakenForACopyAndTheStateIsReadAsOftenAsSent) {
+  hx::test::ManualClock clock;
+  CRcvPkt q;
+  uint8_t next = 66;  // the zone's next number for the other packets
+  uint16_t tag = 0x7000;
+  std::vector<uint16_t> stateIds;
+  auto read = [&] {
+    for (uint16_t id : DrainIds(q))
+      if (id == 0x6010 || id == 0x6011) stateIds.push_back(id);
+  };
+  for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+    const ReceiveStep& step = GetParam().steps[i];
+    for (int k = 0; k < step.others; ++k) {
+      clock.Advance(step.gapMs);
+      ASSERT_EQ(Queue(q, 3, next, Packed(tag++, {})), 0) << "step " << i << " number " << int{next};
+      next = static_cast<uint8_t>(next % 255 + 1);
+      if (next == 65) next = 66;
+      read();
+    }
+    if (step.others > 0) continue;
+    clock.Advance(step.gapMs);
+    EXPECT_EQ(Queue(q, 3, 65, step.body), step.queued) << "step " << i;
+    read();
+  }
+  EXPECT_EQ(stateIds, GetParam().stateIdsRead);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, ReceiveRowTest, ::testing::ValuesIn(kReceiveRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {

@@ -43,9 +43,14 @@ struct SimRun {
   uint32_t seed;
   bool lossOnly;     // 20% loss and nothing else, else loss with duplication, delay and reordering
   bool growResends;  // the zone adds new messages to packets waiting for their resend
+  // Every fifth zone message is the same state message, at 5 packets a second: a round of the
+  // 255 numbers takes about 51 s, and the state falls under a number that carried it the round
+  // before.
+  bool repeatState = false;
 };
 void PrintTo(const SimRun& r, std::ostream* os) {
-  *os << "seed " << r.seed << (r.lossOnly ? " loss only" : "") << (r.growResends ? " growing" : "");
+  *os << "seed " << r.seed << (r.lossOnly ? " loss only" : "") << (r.growResends ? " growing" : "")
+      << (r.repeatState ? " repeated state" : "");
 }
 
 std::vector<SimRun> SimRuns() {
@@ -53,6 +58,8 @@ std::vector<SimRun> SimRuns() {
   for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, true, false});
   for (uint32_t seed = 1; seed <= 24; ++seed) runs.push_back(SimRun{seed, false, false});
   for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, false, true});
+  for (uint32_t seed = 201; seed <= 212; ++seed) runs.push_back(SimRun{seed, true, false, true});
+  for (uint32_t seed = 301; seed <= 306; ++seed) runs.push_back(SimRun{seed, false, false, true});
   return runs;
 }
 
@@ -66,7 +73,8 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
   s.Zone().SetSimulation(settings, settings);
   s.Zone().GrowResends(run.growResends);
   CNetClient& c = s.Client();
-  const ExchangeResult r = ExchangeReliableMessages(s, 150);
+  const ExchangeResult r = run.repeatState ? ExchangeReliableMessages(s, 250, ExchangePace{40, 5})
+                                            : ExchangeReliableMessages(s, 150);
   ASSERT_EQ(c.GetState(), STAT_PLAYING);
   EXPECT_GT(s.Zone().SimulatedLosses(), 50u);
   if (!run.lossOnly) {
@@ -84,11 +92,17 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
   EXPECT_EQ(r.twiceAtClient, 0u);
   EXPECT_LE(r.lostAtZone, 4u * c.GivenUpPackets());
   EXPECT_LE(r.lostAtClient, 4u * s.Zone().GivenUp());
+  // The repeated state: each one sent read once.
+  EXPECT_LE(r.statesAtClient, r.statesSent);
+  EXPECT_GE(r.statesAtClient + 4u * s.Zone().GivenUp(), r.statesSent);
+  if (run.repeatState) {
+    EXPECT_EQ(r.statesSent, 100u);
+  }
 
   // Zone to client: in first-arrival order within each class.
   std::map<int, std::vector<uint16_t>> got;
   for (const PolledMsg& m : s.Polled()) {
-    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + 300) continue;
+    if (m.id < kZoneMessageBase || m.id >= kZoneMessageBase + 0x1000) continue;
     got[(m.id - kZoneMessageBase) % 2 == 0 ? 3 : 7].push_back(m.id);
   }
   const auto expected = FirstArrivalOrder(s.Zone().DeliveredToClient());
@@ -98,7 +112,8 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                          [](const auto& info) {
-                           return std::string(info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
+                           return std::string(info.param.repeatState ? "RepeatedState" : "") +
+                                  (info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
                                   std::to_string(info.param.seed);
                          });
 

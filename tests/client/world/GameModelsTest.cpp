@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
@@ -908,6 +909,94 @@ TEST_F(GameModelsTest, DeadAndRestingPosesAreKeptThroughAStanceChange) {
   game.KeepPoseAfterStance(kOwn);
   EXPECT_EQ(models.Of(models.Own()).mode, 4);
 }
+
+// ---- The attack repeat ----------------------------------------------------------------------
+
+// The game with its own protocol on the wire: attack mode 2 from the zone repeats the attack
+// request every 2,000 ms while the target lives; each stop point ends the repeat.
+struct AttackStopRow {
+  const char* name;
+  uint16_t id;  // the zone's message that stops it
+  std::vector<uint8_t> payload;
+};
+void PrintTo(const AttackStopRow& r, std::ostream* os) { *os << r.name; }
+
+class AttackRepeatTest : public GameModelsTest {
+ protected:
+  void SetUp() override {
+    GameModelsTest::SetUp();
+    game.SetRequests(nullptr);  // requests go out through the protocol
+    h.Clock().Set(1000);
+    game.SetInWorld(1);
+    npc = Character(kNpc, 2);
+    game.SelectTarget(npc, 0);  // the player's click
+    Frame(ZoneMessage{0x5001, {3}});  // the zone: attack mode 2
+    h.Net().ClearSent();
+  }
+  // A zone message taken by the game's protocol (this game's frame steps record what they
+  // dispatch), then a frame of the game.
+  void Frame(std::optional<ZoneMessage> zone = std::nullopt) {
+    if (zone) DeliverGameMsg(game, *zone);
+    game.UpdateFrame(1);
+  }
+  // Attack requests on the wire since the last look, with their targets.
+  std::vector<uint32_t> AttacksSent() {
+    std::vector<uint32_t> targets;
+    for (const SentMessage& m : h.Net().Sent())
+      if (m.id == 0x5000 && m.payload.size() == 12) targets.push_back(platform::LoadU32LE(m.payload.data() + 8));
+    h.Net().ClearSent();
+    return targets;
+  }
+  CharacterRecord* npc = nullptr;
+};
+class AttackStopTest : public AttackRepeatTest, public ::testing::WithParamInterface<AttackStopRow> {};
+
+TEST_F(AttackRepeatTest, AttackModeTwoSendsTheAttackRequestAgainEvery2000Ms) {
+  EXPECT_EQ(game.AttackMode(), 2);
+  h.Clock().Advance(1999);
+  Frame();
+  EXPECT_TRUE(AttacksSent().empty());
+  h.Clock().Advance(1);
+  Frame();
+  EXPECT_EQ(AttacksSent(), std::vector<uint32_t>{kNpc});
+  h.Clock().Advance(2000);
+  Frame();
+  EXPECT_EQ(AttacksSent(), std::vector<uint32_t>{kNpc});
+  // Attack mode 2 again from the zone keeps the beat; mode 1 ends the repeat.
+  h.Clock().Advance(1000);
+  Frame(ZoneMessage{0x5001, {3}});
+  h.Clock().Advance(1000);
+  Frame();
+  EXPECT_EQ(AttacksSent(), std::vector<uint32_t>{kNpc});
+  Frame(ZoneMessage{0x5001, {2}});
+  h.Clock().Advance(4000);
+  Frame();
+  EXPECT_TRUE(AttacksSent().empty());
+}
+
+TEST_P(AttackStopTest, NoAttackRequestAfterTheStopPoint) {
+  h.Clock().Advance(2000);
+  Frame();
+  ASSERT_EQ(AttacksSent(), std::vector<uint32_t>{kNpc});
+  Frame(ZoneMessage{GetParam().id, GetParam().payload});
+  h.Clock().Advance(2000);
+  Frame();
+  h.Clock().Advance(2000);
+  Frame();
+  EXPECT_TRUE(AttacksSent().empty());
+  EXPECT_EQ(game.AttackMode(), 1);
+}
+
+const AttackStopRow kAttackStopRows[] = {
+    {"TargetDies", 0x1002, EntityStatePayload(kNpc, 1, 0)},
+    {"TargetRemoved", 0x1003, PayloadBuilder(8).Put(4, kNpc).Bytes()},
+    {"OwnDeath", 0x1002, EntityStatePayload(kOwn, 1, 0)},
+    {"OwnSeated", 0x1002, EntityStatePayload(kOwn, 2, 0)},
+    {"WeaponPutAway", 0x5004, WeaponPayload(kOwn, 0)},
+    {"StanceWithoutWeapon", 0x5003, StancePayload(kOwn, 0, 2)},
+};
+INSTANTIATE_TEST_SUITE_P(StopPoints, AttackStopTest, ::testing::ValuesIn(kAttackStopRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hx::test

@@ -9,9 +9,12 @@ namespace hx::test {
 
 namespace {
 
-// Message `id` counted at its receiver: twice-or-more and never.
-void Count(const std::map<uint16_t, int>& got, uint16_t base, int total, uint32_t& twice, uint32_t& lost) {
+// Message `id` counted at its receiver: twice-or-more and never. Every `skipEvery`th id (when not
+// 0) was not sent.
+void Count(const std::map<uint16_t, int>& got, uint16_t base, int total, uint32_t& twice, uint32_t& lost,
+           int skipEvery = 0) {
   for (int i = 0; i < total; ++i) {
+    if (skipEvery != 0 && i % skipEvery == 0) continue;
     auto it = got.find(static_cast<uint16_t>(base + i));
     if (it == got.end()) ++lost;
     else if (it->second > 1) twice += static_cast<uint32_t>(it->second - 1);
@@ -34,7 +37,7 @@ uint32_t CopiesOfReliablePackets(const std::vector<Bytes>& delivered) {
 
 }  // namespace
 
-ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
+ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass, const ExchangePace& pace) {
   CNetClient& c = s.Client();
   ExchangeResult r;
   // The zone's character data ends the client's half-second acknowledgements, as in the game:
@@ -47,15 +50,18 @@ ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
   int fromZone = 0;
   int fromClient = 0;
   for (int step = 0; step < 100000; ++step) {
-    // The zone sends a message every 50 ms, the client one every 200 ms.
+    // The zone sends a message every 5 steps, the client one every 20.
     // A message the full send pool refuses is offered again at the next turn.
     if (fromZone < total && step % 5 == 0) {
-      const Bytes data(8 + fromZone % 50, static_cast<uint8_t>(fromZone));
-      if (s.Zone().SendGameMessage(static_cast<uint16_t>(kZoneMessageBase + fromZone), data,
-                                   fromZone % 2 == 0 ? 3 : 7) == 0)
+      const bool state = pace.stateEvery != 0 && fromZone % pace.stateEvery == 0;
+      const Bytes data = state ? Bytes(40, 0x5A) : Bytes(8 + fromZone % 50, static_cast<uint8_t>(fromZone));
+      const uint16_t id = state ? kZoneStateId : static_cast<uint16_t>(kZoneMessageBase + fromZone);
+      if (s.Zone().SendGameMessage(id, data, fromZone % 2 == 0 ? 3 : 7) == 0) {
         ++fromZone;
-      else
+        r.statesSent += state ? 1 : 0;
+      } else {
         ++r.refused;
+      }
     }
     if (step % 20 == 0) {
       // After its reliable messages the client goes on with unreliable ones, as a game does.
@@ -67,7 +73,7 @@ ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
       if (reliable && sent == 0) ++fromClient;
       else if (reliable) ++r.refused;
     }
-    s.Step(10, 100);
+    s.Step(pace.stepMs, 100);
     if (fromClient == total && fromZone == total && step % 50 == 0 && !s.Zone().ResendPending() &&
         !c.HasUnacknowledged()) {
       r.finished = true;
@@ -79,7 +85,8 @@ ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass) {
   std::map<uint16_t, int> atClient;
   for (const PolledMsg& m : s.Polled()) ++atClient[m.id];
   Count(atZone, kClientMessageBase, total, r.twiceAtZone, r.lostAtZone);
-  Count(atClient, kZoneMessageBase, total, r.twiceAtClient, r.lostAtClient);
+  Count(atClient, kZoneMessageBase, total, r.twiceAtClient, r.lostAtClient, pace.stateEvery);
+  r.statesAtClient = static_cast<uint32_t>(atClient[kZoneStateId]);
   r.copiesToClient = CopiesOfReliablePackets(s.Zone().DeliveredToClient());
   return r;
 }

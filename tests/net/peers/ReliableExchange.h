@@ -11,6 +11,8 @@ namespace hx::test {
 constexpr uint16_t kClientMessageBase = 0x1000;
 constexpr uint16_t kZoneMessageBase = 0x3000;
 constexpr uint16_t kClientUnreliableId = 0x2FFF;
+// A state message the zone sends again and again with the same bytes.
+constexpr uint16_t kZoneStateId = 0x2F10;
 
 // 20% loss and nothing else.
 constexpr NetSimSettings kLossOnly{0.20, 0.0, 0, 0, 0.0, 0};
@@ -26,12 +28,19 @@ struct ExchangeResult {
   // acknowledgement was lost, and duplicated datagrams).
   uint32_t copiesToClient = 0;
   uint32_t refused = 0;    // sends a full send pool refused (offered again later)
+  uint32_t statesSent = 0;       // the zone's repeated state messages
+  uint32_t statesAtClient = 0;   // and how many the client read
   bool finished = false;  // every message sent and nothing left to resend either way
 };
 
+struct ExchangePace {
+  uint32_t stepMs = 10;  // the clock's move per step: the zone sends every 5 steps, the client every 20
+  int stateEvery = 0;    // when not 0, every such message of the zone is the same state message instead
+};
+
 // Sends `perClass` reliable messages of class 3 and as many of class 7 each way (the zone one
-// every 50 ms of the session's clock, the client one every 200 ms and then unreliable ones),
+// every 5 steps of the session's clock, the client one every 20 and then unreliable ones),
 // then steps until neither side has anything to resend.
-ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass);
+ExchangeResult ExchangeReliableMessages(NetSession& s, int perClass, const ExchangePace& pace = {});
 
 }  // namespace hx::test
