@@ -323,6 +323,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   // ---- Handlers (reached through OnEvent)
   int OnMessageBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  // The confirmation box's No: the offer is declined and the box closes.
+  void DeclineConfirmBox();
   int OnMenuBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnTitleEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnInfoEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
