@@ -511,8 +511,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void Suppress();
   // Opener pattern; false when it did nothing (hidden interface, missing window).
   bool RunOpener(const OpenerEntry& opener, int32_t show, int32_t save);
-  // The system-message and chat openers; `keepLines` leaves their lines in place on a close.
-  void OpenSystemMsgWindow(int32_t show, int32_t save, int32_t front, bool keepLines);
+  // The chat window's opener; `keepLines` leaves its lines in place on a close.
   void OpenChatWindow(int32_t show, int32_t save, int32_t front, bool keepLines);
   int32_t GroupOf(uint32_t window) const;
   void ClampToScreen(CGUI_Widget* window, int32_t& x, int32_t& y);
