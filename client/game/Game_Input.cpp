@@ -20,11 +20,14 @@ constexpr uint32_t kCancelUseText = 2096;
 
 // Escape closes the first open window of this list.
 constexpr GameWindow kEscapeOrder[] = {
-    kWinPopupMenu,   kWinAuctionPost, kWinAmountDialog, kWinMap,           kWin1160,       kWinInfo,
-    kWinLoot,        kWinBrotherList, kWinFriendList,   kWinClanMember,    kWinClanHallList, kWinClanOfficer,
-    kWinList927,     kWinGuild,       kWinWhoList,      kWinIgnoreList,    kWinClanBanList, kWinChainPower,
-    kWinMerchant,    kWinShop,        kWinClanUpgrade,  kWinAuctionCollect, kWinSidePocket, kWinOptions,
-    kWinBugReport,   kWinParty,       kWinFilterOptions,
+    kWinConfirmBox,    kWinGuildCreate, kWinPopupMenu,   kWinAuctionPost,
+    kWinAmountDialog,  kWinMap,         kWin1160,        kWinInfo,
+    kWinLoot,          kWinBrotherList, kWinFriendList,  kWinClanMember,
+    kWinClanHallList,  kWinClanOfficer, kWinList927,     kWinGuild,
+    kWinWhoList,       kWinIgnoreList,  kWinClanBanList, kWinChainPower,
+    kWinMerchant,      kWinShop,        kWinClanUpgrade, kWinAuctionCollect,
+    kWinSidePocket,    kWinOptions,     kWinBugReport,   kWinParty,
+    kWinFilterOptions,
 };
 
 // Control characters for the interface: below 0x20 and 0x7F, for any 16-bit value.
@@ -269,10 +272,13 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   if (button == CBRG_InputHandler::kButtonRight || button == CBRG_InputHandler::kButtonLeft) {
     const bool left = button == CBRG_InputHandler::kButtonLeft;
     (left ? m_bLeftDown : m_bRightDown) = 0;
+    // A press the interface took is its click to the end: a button that closes its box leaves
+    // nothing under the release, and the release must not fall through to the world.
+    const bool interfacePress = m_bUICapturedButton != 0;
     m_bUICapturedButton = 0;
     if (FreeView()) return;
     if (InterfaceVisible() && m_pGui && (left ? m_pGui->OnLButtonUp(x, y) : m_pGui->OnRButtonUp(x, y))) return;
-    if (m_bClickUsed) return;
+    if (m_bClickUsed || interfacePress) return;
   }
   if (dragEnded) return;
   if (!m_bInWorld) return;

@@ -162,6 +162,8 @@ enum GameWindow : uint32_t {
   kWinSystemMsg,
   kWinChat,  // opening refills its current tab
   kWinPanel0,
+  kWinConfirmBox,   // closed as its No button closes it
+  kWinGuildCreate,  // closed as its Cancel button closes it
   kWinCount,
 };
 const char* GameWindowName(GameWindow window);

@@ -398,7 +398,7 @@ void CHXO_UIEvent::CloseAllWindows() {
   ShowTutorialWindow(0);
   ShowMessageBox(0, 0, 0, nullptr, 0);
   // The lines the player reads back stay: a scene entry reopens these windows from the stored states.
-  OpenSystemMsgWindow(0, 0, 0, true);
+  ShowSystemMsgWindow(0, 0, 0);
   OpenChatWindow(0, 0, 0, true);
   ShowInfoWindow(0, 0, 0);
   ShowPanel831(0, 0);

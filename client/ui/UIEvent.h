@@ -323,6 +323,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   // ---- Handlers (reached through OnEvent)
   int OnMessageBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  // The confirmation box's No: the offer is declined and the box closes.
+  void DeclineConfirmBox();
   int OnMenuBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnTitleEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   int OnInfoEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
@@ -509,8 +511,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void Suppress();
   // Opener pattern; false when it did nothing (hidden interface, missing window).
   bool RunOpener(const OpenerEntry& opener, int32_t show, int32_t save);
-  // The system-message and chat openers; `keepLines` leaves their lines in place on a close.
-  void OpenSystemMsgWindow(int32_t show, int32_t save, int32_t front, bool keepLines);
+  // The chat window's opener; `keepLines` leaves its lines in place on a close.
   void OpenChatWindow(int32_t show, int32_t save, int32_t front, bool keepLines);
   int32_t GroupOf(uint32_t window) const;
   void ClampToScreen(CGUI_Widget* window, int32_t& x, int32_t& y);

@@ -244,8 +244,7 @@ int CHXO_UIEvent::OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_W
     case 149:
     case 1184:
     case 1186:
-      if (m_pGame) m_pGame->Decline();
-      ShowConfirmBox(0, 0, 0, nullptr);
+      DeclineConfirmBox();
       return 1;
     case 1187:
       if (m_pGame) m_pGame->ShowDialogQuestion();
@@ -253,6 +252,11 @@ int CHXO_UIEvent::OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_W
       return 1;
     default: return 0;
   }
+}
+
+void CHXO_UIEvent::DeclineConfirmBox() {
+  if (m_pGame) m_pGame->Decline();
+  ShowConfirmBox(0, 0, 0, nullptr);
 }
 
 int CHXO_UIEvent::OnMenuBoxEvent(int32_t id, int32_t code, void*, CGUI_Widget*) {

@@ -13,7 +13,7 @@ constexpr HXO_UIWindow kFlags[kWinCount] = {
     UIWIN_IGNORE_LIST,   UIWIN_CLAN_BAN_LIST, UIWIN_CHAIN_POWER,   UIWIN_MERCHANT,    UIWIN_SHOP,
     UIWIN_CLAN_UPGRADE,  UIWIN_AUCTION_COLLECT, UIWIN_SIDE_POCKET, UIWIN_OPTIONS,     UIWIN_BUG_REPORT,
     UIWIN_PARTY,         UIWIN_FILTER,       UIWIN_RADAR,          UIWIN_SYSTEM_MSG,  UIWIN_CHAT,
-    UIWIN_PANEL0,
+    UIWIN_PANEL0,        UIWIN_CONFIRM_BOX,  UIWIN_GUILD_CREATE,
 };
 
 }  // namespace
@@ -60,6 +60,13 @@ void CHXO_UIEvent::ShowKeyWindow(uint32_t window, int32_t show) {
       if (show && m_pGame) m_pGame->RefillChatWindow(static_cast<int32_t>(m_ChatChannel));
       break;
     case kWinPanel0: ShowPanel0(show, 1); break;
+    // A box opens only with its question; the keys only close it.
+    case kWinConfirmBox:
+      if (!show) DeclineConfirmBox();
+      break;
+    case kWinGuildCreate:
+      if (!show) ShowGuildCreateWindow(0);
+      break;
     default: break;
   }
 }

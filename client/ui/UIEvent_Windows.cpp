@@ -403,11 +403,8 @@ void CHXO_UIEvent::ShowMenuBox(int32_t show, uint32_t textId, int32_t argCount, 
 }
 
 void CHXO_UIEvent::ShowSystemMsgWindow(int32_t show, int32_t save, int32_t front) {
-  OpenSystemMsgWindow(show, save, front, false);
-}
-
-void CHXO_UIEvent::OpenSystemMsgWindow(int32_t show, int32_t save, int32_t front, bool keepLines) {
-  if (RunOpener({UIWIN_SYSTEM_MSG, 66, kPlaceStored, front, keepLines ? 0u : 68u}, show, save))
+  // Its lines (fights, loot, the count-down) are nowhere else: a hide keeps them.
+  if (RunOpener({UIWIN_SYSTEM_MSG, 66, kPlaceStored, front, 0}, show, save))
     StoreOpenState(&HXO_UIWindowSettings::systemMsgOpen, show);
 }
 

@@ -205,39 +205,23 @@ void CHXO_Game::MoveOwnThroughController(uint32_t flags, float seconds) {
 
 void CHXO_Game::HideBodiesAtCamera() {
   // Twice the near distance reaches past the corners of the near rectangle at any usual aspect.
+  // Only a body the camera stands in or at is hidden: one further along the view is drawn.
   constexpr float kReach = 2.0f * CBRG_Engine::kNearPlane;
   const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
-  const CBRG_Vector3 look = m_pSceneWorld->CameraForward();
-  CBRG_Vector3 own{};
-  GetOwnPosition(&own);
-  const CBRG_Vector3 toOwn = own - camera;
-  // The line of sight runs from the camera to the own character's place along the view.
-  const float sight = std::max(0.0f, toOwn.x * look.x + toOwn.y * look.y + toOwn.z * look.z);
   for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
     if (c->id == m_Data.m_dwOwnCharId || !c->handle) continue;
     CBRG_Matrix world;
     float half[3];
     if (!EntityBox(*c, &world, half)) continue;
-    // The part of the line of sight inside the box grown by the reach, axis by axis.
     const CBRG_Vector3 d = camera - world.GetRow(3);
-    float from = 0.0f, to = sight;
-    for (int axis = 0; axis < 3 && from <= to; ++axis) {
+    bool near = true;
+    for (int axis = 0; axis < 3 && near; ++axis) {
       const CBRG_Vector3 a = world.GetRow(axis);
       const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-      if (!(length > 0.0f)) continue;
-      const float at = (d.x * a.x + d.y * a.y + d.z * a.z) / length;
-      const float along = (look.x * a.x + look.y * a.y + look.z * a.z) / length;
-      const float extent = half[axis] * length + kReach;
-      if (std::fabs(along) < 1e-6f) {
-        if (std::fabs(at) > extent) from = to + 1.0f;
-        continue;
-      }
-      float t0 = (-extent - at) / along, t1 = (extent - at) / along;
-      if (t0 > t1) std::swap(t0, t1);
-      from = std::max(from, t0);
-      to = std::min(to, t1);
+      const float along = length > 0.0f ? (d.x * a.x + d.y * a.y + d.z * a.z) / length : 0.0f;
+      near = std::fabs(along) <= half[axis] * length + kReach;
     }
-    if (from > to) continue;
+    if (!near) continue;
     m_pModels->SetDrawn(c->handle, false);
     FreeNameTags(c);
   }

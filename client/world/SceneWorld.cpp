@@ -200,8 +200,3 @@ void CHXO_SceneWorldAdapter::SetCameraPitch(float pitch) {
 float CHXO_SceneWorldAdapter::CameraWantedDistance() const { return m_Engine.Camera().m_distance; }
 bool CHXO_SceneWorldAdapter::CameraFollowing() const { return (m_Engine.Camera().m_flags & CBRG_Camera::kFollow) != 0; }
 CBRG_Vector3 CHXO_SceneWorldAdapter::CameraPosition() const { return m_Engine.Camera().m_world.GetRow(3); }
-CBRG_Vector3 CHXO_SceneWorldAdapter::CameraForward() const {
-  const CBRG_Vector3 f = m_Engine.Camera().m_world.GetRow(2);
-  const float length = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
-  return length > 0.0f ? f * (1.0f / length) : CBRG_Vector3{0.0f, 0.0f, 1.0f};
-}

@@ -81,8 +81,6 @@ class IHXO_SceneWorld {
   virtual float CameraWantedDistance() const = 0;
   virtual bool CameraFollowing() const = 0;
   virtual CBRG_Vector3 CameraPosition() const = 0;
-  // The way the camera looks, of unit length.
-  virtual CBRG_Vector3 CameraForward() const = 0;
 };
 
 class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
@@ -129,7 +127,6 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   float CameraWantedDistance() const override;
   bool CameraFollowing() const override;
   CBRG_Vector3 CameraPosition() const override;
-  CBRG_Vector3 CameraForward() const override;
   CBRG_CharHandle* OwnHandle() const { return m_pOwn; }
   // Walk, walk back, run and run back (actions 3 to 6) of every mode but the last two move the
   // model along its facing at the speeds, through the first clip each plays.

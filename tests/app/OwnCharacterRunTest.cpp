@@ -184,11 +184,15 @@ TEST_F(OwnCharacterRunTest, ThreeLeftDragsThenFacingTheTargetAndWalkingShowTheCh
 }
 
 // What a drawn frame showed of the camera, the troll and the guard: whether the camera stood
-// inside the troll's box, whether the troll's model and its name were drawn, whether the guard's
-// model was.
+// inside the troll's box and how far behind its back, whether the troll's model and its name were
+// drawn, whether the guard's model was.
 struct BodyAtCamera {
   bool inside = false, drawn = false, named = false, guardModelled = false, guardDrawn = false;
+  float behind = 0;
 };
+// Past the near reach the game hides a body within (twice the near distance, 5 units), with room
+// for the frame's own step.
+constexpr float kPastTheReach = 15.0f;
 
 // A zone whose troll stands where the camera behind the entering character is placed, its back to
 // the character (the camera stands 200 units behind, looking north along the entry's facing); a
@@ -202,10 +206,10 @@ constexpr platform::UINT kBackKey = 0x53;
 
 // The character enters with the troll standing around the camera, picks it with the nearest-NPC
 // key, and the backward key walks it on until the camera has left the troll's body well behind.
-// No frame meanwhile shows a middle of one flat colour; while the camera stands inside the body
-// the troll is drawn neither as a model nor as a name; the guard off the line of sight is drawn
-// in every frame.
-TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIsFilledByItsBodyAndAGuardInViewStaysDrawn) {
+// While the camera stands inside the body the troll is drawn neither as a model nor as a name;
+// once the camera stands behind it, past the near reach, the troll on the line of sight to the
+// character is drawn and named; the guard off the line of sight is drawn in every frame.
+TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedOnTheLineAheadOfItIsBothAndAGuardInViewStaysDrawn) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   TempDir folder;
@@ -218,7 +222,7 @@ TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIs
   float cameraBehind = 0;
   bool reading = false;
   DrawnState<BodyAtCamera> drawnState;
-  int frames = 0, flatFrames = 0, insideFrames = 0, shownInside = 0, guardSeen = 0, guardHidden = 0;
+  int frames = 0, insideFrames = 0, shownInside = 0, aheadFrames = 0, hiddenAhead = 0, guardSeen = 0, guardHidden = 0;
   uint32_t lastDrawn = 0;
 
   NearestNpcPicker picker(troll);
@@ -276,6 +280,7 @@ TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIs
                                     body.drawn = (model->m_Node.m_Flags & kNodeHidden) == 0;
                                     body.named = r->nameTag >= 0 || r->nameTag2 >= 0;
                                     cameraBehind = -local.z - box[5];
+                                    body.behind = cameraBehind;
                                     // From the first frame the troll is modelled until the walk ends.
                                     reading = reading || frames == 0;
                                   }
@@ -290,9 +295,6 @@ TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIs
                                     std::vector<uint32_t> argb;
                                     const uint32_t width = run.SaveScreenshot(g, "", &argb).first;
                                     ++frames;
-                                    const bool flat = FlatMiddle(argb, width);
-                                    if (flat && flatFrames++ == 0)
-                                      hx::drive::SavePixels(kShots + "/body-at-camera-flat-middle.png", width, argb);
                                     const BodyAtCamera& shown = *drawnState.Drawn();
                                     guardSeen += shown.guardModelled ? 1 : 0;
                                     guardHidden += shown.guardModelled && !shown.guardDrawn ? 1 : 0;
@@ -300,6 +302,10 @@ TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIs
                                       ++insideFrames;
                                       if ((shown.drawn || shown.named) && shownInside++ == 0)
                                         hx::drive::SavePixels(kShots + "/body-at-camera-inside.png", width, argb);
+                                    } else if (shown.behind > kPastTheReach) {
+                                      ++aheadFrames;
+                                      if (!(shown.drawn && shown.named) && hiddenAhead++ == 0)
+                                        hx::drive::SavePixels(kShots + "/body-at-camera-ahead-hidden.png", width, argb);
                                     }
                                   }
                                   lastDrawn = drawn;
@@ -313,7 +319,9 @@ TEST_F(OwnCharacterRunTest, ATrollAroundTheCameraIsNeitherDrawnNorNamedNoFrameIs
   EXPECT_GT(frames, 0);
   // The camera stood inside the body for frames of the run.
   EXPECT_GT(insideFrames, 0);
-  EXPECT_EQ(flatFrames, 0) << "of " << frames << " frames; the first: " << kShots << "/body-at-camera-flat-middle.png";
+  EXPECT_GT(aheadFrames, 0);
+  EXPECT_EQ(hiddenAhead, 0) << "of " << aheadFrames << " frames with the troll ahead; the first: " << kShots
+                            << "/body-at-camera-ahead-hidden.png";
   EXPECT_EQ(shownInside, 0) << "of " << insideFrames << " frames inside; the first: " << kShots << "/body-at-camera-inside.png";
   EXPECT_GT(guardSeen, 0);
   EXPECT_EQ(guardHidden, 0) << "of " << guardSeen << " frames";

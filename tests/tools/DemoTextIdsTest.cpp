@@ -283,6 +283,22 @@ TEST(DemoTextIds, EveryTextIdTheClientCodeShowsIsInTheDemoStringTable) {
   EXPECT_TRUE(missing.empty()) << "text ids the client shows that the demo string table lacks:\n" << missing;
 }
 
+// Texts the client fills with a number hold one place for it ("(... %d ...), VAL").
+TEST(DemoTextIds, TextsTheClientFillsWithANumberHoldAPlaceForIt) {
+  const std::map<long, std::string> texts = DemoTexts();
+  // 1356 with the shortest name's length, 1366 the points left, 2288 the options to choose.
+  for (long id : {3L, 4L, 1356L, 1366L, 2288L}) {
+    SCOPED_TRACE(id);
+    const auto it = texts.find(id);
+    ASSERT_NE(it, texts.end());
+    const std::string& text = it->second;
+    EXPECT_EQ(text.front(), '(');
+    EXPECT_NE(text.find("%d"), std::string::npos);
+    EXPECT_EQ(text.find("%d"), text.rfind("%d"));
+    EXPECT_EQ(text.substr(text.size() - 6), "), VAL");
+  }
+}
+
 // The scanner reads each argument form and skips what names no literal text.
 struct ArgumentCase {
   const char* name;

@@ -52,7 +52,6 @@ class TestSceneWorld : public IHXO_SceneWorld {
   float CameraWantedDistance() const override { return 0.0f; }
   bool CameraFollowing() const override { return false; }
   CBRG_Vector3 CameraPosition() const override { return {}; }
-  CBRG_Vector3 CameraForward() const override { return {0.0f, 0.0f, 1.0f}; }
 
  private:
   bool m_Own = false;

@@ -288,6 +288,22 @@ TEST_F(GameHostWindowsTest, GenericEmoteWritesItsLineIntoTheSystemMessages) {
   EXPECT_NE(Text(68).find(u"T2046:77"), std::u16string::npos);
 }
 
+// Shift+F5 hides the system messages and shows them again with the lines they held.
+TEST_F(GameHostWindowsTest, ShiftF5OffAndOnKeepsTheSystemMessagesLines) {
+  Deliver(0x8020, PayloadBuilder(12).Put<uint32_t>(0, 77).Put<uint32_t>(4, kOwnId).Put<uint16_t>(8, 26).Bytes());
+  ASSERT_NE(Text(68).find(u"T2046:77"), std::u16string::npos);
+  const bool openAtFirst = Open(UIWIN_SYSTEM_MSG);
+  Ui().ClearFocus(1);  // the keys go to the game, not to a text box
+  GameHarness keys;    // a window that holds the keys' state
+  keys.PressKey(platform::VK_SHIFT);
+  for (bool open : {!openAtFirst, openAtFirst}) {
+    g->OnKeyUp(&g->Engine().InputForwarder(), platform::VK_F1 + 4);
+    EXPECT_EQ(Open(UIWIN_SYSTEM_MSG), open);
+    EXPECT_NE(Text(68).find(u"T2046:77"), std::u16string::npos) << "open " << open;
+  }
+  keys.ReleaseKey(platform::VK_SHIFT);
+}
+
 TEST_F(GameHostWindowsTest, InfoReaderComesToTheFrontOnlyForOptionOne) {
   Ui().ShowInfoWindow(1, 1, 1);
   Ui().ShowTradeWindow(1, 1, 0);  // in front of the reader

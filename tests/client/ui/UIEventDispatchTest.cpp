@@ -184,8 +184,9 @@ TEST_F(UIEventGameTest, ResetRebuildsBarsAndReopensTheStoredWindowsWithoutSaving
 }
 
 // A scene entry reopens the system messages and the chat window with the lines they held; a close
-// of the window itself still empties it.
-TEST_F(UIEventGameTest, AResetKeepsTheSystemMessagesAndTheChatLinesWhichTheirOwnCloseEmpties) {
+// of the chat window itself empties its list (a reopening refills it from the channel), while the
+// system messages keep theirs.
+TEST_F(UIEventGameTest, AResetKeepsTheSystemMessagesAndTheChatLinesAndOnlyTheChatsOwnCloseEmptiesIt) {
   HXO_UIWindowSettings& s = game.settings;
   s.systemMsgOpen = 1;
   s.chatOpen = 1;
@@ -202,7 +203,7 @@ TEST_F(UIEventGameTest, AResetKeepsTheSystemMessagesAndTheChatLinesWhichTheirOwn
 
   ui->ShowSystemMsgWindow(0, 1, 0);
   ui->ShowChatWindow(0, 1, 0);
-  EXPECT_EQ(TextOf(68), u"");
+  EXPECT_NE(TextOf(68).find(u"system line"), std::u16string::npos) << "a hide emptied the system messages";
   EXPECT_EQ(TextOf(78), u"");
 }
 

@@ -188,6 +188,51 @@ TEST_F(GameOverlaysTagsTest, OwnCharacterAndCharactersWithoutAModelGetNoOverlays
   EXPECT_TRUE(models.Calls().empty());
 }
 
+// ---- Bodies at the camera ------------------------------------------------------------------------
+
+// A character on the line of sight from the camera to the own character, `along` of the way: after
+// the own character's move, one the camera stands in is hidden with its tag, one further on stays
+// drawn and named.
+struct CameraBodyCase {
+  const char* name;
+  float along;
+  bool shown;
+};
+
+class CameraBodyTest : public ::testing::WithParamInterface<CameraBodyCase>, public GameOverlaysTagsTest {};
+
+TEST_P(CameraBodyTest, OnlyABodyTheCameraStandsInIsHiddenWithItsTag) {
+  NameTagFilters(7);
+  game->UpdateOwnCharacter(0.02f);
+  const CBRG_Vector3 camera = game->Engine().Camera().m_world.GetRow(3);
+  CBRG_Vector3 own{};
+  game->GetOwnPosition(&own);
+  // The line of sight: from the camera along the view to the own character's depth.
+  const CBRG_Vector3 look = game->Engine().Camera().m_world.GetRow(2);
+  const CBRG_Vector3 toOwn = own - camera;
+  const float depth = toOwn.x * look.x + toOwn.y * look.y + toOwn.z * look.z;
+  ASSERT_GT(depth, 100.0f) << "the camera stands behind the own character";
+  CharacterRecord* r = Character(kNpc, 2, 0.0f);
+  const CBRG_Vector3 at = camera + look * (depth * GetParam().along);
+  r->x = at.x, r->y = at.y, r->z = at.z;
+  w.entityPosition = at;
+  game->UpdateWorldOverlays();
+  ASSERT_TRUE(models.Drawn(r->handle));
+  ASSERT_GE(r->nameTag, 0);
+  game->UpdateOwnCharacter(0.02f);
+  EXPECT_EQ(models.Drawn(r->handle), GetParam().shown);
+  EXPECT_EQ(r->nameTag >= 0, GetParam().shown);
+}
+
+const CameraBodyCase kCameraBodies[] = {
+    {"AroundTheCameraHidden", 0.0f, false},
+    {"TenUnitsAheadOfTheCameraHidden", 0.05f, false},
+    {"HalfWayToTheOwnCharacterShown", 0.5f, true},
+    {"BesideTheOwnCharacterShown", 0.9f, true},
+};
+INSTANTIATE_TEST_SUITE_P(Line, CameraBodyTest, ::testing::ValuesIn(kCameraBodies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Tag texts, colours and placing -----------------------------------------------------------
 
 TEST_F(GameOverlaysTagsTest, TagColourComesFromFlagBitZeroOrTheRelation) {

@@ -161,7 +161,6 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   float CameraWantedDistance() const override { return wantedDistance; }
   bool CameraFollowing() const override { return following; }
   CBRG_Vector3 CameraPosition() const override { return camera.m_world.GetRow(3); }
-  CBRG_Vector3 CameraForward() const override { return camera.m_world.GetRow(2); }
   CBRG_Camera camera;
   CBRG_Matrix place;
   std::vector<uint32_t> moveFlags;
