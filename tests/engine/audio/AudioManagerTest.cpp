@@ -14,6 +14,7 @@
 
 #include "platform/crash/Crash.h"
 
+#include "tests/common/RefusedThreadStart.h"
 #include "tests/engine/audio/AudioTestRig.h"
 
 using namespace platform;
