@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/sys/Sys.h"
+
 namespace {
 
 struct Transfer {
@@ -50,7 +52,12 @@ void CGUI_WebFetch::Start(const std::string& address) {
   m_Error.clear();
   m_Address = address;
   m_State = State::Running;
-  m_Worker = std::thread(&CGUI_WebFetch::Run, this, address, m_Limits);
+  std::string reason;
+  if (!platform::StartThread(&m_Worker, [this, address, limits = m_Limits] { Run(address, limits); }, "web fetch",
+                             &reason)) {
+    m_Error = "the fetch thread cannot start (" + reason + ")";
+    m_State = State::Failed;
+  }
 }
 
 CGUI_WebFetch::State CGUI_WebFetch::Poll() {

@@ -134,7 +134,8 @@ bool ReadDdsImageInfo(const uint8_t* data, size_t size, DdsImageInfo* info) {
   if (flags & kDdpfFourCC) {
     info->fourCC = LoadU32LE(data + 84);
     if (!IsDxtCode(info->fourCC)) return Succeeded(RefuseDds("unsupported compression"));
-    info->hasAlpha = info->fourCC != D3DFMT_DXT1;
+    // DXT1 too: its three-colour blocks carry transparent texels.
+    info->hasAlpha = true;
     info->levelBytes = DxtLevelBytes(info->fourCC, info->width, info->height);
   } else if (flags & kDdpfRgb) {
     info->bitCount = LoadU32LE(data + 88);

@@ -187,7 +187,10 @@ HRESULT CBRG_Renderer::EnumerateAdapters() {
   static const char* const kNames[] = {"HAL", "REF"};
   for (UINT a = 0; a < count; ++a) {
     AdapterRecord& adapter = m_pAdapters[a];
-    m_pD3D->GetAdapterIdentifier(a, 0, &adapter.identifier);
+    if (Failed(m_pD3D->GetAdapterIdentifier(a, 0, &adapter.identifier))) {
+      adapter.identityError = m_pD3D->GetAdapterError(a);
+      if (adapter.identityError.empty()) adapter.identityError = "the driver gives no reason";
+    }
     adapter.currentDevice = 0;
     adapter.deviceCount = 0;
     std::vector<DisplayModeEntry> modes;

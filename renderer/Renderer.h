@@ -85,6 +85,8 @@ class CBRG_Renderer {
 
   // ---- Log reports
   void LogAdapters();
+  // An identified adapter's names, its version and, without a version text, its numeric lines.
+  void LogAdapterNames(uint32_t adapter);
   // The identifier's numeric lines: driver version, ids, GUID and WHQL level.
   void LogAdapterIds(const platform::gfx::D3DADAPTER_IDENTIFIER9& id);
   void LogDeviceCaps();

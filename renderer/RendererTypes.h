@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gfx/Gfx.h"
 
@@ -54,6 +55,7 @@ struct DeviceRecord {
 struct AdapterRecord {
   static constexpr int32_t kMaxDevices = 5;
   platform::gfx::D3DADAPTER_IDENTIFIER9 identifier;
+  std::string identityError;  // why the driver cannot identify it; empty when it did
   int32_t currentDevice;
   int32_t deviceCount;
   DeviceRecord devices[kMaxDevices];

@@ -91,22 +91,31 @@ void CBRG_Renderer::LogAdapterIds(const D3DADAPTER_IDENTIFIER9& id) {
   LogPrintLevel(RLog(), 0, "WHQL : %u\n\n", id.WHQLLevel);
 }
 
+void CBRG_Renderer::LogAdapterNames(uint32_t a) {
+  const D3DADAPTER_IDENTIFIER9& id = m_pAdapters[a].identifier;
+  char description[sizeof(id.Description) + 1] = {};
+  char driver[sizeof(id.Driver) + 1] = {};
+  std::memcpy(description, id.Description, BoundedLength(id.Description, sizeof(id.Description)));
+  std::memcpy(driver, id.Driver, BoundedLength(id.Driver, sizeof(id.Driver)));
+  LogPrintLevel(RLog(), 0, "Description : %s\n", description);
+  LogPrintLevel(RLog(), 0, "Driver : %s\n", driver);
+  // A driver that names its version in text (OpenGL) has no numeric ids either.
+  const std::string versionText = m_pD3D->GetAdapterVersionText(a);
+  if (!versionText.empty()) {
+    LogPrintLevel(RLog(), 0, "Version : %s\n\n", versionText.c_str());
+  } else {
+    LogAdapterIds(id);
+  }
+}
+
 void CBRG_Renderer::LogAdapters() {
   for (uint32_t a = 0; a < m_AdapterCount; ++a) {
     const AdapterRecord& adapter = m_pAdapters[a];
-    const D3DADAPTER_IDENTIFIER9& id = adapter.identifier;
-    char description[sizeof(id.Description) + 1] = {};
-    char driver[sizeof(id.Driver) + 1] = {};
-    std::memcpy(description, id.Description, BoundedLength(id.Description, sizeof(id.Description)));
-    std::memcpy(driver, id.Driver, BoundedLength(id.Driver, sizeof(id.Driver)));
-    LogPrintLevel(RLog(), 0, "Description : %s\n", description);
-    LogPrintLevel(RLog(), 0, "Driver : %s\n", driver);
-    // A driver that names its version in text (OpenGL) has no numeric ids either.
-    const std::string versionText = m_pD3D->GetAdapterVersionText(a);
-    if (!versionText.empty()) {
-      LogPrintLevel(RLog(), 0, "Version : %s\n\n", versionText.c_str());
+    if (!adapter.identityError.empty()) {
+      // Unidentified: no names and no numbers to report, only why.
+      LogPrintLevel(RLog(), 2, "ERROR:: Adapter %u: %s\n\n", a, adapter.identityError.c_str());
     } else {
-      LogAdapterIds(id);
+      LogAdapterNames(a);
     }
     for (int32_t d = 0; d < adapter.deviceCount; ++d) {
       const DeviceRecord& device = adapter.devices[d];

@@ -3,6 +3,7 @@
 #include "report/BugMailer.h"
 
 #include "report/MailText.h"
+#include "platform/sys/Sys.h"
 
 #include <chrono>
 #include <cstring>
@@ -78,7 +79,12 @@ bool CHXO_BugMailer::Send(bool threaded) {
   m_busy.store(1);
   m_state.store(kConnecting);
   m_shownState = kConnecting;
-  m_worker = std::thread([this] { SendThread(); });
+  std::string reason;
+  if (!platform::StartThread(&m_worker, [this] { SendThread(); }, "bug report mail", &reason)) {
+    // Shown as a failed connection: the update ends the send and the report files go.
+    platform::LogLine("Bug report: the mail thread cannot start (%s)", reason.c_str());
+    m_state.store(kFailed);
+  }
   return true;
 }
 

@@ -183,7 +183,7 @@ HRESULT CBRG_SoundStream::Create(std::unique_ptr<CBRG_SoundFile> file, uint32_t 
     const bool started = layer->StartThread(&m_Thread, [this] {
       while (NotifyStep(INFINITE)) {
       }
-    }, "stream notification");
+    }, "sound stream notification");
     if (!started) return fail();
   }
   return S_OK;
@@ -273,7 +273,12 @@ void CBRG_SoundStream::Shutdown() {
 CBRG_SoundManager::CBRG_SoundManager() {
   m_InUseFiles.SetOwns(false);
   m_IdleFiles.SetOwns(false);
-  m_DeviceOpener = [] { return SoundDevice::Open(); };
+  m_DeviceOpener = [this] {
+    std::string reason;
+    std::unique_ptr<SoundDevice> device = SoundDevice::Open(&reason);
+    if (device == nullptr && !reason.empty()) Print("ERROR: The sound device cannot open: %s\n", reason.c_str());
+    return device;
+  };
 }
 
 CBRG_SoundManager::~CBRG_SoundManager() { Shutdown(); }
@@ -299,19 +304,16 @@ HRESULT CBRG_SoundManager::Init(const void* window, uint32_t level, uint32_t cha
       std::lock_guard<CriticalSection> lock(m_Lock);
       m_Run = 1;
     }
-    if (!StartThread(&m_UpdateThread, [this] { UpdateThreadProc(); }, "update")) return fail();
+    if (!StartThread(&m_UpdateThread, [this] { UpdateThreadProc(); }, "sound update")) return fail();
   }
   return S_OK;
 }
 
 bool CBRG_SoundManager::StartThread(std::thread* thread, std::function<void()> body, const char* name) {
-  try {
-    *thread = m_ThreadStarter ? m_ThreadStarter(std::move(body)) : std::thread(std::move(body));
-  } catch (const std::system_error& error) {
-    Print("ERROR: The sound %s thread cannot start (%s)\n", name, error.what());
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (platform::StartThread(thread, std::move(body), name, &reason)) return true;
+  Print("ERROR: The %s thread cannot start (%s)\n", name, reason.c_str());
+  return false;
 }
 
 void CBRG_SoundManager::Print(const char* format, ...) {

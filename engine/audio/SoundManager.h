@@ -139,10 +139,6 @@ class CBRG_SoundManager {
   void SetDeviceOpener(std::function<std::unique_ptr<platform::SoundDevice>()> opener) {
     m_DeviceOpener = std::move(opener);
   }
-  // How the update and notification threads start (std::thread; it throws std::system_error
-  // when the system has no thread to give). Tests give one that fails.
-  using ThreadStarter = std::function<std::thread(std::function<void()>)>;
-  void SetThreadStarter(ThreadStarter starter) { m_ThreadStarter = std::move(starter); }
   void SetLog(CBRG_Log* log) { m_pLog = log; }
   // Off: no update or notification threads start; tests call their step functions.
   void SetStartThreads(bool start) { m_StartThreads = start; }
@@ -188,7 +184,6 @@ class CBRG_SoundManager {
   uint32_t m_LastFadeTick = 0;
   std::function<std::unique_ptr<platform::SoundDevice>()> m_DeviceOpener;
   bool m_StartThreads = true;
-  ThreadStarter m_ThreadStarter;
   CBRG_Log* m_pLog = nullptr;
 
   friend class CBRG_Sound;

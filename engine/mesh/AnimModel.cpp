@@ -34,15 +34,20 @@ void FloorSetupBoxes(std::vector<float>* boxes) {
   for (size_t i = 0; i < boxes->size(); ++i) {
     float& v = (*boxes)[i];
     const bool half = i % 6 >= 3;
-    const float least = half ? CBRG_AnimModel::kLeastBoxHalfSize : 0.0f;
-    if (std::isfinite(v) && (!half || v >= least)) continue;
+    const float sweepable = CBRG_AnimModel::SweepableBoxValue(v, half);
+    if (sweepable == v) continue;
     LogPrint(&g_RendererLog, "WARNING:: Setup box %zu: %s %g read as %g\n", i / 6, half ? "half size" : "centre",
-             static_cast<double>(v), static_cast<double>(least));
-    v = least;
+             static_cast<double>(v), static_cast<double>(sweepable));
+    v = sweepable;
   }
 }
 
 }  // namespace
+
+float CBRG_AnimModel::SweepableBoxValue(float value, bool half) {
+  const float least = half ? kLeastBoxHalfSize : 0.0f;
+  return std::isfinite(value) && (!half || value >= least) ? value : least;
+}
 
 CBRG_AnimModel::CBRG_AnimModel() { m_State.receiver = this; }
 

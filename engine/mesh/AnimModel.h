@@ -20,6 +20,9 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   static constexpr size_t kSetupHeaderSize = 16;
   // The least half extent of a setup box: the collision sweep divides by it.
   static constexpr float kLeastBoxHalfSize = 0.01f;
+  // A box value as the sweep takes it: a centre value (half false) that is not finite reads as
+  // 0, a half extent that is not finite or below kLeastBoxHalfSize as that least value.
+  static float SweepableBoxValue(float value, bool half);
 
   CBRG_AnimModel();
   explicit CBRG_AnimModel(CBRG_Renderer* renderer);

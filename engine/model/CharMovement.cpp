@@ -133,9 +133,13 @@ int32_t CBRG_CharBase::MoveWithCollision(CBRG_Collision* collision, const CBRG_V
   const float* current = GetBoundingBox();
   float idle[6];
   IdleBoxOfModeZero(idle);
+  // Whatever the boxes came from (setup or the model's own), the sweep divides by the radii.
+  for (int i = 0; i < 6; ++i) idle[i] = CBRG_AnimModel::SweepableBoxValue(idle[i], i >= 3);
+  const float bottom = CBRG_AnimModel::SweepableBoxValue(current[1], false) -
+                       CBRG_AnimModel::SweepableBoxValue(current[4], true);
   const float flat = std::max(idle[3], idle[5]);
   const CBRG_Vector3 radii{flat, idle[4], flat};
-  const CBRG_Vector3 offset{idle[0], current[1] - current[4] + idle[4], idle[2]};
+  const CBRG_Vector3 offset{idle[0], bottom + idle[4], idle[2]};
   CBRG_Matrix sweep = m_Matrix;
   sweep.SetRow(3, m_Position + offset + CBRG_Vector3{0.0f, kStepHeight, 0.0f});
   m_PrevPos = m_Position;

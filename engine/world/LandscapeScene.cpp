@@ -199,11 +199,17 @@ HRESULT CBRG_LandscapeScene::Load(const char* name, const uint8_t* data, uint32_
       m_ShadowsOff = 1;
     }
   }
-  // The layer file lies beside the resolved terrain mesh file.
+  // The layer file lies beside the resolved terrain mesh file, as "TLA" or, named after its
+  // format, "HCTLA".
   if (m_Layered != 0 && name != nullptr && name[0] != '\0' && files != nullptr && m_MeshPath[0] != '\0') {
-    std::string layer = WithExtension(m_MeshPath, "TLA");
-    uint32_t found = 0;
-    if (platform::Failed(files->FindFile(layer.c_str(), resolved, sizeof(resolved), &found))) {
+    bool located = false;
+    for (const char* extension : {"TLA", "HCTLA"}) {
+      const std::string layer = WithExtension(m_MeshPath, extension);
+      uint32_t found = 0;
+      located = platform::Succeeded(files->FindFile(layer.c_str(), resolved, sizeof(resolved), &found));
+      if (located) break;
+    }
+    if (!located) {
       Log("ERROR::Error cannot find terrain layer file\n");
     } else {
       OpenLayerFile(resolved);

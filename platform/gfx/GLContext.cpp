@@ -148,7 +148,7 @@ std::unique_ptr<Context> CreateWindowContext(SDL_Window* window, std::string* er
   return context;
 }
 
-bool ProbeAdapterNames(AdapterNames* names, std::string* error) {
+bool ProbeAdapterNames(GLAdapterNames* names, std::string* error) {
   SDL_Window* window = nullptr;
   std::unique_ptr<Context> context;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {

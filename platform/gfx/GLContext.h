@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/GLDevice.h"
 #include "platform/gfx/GLLoader.h"
 #include "platform/gfx/GfxTypes.h"
 
@@ -30,17 +31,10 @@ class Context {
   virtual bool SetGamma(const WORD* red, const WORD* green, const WORD* blue) = 0;
 };
 
-// The names the GL driver gives itself: GL_RENDERER, GL_VENDOR and GL_VERSION.
-struct AdapterNames {
-  std::string renderer;
-  std::string vendor;
-  std::string version;
-};
-
 // Reads the adapter's names through a short-lived context of the kind a device would get: on a
 // hidden SDL window while SDL's video is up, else headless. False with `error` filled when no
 // context can be made. Leaves no context current.
-bool ProbeAdapterNames(AdapterNames* names, std::string* error);
+bool ProbeAdapterNames(GLAdapterNames* names, std::string* error);
 
 // Null with `error` filled when no context can be made.
 std::unique_ptr<Context> CreateHeadlessContext(std::string* error);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,17 @@ namespace platform::gfx {
 // behind params->hDeviceWindow (else `focusWindow`); without one the device is headless.
 // Devices are never lost: TestCooperativeLevel answers D3D_OK.
 Direct3D* CreateGLDirect3D();
+
+// The names the GL driver gives itself: GL_RENDERER, GL_VENDOR and GL_VERSION.
+struct GLAdapterNames {
+  std::string renderer;
+  std::string vendor;
+  std::string version;
+};
+// Reads the names, or fills `error` and answers false.
+using GLAdapterProbe = std::function<bool(GLAdapterNames* names, std::string* error)>;
+// The same adapter object asking `probe` for the names in place of the driver (tests).
+Direct3D* CreateGLDirect3DProbedBy(GLAdapterProbe probe);
 
 // Counters of a GL device's work, for tests and benchmarks.
 struct GLDeviceStats {

@@ -10,6 +10,8 @@ namespace platform::gfx {
 
 Direct3D* CreateGLDirect3D() { return new gl::GLDirect3D(); }
 
+Direct3D* CreateGLDirect3DProbedBy(GLAdapterProbe probe) { return new gl::GLDirect3D(std::move(probe)); }
+
 bool GetGLDeviceStats(Device* device, GLDeviceStats* stats) {
   auto* glDevice = dynamic_cast<gl::GLDevice*>(device);
   if (!glDevice || !stats) return false;
@@ -63,20 +65,25 @@ D3DCAPS9 DeviceCaps() {
 
 UINT GLDirect3D::GetAdapterCount() { return 1; }
 
-const AdapterNames* GLDirect3D::Names() {
+const GLAdapterNames* GLDirect3D::Names() {
   if (!m_Probed) {
     m_Probed = true;
     std::string error;
-    m_Named = ProbeAdapterNames(&m_Names, &error);
-    if (!m_Named) LogLine("GL adapter: its names cannot be read: %s", error.c_str());
+    m_Named = m_Probe(&m_Names, &error);
+    if (!m_Named) m_ProbeError = "its names cannot be read: " + error;
   }
   return m_Named ? &m_Names : nullptr;
+}
+
+std::string GLDirect3D::GetAdapterError(UINT adapter) {
+  if (adapter != 0) return "no such adapter";
+  return Names() ? std::string() : m_ProbeError;
 }
 
 // The driver names the adapter (renderer) and itself (vendor); GL gives no numeric ids.
 HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier) {
   if (adapter != 0 || !identifier) return D3DERR_INVALIDCALL;
-  const AdapterNames* names = Names();
+  const GLAdapterNames* names = Names();
   if (!names) return D3DERR_NOTAVAILABLE;
   std::memset(identifier, 0, sizeof(*identifier));
   StrCopy(identifier->Driver, sizeof(identifier->Driver), names->vendor.c_str());
@@ -86,7 +93,7 @@ HRESULT GLDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIF
 }
 
 std::string GLDirect3D::GetAdapterVersionText(UINT adapter) {
-  const AdapterNames* names = adapter == 0 ? Names() : nullptr;
+  const GLAdapterNames* names = adapter == 0 ? Names() : nullptr;
   return names ? names->version : std::string();
 }
 

@@ -484,9 +484,11 @@ class GLDevice final : public Device {
 // The adapter object.
 class GLDirect3D final : public Direct3D {
  public:
+  explicit GLDirect3D(GLAdapterProbe probe = &ProbeAdapterNames) : m_Probe(std::move(probe)) {}
   UINT GetAdapterCount() override;
   HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
   std::string GetAdapterVersionText(UINT adapter) override;
+  std::string GetAdapterError(UINT adapter) override;
   UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
   HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
@@ -500,11 +502,13 @@ class GLDirect3D final : public Direct3D {
 
  private:
   // The driver's names, probed at the first question (false when the probe failed, logged once).
-  const AdapterNames* Names();
+  const GLAdapterNames* Names();
 
+  GLAdapterProbe m_Probe;
   bool m_Probed = false;
   bool m_Named = false;
-  AdapterNames m_Names;
+  GLAdapterNames m_Names;
+  std::string m_ProbeError;  // why the names cannot be read
 };
 
 // The capabilities the GL device reports.

@@ -260,6 +260,9 @@ class Direct3D : public RefCounted {
   // The driver's own version text (OpenGL: GL_VERSION); empty when the driver gives only the
   // identifier's numbers or the adapter does not exist.
   virtual std::string GetAdapterVersionText(UINT adapter) = 0;
+  // Why GetAdapterIdentifier fails for the adapter (the driver's own message); empty when it
+  // does not.
+  virtual std::string GetAdapterError(UINT adapter) = 0;
   virtual UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) = 0;
   virtual HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) = 0;
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;  // the desktop

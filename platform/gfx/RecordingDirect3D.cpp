@@ -206,6 +206,12 @@ std::string RecordingDirect3D::GetAdapterVersionText(UINT adapter) {
   return known ? m_script->adapters[adapter].versionText : std::string();
 }
 
+// Asked only after a failed GetAdapterIdentifier: the script gives no reason of its own.
+std::string RecordingDirect3D::GetAdapterError(UINT adapter) {
+  Record("GetAdapterError", Hex(adapter), D3D_OK);
+  return Format("the script refuses adapter %u", adapter);
+}
+
 UINT RecordingDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
   UINT count = 0;
   if (!Scripted("GetAdapterModeCount") && adapter < m_script->adapters.size()) {

@@ -68,13 +68,17 @@ float VolumeToGain(int32_t hundredthsDb) {
 
 // ---- Device ---------------------------------------------------------------------------
 
-std::unique_ptr<SoundDevice> SoundDevice::Open() {
+std::unique_ptr<SoundDevice> SoundDevice::Open(std::string* reason) {
   ALCdevice* dev = alcOpenDevice(nullptr);
   if (dev == nullptr) return nullptr;
   std::unique_ptr<SoundDevice> d(new SoundDevice());
   d->m_pAlcDevice = dev;
   if (!d->CreateContext(22050)) return nullptr;
-  d->m_Service = std::thread([p = d.get()] { p->ServiceLoop(); });
+  std::string error;
+  if (!StartThread(&d->m_Service, [p = d.get()] { p->ServiceLoop(); }, "sound service", &error)) {
+    if (reason != nullptr) *reason = "its service thread cannot start (" + error + ")";
+    return nullptr;
+  }
   return d;
 }
 

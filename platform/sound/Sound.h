@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -185,8 +186,9 @@ class SoundListener {
 
 class SoundDevice {
  public:
-  // The default output device; nullptr when there is none (the caller carries on silent).
-  static std::unique_ptr<SoundDevice> Open();
+  // The default output device; nullptr when there is none or its service thread cannot start
+  // (the caller carries on silent). `*reason`, when given, names a thread that cannot start.
+  static std::unique_ptr<SoundDevice> Open(std::string* reason = nullptr);
   // A loopback device: nothing plays until RenderSamples mixes stereo float frames at `rate`.
   static std::unique_ptr<SoundDevice> OpenLoopback(uint32_t rate);
   ~SoundDevice();

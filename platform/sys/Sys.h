@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -285,6 +286,15 @@ size_t U16Copy(char16_t* dst, size_t cap, const char16_t* src);
 int U16Compare(const char16_t* a, const char16_t* b);
 
 // ---- Threads, locks and events ---------------------------------------------------------
+// Starts `body` on a new thread held in `*thread` (which must not be joinable). False when the
+// system gives no thread: `*reason` gets the system's message and `*thread` stays empty. `name`
+// says what the thread serves ("sound service", "web fetch"). Thread-safe.
+bool StartThread(std::thread* thread, std::function<void()> body, const char* name, std::string* reason);
+// Stands in for the system's thread start (tests): a starter that throws std::system_error is a
+// start the system refused. nullptr restores the system's own. Thread-safe.
+using ThreadStarter = std::function<std::thread(const char* name, std::function<void()> body)>;
+void SetThreadStarter(ThreadStarter starter);
+
 // A recursive lock, like a Windows critical section.
 class CriticalSection {
  public:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@ std::function<void(const char*)> g_debugSink;
 MessageBoxSink g_messageBoxSink;
 std::function<void(const char*)> g_logSink;
 std::function<void()> g_beepSink;
+ThreadStarter g_threadStarter;
 
 int32_t ToIntOrIndefinite(double value) {
   // Out-of-range and NaN give the x86 "integer indefinite" value, as the hardware conversion does.
@@ -116,6 +118,26 @@ void LogLine(const char* format, ...) {
 void SetLogSink(std::function<void(const char*)> sink) {
   std::lock_guard<std::mutex> lock(g_sinkMutex);
   g_logSink = std::move(sink);
+}
+
+bool StartThread(std::thread* thread, std::function<void()> body, const char* name, std::string* reason) {
+  ThreadStarter starter;
+  {
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    starter = g_threadStarter;
+  }
+  try {
+    *thread = starter ? starter(name, std::move(body)) : std::thread(std::move(body));
+  } catch (const std::system_error& error) {
+    if (reason != nullptr) *reason = error.what();
+    return false;
+  }
+  return true;
+}
+
+void SetThreadStarter(ThreadStarter starter) {
+  std::lock_guard<std::mutex> lock(g_sinkMutex);
+  g_threadStarter = std::move(starter);
 }
 
 namespace {

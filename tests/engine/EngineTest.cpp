@@ -13,6 +13,7 @@
 #include "platform/sound/Sound.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/common/AudioSamples.h"
+#include "tests/common/RefusedThreadStart.h"
 #include "tests/engine/world/PortalTestSupport.h"
 #include "tools/writers/PlacedObjectWriters.h"
 #include "tools/writers/WorldWriters.h"
@@ -90,6 +91,26 @@ TEST_F(EngineTest, StartLogsEachStepWithItsTexts) {
   EXPECT_FLOAT_EQ(engine->Moon().m_Position[1], 20000.0f);
   EXPECT_EQ(game.m_pEngine, engine.get());
   EXPECT_EQ(game.m_pHandlePool, &engine->HandlePool());
+}
+
+// The system gives the sound device no service thread: the start goes on, the engine log
+// names the reason and the engine runs silent.
+TEST_F(EngineTest, ASoundDeviceWhoseThreadCannotStartLeavesTheEngineRunningSilent) {
+  if (platform::SoundDevice::Open() == nullptr) GTEST_SKIP() << "no sound device";
+  hx::test::RefusedThreadStart refused({"sound service"});
+  ASSERT_EQ(StartRecording(), S_OK) << EngineLog();
+  EXPECT_EQ(refused.Refused(), 1);
+  const std::string log = EngineLog();
+  EXPECT_NE(log.find("->ERROR: The sound device cannot open: its service thread cannot start ("), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("->\n\t\tERROR:: Failed to Initialize Sound System!\n->DONE!\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Sound Card Name"), std::string::npos) << log;
+  EXPECT_EQ(engine->Audio().m_SoundDisabled, 1);
+  EXPECT_EQ(engine->Audio().m_MusicDisabled, 1);
+  EXPECT_EQ(engine->Audio().Device(), nullptr);
+  EXPECT_EQ(engine->Audio().PlaySound(0, 0.0f, CBRG_Vector3(), 0x01), nullptr);
+  Frame(50);
+  Frame(50);
 }
 
 struct FatalStep {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/gfx/Gfx.h"
 #include "platform/window/Window.h"
 #include "tests/common/ImageFileWriters.h"
+#include "tests/common/RefusedThreadStart.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/WebTestServer.h"
 
@@ -327,6 +329,38 @@ TEST_F(WebformFetchTest, SlowAndOversizedPagesShowNothingAndNeverStallAFrame) {
     EXPECT_EQ(h, 100) << path;  // an empty page
     EXPECT_EQ(TakeNotices(), (Notices{{1005, 3}})) << path;
   }
+}
+
+// The system gives the fetch no worker thread: the page fails at once with the reason logged,
+// shows empty and reports its end; the next fetch, with threads again, arrives.
+TEST_F(WebformFetchTest, AFetchWhoseThreadCannotStartFailsWithTheReasonLoggedAndTheNextArrives) {
+  server.Set("/fast", {"<body style=\"background:#00ffff\"></body>", 0});
+  std::mutex lock;
+  std::string logged;
+  platform::SetDebugSink([&](const char* text) {
+    std::lock_guard<std::mutex> hold(lock);
+    logged += text;
+  });
+  {
+    RefusedThreadStart refused({"web fetch"});
+    webform->Go((server.Base() + "/fast").c_str());
+    EXPECT_EQ(refused.Refused(), 1);
+    ASSERT_TRUE(WaitForDocument(100));
+  }
+  platform::SetDebugSink(nullptr);
+  EXPECT_NE(logged.find("Webform: fetching " + server.Base() + "/fast failed: the fetch thread cannot start ("),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(webform->Fetch().Poll(), CGUI_WebFetch::State::Failed);
+  EXPECT_TRUE(server.Requests().empty());
+  int32_t h = 0;
+  webform->GetScrollSize(nullptr, &h);
+  EXPECT_EQ(h, 100);  // an empty page
+  EXPECT_EQ(TakeNotices(), (Notices{{1005, 3}}));
+  webform->Go((server.Base() + "/fast").c_str());
+  ASSERT_TRUE(WaitForDocument(3000));
+  Frame();
+  EXPECT_EQ(Texel(3, 3), 0x00ffffu);
 }
 
 TEST_F(WebformFetchTest, StoppingAndRestartingWhileAFetchIsInFlight) {

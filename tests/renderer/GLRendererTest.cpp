@@ -2,6 +2,7 @@
 // through the texture manager, drawn on a quad and read back; screenshots decoded back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -27,18 +28,23 @@ class GLRendererTest : public hx::test::RendererFixture {
  protected:
   void SetUp() override { ASSERT_EQ(StartGL(HeadlessGLConfig(100, 300)), S_OK) << LogText(); }
 
-  // Draws the texture over the whole back buffer (point sampling, texture colour only).
-  std::vector<D3DCOLOR> DrawTextured(TextureRecord* record) {
+  // Draws the texture over the whole back buffer (point sampling, texture colour only). With a
+  // `level` it draws that mip level, blended by the texture's alpha over `background`.
+  std::vector<D3DCOLOR> DrawTextured(TextureRecord* record, int level = -1, D3DCOLOR background = 0xFF202020) {
     gfx::Device* device = renderer.GetDevice();
     test::Scene scene(device);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
     device->BeginScene();
     device->SetRenderState(D3DRS_ZENABLE, 0);
     device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, level >= 0 ? 1 : 0);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetTexture(0, record->texture);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, level >= 0 ? D3DTEXF_POINT : D3DTEXF_NONE);
+    device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, static_cast<DWORD>(std::max(level, 0)));
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -132,6 +138,26 @@ TEST_F(GLAdapterReportTest, AdapterSectionNamesTheGLRendererVendorAndVersion) {
                          "\n\n\n");
 }
 
+// A driver probe that fails: the adapter section holds the probe's error line in place of the
+// names, and no version or numeric id lines; the device still starts.
+TEST_F(GLAdapterReportTest, AFailedProbeLogsItsErrorLineAndNoNumericLines) {
+  renderer.SetDirect3DFactory([] {
+    return platform::gfx::CreateGLDirect3DProbedBy([](platform::gfx::GLAdapterNames*, std::string* error) {
+      *error = "eglInitialize (surfaceless) failed (EGL error 0x3001)";
+      return false;
+    });
+  });
+  renderer.SetFileSystem(&fileSystem);
+  ASSERT_EQ(renderer.Init(HeadlessGLConfig(100, 300), dir.File("BRGLog.txt").c_str()), S_OK) << LogText();
+  const std::string log = LogText();
+  const size_t error = log.find("ERROR:: Adapter 0: its names cannot be read: eglInitialize (surfaceless) failed "
+                                "(EGL error 0x3001)\n\n\n\tDevice 0 : HAL\n");
+  EXPECT_NE(error, std::string::npos) << log;
+  for (const char* numeric : {"Description : ", "Driver : ", "Version : ", "VendorId : ", "DeviceId : ", "SubSysId : ",
+                              "Revision : ", "GUID : ", "WHQL : "})
+    EXPECT_EQ(log.find(numeric), std::string::npos) << numeric << "\nin\n" << log;
+}
+
 TEST_F(GLRendererTest, DxtTextureIsDrawnWithItsColours) {
   ASSERT_NE(renderer.CompressedSupport() & 1u, 0u);
   const uint16_t colours565[4] = {0xF800, 0x07E0, 0x001F, 0xFFE0};
@@ -147,6 +173,40 @@ TEST_F(GLRendererTest, DxtTextureIsDrawnWithItsColours) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->format, D3DFMT_DXT1);
   ExpectQuadrants(DrawTextured(record), 8);
+}
+
+// DXT1 without a mip count gets its chain built from the decoded image: the three-colour
+// blocks' transparent texels (left half) stay transparent on every level, the opaque ones
+// (right half) opaque, drawn over green; the last level, one texel, averages both halves.
+TEST_F(GLRendererTest, DxtOneWithoutAMipCountKeepsItsCutOutAlphaOnEveryLevel) {
+  hx::test::DdsRecord dds;
+  dds.width = dds.height = 64;
+  dds.fourCC = hx::test::FourCC("DXT1");
+  for (uint32_t by = 0; by < 16; ++by)
+    for (uint32_t bx = 0; bx < 16; ++bx) {
+      // c0 (blue) <= c1 (white): three colours and transparent black; index 3 everywhere on
+      // the left, index 0 (blue) on the right.
+      const uint8_t indices = bx < 8 ? 0xFF : 0x00;
+      dds.data.insert(dds.data.end(), {0x1F, 0x00, 0xFF, 0xFF, indices, indices, indices, indices});
+    }
+  TextureRecord* record = renderer.TextureManager().FindOrLoad(dir.Write("cut.dds", hx::test::WriteDds(dds)).c_str(), 5, 255, 0, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->format, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(record->mipLevels, 7);
+  for (int level = 0; level < 7; ++level) {
+    SCOPED_TRACE(level);
+    const std::vector<D3DCOLOR> pixels = DrawTextured(record, level, 0xFF00FF00);
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    const D3DCOLOR left = pixels[32 * 64 + 8], right = pixels[32 * 64 + 56];
+    if (level < 6) {
+      EXPECT_LE(test::ColorDistance(left | 0xFF000000, 0xFF00FF00), 2) << test::ColorText(left);
+      EXPECT_LE(test::ColorDistance(right | 0xFF000000, 0xFF0000FF), 2) << test::ColorText(right);
+    } else {
+      const uint32_t green = (left >> 8) & 0xFF;
+      EXPECT_GT(green, 64u) << test::ColorText(left);
+      EXPECT_LT(green, 192u) << test::ColorText(left);
+    }
+  }
 }
 
 class GLScreenshotTest : public GLRendererTest, public ::testing::WithParamInterface<const char*> {};

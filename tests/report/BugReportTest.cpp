@@ -1,12 +1,14 @@
 // Player bug report through a fake game host: message and statistics files, the screenshot,
 // the mail's fields and order, the texts shown, and the files deleted when the mail is done.
 #include "report/BugReport.h"
+#include "tests/common/RefusedThreadStart.h"
 #include "tests/common/TempDir.h"
 #include "tests/report/FakeSmtpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -211,6 +213,41 @@ TEST(BugReport, RefusedSendShows706AndClearsTheMailer) {
   EXPECT_EQ(f.host.texts.back(), 706);
   EXPECT_FALSE(f.mailer.IsBusy());
   EXPECT_TRUE(f.host.sent.empty());
+}
+
+// The system gives the mail no worker thread: the report ends as a failed connection (704,
+// its files deleted, nothing sent to the server) with the reason logged, and the next report
+// goes out once threads start again.
+TEST(BugReport, AMailThreadThatCannotStartShows704LogsTheReasonAndTheNextReportGoesOut) {
+  FakeSmtpServer server("220 hi\r\n", FakeSmtpServer::Accepting);
+  ReportFixture f(server.Port());
+  std::mutex lock;
+  std::string logged;
+  platform::SetLogSink([&](const char* line) {
+    std::lock_guard<std::mutex> hold(lock);
+    logged += line;
+  });
+  {
+    hx::test::RefusedThreadStart refused({"bug report mail"});
+    ASSERT_TRUE(f.report.AcceptSubmission("me@example.org", u"x"));
+    f.report.TakeScreenshotAndCompose();
+    EXPECT_EQ(refused.Refused(), 1);
+    f.RunUpdatesUntilDone();
+  }
+  platform::SetLogSink(nullptr);
+  EXPECT_NE(logged.find("Bug report: the mail thread cannot start ("), std::string::npos) << logged;
+  EXPECT_EQ(f.host.texts, (std::vector<int>{702, 704}));
+  EXPECT_FALSE(f.mailer.IsBusy());
+  EXPECT_FALSE(f.Exists("bugscr.jpg"));
+  EXPECT_FALSE(f.Exists("bugmsg.txt"));
+  EXPECT_FALSE(f.Exists("bugstat.txt"));
+  EXPECT_TRUE(server.Commands().empty());
+  ASSERT_TRUE(f.report.CanOpen());
+  ASSERT_TRUE(f.report.AcceptSubmission("me@example.org", u"again"));
+  f.report.TakeScreenshotAndCompose();
+  f.RunUpdatesUntilDone();
+  EXPECT_EQ(f.host.texts.back(), 705);
+  EXPECT_EQ(server.Commands().size(), 6u);
 }
 
 TEST(BugReport, QualityTableFeedsTheJpegWriter) {

@@ -14,6 +14,7 @@
 
 #include "platform/crash/Crash.h"
 
+#include "tests/common/RefusedThreadStart.h"
 #include "tests/engine/audio/AudioTestRig.h"
 
 using namespace platform;
@@ -459,13 +460,9 @@ TEST_F(AudioManagerTest, WithoutADeviceSoundIsOffAndEveryCallIsRefused) {
 
 // The system gives no thread: the update thread's start leaves the program silent, a stream's
 // leaves the music off while the sounds still play; each failure is logged once.
-std::thread NoThread(std::function<void()>) {
-  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-}
-
 TEST_F(AudioManagerTest, UpdateThreadThatCannotStartLeavesTheProgramSilentWithALoggedError) {
   AudioRig::UseLoopback(&audio, true);
-  audio.SetThreadStarter(&NoThread);
+  hx::test::RefusedThreadStart refused({"sound update"});
   WriteMusic();
   rig.dir.Write("SndList.txt", "0 tone.wav\r\n2 a.ogg\r\n");
   rig.WriteWave("tone.wav", Tone16(kRate, kRate, 440.0, 0.5));
@@ -483,11 +480,7 @@ TEST_F(AudioManagerTest, UpdateThreadThatCannotStartLeavesTheProgramSilentWithAL
 
 TEST_F(AudioManagerTest, StreamThreadThatCannotStartLeavesTheMusicOffAndTheSoundsPlaying) {
   AudioRig::UseLoopback(&audio, true);
-  int starts = 0;
-  audio.SetThreadStarter([&starts](std::function<void()> body) {
-    if (++starts > 1) return NoThread(std::move(body));
-    return std::thread(std::move(body));  // the update thread
-  });
+  hx::test::RefusedThreadStart refused({"sound stream notification"});
   WriteMusic();
   Start();
   rig.log.lines.clear();

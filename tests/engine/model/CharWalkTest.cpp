@@ -150,6 +150,70 @@ TEST_F(CharWalkTest, DegenerateSetupBoxesAreFlooredAndTheWalkStaysFinite) {
   }
 }
 
+// A setup without a box chunk makes the model's own box the ellipsoid: a zero, a flat and a
+// not-a-number mesh box is raised to the least half extent where the sweep is made, and the
+// walk over flat ground ends at a finite place no further than the walk goes.
+struct MeshBoxCase {
+  const char* name;
+  float centre[3];
+  float half[3];
+};
+const MeshBoxCase kMeshBoxCases[] = {
+    {"Zero", {0, 0, 0}, {0, 0, 0}},
+    {"Flat", {0, 1, 0}, {0.5f, 0, 0.1f}},
+    {"NotANumber", {0, std::nanf(""), 0}, {std::nanf(""), std::nanf(""), std::nanf("")}},
+};
+
+TEST_F(CharWalkTest, DegenerateModelBoxesWithoutSetupBoxesAreFlooredAndTheWalkStaysFinite) {
+  SyntheticBrush& ground = set.Add();
+  AddQuad(ground, V3(-20, 0, -50), V3(20, 0, -50), V3(20, 0, 400), V3(-20, 0, 400), V3(0, 1, 0));
+  Build();
+  hx::data::BradFile setup;  // no box chunk
+  setup.boneCount = 2;
+  setup.clipCount = hx::data::CharacterKit::kClipCount;
+  dir.Write("nobox.bxd", hx::test::AsString(hx::data::WriteBrad(setup)));
+  for (const MeshBoxCase& c : kMeshBoxCases) {
+    SCOPED_TRACE(c.name);
+    hx::data::BrmMesh part;
+    part.name = "body";
+    for (int i = 0; i < 3; ++i) {
+      hx::data::BrmVertex v;
+      v.position[0] = static_cast<float>(i & 1);
+      v.position[1] = static_cast<float>(i >> 1);
+      part.vertices.push_back(v);
+    }
+    part.indices = {0, 1, 2};
+    std::copy(c.centre, c.centre + 3, part.centre);
+    std::copy(c.half, c.half + 3, part.half);
+    part.palette = {0};
+    hx::data::BrmInfluence influence;
+    influence.weights[0] = 1.0f;
+    part.influences.assign(part.vertices.size(), influence);
+    hx::data::BrmModel model;
+    model.meshes.push_back(part);
+    model.materials.push_back({{hx::data::BrmMaterialRecord{}}});
+    const std::string file = std::string(c.name) + ".brm";
+    dir.Write(file, hx::test::AsString(hx::data::WriteBrm(model)));
+
+    CBRG_CharBase walker;
+    walker.SetManagers(&meshes, &effects, &messages);
+    ASSERT_EQ(walker.LoadModel(file.c_str()), S_OK);
+    ASSERT_EQ(walker.LoadAnimation(hx::data::CharacterKit::kSkeleton), S_OK);
+    ASSERT_EQ(walker.LoadActionAndAnimList(hx::data::CharacterKit::kActionList, hx::data::CharacterKit::kAnimList), S_OK);
+    ASSERT_EQ(walker.LoadSetup("nobox.bxd"), S_OK);
+    walker.PlayAction(0, 0.0f, 0);
+    CBRG_Matrix start;
+    start.SetTranslation(0.0f, 0.0f, 0.0f);
+    walker.SetTransform(start);
+    for (int i = 0; i < 20; ++i)  // 100 units forwards
+      walker.MoveWithCollision(&mesh, V3(0.0f, 0.0f, 100.0f), 0.05f * static_cast<float>(i), 0.05f);
+    const V3 p = walker.m_Position;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << p.x << " " << p.y << " " << p.z;
+    EXPECT_GE(p.z, 0.0f);
+    EXPECT_LE(p.z, 100.5f);
+  }
+}
+
 // The own character's controller over brush ground: the frame's flags pick the walk (the kit's
 // walk clip moves 200 units a second, after the quarter-second cross-fade from idle, during
 // which the input waits), turn it and move it with collision.

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "tests/common/LogLines.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tools/writers/PlacedObjectWriters.h"
 
@@ -725,16 +726,44 @@ TEST_F(LandscapeTest, NoShadowFileClearsTheGroupsSlot) {
 
 class LayerTest : public ShadowTest {
  protected:
-  void LoadLayered(hx::data::LayerFileDesc layers) {
+  void LoadLayered(hx::data::LayerFileDesc layers, const std::vector<std::string>& files = {"land.TLA"}) {
     TerrainMeshDesc d = Hill();
     d.version = 101;
     d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}, {"red.tga", 1.0f}};
     WriteMesh("land.ter", d);
     std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
-    dir.Write("land.TLA", bytes.data(), bytes.size());
+    for (const std::string& file : files) dir.Write(file, bytes.data(), bytes.size());
     ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
   }
 };
+
+// The layer file is found under either extension, "TLA" first; without one the load logs it
+// and the groups have no layers.
+struct LayerNameCase {
+  const char* name;
+  std::vector<std::string> files;
+  bool found;
+};
+const LayerNameCase kLayerNameCases[] = {
+    {"Tla", {"land.TLA"}, true},
+    {"Hctla", {"land.HCTLA"}, true},
+    {"LowerCaseHctla", {"land.hctla"}, true},
+    {"Neither", {"land.LAYER"}, false},
+};
+class LayerNameTest : public LayerTest, public testing::WithParamInterface<LayerNameCase> {};
+
+TEST_P(LayerNameTest, LayerFileIsFoundUnderEitherExtension) {
+  CBRG_Log worldLog;
+  hx::test::LineSink lines;
+  worldLog.SetSink(&lines);
+  host.log = &worldLog;
+  LoadLayered(hx::data::LayerFileDesc{}, GetParam().files);
+  EXPECT_EQ(scene.LoadLayerGroup(0, 0, nullptr), GetParam().found ? 0 : E_FAIL);
+  EXPECT_EQ(lines.Contains("ERROR::Error cannot find terrain layer file"), !GetParam().found);
+  host.log = nullptr;
+}
+INSTANTIATE_TEST_SUITE_P(Names, LayerNameTest, testing::ValuesIn(kLayerNameCases),
+                         [](const testing::TestParamInfo<LayerNameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LayerTest, WordUnpacksIntoFourAlphaTextures) {
   hx::data::LayerFileDesc layers;
