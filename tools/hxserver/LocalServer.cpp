@@ -506,8 +506,10 @@ void CLocalServer::RunZone() {
   int leaves = 0, quitCancels = 0;
   uint32_t ownId = 0;          // the character of the last position update
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
-  items.nameOf = [this](uint32_t id) {
+  lists.listed = m_options.whoPlayers;
+  items.nameOf = [this, &lists](uint32_t id) {
     if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);
+    if (const std::u16string listed = lists.ListedName(id); !listed.empty()) return listed;
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
     return std::u16string();
