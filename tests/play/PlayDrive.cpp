@@ -402,8 +402,8 @@ void Play::Perform(size_t i, platform::HWND w) {
       const auto [x, y] = PointerToWidget(w, s.key);
       platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
       for (int32_t k = 1; k <= 5; ++k)
-        platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x - 6 * k, y - 6 * k));
-      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x - 30, y - 30));
+        platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x - 6 * k, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x - 30, y));
       break;
     }
     case Act::kCloseWindow: platform::InjectCloseRequest(w); break;

@@ -40,7 +40,7 @@ enum class Act {
   kCloseWindow,       // the window's close button
   kRightClickWidget,  // right click at the centre of interface widget `key`
   kWheelUp,           // the wheel turned one notch away from the player over interface widget `key`
-  kDragWidget,        // the left button pressed on interface widget `key`, dragged up and left, let go
+  kDragWidget,        // the left button pressed on interface widget `key`, dragged 30 pixels left, let go
 };
 
 // What must show after it.

@@ -17,8 +17,8 @@ namespace hx::test {
 namespace {
 
 constexpr uint32_t kSkillName1 = 432, kHotBar = 6, kHotBarTitle = 22, kHotBarClose = 7;
-constexpr uint32_t kBugClose = 825, kFilterUndo = 803, kReaderClose = 666, kList927Close = 932;
-constexpr uint32_t kPartyChannel = 72, kInventoryMenu = 335, kFirstMenuEntry = 673, kWhoClose = 753;
+constexpr uint32_t kBugClose = 825, kFilterUndo = 803, kReaderClose = 666, kList927Close = 932, kFriendsClose = 655;
+constexpr uint32_t kPartyChannel = 72, kInventoryMenu = 335, kFirstMenuEntry = 673, kWhoClose = 753, kWhoList = 750;
 const HXO_PagerButtons& kSkills = PagerButtons(HXO_Pager::kSkills);
 const HXO_PagerButtons& kWho = PagerButtons(HXO_Pager::kWho);
 
@@ -32,9 +32,11 @@ const std::vector<PlayStep> kWindows = {
      "Swordplay"},
     {"skills-key-closes", Act::kKey, 'K', nullptr, Effect::kWidgetHidden, kSkills.window, nullptr},
     // Thirty listed players and the own character: "Next" asks from row 22, "Back" from row 0.
+    // The window opens with the request; the first page's names come with the answer.
     {"who-command", Act::kSay, 0, "/who", Effect::kWindowOpen, kWinWhoList, nullptr},
+    {"who-first-page-names-a-listed-player", Act::kNone, 0, nullptr, Effect::kWidgetText, kWhoList, "Wanderer1"},
     {"who-next-asks-the-second-page", Act::kClickWidget, kWho.next, nullptr, Effect::kRequest, 0xC025, "1600"},
-    {"who-second-page-names-a-listed-player", Act::kNone, 0, nullptr, Effect::kWidgetText, 750, "Wanderer22"},
+    {"who-second-page-names-a-listed-player", Act::kNone, 0, nullptr, Effect::kWidgetText, kWhoList, "Wanderer22"},
     {"who-back-asks-the-first-page", Act::kClickWidget, kWho.back, nullptr, Effect::kRequest, 0xC025, "0000"},
     {"who-close", Act::kClickWidget, kWhoClose, nullptr, Effect::kWindowClosed, kWinWhoList, nullptr},
     // The bug report, and the chat filter of a channel button's right click.
@@ -47,12 +49,14 @@ const std::vector<PlayStep> kWindows = {
     {"npc-text-opens-the-reader", Act::kSay, 0, "/friend", Effect::kWidgetText, 670, "Welcome to Greenhill"},
     {"reader-shows", Act::kNone, 0, nullptr, Effect::kWidgetShown, 665, nullptr},
     {"reader-close", Act::kClickWidget, kReaderClose, nullptr, Effect::kWindowClosed, kWinInfo, nullptr},
+    {"friend-list-close", Act::kClickWidget, kFriendsClose, nullptr, Effect::kWindowClosed, kWinFriendList, nullptr},
     // The clan key's answer opens the list window; its X closes it.
     {"clan-key-opens-the-list-window", Act::kKey, 'L', nullptr, Effect::kWindowOpen, kWinList927, nullptr},
     {"list-window-x-closes-it", Act::kClickWidget, kList927Close, nullptr, Effect::kWindowClosed, kWinList927, nullptr},
-    // The hot bar follows its title bar and closes with its button.
-    {"hot-bar-dragged-by-its-title", Act::kDragWidget, kHotBarTitle, nullptr, Effect::kWidgetMoved, kHotBar, nullptr},
+    // The hot bar closes with its button, and follows its title bar.
     {"hot-bar-close-button", Act::kClickWidget, kHotBarClose, nullptr, Effect::kWidgetHidden, kHotBar, nullptr},
+    {"slot-group-1-key-shows-the-hot-bar", Act::kKey, platform::VK_F1, nullptr, Effect::kWidgetShown, kHotBar, nullptr},
+    {"hot-bar-dragged-by-its-title", Act::kDragWidget, kHotBarTitle, nullptr, Effect::kWidgetMoved, kHotBar, nullptr},
     // The inventory's "..." menu names its entries.
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"inventory-menu-names-its-entries", Act::kClickWidget, kInventoryMenu, nullptr, Effect::kWidgetText,

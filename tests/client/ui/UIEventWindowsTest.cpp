@@ -262,6 +262,14 @@ INSTANTIATE_TEST_SUITE_P(Pagers, PagerButtonsTest, ::testing::ValuesIn(kPagerRow
 
 // ---- Sequences and states
 
+TEST_F(UIWindowsFixture, HotbarCloseButtonHidesTheHotBar) {
+  ui->ShowHotbar(1, 0, 0);
+  ASSERT_TRUE(ui->IsWindowFlagSet(UIWIN_HOTBAR));
+  EXPECT_EQ(Send(7, GUI_EV_LBUTTONUP, 0), 1);
+  EXPECT_FALSE(ui->IsWindowFlagSet(UIWIN_HOTBAR));
+  EXPECT_EQ(W(6)->IsVisible(), 0);
+}
+
 TEST_F(UIWindowsFixture, InventoryKeyTwiceSendsOpenThenClose) {
   ui->ToggleInventory(0);
   EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
