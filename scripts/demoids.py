@@ -202,9 +202,7 @@ def addressed_in(text, where):
             break
     for start, body in braced(text, "kPagerButtons"):
         for row in re.findall(r"\{\s*HXO_Pager::\w+\s*,([^}]*)\}", body):
-            window, *buttons = numbers(row)
-            add("window", window, start, "kPagerButtons")
-            for ident in buttons:
+            for ident in numbers(row):
                 add("widget", ident, start, "kPagerButtons")
     for start, body in braced(text, "kLayouts"):
         for ident in numbers(body):

@@ -29,18 +29,18 @@ enum class HXO_Pager : uint8_t {
 
 struct HXO_PagerButtons {
   HXO_Pager pager;
-  uint32_t window, next, back;
+  uint32_t next, back;
 };
 
 inline constexpr HXO_PagerButtons kPagerButtons[] = {
-    {HXO_Pager::kStances, 381, 426, 427},       {HXO_Pager::kSkills, 428, 473, 474},
-    {HXO_Pager::kPowers, 475, 520, 521},        {HXO_Pager::kPartyList, 522, 616, 615},
-    {HXO_Pager::kStory, 618, 629, 630},         {HXO_Pager::kAuction, 695, 731, 730},
-    {HXO_Pager::kFriends, 654, 660, 661},       {HXO_Pager::kClanMembers, 643, 649, 653},
-    {HXO_Pager::kBrothers, 632, 638, 639},      {HXO_Pager::kWho, 746, 754, 755},
-    {HXO_Pager::kIgnored, 735, 743, 744},       {HXO_Pager::kClanBans, 757, 765, 766},
-    {HXO_Pager::kClanHalls, 916, 924, 925},     {HXO_Pager::kClanOfficers, 934, 942, 943},
-    {HXO_Pager::kGuild, 1230, 1241, 1242},
+    {HXO_Pager::kStances, 426, 427},       {HXO_Pager::kSkills, 473, 474},
+    {HXO_Pager::kPowers, 520, 521},        {HXO_Pager::kPartyList, 616, 615},
+    {HXO_Pager::kStory, 629, 630},         {HXO_Pager::kAuction, 731, 730},
+    {HXO_Pager::kFriends, 660, 661},       {HXO_Pager::kClanMembers, 649, 653},
+    {HXO_Pager::kBrothers, 638, 639},      {HXO_Pager::kWho, 754, 755},
+    {HXO_Pager::kIgnored, 743, 744},       {HXO_Pager::kClanBans, 765, 766},
+    {HXO_Pager::kClanHalls, 924, 925},     {HXO_Pager::kClanOfficers, 942, 943},
+    {HXO_Pager::kGuild, 1241, 1242},
 };
 
 // Rows in the enumeration's order.

@@ -16,7 +16,7 @@
 namespace hx::test {
 namespace {
 
-constexpr uint32_t kSkillName1 = 432, kHotBar = 6, kHotBarTitle = 22, kHotBarClose = 7;
+constexpr uint32_t kSkillsWindow = 428, kSkillName1 = 432, kHotBar = 6, kHotBarTitle = 22, kHotBarClose = 7;
 constexpr uint32_t kBugClose = 825, kFilterUndo = 803, kReaderClose = 666, kList927Close = 932, kFriendsClose = 655;
 constexpr uint32_t kPartyChannel = 72, kInventoryMenu = 335, kFirstMenuEntry = 673, kWhoClose = 753, kWhoList = 750;
 const HXO_PagerButtons& kSkills = PagerButtons(HXO_Pager::kSkills);
@@ -30,7 +30,7 @@ const std::vector<PlayStep> kWindows = {
      "Tailoring"},
     {"skills-back-shows-the-first-page", Act::kClickWidget, kSkills.back, nullptr, Effect::kWidgetText, kSkillName1,
      "Swordplay"},
-    {"skills-key-closes", Act::kKey, 'K', nullptr, Effect::kWidgetHidden, kSkills.window, nullptr},
+    {"skills-key-closes", Act::kKey, 'K', nullptr, Effect::kWidgetHidden, kSkillsWindow, nullptr},
     // Thirty listed players and the own character: "Next" asks from row 22, "Back" from row 0.
     // The window opens with the request; the first page's names come with the answer.
     {"who-command", Act::kSay, 0, "/who", Effect::kWindowOpen, kWinWhoList, nullptr},
