@@ -5,7 +5,8 @@
 # (scripts/unreached.py against scripts/unreached.txt, the CTest test "reachability"), and which
 # members of the client's classes the program reads but never writes or writes but never reads
 # (scripts/unwritten.py against scripts/unwritten.txt and scripts/unread.txt, the CTest test
-# "unwritten").
+# "unwritten"), and which window, widget and text ids the client addresses that the demo data set
+# does not define (scripts/demoids.py against scripts/demoids.txt, the CTest test "demoids").
 # -Og -g1 keeps the sanitized build about as cheap to compile as an optimised one while the
 # reports still name files and lines.
 set -euo pipefail

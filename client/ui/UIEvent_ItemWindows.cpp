@@ -2,6 +2,7 @@
 // and auction windows. Each returns 1 for the widgets it lists and 0 for any other; a right
 // release on a listed widget without a right action is suppressed.
 #include "client/seams/SlotWidgets.h"
+#include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
 
@@ -320,7 +321,7 @@ int CHXO_UIEvent::OnAuctionCollectEvent(int32_t id, int32_t code, void* data, CG
   int32_t row = 0;
   for (int32_t i = 0; i < 6 && !row; ++i)
     if (static_cast<uint32_t>(id) >= kRows[i] && static_cast<uint32_t>(id) <= kRows[i] + 2) row = i + 1;
-  const bool listed = row || id == 698 || (id >= 717 && id <= 719) || id == 730 || id == 731 || id == 734;
+  const bool listed = row || id == 698 || (id >= 717 && id <= 719) || PageStepOf(HXO_Pager::kAuction, static_cast<uint32_t>(id)) >= 0 || id == 734;
   if (!listed) return 0;
   if (!m_pGame) return 1;
   if (row && code == GUI_EV_MOUSEENTER) {
@@ -340,8 +341,10 @@ int CHXO_UIEvent::OnAuctionCollectEvent(int32_t id, int32_t code, void* data, CG
       case 717: m_pGame->BidOnAuctionItem(); break;
       case 718: m_pGame->OpenAuctionSellDialog(); break;
       case 719: m_pGame->CollectAuctionItem(); break;
-      case 730: m_pGame->PageAuctionList(1, 6); break;
-      case 731: m_pGame->PageAuctionList(0, 6); break;
+      case PagerButtons(HXO_Pager::kAuction).next:
+      case PagerButtons(HXO_Pager::kAuction).back:
+        m_pGame->PageAuctionList(PageStepOf(HXO_Pager::kAuction, static_cast<uint32_t>(id)), 6);
+        break;
       case 734: m_pGame->BuildPopupMenu(31, 1); break;
       default: break;
     }

@@ -1,5 +1,6 @@
 // CHXO_UIEvent: the social list windows (one pattern), the party window, guild creation and
 // the pop-up menu.
+#include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
 
@@ -9,26 +10,23 @@ int32_t EventValue(const void* data) { return data ? *static_cast<const int32_t*
 
 constexpr int32_t kGuildNameUnits = 19;
 
-enum ListPager { kPageFriend, kPageClanMember, kPageBrother, kPageWho, kPageIgnore, kPageBan, kPage16, kPage8,
-                 kPageGuild, kPageNone };
-
 struct ListWindow {
-  uint32_t window, close, title, list, next, previous;
-  ListPager pager;
+  uint32_t window, close, title, list;
+  const HXO_PagerButtons* pager;  // null: the window has no pages
   int32_t menuButton;
   int32_t menuKind;  // -1: the guild window's list pop-up
 };
 
-constexpr ListWindow kFriend = {654, 655, 657, 659, 660, 661, kPageFriend, 662, 20};
-constexpr ListWindow kClanMember = {643, 644, 646, 648, 649, 653, kPageClanMember, 650, 9};
-constexpr ListWindow kBrother = {632, 633, 635, 637, 638, 639, kPageBrother, 640, 8};
-constexpr ListWindow kWho = {746, 753, 748, 750, 754, 755, kPageWho, 756, 21};
-constexpr ListWindow kIgnore = {735, 742, 737, 739, 743, 744, kPageIgnore, 745, 21};
-constexpr ListWindow kBan = {757, 764, 763, 760, 765, 766, kPageBan, 767, 26};
-constexpr ListWindow kHall = {916, 919, 918, 921, 924, 925, kPage16, 926, 9};
-constexpr ListWindow kOfficer = {934, 941, 936, 938, 942, 943, kPage8, 944, 9};
-constexpr ListWindow k927 = {927, 932, 929, 931, 0, 0, kPageNone, 933, 9};
-constexpr ListWindow kGuild = {1230, 1240, 1239, 1232, 1241, 1242, kPageGuild, 1243, -1};
+constexpr ListWindow kFriend = {654, 655, 657, 659, &PagerButtons(HXO_Pager::kFriends), 662, 20};
+constexpr ListWindow kClanMember = {643, 644, 646, 648, &PagerButtons(HXO_Pager::kClanMembers), 650, 9};
+constexpr ListWindow kBrother = {632, 633, 635, 637, &PagerButtons(HXO_Pager::kBrothers), 640, 8};
+constexpr ListWindow kWho = {746, 753, 748, 750, &PagerButtons(HXO_Pager::kWho), 756, 21};
+constexpr ListWindow kIgnore = {735, 742, 737, 739, &PagerButtons(HXO_Pager::kIgnored), 745, 21};
+constexpr ListWindow kBan = {757, 764, 763, 760, &PagerButtons(HXO_Pager::kClanBans), 767, 26};
+constexpr ListWindow kHall = {916, 919, 918, 921, &PagerButtons(HXO_Pager::kClanHalls), 926, 9};
+constexpr ListWindow kOfficer = {934, 941, 936, 938, &PagerButtons(HXO_Pager::kClanOfficers), 944, 9};
+constexpr ListWindow k927 = {927, 932, 929, 931, nullptr, 933, 9};
+constexpr ListWindow kGuild = {1230, 1240, 1239, 1232, &PagerButtons(HXO_Pager::kGuild), 1243, -1};
 
 }  // namespace
 
@@ -63,7 +61,8 @@ int ListWindowEvent(CHXO_UIEvent& ui, IHXO_UIGame* game, const ListWindow& w, in
     ui.HandleTitleBar(w.window, code, data);
     return 1;
   }
-  const bool paging = w.pager != kPageNone && (uid == w.next || uid == w.previous);
+  const int32_t step = w.pager ? PageStepOf(*w.pager, uid) : -1;
+  const bool paging = step >= 0;
   const bool listed = uid == w.close || uid == w.list || paging || uid == static_cast<uint32_t>(w.menuButton);
   if (!listed) return 0;
   if (!game) return 1;
@@ -80,18 +79,17 @@ int ListWindowEvent(CHXO_UIEvent& ui, IHXO_UIGame* game, const ListWindow& w, in
   if (uid == w.close) {
     closeWindow();
   } else if (paging) {
-    const int32_t next = uid == w.next ? 1 : 0;
-    switch (w.pager) {
-      case kPageFriend: game->PageFriendList(next); break;
-      case kPageClanMember: game->PageClanMemberList(next); break;
-      case kPageBrother: game->PageBrotherList(next); break;
-      case kPageWho: game->PageWhoList(next); break;
-      case kPageIgnore: game->PageIgnoreList(next); break;
-      case kPageBan: game->PageClanBanList(next); break;
-      case kPage16: game->ScrollListBy16(next); break;
-      case kPage8: game->ScrollListBy8(next); break;
-      case kPageGuild: game->PageGuildList(next); break;
-      case kPageNone: break;
+    switch (w.pager->pager) {
+      case HXO_Pager::kFriends: game->PageFriendList(step); break;
+      case HXO_Pager::kClanMembers: game->PageClanMemberList(step); break;
+      case HXO_Pager::kBrothers: game->PageBrotherList(step); break;
+      case HXO_Pager::kWho: game->PageWhoList(step); break;
+      case HXO_Pager::kIgnored: game->PageIgnoreList(step); break;
+      case HXO_Pager::kClanBans: game->PageClanBanList(step); break;
+      case HXO_Pager::kClanHalls: game->ScrollListBy16(step); break;
+      case HXO_Pager::kClanOfficers: game->ScrollListBy8(step); break;
+      case HXO_Pager::kGuild: game->PageGuildList(step); break;
+      default: break;
     }
   } else if (w.menuKind < 0) {
     game->OpenListPopupMenu();

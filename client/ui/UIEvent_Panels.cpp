@@ -1,6 +1,7 @@
 // CHXO_UIEvent: the character panels (sheet, inventory, skills, stances, powers, party list,
 // journal): their setters, the toggles that request and refresh them, and their handlers.
 #include "client/seams/SlotWidgets.h"
+#include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
 #include "gui/Widget.h"
 #include "platform/window/Window.h"
@@ -15,7 +16,7 @@ struct AbilityPanel {
   uint32_t icons[7];
   uint32_t hovers[7][2];
   uint32_t raises[7];
-  uint32_t next, previous;
+  HXO_Pager pager;
 };
 constexpr AbilityPanel kSkills = {428,
                                   429,
@@ -23,24 +24,21 @@ constexpr AbilityPanel kSkills = {428,
                                   {431, 436, 441, 446, 451, 462, 467},
                                   {{432, 0}, {437, 0}, {442, 0}, {447, 0}, {452, 0}, {463, 0}, {468, 0}},
                                   {434, 439, 444, 449, 454, 465, 470},
-                                  473,
-                                  474};
+                                  HXO_Pager::kSkills};
 constexpr AbilityPanel kPowers = {475,
                                   476,
                                   478,
                                   {480, 488, 493, 498, 503, 509, 514},
                                   {{481, 0}, {485, 0}, {490, 0}, {495, 0}, {500, 0}, {510, 0}, {515, 0}},
                                   {483, 487, 492, 497, 502, 512, 517},
-                                  520,
-                                  521};
+                                  HXO_Pager::kPowers};
 constexpr AbilityPanel kStances = {381,
                                    382,
                                    384,
                                    {0, 0, 0, 0, 0, 0, 0},
                                    {{386, 387}, {391, 392}, {396, 397}, {401, 402}, {406, 407}, {415, 416}, {420, 421}},
                                    {389, 394, 399, 404, 409, 418, 423},
-                                   426,
-                                   427};
+                                   HXO_Pager::kStances};
 
 int32_t RowOf(const uint32_t (&ids)[7], uint32_t id) {
   if (id == 0) return 0;
@@ -309,7 +307,8 @@ int CHXO_UIEvent::OnAbilityPanelEvent(int32_t kind, int32_t id, int32_t code, vo
   int32_t hover = 0;
   for (int32_t i = 0; i < 7 && !hover; ++i)
     if (panel.hovers[i][0] == uid || (panel.hovers[i][1] && panel.hovers[i][1] == uid)) hover = i + 1;
-  const bool listed = uid == panel.close || uid == panel.next || uid == panel.previous || icon || raise || hover;
+  const int32_t step = PageStepOf(panel.pager, uid);
+  const bool listed = uid == panel.close || step >= 0 || icon || raise || hover;
   if (!listed) return 0;
   if (!m_pGame) return 1;
   if (code == GUI_EV_MOUSEENTER && (icon || hover)) {
@@ -332,11 +331,10 @@ int CHXO_UIEvent::OnAbilityPanelEvent(int32_t kind, int32_t id, int32_t code, vo
     else if (kind == 1) m_pGame->RaiseSkill(raise);
     else m_pGame->RaisePower(raise);
     EnableWidget(uid, 0);
-  } else if (uid == panel.next || uid == panel.previous) {
-    const int32_t forward = uid == panel.next ? 1 : 0;
-    if (kind == 0) m_pGame->PageStanceList(forward, 7);
-    else if (kind == 1) m_pGame->PageSkillList(forward, 7);
-    else m_pGame->PagePowerList(forward, 7);
+  } else if (step >= 0) {
+    if (kind == 0) m_pGame->PageStanceList(step, 7);
+    else if (kind == 1) m_pGame->PageSkillList(step, 7);
+    else m_pGame->PagePowerList(step, 7);
   } else {
     return 1;
   }
@@ -365,8 +363,11 @@ int CHXO_UIEvent::OnPartyListEvent(int32_t id, int32_t code, void* data, CGUI_Wi
   int32_t member = 0;
   for (int32_t i = 0; i < 5; ++i)
     if (kMembers[i] == static_cast<uint32_t>(id)) member = i + 1;
+  const int32_t step = PageStepOf(HXO_Pager::kPartyList, static_cast<uint32_t>(id));
   if (member) {
     m_pGame->TargetPartyMember(member, 0);
+  } else if (step >= 0) {
+    m_pGame->PagePartyMembers(step);
   } else {
     switch (id) {
       case 523: CloseGameScreen(); break;
@@ -375,8 +376,6 @@ int CHXO_UIEvent::OnPartyListEvent(int32_t id, int32_t code, void* data, CGUI_Wi
         m_pGame->SendLeaveParty();
         m_pGame->SendPartyListRequest();
         break;
-      case 615: m_pGame->PagePartyMembers(1); break;
-      case 616: m_pGame->PagePartyMembers(0); break;
       case 617: m_pGame->TogglePartyList(); break;
       default: return 1;
     }
@@ -419,8 +418,10 @@ int CHXO_UIEvent::OnJournalEvent(int32_t id, int32_t code, void* data, CGUI_Widg
       m_pGame->SendWarDiaryRequest();
       break;
     case 626: m_pGame->SendQuitTask(); break;
-    case 629: m_pGame->PageStoryQuests(0); break;
-    case 630: m_pGame->PageStoryQuests(1); break;
+    case PagerButtons(HXO_Pager::kStory).next:
+    case PagerButtons(HXO_Pager::kStory).back:
+      m_pGame->PageStoryQuests(PageStepOf(HXO_Pager::kStory, static_cast<uint32_t>(id)));
+      break;
     default: return 1;
   }
   Suppress();

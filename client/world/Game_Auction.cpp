@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/game/Game.h"
+#include "client/seams/Pagers.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -41,7 +42,7 @@ void CHXO_Game::SelectAuctionEntry(int32_t row) {
 void CHXO_Game::PageAuctionList(int32_t back, int32_t rows) {
   AuctionList& list = m_Items.auction;
   uint32_t& first = list.firstRow;
-  if (back) {
+  if (back == kPageBack) {
     if (first == 0) return;
     first = rows > 0 && first > static_cast<uint32_t>(rows) ? first - static_cast<uint32_t>(rows) : 0;
   } else {

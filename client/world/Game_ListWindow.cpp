@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/game/Game.h"
+#include "client/seams/Pagers.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void CHXO_Game::PageCommon(std::initializer_list<int32_t> kinds, int32_t back, R
   }
   const int32_t start = m_Data.m_nListStart;
   int32_t next;
-  if (back) {
+  if (back == kPageBack) {
     next = start < kPageRows + 1 ? 0 : start - kPageRows;
   } else {
     next = start + kPageRows;
@@ -214,13 +215,13 @@ void CHXO_Game::PageOwnedMembers(int32_t kind, int32_t back) {
   };
   const int32_t start = m_Data.m_nListStart;
   if (owner == 0) {
-    if (back)
+    if (back == kPageBack)
       parentList();
     else
       m_Data.m_bListNewPage = 1;
     return;
   }
-  if (!back) {
+  if (back != kPageBack) {
     const int32_t next = start + kPageRows;
     if (next >= m_Data.m_nListTotal) return;
     members(next);
@@ -244,7 +245,7 @@ void CHXO_Game::PageGuildList(int32_t back) {
   if (!r) return;
   const uint32_t guild = m_Data.m_dwListOwnerId;
   int32_t& position = m_Panels.listPosition;
-  if (!back) {
+  if (back != kPageBack) {
     if (position + 10 >= m_Data.m_nListTotal) return;
     position += 10;
   } else if (position == 0) {
@@ -276,7 +277,7 @@ void CHXO_Game::ActOnListEntry(uint32_t id) {
 void CHXO_Game::PageStoryQuests(int32_t back) {
   const int64_t start = m_Data.m_Journal.storyStart;
   int64_t next;
-  if (back) {
+  if (back == kPageBack) {
     next = start - kPageRows;
     if (next < 0) return;
   } else {
@@ -288,7 +289,7 @@ void CHXO_Game::PageStoryQuests(int32_t back) {
 
 void CHXO_Game::ScrollListLocally(int32_t back, int32_t step) {
   int32_t& position = m_Panels.listPosition;
-  if (back) {
+  if (back == kPageBack) {
     if (position == 0) return;
     position = position < step ? 0 : position - step;
   } else {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/game/Game.h"
+#include "client/seams/Pagers.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ void CHXO_Game::RefreshAbilityList(const PagedList& list) {
 void CHXO_Game::PageAbilityList(const PagedList& list, int32_t back, int32_t step) {
   int32_t& first = m_Panels.*list.first;
   const int32_t count = m_Data.m_Own.sheet.*list.count;
-  if (back) {
+  if (back == kPageBack) {
     if (first == 0) return;
     first = first > step ? first - step : 0;
     RefreshAbilityList(list);

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "client/data/Data.h"
 #include "client/ui/UIEvent.h"
@@ -51,7 +53,16 @@ CGUI_Widget* ShownWidget(CHXO_Game* game, uint32_t id) {
 }
 
 // Whether act `a` aims at an interface widget, which must be shown before it acts.
-bool AtWidget(Act a) { return a == Act::kClickWidget || a == Act::kRightClickWidget || a == Act::kWheelUp; }
+bool AtWidget(Act a) {
+  return a == Act::kClickWidget || a == Act::kRightClickWidget || a == Act::kWheelUp || a == Act::kDragWidget;
+}
+
+// Where interface widget `id` lies on the screen (x, y); -1, -1 when it is not shown.
+std::pair<int32_t, int32_t> PlaceOf(CHXO_Game* game, uint32_t id) {
+  int32_t x = -1, y = -1, width = 0, height = 0;
+  if (CGUI_Widget* widget = ShownWidget(game, id)) widget->GetRect(&x, &y, &width, &height);
+  return {x, y};
+}
 
 // Whether act `a` clicks into the world, which ignores a click while the interface's last one is
 // still marked used (until the game has carried out its click-used event).
@@ -254,6 +265,12 @@ bool Play::Shown(size_t i) {
       if (!ScreenshotShowsInterface(g, s.text, &shows, &why)) return Why(i, why);
       return shows == (s.id == 0) || Why(i, std::string("the screenshot ") + (shows ? "shows" : "lacks") + " the interface");
     }
+    case Effect::kWidgetMoved: {
+      const auto [x, y] = PlaceOf(&g, s.id);
+      if (x < 0) return Why(i, "the window " + std::to_string(s.id) + " is not shown");
+      return x != m_PlaceBefore[0] || y != m_PlaceBefore[1] ||
+             Why(i, "the window " + std::to_string(s.id) + " stayed at " + std::to_string(x) + ", " + std::to_string(y));
+    }
     case Effect::kBoxUnlike:
     case Effect::kBoxFaded:
     case Effect::kBoxUnfaded:
@@ -296,6 +313,18 @@ bool Play::BoxShown(size_t i) {
                     std::to_string(std::lround(after)) + " now)");
 }
 
+std::pair<int32_t, int32_t> Play::PointerToWidget(platform::HWND w, uint32_t id) {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  if (CGUI_Widget* widget = ShownWidget(m_Game, id)) widget->GetRect(&x, &y, &width, &height);
+  x += width / 2;
+  y += height / 2;
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+  return {x, y};
+}
+
 void Play::Perform(size_t i, platform::HWND w) {
   const PlayStep& s = m_Steps[i];
   // A step that only waits looks for its request since the last step that acted.
@@ -304,6 +333,7 @@ void Play::Perform(size_t i, platform::HWND w) {
   m_ShiftHeld = nullptr;
   int32_t width = 800, height = 600;
   if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
+  if (s.effect == Effect::kWidgetMoved) std::tie(m_PlaceBefore[0], m_PlaceBefore[1]) = PlaceOf(m_Game, s.id);
   if (s.effect == Effect::kListScrolled && m_Game != nullptr) {
     m_TopBefore = TopLine(*m_Game, s.id);
     m_AreaBefore = WidgetPixels(*m_Game, s.id);
@@ -367,16 +397,20 @@ void Play::Perform(size_t i, platform::HWND w) {
       platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x + width / 8, y));
       break;
     }
+    case Act::kDragWidget: {
+      // Small steps, so that the pointer stays over the bar it drags as the window follows it.
+      const auto [x, y] = PointerToWidget(w, s.key);
+      platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
+      for (int32_t k = 1; k <= 5; ++k)
+        platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x - 6 * k, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x - 30, y));
+      break;
+    }
     case Act::kCloseWindow: platform::InjectCloseRequest(w); break;
     case Act::kWheelUp: {
-      int32_t x = 0, y = 0, width = 0, height = 0;
-      if (CGUI_Widget* widget = ShownWidget(m_Game, s.key)) widget->GetRect(&x, &y, &width, &height);
-      x += width / 2;
-      y += height / 2;
+      const auto [x, y] = PointerToWidget(w, s.key);
       platform::POINT cursor{x, y};
       platform::ClientToScreen(w, &cursor);
-      platform::SetCursorPos(cursor.x, cursor.y);
-      platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
       platform::PostMessageA(w, platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, 120), platform::MAKELPARAM(cursor.x, cursor.y));
       break;
     }
@@ -549,6 +583,7 @@ void PlayScene(const PlayRun& p, const std::string& dataDir, hx::drive::CHand& h
     options.scenePath = kPlayDir + "/scenes/" + p.scene + ".txt";
     options.layoutPath = kPlayDir + "/requests.txt";
     options.secondSitAfterMs = p.secondSitAfterMs;
+    options.whoPlayers = p.whoPlayers;
     if (p.lossy) {
       hx::peers::NetSimSettings sim;
       sim.loss = 0.2;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/game/Game.h"
@@ -39,6 +40,7 @@ enum class Act {
   kCloseWindow,       // the window's close button
   kRightClickWidget,  // right click at the centre of interface widget `key`
   kWheelUp,           // the wheel turned one notch away from the player over interface widget `key`
+  kDragWidget,        // the left button pressed on interface widget `key`, dragged 30 pixels left, let go
 };
 
 // What must show after it.
@@ -65,6 +67,7 @@ enum class Effect {
   kBoxFaded,      // drawn fainter (less contrast, as translucent) than on the shot of the step before
   kBoxUnfaded,    // drawn clearer (more contrast, as opaque) than on the shot of the step before
   kBarShorter,    // the bar's filled run from its left end shorter than on the shot of the step before
+  kWidgetMoved,   // interface widget `id` lies elsewhere on the screen than when the step acted
 };
 
 struct PlayStep {
@@ -115,6 +118,9 @@ class Play {
   bool HeadingAfter(size_t from, int heading);
   // Whether step i's pixel effect shows.
   bool BoxShown(size_t i);
+  // The pointer moved to the middle of interface widget `id` (the window's corner when it is not
+  // shown); that point in the window.
+  std::pair<int32_t, int32_t> PointerToWidget(platform::HWND w, uint32_t id);
   bool Why(size_t i, const std::string& why) {
     m_Why[i] = why;
     return false;
@@ -133,6 +139,8 @@ class Play {
   CHXO_Game* m_Game = nullptr;
   // Frames seen, and the frame on which the effect the next act waits on first showed (a step
   // that takes pixels to compare acts on a frame drawn after it).
+  // Where the widget a step looks to see moved lay when the step acted (x, y).
+  int32_t m_PlaceBefore[2] = {-1, -1};
   uint64_t m_Frames = 0, m_ShownFrame = 0;
   size_t m_ShownFor = 0;
   std::u16string m_Chat;
@@ -153,6 +161,8 @@ struct PlayRun {
   // come: a scene whose messages open windows the client closes while the character moves
   // stands where it entered.
   bool entryWalk = true;
+  // Demo players the zone's who list names besides those in the zone.
+  uint32_t whoPlayers = 0;
 };
 
 // The files of a scene's run in the shots folder are named after this ("play-town-",

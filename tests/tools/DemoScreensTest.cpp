@@ -472,7 +472,8 @@ void PrintTo(const GameScreen& s, std::ostream* os) { *os << s.name; }
 // The top-level windows of the in-game project that start hidden or that a state may hide.
 const std::vector<int> kGameWindows = {71,  66,  6,   875, 671, 249, 286, 381, 428, 475, 618, 163, 107, 176, 136, 339, 994,
                                       695, 654, 643, 632, 746, 735, 757, 916, 934, 1230, 1180, 1146, 891, 189, 233,
-                                      211, 1116, 1188, 1074, 99, 150};
+                                      211, 1116, 1188, 1074, 99, 150, 665, 522, 768, 775, 816, 880, 1152, 1160,
+                                      1244, 1036, 1055, 927, 34};
 
 const std::vector<GameScreen> kGameScreens = {
     {"chat-hotbar-menu", {71, 66, 6},
@@ -627,6 +628,17 @@ const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_TEXTBOX, {106, 1195, 1227, 1079, 1080, 1104}},
     {GUI_KIND_TEXTAREA, {152}},
     {GUI_KIND_HPROGRESSBAR, {1197, 1229}},
+    // The reader, party list, auction posting, chat filter, bug report, focus, guard, tip and
+    // tutorial windows; the chat layouts 1 and 2, the hot bar's and radar's bars and buttons, the
+    // target window's title and reply name, the list window's buttons, the stances' icons.
+    {GUI_KIND_PANEL, {665, 668, 522, 525, 532, 600, 768, 769, 775, 776, 816, 819, 880, 881, 1152, 1154, 1158, 1159, 1160,
+                      1244, 1245, 1246, 1036, 1050, 1055, 1069, 22, 23, 878, 929, 386, 420, 331, 63}},
+    {GUI_KIND_BUTTON, {666, 523, 611, 612, 615, 616, 617, 770, 773, 774, 801, 802, 803, 804, 825, 826, 827, 883, 1153,
+                       1163, 1167, 1260, 1261, 1262, 7, 38, 39, 40, 877, 932, 933, 1040, 1052, 1059, 1071}},
+    {GUI_KIND_CHECKBOX, {780, 798, 830, 1179, 1041, 1046, 1060, 1065}},
+    {GUI_KIND_TEXTBOX, {84, 1054, 1073, 799, 779, 797, 821, 772, 1155, 879, 387, 421, 1}},
+    {GUI_KIND_TEXTAREA, {670, 824, 1176, 1258, 1049, 1068}},
+    {GUI_KIND_HPROGRESSBAR, {1156}},
 };
 
 // The head-up bars as the interface sets them (0 to 100, the percent): each bar's filled share is

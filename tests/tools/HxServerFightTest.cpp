@@ -393,6 +393,7 @@ struct ListCase {
   std::vector<peers::ZoneMessage> messages;
   bool secondHere;
   std::vector<std::string> lines;
+  uint32_t listed = 0;  // demo players the who list names besides those in the zone
 };
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
@@ -401,6 +402,7 @@ class ZoneListsTest : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ZoneListsTest, AnswersAPageOfTheListAndRecordsItsRows) {
   peers::ZonePeer zone;
   ZoneLists lists;
+  lists.listed = GetParam().listed;
   lists.levelOf = [](uint32_t id) { return static_cast<uint16_t>(id == kOwn ? 12 : 0); };
   std::vector<std::string> lines;
   for (const peers::ZoneMessage& m : GetParam().messages)
@@ -418,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"WhoWithoutTheSecond", {OwnData(), kWhoFirst}, false, {"zone who request index=0 -> 1 of 1 1001=12"}},
         {"WhoPageBeyondTheEnd", {OwnData(), Message(0xC025, {22, 0})}, true, {"zone who request index=22 -> 0 of 2"}},
         {"WhoShort", {Message(0xC025, {0})}, true, {"zone who request bad-length=1 dropped"}},
+        {"WhoSecondPageOfThirtyListedPlayers", {OwnData(), Message(0xC025, {22, 0})}, false,
+         {"zone who request index=22 -> 9 of 31 14680086=22 14680087=23 14680088=24 14680089=25 14680090=26 "
+          "14680091=27 14680092=28 14680093=29 14680094=30"},
+         30},
         {"FriendOnline", {OwnData(), kFriendsFirst}, true, {"zone friend list request index=0 -> 1 of 1 268435458=1"}},
         {"FriendOffline", {OwnData(), kFriendsFirst}, false, {"zone friend list request index=0 -> 1 of 1 268435458=0"}},
         {"FriendLong", {Message(0xC023, std::vector<uint8_t>(4000))}, true,
@@ -450,6 +456,16 @@ TEST(ZoneAbilityPageTest, TotalFirstIdsAndLevelsStandWhereTheClientReadsThem) {
   const peers::Bytes one = ZoneLists::AbilityPage({{7, 1}}, 0, 1);
   EXPECT_EQ(platform::LoadU32LE(one.data() + 8), 7u);
   EXPECT_EQ(platform::LoadU32LE(one.data() + 12), 0u);
+}
+
+TEST(ZoneListsNames, ListedPlayersHaveNamesAndNoOtherIdDoes) {
+  ZoneLists lists;
+  lists.listed = 30;
+  EXPECT_EQ(lists.ListedName(ZoneLists::kFirstListed), u"Wanderer1");
+  EXPECT_EQ(lists.ListedName(ZoneLists::kFirstListed + 29), u"Wanderer30");
+  EXPECT_EQ(lists.ListedName(ZoneLists::kFirstListed + 30), u"");
+  EXPECT_EQ(lists.ListedName(ZoneLists::kFirstListed - 1), u"");
+  EXPECT_EQ(lists.Online(false), 30u);
 }
 
 }  // namespace

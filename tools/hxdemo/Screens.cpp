@@ -50,6 +50,7 @@ struct Widget {
   int32_t limit = -1;
   int32_t lines = 1;
   int32_t layers = 0;  // a window's icon layers
+  int32_t cellOf = -1;  // a text box that renders into the cell of this earlier one (never shown with it)
 };
 
 // A widget, or an open (100) or close (101) mark.
@@ -103,6 +104,16 @@ bool Colour(const std::string& word, uint32_t* out) {
 }
 
 int32_t Scaled(double v, double scale) { return static_cast<int32_t>(std::lround(v * scale)); }
+
+// The texture coordinate of a text cell's first texel: the client finds the texel it renders into
+// as the coordinate times 511, rounded, and the drawing samples the coordinate times 512; of the
+// coordinates that round to the texel, the one whose sample lies nearest its edge, so that the
+// text is drawn as sharp as the cell's place allows.
+float CellStart(int32_t texel) {
+  const double edge = static_cast<double>(texel) / 512.0;
+  const double lowest = (static_cast<double>(texel) - 0.49) / 511.0;
+  return static_cast<float>(std::max(edge, lowest));
+}
 
 // The generated looks of buttons, check boxes, boxes and fields.
 Look ButtonLook(int32_t w, int32_t h, const std::string& label) {
@@ -239,6 +250,11 @@ bool ParseWidget(const std::vector<std::string>& w, Description& d, Widget* out,
       ++i;
     } else if (o == "layers") {
       return *error = "\"layers\" takes 1 to 4 and goes on a window", false;
+    } else if (o == "cell" && (x.tag == 8 || x.tag == 10) && hasValue && Number(w[i + 1], &value)) {
+      x.cellOf = static_cast<int32_t>(value);
+      ++i;
+    } else if (o == "cell") {
+      return *error = "\"cell\" takes the id of a text box and goes on a text box", false;
     } else {
       return *error = "unknown option \"" + o + "\"", false;
     }
@@ -444,11 +460,24 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   std::map<size_t, Cell> cells;  // by entry
   {
     std::vector<size_t> boxes;
+    std::map<int32_t, size_t> boxOf;  // the text boxes declared so far, by id
+    std::vector<std::pair<size_t, size_t>> sharing;  // (box, the box whose cell it renders into)
     for (size_t i = 0; i < d.entries.size(); ++i) {
       const Widget& w = d.entries[i].widget;
       if (d.entries[i].mark || (w.tag != 8 && w.tag != 10)) continue;
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
       if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
+      if (w.cellOf >= 0) {
+        const auto owner = boxOf.find(w.cellOf);
+        const Widget* o = owner == boxOf.end() ? nullptr : &d.entries[owner->second].widget;
+        if (!o || o->cellOf >= 0 || Scaled(o->rect[2] - o->rect[0], s) < cw || Scaled(o->rect[3] - o->rect[1], s) < ch)
+          return *error = "text box " + std::to_string(w.id) + " takes the cell of " + std::to_string(w.cellOf) +
+                          ", which is no earlier text box of its own cell at least as large",
+                 false;
+        sharing.emplace_back(i, owner->second);
+        continue;
+      }
+      if (w.id >= 0) boxOf[w.id] = i;
       boxes.push_back(i);
     }
     const auto height = [&](size_t i) { return Scaled(d.entries[i].widget.rect[3] - d.entries[i].widget.rect[1], s); };
@@ -480,6 +509,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       cells[i] = {shelf->space, shelf->x, shelf->y};
       shelf->x += cw + 1;
     }
+    for (const auto& [box, owner] : sharing) cells[box] = cells.at(owner);
   }
   for (const Style& style : d.styles) {
     const Placed& at = placed.at(same.at(style.look));
@@ -522,7 +552,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       }
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
       const Cell& at = cells.at(static_cast<size_t>(&e - d.entries.data()));
-      const float u0 = static_cast<float>(at.x) / (kSpaceSize - 1), v0 = static_cast<float>(at.y) / (kSpaceSize - 1);
+      const float u0 = CellStart(at.x), v0 = CellStart(at.y);
       const float u1 = static_cast<float>(at.x + cw) / (kSpaceSize - 1), v1 = static_cast<float>(at.y + ch) / (kSpaceSize - 1);
       const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
       std::copy(cell, cell + 8, r.text.uv);

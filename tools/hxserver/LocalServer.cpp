@@ -509,8 +509,10 @@ void CLocalServer::RunZone() {
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   // The fight's loot goes into the pack the slot clicks move.
   if (m_life) m_life->onPack = [&items](uint8_t slot, uint32_t item, uint8_t count) { items.Put(slot, item, count); };
-  items.nameOf = [this](uint32_t id) {
+  lists.listed = m_options.whoPlayers;
+  items.nameOf = [this, &lists](uint32_t id) {
     if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);
+    if (const std::u16string listed = lists.ListedName(id); !listed.empty()) return listed;
     for (const Character& c : Characters())
       if (c.characterId == id) return c.name;
     return std::u16string();

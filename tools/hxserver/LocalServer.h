@@ -59,6 +59,7 @@ struct ServerOptions {
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
   uint32_t secondWaveAfterMs = 0;     // and waves this long after it (0: it does not wave)
   uint32_t secondStepMs = 1500;       // the second character's walk from one corner to the next
+  uint32_t whoPlayers = 0;            // demo players the who list names besides those in the zone
   // When set: each record line as it is written (on the server's threads).
   std::function<void(const std::string& line)> onRecord;
   std::string scenePath;   // a scene table the zone plays (see Scene.h); "" = none

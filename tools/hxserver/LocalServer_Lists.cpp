@@ -50,7 +50,15 @@ std::vector<ZoneLists::Row> AbilityRows(uint16_t request) {
 
 }  // namespace
 
-uint32_t ZoneLists::Online(bool secondHere) const { return (own != 0 ? 1u : 0u) + (secondHere ? 1u : 0u); }
+uint32_t ZoneLists::Online(bool secondHere) const {
+  return (own != 0 ? 1u : 0u) + (secondHere ? 1u : 0u) + listed;
+}
+
+std::u16string ZoneLists::ListedName(uint32_t id) const {
+  if (id < kFirstListed || id - kFirstListed >= listed) return {};
+  const std::string name = "Wanderer" + std::to_string(id - kFirstListed + 1);
+  return std::u16string(name.begin(), name.end());
+}
 
 void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone, bool secondHere, const RecordFn& record) {
   char line[112];
@@ -63,6 +71,7 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     std::vector<ZoneLists::Row> all;
     if (own != 0) all.push_back({own, levelOf ? levelOf(own) : uint16_t{0}});
     if (secondHere) all.push_back({SecondCharacter::kId, SecondCharacter::kLevel});
+    for (uint32_t i = 0; i < listed; ++i) all.push_back({kFirstListed + i, static_cast<uint16_t>(1 + i % 40)});
     const uint16_t first = platform::LoadU16LE(m.data.data());
     const std::vector<ZoneLists::Row> page = Page(all, first);
     peers::Bytes p(kWhoSize, 0);

@@ -1,8 +1,9 @@
 // The zone server's who list, friend list and the own character's skill, power and stance lists.
 // The who list holds the player characters in the zone: the own character (its level the value of
-// its row) and, while it is there, the second character; the friend list holds the second
-// character, online while it is in the zone. The ability lists hold what the demo character has:
-// no skill, the hot bar's power and the fighting stance, each at level 1. A page
+// its row) and, while it is there, the second character, then the demo players the options list;
+// the friend list holds the second character, online while it is in the zone. The ability lists
+// hold what the demo character has: no skill, the hot bar's power and the fighting stance, each at
+// level 1. A page
 // starts at the asked index and holds at most kRows; the total counts them all. Only requests of
 // the exact size are answered; every other size is recorded as dropped.
 #pragma once
@@ -25,6 +26,13 @@ struct ZoneLists {
   };
   // A skill, power or stance list's answer: the page's ids and levels from `first` of `total`.
   static peers::Bytes AbilityPage(const std::vector<Row>& page, uint16_t first, uint16_t total);
+
+  // The demo players the who list names after those in the zone: ids from kFirstListed on, each
+  // known by its name (ListedName) and of level 1 to 40.
+  static constexpr uint32_t kFirstListed = 0x00E00001;
+  uint32_t listed = 0;
+  // The name of listed player `id`, "" for any other id.
+  std::u16string ListedName(uint32_t id) const;
 
   uint32_t own = 0;  // the own character, from its data request
   // The level of a character of the account; 0 for an unknown id.

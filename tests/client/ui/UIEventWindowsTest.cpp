@@ -3,6 +3,7 @@
 // suppression).
 #include <functional>
 
+#include "client/seams/Pagers.h"
 #include "gui/TextBox.h"
 #include "tests/client/ui/UIWindowsTestSupport.h"
 
@@ -51,7 +52,7 @@ const HandlerRow kRows[] = {
     {"SkillsIconRightUsesNothing", [](CHXO_UIEvent& ui) { ui.ShowSkills(); }, 467, GUI_EV_RBUTTONUP, 0, 0, 1,
      {"PutSkillOnHotBar 7 0 0"}, 1, 1},
     {"StancesNextPage", [](CHXO_UIEvent& ui) { ui.ShowStances(); }, 426, GUI_EV_LBUTTONUP, 0, 0, 0,
-     {"PageStanceList 1 7"}, 1, 1},
+     {"PageStanceList 0 7"}, 1, 1},
     {"StancesHoverSecondWidget", [](CHXO_UIEvent& ui) { ui.ShowStances(); }, 421, GUI_EV_MOUSEENTER, 0, 0, 0,
      {"HoverHook 7"}, 1, 0},
     {"PartyListMemberRow", [](CHXO_UIEvent& ui) { ui.ShowPartyList(); }, 566, GUI_EV_LBUTTONUP, 0, 0, 0,
@@ -111,19 +112,19 @@ const HandlerRow kRows[] = {
      GUI_EV_LBUTTONUP, 0, 0, 0, {"SendTradeAgree 1"}, 1, 1},
     {"AuctionRowWidget3", [](CHXO_UIEvent& ui) { ui.ShowAuctionCollectWindow(1, 0); }, 727, GUI_EV_LBUTTONUP, 0, 0,
      0, {"SelectAuctionEntry 6"}, 1, 1},
-    {"AuctionPageBack", [](CHXO_UIEvent& ui) { ui.ShowAuctionCollectWindow(1, 0); }, 731, GUI_EV_LBUTTONUP, 0, 0, 0,
+    {"AuctionPageNext", [](CHXO_UIEvent& ui) { ui.ShowAuctionCollectWindow(1, 0); }, 731, GUI_EV_LBUTTONUP, 0, 0, 0,
      {"PageAuctionList 0 6"}, 1, 1},
     {"AuctionPostEscapeCloses", [](CHXO_UIEvent& ui) { ui.ShowAuctionPostWindow(1); }, 772, GUI_EV_CONTROLCHAR, 27,
      0, 0, {"CloseAuctionSellDialog"}, 1, 0},
     // List windows.
     {"FriendListNext", [](CHXO_UIEvent& ui) { ui.ShowFriendListWindow(1, 0); }, 660, GUI_EV_LBUTTONUP, 0, 0, 0,
-     {"PageFriendList 1"}, 1, 1},
+     {"PageFriendList 0"}, 1, 1},
     {"ClanBanMenu", [](CHXO_UIEvent& ui) { ui.ShowClanBanListWindow(1, 0); }, 767, GUI_EV_LBUTTONUP, 0, 0, 0,
      {"BuildPopupMenu 26 1"}, 1, 1},
     {"WhoListLineActsOnTag", [](CHXO_UIEvent& ui) { ui.ShowWhoListWindow(1, 0); }, 750, GUI_EV_LINESELECTED, 31337,
      0, 0, {"ActOnListEntry 31337"}, 1, 0},
-    {"ClanHallScrollsBy16", [](CHXO_UIEvent& ui) { ui.ShowClanHallListWindow(1, 0); }, 925, GUI_EV_LBUTTONUP, 0, 0, 0,
-     {"ScrollListBy16 0"}, 1, 1},
+    {"ClanHallBackScrollsBy16", [](CHXO_UIEvent& ui) { ui.ShowClanHallListWindow(1, 0); }, 925, GUI_EV_LBUTTONUP, 0, 0,
+     0, {"ScrollListBy16 1"}, 1, 1},
     {"GuildMenuOpensListPopup", [](CHXO_UIEvent& ui) { ui.ShowGuildWindow(1, 0, 12); }, 1243, GUI_EV_LBUTTONUP, 0, 0,
      0, {"OpenListPopupMenu"}, 1, 1},
     {"ListRightOnlySuppressed", [](CHXO_UIEvent& ui) { ui.ShowBrotherListWindow(1, 0); }, 638, GUI_EV_RBUTTONUP, 0,
@@ -206,7 +207,70 @@ TEST_P(HandlerTable, CallsResultAndSuppression) {
 INSTANTIATE_TEST_SUITE_P(Windows, HandlerTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<HandlerRow>& info) { return info.param.name; });
 
+// ---- Pagers: every row of the page-button table, its next button asks the next page and its
+// back button the one before (the game's paging calls take 1 for back).
+
+struct PagerRow {
+  HXO_Pager pager;
+  std::function<void(CHXO_UIEvent&)> open;
+  const char* call;  // the game's paging call, with the rows or step it passes after the step
+  const char* rest;
+};
+
+const PagerRow kPagerRows[] = {
+    {HXO_Pager::kStances, [](CHXO_UIEvent& ui) { ui.ShowStances(); }, "PageStanceList", " 7"},
+    {HXO_Pager::kSkills, [](CHXO_UIEvent& ui) { ui.ShowSkills(); }, "PageSkillList", " 7"},
+    {HXO_Pager::kPowers, [](CHXO_UIEvent& ui) { ui.ShowPowers(); }, "PagePowerList", " 7"},
+    {HXO_Pager::kPartyList, [](CHXO_UIEvent& ui) { ui.ShowPartyList(); }, "PagePartyMembers", ""},
+    {HXO_Pager::kStory, [](CHXO_UIEvent& ui) { ui.ShowJournal(); }, "PageStoryQuests", ""},
+    {HXO_Pager::kAuction, [](CHXO_UIEvent& ui) { ui.ShowAuctionCollectWindow(1, 0); }, "PageAuctionList", " 6"},
+    {HXO_Pager::kFriends, [](CHXO_UIEvent& ui) { ui.ShowFriendListWindow(1, 0); }, "PageFriendList", ""},
+    {HXO_Pager::kClanMembers, [](CHXO_UIEvent& ui) { ui.ShowClanMemberWindow(1, 0); }, "PageClanMemberList", ""},
+    {HXO_Pager::kBrothers, [](CHXO_UIEvent& ui) { ui.ShowBrotherListWindow(1, 0); }, "PageBrotherList", ""},
+    {HXO_Pager::kWho, [](CHXO_UIEvent& ui) { ui.ShowWhoListWindow(1, 0); }, "PageWhoList", ""},
+    {HXO_Pager::kIgnored, [](CHXO_UIEvent& ui) { ui.ShowIgnoreListWindow(1, 0); }, "PageIgnoreList", ""},
+    {HXO_Pager::kClanBans, [](CHXO_UIEvent& ui) { ui.ShowClanBanListWindow(1, 0); }, "PageClanBanList", ""},
+    {HXO_Pager::kClanHalls, [](CHXO_UIEvent& ui) { ui.ShowClanHallListWindow(1, 0); }, "ScrollListBy16", ""},
+    {HXO_Pager::kClanOfficers, [](CHXO_UIEvent& ui) { ui.ShowClanOfficerWindow(1, 0); }, "ScrollListBy8", ""},
+    {HXO_Pager::kGuild, [](CHXO_UIEvent& ui) { ui.ShowGuildWindow(1, 0, 12); }, "PageGuildList", ""},
+};
+
+TEST(PagerTable, EveryPagerHasItsRowInTheTestAndTwoButtonsOfItsOwn) {
+  ASSERT_EQ(std::size(kPagerRows), std::size(kPagerButtons));
+  for (size_t i = 0; i < std::size(kPagerButtons); ++i) {
+    EXPECT_EQ(kPagerRows[i].pager, kPagerButtons[i].pager) << i;
+    EXPECT_NE(kPagerButtons[i].next, kPagerButtons[i].back) << i;
+  }
+}
+
+class PagerButtonsTest : public ::testing::WithParamInterface<PagerRow>, public UIWindowsFixture {};
+
+TEST_P(PagerButtonsTest, NextAsksTheNextPageAndBackThePageBefore) {
+  const PagerRow& row = GetParam();
+  const HXO_PagerButtons& buttons = PagerButtons(row.pager);
+  row.open(*ui);
+  game.ClearCalls();
+  EXPECT_EQ(Send(static_cast<int32_t>(buttons.next), GUI_EV_LBUTTONUP, 0), 1);
+  EXPECT_EQ(Send(static_cast<int32_t>(buttons.back), GUI_EV_LBUTTONUP, 0), 1);
+  EXPECT_EQ(game.CallsStartingWith(row.call),
+            (std::vector<std::string>{std::string(row.call) + " " + std::to_string(kPageForward) + row.rest,
+                                      std::string(row.call) + " " + std::to_string(kPageBack) + row.rest}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pagers, PagerButtonsTest, ::testing::ValuesIn(kPagerRows),
+                         [](const ::testing::TestParamInfo<PagerRow>& info) {
+                           return std::string(info.param.call) + std::to_string(info.index);
+                         });
+
 // ---- Sequences and states
+
+TEST_F(UIWindowsFixture, HotbarCloseButtonHidesTheHotBar) {
+  ui->ShowHotbar(1, 0, 0);
+  ASSERT_TRUE(ui->IsWindowFlagSet(UIWIN_HOTBAR));
+  EXPECT_EQ(Send(7, GUI_EV_LBUTTONUP, 0), 1);
+  EXPECT_FALSE(ui->IsWindowFlagSet(UIWIN_HOTBAR));
+  EXPECT_EQ(W(6)->IsVisible(), 0);
+}
 
 TEST_F(UIWindowsFixture, InventoryKeyTwiceSendsOpenThenClose) {
   ui->ToggleInventory(0);
