@@ -46,70 +46,11 @@
 #include "platform/sys/ProcessEnd.h"
 #include "platform/window/Window.h"
 #include "renderer/Renderer.h"
+#include "tests/common/CountingNew.h"
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
 #include "tools/netpeers/ZonePeer.h"
-
-// ---- Allocations of the main thread ---------------------------------------------------------------
-
-namespace {
-thread_local bool t_counted = false;
-std::atomic<uint64_t> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-  if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  if (t_counted) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  try {
-    return AllocateAligned(size, align);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  try {
-    return AllocateAligned(size, align);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -433,7 +374,7 @@ int main(int argc, char** argv) {
   entry.dialogMessageBox = false;
   entry.onFrame = [&](CHXO_Game& game) {
     g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
-    t_counted = true;
+    hx::alloc::t_counting = true;
     if (Clock::now() > deadline && phase != Phase::kDone) {
       std::fprintf(stderr, "bench_app_frame: stuck before %s\n", phase == Phase::kFrontEnd ? steps[next].name : "the measurement");
       // The profiling timer must not fire into the sample tables while the program ends.
@@ -483,7 +424,7 @@ int main(int argc, char** argv) {
         f.threadsAtStart = ThreadTimes();
         // Counted from after the sampler has listed the loaded objects and the threads (its own
         // allocations).
-        allocationsStart = g_allocations.load();
+        allocationsStart = hx::alloc::g_count.load();
         wallStart = seconds();
         monotonicStart = MonotonicSeconds();
         cpuStart = ProcessCpuSeconds();
@@ -493,7 +434,7 @@ int main(int argc, char** argv) {
         f.wallSeconds = seconds() - wallStart;
         f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
         monotonicEnd = MonotonicSeconds();
-        f.allocations = g_allocations.load() - allocationsStart;
+        f.allocations = hx::alloc::g_count.load() - allocationsStart;
         f.threadsAtEnd = ThreadTimes();
         StopSampling();
         ReadGLStats(game, &glEnd);
@@ -509,7 +450,7 @@ int main(int argc, char** argv) {
   const int result = HxMain(entry.launchToken + " " + entry.secondToken + " " +
                                 hx::server::ClientPortsToken(server, hx::peers::FreeUdpPortBase()),
                             entry);
-  t_counted = false;
+  hx::alloc::t_counting = false;
   platform::RunProcessEndSteps();
   server.Stop();
   std::error_code ec;

@@ -892,6 +892,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags);
   void SetRenderLayer(int32_t layer);
   void RenderMapText();
+  // Writes a text box's text only when it differs from the text shown (per-frame texts).
+  void SetChangedText(uint32_t id, const char16_t* text, int32_t length);
   void AddServerName(const char* text);
   void SetUdpPortBase(uint32_t value);
   CHXO_LoadingScreen m_LoadingScreen;

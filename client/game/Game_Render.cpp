@@ -47,11 +47,14 @@ void CHXO_Game::RenderMapText() {
                             static_cast<uint32_t>(static_cast<int32_t>(own.z))};
   char16_t text[256];
   const int length = m_pSteps->GetText(797, text, 256, 2, args);
-  if (length <= 0) return;
-  // Written only when it changes: the box lays out its text anew on every write.
+  if (length > 0) SetChangedText(894, text, length);
+}
+
+void CHXO_Game::SetChangedText(uint32_t id, const char16_t* text, int32_t length) {
+  // The box lays out its text anew on every write, and its line store may take memory for it.
   char16_t shown[256];
-  if (m_Services.ui->GetTextW(894, shown, 256) == length && std::equal(text, text + length, shown)) return;
-  m_Services.ui->SetWidgetText(894, text, length);
+  if (length <= 256 && m_Services.ui->GetTextW(id, shown, 256) == length && std::equal(text, text + length, shown)) return;
+  m_Services.ui->SetWidgetText(id, text, length);
 }
 
 // ---- Projection -------------------------------------------------------------------------------

@@ -466,7 +466,7 @@ void CHXO_Game::UpdateHudBars(int32_t animate) {
     for (int d = 0; d < count; ++d) text[length++] = static_cast<char16_t>(digits[d]);
     text[length++] = u'%';
     text[length] = 0;
-    m_Services.ui->SetWidgetText(60 + i, text, length);
+    SetChangedText(static_cast<uint32_t>(60 + i), text, length);
     // The bar keeps the value shown; an animated step moves it one percent.
     const int32_t shown = m_Services.ui->GetProgressValue(56 + i);
     int32_t next = values[i];

@@ -12,6 +12,7 @@
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
+#include "renderer/UserShader.h"
 #include "renderer/UserShaderCache.h"
 
 using namespace terrain;
@@ -127,6 +128,12 @@ const IndexTables& Tables() {
 }
 
 float TableSqrt(float value) { return SqrtLookup(value); }
+
+// Whether a pass drawn with the shader mixes by its source alpha: none leaves the target as it is.
+bool BlendsBySourceAlpha(const CBRG_UserShader* shader) {
+  return shader != nullptr && shader->m_BlendOn != 0 && shader->m_SrcBlend == platform::gfx::D3DBLEND_SRCALPHA &&
+         shader->m_DestBlend == platform::gfx::D3DBLEND_INVSRCALPHA;
+}
 
 uint32_t TrackColour(IBRG_WorldHost* host, int track) {
   CBRG_TimeOfDayKeys* keys = host != nullptr ? host->WorldDayTrack(track) : nullptr;
@@ -505,6 +512,9 @@ void CBRG_LandscapeScene::RenderTiled(float viewDistance) {
 void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
   const bool shadows = m_ShadowsOff == 0;
   const uint32_t deviceTextures = DeviceTextureCount();
+  // The shader of the passes after the first, which lay each layer over the ones before.
+  CBRG_UserShader* const over = m_pShaders[deviceTextures < 3 ? kShblend : kSH5Alpha];
+  const bool overByWeight = BlendsBySourceAlpha(over);
   CBRG_RenderQueue& queue = m_pRenderer->Queue();
   auto** patches = reinterpret_cast<TerrainPatch**>(m_VisiblePatches.m_pItems);
   for (uint32_t k = 0; k < m_VisiblePatches.m_Count; ++k) {
@@ -531,6 +541,9 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
       uint8_t layer = patch->layers[l];
       // Indices 4 to 254 end the list like 0xFF.
       if (layer >= 4 || block.alpha[layer] == nullptr) break;
+      lastLayer = layer;
+      // A layer laid over the first by its weight leaves the pixels where it weighs nothing.
+      if (passes > 0 && overByWeight && (patch->weightedLayers & (1u << layer)) == 0) continue;
       m_pRenderer->PushTextureMatrix(0, ScaleUV(m_Layers[layer].scale));
       item.stageShader = 16;
       item.textures.textures[0] = m_Layers[layer].texture;
@@ -538,7 +551,7 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
       if (deviceTextures < 3) {
         item.textures.textures[1] = block.alpha[layer];
         item.textures.textureCount = 2;
-        item.userShader = passes == 0 ? nullptr : m_pShaders[kShblend];
+        item.userShader = passes == 0 ? nullptr : over;
       } else if (passes == 0) {
         item.textures.textures[1] = block.shadow;
         item.textures.textureCount = 2;
@@ -547,11 +560,10 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
         item.textures.textures[1] = block.alpha[layer];
         item.textures.textures[2] = block.shadow;
         item.textures.textureCount = 3;
-        item.userShader = m_pShaders[kSH5Alpha];
+        item.userShader = over;
       }
       m_pRenderer->Submit(item);
       ++passes;
-      lastLayer = layer;
     }
     if (deviceTextures < 3 && shadows && lastLayer >= 0) {
       queue.SetCurrentLayer(m_BaseLevel + 1 + m_Layered);

@@ -161,6 +161,8 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   void FreeSpareVertices();
   void PatchRange(float x0, float z0, float x1, float z1, int32_t range[4]) const;
   void CloseFiles();
+  // Each patch of the block notes the layers that weigh on the texels it samples of `grid`.
+  void MarkWeightedLayers(const TerrainBlock& block, const uint16_t* grid);
   void SubmitPatch(TerrainPatch* patch);
   void RenderTiled(float viewDistance);
   void RenderLayered(float viewDistance);

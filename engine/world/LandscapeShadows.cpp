@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/world/LandscapeScene.h"
+#include "engine/world/TerrainTexels.h"
 #include "renderer/Renderer.h"
 
 using namespace terrain;
@@ -17,7 +18,7 @@ namespace {
 constexpr uint32_t kShadowSize = 512;
 constexpr uint32_t kShadowPitch = kShadowSize * 2;
 constexpr uint32_t kShadowGroupBytes = kShadowSize * kShadowPitch;  // 524288
-constexpr uint32_t kLayerSize = 256;
+constexpr uint32_t kLayerSize = terrain::kLayerMapTexels;
 constexpr uint32_t kLayerGroupBytes = kLayerSize * kLayerSize * 2;  // 131072
 
 struct CompanionHeader {
@@ -223,7 +224,22 @@ HRESULT CBRG_LandscapeScene::LoadLayerGroup(int32_t column, int32_t row, const u
   }
   for (platform::gfx::Texture* texture : textures) texture->UnlockRect(0);
   for (int i = 0; i < 4; ++i) m_pBlocks[g].alpha[i] = records[i];
+  MarkWeightedLayers(m_pBlocks[g], grid);
   return S_OK;
+}
+
+void CBRG_LandscapeScene::MarkWeightedLayers(const TerrainBlock& block, const uint16_t* grid) {
+  for (int r = 0; r < kPatchesPerBlockSide; ++r) {
+    for (int c = 0; c < kPatchesPerBlockSide; ++c) {
+      // A nibble of the words' union is non-zero where its layer weighs on some texel.
+      uint16_t any = 0;
+      terrain::ForEachPatchTexel(c, r, [&](int x, int y) { any = static_cast<uint16_t>(any | grid[static_cast<size_t>(y) * kLayerSize + static_cast<size_t>(x)]); });
+      uint8_t mask = 0;
+      for (int i = 0; i < 4; ++i)
+        if (((any >> (4 * i)) & 0xF) != 0) mask = static_cast<uint8_t>(mask | (1u << i));
+      m_pPatches[block.firstPatch + r * m_N + c].weightedLayers = mask;
+    }
+  }
 }
 
 void CBRG_LandscapeScene::AcquireLayerTextures() {

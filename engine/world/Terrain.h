@@ -58,6 +58,9 @@ struct TerrainPatch {
   uint16_t tile = 0;
   uint16_t rotation = 0;        // bits 0-1 quarter turns; 0x80, 0x100 mirror u, v
   uint8_t layers[4] = {};       // layered terrain: layer record indices, 0xFF ends the list
+  // Layered terrain: bit i set when layer i has weight on a texel the patch's drawing samples
+  // (from its group's alpha map as last read).
+  uint8_t weightedLayers = 0;
   CBRG_Vector3 centre{};
   CBRG_Vector3 extents{};
   float distance = 0.0f;

@@ -723,6 +723,14 @@ class WorldDrive {
   // A screen of the steps counts as shown only once `ready` answers true.
   void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
+  // The steps into the world, the player standing still once it shows (none when the steps
+  // never reach it).
+  std::vector<hx::drive::Step> TakeStepsStandingInTheWorld() {
+    std::vector<hx::drive::Step> steps = TakeSteps();
+    while (!steps.empty() && steps.back().screen != "world") steps.pop_back();
+    if (!steps.empty()) steps.back().act = nullptr;
+    return steps;
+  }
   // 60 s to the first screen (the client's start on a loaded machine), 60 s between screens (a
   // step may walk to a gate and load the next zone's scene, under the sanitizers on two busy
   // cores), 90 s into the world;

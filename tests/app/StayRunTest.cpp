@@ -46,10 +46,8 @@ TEST_P(StayRunTest, AnIdleCharacterPastTheTimeOutStaysInTheWorldOnlyWhileTheZone
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   // The player stands still once the world shows.
-  std::vector<hx::drive::Step> steps = world.TakeSteps();
-  while (!steps.empty() && steps.back().screen != "world") steps.pop_back();
+  std::vector<hx::drive::Step> steps = world.TakeStepsStandingInTheWorld();
   ASSERT_FALSE(steps.empty());
-  steps.back().act = nullptr;
   // The idle stretch on the client's clock, from the frame after the drive's last step, and the
   // time since the client last heard from the zone.
   bool idle = false;

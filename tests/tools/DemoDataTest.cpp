@@ -496,6 +496,69 @@ TEST(DemoData, EachLandscapeGateOfTheZoneTableLiesOnTheGateStoneLayerOfItsTerrai
   EXPECT_EQ(marked, 3);  // Greenhill's two, the vale's one
 }
 
+// Each patch of both layered terrains lists its first layer, then every other layer that weighs
+// inside the patch and none that weighs nowhere near it; the gates' stone only round the gates.
+TEST(DemoData, EachTerrainPatchListsTheLayersThatWeighOnItAndNoOthers) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  struct Terrain {
+    const char* mesh;
+    const char* layerFile;
+    int stoneLayer;
+    int mostStonePatches;
+  };
+  for (const Terrain& t : {Terrain{"demo.ter", "demo.TLA", 3, 10}, Terrain{"vale.ter", "vale.TLA", 2, 6}}) {
+    SCOPED_TRACE(t.mesh);
+    const std::string mesh = out.Read(t.mesh), tla = out.Read(t.layerFile);
+    ASSERT_GE(mesh.size(), 16u);
+    int32_t n = 0;
+    std::memcpy(&n, mesh.data() + 12, 4);
+    ASSERT_EQ(n, 24);
+    ASSERT_EQ(tla.size(), 16u + 4u * 256u * 256u * 2u);
+    const size_t table = 16 + 4 * 418176;  // after the four groups' vertices
+    ASSERT_GE(mesh.size(), table + 24 * 24 * 20);
+    // The union of the words over texels [x0, x1) x [y0, y1) of a group, wrapped into it (a
+    // wrapping sampler reads across the group's edges).
+    const auto wordsOver = [&tla](int group, int x0, int x1, int y0, int y1) {
+      uint16_t any = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          uint16_t v;
+          const auto wx = static_cast<size_t>((x + 256) % 256), wy = static_cast<size_t>((y + 256) % 256);
+          std::memcpy(&v, tla.data() + 16 + 2 * ((static_cast<size_t>(group) * 256 + wy) * 256 + wx), 2);
+          any = static_cast<uint16_t>(any | v);
+        }
+      return any;
+    };
+    int stonePatches = 0;
+    for (int row = 0; row < 24; ++row) {
+      for (int column = 0; column < 24; ++column) {
+        const auto* list = reinterpret_cast<const uint8_t*>(mesh.data() + table + 20 * static_cast<size_t>(row * 24 + column));
+        const int group = column / 12 + row / 12 * 2, c = column % 12, r = row % 12;
+        // Texels whose centres lie on the patch, and those within two texels of it.
+        const int x0 = c * 256 / 12, x1 = ((c + 1) * 256 + 11) / 12, y0 = r * 256 / 12, y1 = ((r + 1) * 256 + 11) / 12;
+        const uint16_t inside = wordsOver(group, x0, x1, y0, y1), near = wordsOver(group, x0 - 2, x1 + 2, y0 - 2, y1 + 2);
+        int listed = 0;
+        EXPECT_EQ(list[0], 0) << column << "," << row;
+        for (int k = 0; k < 4 && list[k] < 4; ++k) {
+          listed |= 1 << list[k];
+          if (k > 0) {
+            EXPECT_NE(near >> (4 * list[k]) & 0xF, 0) << column << "," << row << " lists layer " << int{list[k]};
+          }
+        }
+        for (int layer = 1; layer < 4; ++layer) {
+          if ((inside >> (4 * layer) & 0xF) != 0) {
+            EXPECT_TRUE(listed & 1 << layer) << column << "," << row << " layer " << layer;
+          }
+        }
+        if (listed & 1 << t.stoneLayer) ++stonePatches;
+      }
+    }
+    EXPECT_GE(stonePatches, 1);
+    EXPECT_LE(stonePatches, t.mostStonePatches);
+  }
+}
+
 // The alpha of a generated picture's pixels, top-down: a 32-bit TGA or an A8R8G8B8 DDS as the
 // generator writes them; empty for anything else.
 struct Alphas {

@@ -43,15 +43,17 @@ void BuildSecondZone(std::map<std::string, std::string>* files) {
   // The valley floor at the entry lies at height 0, where the zone stands its characters.
   mesh.heights.base = -mesh.heights.At(0.0f, 0.0f);
   // Layered: grass on the slopes, meadow along the valley floor and the gate's stone, blended by
-  // the layer file beside the mesh; each patch shows one repeat of the grass and the meadow.
+  // the layer file beside the mesh, each listed on the patches where it weighs; each patch shows
+  // one repeat of the grass and the meadow.
   mesh.version = 101;
   mesh.layerRecords = {{"grass.tga", 1.0f}, {"meadow.tga", 1.0f}, {kGateStone, 8.0f}};
-  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 0xFF});
-  (*files)["vale.ter"] = Text(data::WriteTerrainMesh(mesh));
-  (*files)["vale.TLA"] = Text(data::WriteLayerFileOver(mesh, [](float x, float z) {
+  const std::vector<uint8_t> layerFile = data::WriteLayerFileOver(mesh, [](float x, float z) {
     const float meadow = std::clamp((2100.0f - std::fabs(x)) / 200.0f, 0.0f, 1.0f);
     return static_cast<uint16_t>(0xF | std::lround(meadow * 15.0f) << 4 | GateStoneWeight(kValeGate, x, z) << 8);
-  }));
+  });
+  data::ListWeightedLayers(&mesh, layerFile);
+  (*files)["vale.ter"] = Text(data::WriteTerrainMesh(mesh));
+  (*files)["vale.TLA"] = Text(layerFile);
   (*files)["valetiles.txt"] = data::WriteTileSetList({{"meadow.tga", {1, 2, 3, 4}}, {"grass.tga", {5, 6, 7, 8}}});
   // Shadows: the ground is lit evenly, a little darker than full light.
   data::ShadowFileDesc shadows;

@@ -676,13 +676,14 @@ void BuildWorld(std::map<std::string, std::string>* files) {
                         {-7000.0f, -8000.0f, 3500.0f, 800.0f},  {7500.0f, -9000.0f, 3000.0f, 1000.0f},
                         {-14000.0f, 13000.0f, 4000.0f, 1800.0f}, {15000.0f, 14000.0f, 4500.0f, 2000.0f},
                         {6000.0f, 1500.0f, 1800.0f, -220.0f}};
-  // Layered: grass, rock, earth and the gates' stone over every patch, blended by the layer file
-  // beside the mesh.
+  // Layered: grass under everything, rock, earth and the gates' stone blended over it by the layer
+  // file beside the mesh, each listed on the patches where it weighs.
   mesh.version = 101;
   mesh.layerRecords = {{"layergrass.tga", 4.0f}, {"rock.tga", 3.0f}, {"dirt.tga", 4.0f}, {kGateStone, 8.0f}};
-  mesh.layers.assign(static_cast<size_t>(mesh.n) * mesh.n, {0, 1, 2, 3});
+  const std::vector<uint8_t> layerFile = data::WriteLayerFileOver(mesh, [&mesh](float x, float z) { return LayerWord(mesh.heights, x, z); });
+  data::ListWeightedLayers(&mesh, layerFile);
   (*files)["demo.ter"] = Str(data::WriteTerrainMesh(mesh));
-  (*files)["demo.TLA"] = Str(data::WriteLayerFileOver(mesh, [&mesh](float x, float z) { return LayerWord(mesh.heights, x, z); }));
+  (*files)["demo.TLA"] = Str(layerFile);
   (*files)[std::string(kDemoSceneFile).substr(0, std::string(kDemoSceneFile).rfind('.')) + ".SHA"] = Str(TerrainShadows(mesh));
   (*files)["demotiles.txt"] = data::WriteTileSetList({{"grass.tga", {1, 2, 3, 4}}, {"meadow.tga", {5, 6, 7, 8}}});
 

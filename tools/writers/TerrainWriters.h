@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/TerrainTexels.h"
 #include "platform/sys/Sys.h"
 
 namespace hx::data {
@@ -229,6 +230,29 @@ inline std::vector<uint8_t> WriteLayerFileOver(const TerrainMeshDesc& mesh, cons
     return weights(wx, wz);
   };
   return WriteLayerFile(layers);
+}
+
+// Lists on each patch of `mesh` the layers its drawing shows from `layerFile` (written by
+// WriteLayerFile): the first layer, the ground under the rest, and after it in record order
+// each other layer that weighs on a texel the patch samples.
+inline void ListWeightedLayers(TerrainMeshDesc* mesh, const std::vector<uint8_t>& layerFile) {
+  const int32_t n = mesh->n, perSide = n / 12;
+  const auto records = static_cast<int>(std::min<size_t>(mesh->layerRecords.size(), 4));
+  mesh->layers.assign(static_cast<size_t>(n) * static_cast<size_t>(n), std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF});
+  for (int32_t row = 0; row < n; ++row) {
+    for (int32_t column = 0; column < n; ++column) {
+      const auto group = static_cast<size_t>(column / 12 + row / 12 * perSide);
+      uint16_t any = 0;
+      terrain::ForEachPatchTexel(column % 12, row % 12, [&](int x, int y) {
+        const size_t at = 16 + 2 * ((group * 256 + static_cast<size_t>(y)) * 256 + static_cast<size_t>(x));
+        if (at + 1 < layerFile.size()) any = static_cast<uint16_t>(any | layerFile[at] | layerFile[at + 1] << 8);
+      });
+      std::array<uint8_t, 4>& list = mesh->layers[static_cast<size_t>(row * n + column)];
+      size_t k = 0;
+      for (int layer = 0; layer < records; ++layer)
+        if (layer == 0 || (any >> (4 * layer) & 0xF) != 0) list[k++] = static_cast<uint8_t>(layer);
+    }
+  }
 }
 
 }  // namespace hx::data

@@ -3,6 +3,7 @@
 // shadow group says; the sky dome takes the day track colours and the stars show only at night.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +53,38 @@ class LandscapeGLTest : public hx::test::LandscapeGLFixture {
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
     hx::test::PlainLayerStates(renderer);
   }
+  // Straight down on the middle of the terrain from 20000 above.
+  static CBRG_Matrix TopView() {
+    CBRG_Matrix view;
+    MatrixLookAt(&view, CBRG_Vector3{0.0f, 20000.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 1.0f});
+    return view;
+  }
+  // A layered 24 x 24-patch terrain, every patch listing `list` of the layers red, green and
+  // white: red full everywhere, green absent in the western groups and at weight 8 in the
+  // eastern, white nowhere; loaded, every block resident, the terrain alone in view.
+  platform::HRESULT LoadEastGreenLand(std::array<uint8_t, 4> list) {
+    hx::data::TerrainMeshDesc mesh;
+    mesh.n = 24;
+    mesh.version = 101;
+    mesh.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}};
+    mesh.layers.assign(24 * 24, list);
+    WriteMesh("land.ter", mesh);
+    hx::data::LayerFileDesc layers;
+    layers.word = [](uint32_t group, uint32_t, uint32_t) { return uint16_t(group % 2 == 0 ? 0x000F : 0x008F); };
+    std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
+    dir.Write("land.TLA", bytes.data(), bytes.size());
+    dir.Write("SH5Alpha.USH", "blend SRCALPHA INVSRCALPHA\n");
+    host.viewDistance = 100000.0f;
+    host.sky = &sky;
+    const platform::HRESULT result = LoadScene(SceneFile("land.ter", ""));
+    host.sky = nullptr;
+    scene.SetViewDistance(40000.0f);
+    return result;
+  }
+  // Red under green at weight 8.
+  static constexpr int kEightFifteenths = 8 * 255 / 15;
+  static constexpr D3DCOLOR kHalfGreen =
+      0xFF000000u | (static_cast<uint32_t>(255 - kEightFifteenths) << 16) | (static_cast<uint32_t>(kEightFifteenths) << 8);
 };
 
 TEST_F(LandscapeGLTest, TilesWhereThePatchesLieAndTheShadowDarkensItsGroup) {
@@ -118,32 +151,43 @@ TEST_F(LandscapeGLTest, ADecalLiesOnTheGeneratedTerrainWhereItWasPlaced) {
 }
 
 TEST_F(LandscapeGLTest, LayersBlendByTheirWeights) {
-  hx::data::TerrainMeshDesc mesh;
-  mesh.n = 24;
-  mesh.version = 101;
-  mesh.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}};
-  mesh.layers.assign(24 * 24, {0, 1, 0xFF, 0xFF});
-  WriteMesh("land.ter", mesh);
-  hx::data::LayerFileDesc layers;
-  // Layer 0 full everywhere; layer 1 absent in the western groups, weight 8 in the eastern.
-  layers.word = [](uint32_t group, uint32_t, uint32_t) { return uint16_t(group % 2 == 0 ? 0x000F : 0x008F); };
-  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
-  dir.Write("land.TLA", bytes.data(), bytes.size());
-  dir.Write("SH5Alpha.USH", "blend SRCALPHA INVSRCALPHA\n");
-  host.viewDistance = 100000.0f;
-  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
-  host.sky = nullptr;
-  scene.SetViewDistance(40000.0f);
-  CBRG_Matrix view;
-  MatrixLookAt(&view, CBRG_Vector3{0.0f, 20000.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 0.0f}, CBRG_Vector3{0.0f, 0.0f, 1.0f});
-  const std::vector<D3DCOLOR> pixels = Frame(view, 100000.0f);
+  ASSERT_EQ(LoadEastGreenLand({0, 1, 0xFF, 0xFF}), 0) << LogText();
+  const std::vector<D3DCOLOR> pixels = Frame(TopView(), 100000.0f);
   ASSERT_GT(scene.m_Counts.terrain, 100u);
-  const int g = 8 * 255 / 15;
-  const D3DCOLOR blend = 0xFF000000u | (static_cast<uint32_t>(255 - g) << 16) | (static_cast<uint32_t>(g) << 8);
   ExpectNear(pixels, 16, 16, kRed);
   ExpectNear(pixels, 16, 48, kRed);
-  ExpectNear(pixels, 48, 16, blend);
-  ExpectNear(pixels, 48, 48, blend);
+  ExpectNear(pixels, 48, 16, kHalfGreen);
+  ExpectNear(pixels, 48, 48, kHalfGreen);
+}
+
+TEST_F(LandscapeGLTest, ALayerListedWithoutWeightDrawsNoPassAndLeavesThePixelsOfTheTerrainWithoutIt) {
+  struct Seen {
+    std::vector<D3DCOLOR> pixels;
+    uint64_t draws = 0;
+    uint32_t patches = 0;
+  };
+  const auto frameWith = [&](std::array<uint8_t, 4> list) {
+    Seen seen;
+    scene.Unload();
+    EXPECT_EQ(LoadEastGreenLand(list), 0) << LogText();
+    Frame(TopView(), 100000.0f);  // the layer groups read in
+    platform::gfx::GLDeviceStats start{}, end{};
+    EXPECT_TRUE(platform::gfx::GetGLDeviceStats(renderer.GetDevice(), &start));
+    seen.pixels = Frame(TopView(), 100000.0f);
+    EXPECT_TRUE(platform::gfx::GetGLDeviceStats(renderer.GetDevice(), &end));
+    seen.draws = end.draws - start.draws;
+    seen.patches = scene.m_Counts.terrain;
+    return seen;
+  };
+  // The white layer weighs nothing anywhere.
+  const Seen listed = frameWith({0, 1, 2, 0xFF});
+  const Seen unlisted = frameWith({0, 1, 0xFF, 0xFF});
+  ASSERT_GT(listed.patches, 100u);
+  EXPECT_EQ(listed.patches, unlisted.patches);
+  EXPECT_EQ(listed.draws, unlisted.draws);
+  EXPECT_EQ(listed.pixels, unlisted.pixels);
+  ExpectNear(listed.pixels, 16, 16, kRed);
+  ExpectNear(listed.pixels, 48, 48, kHalfGreen);
 }
 
 TEST_F(LandscapeGLTest, FarPatchesFadeOverTheLastTwoThousandUnits) {

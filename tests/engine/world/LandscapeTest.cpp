@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -842,6 +844,86 @@ TEST_F(LayerTest, PatchWhoseLayerListStartsWithTheEndIsCountedButDrawsNothing) {
   EXPECT_EQ(scene.m_Counts.terrain, visible);
   EXPECT_EQ(renderer.Frame().itemCount - before, 2u);  // the one patch with layers 0 and 1
 }
+
+// Passes of a layered terrain whose third layer weighs on at most one texel of the north-west
+// group: which patches draw that layer.
+struct WeightedPassCase {
+  const char* name;
+  std::array<uint8_t, 4> list;       // every patch's layer list
+  const char* overShader;            // SH5Alpha.USH, the passes after the first
+  int texelX, texelY;                // the one texel of group 0 where layer 2 weighs; -1 none
+  bool everywhere;                   // every patch draws layer 2
+  std::vector<std::pair<int, int>> patches;  // else the patches (column, row) that draw it
+};
+void PrintTo(const WeightedPassCase& c, std::ostream* os) { *os << c.name; }
+
+const WeightedPassCase kWeightedPassCases[] = {
+    {"NoWeightNoPass", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", -1, -1, false, {}},
+    {"TexelInsideOnePatch", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 117, 117, false, {{5, 5}}},
+    // Texel 21 lies in patch 1 (from 21.33); patch 0's filtered samples at its edge reach it.
+    {"TexelPastAPatchEdgeDrawsOnBothSides", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 21, 117, false, {{0, 5}, {1, 5}}},
+    // A wrapping sampler reads the opposite edge at the group's border.
+    {"TexelOnTheGroupsEdgeDrawsAcrossIt", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 255, 117, false, {{11, 5}, {0, 5}}},
+    {"TexelInTheCornerReachesAllFourCorners", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 0, 0, false,
+     {{0, 0}, {11, 0}, {0, 11}, {11, 11}}},
+    // The first pass lays its layer opaque, whatever its weight.
+    {"FirstListedLayerDrawsWithoutWeight", {2, 0, 1, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", -1, -1, true, {}},
+    // A pass that multiplies the colour changes the pixels at any weight.
+    {"MultiplyingPassesAllDraw", {0, 1, 2, 0xFF}, "blend ZERO SRCCOLOR\n", -1, -1, true, {}},
+};
+
+class WeightedPassTest : public LayerTest, public testing::WithParamInterface<WeightedPassCase> {};
+
+TEST_P(WeightedPassTest, PatchDrawsALaterLayerOnlyWhereItWeighsOnATexelItSamples) {
+  const WeightedPassCase& c = GetParam();
+  TerrainMeshDesc d = Hill();
+  d.version = 101;
+  d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}};
+  d.layers.assign(24 * 24, c.list);
+  WriteMesh("land.ter", d);
+  hx::data::LayerFileDesc layers;
+  layers.word = [&c](uint32_t group, uint32_t x, uint32_t y) {
+    const bool stone = group == 0 && static_cast<int>(x) == c.texelX && static_cast<int>(y) == c.texelY;
+    return static_cast<uint16_t>(0x008F | (stone ? 0x0F00 : 0));
+  };
+  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
+  dir.Write("land.TLA", bytes.data(), bytes.size());
+  dir.Write("SH5Alpha.USH", c.overShader);
+  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+  host.sky = nullptr;
+  host.viewDistance = 100000.0f;
+  scene.SetViewDistance(40000.0f);
+  CBRG_Matrix view;
+  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+  LookDown(-12000.0f, 12000.0f, 16000.0f, &view, &frustum);  // the whole north-west group
+  scene.Cull(view, frustum, 0, nullptr);
+  const uint32_t before = renderer.Frame().itemCount;
+  scene.Render();
+  const uint32_t after = std::min(renderer.Frame().itemCount, RenderFrameData::kItemQueueSize - 1);
+  // The layers each patch drew, by its place in the vertex buffers and the layer's texture.
+  std::map<std::pair<const void*, int32_t>, int> passes;  // buffer, base vertex -> layer bits
+  for (uint32_t k = before; k < after; ++k) {
+    const RenderItem& item = renderer.Frame().items[k].item;
+    for (int l = 0; l < 3; ++l)
+      if (item.textures.textures[0] == scene.Layer(l).texture) passes[{item.buffer, item.baseVertex}] |= 1 << l;
+  }
+  int seen = 0;
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 12; ++column) {
+      const TerrainPatch* patch = scene.Patch(row * 24 + column);
+      ASSERT_NE(patch->item.buffer, nullptr);
+      const auto drawn = passes.find({patch->item.buffer, patch->item.baseVertex});
+      ASSERT_NE(drawn, passes.end()) << column << "," << row << " not drawn";
+      ++seen;
+      const bool stone = c.everywhere || std::find(c.patches.begin(), c.patches.end(), std::pair{column, row}) != c.patches.end();
+      EXPECT_EQ(drawn->second, stone ? 7 : 3) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(seen, 144);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WeightedPassTest, testing::ValuesIn(kWeightedPassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Visibility pass
 
