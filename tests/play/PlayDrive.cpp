@@ -28,6 +28,9 @@
 namespace hx::test {
 namespace {
 
+// A widget drag: the pointer moves kDragSteps times kDragStep pixels left with the button down.
+constexpr int32_t kDragSteps = 5, kDragStep = 6;
+
 // Requests only a key binding sends (inventory, lists, journal, brotherhood, stance, run, sit).
 constexpr uint16_t kBindingRequests[] = {0x6004, 0xC00B, 0xC00C, 0xC00D, 0xC01D, 0xC012, 0x5006, 0x4004, 0x801F};
 
@@ -268,8 +271,12 @@ bool Play::Shown(size_t i) {
     case Effect::kWidgetMoved: {
       const auto [x, y] = PlaceOf(&g, s.id);
       if (x < 0) return Why(i, "the window " + std::to_string(s.id) + " is not shown");
-      return x != m_PlaceBefore[0] || y != m_PlaceBefore[1] ||
-             Why(i, "the window " + std::to_string(s.id) + " stayed at " + std::to_string(x) + ", " + std::to_string(y));
+      // A drag's moves are carried out one a frame: the window has followed it once it stands the
+      // whole drag away, and a click on it may aim at it only then.
+      const bool moved = s.act == Act::kDragWidget ? x == m_PlaceBefore[0] - kDragSteps * kDragStep && y == m_PlaceBefore[1]
+                                                   : x != m_PlaceBefore[0] || y != m_PlaceBefore[1];
+      return moved ||
+             Why(i, "the window " + std::to_string(s.id) + " stands at " + std::to_string(x) + ", " + std::to_string(y));
     }
     case Effect::kBoxUnlike:
     case Effect::kBoxFaded:
@@ -401,9 +408,9 @@ void Play::Perform(size_t i, platform::HWND w) {
       // Small steps, so that the pointer stays over the bar it drags as the window follows it.
       const auto [x, y] = PointerToWidget(w, s.key);
       platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
-      for (int32_t k = 1; k <= 5; ++k)
-        platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x - 6 * k, y));
-      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x - 30, y));
+      for (int32_t k = 1; k <= kDragSteps; ++k)
+        platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x - kDragStep * k, y));
+      platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x - kDragSteps * kDragStep, y));
       break;
     }
     case Act::kCloseWindow: platform::InjectCloseRequest(w); break;

@@ -67,7 +67,8 @@ enum class Effect {
   kBoxFaded,      // drawn fainter (less contrast, as translucent) than on the shot of the step before
   kBoxUnfaded,    // drawn clearer (more contrast, as opaque) than on the shot of the step before
   kBarShorter,    // the bar's filled run from its left end shorter than on the shot of the step before
-  kWidgetMoved,   // interface widget `id` lies elsewhere on the screen than when the step acted
+  kWidgetMoved,   // interface widget `id` lies elsewhere on the screen than when the step acted; after a
+                  // kDragWidget, where the whole drag has taken it
 };
 
 struct PlayStep {

@@ -2,7 +2,7 @@
 // forward and its back button back (the skill window's fourteen skills, the who list of thirty
 // listed players), and the windows the demo holds open and close as a player expects: the bug
 // report, the chat filter from a right click on a channel button, the reader with an NPC's text,
-// the list window's close button, the hot bar dragged by its title bar and closed by its button,
+// the list window's close button, the hot bar closed by its button, dragged by its title bar and closed again,
 // the inventory's "..." menu with the categories' names.
 #include <gtest/gtest.h>
 
@@ -53,10 +53,12 @@ const std::vector<PlayStep> kWindows = {
     // The clan key's answer opens the list window; its X closes it.
     {"clan-key-opens-the-list-window", Act::kKey, 'L', nullptr, Effect::kWindowOpen, kWinList927, nullptr},
     {"list-window-x-closes-it", Act::kClickWidget, kList927Close, nullptr, Effect::kWindowClosed, kWinList927, nullptr},
-    // The hot bar closes with its button, and follows its title bar.
+    // The hot bar closes with its button, follows its title bar, and closes with its button where
+    // the drag took it.
     {"hot-bar-close-button", Act::kClickWidget, kHotBarClose, nullptr, Effect::kWidgetHidden, kHotBar, nullptr},
     {"slot-group-1-key-shows-the-hot-bar", Act::kKey, platform::VK_F1, nullptr, Effect::kWidgetShown, kHotBar, nullptr},
     {"hot-bar-dragged-by-its-title", Act::kDragWidget, kHotBarTitle, nullptr, Effect::kWidgetMoved, kHotBar, nullptr},
+    {"dragged-hot-bar-closes-with-its-button", Act::kClickWidget, kHotBarClose, nullptr, Effect::kWidgetHidden, kHotBar, nullptr},
     // The inventory's "..." menu names its entries.
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"inventory-menu-names-its-entries", Act::kClickWidget, kInventoryMenu, nullptr, Effect::kWidgetText,
