@@ -45,6 +45,16 @@ TEST(DemoData, GeneratesTheSameBytesTwiceWithEveryRequiredFile) {
   EXPECT_NE(ChecksumFiles(a.Path(), first), before);
 }
 
+// The generated sound list: each sound's id and file.
+std::map<uint32_t, std::string> SoundList(const test::TempDir& out) {
+  std::istringstream lines(out.Read("SndList.txt"));
+  std::map<uint32_t, std::string> sounds;
+  uint32_t id = 0;
+  std::string name;
+  while (lines >> id >> name) sounds[id] = name;
+  return sounds;
+}
+
 // Every sound the sound list names is a file of the data set, the fight music the client draws
 // from while a weapon is out (tracks 40 to 45) among them.
 TEST(DemoData, EverySoundOfTheListIsInTheDataSetTheFightMusicToo) {
@@ -52,11 +62,7 @@ TEST(DemoData, EverySoundOfTheListIsInTheDataSetTheFightMusicToo) {
   std::vector<std::string> written;
   std::string error;
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
-  std::istringstream lines(out.Read("SndList.txt"));
-  std::map<uint32_t, std::string> sounds;
-  uint32_t id = 0;
-  std::string name;
-  while (lines >> id >> name) sounds[id] = name;
+  const std::map<uint32_t, std::string> sounds = SoundList(out);
   ASSERT_FALSE(sounds.empty());
   for (uint32_t track = 40; track <= 45; ++track) EXPECT_TRUE(sounds.count(track)) << "fight track " << track;
   for (const auto& [sound, file] : sounds)
@@ -83,11 +89,7 @@ TEST(DemoData, SoundZeroTheFrontEndsMusicIsAPhraseOfNotesAndNotTheClick) {
   std::vector<std::string> written;
   std::string error;
   ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
-  std::istringstream lines(out.Read("SndList.txt"));
-  std::map<uint32_t, std::string> sounds;
-  uint32_t id = 0;
-  std::string name;
-  while (lines >> id >> name) sounds[id] = name;
+  std::map<uint32_t, std::string> sounds = SoundList(out);
   ASSERT_TRUE(sounds.count(0));
   EXPECT_NE(sounds[0], "click.wav");
   bool clickKept = false;
