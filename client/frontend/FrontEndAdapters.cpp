@@ -127,7 +127,7 @@ void CHXO_UIFrontEnd::ShowScreen(uint32_t screenId) {
   if (screenId != SCREEN_CHAR_CREATE_3) {
     m_UI.SelectCreationTab(0);
     m_UI.SelectCreationStep(0);
-    for (uint32_t widget : {113u, 114u, 118u, 119u, 120u, 121u, 122u, 123u, 124u, 125u})
+    for (uint32_t widget : {kCreationTitle, 113u, 114u, 118u, 119u, 120u, 121u, 122u, 123u, 124u, 125u})
       SetWidgetTextColour(widget, nullptr, 0, 0xFFFFFFFFu);
   }
   switch (screenId) {
@@ -164,6 +164,11 @@ void CHXO_UIFrontEnd::SetWidgetTextColour(uint32_t widget, const char16_t* text,
 }
 
 void CHXO_UIFrontEnd::SetFocus(uint32_t widget) { m_UI.SetFocusWidget(static_cast<int32_t>(widget)); }
+
+void CHXO_UIFrontEnd::ShowWidget(uint32_t widget, bool shown) {
+  m_UI.ShowWidget(widget, shown ? 1 : 0);
+  m_UI.EnableWidget(widget, shown ? 1 : 0);
+}
 
 void CHXO_UIFrontEnd::SelectCreationTab(uint32_t group) { m_UI.SelectCreationTab(static_cast<int32_t>(group)); }
 

@@ -45,6 +45,7 @@ class CHXO_UIFrontEnd final : public IHXO_FrontEndUI {
   void ShowScreen(uint32_t screenId) override;
   void SetWidgetTextColour(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) override;
   void SetFocus(uint32_t widget) override;
+  void ShowWidget(uint32_t widget, bool shown) override;
   void SelectCreationTab(uint32_t group) override;
   void SelectCreationStep(uint32_t marker) override;
   void SetCreationStat(int32_t stat, int32_t value) override;

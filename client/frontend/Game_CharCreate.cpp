@@ -10,9 +10,15 @@ namespace {
 
 struct PageLook {
   uint32_t screen;
-  uint32_t tab;   // 0 none
-  uint32_t step;  // 0 none
+  uint32_t tab;    // 0 none
+  uint32_t step;   // 0 none
+  bool list;       // the page chooses from the list of rows
+  uint32_t title;  // text naming the page (0 none)
 };
+
+// Titles of the third screen's pages 2 to 8: template, attributes, class, options, list A, list
+// B, name.
+constexpr uint32_t kPageTitles[7] = {2320, 2321, 2322, 2323, 2324, 2325, 2326};
 
 // Empties the lists a page does not own: list B's seven rows and caption unless `kind` is list
 // B, the fourteen rows when it is (kind -1, a page without a list: both).
@@ -122,23 +128,33 @@ int32_t CHXO_Game::CreationListKind() const {
 
 void CHXO_Game::SetCreationPageWidgets(int32_t page) {
   const bool templ = m_pCreation && m_pCreation->templ != 0;
-  PageLook look{SCREEN_CHAR_CREATE_3, 0, 0};
+  PageLook look{SCREEN_CHAR_CREATE_3, 0, 0, true, 0};
   switch (page) {
-    case 0: look = {SCREEN_CHAR_SELECT, 0, 0}; break;
-    case 1: look = {SCREEN_CHAR_CREATE_1, 0, 0}; break;
+    case 0: look = {SCREEN_CHAR_SELECT, 0, 0, true, 0}; break;
+    case 1: look = {SCREEN_CHAR_CREATE_1, 0, 0, false, 0}; break;
     case 2: look.tab = 129; look.step = 59; break;
-    case 3: look.tab = 131; break;
+    case 3: look.tab = 131; look.list = false; break;
     case 4: look.tab = 130; look.step = 58; break;
     case 5: look.tab = 132; look.step = 60; break;
     case 6: look.tab = 133; look.step = 61; break;
     default:  // 7 and 8
       look.tab = templ ? 129 : 133;
       look.step = templ ? 59 : 61;
+      look.list = page == 7;
       break;
   }
+  if (page >= 2 && page <= 8) look.title = kPageTitles[page - 2];
   ShowFrontScreen(look.screen);
   if (look.tab) m_pFrontUi->SelectCreationTab(look.tab);
   if (look.step) m_pFrontUi->SelectCreationStep(look.step);
+  if (look.screen != SCREEN_CHAR_CREATE_3) return;
+  m_pFrontUi->ShowWidget(kCreationList, look.list);
+  // The name's prompt and box belong to the name page.
+  for (uint32_t widget : {113u, 114u}) m_pFrontUi->ShowWidget(widget, page == 8);
+  if (look.title)
+    WidgetText(kCreationTitle, look.title, 0xFFFFFFFFu);
+  else
+    m_pFrontUi->SetWidgetTextColour(kCreationTitle, nullptr, 0, 0xFFFFFFFFu);
 }
 
 void CHXO_Game::ShowCharScreenPage(int32_t page) {

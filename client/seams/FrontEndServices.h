@@ -29,6 +29,10 @@ class IHXO_Lobby {
 };
 
 // ---- Interface: front-end boxes, screens and creation widgets ----------------------------------
+// The third creation screen's page title and its list of choices (rows and scroll arrows).
+constexpr uint32_t kCreationTitle = 80;
+constexpr uint32_t kCreationList = 79;
+
 class IHXO_FrontEndUI {
  public:
   virtual ~IHXO_FrontEndUI() = default;
@@ -42,6 +46,8 @@ class IHXO_FrontEndUI {
   // Text with its colour into a widget; a null text clears it.
   virtual void SetWidgetTextColour(uint32_t widget, const char16_t* text, int32_t length, uint32_t colour) = 0;
   virtual void SetFocus(uint32_t widget) = 0;
+  // Shows (and enables) or hides (and disables) a widget with all it holds.
+  virtual void ShowWidget(uint32_t widget, bool shown) = 0;
   // Creation pages: tab groups 129-134, step markers 57-61, stat widgets 1-6, list rows.
   virtual void SelectCreationTab(uint32_t group) = 0;
   virtual void SelectCreationStep(uint32_t marker) = 0;

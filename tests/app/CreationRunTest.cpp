@@ -66,6 +66,9 @@ struct Seen {
   int32_t selectedSlot = -1;     // the selection's row
   bool selectionPreview = false; // the selection's stage holds a character
   bool listTexts = false;        // a row of either list, or the last choice's caption, shows a text
+  bool listShown = false;        // "Choose" with its scroll arrows shown and taking clicks
+  std::u16string title;          // the creation page's title
+  bool nameShown = false;        // the name box shown
   int frame = 0;
 };
 
@@ -119,6 +122,30 @@ struct Stepper {
 constexpr Stepper kSteppers[] = {{"hair-colour", 178, 179}, {"head", 181, 182}, {"colour", 184, 185}, {"hair", 188, 189}};
 constexpr int kZoom = 193;
 constexpr DemoBox kPreviewFrame{0, 242, 86, 558, 514};
+
+// A text's pixels: any channel above 120, inside the widget's edges.
+int TextPixels(const DemoPixels& p, const DemoBox& b) {
+  int n = 0;
+  for (int y = b.y0 + 3; y < b.y1 - 3; ++y)
+    for (int x = b.x0 + 3; x < b.x1 - 3; ++x) {
+      const uint32_t c = p.At(x, y);
+      n += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) > 120;
+    }
+  return n;
+}
+
+// The step that acted on each page of the third screen (and the selection), the title that page
+// shows and whether it shows the list of rows ("Choose" and its arrows).
+struct PageSeen {
+  const char* step;
+  std::u16string title;
+  bool list;
+};
+const PageSeen kPagesSeen[] = {
+    {"backed-out", u"", true},  {"templates-again", u"Template", true}, {"attributes", u"Attributes", false},
+    {"class", u"Class", true},   {"options", u"Options", true},          {"origin", u"Origin", true},
+    {"last-choice", u"Trait", true}, {"name", u"Name", false},
+};
 
 // Pixels of the box (or, with `outside`, of the whole screen outside it) that differ between
 // two shots by more than 40 in a channel.
@@ -337,6 +364,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
 
   const DemoBox enterBox = hand.Box(83), deleteBox = hand.Box(84), backBox = hand.Box(82);
   const DemoBox traitRow = hand.Box(118), traitCaption = hand.Box(125);
+  const DemoBox listUp = hand.Box(64), title = hand.Box(static_cast<int>(kCreationTitle));
   WorldDrive timingOwner(run, false);
   hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "creation-", std::move(timing));
@@ -385,6 +413,14 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   for (int id : kListWidgets)
                                     if (CGUI_Widget* t = ui->FindWidget(id); t && t->GetKind() == GUI_KIND_TEXTBOX)
                                       s.listTexts = s.listTexts || !static_cast<CGUI_TextBox*>(t)->GetText().empty();
+                                  s.listShown = true;
+                                  for (uint32_t id : {kCreationList, 64u, 65u}) {
+                                    CGUI_Widget* w = ui->FindWidget(static_cast<int32_t>(id));
+                                    s.listShown = s.listShown && w && w->IsVisible() && w->IsEnabled();
+                                  }
+                                  if (CGUI_Widget* name = ui->FindWidget(114)) s.nameShown = name->IsVisible();
+                                  if (CGUI_Widget* t = ui->FindWidget(kCreationTitle); t && t->GetKind() == GUI_KIND_TEXTBOX)
+                                    s.title = static_cast<CGUI_TextBox*>(t)->GetText();
                                   if (CGUI_Widget* about = ui->FindWidget(81); about && about->GetKind() == GUI_KIND_TEXTAREA)
                                     s.about = static_cast<CGUI_TextArea*>(about)->GetTextBox()->GetText();
                                   for (auto [id, height] : {std::pair{130, &s.classHeight}, std::pair{132, &s.optionsHeight},
@@ -509,6 +545,16 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   EXPECT_TRUE(at["last-choice"].listTexts);
   EXPECT_FALSE(at["attributes"].listTexts);
   EXPECT_FALSE(at["name"].listTexts);
+  // Each creation page is titled by its own name and shows "Choose" with its arrows only when it
+  // chooses from it, and the name box only on the name page; the selection shows its list
+  // without a title.
+  for (const PageSeen& p : kPagesSeen) {
+    EXPECT_EQ(at[p.step].title, p.title) << p.step;
+    EXPECT_EQ(at[p.step].listShown, p.list) << p.step;
+    if (p.title != u"") {
+      EXPECT_EQ(at[p.step].nameShown, p.title == u"Name") << p.step;
+    }
+  }
   // The shots: the carousel's entries are drawn, the selected one at full size changes its place.
   const auto& shots = drive.ShotPixels();
   const auto shot = [&](const std::string& name) {
@@ -534,18 +580,20 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   }
   // Drawn: the last choice's first row and its caption show their texts on its page and nothing
   // on the name page (a text's pixels: any channel above 120, inside the widget's edges).
-  const auto textPixels = [](const DemoPixels& p, const DemoBox& b) {
-    int n = 0;
-    for (int y = b.y0 + 3; y < b.y1 - 3; ++y)
-      for (int x = b.x0 + 3; x < b.x1 - 3; ++x) {
-        const uint32_t c = p.At(x, y);
-        n += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) > 120;
-      }
-    return n;
-  };
   for (const DemoBox& b : {traitRow, traitCaption}) {
-    EXPECT_GT(textPixels(shot("last-choice"), b), 20) << b.id;
-    EXPECT_EQ(textPixels(shot("name"), b), 0) << b.id;
+    EXPECT_GT(TextPixels(shot("last-choice"), b), 20) << b.id;
+    EXPECT_EQ(TextPixels(shot("name"), b), 0) << b.id;
+  }
+  // The shots: each page's title is drawn over the list's place, and the list's arrows only
+  // where the list is shown.
+  for (const PageSeen& p : kPagesSeen) {
+    const DemoPixels seen = shot(p.step);
+    EXPECT_EQ(seen.EdgeIs(listUp, kDemoButtonFrame), p.list) << p.step;
+    if (!p.title.empty()) {
+      EXPECT_GT(TextPixels(seen, title), 20) << p.step;
+    } else {
+      EXPECT_EQ(TextPixels(seen, title), 0) << p.step;
+    }
   }
   // The stage shows the selected row's character: the first character on arrival, nothing for
   // the new-character row selected on the way back from creation (skin pixels on the stage).

@@ -112,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"NameEmpty", 8, 1, nullptr, 1, 8, "Box 98 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each page of the third screen: its group, its title, whether the list of rows shows and the
+// name box only on the name page; the trait and name pages keep their own titles in the
+// templates' group when a template is chosen.
+struct PageLookCase {
+  int32_t page;
+  bool templ;
+  const char* tab;
+  const char* title;
+  const char* list;
+};
+constexpr PageLookCase kPageLooks[] = {
+    {2, false, "Tab 129", "Text 80 \"T2320\" ffffffff", "Show 79"},
+    {3, false, "Tab 131", "Text 80 \"T2321\" ffffffff", "Hide 79"},
+    {4, false, "Tab 130", "Text 80 \"T2322\" ffffffff", "Show 79"},
+    {5, false, "Tab 132", "Text 80 \"T2323\" ffffffff", "Show 79"},
+    {6, false, "Tab 133", "Text 80 \"T2324\" ffffffff", "Show 79"},
+    {7, false, "Tab 133", "Text 80 \"T2325\" ffffffff", "Show 79"},
+    {8, false, "Tab 133", "Text 80 \"T2326\" ffffffff", "Hide 79"},
+    {7, true, "Tab 129", "Text 80 \"T2325\" ffffffff", "Show 79"},
+    {8, true, "Tab 129", "Text 80 \"T2326\" ffffffff", "Hide 79"},
+};
+TEST_F(CreationTest, EachPageShowsItsGroupItsOwnTitleAndTheListOnlyWhereItChoosesFromIt) {
+  for (const PageLookCase& c : kPageLooks) {
+    Start();
+    if (c.templ) {
+      game.ShowCharScreenPage(2);
+      game.SelectCreationOption(1);  // the template
+      ASSERT_NE(R().templ, 0);
+    }
+    frontUi.ClearCalls();
+    game.ShowCharScreenPage(c.page);
+    const std::string at = "page " + std::to_string(c.page) + (c.templ ? " with a template" : "");
+    EXPECT_TRUE(Has(frontUi.Calls(), c.tab)) << at;
+    EXPECT_TRUE(Has(frontUi.Calls(), c.title)) << at;
+    EXPECT_TRUE(Has(frontUi.Calls(), c.list)) << at;
+    EXPECT_TRUE(Has(frontUi.Calls(), (c.page == 8 ? "Show 114" : "Hide 114"))) << at;
+  }
+  // The selection and the appearance page are no pages of the third screen: neither touches them.
+  for (int32_t page : {0, 1}) {
+    frontUi.ClearCalls();
+    game.ShowCharScreenPage(page);
+    for (const std::string& call : frontUi.Calls()) {
+      EXPECT_NE(call.rfind("Text 80", 0), 0u) << page << ": " << call;
+      EXPECT_NE(call.rfind("Hide 79", 0), 0u) << page << ": " << call;
+    }
+  }
+}
+
 TEST_F(CreationTest, AFourthOptionIsRefusedAndAFreedPlaceIsTakenFirst) {
   Start();
   game.ShowCharScreenPage(5);

@@ -87,6 +87,9 @@ class TestFrontEndUI final : public IHXO_FrontEndUI, public CallLog {
     Record("Text " + std::to_string(widget) + " " + (text ? Quote(text, length) + " " + hex : std::string("clear")));
   }
   void SetFocus(uint32_t widget) override { Record("Focus " + std::to_string(widget)); }
+  void ShowWidget(uint32_t widget, bool shown) override {
+    Record((shown ? "Show " : "Hide ") + std::to_string(widget));
+  }
   void SelectCreationTab(uint32_t group) override { Record("Tab " + std::to_string(group)); }
   void SelectCreationStep(uint32_t marker) override { Record("Step " + std::to_string(marker)); }
   void SetCreationStat(int32_t stat, int32_t value) override {
