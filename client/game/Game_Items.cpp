@@ -15,8 +15,6 @@ constexpr uint32_t kGreen = 0xFF00FF00u, kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kSkillKey = 3, kPowerKey = 2, kItemKey = 0;
 constexpr float kClassTwoRange = 3000.0f;
 constexpr const uint32_t (&kChainPicture)[3] = hx::slots::kChainPictures;
-constexpr uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
-constexpr uint32_t kSkillRows[7] = {431, 436, 441, 446, 451, 462, 467};
 constexpr uint32_t kPowerListScreen = 0x2005, kSkillListScreen = 0x2003;
 
 bool IsHotBarSlot(uint32_t slot) { return slot >= kHotBarFirstSlot && slot < kHotBarFirstSlot + kHotBarEntries; }
@@ -481,17 +479,17 @@ void CHXO_Game::UpdateCooldownIcons() {
       }
       const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
       if (c->kind == 2 && screen == kPowerListScreen) {
-        for (uint32_t row = 0; row < 7; ++row) {
+        for (uint32_t row = 0; row < hx::slots::kListRows; ++row) {
           const int64_t i = int64_t{m_Panels.firstPower} + row;
           if (i < sheet.powerCount && i < OwnCharacterSheet::kPowers && sheet.powers[i].id == c->id)
-            ui->SetAlpha(kPowerRows[row], alpha);
+            ui->SetAlpha(hx::slots::kPowerRows[row].icon, alpha);
         }
       }
       if (c->kind == 3 && screen == kSkillListScreen) {
-        for (uint32_t row = 0; row < 7; ++row) {
+        for (uint32_t row = 0; row < hx::slots::kListRows; ++row) {
           const int64_t i = int64_t{m_Panels.firstSkill} + row;
           if (i < sheet.skillCount && i < OwnCharacterSheet::kSkills && sheet.skills[i].id == c->id)
-            ui->SetAlpha(kSkillRows[row], alpha);
+            ui->SetAlpha(hx::slots::kSkillRows[row].icon, alpha);
         }
       }
       if (chainsOpen) {

@@ -68,6 +68,40 @@ inline constexpr uint32_t ChainPositionOf(uint32_t slot) { return slot % 8; }
 // The chain pictures of the three rows.
 inline constexpr uint32_t kChainPictures[3] = {957, 970, 983};
 
+// A row of the stance, skill or power window: the widgets that show its entry's icon, name and
+// level, and its raise button. Row r (0 on) shows the list's entry at the page's first + r.
+struct ListRow {
+  uint32_t icon, name, level, raise;
+};
+inline constexpr uint32_t kListRows = 7;
+inline constexpr ListRow kStanceRows[kListRows] = {{386, 387, 388, 389}, {391, 392, 393, 394}, {396, 397, 398, 399},
+                                                   {401, 402, 403, 404}, {406, 407, 408, 409}, {415, 416, 417, 418},
+                                                   {420, 421, 422, 423}};
+inline constexpr ListRow kSkillRows[kListRows] = {{431, 432, 433, 434}, {436, 437, 438, 439}, {441, 442, 443, 444},
+                                                  {446, 447, 448, 449}, {451, 452, 453, 454}, {462, 463, 464, 465},
+                                                  {467, 468, 469, 470}};
+// The power rows' name and level boxes lie before their icons.
+inline constexpr ListRow kPowerRows[kListRows] = {{480, 481, 482, 483}, {488, 485, 486, 487}, {493, 490, 491, 492},
+                                                  {498, 495, 496, 497}, {503, 500, 501, 502}, {509, 510, 511, 512},
+                                                  {514, 515, 516, 517}};
+
+// A list window's rows; a click on an icon picks the entry onto the pointer where `iconPicks`
+// (the stance icons only show their entry).
+struct ListWindow {
+  const ListRow* rows;  // kListRows of them
+  bool iconPicks;
+};
+inline constexpr ListWindow kStanceList{kStanceRows, false};
+inline constexpr ListWindow kSkillList{kSkillRows, true};
+inline constexpr ListWindow kPowerList{kPowerRows, true};
+
+// The row (0 on) whose `part` is `widget`, -1 when none is.
+constexpr int32_t ListRowOf(const ListWindow& list, uint32_t ListRow::*part, uint32_t widget) {
+  for (uint32_t r = 0; r < kListRows; ++r)
+    if (list.rows[r].*part == widget) return static_cast<int32_t>(r);
+  return -1;
+}
+
 // Every family, for what holds them all.
 inline constexpr SlotFamily kFamilies[] = {
     {"worn", kWorn, 9, 1, 0},

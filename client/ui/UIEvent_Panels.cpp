@@ -10,42 +10,15 @@ namespace {
 
 int32_t EventValue(const void* data) { return data ? *static_cast<const int32_t*>(data) : -1; }
 
-// The seven-row ability panels.
+// The seven-row ability panels; their rows come from the list windows' tables.
 struct AbilityPanel {
   uint32_t window, close, title;
-  uint32_t icons[7];
-  uint32_t hovers[7][2];
-  uint32_t raises[7];
+  const hx::slots::ListWindow& list;
   HXO_Pager pager;
 };
-constexpr AbilityPanel kSkills = {428,
-                                  429,
-                                  456,
-                                  {431, 436, 441, 446, 451, 462, 467},
-                                  {{432, 0}, {437, 0}, {442, 0}, {447, 0}, {452, 0}, {463, 0}, {468, 0}},
-                                  {434, 439, 444, 449, 454, 465, 470},
-                                  HXO_Pager::kSkills};
-constexpr AbilityPanel kPowers = {475,
-                                  476,
-                                  478,
-                                  {480, 488, 493, 498, 503, 509, 514},
-                                  {{481, 0}, {485, 0}, {490, 0}, {495, 0}, {500, 0}, {510, 0}, {515, 0}},
-                                  {483, 487, 492, 497, 502, 512, 517},
-                                  HXO_Pager::kPowers};
-constexpr AbilityPanel kStances = {381,
-                                   382,
-                                   384,
-                                   {0, 0, 0, 0, 0, 0, 0},
-                                   {{386, 387}, {391, 392}, {396, 397}, {401, 402}, {406, 407}, {415, 416}, {420, 421}},
-                                   {389, 394, 399, 404, 409, 418, 423},
-                                   HXO_Pager::kStances};
-
-int32_t RowOf(const uint32_t (&ids)[7], uint32_t id) {
-  if (id == 0) return 0;
-  for (int32_t i = 0; i < 7; ++i)
-    if (ids[i] == id) return i + 1;
-  return 0;
-}
+constexpr AbilityPanel kSkills = {428, 429, 456, hx::slots::kSkillList, HXO_Pager::kSkills};
+constexpr AbilityPanel kPowers = {475, 476, 478, hx::slots::kPowerList, HXO_Pager::kPowers};
+constexpr AbilityPanel kStances = {381, 382, 384, hx::slots::kStanceList, HXO_Pager::kStances};
 
 }  // namespace
 
@@ -302,13 +275,15 @@ int CHXO_UIEvent::OnAbilityPanelEvent(int32_t kind, int32_t id, int32_t code, vo
     HandleTitleBar(panel.window, code, data);
     return 1;
   }
-  const int32_t icon = RowOf(panel.icons, uid);
-  const int32_t raise = RowOf(panel.raises, uid);
-  int32_t hover = 0;
-  for (int32_t i = 0; i < 7 && !hover; ++i)
-    if (panel.hovers[i][0] == uid || (panel.hovers[i][1] && panel.hovers[i][1] == uid)) hover = i + 1;
+  // Icon and hover rows count from 1 as the game's icon calls and hover hook take them; the raise
+  // row from 0 as its raise calls do.
+  using hx::slots::ListRow;
+  const int32_t icon = panel.list.iconPicks ? hx::slots::ListRowOf(panel.list, &ListRow::icon, uid) + 1 : 0;
+  const int32_t raise = hx::slots::ListRowOf(panel.list, &ListRow::raise, uid);
+  int32_t hover = hx::slots::ListRowOf(panel.list, &ListRow::name, uid) + 1;
+  if (!hover && !panel.list.iconPicks) hover = hx::slots::ListRowOf(panel.list, &ListRow::icon, uid) + 1;
   const int32_t step = PageStepOf(panel.pager, uid);
-  const bool listed = uid == panel.close || step >= 0 || icon || raise || hover;
+  const bool listed = uid == panel.close || step >= 0 || icon || raise >= 0 || hover;
   if (!listed) return 0;
   if (!m_pGame) return 1;
   if (code == GUI_EV_MOUSEENTER && (icon || hover)) {
@@ -326,7 +301,7 @@ int CHXO_UIEvent::OnAbilityPanelEvent(int32_t kind, int32_t id, int32_t code, vo
   if (code != GUI_EV_LBUTTONUP) return 1;
   if (uid == panel.close) {
     CloseGameScreen();
-  } else if (raise) {
+  } else if (raise >= 0) {
     if (kind == 0) m_pGame->RaiseStance(raise);
     else if (kind == 1) m_pGame->RaiseSkill(raise);
     else m_pGame->RaisePower(raise);

@@ -7,6 +7,7 @@
 
 #include "client/game/Game.h"
 #include "client/seams/Pagers.h"
+#include "client/seams/SlotWidgets.h"
 
 namespace {
 
@@ -273,41 +274,36 @@ struct CHXO_Game::PagedList {
   AbilityEntry* entries;
   int32_t capacity;
   int32_t OwnCharacterSheet::*count;
-  uint32_t rows[7][3];
-  uint32_t buttons[7];
+  const hx::slots::ListRow* rows;  // the window's seven
   uint32_t countWidget;
   int (IHXO_Protocol::*request)(uint16_t);
   uint32_t tableKey;  // the entity tables' key of the list's entries
 };
 
-namespace {
-const uint32_t kPowerRows[7] = {480, 488, 493, 498, 503, 509, 514};
-}
-
 void CHXO_Game::RefreshAbilityList(const PagedList& list) {
   const OwnCharacterSheet& s = m_Data.m_Own.sheet;
   const int32_t count = std::clamp(s.*list.count, 0, list.capacity);
   const int32_t first = m_Panels.*list.first;
-  for (int32_t r = 0; r < 7; ++r) {
+  for (uint32_t r = 0; r < hx::slots::kListRows; ++r) {
     const int64_t index = static_cast<int64_t>(first) + r;
-    const uint32_t* w = list.rows[r];
+    const hx::slots::ListRow& w = list.rows[r];
     const bool inTable = index >= 0 && index < count;
     const AbilityEntry* e = inTable ? &list.entries[index] : nullptr;
     if (!e || e->id == 0) {
-      m_pPanelUi->SetPicture(w[0], inTable ? 0 : 100);
-      m_pPanelUi->ClearText(w[1]);
-      m_pPanelUi->ClearText(w[2]);
-      m_pPanelUi->EnableWidget(list.buttons[r], 0);
+      m_pPanelUi->SetPicture(w.icon, inTable ? 0 : 100);
+      m_pPanelUi->ClearText(w.name);
+      m_pPanelUi->ClearText(w.level);
+      m_pPanelUi->EnableWidget(w.raise, 0);
       continue;
     }
-    m_pPanelUi->SetPicture(w[0], static_cast<int32_t>(e->a));
-    m_pPanelUi->SetPictureFrame(w[0], e->b);
+    m_pPanelUi->SetPicture(w.icon, static_cast<int32_t>(e->a));
+    m_pPanelUi->SetPictureFrame(w.icon, e->b);
     char16_t name[256];
     uint32_t length = 256;
     if (!m_EntityTables.GetItemName(e->id, list.tableKey, name, &length)) length = 0;
-    m_pPanelUi->SetText(w[1], name, static_cast<int32_t>(length), kWhite);
-    PanelNumber(w[2], "%lld", e->level);
-    m_pPanelUi->EnableWidget(list.buttons[r], 1);
+    m_pPanelUi->SetText(w.name, name, static_cast<int32_t>(length), kWhite);
+    PanelNumber(w.level, "%lld", e->level);
+    m_pPanelUi->EnableWidget(w.raise, 1);
   }
   PanelNumber(list.countWidget, "%lld", count);
 }
@@ -337,21 +333,13 @@ CHXO_Game::PagedList CHXO_Game::AbilityList(int32_t which) {
   switch (which) {
     case 0:
       return {&CHXO_PanelState::firstStance, s.stances, OwnCharacterSheet::kStances, &OwnCharacterSheet::stanceCount,
-              {{386, 387, 388}, {391, 392, 393}, {396, 397, 398}, {401, 402, 403}, {406, 407, 408}, {415, 416, 417},
-               {420, 421, 422}},
-              {389, 394, 399, 404, 409, 418, 423}, 411, &IHXO_Protocol::SendStanceListRequest, 1};
+              hx::slots::kStanceRows, 411, &IHXO_Protocol::SendStanceListRequest, 1};
     case 1:
       return {&CHXO_PanelState::firstSkill, s.skills, OwnCharacterSheet::kSkills, &OwnCharacterSheet::skillCount,
-              {{431, 432, 433}, {436, 437, 438}, {441, 442, 443}, {446, 447, 448}, {451, 452, 453}, {462, 463, 464},
-               {467, 468, 469}},
-              {434, 439, 444, 449, 454, 465, 470}, 458, &IHXO_Protocol::SendSkillListRequest, 3};
+              hx::slots::kSkillRows, 458, &IHXO_Protocol::SendSkillListRequest, 3};
     default:
-      // The rows' name and level boxes and raise buttons are the ones the power window's clicks
-      // and hover texts use (counting on from the icon would fill the next row's boxes).
       return {&CHXO_PanelState::firstPower, s.powers, OwnCharacterSheet::kPowers, &OwnCharacterSheet::powerCount,
-              {{kPowerRows[0], 481, 482}, {kPowerRows[1], 485, 486}, {kPowerRows[2], 490, 491}, {kPowerRows[3], 495, 496},
-               {kPowerRows[4], 500, 501}, {kPowerRows[5], 510, 511}, {kPowerRows[6], 515, 516}},
-              {483, 487, 492, 497, 502, 512, 517}, 505, &IHXO_Protocol::SendPowerListRequest, 2};
+              hx::slots::kPowerRows, 505, &IHXO_Protocol::SendPowerListRequest, 2};
   }
 }
 

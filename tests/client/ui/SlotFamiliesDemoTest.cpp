@@ -17,6 +17,8 @@
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
 #include "client/seams/SlotWidgets.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
 #include "platform/sys/Sys.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
@@ -79,6 +81,15 @@ class DemoSlotsTest : public UIEventFixture {
     std::vector<hx::data::ItemTableEntry> entries;
     for (uint32_t id : items) entries.push_back({id, 0, 21, 1, 0, {{Name(id), u"d"}}, ""});
     for (uint32_t id : powers) entries.push_back({id, kPowerKey, 22, 0, 0, {{Name(id), u"d"}}, ""});
+    LoadEntries(entries);
+  }
+  // Entries of any key (stances 1, powers 2, skills 3), each named by its id.
+  void LoadKeyed(uint32_t key, const std::vector<uint32_t>& ids) {
+    std::vector<hx::data::ItemTableEntry> entries;
+    for (uint32_t id : ids) entries.push_back({id, key, 22, 0, 0, {{Name(id), u"d"}}, ""});
+    LoadEntries(entries);
+  }
+  void LoadEntries(const std::vector<hx::data::ItemTableEntry>& entries) {
     harness.Folder().Write("items.bin", hx::data::ItemTableBytes(1, {0}, entries).Str());
     g->EntityTables().SetFileSystem(&files);
     g->EntityTables().LoadMap("items.bin", 0);
@@ -91,6 +102,13 @@ class DemoSlotsTest : public UIEventFixture {
   bool Draws(uint32_t widget, uint32_t id) {
     CGUI_Widget* w = Widget(widget);
     return w && w->GetTooltip().rfind(Name(id) + u"\\n", 0) == 0;
+  }
+  std::u16string TextOf(uint32_t widget) {
+    CGUI_Widget* w = Widget(widget);
+    if (!w) return u"<missing>";
+    if (w->GetKind() == GUI_KIND_TEXTAREA) return static_cast<CGUI_TextArea*>(w)->GetText();
+    if (w->GetKind() == GUI_KIND_TEXTBOX) return static_cast<CGUI_TextBox*>(w)->GetText();
+    return u"<not text>";
   }
   std::vector<SentMessage> Sent() { return harness.Net().Sent(); }
   void ClearSent() { harness.Net().ClearSent(); }
@@ -276,6 +294,68 @@ INSTANTIATE_TEST_SUITE_P(Families, SlotFamilyTest, ::testing::ValuesIn(hx::slots
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// ---- The stance, skill and power windows ---------------------------------------------------------
+
+// How the test fills and opens each list window, and what its clicks ask.
+struct ListStage {
+  const char* name;
+  const hx::slots::ListWindow* list;
+  uint32_t tableKey;
+  uint16_t message;  // the zone's list
+  void (CHXO_UIEvent::*open)();
+  int32_t cursor;  // what a left click on an icon puts on the pointer
+  uint16_t raise;  // the raise request
+};
+const ListStage kListStages[] = {
+    {"stances", &hx::slots::kStanceList, 1, 0xD016, &CHXO_UIEvent::ToggleStances, kCursorEmpty, 0x201D},
+    {"skills", &hx::slots::kSkillList, 3, zone::kSkillList, &CHXO_UIEvent::ToggleSkills, kCursorSkill, 0x201E},
+    {"powers", &hx::slots::kPowerList, kPowerKey, zone::kPowerList, &CHXO_UIEvent::TogglePowers, kCursorPower,
+     0x201F},
+};
+
+class ListWindowTest : public DemoSlotsTest, public ::testing::WithParamInterface<ListStage> {};
+
+TEST_P(ListWindowTest, EachRowDrawsTheEntryItsIconPicksAndItsRaiseButtonRaises) {
+  const ListStage& stage = GetParam();
+  const hx::slots::ListWindow& list = *stage.list;
+  // A distinct entry at a distinct level for every row.
+  constexpr uint32_t kFirstId = 40;
+  std::vector<uint32_t> ids;
+  std::vector<std::pair<uint32_t, uint8_t>> entries;
+  for (uint32_t r = 0; r < hx::slots::kListRows; ++r) {
+    ids.push_back(kFirstId + r);
+    entries.emplace_back(kFirstId + r, static_cast<uint8_t>(10 + r));
+  }
+  LoadKeyed(stage.tableKey, ids);
+  Deliver(stage.message, AbilityListPayload(static_cast<uint16_t>(ids.size()), 0, entries));
+  (Ui().*stage.open)();
+  for (uint32_t r = 0; r < hx::slots::kListRows; ++r) {
+    const hx::slots::ListRow& row = list.rows[r];
+    const uint32_t id = ids[r];
+    SCOPED_TRACE(std::string(stage.name) + " row " + std::to_string(r));
+    EXPECT_EQ(TextOf(row.name), Name(id));
+    const std::string level = std::to_string(10 + r);
+    EXPECT_EQ(TextOf(row.level), std::u16string(level.begin(), level.end()));
+    if (list.iconPicks) {
+      Release(row.icon, GUI_EV_LBUTTONUP);
+      EXPECT_EQ(g->m_Cursor.mode, stage.cursor);
+      EXPECT_EQ(g->m_Cursor.id, id);
+      Release(row.icon, GUI_EV_LBUTTONUP);  // the same entry put back
+      EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+    }
+    ClearSent();
+    Release(row.raise, GUI_EV_LBUTTONUP);
+    size_t size = 0;
+    const std::vector<SentMessage> sent = Sent();
+    const uint8_t* p = PayloadOf(sent, stage.raise, &size);
+    ASSERT_TRUE(p && size == 4) << "no raise request";
+    EXPECT_EQ(platform::LoadU32LE(p), id);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListWindowTest, ::testing::ValuesIn(kListStages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The pack, the chain grid, the weapon and the guard window ---------------------------------
 

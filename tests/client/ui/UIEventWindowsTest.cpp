@@ -312,7 +312,7 @@ TEST_F(UIWindowsFixture, RaiseButtonDisablesItself) {
   ASSERT_TRUE(W(439)->IsEnabled());
   Send(439, GUI_EV_LBUTTONUP);
   EXPECT_FALSE(W(439)->IsEnabled());
-  EXPECT_EQ(game.CallsStartingWith("RaiseSkill"), (std::vector<std::string>{"RaiseSkill 2"}));
+  EXPECT_EQ(game.CallsStartingWith("RaiseSkill"), (std::vector<std::string>{"RaiseSkill 1"}));
 }
 
 TEST_F(UIWindowsFixture, EscapeInAmountBoxClosesDialog) {
