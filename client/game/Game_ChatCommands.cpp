@@ -24,7 +24,7 @@ struct Channel {
 constexpr Channel kChannels[] = {
     {{"s", "say"}, 1, false},   {{"w", "whisper"}, 2, false}, {{"y", "yell"}, 4, false},
     {{"broadcast", "broadcast"}, 4, false}, {{"pc", "pc"}, 8, false}, {{"cc", "cc"}, 16, false},
-    {{"fc", "chat"}, 32, true}, {{"gc", "hc"}, 256, false},   {{"oo", "oc"}, 512, false},
+    {{"fc", "chat"}, 32, true}, {{"gc", "hc"}, kGuildChat, false},   {{"oo", "oc"}, 512, false},
 };
 
 bool IsAny(const char* word, const char* const* words, size_t count) {
@@ -49,6 +49,11 @@ IHXO_ChatRequests* CHXO_Game::ChatRequests() { return m_pProtocol ? m_pProtocol-
 
 void CHXO_Game::SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t param1, uint32_t param2) {
   if (!text || length < 1) return;
+  // Guild chat needs a guild: without one the line would reach nobody, so say why instead.
+  if (channel == kGuildChat && m_Data.m_Allegiance.guildId == 0) {
+    ChatReply(kNoGuildText);
+    return;
+  }
   if (IHXO_ChatRequests* r = ChatRequests()) r->SendChat(text, std::min(length, kChatUnits), channel, param1, param2);
 }
 

@@ -106,7 +106,8 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
-  std::u16string chatList, systemList;
+  std::u16string chatList, guildList, systemList;
+  uint32_t channel = 0;
   world.Add("chat-plain", [&] { return Has(record(), "zone position "); },
           [](const hx::drive::CHand&, platform::HWND w) { Say(w, "hello zone"); });
   world.Add("chat-say", [&] { return Has(record(), "text=hello zone"); },
@@ -123,8 +124,14 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
             Say(w, "/time");
             Say(w, "/chatlog 0");
           });
-  // The last lines typed are local commands: their answers show in the system messages.
-  world.Add("chat-shown", [&] { return systemList.find(u"The chat log ended.") != std::u16string::npos; }, nullptr);
+  // A line on the guild tab from a character in no guild stays here, and the system list says why.
+  world.Add("chat-guild-tab", [&] { return systemList.find(u"The chat log ended.") != std::u16string::npos; },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, 82); });
+  world.Add("chat-guild", [&] { return channel == 5; },
+            [](const hx::drive::CHand&, platform::HWND w) { Say(w, "guild words"); });
+  // The last lines typed are local: their answers show in the system messages.
+  world.Add("chat-shown", [&] { return systemList.find(u"You are not in a guild") != std::u16string::npos; },
+            nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "chat-",
                           world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500)));
   {
@@ -134,7 +141,9 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
     EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
                         if (!drive.Done()) {  // the lists as the last screenshot shows them
-                          chatList = ListText(game, 78);
+                          channel = game.UIEvent().GetChatChannel();
+                          // Each tab fills the chat list with its own channels' lines.
+                          (channel == 5 ? guildList : chatList) = ListText(game, 78);
                           systemList = ListText(game, 68);
                         }
                         drive.OnFrame(game, frame);
@@ -150,6 +159,8 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(rec, "zone chat channel=1 text=over here")) << rec;
   EXPECT_TRUE(Has(rec, "zone emote action=")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
+  EXPECT_FALSE(Has(rec, "text=guild words")) << rec;
+  EXPECT_EQ(guildList.find(u"guild words"), std::u16string::npos);
   // The chat list shows the echoed lines.
   for (const std::u16string line : {u"Aldric", u"hello zone", u"over here", u"logged words"})
     EXPECT_NE(chatList.find(line), std::u16string::npos) << std::string(line.begin(), line.end());

@@ -673,6 +673,22 @@ TEST_F(DemoGameScreensTest, HeadUpBarsDrawTheirFilledShareInTheirColourOverADark
   }
 }
 
+// The compass as the game finds it before its first turn (angle 0, north): the needle's red tip
+// stands above the dial's middle towards the dial's "N", its white tail below; nothing red lies to
+// either side. The game turns the needle counter-clockwise by the heading from there.
+TEST_F(DemoGameScreensTest, CompassNeedleAtRestPointsUpToTheDialsNorth) {
+  constexpr uint32_t kTip = 0xFFE04848, kTail = 0xFFE8E8E8;
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  Find(1946)->GetRect(&x, &y, &w, &h);
+  const int cx = x + w / 2, cy = y + h / 2, reach = h / 4;
+  const DemoPixels shown(Draw(), kWidth);
+  EXPECT_LE(ChannelDistance(shown.At(cx, cy - reach), kTip), 24) << "above the middle";
+  EXPECT_LE(ChannelDistance(shown.At(cx, cy + reach), kTail), 24) << "below the middle";
+  for (int side : {-reach, reach})
+    EXPECT_GT(ChannelDistance(shown.At(cx + side, cy), kTip), 24) << "beside the middle at " << side;
+}
+
 // The pop-up menu as the game shows four entries near the screen's bottom: the rows beyond them
 // hidden and the window moved up from the pointer by the shown rows' height (it keeps its ten
 // rows' size). Each shown row draws the menu's ground and frame, all four on the screen; below

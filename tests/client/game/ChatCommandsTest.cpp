@@ -32,6 +32,7 @@ enum : uint32_t {
   kFaction = 64,     // the own faction value is 3
   kIgnorePage = 128, // the ignore list shows 25 entries from 10
   kFriendsAfter = 256, // then a page of the friend list replaces it in the list window
+  kGuild = 512,      // the zone made the own character a member of guild 9
 };
 
 struct CommandCase {
@@ -94,6 +95,7 @@ class ChatCommandKit : public ::testing::Test {
       Receive(zone::kChat, zone::Chat(40, u"hi", 64));
     }
     if (state & kFaction) Receive(zone::kClanUpdate, zone::ClanUpdate(1, 0, 3));
+    if (state & kGuild) Receive(zone::kClanUpdate, zone::ClanUpdate(1, 9, 0));
     if (state & kIgnorePage) Receive(ListPage(4, 10, 25));
     if (state & kFriendsAfter) Receive(ListPage(0, 0, 5));
   }
@@ -178,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"/SAY Hi", 0, {"SendChat \"Hi\" 1 0 0"}},
         {"/S Hi", 0, {"SendChat \"Hi\" 1 0 0"}},
         {"/fc x", 0, {"SendChat \"x\" 32 0 1"}},
-        {"/hc team", 0, {"SendChat \"team\" 256 0 0"}},
+        {"/hc team", kGuild, {"SendChat \"team\" 256 0 0"}},
+        {"/gc team", kGuild, {"SendChat \"team\" 256 0 0"}},
+        // Without a guild the line stays on the client and the reply says why.
+        {"/hc team", 0, {"R:T2243"}},
+        {"/gc team", kFaction, {"R:T2243"}},
         {"/broadcast all", 0, {"SendChat \"all\" 4 0 0"}},
         {"/up", 0, {"R:T147"}},
         {"/zap", 0, {"R:T147"}},

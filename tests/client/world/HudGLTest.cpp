@@ -29,8 +29,8 @@ struct TextRow {
   int32_t id, y0, y1;
 };
 constexpr TextRow kRows[4] = {{60, 0, 16}, {61, 16, 32}, {62, 32, 48}, {37, 48, 64}};
-// The compass alone: the blue dial 1946 over the whole target and the needle 46 across its
-// middle, red on its left half and green on its right half (the tip).
+// The compass alone: the blue dial 1946 over the whole target and the needle 46 upright in its
+// middle, green on its upper half (the tip, north at rest) and red on its lower half.
 constexpr int kDialX = 32, kDialY = 32, kOut = 16;
 
 struct HudCase {
@@ -68,8 +68,8 @@ class HudGLTest : public ::testing::WithParamInterface<HudCase>, public StripPro
     hx::data::UiRecord needle = hx::data::UiRecord::Tag(GUI_KIND_WINDOW);
     needle.header.id = 46;
     needle.header.source = 0;
-    needle.header.Rect(8, 30, 56, 34);
-    const float halves[8] = {0.05f, 0, 0.45f, 0, 0.45f, 1, 0.05f, 1};  // red texel, then green
+    needle.header.Rect(30, 8, 34, 56);
+    const float halves[8] = {0.45f, 0, 0.45f, 0, 0.05f, 1, 0.05f, 1};  // green texel, then red
     std::copy(halves, halves + 8, needle.uv);
     p.records.push_back(needle);
     } else {
@@ -162,9 +162,9 @@ TEST_P(HudCompassGLTest, NeedleTurnsOverTheDialTowardsTheFacing) {
   const HudCase& c = GetParam();
   std::vector<D3DCOLOR> pixels = Frame();
   ASSERT_EQ(pixels.size(), 64u * 64u);
-  // Unturned: the needle lies across the dial, tip to the right.
-  EXPECT_TRUE(Near(At(pixels, kDialX + kOut, kDialY), kGreen));
-  EXPECT_TRUE(Near(At(pixels, kDialX - kOut, kDialY), kRed));
+  // Unturned: the needle stands on the dial, tip up.
+  EXPECT_TRUE(Near(At(pixels, kDialX, kDialY - kOut), kGreen));
+  EXPECT_TRUE(Near(At(pixels, kDialX, kDialY + kOut), kRed));
   Update(game, c);
   pixels = Frame();
   // The tip (green) out from the dial's middle along its direction, the tail (red) opposite;
@@ -177,17 +177,20 @@ TEST_P(HudCompassGLTest, NeedleTurnsOverTheDialTowardsTheFacing) {
   EXPECT_TRUE(Near(across, kBlue)) << "across " << platform::gfx::test::ColorText(across);
 }
 
-// Facing 0 is north: the compass heads a quarter turn on from the facing and turns at most a
-// quarter turn a second; a quarter turn brings the right-pointing tip up (screen y grows down).
+// The needle points where the map shows the character's way, the map having world +x up and
+// -z to the right: facing -π/2 walks +x (north, up), facing 0 walks +z (the map's left), π/2
+// walks -x (down) and π walks -z (right). The needle turns at most a quarter turn a second.
 const std::vector<HudCase> kCases = {
-        HudCase{"halfHealthNoonFacingNorth", 50, 100, 30, 60, 25, 12 * 3600.0f, 0.0f, 1.0f, 1,
+        HudCase{"halfHealthNoonFacingPlusXNeedleUp", 50, 100, 30, 60, 25, 12 * 3600.0f, -kQuarter, 1.0f, 1,
                 {u"HP: 50%", u"Chi: 50%", u"Exp: 25%", u"12:00"}, 0, -1},
-        HudCase{"hudZeroOfZeroFacingWest", 0, 0, 0, 0, 0, 0.0f, -kQuarter, 1.0f, 1,
-                {u"HP: 0%", u"Chi: 0%", u"Exp: 0%", u"00:00"}, 1, 0},
-        HudCase{"fullOverMaximumLateFacingSouth", 900, 300, 80, 80, 250, 23 * 3600.0f + 59 * 60.0f, kQuarter, 1.0f,
-                2, {u"HP: 100%", u"Chi: 100%", u"Exp: 100%", u"23:59"}, -1, 0},
+        HudCase{"hudZeroOfZeroFacingPlusZNeedleLeft", 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f, 1,
+                {u"HP: 0%", u"Chi: 0%", u"Exp: 0%", u"00:00"}, -1, 0},
+        HudCase{"fullOverMaximumLateFacingMinusXNeedleDown", 900, 300, 80, 80, 250, 23 * 3600.0f + 59 * 60.0f,
+                kQuarter, 1.0f, 2, {u"HP: 100%", u"Chi: 100%", u"Exp: 100%", u"23:59"}, 0, 1},
+        HudCase{"lowHealthFacingMinusZNeedleRight", 1, 3, 2, 3, 10, 6 * 3600.0f + 30 * 60.0f, 2 * kQuarter, 1.0f, 1,
+                {u"HP: 33%", u"Chi: 66%", u"Exp: 10%", u"06:30"}, 1, 0},
         HudCase{"compassAtOneHundredthTurnsBarely", 1, 3, 2, 3, 10, 6 * 3600.0f + 30 * 60.0f, 0.0f, 0.01f, 1,
-                {u"HP: 33%", u"Chi: 66%", u"Exp: 10%", u"06:30"}, 1, 0}};
+                {u"HP: 33%", u"Chi: 66%", u"Exp: 10%", u"06:30"}, 0, -1}};
 std::string CaseName(const ::testing::TestParamInfo<HudCase>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Sheets, HudTextsGLTest, ::testing::ValuesIn(kCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Facings, HudCompassGLTest, ::testing::ValuesIn(kCases), CaseName);
