@@ -283,6 +283,8 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   if (dragEnded) return;
   if (!m_bInWorld) return;
   if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
+  // An open question box keeps the world from the pointer until it is answered.
+  if (IsWindowOpen(kWinConfirmBox)) return;
   // A skill, power or chain power dragged onto the cursor: the click into the world drops it.
   if (button == CBRG_InputHandler::kButtonLeft && m_Cursor.mode >= kCursorSkill) {
     // The chain picked in its window rides the pointer to the character it goes off on.

@@ -152,6 +152,14 @@ int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* wid
       !IsTextEntryActive(static_cast<uint32_t>(m_pFocusWidget->GetId())))
     ClearFocus(1);
 
+  // While the question box asks, a button on anything but the box is nobody's: the prepared answer
+  // names a slot, and what lies there must not change under it.
+  if (m_WindowOpen[UIWIN_CONFIRM_BOX]) {
+    if (const int result = OnConfirmBoxEvent(id, code, data, widget)) return result;
+    if (code == GUI_EV_LBUTTONDOWN || code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONDOWN ||
+        code == GUI_EV_RBUTTONUP || code == GUI_EV_CLICKED || code == GUI_EV_PRESSED)
+      return 1;
+  }
   // The window chain; windows whose handlers are not part of this build consume nothing.
   for (int32_t w = 0; w < UIWIN_CHAIN_END; ++w) {
     if (!m_WindowOpen[w]) continue;

@@ -274,6 +274,89 @@ TEST_F(BoxClickTest, EscapeClosesTheDestroyBoxAndSendsNothing) {
   EXPECT_EQ(g->m_Follow.active, 0);
 }
 
+struct OutsideClickCase {
+  const char *name;
+  int32_t widget; // 0: open ground
+  int button;
+  // The widget lies under another in this tree: its press and release go to it
+  // as the interface reports them.
+  bool direct;
+};
+
+class OutsideClickTest : public ::testing::WithParamInterface<OutsideClickCase>,
+                         public BoxClickTest {
+public:
+  // Where the case clicks: the widget's middle, or open ground.
+  void Click(int32_t x, int32_t y) {
+    const OutsideClickCase &c = GetParam();
+    if (!c.direct) {
+      ClickAt(x, y, c.button);
+      return;
+    }
+    const bool left = c.button == CBRG_InputHandler::kButtonLeft;
+    Ui().OnEvent(c.widget, left ? GUI_EV_LBUTTONDOWN : GUI_EV_RBUTTONDOWN,
+                 nullptr, Widget(c.widget));
+    Ui().OnEvent(c.widget, left ? GUI_EV_LBUTTONUP : GUI_EV_RBUTTONUP, nullptr,
+                 Widget(c.widget));
+    Frames();
+  }
+  void Place(int32_t *x, int32_t *y) {
+    const OutsideClickCase &c = GetParam();
+    *x = kOpenGroundX;
+    *y = kOpenGroundY;
+    if (c.direct)
+      return;
+    if (c.widget) {
+      Centre(c.widget, x, y);
+      CGUI_Widget *hit = Ui().GetRoot()->HitTest(*x, *y);
+      ASSERT_NE(hit, nullptr);
+      ASSERT_EQ(hit->GetId(), c.widget);
+    } else {
+      ASSERT_EQ(Ui().GetRoot()->HitTest(*x, *y), nullptr);
+    }
+  }
+};
+
+// While the Destroy box asks, a click outside it is nobody's: nothing lifted,
+// no request, no walk, and the box still asks. Once it is answered No, the
+// same click does its own work again.
+TEST_P(OutsideClickTest,
+       AClickOutsideTheAskingDestroyBoxLiftsNothingSendsNothingAndWalksNowhere) {
+  const OutsideClickCase &c = GetParam();
+  if (!Open(UIWIN_HOTBAR))
+    Ui().ToggleHotbar();
+  ASSERT_TRUE(Open(UIWIN_HOTBAR));
+  OpenDestroyBox();
+  harness.Net().ClearSent();
+  int32_t x = 0, y = 0;
+  Place(&x, &y);
+  Click(x, y);
+  EXPECT_EQ(g->m_Follow.active, 0);
+  EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{});
+  EXPECT_TRUE(Open(UIWIN_CONFIRM_BOX));
+  int32_t noX = 0, noY = 0;
+  Centre(1186, &noX, &noY);
+  ClickAt(noX, noY);
+  ASSERT_FALSE(Open(UIWIN_CONFIRM_BOX));
+  Click(x, y);
+  if (c.widget)
+    EXPECT_NE(SentIds(), std::vector<uint16_t>{});
+  else
+    EXPECT_EQ(g->m_Follow.active, 1);
+}
+
+const OutsideClickCase kOutsideClicks[] = {
+    {"PackSlot", 311, CBRG_InputHandler::kButtonLeft, false},
+    {"HotBarSlot", 24, CBRG_InputHandler::kButtonLeft, true},
+    {"Ground", 0, CBRG_InputHandler::kButtonLeft, false},
+};
+INSTANTIATE_TEST_SUITE_P(Outside, OutsideClickTest,
+                         ::testing::ValuesIn(kOutsideClicks),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
 // Escape on the founding dialog is its Cancel.
 TEST_F(BoxClickTest, EscapeClosesTheGuildFoundingDialogAndSendsNothing) {
   Deliver(0xE027, {});
