@@ -275,7 +275,7 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
   // hot bar as 0x5005 and the troll fell to the blows.
   for (const char* line : {"zone message id=0x5006 length=0", "zone fight with troll begins", "zone message id=0x5005 length=28",
                            "zone power=7 target=1001 -> cooldown 15 s", "zone own strikes troll for 50 (critical)",
-                           "zone troll strikes own for 8", "zone troll falls", "zone take all loot of troll -> draughts=1 gold=30",
+                           "zone troll strikes own for 8", "zone troll falls", "zone take all loot of troll -> slot=89 draughts=2 gold=30",
                            "zone who request index=0 -> ", "zone friend list request index=0 -> 1 of 1"})
     EXPECT_TRUE(Has(rec, line)) << line << "\n" << rec;
   EXPECT_FALSE(Has(rec, "dropped")) << rec;

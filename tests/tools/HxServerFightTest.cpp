@@ -12,6 +12,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/tools/HxServerMessages.h"
+#include "tools/hxserver/LocalServer_Items.h"
 #include "tools/hxserver/LocalServer_Lists.h"
 #include "tools/hxserver/LocalServer_Second.h"
 #include "tools/hxserver/LocalServer_Zones.h"
@@ -63,6 +64,7 @@ class ZoneFightTest : public ::testing::Test {
     ASSERT_TRUE(map.Parse(kTable, "zones", &error)) << error;
     life = std::make_unique<CZoneLife>(map);
     life->onFightMessage = [this](uint16_t id, const peers::Bytes& data) { sent.emplace_back(id, data); };
+    life->onLoot = [this](uint32_t item) { return items.Stow(item); };
     Take(OwnData(), 1000);
     lines.clear();
   }
@@ -98,6 +100,7 @@ class ZoneFightTest : public ::testing::Test {
   }
   CZoneMap map;
   std::unique_ptr<CZoneLife> life;
+  ZoneItems items;  // the pack the loot goes into
   peers::ZonePeer zone;
   std::vector<std::string> lines;
   std::vector<Sent> sent;
@@ -172,17 +175,74 @@ TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpen
   EXPECT_TRUE(Take(Message(0x701E, {}), 5300));
   EXPECT_TRUE(Take(Message(0x701E, {}), 5400));
   Take(Message(0x1004, U32s({0, kOwn, kGoblin}, 12)), 5500);
-  EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot of goblin -> draughts=1 gold=30",
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot of goblin -> slot=89 draughts=2 gold=30",
                                              "zone take all loot: no loot open",
                                              "zone use entity=268435714: no loot"}));
-  // The loot's row empties, the draught goes to the pack slot, 30 gold carried, and a yellow
+  // The loot's row empties, the draught goes onto the pack's draught, 30 gold carried, and a yellow
   // system line (text 5004) tells the 30 gold taken.
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0], Sent(0x7046, (std::vector<uint8_t>{0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0})));
-  EXPECT_EQ(sent[1], Sent(0x7046, (std::vector<uint8_t>{4, 0, 0, 0, 1, CZoneLife::kPackSlot, 0, 0})));
+  EXPECT_EQ(sent[1], Sent(0x7046, (std::vector<uint8_t>{4, 0, 0, 0, 2, 89, 0, 0})));
   EXPECT_EQ(sent[2], Sent(0x7006, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 1, 0, 0, 0})));
   EXPECT_EQ(sent[3], Sent(0x8005, (std::vector<uint8_t>{0x8C, 0x13, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})));
 }
+
+// The take-all after the player moved pack items around: the draught goes onto the pack's
+// draughts or into the first empty slot and never replaces another item; a full pack leaves the
+// loot open, its row and gold untaken.
+struct LootPackCase {
+  const char* name;
+  std::vector<uint8_t> clicks;  // the player's slot clicks before the fight
+  bool fullPack;                // every empty pack slot filled with other items first
+  std::vector<std::string> lines;
+  std::vector<Sent> sent;
+};
+class ZoneLootPackTest : public ZoneFightTest, public ::testing::WithParamInterface<LootPackCase> {};
+
+TEST_P(ZoneLootPackTest, TakeAllStacksOrFillsAnEmptySlotAndAFullPackKeepsTheLoot) {
+  const LootPackCase& c = GetParam();
+  for (uint8_t slot : c.clicks) items.OnZoneMessage(Message(0x7048, {slot, 0}), zone, 1500, record);
+  for (uint32_t item = 100; c.fullPack && items.Stow(item); ++item) {
+  }
+  const uint32_t in90 = items.held[90];
+  AttackBeside(kGoblin, 2000);
+  TickTo(2100, 5000);
+  ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
+  sent.clear();
+  lines.clear();
+  EXPECT_TRUE(Take(Message(0x701E, {}), 5300));
+  Take(Message(0x1004, U32s({0, kOwn, kGoblin}, 12)), 5400);
+  EXPECT_EQ(FightLines(), c.lines);
+  std::vector<Sent> setItems = SentOf(0x7046);
+  EXPECT_EQ(setItems, c.sent);
+  EXPECT_EQ(items.held[90], in90);  // what the player put there stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneLootPackTest,
+    ::testing::ValuesIn(std::vector<LootPackCase>{
+        {"SwordInSlot90Stays",
+         {86, 90},
+         false,
+         {"zone take all loot of goblin -> slot=89 draughts=2 gold=30", "zone use entity=268435714: no loot"},
+         {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 2, 89, 0, 0})}},
+        {"DraughtsMovedElsewhereStackThere",
+         {89, 100},
+         false,
+         {"zone take all loot of goblin -> slot=100 draughts=2 gold=30", "zone use entity=268435714: no loot"},
+         {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 2, 100, 0, 0})}},
+        {"DraughtOnThePointerLootTakesTheFirstEmptySlot",
+         {89},
+         false,
+         {"zone take all loot of goblin -> slot=89 draughts=1 gold=30", "zone use entity=268435714: no loot"},
+         {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 1, 89, 0, 0})}},
+        {"FullPackKeepsTheLootOpen",
+         {89},
+         true,
+         {"zone take all loot of goblin: the pack is full", "zone loot of goblin opens again"},
+         {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZoneFightTest, ThePowerStrikesTheTargetCriticallyAndCoolsDownBeforeItStrikesAgain) {
   Take(Target(kTroll), 2000);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/hxserver/LocalServer_Items.h"
@@ -78,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
          {"zone slot click slot=10 -> slot item=0 pointer item=720897"}},
         {"DropOutsideDestroysThePointersItem", {Message(0x7048, {86, 0}), Message(0x7048, {0, 0})},
          {"zone slot click slot=86 -> slot item=0 pointer item=1", "zone slot click slot=0 -> destroyed item=1"}},
+        {"DestroyFlagsDestroyTheSlotsItemInPlace", {Message(0x7048, {89, 2}), Message(0x7048, {89, 0})},
+         {"zone slot click slot=89 flags=2 -> destroyed item=4",
+          "zone slot click slot=89 -> nothing moves"}},
+        {"DestroyFlagsLeaveThePointersItem", {Message(0x7048, {86, 0}), Message(0x7048, {87, 2}), Message(0x7048, {90, 0})},
+         {"zone slot click slot=86 -> slot item=0 pointer item=1", "zone slot click slot=87 flags=2 -> destroyed item=2",
+          "zone slot click slot=90 -> slot item=1 pointer item=0"}},
+        {"DestroyFlagsOnAnEmptySlotDestroyNothing", {Message(0x7048, {100, 2})},
+         {"zone slot click slot=100 flags=2 -> nothing to destroy"}},
+        {"DestroyFlagsOnTheHotBarDestroyNothing", {Message(0x7048, {28, 2})},
+         {"zone slot click slot=28 flags=2 -> nothing to destroy"}},
         {"SlotClickOnAnEmptySlotMovesNothing", {Message(0x7048, {100, 0}), Message(0x7048, {0, 0})},
          {"zone slot click slot=100 -> nothing moves", "zone slot click slot=0 -> nothing moves"}},
         {"SlotClickOnTheHotBarMovesNothing", {Message(0x7048, {28, 0})}, {"zone slot click slot=28 -> nothing moves"}},
@@ -86,18 +97,74 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An item another part of the zone put into the pack (the fight's loot) moves like the zone's own.
-TEST(ZoneItemsPutTest, AnItemPutByTheFightMovesOnASlotClick) {
+// One of an item stowed into the pack (the fight's loot) after the player's slot clicks and
+// after other items were stowed: where it goes and the count there; no other item is replaced.
+struct StowCase {
+  const char* name;
+  std::vector<uint8_t> clicks;   // slot clicks first
+  std::vector<uint32_t> before;  // then these items stowed
+  uint32_t item;
+  std::optional<std::pair<uint8_t, uint8_t>> stowed;
+};
+class ZoneItemsStowTest : public ::testing::TestWithParam<StowCase> {};
+
+TEST_P(ZoneItemsStowTest, TheItemGoesOntoItsStackOrTheFirstEmptyPackSlotAndReplacesNothing) {
+  const StowCase& c = GetParam();
   peers::ZonePeer zone;
   ZoneItems items;
-  items.Put(90, 4, 3);
   std::vector<std::string> lines;
-  items.OnZoneMessage(Message(0x7048, {90, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
-  items.OnZoneMessage(Message(0x7048, {91, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
-  EXPECT_EQ(lines, (std::vector<std::string>{"zone slot click slot=90 -> slot item=0 pointer item=4",
-                                             "zone slot click slot=91 -> slot item=4 pointer item=0"}));
-  EXPECT_EQ(items.counts[91], 3);
+  for (uint8_t slot : c.clicks)
+    items.OnZoneMessage(Message(0x7048, {slot, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
+  for (uint32_t item : c.before) ASSERT_TRUE(items.Stow(item)) << item;
+  uint32_t heldBefore[256], countsBefore[256];
+  for (int slot = 0; slot < 256; ++slot) {
+    heldBefore[slot] = items.held[slot];
+    countsBefore[slot] = items.counts[slot];
+  }
+  EXPECT_EQ(items.Stow(c.item), c.stowed);
+  for (int slot = 0; slot < 256; ++slot) {
+    if (c.stowed && slot == c.stowed->first) continue;
+    EXPECT_EQ(items.held[slot], heldBefore[slot]) << slot;
+    EXPECT_EQ(items.counts[slot], countsBefore[slot]) << slot;
+  }
+  if (c.stowed) {
+    EXPECT_EQ(items.held[c.stowed->first], c.item);
+    EXPECT_EQ(items.counts[c.stowed->first], c.stowed->second);
+  }
+  // What the stowed item went into moves on a slot click like the zone's own items.
+  if (c.stowed) {
+    lines.clear();
+    items.OnZoneMessage(Message(0x7048, {c.stowed->first, 0}), zone, 0, [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"zone slot click slot=" + std::to_string(c.stowed->first) +
+                                               " -> slot item=" + std::to_string(heldBefore[1]) +
+                                               " pointer item=" + std::to_string(c.item)}));
+  }
 }
+
+// Distinct items filling every empty pack slot of the stocked demo (86-89 hold items 1-4).
+std::vector<uint32_t> FillingThePack() {
+  std::vector<uint32_t> items;
+  for (uint32_t i = 0; i < ZoneItems::kPackLast - ZoneItems::kPackFirst + 1 - 4; ++i) items.push_back(100 + i);
+  return items;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneItemsStowTest,
+    ::testing::ValuesIn(std::vector<StowCase>{
+        {"SwordMovedIntoSlot90StaysAndTheDraughtStacks", {86, 90}, {}, 4, std::make_pair(uint8_t{89}, uint8_t{2})},
+        {"DraughtsMovedElsewhereStackThere", {89, 100}, {4}, 4, std::make_pair(uint8_t{100}, uint8_t{3})},
+        {"DraughtOnThePointerLeavesItAndTakesTheFirstEmptySlot", {89}, {}, 4, std::make_pair(uint8_t{89}, uint8_t{1})},
+        {"NewItemTakesTheFirstEmptySlotPastAMovedSword", {86, 90}, {}, 7, std::make_pair(uint8_t{86}, uint8_t{1})},
+        {"FullPackTakesNoNewItem", {}, FillingThePack(), 999, std::nullopt},
+        {"FullPackStillStacksTheDraught", {}, FillingThePack(), 4, std::make_pair(uint8_t{89}, uint8_t{2})},
+        {"FullStackGoesToTheFirstEmptySlot", {}, std::vector<uint32_t>(254, 4), 4, std::make_pair(uint8_t{90}, uint8_t{1})},
+        {"FullStackInAFullPackHasNoRoom", {}, [] {
+           std::vector<uint32_t> v(254, 4);
+           for (uint32_t i : FillingThePack()) v.push_back(i);
+           return v;
+         }(), 4, std::nullopt},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The hint's steps: a message at a time, or the zone's tick when there is none.
 struct HintStep {

@@ -508,7 +508,7 @@ void CLocalServer::RunZone() {
   uint32_t ownId = 0;          // the character of the last position update
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   // The fight's loot goes into the pack the slot clicks move.
-  if (m_life) m_life->onPack = [&items](uint8_t slot, uint32_t item, uint8_t count) { items.Put(slot, item, count); };
+  if (m_life) m_life->onLoot = [&items](uint32_t item) { return items.Stow(item); };
   lists.listed = m_options.whoPlayers;
   items.nameOf = [this, &lists](uint32_t id) {
     if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);
@@ -603,7 +603,7 @@ void CLocalServer::RunZone() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (m_life) m_life->onPack = nullptr;
+  if (m_life) m_life->onLoot = nullptr;
 }
 
 }  // namespace hx::server

@@ -309,12 +309,16 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         record("zone take all loot: no loot open");
         return true;
       }
-      // The loot's row empties; the draughts and the gold arrive in the pack.
-      m_Draughts = std::min<uint32_t>(m_Draughts + 1, 255);
+      // The draught goes onto the pack's draughts or into its first empty slot; with no room
+      // the loot stays. Then the loot's row empties and the gold arrives.
+      const auto stowed = onLoot ? onLoot(kLootItem) : std::nullopt;
+      if (!stowed) {
+        record("zone take all loot of " + Current()->crowd[m_Loot].key + ": the pack is full");
+        return true;
+      }
       m_Gold += kLootGold;
       SendSetItem(zone, 0, 0, kLootSlot);
-      SendSetItem(zone, kLootItem, m_Draughts, kPackSlot);
-      if (onPack) onPack(kPackSlot, kLootItem, static_cast<uint8_t>(m_Draughts));
+      SendSetItem(zone, kLootItem, stowed->second, stowed->first);
       peers::Bytes gold(16, 0);
       platform::StoreU32LE(gold.data(), m_OwnId);
       platform::StoreU32LE(gold.data() + 8, m_Gold);
@@ -325,8 +329,8 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       platform::StoreU32LE(taken.data() + 4, kLootGold);
       taken[12] = kYellowSystemLine;
       Send(zone, kString, taken);
-      std::snprintf(line, sizeof line, "zone take all loot of %s -> draughts=%u gold=%u", Current()->crowd[m_Loot].key.c_str(),
-                    m_Draughts, m_Gold);
+      std::snprintf(line, sizeof line, "zone take all loot of %s -> slot=%u draughts=%u gold=%u",
+                    Current()->crowd[m_Loot].key.c_str(), stowed->first, stowed->second, m_Gold);
       record(line);
       m_Loot = kNone;
       return true;

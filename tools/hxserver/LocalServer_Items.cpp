@@ -15,6 +15,7 @@ constexpr uint16_t kSetItem = 0x7046, kUICommand = 0x601A, kCharName = 0xD005, k
 constexpr size_t kOwnDataSize = 16, kInventorySize = 3, kNameRequestSize = 4, kNameUnits = 20, kActivateSize = 12;
 constexpr size_t kClickSlotSize = 2;
 constexpr uint8_t kPointer = 1;
+constexpr uint8_t kDestroyFlags = 2;  // a slot click's flags from the item menu's Destroy
 
 // `count` of `item` (0 none) put into `slot`.
 void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t count, uint8_t slot) {
@@ -26,7 +27,10 @@ void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint8_t count, uint8_t sl
 }
 
 // The slots whose items a click moves: worn items, the pack and the side pockets.
-bool Movable(uint8_t slot) { return (slot >= 2 && slot <= 10) || (slot >= 86 && slot <= 133) || (slot >= 151 && slot <= 156); }
+bool Movable(uint8_t slot) {
+  return (slot >= 2 && slot <= 10) || (slot >= ZoneItems::kPackFirst && slot <= ZoneItems::kPackLast) ||
+         (slot >= 151 && slot <= 156);
+}
 
 // A window command (group, kind, command, parameter).
 void SendCommand(const uint8_t (&c)[4], peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
@@ -52,10 +56,20 @@ void ZoneItems::Stock() {
   stocked = true;
 }
 
-void ZoneItems::Put(uint8_t slot, uint32_t item, uint8_t count) {
+std::optional<std::pair<uint8_t, uint8_t>> ZoneItems::Stow(uint32_t item) {
   Stock();
-  held[slot] = item;
-  counts[slot] = count;
+  uint8_t empty = 0;
+  for (uint8_t slot = kPackFirst; slot <= kPackLast; ++slot) {
+    if (held[slot] == item && counts[slot] < UINT8_MAX) {
+      ++counts[slot];
+      return std::make_pair(slot, counts[slot]);
+    }
+    if (held[slot] == 0 && empty == 0) empty = slot;
+  }
+  if (empty == 0) return std::nullopt;
+  held[empty] = item;
+  counts[empty] = 1;
+  return std::make_pair(empty, counts[empty]);
 }
 
 uint32_t ZoneItems::SendItems(peers::ZonePeer& zone) {
@@ -69,9 +83,20 @@ uint32_t ZoneItems::SendItems(peers::ZonePeer& zone) {
   return sent;
 }
 
-void ZoneItems::ClickSlot(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+void ZoneItems::ClickSlot(uint8_t slot, uint8_t flags, peers::ZonePeer& zone,
+                          const std::function<void(const std::string&)>& record) {
   char line[96];
-  if (slot == 0 && held[kPointer] != 0) {
+  if (flags == kDestroyFlags && slot != 0) {
+    // The item menu's confirmed Destroy: the item goes from its own slot.
+    if (Movable(slot) && held[slot] != 0) {
+      std::snprintf(line, sizeof line, "zone slot click slot=%u flags=%u -> destroyed item=%u", slot, flags, held[slot]);
+      held[slot] = 0;
+      counts[slot] = 0;
+      SendSetItem(zone, 0, 0, slot);
+    } else {
+      std::snprintf(line, sizeof line, "zone slot click slot=%u flags=%u -> nothing to destroy", slot, flags);
+    }
+  } else if (slot == 0 && held[kPointer] != 0) {
     std::snprintf(line, sizeof line, "zone slot click slot=0 -> destroyed item=%u", held[kPointer]);
     held[kPointer] = 0;
     counts[kPointer] = 0;
@@ -153,7 +178,7 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
   if (m.id == kClickSlot) {
     if (!ZoneSizeIs(m, kClickSlotSize, "slot click", record)) return;
     Stock();
-    ClickSlot(m.data[0], zone, record);
+    ClickSlot(m.data[0], m.data[1], zone, record);
   }
 }
 

@@ -7,13 +7,16 @@
 // name of one of the account's characters; item activations are recorded. A slot click lifts the
 // item of a pack, worn or side-pocket slot onto the pointer, or puts the pointer's item there
 // (taking what was there onto the pointer); the drop outside every window (slot 0) destroys the
-// pointer's item; the items stay where they were moved through the zone changes. Only requests of the exact sizes are answered; every
+// pointer's item, a click with flags 2 (the item menu's Destroy) the item of its slot; the items stay where they were moved through the zone changes. The fight's loot
+// is stowed onto the pack's stack of the same item or into its first empty slot. Only requests of the exact sizes are answered; every
 // other size is recorded as dropped.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "tools/hxserver/LocalServer_Weapon.h"
 #include "tools/netpeers/ZonePeer.h"
@@ -41,8 +44,12 @@ struct ZoneItems {
   uint32_t held[256] = {};
   uint8_t counts[256] = {};
   bool stocked = false;
-  // An item another part of the zone put into a slot.
-  void Put(uint8_t slot, uint32_t item, uint8_t count);
+  // The pack's slots.
+  static constexpr uint8_t kPackFirst = 86, kPackLast = 133;
+  // One of `item` put into the pack (the fight's loot): onto a pack slot holding the same item
+  // with room in its count, else into the first empty pack slot; the slot it went to and the
+  // count there, or none when the pack has no room. No other item is ever replaced.
+  std::optional<std::pair<uint8_t, uint8_t>> Stow(uint32_t item);
 
   enum class Hint { NotShown, Flashing, Ended };
   Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer
@@ -62,7 +69,7 @@ struct ZoneItems {
   void Stock();
   // Sends every held item to its slot; the number sent.
   uint32_t SendItems(peers::ZonePeer& zone);
-  void ClickSlot(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
+  void ClickSlot(uint8_t slot, uint8_t flags, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
 };
 
 }  // namespace hx::server

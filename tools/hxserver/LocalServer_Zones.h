@@ -48,7 +48,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/hxserver/ZoneRecord.h"
@@ -126,7 +128,7 @@ class CZoneLife {
   static constexpr float kComeSpeed = 300.0f;
   static constexpr uint32_t kSettleMs = 300;
   static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
-  static constexpr uint8_t kLootSlot = 175, kPackSlot = 90;  // the loot's first row; the pack slot it goes to
+  static constexpr uint8_t kLootSlot = 175;  // the loot's first row
   explicit CZoneLife(const CZoneMap& map);
 
   // Brings the current zone's characters on the own-data request, answers the unknown-entity
@@ -137,8 +139,9 @@ class CZoneLife {
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   // When set, gets each message the player's fight sends (id, payload).
   std::function<void(uint16_t id, const peers::Bytes& data)> onFightMessage;
-  // When set, gets each item the fight puts into the pack (slot, item, count).
-  std::function<void(uint8_t slot, uint32_t item, uint8_t count)> onPack;
+  // Puts one of the loot's item into the pack: the pack slot it went to and the count that slot
+  // now holds, or none when the pack has no room (the loot then stays).
+  std::function<std::optional<std::pair<uint8_t, uint8_t>>(uint32_t item)> onLoot;
   // The zone the character is in (its scene id) and the one the world server enters it into
   // next; read by the world server's thread.
   uint32_t Scene() const { return m_Scene.load(); }
@@ -215,8 +218,7 @@ class CZoneLife {
   bool m_PowerUsed = false;
   size_t m_Loot = kNone;        // the fallen foe whose loot is still there
   uint32_t m_StateNumber = 0;   // the number the last foe state change carried
-  uint32_t m_Gold = 0;          // the pack's gold and draughts the loot brought
-  uint32_t m_Draughts = 0;
+  uint32_t m_Gold = 0;          // the pack's gold the loot brought
 };
 
 }  // namespace hx::server

@@ -46,7 +46,7 @@ class DemoSlotsTest : public UIEventFixture {
     const std::string file = bytes.str();
     services = harness.Services();
     services.ui = nullptr;  // the game's own interface
-    g = std::make_unique<CHXO_Game>(&services, &steps);
+    g = std::make_unique<CHXO_Game>(&services, RealSteps() ? nullptr : &steps);
     demoProject = std::make_unique<CGUI_Project>();
     ASSERT_EQ(demoProject->LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &renderer,
                                           nullptr, 0),
@@ -63,6 +63,8 @@ class DemoSlotsTest : public UIEventFixture {
     demoProject.reset();
     UIEventFixture::TearDown();
   }
+  // The game's own steps carry out what the interface posted.
+  virtual bool RealSteps() const { return false; }
   CHXO_UIEvent& Ui() { return g->UIEvent(); }
   CGUI_Widget* Widget(uint32_t id) { return Ui().GetRoot() ? Ui().GetRoot()->FindById(static_cast<int32_t>(id)) : nullptr; }
   void Deliver(uint16_t id, const std::vector<uint8_t>& payload) { DeliverGameMsg(*g, id, payload); }
@@ -385,6 +387,43 @@ TEST_F(DemoSlotsTest, APackItemMovedToAnotherPackSlotIsDrawnThereAndGoneFromTheF
   EXPECT_TRUE(Draws(315, kPackItem));
   EXPECT_FALSE(Draws(311, kPackItem));
   EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+}
+
+// The item menu's Destroy, answered Yes on the question box, asks the server to destroy the item
+// in its own slot (the slot click with flags 2); the item stays in its slot until the server's
+// answer empties it, and nothing lands on the pointer.
+class DemoDestroyTest : public DemoSlotsTest {
+ public:
+  bool RealSteps() const override { return true; }
+  void Frames() {
+    for (int frame = 0; frame < 8; ++frame) g->UpdateFrame(1);
+  }
+};
+
+TEST_F(DemoDestroyTest, TheItemMenusDestroyAnsweredYesSendsTheSlotClickWithDestroyFlagsForThatSlot) {
+  LoadTable({kPackItem}, {});
+  Ui().ToggleInventory(0);
+  SetItem(kPackItem, 90);
+  ASSERT_TRUE(Draws(315, kPackItem));
+  Release(315, GUI_EV_RBUTTONUP);
+  ASSERT_TRUE(Ui().IsWindowFlagSet(UIWIN_POPUP_MENU));
+  Release(679, GUI_EV_LBUTTONUP);  // the menu's fourth entry: Destroy
+  Frames();
+  ASSERT_TRUE(Ui().IsWindowFlagSet(UIWIN_CONFIRM_BOX));
+  ClearSent();
+  Release(1185, GUI_EV_LBUTTONUP);  // Yes
+  Frames();
+  size_t size = 0;
+  const std::vector<SentMessage> sent = Sent();
+  const uint8_t* p = PayloadOf(sent, 0x7048, &size);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(size, 2u);
+  EXPECT_EQ(p[0], 90);
+  EXPECT_EQ(p[1], 2);
+  EXPECT_FALSE(Ui().IsWindowFlagSet(UIWIN_CONFIRM_BOX));
+  EXPECT_EQ(g->m_Cursor.mode, kCursorEmpty);
+  SetItem(0, 90);
+  EXPECT_FALSE(Draws(315, kPackItem));
 }
 
 class ChainGridTest : public DemoSlotsTest {
