@@ -3,13 +3,14 @@
 // Powers window the zone's power list fills and put back on the hot bar from there, and the
 // Stances window lists the fighting stance; the friend list's status reads against its ground;
 // the game menu's way out of the world names log-out,
-// which returns to the title, where the menu's own track plays, and a new log-in reaches the
-// character selection. Each case has ports the system gives and runs in a shard of its own.
+// which returns to the title, where the menu's own track plays, and a new log-in enters the world
+// again with the character's attributes asked for and the forward key walking. Each case has ports the system gives and runs in a shard of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "client/seams/Screens.h"
 #include "client/ui/UIEvent.h"
 #include "engine/Engine.h"
+#include "gui/ProgressBar.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
@@ -39,12 +41,22 @@ constexpr int kFriendList = 659;  // the friend window's list
 constexpr platform::UINT kPowersKey = 0x50, kStancesKey = 0x54;
 // The head-up display's game menu button; the pop-up menu's first and third entries.
 constexpr int kGameMenuButton = 52, kFirstEntry = 673, kThirdEntry = 677;
+constexpr int kHitGauge = 56;  // the head-up display's health bar
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// A position the client reported to the zone with the character under way (speed not 0).
+bool HasMovingPosition(const std::string& record) {
+  for (size_t at = record.find("zone position "); at != std::string::npos; at = record.find("zone position ", at + 1)) {
+    const size_t speed = record.find(" speed=", at);
+    if (speed != std::string::npos && std::strtoul(record.c_str() + speed + 7, nullptr, 10) != 0) return true;
+  }
+  return false;
 }
 
 // A widget's middle on the screen while it shows; {-1, -1} else.
@@ -207,9 +219,12 @@ struct LeavingSeen {
   Point gameMenu, first, third;  // the game menu's button, the pop-up menu's first and third entries
   int32_t music = -1;          // the track the first music slot plays
   std::string musicFile;       // its file in the sound list
+  int32_t hitGauge = -1;       // the head-up display's health bar
+  uint16_t maxHitPoints = 0;   // the character sheet's health and level
+  uint8_t level = 0;
 };
 
-TEST_F(DemoRoadRunTest, TheGameMenusLogOutReturnsToTheTitleWithTheMenuTrackAndANewLogInReachesTheCharacterSelection) {
+TEST_F(DemoRoadRunTest, TheGameMenusLogOutReturnsToTheTitleWithTheMenuTrackAndANewLogInEntersTheWorldWithTheSheetFilledAndTheWKeyWalking) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -225,9 +240,13 @@ TEST_F(DemoRoadRunTest, TheGameMenusLogOutReturnsToTheTitleWithTheMenuTrackAndAN
   world.Add("leave-out-menu", [&] { return now.menuOpen && now.entries.size() == 2 && now.entries[0] == 548; },
             [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.first.x, now.first.y); });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
-  // The count-down over, the title; a new log-in through the world list to the characters.
-  std::vector<hx::drive::Step> again = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, false);
-  for (hx::drive::Step& step : again) step.screen = "again-" + step.screen;
+  // The count-down over, the title; a new log-in through the world list to the characters and
+  // into the world again, where the forward key walks the character.
+  std::vector<hx::drive::Step> again = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
+  for (hx::drive::Step& step : again) {
+    step.screen = "again-" + step.screen;
+    if (step.inGame) step.widget = WorldDrive::kCompass;
+  }
   again.front().holds = [&](CHXO_Game& g) {
     atTitle = now;
     return !g.m_bInWorld;
@@ -254,12 +273,16 @@ TEST_F(DemoRoadRunTest, TheGameMenusLogOutReturnsToTheTitleWithTheMenuTrackAndAN
                                       if (entry != 0) s.entries.push_back(entry);
                                     if (wayOut.empty()) wayOut = Expanded(g, 126, {});
                                     if (logOut.empty()) logOut = Expanded(g, 548, {});
+                                    if (const auto* bar = dynamic_cast<const CGUI_ProgressBar*>(ui->FindWidget(kHitGauge)))
+                                      s.hitGauge = bar->GetValue();
                                   }
                                 }
                                 const CBRG_AudioManager& audio = g.Engine().Audio();
                                 s.music = audio.SlotA().stream ? audio.SlotA().index : -1;
                                 const char* file = s.music >= 0 ? audio.SoundNames().Name(static_cast<uint32_t>(s.music)) : nullptr;
                                 s.musicFile = file ? file : "";
+                                s.maxHitPoints = g.Data().m_Own.sheet.maxHitPoints;
+                                s.level = g.Data().m_Own.sheet.level;
                                 now = s;
                                 drive.OnFrame(g, frame);
                               }),
@@ -271,14 +294,26 @@ TEST_F(DemoRoadRunTest, TheGameMenusLogOutReturnsToTheTitleWithTheMenuTrackAndAN
   // The entries name the way out and log-out.
   EXPECT_EQ(wayOut, u"Log out or quit");
   EXPECT_EQ(logOut, u"Log out");
-  // The character sat down for the count-down and the client logged out of the world server;
-  // the second log-in was answered with the character list again.
-  EXPECT_TRUE(Has(rec, "LOBBY_LOGOUT -> LOBBY_OK")) << rec;
+  // The character sat down for the count-down and the client left the zone before logging in
+  // again; the second log-in was answered with the character list again.
+  const size_t secondLogin = rec.find("LOBBY_LOGIN_OK", rec.find("LOBBY_LOGIN_OK") + 1);
+  EXPECT_LT(rec.find("zone PKT_LEAVE"), secondLogin) << rec;
   EXPECT_EQ(Count(rec, "MSG_CHAR_LIST"), 2u) << rec;
+  // Each entry asked the zone for the character's attributes; back in the world the health bar
+  // and the character sheet are filled, and the forward key walked the character (the drive's
+  // step after the entry waits for that) with the zone told of a moving position.
+  EXPECT_EQ(Count(rec, "zone attributes request -> level="), 2u) << rec;
+  EXPECT_TRUE(now.inWorld);
+  EXPECT_EQ(now.hitGauge, 100);
+  EXPECT_GT(now.maxHitPoints, 0);
+  EXPECT_TRUE(Has(rec, "zone attributes request -> level=" + std::to_string(now.level) + "\n")) << int{now.level};
+  const size_t reentry = rec.rfind("PKT_ZONE_HELLO");
+  ASSERT_NE(reentry, std::string::npos);
+  const std::string afterReentry = rec.substr(reentry);
+  EXPECT_TRUE(HasMovingPosition(afterReentry)) << afterReentry;
   // At the title the first music slot loops the front end's track, the demo's menu track.
   EXPECT_EQ(atTitle.music, 0);
   EXPECT_EQ(atTitle.musicFile, "menu.wav");
-  EXPECT_EQ(now.screen, SCREEN_CHAR_SELECT);
 }
 
 }  // namespace

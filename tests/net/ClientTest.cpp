@@ -88,6 +88,33 @@ TEST(NetClientTest, WalksFromLogInToLogOutThroughTheServers) {
   EXPECT_EQ(c.Start(), 0);
 }
 
+// Logged out and back in within seconds, the new zone connection numbers its reliable packets
+// from 1 again: the zone takes them as new (not as copies of the old connection's) and its own
+// reliable messages reach the client.
+TEST(NetClientTest, ZoneEnteredAgainAfterLogOutCarriesReliableMessagesBothWays) {
+  NetSession s;
+  CNetClient& c = s.Client();
+  const auto exchange = [&](uint16_t up, uint16_t down) {
+    uint8_t byte = 1;
+    const size_t before = s.Zone().Messages().size();
+    if (c.Send(MsgHeader{up, 1, &byte}, 3) != 0) return false;
+    s.Zone().SendGameMessage(down, Bytes{2}, 3);
+    return s.StepUntil([&] { return s.Zone().Messages().size() > before && s.Received(down); }, 500, 50, 20) &&
+           s.Zone().Messages().back().id == up;
+  };
+  ASSERT_TRUE(s.ReachPlaying());
+  for (uint16_t i = 0; i < 3; ++i) ASSERT_TRUE(exchange(static_cast<uint16_t>(0x5001 + i), static_cast<uint16_t>(0x4441 + i)));
+  s.Polled().clear();
+  ASSERT_EQ(c.Logout(), 0);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_NET_DISCONNECTED, 500, 10, 5));
+  c.Disconnect();
+  ASSERT_EQ(c.Start(), 0);
+  ASSERT_TRUE(s.ReachPlaying());
+  // The same messages as the first connection's first: packets alike in number and contents.
+  EXPECT_TRUE(exchange(0x5001, 0x4441));
+  EXPECT_EQ(s.Zone().DuplicatesDropped(), 0u);
+}
+
 // A test that acts on a reply finds its request in the server's record.
 TEST(LobbyPeerTest, RequestIsRecordedBeforeItsReplyGoesOut) {
   LobbyPeer peer(StandardLogin);

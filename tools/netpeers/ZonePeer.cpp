@@ -5,6 +5,7 @@
 #include "platform/sys/Sys.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace hx::peers {
 
@@ -131,6 +132,17 @@ void ZonePeer::Pump(uint32_t now) {
   }
 }
 
+// A hello after the client left starts a connection whose packet numbers begin again, so
+// neither the numbers seen from it nor the packets still owed to it carry over.
+void ZonePeer::EndConnection() {
+  m_left = false;
+  m_pool.Reset();
+  m_record.Reset();
+  m_waiting.clear();
+  m_ackDue = false;
+  std::fill(std::begin(m_acked), std::end(m_acked), false);
+}
+
 void ZonePeer::FlushPool(uint32_t now) {
   while (NetPacket* p = m_pool.GetFirst()) {
     uint8_t* out = m_datagram.data();
@@ -212,6 +224,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   ++m_typeCounts[h.type];
   if (h.type == PKT_ZONE_HELLO) {
     ++m_helloCount;
+    if (m_left) EndConnection();
     m_helloAccount.assign(reinterpret_cast<const char*>(body.data()), BoundedLength(reinterpret_cast<const char*>(body.data()), std::min<size_t>(length, kAccountNameSize)));
     if (m_script.hello == ZoneScript::kRefuse) Answer(PKT_ZONE_REFUSED, {}, true);
     if (m_script.hello == ZoneScript::kAnswerPort) {
@@ -243,6 +256,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
     case PKT_DATA: HandleMessages(body.data(), length, newFrom, ClassOfFlags(h.flags)); break;
     case PKT_LEAVE:
       if (m_script.answerLeave) Answer(PKT_ZONE_PORT, {0, 0}, false);
+      m_left = true;
       break;
     case PKT_ZONE_TRANSFER:
       m_lastTransferZone = length >= 4 ? LoadU32LE(body.data()) : 0;

@@ -99,6 +99,8 @@ class ZonePeer {
   void HandleMessages(const uint8_t* body, size_t length, size_t offset, int cls);
   void Answer(uint8_t type, const Bytes& body, bool fromHelloSocket);
   void FlushPool(uint32_t now);
+  // Forgets the connection's packet numbers both ways and what is still owed to the client.
+  void EndConnection();
   void PlaceWaiting();
 
   platform::SOCKET m_hello = platform::INVALID_SOCKET;
@@ -112,6 +114,7 @@ class ZonePeer {
   std::vector<uint8_t> m_work;
   CReliableRecord m_record;  // reliable packets from the client, for duplicates
   bool m_ackDue = false;
+  bool m_left = false;  // the client sent its leave; its next hello starts a new connection
   bool m_haveClient = false;
   platform::SockAddrIn m_client;
   uint32_t m_now = 0;
