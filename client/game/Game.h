@@ -279,7 +279,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   uint32_t ObjectFlags(const EntityRecord& record);
   void SendTargetRequest(uint32_t entityId);
   void SendAdminSpawnDetail(uint32_t id);
-  void SendActivatePower(uint32_t power, uint32_t targetId);
   void SendUseObject(uint32_t objectId, uint32_t label);
   void SendAction(int32_t action);
   void SendNextStanceRequest();
@@ -746,8 +745,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // The pending power's range R (units): a class-1 power's table value; 0 without one (a class-2
   // power, or once the pending use is cancelled or ends, or a scene is entered).
   float m_fPendingRange = 0.0f;
-  uint32_t m_dwPendingKind = 0;    // pending selection: 3 power, 4 skill or chain-power slot (0 none)
-  uint32_t m_dwPendingSlot = 0;    // its power id, skill id or slot (index + 1)
+  uint32_t m_dwPendingKind = 0;    // pending selection: 4 chain-power slot, 1 once one was used (0 none)
+  uint32_t m_dwPendingSlot = 0;    // its slot (index + 1)
   int32_t m_bPendingWeaponChange = 0;  // an emote put the own weapon away; it returns after it
 
  private:

@@ -185,10 +185,7 @@ int CHXO_Game::OnMouseMove(CBRG_InputHandler*, int xWord, int yWord) {
   if (m_bInWorld && m_bZoneReady) {
     const int32_t dx = x - m_nLastCursorX, dy = y - m_nLastCursorY;
     bool moved = true;
-    if (!m_bDragging) {
-      moved = dx * dx + dy * dy >= 9;
-      if (moved && (m_bLeftDown || m_bRightDown)) m_Follow.running = 0;
-    }
+    if (!m_bDragging) moved = dx * dx + dy * dy >= 9;
     MoveInWorld(x, y, dx, dy, moved);
   } else if (m_bInWorld) {
     m_nScreenEdge = 0;
@@ -236,7 +233,6 @@ void CHXO_Game::MoveInWorld(int32_t x, int32_t y, int32_t dx, int32_t dy, bool m
     ZoomCamera(dy);
   } else if (m_Control.viewMode == 0 && !moved && !button) {
     m_nScreenEdge = x <= 2 ? 1 : y <= 2 ? 2 : x >= width - 2 ? 3 : y >= height - 2 ? 4 : 0;
-    if (m_nScreenEdge && m_Follow.active) m_Follow.running = 0;
   } else if (m_Control.viewMode != 0 || (button && !moved)) {
     m_nScreenEdge = 0;
   }
@@ -290,7 +286,7 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
     // The chain picked in its window rides the pointer to the character it goes off on.
     const bool pickedChain =
         m_dwPendingKind == 4 && m_Cursor.mode == kCursorChainPower && m_Cursor.id == m_dwPendingSlot;
-    if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
+    if (m_dwPendingKind == 4) {
       // The pending selection stays and waits for its target.
       m_Cursor = {};
       SetCursorPicture(3);
@@ -344,24 +340,6 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
     for (uint32_t& word : m_Control.groundPoint) word = 0;
     return;
   }
-  if (button == CBRG_InputHandler::kButtonLeft && m_dwPendingKind == 3) {
-    if (character) {
-      if (m_Control.rangeCheck && d > PowerReach() * PowerReach()) {
-        char16_t text[256];
-        const int length = m_pSteps->GetText(1059, text, 256, 0, nullptr);
-        if (length > 0 && m_Services.ui) {
-          m_Services.ui->AddSystemMsg(text, length, kOpaqueGreen, 1);
-          m_Services.ui->ShowSystemMsgWindow(1);
-        }
-      } else {
-        SendActivatePower(m_dwPendingSlot, record->id);
-      }
-    }
-    m_dwPendingKind = 1;
-    m_dwPendingSlot = 0;
-    ResetCursorMode();
-    return;
-  }
   if (button == CBRG_InputHandler::kButtonLeft && m_dwPendingKind == 4) {
     // The pending chain power (slot = index + 1) goes off on the clicked character.
     if (character && m_dwPendingSlot != 0)
@@ -404,14 +382,13 @@ void CHXO_Game::ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags
         m_Follow.destination = point;
         m_Follow.active = 1;
         m_Follow.second = 1;
-        m_Follow.running = 0;
         UpdateCameraFollow(0);
       }
     } else {
       m_Follow.active = 0;
     }
   }
-  if (m_dwPendingKind == 3 || m_dwPendingKind == 4) {
+  if (m_dwPendingKind == 4) {
     m_dwPendingKind = 1;
     m_dwPendingSlot = 0;
     ResetCursorMode();

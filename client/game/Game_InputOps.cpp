@@ -116,9 +116,6 @@ void CHXO_Game::SendTargetRequest(uint32_t entityId) {
 void CHXO_Game::SendAdminSpawnDetail(uint32_t id) {
   if (IHXO_GameRequests* r = Requests()) r->SendAdminSpawnDetail(id);
 }
-void CHXO_Game::SendActivatePower(uint32_t power, uint32_t targetId) {
-  if (IHXO_GameRequests* r = Requests()) r->SendActivatePower(power, targetId);
-}
 void CHXO_Game::SendUseObject(uint32_t objectId, uint32_t label) {
   if (IHXO_GameRequests* r = Requests()) r->SendUseObject(objectId, label);
 }

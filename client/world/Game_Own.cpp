@@ -306,7 +306,6 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
       m_Follow.active = 0;
     } else {
       TurnOwnCharacterTo(m_Follow.destination, 1);
-      if (m_Follow.running) UpdateCameraFollow(2);
       pursuing = true;
     }
   }

@@ -25,7 +25,6 @@ struct FollowCameraState {
 struct FollowState {
   int32_t active = 0;
   int32_t second = 0;
-  int32_t running = 0;
   CBRG_Vector3 destination;
 };
 

@@ -82,11 +82,6 @@ class GameInputTest : public hx::test::GameSeamTest {
     const auto& calls = h.Ui().Calls();
     return std::find(calls.begin(), calls.end(), line) != calls.end();
   }
-  void PendPower12() {
-    // No message or step of the game makes a power the pending selection (kind 3): set by hand.
-    game.m_dwPendingKind = 3;
-    game.m_dwPendingSlot = 12;
-  }
 
   ObjectHandle handle;
 };
@@ -352,12 +347,10 @@ TEST_P(ScreenEdgeTest, TheEdgeCodeOfAStillCursorWithMouseLook) {
   MouseLookKey();
   WalkToAClickedPoint();
   ASSERT_EQ(game.m_Follow.active, 1);
-  // No step sets the follow's running flag (the ground click clears it); set by hand.
-  game.m_Follow.running = 1;
   Move(GetParam().x, GetParam().y);
   Move(GetParam().x, GetParam().y);
   EXPECT_EQ(game.m_nScreenEdge, GetParam().edge);
-  EXPECT_EQ(game.m_Follow.running, GetParam().edge ? 0 : 1);
+  EXPECT_EQ(game.m_Follow.active, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenEdgeTest,
@@ -452,38 +445,6 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
   EXPECT_EQ(game.Data().m_pTarget, nullptr);
   EXPECT_EQ(SentIds().size(), 2u);
-}
-
-TEST_F(GameInputTest, PendingPowerOutOfRangeShowsText1059InGreen) {
-  EnterWorld();
-  // Powers 12 and 13 of range class 1 reach 29 and 30 units; used on the own character (they need
-  // no target), each leaves its range check and range for the power awaiting its target.
-  CBRG_FileSystem files;
-  game.EntityTables().SetFileSystem(&files);
-  h.Folder().Write("map.bin", hx::data::ItemTableBytes(3, {0}, {{12, 2, 5, 0x00010000, 29, {{u"Jab", u""}}, ""},
-                                                                {13, 2, 5, 0x00010000, 30, {{u"Lunge", u""}}, ""}})
-                                  .Str());
-  game.EntityTables().LoadMap("map.bin", 0);
-  ReceiveMessage(0x5003, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0});  // the own stance 2
-  game.Data().AddCharacter(60);
-  handle.m_Id = 60;
-  handle.m_Type = kHandlePlayerCharacter;
-  w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 30.0f};
-  w.picked = &handle;
-  game.UsePower(12);
-  h.Net().ClearSent();
-  PendPower12();
-  game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
-  EXPECT_TRUE(UiHas("AddSystemMsg \"T1059\" 0xff00ff00 1"));
-  EXPECT_TRUE(SentIds().empty());
-  EXPECT_EQ(game.m_dwPendingKind, 0u);  // the cursor mode is reset
-  game.UsePower(13);
-  h.Net().ClearSent();
-  PendPower12();
-  game.OnClick(5, 5, CBRG_InputHandler::kButtonLeft, 0);
-  ASSERT_EQ(SentIds(), std::vector<uint16_t>{0x5005});
-  EXPECT_EQ(h.Net().Sent()[0].payload[4], 12);  // the power
-  EXPECT_EQ(h.Net().Sent()[0].payload[8], 60);  // on the clicked character
 }
 
 TEST_F(GameInputTest, GroundClickWithMouseLookWalksToTheHitPoint) {

@@ -239,10 +239,6 @@ TEST_F(GameItemsTest, ContainerRowsMapToTheirSlots) {
   game.ClickContainerSlot(16, 1, 1);
   OpenContainer(5);
   game.ClickContainerSlot(1, 1, 1);
-  // no message opens a container of kind 1 (only 0, 3 and 5); set by hand to show that other
-  // kinds map no row
-  game.m_Items.container.kind = 1;
-  game.ClickContainerSlot(1, 1, 1);
   OpenContainer(0);
   game.ClickContainerSlot(7, 1, 1);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"SendClickSlot 175 1", "SendClickSlot 229 1", "SendClickSlot 12 1"}));

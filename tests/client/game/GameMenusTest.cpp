@@ -142,16 +142,10 @@ TEST_F(GameMoneyTest, RaiseTakesTheRowOfThePagedList) {
 }
 
 TEST_F(GameMoneyTest, TakeAllSendsTheLootOrStashRequestAndNothingForOtherKinds) {
-  // The leader stash (4) and the clan relic vault (5) have no take-all request.
-  const std::pair<uint16_t, int> kinds[] = {{1, 0}, {2, 0}, {0, 0x701E}, {3, 0x702F}, {4, 0}, {5, 0}, {6, 0}};
+  // The kinds a message opens: loot 0, stash 3 and the clan relic vault 5 (no take-all request).
+  const std::pair<uint16_t, int> kinds[] = {{0, 0x701E}, {3, 0x702F}, {5, 0}};
   for (const auto& [kind, id] : kinds) {
-    if (kind == 0 || kind == 3 || kind == 5) {
-      OpenContainer(kind);
-    } else {
-      // no message opens a container of the other kinds (only loot 0, stash 3, relic vault 5);
-      // set by hand to show that they take nothing
-      game.m_Items.container.kind = kind;
-    }
+    OpenContainer(kind);
     const size_t before = h.Net().Sent().size();
     game.TakeAllLoot();
     ASSERT_EQ(h.Net().Sent().size(), before + (id ? 1 : 0)) << kind;
@@ -712,13 +706,7 @@ TEST_F(GameChatWindowTest, AnnouncementWithoutTextStoresAnEmptyRecord) {
 TEST_F(GameChatWindowTest, EmoteWhileDeadOrSeatedPlaysNothing) {
   for (int32_t state : {1, 2, 4}) {
     OwnState(static_cast<uint8_t>(state));
-    // the state change ends auto-run and a follow, and no step starts both once dead or seated;
-    // set by hand to show that the emote leaves them alone
-    game.m_Control.autoRun = 1;
-    game.m_Follow.active = 1;
     game.PlayEmote(1, 5, 0);
-    EXPECT_EQ(game.m_Control.autoRun, 1) << state;
-    EXPECT_EQ(game.m_Follow.active, 1) << state;
     EXPECT_EQ(game.m_bPendingWeaponChange, 0) << state;
   }
   OwnState(0);  // a state change ends auto-run; the emote ends it too
