@@ -501,8 +501,9 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
     FlashNotReady();
     return 0;
   }
-  // Shift as it was when this key went up: a quick Shift+key has often let Shift go by now.
-  KeyUpBinding(key, (platform::GetKeyState(platform::VK_SHIFT) & 0x8000) != 0);
+  // Shift as it was when this key went down or up: a quick Shift+key has often let Shift go by
+  // now, and may have let it go before the key.
+  KeyUpBinding(key, (platform::GetKeyState(platform::VK_SHIFT) & 0x8000) != 0 || platform::KeyPressedWithShift(key));
   return 0;
 }
 

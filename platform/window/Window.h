@@ -344,6 +344,11 @@ SHORT GetAsyncKeyState(int virtualKey);
 // they were when that key went down or up, however soon after they were let go. Cleared with
 // the asynchronous state when focus goes away.
 SHORT GetKeyState(int virtualKey);
+// Whether Shift was down (as GetKeyState has it) when the last press of `virtualKey` was taken
+// from the queue: a quick Shift+key often lets Shift go before the key (xdotool's "key shift+F2"
+// does), and the key's release still belongs to the chord. False outside the table and once
+// focus went away.
+bool KeyPressedWithShift(int virtualKey);
 // Scan codes are the US layout's set-1 codes.
 UINT MapVirtualKeyA(UINT code, UINT mapType);
 HWND SetCapture(HWND window);  // returns the previous capture window

@@ -56,7 +56,9 @@ void NoteTakenKeyMessage(const MSG& m) {
   // The message names a modifier side-blind; its scan code tells the side.
   const UINT key = static_cast<UINT>(m.wParam & 0xFF);
   const UINT sided = VirtualKeyFromScan(static_cast<UINT>(m.lParam >> 16) & 0xFF, (m.lParam & KF_EXTENDED_BIT) != 0);
-  SetSideBlind(System().takenKeyDown, sided != 0 && GenericVirtualKey(sided) == key ? sided : key, down);
+  auto& s = System();
+  if (down) s.takenShiftAtPress[key] = s.takenKeyDown[VK_SHIFT];
+  SetSideBlind(s.takenKeyDown, sided != 0 && GenericVirtualKey(sided) == key ? sided : key, down);
 }
 
 void ResetInputState() {
@@ -64,6 +66,7 @@ void ResetInputState() {
   s.keyDown.fill(0);
   s.keyPressed.fill(0);
   s.takenKeyDown.fill(0);
+  s.takenShiftAtPress.fill(0);
   if (s.capture != 0) ReleaseCapture();
 }
 
@@ -240,6 +243,11 @@ SHORT GetAsyncKeyState(int virtualKey) {
 SHORT GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 0xFF) return 0;
   return static_cast<SHORT>(System().takenKeyDown[static_cast<size_t>(virtualKey)] ? 0x8000u : 0u);
+}
+
+bool KeyPressedWithShift(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 0xFF) return false;
+  return System().takenShiftAtPress[static_cast<size_t>(virtualKey)] != 0;
 }
 
 UINT MapVirtualKeyA(UINT code, UINT mapType) {

@@ -93,6 +93,7 @@ struct WindowSystem {
   std::array<uint8_t, 256> keyDown = {};
   std::array<uint8_t, 256> keyPressed = {};
   std::array<uint8_t, 256> takenKeyDown = {};  // as of the key messages taken from the queue
+  std::array<uint8_t, 256> takenShiftAtPress = {};  // Shift in takenKeyDown when the key's last press was taken
   LastClick lastClick;
 };
 

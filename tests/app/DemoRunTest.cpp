@@ -4,6 +4,7 @@
 // read-back screenshot left in the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -714,9 +715,11 @@ bool RainFalling(CHXO_Game& game) {
 }
 
 // In heavy rain the map window opens over the world: the rain falls behind the interface, so
-// the zone's green map stays unstreaked (the rain's white or grey would lighten it or wash out
+// the zone map's grass stays unstreaked (the rain's white or grey would lighten it or wash out
 // its green). The middle, where the own and the nearby characters' markers and the gates sit,
-// and the map's rim are left out.
+// the map's rim and whatever the map picture shows other than grass round a pixel's texel (the
+// village, the lake, the hill's rock) are left out. The view shows the whole map turned a
+// quarter: x on the screen follows the picture's rows, y its columns from the last.
 TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsMapUnstreaked) {
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   hx::drive::CHand hand;
@@ -743,11 +746,33 @@ TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsMapUnstreaked) {
     const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     return g <= 0x80 && g - r >= 0x20 && g - b >= 0x20;
   };
+  const std::string maps = ReadWholeFile(s_data->Path() + "/HXOMapData.dat");
+  const size_t name = maps.find("MapName=", maps.find("[Scene1]"));
+  const std::string picture = ReadWholeFile(s_data->Path() + "/" + maps.substr(name + 8, maps.find_first_of("\r\n", name) - name - 8));
+  ASSERT_GT(picture.size(), 128u);
+  int32_t w = 0, h = 0;
+  std::memcpy(&h, picture.data() + 12, 4);
+  std::memcpy(&w, picture.data() + 16, 4);
+  ASSERT_EQ(picture.size(), 128u + 4u * static_cast<size_t>(w) * static_cast<size_t>(h));
+  const auto texel = [&](int32_t u, int32_t v) {
+    uint32_t c = 0;
+    std::memcpy(&c, picture.data() + 128 + 4 * (static_cast<size_t>(std::clamp(v, 0, h - 1)) * static_cast<size_t>(w) +
+                                                 static_cast<size_t>(std::clamp(u, 0, w - 1))), 4);
+    return c;
+  };
+  const auto grassAround = [&](int x, int y) {
+    const auto u = static_cast<int32_t>((1.0f - static_cast<float>(y - view.y0) / static_cast<float>(view.y1 - view.y0)) * static_cast<float>(w));
+    const auto v = static_cast<int32_t>(static_cast<float>(x - view.x0) / static_cast<float>(view.x1 - view.x0) * static_cast<float>(h));
+    for (int32_t dv = -1; dv <= 1; ++dv)
+      for (int32_t du = -1; du <= 1; ++du)
+        if (!green(texel(u + du, v + dv))) return false;
+    return true;
+  };
   int streaked = 0, looked = 0, firstX = 0, firstY = 0;
   const int midX = (view.x0 + view.x1) / 2, midY = (view.y0 + view.y1) / 2;
   for (int y = view.y0 + 10; y < view.y1 - 10; ++y)
     for (int x = view.x0 + 10; x < view.x1 - 10; ++x) {
-      if (std::abs(x - midX) < 70 && std::abs(y - midY) < 70) continue;
+      if ((std::abs(x - midX) < 70 && std::abs(y - midY) < 70) || !grassAround(x, y)) continue;
       ++looked;
       if (green(map.At(x, y))) continue;
       if (streaked++ == 0) {
@@ -755,7 +780,7 @@ TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsMapUnstreaked) {
         firstY = y;
       }
     }
-  EXPECT_GT(looked, 90000);
+  EXPECT_GT(looked, 60000);  // the grass: about 70,000 of the 107,000 pixels outside the middle
   EXPECT_EQ(streaked, 0) << "the first at " << firstX << "," << firstY << std::hex << ": 0x" << map.At(firstX, firstY);
 }
 

@@ -1,6 +1,6 @@
 // Keys in the demo world, pressed as a player presses them: the jump key standing and walking
 // (the zone gets the jump request, the own model rises and lands); Shift with F2 to F6, each let
-// go at once, toggles its window and leaves the hot bar's page, F1 to F4 alone choose the page;
+// go at once (Shift let go after the key or before it), toggles its window and leaves the hot bar's page, F1 to F4 alone choose the page;
 // the hostile key picks the nearest character when the friendly filters mark no side friendly.
 #include <gtest/gtest.h>
 
@@ -160,13 +160,15 @@ KeyWindows KeyWindowsOf(CHXO_Game& g) {
 }
 
 // A key of the table: with Shift or alone, the window it toggles (none: a page key) and the page
-// the hot bar shows after it.
+// the hot bar shows after it; `shiftFirst`: Shift let go before the key, as xdotool's
+// "key shift+F2" does.
 struct KeyCase {
   const char* name;
   platform::UINT key;
   bool shift;
   bool KeyWindows::*window;
   uint32_t page;
+  bool shiftFirst = false;
 };
 
 const KeyCase kKeyCases[] = {
@@ -181,6 +183,10 @@ const KeyCase kKeyCases[] = {
     {"Shift-F5-again", platform::VK_F1 + 4, true, &KeyWindows::system, 1},
     {"Shift-F6", platform::VK_F1 + 5, true, &KeyWindows::chat, 1},
     {"Shift-F6-again", platform::VK_F1 + 5, true, &KeyWindows::chat, 1},
+    {"Shift-F2-Shift-up-first", platform::VK_F1 + 1, true, &KeyWindows::hotBar, 1, true},
+    {"Shift-F2-Shift-up-first-again", platform::VK_F1 + 1, true, &KeyWindows::hotBar, 1, true},
+    {"Shift-F5-Shift-up-first", platform::VK_F1 + 4, true, &KeyWindows::system, 1, true},
+    {"Shift-F5-Shift-up-first-again", platform::VK_F1 + 4, true, &KeyWindows::system, 1, true},
     {"F3", platform::VK_F1 + 2, false, nullptr, 2},
     {"F4", platform::VK_F1 + 3, false, nullptr, 3},
     {"F1", platform::VK_F1, false, nullptr, 0},
@@ -198,12 +204,13 @@ TEST_F(KeysRunTest, ShiftWithF2ToF6LetGoAtOnceTogglesItsWindowAndF1ToF4AloneChoo
   const auto press = [&](size_t i) {
     return [&, i](const hx::drive::CHand&, platform::HWND w) {
       before = now;
-      // Down and up before the next frame, Shift let go right after the F-key.
+      // Down and up before the next frame, Shift let go right after the F-key or right before it.
       const KeyCase& c = kKeyCases[i];
       if (c.shift) platform::InjectKey(w, platform::VK_LSHIFT, true);
       platform::InjectKey(w, c.key, true);
+      if (c.shiftFirst) platform::InjectKey(w, platform::VK_LSHIFT, false);
       platform::InjectKey(w, c.key, false);
-      if (c.shift) platform::InjectKey(w, platform::VK_LSHIFT, false);
+      if (c.shift && !c.shiftFirst) platform::InjectKey(w, platform::VK_LSHIFT, false);
     };
   };
   for (size_t i = 0; i < std::size(kKeyCases); ++i) {

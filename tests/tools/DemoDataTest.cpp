@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -231,6 +234,16 @@ void Append(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::app) << text;
 }
 
+// Replaces the first `from` in the file with `to`.
+void ReplaceFirst(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.replace(at, from.size(), to);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, DemoSourceFault,
     ::testing::ValuesIn(std::vector<SourceFault>{
@@ -281,6 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"PictureGlowWithoutRim", [](const auto& s) { Append(s / "pictures.txt", "picture a.tga 4 4\nglow 0 0 4 4 0xFF000000\nend\n"); },
          "bad drawing \"glow\""},
         {"DescriptionBad", [](const auto& s) { Append(s / "described/FogList.txt.desc", "fog x\n"); }, "FogList.txt.desc: "},
+        // Greenhill's map picture is drawn to the map data's name and bounds.
+        {"MapDataWithoutGreenhillsMapName", [](const auto& s) { ReplaceFirst(s / "files/HXOMapData.dat", "MapName=", "Picture="); },
+         "HXOMapData.dat: scene 1 has no MapName"},
+        {"MapDataBoundNotANumber", [](const auto& s) { ReplaceFirst(s / "files/HXOMapData.dat", "MaxX=12000", "MaxX=east"); },
+         "HXOMapData.dat: scene 1 has no number MaxX"},
+        {"MapDataBoundsEmpty", [](const auto& s) { ReplaceFirst(s / "files/HXOMapData.dat", "MaxY=12000", "MaxY=-12000"); },
+         "HXOMapData.dat: scene 1 has empty bounds"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -623,6 +643,46 @@ TEST(DemoData, EachZonesMapPictureMarksItsGatesInAmber) {
     ++gates;
   }
   EXPECT_EQ(gates, 4);
+}
+
+// Greenhill's map picture is drawn from the world's layout: at the texel the map places each
+// point on (north up), the inn's roof, the earth of the path from the start to the square, the
+// lake's water, the rock of the hill top and the grass of the open ground south-east of the start.
+TEST(DemoData, GreenhillsMapPictureShowsTheVillageThePathTheLakeAndTheHillWhereTheyLie) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  const std::string maps = out.Read("HXOMapData.dat");
+  const size_t section = maps.find("[Scene1]");
+  const auto value = [&](const std::string& key) { return std::stof(maps.substr(maps.find("\n" + key + "=", section) + key.size() + 2)); };
+  const size_t at = maps.find("MapName=", section);
+  const std::string bytes = out.Read(maps.substr(at + 8, maps.find_first_of("\r\n", at) - at - 8));
+  ASSERT_GT(bytes.size(), 128u);
+  uint32_t w = 0, h = 0;
+  std::memcpy(&h, bytes.data() + 12, 4);
+  std::memcpy(&w, bytes.data() + 16, 4);
+  ASSERT_EQ(bytes.size(), 128u + 4u * w * h);
+  const auto texel = [&](float x, float z) {
+    const float u = (x - value("MinX")) / (value("MaxX") - value("MinX")), v = 1.0f - (z - value("MinY")) / (value("MaxY") - value("MinY"));
+    const auto* bgra = reinterpret_cast<const uint8_t*>(bytes.data() + 128 +
+                                                         4 * (static_cast<size_t>(v * static_cast<float>(h)) * w + static_cast<size_t>(u * static_cast<float>(w))));
+    return std::array<int, 3>{bgra[2], bgra[1], bgra[0]};
+  };
+  const struct {
+    const char* what;
+    float x, z;
+    bool (*is)(int r, int g, int b);
+  } kPlaces[] = {
+      {"the inn's roof", -1500.0f, 2950.0f, [](int r, int g, int b) { return r > g + 60 && r > b + 60; }},
+      {"the path's earth", -700.0f, 1150.0f, [](int r, int g, int b) { return r > g && g > b + 30; }},
+      {"the square's earth", -1500.0f, 1800.0f, [](int r, int g, int b) { return r > g && g > b + 30; }},
+      {"the lake's water", 6000.0f, 1500.0f, [](int r, int g, int b) { return b > r + 60 && b > g + 30; }},
+      {"the hill top's rock", 0.0f, 6000.0f, [](int r, int g, int b) { return std::abs(r - g) < 24 && std::abs(g - b) < 24 && r > 0x60; }},
+      {"the open grass", 3000.0f, -2500.0f, [](int r, int g, int b) { return g > r + 0x20 && g > b + 0x20; }},
+  };
+  for (const auto& place : kPlaces) {
+    const auto [r, g, b] = texel(place.x, place.z);
+    EXPECT_TRUE(place.is(r, g, b)) << place.what << ": " << r << "," << g << "," << b;
+  }
 }
 
 // Rain, snow and splashes show one quarter of their 2 x 2 atlas each: every quarter must hold its

@@ -3,6 +3,7 @@
 // walking, acting and fighting by the clock, and the gate that sends the zone information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/sys/Sys.h"
 #include "tests/tools/HxServerMessages.h"
+#include "tools/hxserver/LocalServer_Second.h"
 #include "tools/hxserver/LocalServer_Zones.h"
 
 namespace hx::server {
@@ -26,6 +28,50 @@ const char* const kTable =
     "zone 2 entry 0 0 facing 90\n"
     "gate 1 0 1200 250 arrive 100 -600 facing 90\n"
     "npc goblin type 5 name 5906 at -150 500\n";
+
+// From each zone's entry of the demo's table, seen from the camera 200 units behind the
+// character, no two characters stand in one line: every place of one (where it stands and where
+// it walks; the second character's the corners of its square) lies at least 5 degrees aside from
+// every place of another, or at least a third farther or nearer, so that their names, drawn above
+// their heads, do not cover each other.
+TEST(ZoneMapTest, FromEachEntryOfTheDemoTableNoTwoCharactersStandInOneLine) {
+  CZoneMap map;
+  std::string error;
+  ASSERT_TRUE(map.Load(HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt", &error)) << error;
+  int checked = 0;
+  for (const ZoneDesc& zone : map.Zones()) {
+    if (zone.crowd.empty()) continue;
+    // The entry's facing in units of 2 degrees from +z.
+    const double facing = zone.facing * 2.0 * 3.14159265358979 / 180.0;
+    const double ahead[2] = {std::sin(facing), std::cos(facing)};
+    const double camera[2] = {zone.entry[0] - 200.0 * ahead[0], zone.entry[1] - 200.0 * ahead[1]};
+    struct Place {
+      std::string who;
+      double bearing, distance;
+    };
+    std::vector<Place> places;
+    const auto add = [&](const std::string& who, float x, float z) {
+      const double dx = x - camera[0], dz = z - camera[1];
+      const double along = dx * ahead[0] + dz * ahead[1], across = dx * ahead[1] - dz * ahead[0];
+      places.push_back({who, std::atan2(across, along) * 180.0 / 3.14159265358979, std::hypot(dx, dz)});
+    };
+    for (const CrowdMember& c : zone.crowd) {
+      add(c.key, c.at[0], c.at[1]);
+      for (const auto& point : c.route) add(c.key, point[0], point[1]);
+    }
+    for (const auto& corner : SecondCharacter::kCorners) add("second", corner[0], corner[1]);
+    for (const Place& a : places)
+      for (const Place& b : places) {
+        if (a.who >= b.who) continue;
+        ++checked;
+        const double ratio = std::max(a.distance, b.distance) / std::min(a.distance, b.distance);
+        EXPECT_TRUE(std::fabs(a.bearing - b.bearing) >= 5.0 || ratio >= 4.0 / 3.0)
+            << "scene " << zone.scene << ": " << a.who << " at " << a.bearing << " degrees, " << a.distance << " away; " << b.who
+            << " at " << b.bearing << " degrees, " << b.distance << " away";
+      }
+  }
+  EXPECT_GT(checked, 0);
+}
 
 TEST(ZoneMapTest, TableGivesEachZoneItsEntryGatesAndCharactersNumberedInOrder) {
   CZoneMap map;

@@ -28,6 +28,9 @@ size_t CountRecords(const std::string& text, const std::string& keyword) {
   return n;
 }
 
+// The body's depth in kit units, half its width: seen from the side or lying, a figure of some bulk.
+constexpr float kBodyDepth = 0.5f;
+
 }  // namespace
 
 bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>* files, std::string* error) {
@@ -76,7 +79,7 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
     (*files)[prefix + "skin.tga"] = skin.Tga();
     (*files)[prefix + "blade.tga"] = Picture(8, 8, 0xFF000000u | ~tunic).Tga();
     for (const auto& [name, bytes] :
-         data::MakeCharacterKit(tunic, prefix + "skin.tga", scale, "", true, prefix + "blade.tga", true).files)
+         data::MakeCharacterKit(tunic, prefix + "skin.tga", scale, "", true, prefix + "blade.tga", true, kBodyDepth).files)
       if (name == body || name == skeleton || name == setup || (name == blade && w.size() == 7))
         (*files)[prefix + name.substr(4)] = std::string(bytes.begin(), bytes.end());
     if (w.size() == 7) {

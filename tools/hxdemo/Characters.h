@@ -1,5 +1,5 @@
 // The demo's non-player-character types beyond the character kit's two: each a kit of its own
-// colour and size, with or without its own weapon, appended to "NPCList.txt" (and its weapon to
+// colour and size, its body a box half as deep as wide, with or without its own weapon, appended to "NPCList.txt" (and its weapon to
 // "NPCItemL.txt").
 #pragma once
 

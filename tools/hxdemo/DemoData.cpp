@@ -258,7 +258,7 @@ bool GenerateDemoData(const std::string& sourceDir, const std::string& shaderDir
     if (!ReadDescription((src / step.source).string(), &bytes)) return *error = "cannot read " + (src / step.source).string(), false;
     if (!step.build(bytes, &files, error)) return *error = std::string(step.source) + ": " + *error, false;
   }
-  BuildWorld(&files);
+  if (!BuildWorld(&files, error)) return false;
   // The character kit and the type lists over it; the PC type serves both MALE and FEMALE.
   // Scaled to stand about 100 units high, as the camera's distance of 200 expects; two-sided,
   // so that the character screens' cameras in front of it see it as well as the world's behind.

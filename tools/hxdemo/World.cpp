@@ -1,5 +1,7 @@
 #include "tools/hxdemo/World.h"
 
+#include "tools/hxdemo/Pictures.h"
+
 #include "tools/writers/CollisionWriters.h"
 #include "tools/writers/DataWriters.h"
 #include "tools/writers/EffectWriter.h"
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 namespace hx::demo {
 
@@ -201,6 +205,22 @@ struct Placed {
   std::vector<data::BoxDesc> boxes;
 };
 
+// The village's houses round its square, the inn (the largest) north of it: model, centre and
+// footprint (x by z).
+struct House {
+  const char* model;
+  float x, z, w, d;
+};
+constexpr House kHouses[] = {{"inn", kSquareX, kSquareZ + 750.0f, 640.0f, 420.0f},
+                             {"house", kSquareX - 850.0f, kSquareZ + 450.0f, 400.0f, 300.0f},
+                             {"house", kSquareX + 850.0f, kSquareZ + 500.0f, 400.0f, 300.0f},
+                             {"house", kSquareX - 1050.0f, kSquareZ - 250.0f, 400.0f, 300.0f},
+                             {"house", kSquareX + 1000.0f, kSquareZ - 150.0f, 400.0f, 300.0f},
+                             {"house", kSquareX - 600.0f, kSquareZ + 1350.0f, 400.0f, 300.0f},
+                             {"house", kSquareX + 500.0f, kSquareZ + 1400.0f, 400.0f, 300.0f}};
+// The mill behind the village, its tower's footprint square.
+constexpr float kMillX = kSquareX - 1900.0f, kMillZ = kSquareZ + 1300.0f, kMillSide = 320.0f;
+
 // Sound list ids of the world's sounds (source/files/SndList.txt).
 constexpr uint32_t kVillageMusic = 2, kFireSound = 3, kFountainSound = 4;
 
@@ -216,18 +236,7 @@ void Village(const data::TerrainHeights& ground, std::map<std::string, std::stri
       for (float dz : {-d / 2, d / 2}) y = std::min(y, ground.At(x + dx, z + dz));
     return y;
   };
-  struct House {
-    const char* model;
-    float x, z, w, d;
-  };
-  const House houses[] = {{"inn", kSquareX, kSquareZ + 750.0f, 640.0f, 420.0f},
-                          {"house", kSquareX - 850.0f, kSquareZ + 450.0f, 400.0f, 300.0f},
-                          {"house", kSquareX + 850.0f, kSquareZ + 500.0f, 400.0f, 300.0f},
-                          {"house", kSquareX - 1050.0f, kSquareZ - 250.0f, 400.0f, 300.0f},
-                          {"house", kSquareX + 1000.0f, kSquareZ - 150.0f, 400.0f, 300.0f},
-                          {"house", kSquareX - 600.0f, kSquareZ + 1350.0f, 400.0f, 300.0f},
-                          {"house", kSquareX + 500.0f, kSquareZ + 1400.0f, 400.0f, 300.0f}};
-  for (const House& h : houses) {
+  for (const House& h : kHouses) {
     data::ModelRecordDesc record;
     record.object = h.model;
     record.model = std::string(h.model) + ".blm";
@@ -292,7 +301,7 @@ void Village(const data::TerrainHeights& ground, std::map<std::string, std::stri
 void Mill(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
   constexpr float kTower = 700.0f, kHubY = 640.0f, kHubZ = -190.0f, kSail = 380.0f, kSailWidth = 90.0f;
   MeshBuilder tower("tower", 0), cap("cap", 1);
-  tower.Box({-160.0f, -60.0f, -160.0f}, {160.0f, kTower, 160.0f}, 160.0f, false);
+  tower.Box({-kMillSide / 2, -60.0f, -kMillSide / 2}, {kMillSide / 2, kTower, kMillSide / 2}, kMillSide / 2, false);
   cap.TwoSided({-200.0f, kTower - 20.0f, -200.0f}, {400.0f, 0, 0}, {0, 220.0f, 200.0f});
   cap.TwoSided({200.0f, kTower - 20.0f, 200.0f}, {-400.0f, 0, 0}, {0, 220.0f, -200.0f});
   cap.Face({-160.0f, kTower, 160.0f}, {0, 0, -320.0f}, {0, 200.0f, 0}, 1.0f, 1.0f, true);
@@ -342,7 +351,7 @@ void Mill(const data::TerrainHeights& ground, std::map<std::string, std::string>
   }
   (*files)["sails.bra"] = Str(data::WriteBrga(skeleton));
 
-  const float x = kSquareX - 1900.0f, z = kSquareZ + 1300.0f;
+  const float x = kMillX, z = kMillZ;
   data::ModelRecordDesc millRecord;
   millRecord.object = "mill";
   millRecord.model = "mill.blm";
@@ -658,7 +667,75 @@ void GameObjectModel(std::map<std::string, std::string>* files) {
   (*files)["g.msh"] = Str(data::WriteBrm(model));
 }
 
-void BuildWorld(std::map<std::string, std::string>* files) {
+// A number of a scene's section of the map data ("[Scene<n>]", "<key>=<value>" lines); false when
+// the section or the key is missing or the value is no number.
+bool MapDataValue(const std::string& maps, uint32_t scene, const std::string& key, std::string* value) {
+  const size_t section = maps.find("[Scene" + std::to_string(scene) + "]");
+  if (section == std::string::npos) return false;
+  const size_t next = maps.find("\n[", section);
+  const size_t at = maps.find("\n" + key + "=", section);
+  if (at == std::string::npos || at > next) return false;
+  const size_t from = at + key.size() + 2;
+  *value = maps.substr(from, maps.find_first_of("\r\n", from) - from);
+  return !value->empty();
+}
+
+// Greenhill's map picture (the map window's and the radar's), drawn from the layout itself: grass
+// lighter with height, rock, the earth of the square and the path to it, the lake's water, the
+// roofs of the houses and the mill, and each gate's amber mark with a dark rim; north (+z) up,
+// spanning the scene's MinX..MaxX and MinY..MaxY of the map data, written under its MapName.
+bool MapPicture(const data::TerrainHeights& ground, uint32_t scene, std::map<std::string, std::string>* files,
+                std::string* error) {
+  const std::string& maps = (*files)["HXOMapData.dat"];
+  std::string name, text[4];
+  const char* keys[4] = {"MinX", "MaxX", "MinY", "MaxY"};
+  float bound[4];
+  if (!MapDataValue(maps, scene, "MapName", &name)) return *error = "HXOMapData.dat: scene " + std::to_string(scene) + " has no MapName", false;
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    if (!MapDataValue(maps, scene, keys[i], &text[i]) || (bound[i] = std::strtof(text[i].c_str(), &end), *end != '\0'))
+      return *error = "HXOMapData.dat: scene " + std::to_string(scene) + " has no number " + keys[i], false;
+  }
+  if (!(bound[1] > bound[0]) || !(bound[3] > bound[2])) return *error = "HXOMapData.dat: scene " + std::to_string(scene) + " has empty bounds", false;
+  constexpr int32_t kSize = 256;
+  const float spanX = bound[1] - bound[0], spanZ = bound[3] - bound[2];
+  const auto mix = [](uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const float ca = static_cast<float>(a >> shift & 0xFF), cb = static_cast<float>(b >> shift & 0xFF);
+      out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * Clamp01(t))) << shift;
+    }
+    return out;
+  };
+  const float lake = LakeLevel(ground);
+  Picture picture(kSize, kSize);
+  for (int32_t v = 0; v < kSize; ++v)
+    for (int32_t u = 0; u < kSize; ++u) {
+      const float x = bound[0] + (static_cast<float>(u) + 0.5f) * spanX / kSize;
+      const float z = bound[3] - (static_cast<float>(v) + 0.5f) * spanZ / kSize;
+      const float height = ground.At(x, z);
+      const uint16_t word = LayerWord(ground, x, z);
+      uint32_t c = mix(0xFF2E5A32, 0xFF4A7A3A, height / 1000.0f);
+      c = mix(c, 0xFF8A8678, static_cast<float>(word >> 4 & 0xF) / 15.0f);   // rock
+      c = mix(c, 0xFFA88452, static_cast<float>(word >> 8 & 0xF) / 15.0f);   // earth
+      c = mix(c, 0xFFB8B0A0, static_cast<float>(word >> 12 & 0xF) / 15.0f);  // gate stone
+      if (std::fabs(x - kLakeX) < kLakeHalf && std::fabs(z - kLakeZ) < kLakeHalf && height < lake) c = 0xFF3A6EB4;
+      for (const House& h : kHouses)
+        if (std::fabs(x - h.x) < h.w / 2 && std::fabs(z - h.z) < h.d / 2) c = 0xFFB04A36;
+      if (std::fabs(x - kMillX) < kMillSide / 2 && std::fabs(z - kMillZ) < kMillSide / 2) c = 0xFF7A6A5A;
+      picture.Fill(u, v, u + 1, v + 1, c);
+    }
+  for (const GateMark& g : kGreenhillGates) {
+    const auto u = static_cast<int32_t>((g.x - bound[0]) / spanX * kSize), v = static_cast<int32_t>((bound[3] - g.z) / spanZ * kSize);
+    picture.Fill(u - 2, v - 2, u + 3, v + 3, 0xFFF0B030);
+    picture.Frame(u - 2, v - 2, u + 3, v + 3, 0xFF3A2008);
+  }
+  picture.Frame(0, 0, kSize, kSize, 0xFF8CA0C8, 2);
+  (*files)[name] = picture.FileImage(name);
+  return true;
+}
+
+bool BuildWorld(std::map<std::string, std::string>* files, std::string* error) {
   GameObjectModel(files);
   data::TerrainMeshDesc mesh;
   mesh.n = 24;
@@ -717,6 +794,7 @@ void BuildWorld(std::map<std::string, std::string>* files) {
   Village(mesh.heights, files, &placed);
   Mill(mesh.heights, files, &placed);
   Lake(mesh.heights, files, &placed);
+  if (!MapPicture(mesh.heights, 1, files, error)) return false;
   Vegetation(mesh.heights, &placed);
   Effects(files);
   data::SceneFileDesc scene;
@@ -729,6 +807,7 @@ void BuildWorld(std::map<std::string, std::string>* files) {
                   {15, data::WriteBillboardGroupChunk(placed.groups)}};
   (*files)[kDemoSceneFile] = Str(data::WriteSceneFile(scene));
   BuildInterior(env, files);
+  return true;
 }
 
 }  // namespace hx::demo

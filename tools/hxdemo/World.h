@@ -23,7 +23,9 @@ constexpr const char* kGateStone = "gatestone.tga";
 // 60 units either side of its rim.
 uint16_t GateStoneWeight(const GateMark& gate, float x, float z);
 
-// Adds the scene files, the terrain mesh, its tile-set list and the placed objects' files to `files`.
-void BuildWorld(std::map<std::string, std::string>* files);
+// Adds the scene files, the terrain mesh, its tile-set list, the placed objects' files and
+// Greenhill's map picture to `files`; false with the reason in `error` when the map data
+// ("HXOMapData.dat" in `files`) gives scene 1 no map name or no bounds.
+bool BuildWorld(std::map<std::string, std::string>* files, std::string* error);
 
 }  // namespace hx::demo

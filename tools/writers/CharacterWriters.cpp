@@ -62,6 +62,60 @@ void AddFrontFace(BrmMesh& mesh) {
   for (uint32_t index : {0u, 1u, 2u, 1u, 3u, 2u}) mesh.indices.push_back(first + index);
 }
 
+// One face of four corners (0-1 and 2-3 opposite edges, as the quad's) facing `normal`, wound so
+// that it shows to a viewer on that side as the quad's faces do, with the corners' picture places.
+void AddFace(BrmMesh& mesh, const float (&corner)[4][3], const float (&normal)[3], const float (&uv)[4][2], uint32_t colour) {
+  const auto first = static_cast<uint32_t>(mesh.vertices.size());
+  for (int i = 0; i < 4; ++i) {
+    BrmVertex v;
+    for (int axis = 0; axis < 3; ++axis) {
+      v.position[axis] = corner[i][axis];
+      v.normal[axis] = normal[axis];
+    }
+    v.colour = colour;
+    v.uv0[0] = uv[i][0];
+    v.uv0[1] = uv[i][1];
+    mesh.vertices.push_back(v);
+  }
+  float e1[3], e2[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    e1[axis] = corner[2][axis] - corner[0][axis];
+    e2[axis] = corner[1][axis] - corner[0][axis];
+  }
+  const float facing = (e1[1] * e2[2] - e1[2] * e2[1]) * normal[0] + (e1[2] * e2[0] - e1[0] * e2[2]) * normal[1] +
+                       (e1[0] * e2[1] - e1[1] * e2[0]) * normal[2];
+  const uint32_t order[2][6] = {{0, 2, 1, 1, 2, 3}, {0, 1, 2, 1, 3, 2}};
+  for (uint32_t index : order[facing > 0.0f ? 0 : 1]) mesh.indices.push_back(first + index);
+}
+
+// Gives a part built as a quad (back, and with its twin the front) a depth: back and front move
+// half of it apart and the four sides close the box. Each side takes the front picture's edge
+// nearest to it: a one-texel column for the left and right sides, a row for top and bottom.
+void AddDepth(BrmMesh& mesh, float depth) {
+  const float half = depth / 2;
+  if (mesh.vertices.size() < 8) AddFrontFace(mesh);
+  for (size_t i = 0; i < 8; ++i) mesh.vertices[i].position[2] += i < 4 ? -half : half;
+  const float x0 = mesh.vertices[0].position[0], x1 = mesh.vertices[1].position[0];
+  const float y0 = mesh.vertices[0].position[1], y1 = mesh.vertices[2].position[1];
+  const float zb = mesh.vertices[0].position[2], zf = mesh.vertices[4].position[2];
+  const uint32_t colour = mesh.vertices[0].colour;
+  constexpr float kTexel = 1.0f / 128.0f;
+  // The front picture runs from u 0.5 at x0 to u 0 at x1, v 1 at y0 to v 0 at y1.
+  const float left[4][3] = {{x0, y0, zb}, {x0, y0, zf}, {x0, y1, zb}, {x0, y1, zf}};
+  const float right[4][3] = {{x1, y0, zb}, {x1, y0, zf}, {x1, y1, zb}, {x1, y1, zf}};
+  const float top[4][3] = {{x0, y1, zb}, {x1, y1, zb}, {x0, y1, zf}, {x1, y1, zf}};
+  const float bottom[4][3] = {{x0, y0, zb}, {x1, y0, zb}, {x0, y0, zf}, {x1, y0, zf}};
+  const float leftUv[4][2] = {{0.5f - kTexel, 1}, {0.5f - kTexel, 1}, {0.5f - kTexel, 0}, {0.5f - kTexel, 0}};
+  const float rightUv[4][2] = {{kTexel, 1}, {kTexel, 1}, {kTexel, 0}, {kTexel, 0}};
+  const float topUv[4][2] = {{0.5f, kTexel}, {0, kTexel}, {0.5f, kTexel}, {0, kTexel}};
+  const float bottomUv[4][2] = {{0.5f, 1 - kTexel}, {0, 1 - kTexel}, {0.5f, 1 - kTexel}, {0, 1 - kTexel}};
+  AddFace(mesh, left, {-1, 0, 0}, leftUv, colour);
+  AddFace(mesh, right, {1, 0, 0}, rightUv, colour);
+  AddFace(mesh, top, {0, 1, 0}, topUv, colour);
+  AddFace(mesh, bottom, {0, -1, 0}, bottomUv, colour);
+  mesh.half[2] = half;
+}
+
 BrmMaterial Material(const std::string& texture) {
   BrmMaterial material;
   BrmMaterialRecord record;
@@ -76,6 +130,7 @@ BrmModel PartModel(const KitPart& part, float s, bool twoSided) {
   BrmMesh quad = Quad(part.name, part.x0 * s, part.y0 * s, part.width * s, part.height * s, part.colour, part.z * s);
   TakeBackHalf(quad);
   if (twoSided) AddFrontFace(quad);
+  if (part.depth > 0.0f) AddDepth(quad, part.depth * s);
   quad.palette = {0};
   BrmInfluence influence;
   influence.weights[0] = 1.0f;
@@ -178,7 +233,7 @@ ActionListFile MakeKitActionList(bool restModes) {
 }
 
 CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float scale, const std::string& headTexture,
-                              bool twoSided, const std::string& weaponTexture, bool restModes) {
+                              bool twoSided, const std::string& weaponTexture, bool restModes, float bodyDepth) {
   CharacterKit kit;
   const float s = scale;
 
@@ -186,7 +241,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   const std::vector<std::string> headTextures =
       headTexture.empty() ? std::vector<std::string>{} : std::vector{headTexture};
   kit.files.emplace_back(CharacterKit::kModel,
-                         WriteKitPart({"body", -0.5f, 0.0f, 1.0f, 2.0f, 0.0f, colour, bodyTextures, true}, s, twoSided));
+                         WriteKitPart({"body", -0.5f, 0.0f, 1.0f, 2.0f, 0.0f, colour, bodyTextures, true, bodyDepth}, s, twoSided));
   const uint32_t headColour = 0xFF000000 | (colour & 0x00FFFFFF) | 0x0000FF00;
   for (const auto& [name, y, height, part] :
        {std::tuple{CharacterKit::kHead, 2.0f, 0.5f, "head"}, std::tuple{CharacterKit::kHair, 2.5f, 0.25f, "hair"}})

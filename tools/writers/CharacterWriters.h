@@ -99,9 +99,10 @@ ActionListFile MakeKitActionList(bool restModes = false);
 // front of it with back faces culled (otherwise only its back, from behind).
 // `weaponTexture` names one for the weapon when not empty. `restModes` adds the seated, dead, wave
 // and bow clips, and the fighting stance's, seated and dead modes after the first mode.
+// `bodyDepth` (kit units) makes the body a box that deep, centred on z = 0 (see KitPart::depth).
 CharacterKit MakeCharacterKit(uint32_t colour = 0xFFFF0000, const std::string& texture = "", float scale = 1.0f,
                               const std::string& headTexture = "", bool twoSided = false, const std::string& weaponTexture = "",
-                              bool restModes = false);
+                              bool restModes = false, float bodyDepth = 0.0f);
 
 // A one-quad part of a player character, skinned to the root bone: from (x0, y0) `width` by
 // `height` at depth `z`, in kit units, its back a quad facing -z (the right half of each picture)
@@ -114,6 +115,9 @@ struct KitPart {
   uint32_t colour = 0xFFFFFFFF;
   std::vector<std::string> textures;
   bool handSlot = false;
+  // Above 0: a box this deep centred on `z`, back and front half of it apart, its four sides
+  // coloured from the front picture's edges (a one-sided part gains the front too).
+  float depth = 0.0f;
 };
 std::vector<uint8_t> WriteKitPart(const KitPart& part, float scale, bool twoSided);
 

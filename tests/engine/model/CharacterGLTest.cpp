@@ -1,9 +1,11 @@
 // Characters on the OpenGL device (headless llvmpipe): a kit character fading at half alpha
 // blends with the background, the trail leaves ghost copies behind a moving character, an
-// attached mesh shows at its attachment point, and a character shows its back to a camera
-// behind it and its front to one it faces.
+// attached mesh shows at its attachment point, a character shows its back to a camera
+// behind it and its front to one it faces, and a demo type's body has bulk seen from the side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "tests/engine/model/CharacterTestSupport.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tests/platform/gfx/GLTestScene.h"
+#include "tools/hxdemo/Characters.h"
 
 using namespace platform;
 using namespace platform::gfx;
@@ -211,14 +214,14 @@ struct FacingCase {
   D3DCOLOR seen;
 };
 
-class KitFacingGLTest : public hx::test::CharacterFixture, public ::testing::WithParamInterface<FacingCase> {
+// A character with textures point-sampled, unlit, back faces culled as the world draws them.
+class CulledCharacterGLTest : public hx::test::CharacterFixture {
  protected:
-  void SetUp() override {
+  void Start(const CharacterKit& kit) {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
     config.renderStages = 2;
     ASSERT_EQ(StartGL(config), S_OK) << LogText();
-    PrepareFiles(hx::data::MakeCharacterKit(0xFFFFFFFF, "halves.tga", 1.0f, "", true));
-    dir.Write("halves.tga", hx::test::WriteTgaRow({kRed, 0xFF0000FF}));
+    PrepareFiles(kit);
     ASSERT_EQ(renderer.SetProjection(kQuarterTurn, 0.1f, 100.0f), S_OK);
     renderer.SetViewMatrix(CBRG_Matrix());
     std::string list;
@@ -230,21 +233,34 @@ class KitFacingGLTest : public hx::test::CharacterFixture, public ::testing::Wit
     ASSERT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", list).c_str()), S_OK) << LogText();
     UnlitUnculled();
     renderer.Queue().LayerStates(0)->cullMode = D3DCULL_CCW;
-    Load(character);
+  }
+  // The character turned `facing` about the vertical axis, standing at (0, -1, 3), at `time`.
+  std::vector<D3DCOLOR> Shot(float facing, float time) {
+    CBRG_Matrix placed;
+    placed.SetRotationY(facing);
+    placed.SetRow(3, CBRG_Vector3{0.0f, -1.0f, 3.0f});
+    character.SetTransform(placed);
+    effects.time = time;
+    character.Update(time, 0);
+    renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    character.Render(0);
+    renderer.EndFrame(time);
+    return gfx::test::Scene(renderer.GetDevice()).ReadBack();
   }
   CBRG_CharBase character;
 };
 
+class KitFacingGLTest : public CulledCharacterGLTest, public ::testing::WithParamInterface<FacingCase> {
+ protected:
+  void SetUp() override {
+    Start(hx::data::MakeCharacterKit(0xFFFFFFFF, "halves.tga", 1.0f, "", true));
+    dir.Write("halves.tga", hx::test::WriteTgaRow({kRed, 0xFF0000FF}));
+    Load(character);
+  }
+};
+
 TEST_P(KitFacingGLTest, TheCameraSeesTheSideTheCharacterTurnsToIt) {
-  CBRG_Matrix placed;
-  placed.SetRotationY(GetParam().facing);
-  placed.SetRow(3, CBRG_Vector3{0.0f, -1.0f, 3.0f});
-  character.SetTransform(placed);
-  character.Update(0.0f, 0);
-  renderer.BeginFrame(kBackground, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-  character.Render(0);
-  renderer.EndFrame(0.0f);
-  const std::vector<D3DCOLOR> pixels = gfx::test::Scene(renderer.GetDevice()).ReadBack();
+  const std::vector<D3DCOLOR> pixels = Shot(GetParam().facing, 0.0f);
   ASSERT_EQ(pixels.size(), 64u * 64u);
   // The middle of the body, a quarter of its width to either side.
   for (const int x : {28, 36}) {
@@ -292,6 +308,56 @@ INSTANTIATE_TEST_SUITE_P(Modes, RestModesGLTest,
                                            RestModeCase{"FightingStanceStandsUpright", 3, true, true, false},
                                            RestModeCase{"SeatedLowersTheBody", 2, false, true, false},
                                            RestModeCase{"DeadLiesOnItsSideAcrossItsSpot", 1, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A type of the demo's generator (bare, scale 1: one unit wide, two high), turned side on three
+// units ahead of the camera with back faces culled as the world draws them, standing or lying
+// dead; on the row through its middle the body covers a run of pixels as wide as its depth (half
+// a unit: about five pixels at that distance, eight at the near end of a body lying along the
+// view); a flat figure would leave one pixel or none.
+struct SideCase {
+  const char* name;
+  int32_t fromEnd;  // the mode, counted back from the mode count: 4 the stance, 1 dead
+  int row;          // the pixel row through the body's middle
+  int minWidth;
+};
+
+void PrintTo(const SideCase& c, std::ostream* os) { *os << c.name; }
+
+class DemoTypeSideGLTest : public CulledCharacterGLTest, public ::testing::WithParamInterface<SideCase> {
+ protected:
+  void SetUp() override {
+    Start(hx::data::MakeCharacterKit(0xFFFFFFFF, "", 1.0f, "", false, "", true));  // its action and anim lists
+    std::map<std::string, std::string> files{{"NPCList.txt", ""}, {"NPCItemL.txt", ""}};
+    std::string error;
+    ASSERT_TRUE(hx::demo::BuildNpcTypes("type 0 colour 0xFF2A3AA0 scale 1\n", &files, &error)) << error;
+    for (const auto& [name, bytes] : files) dir.Write(name, bytes);
+    character.SetManagers(&meshes, &effects, &messages);
+    ASSERT_EQ(character.LoadModel("npc0_body.brm"), S_OK);
+    ASSERT_EQ(character.LoadAnimation("npc0_body.bra"), S_OK);
+    ASSERT_EQ(character.LoadActionAndAnimList(CharacterKit::kActionList, CharacterKit::kAnimList), S_OK);
+    ASSERT_EQ(character.LoadSetup("npc0_body.bxd"), S_OK);
+    character.ResetState();
+  }
+};
+
+TEST_P(DemoTypeSideGLTest, SeenFromTheSideTheBodyCoversAWidthOfPixels) {
+  ASSERT_EQ(character.m_ModeCount, 4);
+  character.SetMode(character.m_ModeCount - GetParam().fromEnd, 0.0f);
+  const std::vector<D3DCOLOR> pixels = Shot(kQuarterTurn, 0.5f);
+  ASSERT_EQ(pixels.size(), 64u * 64u);
+  int widest = 0, run = 0;
+  for (size_t x = 0; x < 64; ++x) {
+    const bool body = gfx::test::ColorDistance(pixels[static_cast<size_t>(GetParam().row) * 64 + x] | 0xFF000000, kBackground) > 16;
+    run = body ? run + 1 : 0;
+    widest = std::max(widest, run);
+  }
+  EXPECT_GE(widest, GetParam().minWidth);
+  EXPECT_LE(widest, 12);  // not its front: that is a unit wide
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, DemoTypeSideGLTest,
+                         ::testing::Values(SideCase{"StandingSideOn", 4, 32, 4}, SideCase{"LyingDeadEdgeOn", 1, 37, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

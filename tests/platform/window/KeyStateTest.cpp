@@ -118,6 +118,34 @@ TEST_F(KeyStateTest, TakenKeyStateFollowsTheMessagesTakenNotTheKeyboard) {
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);  // Shift's key-up taken too
 }
 
+TEST_F(KeyStateTest, AKeyPressedWithShiftKeepsThatWhenShiftIsLetGoBeforeIt) {
+  SetForegroundWindow(m_window);
+  TakeAll();
+  // Shift+F2 as xdotool sends it: Shift goes up before F2; then F2 alone, and F2 outside the table.
+  InjectKey(m_window, VK_LSHIFT, true);
+  InjectKey(m_window, VK_F1 + 1, true);
+  InjectKey(m_window, VK_LSHIFT, false);
+  InjectKey(m_window, VK_F1 + 1, false);
+  InjectKey(m_window, VK_F1 + 1, true);
+  InjectKey(m_window, VK_F1 + 1, false);
+  std::vector<bool> withShift;  // at each F2 key-up
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYUP && m.wParam == VK_F1 + 1) {
+      EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+      withShift.push_back(KeyPressedWithShift(VK_F1 + 1));
+    }
+  }
+  EXPECT_EQ(withShift, (std::vector<bool>{true, false}));
+  InjectKey(m_window, VK_LSHIFT, true);
+  InjectKey(m_window, 'Q', true);
+  TakeAll();
+  EXPECT_TRUE(KeyPressedWithShift('Q'));
+  InjectFocus(m_window, false);
+  EXPECT_FALSE(KeyPressedWithShift('Q'));  // forgotten with focus
+  for (const int bad : {-1, 256}) EXPECT_FALSE(KeyPressedWithShift(bad)) << bad;
+}
+
 TEST_F(KeyStateTest, TakenKeyStateKeepsTheSideBlindModifierForEitherSide) {
   SetForegroundWindow(m_window);
   TakeAll();
