@@ -1,8 +1,9 @@
 // The front end's boxes answered with the keys a player uses, driven in the client's window
 // against the local servers on ports the system gives: the information page and back, the log-in
 // with empty boxes (its box closed by Return and by Escape), the selection's "Delete" (Return
-// leaves the question, Escape answers No and nothing is deleted), and the class page's "Continue"
-// with no class chosen (its box closed by Escape and by Return).
+// leaves the question, Escape answers No and nothing is deleted), the "Warrior" template's blade
+// held in the preview's hand, and the class page's "Continue" with no class chosen (its box closed
+// by Escape and by Return).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ std::u16string TextAreaText(CHXO_UIEventType& ui, int id) {
   return static_cast<CGUI_TextArea*>(w)->GetTextBox()->GetText();
 }
 
-TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletesAndTheInformationPagesBackStandsInItsBox) {
+TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletesTheTemplatesBladeIsHeldAndTheInformationPagesBackStandsInItsBox) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   Seen now;
