@@ -885,6 +885,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void KeyUpBinding(int key, bool shift);
   void RunKeyAction(int action, int32_t arg);
   void AttackKey();
+  // Escape or Return on an open message or question box; true when a box was open to take it.
+  bool AnswerBoxKey(uint32_t c);
   void EscapeKey();
   void EnterKey();
   void ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags);

@@ -18,9 +18,12 @@ constexpr float kGroundRange = 5000.0f;
 constexpr uint32_t kChatInput = 946;
 constexpr uint32_t kCancelUseText = 2096;
 
-// Escape closes the first open window of this list.
+// The boxes that answer Escape and Return before anything else, the one on top first.
+constexpr GameWindow kKeyBoxes[] = {kWinMessageBox, kWinConfirmBox};
+
+// Then, in game, Escape closes the first open window of this list.
 constexpr GameWindow kEscapeOrder[] = {
-    kWinConfirmBox,    kWinGuildCreate, kWinPopupMenu,   kWinAuctionPost,
+    kWinGuildCreate,   kWinPopupMenu,   kWinAuctionPost,
     kWinAmountDialog,  kWinMap,         kWin1160,        kWinInfo,
     kWinLoot,          kWinBrotherList, kWinFriendList,  kWinClanMember,
     kWinClanHallList,  kWinClanOfficer, kWinList927,     kWinGuild,
@@ -437,6 +440,8 @@ int CHXO_Game::OnChar(CBRG_InputHandler* source, int character) {
       return 0;
     }
   }
+  // Outside the world an open box takes Escape and Return before the text box under it.
+  if (!m_bInWorld && AnswerBoxKey(c)) return 0;
   if (InterfaceVisible() && m_pGui) {
     const int taken = IsControlChar(c) ? m_pGui->InputControlChar(c, 0) : m_pGui->InputChar(c, 0);
     if (taken) return taken;
@@ -459,9 +464,21 @@ void CHXO_Game::EnterKey() {
   if (m_pGui) m_pGui->SetFocusWidget(kChatInput);
 }
 
+bool CHXO_Game::AnswerBoxKey(uint32_t c) {
+  if (c != platform::VK_ESCAPE && c != platform::VK_RETURN) return false;
+  for (GameWindow box : kKeyBoxes) {
+    if (!IsWindowOpen(box)) continue;
+    // Escape is the box's No, or its only button; Return is only an OK: a key never says Yes.
+    if (c == platform::VK_ESCAPE || box == kWinMessageBox) CloseWindow(box);
+    return true;
+  }
+  return false;
+}
+
 void CHXO_Game::EscapeKey() {
   const uint32_t screen = m_Services.ui ? m_Services.ui->GetScreenId() : 0;
   if ((screen & 0xF000) != 0x2000) return;
+  if (AnswerBoxKey(platform::VK_ESCAPE)) return;
   for (GameWindow window : kEscapeOrder) {
     if (IsWindowOpen(window)) {
       CloseWindow(window);

@@ -14,7 +14,7 @@ const char* GameWindowName(GameWindow window) {
       "BrotherList", "FriendList", "ClanMember",  "ClanHallList", "ClanOfficer",   "List927",    "Guild",
       "WhoList",    "IgnoreList",  "ClanBanList", "ChainPower",  "Merchant",       "Shop",       "ClanUpgrade",
       "AuctionCollect", "SidePocket", "Options",  "BugReport",   "Party",          "FilterOptions", "Radar",
-      "SystemMsg",  "Chat",        "Panel0",      "ConfirmBox",  "GuildCreate",
+      "SystemMsg",  "Chat",        "Panel0",      "ConfirmBox",  "GuildCreate",   "MessageBox",
   };
   return window < kWinCount ? kNames[window] : "?";
 }

@@ -164,6 +164,7 @@ enum GameWindow : uint32_t {
   kWinPanel0,
   kWinConfirmBox,   // closed as its No button closes it
   kWinGuildCreate,  // closed as its Cancel button closes it
+  kWinMessageBox,   // closed as its OK button closes it; a box without its OK stays
   kWinCount,
 };
 const char* GameWindowName(GameWindow window);

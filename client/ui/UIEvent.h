@@ -322,6 +322,8 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
 
   // ---- Handlers (reached through OnEvent)
   int OnMessageBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
+  // The message box's OK: the box closes; a box shown without its OK stays.
+  void AnswerMessageBox();
   int OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget* widget);
   // The confirmation box's No: the offer is declined and the box closes.
   void DeclineConfirmBox();

@@ -16,6 +16,9 @@ void Wipe(char* buffer, size_t size) {
   for (size_t i = 0; i < size; ++i) p[i] = 0;
 }
 
+// Shown when the account name or the password is empty.
+constexpr uint32_t kTextLoginEmpty = 1367;
+
 int32_t EventValue(const void* data) {
   return data ? *static_cast<const int32_t*>(data) : -1;
 }
@@ -181,16 +184,17 @@ void CHXO_UIEvent::SubmitLogin() {
   char password[33] = {};
   GetTextA(15, 0, account, sizeof(account));
   GetTextA(17, 0, password, sizeof(password));
-  if (account[0] && password[0]) {
-    if (!m_pGame->IsValidLoginText(account, password)) {
-      ShowMessageBox(1, 153, 0, nullptr, 1);
-    } else if (m_pGame->Login(account, password) < 0) {
-      m_pGame->Logout(1);
-      ShowTitleScreen();
-      ShowMessageBox(1, 75, 0, nullptr, 1);
-    } else {
-      Hide(8);
-    }
+  if (!account[0] || !password[0]) {
+    // Nothing to send: say what is missing rather than leave the key or click unanswered.
+    ShowMessageBox(1, kTextLoginEmpty, 0, nullptr, 1);
+  } else if (!m_pGame->IsValidLoginText(account, password)) {
+    ShowMessageBox(1, 153, 0, nullptr, 1);
+  } else if (m_pGame->Login(account, password) < 0) {
+    m_pGame->Logout(1);
+    ShowTitleScreen();
+    ShowMessageBox(1, 75, 0, nullptr, 1);
+  } else {
+    Hide(8);
   }
   Wipe(account, sizeof(account));
   Wipe(password, sizeof(password));
@@ -216,13 +220,19 @@ void CHXO_UIEvent::DeleteSelectedCharacter() {
 int CHXO_UIEvent::OnMessageBoxEvent(int32_t id, int32_t code, void*, CGUI_Widget*) {
   if (id == 152) return 1;
   if (id == 153 && code == GUI_EV_LBUTTONUP) {
-    ShowMessageBox(0, 0, 0, nullptr, 0);
-    // Closed over the creation page (a refused name): the name box takes the keys again.
-    if (m_ScreenId == SCREEN_CHAR_CREATE_3 && m_pGame) m_pGame->RefocusNameEntry();
-    Suppress();
+    AnswerMessageBox();
     return 1;
   }
   return 0;
+}
+
+void CHXO_UIEvent::AnswerMessageBox() {
+  const CGUI_Widget* ok = FindWidget(153);
+  if (!ok || !ok->IsVisible()) return;
+  ShowMessageBox(0, 0, 0, nullptr, 0);
+  // Closed over the creation page (a refused name): the name box takes the keys again.
+  if (m_ScreenId == SCREEN_CHAR_CREATE_3 && m_pGame) m_pGame->RefocusNameEntry();
+  Suppress();
 }
 
 int CHXO_UIEvent::OnConfirmBoxEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {

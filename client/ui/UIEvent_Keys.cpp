@@ -13,7 +13,7 @@ constexpr HXO_UIWindow kFlags[kWinCount] = {
     UIWIN_IGNORE_LIST,   UIWIN_CLAN_BAN_LIST, UIWIN_CHAIN_POWER,   UIWIN_MERCHANT,    UIWIN_SHOP,
     UIWIN_CLAN_UPGRADE,  UIWIN_AUCTION_COLLECT, UIWIN_SIDE_POCKET, UIWIN_OPTIONS,     UIWIN_BUG_REPORT,
     UIWIN_PARTY,         UIWIN_FILTER,       UIWIN_RADAR,          UIWIN_SYSTEM_MSG,  UIWIN_CHAT,
-    UIWIN_PANEL0,        UIWIN_CONFIRM_BOX,  UIWIN_GUILD_CREATE,
+    UIWIN_PANEL0,        UIWIN_CONFIRM_BOX,  UIWIN_GUILD_CREATE,   UIWIN_MESSAGE_BOX,
 };
 
 }  // namespace
@@ -66,6 +66,9 @@ void CHXO_UIEvent::ShowKeyWindow(uint32_t window, int32_t show) {
       break;
     case kWinGuildCreate:
       if (!show) ShowGuildCreateWindow(0);
+      break;
+    case kWinMessageBox:
+      if (!show) AnswerMessageBox();
       break;
     default: break;
   }

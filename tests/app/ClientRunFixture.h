@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -207,6 +208,31 @@ inline uint32_t ColourOf(CHXO_Game& game, int id, const std::u16string& text) {
   }
   return 0;
 }
+
+// The player's clicks and keys queued and given one at a time, a few main-loop passes apart: the
+// window takes a click where the cursor is when the click is handled.
+class PacedHand {
+ public:
+  explicit PacedHand(const hx::drive::CHand& hand) : m_Hand(hand) {}
+  PacedHand(const PacedHand&) = delete;
+  PacedHand& operator=(const PacedHand&) = delete;
+  void Click(int id) { m_Pending.push_back([this, id](platform::HWND w) { m_Hand.Click(w, id); }); }
+  void Hover(int id) { m_Pending.push_back([this, id](platform::HWND w) { m_Hand.Hover(w, id); }); }
+  void ClickAt(int x, int y) { m_Pending.push_back([this, x, y](platform::HWND w) { m_Hand.ClickAt(w, x, y); }); }
+  void Type(const std::string& text) { m_Pending.push_back([this, text](platform::HWND w) { m_Hand.Type(w, text); }); }
+  void Press(platform::UINT key) { m_Pending.push_back([this, key](platform::HWND w) { m_Hand.Press(w, key); }); }
+  bool Idle() const { return m_Pending.empty(); }
+  // Once every main-loop pass: every third pass gives the next one.
+  void OnFrame(platform::HWND window, int frame) {
+    if (m_Pending.empty() || frame % 3 != 0) return;
+    m_Pending.front()(window);
+    m_Pending.pop_front();
+  }
+
+ private:
+  hx::drive::CHand m_Hand;
+  std::deque<std::function<void(platform::HWND)>> m_Pending;
+};
 
 // The pixels of the drive's screenshot `name` (the last one, and a failure, when there is none).
 inline DemoPixels ShotOf(const hx::drive::CDrive& drive, const std::string& name) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -190,22 +189,12 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   std::map<std::string, Seen> at;  // the frame each step was acted on
   int32_t startCount = -1;
   const char16_t kName[] = u"Rowan";
-  // The window takes a click where the cursor is when the click is handled: a step's clicks and
-  // keys are queued and given one at a time, a few main-loop passes apart.
-  const hx::drive::CHand player = hand;
-  std::deque<std::function<void(platform::HWND)>> pending;
-  const auto click = [&pending, &player](int id) {
-    pending.push_back([&player, id](platform::HWND w) { player.Click(w, id); });
-  };
-  const auto hover = [&pending, &player](int id) {
-    pending.push_back([&player, id](platform::HWND w) { player.Hover(w, id); });
-  };
-  const auto clickAt = [&pending, &player](int x, int y) {
-    pending.push_back([&player, x, y](platform::HWND w) { player.ClickAt(w, x, y); });
-  };
-  const auto type = [&pending, &player](const std::string& text) {
-    pending.push_back([&player, text](platform::HWND w) { player.Type(w, text); });
-  };
+  // A step's clicks and keys are given one at a time, a few main-loop passes apart.
+  PacedHand player(hand);
+  const auto click = [&player](int id) { player.Click(id); };
+  const auto hover = [&player](int id) { player.Hover(id); };
+  const auto clickAt = [&player](int x, int y) { player.ClickAt(x, y); };
+  const auto type = [&player](const std::string& text) { player.Type(text); };
   using Act = std::function<void()>;
   std::vector<hx::drive::Step> steps = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, false);
   // On the selection: the new-character row, then "Continue".
@@ -216,7 +205,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   const auto add = [&](const std::string& name, int widget, uint32_t frame, std::function<bool(const Seen&)> holds,
                        Act act) {
     hx::drive::Step step{name, widget, frame, nullptr, false, nullptr};
-    step.holds = [&now, &pending, holds](CHXO_Game&) { return pending.empty() && holds(now); };
+    step.holds = [&now, &player, holds](CHXO_Game&) { return player.Idle() && holds(now); };
     step.act = [&at, &now, name, act](const hx::drive::CHand&, platform::HWND) {
       at[name] = now;
       if (act) act();
@@ -467,10 +456,7 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                 }
                                 s.inWorld = game.m_bInWorld != 0;
                                 now = s;
-                                if (!pending.empty() && frame % 3 == 0) {
-                                  pending.front()(game.Window());
-                                  pending.pop_front();
-                                }
+                                player.OnFrame(game.Window(), frame);
                                 drive.OnFrame(game, frame);
                               }),
                       0);

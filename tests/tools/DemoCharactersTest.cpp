@@ -124,10 +124,17 @@ uint32_t MaterialSets(const std::string& model) {
   return model.size() < 20 ? 0u : static_cast<uint32_t>(static_cast<uint8_t>(model[18]) | static_cast<uint8_t>(model[19]) << 8);
 }
 
+// The kit's item list: no item, then the blade.
+const std::string kKitItems = "ITEM ( MESH none )\r\nITEM ( MESH kit_weapon.brm ATTACH 0 SCALE 1.5 )\r\n";
+
 TEST(DemoPlayerLooks, TwoBodiesTwoHeadsAndTwoHairStylesDifferAndCarryTheirColours) {
-  std::map<std::string, std::string> files{{"PCList.txt", "MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( a b )\r\n)\r\n"}};
+  std::map<std::string, std::string> files{{"PCList.txt", "MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n\tHEAD ( a b )\r\n)\r\n"},
+                                           {"pcitems.txt", kKitItems}};
   std::string error;
   ASSERT_TRUE(BuildPlayerLooks(36.0f, &files, &error)) << error;
+  // The blade's grip in the fist: in over the arm, down to the fist's end, in front of the tunic.
+  EXPECT_EQ(files["pcitems.txt"],
+            "ITEM ( MESH none )\r\nITEM ( MESH kit_weapon.brm ATTACH 0 SCALE 1.5 X -9 Y -3.6 Z 1.8 )\r\n");
   EXPECT_NE(files["PCList.txt"].find("\tHAIR ( NOHAIR kit_hair.brm kit_hair2.brm )\r\n"), std::string::npos)
       << files["PCList.txt"];
   const struct {
@@ -142,15 +149,31 @@ TEST(DemoPlayerLooks, TwoBodiesTwoHeadsAndTwoHairStylesDifferAndCarryTheirColour
   }
 }
 
-TEST(DemoPlayerLooks, AListWithoutItsHairLineIsRefusedAndLeftAsItWas) {
-  const std::string list = "MALE\r\n(\r\n\tHEAD ( a b )\r\n)\r\n";
-  std::map<std::string, std::string> files{{"PCList.txt", list}};
+// A list without what the looks change is refused, naming it, and both lists are left as they were.
+struct LooksInput {
+  const char* name;
+  std::string list, items, missing;
+};
+
+class DemoPlayerLooksInput : public ::testing::TestWithParam<LooksInput> {};
+
+TEST_P(DemoPlayerLooksInput, IsRefusedNamingWhatIsMissingAndLeftAsItWas) {
+  const LooksInput& c = GetParam();
+  std::map<std::string, std::string> files{{"PCList.txt", c.list}, {"pcitems.txt", c.items}};
   std::string error;
   EXPECT_FALSE(BuildPlayerLooks(36.0f, &files, &error));
-  EXPECT_NE(error.find("HAIR ( NOHAIR )"), std::string::npos) << error;
-  EXPECT_EQ(files["PCList.txt"], list);
-  EXPECT_EQ(files.size(), 1u);
+  EXPECT_NE(error.find(c.missing), std::string::npos) << error;
+  EXPECT_EQ(files["PCList.txt"], c.list);
+  EXPECT_EQ(files["pcitems.txt"], c.items);
+  EXPECT_EQ(files.size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DemoPlayerLooksInput,
+    ::testing::Values(LooksInput{"NoHairLine", "MALE\r\n(\r\n\tHEAD ( a b )\r\n)\r\n", kKitItems, "HAIR ( NOHAIR )"},
+                      LooksInput{"NoBladeItem", "MALE\r\n(\r\n\tHAIR ( NOHAIR )\r\n)\r\n", "ITEM ( MESH none )\r\n",
+                                 "MESH kit_weapon.brm ATTACH 0 SCALE 1.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DemoPlayerLooks, TheDataSetHoldsEveryPictureTheLooksName) {
   test::TempDir out;

@@ -99,6 +99,16 @@ bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, st
   const std::string kNoHair = "HAIR ( NOHAIR )";
   const size_t hairLine = list.find(kNoHair);
   if (hairLine == std::string::npos) return *error = "PCList.txt has no \"" + kNoHair + "\" line", false;
+  // The blade's corner stands at the hand's point, the body's edge: it showed beside the arm, not
+  // in the hand. Its grip goes in the fist: a quarter in over the arm, a tenth down to the fist's
+  // end, and a twentieth in front of the tunic.
+  std::string& items = (*files)["pcitems.txt"];
+  const std::string kBlade = std::string("MESH ") + data::CharacterKit::kWeapon + " ATTACH 0 SCALE 1.5";
+  const size_t bladeItem = items.find(kBlade);
+  if (bladeItem == std::string::npos) return *error = "pcitems.txt has no \"" + kBlade + "\" item", false;
+  std::ostringstream grip;
+  grip << " X " << -0.25f * scale << " Y " << -0.1f * scale << " Z " << 0.05f * scale;
+  items.insert(bladeItem + kBlade.size(), grip.str());
   list.replace(hairLine, kNoHair.size(), std::string("HAIR ( NOHAIR ") + data::CharacterKit::kHair + " kit_hair2.brm )");
   const std::vector<std::string> tunics{"kitbody.tga", "kitbody2.tga", "kitbody3.tga"};
   const std::vector<std::string> hairs{"kithair.tga", "kithair2.tga", "kithair3.tga"};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/seams/GameInput.h"
 #include "gui/TextBox.h"
 #include "platform/window/Window.h"
 #include "tests/client/ui/UIEventTestSupport.h"
@@ -168,11 +169,26 @@ class UIEventLoginTest : public UIEventFrontEndTest {
   }
 };
 
-TEST_F(UIEventLoginTest, EmptyBoxSubmitsNothing) {
-  Type(15, u"name");
-  Click(18);
-  EXPECT_TRUE(game.Calls().empty());
-  EXPECT_TRUE(Shown(8));
+// An empty box submits nothing and says so in a box with its OK, over the log-in page.
+TEST_F(UIEventLoginTest, AnEmptyBoxSubmitsNothingAndSaysTheAccountAndPasswordAreWanted) {
+  // The account empty, then (the password taken back) the password.
+  Type(17, u"pw");
+  for (int empty : {15, 17}) {
+    SCOPED_TRACE(empty);
+    if (empty == 17) {
+      Send(17, GUI_EV_CONTROLCHAR, 8);
+      Send(17, GUI_EV_CONTROLCHAR, 8);
+      Type(15, u"name");
+    }
+    Send(empty == 15 ? 17 : 15, GUI_EV_CONTROLCHAR, 13);
+    EXPECT_TRUE(game.Calls().empty());
+    EXPECT_TRUE(Shown(8));
+    EXPECT_TRUE(Shown(150));
+    EXPECT_EQ(TextOf(152), u"T1367");
+    EXPECT_TRUE(Shown(153));
+    EXPECT_EQ(ui->GetScreenId(), SCREEN_LOGIN);
+    ui->ShowMessageBox(0, 0, 0, nullptr, 0);
+  }
 }
 
 TEST_F(UIEventLoginTest, InvalidTextShowsText153AndKeepsTheScreen) {
@@ -209,6 +225,43 @@ TEST_F(UIEventLoginTest, SuccessHidesThePanelAndPassesThePasswordUpTo32) {
   EXPECT_TRUE(Hidden(8));
   EXPECT_EQ(ui->GetScreenId(), SCREEN_LOGIN);
 }
+
+// A key closes a front-end box as the box's own button does: the message box as its OK, the
+// question as its No (declined); a message shown without its OK (a wait) stays.
+struct BoxKeyCase {
+  const char* name;
+  GameWindow box;
+  int32_t okShown;  // the message box's OK
+  bool staysOpen;
+  std::vector<std::string> calls;
+};
+
+class UIEventBoxKeyTest : public UIEventFrontEndTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+TEST_P(UIEventBoxKeyTest, ClosesTheBoxAsItsButtonDoesOrLeavesAWaitOpen) {
+  const BoxKeyCase& c = GetParam();
+  ui->ShowCharSelect();
+  if (c.box == kWinConfirmBox) ui->ShowConfirmBox(1, 138, 0, nullptr);
+  else ui->ShowMessageBox(1, 60, 0, nullptr, c.okShown);
+  game.ClearCalls();
+  game.suppressed = 0;
+  ASSERT_EQ(ui->IsKeyWindowOpen(c.box), 1);
+  EXPECT_EQ(ui->CloseKeyWindow(c.box), 1);
+  EXPECT_EQ(ui->IsKeyWindowOpen(c.box), c.staysOpen ? 1 : 0);
+  EXPECT_EQ(Shown(c.box == kWinConfirmBox ? 145 : 150), c.staysOpen);
+  std::vector<std::string> calls;
+  for (const std::string& call : game.Calls())
+    if (call.rfind("ClearDialog", 0) != 0) calls.push_back(call);
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(ui->GetScreenId(), SCREEN_CHAR_SELECT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UIEventBoxKeyTest,
+    ::testing::Values(BoxKeyCase{"MessageWithItsOkCloses", kWinMessageBox, 1, false, {}},
+                      BoxKeyCase{"MessageWithoutItsOkStays", kWinMessageBox, 0, true, {}},
+                      BoxKeyCase{"QuestionIsDeclined", kWinConfirmBox, 0, false, {"Decline"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIEventFrontEndTest, AWorldThatCannotBeReachedEndsOnTheTitle) {
   ui->ShowWorldList();

@@ -1,0 +1,262 @@
+// The front end's boxes answered with the keys a player uses, driven in the client's window
+// against the local servers on ports the system gives: the information page and back, the log-in
+// with empty boxes (its box closed by Return and by Escape), the selection's "Delete" (Return
+// leaves the question, Escape answers No and nothing is deleted), the "Warrior" template's blade
+// held in the preview's hand, and the class page's "Continue" with no class chosen (its box closed
+// by Escape and by Return).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/frontend/CharCreate.h"
+#include "client/game/Game.h"
+#include "client/ui/UIEvent.h"
+#include "gui/TextArea.h"
+#include "gui/TextBox.h"
+#include "gui/Widget.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the client showed on one frame.
+struct Seen {
+  uint32_t screen = 0;
+  int32_t page = -1;
+  bool creation = false;
+  bool messageBox = false;  // the message box (150)
+  bool question = false;    // the question box (145)
+  std::u16string boxText;   // what the message box says
+  int32_t charCount = 0, newRow = -1;
+  int32_t worldCount = 0;
+  uint8_t templ = 0;     // the template chosen
+  uint32_t weapons = 0;  // the weapons the preview holds
+  int frame = 0;
+};
+
+class FrontBoxRunTest : public DemoDriveSuite<FrontBoxRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+constexpr int kRows[] = {62, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78};
+// The attribute page's raise and lower buttons and how often each is clicked: every point spent.
+struct AttributeClick {
+  int button, times;
+};
+constexpr AttributeClick kAttributeClicks[] = {{91, 3}, {99, 2}, {94, 1}, {107, 1}};
+// The backdrop's line under the boxes at 800 x 600 (rows 468 and 469) and its colour.
+constexpr int kBackdropLine = 468;
+constexpr uint32_t kBackdropLineColour = 0xFF8CA0C8u;
+// The information page's box.
+constexpr DemoBox kInfoBox{0, 150, 200, 650, 440};
+// The creation preview's stage at 800 x 600.
+constexpr DemoBox kStage{0, 272, 86, 505, 514};
+// A pixel of the character rather than of the stage's dark blue background: lit, or redder than blue.
+bool BodyPixel(uint32_t c) {
+  const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return std::max({r, g, b}) > 60 || r > b + 8;
+}
+// Frames a key is given to act before its step is looked at.
+constexpr int kKeyFrames = 30;
+
+std::u16string TextAreaText(CHXO_UIEventType& ui, int id) {
+  CGUI_Widget* w = ui.FindWidget(id);
+  if (!w || w->GetKind() != GUI_KIND_TEXTAREA) return {};
+  return static_cast<CGUI_TextArea*>(w)->GetTextBox()->GetText();
+}
+
+TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletesTheTemplatesBladeIsHeldAndTheInformationPagesBackStandsInItsBox) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  Seen now;
+  std::map<std::string, Seen> at;  // the frame each step was acted on
+  // A step's clicks and keys are given one at a time, a few main-loop passes apart.
+  PacedHand player(hand);
+  const auto click = [&player](int id) { player.Click(id); };
+  const auto type = [&player](const std::string& text) { player.Type(text); };
+  const auto press = [&player](platform::UINT key) { player.Press(key); };
+  using Act = std::function<void()>;
+  std::vector<hx::drive::Step> steps;
+  std::string last;
+  const auto add = [&](const std::string& name, int widget, uint32_t frame, std::function<bool(const Seen&)> holds,
+                       Act act) {
+    hx::drive::Step step{name, widget, frame, nullptr, false, nullptr};
+    // A step after a key waits until the key has had its frames: what it did (or did not do) shows.
+    const std::string before = last;
+    step.holds = [&now, &player, &at, holds, before](CHXO_Game&) {
+      const bool settled = before.empty() || now.frame >= at[before].frame + kKeyFrames;
+      return player.Idle() && settled && holds(now);
+    };
+    step.act = [&at, &now, name, act](const hx::drive::CHand&, platform::HWND) {
+      at[name] = now;
+      if (act) act();
+    };
+    steps.push_back(step);
+    last = name;
+  };
+  const uint32_t button = kDemoButtonFrame, field = kDemoFieldFrame;
+  const auto onScreen = [](uint32_t screen) {
+    return [screen](const Seen& s) { return s.screen == screen && !s.messageBox && !s.question; };
+  };
+  const auto onPage = [](int32_t page, uint32_t screen) {
+    return [page, screen](const Seen& s) { return s.creation && s.page == page && s.screen == screen && !s.messageBox; };
+  };
+  const auto boxOver = [](uint32_t screen) {
+    return [screen](const Seen& s) { return s.screen == screen && s.messageBox && !s.boxText.empty(); };
+  };
+  // The title, the information page and back.
+  add("title", 5, button, onScreen(SCREEN_TITLE), [&] { click(6); });
+  add("info", 2, button, onScreen(SCREEN_INFO), [&] { click(2); });
+  add("title-again", 5, button, onScreen(SCREEN_TITLE), [&] { click(5); });
+  // The log-in with both boxes empty: Return in the account box says what is missing; Return
+  // closes that box. "Log in" says it again; Escape closes it and leaves the page where it was.
+  add("login", 15, field, onScreen(SCREEN_LOGIN), [&] { press(platform::VK_RETURN); });
+  add("login-empty", 153, button, boxOver(SCREEN_LOGIN), [&] { press(platform::VK_RETURN); });
+  add("login-empty-return", 15, field, onScreen(SCREEN_LOGIN), [&] { click(18); });
+  add("login-empty-click", 153, button, boxOver(SCREEN_LOGIN), [&] { press(platform::VK_ESCAPE); });
+  add("login-empty-escape", 15, field, onScreen(SCREEN_LOGIN), [&] {
+    click(15);
+    type("demo\t");
+    type(ClientRun::kPassword);
+    click(18);
+  });
+  add("world-list", 30, field, [](const Seen& s) { return s.worldCount > 0 && !s.messageBox; }, [&] {
+    click(30);
+    click(43);
+  });
+  // "Delete" on the first character: Return leaves the question open, Escape answers No.
+  add("char-select", 62, field, [](const Seen& s) { return s.charCount > 0 && s.screen == SCREEN_CHAR_SELECT && !s.messageBox; },
+      [&] {
+        click(kRows[0]);
+        click(84);
+      });
+  add("delete-box", 148, button, [](const Seen& s) { return s.question; }, [&] { press(platform::VK_RETURN); });
+  add("delete-box-return", 148, button, [](const Seen& s) { return s.question; }, [&] { press(platform::VK_ESCAPE); });
+  add("delete-box-escape", 62, field, onScreen(SCREEN_CHAR_SELECT), [&] {
+    click(kRows[now.newRow]);
+    click(83);
+  });
+  // On through the creation pages to the class page, whose "Continue" wants a class.
+  add("carousel", 141, button, [](const Seen& s) { return s.creation && s.screen == SCREEN_CHAR_CREATE_2; }, [&] {
+    click(142);
+    click(139);
+  });
+  add("appearance", 178, button, onPage(1, SCREEN_CHAR_CREATE_1), [&] { click(191); });
+  // The "Warrior" template puts its class's blade in the preview's hand; "No template" takes it
+  // away again.
+  add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3), [&] { click(kRows[0]); });
+  add("template-warrior", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 1 && s.weapons != 0; },
+      [&] { click(kRows[1]); });
+  add("template-none", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 0 && s.weapons == 0; },
+      [&] { click(83); });
+  add("attributes", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] {
+    for (const AttributeClick& c : kAttributeClicks)
+      for (int n = 0; n < c.times; ++n) click(c.button);
+    click(115);
+  });
+  add("class", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] { click(83); });
+  add("class-box", 153, button, boxOver(SCREEN_CHAR_CREATE_3), [&] { press(platform::VK_ESCAPE); });
+  add("class-box-escape", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), [&] { click(83); });
+  add("class-box-again", 153, button, boxOver(SCREEN_CHAR_CREATE_3), [&] { press(platform::VK_RETURN); });
+  add("class-box-return", 82, button, onPage(4, SCREEN_CHAR_CREATE_3), nullptr);
+
+  const DemoBox backBox = hand.Box(2), ok = hand.Box(153), yes = hand.Box(148);
+  WorldDrive timingOwner(run, false);
+  hx::drive::Timing timing = timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "frontbox-", std::move(timing));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("frontbox-");
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& game, int frame) {
+                                Seen s;
+                                s.frame = frame;
+                                s.page = game.CreationPage();
+                                s.creation = game.Creation() != nullptr;
+                                s.charCount = game.FrontEnd().charCount;
+                                s.newRow = game.FrontEnd().newCharRow;
+                                s.worldCount = game.FrontEnd().worldCount;
+                                if (const CharCreationRecord* r = game.Creation()) {
+                                  s.templ = r->templ;
+                                  s.weapons = r->weapons;
+                                }
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                  s.screen = ui->GetScreenId();
+                                  if (CGUI_Widget* box = ui->FindWidget(150)) s.messageBox = box->IsVisible();
+                                  if (CGUI_Widget* box = ui->FindWidget(145)) s.question = box->IsVisible();
+                                  s.boxText = TextAreaText(*ui, 152);
+                                }
+                                now = s;
+                                player.OnFrame(game.Window(), frame);
+                                drive.OnFrame(game, frame);
+                              }),
+              0);
+  }
+  const std::string rec = run.Record();
+  std::ofstream(kShots + "/frontbox-client-log.txt") << run.Logs();
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The log-in's box says what is missing, and neither key nor click sent a log-in before the
+  // boxes were filled; Escape left the log-in page as it was (not the title).
+  EXPECT_EQ(at["login-empty"].boxText, u"Enter the account name and the password.");
+  EXPECT_EQ(at["login-empty-click"].boxText, u"Enter the account name and the password.");
+  EXPECT_EQ(at["login-empty-escape"].screen, SCREEN_LOGIN);
+  // The question stayed open through Return, closed on Escape, and nothing was deleted: the
+  // servers saw no delete request and the list still holds every character.
+  EXPECT_TRUE(at["delete-box-return"].question);
+  EXPECT_FALSE(at["delete-box-escape"].question);
+  EXPECT_FALSE(Has(rec, "MSG_DELETE_CHAR")) << rec;
+  EXPECT_EQ(at["delete-box-escape"].charCount, at["char-select"].charCount);
+  // The class page's box named what is missing; each key closed it and the page stayed.
+  EXPECT_EQ(at["class-box"].boxText, u"Choose a class first.");
+  EXPECT_EQ(at["class-box-escape"].page, 4);
+  EXPECT_EQ(at["class-box-return"].page, 4);
+  // The shots: the boxes drawn while open and gone once answered.
+  const auto shot = [&drive](const std::string& name) { return ShotOf(drive, "-" + name); };
+  EXPECT_TRUE(shot("login-empty").EdgeIs(ok, kDemoButtonFrame));
+  EXPECT_FALSE(shot("login-empty-return").EdgeIs(ok, kDemoButtonFrame));
+  EXPECT_TRUE(shot("delete-box-return").EdgeIs(yes, kDemoButtonFrame));
+  EXPECT_FALSE(shot("delete-box-escape").EdgeIs(yes, kDemoButtonFrame));
+  EXPECT_TRUE(shot("class-box").EdgeIs(ok, kDemoButtonFrame));
+  EXPECT_FALSE(shot("class-box-return").EdgeIs(ok, kDemoButtonFrame));
+  // The template's blade is held: of the pixels it changes on the preview's stage, at least a
+  // third lie over the character as drawn without it (its hand and arm), none loose beside it.
+  {
+    const DemoPixels armed = shot("template-warrior"), bare = shot("template-none");
+    int blade = 0, overBody = 0;
+    for (int y = kStage.y0; y <= kStage.y1; ++y)
+      for (int x = kStage.x0; x <= kStage.x1; ++x) {
+        if (ChannelDistance(armed.At(x, y), bare.At(x, y)) <= 40) continue;
+        ++blade;
+        overBody += BodyPixel(bare.At(x, y));
+      }
+    EXPECT_GT(blade, 200) << "no blade drawn";
+    EXPECT_GE(overBody * 3, blade) << overBody << " of the blade's " << blade << " pixels over the character";
+  }
+  // The information page's "Back" is drawn inside its box, and the backdrop's line runs whole
+  // under it.
+  const DemoPixels info = shot("info");
+  EXPECT_TRUE(info.EdgeIs(backBox, kDemoButtonFrame));
+  EXPECT_GT(backBox.x0, kInfoBox.x0);
+  EXPECT_LT(backBox.x1, kInfoBox.x1);
+  EXPECT_GT(backBox.y0, kInfoBox.y0);
+  EXPECT_LT(backBox.y1, kInfoBox.y1);
+  int lineBroken = 0;
+  for (int x = 0; x < 800; ++x) lineBroken += ChannelDistance(info.At(x, kBackdropLine), kBackdropLineColour) > 24;
+  EXPECT_EQ(lineBroken, 0);
+}
+
+}  // namespace
+}  // namespace hx::test
