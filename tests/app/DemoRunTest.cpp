@@ -791,18 +791,18 @@ INSTANTIATE_TEST_SUITE_P(
     Places, DemoWorldShotTest,
     ::testing::ValuesIn(std::vector<WorldShot>{
         {"overview", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 0, 2000,
-         {{100, 215, "a village roof", Roof}, {480, 100, "the sky", Sky}, {400, 250, "the rocky hill top", Rock},
-          {355, 150, "a tree on the hill", Foliage}}},
+         {{250, 227, "a village roof", Roof}, {480, 100, "the sky", Sky}, {400, 250, "the rocky hill top", Rock},
+          {470, 160, "a tree on the hill", Foliage}}},
         // The lake mirrors the trees of its far shore (the water's reflection); off their mirror
         // image it keeps its own colour.
         {"lake", 1, {4200.0f, 0.0f, 1500.0f, -kHalfTurn / 2}, 12.0f, 0, 2000,
          {{560, 400, "the lake", Water}, {650, 390, "the lake", Water}, {600, 150, "the sky", Sky},
           {460, 330, "the far shore's trees mirrored in the lake", Mirrored, 60, 600}}},
         {"village", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 12.0f, 0, 2000,
-         {{300, 200, "the roof across the square", Roof}, {290, 290, "the fountain's basin", Rock},
+         {{440, 183, "the roof across the square", Roof}, {290, 290, "the fountain's basin", Rock},
           {450, 300, "the square's earth", Earth}, {100, 260, "a house wall", Plaster}}},
         {"interior", 2, {0.0f, 0.0f, 450.0f, kHalfTurn}, 12.0f, 0, 2000,
-         {{400, 250, "the sky through the doorway", Sky}, {200, 150, "the front wall", Plaster},
+         {{400, 250, "the sky through the doorway", Sky}, {150, 240, "the front wall", Plaster},
           {150, 400, "the floor", Wood}, {400, 60, "the ceiling", Wood}}},
         // The fire on the square's edge, its scorch mark (a ground decal its effect lays) dark at
         // its foot, on the square's earth. The flames rise from the mark's middle: new ones, low
@@ -816,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(
          {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
         // Trees by the lake, their crowns against the sky.
         {"vegetation", 1, {4500.0f, 0.0f, -300.0f, 0.0f}, 12.0f, 0, 2000,
-         {{240, 140, "a tree's crown", Foliage, 40}, {420, 110, "a tree's crown", Foliage, 30},
+         {{160, 240, "a tree's crown", Foliage, 40}, {420, 110, "a tree's crown", Foliage, 30},
           {245, 350, "a tree's trunk", Wood, 20}}},
         // The mill's tower under its turning sails: whatever their angle, a sail sweeps the square
         // below the hub.

@@ -1,14 +1,18 @@
 // The client in the world beside the zone server's second character: once it waits, the
 // nearest-player key targets it (the zone records the request; the target panel shows its name
 // in its relation colour and its health bar, the arrows of the target marker stand around it),
-// then a right click on it in the world picks it through the engine and opens its pop-up menu.
+// then a right click on it in the world picks it through the engine and opens its pop-up menu;
+// with the target selected the head-up display's menu buttons open their menus, the panel's clear
+// button clears the reply name and a press beside the panel reaches the world.
 // Ports the system gives, so it runs beside the other runs of the client.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,6 +21,9 @@
 #include "client/data/Data.h"
 #include "client/game/Game.h"
 #include "client/world/PanelState.h"
+#include "engine/Engine.h"
+#include "foundation/Matrix.h"
+#include "gui/TextBox.h"
 #include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
@@ -28,8 +35,8 @@ namespace {
 
 const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kSecond = hx::server::SecondCharacter::kId;
-// The in-game project's target panel (its body), its name, health bar and the pop-up menu's window.
-constexpr int kTargetPanel = 876, kTargetName = 884, kTargetHealth = 885, kPopupMenu = 671;
+// The in-game project's target panel, its name, health bar and the pop-up menu's window.
+constexpr int kTargetPanel = 875, kTargetName = 884, kTargetHealth = 885, kPopupMenu = 671;
 // Colours the in-game project draws them in (tools/hxdemo/source/game.txt) and the arrows'.
 constexpr uint32_t kPanelFrame = 0xFFB0C0E0, kHealthFill = 0xFFE04848, kBarGround = 0xFF303848;
 constexpr uint32_t kMenuFrame = 0xFFE0C070, kMenuGround = 0xFF182440, kArrow = 0xFFFFD040;
@@ -74,6 +81,33 @@ DemoBox BoxOf(CGUI_Widget* w) {
   return {w ? w->GetId() : -1, x, y, x + width, y + height};
 }
 
+// The second character's record (null before the client knows it), whether it is the target,
+// and its middle on the screen while the client shows it.
+CharacterRecord* SeeSecond(CHXO_Game& game, bool* targeted, bool* projected, int32_t* x, int32_t* y) {
+  CharacterRecord* r = game.Data().FindCharacter(kSecond);
+  if (!r) return nullptr;
+  *targeted = game.Data().m_pTarget == r;
+  CBRG_Vector3 centre;
+  CBRG_Matrix matrix;
+  *projected = r->handle && !r->removalPending && game.GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
+               game.WorldToScreen(matrix.GetRow(3), x, y);
+  return r;
+}
+
+// The nearest-player key (F6), which targets the second character.
+void PressNearestPlayerKey(const hx::drive::CHand&, platform::HWND w) {
+  platform::InjectKey(w, platform::VK_F1 + 5, true);
+  platform::InjectKey(w, platform::VK_F1 + 5, false);
+}
+
+// The servers of a run; the second character stays standing for the whole run, however slowly
+// the client gets to the target panel.
+hx::server::ServerOptions StandingSecond(ClientRun& run, const std::string& prefix) {
+  hx::server::ServerOptions options = run.ServerOptions(prefix);
+  options.secondSitAfterMs = 600000;
+  return options;
+}
+
 // What the client showed of the target and the menu on one frame.
 struct Seen {
   bool targeted = false, panelOpen = false, menuOpen = false, projected = false;
@@ -97,11 +131,7 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   Seen atClick;        // the frame the right click was aimed on
   Seen atMenu;         // the first frame with the menu open
   WorldDrive world(run, true);
-  world.Add("second-waits", [&] { return Has(run.Record(), "zone second waits") && now.projected; },
-      [](const hx::drive::CHand&, platform::HWND w) {
-        platform::InjectKey(w, platform::VK_F1 + 5, true);  // the nearest-player key (F6)
-        platform::InjectKey(w, platform::VK_F1 + 5, false);
-      });
+  world.Add("second-waits", [&] { return Has(run.Record(), "zone second waits") && now.projected; }, PressNearestPlayerKey);
   world.Add("target-panel",
       [&] {
         return now.targeted && now.panelOpen && now.projected && now.health == hx::server::TargetData::kSecondHealth &&
@@ -115,23 +145,13 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "target-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
   {
-    // The character stays standing for the whole run, however slowly the client gets to the
-    // target panel.
-    hx::server::ServerOptions options = run.ServerOptions("target-");
-    options.secondSitAfterMs = 600000;
-    EXPECT_EQ(run.RunInWindow(options,
+    EXPECT_EQ(run.RunInWindow(StandingSecond(run, "target-"),
                               [&](CHXO_Game& game, int frame) {
                                 Seen s;
-                                if (CharacterRecord* r = game.Data().FindCharacter(kSecond)) {
-                                  s.targeted = game.Data().m_pTarget == r;
+                                if (CharacterRecord* r = SeeSecond(game, &s.targeted, &s.projected, &s.x, &s.y)) {
                                   s.flags = r->flags;
                                   s.health = r->healthPercent;
                                   s.pose = r->pose;
-                                  CBRG_Vector3 centre;
-                                  CBRG_Matrix matrix;
-                                  s.projected = r->handle && !r->removalPending &&
-                                                game.GetEntityCenterMatrix(r->handle, &centre, &matrix) &&
-                                                game.WorldToScreen(matrix.GetRow(3), &s.x, &s.y);
                                 }
                                 if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
                                   s.panelOpen = ui->IsWindowFlagSet(UIWIN_TARGET) != 0;
@@ -217,6 +237,179 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   const int area = (unused.x1 - unused.x0) * (unused.y1 - unused.y0);
   EXPECT_LT(CountNear(menu, unused, kMenuGround, 24), CountNear(targeted, unused, kMenuGround, 24) + area / 20) << "of " << area;
   EXPECT_GE(CountNear(menu, DemoBox{0, m.x0 + 8, m.y0 + 4, m.x0 + 148, m.y0 + 20}, kMenuGround, 24), 100) << "the first row's ground";
+}
+
+// The head-up display's menu buttons with the first entry of the menu each opens: actions (53),
+// game (52) and character (50). A menu opens at the pointer, over the buttons to its right: each
+// next button lies to the left, clear of the open menu.
+struct MenuButton {
+  const char* step;
+  int button;
+  uint32_t firstEntry;
+};
+constexpr MenuButton kMenuButtons[] = {{"actions-menu", 53, 174}, {"game-menu", 52, 26}, {"character-menu", 50, 18}};
+// The target panel's reply name and the button that clears it; the system messages' list.
+constexpr int kReplyName = 879, kClearReply = 877, kSystemMessages = 68;
+// Windows of the head-up display that stand where a target's upright bar may: the chat window,
+// its line, the system messages and the hot bar.
+constexpr int kFootWindows[] = {71, 946, 66, 6};
+// A point where no widget lies, between the head-up display and the target panel, above the menu
+// buttons. A press there and a drag to the left turn the view, as a press on the world does.
+constexpr int kBesideX = 274, kBesideY = 60, kDrag = -80, kDragStep = -10;
+// The upright health bar's colours (its picture's full-health green and lost-health red, unlit).
+constexpr uint32_t kBarGreen = 0xFF20C040, kBarRed = 0xFF601818;
+
+// The upright health bar's box on the screen: its view-space corners taken back into the world by
+// the camera's matrix and projected as the game projects.
+DemoBox HealthBarOnScreen(CHXO_Game& game) {
+  const CBRG_Matrix& camera = game.Engine().Camera().m_world;
+  DemoBox box{0, 1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  for (const StandardVertex& v : game.HealthIndicator().Bar().vertices) {
+    CBRG_Vector3 world;
+    TransformPoint(&world, camera, CBRG_Vector3{v.position[0], v.position[1], v.position[2]});
+    int32_t x = 0, y = 0;
+    if (!game.WorldToScreen(world, &x, &y)) return {};
+    box = {0, std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+  }
+  return box;
+}
+
+// The hand pressed at (x, y), moved `dx` in steps of `step` with the button held, released.
+void DragFrom(platform::HWND w, int x, int y, int dx, int step) {
+  platform::POINT cursor{x, y};
+  platform::ClientToScreen(w, &cursor);
+  platform::SetCursorPos(cursor.x, cursor.y);
+  platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+  platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
+  for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step)
+    platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x + moved, y));
+  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x + dx, y));
+}
+
+bool Overlap(const DemoBox& a, const DemoBox& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// What the client showed of the target, the head-up display's menus and the reply name.
+struct HudSeen {
+  bool targeted = false, panelOpen = false, menuOpen = false, projected = false, replyShown = false;
+  uint32_t firstEntry = 0;
+  std::u16string reply, messages;
+  int32_t x = 0, y = 0;  // the second character's middle on the screen
+  float yaw = 0;         // the camera's
+  std::map<int, DemoBox> boxes;  // widgets by id
+  DemoBox bar{};                 // the upright health bar
+};
+
+TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusTheClearButtonClearsTheReplyNameAndAPressBesideThePanelReachesTheWorld) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  HudSeen now, atTarget, atDrag;
+  std::u16string cleared;  // text 291 as the client reads it
+  std::map<std::string, DemoBox> menuAt;  // the menu's window at each menu's step
+  const auto clickMiddle = [&now](platform::HWND w, int id) {
+    const DemoBox& b = now.boxes[id];
+    LeftClickAt(w, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+  };
+  WorldDrive world(run, true);
+  world.Add("second-waits", [&] { return Has(run.Record(), "zone second waits") && now.projected; }, PressNearestPlayerKey);
+  world.Add("targeted", [&] { return now.targeted && now.panelOpen && !now.menuOpen && now.bar.x1 > now.bar.x0; },
+      [&](const hx::drive::CHand&, platform::HWND w) {
+        atTarget = now;
+        clickMiddle(w, kMenuButtons[0].button);
+      });
+  for (size_t i = 0; i < std::size(kMenuButtons); ++i) {
+    const MenuButton& m = kMenuButtons[i];
+    world.Add(m.step, [&now, &m] { return now.targeted && now.panelOpen && now.menuOpen && now.firstEntry == m.firstEntry; },
+        [&, i](const hx::drive::CHand&, platform::HWND w) {
+          menuAt[kMenuButtons[i].step] = now.boxes[kPopupMenu];
+          if (i + 1 < std::size(kMenuButtons)) clickMiddle(w, kMenuButtons[i + 1].button);
+          else SayWithKeys(w, "/tell Brynja hello");  // a whisper makes its name the reply name
+        });
+  }
+  world.Add("reply-name", [&] { return now.targeted && now.replyShown && now.reply == u"Brynja" && !now.menuOpen; },
+      [&](const hx::drive::CHand&, platform::HWND w) { clickMiddle(w, kClearReply); });
+  world.Add("reply-cleared",
+      [&] { return now.targeted && !now.replyShown && !cleared.empty() && now.messages.find(cleared) != std::u16string::npos; },
+      [&](const hx::drive::CHand&, platform::HWND w) {
+        atDrag = now;
+        DragFrom(w, kBesideX, kBesideY, kDrag, kDragStep);
+      });
+  world.Add("view-turned", [&] { return std::abs(std::remainder(now.yaw - atDrag.yaw, 6.2831853f)) > 0.05f; }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "hud-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
+  {
+    EXPECT_EQ(run.RunInWindow(StandingSecond(run, "hud-"),
+                              [&](CHXO_Game& game, int frame) {
+                                HudSeen s;
+                                SeeSecond(game, &s.targeted, &s.projected, &s.x, &s.y);
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                  s.panelOpen = ui->IsWindowFlagSet(UIWIN_TARGET) != 0;
+                                  s.menuOpen = ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0;
+                                  for (int id : {kTargetPanel, kPopupMenu, kReplyName, kClearReply, 50, 52, 53, 71, 946, 66, 6})
+                                    s.boxes[id] = BoxOf(ui->FindWidget(id));
+                                  CGUI_Widget* reply = ui->FindWidget(kReplyName);
+                                  s.replyShown = reply && reply->IsVisible();
+                                  if (const auto* box = dynamic_cast<const CGUI_TextBox*>(reply)) s.reply = box->GetText();
+                                }
+                                s.messages = ListText(game, kSystemMessages);
+                                s.yaw = game.Engine().Camera().m_yaw;
+                                if (cleared.empty()) cleared = Expanded(game, 291, {});
+                                if (s.targeted) s.bar = HealthBarOnScreen(game);
+                                for (uint32_t entry : game.m_Popup.entries)
+                                  if (entry) {
+                                    s.firstEntry = entry;
+                                    break;
+                                  }
+                                now = s;
+                                drive.OnFrame(game, frame);
+                              }),
+                      0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  const auto shot = [&drive](const std::string& step) { return ShotOf(drive, "-" + step); };
+
+  // The panel shows beside the head-up display, over none of its menu buttons.
+  const DemoBox& panel = atTarget.boxes[kTargetPanel];
+  EXPECT_TRUE(shot("targeted").EdgeIs(panel, kPanelFrame));
+  for (int button : {50, 52, 53}) EXPECT_FALSE(Overlap(panel, atTarget.boxes[button])) << "button " << button;
+  // Its clear button reads as one: its label's glyphs.
+  EXPECT_GE(shot("targeted").LightPixels(atTarget.boxes[kClearReply]), 10);
+
+  // Each menu button opened its menu with the target selected: the menu's frame and its first
+  // row's ground on the screen.
+  for (const MenuButton& m : kMenuButtons) {
+    const DemoPixels menu = shot(m.step);
+    const DemoBox& b = menuAt[m.step];
+    const DemoBox firstRow{0, b.x0 + 2, b.y0 + 2, b.x0 + 148, b.y0 + 22};
+    EXPECT_TRUE(menu.EdgeIs(firstRow, kMenuFrame)) << m.step << std::hex << " 0x" << menu.At(firstRow.x0, firstRow.y0 + 10);
+    EXPECT_GE(CountNear(menu, DemoBox{0, b.x0 + 8, b.y0 + 4, b.x0 + 148, b.y0 + 20}, kMenuGround, 24), 100) << m.step;
+  }
+
+  // The whisper's name showed on the reply row; the clear button cleared it with its message.
+  EXPECT_GE(shot("reply-name").LightPixels(atTarget.boxes[kReplyName]), 10);
+  EXPECT_LE(shot("reply-cleared").LightPixels(atTarget.boxes[kReplyName]), 2);
+  EXPECT_EQ(cleared, u"The reply name was cleared.");
+
+  // The press beside the panel reached the world: the drag from it turned the view (the readiness
+  // of the last step), with the target and its panel still there.
+  EXPECT_TRUE(atDrag.targeted && atDrag.panelOpen);
+  EXPECT_TRUE(shot("view-turned").EdgeIs(panel, kPanelFrame));
+
+  // The upright health bar stands clear of the windows along the screen's foot and shows in its
+  // colours along its height.
+  const DemoBox& bar = atTarget.bar;
+  ASSERT_GT(bar.y1, bar.y0);
+  for (int id : kFootWindows) EXPECT_FALSE(Overlap(bar, atTarget.boxes[id])) << "window " << id << " over the bar";
+  const DemoPixels targeted = shot("targeted");
+  int rows = 0, barRows = 0;
+  for (int y = std::max(bar.y0, 0); y < std::min(bar.y1, 600); ++y, ++rows) {
+    bool seen = false;
+    for (int x = std::max(bar.x0 - 1, 0); x <= std::min(bar.x1 + 1, 799) && !seen; ++x)
+      seen = ChannelDistance(targeted.At(x, y), kBarGreen) <= 16 || ChannelDistance(targeted.At(x, y), kBarRed) <= 16;
+    barRows += seen;
+  }
+  EXPECT_GE(barRows * 10, rows * 8) << barRows << " of " << rows << " rows in " << bar.x0 << "," << bar.y0 << "-" << bar.x1 << "," << bar.y1;
 }
 
 }  // namespace

@@ -505,7 +505,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
   // The table stands at the left edge; where the walk stopped moves it by a step, so its square is
   // looked for over a band (`reach` pixels right and down of the first place).
-  for (const Probe& p : {Probe{300, 170, 20, "the back wall", plaster, 0}, Probe{600, 140, 20, "the back wall", plaster, 0},
+  for (const Probe& p : {Probe{420, 170, 20, "the back wall", plaster, 0}, Probe{600, 140, 20, "the back wall", plaster, 0},
                          Probe{0, 390, 20, "the table", wood, 60},
                          Probe{390, 385, 20, "the character's lit tunic", tunic, 0}}) {
     int best = 0;

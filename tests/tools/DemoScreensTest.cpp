@@ -457,7 +457,8 @@ TEST_F(DemoProjectsTest, BothProjectsHoldEveryFrontEndWidgetWithItsKindThe1024On
 
 // ---- The in-game project ---------------------------------------------------------------------
 
-constexpr D3DCOLOR kWindowFrame = 0xFF8CA0C8, kPanelFrame = 0xFFE0C048, kCheckFrame = 0xFFC8D8F0, kMapViewFrame = 0xFF6A7CA0;
+constexpr D3DCOLOR kWindowFrame = 0xFF8CA0C8, kPanelFrame = 0xFFE0C048, kCheckFrame = 0xFFC8D8F0, kMapViewFrame = 0xFF6A7CA0,
+                  kTargetFrame = 0xFFB0C0E0;
 
 // One state of the in-game interface: the windows shown (every other top-level window hidden),
 // the frames that must stand at their boxes' left edges and the boxes that must hold a label's
@@ -478,12 +479,17 @@ const std::vector<int> kGameWindows = {71,  66,  6,   875, 671, 249, 286, 381, 4
 
 const std::vector<GameScreen> kGameScreens = {
     {"chat-hotbar-menu", {71, 66, 6},
-     {{{71, 8, 440, 388, 560}, kWindowFrame}, {{66, 412, 440, 792, 540}, kWindowFrame},
+     {{{71, 8, 440, 388, 560}, kWindowFrame}, {{66, 8, 118, 388, 218}, kWindowFrame},
       {{6, 412, 544, 792, 598}, kWindowFrame}, {{24, 418, 568, 450, 596}, kWindowFrame},
       {{74, 12, 461, 66, 477}, kCheckFrame}, {{946, 8, 568, 388, 592}, kDemoFieldFrame},
       {{50, 8, 92, 60, 112}, kCheckFrame}, {{51, 64, 92, 116, 112}, kCheckFrame}, {{48, 400, 92, 452, 112}, kCheckFrame}},
      {{75, 8, 440, 120, 458}, {74, 12, 461, 66, 477}, {82, 292, 461, 346, 477}, {50, 8, 92, 60, 112}, {51, 64, 92, 116, 112},
       {49, 232, 92, 284, 112}, {54, 344, 92, 396, 112}, {8, 418, 547, 456, 563}}},
+    // The target panel beside the head-up display leaves every menu button's label in sight; its
+    // last row's button reads "Clear reply".
+    {"target-panel", {875}, {{{875, 290, 8, 650, 88}, kTargetFrame}},
+     {{50, 8, 92, 60, 112}, {52, 120, 92, 172, 112}, {53, 176, 92, 228, 112}, {44, 288, 92, 340, 112},
+      {54, 344, 92, 396, 112}, {48, 400, 92, 452, 112}, {877, 566, 68, 640, 84}}},
     {"character", {249}, {{{249, 270, 120, 530, 440}, kPanelFrame}}, {{252, 272, 122, 400, 140}, {-1, 280, 148, 350, 166}}},
     {"inventory", {286},
      {{{286, 270, 120, 530, 440}, kPanelFrame}, {{311, 282, 166, 334, 206}, 0xFFB0C0D8}, {{336, 282, 144, 354, 160}, kCheckFrame}},
