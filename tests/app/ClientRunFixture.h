@@ -749,6 +749,15 @@ class WorldDrive {
   // A screen of the steps counts as shown only once `ready` answers true.
   void ReadyWhen(const std::string& screen, std::function<bool()> ready) { m_Readiness[screen] = std::move(ready); }
   std::vector<hx::drive::Step> TakeSteps() { return std::move(m_Steps); }
+  // The steps with a walk of the test's own taking over the keys in the world: the drive's
+  // forward walk (step "world-moved") left out, `*walking` set once the world shows.
+  std::vector<hx::drive::Step> TakeStepsForAWalk(bool* walking) {
+    std::vector<hx::drive::Step> steps = TakeSteps();
+    std::erase_if(steps, [](const hx::drive::Step& s) { return s.screen == "world-moved"; });
+    for (hx::drive::Step& s : steps)
+      if (s.screen == "world") s.act = [walking](const hx::drive::CHand&, platform::HWND) { *walking = true; };
+    return steps;
+  }
   // The steps into the world, the player standing still once it shows (none when the steps
   // never reach it).
   std::vector<hx::drive::Step> TakeStepsStandingInTheWorld() {

@@ -425,12 +425,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   world.Add("inn-out",
             [&] { return scene() == 1 && run.Record().find("zone transfer -> scene=1") != std::string::npos && standing(); },
             nullptr);
-  std::vector<hx::drive::Step> steps = world.TakeSteps();
-  // In the world the walk takes over the keys.
-  steps.erase(std::remove_if(steps.begin(), steps.end(), [](const hx::drive::Step& s) { return s.screen == "world-moved"; }),
-              steps.end());
-  for (hx::drive::Step& s : steps)
-    if (s.screen == "world") s.act = [&walking](const hx::drive::CHand&, platform::HWND) { walking = true; };
+  std::vector<hx::drive::Step> steps = world.TakeStepsForAWalk(&walking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
   timing.step = std::chrono::seconds(45);  // a leg of the walk, or the inn's scene loading under the sanitizers
   const hx::test::DemoBox area = hand.GameBox(kAreaName);  // the drive takes the hand

@@ -2,6 +2,7 @@
 // bad lines and missing sources reported.
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdemo/Types.h"
+#include "tools/hxdemo/World.h"
 
 #include "client/game/Emotes.h"
 #include "tests/common/TempDir.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace hx::demo {
 namespace {
@@ -516,6 +519,63 @@ TEST(DemoData, EachLandscapeGateOfTheZoneTableLiesOnTheGateStoneLayerOfItsTerrai
     ++marked;
   }
   EXPECT_EQ(marked, 3);  // Greenhill's two, the vale's one
+}
+
+// The collision boxes of a scene file's box chunk (id 3): centre, half-extents and mask each.
+struct SceneBoxRecord {
+  float centre[3], half[3];
+  uint32_t mask;
+};
+std::vector<SceneBoxRecord> SceneBoxes(const std::string& scene) {
+  std::vector<SceneBoxRecord> boxes;
+  const auto u32 = [&scene](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, scene.data() + at, 4);
+    return v;
+  };
+  const auto f32 = [&scene](size_t at) {
+    float v = 0;
+    std::memcpy(&v, scene.data() + at, 4);
+    return v;
+  };
+  constexpr size_t kHeader = 104, kRecord = 152;
+  for (size_t at = kHeader; at + 8 <= scene.size();) {
+    const uint32_t id = u32(at), size = u32(at + 4);
+    if (size < 8 || at + size > scene.size()) break;
+    if (id == 3) {
+      const uint32_t n = u32(at + 8);
+      for (uint32_t i = 0; i < n && at + 12 + (i + 1) * kRecord <= at + size; ++i) {
+        const size_t r = at + 12 + i * kRecord;  // id, name (64), half-extents, matrix, mask, value
+        SceneBoxRecord box{};
+        for (int k = 0; k < 3; ++k) {
+          box.half[k] = f32(r + 68 + 4 * k);
+          box.centre[k] = f32(r + 80 + 48 + 4 * k);
+        }
+        box.mask = u32(r + 144);
+        boxes.push_back(box);
+      }
+    }
+    at += size;
+  }
+  return boxes;
+}
+
+// Each house of Greenhill's village stands on a solid box (mask bit 0: it stops moving bodies
+// and the camera's rays) over its walls' footprint, from below the ground up past its walls.
+TEST(DemoData, EachVillageHouseStandsOnASolidCollisionBoxOverItsWalls) {
+  std::map<std::string, std::string> files;
+  BuildWorld(&files);
+  const std::vector<SceneBoxRecord> boxes = SceneBoxes(files[kDemoSceneFile]);
+  ASSERT_FALSE(boxes.empty());
+  for (const VillageHouse& house : kVillageHouses) {
+    const SceneBoxRecord* found = nullptr;
+    for (const SceneBoxRecord& b : boxes)
+      if ((b.mask & 1u) != 0 && std::abs(b.centre[0] - house.x) < 1.0f && std::abs(b.centre[2] - house.z) < 1.0f) found = &b;
+    ASSERT_NE(found, nullptr) << house.model << " at " << house.x << "," << house.z;
+    EXPECT_FLOAT_EQ(found->half[0], house.size->w / 2) << house.model << " at " << house.x << "," << house.z;
+    EXPECT_FLOAT_EQ(found->half[2], house.size->d / 2) << house.model << " at " << house.x << "," << house.z;
+    EXPECT_GE(2 * found->half[1], house.size->h + 40.0f) << house.model << " at " << house.x << "," << house.z;
+  }
 }
 
 // Each patch of both layered terrains lists its first layer, then every other layer that weighs

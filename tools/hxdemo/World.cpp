@@ -100,12 +100,24 @@ void AddModel(std::map<std::string, std::string>* files, const std::string& name
   (*files)[name + ".blm"] = data::WriteBlm(blm);
 }
 
-// A house of `w` x `d` with walls `h` high under a gabled roof (ridge along x), its door in the
-// middle of the south (-z) wall.
-data::BrmModel HouseModel(float w, float d, float h) {
+
+// A box of the collision chunk that stops rays and moving bodies: `lo` .. `hi` about `at`.
+data::BoxDesc SolidBox(const Vec& at, const Vec& lo, const Vec& hi) {
+  data::BoxDesc box;
+  for (int k = 0; k < 3; ++k) {
+    box.half[k] = (hi[k] - lo[k]) * 0.5f;
+    box.position[k] = at[k] + (hi[k] + lo[k]) * 0.5f;
+  }
+  box.mask = 1;
+  return box;
+}
+
+// A house under a gabled roof (ridge along x), its door in the middle of the south (-z) wall.
+data::BrmModel HouseModel(const HouseSize& size) {
+  const float w = size.w, d = size.d, h = size.h;
   MeshBuilder walls("walls", 0), roof("roof", 1), door("door", 2);
   walls.Box({-w / 2, -40.0f, -d / 2}, {w / 2, h, d / 2}, 200.0f, false);
-  const float eave = 30.0f, rise = d * 0.45f;
+  const float eave = 30.0f, rise = RoofRise(size);
   // The gables close the walls' top under the roof.
   walls.Face({-w / 2, h, d / 2}, {0, 0, -d}, {0, rise, 0}, d / 200.0f, rise / 200.0f, true);
   walls.Face({w / 2, h, -d / 2}, {0, 0, d}, {0, rise, 0}, d / 200.0f, rise / 200.0f, true);
@@ -168,7 +180,7 @@ std::vector<uint8_t> TerrainShadows(const data::TerrainMeshDesc& mesh) {
 }
 
 // Where the village's trodden ground lies: its square and the path to it from the start.
-constexpr float kSquareX = -1500.0f, kSquareZ = 2200.0f, kSquareRadius = 1100.0f;
+constexpr float kSquareRadius = 1100.0f;
 constexpr float kStartX = 100.0f, kStartZ = 100.0f, kPathWidth = 160.0f;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -205,19 +217,6 @@ struct Placed {
   std::vector<data::BoxDesc> boxes;
 };
 
-// The village's houses round its square, the inn (the largest) north of it: model, centre and
-// footprint (x by z).
-struct House {
-  const char* model;
-  float x, z, w, d;
-};
-constexpr House kHouses[] = {{"inn", kSquareX, kSquareZ + 750.0f, 640.0f, 420.0f},
-                             {"house", kSquareX - 850.0f, kSquareZ + 450.0f, 400.0f, 300.0f},
-                             {"house", kSquareX + 850.0f, kSquareZ + 500.0f, 400.0f, 300.0f},
-                             {"house", kSquareX - 1050.0f, kSquareZ - 250.0f, 400.0f, 300.0f},
-                             {"house", kSquareX + 1000.0f, kSquareZ - 150.0f, 400.0f, 300.0f},
-                             {"house", kSquareX - 600.0f, kSquareZ + 1350.0f, 400.0f, 300.0f},
-                             {"house", kSquareX + 500.0f, kSquareZ + 1400.0f, 400.0f, 300.0f}};
 // The mill behind the village, its tower's footprint square.
 constexpr float kMillX = kSquareX - 1900.0f, kMillZ = kSquareZ + 1300.0f, kMillSide = 320.0f;
 
@@ -227,8 +226,8 @@ constexpr uint32_t kVillageMusic = 2, kFireSound = 3, kFountainSound = 4;
 // The village around its square: houses with their doors to the south, the inn (the largest,
 // north of the square), a fountain in the middle, a fire, a mill behind, and the area's music.
 void Village(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
-  AddModel(files, "house", HouseModel(400.0f, 300.0f, 260.0f));
-  AddModel(files, "inn", HouseModel(640.0f, 420.0f, 320.0f));
+  AddModel(files, "house", HouseModel(kHouse));
+  AddModel(files, "inn", HouseModel(kInn));
   // A house stands on the lowest ground under its corners (its walls reach 40 below).
   const auto stand = [&ground](float x, float z, float w, float d) {
     float y = 1e30f;
@@ -236,23 +235,30 @@ void Village(const data::TerrainHeights& ground, std::map<std::string, std::stri
       for (float dz : {-d / 2, d / 2}) y = std::min(y, ground.At(x + dx, z + dz));
     return y;
   };
-  for (const House& h : kHouses) {
+  for (const VillageHouse& h : kVillageHouses) {
     data::ModelRecordDesc record;
     record.object = h.model;
     record.model = std::string(h.model) + ".blm";
-    record.world = At(h.x, stand(h.x, h.z, h.w, h.d), h.z);
+    const float y = stand(h.x, h.z, h.size->w, h.size->d);
+    record.world = At(h.x, y, h.z);
     placed->models.push_back(record);
+    placed->boxes.push_back(SolidBox({h.x, y, h.z}, {-h.size->w / 2, -40.0f, -h.size->d / 2},
+                                     {h.size->w / 2, h.size->h + RoofRise(*h.size), h.size->d / 2}));
   }
 
   // The fountain: a stone basin with its spray above, and the sound of water.
+  constexpr Vec kBasinLo{-110.0f, -30.0f, -110.0f}, kBasinHi{110.0f, 50.0f, 110.0f};
+  constexpr Vec kPillarLo{-20.0f, 50.0f, -20.0f}, kPillarHi{20.0f, 130.0f, 20.0f};
   MeshBuilder basin("basin", 0);
-  basin.Box({-110.0f, -30.0f, -110.0f}, {110.0f, 50.0f, 110.0f}, 100.0f);
-  basin.Box({-20.0f, 50.0f, -20.0f}, {20.0f, 130.0f, 20.0f}, 100.0f);
+  basin.Box(kBasinLo, kBasinHi, 100.0f);
+  basin.Box(kPillarLo, kPillarHi, 100.0f);
   data::BrmModel basinModel;
   basinModel.meshes = {basin.Take()};
   basinModel.materials = {Textured("stone.tga")};
   AddModel(files, "fountain", basinModel);
   const float squareY = ground.At(kSquareX, kSquareZ);
+  placed->boxes.push_back(SolidBox({kSquareX, squareY, kSquareZ}, kBasinLo, kBasinHi));
+  placed->boxes.push_back(SolidBox({kSquareX, squareY, kSquareZ}, kPillarLo, kPillarHi));
   data::ModelRecordDesc fountain;
   fountain.object = "fountain";
   fountain.model = "fountain.blm";
@@ -301,7 +307,8 @@ void Village(const data::TerrainHeights& ground, std::map<std::string, std::stri
 void Mill(const data::TerrainHeights& ground, std::map<std::string, std::string>* files, Placed* placed) {
   constexpr float kTower = 700.0f, kHubY = 640.0f, kHubZ = -190.0f, kSail = 380.0f, kSailWidth = 90.0f;
   MeshBuilder tower("tower", 0), cap("cap", 1);
-  tower.Box({-kMillSide / 2, -60.0f, -kMillSide / 2}, {kMillSide / 2, kTower, kMillSide / 2}, kMillSide / 2, false);
+  constexpr Vec kTowerLo{-kMillSide / 2, -60.0f, -kMillSide / 2}, kTowerHi{kMillSide / 2, kTower + 200.0f, kMillSide / 2};
+  tower.Box(kTowerLo, {kTowerHi[0], kTower, kTowerHi[2]}, kMillSide / 2, false);
   cap.TwoSided({-200.0f, kTower - 20.0f, -200.0f}, {400.0f, 0, 0}, {0, 220.0f, 200.0f});
   cap.TwoSided({200.0f, kTower - 20.0f, 200.0f}, {-400.0f, 0, 0}, {0, 220.0f, -200.0f});
   cap.Face({-160.0f, kTower, 160.0f}, {0, 0, -320.0f}, {0, 200.0f, 0}, 1.0f, 1.0f, true);
@@ -357,6 +364,8 @@ void Mill(const data::TerrainHeights& ground, std::map<std::string, std::string>
   millRecord.model = "mill.blm";
   millRecord.world = At(x, ground.At(x, z), z);
   placed->models.push_back(millRecord);
+  // The tower up to its cap's ridge stops the way; the sails turn free above.
+  placed->boxes.push_back(SolidBox({x, ground.At(x, z), z}, kTowerLo, kTowerHi));
   data::ModelRecordDesc sailRecord;
   sailRecord.object = "mill sails";
   sailRecord.model = "sails.brm";
@@ -720,8 +729,8 @@ bool MapPicture(const data::TerrainHeights& ground, uint32_t scene, std::map<std
       c = mix(c, 0xFFA88452, static_cast<float>(word >> 8 & 0xF) / 15.0f);   // earth
       c = mix(c, 0xFFB8B0A0, static_cast<float>(word >> 12 & 0xF) / 15.0f);  // gate stone
       if (std::fabs(x - kLakeX) < kLakeHalf && std::fabs(z - kLakeZ) < kLakeHalf && height < lake) c = 0xFF3A6EB4;
-      for (const House& h : kHouses)
-        if (std::fabs(x - h.x) < h.w / 2 && std::fabs(z - h.z) < h.d / 2) c = 0xFFB04A36;
+      for (const VillageHouse& h : kVillageHouses)
+        if (std::fabs(x - h.x) < h.size->w / 2 && std::fabs(z - h.z) < h.size->d / 2) c = 0xFFB04A36;
       if (std::fabs(x - kMillX) < kMillSide / 2 && std::fabs(z - kMillZ) < kMillSide / 2) c = 0xFF7A6A5A;
       picture.Fill(u, v, u + 1, v + 1, c);
     }

@@ -1,0 +1,156 @@
+// The client in Greenhill against the local servers, steered as a player into the village: the
+// character walks straight at a house's south wall and stops before it, never crossing it; turned
+// round with its back to the wall, the camera behind it is held on the character's side of the
+// wall and the character shows in its frame. The servers take free ports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/game/Game.h"
+#include "tests/app/ClientRunFixture.h"
+#include "tools/hxdemo/World.h"
+#include "tools/hxdrive/Drive.h"
+
+namespace hx::test {
+namespace {
+
+const std::string kShots = HX_SHOT_DIR;
+const std::string kZones = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt";
+constexpr uint32_t kGreenhill = 1;
+
+class BuildingWallsRunTest : public DemoDriveSuite<BuildingWallsRunTest> {
+ public:
+  static std::map<std::string, std::string> ExtraSources() { return {}; }
+};
+
+// The village's house whose south wall faces the start (100, 100) nearest.
+const hx::demo::VillageHouse& HouseNearestTheStart() {
+  const hx::demo::VillageHouse* best = nullptr;
+  float nearest = 1e30f;
+  for (const hx::demo::VillageHouse& h : hx::demo::kVillageHouses) {
+    const float d = std::hypot(h.x - 100.0f, h.z - h.size->d / 2 - 100.0f);
+    if (d < nearest) {
+      nearest = d;
+      best = &h;
+    }
+  }
+  return *best;
+}
+
+// What one frame placed: the own character's feet, the camera's eye and where the character's
+// chest shows on the screen.
+struct Placed {
+  float ownX = 0, ownZ = 0, cameraX = 0, cameraZ = 0;
+  int32_t chestX = -1, chestY = -1;
+};
+
+// The own character's tunic in the daylight: a clear blue.
+bool TunicBlue(uint32_t c) {
+  const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+  return b > 0x60 && b > r + 0x28 && b > g + 0x20;
+}
+
+TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehindStaysOnTheCharactersSide) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const hx::demo::VillageHouse& house = HouseNearestTheStart();
+  const float wallZ = house.z - house.size->d / 2, halfWidth = house.size->w / 2;
+  CHXO_Game* game = nullptr;
+  const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
+  Placed now;
+  std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+  const auto standing = [&] { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(800); };
+  // From the start up the path, then to a point 400 before the wall's middle and on straight at
+  // the house's middle, behind the wall: the walk cannot arrive there.
+  hx::drive::CWalk toWall{{-117.0f, 492.0f}, {-333.0f, 883.0f}, {-550.0f, 1275.0f}, {house.x, wallZ - 400.0f}, {house.x, house.z}};
+  // Stopped at the wall: turned round and a few steps away from it, its back to the wall.
+  hx::drive::CWalk away;
+  int phase = 0;  // 0 walking at the wall, 1 walking away, 2 standing with the back to the wall
+  // The furthest north the character came while walking at the house, where it stopped, and the
+  // camera's furthest north once it turned its back to the wall.
+  float ownNorth = -1e30f, cameraNorth = -1e30f, wanted = 0.0f;
+  Placed stopped, backed;
+  DrawnState<Placed> drawn;
+  std::map<std::string, Placed> atShot;
+  WorldDrive world(run, true);
+  world.Add("walls-stopped", [&] { return phase == 0 && toWall.Passed() >= 4 && standing(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              toWall.Stop(w);
+              stopped = now;
+              away = hx::drive::CWalk{{now.ownX, now.ownZ - 90.0f}};
+              phase = 1;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("walls-back", [&] { return phase == 1 && away.Arrived() && standing(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              away.Stop(w);
+              backed = now;
+              phase = 2;
+            },
+            std::chrono::milliseconds(0));
+  bool walking = false;
+  hx::drive::CDrive drive(std::move(hand), world.TakeStepsForAWalk(&walking), kShots, "walls-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
+  {
+    hx::server::ServerOptions options = run.ServerOptions("walls-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                game = &g;
+                                float x = 0, y = 0, z = 0, heading = 0;
+                                if (g.m_bInWorld && scene() == kGreenhill && g.OwnPose(&x, &y, &z, &heading)) {
+                                  if (std::abs(x - now.ownX) >= 0.5f || std::abs(z - now.ownZ) >= 0.5f)
+                                    movedAt = std::chrono::steady_clock::now();
+                                  const CBRG_Vector3 eye = g.Engine().Camera().m_world.GetRow(3);
+                                  now = {x, z, eye.x, eye.z};
+                                  if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY)) now.chestX = now.chestY = -1;
+                                  wanted = g.Engine().Camera().m_distance;
+                                  if (std::abs(x - house.x) < halfWidth) ownNorth = std::max(ownNorth, z);
+                                  if (phase >= 1 && std::abs(eye.x - house.x) < halfWidth) cameraNorth = std::max(cameraNorth, eye.z);
+                                  if (walking && phase == 0) toWall.OnFrame(g);
+                                  if (phase == 1) away.OnFrame(g);
+                                  drawn.Pass(g, now);
+                                }
+                                DriveKeepingShotState(drive, g, frame, drawn, &atShot);
+                              }),
+              0);
+    game = nullptr;
+  }
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (at " << now.ownX << "," << now.ownZ << ", the wall at z " << wallZ
+                            << ")\n"
+                            << run.Record();
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The walk stopped at the wall's middle, close before it, and never crossed it.
+  EXPECT_LT(std::abs(stopped.ownX - house.x), 60.0f) << stopped.ownX;
+  EXPECT_GT(stopped.ownZ, wallZ - 80.0f) << "stopped short of the wall at z " << wallZ;
+  EXPECT_LT(ownNorth, wallZ) << "the character crossed the wall at z " << wallZ;
+  // Its back to the wall a few steps off it: the camera's wanted distance would put it behind the
+  // wall; it stayed on the character's side, behind the character.
+  EXPECT_LT(backed.ownZ, stopped.ownZ - 30.0f);
+  EXPECT_LT(wallZ - backed.ownZ, wanted - 40.0f) << "the camera's wanted distance " << wanted;
+  EXPECT_LT(cameraNorth, wallZ) << "the camera went behind the wall at z " << wallZ;
+  EXPECT_GT(backed.cameraZ, backed.ownZ + 20.0f) << "the camera is not behind the character";
+  // The frame shows the character's tunic where its chest stands, not the inside of a wall.
+  const auto& shots = drive.ShotPixels();
+  ASSERT_FALSE(shots.empty());
+  EXPECT_FALSE(FlatMiddle(shots.back(), drive.ShotWidth()));
+  const Placed* shown = nullptr;
+  for (const auto& [file, placed] : atShot)
+    if (file.find("walls-back.png") != std::string::npos) shown = &placed;
+  ASSERT_NE(shown, nullptr);
+  ASSERT_GE(shown->chestX, 0);
+  const DemoPixels back = ShotOf(drive, "walls-back");
+  int tunic = 0;
+  for (int y = shown->chestY - 10; y < shown->chestY + 10; ++y)
+    for (int x = shown->chestX - 10; x < shown->chestX + 10; ++x) tunic += TunicBlue(back.At(x, y)) ? 1 : 0;
+  EXPECT_GT(tunic, 300) << "the chest at " << shown->chestX << "," << shown->chestY << std::hex << " is 0x"
+                        << back.At(shown->chestX, shown->chestY);
+}
+
+}  // namespace
+}  // namespace hx::test
