@@ -132,10 +132,11 @@ double Luminance(uint32_t rgb) {
 // The contrast ratio of two luminances (1 the same, 21 black against white).
 double ContrastOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
-// The text seen in a box of luminances `width` wide: what lies behind it (the median: glyphs cover
-// far less than half of a box), its own luminance (the one furthest from that), and the pixels
-// that stand out from the backdrop (a contrast of 1.5 or more, the glyphs' blended edges too), their
-// count and the columns they span.
+// The light text seen in a box of luminances `width` wide (the interface draws its texts light on
+// dark): what lies behind it (the median: glyphs cover far less than half of a box), its own
+// luminance (the lightest), and the pixels lighter than the backdrop by a contrast of 1.5 or more
+// (the glyphs' blended edges too), their count and the columns they span. A dark outline round
+// the glyphs does not count as text.
 struct TextSeen {
   double back = 0, text = 0;
   int32_t count = 0, first = -1, last = -2;
@@ -148,10 +149,9 @@ TextSeen SeeText(const std::vector<double>& luminances, int32_t width) {
   std::vector<double> sorted = luminances;
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
   t.back = t.text = sorted[sorted.size() / 2];
-  for (double l : luminances)
-    if (std::abs(l - t.back) > std::abs(t.text - t.back)) t.text = l;
+  for (double l : luminances) t.text = std::max(t.text, l);
   for (size_t k = 0; k < luminances.size(); ++k) {
-    if (ContrastOf(luminances[k], t.back) < 1.5) continue;
+    if (luminances[k] <= t.back || ContrastOf(luminances[k], t.back) < 1.5) continue;
     const int32_t x = static_cast<int32_t>(k % static_cast<size_t>(width));
     t.first = t.count++ == 0 ? x : std::min(t.first, x);
     t.last = std::max(t.last, x);

@@ -68,9 +68,9 @@ enum class Effect {
   kBoxFaded,      // drawn fainter (less contrast, as translucent) than on the shot of the step before
   kBoxUnfaded,    // drawn clearer (more contrast, as opaque) than on the shot of the step before
   kBarShorter,    // the bar's filled run from its left end shorter than on the shot of the step before
-  kReadableText,  // the text of interface widget `id` reads: it runs across at least a quarter of the box, at
-                  // a contrast of at least 7 against what lies behind it
-  kLabelled,      // a label drawn in the 22 columns left of interface widget `id`
+  kReadableText,  // the light text of interface widget `id` reads: it runs across at least a quarter of the
+                  // box, at a contrast of at least 7 against what lies behind it
+  kLabelled,      // a light label drawn in the 22 columns left of interface widget `id`
   kWidgetMoved,   // interface widget `id` lies elsewhere on the screen than when the step acted; after a
                   // kDragWidget, where the whole drag has taken it
   kTextInPlace,   // `text` in the text of interface widget `id`, which lies where it lay when the step acted
