@@ -4,13 +4,13 @@
 #include <ctime>
 
 #include "client/game/Game.h"
+#include "client/seams/ChatChannels.h"
 
 #include <iterator>
 
 namespace {
 constexpr uint32_t kMagenta = 0xFFFF00FFu, kPrefixColour = 0xFF7FFFFFu;
 constexpr uint32_t kChatLists[3] = {78, 1049, 1068};
-constexpr uint32_t kTabCaptions[6] = {616, 25, 152, 24, 2609, 2610};
 constexpr uint32_t kMaxAnnouncements = 16;
 constexpr uint32_t kLineUnits = 256;
 
@@ -71,7 +71,7 @@ void CHXO_Game::OpenFilterPage(uint32_t page, uint32_t* word, uint32_t title, ui
 
 void CHXO_Game::OpenChatFilters(uint32_t tab) {
   if (tab > 5) return;
-  OpenFilterPage(0, &m_Data.m_ChatFilters[tab], kTabCaptions[tab], &m_Filter.tab, tab);
+  OpenFilterPage(0, &m_Data.m_ChatFilters[tab], ChatChannelCaption(static_cast<uint32_t>(tab)), &m_Filter.tab, tab);
 }
 
 void CHXO_Game::OpenGameFilters() { OpenFilterPage(1, &m_Data.m_dwGameFilters, 870, &m_Filter.page, 1); }

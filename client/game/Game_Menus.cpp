@@ -5,6 +5,7 @@
 
 #include "client/game/Emotes.h"
 #include "client/game/Game.h"
+#include "client/seams/ChatChannels.h"
 
 namespace {
 constexpr uint32_t kMagenta = 0xFFFF00FFu, kGreen = 0xFF00FF00u;
@@ -174,7 +175,8 @@ void CHXO_Game::RunPopupMenuEntry(int32_t index) {
   const uint32_t group = v & kGroupMask, low = v & kIdMask;
   IHXO_GameUI* ui = m_Services.ui;
   if (group == kSubMenu) {
-    BuildPopupMenu(static_cast<int32_t>(low), 1);
+    // The next page takes the place of this one.
+    BuildPopupMenu(static_cast<int32_t>(low), 0);
     return;
   }
   if (group == kRecentName) {
@@ -490,7 +492,9 @@ int CHXO_Game::TypeReplyPrefix() {
 void CHXO_Game::SetChatInputPrompt(int32_t on) {
   if (m_Services.ui) {
     char16_t text[256];
-    const int32_t length = on ? std::max(m_pSteps->GetText(960, text, 256, 0, nullptr), 0) : 0;
+    // The prompt names the channel the next line goes to.
+    const uint32_t caption = ChatChannelCaption(m_pUIEvent ? m_pUIEvent->GetChatChannel() : 0);
+    const int32_t length = on ? std::max(m_pSteps->GetText(960, text, 256, 1, &caption), 0) : 0;
     m_Services.ui->SetWidgetText(kChatInput, 0, text, length, -1, 1, kYellow, 0);
   }
   if (m_pUIEvent) m_pUIEvent->SetChatPromptFlag(on ? 1 : 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/seams/ChatChannels.h"
 #include "client/ui/UIEvent.h"
 #include "foundation/DebugPrintf.h"
 #include "gui/TextBox.h"
@@ -20,7 +21,6 @@ constexpr ChatLayoutWidgets kLayouts[3] = {
     {1036, 1050, 1049, {1041, 1043, 1042, 1044, 1045, 1046}, 1052},
     {1055, 1069, 1068, {1060, 1062, 1061, 1063, 1064, 1065}, 1071},
 };
-constexpr uint32_t kChatTypes[6] = {1, 16, 32, 8, 512, 256};
 constexpr uint32_t kChatBox = 946;
 
 const ChatLayoutWidgets& Layout(uint32_t layout) { return kLayouts[layout < 3 ? layout : 0]; }
@@ -76,7 +76,7 @@ void CHXO_UIEvent::SubmitChatInput() {
       m_pGame->PreprocessChatCommand(text, sent);
     } else {
       DebugPrintf("Detected NORMAL CHAT message\n");
-      m_pGame->SendChat(text, sent, kChatTypes[m_ChatChannel % 6], 0, 0);
+      m_pGame->SendChat(text, sent, kChatChannels[m_ChatChannel % kChatChannelCount].chatType, 0, 0);
     }
   }
   if (m_pGame) m_pGame->SetChatInputPrompt(1);
@@ -128,6 +128,8 @@ int CHXO_UIEvent::OnGameEvent(int32_t id, int32_t code, void* data, CGUI_Widget*
     if (up) {
       SelectChatChannel(static_cast<uint32_t>(channel), 1);
       game->RefillChatWindow(channel);
+      // A prompt standing in the chat box names the new channel.
+      if (m_ChatPrompt) game->SetChatInputPrompt(1);
     } else if (rup) {
       game->OpenChatFilters(channel);
     } else {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/game/Game.h"
+#include "client/seams/ChatChannels.h"
 #include "client/seams/Pagers.h"
 #include "client/seams/SlotWidgets.h"
 
@@ -262,9 +263,8 @@ void CHXO_Game::ShowTwoValueInfo() {
 void CHXO_Game::ShowCameraModeText() { PanelText(1, m_Data.m_Config.cameraMode != 0 ? 423 : 424, kWhite); }
 
 void CHXO_Game::ShowChatChannelCaption(uint32_t chatMode, uint32_t channel) {
-  static constexpr uint32_t kTexts[5] = {25, 152, 24, 2609, 2610};
   const uint32_t widget = chatMode == 1 ? 1054 : (chatMode == 2 ? 1073 : 84);
-  PanelText(widget, channel >= 1 && channel <= 5 ? kTexts[channel - 1] : 616, kWhite);
+  PanelText(widget, ChatChannelCaption(channel), kWhite);
 }
 
 // ---- Ability lists -----------------------------------------------------------------------------

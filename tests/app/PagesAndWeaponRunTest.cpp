@@ -203,6 +203,11 @@ TEST_F(PagesAndWeaponRunTest, HelpButtonShowsTheHelpPagesTypedFactsShowsTheWebHo
   // The typed word went into the page's field (not into the chat line) and is drawn there.
   const DemoBox field{0, kFieldX + 2, kFieldY + 2, kFieldX + kFieldWidth - 2, kFieldY + kFieldHeight - 2};
   EXPECT_GE(CountChanged(help, typed, field), 20) << "the word in the field";
+  // The field's label stands in the rows above it, dark on the page's ground (none in the world
+  // behind).
+  const DemoBox fieldLabel{0, kFieldX, kFieldY - 40, kFieldX + kFieldWidth, kFieldY - 4};
+  EXPECT_GE(CountNear(help, fieldLabel, 0xFF000000), 60) << "the field's label";
+  EXPECT_GE(CountNear(help, fieldLabel, 0xFFF4F0E0), 3000) << "the page's ground behind the label";
   // The black backdrop beside the help's contents pane.
   EXPECT_GE(CountNear(help, DemoBox{0, 58, 100, 66, 300}, 0xFF000000), 1400);
 }

@@ -81,14 +81,17 @@ bool PressesBinding(Act a) {
 
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
-// Widget `id`'s rectangle on the last frame, within the screen; empty when it is not shown.
-ShownBox WidgetBox(CHXO_Game& game, uint32_t id) {
+// Widget `id`'s rectangle on the last frame with the `before` columns left of it, within the
+// screen; empty when it is not shown.
+ShownBox WidgetBox(CHXO_Game& game, uint32_t id, int32_t before = 0) {
   CGUI_Widget* widget = ShownWidget(&game, id);
   std::vector<uint32_t> screen;
   ShownBox out;
   const auto [width, height] = widget ? hx::drive::SaveScreenshot(game, "", &screen) : std::pair<uint32_t, uint32_t>{};
   int32_t x = 0, y = 0, w = 0, h = 0;
   if (widget) widget->GetRect(&x, &y, &w, &h);
+  x -= before;
+  w += before;
   const int32_t x0 = std::max(x, 0), x1 = std::min<int32_t>(x + w, static_cast<int32_t>(width));
   const int32_t y0 = std::max(y, 0), y1 = std::min<int32_t>(y + h, static_cast<int32_t>(height));
   if (x1 <= x0 || y1 <= y0) return out;
@@ -115,6 +118,45 @@ double Contrast(const ShownBox& box) {
   }
   const double n = static_cast<double>(box.pixels.size()), mean = sum / n;
   return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// The relative luminance of a colour (0 black to 1 white), as contrast ratios take it.
+double Luminance(uint32_t rgb) {
+  const auto linear = [&](int shift) {
+    const double c = Channel(rgb, shift) / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(16) + 0.7152 * linear(8) + 0.0722 * linear(0);
+}
+
+// The contrast ratio of two luminances (1 the same, 21 black against white).
+double ContrastOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The light text seen in a box of luminances `width` wide (the interface draws its texts light on
+// dark): what lies behind it (the median: glyphs cover far less than half of a box), its own
+// luminance (the lightest), and the pixels lighter than the backdrop by a contrast of 1.5 or more
+// (the glyphs' blended edges too), their count and the columns they span. A dark outline round
+// the glyphs does not count as text.
+struct TextSeen {
+  double back = 0, text = 0;
+  int32_t count = 0, first = -1, last = -2;
+  int32_t Span() const { return last - first + 1; }
+  double Contrast() const { return ContrastOf(text, back); }
+};
+TextSeen SeeText(const std::vector<double>& luminances, int32_t width) {
+  TextSeen t;
+  if (luminances.empty() || width <= 0) return t;
+  std::vector<double> sorted = luminances;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  t.back = t.text = sorted[sorted.size() / 2];
+  for (double l : luminances) t.text = std::max(t.text, l);
+  for (size_t k = 0; k < luminances.size(); ++k) {
+    if (luminances[k] <= t.back || ContrastOf(luminances[k], t.back) < 1.5) continue;
+    const int32_t x = static_cast<int32_t>(k % static_cast<size_t>(width));
+    t.first = t.count++ == 0 ? x : std::min(t.first, x);
+    t.last = std::max(t.last, x);
+  }
+  return t;
 }
 
 bool Near(uint32_t a, uint32_t b) {
@@ -216,6 +258,14 @@ bool Play::Shown(size_t i) {
     case Effect::kRequest:
       return RequestAfter(i, static_cast<uint16_t>(s.id), s.text) ||
              Why(i, "no request " + Hex(s.id) + " with bytes \"" + s.text + "...\" after the action");
+    case Effect::kWorldCommand: {
+      const std::string& rec = Record();
+      const std::string command = " command=" + std::to_string(s.id) + " ";
+      // The mark stands at a line's start, after its line break.
+      for (size_t at = rec.find("\nworld ", m_Marks[i] > 0 ? m_Marks[i] - 1 : 0); at != std::string::npos; at = rec.find("\nworld ", at + 1))
+        if (rec.substr(at, rec.find('\n', at + 1) - at).find(command) != std::string::npos) return true;
+      return Why(i, "the world server took no command " + std::to_string(s.id) + " after the action");
+    }
     case Effect::kWindowOpen:
       return g.IsWindowOpen(static_cast<GameWindow>(s.id)) != 0 || Why(i, "the window stayed closed");
     case Effect::kWindowClosed:
@@ -230,12 +280,18 @@ bool Play::Shown(size_t i) {
              Why(i, std::string("no \"") + s.text + "\" in the system messages");
     case Effect::kWidgetShown:
       return ShownWidget(&g, s.id) != nullptr || Why(i, "the window " + std::to_string(s.id) + " is not shown");
-    case Effect::kWidgetText: {
+    case Effect::kWidgetText:
+    case Effect::kTextInPlace: {
       CHXO_UIEventType* ui = g.UIEventIfAny();
       std::vector<char16_t> text(4096, 0);
       const int32_t n = ui ? ui->GetTextW(s.id, text.data(), 4095) : 0;
-      return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, 4095))).find(Wide(s.text)) != std::u16string::npos ||
-             Why(i, std::string("no \"") + s.text + "\" in widget " + std::to_string(s.id));
+      if (std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, 4095))).find(Wide(s.text)) == std::u16string::npos)
+        return Why(i, std::string("no \"") + s.text + "\" in widget " + std::to_string(s.id));
+      if (s.effect == Effect::kWidgetText) return true;
+      const auto [x, y] = PlaceOf(&g, s.id);
+      return (x == m_PlaceBefore[0] && y == m_PlaceBefore[1]) ||
+             Why(i, "the widget " + std::to_string(s.id) + " stands at " + std::to_string(x) + ", " + std::to_string(y) +
+                        ", not at " + std::to_string(m_PlaceBefore[0]) + ", " + std::to_string(m_PlaceBefore[1]));
     }
     case Effect::kSystemLine: {
       CHXO_UIEventType* ui = g.UIEventIfAny();
@@ -257,6 +313,9 @@ bool Play::Shown(size_t i) {
     case Effect::kListScrolled:
       if (TopLine(g, s.id) == m_TopBefore) return Why(i, "the top line of " + std::to_string(s.id) + " did not move");
       return WidgetPixels(g, s.id) != m_AreaBefore || Why(i, "the text area " + std::to_string(s.id) + " looks the same");
+    case Effect::kPointerHolds:
+      return g.m_Cursor.mode == static_cast<int32_t>(s.id) ||
+             Why(i, "the pointer holds a pick of kind " + std::to_string(g.m_Cursor.mode));
     case Effect::kMouseLook:
       return g.m_Control.mouseLook == static_cast<int32_t>(s.id) || Why(i, "mouse-look is not " + std::to_string(s.id));
     case Effect::kCameraFollow:
@@ -279,6 +338,8 @@ bool Play::Shown(size_t i) {
              Why(i, "the window " + std::to_string(s.id) + " stands at " + std::to_string(x) + ", " + std::to_string(y));
     }
     case Effect::kBoxUnlike:
+    case Effect::kReadableText:
+    case Effect::kLabelled:
     case Effect::kBoxFaded:
     case Effect::kBoxUnfaded:
     case Effect::kBarShorter: return BoxShown(i);
@@ -291,6 +352,29 @@ bool Play::BoxShown(size_t i) {
   const std::string name = "widget " + std::to_string(s.id);
   const ShownBox now = WidgetBox(*m_Game, s.id);
   if (now.pixels.empty()) return Why(i, name + " is not shown");
+  if (s.effect == Effect::kLabelled) {
+    constexpr int32_t kLabelColumns = 22, kLeast = 6;
+    constexpr double kLeastContrast = 3.0;
+    const ShownBox wide = WidgetBox(*m_Game, s.id, kLabelColumns);
+    const int32_t columns = wide.width - now.width;
+    std::vector<double> left;
+    for (int32_t y = 0; y < wide.height; ++y)
+      for (int32_t x = 0; x < columns; ++x)
+        left.push_back(Luminance(wide.pixels[static_cast<size_t>(y) * static_cast<size_t>(wide.width) + static_cast<size_t>(x)]));
+    const TextSeen t = SeeText(left, columns);
+    return (t.count >= kLeast && t.Contrast() >= kLeastContrast) ||
+           Why(i, name + " has " + std::to_string(t.count) + " pixels of a label left of it, at a contrast of " +
+                      std::to_string(t.Contrast()));
+  }
+  if (s.effect == Effect::kReadableText) {
+    std::vector<double> all;
+    for (uint32_t p : now.pixels) all.push_back(Luminance(p));
+    const TextSeen t = SeeText(all, now.width);
+    if (t.Span() * 4 < now.width)
+      return Why(i, name + "'s text runs across " + std::to_string(std::max(t.Span(), 0)) + " of " +
+                        std::to_string(now.width) + " columns");
+    return t.Contrast() >= 7.0 || Why(i, name + "'s text stands at a contrast of " + std::to_string(t.Contrast()));
+  }
   if (s.effect == Effect::kBoxUnlike) {
     const ShownBox twin = WidgetBox(*m_Game, s.key);
     if (twin.width != now.width || twin.height != now.height)
@@ -340,7 +424,7 @@ void Play::Perform(size_t i, platform::HWND w) {
   m_ShiftHeld = nullptr;
   int32_t width = 800, height = 600;
   if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
-  if (s.effect == Effect::kWidgetMoved) std::tie(m_PlaceBefore[0], m_PlaceBefore[1]) = PlaceOf(m_Game, s.id);
+  if (s.effect == Effect::kWidgetMoved || s.effect == Effect::kTextInPlace) std::tie(m_PlaceBefore[0], m_PlaceBefore[1]) = PlaceOf(m_Game, s.id);
   if (s.effect == Effect::kListScrolled && m_Game != nullptr) {
     m_TopBefore = TopLine(*m_Game, s.id);
     m_AreaBefore = WidgetPixels(*m_Game, s.id);

@@ -46,6 +46,7 @@ enum class Act {
 // What must show after it.
 enum class Effect {
   kRequest,       // a request `id` whose bytes start with `text` (hex) in the zone's record
+  kWorldCommand,  // the world server's record took command `id` after the action
   kWindowOpen,    // the game window `id` open
   kWindowClosed,  // the game window `id` closed
   kChatText,      // `text` in the chat list
@@ -67,8 +68,13 @@ enum class Effect {
   kBoxFaded,      // drawn fainter (less contrast, as translucent) than on the shot of the step before
   kBoxUnfaded,    // drawn clearer (more contrast, as opaque) than on the shot of the step before
   kBarShorter,    // the bar's filled run from its left end shorter than on the shot of the step before
+  kReadableText,  // the light text of interface widget `id` reads: it runs across at least a quarter of the
+                  // box, at a contrast of at least 7 against what lies behind it
+  kLabelled,      // a light label drawn in the 22 columns left of interface widget `id`
   kWidgetMoved,   // interface widget `id` lies elsewhere on the screen than when the step acted; after a
                   // kDragWidget, where the whole drag has taken it
+  kTextInPlace,   // `text` in the text of interface widget `id`, which lies where it lay when the step acted
+  kPointerHolds,  // the pointer holds a pick of kind `id` (the game's cursor mode: 3 a power)
 };
 
 struct PlayStep {

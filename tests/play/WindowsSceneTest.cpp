@@ -2,10 +2,16 @@
 // forward and its back button back (the skill window's fourteen skills, the who list of thirty
 // listed players), and the windows the demo holds open and close as a player expects: the bug
 // report, the chat filter from a right click on a channel button, the reader with an NPC's text,
-// the list window's close button, the hot bar closed by its button, dragged by its title bar and closed again,
-// the inventory's "..." menu with the categories' names.
+// the list window's close button, the hot bar's title and the camera mode's name legible, the
+// power list's icon (drawn, lifted and put on the hot bar), the character sheet's combat numbers
+// labelled, each chat channel named by the title
+// and the prompt and carried by its lines, the emote menu's pages opening where the first one
+// stood, the hot bar closed by its button, dragged by its title bar and closed again, the
+// inventory's "..." menu with the categories' names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,10 +25,81 @@ namespace {
 constexpr uint32_t kSkillsWindow = 428, kSkillName1 = 432, kHotBar = 6, kHotBarTitle = 22, kHotBarClose = 7;
 constexpr uint32_t kBugClose = 825, kFilterUndo = 803, kReaderClose = 666, kList927Close = 932, kFriendsClose = 655;
 constexpr uint32_t kPartyChannel = 72, kInventoryMenu = 335, kFirstMenuEntry = 673, kWhoClose = 753, kWhoList = 750;
+constexpr uint32_t kPowerIcon1 = 480, kPowerIcon2 = 488, kHotSlot4 = 27, kHotSlot5 = 28, kCursorEmpty = 0, kCursorPower = 3;
+constexpr uint32_t kCameraMode = 1, kChatTitle = 84, kActions = 53, kMenu = 671, kMenuEntry6 = 683, kMenuEntry10 = 691;
 const HXO_PagerButtons& kSkills = PagerButtons(HXO_Pager::kSkills);
 const HXO_PagerButtons& kWho = PagerButtons(HXO_Pager::kWho);
 
-const std::vector<PlayStep> kWindows = {
+// A chat channel as the player meets it: its button, the title and prompt that name it, the word
+// sent on it and the chat type its request carries. The network client hands a line of chat
+// types 8 to 512 to the world server as that type's command, the others to the zone; a guild
+// line of a character in no guild is not sent, a system line says why.
+struct ChannelRow {
+  uint32_t button;
+  const char* title;
+  const char* prompt;
+  const char* word;
+  uint32_t chatType;
+  uint32_t worldCommand;  // 0: the zone takes the line
+  const char* refusal;    // the system line that says why the line was not sent
+};
+constexpr ChannelRow kChannelRows[] = {
+    {74, "Chat", "Chat:", "c0", 1, 0, nullptr},
+    {72, "Say", "Say:", "c1", 16, 38, nullptr},
+    {73, "Clan", "Clan:", "c2", 32, 35, nullptr},
+    {79, "Party", "Party:", "c3", 8, 44, nullptr},
+    {81, "Alliance", "Alliance:", "c4", 512, 73, nullptr},
+    {82, "Guild", "Guild:", "c5", 256, 66, "You are not in a guild"},
+};
+
+// The chat request's bytes for `word` on chat type `type`: the text in UTF-16, zero-filled to 160
+// bytes, then the type.
+std::string ChatRequestHex(const char* word, uint32_t type) {
+  std::string hex;
+  char byte[3];
+  for (const char* c = word; *c; ++c) hex += std::string(byte, std::snprintf(byte, sizeof byte, "%02X", *c)) + "00";
+  hex.resize(320, '0');
+  for (int b = 0; b < 4; ++b) hex += std::string(byte, std::snprintf(byte, sizeof byte, "%02X", (type >> (8 * b)) & 0xFF));
+  return hex;
+}
+
+// The character sheet's combat numbers, each with its label left of it.
+constexpr uint32_t kSheet = 249, kFirstCombatNumber = 265, kCombatNumbers = 16;
+std::vector<PlayStep> CombatLabelSteps() {
+  static std::vector<std::string> names;
+  for (uint32_t k = 0; k < kCombatNumbers; ++k) names.push_back("combat-number-" + std::to_string(kFirstCombatNumber + k) + "-labelled");
+  std::vector<PlayStep> steps = {{"character-key", Act::kKey, 'C', nullptr, Effect::kWidgetShown, kSheet, nullptr}};
+  for (uint32_t k = 0; k < kCombatNumbers; ++k)
+    steps.push_back({names[k].c_str(), Act::kNone, 0, nullptr, Effect::kLabelled, kFirstCombatNumber + k, nullptr});
+  steps.push_back({"character-key-closes", Act::kKey, 'C', nullptr, Effect::kWidgetHidden, kSheet, nullptr});
+  return steps;
+}
+
+// Each channel row: its button ticked names it in the title and the prompt, and a line typed then
+// goes out with its chat type.
+std::vector<PlayStep> ChannelSteps() {
+  static std::vector<std::string> names, hex;
+  for (const ChannelRow& r : kChannelRows) {
+    for (const char* what : {"-button-names-it-in-the-title", "-prompt-names-it", r.refusal ? "-line-refused" : "-line-carries-its-type"})
+      names.push_back(std::string("channel-") + r.title + what);
+    hex.push_back(ChatRequestHex(r.word, r.chatType));
+  }
+  std::vector<PlayStep> steps;
+  for (size_t k = 0; k < std::size(kChannelRows); ++k) {
+    const ChannelRow& r = kChannelRows[k];
+    steps.push_back({names[3 * k].c_str(), Act::kClickWidget, r.button, nullptr, Effect::kWidgetText, kChatTitle, r.title});
+    steps.push_back({names[3 * k + 1].c_str(), Act::kNone, 0, nullptr, Effect::kWidgetText, kChatInput, r.prompt});
+    if (r.refusal != nullptr)
+      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kSystemText, 0, r.refusal});
+    else if (r.worldCommand != 0)
+      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kWorldCommand, r.worldCommand, nullptr});
+    else
+      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kRequest, 0xC020, hex[k].c_str()});
+  }
+  return steps;
+}
+
+const std::vector<PlayStep> kWindowsFirst = {
     // Fourteen skills: the first page shows the first, "Next" the eighth, "Back" the first again.
     {"skills-key", Act::kKey, 'K', nullptr, Effect::kRequest, 0xC00B, "0000"},
     {"skills-first-page", Act::kNone, 0, nullptr, Effect::kWidgetText, kSkillName1, "Swordplay"},
@@ -53,6 +130,31 @@ const std::vector<PlayStep> kWindows = {
     // The clan key's answer opens the list window; its X closes it.
     {"clan-key-opens-the-list-window", Act::kKey, 'L', nullptr, Effect::kWindowOpen, kWinList927, nullptr},
     {"list-window-x-closes-it", Act::kClickWidget, kList927Close, nullptr, Effect::kWindowClosed, kWinList927, nullptr},
+    // The hot bar's title and the camera mode's name under the radar read.
+    {"hot-bar-title-reads", Act::kNone, 0, nullptr, Effect::kReadableText, kHotBarTitle, nullptr},
+    {"camera-mode-name-reads", Act::kNone, 0, nullptr, Effect::kReadableText, kCameraMode, nullptr},
+    // The power list draws its power's icon, unlike the empty row under it; a click on the icon
+    // lifts the power, and a click on an empty hot-bar slot puts it there.
+    {"powers-key", Act::kKey, 'P', nullptr, Effect::kRequest, 0xC00C, "0000"},
+    {"power-icon-drawn", Act::kNone, kPowerIcon2, nullptr, Effect::kBoxUnlike, kPowerIcon1, nullptr},
+    {"power-icon-click-lifts-it", Act::kClickWidget, kPowerIcon1, nullptr, Effect::kPointerHolds, kCursorPower, nullptr},
+    {"hot-bar-slot-click-puts-it-down", Act::kClickWidget, kHotSlot4, nullptr, Effect::kPointerHolds, kCursorEmpty,
+     nullptr},
+    {"put-power-shows-on-the-hot-bar", Act::kNone, kHotSlot5, nullptr, Effect::kBoxUnlike, kHotSlot4, nullptr},
+    {"powers-key-closes", Act::kKey, 'P', nullptr, Effect::kWidgetHidden, 475, nullptr},
+    // Actions -> Emotes, and each "More..." pages the menu where the first page stood.
+    {"actions-menu", Act::kClickWidget, kActions, nullptr, Effect::kWidgetText, kFirstMenuEntry, "Emotes"},
+    {"emotes-first-page", Act::kClickWidget, kFirstMenuEntry, nullptr, Effect::kWidgetText, kFirstMenuEntry, "Angry"},
+    {"emotes-second-page-in-place", Act::kClickWidget, kMenuEntry10, nullptr, Effect::kTextInPlace, kFirstMenuEntry,
+     "Beckon"},
+    {"emotes-third-page-in-place", Act::kClickWidget, kMenuEntry10, nullptr, Effect::kTextInPlace, kFirstMenuEntry,
+     "Kill"},
+    {"emotes-back-to-the-first-in-place", Act::kClickWidget, kMenuEntry6, nullptr, Effect::kTextInPlace, kFirstMenuEntry,
+     "Angry"},
+    {"emotes-escape-closes", Act::kEscape, 0, nullptr, Effect::kWidgetHidden, kMenu, nullptr},
+};
+
+const std::vector<PlayStep> kWindowsLast = {
     // The hot bar closes with its button, follows its title bar, and closes with its button where
     // the drag took it.
     {"hot-bar-close-button", Act::kClickWidget, kHotBarClose, nullptr, Effect::kWidgetHidden, kHotBar, nullptr},
@@ -64,6 +166,15 @@ const std::vector<PlayStep> kWindows = {
     {"inventory-menu-names-its-entries", Act::kClickWidget, kInventoryMenu, nullptr, Effect::kWidgetText,
      kFirstMenuEntry, "Armour"},
 };
+
+// The scene's steps: the first ones, the combat numbers' labels, every chat channel's row, the last
+// ones.
+const std::vector<PlayStep> kWindows = [] {
+  std::vector<PlayStep> steps = kWindowsFirst;
+  for (const std::vector<PlayStep>& rows : {CombatLabelSteps(), ChannelSteps()}) steps.insert(steps.end(), rows.begin(), rows.end());
+  steps.insert(steps.end(), kWindowsLast.begin(), kWindowsLast.end());
+  return steps;
+}();
 
 class WindowsSceneTest : public PlaySuite<WindowsSceneTest> {
  public:

@@ -613,8 +613,8 @@ TEST_F(DemoGameScreensTest, EveryWidgetOfAnInGameWindowLiesInsideIt) {
 // The in-game widgets by kind, in both projects, the 1024 one scaled.
 const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_WINDOW, {24, 25, 33, 169, 174, 113, 128, 181, 186, 142, 147, 157, 162, 311, 326, 307, 309, 333}},  // item slots
-    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 249, 252, 286, 289, 381, 384, 386, 420, 428, 456, 431,
-                      475, 478, 480, 514, 618, 621}},
+    {GUI_KIND_WINDOW, {386, 420, 431, 467, 480, 488, 514}},  // the list windows' icons, which take pictures
+    {GUI_KIND_PANEL, {71, 75, 66, 69, 6, 249, 252, 286, 289, 381, 384, 428, 456, 475, 478, 618, 621}},
     {GUI_KIND_BUTTON, {77, 80, 67, 44, 48, 49, 50, 51, 52, 53, 54, 250, 281, 285, 290, 334, 335, 382, 389, 423, 426, 427, 429,
                        434, 470, 473, 474, 476, 483, 487, 517, 520, 521, 619, 626, 629, 630}},
     {GUI_KIND_CHECKBOX, {74, 72, 73, 79, 81, 82, 8, 9, 10, 11, 336, 337, 338, 625, 624, 631}},
@@ -637,9 +637,9 @@ const std::vector<Kinds> kGameWidgets = {
     {GUI_KIND_HPROGRESSBAR, {1197, 1229}},
     // The reader, party list, auction posting, chat filter, bug report, focus, guard, tip and
     // tutorial windows; the chat layouts 1 and 2, the hot bar's and radar's bars and buttons, the
-    // target window's title and reply name, the list window's buttons, the stances' icons.
+    // target window's title and reply name, the list window's buttons.
     {GUI_KIND_PANEL, {665, 668, 522, 525, 532, 600, 768, 769, 775, 776, 816, 819, 880, 881, 1152, 1154, 1158, 1159, 1160,
-                      1244, 1245, 1246, 1036, 1050, 1055, 1069, 22, 23, 878, 929, 386, 420, 331, 63}},
+                      1244, 1245, 1246, 1036, 1050, 1055, 1069, 22, 23, 878, 929, 331, 63}},
     {GUI_KIND_BUTTON, {666, 523, 611, 612, 615, 616, 617, 770, 773, 774, 801, 802, 803, 804, 825, 826, 827, 883, 1153,
                        1163, 1167, 1260, 1261, 1262, 7, 38, 39, 40, 877, 932, 933, 1040, 1052, 1059, 1071}},
     {GUI_KIND_CHECKBOX, {780, 798, 830, 1179, 1041, 1046, 1060, 1065}},

@@ -386,9 +386,12 @@ TEST_F(GameMenusTest, WalkEntryWhileWalkingSendsNothing) {
   EXPECT_EQ(Sent(), std::vector<std::string>{"SendMoveSpeed 2"});
 }
 
+// A sub-menu entry pages the menu where it stands; the first page opened at the pointer.
 TEST_F(GameMenusTest, SubMenuAndMenuOpeningEntriesLeaveTheWindowOpen) {
+  game.OnMouseMove(nullptr, 300, 200);
   Choose(12, 0x1000000D);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{586, 587, 588, 589, 591, 0x1000000C}));  // menu 13
+  EXPECT_EQ(Ui("ShowPopupMenu"), (std::vector<std::string>{"ShowPopupMenu 1 10 300 200", "ShowPopupMenu 1 6 -1 -1"}));
   Choose(27, 46);
   EXPECT_EQ(Entries(), (std::vector<uint32_t>{48, 49, 50, 51, 52}));  // menu 6
   EXPECT_TRUE(Ui("ShowWindow").empty());
@@ -399,7 +402,7 @@ TEST_F(GameMenusTest, RecentNameEntrySelectsAndFillsTheNameBuffer) {
   Choose(24, 0x30000001);
   EXPECT_EQ(game.Data().m_nChatNameSelected, 1);
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T290\" 0xffff00ff 1"});
-  EXPECT_EQ(Ui("SetWidgetText 946"), std::vector<std::string>{"SetWidgetText 946 0 \"T960\" -1 1 0xffffff00 0"});
+  EXPECT_EQ(Ui("SetWidgetText 946"), std::vector<std::string>{"SetWidgetText 946 0 \"T960:616\" -1 1 0xffffff00 0"});
 }
 
 TEST_F(GameMenusTest, PlayerActionsWithoutAPlayerTargetTypeTheCommand) {
