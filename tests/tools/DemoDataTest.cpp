@@ -563,9 +563,9 @@ std::vector<SceneBoxRecord> SceneBoxes(const std::string& scene) {
 // Each house of Greenhill's village stands on a solid box (mask bit 0: it stops moving bodies
 // and the camera's rays) over its walls' footprint, from below the ground up past its walls.
 TEST(DemoData, EachVillageHouseStandsOnASolidCollisionBoxOverItsWalls) {
-  std::map<std::string, std::string> files;
-  BuildWorld(&files);
-  const std::vector<SceneBoxRecord> boxes = SceneBoxes(files[kDemoSceneFile]);
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  const std::vector<SceneBoxRecord> boxes = SceneBoxes(out.Read(kDemoSceneFile));
   ASSERT_FALSE(boxes.empty());
   for (const VillageHouse& house : kVillageHouses) {
     const SceneBoxRecord* found = nullptr;
