@@ -105,15 +105,11 @@ bool Colour(const std::string& word, uint32_t* out) {
 
 int32_t Scaled(double v, double scale) { return static_cast<int32_t>(std::lround(v * scale)); }
 
-// The texture coordinate of a text cell's first texel: the client finds the texel it renders into
-// as the coordinate times 511, rounded, and the drawing samples the coordinate times 512; of the
-// coordinates that round to the texel, the one whose sample lies nearest its edge, so that the
-// text is drawn as sharp as the cell's place allows.
-float CellStart(int32_t texel) {
-  const double edge = static_cast<double>(texel) / 512.0;
-  const double lowest = (static_cast<double>(texel) - 0.49) / 511.0;
-  return static_cast<float>(std::max(edge, lowest));
-}
+// The texture coordinate of a text cell's first texel: the client renders into the texel the
+// coordinate times 511 rounds to, and the screen quad's first pixel samples the coordinate times
+// 512; the texel's middle gives both the cell's own texel anywhere in the space, so the text is
+// drawn texel for pixel (a coordinate on the texel's edge blends every column with its neighbour).
+float CellStart(int32_t texel) { return (static_cast<float>(texel) + 0.5f) / 512.0f; }
 
 // The generated looks of buttons, check boxes, boxes and fields.
 Look ButtonLook(int32_t w, int32_t h, const std::string& label) {
@@ -553,7 +549,8 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
       const Cell& at = cells.at(static_cast<size_t>(&e - d.entries.data()));
       const float u0 = CellStart(at.x), v0 = CellStart(at.y);
-      const float u1 = static_cast<float>(at.x + cw) / (kSpaceSize - 1), v1 = static_cast<float>(at.y + ch) / (kSpaceSize - 1);
+      // The far corner one texel a pixel on from the first.
+      const float u1 = u0 + static_cast<float>(cw) / kSpaceSize, v1 = v0 + static_cast<float>(ch) / kSpaceSize;
       const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
       std::copy(cell, cell + 8, r.text.uv);
       h.picture = static_cast<uint32_t>(at.space);
