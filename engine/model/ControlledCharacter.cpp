@@ -4,9 +4,11 @@
 #include <algorithm>
 
 void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float step) {
-  // Drawn or not (a camera outside the character's cell draws nothing of it), a cross-fade ends
-  // on time, so the keys below are never locked out for good.
-  if (m_pModel != nullptr) {
+  // Drawn or not (a camera outside the character's cell draws nothing of it), a cross-fade and a
+  // jump's take-off end on time, so the keys below are never locked out for good.
+  if (m_Jumping != 0) {
+    Tick(time);
+  } else if (m_pModel != nullptr) {
     m_AnimTimer.Update(time);
     EndFinishedBlend(m_AnimTimer.GetTime());
   }

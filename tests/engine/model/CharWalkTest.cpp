@@ -461,4 +461,18 @@ TEST_P(TaproomSkinTest, StartedInsideTheWallsSkinTheCharacterWalksBackAlongAndAw
 INSTANTIATE_TEST_SUITE_P(Starts, TaproomSkinTest, ::testing::ValuesIn(kSkinCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Undrawn, a jump in place still takes off, falls and lands, and the walk goes on after it.
+TEST_F(TaproomWallTest, UndrawnAJumpEndsAndTheWalkGoesOn) {
+  drawn = false;
+  StandAt(0.0f, 300.0f, 90.0f);
+  Hold(0, 100);  // past the three seconds between jumps
+  Hold(CBRG_ControlledCharacter::kJump, 1);
+  EXPECT_NE(own.m_Jumping, 0);
+  Hold(0, 90);
+  EXPECT_EQ(own.m_Jumping, 0);
+  EXPECT_EQ(own.m_Falling, 0);
+  const V3 at = own.m_Matrix.GetRow(3);
+  EXPECT_GT(Flat(at, Hold(CBRG_ControlledCharacter::kMove, 30)), 80.0f);
+}
+
 }  // namespace
