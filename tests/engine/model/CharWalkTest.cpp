@@ -1,6 +1,6 @@
 // Characters walking with the real collision: a brush-built ground with a slope, a wall and a
 // ledge, swept through the portal scene's collision mesh; the player's own character driven by
-// its movement flags over such ground.
+// its movement flags over such ground and against the taproom's walls, drawn or not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
