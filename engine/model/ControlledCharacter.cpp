@@ -4,6 +4,14 @@
 #include <algorithm>
 
 void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float step) {
+  // Drawn or not (a camera outside the character's cell draws nothing of it), a cross-fade and a
+  // jump's take-off end on time, so the keys below are never locked out for good.
+  if (m_Jumping != 0) {
+    Tick(time);
+  } else if (m_pModel != nullptr) {
+    m_AnimTimer.Update(time);
+    EndFinishedBlend(m_AnimTimer.GetTime());
+  }
   if (m_Blending != 0 || m_Falling != 0 || m_Jumping != 0) return;
   if (bits == 0 || bits == kRun) {
     if ((m_CurrentAction > 2 || m_CurrentAction < 0 || m_ModeChange != 0) && m_CurrentAction < 21)
