@@ -19,6 +19,8 @@ struct PageLook {
 // Titles of the third screen's pages 2 to 8: template, attributes, class, options, list A, list
 // B, name.
 constexpr uint32_t kPageTitles[7] = {2320, 2321, 2322, 2323, 2324, 2325, 2326};
+// The carousel starts with no look chosen: its "Choose" then says how to choose one.
+constexpr uint32_t kNoLookText = 2291;
 
 // Empties the lists a page does not own: list B's seven rows and caption unless `kind` is list
 // B, the fourteen rows when it is (kind -1, a page without a list: both).
@@ -506,7 +508,11 @@ uint32_t PresetAppearance(const CHXO_Data& data, int32_t k) {
 }
 
 void CHXO_Game::ApplySelectedPreset() {
-  if (!m_pCreation || m_pCreation->carouselSelection < 0) return;
+  if (!m_pCreation) return;
+  if (m_pCreation->carouselSelection < 0) {
+    FrontBox(kNoLookText, 1);
+    return;
+  }
   m_pCreation->appearance = PresetAppearance(m_Data, m_pCreation->carouselSelection);
   ShowCharScreenPage(1);
   SetCreationText();

@@ -12,7 +12,13 @@ void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float 
     m_AnimTimer.Update(time);
     EndFinishedBlend(m_AnimTimer.GetTime());
   }
-  if (m_Blending != 0 || m_Falling != 0 || m_Jumping != 0) return;
+  if (m_Falling != 0 || m_Jumping != 0) return;
+  // A cross-fade holds back a new action, not the turn: a held turn key turns by its time from
+  // the first frame, whatever the clips are fading between.
+  if (m_Blending != 0) {
+    Turn(bits, step);
+    return;
+  }
   if (bits == 0 || bits == kRun) {
     if ((m_CurrentAction > 2 || m_CurrentAction < 0 || m_ModeChange != 0) && m_CurrentAction < 21)
       PlayAction(0, time, 0);
@@ -31,13 +37,10 @@ void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float 
       }
     }
   }
-  float turn = 0.0f;
   if ((bits & kMove) != 0) {
     const bool backwards = (bits & kBackwards) != 0;
     const bool running = (bits & kRun) != 0;
     PlayAction(running ? (backwards ? 6 : 5) : (backwards ? 4 : 3), time, 0);
-    if ((bits & kTurnLeft) != 0) turn -= m_TurnSpeed * step;
-    if ((bits & kTurnRight) != 0) turn += m_TurnSpeed * step;
     if ((bits & kJump) != 0 && m_Jumping == 0)
       StartJump(0x20u | (running ? 0x100u : 0x80u) | (backwards ? 0x10u : 0x08u), time);
   } else if ((bits & kJump) != 0) {
@@ -45,18 +48,21 @@ void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float 
     m_TurnSpeed = kBaseTurnSpeed;
     return;
   } else {
-    if ((bits & kTurnLeft) != 0) {
-      PlayAction(7, time, 0);
-      turn = -m_TurnSpeed * step;
-    }
-    if ((bits & kTurnRight) != 0) {
-      PlayAction(8, time, 0);
-      turn += m_TurnSpeed * step;
-    }
+    if ((bits & kTurnLeft) != 0) PlayAction(7, time, 0);
+    if ((bits & kTurnRight) != 0) PlayAction(8, time, 0);
   }
-  if (turn != 0.0f) {
+  Turn(bits, step);
+}
+
+void CBRG_ControlledCharacter::Turn(uint32_t bits, float step) {
+  float turn = 0.0f;
+  if ((bits & kTurnLeft) != 0) turn -= m_TurnSpeed * step;
+  if ((bits & kTurnRight) != 0) turn += m_TurnSpeed * step;
+  // A held key keeps its speed through a frame of no time; both keys cancel, and none stops.
+  const uint32_t keys = bits & (kTurnLeft | kTurnRight);
+  if (keys == kTurnLeft || keys == kTurnRight) {
     m_TurnSpeed = std::min(m_TurnSpeed + step, kMaxTurnSpeed);
-    RotateYaw(turn);
+    if (turn != 0.0f) RotateYaw(turn);
   } else {
     m_TurnSpeed = kBaseTurnSpeed;
   }

@@ -26,4 +26,8 @@ class CBRG_ControlledCharacter : public CBRG_PCModel {
 
   float m_LastJumpTime = -1.0f;
   float m_TurnSpeed = kBaseTurnSpeed;
+
+ private:
+  // Turns by the held turn key for `step` seconds, the speed growing while a key is held.
+  void Turn(uint32_t bits, float step);
 };

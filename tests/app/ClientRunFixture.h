@@ -162,6 +162,22 @@ inline void LeftClickAt(platform::HWND window, int x, int y) {
   ClickButtonAt(window, x, y, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON);
 }
 
+// The head-up display's game menu button; the pop-up menu's first and third entries.
+constexpr int kGameMenuButton = 52, kFirstEntry = 673, kThirdEntry = 677;
+
+// A widget's middle on the screen while it shows; {-1, -1} else.
+struct Point {
+  int x = -1, y = -1;
+  bool Known() const { return x >= 0; }
+};
+inline Point MiddleOf(CHXO_UIEventType* ui, int id) {
+  CGUI_Widget* w = ui ? ui->FindWidget(id) : nullptr;
+  if (!w || !w->IsVisible()) return {};
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  w->GetRect(&x, &y, &width, &height);
+  return {x + width / 2, y + height / 2};
+}
+
 // A click into the head-up display's chat box, which gives it the keys.
 inline void ClickChatBox(platform::HWND w) { LeftClickAt(w, 198, 580); }
 

@@ -3,7 +3,8 @@
 // the carousel of ready-made looks (its entries drawn), the appearance page, the templates page
 // and back out to a clean selection screen ("Continue" takes the click, no creation group
 // left over it), then again through every page to the name page's "Continue", the new
-// character listed, and into the world with it, where its sheet shows the attributes chosen.
+// character listed, and into the world with it, where its sheet shows the attributes chosen; then
+// out through the game menu's log-out and in again, where the selection opens on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,8 @@ struct Seen {
   uint32_t weapons = 0;          // the weapons the preview holds
   bool boxShown = false;         // the front end's message box
   int32_t selectedSlot = -1;     // the selection's row
+  Point gameMenu, first, third;  // in the world: the game menu's button, the pop-up menu's first and third entries
+  std::vector<uint32_t> entries; // the pop-up menu's entries while it is open
   bool selectionPreview = false; // the selection's stage holds a character
   bool listTexts = false;        // a row of either list, or the last choice's caption, shows a text
   bool listShown = false;        // "Choose" with its scroll arrows shown and taking clicks
@@ -105,9 +108,6 @@ constexpr AttributeHover kAttributeHovers[] = {{92, 88}, {95, 90}, {98, 89}, {10
 // The carousel at 800 x 600: the inside of its background's frame and the middle of the third
 // look (half size, while another is selected).
 constexpr DemoBox kCarouselFrame{0, 186, 166, 613, 433};
-struct Point {
-  int x, y;
-};
 constexpr Point kThirdLook{422, 345};
 // The selected look's head: the rows from its hair's top to its chin.
 constexpr int kHeadRows = 40;
@@ -350,6 +350,25 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                    [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, 'C'); }, true});
   steps.push_back({"sheet", 249, kSheetFrame, [&at, &now](const hx::drive::CHand&, platform::HWND) { at["sheet"] = now; },
                    true, [&now](CHXO_Game&) { return !now.sheet[0].empty(); }});
+  // Logged out through the game menu and in again: the selection opens on the character played
+  // last, the new one, now listed first.
+  steps.push_back({"leave-world", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [&now](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.gameMenu.x, now.gameMenu.y); },
+                   true, [&now](CHXO_Game&) { return now.gameMenu.Known(); }});
+  steps.push_back({"leave-game-menu", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [&now](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.third.x, now.third.y); }, true,
+                   [&now](CHXO_Game&) { return now.entries.size() == 3 && now.entries[2] == 126 && now.third.Known(); }});
+  steps.push_back({"leave-out-menu", hx::drive::kHudWidget, hx::drive::kHudFrame,
+                   [&now](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.first.x, now.first.y); }, true,
+                   [&now](CHXO_Game&) { return now.entries.size() == 2 && now.entries[0] == 548 && now.first.Known(); }});
+  std::vector<hx::drive::Step> again = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, false);
+  for (hx::drive::Step& step : again) step.screen = "again-" + step.screen;
+  again.front().holds = [](CHXO_Game& g) { return !g.m_bInWorld; };
+  again.back().holds = [&now, &startCount](CHXO_Game&) {
+    return !now.inWorld && now.screen == SCREEN_CHAR_SELECT && now.charCount == startCount + 1 && !now.boxShown;
+  };
+  again.back().act = [&at, &now](const hx::drive::CHand&, platform::HWND) { at["again-char-select"] = now; };
+  steps.insert(steps.end(), again.begin(), again.end());
 
   const DemoBox enterBox = hand.Box(83), deleteBox = hand.Box(84), backBox = hand.Box(82);
   const DemoBox traitRow = hand.Box(118), traitCaption = hand.Box(125);
@@ -455,6 +474,14 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                   if (CGUI_Widget* raise = ui->FindWidget(kSheetRaise)) s.raiseEnabled = raise->IsEnabled();
                                 }
                                 s.inWorld = game.m_bInWorld != 0;
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && s.inWorld) {
+                                  s.gameMenu = MiddleOf(ui, kGameMenuButton);
+                                  s.first = MiddleOf(ui, kFirstEntry);
+                                  s.third = MiddleOf(ui, kThirdEntry);
+                                  if (ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0)
+                                    for (uint32_t entry : game.m_Popup.entries)
+                                      if (entry != 0) s.entries.push_back(entry);
+                                }
                                 now = s;
                                 player.OnFrame(game.Window(), frame);
                                 drive.OnFrame(game, frame);
@@ -515,6 +542,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   const Seen& created = at["created"];
   ASSERT_EQ(created.names.size(), static_cast<size_t>(startCount + 1));
   EXPECT_EQ(created.names.back(), std::u16string(kName));
+  // Logged out and in again, the selection lists the character played last first and opens on it.
+  const Seen& reselect = at["again-char-select"];
+  ASSERT_EQ(reselect.names.size(), static_cast<size_t>(startCount + 1));
+  EXPECT_EQ(reselect.names.front(), std::u16string(kName));
+  EXPECT_EQ(reselect.selectedSlot, 0);
   // It is the one selected, under the server's answer, which stayed until its button closed it;
   // "Continue" took that character into the world (the record's slot, above).
   EXPECT_EQ(created.selectedSlot, startCount);

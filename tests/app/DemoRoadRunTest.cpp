@@ -39,8 +39,6 @@ constexpr int kSecondSlot = 25, kPowerIcon = 480, kPowerName = 481, kStanceName 
 constexpr int kFriendList = 659;  // the friend window's list
 // The default keys of the Powers and Stances windows.
 constexpr platform::UINT kPowersKey = 0x50, kStancesKey = 0x54;
-// The head-up display's game menu button; the pop-up menu's first and third entries.
-constexpr int kGameMenuButton = 52, kFirstEntry = 673, kThirdEntry = 677;
 constexpr int kHitGauge = 56;  // the head-up display's health bar
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -59,18 +57,6 @@ bool HasMovingPosition(const std::string& record) {
   return false;
 }
 
-// A widget's middle on the screen while it shows; {-1, -1} else.
-struct Point {
-  int x = -1, y = -1;
-  bool Known() const { return x >= 0; }
-};
-Point MiddleOf(CHXO_UIEventType* ui, int id) {
-  CGUI_Widget* w = ui ? ui->FindWidget(id) : nullptr;
-  if (!w || !w->IsVisible()) return {};
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  w->GetRect(&x, &y, &width, &height);
-  return {x + width / 2, y + height / 2};
-}
 std::u16string TextOf(CHXO_UIEventType* ui, int id) {
   const auto* box = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(id)) : nullptr;
   return box ? box->GetText() : std::u16string();

@@ -1,9 +1,10 @@
 // The front end's boxes answered with the keys a player uses, driven in the client's window
 // against the local servers on ports the system gives: the information page and back, the log-in
 // with empty boxes (its box closed by Return and by Escape), the selection's "Delete" (Return
-// leaves the question, Escape answers No and nothing is deleted), the "Warrior" template's blade
-// held in the preview's hand, and the class page's "Continue" with no class chosen (its box closed
-// by Escape and by Return).
+// leaves the question, Escape answers No and nothing is deleted), the carousel's "Choose" with no
+// look chosen, the "Warrior" template's blade held in the preview's hand and its road on to the
+// last choice's page, and the class page's "Continue" with no class chosen (its box closed by
+// Escape and by Return).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ struct Seen {
   int32_t worldCount = 0;
   uint8_t templ = 0;     // the template chosen
   uint32_t weapons = 0;  // the weapons the preview holds
+  std::u16string title;    // the creation page's title
+  std::u16string firstRow7, caption;  // the last choice's first row and its caption
   int frame = 0;
 };
 
@@ -60,6 +63,11 @@ constexpr int kBackdropLine = 468;
 constexpr uint32_t kBackdropLineColour = 0xFF8CA0C8u;
 // The information page's box.
 constexpr DemoBox kInfoBox{0, 150, 200, 650, 440};
+// Around the creation preview's frame's right border at 800 x 600: the caption's rows, and (the
+// last row) a row of the border below the caption.
+constexpr DemoBox kFrameRight{0, 550, 340, 570, 450};
+// The last choice's caption.
+constexpr DemoBox kCaption{0, 570, 344, 770, 360};
 // The creation preview's stage at 800 x 600.
 constexpr DemoBox kStage{0, 272, 86, 505, 514};
 // A pixel of the character rather than of the stage's dark blue background: lit, or redder than blue.
@@ -69,6 +77,12 @@ bool BodyPixel(uint32_t c) {
 }
 // Frames a key is given to act before its step is looked at.
 constexpr int kKeyFrames = 30;
+
+std::u16string TextBoxText(CHXO_UIEventType& ui, int id) {
+  CGUI_Widget* w = ui.FindWidget(id);
+  if (!w || w->GetKind() != GUI_KIND_TEXTBOX) return {};
+  return static_cast<CGUI_TextBox*>(w)->GetText();
+}
 
 std::u16string TextAreaText(CHXO_UIEventType& ui, int id) {
   CGUI_Widget* w = ui.FindWidget(id);
@@ -148,16 +162,27 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
     click(83);
   });
   // On through the creation pages to the class page, whose "Continue" wants a class.
-  add("carousel", 141, button, [](const Seen& s) { return s.creation && s.screen == SCREEN_CHAR_CREATE_2; }, [&] {
-    click(142);
-    click(139);
-  });
+  // "Choose" with no look chosen says how to choose one; closed, a look is chosen and taken.
+  add("carousel", 141, button, [](const Seen& s) { return s.creation && s.screen == SCREEN_CHAR_CREATE_2; },
+      [&] { click(139); });
+  add("carousel-box", 153, button, boxOver(SCREEN_CHAR_CREATE_2), [&] { click(153); });
+  add("carousel-box-closed", 141, button,
+      [](const Seen& s) { return s.creation && s.screen == SCREEN_CHAR_CREATE_2 && !s.messageBox; }, [&] {
+        click(142);
+        click(139);
+      });
   add("appearance", 178, button, onPage(1, SCREEN_CHAR_CREATE_1), [&] { click(191); });
-  // The "Warrior" template puts its class's blade in the preview's hand; "No template" takes it
-  // away again.
+  // The "Warrior" template puts its class's blade in the preview's hand and leads on to the last
+  // choice (it fills the rest), and back; "No template" takes the blade away again.
   add("templates", 82, button, onPage(2, SCREEN_CHAR_CREATE_3), [&] { click(kRows[0]); });
   add("template-warrior", 82, button,
       [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 1 && s.weapons != 0; },
+      [&] { click(83); });
+  add("warrior-last-choice", 82, button,
+      [onPage](const Seen& s) { return onPage(7, SCREEN_CHAR_CREATE_3)(s) && !s.firstRow7.empty(); },
+      [&] { click(82); });
+  add("warrior-back", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 1; },
       [&] { click(kRows[1]); });
   add("template-none", 82, button,
       [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 0 && s.weapons == 0; },
@@ -197,6 +222,9 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
                                   if (CGUI_Widget* box = ui->FindWidget(150)) s.messageBox = box->IsVisible();
                                   if (CGUI_Widget* box = ui->FindWidget(145)) s.question = box->IsVisible();
                                   s.boxText = TextAreaText(*ui, 152);
+                                  s.title = TextBoxText(*ui, 80);
+                                  s.firstRow7 = TextBoxText(*ui, 118);
+                                  s.caption = TextBoxText(*ui, 125);
                                 }
                                 now = s;
                                 player.OnFrame(game.Window(), frame);
@@ -219,6 +247,13 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   EXPECT_FALSE(at["delete-box-escape"].question);
   EXPECT_FALSE(Has(rec, "MSG_DELETE_CHAR")) << rec;
   EXPECT_EQ(at["delete-box-escape"].charCount, at["char-select"].charCount);
+  // The carousel's box said how to choose a look, and the page stayed until one was chosen.
+  EXPECT_EQ(at["carousel-box"].boxText, u"Choose a look first: click a figure, or step to one with the arrows.");
+  EXPECT_EQ(at["carousel-box"].screen, SCREEN_CHAR_CREATE_2);
+  // The template's road: the last choice's page is titled as what it lists, a trait.
+  EXPECT_EQ(at["warrior-last-choice"].title, u"Trait");
+  EXPECT_EQ(at["warrior-last-choice"].firstRow7, u"Steadfast");
+  EXPECT_EQ(at["warrior-last-choice"].caption, u"Choose one.");
   // The class page's box named what is missing; each key closed it and the page stayed.
   EXPECT_EQ(at["class-box"].boxText, u"Choose a class first.");
   EXPECT_EQ(at["class-box-escape"].page, 4);
@@ -229,6 +264,7 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   EXPECT_FALSE(shot("login-empty-return").EdgeIs(ok, kDemoButtonFrame));
   EXPECT_TRUE(shot("delete-box-return").EdgeIs(yes, kDemoButtonFrame));
   EXPECT_FALSE(shot("delete-box-escape").EdgeIs(yes, kDemoButtonFrame));
+  EXPECT_TRUE(shot("carousel-box").EdgeIs(ok, kDemoButtonFrame));
   EXPECT_TRUE(shot("class-box").EdgeIs(ok, kDemoButtonFrame));
   EXPECT_FALSE(shot("class-box-return").EdgeIs(ok, kDemoButtonFrame));
   // The template's blade is held: of the pixels it changes on the preview's stage, at least a
@@ -244,6 +280,27 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
       }
     EXPECT_GT(blade, 200) << "no blade drawn";
     EXPECT_GE(overBody * 3, blade) << overBody << " of the blade's " << blade << " pixels over the character";
+  }
+  // The last choice's caption is drawn clear of the preview's frame: the frame's right border
+  // (the lit columns near x 560 on a row below the caption) runs unbroken past the caption's rows.
+  {
+    const DemoPixels trait = shot("warrior-last-choice");
+    int columns = 0;
+    for (int x = kFrameRight.x0; x <= kFrameRight.x1; ++x) {
+      const uint32_t line = trait.At(x, kFrameRight.y1);
+      if (std::max({line >> 16 & 0xFF, line >> 8 & 0xFF, line & 0xFF}) < 0x30) continue;
+      ++columns;
+      for (int y = kFrameRight.y0; y < kFrameRight.y1; ++y)
+        EXPECT_LE(ChannelDistance(trait.At(x, y), line), 24) << x << "," << y;
+    }
+    EXPECT_GT(columns, 0) << "no frame border found";
+    int lettering = 0;
+    for (int y = kCaption.y0; y <= kCaption.y1; ++y)
+      for (int x = kCaption.x0; x <= kCaption.x1; ++x) {
+        const uint32_t c = trait.At(x, y);
+        lettering += std::max({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) > 120;
+      }
+    EXPECT_GT(lettering, 10) << "the caption is not drawn";
   }
   // The information page's "Back" is drawn inside its box, and the backdrop's line runs whole
   // under it.

@@ -155,7 +155,11 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
   EXPECT_EQ(d.Client().GetState(), STAT_PLAYING);
   ASSERT_GE(entry->size(), 28u);
   EXPECT_EQ(LoadU32LE(entry->data()), 1u);
-  EXPECT_EQ(LoadU32LE(entry->data() + 4), m_server->Characters()[1].characterId);
+  // The character entered leads the list from now on: the selection shows it first next time.
+  const auto played = m_server->Characters();
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].name, u"Brin");
+  EXPECT_EQ(LoadU32LE(entry->data() + 4), played[0].characterId);
   EXPECT_EQ(LoadU32LE(entry->data() + 8), 3u);
   // While playing, the message-of-the-day version: no lines.
   ASSERT_EQ(d.Send(MSG_REQ_MOTD_LIST_NEW, {0}), 0);

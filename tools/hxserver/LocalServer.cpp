@@ -287,14 +287,19 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
     case LOBBY_ENTER_WORLD:
     case LOBBY_ZONE_CHANGE: {
       // A zone change moves the character that entered last.
-      if (r.command == LOBBY_ENTER_WORLD && length >= 1) m_enteredSlot = body[0];
-      const uint8_t slot = r.command == LOBBY_ENTER_WORLD && length >= 1 ? body[0] : m_enteredSlot.load();
+      const bool entry = r.command == LOBBY_ENTER_WORLD;
+      const uint8_t slot = entry && length >= 1 ? body[0] : m_enteredSlot.load();
       Bytes info = ZoneInfo(slot);
-      const char* name = r.command == LOBBY_ENTER_WORLD ? "LOBBY_ENTER_WORLD" : "LOBBY_ZONE_CHANGE";
+      const char* name = entry ? "LOBBY_ENTER_WORLD" : "LOBBY_ZONE_CHANGE";
       if (info.empty()) {
         Log("world: %s for slot %u, which holds no character", name, slot);
         Record("world %s slot=%u -> LOBBY_FAIL", name, slot);
         return Reply(LOBBY_FAIL, {});
+      }
+      if (entry) {
+        // The list leads with the character played last, which the selection then shows first.
+        MoveToFirstSlot(slot);
+        m_enteredSlot = 1;
       }
       Record("world %s slot=%u -> LOBBY_ZONE_INFO", name, slot);
       return Reply(LOBBY_ZONE_INFO, info);
@@ -343,6 +348,12 @@ Bytes CLocalServer::CharList() {
     entries.push_back(e);
   }
   return data::CharListPayload(entries, kMaxCharacters);
+}
+
+void CLocalServer::MoveToFirstSlot(uint8_t slot) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (slot < 1 || slot > m_characters.size()) return;
+  std::rotate(m_characters.begin(), m_characters.begin() + (slot - 1), m_characters.begin() + slot);
 }
 
 Bytes CLocalServer::ZoneInfo(uint8_t slot) {

@@ -96,6 +96,8 @@ class CLocalServer {
   peers::LobbyAction OnGameMessage(uint16_t id, const uint8_t* data, size_t length);
   Bytes CharList();
   Bytes ZoneInfo(uint8_t slot);
+  // Moves the character in `slot` (from 1) to the list's front, the others keeping their order.
+  void MoveToFirstSlot(uint8_t slot);
   void RunZone();
   void PlayScene(uint32_t now, uint32_t ownId, std::deque<peers::ZoneMessage>& waiting);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));

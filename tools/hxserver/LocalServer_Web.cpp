@@ -21,7 +21,8 @@ std::string FactsPage(const std::string& characterId, uint32_t playersOnline) {
       "<body style=\"background:#f4ecd8;color:#201810;font-size:14px\">"
       "<h1 style=\"color:#7a2010\">World facts</h1>"
       "<div style=\"background-color:#207040;height:24px\"></div>"
-      "<p>The demo world has two realms and one road between them.</p>"
+      "<p>The demo world has three places: Greenhill, Amber Vale beyond the gate at the hill's foot, "
+      "and the taproom of the inn on Greenhill's village square.</p>"
       "<ul><li>Players online: " + std::to_string(playersOnline) + "</li><li>Clans: 0</li><li>Time of day: noon</li></ul>";
   if (!characterId.empty()) page += "<p>Character number " + characterId + "</p>";
   return page + "</body></html>";

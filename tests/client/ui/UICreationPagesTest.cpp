@@ -147,6 +147,22 @@ TEST_F(UICreationPagesTest, ClosingTheRefusedNamesBoxGivesTheNameBoxTheKeysAgain
   EXPECT_EQ(ui->GetFocusWidget(), W(114));
 }
 
+// The carousel opens with no look chosen: "Choose" then says how to choose one and stays; with a
+// look chosen it goes on.
+TEST_F(UICreationPagesTest, ChooseWithNoLookChosenSaysHowToChooseOneAndStaysOnTheCarousel) {
+  Deliver(0);
+  ASSERT_EQ(road->Creation()->carouselSelection, -1);
+  Click(139);
+  ASSERT_TRUE(Shown(150));
+  EXPECT_EQ(TextOf(152), u"T2291:0:0");
+  EXPECT_EQ(ui->GetScreenId(), static_cast<uint32_t>(SCREEN_CHAR_CREATE_2));
+  Click(153);
+  EXPECT_FALSE(Shown(150));
+  Click(142), Click(139);
+  EXPECT_FALSE(Shown(150));
+  EXPECT_EQ(road->CreationPage(), 1);
+}
+
 TEST_F(UICreationPagesTest, TheDownArrowScrollsTheRowsOnByOneEntryAndTheUpArrowBack) {
   Deliver(9);
   Click(142), Click(139), Click(191);

@@ -2,8 +2,10 @@
 // movement input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/Collision.h"
@@ -274,17 +276,84 @@ TEST_F(OwnCharacterTest, ReleasingKeysGoesIdleExceptForLongActions) {
   EXPECT_EQ(own.m_CurrentAction, 21);
 }
 
-TEST_F(OwnCharacterTest, InputDuringACrossFadeIsIgnored) {
+TEST_F(OwnCharacterTest, ACrossFadeHoldsBackANewActionButNotTheTurn) {
   Hold(0x05, 1.0f, 1);
   ASSERT_EQ(own.m_Blending, 1);
   own.HandleMoveInput(CBRG_ControlledCharacter::kTurnRight, 1.01f, 0.01f);
   EXPECT_EQ(own.m_CurrentAction, 5);
-  EXPECT_FLOAT_EQ(Yaw(), 0.0f);
+  EXPECT_NEAR(-Yaw(), CBRG_ControlledCharacter::kBaseTurnSpeed * 0.01f, 1e-5f);
   own.m_Blending = 0;
   own.m_Sliding = 1;
   own.m_LastJumpTime = -10.0f;
   own.HandleMoveInput(CBRG_ControlledCharacter::kJump, 2.0f, 0.01f);
   EXPECT_EQ(own.m_Jumping, 0) << "no jump on steep ground";
+}
+
+// A held turn key from standing, frames as the game runs them (the drawn character's update ends
+// a cross-fade, then the input): the turn is the time integral of a speed starting at 70 degrees
+// a second and growing by a radian a second each second up to 125, whatever the frame rate and
+// the idle clips' cross-fades, within one frame's step.
+struct TurnHold {
+  float seconds;
+  int fps;
+};
+class TurnHoldTest : public hx::test::CharacterFixture, public ::testing::WithParamInterface<TurnHold> {
+ protected:
+  void SetUp() override {
+    CharacterFixture::SetUp();
+    Load(own);
+    own.PlayAction(0, 0.0f, 0);
+  }
+  CBRG_ControlledCharacter own;
+};
+
+float ExpectedTurn(float seconds) {
+  const float base = CBRG_ControlledCharacter::kBaseTurnSpeed, top = CBRG_ControlledCharacter::kMaxTurnSpeed;
+  const float growing = std::min(seconds, top - base);
+  return base * growing + 0.5f * growing * growing + top * (seconds - growing);
+}
+
+TEST_P(TurnHoldTest, AHeldTurnKeyTurnsByTheTimeHeldAtAnyFrameRate) {
+  const TurnHold& h = GetParam();
+  const float step = 1.0f / static_cast<float>(h.fps);
+  // Standing a while first: the idle clips fade into one another now and then.
+  float t = 0.0f, turned = 0.0f;
+  int frame = 0;
+  for (; frame < h.fps * 3; ++frame) {
+    t = step * static_cast<float>(frame);
+    own.Update(t, 0);
+    own.HandleMoveInput(0, t, step);
+  }
+  const int frames = static_cast<int>(std::lround(h.seconds * static_cast<float>(h.fps)));
+  float facing = std::atan2(own.m_Matrix.m[2][0], own.m_Matrix.m[2][2]);
+  for (int i = 0; i < frames; ++i, ++frame) {
+    t = step * static_cast<float>(frame);
+    own.Update(t, 0);
+    own.HandleMoveInput(CBRG_ControlledCharacter::kTurnRight, t, step);
+    const float now = std::atan2(own.m_Matrix.m[2][0], own.m_Matrix.m[2][2]);
+    turned += std::remainder(now - facing, 6.2831853f);
+    facing = now;
+  }
+  EXPECT_EQ(own.m_CurrentAction, 8);
+  EXPECT_NEAR(turned, ExpectedTurn(h.seconds), CBRG_ControlledCharacter::kMaxTurnSpeed * step)
+      << h.seconds << " s at " << h.fps << " frames a second";
+}
+
+const TurnHold kTurnHolds[] = {{0.3f, 25}, {0.6f, 25}, {1.0f, 25}, {2.0f, 25},
+                               {0.3f, 100}, {0.6f, 100}, {1.0f, 100}, {2.0f, 100}};
+INSTANTIATE_TEST_SUITE_P(Holds, TurnHoldTest, ::testing::ValuesIn(kTurnHolds), [](const auto& info) {
+  return std::to_string(static_cast<int>(info.param.seconds * 10.0f)) + "tenths_" + std::to_string(info.param.fps) + "fps";
+});
+
+// A frame of no time (two frames within one tick of the clock) keeps a held key's speed.
+TEST_F(OwnCharacterTest, AFrameOfNoTimeKeepsTheTurnSpeed) {
+  Hold(CBRG_ControlledCharacter::kTurnRight, 1.0f, 20);
+  const float speed = own.m_TurnSpeed;
+  ASSERT_GT(speed, CBRG_ControlledCharacter::kBaseTurnSpeed);
+  own.HandleMoveInput(CBRG_ControlledCharacter::kTurnRight, 1.2f, 0.0f);
+  EXPECT_FLOAT_EQ(own.m_TurnSpeed, speed);
+  own.HandleMoveInput(CBRG_ControlledCharacter::kTurnRight | CBRG_ControlledCharacter::kTurnLeft, 1.2f, 0.01f);
+  EXPECT_FLOAT_EQ(own.m_TurnSpeed, CBRG_ControlledCharacter::kBaseTurnSpeed) << "both keys cancel";
 }
 
 TEST_F(OwnCharacterTest, ApplyMovementMovesByTheClipsVector) {

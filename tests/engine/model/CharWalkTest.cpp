@@ -235,8 +235,9 @@ const ControlCase kControlCases[] = {
     {"WalkFollowsTheGroundUpASlope", Ground::kSlopeUp, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f, Kit::kWalkClip},
     {"WalkFollowsTheGroundDownASlope", Ground::kSlopeDown, 0x01, 25, 200.0f, 250.0f, 0.0f, 0.0f, Kit::kWalkClip},
     {"MidSlopeStandsOnTheSlope", Ground::kSlopeUp, 0x01, 18, 120.0f, 180.0f, 0.0f, 0.0f, Kit::kWalkClip},
-    // 70 degrees a second growing by the frame step, once the cross-fade is over; turning in
-    // place plays the turn clips, which do not move the character.
+    // 70 degrees a second growing by the frame step, from the first frame (the cross-fade into
+    // the turn clip holds back no turn); turning in place plays the turn clips, which do not move
+    // the character.
     {"TurnRightInPlace", Ground::kFlat, 0x10, 10, -0.5f, 0.5f, 0.25f, 0.75f, Kit::kTurnRightClip},
     {"TurnLeftInPlace", Ground::kFlat, 0x08, 10, -0.5f, 0.5f, -0.75f, -0.25f, Kit::kTurnLeftClip},
 };
