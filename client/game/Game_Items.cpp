@@ -25,6 +25,11 @@ int32_t CursorOfKind(uint8_t kind) {
   return kind & kHotBarSkill ? kCursorSkill : kind & kHotBarPower ? kCursorPower : kCursorChainPower;
 }
 bool IsAbility(uint8_t kind) { return (kind & (kHotBarSkill | kHotBarPower | kHotBarChainPower)) != 0; }
+// An item or weapon entry of the hot bar. The set-item message marks every entry it places as an
+// item or weapon, powers too: an ability's own bit wins.
+bool IsItemEntry(const HotBarSlot& e) {
+  return e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon)) && !IsAbility(e.kindFlags);
+}
 // Widget of chain row r (0-2), position p (0-4).
 uint32_t ChainPositionWidget(uint32_t r, uint32_t p) {
   for (const hx::slots::SlotWidget& w : hx::slots::kChainGrid)
@@ -221,7 +226,7 @@ void CHXO_Game::DropOnSlot(uint8_t slot, uint8_t shift) {
   if (IsHotBarSlot(slot)) {
     const uint32_t entry = slot - kHotBarFirstSlot;
     HotBarSlot& e = m_Data.m_Own.hotBar[entry];
-    const bool item = (e.kindFlags & (kHotBarItem | kHotBarWeapon)) && e.objectId;
+    const bool item = IsItemEntry(e);
     if (shift && e.objectId && IsAbility(e.kindFlags) && m_Cursor.mode == kCursorEmpty) {
       e = {};
       RefreshHotBar();
@@ -261,7 +266,7 @@ void CHXO_Game::OpenSlotMenu(uint8_t slot) {
   OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
   if (IsHotBarSlot(slot)) {
     const HotBarSlot& e = m_Data.m_Own.hotBar[slot - kHotBarFirstSlot];
-    if (e.objectId && (e.kindFlags & (kHotBarItem | kHotBarWeapon))) ShowItemMenu(e.objectId, slot);
+    if (IsItemEntry(e)) ShowItemMenu(e.objectId, slot);
     return;
   }
   const uint32_t partner = slot - hx::slots::kFirstPartnerOfferSlot;

@@ -439,7 +439,10 @@ void CHXO_UIEvent::ShowPopupMenu(int32_t show, int32_t entries, int32_t x, int32
   window->SetEnabled(1);
   entries = std::clamp(entries, 0, 10);
   int32_t left, top, width, height;
-  window->GetRect(&left, &top, &width, &height);
+  window->GetRect(&left, &top, &width, nullptr);
+  // The menu's height starts from the project's ten rows, whatever the last menu shrank it to.
+  const GUIQuad& full = window->GetSetupQuad();
+  height = static_cast<int32_t>(full.v[3].y - full.v[1].y + 1.0f);
   for (int32_t k = 1; k <= 10; ++k) {
     const uint32_t row = 670 + 2 * static_cast<uint32_t>(k);
     const bool used = k <= entries;
@@ -462,7 +465,13 @@ void CHXO_UIEvent::ShowPopupMenu(int32_t show, int32_t entries, int32_t x, int32
   else if (x < 0) x = 0;
   if (y + height > screenH) y -= height;
   else if (y < 0) y = 0;
-  window->MoveTo(x, y);
+  // The window takes the shown rows' height, so the space of the hidden rows takes no clicks.
+  GUIQuad quad = window->GetQuad();
+  quad.v[0].x = quad.v[2].x = static_cast<float>(x);
+  quad.v[1].x = quad.v[3].x = static_cast<float>(x + width - 1);
+  quad.v[0].y = quad.v[1].y = static_cast<float>(y);
+  quad.v[2].y = quad.v[3].y = static_cast<float>(y + height - 1);
+  window->SetScreenQuad(quad);
   SetWindowOrder(671, 1);
   m_WindowOpen[UIWIN_POPUP_MENU] = 1;
 }

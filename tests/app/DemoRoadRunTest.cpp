@@ -197,6 +197,67 @@ TEST_F(DemoRoadRunTest, APowerShiftClickedOffTheHotBarIsListedInThePowersWindowA
   EXPECT_GE(look.gap, 3) << "pixels between the name and the status";
 }
 
+// What the client showed of the hot bar's first two slots and the pop-up menu on one frame.
+struct BarMenuSeen {
+  uint32_t item = 0, power = 0;  // the first and second hot-bar slots' objects
+  bool menuOpen = false;
+  std::vector<uint32_t> entries;
+  Point itemAt, powerAt;
+};
+
+// The zone's set-item message places the power on the hot bar as it places items. A right click
+// on the power opens no menu and sends nothing; one on the draught beside it opens the item menu.
+TEST_F(DemoRoadRunTest, ARightClickOnTheZonesPowerOnTheHotBarOpensNoMenuWhileOneOnAnItemOpensTheItemMenu) {
+  constexpr int kFirstSlot = 24, kWaitFrames = 30;
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  BarMenuSeen now;
+  int frameNow = 0, powerClickFrame = -1, itemClickFrame = -1;
+  bool menuAfterPower = false;  // a frame between the two clicks showed the menu
+  std::vector<uint32_t> itemEntries;
+  WorldDrive world(run, true);
+  world.Add("bar-menu-power", [&] { return now.power == kPower && now.item != 0 && now.powerAt.Known() && now.itemAt.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              powerClickFrame = frameNow;
+              RightClickAt(w, now.powerAt.x, now.powerAt.y);
+            });
+  world.Add("bar-menu-waited", [&] { return powerClickFrame >= 0 && frameNow >= powerClickFrame + kWaitFrames; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              itemClickFrame = frameNow;
+              RightClickAt(w, now.itemAt.x, now.itemAt.y);
+            });
+  world.Add("bar-menu-item", [&] { return itemClickFrame >= 0 && now.menuOpen && now.entries.size() == 4; },
+            [&](const hx::drive::CHand&, platform::HWND) { itemEntries = now.entries; });
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "barmenu-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
+  {
+    EXPECT_EQ(run.RunInWindow(run.ServerOptions("barmenu-"),
+                              [&](CHXO_Game& g, int frame) {
+                                BarMenuSeen s;
+                                if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui && g.m_bInWorld) {
+                                  s.item = g.Data().m_Own.hotBar[0].objectId;
+                                  s.power = g.Data().m_Own.hotBar[1].objectId;
+                                  s.itemAt = MiddleOf(ui, kFirstSlot);
+                                  s.powerAt = MiddleOf(ui, kSecondSlot);
+                                  s.menuOpen = ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0;
+                                  for (uint32_t e : g.m_Popup.entries)
+                                    if (e) s.entries.push_back(e);
+                                }
+                                frameNow = frame;
+                                if (powerClickFrame >= 0 && itemClickFrame < 0 && s.menuOpen) menuAfterPower = true;
+                                now = s;
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_FALSE(menuAfterPower) << "a menu opened on the power";
+  EXPECT_FALSE(Has(rec, "zone slot click slot=29")) << rec;
+  EXPECT_EQ(itemEntries, (std::vector<uint32_t>{170, 169, 669, 171}));  // use, evaluate, repair, destroy
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+}
+
 // What the client showed of the way out on one frame.
 struct LeavingSeen {
   bool inWorld = false, menuOpen = false;

@@ -219,24 +219,25 @@ TEST_F(TargetMenuRunTest, NearestKeyShowsTheTargetPanelAndMarkerThenARightClickO
   EXPECT_EQ(atMenu.menuEntries, (std::vector<uint32_t>{529, 169, 167, 166, 2198, 168, 165, 590, 638}));
   const DemoBox& m = atMenu.menu;
   // Its corner at the pointer. Where it would leave the screen it opens the other way: to the left
-  // by the window's width, upward by the menu's height, the window's less its unused rows (20 px
-  // each); the window keeps its ten rows' size but draws only the rows it shows.
-  const int shownHeight = m.y1 - m.y0 - 20 * (10 - static_cast<int>(kPlayerMenuEntries));
+  // by the window's width, upward by the menu's height. The window is as tall as the rows it shows
+  // (20 px each).
+  const int shownHeight = m.y1 - m.y0;
+  EXPECT_EQ(shownHeight, 20 * static_cast<int>(kPlayerMenuEntries));
   EXPECT_TRUE(std::abs(m.x0 - t.x) <= 1 || std::abs(m.x1 - t.x) <= 1) << m.x0 << " " << m.x1 << " " << t.x;
   EXPECT_TRUE(std::abs(m.y0 - t.y) <= 1 || std::abs(m.y0 + shownHeight - t.y) <= 1) << m.y0 << " " << m.y1 << " " << t.y;
   EXPECT_TRUE(menu.EdgeIs(m, kMenuFrame)) << std::hex << menu.At(m.x0, (m.y0 + m.y1) / 2);
   for (size_t i = 0; i < kPlayerMenuEntries; ++i) {
-    const DemoBox entry{0, m.x0 + 4, m.y0 + 2 + 20 * static_cast<int>(i) - 3, m.x0 + 146, m.y0 + 22 + 20 * static_cast<int>(i) + 3};
+    const DemoBox entry{0, m.x0 + 2, m.y0 + 20 * static_cast<int>(i) - 3, m.x0 + 144, m.y0 + 20 + 20 * static_cast<int>(i) + 3};
     EXPECT_GE(menu.LightPixels(entry), 10) << "entry " << i;
   }
-  // Below the last entry what lay there before the menu shows through the window's unused rows:
-  // next to no more of its pixels in the menu's ground colour than in the frame before the menu
-  // (the head-up display's windows there are of a dark blue too).
-  const DemoBox unused{0, m.x0 + 2, m.y0 + 2 + 20 * static_cast<int>(kPlayerMenuEntries) + 1, m.x0 + 148, m.y1 - 1};
+  // Below the last entry, where the unused tenth row would be, what lay there before the menu
+  // shows: next to no more of its pixels in the menu's ground colour than in the frame before the
+  // menu (the head-up display's windows there are of a dark blue too).
+  const DemoBox unused{0, m.x0, m.y1 + 1, m.x0 + 146, m.y1 + 20};
   ASSERT_GT(unused.y1, unused.y0);
   const int area = (unused.x1 - unused.x0) * (unused.y1 - unused.y0);
   EXPECT_LT(CountNear(menu, unused, kMenuGround, 24), CountNear(targeted, unused, kMenuGround, 24) + area / 20) << "of " << area;
-  EXPECT_GE(CountNear(menu, DemoBox{0, m.x0 + 8, m.y0 + 4, m.x0 + 148, m.y0 + 20}, kMenuGround, 24), 100) << "the first row's ground";
+  EXPECT_GE(CountNear(menu, DemoBox{0, m.x0 + 6, m.y0 + 2, m.x0 + 146, m.y0 + 18}, kMenuGround, 24), 100) << "the first row's ground";
 }
 
 // The head-up display's menu buttons with the first entry of the menu each opens: actions (53),
@@ -297,6 +298,7 @@ struct HudSeen {
   float yaw = 0;         // the camera's
   std::map<int, DemoBox> boxes;  // widgets by id
   DemoBox bar{};                 // the upright health bar
+  int freeX = -1, freeY = -1;    // a point under the menu's unused rows that no widget takes
 };
 
 TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusTheClearButtonClearsTheReplyNameAndAPressBesideThePanelReachesTheWorld) {
@@ -381,9 +383,9 @@ TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusT
   for (const MenuButton& m : kMenuButtons) {
     const DemoPixels menu = shot(m.step);
     const DemoBox& b = menuAt[m.step];
-    const DemoBox firstRow{0, b.x0 + 2, b.y0 + 2, b.x0 + 148, b.y0 + 22};
+    const DemoBox firstRow{0, b.x0, b.y0, b.x0 + 146, b.y0 + 20};
     EXPECT_TRUE(menu.EdgeIs(firstRow, kMenuFrame)) << m.step << std::hex << " 0x" << menu.At(firstRow.x0, firstRow.y0 + 10);
-    EXPECT_GE(CountNear(menu, DemoBox{0, b.x0 + 8, b.y0 + 4, b.x0 + 148, b.y0 + 20}, kMenuGround, 24), 100) << m.step;
+    EXPECT_GE(CountNear(menu, DemoBox{0, b.x0 + 6, b.y0 + 2, b.x0 + 146, b.y0 + 18}, kMenuGround, 24), 100) << m.step;
   }
 
   // The whisper's name showed on the reply row; the clear button cleared it with its message.
@@ -410,6 +412,92 @@ TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusT
     barRows += seen;
   }
   EXPECT_GE(barRows * 10, rows * 8) << barRows << " of " << rows << " rows in " << bar.x0 << "," << bar.y0 << "-" << bar.x1 << "," << bar.y1;
+}
+
+// A menu takes clicks only on its shown rows. The character menu opens at the pointer over the
+// game button; a click on that button's part above the open menu closes it and opens the game
+// menu, as a menu bar does. The game menu's window ends at its third and last row: a press below
+// it, where the window's unused rows lay and no other window is, reaches the world: a drag from it
+// turns the view.
+TEST_F(TargetMenuRunTest, AMenuTakesClicksOnlyOnItsShownRowsSoAnotherMenuButtonAndTheWorldBelowItTakeTheirs) {
+  constexpr int kCharacterButton = 50, kGameButton = 52, kRowHeight = 20;
+  constexpr int kFullHeight = 10 * kRowHeight;  // the window with its ten rows
+  constexpr size_t kGameEntries = 3;                          // options, help and the way out
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  HudSeen now, atCharacter, atGame;
+  int gameX = 0, gameY = 0, pressX = 0, pressY = 0;  // where the hand clicked the game button and pressed below
+  size_t gameEntries = 0;
+  WorldDrive world(run, true);
+  world.Add("menus-world", [&] { return Has(run.Record(), "zone position ") && now.boxes[kCharacterButton].x1 > 0; },
+      [&](const hx::drive::CHand&, platform::HWND w) {
+        const DemoBox& b = now.boxes[kCharacterButton];
+        LeftClickAt(w, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+      });
+  world.Add("menus-character", [&] { return now.menuOpen && now.firstEntry == 18; },
+      [&](const hx::drive::CHand&, platform::HWND w) {
+        atCharacter = now;
+        const DemoBox& b = now.boxes[kGameButton];
+        gameX = (b.x0 + b.x1) / 2;
+        gameY = b.y0 + 2;  // above the menu, which opened at the character button's middle
+        LeftClickAt(w, gameX, gameY);
+      });
+  world.Add("menus-game", [&] { return now.menuOpen && now.firstEntry == 26; },
+      [&](const hx::drive::CHand&, platform::HWND w) {
+        atGame = now;
+        pressX = now.freeX;
+        pressY = now.freeY;
+        if (pressY >= 0) DragFrom(w, pressX, pressY, kDrag, kDragStep);
+      });
+  world.Add("menus-view-turned",
+      [&] { return std::abs(std::remainder(now.yaw - atGame.yaw, 6.2831853f)) > 0.05f; }, nullptr);
+  hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "menus-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
+  {
+    EXPECT_EQ(run.RunInWindow(StandingSecond(run, "menus-"),
+                              [&](CHXO_Game& game, int frame) {
+                                HudSeen s;
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                  s.menuOpen = ui->IsWindowFlagSet(UIWIN_POPUP_MENU) != 0;
+                                  for (int id : {kPopupMenu, kCharacterButton, kGameButton})
+                                    s.boxes[id] = BoxOf(ui->FindWidget(id));
+                                }
+                                s.yaw = game.Engine().Camera().m_yaw;
+                                size_t entries = 0;
+                                for (uint32_t entry : game.m_Popup.entries)
+                                  if (entry) {
+                                    if (entries++ == 0) s.firstEntry = entry;
+                                  }
+                                if (s.firstEntry == 26) gameEntries = entries;
+                                // Below the game menu's last row, in the span of the rows it does not
+                                // show, the first point no widget takes.
+                                if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && s.menuOpen && s.firstEntry == 26) {
+                                  const DemoBox& m = s.boxes[kPopupMenu];
+                                  for (int y = m.y1 + 4; y < m.y0 + kFullHeight - 4 && s.freeY < 0; y += 4)
+                                    for (int x = m.x0 + 4; x < m.x1 - 4 && s.freeY < 0; x += 8)
+                                      if (!ui->GetRoot()->HitTest(x, y)) s.freeX = x, s.freeY = y;
+                                }
+                                now = s;
+                                drive.OnFrame(game, frame);
+                              }),
+                      0);
+  }
+  ASSERT_TRUE(run.Reached(drive));
+  const auto inside = [](const DemoBox& b, int x, int y) { return b.x0 <= x && x <= b.x1 && b.y0 <= y && y <= b.y1; };
+  // The character menu lay over the game button, yet not where the hand clicked it.
+  const DemoBox& character = atCharacter.boxes[kPopupMenu];
+  EXPECT_TRUE(Overlap(character, atCharacter.boxes[kGameButton]));
+  EXPECT_FALSE(inside(character, gameX, gameY)) << gameX << "," << gameY;
+  // The game menu's window ends at its last shown row, its frame on the screen there.
+  ASSERT_EQ(gameEntries, kGameEntries);
+  const DemoBox& gameMenu = atGame.boxes[kPopupMenu];
+  EXPECT_EQ(gameMenu.y1 - gameMenu.y0, static_cast<int>(kGameEntries) * kRowHeight);
+  const DemoBox lastRow{0, gameMenu.x0, gameMenu.y0 + 2 * kRowHeight, gameMenu.x0 + 146, gameMenu.y0 + 3 * kRowHeight};
+  EXPECT_TRUE(ShotOf(drive, "menus-game").EdgeIs(lastRow, kMenuFrame));
+  // The press lay below it, where the ten rows' window reached: the world took it.
+  EXPECT_GT(pressY, gameMenu.y1);
+  EXPECT_LT(pressY, gameMenu.y0 + kFullHeight);
+  EXPECT_GE(pressX, gameMenu.x0);
 }
 
 }  // namespace

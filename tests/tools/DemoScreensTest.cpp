@@ -743,7 +743,7 @@ TEST_F(DemoGameScreensTest, PopUpMenuOfFourEntriesDrawsOnlyItsRowsAndOpenedUpwar
   const std::vector<D3DCOLOR> middle = Draw();
   const DemoPixels mid(middle, kWidth);
   drawnBelow = 0;
-  for (int py = 200 + 2 + kEntries * kRowHeight; py < 200 + h; ++py)
+  for (int py = 200 + kEntries * kRowHeight; py < 200 + h; ++py)
     for (int px = 300; px < 300 + w; ++px) drawnBelow += mid.At(px, py) != 0xFF000000u;
   EXPECT_EQ(drawnBelow, 0) << "below the last row of the menu in the middle";
 }

@@ -215,6 +215,48 @@ TEST_F(GameItemsTest, RightClickOnAnItemSelectsItAndOpensMenuFive) {
   EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 4 0 0"});
 }
 
+// Hot-bar entries as the zone's set-item message places them: the message marks each as an item
+// or a weapon, abilities too. A right click opens the item menu for items and weapons only.
+struct ZoneEntryCase {
+  const char* name;
+  uint32_t id;
+  uint8_t flags;
+  bool itemMenu;
+};
+class ZoneHotBarEntryTest : public ::testing::WithParamInterface<ZoneEntryCase>, public GamePlayKit {};
+TEST_P(ZoneHotBarEntryTest, RightClickOpensTheItemMenuOnlyForItemsAndWeapons) {
+  const ZoneEntryCase& c = GetParam();
+  SetItem(c.id, 1, 29, c.flags);
+  req.ClearCalls();
+  game.ClickItemSlot(29, 0, 0);
+  if (c.itemMenu) {
+    EXPECT_EQ(Sent(), std::vector<std::string>{"SelectItem " + std::to_string(c.id) + " 29"});
+    EXPECT_EQ(std::vector<uint32_t>(game.m_Popup.entries, game.m_Popup.entries + 4),
+              (std::vector<uint32_t>{170, 169, 669, 171}));
+    EXPECT_EQ(Ui("ShowPopupMenu"), std::vector<std::string>{"ShowPopupMenu 1 4 0 0"});
+  } else {
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Ui("ShowPopupMenu").empty());
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, ZoneHotBarEntryTest,
+                         ::testing::Values(ZoneEntryCase{"Power", 7, 0x40, false}, ZoneEntryCase{"Skill", 9, 0x20, false},
+                                           ZoneEntryCase{"ChainPower", 3, 0x80, false},
+                                           ZoneEntryCase{"Item", 0x100005, 0, true},
+                                           ZoneEntryCase{"Weapon", 0xC0002, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameItemsTest, APowerOnThePointerTakesThePlaceOfAPowerTheZonePlaced) {
+  SetItem(7, 1, 28, 0x40);
+  PowerOnCursor(5);
+  req.ClearCalls();
+  game.ClickItemSlot(28, 1, 0);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(game.Data().m_Own.hotBar[0].objectId, 5u);
+  EXPECT_EQ(game.Data().m_Own.hotBar[0].kindFlags, 0x40);
+  EXPECT_EQ(game.m_Cursor.mode, kCursorEmpty);
+}
+
 TEST_F(GameItemsTest, WeaponSlotClicksByWeaponAndStance) {
   SetItem(0xC0001, 1, 10);
   game.ClickItemSlot(10, 1, 0);

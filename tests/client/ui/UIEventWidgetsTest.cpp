@@ -460,11 +460,14 @@ TEST_F(UIEventWidgetsTest, PopupNearTheBottomRightOpensUpAndLeft) {
   EXPECT_TRUE(Hidden(690));
   EXPECT_EQ(Left(671), 1020 - width);
   EXPECT_EQ(Top(671), 760 - (fullHeight - rows));
+  EXPECT_EQ(Height(671), fullHeight - rows);  // the hidden rows' space is no longer the menu's
+  EXPECT_EQ(Width(671), width);
   EXPECT_EQ(ui->GetRoot()->GetChildList().back().get(), W(671));
-  // Near the top-left corner: clamped to 0.
+  // Near the top-left corner: clamped to 0, and all ten rows' height again.
   ui->ShowPopupMenu(1, 20, -30, -40);
   EXPECT_EQ(Left(671), 0);
   EXPECT_EQ(Top(671), 0);
+  EXPECT_EQ(Height(671), fullHeight);
   EXPECT_TRUE(Shown(690));  // clamped to 10 entries
 }
 
