@@ -160,10 +160,10 @@ void CBRG_Engine::DrawScene(CBRG_Matrix* viewOut) {
   if (m_pCollision != nullptr) {
     m_Audio.UpdateEnvironment(m_pCollision->QueryPoint(&m_Camera.m_world, 2));
   }
+  // Every frame clears colour and depth: no scene covers the whole screen from every place (a
+  // camera in a wall, outside every cell), and what it leaves would show the last frames.
   uint32_t clearColour = 0;
-  uint32_t clearFlags = CBRG_Scene::kClearTargetAndDepth;
-  m_pScene->GetFogColour(&clearColour, &clearFlags);
-  if (m_bWireframe != 0) clearFlags = CBRG_Scene::kClearTargetAndDepth;
+  m_pScene->GetFogColour(&clearColour);
 
   m_Weather.Update(m_Camera.m_world.GetRow(3), time);
   m_CharLOD.BeginFrame();
@@ -175,7 +175,7 @@ void CBRG_Engine::DrawScene(CBRG_Matrix* viewOut) {
   }
   m_Shadows.RenderProjected();
   ResetProjection();
-  m_Renderer.BeginFrame(clearColour, clearFlags);
+  m_Renderer.BeginFrame(clearColour, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER);
   m_pScene->Render();
   SetLayer(static_cast<int32_t>(m_pScene->GetShaderIndex()));
 
@@ -385,11 +385,10 @@ HRESULT CBRG_Engine::RenderSceneView(const CBRG_Matrix& view) {
   m_Renderer.SetViewMatrix(view);
   m_Frustum.Extract(view, m_Renderer.StateCache().m_Projection[0]);
   uint32_t clearColour = 0;
-  uint32_t clearFlags = CBRG_Scene::kClearTargetAndDepth;
-  m_pScene->GetFogColour(&clearColour, &clearFlags);
+  m_pScene->GetFogColour(&clearColour);
   m_pScene->Cull(view, m_Frustum, 1, nullptr);
   m_LODModels.m_ReflectionPass = 1;
-  m_Renderer.BeginFrame(clearColour, clearFlags | gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER);
+  m_Renderer.BeginFrame(clearColour, gfx::D3DCLEAR_TARGET | gfx::D3DCLEAR_ZBUFFER);
   m_pScene->Render();
   SetLayer(3);
   m_Renderer.EndFrame(m_FrameTimer.m_GameTime);

@@ -991,6 +991,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void TakePlayerData(const PlayerDataRecord& record);
   void ResetOwnMoveSpeeds();
   void ResetCamera(int32_t follow);
+  // Mouse look and free view off, the engine camera out of follow mode.
+  void MouseLookOff();
   // A following camera stands behind the own character at once, looking the way it faces.
   void PlaceCameraBehind();
   void ApplyDetailSettings();

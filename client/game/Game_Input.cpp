@@ -661,20 +661,20 @@ void CHXO_Game::RunKeyAction(int action, int32_t arg) {
     case kActMLook:
       if (!buttonsFree) return;
       if (IsTextEntryFocused() && !hidden) {
-        m_Control.mouseLook = 0;
-        camera.SetFollow(0);
+        MouseLookOff();
       } else {
         ResetCamera(m_Control.mouseLook ? 0 : 1);
       }
       return;
     case kActMView:
       if ((m_Control.mouseLook && m_Control.viewMode == 0) || !buttonsFree) return;
-      if (IsTextEntryFocused()) {
-        m_Control.mouseLook = 0;
-        camera.SetFollow(0);
+      // Mouse look on here is free view: the key leaves it, and the next mouse look is the
+      // camera behind the character again.
+      if (IsTextEntryFocused() || m_Control.mouseLook) {
+        MouseLookOff();
       } else {
-        m_Control.mouseLook = m_Control.mouseLook ? 0 : 1;
-        camera.SetFollow(m_Control.mouseLook);
+        m_Control.mouseLook = 1;
+        camera.SetFollow(1);
         m_Control.viewMode = 1;
       }
       return;

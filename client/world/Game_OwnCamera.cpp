@@ -25,13 +25,16 @@ void CHXO_Game::ResetCamera(int32_t on) {
   // A scripted camera motion of the server holds the follow camera as it is.
   if (m_Control.mouseLook && m_Items.camera.active) return;
   if (!follow) {
-    if (m_Control.mouseLook) {
+    // Free view turns the same camera, without the follow camera's limits: its pitch and yaw are
+    // not kept as the follow camera's.
+    if (m_Control.mouseLook && m_Control.viewMode == 0) {
       m_FollowCamera.stored = true;
       m_FollowCamera.yaw = m_pSceneWorld->CameraYaw();
       m_FollowCamera.pitch = m_pSceneWorld->CameraPitch();
       m_FollowCamera.distance = m_pSceneWorld->CameraWantedDistance();
     }
     m_Control.mouseLook = 0;
+    m_Control.viewMode = 0;
     m_Data.m_Config.cameraMode = 0;
     m_pSceneWorld->SetCameraFollow(0);
     if (m_FollowCamera.stored) m_pSceneWorld->SetCameraDistance(m_FollowCamera.freeDistance);
@@ -50,6 +53,12 @@ void CHXO_Game::ResetCamera(int32_t on) {
     m_pSceneWorld->SetCameraView(m_World.ownTransform);
   }
   ShowCameraModeText();
+}
+
+void CHXO_Game::MouseLookOff() {
+  m_Control.mouseLook = 0;
+  m_Control.viewMode = 0;
+  m_pSceneWorld->SetCameraFollow(0);
 }
 
 void CHXO_Game::PlaceCameraBehind() {

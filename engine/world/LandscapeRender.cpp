@@ -244,13 +244,9 @@ void CBRG_LandscapeScene::RestoreDeviceObjects() {
   UpdateStreaming(m_CameraPosition);
 }
 
-void CBRG_LandscapeScene::GetFogColour(uint32_t* colour, uint32_t* clearFlags) {
-  if (clearFlags != nullptr) *clearFlags = kClearDepth;
+void CBRG_LandscapeScene::GetFogColour(uint32_t* colour) {
   CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
-  if (sky != nullptr && sky->m_Lod >= 1) {
-    if (clearFlags != nullptr) *clearFlags = kClearTargetAndDepth;
-    if (colour != nullptr) *colour = TrackColour(m_pHost, 2);
-  }
+  if (sky != nullptr && sky->m_Lod >= 1 && colour != nullptr) *colour = TrackColour(m_pHost, 2);
 }
 
 void CBRG_LandscapeScene::FillSkyLight(platform::gfx::D3DLIGHT9* light, int track, const CBRG_Vector3& direction) {

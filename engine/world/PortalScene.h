@@ -133,7 +133,7 @@ class CBRG_PortalScene : public CBRG_Scene {
   void ReleaseDeviceObjects() override;
   void RestoreDeviceObjects() override;
   platform::HRESULT SetupRenderStates() override;
-  void GetFogColour(uint32_t* colour, uint32_t* clearFlags) override;
+  void GetFogColour(uint32_t* colour) override;
   void Cull(const CBRG_Matrix& view, const CBRG_Frustum& frustum, int32_t mode,
             const CBRG_Vector3* cullPosition) override;
   void Render() override;

@@ -195,15 +195,10 @@ void CBRG_PortalScene::PrepareFrame() {
   SetupRenderStates();
 }
 
-void CBRG_PortalScene::GetFogColour(uint32_t* colour, uint32_t* clearFlags) {
+void CBRG_PortalScene::GetFogColour(uint32_t* colour) {
+  if (colour == nullptr) return;
   const CBRG_Sky* sky = m_pHost != nullptr ? m_pHost->WorldSky() : nullptr;
-  if (sky != nullptr && sky->m_Lod >= 1) {
-    if (colour != nullptr) *colour = PackColour(TrackColour(m_pHost, 2));
-    if (clearFlags != nullptr) *clearFlags = kClearTargetAndDepth;
-    return;
-  }
-  if (colour != nullptr) *colour = PackColour(TrackColour(m_pHost, 5));
-  if (clearFlags != nullptr) *clearFlags = kClearDepth;
+  *colour = PackColour(TrackColour(m_pHost, sky != nullptr && sky->m_Lod >= 1 ? 2 : 5));
 }
 
 HRESULT CBRG_PortalScene::SetupRenderStates() {

@@ -179,9 +179,6 @@ class CBRG_BillboardGroupNode : public CBRG_SceneNode {
 
 class CBRG_Scene {
  public:
-  // Clear flags of GetFogColour: depth only, or target and depth.
-  static constexpr uint32_t kClearDepth = 2;
-  static constexpr uint32_t kClearTargetAndDepth = 3;
   static constexpr size_t kNameSize = 1024;
 
   CBRG_Scene();
@@ -216,8 +213,8 @@ class CBRG_Scene {
   virtual void RestoreDeviceObjects() {}
   // Per-frame render states after the projection reset: 0, or E_NOTIMPL in a kind that has none.
   virtual platform::HRESULT SetupRenderStates() { return platform::E_NOTIMPL; }
-  // The frame's clear colour and flags; a kind without one leaves both outputs as they are.
-  virtual void GetFogColour(uint32_t* /*colour*/, uint32_t* /*clearFlags*/) {}
+  // The colour the frame clears to; a kind without one leaves it as it is.
+  virtual void GetFogColour(uint32_t* /*colour*/) {}
   // Queues what the view sees; mode 1 marks the water reflection pass; cullPosition null: the
   // camera.
   virtual void Cull(const CBRG_Matrix& /*view*/, const CBRG_Frustum& /*frustum*/, int32_t /*mode*/,

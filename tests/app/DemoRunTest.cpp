@@ -54,13 +54,15 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
   // screens saved as <prefix>...; `adjust` may change the servers' options first. With `afterOwnData`
   // the world is saved only that long after the zone sent the own character's data (its time of
   // day and weather), and with `until` once that answers true for the game. `scale`: the screen's
-  // size against 800 x 600; `figures`, when given, takes the run's start-up figures.
+  // size against 800 x 600; `figures`, when given, takes the run's start-up figures. With `stand`
+  // the player does not walk at the entry.
   std::unique_ptr<hx::drive::CDrive> DriveIntoWorld(const std::string& prefix,
                                                     const std::function<void(hx::server::ServerOptions&)>& adjust,
                                                     std::chrono::milliseconds afterOwnData = std::chrono::milliseconds(0),
                                                     double scale = 1.0, hx::drive::CStartupFigures* figures = nullptr,
                                                     bool (*until)(CHXO_Game&) = nullptr,
-                                                    const std::function<void(WorldDrive&, CHXO_Game* const&)>& more = nullptr) {
+                                                    const std::function<void(WorldDrive&, CHXO_Game* const&)>& more = nullptr,
+                                                    bool stand = false) {
     hx::drive::CHand hand;
     std::string error;
     if (!hand.Load(HX_SOURCE_DIR "/tools/hxdemo/source/menu.txt", &error, scale) ||
@@ -81,7 +83,10 @@ class DemoRunTest : public DemoDataSuite<DemoRunTest> {
     if (more) more(world, game);
     hx::drive::Timing timing = world.Timing(std::chrono::seconds(2), std::chrono::milliseconds(1500));
     timing.step += afterOwnData + (until != nullptr ? std::chrono::seconds(40) : std::chrono::seconds(0));
-    auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), world.TakeSteps(), kShots, prefix, timing);
+    std::vector<hx::drive::Step> steps = world.TakeSteps();
+    for (hx::drive::Step& step : steps)
+      if (stand && step.screen == "world") step.act = nullptr;
+    auto drive = std::make_unique<hx::drive::CDrive>(std::move(hand), std::move(steps), kShots, prefix, timing);
     hx::server::ServerOptions options = run->ServerOptions(prefix);
     if (adjust) adjust(options);
     hx::server::CLocalServer server(options);
@@ -693,6 +698,7 @@ bool Sail(int r, int g, int b) { return r > 0xB8 && g > 0xB0 && b > 0xA0 && r >=
 bool RainSky(int r, int, int b) { return b > r && b > 0x60 && b < 0xB8; }
 bool Scorch(int r, int g, int b) { return r < 0x60 && g < 0x50 && r > b + 0x10; }
 bool Flame(int r, int g, int b) { return r > 0xC0 && r > g + 0x30 && g > b + 0x10; }
+bool NotBlack(int r, int g, int b) { return std::max({r, g, b}) >= 0x40; }
 
 // The rain has set in: the sky has darkened to the rain's depth, the fog the far sky fades into
 // has come to the rain's colour and distance (it follows them by a frame's step, so a slow client
@@ -784,6 +790,42 @@ TEST_F(DemoRunTest, RainFallsBehindTheOpenMapWindowAndLeavesItsMapUnstreaked) {
   EXPECT_EQ(streaked, 0) << "the first at " << firstX << "," << firstY << std::hex << ": 0x" << map.At(firstX, firstY);
 }
 
+// In the taproom by its east wall, the character looks along it with its back to the wall at a
+// slant: the camera, kept off the wall only along its own line, comes within the near plane's
+// distance of it, and the wall on the camera's right is cut away; nothing lies behind it. The lag
+// window over that side, closed there, leaves no trace: where it stood, the next frames show only
+// the colour the frame clears to, as below it.
+TEST_F(DemoRunTest, AgainstTheTaproomWallAClosedWindowLeavesNoTraceOnTheNextFrames) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  auto frames = std::make_shared<int>(0);
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      "wall-lag-", [](hx::server::ServerOptions& o) {
+        o.startScene = 2;
+        const float place[4] = {382.0f, 0.0f, 300.0f, 0.09f};
+        std::copy(std::begin(place), std::end(place), o.startPlace);
+      }, std::chrono::milliseconds(1500), 1.0, nullptr, nullptr, [frames](WorldDrive& world, CHXO_Game* const& game) {
+        world.Add("lag-shown", [&game] { return game != nullptr; },
+                  [](const hx::drive::CHand& h, platform::HWND w) { h.ClickAt(w, 779, 248); });  // its close box
+        world.Add("lag-closed", [frames] { return ++*frames > 20; }, nullptr);
+      }, true);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
+  ASSERT_EQ(drive->ShotWidth(), 800u);
+  const std::vector<std::vector<uint32_t>>& shots = drive->ShotPixels();
+  ASSERT_GE(shots.size(), 2u);
+  // Pixels where the window stood unlike the colour the frame clears to, seen below it.
+  const auto unlikeTheClear = [](const std::vector<uint32_t>& shot) {
+    const hx::test::DemoPixels pixels(shot, 800);
+    const uint32_t clear = pixels.At(730, 400) & 0xFFFFFFu;
+    int count = 0;
+    for (int y = 240; y < 259; ++y)
+      for (int x = 676; x < 789; ++x) count += (pixels.At(x, y) & 0xFFFFFFu) != clear ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(unlikeTheClear(shots[shots.size() - 2]), 1000);  // the window shows
+  EXPECT_EQ(unlikeTheClear(shots.back()), 0);
+}
+
 // The fire has laid its scorch mark on the ground.
 bool ScorchLaid(CHXO_Game& game) { return game.Engine().Decals().LiveCount() > 0; }
 
@@ -822,6 +864,10 @@ INSTANTIATE_TEST_SUITE_P(
         // below the hub.
         {"mill", 1, {-3400.0f, 0.0f, 2350.0f, 0.0f}, 12.0f, 0, 2000,
          {{280, 30, "the mill's sails", Sail, 200, 1500}, {360, 230, "the mill's tower", Rock, 40}}},
+        // The vale's far ground fades into the day's amber haze up to the sky: no pixel of a band
+        // over the horizon, left of the character and below the messages, is black.
+        {"valehorizon", 3, {0.0f, 0.0f, 0.0f, kHalfTurn / 2}, 12.0f, 0, 2000,
+         {{0, 225, "the far vale and the sky over it", NotBlack, 340, 340 * 110, 110}}},
         // Heavy rain darkens the sky before it falls; a streak may cross any one pixel.
         {"rain", 1, {100.0f, 0.0f, 100.0f, 0.0f}, 12.0f, 19, 2000,
          {{470, 90, "the sky darkened by the rain", RainSky, 20}, {510, 125, "the sky darkened by the rain", RainSky, 10}},

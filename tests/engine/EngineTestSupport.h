@@ -59,10 +59,7 @@ class FakeScene : public CBRG_Scene {
   }
   void Unload() override { ++unloads; }
   platform::HRESULT SetupRenderStates() override { return platform::S_OK; }
-  void GetFogColour(uint32_t* colour, uint32_t* flags) override {
-    *colour = clearColour;
-    *flags = kClearTargetAndDepth;
-  }
+  void GetFogColour(uint32_t* colour) override { *colour = clearColour; }
   void SetViewDistance(float distance) override { viewDistance = distance; }
   void Cull(const CBRG_Matrix&, const CBRG_Frustum&, int32_t mode, const CBRG_Vector3* cullPosition) override {
     cullModes.push_back(mode);

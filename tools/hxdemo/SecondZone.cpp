@@ -67,6 +67,8 @@ void BuildSecondZone(std::map<std::string, std::string>* files) {
   const char* const sky[4] = {"sky.tga", "sun.tga", "moon.tga", "star.tga"};
   std::copy(std::begin(sky), std::end(sky), env.skyNames);
   env.mesh = "";
+  // The distance fog takes the day's fog colour (track 6), as the first zone's does.
+  env.fogId = 0;
   // A warmer light than the first zone's: golden sun, amber haze at the horizon.
   const auto set = [&env](int track, std::initializer_list<float> noon, std::initializer_list<float> evening,
                           std::initializer_list<float> midnight) {

@@ -779,6 +779,9 @@ bool BuildWorld(std::map<std::string, std::string>* files, std::string* error) {
   env.skyNames[2] = "moon.tga";
   env.skyNames[3] = "star.tga";
   env.mesh = "";
+  // No fog type of the list: the distance fog takes the day's fog colour (track 6), the colour the
+  // sky's skirt fades into at the horizon.
+  env.fogId = 0;
   // The day (keys in seconds of the day): the daytime colours hold from 9 to 15 o'clock; dawn (6) and dusk (18) redden the
   // sky and the light; the night (21 to 3) is dark blue under a pale moon.
   struct Phase {

@@ -336,6 +336,46 @@ TEST_F(GameInputTest, MouseLookPitchStaysWithinItsLimits) {
   EXPECT_GT(camera.m_pitch, 0.5f);
 }
 
+// Free view left by the free-view key (V) or the mouse-look key (M): the mouse-look key then
+// gives the camera behind the character at the pitch it had there, not free view's, and the
+// wheel tilts it.
+class LeaveFreeViewTest : public ::testing::WithParamInterface<int>, public GameInputTest {};
+
+TEST_P(LeaveFreeViewTest, TheNextMouseLookIsTheFollowCameraAtItsOwnPitchAndTheWheelTiltsIt) {
+  EnterWorld();
+  CBRG_Camera& camera = game.Engine().Camera();
+  MouseLookKey();
+  Move(320, 240);
+  Press(CBRG_InputHandler::kButtonLeft);
+  Move(320, 480);
+  Release(CBRG_InputHandler::kButtonLeft);
+  const float followPitch = camera.m_pitch;
+  ASSERT_GT(followPitch, 0.3f);
+  KeyUp('M');
+  KeyUp('V');
+  ASSERT_EQ(game.m_Control.mouseLook, 1);
+  ASSERT_EQ(game.m_Control.viewMode, 1);
+  Move(320, 0);
+  ASSERT_LT(camera.m_pitch, -1.0f);  // the mouse pitches free view far up
+  KeyUp(GetParam());
+  EXPECT_EQ(game.m_Control.mouseLook, 0);
+  EXPECT_EQ(game.m_Control.viewMode, 0);
+  KeyUp('M');
+  EXPECT_EQ(game.m_Control.mouseLook, 1);
+  EXPECT_EQ(game.m_Control.viewMode, 0);
+  EXPECT_FLOAT_EQ(camera.m_pitch, followPitch);
+  // A move without a button no longer pitches it; the wheel tilts it.
+  Move(320, 200);
+  EXPECT_FLOAT_EQ(camera.m_pitch, followPitch);
+  const float tilt = camera.m_tiltTarget;
+  Send(platform::WM_MOUSEWHEEL, platform::MAKEWPARAM(0, 120), 0);
+  EXPECT_FLOAT_EQ(camera.m_tiltTarget, std::clamp(tilt + 0.18f, -0.5f, 0.25f));
+  EXPECT_NE(camera.m_tiltTarget, tilt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LeaveFreeViewTest, ::testing::Values('V', 'M'),
+                         [](const auto& info) { return std::string(1, static_cast<char>(info.param)); });
+
 struct EdgeCase {
   int x, y, edge;
 };

@@ -1256,14 +1256,12 @@ TEST_F(LandscapeTest, FogColourFollowsTheSkyDetail) {
   key.m_Colour[2] = 0.0f;
   tracks[2].SetKeys(&key, 1);
   tracks[2].Update(0.0f);
-  uint32_t colour = 7, flags = 0;
+  uint32_t colour = 7;
   sky.m_Lod = 0;
-  scene.GetFogColour(&colour, &flags);
-  EXPECT_EQ(flags, CBRG_Scene::kClearDepth);
+  scene.GetFogColour(&colour);
   EXPECT_EQ(colour, 7u);
   sky.m_Lod = 1;
-  scene.GetFogColour(&colour, &flags);
-  EXPECT_EQ(flags, CBRG_Scene::kClearTargetAndDepth);
+  scene.GetFogColour(&colour);
   EXPECT_EQ(colour & 0x00FFFFFFu, 0x00FF0000u);
 }
 

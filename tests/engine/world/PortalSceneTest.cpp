@@ -838,14 +838,12 @@ TEST_F(PortalSceneTest, FogColourFollowsTheSkyLevelOfDetail) {
   };
   paint(5, 1, 0, 0);
   paint(2, 0, 0, 1);
-  uint32_t colour = 0, mode = 0;
-  scene.GetFogColour(&colour, &mode);
+  uint32_t colour = 0;
+  scene.GetFogColour(&colour);
   EXPECT_EQ(colour, 0xFFFF0000u);
-  EXPECT_EQ(mode, CBRG_Scene::kClearDepth);
   host.skyObject.m_Lod = 1;
-  scene.GetFogColour(&colour, &mode);
+  scene.GetFogColour(&colour);
   EXPECT_EQ(colour, 0xFF0000FFu);
-  EXPECT_EQ(mode, CBRG_Scene::kClearTargetAndDepth);
 }
 
 }  // namespace
