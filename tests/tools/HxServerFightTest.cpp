@@ -449,6 +449,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<MeleeCase>{
         {"FarFacingNorth", kTroll, 0, 0, 0, 0, 80},
         {"FarFacingWest", kTroll, 0, 0, 45, -80, 0},
+        // Set down askew, it lies at the melee distance only up to the rounding, and strikes.
+        {"FarFacingAskew", kTroll, 100, 348.1f, 3, 91.638f, 427.662f},
         {"OnTheTrollFacingSouth", kTroll, 0, 1050, 90, 0, 970},
         {"CloserThanTheRadiiFacingNorth", kTroll, 0, 1020, 0, 0, 1100},
         {"BesideTheGoblinFacingWest", kGoblin, -120, 270, 45, -155, 270},

@@ -66,7 +66,7 @@ void CZoneLife::Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const Reco
   m_States[i].hitPoints = MostHitPoints(c);
   const float* at = PlaceOf(i);
   // One standing on the own character is set apart first (ComeInReach), not turned where it is.
-  if (!(std::hypot(at[0] - m_OwnAt[0], at[1] - m_OwnAt[1]) < MeleeDistance(i)))
+  if (!TooClose(i))
     Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop));
   SendTargetData(i, zone);
   record("zone fight with " + c.key + " begins");
@@ -84,13 +84,20 @@ const float* CZoneLife::PlaceOf(size_t i) const {
   return s.came ? s.place : PointOf(Current()->crowd[i], s.point);
 }
 
+bool CZoneLife::TooClose(size_t i) const {
+  const float* at = PlaceOf(i);
+  // A unit's slack: a foe set down at the melee distance lies there up to the rounding.
+  return std::hypot(at[0] - m_OwnAt[0], at[1] - m_OwnAt[1]) < MeleeDistance(i) - 1.0f;
+}
+
 bool CZoneLife::ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   State& s = m_States[i];
   const float* at = PlaceOf(i);
   const float dx = at[0] - m_OwnAt[0], dz = at[1] - m_OwnAt[1];
   const float d = std::sqrt(dx * dx + dz * dz);
   const float melee = MeleeDistance(i);
-  if (!(d > kReach) && !(d < melee)) return false;
+  const bool tooClose = TooClose(i);
+  if (!(d > kReach) && !tooClose) return false;
   // Where the own character will stand is known only once it stopped: a foe coming to where it
   // was would meet it on one spot.
   if (!m_OwnHeard || m_OwnMoving) return true;
@@ -100,7 +107,7 @@ bool CZoneLife::ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const
                        m_OwnAt[1] + melee * static_cast<float>(std::cos(heading))};
   const CrowdMember& c = Current()->crowd[i];
   uint32_t dash = 0;
-  if (d < melee) {
+  if (tooClose) {
     // Standing on the own character it steps back at once, turned to it.
     Send(zone, kCharacterMovement, CharacterMovement(c.id, now, to, FacingByte(to, m_OwnAt), kSpeedStop));
   } else {

@@ -206,6 +206,8 @@ class CZoneLife {
   void SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone);
   // The foe's and the player's collision radii together.
   float MeleeDistance(size_t i) const { return Current()->crowd[i].radius + m_Map.OwnRadius(); }
+  // Foe i stands closer to the own character than the melee distance.
+  bool TooClose(size_t i) const;
   // The foe's health as the answer to a target-data request carries it.
   void SendTargetData(size_t i, peers::ZonePeer& zone);
   void SendLoot(size_t i, peers::ZonePeer& zone);
