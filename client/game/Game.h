@@ -1011,6 +1011,16 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
     // The own movement modes the zone allows and the current one: 0 none, 1 walk, 2 run, 3 sprint.
     uint8_t allowedSpeed = 2, currentSpeed = 2;
   };
+  // The own character's movement keys: the bound forward, back, turn left and turn right, then
+  // the arrows up, down, left and right (binding below 0: the fixed key).
+  struct OwnMoveKeySource {
+    int32_t binding;
+    int key;
+  };
+  static constexpr OwnMoveKeySource kOwnMoveKeys[] = {
+      {kKeyForward, 0},         {kKeyBack, 0},             {kKeyTurnLeft, 0},        {kKeyTurnRight, 0},
+      {-1, platform::VK_UP},    {-1, platform::VK_DOWN},   {-1, platform::VK_LEFT},  {-1, platform::VK_RIGHT}};
+  int OwnMoveKey(size_t i) const;
   struct OwnMoveResult {
     uint32_t flags = 0;     // 0x01 move, 0x02 backward, 0x04 run, 0x08 left, 0x10 right, 0x20 jump
     uint8_t speedByte = 0;  // 0 still, 1 walk, 2 run, 3 sprint

@@ -227,6 +227,11 @@ void CHXO_Game::HideBodiesAtCamera() {
   }
 }
 
+int CHXO_Game::OwnMoveKey(size_t i) const {
+  const OwnMoveKeySource& k = kOwnMoveKeys[i];
+  return k.binding >= 0 ? m_Data.m_Config.keys[k.binding] : k.key;
+}
+
 void CHXO_Game::UpdateOwnCharacter(float seconds) {
   if (!m_bInWorld || !std::isfinite(seconds) || seconds < 0.0f) return;
   const GameConfig& c = m_Data.m_Config;
@@ -364,15 +369,22 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   OwnMoveInput in;
   in.typing = m_bTextEntry || textFocused || !m_Front.inputReady || !m_bRendered || pageOpen ||
               m_Engine.Console().State() == kConsoleInput;
-  // The arrows are always the character's; only the bound keys give way to typing.
-  in.arrowUp = IsKeyDown(platform::VK_UP) != 0;
-  in.arrowDown = IsKeyDown(platform::VK_DOWN) != 0;
-  in.arrowLeft = IsKeyDown(platform::VK_LEFT) != 0;
-  in.arrowRight = IsKeyDown(platform::VK_RIGHT) != 0;
-  in.forward = IsKeyDown(c.keys[kKeyForward]) != 0;
-  in.back = IsKeyDown(c.keys[kKeyBack]) != 0;
-  in.left = IsKeyDown(c.keys[kKeyTurnLeft]) != 0;
-  in.right = IsKeyDown(c.keys[kKeyTurnRight]) != 0;
+  // The arrows are always the character's; only the bound keys give way to typing. A key held
+  // since the scene entry counts once it was released.
+  bool down[std::size(kOwnMoveKeys)];
+  for (size_t i = 0; i < std::size(kOwnMoveKeys); ++i) {
+    const bool held = IsKeyDown(OwnMoveKey(i)) != 0;
+    if (!held) m_World.heldThroughEntry &= ~(1u << i);
+    down[i] = held && (m_World.heldThroughEntry & (1u << i)) == 0;
+  }
+  in.forward = down[0];
+  in.back = down[1];
+  in.left = down[2];
+  in.right = down[3];
+  in.arrowUp = down[4];
+  in.arrowDown = down[5];
+  in.arrowLeft = down[6];
+  in.arrowRight = down[7];
   // A tap of the jump key between two frames counts as well as a held key.
   in.jump = jumpTapped;
   in.autoRun = m_Control.autoRun != 0;

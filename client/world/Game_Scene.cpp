@@ -259,6 +259,9 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_Panels.followFlag = 0;
   m_World.lastAttacker = 0;
   m_World.moveFlags = 0;
+  m_World.heldThroughEntry = 0;
+  for (size_t i = 0; i < std::size(kOwnMoveKeys); ++i)
+    if (IsKeyDown(OwnMoveKey(i)) != 0) m_World.heldThroughEntry |= 1u << i;
   m_pSteps->ClearTarget();
   const uint32_t now = m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount();
   // 3. The own character's place and the camera.

@@ -17,6 +17,9 @@ struct GameWorldState {
   // half-visible, 4 a further state; others are kept and block movement.
   uint8_t ownState = 0;
   uint32_t moveFlags = 0;
+  // The movement keys held at the scene entry, one bit each (forward, back, left, right, then the
+  // four arrows): such a key moves the character only once released and pressed again.
+  uint32_t heldThroughEntry = 0;
   uint32_t lastAttacker = 0;
   int32_t standRequest = 0;
   float compassAngle = 0.0f;

@@ -111,6 +111,7 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
   // The horizontal distance between the own character and the troll (the game's positions), at
   // the frame the first blow's number floated over the troll and at the frame it lay dead.
   float apart = -1.0f, firstBlowApart = -1.0f, fallApart = -1.0f;
+  float closestFought = 1e9f;  // the least distance from the first blow on while the troll stands
   // The troll's health and the spots the frame on the screen was drawn with, kept at each shot.
   DrawnState<uint32_t> drawnHealth;
   std::map<std::string, uint32_t> healthAtShot;
@@ -215,6 +216,7 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
                                     const CBRG_Vector3 at = g.GetEntityPosition(foe->handle);
                                     apart = std::hypot(at.x - ownAt[0], at.z - ownAt[1]);
                                     if (fallApart < 0 && foe->pose == 1) fallApart = apart;
+                                    if (firstBlowApart >= 0 && fallApart < 0) closestFought = std::min(closestFought, apart);
                                   }
                                   g.Data().FirstCombatText();
                                   for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
@@ -291,9 +293,10 @@ TEST_F(DemoFightRunTest, TheNearestKeyReachesTheTrollPickingNoCharacterTwiceTheS
     ASSERT_FALSE(picker.picked.empty());
     EXPECT_EQ(picker.picked.back(), troll);
   }
-  // The troll fought in reach of the own character, not on its spot.
-  for (const float d : {firstBlowApart, fallApart}) {
-    EXPECT_GE(d, 40.0f) << "first blow " << firstBlowApart << ", fall " << fallApart;
+  // The troll fought in reach of the own character, never closer than its and the character's
+  // collision radii (29 and 18 in the demo's zone table), and fell there.
+  for (const float d : {firstBlowApart, fallApart, closestFought}) {
+    EXPECT_GE(d, 47.0f - 1.0f) << "first blow " << firstBlowApart << ", fall " << fallApart << ", closest " << closestFought;
     EXPECT_LE(d, 150.0f) << "first blow " << firstBlowApart << ", fall " << fallApart;
   }
   // The power's slot dimmed to the cooldown's alpha (0.25 to 0.5 of full).

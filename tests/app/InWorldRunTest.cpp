@@ -303,9 +303,11 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
-  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=6")) << rec;
-  // The first hot-bar key used the item the zone put there, on the own character.
+  // The first hot-bar key used the item the zone put there, on the own character: the pack's only
+  // draught was drunk, so the inventory opened after it holds the other items.
   EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
+  EXPECT_TRUE(Has(rec, "zone draught from slot=89 -> 0 left")) << rec;
+  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   // The zone ended the flash once, with the stop command, and the slot blinks no more.
   size_t stops = 0;
@@ -317,7 +319,7 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_TRUE(flashEnded);
   EXPECT_FALSE(blinkingAtEnd);
   EXPECT_TRUE(hotBarShown);
-  EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 0}));
   EXPECT_EQ(hotBarItem, 4u);
   EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
   // The inventory panel (at its own place: no place is stored) shows its gold frame once the key

@@ -114,13 +114,18 @@ TEST_F(ZoneChangeRunTest, StanceTakenThenForwardHeldThroughTheGateStaysInTheVale
   world.ReadyWhen("world-moved", [] { return true; });
   world.Add("zones-stance", [&] { return seen.stance == 1 && Has(record(), "zone next stance id=1001 -> stance=1"); },
             [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
-  // Held on through the vale, 1300 units past its entry, further than its gate back ever lay.
+  // Held through the gate it walks on in the vale only once released and pressed again; then on
+  // through the vale, 1300 units past its entry, further than its gate back ever lay.
   // The walk's speed is the client's frame rate's: it is cut into legs of at most 650 units, each
   // a step of the drive, so that each step's limit measures the walk's progress.
   const auto valeWalked = [&] { return std::hypot(seen.at[0] - vale.entry[0], seen.at[1] - vale.entry[1]); };
   world.Add("zones-greenhill-way", [&] { return seen.scene == kVale || (seen.scene == kGreenhill && seen.at[1] > 700.0f); },
             nullptr, std::chrono::milliseconds(0));
-  world.Add("zones-vale-arrived", [&] { return seen.scene == kVale; }, nullptr, std::chrono::milliseconds(0));
+  world.Add("zones-vale-arrived", [&] { return seen.scene == kVale; },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, false); },
+            std::chrono::milliseconds(0));
+  world.Add("zones-vale-pressed", [&] { return seen.scene == kVale && valeWalked() < 100.0f; },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
   world.Add("zones-vale-way", [&] { return seen.scene == kVale && valeWalked() > 650.0f; }, nullptr,
             std::chrono::milliseconds(0));
   world.Add("zones-vale-walked",
@@ -248,16 +253,17 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
-  // The way back arrived a few steps before Greenhill's gate to the vale, outside its circle,
-  // not at Greenhill's start.
+  // The way back arrived before Greenhill's gate to the vale, clear of its circle by the margin
+  // arrivals keep, not at Greenhill's start.
   const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill);
   ASSERT_FALSE(greenhill.gates.empty());
   const hx::server::ZoneGate& hillGate = greenhill.gates.front();
   ASSERT_EQ(hillGate.to, kVale);
   ASSERT_EQ(placedAt.count(kGreenhill), 1u);
   const float fromGate = std::hypot(placedAt[kGreenhill][0] - hillGate.x, placedAt[kGreenhill][1] - hillGate.z);
-  EXPECT_GT(fromGate, hillGate.radius);
-  EXPECT_LT(fromGate, hillGate.radius + 200.0f) << placedAt[kGreenhill][0] << "," << placedAt[kGreenhill][1];
+  EXPECT_GE(fromGate, hillGate.radius + hx::server::CZoneMap::kGateMargin);
+  EXPECT_LT(fromGate, hillGate.radius + hx::server::CZoneMap::kGateMargin + 200.0f)
+      << placedAt[kGreenhill][0] << "," << placedAt[kGreenhill][1];
   // Each arrival's first frame already looked from behind the character, the way it faces.
   for (uint32_t scene : {kVale, kGreenhill}) {
     ASSERT_EQ(firstSight.count(scene), 1u) << scene;

@@ -16,6 +16,7 @@
 #include "gui/Project.h"
 #include "gui/TextBox.h"
 #include "gui/Widget.h"
+#include "gui/Window.h"
 #include "renderer/UserShaderCache.h"
 #include "tests/common/ImageFileWriters.h"
 #include "tests/platform/gfx/GLTestScene.h"
@@ -677,6 +678,43 @@ TEST_F(DemoGameScreensTest, HeadUpBarsDrawTheirFilledShareInTheirColourOverADark
     EXPECT_NEAR(shown.RowPixelsNear(box, b.colour), w * b.percent / 100, 1) << "bar " << b.id;
     EXPECT_NEAR(shown.RowPixelsNear(box, kEmpty), w * (100 - b.percent) / 100, 1) << "bar " << b.id;
     EXPECT_EQ(ChannelDistance(shown.At(x, y + h / 2), b.colour) <= 24, b.percent > 0) << "bar " << b.id << " starts filled";
+  }
+}
+
+// An item slot shows its count as the game sets it (from 2 on): the pack's slot and the hot
+// bar's draw a digit into the square in their bottom-left corner, which without a count shows the
+// slot as before; each slot window of the project has a caption to draw it in.
+TEST_F(DemoGameScreensTest, ItemSlotsDrawTheirCountInTheirBottomLeftCorner) {
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  for (int id : {6, 286}) Find(id)->SetVisible(1);  // the hot bar and the pack
+  const int kSlots[] = {24, 326};
+  for (int id : kSlots) {
+    auto* slot = dynamic_cast<CGUI_Window*>(Find(id));
+    ASSERT_NE(slot, nullptr) << id;
+    ASSERT_EQ(slot->HasCaptionTexture(), 1) << id;
+    slot->ShowCaption(0);
+  }
+  const DemoPixels plain(Draw(), kWidth);
+  for (int id : kSlots) {
+    auto* slot = static_cast<CGUI_Window*>(Find(id));
+    slot->SetCaptionDigit(2);
+    slot->ShowCaption(1);
+  }
+  const std::vector<D3DCOLOR> pixels = Draw();
+  Save("game-slot-counts", pixels);
+  const DemoPixels counted(pixels, kWidth);
+  for (int id : kSlots) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(id)->GetRect(&x, &y, &w, &h);
+    int inCorner = 0, elsewhere = 0;
+    for (int32_t py = y; py < y + h; ++py)
+      for (int32_t px = x; px < x + w; ++px) {
+        const bool changed = ChannelDistance(plain.At(px, py), counted.At(px, py)) > 24;
+        const bool corner = px < x + 12 && py >= y + h - 12;
+        (corner ? inCorner : elsewhere) += changed ? 1 : 0;
+      }
+    EXPECT_GT(inCorner, 4) << "slot " << id;
+    EXPECT_EQ(elsewhere, 0) << "slot " << id;
   }
 }
 

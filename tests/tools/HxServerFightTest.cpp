@@ -5,6 +5,8 @@
 // of the wrong size or naming no foe are recorded and answered with nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,11 +25,13 @@ namespace {
 using test::Message;
 
 constexpr uint32_t kOwn = 1001;
+// The troll fights from 80 units (its radius and the player's), the goblin from 35.
 const char* const kTable =
+    "own radius 20\n"
     "zone 1 entry 100 100\n"
     "npc guard type 3 name 5903 at 0 900 fight troll 10 1500 40\n"
-    "npc troll type 4 name 5904 at 0 1050 foe 100 8 14\n"
-    "npc goblin type 5 name 5906 at -120 260 walk 2500 -120 420 foe 30 5 10\n";
+    "npc troll type 4 name 5904 at 0 1050 foe 100 8 14 radius 60\n"
+    "npc goblin type 5 name 5906 at -120 260 walk 2500 -120 420 foe 30 5 10 radius 15\n";
 constexpr uint32_t kGuard = CZoneMap::kFirstId, kTroll = CZoneMap::kFirstId + 1, kGoblin = CZoneMap::kFirstId + 2;
 
 std::vector<uint8_t> U32s(std::initializer_list<uint32_t> values, size_t size) {
@@ -42,9 +46,11 @@ peers::ZoneMessage Attack(uint32_t target, uint8_t flag = 1) {
   d[0] = flag;
   return Message(0x5000, d);
 }
-// The own character's position update at (x, z), with its speed (0 standing).
-peers::ZoneMessage Position(float x, float z, uint8_t speed = 0) {
+// The own character's position update at (x, z), with its speed (0 standing) and heading (2
+// degrees a unit: 0 faces +z, 45 faces -x).
+peers::ZoneMessage Position(float x, float z, uint8_t speed = 0, uint8_t heading = 0) {
   std::vector<uint8_t> d(24, 0);
+  d[20] = heading;
   platform::StoreU32LE(d.data(), kOwn);
   platform::StoreF32LE(d.data() + 8, x);
   platform::StoreF32LE(d.data() + 16, z);
@@ -69,10 +75,10 @@ class ZoneFightTest : public ::testing::Test {
     lines.clear();
   }
   bool Take(const peers::ZoneMessage& m, uint32_t now) { return life->OnZoneMessage(m, zone, now, record); }
-  // The attack made standing within reach of the foe: 50 units before the troll, 40 beside the
+  // The attack made standing within reach of the foe: 90 units before the troll, 40 beside the
   // goblin's first point.
   bool AttackBeside(uint32_t foe, uint32_t now) {
-    if (foe == kTroll) Take(Position(0, 1000), now);
+    if (foe == kTroll) Take(Position(0, 960), now);
     if (foe == kGoblin) Take(Position(-120, 300), now);
     return Take(Attack(foe), now);
   }
@@ -364,6 +370,92 @@ TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheStandingOwnCharacterAndStrikesOnce
   TickTo(10300, 11600);
   EXPECT_EQ(FightLines(), (std::vector<std::string>{"zone troll comes from 280 units to x=0 z=-120"}));
 }
+
+// A draught drunk after the troll's blows brings back up to 30 hit points, never above the most,
+// and tells the client the hit points.
+TEST_F(ZoneFightTest, ADraughtBringsBackHitPointsUpToTheMost) {
+  EXPECT_TRUE(AttackBeside(kTroll, 2000));
+  TickTo(2100, 6600);  // four rounds: 32 hit points lost
+  ASSERT_EQ(Lines("zone troll strikes own").size(), 4u);
+  sent.clear();
+  EXPECT_EQ(life->Drink(zone), 30);
+  EXPECT_EQ(life->Drink(zone), 2);
+  EXPECT_EQ(life->Drink(zone), 0);
+  const std::vector<Sent> points = SentOf(0x2006);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(platform::LoadU32LE(points[0].second.data()), 98u);
+  EXPECT_EQ(platform::LoadU32LE(points[1].second.data()), 100u);
+  EXPECT_EQ(platform::LoadU32LE(points[2].second.data()), 100u);
+}
+
+// Where the own character stands and faces at the attack, and where the foe then fights from:
+// the melee distance (the two collision radii) in front of it.
+struct MeleeCase {
+  const char* name;
+  uint32_t foe;
+  float x, z;
+  uint8_t heading;
+  float foeX, foeZ;
+};
+
+class ZoneMeleeTest : public ZoneFightTest, public ::testing::WithParamInterface<MeleeCase> {};
+
+// From the attack until the foe stands up again, no place the zone sends for it (its fight's
+// movements and the place it sends again now and then) lies closer to the standing own character
+// than the melee distance; it ends up in front of the character and its body lies there after its
+// fall.
+TEST_P(ZoneMeleeTest, TheFoeFightsFromTheMeleeDistanceInFrontAndFallsThere) {
+  const MeleeCase& t = GetParam();
+  const float melee = t.foe == kTroll ? 80.0f : 35.0f;
+  sent.clear();
+  Take(Position(t.x, t.z, 0, t.heading), 2000);
+  EXPECT_TRUE(Take(Attack(t.foe), 2000));
+  for (uint32_t now = 2000; now <= 30000; now += 100) {
+    if (now % 500 == 0) Take(Position(t.x, t.z, 0, t.heading), now);  // the client repeats its place
+    life->Tick(zone, now, record);
+  }
+  EXPECT_EQ(Lines(t.foe == kTroll ? "zone troll falls" : "zone goblin falls").size(), 1u);
+  size_t after = 0;
+  float last[2] = {};
+  for (const Sent& m : SentOf(0x4000)) {
+    if (platform::LoadU32LE(m.second.data()) != t.foe) continue;
+    last[0] = platform::LoadF32LE(m.second.data() + 8);
+    last[1] = platform::LoadF32LE(m.second.data() + 16);
+    EXPECT_GE(std::hypot(last[0] - t.x, last[1] - t.z), melee - 0.01f) << "at " << last[0] << ", " << last[1];
+    ++after;
+  }
+  ASSERT_GE(after, 1u);
+  EXPECT_NEAR(last[0], t.foeX, 0.01f);
+  EXPECT_NEAR(last[1], t.foeZ, 0.01f);
+  // The places the zone sends again now and then while it fights and after its fall.
+  const std::string key = t.foe == kTroll ? "troll" : "goblin";
+  bool fallen = false;
+  int againAfterFall = 0;
+  for (const std::string& l : lines) {
+    fallen = fallen || l == "zone " + key + " falls";
+    float x = 0, z = 0;
+    if (std::sscanf(l.c_str(), ("zone " + key + " stands x=%f z=%f").c_str(), &x, &z) != 2) continue;
+    EXPECT_GE(std::hypot(x - t.x, z - t.z), melee - 1.0f) << l;
+    if (!fallen) continue;
+    EXPECT_NEAR(x, t.foeX, 0.5f) << l;
+    EXPECT_NEAR(z, t.foeZ, 0.5f) << l;
+    ++againAfterFall;
+  }
+  EXPECT_GE(againAfterFall, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ZoneMeleeTest,
+    ::testing::ValuesIn(std::vector<MeleeCase>{
+        {"FarFacingNorth", kTroll, 0, 0, 0, 0, 80},
+        {"FarFacingWest", kTroll, 0, 0, 45, -80, 0},
+        // Set down askew, it lies at the melee distance only up to the rounding, and strikes.
+        {"FarFacingAskew", kTroll, 100, 348.1f, 3, 91.638f, 427.662f},
+        {"OnTheTrollFacingSouth", kTroll, 0, 1050, 90, 0, 970},
+        {"CloserThanTheRadiiFacingNorth", kTroll, 0, 1020, 0, 0, 1100},
+        {"BesideTheGoblinFacingWest", kGoblin, -120, 270, 45, -155, 270},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZoneFightTest, TheAttackFindsTheTrollWholeAndSaysSoItsScriptedFightPausesMeanwhileAndStopAttackEndsTheFight) {
   TickTo(1100, 2500);  // the guard's first blow

@@ -62,8 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         {"InventoryEmpty", {Message(0x6004, {})}, {"zone inventory request bad-length=0 dropped"}},
         {"InventoryLong", {Message(0x6004, {1, 1, 1, 1})}, {"zone inventory request bad-length=4 dropped"}},
         {"OtherIdIgnored", {Message(0x6005, {1, 1, 1})}, {}},
-        {"ActivateItem", {Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0})},
-         {"zone activate item=4 target=1001 slot=28"}},
+        // The draught of the hot bar's first slot is drunk from the pack (slot 89, its only one);
+        // the next use finds none left.
+        {"ActivateTheDraughtDrinksThePacksOneThenFindsNone",
+         {Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0})},
+         {"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +0",
+          "zone activate item=4 target=1001 slot=28", "zone draught: none in the pack"}},
+        // Moved to slot 90, it is drunk from there.
+        {"ActivateTheDraughtInAnotherPackSlot",
+         {Message(0x7048, {89, 0}), Message(0x7048, {90, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 90, 0, 0, 0})},
+         {"zone slot click slot=89 -> slot item=0 pointer item=4", "zone slot click slot=90 -> slot item=4 pointer item=0",
+          "zone activate item=4 target=1001 slot=90", "zone draught from slot=90 -> 0 left, hit points +0"}},
+        {"ActivateAnotherItemIsOnlyRecorded", {Message(0x7002, {1, 0, 0, 0, 0xE9, 0x03, 0, 0, 86, 0, 0, 0})},
+         {"zone activate item=1 target=1001 slot=86"}},
         {"ActivateItemShort", {Message(0x7002, std::vector<uint8_t>(11))}, {"zone activate item bad-length=11 dropped"}},
         {"NameOfKnownCharacter", {Message(0xC060, {0xE9, 0x03, 0, 0})}, {"zone name request id=1001 -> name"}},
         {"NameOfUnknownCharacter", {Message(0xC060, {0xEA, 0x03, 0, 0})}, {"zone name request id=1002 unknown"}},
@@ -96,6 +107,33 @@ INSTANTIATE_TEST_SUITE_P(
         {"SlotClickLongDropped", {Message(0x7048, std::vector<uint8_t>(3000, 86))}, {"zone slot click bad-length=3000 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two draughts stacked in the pack's slot (one looted): each use heals through the fight's hook
+// and lowers the count, the last empties the slot; then none is left and nothing heals.
+TEST(ZoneDraughtTest, EachUseHealsOnceAndLowersTheStackUntilNoneIsLeft) {
+  peers::ZonePeer zone;
+  ZoneItems items;
+  std::vector<std::string> lines;
+  int drunk = 0;
+  items.onDrink = [&](peers::ZonePeer&) { return ++drunk * 10; };
+  const auto use = [&] {
+    items.OnZoneMessage(Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), zone, 0,
+                        [&](const std::string& l) { lines.push_back(l); });
+  };
+  ASSERT_EQ(items.Stow(ZoneItems::kDraught), (std::make_optional(std::make_pair<uint8_t, uint8_t>(89, 2))));
+  use();
+  EXPECT_EQ(items.held[89], ZoneItems::kDraught);
+  EXPECT_EQ(items.counts[89], 1);
+  use();
+  EXPECT_EQ(items.held[89], 0u);
+  EXPECT_EQ(items.counts[89], 0);
+  use();
+  EXPECT_EQ(drunk, 2);
+  EXPECT_EQ(items.held[28], ZoneItems::kDraught);  // the hot bar's entry stays
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 1 left, hit points +10",
+                                             "zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +20",
+                                             "zone activate item=4 target=1001 slot=28", "zone draught: none in the pack"}));
+}
 
 // One of an item stowed into the pack (the fight's loot) after the player's slot clicks and
 // after other items were stowed: where it goes and the count there; no other item is replaced.

@@ -3,6 +3,7 @@
 // the log and the record.
 #include "tools/hxserver/LocalServer.h"
 
+#include "foundation/Crc32.h"
 #include "net/NetClient.h"
 #include "tests/common/TempDir.h"
 #include "tests/net/peers/NetSession.h"
@@ -191,6 +192,49 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
   }
 }
 
+// A tell sent in the world by the real client goes to the world server by its name's hash (the
+// first 20 units): to the second player it is delivered and comes back as the teller's own tell
+// line; to a name no one in the world has, a system line says so.
+TEST_F(HxServerTest, ATellReachesANamedPlayerOrSaysNoOneHasThatName) {
+  Driver d(*m_server, m_dir.Path());
+  ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
+  ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
+  d.Client().WorldListOp(3, nullptr);
+  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
+  ASSERT_EQ(d.Client().SelectWorld(2), 0);
+  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
+  ASSERT_EQ(d.Client().EnterWorld(1), 0);
+  ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  const uint32_t own = m_server->Characters()[0].characterId;
+  const auto tell = [&](const std::u16string& name, const std::u16string& text) {
+    Bytes p(180, 0);
+    for (size_t i = 0; i < text.size(); ++i) StoreU16LE(p.data() + 2 * i, text[i]);
+    Bytes bytes;
+    for (char16_t c : name.substr(0, 20)) bytes.insert(bytes.end(), {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+    StoreU32LE(p.data() + 160, 64);
+    StoreU32LE(p.data() + 164, CCrc32().Compute(bytes.data(), bytes.size()));
+    StoreU32LE(p.data() + 168, own);
+    return d.Send(MSG_SEND_CHAT, p);
+  };
+  ASSERT_EQ(tell(u"Brynja", u"well met"), 0);
+  const auto line = d.WaitFor(0x6010);
+  ASSERT_TRUE(line);
+  ASSERT_EQ(line->size(), 180u);
+  EXPECT_EQ(LoadU32LE(line->data()), own);
+  const std::u16string said = u"well met";
+  for (size_t i = 0; i <= said.size(); ++i) EXPECT_EQ(LoadU16LE(line->data() + 4 + 2 * i), i < said.size() ? said[i] : 0) << i;
+  EXPECT_EQ(LoadU32LE(line->data() + 168), 64u);
+  ASSERT_EQ(tell(u"Nobodyhere", u"anyone?"), 0);
+  const auto why = d.WaitFor(0x8005);
+  ASSERT_TRUE(why);
+  ASSERT_EQ(why->size(), 16u);
+  EXPECT_EQ(LoadU16LE(why->data()), 2245u);
+  const std::string record = Recorded();
+  EXPECT_NE(record.find("world tell to=Brynja text=well met -> delivered"), std::string::npos) << record;
+  EXPECT_NE(record.find(" -> no one of that name"), std::string::npos) << record;
+  EXPECT_EQ(record.find("world unexpected command"), std::string::npos) << record;
+}
+
 TEST_F(HxServerTest, WrongPasswordFormOrAccountIsRefused) {
   for (const auto& [account, password] : {std::pair{"tester", "sesame43"}, std::pair{"other", kPassword}}) {
     Driver d(*m_server, m_dir.Path());
@@ -234,6 +278,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   SendRaw(m_server->WorldPort(), Frame(LOBBY_GAME_MSG, 17, WithAccount({0x32, 0x20, 0, 0})));  // short creation
   SendRaw(m_server->WorldPort(), Frame(LOBBY_ENTER_WORLD, 14, WithAccount({9})));  // empty slot
   SendRaw(m_server->WorldPort(), Frame(LOBBY_MOTD_LIST_NEW, 13, WithAccount({})));  // no language byte
+  SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT6, 17, WithAccount({1, 2, 3, 4})));  // a tell without its text
   SOCKET u = socket(SOCK_DGRAM);
   for (const Bytes& d : {Bytes{}, Bytes{1}, Bytes{0, 21, 0, 2, 0, 1}, Bytes(1600, 0xEE)})
     sendto(u, d.data(), static_cast<int>(d.size()), MakeSockAddr(inet_addr("127.0.0.1"), m_server->ZonePort()));
@@ -246,7 +291,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   for (const char* line : {"log-in: unexpected command 99", "log-in: LOBBY_LOGIN of 4 bytes refused",
                            "world: command 12 with 1 bytes from an unknown account", "world: game message frame of 4 bytes with a wrong length",
                            "world: game message 0x2032 with 0 bytes not understood", "world: LOBBY_ENTER_WORLD for slot 9",
-                           "world: LOBBY_MOTD_LIST_NEW of 0 bytes refused",
+                           "world: LOBBY_MOTD_LIST_NEW of 0 bytes refused", "world: tell of 4 bytes refused (168 expected)",
                            "zone: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 

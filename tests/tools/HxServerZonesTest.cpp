@@ -26,7 +26,7 @@ const char* const kTable =
     "npc guard type 3 name 5903 at 0 900 rate 50 stance 4 fight troll 10 1500 40\n"
     "npc troll type 4 name 5904 at 0 1050 act 12 3000\n"
     "zone 2 entry 0 0 facing 90\n"
-    "gate 1 0 1200 250 arrive 100 -600 facing 90\n"
+    "gate 1 0 1200 250 arrive 100 -400 facing 90\n"
     "npc goblin type 5 name 5906 at -150 500\n";
 
 // From each zone's entry of the demo's table, seen from the camera 200 units behind the
@@ -73,6 +73,30 @@ TEST(ZoneMapTest, FromEachEntryOfTheDemoTableNoTwoCharactersStandInOneLine) {
   EXPECT_GT(checked, 0);
 }
 
+// Every place a character arrives at in the demo's zones, each zone's entry and each gate's
+// arrival, lies clear of every gate of its zone by the margin, so that a step on does not take it
+// back at once.
+TEST(ZoneMapTest, EachArrivalOfTheDemoTableLiesOutsideEveryGateOfItsZone) {
+  CZoneMap map;
+  std::string error;
+  ASSERT_TRUE(map.Load(HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt", &error)) << error;
+  int checked = 0;
+  for (const ZoneDesc& zone : map.Zones()) {
+    std::vector<std::pair<const ZoneDesc*, const float*>> arrivals = {{&zone, zone.entry}};
+    for (const ZoneGate& g : zone.gates)
+      if (g.arrives) arrivals.emplace_back(map.Find(g.to), g.arrival.at);
+    for (const auto& [into, at] : arrivals) {
+      ASSERT_NE(into, nullptr);
+      for (const ZoneGate& g : into->gates) {
+        EXPECT_GE(std::hypot(at[0] - g.x, at[1] - g.z), g.radius + CZoneMap::kGateMargin)
+            << "zone " << into->scene << " at " << at[0] << ", " << at[1];
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 8);
+}
+
 TEST(ZoneMapTest, TableGivesEachZoneItsEntryGatesAndCharactersNumberedInOrder) {
   CZoneMap map;
   std::string error;
@@ -110,7 +134,7 @@ TEST(ZoneMapTest, TableGivesEachZoneItsEntryGatesAndCharactersNumberedInOrder) {
   ASSERT_EQ(vale->gates.size(), 1u);
   EXPECT_TRUE(vale->gates[0].arrives);
   EXPECT_EQ(vale->gates[0].arrival.at[0], 100.0f);
-  EXPECT_EQ(vale->gates[0].arrival.at[1], -600.0f);
+  EXPECT_EQ(vale->gates[0].arrival.at[1], -400.0f);
   EXPECT_EQ(vale->gates[0].arrival.facing, 90);
   EXPECT_FALSE(first.gates[0].arrives);
   EXPECT_EQ(vale->crowd[0].id, CZoneMap::kFirstId + 3);
@@ -138,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<BadTable>{
         {"Empty", "# nothing\n", "zones: no zone"},
         {"NpcBeforeZone", "npc a type 1 name 1 at 0 0\n", "zones:1: a zone line must come first (at \"npc\")"},
-        {"UnknownLine", "zone 1 entry 0 0\nhouse 1\n", "zones:2: \"zone\", \"gate\" or \"npc\" expected (at \"house\")"},
+        {"UnknownLine", "zone 1 entry 0 0\nhouse 1\n", "zones:2: \"own\", \"zone\", \"gate\" or \"npc\" expected (at \"house\")"},
         {"ZoneWithoutEntry", "zone 1 0 0\n", "zones:1: \"entry\" expected (at \"0\")"},
         {"ZoneSceneZero", "zone 0 entry 0 0\n", "zones:1: the scene id must be new and not 0"},
         {"ZoneTwice", "zone 1 entry 0 0\nzone 1 entry 5 5\n", "zones:2: the scene id must be new and not 0"},
@@ -153,9 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"ArrivalFacingTooLarge", "zone 1 entry 0 0\ngate 1 0 0 10 arrive 50 50 facing 200\n",
          "zones:2: a number up to 179 expected (at \"200\")"},
         {"ArrivalTrailingWord", "zone 1 entry 0 0\ngate 1 0 0 10 arrive 50 50 north\n", "zones:2: nothing may follow (at \"north\")"},
-        // An arrival inside a gate of the zone it leads to would send the character on at once.
-        {"ArrivalInsideAGate", "zone 1 entry 0 0\ngate 2 0 0 10\nzone 2 entry 500 500\ngate 1 900 900 100 arrive 5 5\n",
-         "zones: a gate of zone 2 arrives inside a gate of zone 1"},
+        // An arrival inside a gate of the zone it leads to, or just before one, would send the
+        // character on at once (a key held through the change walks on); so would such an entry.
+        {"ArrivalInsideAGate", "zone 1 entry 1000 1000\ngate 2 0 0 10\nzone 2 entry 500 500\ngate 1 900 900 100 arrive 5 5\n",
+         "zones: a gate of zone 2 arrives within 200 units of a gate of zone 1"},
+        {"ArrivalJustOutsideAGate", "zone 1 entry 1000 1000\ngate 2 0 0 10\nzone 2 entry 500 500\ngate 1 900 900 100 arrive 0 209\n",
+         "zones: a gate of zone 2 arrives within 200 units of a gate of zone 1"},
+        {"EntryJustOutsideAGate", "zone 1 entry 0 300\ngate 1 0 0 101\n", "zones: the entry of zone 1 lies within 200 units of one of its gates"},
+        {"OwnRadiusWithoutNumber", "own radius\nzone 1 entry 0 0\n", "zones:1: \"own radius <n>\" expected"},
+        {"OwnTrailingWord", "own radius 18 more\nzone 1 entry 0 0\n", "zones:1: nothing may follow (at \"more\")"},
+        {"NpcRadiusTooLarge", "zone 1 entry 0 0\nnpc a type 1 name 1 at 0 0 radius 20000\n",
+         "zones:2: a radius of 0 to 10000 expected (at \"20000\")"},
         {"NpcWithoutType", "zone 1 entry 0 0\nnpc a name 1 at 0 0\n", "zones:2: \"type\" expected (at \"name\")"},
         {"NpcKeyTaken", "zone 1 entry 0 0\nnpc a type 1 name 1 at 0 0\nnpc a type 1 name 1 at 5 5\n",
          "zones:3: the key \"a\" is taken"},

@@ -20,6 +20,11 @@ constexpr int32_t kPadding = 2;
 constexpr int32_t kMaxPages = 20;  // slots of the first picture list
 constexpr int32_t kSpaceCount = 7;  // texture spaces text boxes render into
 constexpr int32_t kSpaceSize = 512;
+// A window's count caption: the square in its bottom-left corner.
+constexpr int32_t kCaptionSize = 12;
+// The shelves of a space end here: the interface manager's drag icon draws its count into the
+// bottom rows of the first space.
+constexpr int32_t SpaceBottom(int32_t space) { return space == 0 ? 484 : kSpaceSize; }
 const char* const kFace = "Arial";
 
 struct Kind {
@@ -448,19 +453,29 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   data::UiProject ui;
   ui.version = project.version;
   ui.list1 = pageNames;
-  // Text boxes render into their own cell of a texture space: shelves over the seven spaces,
-  // filled tallest box first so that the shelves waste little.
+  // Text boxes render into their own cell of a texture space, and so do the count captions of
+  // windows with layers (item slots): shelves over the seven spaces, filled tallest box first so
+  // that the shelves waste little.
   struct Cell {
     int32_t space, x, y;
   };
   std::map<size_t, Cell> cells;  // by entry
+  const auto captioned = [&](const Widget& w) { return w.tag == 13 && w.layers > 0; };
+  // The cell's width and height: a text box's own, a caption's the window's fixed square.
+  const auto cellSize = [&](size_t i) {
+    const Widget& w = d.entries[i].widget;
+    if (captioned(w)) return std::pair<int32_t, int32_t>{kCaptionSize, kCaptionSize};
+    return std::pair<int32_t, int32_t>{Scaled(w.rect[2] - w.rect[0], s), Scaled(w.rect[3] - w.rect[1], s)};
+  };
   {
     std::vector<size_t> boxes;
     std::map<int32_t, size_t> boxOf;  // the text boxes declared so far, by id
     std::vector<std::pair<size_t, size_t>> sharing;  // (box, the box whose cell it renders into)
     for (size_t i = 0; i < d.entries.size(); ++i) {
       const Widget& w = d.entries[i].widget;
-      if (d.entries[i].mark || (w.tag != 8 && w.tag != 10)) continue;
+      if (d.entries[i].mark) continue;
+      if (captioned(w)) boxes.push_back(i);
+      if (w.tag != 8 && w.tag != 10) continue;
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
       if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
       if (w.cellOf >= 0) {
@@ -476,7 +491,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       if (w.id >= 0) boxOf[w.id] = i;
       boxes.push_back(i);
     }
-    const auto height = [&](size_t i) { return Scaled(d.entries[i].widget.rect[3] - d.entries[i].widget.rect[1], s); };
+    const auto height = [&](size_t i) { return cellSize(i).second; };
     std::stable_sort(boxes.begin(), boxes.end(), [&](size_t a, size_t b) { return height(a) > height(b); });
     // Each box goes on the first shelf with room left, else on a new shelf below the last one of
     // a space.
@@ -486,8 +501,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
     std::vector<Shelf> shelves;
     int32_t spaceTop[kSpaceCount] = {};
     for (size_t i : boxes) {
-      const Widget& w = d.entries[i].widget;
-      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = height(i);
+      const int32_t cw = cellSize(i).first, ch = height(i);
       Shelf* shelf = nullptr;
       for (Shelf& candidate : shelves)
         if (candidate.x + cw <= kSpaceSize && ch + 1 <= candidate.height) {
@@ -496,7 +510,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
         }
       if (!shelf) {
         int32_t space = 0;
-        while (space < kSpaceCount && spaceTop[space] + ch > kSpaceSize) ++space;
+        while (space < kSpaceCount && spaceTop[space] + ch > SpaceBottom(space)) ++space;
         if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
         shelves.push_back({space, spaceTop[space], ch + 1, 0});
         spaceTop[space] += ch + 1;
@@ -568,6 +582,15 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       h.colour = w.colour & 0x00FFFFFF;  // a container without a look draws nothing
     }
     r.layers = w.layers;
+    if (captioned(w)) {
+      const Cell& at = cells.at(static_cast<size_t>(&e - d.entries.data()));
+      const float u0 = CellStart(at.x), v0 = CellStart(at.y);
+      const float u1 = static_cast<float>(at.x + kCaptionSize) / (kSpaceSize - 1);
+      const float v1 = static_cast<float>(at.y + kCaptionSize) / (kSpaceSize - 1);
+      const float cell[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+      std::copy(cell, cell + 8, r.uv2);
+      r.captionSpace = at.space;
+    }
     r.text.editable = w.editable ? 1 : 0;
     r.text.password = w.password ? 1 : 0;
     r.text.charLimit = w.limit;

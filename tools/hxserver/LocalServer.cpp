@@ -10,6 +10,7 @@
 #include "tools/hxserver/LocalServer_TargetData.h"
 #include "tools/hxserver/LocalServer_Weapon.h"
 
+#include "foundation/Crc32.h"
 #include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
 
@@ -41,6 +42,11 @@ constexpr uint32_t kBladeInSlot9 = 1;
 constexpr uint16_t kMotdVersionMessage = 0xA030;
 constexpr size_t kMotdVersionSize = 12;
 constexpr uint32_t kMotdVersion = 1;
+// The chat line message, its size and the tell's channel; the system line of a tell to no one.
+constexpr uint16_t kChatMessage = 0x6010;
+constexpr size_t kChatSize = 180;
+constexpr uint32_t kTellChannel = 64;
+constexpr uint16_t kNoOneToTellText = 2245;
 
 LobbyAction Reply(uint8_t command, const Bytes& payload) {
   return LobbyAction{LobbyAction::kReply, LobbyFrameBytes(command, payload), {}};
@@ -313,6 +319,7 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
       return OnGameMessage(LoadU16LE(body), body + 4, length - 4);
     }
     case LOBBY_LOGOUT: Record("world LOBBY_LOGOUT -> LOBBY_OK"); return Reply(LOBBY_OK, {1});
+    case LOBBY_CHAT_BIT6: return OnTell(body, length);
     case LOBBY_MOTD_LIST_NEW: {
       // The request carries the client's language; the local world has no messages of the day.
       if (length != 1) {
@@ -334,6 +341,50 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
       Record("world unexpected command=%u length=%zu -> LOBBY_FAIL", r.command, r.payload.size());
       return Reply(LOBBY_FAIL, {});
   }
+}
+
+LobbyAction CLocalServer::OnTell(const uint8_t* body, size_t length) {
+  // The name's hash, the text (80 UTF-16 units), a closing word.
+  constexpr size_t kTellSize = 168, kTextUnits = 80, kHashedUnits = 20;
+  if (length != kTellSize) {
+    Log("world: tell of %zu bytes refused (%zu expected)", length, kTellSize);
+    Record("world tell bad-length=%zu -> LOBBY_FAIL", length);
+    return Reply(LOBBY_FAIL, {});
+  }
+  // Those a tell reaches: the second player and the players the who list names.
+  std::vector<std::u16string> names = {SecondCharacter::kName};
+  ZoneLists listed;
+  listed.listed = m_options.whoPlayers;
+  for (uint32_t i = 0; i < m_options.whoPlayers; ++i) names.push_back(listed.ListedName(ZoneLists::kFirstListed + i));
+  const CCrc32 crc;
+  const uint32_t hash = LoadU32LE(body);
+  const std::u16string* to = nullptr;
+  for (const std::u16string& name : names) {
+    uint8_t bytes[2 * kHashedUnits];
+    const size_t units = std::min(name.size(), kHashedUnits);
+    for (size_t i = 0; i < units; ++i) StoreU16LE(bytes + 2 * i, name[i]);
+    if (crc.Compute(bytes, 2 * units) == hash) to = &name;
+  }
+  if (to == nullptr) {
+    Bytes why(16, 0);
+    StoreU16LE(why.data(), kNoOneToTellText);
+    why[12] = kYellowSystemLine;
+    Record("world tell name-hash=%08X -> no one of that name", hash);
+    return GameReply(kSystemString, why);
+  }
+  // The teller's own tell line, as the chat message carries it.
+  Bytes line(kChatSize, 0);
+  StoreU32LE(line.data(), m_enteringId.load());
+  std::string shown;
+  for (size_t i = 0; i < kTextUnits; ++i) {
+    const uint16_t unit = LoadU16LE(body + 4 + 2 * i);
+    if (unit == 0) break;
+    StoreU16LE(line.data() + 4 + 2 * i, unit);
+    shown.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
+  }
+  StoreU32LE(line.data() + 168, kTellChannel);
+  Record("world tell to=%s text=%s -> delivered", std::string(to->begin(), to->end()).c_str(), shown.c_str());
+  return GameReply(kChatMessage, line);
 }
 
 Bytes CLocalServer::CharList() {
@@ -520,6 +571,8 @@ void CLocalServer::RunZone() {
   std::deque<peers::ZoneMessage> sceneWaiting;  // scene messages the send pool had no room for
   // The fight's loot goes into the pack the slot clicks move.
   if (m_life) m_life->onLoot = [&items](uint32_t item) { return items.Stow(item); };
+  // A draught drunk heals the character the fight strikes.
+  if (m_life) items.onDrink = [this](peers::ZonePeer& zone) { return m_life->Drink(zone); };
   lists.listed = m_options.whoPlayers;
   items.nameOf = [this, &lists](uint32_t id) {
     if (id == SecondCharacter::kId) return std::u16string(SecondCharacter::kName);

@@ -94,6 +94,9 @@ class CLocalServer {
   peers::LobbyAction OnLogin(const peers::LobbyRequest& r);
   peers::LobbyAction OnWorld(const peers::LobbyRequest& r);
   peers::LobbyAction OnGameMessage(uint16_t id, const uint8_t* data, size_t length);
+  // A tell to a character of the world named by the hash of its name: delivered, it comes back to
+  // the teller as its tell line; for a name no one in the world has, a system line says so.
+  peers::LobbyAction OnTell(const uint8_t* data, size_t length);
   Bytes CharList();
   Bytes ZoneInfo(uint8_t slot);
   // Moves the character in `slot` (from 1) to the list's front, the others keeping their order.

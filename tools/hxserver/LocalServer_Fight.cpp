@@ -17,7 +17,7 @@ constexpr uint16_t kAttack = 0x5000, kStopAttack = 0x5009, kActivatePower = 0x50
 constexpr uint16_t kTakeAllLoot = 0x701E, kCloseLoot = 0x703A, kTargetDataRequest = 0xC00E;
 constexpr uint16_t kCombatFeedback = 0x5002, kEntityState = 0x1002, kLootData = 0x701C, kSetItem = 0x7046;
 constexpr uint16_t kGoldUpdate = 0x7006, kHitPoints = 0x2006, kCooldown = 0x5032, kAnimate = 0x4003;
-constexpr uint16_t kTargetData = 0xD017, kString = 0x8005;
+constexpr uint16_t kTargetData = 0xD017;
 constexpr size_t kOwnDataSize = 16, kPositionSize = 24, kTargetSize = 12, kAttackSize = 12, kPowerSize = 28;
 constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
 constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSprint = 3, kSpeedStop = 240;
@@ -25,7 +25,6 @@ constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSpri
 constexpr uint16_t kLootTakenText = 5004;
 // The line of a power that finds no living foe to strike ("You have no suitable target.").
 constexpr uint16_t kNoTargetText = 1105;
-constexpr uint8_t kYellowSystemLine = 2;
 constexpr int kClass = 7;
 
 }  // namespace
@@ -49,6 +48,13 @@ void CZoneLife::SendOwnHitPoints(peers::ZonePeer& zone) {
   Send(zone, kHitPoints, p);
 }
 
+int32_t CZoneLife::Drink(peers::ZonePeer& zone) {
+  const int32_t before = m_OwnHitPoints;
+  m_OwnHitPoints = std::min(kOwnHitPoints, m_OwnHitPoints + kDraughtHeal);
+  SendOwnHitPoints(zone);
+  return m_OwnHitPoints - before;
+}
+
 // The foe stops where it is, turned to the own character, and leaves its scripted fight with all
 // its hit points: a fight with the player always starts from whole, and the client is told so.
 // The rounds follow from `now` (a foe out of reach comes closer first).
@@ -59,7 +65,9 @@ void CZoneLife::Engage(size_t i, peers::ZonePeer& zone, uint32_t now, const Reco
   m_OwnHeard = false;
   m_States[i].hitPoints = MostHitPoints(c);
   const float* at = PlaceOf(i);
-  Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop));
+  // One standing on the own character is set apart first (ComeInReach), not turned where it is.
+  if (!TooClose(i))
+    Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, FacingByte(at, m_OwnAt), kSpeedStop));
   SendTargetData(i, zone);
   record("zone fight with " + c.key + " begins");
 }
@@ -76,23 +84,40 @@ const float* CZoneLife::PlaceOf(size_t i) const {
   return s.came ? s.place : PointOf(Current()->crowd[i], s.point);
 }
 
+bool CZoneLife::TooClose(size_t i) const {
+  const float* at = PlaceOf(i);
+  // A unit's slack: a foe set down at the melee distance lies there up to the rounding.
+  return std::hypot(at[0] - m_OwnAt[0], at[1] - m_OwnAt[1]) < MeleeDistance(i) - 1.0f;
+}
+
 bool CZoneLife::ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   State& s = m_States[i];
   const float* at = PlaceOf(i);
   const float dx = at[0] - m_OwnAt[0], dz = at[1] - m_OwnAt[1];
   const float d = std::sqrt(dx * dx + dz * dz);
-  if (!(d > kReach)) return false;
+  const float melee = MeleeDistance(i);
+  const bool tooClose = TooClose(i);
+  if (!(d > kReach) && !tooClose) return false;
   // Where the own character will stand is known only once it stopped: a foe coming to where it
   // was would meet it on one spot.
   if (!m_OwnHeard || m_OwnMoving) return true;
-  const float to[2] = {m_OwnAt[0] + dx * (kCloseIn / d), m_OwnAt[1] + dz * (kCloseIn / d)};
-  const uint8_t facing = FacingByte(at, to);
+  // In front of the own character, the way its last position update faced.
+  const double heading = m_OwnHeading * M_PI / 90.0;
+  const float to[2] = {m_OwnAt[0] - melee * static_cast<float>(std::sin(heading)),
+                       m_OwnAt[1] + melee * static_cast<float>(std::cos(heading))};
   const CrowdMember& c = Current()->crowd[i];
-  // Set down where it stood, then a dash timed to last `dash` (the client's sprint covers the
-  // distance between two samples in the time between them).
-  const auto dash = static_cast<uint32_t>((d - kCloseIn) / kComeSpeed * 1000.0f);
-  Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, facing, kSpeedStop));
-  Send(zone, kCharacterMovement, CharacterMovement(c.id, now + dash, to, facing, kSpeedSprint));
+  uint32_t dash = 0;
+  if (tooClose) {
+    // Standing on the own character it steps back at once, turned to it.
+    Send(zone, kCharacterMovement, CharacterMovement(c.id, now, to, FacingByte(to, m_OwnAt), kSpeedStop));
+  } else {
+    // Set down where it stood, then a dash timed to last `dash` (the client's sprint covers the
+    // distance between two samples in the time between them).
+    const uint8_t facing = FacingByte(at, to);
+    dash = static_cast<uint32_t>(std::hypot(to[0] - at[0], to[1] - at[1]) / kComeSpeed * 1000.0f);
+    Send(zone, kCharacterMovement, CharacterMovement(c.id, now, at, facing, kSpeedStop));
+    Send(zone, kCharacterMovement, CharacterMovement(c.id, now + dash, to, facing, kSpeedSprint));
+  }
   s.place[0] = to[0];
   s.place[1] = to[1];
   s.came = true;
@@ -222,6 +247,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
           m_OwnAt[0] = x, m_OwnAt[1] = z;
         }
         m_OwnMoving = d[21] != 0 || moved;
+        m_OwnHeading = d[20];
         m_OwnHeard = true;
       }
       return false;
@@ -273,7 +299,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         peers::Bytes why(16, 0);
         platform::StoreU16LE(why.data(), kNoTargetText);
         why[12] = kYellowSystemLine;
-        Send(zone, kString, why);
+        Send(zone, kSystemString, why);
         std::snprintf(line, sizeof line, "zone power=%u target=%u: no foe", power, target);
         record(line);
         return true;
@@ -328,7 +354,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       platform::StoreU16LE(taken.data(), kLootTakenText);
       platform::StoreU32LE(taken.data() + 4, kLootGold);
       taken[12] = kYellowSystemLine;
-      Send(zone, kString, taken);
+      Send(zone, kSystemString, taken);
       std::snprintf(line, sizeof line, "zone take all loot of %s -> slot=%u draughts=%u gold=%u",
                     Current()->crowd[m_Loot].key.c_str(), stowed->first, stowed->second, m_Gold);
       record(line);

@@ -114,6 +114,30 @@ void ZoneItems::ClickSlot(uint8_t slot, uint8_t flags, peers::ZonePeer& zone,
   record(line);
 }
 
+void ZoneItems::Drink(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
+  Stock();
+  uint8_t from = slot >= kPackFirst && slot <= kPackLast && held[slot] == kDraught ? slot : 0;
+  for (uint8_t s = kPackFirst; from == 0 && s <= kPackLast; ++s)
+    if (held[s] == kDraught) from = s;
+  peers::Bytes said(16, 0);
+  said[12] = kYellowSystemLine;
+  if (from == 0) {
+    platform::StoreU16LE(said.data(), kNoDraughtText);
+    zone.SendGameMessage(kSystemString, said, 7);
+    record("zone draught: none in the pack");
+    return;
+  }
+  const int32_t regained = onDrink ? onDrink(zone) : 0;
+  if (--counts[from] == 0) held[from] = 0;
+  SendSetItem(zone, held[from], counts[from], from);
+  platform::StoreU16LE(said.data(), kDrinkText);
+  platform::StoreU32LE(said.data() + 4, static_cast<uint32_t>(regained));
+  zone.SendGameMessage(kSystemString, said, 7);
+  char line[96];
+  std::snprintf(line, sizeof line, "zone draught from slot=%u -> %u left, hit points +%d", from, counts[from], regained);
+  record(line);
+}
+
 void ZoneItems::EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {
   if (hint != Hint::Flashing) return;
   hint = Hint::Ended;
@@ -148,6 +172,7 @@ void ZoneItems::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
                   platform::LoadU32LE(m.data.data() + 4), m.data[8]);
     record(line);
     if (m.data[8] == kFlashedSlot) EndHint("used", zone, record);
+    if (platform::LoadU32LE(m.data.data()) == kDraught) Drink(m.data[8], zone, record);
     return;
   }
   if (m.id == kNameRequest) {

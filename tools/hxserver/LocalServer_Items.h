@@ -4,7 +4,10 @@
 // hot bar to its first page and flash that page's first slot. The flash is a hint: the stop-flash command ends it once the player
 // uses that slot's item, or kHintMs after it began, whichever comes first.
 // An inventory-open request is answered with the items again, a character-name request with the
-// name of one of the account's characters; item activations are recorded. A slot click lifts the
+// name of one of the account's characters; item activations are recorded, and the use of the
+// healing draught (from the hot bar or the pack) drinks one of the pack's: the own character
+// regains hit points, the slot's count falls (the last empties it) and a system line tells it; a
+// use without a draught left says so. A slot click lifts the
 // item of a pack, worn or side-pocket slot onto the pointer, or puts the pointer's item there
 // (taking what was there onto the pointer); the drop outside every window (slot 0) destroys the
 // pointer's item, a click with flags 2 (the item menu's Destroy) the item of its slot; the items stay where they were moved through the zone changes. The fight's loot
@@ -54,6 +57,12 @@ struct ZoneItems {
   enum class Hint { NotShown, Flashing, Ended };
   Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer
   uint32_t flashedAt = 0;      // when they went
+  // The healing draught, and the system lines of drinking one (with the hit points regained) and
+  // of finding none.
+  static constexpr uint32_t kDraught = 4;
+  static constexpr uint16_t kDrinkText = 5005, kNoDraughtText = 5006;
+  // Heals the own character by a draught: the hit points it regained.
+  std::function<int32_t(peers::ZonePeer&)> onDrink;
   // The name of a character of the account; empty for an unknown id.
   std::function<std::u16string(uint32_t)> nameOf;
   // Answers one zone message when it is the own-data or an inventory request, or ends the hint on
@@ -69,6 +78,8 @@ struct ZoneItems {
   void Stock();
   // Sends every held item to its slot; the number sent.
   uint32_t SendItems(peers::ZonePeer& zone);
+  // One draught drunk: from `slot` when it holds draughts, else from the pack's first that does.
+  void Drink(uint8_t slot, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
   void ClickSlot(uint8_t slot, uint8_t flags, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record);
 };
 

@@ -96,6 +96,9 @@ bool ParseMember(LineReader& r, CrowdMember* c) {
     if (option == "facing") {
       if (!r.Whole(179, &v)) return false;
       c->facing = static_cast<uint8_t>(v);
+    } else if (option == "radius") {
+      if (!r.Whole(10000, &v)) return r.Fail("a radius of 0 to 10000 expected");
+      c->radius = static_cast<float>(v);
     } else if (option == "rate") {
       if (!r.Whole(0xFF, &v)) return false;
       c->moveRate = static_cast<uint8_t>(v);
@@ -138,10 +141,17 @@ bool ParseMember(LineReader& r, CrowdMember* c) {
 
 bool CZoneMap::Parse(const std::string& text, const std::string& name, std::string* error) {
   m_Zones.clear();
+  m_OwnRadius = 0.0f;
   uint32_t nextId = kFirstId;
   const bool ok = ForEachTableLine(text, name, error, [&](const std::vector<std::string>& words, std::string* why) {
     LineReader r(words, why);
     uint32_t v = 0;
+    if (words[0] == "own") {
+      if (!r.Expect("own") || !r.Expect("radius") || !r.Whole(10000, &v)) return r.Fail("\"own radius <n>\" expected");
+      if (r.More()) return r.Fail("nothing may follow");
+      m_OwnRadius = static_cast<float>(v);
+      return true;
+    }
     if (words[0] == "zone") {
       ZoneDesc z;
       if (!r.Expect("zone") || !r.Whole(0xFFFF, &z.scene) || !r.Expect("entry") || !r.Place(&z.entry[0], &z.entry[1]))
@@ -179,7 +189,7 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
       zone.crowd.push_back(c);
       return true;
     }
-    return r.Fail("\"zone\", \"gate\" or \"npc\" expected");
+    return r.Fail("\"own\", \"zone\", \"gate\" or \"npc\" expected");
   });
   if (!ok) return false;
   // Gates lead to listed zones; a foe lives in the same zone.
@@ -187,13 +197,16 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
     for (const ZoneGate& g : z.gates) {
       const ZoneDesc* to = Find(g.to);
       if (!to) return *error = name + ": a gate of zone " + std::to_string(z.scene) + " leads to the unknown zone " + std::to_string(g.to), false;
-      // An arrival inside a gate would send the character on at once.
-      for (const ZoneGate& o : to->gates)
-        if (g.arrives && std::hypot(g.arrival.at[0] - o.x, g.arrival.at[1] - o.z) <= o.radius)
-          return *error = name + ": a gate of zone " + std::to_string(z.scene) + " arrives inside a gate of zone " +
-                          std::to_string(g.to),
-                 false;
+      // An arrival inside a gate, or just before one, would send the character on at once.
+      if (g.arrives && !ClearOfGates(*to, g.arrival.at))
+        return *error = name + ": a gate of zone " + std::to_string(z.scene) + " arrives within " +
+                        std::to_string(static_cast<int>(kGateMargin)) + " units of a gate of zone " + std::to_string(g.to),
+               false;
     }
+    if (!ClearOfGates(z, z.entry))
+      return *error = name + ": the entry of zone " + std::to_string(z.scene) + " lies within " +
+                      std::to_string(static_cast<int>(kGateMargin)) + " units of one of its gates",
+             false;
     for (const CrowdMember& c : z.crowd) {
       bool found = c.foe.empty();
       for (const CrowdMember& o : z.crowd) found = found || (o.key == c.foe && &o != &c);
@@ -201,6 +214,12 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
     }
   }
   if (m_Zones.empty()) return *error = name + ": no zone", false;
+  return true;
+}
+
+bool CZoneMap::ClearOfGates(const ZoneDesc& zone, const float at[2]) {
+  for (const ZoneGate& o : zone.gates)
+    if (std::hypot(at[0] - o.x, at[1] - o.z) < o.radius + kGateMargin) return false;
   return true;
 }
 

@@ -4,14 +4,17 @@
 //   zone <scene id> entry <x> <z> [facing <byte>]
 //   gate <scene id> <x> <z> <radius> [arrive <x> <z> [facing <byte>]]
 //        (a player inside the circle is taken to that zone, at the arrival when one is given,
-//        else at the zone's entry; an arrival may not lie inside a gate of that zone)
+//        else at the zone's entry; arrivals and entries lie kGateMargin clear of their zone's gates)
 //   npc <key> type <n> name <text id> at <x> <z> [facing <byte>] [rate <n>] [stance <n>]
 //       [walk <ms> <x> <z>...] [act <action> <ms>] [fight <key> <action> <ms> <damage>]
-//       [foe <hit points> <damage> <action>]
+//       [foe <hit points> <damage> <action>] [radius <n>]
+//   own radius <n>
 // "walk" sends the character round its points (back to "at" after the last), one point every
 // <ms>; "act" plays an action every <ms>; "fight" strikes the named character of the same zone
 // with the action every <ms> for the damage; "foe" lets the player fight it: it has that many hit
-// points and strikes back with the action for the damage. '#' starts a comment.
+// points and strikes back with the action for the damage. "radius" is the character's collision
+// radius on the ground, "own radius" the player's: a foe fights the player from their sum apart.
+// '#' starts a comment.
 //
 // On the own-data request the zone's characters appear (a movement each); the client's request
 // for an unknown entity is answered with the character's model data. When the own character
@@ -25,8 +28,10 @@
 // its target data so that the client shows it whole), and an
 // exchange of blows within kReach of the own character: a foe farther off waits until a position
 // update after the attack tells that the own character stands still, at speed 0 where the update
-// before found it (the client may be walking it up to the foe meanwhile), then dashes to kCloseIn of it (and again whenever the own character
-// stepped out of reach and stopped), and the blows begin once it is there; in reach, one round
+// before found it (the client may be walking it up to the foe meanwhile), then dashes to the
+// melee distance (its and the player's collision radii apart) in front of it, the way it faces
+// (and again whenever the own character stepped out of reach, or onto the foe, and stopped), and
+// the blows begin once it is there; in reach, one round
 // at once and one every kRoundMs: the own character
 // strikes for kOwnBlow, then the foe strikes back for its damage (the own hit points stop at 1:
 // the demo zone lets no one die). The power of the hot bar strikes a critical blow for
@@ -78,6 +83,7 @@ struct CrowdMember {
   int32_t hitPoints = 0;  // as a foe of the player; 0: not one
   int32_t blow = 0;       // its damage to the player
   uint16_t blowAction = 0;
+  float radius = 0;       // its collision radius on the ground
 };
 
 struct ZonePlace {
@@ -109,9 +115,15 @@ class CZoneMap {
   bool Load(const std::string& path, std::string* error);
   const std::vector<ZoneDesc>& Zones() const { return m_Zones; }
   const ZoneDesc* Find(uint32_t scene) const;
+  // The player's collision radius on the ground.
+  float OwnRadius() const { return m_OwnRadius; }
+  // An arrival or entry this far outside a gate's circle is clear of it.
+  static constexpr float kGateMargin = 200.0f;
 
  private:
+  static bool ClearOfGates(const ZoneDesc& zone, const float at[2]);
   std::vector<ZoneDesc> m_Zones;
+  float m_OwnRadius = 0.0f;
 };
 
 // The zone thread's play of the zone map for the one client.
@@ -122,7 +134,7 @@ class CZoneLife {
   static constexpr int32_t kOwnBlow = 20, kPowerBlow = 50;
   static constexpr uint32_t kPowerCooldownSeconds = 15;
   static constexpr uint32_t kRespawnMs = 30000;
-  static constexpr float kReach = 150.0f, kCloseIn = 80.0f;  // units on the ground
+  static constexpr float kReach = 150.0f;  // units on the ground
   // A foe coming up dashes at this many units a second; the round after its dash waits this much
   // longer than the dash, so that the client has it standing there before the blows.
   static constexpr float kComeSpeed = 300.0f;
@@ -142,6 +154,10 @@ class CZoneLife {
   // Puts one of the loot's item into the pack: the pack slot it went to and the count that slot
   // now holds, or none when the pack has no room (the loot then stays).
   std::function<std::optional<std::pair<uint8_t, uint8_t>>(uint32_t item)> onLoot;
+  // A healing draught drunk: the own hit points rise by kDraughtHeal up to the most; the hit
+  // points regained.
+  int32_t Drink(peers::ZonePeer& zone);
+  static constexpr int32_t kDraughtHeal = 30;
   // The zone the character is in (its scene id) and the one the world server enters it into
   // next; read by the world server's thread.
   uint32_t Scene() const { return m_Scene.load(); }
@@ -183,10 +199,15 @@ class CZoneLife {
   void Disengage(const char* why, const RecordFn& record);
   void OwnStrikes(size_t i, int32_t amount, uint8_t kind, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   void FoeStrikes(size_t i, peers::ZonePeer& zone, const RecordFn& record);
-  // A foe out of reach of the own character dashes up to it once the own character stands still;
-  // false when it was in reach (a blow may fall).
+  // A foe out of reach of the own character, or closer than the melee distance, dashes to the
+  // melee distance in front of it once the own character stands still; false when it was in
+  // reach (a blow may fall).
   bool ComeInReach(size_t i, peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   void SendFoeState(size_t i, uint8_t state, peers::ZonePeer& zone);
+  // The foe's and the player's collision radii together.
+  float MeleeDistance(size_t i) const { return Current()->crowd[i].radius + m_Map.OwnRadius(); }
+  // Foe i stands closer to the own character than the melee distance.
+  bool TooClose(size_t i) const;
   // The foe's health as the answer to a target-data request carries it.
   void SendTargetData(size_t i, peers::ZonePeer& zone);
   void SendLoot(size_t i, peers::ZonePeer& zone);
@@ -208,6 +229,7 @@ class CZoneLife {
   // The player's side of the fight.
   uint32_t m_OwnId = 0;         // from the own-data request
   float m_OwnAt[2] = {};        // from the position updates (x, z)
+  uint8_t m_OwnHeading = 0;     // from the position updates: 2 degrees a unit, 0 facing +z, 45 facing -x
   bool m_OwnMoving = false;     // the last position update's speed was not 0, or it moved since the one before
   bool m_OwnHeard = false;      // a position update came since the fight began
   uint32_t m_Target = 0;        // from the target requests

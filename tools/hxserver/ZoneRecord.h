@@ -19,6 +19,9 @@ using ZoneRecordFn = std::function<void(const std::string&)>;
 constexpr uint32_t kPlaceAgainMs = 5000;
 // The own character's most hit points (its data and the fight).
 constexpr int32_t kOwnHitPoints = 100;
+// A system line by its text id (and a value for it), and the type of the yellow one.
+constexpr uint16_t kSystemString = 0x8005;
+constexpr uint8_t kYellowSystemLine = 2;
 
 // True when `m` holds exactly `size` bytes; else records "zone <what> bad-length=N dropped".
 inline bool ZoneSizeIs(const peers::ZoneMessage& m, size_t size, const char* what, const ZoneRecordFn& record) {

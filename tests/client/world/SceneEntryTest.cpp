@@ -526,6 +526,7 @@ TEST_P(FollowAtSceneLoadTest, AFollowRunningAtASceneLoadEndsWithoutText2096InThe
 }
 INSTANTIATE_TEST_SUITE_P(SameSceneAndZoneChange, FollowAtSceneLoadTest, ::testing::Values(5u, 6u));
 
+
 // The zone's movement modes rule the own movement: with walking only the character walks, a
 // sprint runs at the sprint's speed byte, and with no movement allowed it only stands.
 TEST_F(SceneEntryTest, TheZonesMovementModesRuleTheOwnMovement) {
@@ -2228,6 +2229,79 @@ class OwnKeysTest : public OwnStateTest {
     game.UpdateOwnCharacter(0.1f);
   }
 };
+
+// A movement key held through a zone change moves the character in the new scene only once it
+// was released and pressed again; another key pressed meanwhile moves it at once.
+struct HeldKeyCase {
+  const char* name;
+  int key;  // the bound key's index, or below 0 the arrow -key
+  uint32_t flag;
+};
+class HeldKeyAtZoneChangeTest : public ::testing::WithParamInterface<HeldKeyCase>, public OwnKeysTest {};
+TEST_P(HeldKeyAtZoneChangeTest, AKeyHeldThroughTheZoneChangeMovesOnlyOnceReleasedAndPressedAgain) {
+  const HeldKeyCase& c = GetParam();
+  uint32_t key = 0, other = 0, before = 0, otherFlags = 0, released = 0, again = 0;
+  std::vector<uint32_t> afterChange;
+  const int result = RunLoop([&](int pass) {
+    switch (pass) {
+      case 1: {
+        SceneEntry e = Entry(5);
+        game.LoadScene(&e);
+        key = c.key >= 0 ? static_cast<uint32_t>(game.Data().m_Config.keys[c.key]) : static_cast<uint32_t>(-c.key);
+        other = c.key == kKeyForward ? platform::VK_DOWN : platform::VK_UP;
+        platform::InjectKey(game.Window(), key, true);
+        return true;
+      }
+      case 2:
+        Frame();
+        before = game.m_World.moveFlags;
+        // The zone's record of the next scene, its load and the own character's data that lets
+        // the keys move it again, with the key still held.
+        hx::test::DeliverZoneOk(game, Entry(6));
+        game.LoadScene(nullptr);
+        Deliver(0xD012, hx::test::PayloadBuilder(252).Put<uint8_t>(243, 2).Bytes());  // running allowed
+        return true;
+      case 3:
+      case 4:
+      case 5:
+        Frame();
+        afterChange.push_back(game.m_World.moveFlags);
+        if (pass == 5) platform::InjectKey(game.Window(), other, true);
+        return true;
+      case 6:
+        Frame();
+        otherFlags = game.m_World.moveFlags;
+        platform::InjectKey(game.Window(), other, false);
+        platform::InjectKey(game.Window(), key, false);
+        return true;
+      case 7:
+        Frame();
+        released = game.m_World.moveFlags;
+        platform::InjectKey(game.Window(), key, true);
+        return true;
+      default:
+        Frame();
+        again = game.m_World.moveFlags;
+        platform::InjectKey(game.Window(), key, false);
+        return false;
+    }
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(game.FrontEnd().sceneId, 6u);
+  EXPECT_EQ(before & c.flag, c.flag);  // it moved the character before the change
+  for (uint32_t flags : afterChange) EXPECT_EQ(flags & c.flag, 0u);
+  EXPECT_NE(otherFlags & 0x01u, 0u);
+  EXPECT_EQ(released & c.flag, 0u);
+  EXPECT_EQ(again & c.flag, c.flag);
+}
+const HeldKeyCase kHeldKeyCases[] = {{"Forward", kKeyForward, 0x01u},
+                                     {"Back", kKeyBack, 0x03u},
+                                     {"TurnLeft", kKeyTurnLeft, 0x08u},
+                                     {"TurnRight", kKeyTurnRight, 0x10u},
+                                     {"ArrowDown", -static_cast<int>(platform::VK_DOWN), 0x03u},
+                                     {"ArrowLeft", -static_cast<int>(platform::VK_LEFT), 0x08u}};
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyAtZoneChangeTest, ::testing::ValuesIn(kHeldKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Seated by the zone, Forward held asks once to stand and the character stays where it sits; once
 // the zone stands it, the same key walks it and asks nothing more.
