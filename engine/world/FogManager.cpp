@@ -52,6 +52,7 @@ platform::HRESULT CBRG_FogManager::Parse(const char* text, uint32_t size) {
     entry.m_Colour = ((red & 0xFFu) << 16) | ((green & 0xFFu) << 8) | (blue & 0xFFu);
     entry.m_Distance = distance;
   }
+  m_Count = count;
   return result;
 }
 

@@ -32,11 +32,15 @@ class CBRG_FogManager {
   const FogEntry& Blend(float t);
 
   const FogEntry& Entry(uint32_t id) const { return m_Table[id < kFogTypes ? id : 0]; }
+  // Whether the list gave a line for fog type `id`.
+  bool Contains(uint32_t id) const { return id < m_Count; }
+  uint32_t Count() const { return m_Count; }
   const FogEntry& Target() const { return m_Target; }
   const FogEntry& Current() const { return m_Current; }
 
  private:
   FogEntry m_Table[kFogTypes];
+  uint32_t m_Count = 0;  // lines read into the table
   FogEntry m_Target;
   FogEntry m_Current;
 };

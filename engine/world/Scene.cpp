@@ -269,6 +269,12 @@ HRESULT CBRG_Scene::ReadEnvironmentChunk(const uint8_t* payload, uint32_t size, 
   }
   m_Sky = env.sky;
   m_FogId = env.fogId;
+  // A fog type the list lacks would give black fog at distance 0: the day's fog colour instead.
+  CBRG_FogManager* fog = m_pHost != nullptr ? m_pHost->WorldFog() : nullptr;
+  if (m_FogId != 0 && fog != nullptr && !fog->Contains(m_FogId)) {
+    Log("ERROR:: Fog type %u is not in the fog list (%u types)! Using the day's fog colour.\n", m_FogId, fog->Count());
+    m_FogId = 0;
+  }
   std::memcpy(m_OldFog, env.oldFog, sizeof(m_OldFog));
   m_FogEnd = static_cast<float>(env.sky.value3);
   Progress(ChunkProgressText(kChunkEnvironment), 100.0f);

@@ -16,6 +16,7 @@ struct FogFileCase {
   uint32_t checkId;
   uint32_t colour;
   float distance;
+  bool given;  // the list holds a line for checkId
 };
 
 std::string Lines(int count, const char* end) {
@@ -26,7 +27,7 @@ std::string Lines(int count, const char* end) {
 
 class FogListTest : public testing::TestWithParam<FogFileCase> {};
 
-TEST_P(FogListTest, LoadsTheLinesItCan) {
+TEST_P(FogListTest, LoadsTheLinesItCanAndContainsOnlyThose) {
   hx::test::TempDir dir;
   std::string path = dir.Write("FogList.txt", GetParam().text);
   CBRG_FileSystem files;
@@ -35,18 +36,20 @@ TEST_P(FogListTest, LoadsTheLinesItCan) {
   const FogEntry& entry = fog.Entry(GetParam().checkId);
   EXPECT_EQ(entry.m_Colour, GetParam().colour);
   EXPECT_FLOAT_EQ(entry.m_Distance, GetParam().distance);
+  EXPECT_EQ(fog.Contains(GetParam().checkId), GetParam().given);
 }
 
 const FogFileCase kFogFiles[] = {
-    {"HundredTwentyLinesFillsHundred", Lines(120, "\r\n"), 0, 99, 0x630102u, 9900.5f},
-    {"FinalCrLf", Lines(3, "\r\n"), 0, 2, 0x020102u, 200.5f},
-    {"LfOnly", Lines(3, "\n"), 0, 2, 0x020102u, 200.5f},
-    {"NoFinalLineEnd", "1 2 3 40.0 0\r\n300 2 3 50", 0, 1, 0x2C0203u, 50.0f},
-    {"EmptyMiddleLineFailsKeepingEarlier", "1 2 3 40.0 0\r\n\r\n4 5 6 7 0\r\n", platform::E_FAIL, 0, 0x010203u, 40.0f},
-    {"EmptyMiddleLineStopsBeforeLater", "1 2 3 40.0 0\r\n\r\n4 5 6 7 0\r\n", platform::E_FAIL, 1, 0, 0.0f},
-    {"TrailingEmptyLineFails", "1 2 3 40.0 0\r\n\r\n", platform::E_FAIL, 0, 0x010203u, 40.0f},
-    {"TextLineFails", "fog\r\n", platform::E_FAIL, 0, 0, 0.0f},
-    {"MissingIdIsBlackAtZero", Lines(2, "\r\n"), 0, 5, 0, 0.0f},
+    {"HundredTwentyLinesFillsHundred", Lines(120, "\r\n"), 0, 99, 0x630102u, 9900.5f, true},
+    {"HundredTwentyLinesHoldNoHundredth", Lines(120, "\r\n"), 0, 100, 0x000102u, 0.5f, false},
+    {"FinalCrLf", Lines(3, "\r\n"), 0, 2, 0x020102u, 200.5f, true},
+    {"LfOnly", Lines(3, "\n"), 0, 2, 0x020102u, 200.5f, true},
+    {"NoFinalLineEnd", "1 2 3 40.0 0\r\n300 2 3 50", 0, 1, 0x2C0203u, 50.0f, true},
+    {"EmptyMiddleLineFailsKeepingEarlier", "1 2 3 40.0 0\r\n\r\n4 5 6 7 0\r\n", platform::E_FAIL, 0, 0x010203u, 40.0f, true},
+    {"EmptyMiddleLineStopsBeforeLater", "1 2 3 40.0 0\r\n\r\n4 5 6 7 0\r\n", platform::E_FAIL, 1, 0, 0.0f, false},
+    {"TrailingEmptyLineFails", "1 2 3 40.0 0\r\n\r\n", platform::E_FAIL, 0, 0x010203u, 40.0f, true},
+    {"TextLineFails", "fog\r\n", platform::E_FAIL, 0, 0, 0.0f, false},
+    {"MissingIdIsBlackAtZero", Lines(2, "\r\n"), 0, 5, 0, 0.0f, false},
 };
 INSTANTIATE_TEST_SUITE_P(Files, FogListTest, testing::ValuesIn(kFogFiles),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
+#include "renderer/RenderQueue.h"
 #include "tests/common/LineLog.h"
 #include "tools/writers/WorldWriters.h"
 
@@ -36,8 +37,14 @@ class FakeSound : public IBRG_WorldSound {
   int cached = 0;
 };
 
+// The game's fog list: types 0 to 7.
+constexpr char kFogList[] = "0 0 0 1 0\r\n1 1 1 10 0\r\n2 2 2 20 0\r\n3 3 3 30 0\r\n4 4 4 40 0\r\n5 5 5 50 0\r\n6 6 6 60 0\r\n7 70 80 700 0\r\n";
+
 class FakeHost : public IBRG_WorldHost {
  public:
+  explicit FakeHost(const std::string& fogList = kFogList) {
+    fog.Parse(fogList.data(), static_cast<uint32_t>(fogList.size()));
+  }
   float WorldTime() override { return 0.0f; }
   float WorldFrameStep() override { return 0.0f; }
   float WorldTimeOfDay() override { return timeOfDay; }
@@ -291,6 +298,59 @@ const EnvCase kEnvCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Versions, EnvironmentChunkTest, testing::ValuesIn(kEnvCases),
                          [](const auto& info) { return "V" + std::to_string(info.param.version); });
+
+struct FogTypeCase {
+  const char* name;
+  uint32_t fogId;
+  uint32_t keptId;      // the scene's fog type after the load
+  int errors;           // lines naming the missing type
+  bool dayColour;  // else fog type 7's
+};
+class SceneFogTypeTest : public SceneFileTest, public testing::WithParamInterface<FogTypeCase> {};
+
+// A fog type outside the list is logged and the scene's fog takes the day's fog colour (track 6)
+// as a scene without a fog type does, not the black of an empty table entry.
+TEST_P(SceneFogTypeTest, TypeOutsideTheListLogsAndTakesTheDaysFogColour) {
+  const FogTypeCase& c = GetParam();
+  hx::data::EnvironmentDesc env;
+  for (int t = 0; t < 9; ++t) env.tracks[t] = {{43200.0f, 0.2f, 0.4f, 0.6f}};
+  env.fogId = c.fogId;
+  SceneFileDesc desc;
+  desc.chunks = {{0, hx::data::WriteEnvironmentChunk(env, 15)}};
+  ASSERT_EQ(LoadFile(desc), 0);
+  EXPECT_EQ(scene.m_FogId, c.keptId);
+  const std::string line = "ERROR:: Fog type " + std::to_string(c.fogId) + " is not in the fog list (8 types)";
+  EXPECT_EQ(host.log.Count(line), c.errors) << host.log.All();
+  EXPECT_EQ(host.log.Count("ERROR::"), c.errors) << host.log.All();
+  host.tracks[6].Update(43200.0f);
+  LayerRenderStates level{};
+  scene.SetupFog(&level, 1);
+  const uint32_t day = host.tracks[6].Colour() & 0x00FFFFFFu;
+  ASSERT_NE(day, 0u);
+  EXPECT_EQ(host.fog.Target().m_Colour & 0x00FFFFFFu, c.dayColour ? day : 0x074650u);
+  EXPECT_FLOAT_EQ(host.fog.Target().m_Distance, c.dayColour ? 0.0f : 700.0f);
+}
+
+const FogTypeCase kFogTypes[] = {
+    {"InTheList", 7, 7, 0, false},   {"NoType", 0, 0, 0, true},   {"PastTheList", 8, 0, 1, true},
+    {"PastTheTable", 100, 0, 1, true}, {"Huge", 0xFFFFFFFFu, 0, 1, true},
+};
+INSTANTIATE_TEST_SUITE_P(Types, SceneFogTypeTest, testing::ValuesIn(kFogTypes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneFogTypeListTest, ATypeIsMissingWhenTheListCouldNotBeRead) {
+  FakeHost host("fog\r\n");  // refused at its first line
+  TestScene scene;
+  scene.SetEngine(&host, nullptr);
+  hx::data::EnvironmentDesc env;
+  env.fogId = 3;
+  SceneFileDesc desc;
+  desc.chunks = {{0, hx::data::WriteEnvironmentChunk(env, 15)}};
+  const std::vector<uint8_t> bytes = WriteSceneFile(desc);
+  ASSERT_EQ(scene.Load("maps\\test.bsc", bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+  EXPECT_EQ(scene.m_FogId, 0u);
+  EXPECT_EQ(host.log.Count("ERROR:: Fog type 3 is not in the fog list (0 types)"), 1) << host.log.All();
+}
 
 TEST_F(SceneFileTest, EmptyKeyListKeepsTrack) {
   DayKey key{100.0f, {0.9f, 0.9f, 0.9f, 1.0f}};
