@@ -214,14 +214,8 @@ int32_t CBRG_CharBase::Update(float time, int32_t lod) {
   m_AnimTimer.Update(time);
   const float now = m_AnimTimer.GetTime();
   if (m_CurrentAction < 0) PlayAction(0, time, 0);
+  EndFinishedBlend(now);
   AnimPlayState& state = m_pModel->PlayState();
-  if (m_Blending != 0 && (now - state.startTime) - state.primary.blendDuration >= 0.0f) {
-    m_Blending = 0;
-    m_pModel->PlayAnimation(m_DesiredAnimation, now - state.primary.blendDuration, 0);
-    m_CurrentAnimation = m_DesiredAnimation;
-    m_UpdateStatus = 0;
-    m_iPreferedAction = 0;
-  }
   int32_t evaluate = 1;
   if (m_UpdateStatus > 0) {
     --m_UpdateStatus;
@@ -247,10 +241,21 @@ int32_t CBRG_CharBase::Update(float time, int32_t lod) {
   return evaluate;
 }
 
+void CBRG_CharBase::EndFinishedBlend(float now) {
+  const AnimPlayState& state = m_pModel->PlayState();
+  if (m_Blending == 0 || (now - state.startTime) - state.primary.blendDuration < 0.0f) return;
+  m_Blending = 0;
+  m_pModel->PlayAnimation(m_DesiredAnimation, now - state.primary.blendDuration, 0);
+  m_CurrentAnimation = m_DesiredAnimation;
+  m_UpdateStatus = 0;
+  m_iPreferedAction = 0;
+}
+
 void CBRG_CharBase::Tick(float time) {
   if (m_pModel == nullptr) return;
   m_AnimTimer.Update(time);
   const float now = m_AnimTimer.GetTime();
+  EndFinishedBlend(now);
   m_pModel->UpdateTime(now);
   if (m_pSkeleton != nullptr && m_pSkeleton->AdvanceWithoutPose(now, &m_pModel->PlayState()) != 0) SequenceStep(time);
   for (CharAttachment* attachment : Attachments()) {

@@ -171,7 +171,10 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   void SetAction(int32_t action, float time);
   void BlendTo(int32_t clip, float time);
   void SendActionMessage(int32_t action);
+  // The step of a frame the character is not drawn in: cross-fades and clips end on time.
   void Tick(float time);
+  // Ends the cross-fade once its time is over at `now` (the animation timer's).
+  void EndFinishedBlend(float now);
 
   // ---- Attachments and effects
   platform::HRESULT AttachMesh(const char* name, int32_t point, int32_t slot, float scale, const CBRG_Vector3& t,

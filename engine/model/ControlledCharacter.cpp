@@ -4,6 +4,14 @@
 #include <algorithm>
 
 void CBRG_ControlledCharacter::HandleMoveInput(uint32_t bits, float time, float step) {
+  // Drawn or not (a camera outside the character's cell draws nothing of it), a cross-fade and a
+  // jump's take-off end on time, so the keys below are never locked out for good.
+  if (m_Jumping != 0) {
+    Tick(time);
+  } else if (m_pModel != nullptr) {
+    m_AnimTimer.Update(time);
+    EndFinishedBlend(m_AnimTimer.GetTime());
+  }
   if (m_Falling != 0 || m_Jumping != 0) return;
   // A cross-fade holds back a new action, not the turn: a held turn key turns by its time from
   // the first frame, whatever the clips are fading between.

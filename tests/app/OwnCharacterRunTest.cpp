@@ -659,5 +659,102 @@ TEST_F(OwnCharacterRunTest, EachReadmeEmoteFromTheChatLineAndFromTheMenuSendsThe
   }
 }
 
+// The inn's taproom entered at a place and facing (a byte of 2 degrees: 105 walks at 30 degrees
+// from the door's way towards the east, 135 straight east); its east wall stands at x 400, the
+// front wall at z 0, and the demo's characters are 18 units wide.
+struct WallWalk {
+  const char* name;
+  float x, z;
+  int facing;
+};
+void PrintTo(const WallWalk& w, std::ostream* os) { *os << w.name; }
+const WallWalk kWallWalks[] = {
+    {"ReportedIntoTheEastCorner", 0.0f, 152.0f, 105},
+    {"HeadOnIntoTheEastWall", 0.0f, 300.0f, 135},
+    {"ObliquelyDownTheEastWall", 0.0f, 300.0f, 122},
+};
+
+class WallWalkRunTest : public OwnCharacterRunTest, public ::testing::WithParamInterface<WallWalk> {};
+
+// Held forwards from the entry, the character walks into the east wall (or the corner) and stops
+// there; the backward key then walks it away from the wall; forwards into the wall again, then
+// steered away (turned, then forwards) towards the room's middle, it walks there.
+TEST_P(WallWalkRunTest, PushedAgainstTheTaproomsEastWallTheCharacterWalksBackAndAwayAfterTurning) {
+  const WallWalk& c = GetParam();
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  TempDir folder;
+  const std::string zones = folder.Write(
+      "zones.txt", "zone 2 entry " + std::to_string(c.x) + " " + std::to_string(c.z) + " facing " + std::to_string(c.facing) + "\n");
+  const std::string prefix = std::string("wall-") + c.name + "-";
+  float x = 0, z = 0;
+  std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+  const auto stillFor = [&](int ms) { return std::chrono::steady_clock::now() - movedAt > std::chrono::milliseconds(ms); };
+  float wall[2] = {}, back[2] = {}, again[2] = {}, away[2] = {};
+  const auto from = [&](const float* p) { return std::hypot(x - p[0], z - p[1]); };
+  hx::drive::CWalk toMiddle{{0.0f, 500.0f}};
+  bool steering = false;
+  WorldDrive world(run, true);
+  // Each place is taken when its step's readiness first answers yes (the act comes a look later).
+  const auto reached = [&](float* place, bool now) {
+    if (now && place[0] == 0.0f && place[1] == 0.0f) place[0] = x, place[1] = z;
+    return now;
+  };
+  world.Add("walk-in", [] { return true; },
+            [&](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); },
+            std::chrono::milliseconds(0));
+  world.Add("against-the-wall", [&] { return reached(wall, x > 300.0f && stillFor(1500)); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, hx::drive::kForwardKey, false);
+              platform::InjectKey(w, kBackKey, true);
+            },
+            std::chrono::milliseconds(0));
+  world.Add("backed-off", [&] { return reached(back, from(wall) > 60.0f); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, kBackKey, false);
+              platform::InjectKey(w, hx::drive::kForwardKey, true);
+            },
+            std::chrono::milliseconds(0));
+  world.Add("against-again", [&] { return reached(again, x > 370.0f && stillFor(1500)); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, hx::drive::kForwardKey, false);
+              steering = true;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("walked-away", [&] { return reached(away, from(again) > 100.0f); },
+            [&](const hx::drive::CHand&, platform::HWND) { steering = false; }, std::chrono::milliseconds(0));
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, prefix,
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(200)));
+  {
+    hx::server::ServerOptions options = run.ServerOptions(prefix);
+    options.zonesPath = zones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                float y = 0, facing = 0, nx = 0, nz = 0;
+                                if (g.m_bInWorld && g.OwnPose(&nx, &y, &nz, &facing)) {
+                                  if (std::hypot(nx - x, nz - z) >= 0.5f) movedAt = std::chrono::steady_clock::now();
+                                  x = nx;
+                                  z = nz;
+                                }
+                                if (steering) toMiddle.OnFrame(g);
+                                else toMiddle.Stop(g.Window());
+                                drive.OnFrame(g, frame);
+                              }),
+              0);
+  }
+  ASSERT_TRUE(run.Reached(drive)) << "at " << x << "," << z;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // Stopped by the wall: its body touches the east wall, not past it.
+  EXPECT_GT(wall[0], 370.0f);
+  EXPECT_LE(wall[0], 382.5f);
+  EXPECT_GE(wall[1], 17.5f);
+  EXPECT_LE(again[0], 382.5f);
+  EXPECT_GT(std::hypot(back[0] - wall[0], back[1] - wall[1]), 60.0f);
+  EXPECT_LT(away[0], again[0] - 30.0f) << "off the wall, towards the room's middle";
+}
+INSTANTIATE_TEST_SUITE_P(Walks, WallWalkRunTest, ::testing::ValuesIn(kWallWalks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace hx::test

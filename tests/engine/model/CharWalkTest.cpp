@@ -1,6 +1,6 @@
 // Characters walking with the real collision: a brush-built ground with a slope, a wall and a
 // ledge, swept through the portal scene's collision mesh; the player's own character driven by
-// its movement flags over such ground.
+// its movement flags over such ground and against the taproom's walls, drawn or not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,5 +302,178 @@ TEST_P(ControlledWalkTest, FlagsPlayTheirClipAndMoveTheCharacterWithCollisionAlo
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ControlledWalkTest, ::testing::ValuesIn(kControlCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+
+namespace {
+
+// The inn's taproom at the demo's scale (characters 36 high, 18 wide): its floor, the front wall
+// at z 0 with the doorway (x -70 to 70), the side walls at x -400 and 400, the back wall at z 800
+// and the hearth against the east wall; every face in every cell of a 500-unit grid.
+constexpr float kScale = 36.0f, kRadius = 18.0f, kEastWall = 400.0f;
+
+class TaproomWallTest : public hx::test::CharacterFixture {
+ protected:
+  void SetUp() override {
+    CharacterFixture::SetUp();
+    WriteKit(hx::data::MakeCharacterKit(0xFFFF0000, "", kScale));
+    Load(own);
+    own.PlayAction(0, 0.0f, 0);
+    SyntheticBrush& b = set.Add();
+    AddQuad(b, V3(-400, 0, 0), V3(400, 0, 0), V3(400, 0, 800), V3(-400, 0, 800), V3(0, 1, 0));
+    AddQuad(b, V3(70, 0, 0), V3(400, 0, 0), V3(400, 320, 0), V3(70, 320, 0), V3(0, 0, 1));
+    AddQuad(b, V3(-400, 0, 0), V3(-70, 0, 0), V3(-70, 320, 0), V3(-400, 320, 0), V3(0, 0, 1));
+    AddQuad(b, V3(kEastWall, 0, 0), V3(kEastWall, 0, 800), V3(kEastWall, 320, 800), V3(kEastWall, 320, 0), V3(-1, 0, 0));
+    AddQuad(b, V3(-400, 0, 0), V3(-400, 0, 800), V3(-400, 320, 800), V3(-400, 320, 0), V3(1, 0, 0));
+    AddQuad(b, V3(-400, 0, 800), V3(400, 0, 800), V3(400, 320, 800), V3(-400, 320, 800), V3(0, 0, -1));
+    // The hearth's front and its two ends.
+    AddQuad(b, V3(280, 0, 420), V3(280, 0, 700), V3(280, 120, 700), V3(280, 120, 420), V3(-1, 0, 0));
+    AddQuad(b, V3(280, 0, 420), V3(400, 0, 420), V3(400, 120, 420), V3(280, 120, 420), V3(0, 0, -1));
+    AddQuad(b, V3(280, 0, 700), V3(400, 0, 700), V3(400, 120, 700), V3(280, 120, 700), V3(0, 0, 1));
+    desc.cellSize = 500.0f;
+    desc.columns = 8;
+    desc.rows = 6;
+    desc.originX = -2000.0f;
+    desc.originZ = -2000.0f;
+    const auto& records = set.Records();
+    std::vector<CollisionChunkDesc::Ref> refs;
+    for (uint16_t brush = 0; brush < records.size(); ++brush)
+      for (uint16_t face = 0; face < records[brush].faceCount; ++face) refs.push_back({brush, face});
+    desc.cells.assign(static_cast<size_t>(desc.columns * desc.rows), refs);
+    chunk = desc.Write();
+    ASSERT_EQ(mesh.LoadChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), records.data(),
+                             static_cast<uint32_t>(records.size())),
+              0);
+  }
+  // Stands the character at (x, z) facing `degrees` from -z towards +x (the door behind it at 0).
+  void StandAt(float x, float z, float degrees) {
+    CBRG_Matrix m;
+    m.SetTranslation(x, 0.0f, z);
+    own.SetTransform(m);
+    own.RotateYaw(3.14159265f - degrees * 3.14159265f / 180.0f);
+  }
+  // Frames of 1/30 s with the flags held; drawn, the frame's update ends cross-fades as the
+  // visible list does, undrawn (its cell out of the camera's sight) only the input step runs.
+  V3 Hold(uint32_t flags, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      time += 1.0f / 30.0f;
+      if (drawn) own.Update(time, 0);
+      own.HandleMoveInput(flags, time, 1.0f / 30.0f);
+      own.ApplyMovement(&mesh, time, 1.0f / 30.0f);
+    }
+    return own.m_Matrix.GetRow(3);
+  }
+  static float Flat(const V3& a, const V3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+  CBRG_ControlledCharacter own;
+  SyntheticBrushSet set;
+  CollisionChunkDesc desc;
+  std::vector<uint8_t> chunk;
+  CBRG_CollisionMesh mesh;
+  float time = 0.0f;
+  bool drawn = true;
+};
+
+struct WallCase {
+  const char* name;
+  float x, z, degrees;  // the start and the way walked, from -z towards +x
+  bool drawn;
+};
+// The newcomer's walk: from (0, 152) at 30 degrees to the front wall, along it into the east
+// corner. Then head on into the east wall, obliquely into it (sliding down to the corner, or up
+// to the hearth), and along the front wall into the corner.
+const WallCase kWallCases[] = {
+    {"ReportedIntoTheCorner", 0.0f, 152.0f, 30.0f, true},
+    {"ReportedIntoTheCornerUndrawn", 0.0f, 152.0f, 30.0f, false},
+    {"HeadOnIntoTheEastWall", 0.0f, 300.0f, 90.0f, true},
+    {"ObliquelyDownTheEastWall", 0.0f, 300.0f, 60.0f, true},
+    {"ObliquelyUpTheEastWallToTheHearth", 0.0f, 300.0f, 115.0f, true},
+    {"AlongTheFrontWallIntoTheCornerUndrawn", 200.0f, 300.0f, 20.0f, false},
+    {"HeadOnIntoTheEastWallUndrawn", 0.0f, 300.0f, 90.0f, false},
+};
+
+class TaproomWallCaseTest : public TaproomWallTest, public ::testing::WithParamInterface<WallCase> {};
+
+// Walked against the wall until it stops, the character walks back away from it with the
+// backward key, and forwards again after turning away, drawn or not.
+TEST_P(TaproomWallCaseTest, PushedAgainstTheWallTheCharacterWalksBackAndAwayAfterTurning) {
+  const WallCase& c = GetParam();
+  drawn = c.drawn;
+  StandAt(c.x, c.z, c.degrees);
+  V3 at = Hold(CBRG_ControlledCharacter::kMove, 450);  // 15 s: far longer than the way to the wall and along it
+  const V3 pressed = Hold(CBRG_ControlledCharacter::kMove, 15);
+  EXPECT_LT(Flat(at, pressed), 1.0f) << "not against the wall yet";
+  EXPECT_LE(pressed.x, kEastWall - kRadius + 0.5f);
+  EXPECT_GE(pressed.z, kRadius - 0.5f);
+  at = Hold(0, 15);
+  const V3 back = Hold(CBRG_ControlledCharacter::kMove | CBRG_ControlledCharacter::kBackwards, 30);
+  EXPECT_GT(Flat(at, back), 60.0f) << "1 s backwards from " << at.x << "," << at.z;
+  // Back against the wall, then a half turn right and on forwards.
+  Hold(CBRG_ControlledCharacter::kMove, 60);
+  at = Hold(0, 15);
+  Hold(CBRG_ControlledCharacter::kTurnRight, 45);
+  const V3 away = Hold(CBRG_ControlledCharacter::kMove, 30);
+  EXPECT_GT(Flat(at, away), 50.0f) << "1 s forwards after turning from " << at.x << "," << at.z;
+  EXPECT_EQ(own.m_Blending, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Walks, TaproomWallCaseTest, ::testing::ValuesIn(kWallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Placed facing the east wall with its body reaching into it (up to 3 units, and in the corner
+// into both walls) as a server's place may put it: backwards, along the wall and away after a
+// turn, each walk moves the character.
+struct SkinCase {
+  const char* name;
+  float x, z;
+};
+const SkinCase kSkinCases[] = {
+    {"Touching", kEastWall - kRadius, 300.0f},
+    {"AThirdIn", kEastWall - kRadius + 0.3f, 300.0f},
+    {"OneIn", kEastWall - kRadius + 1.0f, 300.0f},
+    {"ThreeIn", kEastWall - kRadius + 3.0f, 300.0f},
+    {"OneIntoBothWallsOfTheCorner", kEastWall - kRadius + 1.0f, kRadius - 1.0f},
+};
+
+class TaproomSkinTest : public TaproomWallTest, public ::testing::WithParamInterface<SkinCase> {};
+
+TEST_P(TaproomSkinTest, StartedInsideTheWallsSkinTheCharacterWalksBackAlongAndAway) {
+  const SkinCase& c = GetParam();
+  const struct {
+    const char* what;
+    float degrees;  // facing at the start
+    uint32_t flags;
+    float least;  // units moved in 1 s
+  } walks[] = {
+      {"backwards from the wall", 90.0f, CBRG_ControlledCharacter::kMove | CBRG_ControlledCharacter::kBackwards, 60.0f},
+      {"forwards away from the wall", 270.0f, CBRG_ControlledCharacter::kMove, 80.0f},
+      {"forwards along the wall", 180.0f, CBRG_ControlledCharacter::kMove, 40.0f},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.what);
+    StandAt(c.x, c.z, w.degrees);
+    const V3 start = own.m_Matrix.GetRow(3);
+    const V3 end = Hold(w.flags, 30);
+    EXPECT_GT(Flat(start, end), w.least) << "from " << start.x << "," << start.z << " to " << end.x << "," << end.z;
+    EXPECT_LE(end.x, std::max(start.x, kEastWall - kRadius) + 0.01f) << "no deeper into the wall";
+    Hold(0, 15);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Starts, TaproomSkinTest, ::testing::ValuesIn(kSkinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Undrawn, a jump in place still takes off, falls and lands, and the walk goes on after it.
+TEST_F(TaproomWallTest, UndrawnAJumpEndsAndTheWalkGoesOn) {
+  drawn = false;
+  StandAt(0.0f, 300.0f, 90.0f);
+  Hold(0, 100);  // past the three seconds between jumps
+  Hold(CBRG_ControlledCharacter::kJump, 1);
+  EXPECT_NE(own.m_Jumping, 0);
+  Hold(0, 90);
+  EXPECT_EQ(own.m_Jumping, 0);
+  EXPECT_EQ(own.m_Falling, 0);
+  const V3 at = own.m_Matrix.GetRow(3);
+  EXPECT_GT(Flat(at, Hold(CBRG_ControlledCharacter::kMove, 30)), 80.0f);
+}
 
 }  // namespace
