@@ -227,7 +227,7 @@ void CGUI_TextBox::DropFirstLine() {
     if (m_Cells.front().visible) --m_VisibleCount;
     m_Cells.pop_front();
   }
-  m_LineStarts.pop_front();
+  m_LineStarts.erase(m_LineStarts.begin());
   for (int32_t& start : m_LineStarts) start -= gone;
 }
 

@@ -221,7 +221,7 @@ class CGUI_TextBox : public CGUI_Widget {
   CGUI_TextContext* m_pContext = nullptr;
   CGUI_CellBlocks m_CellBlocks;  // before the cells: they give their blocks back to it
   GUITextCells m_Cells{GUICellAllocator<GUITextCell>(&m_CellBlocks)};
-  std::deque<int32_t> m_LineStarts;  // index of each line's first cell
+  std::vector<int32_t> m_LineStarts;  // index of each line's first cell (keeps its memory when cleared)
   int32_t m_LinesPerView = 1;
   int32_t m_TopLine = 1;
   int32_t m_MaxLines = 1;

@@ -86,7 +86,8 @@ TEST_F(FrameAllocRunTest, WorldFramesWithTheMapOpenAndTheCharacterStandingAlloca
   ASSERT_EQ(phase, Phase::kDone) << "the map did not open, or the frames did not run";
   EXPECT_TRUE(mapShown);
   EXPECT_GE(frames, kMeasuredFrames);
-  EXPECT_EQ(allocations, 0u) << "over " << frames << " frames";
+  EXPECT_EQ(allocations, 0u) << "over " << frames << " frames; the first one's stack follows";
+  if (allocations != 0) hx::alloc::PrintFirstStack();
   EXPECT_EQ(FaultLines(run.Logs()), "");
 }
 

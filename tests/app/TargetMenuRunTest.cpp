@@ -275,7 +275,7 @@ DemoBox HealthBarOnScreen(CHXO_Game& game) {
   return box;
 }
 
-// The hand pressed at (x, y), moved `dx` in steps of `step` with the button held, released.
+// The hand pressed at (x, y) and moved `dx` in steps of `step` with the button held.
 void DragFrom(platform::HWND w, int x, int y, int dx, int step) {
   platform::POINT cursor{x, y};
   platform::ClientToScreen(w, &cursor);
@@ -284,7 +284,12 @@ void DragFrom(platform::HWND w, int x, int y, int dx, int step) {
   platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
   for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step)
     platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x + moved, y));
-  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x + dx, y));
+}
+
+// Lets go of the drag's button once the turn has been seen: let go, the camera swings back, and
+// on a slow frame it would be back before the frame that shows the turn.
+void DragRelease(platform::HWND w, int x, int y) {
+  platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x, y));
 }
 
 bool Overlap(const DemoBox& a, const DemoBox& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
@@ -335,7 +340,8 @@ TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusT
         atDrag = now;
         DragFrom(w, kBesideX, kBesideY, kDrag, kDragStep);
       });
-  world.Add("view-turned", [&] { return std::abs(std::remainder(now.yaw - atDrag.yaw, 6.2831853f)) > 0.05f; }, nullptr);
+  world.Add("view-turned", [&] { return std::abs(std::remainder(now.yaw - atDrag.yaw, 6.2831853f)) > 0.05f; },
+      [](const hx::drive::CHand&, platform::HWND w) { DragRelease(w, kBesideX + kDrag, kBesideY); });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "hud-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
   {
@@ -450,7 +456,8 @@ TEST_F(TargetMenuRunTest, AMenuTakesClicksOnlyOnItsShownRowsSoAnotherMenuButtonA
         if (pressY >= 0) DragFrom(w, pressX, pressY, kDrag, kDragStep);
       });
   world.Add("menus-view-turned",
-      [&] { return std::abs(std::remainder(now.yaw - atGame.yaw, 6.2831853f)) > 0.05f; }, nullptr);
+      [&] { return std::abs(std::remainder(now.yaw - atGame.yaw, 6.2831853f)) > 0.05f; },
+      [&](const hx::drive::CHand&, platform::HWND w) { DragRelease(w, pressX + kDrag, pressY); });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "menus-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
   {

@@ -181,6 +181,17 @@ TEST(DemoData, EachEmoteMenuLabelIsTheCommandWordOfTheEmoteItSends) {
   }
 }
 
+// The help's pages have no close button of their own: the first page says which keys close it.
+TEST(DemoData, TheHelpsFirstPageSaysHowToCloseIt) {
+  test::TempDir out;
+  std::vector<std::string> written;
+  std::string error;
+  ASSERT_TRUE(GenerateDemoData(kSource, kPrograms, out.Path(), &written, &error)) << error;
+  std::ifstream in(out.Path() + "/help/eng/mainhelp.htm");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(page.find("Escape, the help button or /help again closes it."), std::string::npos) << page;
+}
+
 TEST(DemoData, StringTableHoldsTheNewCharacterRowText) {
   std::string image, error;
   ASSERT_TRUE(BuildStringTable("# c\n99 New character\n960 Caf\xC3\xA9\n", &image, &error)) << error;

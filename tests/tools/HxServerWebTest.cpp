@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FactsWebPage, ShowsTheCharacterNumberOnlyWhenItIsDigits) {
   std::string line;
-  EXPECT_TRUE(Has(FactsWeb::Answer("GET /ingamefacts/index.php?CharID=1001&Lang=ENG HTTP/1.1\r\n\r\n", 2, &line),
-                  "Character number 1001"));
+  const std::string page = FactsWeb::Answer("GET /ingamefacts/index.php?CharID=1001&Lang=ENG HTTP/1.1\r\n\r\n", 2, &line);
+  EXPECT_TRUE(Has(page, "Character number 1001"));
+  EXPECT_TRUE(Has(page, "Escape, /facts or the menu's entry closes this page."));  // it has no close button
   const std::string injected = FactsWeb::Answer("GET /ingamefacts/index.php?CharID=<b>1</b> HTTP/1.1\r\n\r\n", 2, &line);
   EXPECT_TRUE(Has(injected, "World facts"));
   EXPECT_FALSE(Has(injected, "<b>"));

@@ -25,7 +25,7 @@ std::string FactsPage(const std::string& characterId, uint32_t playersOnline) {
       "and the taproom of the inn on Greenhill's village square.</p>"
       "<ul><li>Players online: " + std::to_string(playersOnline) + "</li><li>Clans: 0</li><li>Time of day: noon</li></ul>";
   if (!characterId.empty()) page += "<p>Character number " + characterId + "</p>";
-  return page + "</body></html>";
+  return page + "<p>Escape, /facts or the menu's entry closes this page.</p></body></html>";
 }
 
 std::string Response(int status, const char* reason, const std::string& body) {
