@@ -1,6 +1,7 @@
 // CHXO_UIEvent: the options window and its four pages, the hot bar, radar, map, target,
 // window 880, guard, chain powers, respawn box, filter window, bug report, tutorial, the tip
 // window 1160 and window 0.
+#include "client/seams/RadarZoom.h"
 #include "client/seams/SlotWidgets.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextArea.h"
@@ -194,8 +195,9 @@ int CHXO_UIEvent::OnRadarEvent(int32_t id, int32_t code, void* data, CGUI_Widget
     return 0;
   }
   if (id == 35 || id == 37 || code != GUI_EV_LBUTTONUP) return 1;
+  const int32_t zoom = RadarZoomOf(static_cast<uint32_t>(id));
   if (id == 38) ShowRadarWindow(0);
-  else if (id == 39 || id == 40) m_pGame->ZoomRadar(id - 39);
+  else if (zoom >= 0) m_pGame->ZoomRadar(zoom);
   else ShowMapWindow(m_WindowOpen[UIWIN_MAP] ? 0 : 1);
   Suppress();
   return 1;

@@ -8,6 +8,7 @@
 #include "client/game/Game.h"
 #include "client/seams/ChatChannels.h"
 #include "client/seams/Pagers.h"
+#include "client/seams/SheetRanges.h"
 #include "client/seams/SlotWidgets.h"
 
 namespace {
@@ -75,10 +76,9 @@ void CHXO_Game::RefreshCharacterInfo() {
   PanelNumber(264, "%lld", s.attributePoints);
   PanelNumber(265, "%lld", s.valueA);
   PanelNumber(266, "%lld", s.valueB);
-  const int16_t values[5] = {s.valueC, s.valueD, s.valueE, s.valueF, s.valueG};
-  static constexpr uint32_t kRangeWidgets[5] = {267, 269, 271, 275, 273};
-  for (uint32_t i = 0; i < 5; ++i) {
-    PanelNumber(kRangeWidgets[i], "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
+  const int16_t values[hx::sheet::kRanges] = {s.valueC, s.valueD, s.valueE, s.valueF, s.valueG};
+  for (uint32_t i = 0; i < hx::sheet::kRanges; ++i) {
+    PanelNumber(hx::sheet::kRangeWidgets[i], "%lld-%lld", s.rangeMin[i], s.rangeMax[i]);
     PanelNumber(268 + 2 * i, "%lld", values[i]);
   }
   PanelNumber(277, "%lld", s.valueH);

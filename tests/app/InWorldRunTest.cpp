@@ -70,6 +70,8 @@ bool Gold(uint32_t c) {
 constexpr DemoBox kFirstSlot{311, 284, 168, 332, 204}, kBag1{336, 284, 146, 296, 158}, kBag2{337, 364, 146, 376, 158};
 constexpr DemoBox kAttributes[] = {{259, 354, 242, 430, 260}, {260, 354, 260, 430, 278}, {261, 354, 278, 430, 296},
                                    {262, 354, 296, 430, 314}, {263, 354, 314, 430, 332}};
+// The hot bar's first slot, where the zone puts the draught, and its fourth, empty one.
+constexpr DemoBox kHotBarFirst{24, 418, 568, 450, 596}, kHotBarFourth{27, 529, 568, 561, 596};
 // The steps' shots before the bag tab is clicked (title to inventory).
 constexpr size_t kShotsBeforeBag = 9;
 
@@ -81,6 +83,21 @@ int PictureInSlot(const DemoPixels& p, const DemoBox& b) {
       const uint32_t c = p.At(x, y);
       const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, bl = c & 0xFF;
       n += std::abs(r - 0x40) > 24 || std::abs(g - 0x48) > 24 || std::abs(bl - 0x58) > 24;
+    }
+  return n;
+}
+// Pixels of box `a` unlike the pixel at the same place in box `b` (of `a`'s size) by more than 40 in
+// a channel.
+int UnlikeSlots(const DemoPixels& p, const DemoBox& a, const DemoBox& b) {
+  int n = 0;
+  for (int y = 0; y < a.y1 - a.y0; ++y)
+    for (int x = 0; x < a.x1 - a.x0; ++x) {
+      const uint32_t c = p.At(a.x0 + x, a.y0 + y), d = p.At(b.x0 + x, b.y0 + y);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(d >> shift & 0xFF)) > 40) {
+          ++n;
+          break;
+        }
     }
   return n;
 }
@@ -246,7 +263,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyUsesTheItemAndTheFlashEnds) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyDrinksTheLastDraughtEmptyingTheSlotAndTheFlashEnds) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -304,10 +321,12 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
   // The first hot-bar key used the item the zone put there, on the own character: the pack's only
-  // draught was drunk, so the inventory opened after it holds the other items.
+  // draught was drunk and the hot bar's draught slot emptied, so the inventory opened after it
+  // sends the other items, the sword and nothing on the hot bar.
   EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
   EXPECT_TRUE(Has(rec, "zone draught from slot=89 -> 0 left")) << rec;
-  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=5")) << rec;
+  EXPECT_TRUE(Has(rec, "zone hot bar slot=28 emptied: no draught left")) << rec;
+  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=4")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   // The zone ended the flash once, with the stop command, and the slot blinks no more.
   size_t stops = 0;
@@ -320,7 +339,7 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_FALSE(blinkingAtEnd);
   EXPECT_TRUE(hotBarShown);
   EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 0}));
-  EXPECT_EQ(hotBarItem, 4u);
+  EXPECT_EQ(hotBarItem, 0u);
   EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
   // The inventory panel (at its own place: no place is stored) shows its gold frame once the key
   // opened it, not before; its first bag's first slot shows the item's picture, its "Bag 1" is
@@ -332,6 +351,8 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_FALSE(Gold(before.At(400, 121))) << std::hex << before.At(400, 121);
   const DemoPixels bag2 = ShotOf(drive, "bag-2");
   EXPECT_GT(PictureInSlot(after, kFirstSlot), 200);
+  // There the hot bar's first slot is drawn as its empty fourth one is.
+  EXPECT_LT(UnlikeSlots(after, kHotBarFirst, kHotBarFourth), 10);
   EXPECT_LT(PictureInSlot(bag2, kFirstSlot), 10);
   EXPECT_GT(Ticked(after, kBag1), 10);
   EXPECT_LT(Ticked(after, kBag2), 3);

@@ -62,17 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         {"InventoryEmpty", {Message(0x6004, {})}, {"zone inventory request bad-length=0 dropped"}},
         {"InventoryLong", {Message(0x6004, {1, 1, 1, 1})}, {"zone inventory request bad-length=4 dropped"}},
         {"OtherIdIgnored", {Message(0x6005, {1, 1, 1})}, {}},
-        // The draught of the hot bar's first slot is drunk from the pack (slot 89, its only one);
-        // the next use finds none left.
-        {"ActivateTheDraughtDrinksThePacksOneThenFindsNone",
+        // The draught of the hot bar's first slot is drunk from the pack (slot 89, its only one),
+        // which empties that hot-bar slot; the next use finds none left.
+        {"ActivateTheDraughtDrinksThePacksOneEmptiesTheHotBarSlotThenFindsNone",
          {Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0})},
          {"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +0",
-          "zone activate item=4 target=1001 slot=28", "zone draught: none in the pack"}},
+          "zone hot bar slot=28 emptied: no draught left", "zone activate item=4 target=1001 slot=28",
+          "zone draught: none in the pack"}},
         // Moved to slot 90, it is drunk from there.
         {"ActivateTheDraughtInAnotherPackSlot",
          {Message(0x7048, {89, 0}), Message(0x7048, {90, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 90, 0, 0, 0})},
          {"zone slot click slot=89 -> slot item=0 pointer item=4", "zone slot click slot=90 -> slot item=4 pointer item=0",
-          "zone activate item=4 target=1001 slot=90", "zone draught from slot=90 -> 0 left, hit points +0"}},
+          "zone activate item=4 target=1001 slot=90", "zone draught from slot=90 -> 0 left, hit points +0",
+          "zone hot bar slot=28 emptied: no draught left"}},
         {"ActivateAnotherItemIsOnlyRecorded", {Message(0x7002, {1, 0, 0, 0, 0xE9, 0x03, 0, 0, 86, 0, 0, 0})},
          {"zone activate item=1 target=1001 slot=86"}},
         {"ActivateItemShort", {Message(0x7002, std::vector<uint8_t>(11))}, {"zone activate item bad-length=11 dropped"}},
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two draughts stacked in the pack's slot (one looted): each use heals through the fight's hook
-// and lowers the count, the last empties the slot; then none is left and nothing heals.
+// and lowers the count, the last empties the slot and the hot bar's draught slot (sent to the
+// client as empty); then none is left and nothing heals.
 TEST(ZoneDraughtTest, EachUseHealsOnceAndLowersTheStackUntilNoneIsLeft) {
   peers::ZonePeer zone;
   ZoneItems items;
@@ -127,11 +130,13 @@ TEST(ZoneDraughtTest, EachUseHealsOnceAndLowersTheStackUntilNoneIsLeft) {
   use();
   EXPECT_EQ(items.held[89], 0u);
   EXPECT_EQ(items.counts[89], 0);
+  EXPECT_EQ(items.held[28], 0u);
+  EXPECT_EQ(items.counts[28], 0);
   use();
   EXPECT_EQ(drunk, 2);
-  EXPECT_EQ(items.held[28], ZoneItems::kDraught);  // the hot bar's entry stays
   EXPECT_EQ(lines, (std::vector<std::string>{"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 1 left, hit points +10",
                                              "zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +20",
+                                             "zone hot bar slot=28 emptied: no draught left",
                                              "zone activate item=4 target=1001 slot=28", "zone draught: none in the pack"}));
 }
 

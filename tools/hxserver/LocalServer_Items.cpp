@@ -136,6 +136,17 @@ void ZoneItems::Drink(uint8_t slot, peers::ZonePeer& zone, const std::function<v
   char line[96];
   std::snprintf(line, sizeof line, "zone draught from slot=%u -> %u left, hit points +%d", from, counts[from], regained);
   record(line);
+  // With the pack's last draught gone, the hot-bar slots that used it empty.
+  for (uint8_t s = kPackFirst; s <= kPackLast; ++s)
+    if (held[s] == kDraught) return;
+  for (uint8_t s = kHotBarFirst; s <= kHotBarLast; ++s) {
+    if (held[s] != kDraught) continue;
+    held[s] = 0;
+    counts[s] = 0;
+    SendSetItem(zone, 0, 0, s);
+    std::snprintf(line, sizeof line, "zone hot bar slot=%u emptied: no draught left", s);
+    record(line);
+  }
 }
 
 void ZoneItems::EndHint(const char* why, peers::ZonePeer& zone, const std::function<void(const std::string&)>& record) {

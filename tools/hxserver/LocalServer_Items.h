@@ -6,8 +6,9 @@
 // An inventory-open request is answered with the items again, a character-name request with the
 // name of one of the account's characters; item activations are recorded, and the use of the
 // healing draught (from the hot bar or the pack) drinks one of the pack's: the own character
-// regains hit points, the slot's count falls (the last empties it) and a system line tells it; a
-// use without a draught left says so. A slot click lifts the
+// regains hit points, the slot's count falls (the last empties it) and a system line tells it;
+// once the pack holds no draught, the hot-bar slots holding it empty too; a use without a
+// draught left says so. A slot click lifts the
 // item of a pack, worn or side-pocket slot onto the pointer, or puts the pointer's item there
 // (taking what was there onto the pointer); the drop outside every window (slot 0) destroys the
 // pointer's item, a click with flags 2 (the item menu's Destroy) the item of its slot; the items stay where they were moved through the zone changes. The fight's loot
@@ -47,8 +48,9 @@ struct ZoneItems {
   uint32_t held[256] = {};
   uint8_t counts[256] = {};
   bool stocked = false;
-  // The pack's slots.
+  // The pack's slots and the hot bar's.
   static constexpr uint8_t kPackFirst = 86, kPackLast = 133;
+  static constexpr uint8_t kHotBarFirst = 28, kHotBarLast = 67;
   // One of `item` put into the pack (the fight's loot): onto a pack slot holding the same item
   // with room in its count, else into the first empty pack slot; the slot it went to and the
   // count there, or none when the pack has no room. No other item is ever replaced.

@@ -2,10 +2,12 @@
 // protocol and its own interface: the zone puts a distinct item (or power) into every slot, and
 // every widget of the family draws the item whose menu its right click opens and whose slot its
 // left click names. Then the clicks the tables leave to the game: a pack item moved to another
-// pack slot, the chain grid's clicks and the weapon lifted from its slot.
+// pack slot, the chain grid's clicks and the weapon lifted from its slot. The character sheet's
+// damage ranges beside their labels, and the radar's zoom buttons as they are labelled.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +18,8 @@
 
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
+#include "client/seams/RadarZoom.h"
+#include "client/seams/SheetRanges.h"
 #include "client/seams/SlotWidgets.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
@@ -517,6 +521,107 @@ TEST_F(DemoSlotsTest, AltLeftClickOnTheWeaponSlotLiftsTheWeaponAndADropOnThePack
   Release(309, GUI_EV_LBUTTONUP);
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].id, 0x5004);
+}
+
+// ---- The sheet's damage ranges and the radar's zoom buttons ------------------------------------
+
+// A label of the demo's in-game description: a `panel -1` box and the text drawn in it.
+struct DemoLabel {
+  int x0, y0, x1, y1;
+  std::string text;
+};
+
+// The in-game description's labels and the labels of its labelled buttons (by id), from the
+// demo's description files (game.txt and its game-*.txt companions).
+void DemoLabels(std::vector<DemoLabel>* boxes, std::map<int32_t, std::string>* buttons) {
+  namespace fs = std::filesystem;
+  size_t files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(HX_SOURCE_DIR "/tools/hxdemo/source")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("game", 0) != 0 || e.path().extension() != ".txt") continue;
+    ++files;
+    std::ifstream in(e.path());
+    std::string line;
+    bool afterBox = false;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string kind, id;
+      words >> kind >> id;
+      const size_t open = line.find('"'), close = line.rfind('"');
+      const std::string quoted = open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : "";
+      if (kind == "panel" && id == "-1") {
+        DemoLabel b{};
+        words >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+        boxes->push_back(b);
+        afterBox = true;
+        continue;
+      }
+      if (afterBox && kind == "text") boxes->back().text = quoted;
+      afterBox = false;
+      if (kind == "button" && line.find(" label \"") != std::string::npos) (*buttons)[std::stoi(id)] = quoted;
+    }
+  }
+  ASSERT_GT(files, 1u) << "the demo's description is missing";
+}
+
+// The zone's five ranges, each its own, on the open sheet: every range shows in its widget with
+// its own label just left of it, and read left to right and down the labels run Dmg, R2 to R5.
+TEST_F(DemoSlotsTest, EachDamageRangeTheZoneSendsShowsBesideItsOwnLabelAndTheLabelsRunR2ToR5) {
+  std::vector<DemoLabel> boxes;
+  std::map<int32_t, std::string> buttons;
+  DemoLabels(&boxes, &buttons);
+  Ui().ToggleCharSheet();
+  CharAttributesFixture attributes;
+  for (uint16_t i = 0; i < hx::sheet::kRanges; ++i) {
+    attributes.rangeMin[i] = static_cast<uint16_t>(10 + i);
+    attributes.rangeMax[i] = static_cast<uint16_t>(20 + i);
+  }
+  DeliverCharAttributes(*g, attributes);
+  const char* const names[hx::sheet::kRanges] = {"Dmg", "R2", "R3", "R4", "R5"};
+  std::map<std::pair<int32_t, int32_t>, std::string> reading;  // by (top, left)
+  for (uint32_t i = 0; i < hx::sheet::kRanges; ++i) {
+    const uint32_t widget = hx::sheet::kRangeWidgets[i];
+    const std::string range = std::to_string(10 + i) + "-" + std::to_string(20 + i);
+    EXPECT_EQ(TextOf(widget), std::u16string(range.begin(), range.end())) << widget;
+    CGUI_Widget* w = Widget(widget);
+    ASSERT_NE(w, nullptr) << widget;
+    int32_t x = 0, y = 0;
+    w->GetRect(&x, &y, nullptr, nullptr);
+    std::string label = "<none>";
+    for (const DemoLabel& b : boxes)
+      if (b.x1 == x && b.y0 == y) label = b.text;
+    EXPECT_EQ(label, names[i]) << "range " << i << " in widget " << widget << " at " << x << "," << y;
+    reading[{y, x}] = label;
+  }
+  std::vector<std::string> order;
+  for (const auto& [place, label] : reading) order.push_back(label);
+  EXPECT_EQ(order, (std::vector<std::string>{"Dmg", "R2", "R3", "R4", "R5"}));
+}
+
+// The radar's buttons as the demo labels them: a click on "+" halves the radar's scale (a smaller
+// piece of the map, drawn larger), one on "-" doubles it again; every zoom button is labelled so.
+TEST_F(DemoSlotsTest, TheRadarsPlusButtonHalvesItsScaleAndItsMinusButtonDoublesIt) {
+  std::vector<DemoLabel> boxes;
+  std::map<int32_t, std::string> buttons;
+  DemoLabels(&boxes, &buttons);
+  const auto labelled = [&](const std::string& text) {
+    int32_t found = -1;
+    for (const HXO_RadarZoomButton& b : kRadarZoomButtons)
+      if (buttons[static_cast<int32_t>(b.widget)] == text) found = static_cast<int32_t>(b.widget);
+    return found;
+  };
+  const int32_t plus = labelled("+"), minus = labelled("-");
+  ASSERT_GE(plus, 0);
+  ASSERT_GE(minus, 0);
+  Ui().ShowRadarWindow(1);
+  const float start = g->Radar().Scale();
+  Release(static_cast<uint32_t>(plus), GUI_EV_LBUTTONUP);
+  EXPECT_FLOAT_EQ(g->Radar().Scale(), start / 2.0f);
+  EXPECT_FLOAT_EQ(g->Data().m_Config.radarScale, start / 2.0f);
+  Release(static_cast<uint32_t>(minus), GUI_EV_LBUTTONUP);
+  EXPECT_FLOAT_EQ(g->Radar().Scale(), start);
+  for (const HXO_RadarZoomButton& b : kRadarZoomButtons)
+    EXPECT_EQ(buttons[static_cast<int32_t>(b.widget)], b.step == kRadarZoomIn ? "+" : "-") << b.widget;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "client/game/Game.h"
 #include "client/game/GameUIOps.h"
+#include "client/seams/SheetRanges.h"
 #include "foundation/FileSystem.h"
 #include "tests/client/harness/GameInputDoubles.h"
 #include "tests/client/harness/PanelDoubles.h"
@@ -120,10 +121,9 @@ TEST_F(GamePanelsTest, SheetPutsEachAttributeAndRangeInItsOwnWidget) {
   for (const auto& row : rows)
     EXPECT_TRUE(UiHas("Append " + std::to_string(row.widget) + " \"" + std::to_string(11 + row.attribute) + "\" 0xFFFFFFFF tag -1"))
         << row.widget;
-  const uint32_t rangeWidgets[5] = {267, 269, 271, 275, 273};
-  for (int i = 0; i < 5; ++i) {
+  for (uint32_t i = 0; i < hx::sheet::kRanges; ++i) {
     const std::string r = std::to_string(i + 1);
-    EXPECT_TRUE(UiHas("Text " + std::to_string(rangeWidgets[i]) + " \"" + r + "-" + r + "\" 0xFFFFFFFF")) << i;
+    EXPECT_TRUE(UiHas("Text " + std::to_string(hx::sheet::kRangeWidgets[i]) + " \"" + r + "-" + r + "\" 0xFFFFFFFF")) << i;
   }
 }
 
