@@ -104,8 +104,8 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       break;
     }
     case GAME_EVENT_SCREENSHOT: {
-      char path[260];
-      if (m_Services.engine->TakeScreenshot(path, sizeof path) >= 0) ReportScreenshot(path);
+      char path[260] = {};
+      if (m_Services.engine->TakeScreenshot(path, sizeof path) >= 0 && path[0]) ReportScreenshot(path);
       if (value & 1) m_bHideInterface = 0;
       if (value & 2) m_pSteps->SetOwnCharacterHidden(0);
       break;
