@@ -98,8 +98,13 @@ class CHXO_Data {
   float GetCameraTurnFactor() const;
 
   // ---- Configuration ("HXConfig.ini" in the working folder) ----
-  void LoadConfig();
+  // The problems found in the file, one line each ("" when none): a value that is refused is
+  // left at its default.
+  std::string LoadConfig();
   void SaveConfig();
+  // An account name a log-in may send and the file may keep: 1 to 20 printable ASCII characters,
+  // none of them a blank, '"', '%' or '\''.
+  static bool IsKeepableAccount(const char* text);
   // Moves old per-user files of the working folder into "userdata" (regular files only, never
   // replacing one already there); MovedDataFiles becomes 2.
   void MoveDataFiles();

@@ -31,6 +31,8 @@ struct IntKey {
 #define HX_KEY(key, index, def) {"Key_Bindings", key, offsetof(GameConfig, keys) + (index) * sizeof(int32_t), Kind::kI32, def}
 
 constexpr const char* kSys = "System";
+constexpr const char* kLogin = "Login";
+constexpr const char* kAccount = "Account";
 
 // Every integer key, in load order.
 const IntKey kIntKeys[] = {
@@ -212,7 +214,19 @@ std::string CHXO_Data::WorkingFile(const char* name) {
   return folder + "/" + name;
 }
 
-void CHXO_Data::LoadConfig() {
+bool CHXO_Data::IsKeepableAccount(const char* text) {
+  if (!text) return false;
+  const size_t n = std::strlen(text);
+  if (n < 1 || n > 20) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"%'", c)) return false;
+  }
+  return true;
+}
+
+std::string CHXO_Data::LoadConfig() {
+  std::string problems;
   platform::StrCopy(m_szConfigPath, sizeof(m_szConfigPath), WorkingFile("HXConfig.ini").c_str());
   GameConfig& c = m_Config;
   const platform::ProfileFile config(m_szConfigPath);
@@ -227,6 +241,14 @@ void CHXO_Data::LoadConfig() {
   config.GetString("Interface", "MinRecticleSize", "NULL", text, sizeof(text));
   c.minRecticleSize = ParseReticleSize(text);
   MapInputMethod(c, static_cast<int32_t>(config.GetInt("Language", "InputMethod", 2)));
+  // Longer than any account, so that an over-long value is seen whole and refused.
+  char account[256];
+  config.GetString(kLogin, kAccount, "", account, sizeof(account));
+  c.keptAccount[0] = '\0';
+  if (IsKeepableAccount(account))
+    platform::StrCopy(c.keptAccount, sizeof(c.keptAccount), account);
+  else if (account[0])
+    problems += "HXConfig.ini [Login] Account is no account name (1 to 20 letters, digits or signs); no account is remembered\n";
 
   platform::StrCopy(m_szIconMapPath, sizeof(m_szIconMapPath), WorkingFile(c.iconMapFile).c_str());
   const platform::ProfileFile iconMap(m_szIconMapPath);
@@ -236,6 +258,7 @@ void CHXO_Data::LoadConfig() {
   platform::StrCopy(m_szMissText, sizeof(m_szMissText), "MISS");
   platform::StrCopy(m_szAvoidText, sizeof(m_szAvoidText), "AVOID");
   if (c.movedDataFiles < 2) MoveDataFiles();
+  return problems;
 }
 
 void CHXO_Data::SaveConfig() {
@@ -253,6 +276,8 @@ void CHXO_Data::SaveConfig() {
   if (c.movedDataFiles != 0) {
     platform::WritePrivateProfileStringA(kSys, "MovedDataFiles", std::to_string(c.movedDataFiles).c_str(), path);
   }
+  // No kept account leaves no key behind.
+  platform::WritePrivateProfileStringA(kLogin, kAccount, c.keptAccount[0] ? c.keptAccount : nullptr, path);
 }
 
 // ---- Moving old per-user files --------------------------------------------------------------

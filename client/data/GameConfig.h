@@ -74,6 +74,9 @@ struct GameConfig {
   char messageLogDir[kNameSize] = "";
   int32_t messageLogEnabled = 0;
   char iconMapFile[kNameSize] = "iconmap.dat";
+  // The account name the log-in form's "Remember the account" keeps ([Login] Account); empty
+  // when none is kept. Never a password.
+  char keptAccount[21] = "";
   int32_t reticleRunTime = 0;
   int32_t scaleRecticle = 0;
   int32_t recticleSize = 0;

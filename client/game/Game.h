@@ -758,6 +758,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void Announce(uint32_t kind, uint32_t value, bool& announcedClickUsed);
   // 1 when the update ends after it.
   int CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool announcedClickUsed);
+  // A system line naming where the screenshot `path` (as the engine names it) lies on disk.
+  void ReportScreenshot(const char* path);
   void StartAudioDip();
   void UpdateAudioDip();
   int UpdateInWorld(int32_t rendered);

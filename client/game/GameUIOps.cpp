@@ -27,6 +27,12 @@ int32_t CHXO_GameUIOps::GetText(uint32_t id, char16_t* buffer, int32_t capacity,
 int32_t CHXO_GameUIOps::IsValidLoginText(const char* account, const char* password) {
   return CHXO_Game::IsValidLoginText(account, password);
 }
+void CHXO_GameUIOps::KeepAccountName(const char* account) {
+  char* kept = m_Game.Data().m_Config.keptAccount;
+  kept[0] = '\0';
+  if (CHXO_Data::IsKeepableAccount(account)) platform::StrCopy(kept, sizeof(GameConfig::keptAccount), account);
+}
+const char* CHXO_GameUIOps::KeptAccountName() { return m_Game.Data().m_Config.keptAccount; }
 int32_t CHXO_GameUIOps::Login(const char* account, const char* password) { return m_Game.Login(account, password); }
 void CHXO_GameUIOps::Logout(int32_t restart) { m_Game.Logout(restart); }
 void CHXO_GameUIOps::CancelLogin() { m_Game.CancelLogin(); }

@@ -34,8 +34,8 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void SelectWorldRow(int32_t row) override;
   void PageWorldList(int32_t up) override;
   int32_t RequestDeleteCharacter() override;
-  // The interface calls this hook; the game has nothing to do on it.
-  void EmptyUIHook9(int32_t) override {}
+  void KeepAccountName(const char* account) override;
+  const char* KeptAccountName() override;
   void SetCharScreenCamera(int32_t toggle, int32_t zoomed) override;
   void SelectCreationOption(int32_t option) override;
   void StepCreationChoice(int32_t option) override;

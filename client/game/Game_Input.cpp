@@ -442,6 +442,11 @@ int CHXO_Game::OnChar(CBRG_InputHandler* source, int character) {
   }
   // Outside the world an open box takes Escape and Return before the text box under it.
   if (!m_bInWorld && AnswerBoxKey(c)) return 0;
+  // The information page has no text box: Escape is its "Back".
+  if (!m_bInWorld && c == platform::VK_ESCAPE && m_Services.ui && m_Services.ui->GetScreenId() == SCREEN_INFO) {
+    ShowFrontScreen(SCREEN_TITLE);
+    return 0;
+  }
   if (InterfaceVisible() && m_pGui) {
     const int taken = IsControlChar(c) ? m_pGui->InputControlChar(c, 0) : m_pGui->InputChar(c, 0);
     if (taken) return taken;

@@ -139,7 +139,12 @@ int CHXO_Game::RunStart(const GameRunOptions& options) {
   LoadNameList("ForumList.txt", m_WebHostList, &found);
   m_Services.net->Init(m_hWnd);
 
-  m_Data.LoadConfig();
+  const std::string configProblems = m_Data.LoadConfig();
+  for (size_t at = 0; at < configProblems.size();) {
+    const size_t end = configProblems.find('\n', at);
+    LogLine("ERROR::CLIENT:: %s\n", configProblems.substr(at, end - at).c_str());
+    at = end == std::string::npos ? configProblems.size() : end + 1;
+  }
   m_Data.LoadUIDefinition();
   m_Data.LoadSceneMap();
   m_Data.LoadMapData();

@@ -1,5 +1,7 @@
 // Main loop and per-frame update.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "client/game/Game.h"
 
@@ -102,8 +104,8 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       break;
     }
     case GAME_EVENT_SCREENSHOT: {
-      char path[260];
-      m_Services.engine->TakeScreenshot(path, sizeof path);
+      char path[260] = {};
+      if (m_Services.engine->TakeScreenshot(path, sizeof path) >= 0 && path[0]) ReportScreenshot(path);
       if (value & 1) m_bHideInterface = 0;
       if (value & 2) m_pSteps->SetOwnCharacterHidden(0);
       break;
@@ -121,6 +123,17 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
       break;
   }
   return 0;
+}
+
+void CHXO_Game::ReportScreenshot(const char* path) {
+  std::string file = platform::ResolvePath(path);
+  if (file.empty() || file[0] != '/') file = platform::GetWorkingDirectory() + "/" + file;
+  static constexpr char kTaken[] = "Screenshot taken! ";
+  std::u16string line(kTaken, kTaken + sizeof kTaken - 1);
+  for (const char c : file) line += static_cast<char16_t>(static_cast<unsigned char>(c));
+  line.resize(std::min<size_t>(line.size(), 255));
+  AddSystemMessage(line.data(), static_cast<uint32_t>(line.size()), kSystemColour);
+  if (m_Data.m_Config.windowOpen[0] && m_Services.ui) m_Services.ui->ShowSystemMsgWindow(1);
 }
 
 void CHXO_Game::StartAudioDip() {

@@ -145,8 +145,11 @@ int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* wid
   if (family != SCREEN_IN_GAME_FAMILY) return 0;
 
   if (m_Hidden) {
-    if (code == GUI_EV_LBUTTONUP && (id == 65 || id == 49)) ToggleHideUI(1);
-    return 0;
+    if (code != GUI_EV_LBUTTONUP || (id != 65 && id != 49)) return 0;
+    // The click that brings the interface back is its own, never the world's.
+    ToggleHideUI(1);
+    Suppress();
+    return 1;
   }
   if ((code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONUP) && m_pFocusWidget &&
       !IsTextEntryActive(static_cast<uint32_t>(m_pFocusWidget->GetId())))

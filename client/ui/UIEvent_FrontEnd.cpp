@@ -56,7 +56,17 @@ void CHXO_UIEvent::ShowLoginScreen() {
   Show(3);
   EnterScreen(SCREEN_LOGIN, 8);
   Hide(11), Hide(12);
-  SetFocusWidget(15);
+  // An empty form shows the remembered account, ticked, and waits for the password; a name
+  // typed earlier in this run stays as it is.
+  const char* kept = m_pGame ? m_pGame->KeptAccountName() : "";
+  CGUI_TextBox* account = FindTextBox(15);
+  if (account && account->GetLength() == 0 && kept && kept[0]) {
+    for (const char* c = kept; *c; ++c) account->TypeChar(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+    SetCheck(13, 1);
+    SetFocusWidget(17);
+  } else {
+    SetFocusWidget(15);
+  }
   m_ScreenId = SCREEN_LOGIN;
 }
 
@@ -194,6 +204,7 @@ void CHXO_UIEvent::SubmitLogin() {
     ShowTitleScreen();
     ShowMessageBox(1, 75, 0, nullptr, 1);
   } else {
+    m_pGame->KeepAccountName(GetCheck(13) ? account : "");
     Hide(8);
   }
   Wipe(account, sizeof(account));
@@ -329,7 +340,8 @@ int CHXO_UIEvent::OnLoginEvent(int32_t id, int32_t code, void* data, CGUI_Widget
   if (code != GUI_EV_LBUTTONUP) return 0;
   switch (id) {
     case 13:
-      if (m_pGame) m_pGame->EmptyUIHook9(GetCheck(13));
+      // Unticked, the remembered account is forgotten at once; ticked, the next log-in keeps it.
+      if (m_pGame && !GetCheck(13)) m_pGame->KeepAccountName("");
       break;
     case 18: SubmitLogin(); break;
     case 19: ShowTitleScreen(); break;

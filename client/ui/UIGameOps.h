@@ -48,7 +48,10 @@ class IHXO_UIGame {
   // up non-zero: one world back towards the first; else one on.
   virtual void PageWorldList(int32_t up) = 0;
   virtual int32_t RequestDeleteCharacter() = 0;
-  virtual void EmptyUIHook9(int32_t value) = 0;
+  // The account name the log-in form remembers for the next start ("" forgets it), and the one
+  // it remembers now ("" when none).
+  virtual void KeepAccountName(const char* account) = 0;
+  virtual const char* KeptAccountName() = 0;
   // toggle non-zero: the zoom flips and zoomed is ignored; else the zoom becomes zoomed.
   virtual void SetCharScreenCamera(int32_t toggle, int32_t zoomed) = 0;
   virtual void SelectCreationOption(int32_t option) = 0;

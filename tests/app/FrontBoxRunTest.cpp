@@ -1,5 +1,6 @@
 // The front end's boxes answered with the keys a player uses, driven in the client's window
-// against the local servers on ports the system gives: the information page and back, the log-in
+// against the local servers on ports the system gives: the information page left by Escape and
+// by its "Back", the log-in
 // with empty boxes (its box closed by Return and by Escape), the selection's "Delete" (Return
 // leaves the question, Escape answers No and nothing is deleted), the carousel's "Choose" with no
 // look chosen, the "Warrior" template's blade held in the preview's hand and its road on to the
@@ -129,9 +130,11 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   const auto boxOver = [](uint32_t screen) {
     return [screen](const Seen& s) { return s.screen == screen && s.messageBox && !s.boxText.empty(); };
   };
-  // The title, the information page and back.
+  // The title, the information page and back by Escape; again, and back by its "Back".
   add("title", 5, button, onScreen(SCREEN_TITLE), [&] { click(6); });
-  add("info", 2, button, onScreen(SCREEN_INFO), [&] { click(2); });
+  add("info", 2, button, onScreen(SCREEN_INFO), [&] { press(platform::VK_ESCAPE); });
+  add("info-escape", 5, button, onScreen(SCREEN_TITLE), [&] { click(6); });
+  add("info-again", 2, button, onScreen(SCREEN_INFO), [&] { click(2); });
   add("title-again", 5, button, onScreen(SCREEN_TITLE), [&] { click(5); });
   // The log-in with both boxes empty: Return in the account box says what is missing; Return
   // closes that box. "Log in" says it again; Escape closes it and leaves the page where it was.
@@ -236,6 +239,9 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   std::ofstream(kShots + "/frontbox-client-log.txt") << run.Logs();
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // Escape left the information page for the title, as its "Back" does.
+  EXPECT_EQ(at["info"].screen, SCREEN_INFO);
+  EXPECT_EQ(at["info-escape"].screen, SCREEN_TITLE);
   // The log-in's box says what is missing, and neither key nor click sent a log-in before the
   // boxes were filled; Escape left the log-in page as it was (not the title).
   EXPECT_EQ(at["login-empty"].boxText, u"Enter the account name and the password.");
@@ -313,6 +319,121 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   int lineBroken = 0;
   for (int x = 0; x < 800; ++x) lineBroken += ChannelDistance(info.At(x, kBackdropLine), kBackdropLineColour) > 24;
   EXPECT_EQ(lineBroken, 0);
+}
+
+// What the log-in form shows on one frame.
+struct FormSeen {
+  uint32_t screen = 0;
+  bool messageBox = false;
+  int32_t worldCount = 0;
+  int32_t remember = -1;  // the "Remember the account" box (13)
+  std::u16string account;  // the account box (15)
+  int frame = 0;
+};
+
+// One client run in the data folder from the title to the log-in form and, with `toWorldList`, on
+// to the world list: `onForm` acts on the form as it first shows (clicks and keys through the
+// paced hand), and `atForm` gets what it showed. The logs' fault lines are `faults`.
+void RunToTheForm(const std::string& data, const std::string& prefix, const hx::drive::CHand& hand, bool toWorldList,
+                  FormSeen* atForm, const std::function<void(PacedHand&)>& onForm, const std::string& faults = "") {
+  ClientRun run(data, kShots);
+  ASSERT_TRUE(run.InData());
+  FormSeen now;
+  PacedHand player(hand);
+  std::vector<hx::drive::Step> steps;
+  const auto add = [&](const std::string& name, int widget, uint32_t frame, std::function<bool(const FormSeen&)> holds,
+                       std::function<void()> act) {
+    hx::drive::Step step{name, widget, frame, nullptr, false, nullptr};
+    step.holds = [&now, &player, holds](CHXO_Game&) { return player.Idle() && holds(now); };
+    step.act = [act](const hx::drive::CHand&, platform::HWND) {
+      if (act) act();
+    };
+    steps.push_back(step);
+  };
+  add("title", 5, kDemoButtonFrame, [](const FormSeen& s) { return s.screen == SCREEN_TITLE && !s.messageBox; },
+      [&] { player.Click(5); });
+  add("form", 15, kDemoFieldFrame, [](const FormSeen& s) { return s.screen == SCREEN_LOGIN && !s.messageBox; },
+      toWorldList ? std::function<void()>([&] {
+        *atForm = now;
+        onForm(player);
+      })
+                  : std::function<void()>([&] { *atForm = now; }));
+  if (toWorldList)
+    add("world-list", 30, kDemoFieldFrame, [](const FormSeen& s) { return s.worldCount > 0 && !s.messageBox; }, nullptr);
+  WorldDrive timingOwner(run, false);
+  hx::drive::CDrive drive(hx::drive::CHand(hand), std::move(steps), kShots, prefix,
+                          timingOwner.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300)));
+  EXPECT_EQ(run.RunInWindow(run.ServerOptions(prefix),
+                            [&](CHXO_Game& game, int frame) {
+                              FormSeen s;
+                              s.frame = frame;
+                              s.worldCount = game.FrontEnd().worldCount;
+                              if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                                s.screen = ui->GetScreenId();
+                                if (CGUI_Widget* box = ui->FindWidget(150)) s.messageBox = box->IsVisible();
+                                s.remember = ui->GetCheck(13);
+                                s.account = TextBoxText(*ui, 15);
+                              }
+                              now = s;
+                              player.OnFrame(game.Window(), frame);
+                              drive.OnFrame(game, frame);
+                            }),
+            0);
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), faults);
+  run.ExpectPasswordInNoFile();
+}
+
+TEST_F(FrontBoxRunTest, RememberTheAccountKeepsTheNameForTheNextStartAndUntickedKeepsNothing) {
+  const std::string data = s_data->Path();
+  const std::string config = data + "/HXConfig.ini";
+  const std::string before = ReadWholeFile(config);
+  const auto keptKey = [&config] {
+    char value[64];
+    platform::GetPrivateProfileStringA("Login", "Account", "<none>", value, sizeof value, config.c_str());
+    return std::string(value);
+  };
+  // First start: an empty form, unticked; ticked, filled and sent.
+  FormSeen first, second, third;
+  RunToTheForm(data, "remember-1-", hand, true, &first, [](PacedHand& p) {
+    p.Click(13);
+    p.Click(15);
+    p.Type("demo\t");
+    p.Type(ClientRun::kPassword);
+    p.Click(18);
+  });
+  EXPECT_EQ(first.remember, 0);
+  EXPECT_EQ(first.account, u"");
+  EXPECT_EQ(keptKey(), "demo");
+  // Second start: the name is there and ticked, the password box has the keys; unticked and sent.
+  RunToTheForm(data, "remember-2-", hand, true, &second, [](PacedHand& p) {
+    p.Click(13);
+    p.Click(17);
+    p.Type(ClientRun::kPassword);
+    p.Click(18);
+  });
+  EXPECT_EQ(second.remember, 1);
+  EXPECT_EQ(second.account, u"demo");
+  EXPECT_EQ(keptKey(), "<none>");
+  // Third start: nothing kept.
+  RunToTheForm(data, "remember-3-", hand, false, &third, nullptr);
+  EXPECT_EQ(third.remember, 0);
+  EXPECT_EQ(third.account, u"");
+  std::ofstream(config, std::ios::binary) << before;
+}
+
+// A stored value that is no account name: the form starts empty and unticked, and the log says why.
+TEST_F(FrontBoxRunTest, BrokenRememberedAccountIsLoggedAndTheFormStartsEmpty) {
+  const std::string config = s_data->Path() + "/HXConfig.ini";
+  const std::string before = ReadWholeFile(config);
+  std::ofstream(config, std::ios::binary | std::ios::app) << "\r\n[Login]\r\nAccount=no such name\r\n";
+  FormSeen atForm;
+  RunToTheForm(s_data->Path(), "remember-broken-", hand, false, &atForm, nullptr,
+               "->ERROR::CLIENT:: HXConfig.ini [Login] Account is no account name (1 to 20 letters, digits or "
+               "signs); no account is remembered\n");
+  EXPECT_EQ(atForm.remember, 0);
+  EXPECT_EQ(atForm.account, u"");
+  std::ofstream(config, std::ios::binary) << before;
 }
 
 }  // namespace

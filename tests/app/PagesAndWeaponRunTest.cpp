@@ -3,14 +3,18 @@
 // "/facts" typed into the chat box
 // opens the facts page the local web host serves and closes the help, and Escape closes the page; a sword the zone puts on
 // the hot bar is drawn by its key, and the zone's weapon message hangs its blade in the own
-// character's hand. Checked in the screenshots read back from the window. Each case has ports
+// character's hand; F12's system line names the picture's file, and the note shown while the
+// interface is hidden brings it back by a click that does not walk the character. Checked in the
+// screenshots read back from the window. Each case has ports
 // the system gives and runs in a shard of its own (one client run a process); the waits leave the sanitizer
 // build its time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -313,6 +317,84 @@ TEST_F(PagesAndWeaponRunTest, AfterAKeysWindowClosedByEscapeTheFirstClickOnHelpO
     EXPECT_GE(BandRows(ShotOf(drive, std::string(row.name) + "-help"), pagePane, kHelpBand, 0.9), 20) << row.name;
     EXPECT_EQ(BandRows(ShotOf(drive, std::string(row.name) + "-closed"), pagePane, kHelpBand, 0.9), 0) << row.name;
   }
+}
+
+// The head-up display's "Hide" button, the note shown while the interface is hidden (63) and its
+// button (65) that shows the interface again.
+constexpr int kHideButton = 48, kHiddenNote = 63, kShowButton = 65;
+constexpr platform::UINT kScreenShotKey = 0x7B;  // F12
+
+TEST_F(PagesAndWeaponRunTest, F12NamesTheScreenshotsFileAndTheHiddenInterfacesNoteBringsItBackWithoutWalking) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  struct HideSeen {
+    Point hide, note;  // the "Hide" button's and the note's middles while shown
+    bool showButton = false;
+    std::u16string system;  // the system messages
+    float x = 0, z = 0;     // the own character's place
+  } now, atHidden, atShown;
+  WorldDrive world(run, true);
+  const auto record = [&run] { return run.Record(); };
+  world.Add("hide-before", [&] { return Has(record(), "zone position ") && now.hide.Known(); },
+            [](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, kScreenShotKey, true);
+              platform::InjectKey(w, kScreenShotKey, false);
+            });
+  world.Add("shot-named", [&] { return now.system.find(u"Screenshot taken! ") != std::u16string::npos; },
+            [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, now.hide.x, now.hide.y); });
+  // Hidden: the note is all there is; a click on it.
+  world.Add("hidden", [&] { return now.note.Known() && now.showButton && !now.hide.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              atHidden = now;
+              LeftClickAt(w, now.note.x, now.note.y);
+            });
+  world.Add("shown", [&] { return now.hide.Known() && !now.note.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND) { atShown = now; }, std::chrono::milliseconds(2000));
+  // While hidden the note is the one thing drawn that tells the step.
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  for (hx::drive::Step& step : steps)
+    if (step.screen == "hidden") step.widget = kShowButton;
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "hide-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  hx::server::ServerOptions options = run.ServerOptions("hide-");
+  EXPECT_EQ(run.RunInWindow(options,
+                            [&](CHXO_Game& game, int frame) {
+                              HideSeen s;
+                              if (CHXO_UIEventType* ui = game.UIEventIfAny(); ui && game.m_bInWorld) {
+                                s.hide = MiddleOf(ui, kHideButton);
+                                s.note = MiddleOf(ui, kHiddenNote);
+                                if (CGUI_Widget* button = ui->FindWidget(kShowButton)) s.showButton = button->IsVisible();
+                                s.system = ListText(game, 68);
+                                float y = 0, heading = 0;
+                                game.OwnPose(&s.x, &y, &s.z, &heading);
+                              }
+                              now = s;
+                              drive.OnFrame(game, frame);
+                            }),
+            0);
+  ASSERT_TRUE(run.Reached(drive)) << run.Logs();
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The line names the picture's file in the data folder's "Screenshots", and it is there.
+  const std::u16string& system = atHidden.system;
+  const size_t at = system.find(u"Screenshot taken! ");
+  ASSERT_NE(at, std::u16string::npos);
+  std::string path;
+  for (size_t i = at + 18; i < system.size() && system[i] != u' ' && system[i] != u'\n'; ++i)
+    path += static_cast<char>(system[i]);
+  EXPECT_EQ(path.rfind(std::filesystem::canonical(s_data->Path()).string() + "/Screenshots/scr", 0), 0u) << path;
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  // The click on the note brought the interface back and did not walk the character.
+  EXPECT_LT(std::hypot(atShown.x - atHidden.x, atShown.z - atHidden.z), 1.0f);
+  // The note is drawn while hidden (light lettering on its dark ground) and gone once shown.
+  const DemoBox noteBox{0, 240, 8, 560, 30};
+  const auto lettering = [&noteBox](const DemoPixels& p) {
+    int n = 0;
+    for (int y = noteBox.y0 + 3; y < noteBox.y1 - 3; ++y)
+      for (int x = noteBox.x0 + 3; x < noteBox.x1 - 3; ++x) n += Difference(p.At(x, y), 0xFFE8ECF4) <= 40;
+    return n;
+  };
+  EXPECT_GT(lettering(ShotOf(drive, "-hidden")), 40) << "the note's words";
+  EXPECT_LT(lettering(ShotOf(drive, "-shown")), 20);
 }
 
 TEST_F(PagesAndWeaponRunTest, HotBarKeyOfTheZonesSwordDrawsItAndItsBladeHangsInTheOwnCharactersHand) {

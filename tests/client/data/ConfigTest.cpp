@@ -98,6 +98,37 @@ const LimitCase kLimitCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigLimitTest, ::testing::ValuesIn(kLimitCases));
 
+// The account the log-in form remembers: a stored value that is no account name is refused
+// with one problem line and nothing is remembered; the file then keeps no such key.
+struct KeptAccountCase {
+  const char* value;
+  const char* kept;
+  bool refused;
+};
+class KeptAccountTest : public ::testing::WithParamInterface<KeptAccountCase>, public ConfigTest {};
+
+TEST_P(KeptAccountTest, StoredAccountIsKeptOnlyWhenItIsAnAccountName) {
+  WriteConfig("Login", "Account", GetParam().value);
+  const std::string problems = m_Data.LoadConfig();
+  EXPECT_STREQ(m_Data.m_Config.keptAccount, GetParam().kept);
+  if (GetParam().refused)
+    EXPECT_EQ(problems,
+              "HXConfig.ini [Login] Account is no account name (1 to 20 letters, digits or signs); no account is "
+              "remembered\n");
+  else
+    EXPECT_EQ(problems, "");
+  m_Data.SaveConfig();
+  EXPECT_EQ(Ini("Login", "Account"), GetParam().kept[0] ? GetParam().kept : "<none>");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, KeptAccountTest,
+    ::testing::Values(KeptAccountCase{"demo", "demo", false}, KeptAccountCase{"", "", false},
+                      KeptAccountCase{"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", false},
+                      KeptAccountCase{"abcdefghijklmnopqrstu", "", true},  // 21 characters
+                      KeptAccountCase{"de mo", "", true}, KeptAccountCase{"de%mo", "", true},
+                      KeptAccountCase{"d'emo", "", true}, KeptAccountCase{"d\xe9mo", "", true},
+                      KeptAccountCase{"d\x01mo", "", true}));
+
 struct ReticleCase {
   const char* text;
   float expected;

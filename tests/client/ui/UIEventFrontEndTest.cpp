@@ -40,7 +40,7 @@ TEST_F(UIEventFrontEndTest, HandlersCallTheGameAndSwitchScreens) {
       {SCREEN_TITLE, 5, kUp, {}, SCREEN_LOGIN},
       {SCREEN_TITLE, 6, kUp, {}, SCREEN_INFO},
       {SCREEN_INFO, 2, kUp, {}, SCREEN_TITLE},
-      {SCREEN_LOGIN, 13, kUp, {"EmptyUIHook9 0"}, 0},
+      {SCREEN_LOGIN, 13, kUp, {"KeepAccountName "}, 0},  // unticked: forgotten
       {SCREEN_LOGIN, 18, kUp, {}, 0},  // empty boxes: nothing submitted
       {SCREEN_LOGIN, 19, kUp, {}, SCREEN_TITLE},
       {SCREEN_WORLD_LIST, 30, kUp, {"SelectWorldRow 1"}, 0},

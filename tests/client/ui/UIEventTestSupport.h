@@ -49,7 +49,8 @@ class RecordingUIGame final : public IHXO_UIGame {
   void SelectWorldRow(int32_t row) override { Line("SelectWorldRow", row); }
   void PageWorldList(int32_t up) override { Line("PageWorldList", up); }
   int32_t RequestDeleteCharacter() override { return Answered("RequestDeleteCharacter"); }
-  void EmptyUIHook9(int32_t value) override { Line("EmptyUIHook9", value); }
+  void KeepAccountName(const char* account) override { Record(std::string("KeepAccountName ") + account); }
+  const char* KeptAccountName() override { return ""; }
   void SetCharScreenCamera(int32_t toggle, int32_t zoomed) override { Line("SetCharScreenCamera", toggle, zoomed); }
   void SelectCreationOption(int32_t option) override { Line("SelectCreationOption", option); }
   void StepCreationChoice(int32_t option) override { Line("StepCreationChoice", option); }
