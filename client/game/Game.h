@@ -702,6 +702,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void BuildPopupMenu(int32_t kind, int32_t atPointer);
   void RunPopupMenuEntry(int32_t index);
   void OpenTargetPopupMenu();
+  int32_t EntityMenuKind(const EntityRecord& record, bool player);
   void OpenListPopupMenu();
   void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
   void PrefillChatCommand(uint32_t menuId);

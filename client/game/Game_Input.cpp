@@ -335,11 +335,7 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
   };
   if (button == CBRG_InputHandler::kButtonRight) {
     makeTarget();
-    const int32_t kind = type == kHandleNonPlayerCharacter ? 2
-                         : type == kHandlePlayerCharacter  ? 1
-                         : (ObjectFlags(*record) & 1) ? 0
-                                                              : 3;
-    if (kind) BuildPopupMenu(kind, 1);
+    if (const int32_t kind = EntityMenuKind(*record, type == kHandlePlayerCharacter)) BuildPopupMenu(kind, 1);
     for (uint32_t& word : m_Control.groundPoint) word = 0;
     return;
   }

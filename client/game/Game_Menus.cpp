@@ -398,14 +398,18 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
   }
 }
 
+// The menu of an entity, 0 for none: an object's "Use" unless its flag 0x1 forbids it, a
+// player's, a non-player character's; a fallen non-player character's is its body's "Use", the
+// request the zone answers with its loot.
+int32_t CHXO_Game::EntityMenuKind(const EntityRecord& record, bool player) {
+  if (record.kind == kEntityKindObject) return (ObjectFlags(record) & 1) ? 0 : 3;
+  if (player) return 1;
+  return static_cast<const CharacterRecord&>(record).pose == 1 ? 3 : 2;
+}
+
 void CHXO_Game::OpenTargetPopupMenu() {
-  EntityRecord* target = m_Data.m_pTarget;
-  if (!target) return;
-  if (target->kind == kEntityKindObject) {
-    if (!(ObjectFlags(*target) & 1)) BuildPopupMenu(3, 1);
-  } else {
-    BuildPopupMenu(target->loadState == 1 ? 1 : 2, 1);
-  }
+  if (const EntityRecord* target = m_Data.m_pTarget)
+    if (const int32_t kind = EntityMenuKind(*target, target->loadState == 1)) BuildPopupMenu(kind, 1);
 }
 
 void CHXO_Game::OpenListPopupMenu() { BuildPopupMenu(m_Data.m_nListKind == 12 ? 9 : 34, 1); }

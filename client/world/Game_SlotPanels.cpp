@@ -125,6 +125,8 @@ void CHXO_Game::RefreshLootWindow() {
   if (m_pPanelUi->IsOpen(UIWIN_LOOT)) {
     for (const hx::slots::SlotWidget& w : hx::slots::kLootRows) FillItemSlot(w.widget, m_Items.container.slots[w.slot - 1], 0);
     PanelText(166, m_Items.container.id, kWhite);
+    // The loot's gold, beside its "Take all".
+    PanelNumber(168, "%lld", m_Items.container.gold);
     return;
   }
   if (!m_pPanelUi->IsOpen(UIWIN_STASH)) return;

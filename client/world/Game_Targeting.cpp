@@ -120,7 +120,9 @@ void CHXO_Game::TargetNextNearest(int32_t kind) {
   if (kind < 1 || kind > 5) return;
   EntityRecord* current = m_Data.m_pTarget;
   const uint32_t currentId = current ? current->id : 0;
-  const float c = current ? DistanceSquaredToRecord(*current) : 0.0f;
+  // Distances to where the characters stand on the screen: a walker's record already holds the
+  // end of the step its model is still walking.
+  const float c = current ? GetDistanceToEntity(current->handle, 1) : 0.0f;
   NearestRound& round = m_NearestRound;
   const auto restart = [&] {
     round.kind = kind;
@@ -151,7 +153,7 @@ void CHXO_Game::TargetNextNearest(int32_t kind) {
       if (IHXO_GameRequests* q = Requests()) q->SendUnknownEntityRequest(r->id, 0, r);
       continue;
     }
-    const float d = DistanceSquaredToRecord(*r);
+    const float d = GetDistanceToEntity(r->handle, 1);
     if (d <= kTargetRangeSquared) inReach.push_back({r, d});
   }
   // The nearest one farther than the target, else the nearest one; characters already picked in

@@ -87,6 +87,18 @@ int RunInTheDemoZones(ClientRun& run, const std::string& prefix, hx::drive::CDri
   });
 }
 
+// The drive's first steps: the walk into the world, the nearest-NPC key until the troll is the
+// target (the frame hook presses it), then the stance key and the attack.
+void WalkPickAndAttackTheTroll(WorldDrive& world, ClientRun& run, const Seen& now, uint32_t troll, NearestNpcPicker& picker) {
+  world.ReadyWhen("world-moved", [&now] { return now.z >= 280.0f; });
+  world.Add("targeted", [&now, &run, troll] { return now.target == troll && Has(run.Record(), "-> npc troll"); },
+            [&picker](const hx::drive::CHand& h, platform::HWND w) {
+              picker.picking = false;
+              h.Press(w, kStanceKey);
+              h.Press(w, kAttackKey);
+            });
+}
+
 // The top of a character's box on the screen: the highest of its eight corners drawn, the box
 // given as centre and half extents in the model's space; none when a corner does not project.
 std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
@@ -122,13 +134,7 @@ TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtSt
   constexpr size_t kSamples = 20;
 
   WorldDrive world(run, true);
-  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
-  world.Add("targeted", [&] { return now.target == troll && Has(run.Record(), "-> npc troll"); },
-            [&](const hx::drive::CHand& h, platform::HWND w) {
-              picker.picking = false;
-              h.Press(w, kStanceKey);
-              h.Press(w, kAttackKey);
-            });
+  WalkPickAndAttackTheTroll(world, run, now, troll, picker);
   world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
@@ -184,13 +190,7 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   TimedWalk walk(2.0f);
 
   WorldDrive world(run, true);
-  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
-  world.Add("targeted", [&] { return now.target == troll && Has(record(), "-> npc troll"); },
-            [&](const hx::drive::CHand& h, platform::HWND w) {
-              picker.picking = false;
-              h.Press(w, kStanceKey);
-              h.Press(w, kAttackKey);
-            });
+  WalkPickAndAttackTheTroll(world, run, now, troll, picker);
   // Fallen: its model holds its fall action (the kit's dead clip, lying along the ground), its loot
 // open; left open.
   world.Add("fallen",
@@ -296,6 +296,129 @@ TEST_F(FightAftermathRunTest, TheFallenTrollLiesUntilItStandsUpClosesItsLootIsPi
   walk.ExpectWalkedOnWithTheCameraBehind();
   EXPECT_GT(walkFrames, 0);
   EXPECT_EQ(flatFrames, 0) << "of " << walkFrames << " frames; the first: " << kShots << "/aftermath-flat-middle.png";
+}
+
+}  // namespace
+}  // namespace hx::test
+
+namespace hx::test {
+namespace {
+
+// The nearest-NPC key's picks measured where the characters stand on the screen: the distance
+// from the own character to the pick and to the nearest living non-player character (and the
+// nearest beyond the pick before), on the frame the pick shows.
+struct NearestPick {
+  uint32_t id = 0;
+  float picked = 0, nearest = 0, nearestBeyondLast = 0;
+};
+
+// Where the living non-player characters the key may pick stand, by id.
+std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
+  std::vector<std::pair<uint32_t, float>> out;
+  for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter())
+    if (r->loadState == 2 && r->pose != 1 && !(r->flags & 1u) && r->handle && !r->removalPending)
+      out.emplace_back(r->id, std::sqrt(g.GetDistanceToEntity(r->handle, 1)));
+  return out;
+}
+
+// The troll felled; its loot window closed by Escape (the zone keeps the loot); a right click on
+// the lying body opens its menu, whose "Use" asks the zone for the loot again; "Take all" empties
+// it into the pack. The loot window's take-all line shows the loot's gold. On the way the
+// nearest-NPC key's first press picks the nearest living non-player character, the next the
+// nearest beyond it.
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByItsMenusUseAndIsTaken) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  const uint32_t troll = CrowdMemberId(kZones, "troll");
+  ASSERT_NE(troll, 0u);
+  constexpr int kTakeAll = 175, kLootGold = 168;
+  Seen now;
+  NearestNpcPicker picker(troll);
+  std::vector<NearestPick> picks;
+  uint32_t lastTarget = 0;
+  std::u16string lootGold;
+  bool menuOpen = false;
+  std::vector<uint32_t> menuEntries, bodyMenu;  // the menu's entries; those of the body's menu
+  Point body, firstEntry;
+
+  WorldDrive world(run, true);
+  WalkPickAndAttackTheTroll(world, run, now, troll, picker);
+  world.Add("loot-fallen", [&] { return Has(record(), "zone loot of troll opens") && now.lootOpen && lootGold == u"30"; },
+            [](const hx::drive::CHand&, platform::HWND w) {
+              platform::InjectKey(w, platform::VK_ESCAPE, true);
+              platform::InjectKey(w, platform::VK_ESCAPE, false);
+            });
+  world.Add("loot-closed", [&] { return !now.lootOpen && Has(record(), "zone close loot: left for later") && body.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) { RightClickAt(w, body.x, body.y); });
+  world.Add("loot-menu", [&] { return menuOpen && firstEntry.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              bodyMenu = menuEntries;
+              LeftClickAt(w, firstEntry.x, firstEntry.y);
+            });
+  world.Add("loot-again", [&] { return now.lootOpen && Has(record(), "zone loot of troll opens again") && lootGold == u"30"; },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
+  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll"); }, nullptr);
+  std::vector<hx::drive::Step> steps = world.TakeSteps();
+  PickAfterTheFirstWalk(steps, &picker.picking);
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
+  timing.step = std::chrono::seconds(25);
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
+  EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
+                              [&](CHXO_Game& g, Seen& s) {
+                                CharacterRecord* r = g.Data().FindCharacter(troll);
+                                if (r) s.trollPose = r->pose;
+                                s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
+                                now = s;
+                                if (picker.picking && s.target != 0 && s.target != lastTarget && picks.size() < 2) {
+                                  const auto all = NpcDistances(g);
+                                  NearestPick p{s.target, -1.0f, 1e9f, 1e9f};
+                                  const float last = picks.empty() ? 0.0f : picks.back().picked;
+                                  for (const auto& [id, d] : all) {
+                                    if (id == s.target) p.picked = d;
+                                    p.nearest = std::min(p.nearest, d);
+                                    if (d > last && (picks.empty() || id != picks.back().id)) p.nearestBeyondLast = std::min(p.nearestBeyondLast, d);
+                                  }
+                                  picks.push_back(p);
+                                }
+                                lastTarget = s.target;
+                                picker.OnFrame(g);
+                                CHXO_UIEventType* ui = g.UIEventIfAny();
+                                const auto* gold = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kLootGold)) : nullptr;
+                                lootGold = gold && s.lootOpen ? gold->GetText() : std::u16string();
+                                menuOpen = g.IsWindowOpen(kWinPopupMenu) != 0;
+                                firstEntry = menuOpen ? MiddleOf(ui, kFirstEntry) : Point{};
+                                menuEntries.clear();
+                                for (uint32_t entry : g.m_Popup.entries)
+                                  if (entry) menuEntries.push_back(entry);
+                                // Where a click picks the lying troll: the box of its standing clip, which
+                                // the engine's rays meet, high above the own character in front of it.
+                                body = {};
+                                if (r && r->pose == 1 && r->handle && r->handle->m_pObject) {
+                                  CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
+                                  const float* box = model->GetBoundingBox();
+                                  CBRG_Vector3 at;
+                                  TransformPoint(&at, model->m_Matrix, CBRG_Vector3{box[0], box[1] + 0.8f * box[4], box[2]});
+                                  int x = 0, y = 0;
+                                  if (g.WorldToScreen(at, &x, &y) && x > 0 && x < 800 && y > 0 && y < 540) body = {x, y};
+                                }
+                              }),
+            0);
+  const std::string rec = run.Record();
+  ASSERT_TRUE(run.Reached(drive)) << rec;
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  EXPECT_FALSE(Has(rec, "dropped")) << rec;
+  EXPECT_FALSE(Has(rec, "no loot")) << rec;
+  // The body's menu is its "Use"; the loot asked for again through it, then taken whole.
+  EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
+  EXPECT_TRUE(Has(rec, "zone message id=0x1004 length=12")) << rec;
+  EXPECT_TRUE(Has(rec, "zone take all loot of troll -> slot=89 draughts=2 gold=30")) << rec;
+  // The key's first press picked the nearest, the next the nearest beyond it (give or take the
+  // few units the walkers go between the press and the frame that shows the pick).
+  ASSERT_GE(picks.size(), 2u);
+  EXPECT_LE(picks[0].picked, picks[0].nearest + 15.0f) << "picked " << picks[0].id;
+  EXPECT_LE(picks[1].picked, picks[1].nearestBeyondLast + 15.0f) << "picked " << picks[1].id;
+  EXPECT_GE(picks[1].picked, picks[0].picked - 15.0f);
 }
 
 }  // namespace

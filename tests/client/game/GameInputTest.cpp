@@ -487,6 +487,34 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
   EXPECT_EQ(SentIds().size(), 2u);
 }
 
+// The menu of a non-player character the zone reports fallen is its body's "Use", which asks the
+// zone for its loot (the use request with the body's id); standing again, it has its own menu.
+TEST_F(GameInputTest, RightClickOnAFallenCharacterOpensItsUseWhichAsksTheZoneForItsLoot) {
+  EnterWorld();
+  constexpr uint32_t kNpc = 0x1000003C;
+  constexpr uint16_t kUseEntityRequest = 0x1004;
+  CharacterRecord* npc = game.Data().AddCharacter(kNpc);
+  handle.m_Id = kNpc;
+  handle.m_Type = kHandleNonPlayerCharacter;
+  npc->handle = &handle;
+  w.entityPosition = CBRG_Vector3{10.0f, 0.0f, 0.0f};
+  w.picked = &handle;
+  ReceiveMessage(0x1002, hx::test::EntityStatePayload(kNpc, 1, 1));  // it falls
+  ASSERT_EQ(npc->pose, 1);
+  game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(game.m_Popup.entries), std::begin(game.m_Popup.entries) + 2),
+            (std::vector<uint32_t>{170, 0}));
+  h.Net().ClearSent();
+  game.RunPopupMenuEntry(1);
+  ASSERT_EQ(SentIds(), std::vector<uint16_t>{kUseEntityRequest});
+  const std::vector<uint8_t>& use = h.Net().Sent()[0].payload;
+  ASSERT_EQ(use.size(), 12u);
+  EXPECT_EQ(platform::LoadU32LE(use.data() + 8), kNpc);
+  ReceiveMessage(0x1002, hx::test::EntityStatePayload(kNpc, 0, 2));  // up again
+  game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
+  EXPECT_EQ(game.m_Popup.entries[0], 529u);  // attack first
+}
+
 TEST_F(GameInputTest, GroundClickWithMouseLookWalksToTheHitPoint) {
   EnterWorld();
   MouseLookKey();

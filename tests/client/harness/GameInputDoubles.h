@@ -57,7 +57,9 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   ObjectHandle* PickObject() override { return picked; }
   bool GetEntityMatrix(const ObjectHandle& handle, CBRG_Matrix* out) override {
     if (handle.m_Type == 9) return false;
-    out->SetTranslation(entityPosition.x, entityPosition.y, entityPosition.z);
+    const auto placed = std::find_if(placedAt.begin(), placedAt.end(), [&](const auto& p) { return p.first == &handle; });
+    const CBRG_Vector3& at = placed != placedAt.end() ? placed->second : entityPosition;
+    out->SetTranslation(at.x, at.y, at.z);
     return true;
   }
   bool GetEntityBounds(const ObjectHandle&, EntityBounds* out) override {
@@ -96,6 +98,8 @@ class RecordingInputWorld final : public IHXO_GuiInput, public IHXO_GameView, pu
   int32_t cursorY = 0;
   ObjectHandle* picked = nullptr;
   CBRG_Vector3 entityPosition;
+  // Where single handles are drawn; any other is drawn at entityPosition.
+  std::vector<std::pair<const ObjectHandle*, CBRG_Vector3>> placedAt;
   EntityBounds bounds;
   float rayDistance = -1.0f;
   CBRG_Vector3 rayOrigin, rayDirection;

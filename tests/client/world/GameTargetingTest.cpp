@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "client/game/Game.h"
 #include "engine/world/GOManager.h"
@@ -19,14 +20,26 @@ using namespace hx::test;
 
 class GameTargetingTest : public PanelGameTest {
  protected:
-  // A character at distance d along z from the own character at the origin.
+  // A character at distance d along z from the own character at the origin, its model drawn there.
   CharacterRecord* At(uint32_t id, float d, uint8_t loadState = 1, bool model = true) {
     CharacterRecord* r = game.Data().AddCharacter(id);
     r->z = d;
     r->loadState = loadState;
-    r->handle = model ? &handle : nullptr;
     r->healthPercent = 100;
+    if (model) {
+      ObjectHandle& own = handles.emplace_back();
+      own.m_Id = id;
+      own.m_Type = loadState == 1 ? kHandlePlayerCharacter : kHandleNonPlayerCharacter;
+      r->handle = &own;
+      Draw(*r, d);
+    }
     return r;
+  }
+  // The character's model drawn at distance d along z.
+  void Draw(const CharacterRecord& r, float d) {
+    auto& placed = w.placedAt;
+    placed.erase(std::remove_if(placed.begin(), placed.end(), [&](const auto& p) { return p.first == r.handle; }), placed.end());
+    placed.emplace_back(r.handle, CBRG_Vector3{0.0f, 0.0f, d});
   }
   uint32_t TargetId() { return game.Data().m_pTarget ? game.Data().m_pTarget->id : 0; }
   bool Said(uint32_t textId, uint32_t colour) {
@@ -47,7 +60,7 @@ class GameTargetingTest : public PanelGameTest {
     p->ClearCalls();
   }
 
-  ObjectHandle handle;
+  std::deque<ObjectHandle> handles;
 };
 
 TEST_F(GameTargetingTest, NearestPlayerKeyCyclesOutwardThenWrapsToTheNearest) {
@@ -62,6 +75,18 @@ TEST_F(GameTargetingTest, NearestPlayerKeyCyclesOutwardThenWrapsToTheNearest) {
   EXPECT_EQ(picked, (std::vector<uint32_t>{10, 20, 30, 10}));
   EXPECT_TRUE(Sent("SendTargetRequest 30"));
   EXPECT_TRUE(Sent("SendTargetDataRequest 20"));
+}
+
+// The key measures where the characters are drawn: a walker whose last step put its record far
+// away while its model is still near is the nearest, and the one standing between comes next.
+TEST_F(GameTargetingTest, NearestKeyMeasuresWhereTheModelsStandNotWhereTheirStepsEnd) {
+  CharacterRecord* walker = At(10, 10.0f, 2);
+  At(20, 20.0f, 2);
+  walker->z = 500.0f;  // the end of the step it walks
+  game.TargetNextNearest(2);
+  EXPECT_EQ(TargetId(), 10u);
+  game.TargetNextNearest(2);
+  EXPECT_EQ(TargetId(), 20u);
 }
 
 // A round of presses picks each character once: after the target is set another way (here the
@@ -385,7 +410,7 @@ TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
   CharacterRecord* far = At(40, 10.0f);
   game.SelectTarget(far, 1);
   ASSERT_EQ(TargetId(), 40u);
-  w.entityPosition = CBRG_Vector3{0.0f, 0.0f, 3001.0f};  // where its model stands
+  Draw(*far, 3001.0f);  // where its model stands
   EXPECT_NEAR(own.GetTargetDistanceSquared(), 3001.0f * 3001.0f, 1.0f);
   far->handle = nullptr;
   EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
