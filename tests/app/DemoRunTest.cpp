@@ -890,6 +890,49 @@ INSTANTIATE_TEST_SUITE_P(Places, DemoSnowTest,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The zone's others (the demo zone's crowd and the second character) arrive just after the entry:
+// from the first world frame on the own character is drawn, and no frame holds one of the others
+// without its model, waiting for the model data it would ask for (a round trip on).
+TEST_F(DemoRunTest, FromTheFirstWorldFrameEveryCharacterArrivesWithItsModelAndIsDrawn) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  struct Watch {
+    uint32_t last = 0;  // the world frame last read
+    int frames = 0, withoutModel = 0, mostDrawn = 0;
+    uint32_t firstDrawn = 0, firstMissing = 0;  // what the first frame drew; the first id without a model
+  };
+  auto watch = std::make_shared<Watch>();
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      "first-frames-", [](hx::server::ServerOptions& o) { o.zonesPath = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt"; },
+      std::chrono::milliseconds(0), 1.0, nullptr, nullptr,
+      [watch](WorldDrive& world, CHXO_Game* const& game) {
+        world.ReadyWhen("world", [watch, &game] {
+          if (game == nullptr || !game->m_bInWorld) return false;
+          // Read once each world frame has been drawn.
+          const uint32_t number = game->Engine().WorldFrameNumber();
+          if (watch->last == 0 || number == watch->last) {
+            watch->last = number;
+            return false;
+          }
+          watch->last = number;
+          const uint32_t drawn = game->Engine().FrameStats().charactersDrawn;
+          if (watch->frames++ == 0) watch->firstDrawn = drawn;
+          watch->mostDrawn = std::max(watch->mostDrawn, static_cast<int>(drawn));
+          for (CharacterRecord* c = game->Data().FirstCharacter(); c; c = game->Data().NextCharacter()) {
+            if (c->id == game->Data().m_dwOwnCharId || c->handle != nullptr) continue;
+            ++watch->withoutModel;
+            if (watch->firstMissing == 0) watch->firstMissing = c->id;
+          }
+          return watch->frames >= 30;
+        });
+      },
+      true);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
+  EXPECT_GE(watch->firstDrawn, 1u) << "the own character on the first frame";
+  EXPECT_GE(watch->mostDrawn, 3) << "the own character and others of the zone";
+  EXPECT_EQ(watch->withoutModel, 0) << "character " << watch->firstMissing << " was there without its model";
+}
+
 // The fire has laid its scorch mark on the ground.
 bool ScorchLaid(CHXO_Game& game) { return game.Engine().Decals().LiveCount() > 0; }
 
