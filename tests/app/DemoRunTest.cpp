@@ -826,6 +826,113 @@ TEST_F(DemoRunTest, AgainstTheTaproomWallAClosedWindowLeavesNoTraceOnTheNextFram
   EXPECT_EQ(unlikeTheClear(shots.back()), 0);
 }
 
+// Heavy snow from the zone's entry, watched from a place of the demo world for a number of frames.
+struct SnowPlace {
+  const char* name;
+  uint32_t scene;
+  float place[4];  // x, y, z, facing
+  bool indoors;    // the taproom: no flake may fall inside it
+};
+void PrintTo(const SnowPlace& s, std::ostream* os) { *os << s.name; }
+
+class DemoSnowTest : public DemoRunTest, public ::testing::WithParamInterface<SnowPlace> {};
+
+bool Snowing(CHXO_Game& game) { return game.Engine().Weather().IsSnowing(); }
+
+// The zone enters the character with heavy snow (code 35). On the square the flakes fall round
+// the camera; in the taproom none falls inside the room (its floor, walls and ceiling: x -400 to
+// 400, z 0 to 800, y 0 to 320) while the snow goes on falling outside, seen through the doorway.
+TEST_P(DemoSnowTest, SnowFallsInTheOpenAndNoFlakeFallsInsideTheTaproom) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  const SnowPlace& s = GetParam();
+  struct Watch {
+    int frames = 0, mostActive = 0, mostInside = 0;
+  };
+  auto watch = std::make_shared<Watch>();
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      std::string("snow-") + s.name + "-",
+      [&s](hx::server::ServerOptions& o) {
+        o.startScene = s.scene;
+        std::copy(std::begin(s.place), std::end(s.place), o.startPlace);
+        o.startWeather = 35;
+      },
+      std::chrono::milliseconds(1), 1.0, nullptr, Snowing,
+      [watch](WorldDrive& world, CHXO_Game* const& game) {
+        world.Add("snow-watched", [watch, &game] {
+          if (game == nullptr || !Snowing(*game)) return false;
+          const CBRG_Weather& w = game->Engine().Weather();
+          int inside = 0;
+          for (int32_t i = 0; i < CBRG_Weather::kMaxIntensity; ++i) {
+            const WeatherParticle& p = w.Particle(i);
+            inside += p.state != 0 && std::fabs(p.position[0]) < 400.0f && p.position[2] > 0.0f &&
+                              p.position[2] < 800.0f && p.position[1] > 0.0f && p.position[1] < 320.0f
+                          ? 1
+                          : 0;
+          }
+          watch->mostActive = std::max(watch->mostActive, static_cast<int>(w.ActiveCount()));
+          watch->mostInside = std::max(watch->mostInside, inside);
+          return ++watch->frames >= 150;
+        }, nullptr);
+      },
+      true);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
+  EXPECT_GE(watch->mostActive, 100) << s.name;
+  if (s.indoors) {
+    EXPECT_EQ(watch->mostInside, 0) << "flakes inside the taproom";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DemoSnowTest,
+                         ::testing::ValuesIn(std::vector<SnowPlace>{
+                             {"square", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, false},
+                             {"taproom", 2, {0.0f, 0.0f, 450.0f, kHalfTurn}, true},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The zone's others (the demo zone's crowd and the second character) arrive just after the entry:
+// from the first world frame on the own character is drawn, and no frame holds one of the others
+// without its model, waiting for the model data it would ask for (a round trip on).
+TEST_F(DemoRunTest, FromTheFirstWorldFrameEveryCharacterArrivesWithItsModelAndIsDrawn) {
+  if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+  struct Watch {
+    uint32_t last = 0;  // the world frame last read
+    int frames = 0, withoutModel = 0, mostDrawn = 0;
+    uint32_t firstDrawn = 0, firstMissing = 0;  // what the first frame drew; the first id without a model
+  };
+  auto watch = std::make_shared<Watch>();
+  const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
+      "first-frames-", [](hx::server::ServerOptions& o) { o.zonesPath = HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt"; },
+      std::chrono::milliseconds(0), 1.0, nullptr, nullptr,
+      [watch](WorldDrive& world, CHXO_Game* const& game) {
+        world.ReadyWhen("world", [watch, &game] {
+          if (game == nullptr || !game->m_bInWorld) return false;
+          // Read once each world frame has been drawn.
+          const uint32_t number = game->Engine().WorldFrameNumber();
+          if (watch->last == 0 || number == watch->last) {
+            watch->last = number;
+            return false;
+          }
+          watch->last = number;
+          const uint32_t drawn = game->Engine().FrameStats().charactersDrawn;
+          if (watch->frames++ == 0) watch->firstDrawn = drawn;
+          watch->mostDrawn = std::max(watch->mostDrawn, static_cast<int>(drawn));
+          for (CharacterRecord* c = game->Data().FirstCharacter(); c; c = game->Data().NextCharacter()) {
+            if (c->id == game->Data().m_dwOwnCharId || c->handle != nullptr) continue;
+            ++watch->withoutModel;
+            if (watch->firstMissing == 0) watch->firstMissing = c->id;
+          }
+          return watch->frames >= 30;
+        });
+      },
+      true);
+  ASSERT_NE(drive, nullptr);
+  ASSERT_TRUE(drive->Done()) << drive->StopLine();
+  EXPECT_GE(watch->firstDrawn, 1u) << "the own character on the first frame";
+  EXPECT_GE(watch->mostDrawn, 3) << "the own character and others of the zone";
+  EXPECT_EQ(watch->withoutModel, 0) << "character " << watch->firstMissing << " was there without its model";
+}
+
 // The fire has laid its scorch mark on the ground.
 bool ScorchLaid(CHXO_Game& game) { return game.Engine().Decals().LiveCount() > 0; }
 

@@ -14,6 +14,11 @@
 
 #include "client/game/Game.h"
 #include "client/ui/UIEvent.h"
+#include "engine/mesh/AnimModel.h"
+#include "engine/mesh/ModelParts.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
+#include "foundation/Matrix.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 
@@ -34,6 +39,7 @@ class KeysRunTest : public DemoDriveSuite<KeysRunTest> {
 struct OwnFrame {
   int32_t action = -1;
   float x = 0, y = 0, z = 0;
+  int32_t handRow = -1;  // the screen row the hand's slot is drawn at (-1: not on screen)
 };
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -72,13 +78,16 @@ size_t Count(const std::string& text, const std::string& part) {
   return run.Reached(drive);
 }
 
-TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
+// The camera follows the character's place up and down, so the jump shows on screen through the
+// drawn body: standing, the hand's slot rises up the screen and comes back once the model lands.
+TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRisesOnScreenAndLands) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   OwnFrame now;
   float gameTime = 0;
   float ground = 0, highest = 0;  // the feet before a jump, the highest they came in it
   float rise[2] = {};
+  int32_t standingRow = -1, topRow = -1, landedRow = -1;  // the hand's screen row in the standing jump
   float lastJump = -1.0f;  // the game time of the last tap
   int phase = -1;          // the jump being watched: 0 standing, 1 walking
   int taps = 0;
@@ -97,6 +106,7 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
   const auto jump = [&](int which) {
     return [&, which](const hx::drive::CHand&, platform::HWND) {
       ground = highest = now.y;
+      if (which == 0) standingRow = topRow = now.handRow;
       phase = which;
       tap();
     };
@@ -109,6 +119,7 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
   world.Add("standing", [&] { return now.action >= 0 && now.action <= 2 && gameTime > lastJump + 3.1f; }, jump(0));
   world.Add("jumped", landed(0), [&](const hx::drive::CHand&, platform::HWND w) {
     rise[0] = highest - ground;
+    landedRow = now.handRow;
     platform::InjectKey(w, hx::drive::kForwardKey, true);
   });
   world.Add("walking", [&] { return (now.action == 3 || now.action == 5) && gameTime > lastJump + 3.1f; }, jump(1));
@@ -123,7 +134,15 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
     now.action = own ? g.Models().CurrentAction(own) : -1;
     float heading = 0;
     if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
+    now.handRow = -1;
+    const CBRG_CharBase* body = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
+    CBRG_Matrix hand;
+    int32_t column = 0, row = 0;
+    if (body && body->m_pModel && body->m_pModel->m_pSlots && body->m_pModel->m_pSlots->GetSlotMatrix(0, &hand) &&
+        g.WorldToScreen(hand.GetRow(3), &column, &row))
+      now.handRow = row;
     if (phase >= 0) highest = std::max(highest, now.y);
+    if (phase == 0 && now.handRow >= 0 && topRow >= 0) topRow = std::min(topRow, now.handRow);
     // A tap that came while the model was blending two actions is sent but not jumped; once the
     // request's second has passed, the player taps again.
     const bool rising = highest > ground + 1.0f || now.action >= kFirstJumpAction;
@@ -136,6 +155,10 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRises) {
   EXPECT_LE(sent, static_cast<size_t>(taps));
   EXPECT_GT(rise[0], 20.0f);
   EXPECT_GT(rise[1], 20.0f);
+  // On screen: up by a visible amount, and back where it stood once landed.
+  ASSERT_GE(standingRow, 0);
+  EXPECT_GE(standingRow - topRow, 15) << "standing at row " << standingRow << ", highest at " << topRow;
+  EXPECT_NEAR(landedRow, standingRow, 2);
 }
 
 // The windows the fixed Shift+F-keys toggle, and the hot bar's page, as one frame shows them.

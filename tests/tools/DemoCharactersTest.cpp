@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,9 +134,10 @@ TEST(DemoPlayerLooks, TwoBodiesTwoHeadsAndTwoHairStylesDifferAndCarryTheirColour
                                            {"pcitems.txt", kKitItems}};
   std::string error;
   ASSERT_TRUE(BuildPlayerLooks(36.0f, &files, &error)) << error;
-  // The blade's grip in the fist: in over the arm, down to the fist's end, in front of the tunic.
-  EXPECT_EQ(files["pcitems.txt"],
-            "ITEM ( MESH none )\r\nITEM ( MESH kit_weapon.brm ATTACH 0 SCALE 1.5 X -9 Y -3.6 Z 1.8 )\r\n");
+  // The item list keeps its blade item; the blade takes its own shape.
+  EXPECT_EQ(files["pcitems.txt"], kKitItems);
+  const std::vector<uint8_t> blade = data::WriteBrm(BladeModel(36.0f));
+  EXPECT_EQ(files["kit_weapon.brm"], std::string(blade.begin(), blade.end()));
   EXPECT_NE(files["PCList.txt"].find("\tHAIR ( NOHAIR kit_hair.brm kit_hair2.brm )\r\n"), std::string::npos)
       << files["PCList.txt"];
   const struct {
@@ -185,6 +188,81 @@ TEST(DemoPlayerLooks, TheDataSetHoldsEveryPictureTheLooksName) {
     EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
   }
   EXPECT_NE(ReadFile(out, "kit_body.brm").find("kitbody3.tga"), std::string::npos);
+  // The player characters' blade is the blade's shape, not the kit's plain quad.
+  const std::vector<uint8_t> blade = data::WriteBrm(BladeModel(36.0f));
+  EXPECT_EQ(ReadFile(out, "kit_weapon.brm"), std::string(blade.begin(), blade.end()));
+}
+
+// The blade as the hand's slot wears it (scale 1.5, kit scale 36), in the character's units from
+// the hand's point: the grip round that point, a narrow blade running up well past the shoulder
+// to a single point, nothing out over the arm, every face shown to both sides in front of the
+// tunic.
+TEST(DemoPlayerLooks, TheBladeIsHeldByItsGripInTheHandAndRunsUpNarrowToAPoint) {
+  constexpr float kScale = 36.0f, kSlot = 1.5f;
+  const data::BrmModel model = BladeModel(kScale);
+  ASSERT_EQ(model.meshes.size(), 1u);
+  ASSERT_EQ(model.materials.size(), 1u);
+  const data::BrmMesh& mesh = model.meshes[0];
+  ASSERT_EQ(mesh.indices.size() % 3, 0u);
+  const auto at = [&](uint32_t index) {
+    const float* p = mesh.vertices.at(index).position;
+    return std::array<float, 3>{p[0] * kSlot, p[1] * kSlot, p[2] * kSlot};
+  };
+  // Whether the point (x, y) lies in a triangle of the outline.
+  const auto covered = [&](float x, float y) {
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+      const auto a = at(mesh.indices[t]), b = at(mesh.indices[t + 1]), c = at(mesh.indices[t + 2]);
+      const auto side = [&](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+        return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+      };
+      const float d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
+      if ((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0)) return true;
+    }
+    return false;
+  };
+  // The widest the outline runs across at height y (0 where nothing is).
+  const auto widthAt = [&](float y) {
+    float lo = 1e9f, hi = -1e9f;
+    for (float x = -0.5f * kScale; x <= 0.5f * kScale; x += 0.01f * kScale)
+      if (covered(x, y)) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    return hi >= lo ? hi - lo : 0.0f;
+  };
+  EXPECT_TRUE(covered(0.0f, 0.0f)) << "the grip round the hand's point";
+  float top = -1e9f, bottom = 1e9f, widest = 0.0f;
+  int front = 0, back = 0;
+  for (uint32_t i = 0; i < mesh.vertices.size(); ++i) {
+    const auto p = at(i);
+    top = std::max(top, p[1]);
+    bottom = std::min(bottom, p[1]);
+    widest = std::max(widest, std::fabs(p[0]));
+    EXPECT_NEAR(p[2], 0.05f * kScale, 0.001f) << "vertex " << i << " in front of the tunic";
+    front += mesh.vertices[i].normal[2] > 0.0f ? 1 : 0;
+    back += mesh.vertices[i].normal[2] < 0.0f ? 1 : 0;
+  }
+  EXPECT_EQ(front, back);
+  EXPECT_EQ(front + back, static_cast<int>(mesh.vertices.size()));
+  // Up from the fist (hand at 1 of the figure's 2) past the shoulders; down not far below the fist.
+  EXPECT_GT(top, 0.9f * kScale);
+  EXPECT_GT(bottom, -0.2f * kScale);
+  // Not a block over the arm: nothing more than a fifth of the unit to either side of the hand.
+  EXPECT_LE(widest, 0.2f * kScale + 0.001f);
+  // The blade: along its middle narrow against its length, then narrowing to one point at the top.
+  const float middle = widthAt(0.5f * top);
+  EXPECT_GT(middle, 0.0f);
+  EXPECT_LT(middle * 6.0f, top);
+  EXPECT_LT(widthAt(top - 0.02f * kScale), 0.5f * middle);
+  size_t atTop = 0;
+  for (uint32_t i = 0; i < mesh.vertices.size(); ++i) {
+    const auto p = at(i);
+    if (p[1] == top) {
+      ++atTop;
+      EXPECT_EQ(p[0], 0.0f);
+    }
+  }
+  EXPECT_EQ(atTop, 2u);  // the point, once for each side
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The demo's non-player-character types.
 #include "tools/hxdemo/Characters.h"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -99,16 +101,12 @@ bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, st
   const std::string kNoHair = "HAIR ( NOHAIR )";
   const size_t hairLine = list.find(kNoHair);
   if (hairLine == std::string::npos) return *error = "PCList.txt has no \"" + kNoHair + "\" line", false;
-  // The blade's corner stands at the hand's point, the body's edge: it showed beside the arm, not
-  // in the hand. Its grip goes in the fist: a quarter in over the arm, a tenth down to the fist's
-  // end, and a twentieth in front of the tunic.
-  std::string& items = (*files)["pcitems.txt"];
+  // The item list's blade takes the blade's own shape, its grip round the hand's point.
   const std::string kBlade = std::string("MESH ") + data::CharacterKit::kWeapon + " ATTACH 0 SCALE 1.5";
-  const size_t bladeItem = items.find(kBlade);
-  if (bladeItem == std::string::npos) return *error = "pcitems.txt has no \"" + kBlade + "\" item", false;
-  std::ostringstream grip;
-  grip << " X " << -0.25f * scale << " Y " << -0.1f * scale << " Z " << 0.05f * scale;
-  items.insert(bladeItem + kBlade.size(), grip.str());
+  if ((*files)["pcitems.txt"].find(kBlade) == std::string::npos)
+    return *error = "pcitems.txt has no \"" + kBlade + "\" item", false;
+  const std::vector<uint8_t> blade = data::WriteBrm(BladeModel(scale));
+  (*files)[data::CharacterKit::kWeapon] = std::string(blade.begin(), blade.end());
   list.replace(hairLine, kNoHair.size(), std::string("HAIR ( NOHAIR ") + data::CharacterKit::kHair + " kit_hair2.brm )");
   const std::vector<std::string> tunics{"kitbody.tga", "kitbody2.tga", "kitbody3.tga"};
   const std::vector<std::string> hairs{"kithair.tga", "kithair2.tga", "kithair3.tga"};
@@ -129,6 +127,46 @@ bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, st
     (*files)[names[i]] = std::string(bytes.begin(), bytes.end());
   }
   return true;
+}
+
+data::BrmModel BladeModel(float scale) {
+  // In the slot's units: the slot scales the mesh by 1.5.
+  const float k = scale / 1.5f, z = 0.05f * k;
+  data::BrmMesh mesh;
+  mesh.name = "blade";
+  // A face of the outline (x, y) corners, wound as seen from -z, and its twin seen from +z.
+  const auto face = [&](std::initializer_list<std::array<float, 2>> corners, uint32_t colour) {
+    for (const float side : {-1.0f, 1.0f}) {
+      const auto first = static_cast<uint32_t>(mesh.vertices.size());
+      for (const auto& c : corners) {
+        data::BrmVertex v;
+        v.position[0] = c[0] * k;
+        v.position[1] = c[1] * k;
+        v.position[2] = z;
+        v.normal[1] = 0.0f;
+        v.normal[2] = side;
+        v.colour = colour;
+        mesh.vertices.push_back(v);
+      }
+      // Triangles fan from the first corner; the front reverses the back's turn.
+      for (uint32_t i = 1; i + 1 < corners.size(); ++i)
+        for (uint32_t index : side < 0 ? std::array<uint32_t, 3>{0, i, i + 1} : std::array<uint32_t, 3>{0, i + 1, i})
+          mesh.indices.push_back(first + index);
+    }
+  };
+  // Outlines clockwise from -z: the grip, the cross-guard, the blade and its point.
+  face({{-0.04f, -0.12f}, {-0.04f, 0.12f}, {0.04f, 0.12f}, {0.04f, -0.12f}}, 0xFF5A3A1A);
+  face({{-0.2f, 0.12f}, {-0.2f, 0.18f}, {0.2f, 0.18f}, {0.2f, 0.12f}}, 0xFFC09030);
+  face({{-0.06f, 0.18f}, {-0.06f, 0.95f}, {0.0f, 1.1f}, {0.06f, 0.95f}, {0.06f, 0.18f}}, 0xFFD0D8E0);
+  mesh.centre[1] = 0.49f * k;
+  mesh.centre[2] = z;
+  mesh.half[0] = 0.2f * k;
+  mesh.half[1] = 0.61f * k;
+  mesh.half[2] = 0.0f;
+  data::BrmModel model;
+  model.meshes.push_back(mesh);
+  model.materials.push_back(data::BrmMaterial{{data::BrmMaterialRecord{}}});
+  return model;
 }
 
 namespace {

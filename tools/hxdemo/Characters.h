@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "tools/writers/DataWriters.h"
+
 namespace hx::demo {
 
 // `source`: "type <n> colour <0xAARRGGBB> scale <s> [weapon]" lines ('#' comments), the types
@@ -18,6 +20,12 @@ bool BuildNpcTypes(const std::string& source, std::map<std::string, std::string>
 // skin tones, and the hair styles none, short and long in three colours. Lengths in kit units
 // times `scale`; false with the reason in `error` when the list has no hair line to replace.
 bool BuildPlayerLooks(float scale, std::map<std::string, std::string>* files, std::string* error);
+
+// The blade the player characters draw ("kit_weapon.brm", worn on the hand's slot at scale
+// 1.5): a grip round the slot's point, a cross-guard over it and a narrow blade running up to a
+// point, each face shown to both sides, a twentieth of the kit's unit in front of the tunic.
+// Lengths in kit units times `scale`, before the slot's scale.
+data::BrmModel BladeModel(float scale);
 
 // The effects of "VFXList.txt": the one a resting character shows (489), a looping pale blue glow
 // above its head, written as "seated.vfx"; and the marker of a point the own character walks to

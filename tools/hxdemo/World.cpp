@@ -572,6 +572,13 @@ void BuildInterior(const data::EnvironmentDesc& env, std::map<std::string, std::
   outside.push_back(GateDisc(kInnExit, 2.0f));
   const size_t exitStone = outside.size() - 1;
   for (data::BrushDesc& b : DoorWall(-2.0f, -1.0f, "wall.tga")) outside.push_back(b);
+  // The roof over the front wall and the room, facing up, its eaves past the walls: the weather's
+  // fall, which meets only faces turned towards it, stops on it rather than passing the ceiling
+  // into the room (or slipping past a roof edge that ends on a wall's line).
+  constexpr float kEaves = 30.0f;
+  const float e = w + kEaves;
+  outside.push_back(Panel({{{-e, h, d + kEaves}, {e, h, d + kEaves}, {e, h, -kEaves}, {-e, h, -kEaves}}}, {0, 1, 0}, "roof.tga",
+                          4, 4));
   // The taproom: floor, ceiling, the three walls and the inner face of the front.
   room.push_back(Panel({{{-w, 0, d}, {w, 0, d}, {w, 0, 0}, {-w, 0, 0}}}, {0, 1, 0}, "floor.tga", 4, 4));
   room.push_back(Panel({{{-w, h, 0}, {w, h, 0}, {w, h, d}, {-w, h, d}}}, {0, -1, 0}, "floor.tga", 4, 4));

@@ -43,7 +43,10 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     corner = 0;
     known = false;
     since = now;
+    // Placed, then its model data at once: on the client's question alone the character would
+    // show only a round trip later.
     SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
+    SendModelData(zone);
     peers::Bytes item(8, 0);
     platform::ByteWriter w(item.data(), item.size());
     w.U32(kPower);
@@ -103,6 +106,7 @@ void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& 
     // A client still loading its scene missed the character: it stands at the first corner again.
     since = now;
     SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
+    SendModelData(zone);
   } else if (phase == Phase::kWalking && elapsed >= stepMs) {
     const uint32_t from = corner % kCornerCount, to = (corner + 1) % kCornerCount;
     ++corner;

@@ -1,6 +1,6 @@
 // The zone server's second character. Once the client has asked for its own character's data,
-// another player's character stands near the own one (sent again each step until the client asks
-// for its model data), walks a square of four corners with position updates, waits there until the client asks to target it,
+// another player's character stands near the own one, its model data sent right after its place
+// (both again each step until the client asks for its model data), walks a square of four corners with position updates, waits there until the client asks to target it,
 // then (when a test asks for it) waves, sits and later leaves.
 // While it stands waiting or targeted its place is sent again every few seconds, as a live zone
 // keeps a character in view fresh: a client forgets a character it has not heard of for a while.

@@ -260,6 +260,23 @@ ZonePlace CZoneLife::Arrival() const {
 
 const float* CZoneLife::PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
 
+void CZoneLife::SendNpcInfo(peers::ZonePeer& zone, const CrowdMember& c) {
+  peers::Bytes p(kNpcInfoSize, 0);
+  platform::ByteWriter w(p.data(), p.size());
+  w.U32(c.id);
+  w.U32(c.type);
+  w.U32(0);  // flags
+  w.U32(c.stance);
+  w.U32(0);
+  w.U32(0);  // label
+  w.U32(c.nameText);
+  w.U16(0);  // flag type
+  w.U8(c.moveRate);
+  w.U8(0);   // pose: standing
+  w.U8(static_cast<uint8_t>(c.moveRate / 2));
+  zone.SendGameMessage(kNpcInfo, p, kClass);
+}
+
 void CZoneLife::Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   const ZoneDesc* z = Current();
   if (z == nullptr) return;
@@ -270,7 +287,12 @@ void CZoneLife::Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& reco
     s.lastWalk = s.lastAct = s.lastFight = s.lastPlaced = now;
     s.hitPoints = MostHitPoints(z->crowd[i]);
   }
-  for (const CrowdMember& c : z->crowd) SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
+  // Each one placed, then its model data at once: the client asks for an entity it does not know
+  // and would show the crowd only a round trip later.
+  for (const CrowdMember& c : z->crowd) {
+    SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
+    SendNpcInfo(zone, c);
+  }
   char line[96];
   std::snprintf(line, sizeof line, "zone scene=%u crowd of %zu appears", z->scene, z->crowd.size());
   record(line);
@@ -293,20 +315,7 @@ bool CZoneLife::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     const uint32_t id = platform::LoadU32LE(m.data.data());
     const CrowdMember* c = m_Present ? Member(id) : nullptr;
     if (c == nullptr) return false;
-    peers::Bytes p(kNpcInfoSize, 0);
-    platform::ByteWriter w(p.data(), p.size());
-    w.U32(c->id);
-    w.U32(c->type);
-    w.U32(0);  // flags
-    w.U32(c->stance);
-    w.U32(0);
-    w.U32(0);  // label
-    w.U32(c->nameText);
-    w.U16(0);  // flag type
-    w.U8(c->moveRate);
-    w.U8(0);   // pose: standing
-    w.U8(static_cast<uint8_t>(c->moveRate / 2));
-    zone.SendGameMessage(kNpcInfo, p, kClass);
+    SendNpcInfo(zone, *c);
     std::snprintf(line, sizeof line, "zone unknown entity request id=%u -> npc %s type=%u", id, c->key.c_str(), c->type);
     record(line);
     return true;

@@ -178,6 +178,8 @@ class CZoneLife {
     float place[2] = {};
   };
   void Appear(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
+  // A crowd member's model data (0xD00E).
+  static void SendNpcInfo(peers::ZonePeer& zone, const CrowdMember& c);
   const CrowdMember* Member(uint32_t id) const;
   // The gate of a (zone index << 16 | gate index + 1) code; null for 0 or one out of the map.
   const ZoneGate* GateOf(uint32_t code) const;

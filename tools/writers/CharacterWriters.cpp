@@ -254,7 +254,8 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
   kit.files.emplace_back(CharacterKit::kWeapon, WriteBrm(weapon));
 
   // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, each walk, run and turn 1 s, jump
-  // 0.5 s, every key at the bind pose except the walks' and runs' sway of the root along x.
+  // 0.5 s, every key at the bind pose except the walks' and runs' sway of the root along x and
+  // the jump's spring of the root up and down.
   BrgaBone root;
   root.name = "root";
   BrgaBone hand;
@@ -307,6 +308,13 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
     if (clip == static_cast<uint32_t>(CharacterKit::kWaveClip)) Lean(block, header, 2, 0.15f, 4.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kBowClip)) Lean(block, header, 0, 0.2f, 1.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kGreetClip)) Lean(block, header, 1, 0.35f, 2.0f);
+    // Jump: the root springs up by 0.5 (the lifted box's height) and comes down again, so the
+    // body rises and falls against its place, which the camera follows.
+    if (clip == static_cast<uint32_t>(CharacterKit::kJumpClip))
+      for (size_t f = 0; f < block.positions.size() / 3; ++f) {
+        const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
+        block.positions[f * 3 + 1] = 0.5f * std::sin(3.14159265f * at);
+      }
     // Laugh: the root bobs up by 0.15 three times and stands on the ground at the end.
     if (clip == static_cast<uint32_t>(CharacterKit::kLaughClip))
       for (size_t f = 0; f < block.positions.size() / 3; ++f) {
