@@ -76,6 +76,17 @@ class HxServerTest : public ::testing::Test {
     std::fclose(m_log);
   }
   std::string Log() { std::fflush(m_log); return m_dir.Read("server.log"); }
+  // Logs in, chooses the second world and enters it with the first character.
+  static void EnterTheWorld(Driver& d) {
+    ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
+    d.Client().WorldListOp(3, nullptr);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
+    ASSERT_EQ(d.Client().SelectWorld(2), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
+    ASSERT_EQ(d.Client().EnterWorld(1), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  }
   std::string Recorded() { return m_dir.Read("record.txt"); }
 
   test::TempDir m_dir;
@@ -197,14 +208,7 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
 // line; to a name no one in the world has, a system line says so.
 TEST_F(HxServerTest, ATellReachesANamedPlayerOrSaysNoOneHasThatName) {
   Driver d(*m_server, m_dir.Path());
-  ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
-  d.Client().WorldListOp(3, nullptr);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
-  ASSERT_EQ(d.Client().SelectWorld(2), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
-  ASSERT_EQ(d.Client().EnterWorld(1), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  ASSERT_NO_FATAL_FAILURE(EnterTheWorld(d));
   const uint32_t own = m_server->Characters()[0].characterId;
   const auto tell = [&](const std::u16string& name, const std::u16string& text) {
     Bytes p(180, 0);
@@ -255,14 +259,7 @@ constexpr WorldChatCase kWorldChatCases[] = {
 
 TEST_F(HxServerTest, EachWorldChatChannelCarriesTheLineOrSaysTheCharacterIsInNoSuchGroup) {
   Driver d(*m_server, m_dir.Path());
-  ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
-  d.Client().WorldListOp(3, nullptr);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
-  ASSERT_EQ(d.Client().SelectWorld(2), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
-  ASSERT_EQ(d.Client().EnterWorld(1), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  ASSERT_NO_FATAL_FAILURE(EnterTheWorld(d));
   const uint32_t own = m_server->Characters()[0].characterId;
   for (const WorldChatCase& c : kWorldChatCases) {
     SCOPED_TRACE(c.type);
