@@ -1501,10 +1501,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   GuildRequest m_GuildRequests[kGuildRequestSlots] = {};
   uint32_t m_nNextGuildRequest = 0;
 
-  // ---- Chat tabs (Game_ChatTab.cpp) and the client's network ports (Game_NetPorts.cpp)
+  // ---- The client's network ports (Game_NetPorts.cpp)
  public:
-  // The next (step > 0) or previous chat tab of 0-2, wrapping; the chat window refilled with it.
-  void SwitchChatTab(int32_t step);
   // The log-in, world and zone ports and the local datagram port base the next log-in uses
   // (before Run: the network's receive thread reads them).
   void SetNetPorts(uint16_t login, uint16_t world, uint16_t zoneHello, uint16_t datagramBase);

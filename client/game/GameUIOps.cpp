@@ -87,7 +87,7 @@ void CHXO_GameUIOps::InsertEntityName(uint32_t entity, int32_t clear, int32_t bl
 
 void CHXO_GameUIOps::SuppressWorldClick() { m_Game.SuppressWorldClick(); }
 void CHXO_GameUIOps::SetTextEntryActive() { m_Game.SetTextEntryActive(); }
-void CHXO_GameUIOps::SwitchChatTab(int32_t step) { m_Game.SwitchChatTab(step); }
+void CHXO_GameUIOps::CycleChatLayout(int32_t next) { m_Game.CycleChatLayout(next); }
 void CHXO_GameUIOps::SendChatFilters(int32_t tab) {
   if (IHXO_Protocol* protocol = m_Game.Protocol(); protocol && tab >= 0 && tab < 6)
     protocol->SendChatFilters(static_cast<uint32_t>(tab));

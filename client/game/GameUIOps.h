@@ -73,7 +73,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void RefillChatWindow(int32_t tab) override;
   void OpenChatFilters(int32_t tab) override;
   void SendChatFilters(int32_t tab) override;
-  void SwitchChatTab(int32_t step) override;
+  void CycleChatLayout(int32_t next) override;
   void SetChatInputPrompt(int32_t on) override;
   void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) override;
   void SetTextEntryActive() override;

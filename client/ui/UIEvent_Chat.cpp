@@ -184,7 +184,7 @@ int CHXO_UIEvent::OnGameEvent(int32_t id, int32_t code, void* data, CGUI_Widget*
   }
 
   if (uid == layout.tab || uid == 80 || uid == 1052 || uid == 1071) {
-    if (up) game->SwitchChatTab(1);
+    if (up) game->CycleChatLayout(1);
     else if (!rup) return 0;
     Suppress();
     return 1;

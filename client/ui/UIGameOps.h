@@ -92,7 +92,7 @@ class IHXO_UIGame {
   virtual void RefillChatWindow(int32_t tab) = 0;
   virtual void OpenChatFilters(int32_t tab) = 0;
   virtual void SendChatFilters(int32_t channel) = 0;
-  virtual void SwitchChatTab(int32_t step) = 0;
+  virtual void CycleChatLayout(int32_t next) = 0;
   virtual void SetChatInputPrompt(int32_t on) = 0;
   virtual void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) = 0;
   virtual void SetTextEntryActive() = 0;

@@ -42,6 +42,13 @@ std::u16string AreaText(CHXO_Game& game, int id) {
   return area ? area->GetText() : std::u16string();
 }
 
+// The chat list of the chat layout shown (the ">>" button turns the window to the next layout).
+std::u16string ChatText(CHXO_Game& game) {
+  constexpr int kLayoutLists[3] = {kChatList, 1049, 1068};
+  CHXO_UIEventType* ui = game.UIEventIfAny();
+  return ui ? AreaText(game, kLayoutLists[ui->GetChatLayout() % 3]) : std::u16string();
+}
+
 std::string Hex(uint32_t id) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%04X", id);
@@ -235,7 +242,7 @@ size_t Count(const std::u16string& text, const std::u16string& part) {
 void Play::OnFrame(CHXO_Game& game) {
   m_Game = &game;
   ++m_Frames;
-  if (game.m_bInWorld) m_Chat = AreaText(game, kChatList);
+  if (game.m_bInWorld) m_Chat = ChatText(game);
 }
 
 const std::string& Play::Record() {
@@ -271,7 +278,7 @@ bool Play::Shown(size_t i) {
     case Effect::kWindowClosed:
       return g.IsWindowOpen(static_cast<GameWindow>(s.id)) == 0 || Why(i, "the window stayed open");
     case Effect::kChatText:
-      return AreaText(g, kChatList).find(Wide(s.text)) != std::u16string::npos ||
+      return ChatText(g).find(Wide(s.text)) != std::u16string::npos ||
              Why(i, std::string("no \"") + s.text + "\" in the chat list");
     case Effect::kTurned:
       return HeadingAfter(m_Marks[i], LastHeading(m_Marks[i])) || Why(i, "no position update with a new heading");

@@ -49,7 +49,7 @@ enum class Effect {
   kWorldCommand,  // the world server's record took command `id` after the action
   kWindowOpen,    // the game window `id` open
   kWindowClosed,  // the game window `id` closed
-  kChatText,      // `text` in the chat list
+  kChatText,      // `text` in the chat list of the chat layout shown
   kSystemText,    // `text` in the system messages
   kSystemLine,    // `text` on a line of its own in the system messages as shown
   kWidgetShown,   // interface widget `id` (a window) shown

@@ -4,8 +4,8 @@
 // report, the chat filter from a right click on a channel button, the reader with an NPC's text,
 // the list window's close button, the hot bar's title and the camera mode's name legible, the
 // power list's icon (drawn, lifted and put on the hot bar), the character sheet's combat numbers
-// labelled, each chat channel named by the title
-// and the prompt and carried by its lines, the emote menu's pages opening where the first one
+// labelled, each chat channel named by the title and the prompt, its line shown or refused and
+// the earlier lines kept, the chat window's three layouts in turn, the emote menu's pages opening where the first one
 // stood, the hot bar closed by its button, dragged by its title bar and closed again, the
 // inventory's "..." menu with the categories' names.
 #include <gtest/gtest.h>
@@ -31,37 +31,23 @@ const HXO_PagerButtons& kSkills = PagerButtons(HXO_Pager::kSkills);
 const HXO_PagerButtons& kWho = PagerButtons(HXO_Pager::kWho);
 
 // A chat channel as the player meets it: its button, the title and prompt that name it, the word
-// sent on it and the chat type its request carries. The network client hands a line of chat
-// types 8 to 512 to the world server as that type's command, the others to the zone; a guild
-// line of a character in no guild is not sent, a system line says why.
+// said on it and what shows then: the line in the chat list, or the system line that says why it
+// reached no one (the demo's character is in no clan, party, alliance or guild).
 struct ChannelRow {
   uint32_t button;
   const char* title;
   const char* prompt;
   const char* word;
-  uint32_t chatType;
-  uint32_t worldCommand;  // 0: the zone takes the line
-  const char* refusal;    // the system line that says why the line was not sent
+  const char* refusal;  // null: the line shows in the chat list
 };
 constexpr ChannelRow kChannelRows[] = {
-    {74, "Chat", "Chat:", "c0", 1, 0, nullptr},
-    {72, "Say", "Say:", "c1", 16, 38, nullptr},
-    {73, "Clan", "Clan:", "c2", 32, 35, nullptr},
-    {79, "Party", "Party:", "c3", 8, 44, nullptr},
-    {81, "Alliance", "Alliance:", "c4", 512, 73, nullptr},
-    {82, "Guild", "Guild:", "c5", 256, 66, "You are not in a guild"},
+    {74, "Chat", "Chat:", "c0", nullptr},
+    {72, "Say", "Say:", "c1", nullptr},
+    {73, "Clan", "Clan:", "c2", "You are not in a clan"},
+    {79, "Party", "Party:", "c3", "You are not in a party"},
+    {81, "Alliance", "Alliance:", "c4", "You are not in an alliance"},
+    {82, "Guild", "Guild:", "c5", "You are not in a guild"},
 };
-
-// The chat request's bytes for `word` on chat type `type`: the text in UTF-16, zero-filled to 160
-// bytes, then the type.
-std::string ChatRequestHex(const char* word, uint32_t type) {
-  std::string hex;
-  char byte[3];
-  for (const char* c = word; *c; ++c) hex += std::string(byte, std::snprintf(byte, sizeof byte, "%02X", *c)) + "00";
-  hex.resize(320, '0');
-  for (int b = 0; b < 4; ++b) hex += std::string(byte, std::snprintf(byte, sizeof byte, "%02X", (type >> (8 * b)) & 0xFF));
-  return hex;
-}
 
 // The character sheet's combat numbers, each with its label left of it.
 constexpr uint32_t kSheet = 249, kFirstCombatNumber = 265, kCombatNumbers = 16;
@@ -75,26 +61,36 @@ std::vector<PlayStep> CombatLabelSteps() {
   return steps;
 }
 
-// Each channel row: its button ticked names it in the title and the prompt, and a line typed then
-// goes out with its chat type.
+// Each channel row: its button ticked names it in the title and the prompt and keeps the lines the
+// chat list showed (the first channel's line), and a line typed then shows or is refused. Then the
+// ">>" button turns the chat window through its three layouts, each keeping the lines.
+constexpr uint32_t kLayoutWindows[3] = {71, 1036, 1055}, kNextLayout[3] = {80, 1052, 1071};
 std::vector<PlayStep> ChannelSteps() {
-  static std::vector<std::string> names, hex;
-  for (const ChannelRow& r : kChannelRows) {
-    for (const char* what : {"-button-names-it-in-the-title", "-prompt-names-it", r.refusal ? "-line-refused" : "-line-carries-its-type"})
+  static std::vector<std::string> names;
+  for (const ChannelRow& r : kChannelRows)
+    for (const char* what : {"-button-names-it-in-the-title", "-prompt-names-it", "-keeps-the-lines-shown",
+                             r.refusal ? "-line-refused" : "-line-shown"})
       names.push_back(std::string("channel-") + r.title + what);
-    hex.push_back(ChatRequestHex(r.word, r.chatType));
-  }
   std::vector<PlayStep> steps;
   for (size_t k = 0; k < std::size(kChannelRows); ++k) {
     const ChannelRow& r = kChannelRows[k];
-    steps.push_back({names[3 * k].c_str(), Act::kClickWidget, r.button, nullptr, Effect::kWidgetText, kChatTitle, r.title});
-    steps.push_back({names[3 * k + 1].c_str(), Act::kNone, 0, nullptr, Effect::kWidgetText, kChatInput, r.prompt});
+    steps.push_back({names[4 * k].c_str(), Act::kClickWidget, r.button, nullptr, Effect::kWidgetText, kChatTitle, r.title});
+    steps.push_back({names[4 * k + 1].c_str(), Act::kNone, 0, nullptr, Effect::kWidgetText, kChatInput, r.prompt});
+    if (k > 0) steps.push_back({names[4 * k + 2].c_str(), Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
     if (r.refusal != nullptr)
-      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kSystemText, 0, r.refusal});
-    else if (r.worldCommand != 0)
-      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kWorldCommand, r.worldCommand, nullptr});
+      steps.push_back({names[4 * k + 3].c_str(), Act::kSay, 0, r.word, Effect::kSystemText, 0, r.refusal});
     else
-      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kRequest, 0xC020, hex[k].c_str()});
+      steps.push_back({names[4 * k + 3].c_str(), Act::kSay, 0, r.word, Effect::kChatText, 0, r.word});
+  }
+  static const char* const kLayoutNames[3][3] = {
+      {"next-layout-button-shows-the-second-layout", "first-layout-hidden", "second-layout-keeps-the-lines"},
+      {"next-layout-button-shows-the-third-layout", "second-layout-hidden", "third-layout-keeps-the-lines"},
+      {"next-layout-button-shows-the-first-layout-again", "third-layout-hidden", "first-layout-keeps-the-lines"}};
+  for (uint32_t l = 0; l < 3; ++l) {
+    const uint32_t next = kLayoutWindows[(l + 1) % 3];
+    steps.push_back({kLayoutNames[l][0], Act::kClickWidget, kNextLayout[l], nullptr, Effect::kWidgetShown, next, nullptr});
+    steps.push_back({kLayoutNames[l][1], Act::kNone, 0, nullptr, Effect::kWidgetHidden, kLayoutWindows[l], nullptr});
+    steps.push_back({kLayoutNames[l][2], Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
   }
   return steps;
 }

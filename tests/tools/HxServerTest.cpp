@@ -76,6 +76,17 @@ class HxServerTest : public ::testing::Test {
     std::fclose(m_log);
   }
   std::string Log() { std::fflush(m_log); return m_dir.Read("server.log"); }
+  // Logs in, chooses the second world and enters it with the first character.
+  static void EnterTheWorld(Driver& d) {
+    ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
+    d.Client().WorldListOp(3, nullptr);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
+    ASSERT_EQ(d.Client().SelectWorld(2), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
+    ASSERT_EQ(d.Client().EnterWorld(1), 0);
+    ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  }
   std::string Recorded() { return m_dir.Read("record.txt"); }
 
   test::TempDir m_dir;
@@ -197,14 +208,7 @@ TEST_F(HxServerTest, RealClientLogsInListsCreatesSelectsAndEntersTheZone) {
 // line; to a name no one in the world has, a system line says so.
 TEST_F(HxServerTest, ATellReachesANamedPlayerOrSaysNoOneHasThatName) {
   Driver d(*m_server, m_dir.Path());
-  ASSERT_EQ(d.Client().Login("127.0.0.1", "tester", PasswordForm(kPassword).c_str()), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_LOGIN_OK));
-  d.Client().WorldListOp(3, nullptr);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_LIST));
-  ASSERT_EQ(d.Client().SelectWorld(2), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_WORLD_OK));
-  ASSERT_EQ(d.Client().EnterWorld(1), 0);
-  ASSERT_TRUE(d.WaitFor(MSG_NET_ZONE_OK));
+  ASSERT_NO_FATAL_FAILURE(EnterTheWorld(d));
   const uint32_t own = m_server->Characters()[0].characterId;
   const auto tell = [&](const std::u16string& name, const std::u16string& text) {
     Bytes p(180, 0);
@@ -232,6 +236,56 @@ TEST_F(HxServerTest, ATellReachesANamedPlayerOrSaysNoOneHasThatName) {
   const std::string record = Recorded();
   EXPECT_NE(record.find("world tell to=Brynja text=well met -> delivered"), std::string::npos) << record;
   EXPECT_NE(record.find(" -> no one of that name"), std::string::npos) << record;
+  EXPECT_EQ(record.find("world unexpected command"), std::string::npos) << record;
+}
+
+// A line on each of the world server's chat channels, sent by the real client in the world: the
+// say and broadcast lines come back as the speaker's chat line of that type; on a group's channel
+// (party, clan, guild, alliance), which the local world never forms, a system line says why the
+// line reached no one.
+struct WorldChatCase {
+  uint32_t type;
+  uint16_t refusal;  // 0: the line comes back
+  const char* recorded;
+};
+constexpr WorldChatCase kWorldChatCases[] = {
+    {8, 5011, "world chat party -> refused, text 5011"},
+    {16, 0, "world chat say text=c16 -> carried"},
+    {32, 5012, "world chat clan -> refused, text 5012"},
+    {128, 0, "world chat broadcast text=c128 -> carried"},
+    {256, 2243, "world chat guild -> refused, text 2243"},
+    {512, 5013, "world chat alliance -> refused, text 5013"},
+};
+
+TEST_F(HxServerTest, EachWorldChatChannelCarriesTheLineOrSaysTheCharacterIsInNoSuchGroup) {
+  Driver d(*m_server, m_dir.Path());
+  ASSERT_NO_FATAL_FAILURE(EnterTheWorld(d));
+  const uint32_t own = m_server->Characters()[0].characterId;
+  for (const WorldChatCase& c : kWorldChatCases) {
+    SCOPED_TRACE(c.type);
+    const std::string digits = std::to_string(c.type);
+    const std::u16string text = u"c" + std::u16string(digits.begin(), digits.end());
+    Bytes p(180, 0);
+    for (size_t i = 0; i < text.size(); ++i) StoreU16LE(p.data() + 2 * i, text[i]);
+    StoreU32LE(p.data() + 160, c.type);
+    ASSERT_EQ(d.Send(MSG_SEND_CHAT, p), 0);
+    if (c.refusal != 0) {
+      const auto why = d.WaitFor(0x8005);
+      ASSERT_TRUE(why);
+      ASSERT_EQ(why->size(), 16u);
+      EXPECT_EQ(LoadU16LE(why->data()), c.refusal);
+    } else {
+      const auto line = d.WaitFor(0x6010);
+      ASSERT_TRUE(line);
+      ASSERT_EQ(line->size(), 180u);
+      EXPECT_EQ(LoadU32LE(line->data()), own);
+      for (size_t i = 0; i <= text.size(); ++i)
+        EXPECT_EQ(LoadU16LE(line->data() + 4 + 2 * i), i < text.size() ? text[i] : 0) << i;
+      EXPECT_EQ(LoadU32LE(line->data() + 168), c.type);
+    }
+  }
+  const std::string record = Recorded();
+  for (const WorldChatCase& c : kWorldChatCases) EXPECT_NE(record.find(c.recorded), std::string::npos) << c.recorded << "\n" << record;
   EXPECT_EQ(record.find("world unexpected command"), std::string::npos) << record;
 }
 
@@ -279,6 +333,8 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   SendRaw(m_server->WorldPort(), Frame(LOBBY_ENTER_WORLD, 14, WithAccount({9})));  // empty slot
   SendRaw(m_server->WorldPort(), Frame(LOBBY_MOTD_LIST_NEW, 13, WithAccount({})));  // no language byte
   SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT6, 17, WithAccount({1, 2, 3, 4})));  // a tell without its text
+  SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT3, 17, WithAccount({1, 2, 3, 4})));  // a party line without its text
+  SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT4, 13 + 200, WithAccount(Bytes(200, 0x41))));  // a say line too long
   SOCKET u = socket(SOCK_DGRAM);
   for (const Bytes& d : {Bytes{}, Bytes{1}, Bytes{0, 21, 0, 2, 0, 1}, Bytes(1600, 0xEE)})
     sendto(u, d.data(), static_cast<int>(d.size()), MakeSockAddr(inet_addr("127.0.0.1"), m_server->ZonePort()));
@@ -292,6 +348,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
                            "world: command 12 with 1 bytes from an unknown account", "world: game message frame of 4 bytes with a wrong length",
                            "world: game message 0x2032 with 0 bytes not understood", "world: LOBBY_ENTER_WORLD for slot 9",
                            "world: LOBBY_MOTD_LIST_NEW of 0 bytes refused", "world: tell of 4 bytes refused (168 expected)",
+                           "world: party chat of 4 bytes refused (168 expected)", "world: say chat of 200 bytes refused (168 expected)",
                            "zone: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 

@@ -42,9 +42,7 @@ constexpr uint32_t kBladeInSlot9 = 1;
 constexpr uint16_t kMotdVersionMessage = 0xA030;
 constexpr size_t kMotdVersionSize = 12;
 constexpr uint32_t kMotdVersion = 1;
-// The chat line message, its size and the tell's channel; the system line of a tell to no one.
-constexpr uint16_t kChatMessage = 0x6010;
-constexpr size_t kChatSize = 180;
+// The tell's channel; the system line of a tell to no one.
 constexpr uint32_t kTellChannel = 64;
 constexpr uint16_t kNoOneToTellText = 2245;
 
@@ -288,6 +286,7 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
   }
   const uint8_t* body = r.payload.data() + kAccountNameSize;
   const size_t length = r.payload.size() - kAccountNameSize;
+  if (const WorldChatChannel* channel = FindWorldChatChannel(r.command)) return OnWorldChat(*channel, body, length);
   switch (r.command) {
     case LOBBY_SELECT_WORLD: Record("world LOBBY_SELECT_WORLD -> LOBBY_OK"); return Reply(LOBBY_OK, {});
     case LOBBY_ENTER_WORLD:
@@ -345,9 +344,9 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
 
 LobbyAction CLocalServer::OnTell(const uint8_t* body, size_t length) {
   // The name's hash, the text (80 UTF-16 units), a closing word.
-  constexpr size_t kTellSize = 168, kTextUnits = 80, kHashedUnits = 20;
-  if (length != kTellSize) {
-    Log("world: tell of %zu bytes refused (%zu expected)", length, kTellSize);
+  constexpr size_t kHashedUnits = 20;
+  if (length != kWorldChatSize) {
+    Log("world: tell of %zu bytes refused (%zu expected)", length, kWorldChatSize);
     Record("world tell bad-length=%zu -> LOBBY_FAIL", length);
     return Reply(LOBBY_FAIL, {});
   }
@@ -373,17 +372,28 @@ LobbyAction CLocalServer::OnTell(const uint8_t* body, size_t length) {
     return GameReply(kSystemString, why);
   }
   // The teller's own tell line, as the chat message carries it.
-  Bytes line(kChatSize, 0);
-  StoreU32LE(line.data(), m_enteringId.load());
   std::string shown;
-  for (size_t i = 0; i < kTextUnits; ++i) {
-    const uint16_t unit = LoadU16LE(body + 4 + 2 * i);
-    if (unit == 0) break;
-    StoreU16LE(line.data() + 4 + 2 * i, unit);
-    shown.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-  }
-  StoreU32LE(line.data() + 168, kTellChannel);
+  const Bytes line = ChatLine(m_enteringId.load(), body + kWorldChatText, kTellChannel, &shown);
   Record("world tell to=%s text=%s -> delivered", std::string(to->begin(), to->end()).c_str(), shown.c_str());
+  return GameReply(kChatMessage, line);
+}
+
+LobbyAction CLocalServer::OnWorldChat(const WorldChatChannel& channel, const uint8_t* body, size_t length) {
+  if (length != kWorldChatSize) {
+    Log("world: %s chat of %zu bytes refused (%zu expected)", channel.name, length, kWorldChatSize);
+    Record("world chat %s bad-length=%zu -> LOBBY_FAIL", channel.name, length);
+    return Reply(LOBBY_FAIL, {});
+  }
+  if (channel.refusal != 0) {
+    Bytes why(16, 0);
+    StoreU16LE(why.data(), channel.refusal);
+    why[12] = kYellowSystemLine;
+    Record("world chat %s -> refused, text %u", channel.name, channel.refusal);
+    return GameReply(kSystemString, why);
+  }
+  std::string shown;
+  const Bytes line = ChatLine(m_enteringId.load(), body + kWorldChatText, channel.chatType, &shown);
+  Record("world chat %s text=%s -> carried", channel.name, shown.c_str());
   return GameReply(kChatMessage, line);
 }
 

@@ -4,6 +4,7 @@
 // file; the password form is never logged or recorded.
 #pragma once
 
+#include "tools/hxserver/LocalServer_Chat.h"
 #include "tools/hxserver/LocalServer_Web.h"
 #include "tools/hxserver/LocalServer_Zones.h"
 #include "tools/hxserver/Scene.h"
@@ -97,6 +98,9 @@ class CLocalServer {
   // A tell to a character of the world named by the hash of its name: delivered, it comes back to
   // the teller as its tell line; for a name no one in the world has, a system line says so.
   peers::LobbyAction OnTell(const uint8_t* data, size_t length);
+  // A line on one of the world's chat channels: carried back to the speaker as its chat line, or
+  // on a group's channel a system line that the character is in no such group.
+  peers::LobbyAction OnWorldChat(const WorldChatChannel& channel, const uint8_t* data, size_t length);
   Bytes CharList();
   Bytes ZoneInfo(uint8_t slot);
   // Moves the character in `slot` (from 1) to the list's front, the others keeping their order.

@@ -2,17 +2,44 @@
 #include "tools/hxserver/LocalServer_Chat.h"
 
 #include <cstdio>
+#include <iterator>
 
+#include "net/NetProtocol.h"
 #include "platform/sys/Sys.h"
 
 namespace hx::server {
 
 namespace {
-constexpr uint16_t kChatRequest = 0xC020, kChatMessage = 0x6010;
+constexpr uint16_t kChatRequest = 0xC020;
 constexpr uint16_t kEmoteRequest = 0xC019, kEmoteMessage = 0x8020;
 constexpr uint16_t kPositionRequest = 0xC003;
-constexpr size_t kChatSize = 180, kChatUnits = 80, kEmoteSize = 8;
+constexpr size_t kEmoteSize = 8;
+
+constexpr WorldChatChannel kWorldChannels[] = {
+    {LOBBY_CHAT_BIT3, 8, 5011, "party"},      {LOBBY_CHAT_BIT4, 16, 0, "say"},
+    {LOBBY_CHAT_BIT5, 32, 5012, "clan"},      {LOBBY_CHAT_BIT7, 128, 0, "broadcast"},
+    {LOBBY_CHAT_BIT8, 256, 2243, "guild"},    {LOBBY_CHAT_BIT9, 512, 5013, "alliance"},
+};
 }  // namespace
+
+const WorldChatChannel* FindWorldChatChannel(uint8_t command) {
+  for (const WorldChatChannel& c : kWorldChannels)
+    if (c.command == command) return &c;
+  return nullptr;
+}
+
+peers::Bytes ChatLine(uint32_t sender, const uint8_t* text, uint32_t type, std::string* shown) {
+  peers::Bytes line(kChatSize, 0);
+  platform::StoreU32LE(line.data(), sender);
+  for (size_t i = 0; i < kChatUnits; ++i) {
+    const uint16_t unit = platform::LoadU16LE(text + 2 * i);
+    if (unit == 0) break;
+    platform::StoreU16LE(line.data() + 4 + 2 * i, unit);
+    if (shown) shown->push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
+  }
+  platform::StoreU32LE(line.data() + 168, type);
+  return line;
+}
 
 void ChatEcho::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
                              const std::function<void(const std::string&)>& record) {
@@ -24,16 +51,7 @@ void ChatEcho::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
   if (m.id == kChatRequest && m.data.size() == kChatSize) {
     const uint32_t channel = platform::LoadU32LE(p + 2 * kChatUnits);
     std::string shown;
-    peers::Bytes echo(kChatSize, 0);
-    platform::StoreU32LE(echo.data(), character);
-    for (size_t i = 0; i < kChatUnits; ++i) {
-      const uint16_t unit = platform::LoadU16LE(p + 2 * i);
-      if (unit == 0) break;
-      platform::StoreU16LE(echo.data() + 4 + 2 * i, unit);
-      shown.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-    }
-    platform::StoreU32LE(echo.data() + 168, channel);
-    zone.SendGameMessage(kChatMessage, echo, 7);
+    zone.SendGameMessage(kChatMessage, ChatLine(character, p, channel, &shown), 7);
     char line[64];
     std::snprintf(line, sizeof line, "zone chat channel=%u text=", channel);
     record(line + shown);

@@ -1,5 +1,5 @@
 // The interface adapter's calls that reach the game and its protocol: the world-click and
-// text-entry flags, the chat filters and dialog answers as requests, and the chat tab steps.
+// text-entry flags, the chat filters and dialog answers as requests, and the chat layout steps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,31 +76,35 @@ TEST_F(GameUIOpsForwardTest, ReceivedChatLinesReachTheChatListWithTheirColourEnd
   EXPECT_EQ(UiCalls("AddChatLine"), std::vector<std::string>{"AddChatLine \"Aldric: hello\" 0xff00ff00 1 1"});
 }
 
-// (tab shown, step) to the tab refilled.
-struct TabCase {
+// (layout shown, direction) to the layout the chat window turns to.
+struct LayoutCase {
   uint32_t from;
-  int32_t step;
+  int32_t next;
   uint32_t to;
 };
-void PrintTo(const TabCase& c, std::ostream* os) { *os << c.from << " step " << c.step << " -> " << c.to; }
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.from << (c.next ? " next -> " : " previous -> ") << c.to; }
 
-class ChatTabStepTest : public ::testing::WithParamInterface<TabCase>, public GameUIOpsForwardTest {};
+class ChatLayoutStepTest : public ::testing::WithParamInterface<LayoutCase>, public GameUIOpsForwardTest {};
 
-TEST_P(ChatTabStepTest, StepsWithinTheThreeTabsWrappingAndRefillsTheChatList) {
-  const TabCase& c = GetParam();
-  game.RefillChatWindow(static_cast<int32_t>(c.from));  // the tab shown
+TEST_P(ChatLayoutStepTest, StepsWithinTheThreeLayoutsWrappingAndRefillsTheNewChatListWithTheTabShown) {
+  const LayoutCase& c = GetParam();
+  constexpr uint32_t kLists[3] = {78, 1049, 1068};
+  h.Ui().SetChatLayout(c.from, 1);
+  game.RefillChatWindow(4);  // the tab shown
   const std::u16string line = u"hello";
   game.ChatQueue().Push(line.data(), static_cast<int32_t>(line.size()), 0x80, u"", 0, 0xFF00FF00u);
   h.Ui().ClearCalls();
-  ui.SwitchChatTab(c.step);
-  EXPECT_EQ(game.m_dwChatTab, c.to);
-  EXPECT_EQ(UiCalls("SetWidgetTextA"), std::vector<std::string>{"SetWidgetTextA 78 \"\""});
+  ui.CycleChatLayout(c.next);
+  EXPECT_EQ(h.Ui().GetChatLayout(), c.to);
+  EXPECT_EQ(game.m_dwChatTab, 4u);
+  EXPECT_EQ(UiCalls("SetChatLayout"), std::vector<std::string>{"SetChatLayout " + std::to_string(c.to) + " 1"});
+  EXPECT_EQ(UiCalls("SetWidgetTextA"), std::vector<std::string>{"SetWidgetTextA " + std::to_string(kLists[c.to]) + " \"\""});
   EXPECT_EQ(UiCalls("AddChatLine").size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabs, ChatTabStepTest,
-                         ::testing::ValuesIn(std::vector<TabCase>{
-                             {0, 1, 1}, {1, 1, 2}, {2, 1, 0}, {0, -1, 2}, {2, -1, 1}, {1, 0, 0}, {5, 1, 0}, {4, -1, 1}}));
+INSTANTIATE_TEST_SUITE_P(Layouts, ChatLayoutStepTest,
+                         ::testing::ValuesIn(std::vector<LayoutCase>{
+                             {0, 1, 1}, {1, 1, 2}, {2, 1, 0}, {0, 0, 2}, {2, 0, 1}, {1, 0, 0}}));
 
 }  // namespace
 }  // namespace hx::test

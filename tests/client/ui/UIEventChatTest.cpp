@@ -146,7 +146,7 @@ TEST_F(UIEventChatTest, HudButtonsReachTheGame) {
   const std::vector<std::pair<int32_t, std::string>> cases = {
       {44, "BuildPopupMenu 21 1"}, {49, "BuildPopupMenu 17 1"}, {65, "BuildPopupMenu 17 1"},
       {50, "BuildPopupMenu 27 1"}, {53, "BuildPopupMenu 30 1"}, {54, "ShowHelpPages 1"},
-      {80, "SwitchChatTab 1"}};
+      {80, "CycleChatLayout 1"}, {1052, "CycleChatLayout 1"}, {1071, "CycleChatLayout 1"}};
   for (const auto& [id, call] : cases) {
     game.ClearCalls();
     game.suppressed = 0;

@@ -86,7 +86,7 @@ class RecordingUIGame final : public IHXO_UIGame {
   void RefillChatWindow(int32_t tab) override { Line("RefillChatWindow", tab); }
   void OpenChatFilters(int32_t tab) override { Line("OpenChatFilters", tab); }
   void SendChatFilters(int32_t channel) override { Line("SendChatFilters", channel); }
-  void SwitchChatTab(int32_t step) override { Line("SwitchChatTab", step); }
+  void CycleChatLayout(int32_t next) override { Line("CycleChatLayout", next); }
   void SetChatInputPrompt(int32_t on) override { Line("SetChatInputPrompt", on); }
   void InsertEntityName(uint32_t entity, int32_t clear, int32_t blank) override {
     Line("InsertEntityName", static_cast<int32_t>(entity), clear, blank);

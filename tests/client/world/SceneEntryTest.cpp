@@ -2039,7 +2039,7 @@ TEST_F(OwnRequestsTest, TheDataRequestOfAZoneChangeCarriesTheShownChatTabsFilter
   game.Data().m_ChatFilters[0] = 0x01;
   // the third tab's word, by hand as above
   game.Data().m_ChatFilters[2] = 0x40;
-  game.SwitchChatTab(-1);  // from the first tab back to the third
+  game.RefillChatWindow(2);  // the third channel button turns the chat list to its tab
   SceneEntry e = Entry(6);
   game.LoadScene(&e);
   const hx::test::SentMessage* request = LastSent(0xC008);
