@@ -16,9 +16,7 @@ namespace {
 constexpr uint32_t kPlayerDataVersion = 4;
 constexpr uint32_t kPlayerUIVersion = 2;
 constexpr uint32_t kNamesVersion = 3;
-// Every tab shows every chat type until the player narrows it in the filter window: a channel
-// button also turns the chat list to its tab, and the lines already shown stay.
-constexpr uint32_t kChatFilterDefaults[6] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+constexpr uint32_t kChatFilterDefaults[6] = {0xFFFFFFFFu, 80, 96, 72, 576, 320};
 // Window groups of a layout block in file order; group 18 from version 2 on, group 5 never.
 constexpr uint32_t kLayoutGroups[] = {1, 0, 3, 4, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 

@@ -5,7 +5,7 @@
 // the list window's close button, the hot bar's title and the camera mode's name legible, the
 // power list's icon (drawn, lifted and put on the hot bar), the character sheet's combat numbers
 // labelled, each chat channel named by the title and the prompt, its line shown or refused and
-// the earlier lines kept, the chat window's three layouts in turn, the emote menu's pages opening where the first one
+// every line back on the Chat tab, the chat window's three layouts in turn, the emote menu's pages opening where the first one
 // stood, the hot bar closed by its button, dragged by its title bar and closed again, the
 // inventory's "..." menu with the categories' names.
 #include <gtest/gtest.h>
@@ -61,27 +61,30 @@ std::vector<PlayStep> CombatLabelSteps() {
   return steps;
 }
 
-// Each channel row: its button ticked names it in the title and the prompt and keeps the lines the
-// chat list showed (the first channel's line), and a line typed then shows or is refused. Then the
-// ">>" button turns the chat window through its three layouts, each keeping the lines.
+// Each channel row: its button ticked names it in the title and the prompt, and a line typed then
+// shows or is refused. A channel's button also turns the chat list to that channel's lines; the
+// Chat button turns it back to every line, the earlier channels' ones too. Then the ">>" button
+// turns the chat window through its three layouts, each keeping the lines.
 constexpr uint32_t kLayoutWindows[3] = {71, 1036, 1055}, kNextLayout[3] = {80, 1052, 1071};
 std::vector<PlayStep> ChannelSteps() {
   static std::vector<std::string> names;
   for (const ChannelRow& r : kChannelRows)
-    for (const char* what : {"-button-names-it-in-the-title", "-prompt-names-it", "-keeps-the-lines-shown",
-                             r.refusal ? "-line-refused" : "-line-shown"})
+    for (const char* what : {"-button-names-it-in-the-title", "-prompt-names-it", r.refusal ? "-line-refused" : "-line-shown"})
       names.push_back(std::string("channel-") + r.title + what);
   std::vector<PlayStep> steps;
   for (size_t k = 0; k < std::size(kChannelRows); ++k) {
     const ChannelRow& r = kChannelRows[k];
-    steps.push_back({names[4 * k].c_str(), Act::kClickWidget, r.button, nullptr, Effect::kWidgetText, kChatTitle, r.title});
-    steps.push_back({names[4 * k + 1].c_str(), Act::kNone, 0, nullptr, Effect::kWidgetText, kChatInput, r.prompt});
-    if (k > 0) steps.push_back({names[4 * k + 2].c_str(), Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
+    steps.push_back({names[3 * k].c_str(), Act::kClickWidget, r.button, nullptr, Effect::kWidgetText, kChatTitle, r.title});
+    steps.push_back({names[3 * k + 1].c_str(), Act::kNone, 0, nullptr, Effect::kWidgetText, kChatInput, r.prompt});
     if (r.refusal != nullptr)
-      steps.push_back({names[4 * k + 3].c_str(), Act::kSay, 0, r.word, Effect::kSystemText, 0, r.refusal});
+      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kSystemText, 0, r.refusal});
     else
-      steps.push_back({names[4 * k + 3].c_str(), Act::kSay, 0, r.word, Effect::kChatText, 0, r.word});
+      steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kChatText, 0, r.word});
   }
+  steps.push_back({"chat-button-again-names-it", Act::kClickWidget, kChannelRows[0].button, nullptr, Effect::kWidgetText, kChatTitle,
+                   kChannelRows[0].title});
+  steps.push_back({"chat-tab-shows-the-chat-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
+  steps.push_back({"chat-tab-shows-the-say-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
   static const char* const kLayoutNames[3][3] = {
       {"next-layout-button-shows-the-second-layout", "first-layout-hidden", "second-layout-keeps-the-lines"},
       {"next-layout-button-shows-the-third-layout", "second-layout-hidden", "third-layout-keeps-the-lines"},

@@ -95,9 +95,8 @@ TEST_F(UserFilesTest, OlderPlayerDataVersionsTakeDefaults) {
   f.options = 0x10;
   WritePlayerData(PlayerDataBytes(f).Str());
   ASSERT_EQ(LoadPlayerData(), 1);
-  // Every tab shows every chat type.
   EXPECT_EQ(m_Data.m_ChatFilters[0], 0xFFFFFFFFu);
-  EXPECT_EQ(m_Data.m_ChatFilters[5], 0xFFFFFFFFu);
+  EXPECT_EQ(m_Data.m_ChatFilters[5], 320u);
   EXPECT_EQ(m_Data.m_Config.optionFlags, 0x10u);
   f.version = 1;
   m_Data.m_Config.optionFlags = 5;
@@ -162,7 +161,7 @@ TEST_F(UserFilesTest, ResetPlayerDataSetsTheDefaults) {
   EXPECT_EQ(m_Data.m_Own.hotBar[4].objectId, 0u);
   EXPECT_EQ(m_Data.m_dwGameFilters, 31u);
   EXPECT_EQ(m_Data.m_dwNameTagFilters, 7u);
-  EXPECT_EQ(m_Data.m_ChatFilters[1], 0xFFFFFFFFu);
+  EXPECT_EQ(m_Data.m_ChatFilters[1], 80u);
   EXPECT_EQ(m_Data.m_ChatNameLengths[4], 0);
 }
 

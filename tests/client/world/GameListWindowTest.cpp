@@ -262,9 +262,9 @@ struct ChatTabCase {
   int32_t kept;   // the bit no toggle clears, -1 for none
 };
 const ChatTabCase kChatTabCases[] = {
-    {"OtherTabTogglesEveryBit", 0, 0xFFFFFFFFu, -1}, {"Window1KeepsBit4", 1, 0xFFFFFFFFu, 4},
-    {"Window2KeepsBit5", 2, 0xFFFFFFFFu, 5},         {"Window3KeepsBit3", 3, 0xFFFFFFFFu, 3},
-    {"Window4KeepsBit9", 4, 0xFFFFFFFFu, 9},         {"Window5KeepsBit8", 5, 0xFFFFFFFFu, 8},
+    {"OtherTabTogglesEveryBit", 0, 0xFFFFFFFFu, -1}, {"Window1KeepsBit4", 1, 80, 4},
+    {"Window2KeepsBit5", 2, 96, 5},                  {"Window3KeepsBit3", 3, 72, 3},
+    {"Window4KeepsBit9", 4, 576, 9},                 {"Window5KeepsBit8", 5, 320, 8},
 };
 class ChatTabFilterTest : public ::testing::WithParamInterface<ChatTabCase>, public GameListWindowTest {};
 TEST_P(ChatTabFilterTest, EveryRowFlipsItsBitButTheTabsOwnChannel) {
