@@ -301,4 +301,40 @@ TEST_F(BlobGLTest, ACastersBlobLiesUnderItsPosedRootSizedByTheModelsRecordOne) {
   ExpectNear(pixels, 32 - 4, 32, kGreen);  // none under the character's place
 }
 
+// The demo's blob: its dark middle centred under the caster, fading out with the caster's
+// distance (the vertices' alpha) until the ground is bare. 200 units over 64 pixels.
+TEST_F(DemoDataShadowGLTest, DemoBlobIsCentredUnderTheCasterAndFadesWithItsDistance) {
+  shadows.m_Lod = CBRG_ShadowManager::kSimple;
+  shadows.Init(&host);
+  shadows.SetCollision(scene.GetCollision());
+  CBRG_Matrix view;
+  CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 2000.0f, 100.0f, &view, &unused);
+  CBRG_Matrix caster;
+  caster.SetTranslation(1000.0f, 0.0f, 2000.0f);
+  const auto blobAt = [&](float distance) {
+    return Frame(view, 100000.0f, [&] { shadows.RenderSimple(); }, [&] {
+      shadows.BeginFrame();
+      shadows.AddBlob(caster, 40.0f, 40.0f, distance);
+    });
+  };
+  const std::vector<D3DCOLOR> near = blobAt(0.0f);
+  ASSERT_EQ(shadows.ReceiverCount(), 1);
+  ExpectNear(near, 32, 32, 0xFF008000, 16);  // green times the middle's grey
+  // The middle's run along the row and the column through the caster's feet.
+  for (const bool row : {true, false}) {
+    int first = -1, count = 0;
+    for (int k = 0; k < 64; ++k) {
+      if (((At(near, row ? k : 32, row ? 32 : k) >> 8) & 0xFF) >= 0xA0) continue;
+      if (first < 0) first = k;
+      ++count;
+    }
+    ASSERT_GT(count, 4) << (row ? "row" : "column");
+    EXPECT_NEAR(first + count / 2.0, 32.0, 1.0) << (row ? "row" : "column");
+  }
+  // At 2000 a fifth of the shadow is left; at 2500 none.
+  ExpectNear(blobAt(2000.0f), 32, 32, 0xFF00E600, 16);
+  ExpectNear(blobAt(2500.0f), 32, 32, kGreen, 6);
+}
+
 }  // namespace
