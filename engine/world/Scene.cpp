@@ -234,6 +234,13 @@ HRESULT CBRG_Scene::ReadBoxChunk(const uint8_t* payload, uint32_t size) {
     box.mask = reader.U32();
     box.value = reader.U32();
   }
+  // A fog box naming a fog type the list lacks would give black fog at distance 0 inside it.
+  const CBRG_FogManager* fog = m_pHost != nullptr ? m_pHost->WorldFog() : nullptr;
+  for (const SceneBox& box : m_Boxes) {
+    if ((box.mask & kFogBoxCategory) == 0 || box.value == 0 || fog == nullptr || fog->Contains(box.value)) continue;
+    Log("ERROR:: Fog box %u names fog type %u, which is not in the fog list (%u types)! Using the scene's fog there.\n",
+        box.id, box.value, fog->Count());
+  }
   Progress(ChunkProgressText(kChunkBoxes), 100.0f);
   Log("Finish Reading BBox Chunk...(%f)\n", Seconds() - start);
   return platform::S_OK;
@@ -407,7 +414,8 @@ void CBRG_Scene::SetupFog(LayerRenderStates* level, int32_t sheltered) {
   const uint32_t track6Colour = track6 != nullptr ? track6->Colour() : 0xFF000000u;
   const CBRG_Vector3 camera = m_pRenderer != nullptr ? m_pRenderer->ViewInverse().GetRow(3) : m_CameraPosition;
   bool weather = false;
-  uint32_t box = QueryPoint(camera, 4);
+  uint32_t box = QueryPoint(camera, kFogBoxCategory);
+  if (box != 0 && fog != nullptr && !fog->Contains(box)) box = 0;  // logged at load
   if (box != 0) {
     if (fog != nullptr) fog->SetTarget(box);
     m_FogTarget = 10000.0f;

@@ -41,6 +41,7 @@ constexpr uint32_t kSceneHeaderSize = 104;
 constexpr uint32_t kSceneMaxVersion = 15;
 constexpr uint32_t kChunkHeaderSize = 8;
 constexpr uint32_t kBoxRecordSize = 152;
+constexpr uint32_t kFogBoxCategory = 4;  // a box whose value is a fog type
 
 enum SceneChunkId : int32_t {
   kChunkEnvironment = 0,

@@ -221,6 +221,33 @@ TEST_F(SceneFileTest, BoxChunkReadsBoxes) {
   EXPECT_EQ(host.log.Count("Finish Reading BBox Chunk...("), 1);
 }
 
+// A fog box (category 4) naming a type the fog list (8 types) lacks is logged with its id at load;
+// other boxes and listed types are not.
+TEST_F(SceneFileTest, FogBoxWithATypeOutsideTheListIsLogged) {
+  hx::data::BoxDesc missing, listed, other, huge;
+  missing.id = 21;
+  missing.mask = 4 | 1;
+  missing.value = 9;
+  listed.id = 22;
+  listed.mask = 4;
+  listed.value = 7;
+  other.id = 23;
+  other.mask = 2;
+  other.value = 9;
+  huge.id = 24;
+  huge.mask = 4;
+  huge.value = 0xFFFFFFFFu;
+  SceneFileDesc desc;
+  desc.chunks = {{3, hx::data::WriteBoxChunk({missing, listed, other, huge})}};
+  ASSERT_EQ(LoadFile(desc), 0);
+  ASSERT_EQ(scene.m_Boxes.size(), 4u);
+  EXPECT_EQ(host.log.Count("ERROR:: Fog box 21 names fog type 9, which is not in the fog list (8 types)"), 1)
+      << host.log.All();
+  EXPECT_EQ(host.log.Count("ERROR:: Fog box 24 names fog type 4294967295, which is not in the fog list (8 types)"), 1)
+      << host.log.All();
+  EXPECT_EQ(host.log.Count("ERROR::"), 2) << host.log.All();
+}
+
 struct BoxCase {
   const char* name;
   int boxes;

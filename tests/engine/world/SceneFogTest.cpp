@@ -45,6 +45,7 @@ struct FogCase {
   float distance;
   float start;
   float end;
+  bool boxFog;  // the fog box's type is taken
 };
 
 class SceneFogTest : public testing::TestWithParam<FogCase> {};
@@ -73,15 +74,20 @@ TEST_P(SceneFogTest, FillsLinearFogFromTheChosenTarget) {
   EXPECT_EQ(level.fogColour & 0x00FFFFFFu, c.colour & 0x00FFFFFFu);
   EXPECT_FLOAT_EQ(level.fogStart, c.start);
   EXPECT_FLOAT_EQ(level.fogEnd, c.end);
-  EXPECT_FLOAT_EQ(scene.m_FogTarget, c.box != 0 ? 10000.0f : 11000.0f);
+  EXPECT_FLOAT_EQ(scene.m_FogTarget, c.boxFog ? 10000.0f : 11000.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneFogTest,
-    testing::Values(FogCase{"FogBox", 5, 1, 0, 7, 0x050505, 100.0f, 1900.0f, 9800.0f},
-                    FogCase{"WeatherOutside", 0, 1, 0, 7, 0x404040, 3000.0f, -300.0f, 4000.0f},
-                    FogCase{"WeatherSheltered", 0, 1, 1, 0, 0x808080, 0.0f, 2000.0f, 10000.0f},
-                    FogCase{"SceneFogId", 0, 0, 0, 7, 0x070707, 700.0f, 1300.0f, 8600.0f}),
+    testing::Values(FogCase{"FogBox", 5, 1, 0, 7, 0x050505, 100.0f, 1900.0f, 9800.0f, true},
+                    FogCase{"WeatherOutside", 0, 1, 0, 7, 0x404040, 3000.0f, -300.0f, 4000.0f, false},
+                    FogCase{"WeatherSheltered", 0, 1, 1, 0, 0x808080, 0.0f, 2000.0f, 10000.0f, false},
+                    FogCase{"SceneFogId", 0, 0, 0, 7, 0x070707, 700.0f, 1300.0f, 8600.0f, false},
+                    // A box naming a type past the list (8 types) or past the table: the scene's fog
+                    // as outside any box, never the black of an empty entry.
+                    FogCase{"FogBoxPastTheList", 9, 0, 0, 7, 0x070707, 700.0f, 1300.0f, 8600.0f, false},
+                    FogCase{"FogBoxPastTheTable", 100, 0, 0, 7, 0x070707, 700.0f, 1300.0f, 8600.0f, false},
+                    FogCase{"FogBoxPastTheListNoSceneFog", 9, 0, 1, 0, 0x808080, 0.0f, 2000.0f, 10000.0f, false}),
     [](const testing::TestParamInfo<FogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

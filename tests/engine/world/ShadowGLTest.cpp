@@ -42,7 +42,9 @@ class BoardCaster : public IBRG_ShadowCaster {
   void SetCasterDetailLevel(int32_t value) override { level = value; }
   void RenderPlain() override {
     ++drawn;
-    hx::test::PlainTriangles(item, m_Renderer, vertices, 6, kSilhouetteStages);
+    hx::test::PlainTriangles(item, m_Renderer, vertices, 6, stages);
+    item.textures.textures[0] = texture;
+    item.textures.textureCount = texture != nullptr ? 1 : 0;
     m_Renderer.PushWorldMatrix(matrix);
     m_Renderer.Submit(item);
   }
@@ -53,6 +55,9 @@ class BoardCaster : public IBRG_ShadowCaster {
   float box[6] = {50.0f, 50.0f, 0.0f, 30.0f, 50.0f, 30.0f};
   int32_t level = 0;
   int drawn = 0;
+  // Drawn with this stage shader and texture, as a character draws with its own.
+  uint16_t stages = kSilhouetteStages;
+  TextureRecord* texture = nullptr;
 
  private:
   CBRG_Renderer& m_Renderer;
@@ -60,7 +65,43 @@ class BoardCaster : public IBRG_ShadowCaster {
   RenderItem item;
 };
 
-class ShadowGLTest : public hx::test::LandscapeGLFixture {
+// The manager, the frames in the engine's order and the clean-up; the shaders are the cases'.
+class ShadowGLBase : public hx::test::LandscapeGLFixture {
+ protected:
+  void TearDown() override {
+    shadows.ReleaseAll();
+    hx::test::LandscapeFixture::TearDown();
+  }
+  // The engine's order: casters offered, the tiles drawn before the frame, the receivers in it.
+  std::vector<D3DCOLOR> ShadowFrame(const CBRG_Matrix& view, BoardCaster* caster) {
+    host.time += 0.05f;
+    return Frame(
+        view, 100000.0f, [&] { shadows.RenderSimple(); },
+        [&] {
+          shadows.BeginFrame();
+          if (caster != nullptr) shadows.AddCaster(caster, 300.0f);
+          shadows.RenderProjected();
+        });
+  }
+  // Projected shadows from straight above; the caster 1000 east, 2000 north, seen from 300
+  // above its feet (600 units over 64 pixels, east to the right, north up).
+  void StartProjected(BoardCaster& caster, CBRG_Matrix* view) {
+    shadows.m_Lod = CBRG_ShadowManager::kProjected;
+    shadows.Init(&host);
+    ASSERT_EQ(shadows.m_Lod, CBRG_ShadowManager::kProjected);
+    ASSERT_TRUE(shadows.HasTargets());
+    shadows.SetCollision(scene.GetCollision());
+    shadows.SetLightTarget(CBRG_Vector3{0.0f, -1.0f, 0.0f});
+    caster.matrix.m[3][0] = 1000.0f;
+    caster.matrix.m[3][2] = 2000.0f;
+    CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
+    LookDown(1000.0f, 2000.0f, 300.0f, view, &unused);
+  }
+
+  CBRG_ShadowManager shadows;
+};
+
+class ShadowGLTest : public ShadowGLBase {
  protected:
   void SetUp() override {
     RendererConfig config = HeadlessGLConfig(1000, 3000);
@@ -97,23 +138,6 @@ class ShadowGLTest : public hx::test::LandscapeGLFixture {
     dir.Write("shdmod.USH", "zenable false\nblend DESTCOLOR SRCCOLOR\ncull none\n");
     for (const char* name : {"ShdMap.USH", "shdmy.USH", "mod.USH"}) dir.Write(name, "cull none\n");
   }
-  void TearDown() override {
-    shadows.ReleaseAll();
-    hx::test::LandscapeFixture::TearDown();
-  }
-  // The engine's order: casters offered, the tiles drawn before the frame, the receivers in it.
-  std::vector<D3DCOLOR> ShadowFrame(const CBRG_Matrix& view, BoardCaster* caster) {
-    host.time += 0.05f;
-    return Frame(
-        view, 100000.0f, [&] { shadows.RenderSimple(); },
-        [&] {
-          shadows.BeginFrame();
-          if (caster != nullptr) shadows.AddCaster(caster, 300.0f);
-          shadows.RenderProjected();
-        });
-  }
-
-  CBRG_ShadowManager shadows;
 };
 
 struct FootprintRow {
@@ -128,20 +152,10 @@ class ShadowFootprintTest : public ShadowGLTest, public testing::WithParamInterf
 
 TEST_P(ShadowFootprintTest, ProjectedShadowDarkensTheGroundUnderTheCastersFootprintOnly) {
   const FootprintRow& row = GetParam();
-  shadows.m_Lod = CBRG_ShadowManager::kProjected;
-  shadows.Init(&host);
-  ASSERT_EQ(shadows.m_Lod, CBRG_ShadowManager::kProjected);
-  ASSERT_TRUE(shadows.HasTargets());
-  shadows.SetCollision(scene.GetCollision());
-  shadows.SetLightTarget(CBRG_Vector3{0.0f, -1.0f, 0.0f});  // straight down
   BoardCaster caster(renderer);
   caster.matrix.SetRotationY(row.turn);
-  caster.matrix.m[3][0] = 1000.0f;
-  caster.matrix.m[3][2] = 2000.0f;
-  // 300 above the caster's feet: 600 units over 64 pixels, east to the right, north up.
   CBRG_Matrix view;
-  CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
-  LookDown(1000.0f, 2000.0f, 300.0f, &view, &unused);
+  StartProjected(caster, &view);
   const std::vector<D3DCOLOR> pixels = ShadowFrame(view, &caster);
   ASSERT_EQ(pixels.size(), 64u * 64u);
   EXPECT_EQ(caster.drawn, 1);
@@ -161,6 +175,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShadowFootprintTest,
                          testing::Values(FootprintRow{"Unturned", 0.0f, 37, 32, 26, 32},
                                          FootprintRow{"TurnedHalfRound", 3.14159265f, 26, 32, 37, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The demo data set's shaders: its stage shader list, its caster, blur and receiver shaders and
+// its rim picture, with the blur program; the caster a white-textured board drawn with the
+// list's textured stage shader (1), as a character draws.
+class DemoDataShadowGLTest : public ShadowGLBase {
+ protected:
+  void SetUp() override {
+    RendererConfig config = HeadlessGLConfig(1000, 3000);
+    config.renderStages = 2;
+    fileSystem.AddSearchDir(HX_DEMO_DIR "/Shaders");
+    fileSystem.AddSearchDir(HX_DEMO_DIR);
+    ASSERT_EQ(StartGL(config), S_OK) << LogText();
+    Prepare();
+    ASSERT_EQ(renderer.LoadShaderInit("shader.shd"), S_OK) << LogText();
+    hx::test::PlainLayerStates(renderer);
+    ASSERT_EQ(LoadGreenLand(), 0) << LogText();
+  }
+};
+
+TEST_F(DemoDataShadowGLTest, DemoShadersDarkenTheFootprintAndLeaveTheRestOfTheGroundUnderTheShadowLit) {
+  BoardCaster caster(renderer);
+  caster.stages = 1;
+  caster.texture = renderer.TextureManager().FindOrLoad("white.tga", 5, 1, 0, 0);
+  ASSERT_NE(caster.texture, nullptr);
+  CBRG_Matrix view;
+  StartProjected(caster, &view);
+  std::vector<D3DCOLOR> pixels;
+  for (int frame = 0; frame < 4; ++frame) pixels = ShadowFrame(view, &caster);  // the map is kept between frames
+  ASSERT_EQ(shadows.ReceiverCount(), 1);
+  ExpectNear(pixels, 37, 32, 0xFF000000, 40);  // the footprint, east of the feet
+  // Beside it, north and south of it and west of the feet, all within the ground under the shadow.
+  for (const auto& [x, y] : {std::pair{26, 32}, std::pair{37, 20}, std::pair{37, 44}, std::pair{20, 40}})
+    ExpectNear(pixels, x, y, kGreen, 16);
+  renderer.TextureManager().Release(caster.texture);
+}
 
 }  // namespace
 
@@ -250,6 +299,42 @@ TEST_F(BlobGLTest, ACastersBlobLiesUnderItsPosedRootSizedByTheModelsRecordOne) {
   EXPECT_NEAR(left + across / 2.0, 32.0 + 40.0 * 64.0 / 200.0, 1.5);  // 12.8 pixels east
   EXPECT_NEAR(top + along / 2.0, 32.0, 1.0);
   ExpectNear(pixels, 32 - 4, 32, kGreen);  // none under the character's place
+}
+
+// The demo's blob: its dark middle centred under the caster, fading out with the caster's
+// distance (the vertices' alpha) until the ground is bare. 200 units over 64 pixels.
+TEST_F(DemoDataShadowGLTest, DemoBlobIsCentredUnderTheCasterAndFadesWithItsDistance) {
+  shadows.m_Lod = CBRG_ShadowManager::kSimple;
+  shadows.Init(&host);
+  shadows.SetCollision(scene.GetCollision());
+  CBRG_Matrix view;
+  CBRG_Frustum unused(90.0f, 1.0f, 100000.0f);
+  LookDown(1000.0f, 2000.0f, 100.0f, &view, &unused);
+  CBRG_Matrix caster;
+  caster.SetTranslation(1000.0f, 0.0f, 2000.0f);
+  const auto blobAt = [&](float distance) {
+    return Frame(view, 100000.0f, [&] { shadows.RenderSimple(); }, [&] {
+      shadows.BeginFrame();
+      shadows.AddBlob(caster, 40.0f, 40.0f, distance);
+    });
+  };
+  const std::vector<D3DCOLOR> near = blobAt(0.0f);
+  ASSERT_EQ(shadows.ReceiverCount(), 1);
+  ExpectNear(near, 32, 32, 0xFF008000, 16);  // green times the middle's grey
+  // The middle's run along the row and the column through the caster's feet.
+  for (const bool row : {true, false}) {
+    int first = -1, count = 0;
+    for (int k = 0; k < 64; ++k) {
+      if (((At(near, row ? k : 32, row ? 32 : k) >> 8) & 0xFF) >= 0xA0) continue;
+      if (first < 0) first = k;
+      ++count;
+    }
+    ASSERT_GT(count, 4) << (row ? "row" : "column");
+    EXPECT_NEAR(first + count / 2.0, 32.0, 1.0) << (row ? "row" : "column");
+  }
+  // At 2000 a fifth of the shadow is left; at 2500 none.
+  ExpectNear(blobAt(2000.0f), 32, 32, 0xFF00E600, 16);
+  ExpectNear(blobAt(2500.0f), 32, 32, kGreen, 6);
 }
 
 }  // namespace
