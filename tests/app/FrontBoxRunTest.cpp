@@ -274,7 +274,8 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
   EXPECT_TRUE(shot("class-box").EdgeIs(ok, kDemoButtonFrame));
   EXPECT_FALSE(shot("class-box-return").EdgeIs(ok, kDemoButtonFrame));
   // The template's blade is held: of the pixels it changes on the preview's stage, at least a
-  // third lie over the character as drawn without it (its hand and arm), none loose beside it.
+  // quarter lie over the character as drawn without it (the grip and guard over its hand and arm;
+  // the blade runs on up past the shoulder).
   {
     const DemoPixels armed = shot("template-warrior"), bare = shot("template-none");
     int blade = 0, overBody = 0;
@@ -285,7 +286,7 @@ TEST_F(FrontBoxRunTest, EscapeAndReturnAnswerTheFrontEndsBoxesEscapeNeverDeletes
         overBody += BodyPixel(bare.At(x, y));
       }
     EXPECT_GT(blade, 200) << "no blade drawn";
-    EXPECT_GE(overBody * 3, blade) << overBody << " of the blade's " << blade << " pixels over the character";
+    EXPECT_GE(overBody * 4, blade) << overBody << " of the blade's " << blade << " pixels over the character";
   }
   // The last choice's caption is drawn clear of the preview's frame: the frame's right border
   // (the lit columns near x 560 on a row below the caption) runs unbroken past the caption's rows.

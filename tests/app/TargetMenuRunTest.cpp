@@ -275,19 +275,22 @@ DemoBox HealthBarOnScreen(CHXO_Game& game) {
   return box;
 }
 
-// The hand pressed at (x, y) and moved `dx` in steps of `step` with the button held.
-void DragFrom(platform::HWND w, int x, int y, int dx, int step) {
+// A drag in three steps, each on its own frame, as a hand makes it: the press at (x, y); the moves
+// of `dx` in steps of `step` with the button held; the release once the turn has been seen (let
+// go, the camera swings back, and on a slow frame it would be back before the frame that shows
+// the turn).
+void DragPress(platform::HWND w, int x, int y) {
   platform::POINT cursor{x, y};
   platform::ClientToScreen(w, &cursor);
   platform::SetCursorPos(cursor.x, cursor.y);
   platform::PostMessageA(w, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
   platform::PostMessageA(w, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, platform::MAKELPARAM(x, y));
+}
+void DragMoves(platform::HWND w, int x, int y, int dx, int step) {
   for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step)
     platform::PostMessageA(w, platform::WM_MOUSEMOVE, platform::MK_LBUTTON, platform::MAKELPARAM(x + moved, y));
 }
 
-// Lets go of the drag's button once the turn has been seen: let go, the camera swings back, and
-// on a slow frame it would be back before the frame that shows the turn.
 void DragRelease(platform::HWND w, int x, int y) {
   platform::PostMessageA(w, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x, y));
 }
@@ -338,8 +341,11 @@ TEST_F(TargetMenuRunTest, WithATargetSelectedTheHeadUpMenuButtonsOpenTheirMenusT
       [&] { return now.targeted && !now.replyShown && !cleared.empty() && now.messages.find(cleared) != std::u16string::npos; },
       [&](const hx::drive::CHand&, platform::HWND w) {
         atDrag = now;
-        DragFrom(w, kBesideX, kBesideY, kDrag, kDragStep);
+        DragPress(w, kBesideX, kBesideY);
       });
+  int framesPressed = 0;
+  world.Add("pressed", [&] { return ++framesPressed > 2; },
+      [](const hx::drive::CHand&, platform::HWND w) { DragMoves(w, kBesideX, kBesideY, kDrag, kDragStep); });
   world.Add("view-turned", [&] { return std::abs(std::remainder(now.yaw - atDrag.yaw, 6.2831853f)) > 0.05f; },
       [](const hx::drive::CHand&, platform::HWND w) { DragRelease(w, kBesideX + kDrag, kBesideY); });
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "hud-",
@@ -453,8 +459,11 @@ TEST_F(TargetMenuRunTest, AMenuTakesClicksOnlyOnItsShownRowsSoAnotherMenuButtonA
         atGame = now;
         pressX = now.freeX;
         pressY = now.freeY;
-        if (pressY >= 0) DragFrom(w, pressX, pressY, kDrag, kDragStep);
+        if (pressY >= 0) DragPress(w, pressX, pressY);
       });
+  int framesPressed = 0;
+  world.Add("menus-pressed", [&] { return ++framesPressed > 2; },
+      [&](const hx::drive::CHand&, platform::HWND w) { DragMoves(w, pressX, pressY, kDrag, kDragStep); });
   world.Add("menus-view-turned",
       [&] { return std::abs(std::remainder(now.yaw - atGame.yaw, 6.2831853f)) > 0.05f; },
       [&](const hx::drive::CHand&, platform::HWND w) { DragRelease(w, pressX + kDrag, pressY); });
