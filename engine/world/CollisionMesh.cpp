@@ -124,22 +124,33 @@ int CBRG_CollisionMesh::RangeOf(float x0, float z0, float x1, float z1, Range* o
   if (x0 > x1) std::swap(x0, x1);
   if (z0 > z1) std::swap(z0, z1);
   if (x1 < m_originX || z1 < m_originZ) return 0;
-  auto cell = [this](float v, float origin, int limit) {
-    const float f = std::floor((v - origin) * m_invCellSize);
-    if (!(f > 0.0f)) return 0;
-    if (f >= static_cast<float>(limit - 1)) return limit - 1;
-    return static_cast<int>(f);
-  };
-  out->c0 = cell(x0, m_originX, m_columns);
-  out->c1 = cell(x1, m_originX, m_columns);
-  out->r0 = cell(z0, m_originZ, m_rows);
-  out->r1 = cell(z1, m_originZ, m_rows);
+  out->c0 = CellOf(x0, m_originX, m_columns);
+  out->c1 = CellOf(x1, m_originX, m_columns);
+  out->r0 = CellOf(z0, m_originZ, m_rows);
+  out->r1 = CellOf(z1, m_originZ, m_rows);
   return 1;
 }
 
+float CBRG_CollisionMesh::CellEdge(float origin, int index) const {
+  return origin + static_cast<float>(index) * m_cellSize;
+}
+
+int CBRG_CollisionMesh::CellOf(float v, float origin, int limit) const {
+  const float f = std::floor((v - origin) * m_invCellSize);
+  int cell = !(f > 0.0f) ? 0 : f >= static_cast<float>(limit - 1) ? limit - 1 : static_cast<int>(f);
+  // The scaled offset rounds across an edge for a point a hair beside it: take the cell whose
+  // edges hold the point.
+  if (cell > 0 && v < CellEdge(origin, cell)) {
+    --cell;
+  } else if (cell < limit - 1 && v > CellEdge(origin, cell + 1)) {
+    ++cell;
+  }
+  return cell;
+}
+
 int CBRG_CollisionMesh::CellCrossed(int column, int row, const V3& a, const V3& b) const {
-  const V3 mn{m_originX + column * m_cellSize, -kHuge, m_originZ + row * m_cellSize};
-  const V3 mx{mn.x + m_cellSize, kHuge, mn.z + m_cellSize};
+  const V3 mn{CellEdge(m_originX, column), -kHuge, CellEdge(m_originZ, row)};
+  const V3 mx{CellEdge(m_originX, column + 1), kHuge, CellEdge(m_originZ, row + 1)};
   V3 unused;
   return ClipSegmentToBox(mn, mx, a, b, &unused);
 }
@@ -357,13 +368,7 @@ float CBRG_CollisionMesh::RayCast(const V3& origin, const V3& dir, float maxDist
 uintptr_t CBRG_CollisionMesh::QueryPoint(const CBRG_Matrix* object, uint32_t mask) {
   if (m_cells.empty()) return 0;
   const V3 p = object->GetRow(3);
-  auto clampCell = [this](float v, float origin, int limit) {
-    const float f = std::floor((v - origin) * m_invCellSize);
-    if (!(f > 0.0f)) return 0;
-    return f >= static_cast<float>(limit - 1) ? limit - 1 : static_cast<int>(f);
-  };
-  const CollisionCell& cell =
-      m_cells[clampCell(p.z, m_originZ, m_rows) * m_columns + clampCell(p.x, m_originX, m_columns)];
+  const CollisionCell& cell = m_cells[CellOf(p.z, m_originZ, m_rows) * m_columns + CellOf(p.x, m_originX, m_columns)];
   for (const SceneBox* box : cell.boxes)
     if ((box->mask & mask) && TestBoxOverlap(p, V3{0.1f, 0.1f, 0.1f}, box->world, box->half)) return box->value;
   return 0;

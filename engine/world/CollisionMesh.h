@@ -70,6 +70,10 @@ class CBRG_CollisionMesh : public CBRG_Collision {
   };
   // Clamped cell range of the square; 0 when it lies wholly below the grid origin.
   int RangeOf(float x0, float z0, float x1, float z1, Range* out) const;
+  // The low edge of cell `index` along one axis; a cell spans its edge to the next one's.
+  float CellEdge(float origin, int index) const;
+  // The clamped cell along one axis whose edges hold v.
+  int CellOf(float v, float origin, int limit) const;
   int CellCrossed(int column, int row, const CBRG_Vector3& a, const CBRG_Vector3& b) const;
   // Marks the face; 0 when it was already marked in this query.
   int MarkFace(const CollisionFaceRef& ref);

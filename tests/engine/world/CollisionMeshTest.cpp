@@ -245,6 +245,42 @@ TEST_F(CollisionMeshTest, LongMoveTowardsNegativeXMeetsWhatItPasses) {
   mesh.RemoveCollider(&wall);
 }
 
+// A grid of 500-unit cells from (-2000, -2000), a floor at y = 0 listed in every cell. Just
+// before a cell edge, (x + 2000) * 0.002 rounds up to the next whole number, naming the cell past
+// the edge; a ray straight down there must still meet the floor (z 499.99997 is where weather
+// flakes fell through a roof and floor).
+TEST(CollisionMeshGridEdgeTest, RaysAndSegmentsStraightDownBesideEveryCellEdgeMeetTheFloor) {
+  SyntheticBrushSet set;
+  SyntheticBrush& floor = set.Add();
+  AddFacing(floor, V3{-2000, 0, -2000}, V3{2000, 0, -2000}, V3{2000, 0, 1000}, V3{0, 1, 0});
+  AddFacing(floor, V3{-2000, 0, -2000}, V3{2000, 0, 1000}, V3{-2000, 0, 1000}, V3{0, 1, 0});
+  CollisionChunkDesc desc;
+  desc.cellSize = 500.0f;
+  desc.columns = 8;
+  desc.rows = 6;
+  desc.originX = desc.originZ = -2000.0f;
+  desc.cells.assign(48, {{0, 0}, {0, 1}});
+  const std::vector<uint8_t> chunk = desc.Write();
+  CBRG_CollisionMesh mesh;
+  ASSERT_EQ(mesh.LoadChunk(chunk.data(), static_cast<uint32_t>(chunk.size()), set.Records().data(),
+                           static_cast<uint32_t>(set.Records().size())),
+            0);
+  // The seven inner edges across x (z in a cell's middle), then the five across z: a hair before,
+  // on and a hair past each.
+  std::vector<V3> points;
+  for (int k = 1; k <= 7 + 5; ++k) {
+    const bool alongX = k < 8;
+    const float edge = -2000.0f + 500.0f * static_cast<float>(alongX ? k : k - 7);
+    for (float v : {std::nextafter(edge, -1e9f), edge, std::nextafter(edge, 1e9f)})
+      points.push_back(alongX ? V3{v, 100, -250} : V3{-250, 100, v});
+  }
+  for (const V3& p : points) {
+    int boxHit = 5;
+    EXPECT_NEAR(mesh.RayCast(p, V3{0, -1, 0}, 500, &boxHit, 0, 0), 100.0f, 1e-3f) << p.x << ", " << p.z;
+    EXPECT_EQ(mesh.HitTestSegment(p, V3{p.x, -100, p.z}, 500, 0), 1) << p.x << ", " << p.z;
+  }
+}
+
 struct BadChunk {
   const char* name;
   void (*edit)(CollisionChunkDesc*, std::vector<uint8_t>*);
