@@ -831,22 +831,25 @@ struct SnowPlace {
   const char* name;
   uint32_t scene;
   float place[4];  // x, y, z, facing
-  bool indoors;    // the taproom: no flake may fall inside it
+  bool indoors;    // the taproom: the zone keeps the weather out, and no flake falls
 };
 void PrintTo(const SnowPlace& s, std::ostream* os) { *os << s.name; }
 
 class DemoSnowTest : public DemoRunTest, public ::testing::WithParamInterface<SnowPlace> {};
 
 bool Snowing(CHXO_Game& game) { return game.Engine().Weather().IsSnowing(); }
+bool Anyway(CHXO_Game&) { return true; }
 
-// The zone enters the character with heavy snow (code 35). On the square the flakes fall round
-// the camera; in the taproom none falls inside the room (its floor, walls and ceiling: x -400 to
-// 400, z 0 to 800, y 0 to 320) while the snow goes on falling outside, seen through the doorway.
+// The zone's weather is heavy snow (code 35). On the square the flakes fall round the camera; the
+// taproom is an indoor zone: its own data carries clear weather, so no snow starts and no flake
+// falls, none inside the room (its floor, walls and ceiling: x -400 to 400, z 0 to 800, y 0 to
+// 320), where the rain's streaks, drawn without a depth test, would also show through its walls.
 TEST_P(DemoSnowTest, SnowFallsInTheOpenAndNoFlakeFallsInsideTheTaproom) {
   if (!OffscreenDriver()) GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
   const SnowPlace& s = GetParam();
   struct Watch {
     int frames = 0, mostActive = 0, mostInside = 0;
+    bool snowed = false;
   };
   auto watch = std::make_shared<Watch>();
   const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
@@ -856,10 +859,11 @@ TEST_P(DemoSnowTest, SnowFallsInTheOpenAndNoFlakeFallsInsideTheTaproom) {
         std::copy(std::begin(s.place), std::end(s.place), o.startPlace);
         o.startWeather = 35;
       },
-      std::chrono::milliseconds(1), 1.0, nullptr, Snowing,
+      std::chrono::milliseconds(1), 1.0, nullptr, s.indoors ? Anyway : Snowing,
       [watch](WorldDrive& world, CHXO_Game* const& game) {
         world.Add("snow-watched", [watch, &game] {
-          if (game == nullptr || !Snowing(*game)) return false;
+          if (game == nullptr) return false;
+          watch->snowed = watch->snowed || Snowing(*game);
           const CBRG_Weather& w = game->Engine().Weather();
           int inside = 0;
           for (int32_t i = 0; i < CBRG_Weather::kMaxIntensity; ++i) {
@@ -877,9 +881,13 @@ TEST_P(DemoSnowTest, SnowFallsInTheOpenAndNoFlakeFallsInsideTheTaproom) {
       true);
   ASSERT_NE(drive, nullptr);
   ASSERT_TRUE(drive->Done()) << drive->StopLine();
-  EXPECT_GE(watch->mostActive, 100) << s.name;
   if (s.indoors) {
+    EXPECT_FALSE(watch->snowed);
+    EXPECT_EQ(watch->mostActive, 0);
     EXPECT_EQ(watch->mostInside, 0) << "flakes inside the taproom";
+  } else {
+    EXPECT_TRUE(watch->snowed);
+    EXPECT_GE(watch->mostActive, 100) << s.name;
   }
 }
 

@@ -152,6 +152,34 @@ TEST(ZoneWeatherTest, WithoutAPeriodTheEntryWeatherStays) {
   EXPECT_EQ(presence.weather, 33);
 }
 
+// In an indoor zone the weather's turn goes on unsent and the zone's weather is clear; back
+// outdoors, the turn's weather is the zone's again and the next turn is sent.
+TEST(ZoneWeatherTest, IndoorsTheTurnGoesOnUnsentAndTheWeatherHereIsClear) {
+  peers::ZonePeer zone;
+  zone.RecordDelivered(false);
+  ZonePresence presence;
+  presence.markerMs = 1000000;
+  presence.weatherMs = 30000;
+  presence.weather = 18;
+  std::vector<std::string> lines;
+  const auto keep = [&lines](const std::string& l) {
+    if (l.rfind("zone weather", 0) == 0) lines.push_back(l);
+  };
+  presence.OnZoneMessage(kOwnData, 0);
+  presence.indoors = true;
+  EXPECT_EQ(presence.WeatherHere(), 0);
+  presence.Tick(zone, 30000, keep);
+  presence.Tick(zone, 60000, keep);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(presence.weathers, 0u);
+  EXPECT_EQ(presence.weather, 34);  // rain, clear, snow: the turn went on
+  EXPECT_EQ(presence.WeatherHere(), 0);
+  presence.indoors = false;
+  EXPECT_EQ(presence.WeatherHere(), 34);
+  presence.Tick(zone, 90000, keep);
+  EXPECT_EQ(lines, std::vector<std::string>{"zone weather code=0"});
+}
+
 // The own-data answer of every scene entry tells the time the zone's clock shows then: the day
 // goes on from the first entry, and before it the clock stands at the start's hour.
 TEST(ZonePresenceTimingTest, TheClockStandsAtTheStartUntilTheFirstEntryAndRunsOnFromItThroughLaterEntries) {

@@ -73,6 +73,24 @@ TEST(ZoneMapTest, FromEachEntryOfTheDemoTableNoTwoCharactersStandInOneLine) {
   EXPECT_GT(checked, 0);
 }
 
+// A zone line may end with "indoors": no weather falls there. Of the demo's zones only the inn's
+// taproom is one.
+TEST(ZoneMapTest, AZoneMarkedIndoorsKeepsTheMarkAndTheDemosTaproomIsTheOnlyOne) {
+  CZoneMap map;
+  std::string error;
+  ASSERT_TRUE(map.Parse("zone 1 entry 0 0\nzone 2 entry 0 300 facing 10 indoors\n", "zones", &error)) << error;
+  ASSERT_EQ(map.Zones().size(), 2u);
+  EXPECT_FALSE(map.Zones()[0].indoors);
+  EXPECT_TRUE(map.Zones()[1].indoors);
+  EXPECT_EQ(map.Zones()[1].facing, 10);
+  CZoneMap demo;
+  ASSERT_TRUE(demo.Load(HX_SOURCE_DIR "/tools/hxdemo/source/zones.txt", &error)) << error;
+  std::vector<uint32_t> indoors;
+  for (const ZoneDesc& zone : demo.Zones())
+    if (zone.indoors) indoors.push_back(zone.scene);
+  EXPECT_EQ(indoors, std::vector<uint32_t>{2});
+}
+
 // Every place a character arrives at in the demo's zones, each zone's entry and each gate's
 // arrival, lies clear of every gate of its zone by the margin, so that a step on does not take it
 // back at once.
@@ -167,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ZoneSceneZero", "zone 0 entry 0 0\n", "zones:1: the scene id must be new and not 0"},
         {"ZoneTwice", "zone 1 entry 0 0\nzone 1 entry 5 5\n", "zones:2: the scene id must be new and not 0"},
         {"ZoneTrailingWord", "zone 1 entry 0 0 north\n", "zones:1: nothing may follow (at \"north\")"},
+        {"IndoorsTrailingWord", "zone 1 entry 0 0 indoors north\n", "zones:1: nothing may follow (at \"north\")"},
         {"EntryNotANumber", "zone 1 entry x 0\n", "zones:1: a place \"<x> <z>\" expected (at \"x\")"},
         {"EntryInfinite", "zone 1 entry inf 0\n", "zones:1: a place \"<x> <z>\" expected (at \"inf\")"},
         {"EntryFarOut", "zone 1 entry 1e30 0\n", "zones:1: a place \"<x> <z>\" expected (at \"1e30\")"},

@@ -599,6 +599,7 @@ void CLocalServer::RunZone() {
   const auto record = [this](const std::string& line) { Record("%s", line.c_str()); };
   const auto log = [this](const std::string& line) { Log("%s", line.c_str()); };
   while (!m_stop) {
+    presence.indoors = m_life && m_life->Current() && m_life->Current()->indoors;
     m_zone->Pump(GetTickCount());
     if (m_zone->HelloCount() != hellos) {
       hellos = m_zone->HelloCount();
@@ -639,7 +640,7 @@ void CLocalServer::RunZone() {
         data[243] = 3;   // movement up to sprint
         // The weather and the time of day are the zone's now: a zone change keeps the day going.
         const float hours = presence.HoursAt(GetTickCount());
-        data[244] = presence.weather;
+        data[244] = presence.WeatherHere();
         data[245] = 40;  // experience gauge
         StoreF32(data.data() + 248, hours);
         m_zone->SendGameMessage(0xD012, data, 3);

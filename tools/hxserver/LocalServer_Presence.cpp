@@ -75,10 +75,12 @@ void ZonePresence::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& rec
     lastWeather = now;
     weatherStep = (weatherStep + 1) % std::size(kWeatherCycle);
     weather = kWeatherCycle[weatherStep];
-    zone.SendGameMessage(kWeather, peers::Bytes{weather}, kClass);
-    ++weathers;
-    std::snprintf(line, sizeof line, "zone weather code=%u", unsigned{weather});
-    record(line);
+    if (!indoors) {
+      zone.SendGameMessage(kWeather, peers::Bytes{weather}, kClass);
+      ++weathers;
+      std::snprintf(line, sizeof line, "zone weather code=%u", unsigned{weather});
+      record(line);
+    }
   }
 }
 

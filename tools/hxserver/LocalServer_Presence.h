@@ -25,6 +25,7 @@ struct ZonePresence {
   float startHours = kStartHours;
   uint32_t weatherMs = 0;  // each weather lasts this long; 0: the entry's weather stays
   uint8_t weather = 0;     // the weather code now (the entry's until the first turn)
+  bool indoors = false;    // the character's zone has no weather: the turn goes on unsent
   size_t weatherStep = 0;  // where `weather` stands in the turn
   bool started = false;
   uint32_t startTick = 0, lastMarker = 0, lastGameTime = 0, lastWeather = 0;
@@ -39,6 +40,8 @@ struct ZonePresence {
   void Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record);
   // The time of day (hours) the zone's clock shows at `now` (the start's until it starts).
   float HoursAt(uint32_t now) const;
+  // The weather code of the character's zone now: clear indoors.
+  uint8_t WeatherHere() const { return indoors ? 0 : weather; }
 };
 
 }  // namespace hx::server

@@ -157,6 +157,10 @@ bool CZoneMap::Parse(const std::string& text, const std::string& name, std::stri
       if (!r.Expect("zone") || !r.Whole(0xFFFF, &z.scene) || !r.Expect("entry") || !r.Place(&z.entry[0], &z.entry[1]))
         return false;
       if (!OptionalFacing(r, &z.facing)) return false;
+      if (r.NextIs("indoors")) {
+        r.Expect("indoors");
+        z.indoors = true;
+      }
       if (r.More()) return r.Fail("nothing may follow");
       if (z.scene == 0 || Find(z.scene)) return r.Fail("the scene id must be new and not 0");
       m_Zones.push_back(z);

@@ -102,6 +102,7 @@ struct ZoneDesc {
   uint32_t scene = 0;
   float entry[2] = {};
   uint8_t facing = 0;
+  bool indoors = false;  // no weather falls here: the zone sends clear weather and no turns
   std::vector<ZoneGate> gates;
   std::vector<CrowdMember> crowd;
 };
