@@ -852,12 +852,20 @@ TEST_P(DemoSnowTest, SnowFallsInTheOpenAndNoFlakeFallsInsideTheTaproom) {
     bool snowed = false;
   };
   auto watch = std::make_shared<Watch>();
+  // Indoors the zone table marks the zone, its entry the place (a half turn is 90 units of 2 degrees).
+  TempDir zones;
+  const std::string zonesPath = s.indoors ? zones.Write("zones.txt", "zone " + std::to_string(s.scene) + " entry " +
+                                                                         std::to_string(static_cast<int>(s.place[0])) + " " +
+                                                                         std::to_string(static_cast<int>(s.place[2])) +
+                                                                         " facing 90 indoors\n")
+                                          : std::string();
   const std::unique_ptr<hx::drive::CDrive> drive = DriveIntoWorld(
       std::string("snow-") + s.name + "-",
-      [&s](hx::server::ServerOptions& o) {
+      [&s, &zonesPath](hx::server::ServerOptions& o) {
         o.startScene = s.scene;
         std::copy(std::begin(s.place), std::end(s.place), o.startPlace);
         o.startWeather = 35;
+        o.zonesPath = zonesPath;
       },
       std::chrono::milliseconds(1), 1.0, nullptr, s.indoors ? Anyway : Snowing,
       [watch](WorldDrive& world, CHXO_Game* const& game) {
