@@ -518,6 +518,10 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   int32_t GroupOf(uint32_t window) const;
   void ClampToScreen(CGUI_Widget* window, int32_t& x, int32_t& y);
   uint32_t ChatWindowId() const;
+  // How much taller `window` is than the first layout's chat window when it is a taller layout's
+  // chat window (0 for any other window): the layouts share the first one's stored place and grow
+  // upward from its bottom edge.
+  int32_t ChatWindowRise(CGUI_Widget* window);
   uint32_t ChatListId() const;
   uint32_t ChannelButtonId(uint32_t channel) const;
   int32_t ChannelOfButton(uint32_t id) const;

@@ -30,6 +30,18 @@ int32_t EventValue(const void* data) { return data ? *static_cast<const int32_t*
 }  // namespace
 
 uint32_t CHXO_UIEvent::ChatWindowId() const { return Layout(m_ChatLayout).window; }
+int32_t CHXO_UIEvent::ChatWindowRise(CGUI_Widget* window) {
+  if (!window) return 0;
+  const uint32_t id = static_cast<uint32_t>(window->GetId());
+  if (id != kLayouts[1].window && id != kLayouts[2].window) return 0;
+  CGUI_Widget* first = FindWidget(static_cast<int32_t>(kLayouts[0].window));
+  if (!first) return 0;
+  int32_t x, y, w, h, firstHeight;
+  first->GetRect(&x, &y, &w, &firstHeight);
+  window->GetRect(&x, &y, &w, &h);
+  return h - firstHeight;
+}
+
 uint32_t CHXO_UIEvent::ChatListId() const { return Layout(m_ChatLayout).list; }
 uint32_t CHXO_UIEvent::ChannelButtonId(uint32_t channel) const { return Layout(m_ChatLayout).channels[channel % 6]; }
 

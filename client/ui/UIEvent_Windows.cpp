@@ -50,7 +50,7 @@ void CHXO_UIEvent::SetCanvasPos(CGUI_Widget* window) {
   const int32_t* stored = m_pGame->GetUIWindowSettings().positions[group];
   if (stored[pair] == HXO_UIWindowSettings::kNoPosition || stored[pair + 1] == HXO_UIWindowSettings::kNoPosition)
     return;
-  MoveCanvas(window, stored[pair], stored[pair + 1], 0);
+  MoveCanvas(window, stored[pair], stored[pair + 1] - ChatWindowRise(window), 0);
 }
 
 int CHXO_UIEvent::UpdateUISettings(CGUI_Widget* window) {
@@ -66,7 +66,7 @@ int CHXO_UIEvent::UpdateUISettings(CGUI_Widget* window) {
   window->GetRect(&x, &y, &w, &h);
   int32_t* stored = m_pGame->GetUIWindowSettings().positions[group];
   stored[pair] = x;
-  stored[pair + 1] = y;
+  stored[pair + 1] = y + ChatWindowRise(window);
   return 1;
 }
 

@@ -181,17 +181,22 @@ inline Point MiddleOf(CHXO_UIEventType* ui, int id) {
 // A click into the head-up display's chat box, which gives it the keys.
 inline void ClickChatBox(platform::HWND w) { LeftClickAt(w, 198, 580); }
 
-// A line typed as a player types it on a keyboard: each letter's key goes down and up around its
-// character; Enter sends.
-inline void SayWithKeys(platform::HWND w, const std::string& line) {
-  ClickChatBox(w);
-  for (char c : line) {
+// Text typed as a player types it on a keyboard: each letter's key goes down and up around its
+// character.
+inline void TypeWithKeys(platform::HWND w, const std::string& text) {
+  for (char c : text) {
     const bool letter = c >= 'a' && c <= 'z';
     const platform::UINT key = letter ? static_cast<platform::UINT>(c - 'a' + 'A') : static_cast<platform::UINT>(c);
     if (letter || c == ' ') platform::InjectKey(w, key, true);
     platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
     if (letter || c == ' ') platform::InjectKey(w, key, false);
   }
+}
+
+// A line typed into the chat box with the keys; Enter sends.
+inline void SayWithKeys(platform::HWND w, const std::string& line) {
+  ClickChatBox(w);
+  TypeWithKeys(w, line);
   platform::PostMessageA(w, platform::WM_CHAR, platform::VK_RETURN, 0);
   platform::InjectKey(w, platform::VK_RETURN, false);
 }

@@ -344,6 +344,13 @@ bool Play::Shown(size_t i) {
       return moved ||
              Why(i, "the window " + std::to_string(s.id) + " stands at " + std::to_string(x) + ", " + std::to_string(y));
     }
+    case Effect::kFirstPlace: {
+      const auto [x, y] = PlaceOf(&g, s.id);
+      const auto [x0, y0] = m_FirstPlace[s.id];
+      return (x >= 0 && x == x0 && y == y0) ||
+             Why(i, "the window " + std::to_string(s.id) + " stands at " + std::to_string(x) + ", " + std::to_string(y) +
+                        ", not at " + std::to_string(x0) + ", " + std::to_string(y0));
+    }
     case Effect::kBoxUnlike:
     case Effect::kReadableText:
     case Effect::kLabelled:
@@ -432,6 +439,7 @@ void Play::Perform(size_t i, platform::HWND w) {
   int32_t width = 800, height = 600;
   if (m_Game != nullptr) m_Game->GetScreenSize(&width, &height);
   if (s.effect == Effect::kWidgetMoved || s.effect == Effect::kTextInPlace) std::tie(m_PlaceBefore[0], m_PlaceBefore[1]) = PlaceOf(m_Game, s.id);
+  if (s.effect == Effect::kFirstPlace && !m_FirstPlace.contains(s.id)) m_FirstPlace[s.id] = PlaceOf(m_Game, s.id);
   if (s.effect == Effect::kListScrolled && m_Game != nullptr) {
     m_TopBefore = TopLine(*m_Game, s.id);
     m_AreaBefore = WidgetPixels(*m_Game, s.id);
@@ -462,6 +470,7 @@ void Play::Perform(size_t i, platform::HWND w) {
       }
       break;
     }
+    case Act::kTypeKeys: TypeWithKeys(w, s.typed); break;
     case Act::kType:
       for (const char* c = s.typed; *c; ++c) platform::PostMessageA(w, platform::WM_CHAR, static_cast<unsigned char>(*c), 0);
       break;

@@ -33,6 +33,7 @@ enum class Act {
   kEscape,      // types Escape
   kClickWidget, // left click at the centre of interface widget `key`
   kType,        // types `typed` ("\r" is Enter) into the focused text box
+  kTypeKeys,    // types `typed` (small letters) with the keys, each key down and up around its character
   kShiftKey,    // presses and releases `key` with Shift held (let go when the next step acts)
   kLeftClickSecond,   // left click on the second character once it is in view
   kLeftClickNothing,  // left click on the sky, where nothing can be picked
@@ -75,6 +76,7 @@ enum class Effect {
                   // kDragWidget, where the whole drag has taken it
   kTextInPlace,   // `text` in the text of interface widget `id`, which lies where it lay when the step acted
   kPointerHolds,  // the pointer holds a pick of kind `id` (the game's cursor mode: 3 a power)
+  kFirstPlace,    // interface widget `id` lies where it lay when the first step with this effect on it acted
 };
 
 struct PlayStep {
@@ -148,6 +150,8 @@ class Play {
   // that takes pixels to compare acts on a frame drawn after it).
   // Where the widget a step looks to see moved lay when the step acted (x, y).
   int32_t m_PlaceBefore[2] = {-1, -1};
+  // Where each widget of a kFirstPlace step lay when the first such step acted.
+  std::map<uint32_t, std::pair<int32_t, int32_t>> m_FirstPlace;
   uint64_t m_Frames = 0, m_ShownFrame = 0;
   size_t m_ShownFor = 0;
   std::u16string m_Chat;

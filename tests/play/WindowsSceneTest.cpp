@@ -85,16 +85,32 @@ std::vector<PlayStep> ChannelSteps() {
                    kChannelRows[0].title});
   steps.push_back({"chat-tab-shows-the-chat-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
   steps.push_back({"chat-tab-shows-the-say-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
-  static const char* const kLayoutNames[3][3] = {
-      {"next-layout-button-shows-the-second-layout", "first-layout-hidden", "second-layout-keeps-the-lines"},
-      {"next-layout-button-shows-the-third-layout", "second-layout-hidden", "third-layout-keeps-the-lines"},
-      {"next-layout-button-shows-the-first-layout-again", "third-layout-hidden", "first-layout-keeps-the-lines"}};
+  // In each layout the chat box below the window stays clear of it: a click on the box gives it the
+  // keys, the letters typed go into it and open no window (C the character sheet), Enter says them.
+  // After the third step the first layout's window stands where it stood.
+  static const char* const kLayoutNames[3][7] = {
+      {"next-layout-button-shows-the-second-layout", "first-layout-hidden", "second-layout-keeps-the-lines",
+       "second-layout-chat-box-click", "second-layout-chat-box-takes-the-keys", "second-layout-keys-open-no-window",
+       "second-layout-chat-box-says-them"},
+      {"next-layout-button-shows-the-third-layout", "second-layout-hidden", "third-layout-keeps-the-lines",
+       "third-layout-chat-box-click", "third-layout-chat-box-takes-the-keys", "third-layout-keys-open-no-window",
+       "third-layout-chat-box-says-them"},
+      {"next-layout-button-shows-the-first-layout-again", "third-layout-hidden", "first-layout-keeps-the-lines",
+       "first-layout-chat-box-click", "first-layout-chat-box-takes-the-keys", "first-layout-keys-open-no-window",
+       "first-layout-chat-box-says-them"}};
+  static const char* const kTyped[3] = {"cka", "ckb", "ckd"};
+  steps.push_back({"first-layout-place-noted", Act::kNone, 0, nullptr, Effect::kFirstPlace, kLayoutWindows[0], nullptr});
   for (uint32_t l = 0; l < 3; ++l) {
     const uint32_t next = kLayoutWindows[(l + 1) % 3];
     steps.push_back({kLayoutNames[l][0], Act::kClickWidget, kNextLayout[l], nullptr, Effect::kWidgetShown, next, nullptr});
     steps.push_back({kLayoutNames[l][1], Act::kNone, 0, nullptr, Effect::kWidgetHidden, kLayoutWindows[l], nullptr});
     steps.push_back({kLayoutNames[l][2], Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
+    steps.push_back({kLayoutNames[l][3], Act::kClickWidget, kChatInput, nullptr, Effect::kWidgetShown, next, nullptr});
+    steps.push_back({kLayoutNames[l][4], Act::kTypeKeys, 0, kTyped[l], Effect::kWidgetText, kChatInput, kTyped[l]});
+    steps.push_back({kLayoutNames[l][5], Act::kNone, 0, nullptr, Effect::kWidgetHidden, kSheet, nullptr});
+    steps.push_back({kLayoutNames[l][6], Act::kType, 0, "\r", Effect::kChatText, 0, kTyped[l]});
   }
+  steps.push_back({"first-layout-back-where-it-stood", Act::kNone, 0, nullptr, Effect::kFirstPlace, kLayoutWindows[0], nullptr});
   return steps;
 }
 
