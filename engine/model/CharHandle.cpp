@@ -21,7 +21,8 @@ void CBRG_CharNode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExten
     CBRG_SceneObject::GetBoundingBox(centre, halfExtents);
     return;
   }
-  const float* box = m_pCharacter->GetBoundingBox();
+  // The box of the clip it plays: rays meet a fallen character where its lying body is drawn.
+  const float* box = m_pCharacter->GetPoseBox();
   *centre = CBRG_Vector3{box[0], box[1], box[2]};
   *halfExtents = CBRG_Vector3{box[3], box[4], box[5]};
 }

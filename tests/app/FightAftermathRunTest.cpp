@@ -115,6 +115,37 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
   return top;
 }
 
+// A point of a lying character's drawn body on the screen outside where its standing box is
+// drawn: the points along the middle of its pose box's long side (its spine), the one farthest
+// from the standing box's screen rectangle; none when no such point projects onto the screen.
+Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
+  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
+  for (int corner = 0; corner < 8; ++corner) {
+    const CBRG_Vector3 p{standing[0] + ((corner & 1) ? standing[3] : -standing[3]),
+                         standing[1] + ((corner & 2) ? standing[4] : -standing[4]),
+                         standing[2] + ((corner & 4) ? standing[5] : -standing[5])};
+    CBRG_Vector3 at;
+    TransformPoint(&at, model, p);
+    int x = 0, y = 0;
+    if (!g.WorldToScreen(at, &x, &y)) return {};
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  Point best;
+  int bestGap = 2;  // a few pixels clear of the standing box
+  const bool alongX = pose[3] >= pose[5];
+  for (int i = -4; i <= 4; ++i) {
+    const float f = 0.2f * static_cast<float>(i);
+    CBRG_Vector3 at;
+    TransformPoint(&at, model,
+                   CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1], pose[2] + (alongX ? 0.0f : f * pose[5])});
+    int x = 0, y = 0;
+    if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
+    const int gap = std::max({left - x, x - right, top - y, y - bottom});
+    if (gap > bestGap) bestGap = gap, best = {x, y};
+  }
+  return best;
+}
+
 // Where a frame placed the troll's name against its body on the screen: the tag's top, the top of
 // the box of the pose the model plays, and the top of its standing box.
 struct TagAgainstBody {
@@ -322,22 +353,25 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
 }
 
 // The troll felled; its loot window closed by Escape (the zone keeps the loot); a right click on
-// the lying body opens its menu, whose "Use" asks the zone for the loot again; "Take all" empties
-// it into the pack. The loot window's take-all line shows the loot's gold. On the way the
+// the lying body where it is drawn, away from where it stood, opens its menu, whose "Use" asks the
+// zone for the loot again; "Take all" empties it into the pack. The loot window's take-all line
+// shows the loot's gold. The attack key on the body gets the zone's "You have no suitable
+// target.", and the hot bar's draught is kept ("You are already at full health."): the fall left
+// the own character whole. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
-TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByItsMenusUseAndIsTaken) {
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByAClickOnItsLyingBodyIsTakenAnAttackOnItIsRefusedAndAtFullHealthTheDraughtIsKept) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
   const uint32_t troll = CrowdMemberId(kZones, "troll");
   ASSERT_NE(troll, 0u);
-  constexpr int kTakeAll = 175, kLootGold = 168;
+  constexpr int kTakeAll = 175, kLootGold = 168, kSystemList = 68;
   Seen now;
   NearestNpcPicker picker(troll);
   std::vector<NearestPick> picks;
   uint32_t lastTarget = 0;
-  std::u16string lootGold;
+  std::u16string lootGold, systemList;
   bool menuOpen = false;
   std::vector<uint32_t> menuEntries, bodyMenu;  // the menu's entries; those of the body's menu
   Point body, firstEntry;
@@ -358,7 +392,13 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
             });
   world.Add("loot-again", [&] { return now.lootOpen && Has(record(), "zone loot of troll opens again") && lootGold == u"30"; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
-  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll"); }, nullptr);
+  // The attack key on the fallen troll, no foe any more: the zone says so. Then the hot bar's
+  // draught, kept: the fall left the own character whole again.
+  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll"); },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kAttackKey); });
+  world.Add("attack-refused", [&] { return systemList.find(u"You have no suitable target.") != std::u16string::npos; },
+            [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, '1'); });
+  world.Add("draught-kept", [&] { return systemList.find(u"You are already at full health.") != std::u16string::npos; }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
@@ -386,21 +426,21 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                 CHXO_UIEventType* ui = g.UIEventIfAny();
                                 const auto* gold = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kLootGold)) : nullptr;
                                 lootGold = gold && s.lootOpen ? gold->GetText() : std::u16string();
+                                systemList = ListText(g, kSystemList);
                                 menuOpen = g.IsWindowOpen(kWinPopupMenu) != 0;
                                 firstEntry = menuOpen ? MiddleOf(ui, kFirstEntry) : Point{};
                                 menuEntries.clear();
                                 for (uint32_t entry : g.m_Popup.entries)
                                   if (entry) menuEntries.push_back(entry);
-                                // Where a click picks the lying troll: the box of its standing clip, which
-                                // the engine's rays meet, high above the own character in front of it.
+                                // Where a player clicks the lying troll: on its body drawn along the ground
+                                // (the box of the clip its model plays), away from where it stood.
                                 body = {};
                                 if (r && r->pose == 1 && r->handle && r->handle->m_pObject) {
                                   CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
-                                  const float* box = model->GetBoundingBox();
-                                  CBRG_Vector3 at;
-                                  TransformPoint(&at, model->m_Matrix, CBRG_Vector3{box[0], box[1] + 0.8f * box[4], box[2]});
-                                  int x = 0, y = 0;
-                                  if (g.WorldToScreen(at, &x, &y) && x > 0 && x < 800 && y > 0 && y < 540) body = {x, y};
+                                  float pose[6], standing[6];
+                                  std::copy_n(model->GetPoseBox(), 6, pose);
+                                  std::copy_n(model->GetBoundingBox(), 6, standing);
+                                  body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing);
                                 }
                               }),
             0);
@@ -413,6 +453,10 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
   EXPECT_TRUE(Has(rec, "zone message id=0x1004 length=12")) << rec;
   EXPECT_TRUE(Has(rec, "zone take all loot of troll -> slot=89 draughts=2 gold=30")) << rec;
+  // The attack on the fallen troll found no foe; the draught was kept at full health.
+  EXPECT_TRUE(Has(rec, "target=" + std::to_string(troll) + ": no foe")) << rec;
+  EXPECT_TRUE(Has(rec, "zone draught: already at full health, kept")) << rec;
+  EXPECT_FALSE(Has(rec, "zone draught from")) << rec;
   // The key's first press picked the nearest, the next the nearest beyond it (give or take the
   // few units the walkers go between the press and the frame that shows the pick).
   ASSERT_GE(picks.size(), 2u);

@@ -263,7 +263,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyDrinksTheLastDraughtEmptyingTheSlotAndTheFlashEnds) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyAtFullHealthKeepsTheDraughtAndTheFlashEnds) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -320,13 +320,13 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   ASSERT_TRUE(drive.Done()) << drive.StopLine() << "\n" << FaultLines(run.Logs());
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_TRUE(Has(rec, "zone window command group=2 kind=1 command=2")) << rec;
-  // The first hot-bar key used the item the zone put there, on the own character: the pack's only
-  // draught was drunk and the hot bar's draught slot emptied, so the inventory opened after it
-  // sends the other items, the sword and nothing on the hot bar.
+  // The first hot-bar key used the item the zone put there, on the own character: at full health
+  // the pack's only draught is kept, so the inventory opened after it sends all the pack's items,
+  // the sword and the draught on the hot bar.
   EXPECT_TRUE(Has(rec, "zone activate item=4 target=1001 slot=28")) << rec;
-  EXPECT_TRUE(Has(rec, "zone draught from slot=89 -> 0 left")) << rec;
-  EXPECT_TRUE(Has(rec, "zone hot bar slot=28 emptied: no draught left")) << rec;
-  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=4")) << rec;
+  EXPECT_TRUE(Has(rec, "zone draught: already at full health, kept")) << rec;
+  EXPECT_FALSE(Has(rec, "zone draught from")) << rec;
+  EXPECT_TRUE(Has(rec, "zone inventory open=1 group=1 -> items=6")) << rec;
   EXPECT_FALSE(Has(rec, "unexpected")) << rec;
   // The zone ended the flash once, with the stop command, and the slot blinks no more.
   size_t stops = 0;
@@ -338,8 +338,8 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_TRUE(flashEnded);
   EXPECT_FALSE(blinkingAtEnd);
   EXPECT_TRUE(hotBarShown);
-  EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 0}));
-  EXPECT_EQ(hotBarItem, 0u);
+  EXPECT_EQ(inventoryItems, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(hotBarItem, 4u);
   EXPECT_EQ(screenAfterKey, static_cast<uint32_t>(SCREEN_INVENTORY));
   // The inventory panel (at its own place: no place is stored) shows its gold frame once the key
   // opened it, not before; its first bag's first slot shows the item's picture, its "Bag 1" is
@@ -351,8 +351,8 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   EXPECT_FALSE(Gold(before.At(400, 121))) << std::hex << before.At(400, 121);
   const DemoPixels bag2 = ShotOf(drive, "bag-2");
   EXPECT_GT(PictureInSlot(after, kFirstSlot), 200);
-  // There the hot bar's first slot is drawn as its empty fourth one is.
-  EXPECT_LT(UnlikeSlots(after, kHotBarFirst, kHotBarFourth), 10);
+  // There the hot bar's first slot still shows the draught, unlike its empty fourth one.
+  EXPECT_GT(UnlikeSlots(after, kHotBarFirst, kHotBarFourth), 10);
   EXPECT_LT(PictureInSlot(bag2, kFirstSlot), 10);
   EXPECT_GT(Ticked(after, kBag1), 10);
   EXPECT_LT(Ticked(after, kBag2), 3);

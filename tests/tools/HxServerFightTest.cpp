@@ -162,10 +162,13 @@ TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot
   EXPECT_EQ(loot[0].second[68], 1);
   EXPECT_EQ(loot[0].second[84], 1);
   EXPECT_EQ(platform::LoadU32LE(loot[0].second.data() + 104), CZoneLife::kLootGold);
-  // The attack again on the fallen troll names no foe.
+  // The attack again on the fallen troll names no foe and says so.
   lines.clear();
+  sent.clear();
   EXPECT_TRUE(Take(Attack(kTroll), 9000));
   EXPECT_EQ(lines, (std::vector<std::string>{"zone attack flag=1 target=268435713: no foe"}));
+  ASSERT_EQ(SentOf(0x8005).size(), 1u);
+  EXPECT_EQ(platform::LoadU16LE(SentOf(0x8005)[0].second.data()), 1105);
 }
 
 TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpensItsLootAgain) {
@@ -372,20 +375,20 @@ TEST_F(ZoneFightTest, AFoeOutOfReachComesToTheStandingOwnCharacterAndStrikesOnce
 }
 
 // A draught drunk after the troll's blows brings back up to 30 hit points, never above the most,
-// and tells the client the hit points.
-TEST_F(ZoneFightTest, ADraughtBringsBackHitPointsUpToTheMost) {
+// and tells the client the hit points; at full health none is drunk.
+TEST_F(ZoneFightTest, ADraughtBringsBackHitPointsUpToTheMostAndIsNotDrunkAtFullHealth) {
+  EXPECT_EQ(life->Drink(zone), std::nullopt);
   EXPECT_TRUE(AttackBeside(kTroll, 2000));
   TickTo(2100, 6600);  // four rounds: 32 hit points lost
   ASSERT_EQ(Lines("zone troll strikes own").size(), 4u);
   sent.clear();
   EXPECT_EQ(life->Drink(zone), 30);
   EXPECT_EQ(life->Drink(zone), 2);
-  EXPECT_EQ(life->Drink(zone), 0);
+  EXPECT_EQ(life->Drink(zone), std::nullopt);
   const std::vector<Sent> points = SentOf(0x2006);
-  ASSERT_EQ(points.size(), 3u);
+  ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(platform::LoadU32LE(points[0].second.data()), 98u);
   EXPECT_EQ(platform::LoadU32LE(points[1].second.data()), 100u);
-  EXPECT_EQ(platform::LoadU32LE(points[2].second.data()), 100u);
 }
 
 // Where the own character stands and faces at the attack, and where the foe then fights from:
@@ -496,15 +499,19 @@ struct FightRequestCase {
   const char* name;
   peers::ZoneMessage message;
   std::vector<std::string> lines;
+  bool noTarget = false;  // answered with the yellow line "You have no suitable target." (1105)
 };
 void PrintTo(const FightRequestCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoneFightRequestTest : public ZoneFightTest, public ::testing::WithParamInterface<FightRequestCase> {};
 
-TEST_P(ZoneFightRequestTest, ARequestOfTheWrongSizeOrWithoutAFoeIsRecordedAndAnsweredWithNothing) {
+// An attack on a character that is no living foe (the guard, an unknown id) is answered with a
+// line why; every other request here with nothing.
+TEST_P(ZoneFightRequestTest, ARequestOfTheWrongSizeOrWithoutAFoeIsRecordedAndOnlyAnAttackOnANonFoeIsAnsweredWithNoSuitableTarget) {
   EXPECT_TRUE(Take(GetParam().message, 2000));
   EXPECT_EQ(lines, GetParam().lines);
-  EXPECT_TRUE(sent.empty());
+  const std::vector<uint8_t> why{0x51, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_EQ(sent, GetParam().noTarget ? std::vector<Sent>{Sent(0x8005, why)} : std::vector<Sent>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -512,8 +519,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<FightRequestCase>{
         {"AttackShort", Message(0x5000, std::vector<uint8_t>(11)), {"zone attack bad-length=11 dropped"}},
         {"AttackLong", Message(0x5000, std::vector<uint8_t>(4000)), {"zone attack bad-length=4000 dropped"}},
-        {"AttackOnTheGuard", Attack(kGuard), {"zone attack flag=1 target=268435712: no foe"}},
-        {"AttackOnAnUnknownId", Attack(77), {"zone attack flag=1 target=77: no foe"}},
+        {"AttackOnTheGuard", Attack(kGuard), {"zone attack flag=1 target=268435712: no foe"}, true},
+        {"AttackOnTheGuardWithFlag0", Attack(kGuard, 0), {"zone attack flag=0 target=268435712: no foe"}, true},
+        {"AttackOnAnUnknownId", Attack(77), {"zone attack flag=1 target=77: no foe"}, true},
         {"AttackWithoutTarget", Attack(0, 0), {"zone attack flag=0 target=0: no foe"}},
         {"StopWithoutFight", Message(0x5009, {}), {"zone stop attack: no fight"}},
         {"StopWithBytes", Message(0x5009, {1}), {"zone stop attack bad-length=1 dropped"}},

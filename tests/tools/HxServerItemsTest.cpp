@@ -34,6 +34,7 @@ TEST_P(ZoneItemsTest, AnswersExactSizesAndRecordsWhatItDid) {
   peers::ZonePeer zone;
   ZoneItems items;
   items.nameOf = [](uint32_t id) { return id == 1001 ? std::u16string(u"Aldric") : std::u16string(); };
+  items.onDrink = [](peers::ZonePeer&) { return std::make_optional(30); };  // a hurt character
   std::vector<std::string> lines;
   for (const peers::ZoneMessage& m : GetParam().messages)
     items.OnZoneMessage(m, zone, 0, [&](const std::string& l) { lines.push_back(l); });
@@ -66,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
         // which empties that hot-bar slot; the next use finds none left.
         {"ActivateTheDraughtDrinksThePacksOneEmptiesTheHotBarSlotThenFindsNone",
          {Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0})},
-         {"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +0",
+         {"zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +30",
           "zone hot bar slot=28 emptied: no draught left", "zone activate item=4 target=1001 slot=28",
           "zone draught: none in the pack"}},
         // Moved to slot 90, it is drunk from there.
         {"ActivateTheDraughtInAnotherPackSlot",
          {Message(0x7048, {89, 0}), Message(0x7048, {90, 0}), Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 90, 0, 0, 0})},
          {"zone slot click slot=89 -> slot item=0 pointer item=4", "zone slot click slot=90 -> slot item=4 pointer item=0",
-          "zone activate item=4 target=1001 slot=90", "zone draught from slot=90 -> 0 left, hit points +0",
+          "zone activate item=4 target=1001 slot=90", "zone draught from slot=90 -> 0 left, hit points +30",
           "zone hot bar slot=28 emptied: no draught left"}},
         {"ActivateAnotherItemIsOnlyRecorded", {Message(0x7002, {1, 0, 0, 0, 0xE9, 0x03, 0, 0, 86, 0, 0, 0})},
          {"zone activate item=1 target=1001 slot=86"}},
@@ -118,7 +119,7 @@ TEST(ZoneDraughtTest, EachUseHealsOnceAndLowersTheStackUntilNoneIsLeft) {
   ZoneItems items;
   std::vector<std::string> lines;
   int drunk = 0;
-  items.onDrink = [&](peers::ZonePeer&) { return ++drunk * 10; };
+  items.onDrink = [&](peers::ZonePeer&) { return std::make_optional(++drunk * 10); };
   const auto use = [&] {
     items.OnZoneMessage(Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), zone, 0,
                         [&](const std::string& l) { lines.push_back(l); });
@@ -138,6 +139,40 @@ TEST(ZoneDraughtTest, EachUseHealsOnceAndLowersTheStackUntilNoneIsLeft) {
                                              "zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +20",
                                              "zone hot bar slot=28 emptied: no draught left",
                                              "zone activate item=4 target=1001 slot=28", "zone draught: none in the pack"}));
+}
+
+// At full health the draught is kept: the yellow line 5007 says why, the pack and the hot bar
+// keep it, and a use once hurt drinks it. Without a fight to hurt it the character is always at
+// full health.
+TEST(ZoneDraughtTest, AtFullHealthTheDraughtIsKeptAndALineSaysSo) {
+  {
+    peers::ZonePeer zone;
+    ZoneItems unhurt;
+    std::vector<std::string> lines;
+    unhurt.OnZoneMessage(Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), zone, 0,
+                         [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(unhurt.counts[89], 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"zone activate item=4 target=1001 slot=28", "zone draught: already at full health, kept"}));
+  }
+  peers::ZonePeer zone;
+  ZoneItems items;
+  std::vector<std::string> lines;
+  std::optional<int32_t> heal;
+  items.onDrink = [&](peers::ZonePeer&) { return heal; };
+  const auto use = [&] {
+    items.OnZoneMessage(Message(0x7002, {4, 0, 0, 0, 0xE9, 0x03, 0, 0, 28, 0, 0, 0}), zone, 0,
+                        [&](const std::string& l) { lines.push_back(l); });
+  };
+  use();
+  EXPECT_EQ(items.held[89], ZoneItems::kDraught);
+  EXPECT_EQ(items.counts[89], 1);
+  EXPECT_EQ(items.held[28], ZoneItems::kDraught);
+  heal = 30;
+  use();
+  EXPECT_EQ(items.held[89], 0u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone activate item=4 target=1001 slot=28", "zone draught: already at full health, kept",
+                                             "zone activate item=4 target=1001 slot=28", "zone draught from slot=89 -> 0 left, hit points +30",
+                                             "zone hot bar slot=28 emptied: no draught left"}));
 }
 
 // One of an item stowed into the pack (the fight's loot) after the player's slot clicks and

@@ -23,7 +23,7 @@ constexpr size_t kUseSize = 12, kTargetDataRequestSize = 4;
 constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSprint = 3, kSpeedStop = 240;
 // The system line of a take-all (yellow, type 2) and its text: what the loot brought.
 constexpr uint16_t kLootTakenText = 5004;
-// The line of a power that finds no living foe to strike ("You have no suitable target.").
+// The line of an attack or a power that finds no living foe to strike ("You have no suitable target.").
 constexpr uint16_t kNoTargetText = 1105;
 constexpr int kClass = 7;
 
@@ -42,13 +42,21 @@ size_t CZoneLife::LivingFoe(uint32_t id) const {
   return kNone;
 }
 
+void CZoneLife::SendNoTarget(peers::ZonePeer& zone) {
+  peers::Bytes why(16, 0);
+  platform::StoreU16LE(why.data(), kNoTargetText);
+  why[12] = kYellowSystemLine;
+  Send(zone, kSystemString, why);
+}
+
 void CZoneLife::SendOwnHitPoints(peers::ZonePeer& zone) {
   peers::Bytes p(8, 0);
   platform::StoreU32LE(p.data(), static_cast<uint32_t>(m_OwnHitPoints));
   Send(zone, kHitPoints, p);
 }
 
-int32_t CZoneLife::Drink(peers::ZonePeer& zone) {
+std::optional<int32_t> CZoneLife::Drink(peers::ZonePeer& zone) {
+  if (m_OwnHitPoints >= kOwnHitPoints) return std::nullopt;
   const int32_t before = m_OwnHitPoints;
   m_OwnHitPoints = std::min(kOwnHitPoints, m_OwnHitPoints + kDraughtHeal);
   SendOwnHitPoints(zone);
@@ -261,6 +269,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const size_t foe = LivingFoe(target);
       if (foe == kNone) {
         if (target == 0) Disengage("the attack stopped", record);
+        else SendNoTarget(zone);  // a guard, a fallen foe, another player
         std::snprintf(line, sizeof line, "zone attack flag=%u target=%u: no foe", d[0], target);
         record(line);
         return true;
@@ -296,10 +305,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       // living foe (one that fell as the power was pressed) it is not spent: no cooldown, a line why.
       const size_t foe = LivingFoe(target == m_OwnId || target == 0 ? m_Target : target);
       if (foe == kNone) {
-        peers::Bytes why(16, 0);
-        platform::StoreU16LE(why.data(), kNoTargetText);
-        why[12] = kYellowSystemLine;
-        Send(zone, kSystemString, why);
+        SendNoTarget(zone);
         std::snprintf(line, sizeof line, "zone power=%u target=%u: no foe", power, target);
         record(line);
         return true;

@@ -127,7 +127,15 @@ void ZoneItems::Drink(uint8_t slot, peers::ZonePeer& zone, const std::function<v
     record("zone draught: none in the pack");
     return;
   }
-  const int32_t regained = onDrink ? onDrink(zone) : 0;
+  // Without a fight nothing hurts the own character: it is at full health.
+  const std::optional<int32_t> healed = onDrink ? onDrink(zone) : std::nullopt;
+  if (!healed) {
+    platform::StoreU16LE(said.data(), kFullHealthText);
+    zone.SendGameMessage(kSystemString, said, 7);
+    record("zone draught: already at full health, kept");
+    return;
+  }
+  const int32_t regained = *healed;
   if (--counts[from] == 0) held[from] = 0;
   SendSetItem(zone, held[from], counts[from], from);
   platform::StoreU16LE(said.data(), kDrinkText);

@@ -59,12 +59,13 @@ struct ZoneItems {
   enum class Hint { NotShown, Flashing, Ended };
   Hint hint = Hint::NotShown;  // the window commands went with the first own-data answer
   uint32_t flashedAt = 0;      // when they went
-  // The healing draught, and the system lines of drinking one (with the hit points regained) and
-  // of finding none.
+  // The healing draught, and the system lines of drinking one (with the hit points regained), of
+  // finding none and of being at full health already.
   static constexpr uint32_t kDraught = 4;
-  static constexpr uint16_t kDrinkText = 5005, kNoDraughtText = 5006;
-  // Heals the own character by a draught: the hit points it regained.
-  std::function<int32_t(peers::ZonePeer&)> onDrink;
+  static constexpr uint16_t kDrinkText = 5005, kNoDraughtText = 5006, kFullHealthText = 5007;
+  // Heals the own character by a draught: the hit points it regained, none when it is at full
+  // health (the draught is kept); unset, the character is always at full health.
+  std::function<std::optional<int32_t>(peers::ZonePeer&)> onDrink;
   // The name of a character of the account; empty for an unknown id.
   std::function<std::u16string(uint32_t)> nameOf;
   // Answers one zone message when it is the own-data or an inventory request, or ends the hint on

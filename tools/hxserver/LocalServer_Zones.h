@@ -156,8 +156,8 @@ class CZoneLife {
   // now holds, or none when the pack has no room (the loot then stays).
   std::function<std::optional<std::pair<uint8_t, uint8_t>>(uint32_t item)> onLoot;
   // A healing draught drunk: the own hit points rise by kDraughtHeal up to the most; the hit
-  // points regained.
-  int32_t Drink(peers::ZonePeer& zone);
+  // points regained, none at full health (nothing is drunk then).
+  std::optional<int32_t> Drink(peers::ZonePeer& zone);
   static constexpr int32_t kDraughtHeal = 30;
   // The zone the character is in (its scene id) and the one the world server enters it into
   // next; read by the world server's thread.
@@ -216,6 +216,8 @@ class CZoneLife {
   void SendLoot(size_t i, peers::ZonePeer& zone);
   void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint32_t count, uint8_t slot);
   void SendOwnHitPoints(peers::ZonePeer& zone);
+  // The system line "You have no suitable target." of an attack or power with no living foe.
+  void SendNoTarget(peers::ZonePeer& zone);
   void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
   const CZoneMap& m_Map;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/mesh/AnimModel.h"
+#include "engine/model/CharHandle.h"
 #include "engine/model/MotionBlur.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"
@@ -195,6 +196,22 @@ TEST_F(CharBaseTest, ThePoseBoxIsThatOfTheClipPlayingNowAndTheModesBoxStaysTheId
   EXPECT_FLOAT_EQ(character.GetPoseBox()[1], 1.5f);
   EXPECT_FLOAT_EQ(character.GetBoundingBox()[1], 1.0f);
   EXPECT_FLOAT_EQ(character.GetPoseBox()[4], 1.0f);
+}
+
+// The scene node's box, which the pick's rays meet, is that of the clip playing: a jumping (or
+// fallen) character is picked where it is drawn.
+TEST_F(CharBaseTest, TheNodesBoxThatRaysMeetIsThePoseBoxOfTheClipPlaying) {
+  CBRG_CharBase character;
+  Load(character);
+  CBRG_CharNode node;
+  node.m_pCharacter = &character;
+  CBRG_Vector3 centre, half;
+  node.GetBoundingBox(&centre, &half);
+  EXPECT_FLOAT_EQ(centre.y, 1.0f);
+  character.PlayAction(9, 0.0f, 0);  // a jump: the lifted box
+  node.GetBoundingBox(&centre, &half);
+  EXPECT_FLOAT_EQ(centre.y, 1.5f);
+  EXPECT_FLOAT_EQ(half.y, 1.0f);
 }
 
 TEST_F(CharBaseTest, AnInvalidModeWithOneClipGivesClipZerosBox) {
