@@ -117,7 +117,8 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
 
 // A point of a lying character's drawn body on the screen outside where its standing box is
 // drawn: the points along the middle of its pose box's long side (its spine), the one farthest
-// from the standing box's screen rectangle; none when no such point projects onto the screen.
+// from the standing box's screen rectangle and under no window; none when no such point projects
+// onto the screen.
 Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
   int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
   for (int corner = 0; corner < 8; ++corner) {
@@ -140,6 +141,8 @@ Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, con
                    CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1], pose[2] + (alongX ? 0.0f : f * pose[5])});
     int x = 0, y = 0;
     if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
+    // A point under a window is the window's click.
+    if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
     const int gap = std::max({left - x, x - right, top - y, y - bottom});
     if (gap > bestGap) bestGap = gap, best = {x, y};
   }
