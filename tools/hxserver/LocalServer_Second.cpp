@@ -41,10 +41,10 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     if (m.data.size() != kOwnDataSize || phase != Phase::kAbsent) return;
     phase = Phase::kWalking;
     corner = 0;
-    known = false;
     since = now;
     // Placed, then its model data at once: on the client's question alone the character would
-    // show only a round trip later.
+    // show only a round trip later. The walk starts here; a client that missed the placement
+    // asks at the next step of the walk and is answered.
     SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
     SendModelData(zone);
     peers::Bytes item(8, 0);
@@ -70,9 +70,6 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
       return;
     }
     SendModelData(zone);
-    // The walk starts once the client knows the character.
-    if (!known && phase == Phase::kWalking) since = now;
-    known = true;
     std::snprintf(line, sizeof line, "zone unknown entity request id=%u -> model data", id);
     record(line);
     return;
@@ -102,12 +99,7 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
 void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   char line[112];
   const uint32_t elapsed = now - since;
-  if (phase == Phase::kWalking && !known && elapsed >= stepMs) {
-    // A client still loading its scene missed the character: it stands at the first corner again.
-    since = now;
-    SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
-    SendModelData(zone);
-  } else if (phase == Phase::kWalking && elapsed >= stepMs) {
+  if (phase == Phase::kWalking && elapsed >= stepMs) {
     const uint32_t from = corner % kCornerCount, to = (corner + 1) % kCornerCount;
     ++corner;
     since = now;
