@@ -192,15 +192,25 @@ class DemoDataShadowGLTest : public ShadowGLBase {
     hx::test::PlainLayerStates(renderer);
     ASSERT_EQ(LoadGreenLand(), 0) << LogText();
   }
+  void TearDown() override {
+    if (whiteTexture != nullptr) renderer.TextureManager().Release(whiteTexture);
+    ShadowGLBase::TearDown();
+  }
+  // The caster white-textured and drawn with the list's textured stage shader, projected.
+  void StartWhiteCaster(BoardCaster& caster, CBRG_Matrix* view) {
+    caster.stages = 1;
+    whiteTexture = caster.texture = renderer.TextureManager().FindOrLoad("white.tga", 5, 1, 0, 0);
+    ASSERT_NE(caster.texture, nullptr);
+    StartProjected(caster, view);
+  }
+
+  TextureRecord* whiteTexture = nullptr;
 };
 
 TEST_F(DemoDataShadowGLTest, DemoShadersDarkenTheFootprintAndLeaveTheRestOfTheGroundUnderTheShadowLit) {
   BoardCaster caster(renderer);
-  caster.stages = 1;
-  caster.texture = renderer.TextureManager().FindOrLoad("white.tga", 5, 1, 0, 0);
-  ASSERT_NE(caster.texture, nullptr);
   CBRG_Matrix view;
-  StartProjected(caster, &view);
+  ASSERT_NO_FATAL_FAILURE(StartWhiteCaster(caster, &view));
   std::vector<D3DCOLOR> pixels;
   for (int frame = 0; frame < 4; ++frame) pixels = ShadowFrame(view, &caster);  // the map is kept between frames
   ASSERT_EQ(shadows.ReceiverCount(), 1);
@@ -208,7 +218,32 @@ TEST_F(DemoDataShadowGLTest, DemoShadersDarkenTheFootprintAndLeaveTheRestOfTheGr
   // Beside it, north and south of it and west of the feet, all within the ground under the shadow.
   for (const auto& [x, y] : {std::pair{26, 32}, std::pair{37, 20}, std::pair{37, 44}, std::pair{20, 40}})
     ExpectNear(pixels, x, y, kGreen, 16);
-  renderer.TextureManager().Release(caster.texture);
+}
+
+// Seen from 300 above (9.4 units a pixel): every pixel but the board's footprint and its blur,
+// the ground under the shadow's tile and beyond it in every direction, keeps the colour it has
+// with no caster, with the light straight down and slanted (the board lies 2 above the feet,
+// so its shadow stays on its footprint).
+TEST_F(DemoDataShadowGLTest, DemoShadersLeaveTheGroundBeyondTheShadowTileAsLitAsWithNoShadow) {
+  BoardCaster caster(renderer);
+  CBRG_Matrix view;
+  ASSERT_NO_FATAL_FAILURE(StartWhiteCaster(caster, &view));
+  for (const CBRG_Vector3& light : {CBRG_Vector3{0.0f, -1.0f, 0.0f}, CBRG_Vector3{0.6f, -0.6f, 0.5f}}) {
+    shadows.SetLightTarget(light);
+    std::vector<D3DCOLOR> shadowed;
+    for (int frame = 0; frame < 4; ++frame) shadowed = ShadowFrame(view, &caster);
+    ASSERT_EQ(shadows.ReceiverCount(), 1);
+    const std::vector<D3DCOLOR> bare = ShadowFrame(view, nullptr);
+    ASSERT_EQ(shadowed.size(), bare.size());
+    int changed = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if (x >= 32 && x <= 43 && y >= 26 && y <= 38) continue;  // the footprint, x 34 to 40, y 29 to 35
+        const int a = (shadowed[y * 64 + x] >> 8) & 0xFF, b = (bare[y * 64 + x] >> 8) & 0xFF;
+        changed += std::abs(a - b) > 8 ? 1 : 0;
+      }
+    EXPECT_EQ(changed, 0) << "light " << light.x << "," << light.y << "," << light.z;
+  }
 }
 
 }  // namespace
