@@ -55,7 +55,8 @@ const Event kUnknown{1100, 0xC005, {2, 0, 0, 0x10, 0, 0, 0, 0}};
 Event Target(uint32_t now) { return {now, 0x1000, {0, 0, 0, 0, 0xE9, 0x03, 0, 0, 2, 0, 0, 0x10}}; }
 const std::vector<std::string> kStart = {"zone hot bar power=7 slot=29", "zone second corner=0 x=150 z=300 facing=0"};
 const char* const kModelData = "zone unknown entity request id=268435458 -> model data";
-// The walk starts at the placement, which brings the model data; a client's question is answered.
+// The placement brings the model data; the walk starts once the client is in the world (here its
+// question for the character).
 std::vector<std::string> Walked() {
   std::vector<std::string> l = kStart;
   l.push_back(kModelData);
@@ -91,10 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"TargetWhileWalkingStartsNoCooldown", {kOwnData, kUnknownAtStart, Target(1200), {2500, 0, {}}},
          Plus<std::string>(kStart, {kModelData, "zone target request source=1001 target=268435458",
                                     "zone second corner=1 x=150 z=240 facing=90"})},
-        {"WalksFromItsPlacementAndAQuestionOnTheWayIsAnsweredWithoutAStandStill",
-         {kOwnData, {2500, 0, {}}, {2600, 0xC005, kUnknown.data}, {3999, 0, {}}, {4000, 0, {}}},
-         Plus<std::string>(kStart, {"zone second corner=1 x=150 z=240 facing=90", kModelData,
-                                    "zone second corner=2 x=90 z=240 facing=135"})},
+        {"StandsAtTheFirstCornerUntilTheClientReportsItsPlace",
+         {kOwnData, {2500, 0, {}}, {3000, 0xC003, std::vector<uint8_t>(24)}, {4499, 0, {}}, {4500, 0, {}}},
+         Plus<std::string>(kStart, {"zone second corner=1 x=150 z=240 facing=90"})},
         {"TargetShortDropped", {Event{1000, 0x1000, std::vector<uint8_t>(11)}}, {"zone target request bad-length=11 dropped"}},
         {"TargetLongDropped", {Event{1000, 0x1000, std::vector<uint8_t>(4000)}}, {"zone target request bad-length=4000 dropped"}},
         {"StandingAtTheLastCornerIsPlacedAgainEveryFiveSeconds",

@@ -10,7 +10,7 @@
 namespace hx::server {
 
 namespace {
-constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000;
+constexpr uint16_t kOwnDataRequest = 0xC008, kUnknownRequest = 0xC005, kTargetRequest = 0x1000, kPositionReport = 0xC003;
 constexpr uint16_t kSetItem = 0x7046, kPowerCooldown = 0x5032;
 constexpr uint16_t kPCInfo = 0xD00D, kEntityState = 0x1002, kRemoveEntity = 0x1003, kAnimate = 0x4003;
 constexpr size_t kOwnDataSize = 16, kUnknownSize = 8, kTargetSize = 12;
@@ -41,10 +41,10 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
     if (m.data.size() != kOwnDataSize || phase != Phase::kAbsent) return;
     phase = Phase::kWalking;
     corner = 0;
+    ready = false;
     since = now;
     // Placed, then its model data at once: on the client's question alone the character would
-    // show only a round trip later. The walk starts here; a client that missed the placement
-    // asks at the next step of the walk and is answered.
+    // show only a round trip later.
     SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
     SendModelData(zone);
     peers::Bytes item(8, 0);
@@ -60,6 +60,16 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
                   double{kCorners[0][1]});
     record(line);
     return;
+  }
+  // The client in the world (its first place report, or its question for the character): the walk
+  // starts from the first corner, placed again for a client whose scene was still loading.
+  if (phase == Phase::kWalking && !ready && (m.id == kPositionReport || m.id == kUnknownRequest)) {
+    ready = true;
+    since = now;
+    if (m.id == kPositionReport) {
+      SendMovement(zone, now, kCorners[0], 0, kSpeedStop);
+      SendModelData(zone);
+    }
   }
   if (m.id == kUnknownRequest) {
     if (!ZoneSizeIs(m, kUnknownSize, "unknown entity request", record)) return;
@@ -99,7 +109,7 @@ void SecondCharacter::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer
 void SecondCharacter::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record) {
   char line[112];
   const uint32_t elapsed = now - since;
-  if (phase == Phase::kWalking && elapsed >= stepMs) {
+  if (phase == Phase::kWalking && ready && elapsed >= stepMs) {
     const uint32_t from = corner % kCornerCount, to = (corner + 1) % kCornerCount;
     ++corner;
     since = now;

@@ -40,6 +40,7 @@ struct SecondCharacter {
   uint32_t stepMs = kStepMs;          // from one corner to the next
   Phase phase = Phase::kAbsent;
   uint32_t corner = 0;  // the corner last sent
+  bool ready = false;   // the client is in the world since the placement: the walk goes on
   bool waved = false;   // it waved since it was targeted
   uint32_t since = 0;   // tick of the phase's last step
   uint32_t placed = 0;  // tick its place was last sent
