@@ -67,12 +67,13 @@ WIDGET_CALLS = (
     "SetPictureFrame", "AppendText", "EndLine", "ScrollToTop", "AddTextAreaLine", "PutStringInto",
     "SetFocusWidget", "ScrollTextAreaToTop", "FlashWidget", "SetWindowOrder", "DragWindow",
     "BringToFront", "SetWidgetTextColour", "WidgetText", "SetToolTipFromText",
-    "SetToolTipFromStringId", "SetText", "SetProgress", "SetToolTip", "SetAlpha",
+    "SetToolTipFromStringId", "SetText", "SetProgress", "SetToolTip", "SetAlpha", "SetProgressValue",
+    "GetProgressValue",
 )
 # The need of each call that acts on one kind of widget only.
 KIND_CALLS = {
     "SetPicture": "picture", "SetPictureFrame": "picture", "SetAlpha": "picture",
-    "SetProgress": "hbar",
+    "SetProgress": "hbar", "SetProgressValue": "hbar", "GetProgressValue": "hbar",
     "SetCheck": "checkbox",
     "FindTextBox": "textbox",
     "FindTextArea": "textarea", "AddTextAreaLine": "textarea", "ScrollTextAreaToTop": "textarea",
