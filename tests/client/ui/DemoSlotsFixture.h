@@ -22,6 +22,16 @@
 
 namespace hx::test {
 
+// The payload of the last request of `id` sent, its size in `size`; null when none was sent.
+inline const uint8_t* PayloadOf(const std::vector<SentMessage>& sent, uint16_t id, size_t* size) {
+  for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+    if (it->id == id) {
+      *size = it->payload.size();
+      return it->payload.data();
+    }
+  return nullptr;
+}
+
 constexpr uint32_t kOwnId = 1001;
 constexpr uint32_t kPowerKey = 2;
 

@@ -134,15 +134,6 @@ const FamilyStage* StageOf(const std::string& family) {
   return nullptr;
 }
 
-const uint8_t* PayloadOf(const std::vector<SentMessage>& sent, uint16_t id, size_t* size) {
-  for (auto it = sent.rbegin(); it != sent.rend(); ++it)
-    if (it->id == id) {
-      *size = it->payload.size();
-      return it->payload.data();
-    }
-  return nullptr;
-}
-
 class SlotFamilyTest : public DemoSlotsTest, public ::testing::WithParamInterface<hx::slots::SlotFamily> {};
 
 TEST_P(SlotFamilyTest, EachWidgetDrawsTheItemWhoseMenuItsRightClickOpensAndWhoseSlotItsLeftClickNames) {

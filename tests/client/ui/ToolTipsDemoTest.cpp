@@ -121,6 +121,16 @@ Check Ticks(std::vector<uint32_t> fellows) {
     for (uint32_t f : fellows) EXPECT_EQ(t.Checked(f), f == widget) << "check box " << f;
   };
 }
+// The item on the pointer asked into the slot.
+Check PutsInto(uint32_t slot) {
+  return [slot](ToolTipsDemoTest& t, uint32_t) {
+    size_t size = 0;
+    const std::vector<SentMessage> sent = t.Sent();
+    const uint8_t* p = PayloadOf(sent, 0x7048, &size);
+    ASSERT_TRUE(p && size > 0) << "no slot click";
+    EXPECT_EQ(p[0], slot);
+  };
+}
 // A widget that only shows a state: its click sends nothing and opens no window.
 void ShowsOnly(ToolTipsDemoTest& t, uint32_t) {
   EXPECT_TRUE(t.Sent().empty());
@@ -351,6 +361,17 @@ std::vector<TipRow> Rows() {
                     Sends(0x201D)});
   }
 
+  // The inventory's empty slots, tipped from the slot tables: a click puts the item on the pointer
+  // into that slot; a worn slot's tip names the things it takes.
+  const char16_t* const worn[] = {u"Hats", u"Armour", u"Bracers", u"Gloves", u"Boots",
+                                  u"Shields", u"Rings", u"Rings", u"Weapons"};
+  for (uint32_t i = 0; i < std::size(hx::slots::kWorn); ++i)
+    rows.push_back({hx::slots::kWorn[i].widget, worn[i], [](ToolTipsDemoTest& t) { t.LiftPackItem(); },
+                    PutsInto(hx::slots::kWorn[i].slot)});
+  for (const hx::slots::SlotWidget& w : hx::slots::kPack)
+    if (w.widget != 311)  // the slot the item is lifted from
+      rows.push_back({w.widget, u"An empty slot", [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
+
   // Widgets that show a state and do nothing when clicked.
   const Step panel0 = [](ToolTipsDemoTest& t) { t.Ui().ShowPanel0(1, 0); };
   rows.push_back({3, u"The connection is quick", panel0, ShowsOnly});
@@ -372,10 +393,13 @@ void WidgetsWithTips(CGUI_Widget* w, std::set<uint32_t>* out) {
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+// The tips the interface sets at its reset and those the open inventory's empty slots take.
 TEST_F(ToolTipsDemoTest, EveryWidgetWhoseTipTheInterfaceSetsIsARowOfTheTable) {
   std::set<uint32_t> tipped, listed;
+  Ui().ToggleInventory(0);
   WidgetsWithTips(Ui().GetRoot(), &tipped);
   for (const TipRow& row : Rows()) listed.insert(row.widget);
+  listed.insert(311);  // the pack's first slot, whose row the lifted item stands for
   EXPECT_EQ(tipped, listed);
 }
 
@@ -385,8 +409,8 @@ TEST_P(ToolTipRowTest, TheTipNamesWhatItsLeftClickDoes) {
   const TipRow& row = GetParam();
   CGUI_Widget* w = Widget(row.widget);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(Narrow(w->GetTooltip()), Narrow(row.tip));
   row.open(*this);
+  EXPECT_EQ(Narrow(w->GetTooltip()), Narrow(row.tip));
   ClearSent();
   Release(row.widget, GUI_EV_LBUTTONUP);
   Frames();
