@@ -197,6 +197,7 @@ class CHXO_UIEvent : public CGUI_Manager, public IHXO_GameUI {
   void CloseContainerWindows(int save);
   void RotateGUIObject(uint32_t id, float angle, int negate);
   void ApplyToolTips();
+  void ApplyChannelToolTips();
 
   // ---- Flashes
   void FlashWidget(uint32_t id, int32_t on, uint32_t durationMs, uint32_t colour) override;

@@ -13,7 +13,7 @@ namespace {
 
 struct ChatLayoutWidgets {
   uint32_t window, title, list;
-  uint32_t channels[6];
+  uint32_t channels[kChatChannelCount];
   uint32_t tab;
 };
 constexpr ChatLayoutWidgets kLayouts[3] = {
@@ -43,13 +43,19 @@ int32_t CHXO_UIEvent::ChatWindowRise(CGUI_Widget* window) {
 }
 
 uint32_t CHXO_UIEvent::ChatListId() const { return Layout(m_ChatLayout).list; }
-uint32_t CHXO_UIEvent::ChannelButtonId(uint32_t channel) const { return Layout(m_ChatLayout).channels[channel % 6]; }
+uint32_t CHXO_UIEvent::ChannelButtonId(uint32_t channel) const { return Layout(m_ChatLayout).channels[channel % kChatChannelCount]; }
 
 int32_t CHXO_UIEvent::ChannelOfButton(uint32_t id) const {
   const ChatLayoutWidgets& layout = Layout(m_ChatLayout);
   for (int32_t c = 0; c < 6; ++c)
     if (layout.channels[c] == id) return c;
   return -1;
+}
+
+// Every layout's channel buttons take their channel's tip.
+void CHXO_UIEvent::ApplyChannelToolTips() {
+  for (const ChatLayoutWidgets& l : kLayouts)
+    for (uint32_t c = 0; c < kChatChannelCount; ++c) SetToolTipFromStringId(l.channels[c], kChatChannels[c].tip);
 }
 
 void CHXO_UIEvent::SelectChatChannel(uint32_t channel, int send) {

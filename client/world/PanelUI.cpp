@@ -123,6 +123,7 @@ void CHXO_PanelUIAdapter::Show(HXO_UIWindow window, int32_t on) {
     case UIWIN_CLAN_MEMBERS: m_Ui.ShowClanMemberWindow(on, 1); break;
     case UIWIN_CLAN_HALL_LIST: m_Ui.ShowClanHallListWindow(on, 1); break;
     case UIWIN_GUILD: m_Ui.ShowGuildWindow(on, 1, 0); break;
+    case UIWIN_PANEL1160: m_Ui.ShowPanel1160(on); break;
     // ---- Boxes the scene entry closes
     case UIWIN_CONFIRM_BOX: m_Ui.ShowConfirmBox(on, 0, 0, nullptr); break;
     case UIWIN_RESPAWN_BOX: m_Ui.ShowRespawnBox(on, 0, 0, nullptr); break;

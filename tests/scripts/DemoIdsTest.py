@@ -126,6 +126,103 @@ class DemoIdsScriptTest(unittest.TestCase):
         for absent in ("999", "998", "13 ", "1234", "32"):
             self.assertNotIn(absent, out)
 
+    def test_a_call_on_a_widget_of_another_kind_is_named_with_its_need(self):
+        # Each call needs its kind; the demo gives the widget another.
+        cases = [
+            ("SetPicture(5, 1);", "panel 5 0 0 10 10", "not of the kind the call needs (window): picture 5"),
+            ("SetAlpha(5, 0.5f);", "button 5 0 0 10 10", "not of the kind the call needs (window): picture 5"),
+            ("SetProgress(5, 10);", "textbox 5 0 0 10 10", "not of the kind the call needs (hbar): hbar 5"),
+            ("SetCheck(5, 1);", "button 5 0 0 10 10", "not of the kind the call needs (checkbox): checkbox 5"),
+            ("SetText(5, t, 1, 0);", "window 5 0 0 10 10",
+             "not of the kind the call needs (textbox or textarea): textual 5"),
+            ("FindTextArea(5);", "textbox 5 0 0 10 10", "not of the kind the call needs (textarea): textarea 5"),
+        ]
+        for call, widget, named in cases:
+            with self.subTest(call=call):
+                self.write("client/world/Game_Kinds.cpp", "void F() { %s }\n" % call)
+                self.write("tools/hxdemo/source/game-kinds.txt", widget + "\n")
+                code, out = self.run_script()
+                self.assertEqual(code, 1, out)
+                self.assertIn(named + " (client/world/Game_Kinds.cpp:1 ", out)
+                self.assertIn("1 unlisted", out)
+
+    def test_a_widget_of_the_kind_the_call_needs_passes(self):
+        cases = [("SetPicture(5, 1);", "window 5 0 0 10 10 layers 1"), ("SetProgress(5, 10);", "hbar 5 0 0 10 10"),
+                 ("SetCheck(5, 1);", "checkbox 5 0 0 10 10"), ("SetText(5, t, 1, 0);", "textarea 5 0 0 10 10"),
+                 ("SetText(5, t, 1, 0);", "textbox 5 0 0 10 10")]
+        for call, widget in cases:
+            with self.subTest(call=call, widget=widget):
+                self.write("client/world/Game_Kinds.cpp", "void F() { %s }\n" % call)
+                self.write("tools/hxdemo/source/game-kinds.txt", widget + "\n")
+                code, out = self.run_script()
+                self.assertEqual(code, 0, out)
+
+    def test_computed_ids_are_read_for_every_value_of_their_loop_or_table(self):
+        self.write("client/world/Game_Rows.cpp", """
+constexpr uint32_t kFirstIcon = 806;
+constexpr uint32_t kRows[3] = {1193, 1198, 1202};
+constexpr uint32_t kPairs[2][2] = {{779, 780}, {782, 783}};
+void CHXO_Game::Refresh() {
+  for (int32_t t = 0; t < 3; ++t) SetCheck(336 + static_cast<uint32_t>(t), 1);
+  for (uint32_t i = 0; i < kIcons; ++i) {
+    const uint32_t widget = kFirstIcon + i;
+    SetPicture(widget, 1);
+  }
+  int32_t row = 0;
+  for (int32_t i = 0; i < count && row < 2; ++i) {
+    const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
+    SetProgress(name + 2, 1);
+  }
+  for (uint32_t k = 1; k <= 2; ++k) ShowWidget(670 + 2 * k, 1);
+  for (uint32_t i = 0; i < 3; ++i) ShowWidget(kRows[i], 1);
+  for (uint32_t r = 0; r < 2; ++r) SetCheck(kPairs[r][1], 1);
+}
+""")
+        self.write("client/game/Game.h", "struct G { static constexpr uint32_t kIcons = 2; };\n")
+        code, out = self.run_script()
+        self.assertEqual(code, 1, out)
+        for ident in (336, 337, 338, 806, 807, 1197, 1201, 672, 674, 1193, 1198, 1202, 780, 783):
+            self.assertIn("not in the demo: widget %d (client/world/Game_Rows.cpp:" % ident, out)
+        for absent in (" 339 ", " 808 ", " 1205 ", " 670 ", " 676 ", " 779 ", " 782 "):
+            self.assertNotIn(absent, out)
+        self.assertIn("14 unlisted", out)
+
+    def test_every_column_of_the_seams_tables_is_read_and_an_unnamed_one_stops_the_check(self):
+        seams = """
+struct HXO_ChatChannel {
+  uint32_t caption;
+  uint32_t chatType;
+  uint32_t tip;
+};
+inline constexpr HXO_ChatChannel kChatChannels[2] = {{616, 1, 1552}, {25, 16, 1554}};
+namespace hx::slots {
+struct SlotWidget {
+  uint32_t widget;
+  uint32_t slot;
+};
+inline constexpr SlotWidget kWorn[2] = {{307, 2}, {309, 10}};
+inline constexpr uint32_t kWornEmptyTips[2] = {304, 327};
+}
+"""
+        self.write("client/seams/Tables.h", seams)
+        self.write("tools/hxdemo/source/game-seams.txt", "window 307 0 0 1 1 layers 1\npanel 309 0 0 1 1\n")
+        self.write("tools/hxdemo/source/strings-seams.txt", "616 Chat\n25 Say\n1552 Chat here\n304 Hats\n")
+        code, out = self.run_script()
+        self.assertEqual(code, 1, out)
+        self.assertIn("not in the demo: text 1554 (client/seams/Tables.h:", out)
+        self.assertIn("not in the demo: text 327 (client/seams/Tables.h:", out)
+        self.assertIn("not of the kind the call needs (window): picture 309 (client/seams/Tables.h:", out)
+        self.assertIn("3 unlisted", out)
+        for extra, named in (("inline constexpr uint32_t kOther[2] = {1, 2};\n", "kOther is not in SEAM_ARRAYS"),
+                             ("struct Odd {\n  uint32_t widget;\n  uint32_t size;\n};\n"
+                              "inline constexpr Odd kOdd[1] = {{1, 2}};\n", "kOdd (Odd) are not in SEAM_FIELDS")):
+            with self.subTest(extra=extra):
+                self.write("client/seams/Tables.h", seams + extra)
+                code, out = self.run_script()
+                self.assertEqual(code, 2, out)
+                self.assertIn("demoids: client/seams/Tables.h: ", out)
+                self.assertIn(named, out)
+
     def test_listed_ids_pass_stale_and_reasonless_entries_fail(self):
         self.write("tools/hxdemo/source/game-more.txt", FULL_GAME.replace("textbox 84 0 0 10 10", ""))
         cases = [

@@ -172,7 +172,7 @@ const HandlerRow kRows[] = {
      0, 0, {"ClickChainPowerSlot 3 5 0 0"}, 1, 1},
     {"ChainUseRow2", [](CHXO_UIEvent& ui) { ui.ShowChainPowerWindow(1, 0); }, 970, GUI_EV_LBUTTONUP, 0, 0, 0,
      {"UseChainPowerSlot 2 1 0"}, 1, 1},
-    {"RespawnHere", [](CHXO_UIEvent& ui) { ui.ShowRespawnBox(1, 0, 0, nullptr); }, 1151, GUI_EV_LBUTTONUP, 0, 0, 0,
+    {"RespawnRiseAgain", [](CHXO_UIEvent& ui) { ui.ShowRespawnBox(1, 0, 0, nullptr); }, 1151, GUI_EV_LBUTTONUP, 0, 0, 0,
      {"Respawn 1"}, 1, 1},
     {"FilterRow7SecondWidget", [](CHXO_UIEvent& ui) { ui.ShowFilterWindow(1, 0, 0, 0); }, 798, GUI_EV_LBUTTONUP, 0,
      0, 0, {"ToggleFilterOption 7"}, 1, 1},
