@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -265,19 +266,22 @@ void CHXO_Data::SaveConfig() {
   const char* path = m_szConfigPath[0] ? m_szConfigPath : "HXConfig.ini";
   ::chmod(platform::ResolvePath(path).c_str(), 0644);  // a read-only copy is replaced
   GameConfig& c = m_Config;
+  // Every key in one rewrite of the file; the texts live until it is written.
+  std::vector<std::string> texts;
+  texts.reserve(std::size(kSaveOrder) + 1);
+  std::vector<platform::ProfileWrite> writes;
   for (const char* name : kSaveOrder) {
     if (name[0] == '*') {
-      platform::WritePrivateProfileStringA(kSys, name + 1, c.iconMapFile, path);
+      writes.push_back({kSys, name + 1, c.iconMapFile});
       continue;
     }
     const IntKey* k = FindIntKey(name);
-    if (k) platform::WritePrivateProfileStringA(k->section, k->key, IntText(c, *k).c_str(), path);
+    if (k) writes.push_back({k->section, k->key, texts.emplace_back(IntText(c, *k)).c_str()});
   }
-  if (c.movedDataFiles != 0) {
-    platform::WritePrivateProfileStringA(kSys, "MovedDataFiles", std::to_string(c.movedDataFiles).c_str(), path);
-  }
+  if (c.movedDataFiles != 0) writes.push_back({kSys, "MovedDataFiles", texts.emplace_back(std::to_string(c.movedDataFiles)).c_str()});
   // No kept account leaves no key behind.
-  platform::WritePrivateProfileStringA(kLogin, kAccount, c.keptAccount[0] ? c.keptAccount : nullptr, path);
+  writes.push_back({kLogin, kAccount, c.keptAccount[0] ? c.keptAccount : nullptr});
+  platform::WritePrivateProfileStrings(writes.data(), writes.size(), path);
 }
 
 // ---- Moving old per-user files --------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/world/Sky.h"
 #include "engine/world/TimeOfDayKeys.h"
 #include "renderer/Renderer.h"
+#include "renderer/Shader.h"
 #include "renderer/UserShader.h"
 #include "renderer/UserShaderCache.h"
 
@@ -133,6 +134,49 @@ float TableSqrt(float value) { return SqrtLookup(value); }
 bool BlendsBySourceAlpha(const CBRG_UserShader* shader) {
   return shader != nullptr && shader->m_BlendOn != 0 && shader->m_SrcBlend == platform::gfx::D3DBLEND_SRCALPHA &&
          shader->m_DestBlend == platform::gfx::D3DBLEND_INVSRCALPHA;
+}
+
+// A texture-stage state of a layer pass as the draw sets it: the material's value where it gives
+// one (arguments stored plus 1), else the stage shader's; -1 where neither does (the device keeps
+// whatever the draw before left).
+int64_t PassStageState(const ShaderStage& stage, const UserShaderStage* material, int32_t UserShaderStage::*field,
+                       platform::DWORD type, bool argument) {
+  const int32_t stored = material != nullptr ? material->*field : 0;
+  if (stored != 0) return argument ? stored - 1 : stored;
+  for (int k = 0; k < ShaderStage::kStageTypes; ++k)
+    if (kShaderStageTypes[k] == type) return (stage.stageMask & (1 << k)) != 0 ? stage.stageValues[k] : -1;
+  return -1;
+}
+
+// Whether a layer pass drawn with the stage shader, the material and no override leaves the
+// pixels where its layer weighs nothing, so that the patch marks may skip it: it mixes by source
+// alpha, its last stage takes its alpha from the weight picture (item texture 1) alone or times
+// something else, and that stage's sampler clamps at the group's edge (a wrapping one reads
+// texels the marks need not cover).
+bool LayerPassLeavesUnweighted(const CBRG_Shader* stages, const CBRG_UserShader* material, const CBRG_UserShader* override) {
+  using namespace platform::gfx;
+  if (stages == nullptr || override != nullptr || !BlendsBySourceAlpha(material) || stages->StageCount() < 1) return false;
+  int32_t last = stages->StageCount() - 1;
+  for (int32_t i = 0; i < CBRG_UserShader::kStages; ++i) {
+    const UserShaderStage& m = material->m_Stages[i];
+    // A material that turns on a stage the stage shader leaves off draws with states unknown here.
+    if (i > last && m.colourOp != 0 && m.colourOp != static_cast<int32_t>(D3DTOP_DISABLE)) return false;
+    if (i <= last && m.colourOp == static_cast<int32_t>(D3DTOP_DISABLE)) last = i - 1;
+  }
+  if (last < 0) return false;
+  const ShaderStage& stage = stages->Stage(last);
+  const UserShaderStage* m = last < CBRG_UserShader::kStages ? &material->m_Stages[last] : nullptr;
+  if (stage.textureIndex != 1) return false;
+  const int64_t op = PassStageState(stage, m, &UserShaderStage::alphaOp, D3DTSS_ALPHAOP, false);
+  const bool first = PassStageState(stage, m, &UserShaderStage::alphaArg1, D3DTSS_ALPHAARG1, true) == D3DTA_TEXTURE;
+  const bool second = PassStageState(stage, m, &UserShaderStage::alphaArg2, D3DTSS_ALPHAARG2, true) == D3DTA_TEXTURE;
+  const bool weighted = (op == D3DTOP_SELECTARG1 && first) || (op == D3DTOP_SELECTARG2 && second) ||
+                        ((op == D3DTOP_MODULATE || op == D3DTOP_MODULATE2X || op == D3DTOP_MODULATE4X) && (first || second));
+  const auto clamps = [&stage](platform::DWORD type) {
+    const int bit = static_cast<int>(type) - 1;
+    return (stage.samplerMask & (1 << bit)) != 0 && stage.samplerValues[bit] == static_cast<int32_t>(D3DTADDRESS_CLAMP);
+  };
+  return weighted && clamps(D3DSAMP_ADDRESSU) && clamps(D3DSAMP_ADDRESSV);
 }
 
 uint32_t TrackColour(IBRG_WorldHost* host, int track) {
@@ -510,8 +554,10 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
   const uint32_t deviceTextures = DeviceTextureCount();
   // The shader of the passes after the first, which lay each layer over the ones before.
   CBRG_UserShader* const over = m_pShaders[deviceTextures < 3 ? kShblend : kSH5Alpha];
-  const bool overByWeight = BlendsBySourceAlpha(over);
   CBRG_RenderQueue& queue = m_pRenderer->Queue();
+  CBRG_Shader* const layerStages =
+      queue.ShaderCount() > kLayerPassStages ? &queue.Shaders()[kLayerPassStages] : nullptr;
+  const bool overByWeight = LayerPassLeavesUnweighted(layerStages, over, m_pRenderer->OverrideShader());
   auto** patches = reinterpret_cast<TerrainPatch**>(m_VisiblePatches.m_pItems);
   for (uint32_t k = 0; k < m_VisiblePatches.m_Count; ++k) {
     TerrainPatch* patch = patches[k];
@@ -541,7 +587,7 @@ void CBRG_LandscapeScene::RenderLayered(float viewDistance) {
       // A layer laid over the first by its weight leaves the pixels where it weighs nothing.
       if (passes > 0 && overByWeight && (patch->weightedLayers & (1u << layer)) == 0) continue;
       m_pRenderer->PushTextureMatrix(0, ScaleUV(m_Layers[layer].scale));
-      item.stageShader = 16;
+      item.stageShader = kLayerPassStages;
       item.textures.textures[0] = m_Layers[layer].texture;
       queue.SetCurrentLayer(m_BaseLevel + 1);
       if (deviceTextures < 3) {

@@ -28,6 +28,8 @@ class CBRG_LandscapeScene : public CBRG_Scene {
   static constexpr uint32_t kLoadSteps = 11;
   static constexpr int kShaderCount = 9;
   enum TerrainShader { kAlpha, kNoTex, kSH5Alpha, kShdmy, kShblend, kSHAlpha, kSH3Alpha, kSH2Alpha, kSH4Alpha };
+  // The stage shader of a layered terrain's layer passes.
+  static constexpr uint16_t kLayerPassStages = 16;
   static constexpr int kIndexCount = 1200;
   static constexpr int kLodStart[3] = {0, 600, 960};
   static constexpr int kLodIndices[3] = {600, 360, 240};

@@ -229,11 +229,25 @@ HRESULT CBRG_LandscapeScene::LoadLayerGroup(int32_t column, int32_t row, const u
 }
 
 void CBRG_LandscapeScene::MarkWeightedLayers(const TerrainBlock& block, const uint16_t* grid) {
+  // First the union of the words of each patch row's rows, column by column (whole rows at a
+  // time), then each patch's union over its columns. A nibble of a union is non-zero where its
+  // layer weighs on some texel the patch samples.
+  uint16_t bands[kPatchesPerBlockSide][kLayerSize] = {};
   for (int r = 0; r < kPatchesPerBlockSide; ++r) {
-    for (int c = 0; c < kPatchesPerBlockSide; ++c) {
-      // A nibble of the words' union is non-zero where its layer weighs on some texel.
-      uint16_t any = 0;
-      terrain::ForEachPatchTexel(c, r, [&](int x, int y) { any = static_cast<uint16_t>(any | grid[static_cast<size_t>(y) * kLayerSize + static_cast<size_t>(x)]); });
+    const terrain::PatchTexelSpan ys = terrain::PatchTexels(r);
+    uint16_t* band = bands[r];
+    const auto add = [band, grid](int y) {
+      const uint16_t* row = grid + static_cast<size_t>(y) * kLayerSize;
+      for (uint32_t x = 0; x < kLayerSize; ++x) band[x] = static_cast<uint16_t>(band[x] | row[x]);
+    };
+    for (int y = ys.first; y <= ys.last; ++y) add(y);
+    if (ys.other >= 0) add(ys.other);
+  }
+  for (int c = 0; c < kPatchesPerBlockSide; ++c) {
+    const terrain::PatchTexelSpan xs = terrain::PatchTexels(c);
+    for (int r = 0; r < kPatchesPerBlockSide; ++r) {
+      uint16_t any = xs.other >= 0 ? bands[r][xs.other] : 0;
+      for (int x = xs.first; x <= xs.last; ++x) any = static_cast<uint16_t>(any | bands[r][x]);
       uint8_t mask = 0;
       for (int i = 0; i < 4; ++i)
         if (((any >> (4 * i)) & 0xF) != 0) mask = static_cast<uint8_t>(mask | (1u << i));

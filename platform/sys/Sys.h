@@ -99,6 +99,13 @@ class ProfileFile {
 // byte; creates the section (at the end) and the file when missing. value == nullptr deletes
 // the key; key == nullptr deletes the whole section. Returns 1 on success, 0 on failure.
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
+// Several such writes, one after another, read and written back once.
+struct ProfileWrite {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+BOOL WritePrivateProfileStrings(const ProfileWrite* writes, size_t count, const char* file);
 
 // ---- Files and folders ----------------------------------------------------------------
 // Every path argument goes through ResolvePath first.

@@ -251,24 +251,25 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int32_t default
   return ProfileFile(file).GetInt(section, key, defaultValue);
 }
 
-BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
-  if (section == nullptr || file == nullptr) return 0;
-  IniFile ini;
-  LoadIni(file, ini);  // a missing file starts empty
+namespace {
+
+// One key set (value) or deleted (value null), or the whole section deleted (key null), in the
+// line table. False when a key to delete had no section or no line: nothing to write back.
+bool ApplyWrite(IniFile& ini, const char* section, const char* key, const char* value) {
   size_t header = FindSection(ini, section);
   if (key == nullptr) {
     if (header != std::string::npos) {
       size_t end = SectionEnd(ini, header);
       ini.lines.erase(ini.lines.begin() + static_cast<long>(header), ini.lines.begin() + static_cast<long>(end));
     }
-    return SaveIni(file, ini) ? 1 : 0;
+    return true;
   }
   std::string text = std::string(key) + "=" + (value != nullptr ? value : "");
   if (header == std::string::npos) {
-    if (value == nullptr) return 1;
+    if (value == nullptr) return false;
     InsertLine(ini, ini.lines.size(), "[" + std::string(section) + "]");
     InsertLine(ini, ini.lines.size(), text);
-    return SaveIni(file, ini) ? 1 : 0;
+    return true;
   }
   size_t at = FindKey(ini, header, key);
   if (at != std::string::npos) {
@@ -279,14 +280,32 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
       ini.lines[at] = ParseLine(text);
       ini.lines[at].eol = eol;
     }
-    return SaveIni(file, ini) ? 1 : 0;
+    return true;
   }
-  if (value == nullptr) return 1;
+  if (value == nullptr) return false;
   // Insert after the last non-blank line of the section.
   size_t insert = SectionEnd(ini, header);
   while (insert > header + 1 && Trim(ini.lines[insert - 1].text).empty()) --insert;
   InsertLine(ini, insert, text);
-  return SaveIni(file, ini) ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
+  const ProfileWrite write{section, key, value};
+  return WritePrivateProfileStrings(&write, 1, file);
+}
+
+BOOL WritePrivateProfileStrings(const ProfileWrite* writes, size_t count, const char* file) {
+  if (file == nullptr) return 0;
+  for (size_t i = 0; i < count; ++i)
+    if (writes[i].section == nullptr) return 0;
+  IniFile ini;
+  LoadIni(file, ini);  // a missing file starts empty
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i) changed = ApplyWrite(ini, writes[i].section, writes[i].key, writes[i].value) || changed;
+  return !changed || SaveIni(file, ini) ? 1 : 0;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // A generated 24 x 24-patch landscape seen from 3000 above its middle: the frame's CPU time
 // (visibility pass, drawing and the queue's flush) with narrow and wide streaming on the
-// recording and the OpenGL device, and the cost of loading one block into a slot.
+// recording and the OpenGL device, the cost of loading one block into a slot, and of streaming
+// in one group of a layered landscape (its block, shadow and layer weights) and its layer
+// weights alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -43,7 +45,8 @@ std::string Tga(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 struct Land {
-  explicit Land(bool gl) {
+  // Layered: four layers listed on every patch, weights varying over each group.
+  explicit Land(bool gl, bool layered = false) {
     InitMathLibrary();
     folder = std::filesystem::temp_directory_path() / "hx_landscape_bench";
     std::filesystem::create_directories(folder);
@@ -54,6 +57,16 @@ struct Land {
     mesh.colourMap = "white.tga";
     mesh.tiles.resize(24 * 24);
     for (int p = 0; p < 24 * 24; ++p) mesh.tiles[p] = static_cast<uint16_t>(p & 1);
+    if (layered) {
+      mesh.version = 101;
+      mesh.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}, {"red.tga", 2.0f}};
+      mesh.layers.assign(24 * 24, {0, 1, 2, 3});
+      hx::data::LayerFileDesc weights;
+      weights.word = [](uint32_t group, uint32_t x, uint32_t y) {
+        return static_cast<uint16_t>(0x000F | ((x / 37 + group) % 3 == 0 ? 0x0080 : 0) | ((y / 53) % 4 == 1 ? 0x0F00 : 0));
+      };
+      WriteFile(folder / "land.TLA", hx::data::WriteLayerFile(weights));
+    }
     WriteFile(folder / "land.ter", hx::data::WriteTerrainMesh(mesh));
     WriteFile(folder / "world.SHA", hx::data::WriteShadowFile(hx::data::ShadowFileDesc{}));
     WriteFile(folder / "tiles.txt", hx::data::WriteTileSetList({{"red.tga", {0, 0, 0, 0}}, {"green.tga", {0, 0, 0, 0}}}));
@@ -90,8 +103,10 @@ struct Land {
     // which leaves the terrain alone to measure.
     std::vector<uint8_t> chunk = hx::data::WriteTerrainChunk("land.ter", "tiles.txt");
     scene.ReadTerrainChunk(chunk.data(), static_cast<uint32_t>(chunk.size()));
-    if (scene.PatchCount() != 24 * 24 || scene.TileTexture(1) == nullptr) std::abort();
+    if (scene.PatchCount() != 24 * 24 || (!layered && scene.TileTexture(1) == nullptr)) std::abort();
     scene.OpenShadowFile((folder / "world.SHA").string().c_str());
+    if (layered && (scene.Layered() == 0 || scene.OpenLayerFile((folder / "land.TLA").string().c_str()) != platform::S_OK))
+      std::abort();
     renderer.SetProjection(1.5707963f, 10.0f, 100000.0f);
   }
   ~Land() {
@@ -147,6 +162,41 @@ void BM_LandscapeBlockLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LandscapeBlockLoad)->Unit(benchmark::kMicrosecond);
+
+// Streaming in group (1, 1) of a layered landscape as the visibility pass does: its block into a
+// slot, its shadow and its layer weights read from their files into the block textures.
+// Argument: device (0 recording, 1 GL).
+void BM_LandscapeLayeredGroupStream(benchmark::State& state) {
+  Land land(state.range(0) != 0, true);
+  land.scene.ReleaseAllBlocks();
+  constexpr uint32_t kKey = 1 + 1 + 2;  // group (1, 1) of 2 x 2, plus 1
+  for (auto _ : state) {
+    auto* slot = static_cast<TerrainBlockSlot*>(land.scene.FreeSlotList().Last());
+    land.scene.FreeSlotList().Remove(slot);
+    land.scene.LoadBlock(1, 1, slot);
+    if (land.scene.LoadShadowGroup(1, 1, nullptr) != platform::S_OK || land.scene.LoadLayerGroup(1, 1, nullptr) != platform::S_OK)
+      std::abort();
+    state.PauseTiming();
+    land.scene.ReleaseAllBlocks();
+    land.scene.ShadowCache().Drop(kKey);
+    for (int i = 0; i < 4; ++i) land.scene.LayerCache(i).Drop(kKey);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LandscapeLayeredGroupStream)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The layer weights of one group alone, read from the file into its four textures.
+void BM_LandscapeLayerGroupLoad(benchmark::State& state) {
+  Land land(state.range(0) != 0, true);
+  constexpr uint32_t kKey = 1 + 1 + 2;
+  for (auto _ : state) {
+    if (land.scene.LoadLayerGroup(1, 1, nullptr) != platform::S_OK) std::abort();
+    state.PauseTiming();
+    for (int i = 0; i < 4; ++i) land.scene.LayerCache(i).Drop(kKey);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LandscapeLayerGroupLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();

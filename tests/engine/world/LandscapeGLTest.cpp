@@ -34,10 +34,11 @@ class LandscapeGLTest : public hx::test::LandscapeGLFixture {
         tile + "stage ( textureindex 1 texcoordindex 1 magfilter POINT minfilter POINT mipfilter NONE colorop MODULATE "
                "colorarg1 TEXTURE colorarg2 CURRENT )\n";
     const std::string diffuse = "stage ( colorop SELECTARG1 colorarg1 DIFFUSE alphaop SELECTARG1 alphaarg1 DIFFUSE )\n";
-    // 16, a layer pass: the layer's colour with the alpha of the second texture (its alpha map).
+    // 16, a layer pass: the layer's colour with the alpha of the second texture (its alpha map),
+    // clamped at the group's edge.
     const std::string layer =
         tile + "stage ( textureindex 1 texcoordindex 1 magfilter POINT minfilter POINT mipfilter NONE colorop SELECTARG1 "
-               "colorarg1 CURRENT alphaop SELECTARG1 alphaarg1 TEXTURE )\n";
+               "colorarg1 CURRENT alphaop SELECTARG1 alphaarg1 TEXTURE addressu CLAMP addressv CLAMP )\n";
     // 14, the fading far patch: the tile with the alpha of the fade-out texture, looked up by
     // the camera depth through the stage's texture transform.
     const std::string fade =

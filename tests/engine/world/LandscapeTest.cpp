@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "tests/common/LogLines.h"
+#include "engine/world/TerrainTexels.h"
 #include "tests/engine/world/LandscapeTestSupport.h"
 #include "tools/writers/PlacedObjectWriters.h"
 
@@ -847,6 +849,9 @@ TEST_F(LayerTest, PatchWhoseLayerListStartsWithTheEndIsCountedButDrawsNothing) {
 
 // Passes of a layered terrain whose third layer weighs on at most one texel of the north-west
 // group: which patches draw that layer.
+// The layer passes' second stage: the weight picture's alpha, its sampler clamped.
+constexpr const char* kWeightStage = "stage ( textureindex 1 texcoordindex 1 alphaop SELECTARG1 alphaarg1 TEXTURE addressu CLAMP addressv CLAMP )";
+constexpr const char* kOverByAlpha = "blend SRCALPHA INVSRCALPHA\n";
 struct WeightedPassCase {
   const char* name;
   std::array<uint8_t, 4> list;       // every patch's layer list
@@ -854,72 +859,133 @@ struct WeightedPassCase {
   int texelX, texelY;                // the one texel of group 0 where layer 2 weighs; -1 none
   bool everywhere;                   // every patch draws layer 2
   std::vector<std::pair<int, int>> patches;  // else the patches (column, row) that draw it
+  const char* weightStage = kWeightStage;    // the layer passes' stage shader's second stage
 };
 void PrintTo(const WeightedPassCase& c, std::ostream* os) { *os << c.name; }
 
 const WeightedPassCase kWeightedPassCases[] = {
-    {"NoWeightNoPass", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", -1, -1, false, {}},
-    {"TexelInsideOnePatch", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 117, 117, false, {{5, 5}}},
+    {"NoWeightNoPass", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, false, {}},
+    {"TexelInsideOnePatch", {0, 1, 2, 0xFF}, kOverByAlpha, 117, 117, false, {{5, 5}}},
     // Texel 21 lies in patch 1 (from 21.33); patch 0's filtered samples at its edge reach it.
-    {"TexelPastAPatchEdgeDrawsOnBothSides", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 21, 117, false, {{0, 5}, {1, 5}}},
-    // A wrapping sampler reads the opposite edge at the group's border.
-    {"TexelOnTheGroupsEdgeDrawsAcrossIt", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 255, 117, false, {{11, 5}, {0, 5}}},
-    {"TexelInTheCornerReachesAllFourCorners", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", 0, 0, false,
+    {"TexelPastAPatchEdgeDrawsOnBothSides", {0, 1, 2, 0xFF}, kOverByAlpha, 21, 117, false, {{0, 5}, {1, 5}}},
+    // The marks reach across the group's edge as a wrapping sampler would.
+    {"TexelOnTheGroupsEdgeDrawsAcrossIt", {0, 1, 2, 0xFF}, kOverByAlpha, 255, 117, false, {{11, 5}, {0, 5}}},
+    {"TexelInTheCornerReachesAllFourCorners", {0, 1, 2, 0xFF}, kOverByAlpha, 0, 0, false,
      {{0, 0}, {11, 0}, {0, 11}, {11, 11}}},
     // The first pass lays its layer opaque, whatever its weight.
-    {"FirstListedLayerDrawsWithoutWeight", {2, 0, 1, 0xFF}, "blend SRCALPHA INVSRCALPHA\n", -1, -1, true, {}},
+    {"FirstListedLayerDrawsWithoutWeight", {2, 0, 1, 0xFF}, kOverByAlpha, -1, -1, true, {}},
     // A pass that multiplies the colour changes the pixels at any weight.
     {"MultiplyingPassesAllDraw", {0, 1, 2, 0xFF}, "blend ZERO SRCCOLOR\n", -1, -1, true, {}},
+    // The weight times the vertex alpha is nothing where the weight is.
+    {"WeightTimesTheVerticesSkipsAsTheWeightAlone", {0, 1, 2, 0xFF}, kOverByAlpha, 117, 117, false, {{5, 5}},
+     "stage ( textureindex 1 texcoordindex 1 alphaop MODULATE alphaarg1 DIFFUSE alphaarg2 TEXTURE addressu CLAMP addressv CLAMP )"},
+    // Passes whose alpha does not come from the weight picture all draw.
+    {"AlphaOfTheVerticesAllDraw", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, true, {},
+     "stage ( textureindex 1 texcoordindex 1 alphaop SELECTARG1 alphaarg1 DIFFUSE addressu CLAMP addressv CLAMP )"},
+    {"AlphaOfAnotherTextureSlotAllDraw", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, true, {},
+     "stage ( textureindex 2 texcoordindex 1 alphaop SELECTARG1 alphaarg1 TEXTURE addressu CLAMP addressv CLAMP )"},
+    {"AlphaOpNotGivenAllDraw", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, true, {},
+     "stage ( textureindex 1 texcoordindex 1 addressu CLAMP addressv CLAMP )"},
+    {"MaterialTakesTheAlphaOfTheVerticesAllDraw", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\nalphaarg1 1 DIFFUSE\n", -1, -1,
+     true, {}},
+    {"MaterialTurnsOnAThirdStageAllDraw", {0, 1, 2, 0xFF}, "blend SRCALPHA INVSRCALPHA\ncolourop 2 MODULATE\n", -1, -1, true, {}},
+    // A sampler that wraps, or whose addressing is not given, reads texels past the marks.
+    {"WrappingSamplerAllDraw", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, true, {},
+     "stage ( textureindex 1 texcoordindex 1 alphaop SELECTARG1 alphaarg1 TEXTURE addressu WRAP addressv CLAMP )"},
+    {"SamplerAddressingNotGivenAllDraw", {0, 1, 2, 0xFF}, kOverByAlpha, -1, -1, true, {},
+     "stage ( textureindex 1 texcoordindex 1 alphaop SELECTARG1 alphaarg1 TEXTURE addressu CLAMP )"},
 };
 
-class WeightedPassTest : public LayerTest, public testing::WithParamInterface<WeightedPassCase> {};
-
-TEST_P(WeightedPassTest, PatchDrawsALaterLayerOnlyWhereItWeighsOnATexelItSamples) {
-  const WeightedPassCase& c = GetParam();
-  TerrainMeshDesc d = Hill();
-  d.version = 101;
-  d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}};
-  d.layers.assign(24 * 24, c.list);
-  WriteMesh("land.ter", d);
-  hx::data::LayerFileDesc layers;
-  layers.word = [&c](uint32_t group, uint32_t x, uint32_t y) {
-    const bool stone = group == 0 && static_cast<int>(x) == c.texelX && static_cast<int>(y) == c.texelY;
-    return static_cast<uint16_t>(0x008F | (stone ? 0x0F00 : 0));
-  };
-  std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
-  dir.Write("land.TLA", bytes.data(), bytes.size());
-  dir.Write("SH5Alpha.USH", c.overShader);
-  ASSERT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
-  host.sky = nullptr;
-  host.viewDistance = 100000.0f;
-  scene.SetViewDistance(40000.0f);
-  CBRG_Matrix view;
-  CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
-  LookDown(-12000.0f, 12000.0f, 16000.0f, &view, &frustum);  // the whole north-west group
-  scene.Cull(view, frustum, 0, nullptr);
-  const uint32_t before = renderer.Frame().itemCount;
-  scene.Render();
-  const uint32_t after = std::min(renderer.Frame().itemCount, RenderFrameData::kItemQueueSize - 1);
-  // The layers each patch drew, by its place in the vertex buffers and the layer's texture.
-  std::map<std::pair<const void*, int32_t>, int> passes;  // buffer, base vertex -> layer bits
-  for (uint32_t k = before; k < after; ++k) {
-    const RenderItem& item = renderer.Frame().items[k].item;
-    for (int l = 0; l < 3; ++l)
-      if (item.textures.textures[0] == scene.Layer(l).texture) passes[{item.buffer, item.baseVertex}] |= 1 << l;
+// Draws the north-west group of a layered terrain (red, green and white, listed on every patch
+// as `list`) whose white layer weighs where `white` says, its layer passes with stage shader 16
+// ending in `weightStage` and the passes after the first with `overShader`; the layers each of
+// the group's 144 patches drew (bit per layer), row by row.
+class WeightedPassFixture : public LayerTest {
+ protected:
+  std::vector<int> DrawnLayers(std::array<uint8_t, 4> list, const char* overShader, const char* weightStage,
+                               const std::function<bool(uint32_t x, uint32_t y)>& white) {
+    std::string shaders;
+    for (int i = 0; i < 18; ++i) {
+      const std::string stages = std::string("stage ( colorop SELECTARG1 colorarg1 TEXTURE )\n") + (i == 16 ? weightStage : "");
+      shaders += dir.Write("s" + std::to_string(i) + ".shd", "name s" + std::to_string(i) + "\n" + stages + "\n") + "\n";
+    }
+    EXPECT_EQ(renderer.LoadShaderInit(dir.Write("shader.shd", shaders).c_str()), platform::S_OK) << LogText();
+    TerrainMeshDesc d = Hill();
+    d.version = 101;
+    d.layerRecords = {{"red.tga", 1.0f}, {"green.tga", 1.0f}, {"white.tga", 1.0f}};
+    d.layers.assign(24 * 24, list);
+    WriteMesh("land.ter", d);
+    hx::data::LayerFileDesc layers;
+    layers.word = [&white](uint32_t group, uint32_t x, uint32_t y) {
+      return static_cast<uint16_t>(0x008F | (group == 0 && white(x, y) ? 0x0F00 : 0));
+    };
+    std::vector<uint8_t> bytes = hx::data::WriteLayerFile(layers);
+    dir.Write("land.TLA", bytes.data(), bytes.size());
+    dir.Write("SH5Alpha.USH", overShader);
+    EXPECT_EQ(LoadScene(SceneFile("land.ter", "")), 0) << LogText();
+    host.sky = nullptr;
+    host.viewDistance = 100000.0f;
+    scene.SetViewDistance(40000.0f);
+    CBRG_Matrix view;
+    CBRG_Frustum frustum(90.0f, 1.0f, 100000.0f);
+    LookDown(-12000.0f, 12000.0f, 16000.0f, &view, &frustum);  // the whole north-west group
+    scene.Cull(view, frustum, 0, nullptr);
+    const uint32_t before = renderer.Frame().itemCount;
+    scene.Render();
+    const uint32_t after = std::min(renderer.Frame().itemCount, RenderFrameData::kItemQueueSize - 1);
+    // The layers each patch drew, by its place in the vertex buffers and the layer's texture.
+    std::map<std::pair<const void*, int32_t>, int> passes;  // buffer, base vertex -> layer bits
+    for (uint32_t k = before; k < after; ++k) {
+      const RenderItem& item = renderer.Frame().items[k].item;
+      for (int l = 0; l < 3; ++l)
+        if (item.textures.textures[0] == scene.Layer(l).texture) passes[{item.buffer, item.baseVertex}] |= 1 << l;
+    }
+    std::vector<int> drawn;
+    for (int row = 0; row < 12; ++row) {
+      for (int column = 0; column < 12; ++column) {
+        const TerrainPatch* patch = scene.Patch(row * 24 + column);
+        const auto found = passes.find({patch->item.buffer, patch->item.baseVertex});
+        drawn.push_back(patch->item.buffer != nullptr && found != passes.end() ? found->second : 0);
+      }
+    }
+    return drawn;
   }
-  int seen = 0;
+};
+
+class WeightedPassTest : public WeightedPassFixture, public testing::WithParamInterface<WeightedPassCase> {};
+
+TEST_P(WeightedPassTest, LaterLayerSkipsOnlyPatchesWhereItsClampedWeightPictureGivesThePassNoAlpha) {
+  const WeightedPassCase& c = GetParam();
+  const std::vector<int> drawn = DrawnLayers(c.list, c.overShader, c.weightStage, [&c](uint32_t x, uint32_t y) {
+    return static_cast<int>(x) == c.texelX && static_cast<int>(y) == c.texelY;
+  });
+  ASSERT_EQ(drawn.size(), 144u);
   for (int row = 0; row < 12; ++row) {
     for (int column = 0; column < 12; ++column) {
-      const TerrainPatch* patch = scene.Patch(row * 24 + column);
-      ASSERT_NE(patch->item.buffer, nullptr);
-      const auto drawn = passes.find({patch->item.buffer, patch->item.baseVertex});
-      ASSERT_NE(drawn, passes.end()) << column << "," << row << " not drawn";
-      ++seen;
       const bool stone = c.everywhere || std::find(c.patches.begin(), c.patches.end(), std::pair{column, row}) != c.patches.end();
-      EXPECT_EQ(drawn->second, stone ? 7 : 3) << column << "," << row;
+      EXPECT_EQ(drawn[static_cast<size_t>(row * 12 + column)], stone ? 7 : 3) << column << "," << row;
     }
   }
-  EXPECT_EQ(seen, 144);
+}
+
+// Scattered weights: a patch draws the white layer exactly where a texel-by-texel walk of the
+// texels its drawing samples finds one.
+TEST_F(WeightedPassFixture, MarksMatchAWalkOfEveryTexelEachPatchSamples) {
+  const auto white = [](uint32_t x, uint32_t y) { return (x * 7919u + y * 104729u) % 2311u == 0; };
+  const std::vector<int> drawn = DrawnLayers({0, 1, 2, 0xFF}, kOverByAlpha, kWeightStage, white);
+  ASSERT_EQ(drawn.size(), 144u);
+  int withWhite = 0;
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 12; ++column) {
+      bool weighs = false;
+      terrain::ForEachPatchTexel(column, row, [&](int x, int y) { weighs = weighs || white(static_cast<uint32_t>(x), static_cast<uint32_t>(y)); });
+      withWhite += weighs ? 1 : 0;
+      EXPECT_EQ(drawn[static_cast<size_t>(row * 12 + column)], weighs ? 7 : 3) << column << "," << row;
+    }
+  }
+  // Both kinds of patch occur.
+  EXPECT_GT(withWhite, 10);
+  EXPECT_LT(withWhite, 134);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WeightedPassTest, testing::ValuesIn(kWeightedPassCases),

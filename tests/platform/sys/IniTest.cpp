@@ -1,6 +1,9 @@
 // INI profile functions against the behaviour of the Windows profile functions.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <ostream>
 #include <string>
 
@@ -351,6 +354,38 @@ TEST_F(IniTest, DeletingASectionOfAMissingFileCreatesItEmpty) {
   ASSERT_EQ(platform::WritePrivateProfileStringA("S", nullptr, nullptr, file.c_str()), 1);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(dir.Read("absent.ini"), "");
+}
+
+// Writes in one rewrite: the file ends as the same writes one by one leave it, over a file with
+// the section, in a missing file and in one where deleting writes nothing.
+TEST_F(IniTest, SeveralWritesInOneRewriteLeaveTheFileAsTheWritesOneByOne) {
+  const platform::ProfileWrite writes[] = {
+      {"Init", "Width", "1024"}, {"Init", "added", "yes"}, {"Init", "neg", nullptr}, {"Other", nullptr, nullptr},
+      {"New", "a", "1"},         {"New", "b", "2"},        {"Gone", "k", nullptr},   {"init", "WIDTH", "640"},
+  };
+  const std::string missing = dir.File("missing.ini"), missingAlone = dir.File("missing-alone.ini");
+  for (const auto& [start, batch, alone] :
+       {std::tuple{std::string("sample"), path, dir.Write("alone.ini", kSample)}, std::tuple{std::string("missing"), missing, missingAlone}}) {
+    ASSERT_EQ(platform::WritePrivateProfileStrings(writes, std::size(writes), batch.c_str()), 1) << start;
+    for (const platform::ProfileWrite& w : writes) ASSERT_EQ(platform::WritePrivateProfileStringA(w.section, w.key, w.value, alone.c_str()), 1);
+    std::ifstream a(batch, std::ios::binary), b(alone, std::ios::binary);
+    const std::string batchBytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string aloneBytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(batchBytes, aloneBytes) << start;
+    EXPECT_NE(batchBytes.find("WIDTH=640"), std::string::npos) << start;
+  }
+  // Deletions of what is not there make no file.
+  const platform::ProfileWrite deletions[] = {{"S", "k", nullptr}, {"T", "k", nullptr}};
+  EXPECT_EQ(platform::WritePrivateProfileStrings(deletions, 2, dir.File("none.ini").c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.ini")));
+}
+
+// A write without a section refuses the whole batch: the file stays as it was.
+TEST_F(IniTest, WritesWithOneLackingASectionChangeNothing) {
+  const platform::ProfileWrite writes[] = {{"Init", "Width", "1024"}, {nullptr, "k", "v"}};
+  EXPECT_EQ(platform::WritePrivateProfileStrings(writes, 2, path.c_str()), 0);
+  EXPECT_EQ(dir.Read("settings.ini"), kSample);
+  EXPECT_EQ(platform::WritePrivateProfileStrings(writes, 1, nullptr), 0);
 }
 
 }  // namespace
