@@ -16,11 +16,7 @@ constexpr float kCeilingMargin = 10.0f;  // pivot distance below a ceiling
 constexpr float kTiltRate = 1.7f;
 constexpr float kSmoothBase = 5.5f;
 constexpr float kSpeedSlope = 1.2f;
-// The nearest the camera comes to the pivot: closer, it would stand inside the character.
-constexpr float kBodyClearance = 60.0f;
-// The share of the boom's rise that the view pitches down by: the character stays a little
-// below the middle of the view, clear of the windows along the screen's foot.
-constexpr float kRiseLook = 0.9f;
+constexpr float kWallLift = 5.0f;
 
 float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
 
@@ -146,23 +142,10 @@ void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
   const float t = NearestObstacle(pivot, o);
 
   CBRG_Vector3 position;
-  if (t >= 0.0f && t <= m_distance + kLowMargin && t - kLowMargin < kBodyClearance &&
-      m_distance >= kBodyClearance) {
-    // A wall too close behind: the camera swings up over the character on a boom of the body's
-    // clearance, as short as a ceiling makes it, and looks down at it.
-    const float rise = std::acos(std::fmax(t - kLowMargin, 0.0f) / kBodyClearance);
-    const CBRG_Vector3 up = o.GetRow(1), forward = o.GetRow(2);
-    const CBRG_Vector3 boom = back * std::cos(rise) + up * std::sin(rise);
-    const float hit = CastRay(pivot, boom, kBodyClearance + kLowMargin);
-    const float r = hit >= 0.0f && hit < kBodyClearance + kLowMargin ? std::fmax(hit - kLowMargin, 0.0f) : kBodyClearance;
-    position = pivot + boom * r;
-    const float look = rise * kRiseLook;
-    o.SetRow(1, up * std::cos(look) + forward * std::sin(look));
-    o.SetRow(2, forward * std::cos(look) - up * std::sin(look));
-    m_currentDistance = r - kLowMargin;
-  } else if (t >= 0.0f && t <= m_distance + kLowMargin) {
+  if (t >= 0.0f && t <= m_distance + kLowMargin) {
     const float d = t - kLowMargin;
     position = pivot + back * d;
+    if (d < kLowMargin) position.y += kWallLift;
     m_currentDistance = d - kLowMargin;
   } else {
     position = pivot + back * m_distance;

@@ -1,7 +1,6 @@
 // The engine's third-person camera: placed behind and above the followed entity each frame,
-// kept clear of ceilings and walls by ray casts against the scene's collision (a wall close
-// behind swings it up over the entity rather than into it), smoothed, and optionally shaken.
-// Main thread only.
+// kept clear of ceilings and walls by ray casts against the scene's collision, smoothed, and
+// optionally shaken. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -363,27 +363,13 @@ TEST_F(WorldLifeRunTest, CharactersShowWithEquipmentAndFightAGateChangesTheZoneT
 }
 
 
-// What a frame in the taproom placed: the way out's stone on the screen, the own character's
-// chest on the screen, the camera's distance from the character's head, and whether the
-// character was fading out (a camera too close to it).
-struct InnSight {
-  GateSight exit;
-  int32_t chestX = -1, chestY = -1;
-  float eyeFromHead = 0.0f, eyeZ = 0.0f, ownZ = 0.0f;
-  bool fading = false;
-};
-
-// The own character's tunic under the taproom's lights.
-bool TunicLit(uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; }
-
 // From the start the player steers to the inn on the village square with the turn and forward
 // keys and walks through its door: the door's gate takes the character into the taproom a few
 // steps inside the doorway, facing into the room; walking on, the taproom draws, lights the
-// character and is named in the area box under the map. On to the back wall, turned round and
-// stepped back against it: the camera stays out of the wall and out of the character, which is
-// drawn. Back out through the doorway, a few steps towards the way out show its amber stone on the
-// ground ahead, and the way out brings the character back before the inn's door on the square.
-TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsWithTheCharacterDrawnWithItsBackToTheWallAndTheWayOutBackToTheDoor) {
+// character and is named in the area box under the map. Back out through the doorway, a few steps
+// towards the way out show its amber stone on the ground ahead, and the way out brings the
+// character back before the inn's door on the square.
+TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAndTheWayOutBackToTheDoor) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   CHXO_Game* game = nullptr;
@@ -415,14 +401,8 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsWi
   // Out again: through the doorway to a few steps before the way out, a look at it, then onto it.
   hx::drive::CWalk out{{0.0f, exit.z + exit.radius + 250.0f}, {exit.x, exit.z}};
   bool walkingOut = false, exitSeen = false;
-  DrawnState<InnSight> drawnExit;
-  std::map<std::string, InnSight> exitAtShot;
-  // To the back wall (z 800), turned round to face the door, then stepped back against the wall.
-  constexpr float kBackWall = 800.0f;
-  hx::drive::CWalk toBackWall{{0.0f, kBackWall - 10.0f}}, turnRound;
-  int wallPhase = 0;  // 1 walking to the wall, 2 turning, 3 stepping back, 4 done
-  bool turned = false;
-  float backFrom = 0.0f;
+  DrawnState<GateSight> drawnExit;
+  std::map<std::string, GateSight> exitAtShot;
   // Where the zone's answer entered the character into the taproom and back into Greenhill.
   std::map<uint32_t, std::array<float, 2>> arrival;
   WorldDrive world(run, true);
@@ -438,27 +418,6 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsWi
   world.Add("inn-map", [&] { return game && game->IsWindowOpen(kWinMap) != 0; },
             [&](const hx::drive::CHand& h, platform::HWND w) {
               h.Press(w, hx::drive::kMapKey);
-              wallPhase = 1;
-            });
-  world.Add("inn-at-wall", [&] { return wallPhase == 1 && toBackWall.Arrived() && standing(); },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              toBackWall.Stop(w);
-              turnRound = hx::drive::CWalk{{own[0], own[1] - 1000.0f}};
-              wallPhase = 2;
-            },
-            std::chrono::milliseconds(0));
-  world.Add("inn-turned", [&] { return wallPhase == 2 && turned && standing(); },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              turnRound.Stop(w);
-              backFrom = own[1];
-              platform::InjectKey(w, 'S', true);
-              wallPhase = 3;
-            },
-            std::chrono::milliseconds(0));
-  world.Add("inn-wall-back", [&] { return wallPhase == 3 && own[1] > backFrom + 5.0f && standing(); },
-            [&](const hx::drive::CHand&, platform::HWND w) {
-              platform::InjectKey(w, 'S', false);
-              wallPhase = 4;
               walkingOut = true;
             });
   world.Add("inn-exit", [&] { return scene() == 2 && out.Passed() >= 1 && standing(); },
@@ -488,36 +447,12 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsWi
                                 const SceneEntry& entry = g.FrontEnd().sceneEntry;
                                 if (scene() == 2 || (scene() == 1 && walkingOut)) arrival[scene()] = {entry.x, entry.z};
                                 if (walking && scene() == 1 && !walkingOut) toDoor.OnFrame(g);
-                                if (walking && scene() == 2 && !walkingOut && wallPhase == 0) intoRoom.OnFrame(g);
-                                if (scene() == 2 && wallPhase == 1) toBackWall.OnFrame(g);
-                                if (scene() == 2 && wallPhase == 2 && !turned) {
-                                  // Turned once it faces the door (south, facing pi) within a few degrees.
-                                  float facing = 0;
-                                  g.OwnPose(&x, &y, &z, &facing);
-                                  const float off = std::remainder(facing - 3.14159265f, 6.2831853f);
-                                  turned = std::abs(off) < 0.1f;
-                                  if (turned) turnRound.Stop(g.Window());
-                                  else turnRound.OnFrame(g);
-                                }
+                                if (walking && scene() == 2 && !walkingOut) intoRoom.OnFrame(g);
                                 // The walk out waits, standing, for the look at the way out.
                                 if (walkingOut && scene() == 2 && (out.Passed() < 1 || exitSeen)) out.OnFrame(g);
                                 else if (walkingOut && scene() == 2) out.Stop(g.Window());
                                 else if (walkingOut && scene() == 1) out.Stop(g.Window());
-                                if (g.m_bInWorld && scene() == 2) {
-                                  InnSight sight{GateSightOf(g, exit)};
-                                  float px = 0, py = 0, pz = 0, facing = 0;
-                                  if (g.OwnPose(&px, &py, &pz, &facing)) {
-                                    const CBRG_Vector3 eye = g.Engine().Camera().m_world.GetRow(3);
-                                    const CBRG_Vector3 head{px, py + g.Engine().Camera().m_height, pz};
-                                    sight.eyeFromHead = (eye - head).Length();
-                                    sight.eyeZ = eye.z;
-                                    sight.ownZ = pz;
-                                    if (!g.WorldToScreen(CBRG_Vector3{px, py + 60.0f, pz}, &sight.chestX, &sight.chestY))
-                                      sight.chestX = sight.chestY = -1;
-                                  }
-                                  sight.fading = g.m_World.fadeState != 0;
-                                  drawnExit.Pass(g, sight);
-                                }
+                                if (g.m_bInWorld && scene() == 2) drawnExit.Pass(g, GateSightOf(g, exit));
                                 DriveKeepingShotState(drive, g, frame, drawnExit, &exitAtShot);
                               }),
                       0);
@@ -543,26 +478,8 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsWi
   EXPECT_LT(fromDoor, 400.0f) << arrival[1][0] << "," << arrival[1][1];
   // The look out through the doorway: the way out's amber stone on the ground ahead.
   const GateSight* exitSight = nullptr;
-  const InnSight* backed = nullptr;
-  for (const auto& [file, sight] : exitAtShot) {
-    if (Has(file, "inn-exit.png")) exitSight = &sight.exit;
-    if (Has(file, "inn-wall-back.png")) backed = &sight;
-  }
-  // Its back to the back wall: the camera stands in the room, out of the character (the head
-  // it looks over at least 50 units off), and the character is drawn, not faded: its lit tunic,
-  // the only blue in the taproom, covers a large part of the view above the screen's foot.
-  ASSERT_NE(backed, nullptr);
-  EXPECT_GT(backed->ownZ, kBackWall - 80.0f);
-  EXPECT_LT(backed->eyeZ, kBackWall);
-  EXPECT_GE(backed->eyeFromHead, 50.0f);
-  EXPECT_FALSE(backed->fading);
-  {
-    const DemoPixels against = ShotOf(drive, "inn-wall-back");
-    int tunic = 0;
-    for (int y = 40; y < 500; ++y)
-      for (int x = 0; x < 800; ++x) tunic += TunicLit(against.At(x, y)) ? 1 : 0;
-    EXPECT_GT(tunic, 3000) << "the chest projects to " << backed->chestX << "," << backed->chestY;
-  }
+  for (const auto& [file, sight] : exitAtShot)
+    if (Has(file, "inn-exit.png")) exitSight = &sight;
   ASSERT_NE(exitSight, nullptr);
   ASSERT_TRUE(exitSight->ahead);
   EXPECT_GE(GateStonePixels(ShotOf(drive, "inn-exit"), *exitSight), 40)

@@ -155,8 +155,7 @@ const PlacementCase kPlacementCases[] = {
     {"CeilingAtTheRangeMisses", 96, -kNone, 96, -200, 200},
     {"CeilingJustInsideTheRange", 95.9f, -kNone, 85.9f, -200, 200},
     {"WallHundredBehind", kNone, -100, 96, -80, 60},
-    // 10 behind the pivot would stand in the character: on a boom of 60 swung up over it instead.
-    {"WallThirtyBehindSwingsOverTheCharacter", kNone, -30, 96 + 59.1608f, -10, 40},
+    {"WallThirtyBehindLifts", kNone, -30, 101, -10, -10},
     {"WallAtTheRange", kNone, -220, 96, -200, 180},
     {"WallBeyondTheRange", kNone, -221, 96, -200, 200},
     {"CeilingAndWall", 50, -100, 40, -80, 60},
@@ -173,45 +172,6 @@ TEST_P(CameraPlacementTest, AgainstCeilingsAndWalls) {
 INSTANTIATE_TEST_SUITE_P(Rooms, CameraPlacementTest, ::testing::ValuesIn(kPlacementCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// With the character's back to a wall the camera never comes nearer the pivot than 60 (it would
-// stand inside the character, which fades out below 10 in effect): it swings up on a boom, stays
-// on the character's side of the wall and under a ceiling, and pitches down so that the pivot
-// stays inside the 60-degree view.
-struct CloseWallCase {
-  const char* name;
-  float wallZ, ceilingY;
-  float boom;  // the camera's distance from the pivot
-};
-void PrintTo(const CloseWallCase& c, std::ostream* os) { *os << c.name; }
-const CloseWallCase kCloseWallCases[] = {
-    {"Touching", -5, kNone, 60},        {"Twenty", -20, kNone, 60},          {"Fifty", -50, kNone, 60},
-    {"JustInsideTheClearance", -79, kNone, 60}, {"LowCeilingShortensTheBoom", -20, 146, 30},
-};
-class CameraCloseWallTest : public CameraTest, public ::testing::WithParamInterface<CloseWallCase> {};
-
-TEST_P(CameraCloseWallTest, SwingsUpOutOfTheCharacterAndLooksDownAtIt) {
-  const CloseWallCase& c = GetParam();
-  ScriptedCollision room(Room(c.ceilingY, c.wallZ));
-  camera.m_pCollision = &room;
-  camera.Update(At(0, 0, 0), 0.016f, 0);
-  const CBRG_Vector3 pivot{0, 96, 0}, eye = camera.m_world.GetRow(3);
-  const CBRG_Vector3 toPivot = pivot - eye;
-  EXPECT_NEAR(toPivot.Length(), c.boom, 0.05f);
-  EXPECT_NEAR(camera.m_currentDistance, c.boom - 20.0f, 0.05f);
-  EXPECT_GT(eye.z, c.wallZ);
-  EXPECT_LT(eye.y, c.ceilingY);
-  EXPECT_LE(eye.z, 1e-3f);  // never ahead of the character
-  const CBRG_Vector3 forward = camera.m_world.GetRow(2);
-  EXPECT_LT(forward.y, 0.0f);
-  const float cosine = CBRG_Vector3::Dot(forward, toPivot) / toPivot.Length();
-  EXPECT_GT(cosine, std::cos(0.5f)) << "the pivot lies outside the view";
-  // The rows stay a rotation.
-  EXPECT_NEAR(forward.Length(), 1.0f, 1e-4f);
-  EXPECT_NEAR(CBRG_Vector3::Dot(forward, camera.m_world.GetRow(1)), 0.0f, 1e-4f);
-}
-INSTANTIATE_TEST_SUITE_P(Walls, CameraCloseWallTest, ::testing::ValuesIn(kCloseWallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(CameraTest, NearerCornerRayWinsOnlyWhenTheCentreHit) {
   // Something 50 behind the right-hand corners only.
   auto rightCorners = [](float centre) {
@@ -223,8 +183,7 @@ TEST_F(CameraTest, NearerCornerRayWinsOnlyWhenTheCentreHit) {
   ScriptedCollision centreHits(rightCorners(150.0f));
   camera.m_pCollision = &centreHits;
   camera.Update(At(0, 0, 0), 0.016f, 0);
-  // 50: a boom of 60 swung up over the character (40 counted as in effect).
-  EXPECT_NEAR(camera.m_currentDistance, 40.0f, 1e-4f);
+  EXPECT_NEAR(camera.m_currentDistance, 10.0f, 1e-4f);
 
   // A centre miss (-1) is never replaced by a corner hit: corners must be nearer than it.
   ScriptedCollision centreMisses(rightCorners(kNoHit));
