@@ -153,7 +153,7 @@ bool CHXO_Game::CombatPointHidden(const CBRG_Vector3& anchor, const CBRG_Vector3
   // The number's point: the character's chest above its feet; hidden when the scene's collision
   // meets the line from the eye short of it.
   constexpr float kChest = 60.0f, kNearPoint = 10.0f;
-  const CBRG_Vector3 point(anchor.x, anchor.y + kChest, anchor.z);
+  const CBRG_Vector3 point{anchor.x, anchor.y + kChest, anchor.z};
   const CBRG_Vector3 way = point - eye;
   const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
   if (!(length > kNearPoint) || !std::isfinite(length)) return false;
