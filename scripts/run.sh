@@ -36,7 +36,11 @@ JOBS=$(( $(nproc) > 4 ? 4 : $(nproc) ))
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 fi
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_TESTS=OFF >/dev/null
+# Configured once: later builds re-run CMake by themselves when a CMake file changed (a configure
+# on every start took about 9 s of a start on a loaded machine).
+if [[ ! -f "$BUILD/build.ninja" ]]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHX_TESTS=OFF >/dev/null
+fi
 
 source scripts/targets.sh
 HAVE_CLIENT=0

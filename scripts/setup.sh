@@ -18,10 +18,11 @@ PACKAGES=(
   python3 binutils mold
 )
 
+# One query for them all: a query for each took about 11 s of a start on a loaded machine.
+installed=$'\n'$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)$'\n'
 missing=()
 for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ "$installed" == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then

@@ -102,6 +102,9 @@ class CHXO_Data {
   // left at its default.
   std::string LoadConfig();
   void SaveConfig();
+  // The value a key of the file takes at the first start, when the file does not set it (its
+  // name as saved, "section/key" for the window sizes); 0 for no such key.
+  static int32_t ConfigDefault(const char* key);
   // An account name a log-in may send and the file may keep: 1 to 20 printable ASCII characters,
   // none of them a blank, '"', '%' or '\''.
   static bool IsKeepableAccount(const char* text);

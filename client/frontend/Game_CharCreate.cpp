@@ -228,6 +228,12 @@ void CHXO_Game::ConfirmCharScreenPage(int32_t ok) {
       case 1:
         LoadCreationPreview();
         return;
+      case 2:
+        // Back to the look alone: the template and what the pages after it chose go, with the
+        // class's weapons and pose on the preview.
+        ApplyCreationPreset(0);
+        ShowCharScreenPage(1);
+        return;
       case 7: ShowCharScreenPage(templ ? 2 : 6); return;
       case 8: ShowCharScreenPage(listB ? 7 : (templ ? 2 : 6)); return;
       default: ShowCharScreenPage(page - 1); return;

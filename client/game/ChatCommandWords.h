@@ -15,6 +15,8 @@ constexpr uint32_t kReplyColour = 0xFFFF00FFu;
 // The guild's chat type, and the reply to a guild line from a character in no guild.
 constexpr uint32_t kGuildChat = 256;
 constexpr uint32_t kNoGuildText = 2243;
+// The text type the world server gives its refusals of a chat line (no clan, party, alliance).
+constexpr uint8_t kRefusalTextType = 2;
 constexpr int32_t kNameHashUnits = 20;
 constexpr int32_t kWholeWord = -1;
 // Digits read of a typed number: longer numbers saturate.

@@ -667,6 +667,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Shift is the slot request's flag); a right click opens the item's menu.
   static constexpr uint32_t kClickShift = 1, kClickAlt = 2;
   void ClickItemSlot(uint8_t slot, int32_t left, uint32_t modifiers);
+  // The inventory closing with an item on the pointer that a click on one of its slots lifted:
+  // the item goes back to that slot (taken by then: the first empty pack slot).
+  void PutBackLiftedItem();
   void ClickContainerSlot(int32_t row, int32_t left, uint32_t modifiers);
   void PutSkillOnHotBar(int32_t row, int32_t use, uint32_t flags);
   void PutPowerOnHotBar(int32_t row, int32_t use, uint32_t flags);
@@ -1462,6 +1465,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RenderTargetOverlays();
   // Rising, fading combat numbers over their entities; ended or stranded ones are removed.
   void RenderCombatTexts();
+  // True when the scene hides a combat number's point (above `anchor`) from the eye.
+  bool CombatPointHidden(const CBRG_Vector3& anchor, const CBRG_Vector3& eye);
   void DrawNameTags(const CBRG_Matrix& view);
   // Radar marker, drawing and name tags of one other character from the own position.
   void UpdateEntityOverlays(CharacterRecord* record, float x, float y, float z);

@@ -30,6 +30,9 @@ struct HXO_ItemSlots {
   uint32_t selectedId = 0;
   uint8_t selectedLock = 0;
   uint8_t selectedSlot = 0;
+  // The slot of the last slot click sent: where an item the zone then puts on the pointer came
+  // from.
+  uint8_t lastClicked = 0;
 };
 
 // The chain-power window's state; the chains themselves and the number of unlocked positions

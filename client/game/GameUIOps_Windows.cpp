@@ -33,6 +33,7 @@ void CHXO_GameUIOps::SendCharAttributesRequest() { HX_SEND(SendCharAttributesReq
 void CHXO_GameUIOps::SendInventoryOpen(int32_t open, int32_t group, int32_t all) {
   HX_SEND(SendInventoryOpen(U(open), group, U(all)));
 }
+void CHXO_GameUIOps::PutBackLiftedItem() { m_Game.PutBackLiftedItem(); }
 void CHXO_GameUIOps::SendSkillListRequest(int32_t index) { HX_SEND(SendSkillListRequest(U16(index))); }
 void CHXO_GameUIOps::SendStanceListRequest(int32_t index) { HX_SEND(SendStanceListRequest(U16(index))); }
 void CHXO_GameUIOps::SendPowerListRequest(int32_t index) { HX_SEND(SendPowerListRequest(U16(index))); }

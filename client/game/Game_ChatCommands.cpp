@@ -8,6 +8,7 @@
 #include "client/game/ChatCommandWords.h"
 #include "client/game/Emotes.h"
 #include "client/game/Game.h"
+#include "client/protocol/GameProtocol.h"
 #include "report/MailText.h"
 
 using namespace chatwords;
@@ -49,9 +50,10 @@ IHXO_ChatRequests* CHXO_Game::ChatRequests() { return m_pProtocol ? m_pProtocol-
 
 void CHXO_Game::SendChat(const char16_t* text, int32_t length, uint32_t channel, uint32_t param1, uint32_t param2) {
   if (!text || length < 1) return;
-  // Guild chat needs a guild: without one the line would reach nobody, so say why instead.
+  // Guild chat needs a guild: without one the line would reach nobody, so say why instead, in
+  // the colour of the world server's refusals on the other channels (a system text of type 2).
   if (channel == kGuildChat && m_Data.m_Allegiance.guildId == 0) {
-    ChatReply(kNoGuildText);
+    ShowColouredText(kNoGuildText, CHXO_GameProtocol::TextTypeRoute(kRefusalTextType).colour, 0, nullptr);
     return;
   }
   if (IHXO_ChatRequests* r = ChatRequests()) r->SendChat(text, std::min(length, kChatUnits), channel, param1, param2);

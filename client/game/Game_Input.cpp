@@ -515,10 +515,9 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
     if (screen >= 0x1000 && screen <= 0x1FFF && key == keys[kKeyToggleIME]) ResetPhoneticInput();
     return 0;
   }
-  if (!m_bZoneReady) {
-    FlashNotReady();
-    return 0;
-  }
+  // A key let go while a zone loads (pressed just after walking into a gate) is dropped: the
+  // world it meant is gone, and the next one is not there yet.
+  if (!m_bZoneReady) return 0;
   // Shift as it was when this key went down or up: a quick Shift+key has often let Shift go by
   // now, and may have let it go before the key.
   KeyUpBinding(key, (platform::GetKeyState(platform::VK_SHIFT) & 0x8000) != 0 || platform::KeyPressedWithShift(key));

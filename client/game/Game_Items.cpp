@@ -247,7 +247,27 @@ void CHXO_Game::DropOnSlot(uint8_t slot, uint8_t shift) {
       return;
     }
   }
+  m_Slots.lastClicked = slot;
   if (r) r->SendClickSlot(slot, shift);
+}
+
+void CHXO_Game::PutBackLiftedItem() {
+  if (m_Cursor.mode != kCursorItem || !m_Cursor.id) return;
+  IHXO_GameRequests* r = Requests();
+  if (!r) return;
+  // Lifted from a worn, pack or side-pocket slot: back there, or, when that slot holds another
+  // item by now (a swap), into the first empty pack slot.
+  OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
+  const uint8_t from = m_Slots.lastClicked;
+  const bool inventory = (from >= 2 && from <= kWeaponSlot) || (from >= 86 && from <= 133) || (from >= 151 && from <= 156);
+  if (!inventory) return;
+  const ItemSlot* held = OwnSlot(sheet, m_Items.sidePockets, m_Items.container, from);
+  uint8_t to = held && held->item == 0 ? from : 0;
+  for (uint8_t i = 0; to == 0 && i < std::size(sheet.items); ++i)
+    if (sheet.items[i].item == 0) to = static_cast<uint8_t>(86 + i);
+  if (to == 0) return;
+  m_Slots.lastClicked = to;
+  r->SendClickSlot(to, 0);
 }
 
 void CHXO_Game::ChangeWeaponFromSlot() {

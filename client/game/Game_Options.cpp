@@ -177,7 +177,17 @@ void CHXO_Game::SetDetailPreset(int32_t preset) {
   RefreshDetailOptions();
 }
 
-void CHXO_Game::ResetDetailOptions() { SetDetailPreset(2); }
+void CHXO_Game::ResetDetailOptions() {
+  // The first start's settings: the configuration's defaults.
+  SetGamma(CHXO_Data::ConfigDefault("Gamma"));
+  SetCharacterDetail(CHXO_Data::ConfigDefault("PCDetailValue"));
+  SetEnvironmentDetail(CHXO_Data::ConfigDefault("EnvironmentDetailValue"));
+  SetShadowDetail(CHXO_Data::ConfigDefault("ShadowDetailValue"));
+  const int32_t distance = CHXO_Data::ConfigDefault("MaxViewDistance");
+  m_pSceneWorld->SetViewDistance(static_cast<float>(distance));
+  m_Data.m_Config.maxViewDistance = distance;
+  RefreshDetailOptions();
+}
 
 void CHXO_Game::ApplyDetailSettings() {
   const GameConfig& c = m_Data.m_Config;

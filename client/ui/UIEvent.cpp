@@ -256,6 +256,8 @@ void CHXO_UIEvent::LeaveScreen(uint32_t next) {
     if (next == SCREEN_TITLE) Hide(8);
   } else if (family == SCREEN_IN_GAME_FAMILY) {
     ClearFocus(1);
+    // The inventory closing or giving way to another panel: an item its slots lifted goes back.
+    if (m_ScreenId == SCREEN_INVENTORY && next != SCREEN_INVENTORY && m_pGame) m_pGame->PutBackLiftedItem();
     // The world itself (0x2000) has no panel: no widget is looked up for it (the id it would
     // give, -1, is the one the interface's unnamed widgets share).
     const uint32_t panel = GamePanelOf(m_ScreenId);

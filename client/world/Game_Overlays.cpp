@@ -149,6 +149,18 @@ bool CHXO_Game::FloatCombatNumber(uint32_t target, bool own, const char* text, u
   return true;
 }
 
+bool CHXO_Game::CombatPointHidden(const CBRG_Vector3& anchor, const CBRG_Vector3& eye) {
+  // The number's point: the character's chest above its feet; hidden when the scene's collision
+  // meets the line from the eye short of it.
+  constexpr float kChest = 60.0f, kNearPoint = 10.0f;
+  const CBRG_Vector3 point{anchor.x, anchor.y + kChest, anchor.z};
+  const CBRG_Vector3 way = point - eye;
+  const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
+  if (!(length > kNearPoint) || !std::isfinite(length)) return false;
+  const float hit = m_pView->CastRay(eye, way * (1.0f / length), length - kNearPoint);
+  return hit >= 0.0f;
+}
+
 void CHXO_Game::RenderCombatTexts() {
   if (m_Data.CombatTexts().Count() == 0) return;
   const uint32_t now = m_Services.clock->Now();
@@ -159,6 +171,9 @@ void CHXO_Game::RenderCombatTexts() {
   CharacterRecord* own = m_Data.FindCharacter(m_Data.m_dwOwnCharId);
   IHXO_CharacterModels& models = *m_pModels;
   CBRG_Font& font = m_GameRenderer.Font();
+  CBRG_Matrix camera;
+  m_pView->ViewMatrix().Inverse(&camera);
+  const CBRG_Vector3 eye = camera.GetRow(3);
   m_Data.FirstCombatText();
   while (CombatText* t = m_Data.NextCombatText()) {
     if (static_cast<int32_t>(now - t->end) > 0 || !t->entity) {
@@ -187,7 +202,7 @@ void CHXO_Game::RenderCombatTexts() {
       anchor = GetEntityPosition(entity->handle);
     }
     int32_t x = 0, y = 0;
-    if (!WorldToScreen(anchor, &x, &y)) continue;
+    if (!WorldToScreen(anchor, &x, &y) || CombatPointHidden(anchor, eye)) continue;
     const CombatTextPlacement p =
         PlaceCombatText(x, y, t->xOffset, t->yOffset, t->start, t->end, now, isOwn, t->kind, w, h);
     if (!p.visible) continue;

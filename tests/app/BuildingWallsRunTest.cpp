@@ -1,12 +1,15 @@
 // The client in Greenhill against the local servers, steered as a player into the village: the
 // character walks straight at a house's south wall and stops before it, never crossing it; turned
 // round with its back to the wall, the camera behind it is held on the character's side of the
-// wall and the character shows in its frame. The servers take free ports.
+// wall and the character shows in its frame. Round the house to its north side, facing south
+// across it towards the guard's sparring with the troll: no fight number is drawn over the house
+// that hides its point. The servers take free ports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,12 +45,45 @@ const hx::demo::VillageHouse& HouseNearestTheStart() {
   return *best;
 }
 
-// What one frame placed: the own character's feet, the camera's eye and where the character's
-// chest shows on the screen.
-struct Placed {
-  float ownX = 0, ownZ = 0, cameraX = 0, cameraZ = 0;
-  int32_t chestX = -1, chestY = -1;
+// A fight number alive in a frame: the screen box its text can take (its rise included) and
+// whether the house stands between the eye and the number's point (the chest above the feet).
+struct NumberSpot {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool hidden = false;
 };
+
+// What one frame placed: the own character's feet, the camera's eye and where the character's
+// chest shows on the screen; the other characters' fight numbers.
+struct Placed {
+  float ownX = 0, ownZ = 0, cameraX = 0, cameraZ = 0, ownY = 0;
+  int32_t chestX = -1, chestY = -1;
+  std::vector<NumberSpot> numbers;
+};
+
+// Whether the segment from `a` to `b` passes through the box lo..hi (slabs).
+bool SegmentCrossesBox(const CBRG_Vector3& a, const CBRG_Vector3& b, const CBRG_Vector3& lo, const CBRG_Vector3& hi) {
+  float t0 = 0.0f, t1 = 1.0f;
+  const float from[3] = {a.x, a.y, a.z}, way[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+  const float low[3] = {lo.x, lo.y, lo.z}, high[3] = {hi.x, hi.y, hi.z};
+  for (int k = 0; k < 3; ++k) {
+    if (std::abs(way[k]) < 1e-6f) {
+      if (from[k] < low[k] || from[k] > high[k]) return false;
+      continue;
+    }
+    float n = (low[k] - from[k]) / way[k], f = (high[k] - from[k]) / way[k];
+    if (n > f) std::swap(n, f);
+    t0 = std::max(t0, n);
+    t1 = std::min(t1, f);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// A fight number's own red over the house: bright red, little green or blue.
+bool NumberRed(uint32_t c) {
+  const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+  return r > 0xD0 && g < 0x30 && b < 0x30;
+}
 
 // The own character's tunic in the daylight: a clear blue.
 bool TunicBlue(uint32_t c) {
@@ -55,7 +91,7 @@ bool TunicBlue(uint32_t c) {
   return b > 0x60 && b > r + 0x28 && b > g + 0x20;
 }
 
-TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehindStaysOnTheCharactersSide) {
+TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallTheCameraBehindStaysOnTheCharactersSideAndNoFightNumberShowsOverTheHouseHidingIt) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const hx::demo::VillageHouse& house = HouseNearestTheStart();
@@ -70,7 +106,11 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehi
   hx::drive::CWalk toWall{{-117.0f, 492.0f}, {-333.0f, 883.0f}, {-550.0f, 1275.0f}, {house.x, wallZ - 400.0f}, {house.x, house.z}};
   // Stopped at the wall: turned round and a few steps away from it, its back to the wall.
   hx::drive::CWalk away;
-  int phase = 0;  // 0 walking at the wall, 1 walking away, 2 standing with the back to the wall
+  int phase = 0;  // 0 walking at the wall, 1 walking away, 2 walking round the house, 3 north
+                  // of it facing south across it
+  // Round the house's west end to its north side, then a step south: facing the fight across it.
+  const float west = house.x - halfWidth - 150.0f, north = house.z + house.size->d / 2;
+  hx::drive::CWalk round{{west, wallZ - 90.0f}, {west, north + 250.0f}, {house.x, north + 250.0f}, {house.x, north + 150.0f}};
   // The furthest north the character came while walking at the house, where it stopped, and the
   // camera's furthest north once it turned its back to the wall.
   float ownNorth = -1e30f, cameraNorth = -1e30f, wanted = 0.0f;
@@ -93,6 +133,22 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehi
               phase = 2;
             },
             std::chrono::milliseconds(0));
+  // A frame on the screen drawn with a number alive whose point the house hides.
+  const auto hiddenNumber = [&drawn] {
+    if (!drawn.Drawn()) return false;
+    const std::vector<NumberSpot>& numbers = drawn.Drawn()->numbers;
+    return std::any_of(numbers.begin(), numbers.end(), [](const NumberSpot& n) {
+      return n.hidden && n.x0 >= 0 && n.x1 < 800 && n.y0 >= 0 && n.y1 < 540;
+    });
+  };
+  world.Add("walls-north", [&] { return phase == 2 && round.Arrived() && standing(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              round.Stop(w);
+              phase = 3;
+            },
+            std::chrono::milliseconds(0));
+  world.Add("walls-numbers-hidden", [&] { return phase == 3 && hiddenNumber(); }, nullptr,
+            std::chrono::milliseconds(0));
   bool walking = false;
   hx::drive::CDrive drive(std::move(hand), world.TakeStepsForAWalk(&walking), kShots, "walls-",
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500)));
@@ -107,11 +163,37 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehi
                                   if (std::abs(x - now.ownX) >= 0.5f || std::abs(z - now.ownZ) >= 0.5f)
                                     movedAt = std::chrono::steady_clock::now();
                                   const CBRG_Vector3 eye = g.Engine().Camera().m_world.GetRow(3);
-                                  now = {x, z, eye.x, eye.z};
+                                  now = Placed{};
+                                  now.ownX = x;
+                                  now.ownZ = z;
+                                  now.cameraX = eye.x;
+                                  now.cameraZ = eye.z;
                                   if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY)) now.chestX = now.chestY = -1;
                                   wanted = g.Engine().Camera().m_distance;
-                                  if (std::abs(x - house.x) < halfWidth) ownNorth = std::max(ownNorth, z);
-                                  if (phase >= 1 && std::abs(eye.x - house.x) < halfWidth) cameraNorth = std::max(cameraNorth, eye.z);
+                                  now.ownY = y;
+                                  // The fight numbers over other characters: the house's box stands
+                                  // from below the ground at its wall to the top of its walls.
+                                  const CBRG_Vector3 lo{house.x - halfWidth, stopped.ownY - 40.0f, house.z - house.size->d / 2};
+                                  const CBRG_Vector3 hi{house.x + halfWidth, stopped.ownY + house.size->h, house.z + house.size->d / 2};
+                                  const CBRG_Vector3 fullEye = g.Engine().Camera().m_world.GetRow(3);
+                                  g.Data().FirstCombatText();
+                                  for (CombatText* t = g.Data().NextCombatText(); t; t = g.Data().NextCombatText()) {
+                                    if (!t->entity || !t->entity->handle || t->entity->id == g.Data().m_dwOwnCharId) continue;
+                                    const CBRG_Vector3 at = g.GetEntityPosition(t->entity->handle);
+                                    int32_t ax = 0, ay = 0;
+                                    if (!g.WorldToScreen(at, &ax, &ay)) continue;
+                                    NumberSpot spot;
+                                    const int width = 6 * static_cast<int>(std::strlen(t->text));
+                                    spot.x0 = ax + t->xOffset - 2;
+                                    spot.x1 = ax + t->xOffset + width + 2;
+                                    spot.y0 = ay + t->yOffset - 50 - 75 - 2;
+                                    spot.y1 = ay + t->yOffset - 50 + 14;
+                                    spot.hidden = phase >= 2 && SegmentCrossesBox(fullEye, CBRG_Vector3{at.x, at.y + 60.0f, at.z}, lo, hi);
+                                    now.numbers.push_back(spot);
+                                  }
+                                  if (phase == 2) round.OnFrame(g);
+                                  if (phase == 0 && std::abs(x - house.x) < halfWidth) ownNorth = std::max(ownNorth, z);
+                                  if (phase == 1 && std::abs(eye.x - house.x) < halfWidth) cameraNorth = std::max(cameraNorth, eye.z);
                                   if (walking && phase == 0) toWall.OnFrame(g);
                                   if (phase == 1) away.OnFrame(g);
                                   drawn.Pass(g, now);
@@ -150,6 +232,23 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallAndTheCameraBehi
     for (int x = shown->chestX - 10; x < shown->chestX + 10; ++x) tunic += TunicBlue(back.At(x, y)) ? 1 : 0;
   EXPECT_GT(tunic, 300) << "the chest at " << shown->chestX << "," << shown->chestY << std::hex << " is 0x"
                         << back.At(shown->chestX, shown->chestY);
+  // North of the house, facing south across it: the numbers of the fight beyond, whose points the
+  // house hides, are not drawn over it (no number red where their texts would stand).
+  const Placed* across = nullptr;
+  for (const auto& [file, placed] : atShot)
+    if (file.find("walls-numbers-hidden.png") != std::string::npos) across = &placed;
+  ASSERT_NE(across, nullptr);
+  const DemoPixels hidden = ShotOf(drive, "walls-numbers-hidden");
+  int judged = 0;
+  for (const NumberSpot& n : across->numbers) {
+    if (!n.hidden || n.x0 < 0 || n.x1 >= 800 || n.y0 < 0 || n.y1 >= 540) continue;
+    ++judged;
+    int red = 0;
+    for (int y = n.y0; y <= n.y1; ++y)
+      for (int x = n.x0; x <= n.x1; ++x) red += NumberRed(hidden.At(x, y)) ? 1 : 0;
+    EXPECT_EQ(red, 0) << "a number drawn over the house at " << n.x0 << "," << n.y0 << " - " << n.x1 << "," << n.y1;
+  }
+  EXPECT_GT(judged, 0);
 }
 
 }  // namespace

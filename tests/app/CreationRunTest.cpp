@@ -1,7 +1,8 @@
 // A new player's road through character creation, driven in the client's window with the clicks
 // and keys a player uses, against the local servers on ports the system gives: "New character",
 // the carousel of ready-made looks (its entries drawn), the appearance page, the templates page
-// and back out to a clean selection screen ("Continue" takes the click, no creation group
+// (a template chosen, then "Back": the appearance page shows the look without the template's
+// blade) and back out to a clean selection screen ("Continue" takes the click, no creation group
 // left over it), then again through every page to the name page's "Continue", the new
 // character listed, and into the world with it, where its sheet shows the attributes chosen; then
 // out through the game menu's log-out and in again, where the selection opens on it.
@@ -268,7 +269,15 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
       [&] { click(66); });
   add("template-none", 82, button,
       [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 0 && s.weapons == 0; },
-      [&] { click(83); });
+      [&] { click(62); });
+  // The template chosen again, then "Back": the appearance page shows the look alone, without
+  // the template's blade; on again to the templates, this time with no template.
+  add("template-then-back", 82, button,
+      [onPage](const Seen& s) { return onPage(2, SCREEN_CHAR_CREATE_3)(s) && s.templ == 1 && s.weapons != 0; },
+      [&] { click(82); });
+  add("template-backed", 178, button,
+      [lookPage](const Seen& s) { return lookPage(s) && s.templ == 0 && s.weapons == 0; }, [&] { click(191); });
+  add("templates-on", 82, button, onPage(2, SCREEN_CHAR_CREATE_3), [&] { click(83); });
   add("attributes-visit", 115, button, onPage(3, SCREEN_CHAR_CREATE_3), [&] { hover(kAttributeHovers[1].widget); });
   add("attribute-hint", 115, button,
       [onPage](const Seen& s) { return onPage(3, SCREEN_CHAR_CREATE_3)(s) && s.hint == kAttributeHovers[1].hint; },
@@ -632,6 +641,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   constexpr DemoBox kModel{0, 272, 86, 505, 514};
   EXPECT_GT(Differing(shot("templates"), shot("template-chosen"), kModel, false), 400);
   EXPECT_LT(Differing(shot("templates"), shot("template-none"), kModel, false), 50);
+  // "Back" from the templates page with the template chosen: the appearance page's preview is the
+  // look as it stood before the templates page, without the blade.
+  EXPECT_GT(Differing(shot("template-none"), shot("template-then-back"), kModel, false), 400);
+  EXPECT_LT(Differing(shot("unzoomed"), shot("template-backed"), kPreviewFrame, false), 50);
   // The looks stand inside the frame, the selected one whole (nothing of a look on the frame's
   // inner edges), and face the view: the selected look, the tallest, shows its eyes in the head
   // under its top row (the half-size looks' eyes are too small to tell, and stand lower).

@@ -1,7 +1,8 @@
 // The client in the world against the local servers, driven as a player: chat typed into the
 // chat box comes back from the zone server into the chat list and the chat log, slash commands
 // reach the server or answer locally; the zone server's items fill the inventory panel the
-// inventory key opens, and its window commands open windows and flash a hot-bar slot until the
+// inventory key opens (an item lifted from it goes back to its slot when Escape, the X or the key
+// closes it), and its window commands open windows and flash a hot-bar slot until the
 // slot's key uses its item; typing a line
 // opens no window, closing the window in the world asks to sit, and closing it seated counts down
 // and ends the program; held arrow keys walk the character forward, Down after Up walks it back,
@@ -263,7 +264,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
 }
 
-TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyAtFullHealthKeepsTheDraughtAndTheFlashEnds) {
+TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyAtFullHealthKeepsTheDraughtAndTheFlashEndsAndALiftedItemGoesBackWhenTheInventoryCloses) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -286,7 +287,45 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
             [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, 337); });
   world.Add("bag-2", [&] { return Has(record(), "zone inventory open=1 group=2"); },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, 'C'); });
-  world.Add("sheet", [&] { return Has(record(), "zone attributes request -> level="); }, nullptr);
+  // From the sheet back to the pack's first bag: its first item lifted onto the pointer, the
+  // inventory closed by Escape, then by its X, then by its key, each putting the item back.
+  struct Pointer {
+    int32_t mode = 0;
+    uint32_t id = 0, firstItem = 0, screen = 0;
+  } pointer;
+  const auto inventory = [&pointer] { return pointer.screen == static_cast<uint32_t>(SCREEN_INVENTORY); };
+  const auto lifted = [&pointer] { return pointer.mode == kCursorItem && pointer.id == 1 && pointer.firstItem == 0; };
+  const auto putBack = [&pointer, inventory] {
+    return pointer.mode == kCursorEmpty && pointer.firstItem == 1 && !inventory();
+  };
+  const auto press = [](platform::UINT key) {
+    return [key](const hx::drive::CHand&, platform::HWND w) {
+      platform::InjectKey(w, key, true);
+      platform::InjectKey(w, key, false);
+    };
+  };
+  const auto click = [](int widget) { return [widget](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, widget); }; };
+  const auto opens = [&record](size_t n) {
+    return [&record, n] {
+      const std::string rec = record();
+      size_t count = 0;
+      for (size_t at = rec.find("zone inventory open=1 group=1"); at != std::string::npos;
+           at = rec.find("zone inventory open=1 group=1", at + 1))
+        ++count;
+      return count >= n;
+    };
+  };
+  world.Add("sheet", [&] { return Has(record(), "zone attributes request -> level="); }, press('I'));
+  world.Add("pack-again", inventory, click(336));
+  world.Add("pack-bag-1", [&, inventory] { return inventory() && opens(2)(); }, click(311));
+  world.Add("lifted-escape", lifted, press(platform::VK_ESCAPE));
+  world.Add("put-back-escape", putBack, press('I'));
+  world.Add("pack-x", [&, inventory] { return inventory() && pointer.firstItem == 1; }, click(311));
+  world.Add("lifted-x", lifted, click(290));
+  world.Add("put-back-x", putBack, press('I'));
+  world.Add("pack-key", [&, inventory] { return inventory() && pointer.firstItem == 1; }, click(311));
+  world.Add("lifted-key", lifted, press('I'));
+  world.Add("put-back-key", putBack, nullptr);
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "items-",
                           world.Timing(std::chrono::seconds(20), std::chrono::milliseconds(1500)));
   {
@@ -295,7 +334,11 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
     run.options.headless = false;
     EXPECT_EQ(run.Run(ClientRun::PortsToken(server),
                       [&](CHXO_Game& game, int frame) {
+                        pointer.mode = game.m_Cursor.mode;
+                        pointer.id = game.m_Cursor.id;
+                        pointer.firstItem = game.Data().m_Own.sheet.items[0].item;
                         if (CHXO_UIEventType* ui = game.UIEventIfAny()) {
+                          pointer.screen = ui->GetScreenId();
                           CGUI_Widget* slot = ui->FindWidget(24);
                           const bool blinking = slot && slot->IsBlinking();
                           flashing = flashing || blinking;
@@ -361,6 +404,16 @@ TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsThe
   // The sheet the key opened shows the zone's attributes after their names.
   const DemoPixels sheet = ShotOf(drive, "sheet");
   for (const DemoBox& attribute : kAttributes) EXPECT_GT(Lettering(sheet, attribute), 4) << attribute.id;
+  // Each lift took the pack's first item onto the pointer; Escape, the X and the key each closed
+  // the inventory with the item put back into that slot, where the inventory shows it again.
+  size_t lifts = 0, returns = 0;
+  for (size_t at = rec.find("zone slot click slot=86 -> "); at != std::string::npos; at = rec.find("zone slot click slot=86 -> ", at + 1)) {
+    lifts += rec.compare(at, 53, "zone slot click slot=86 -> slot item=0 pointer item=1") == 0 ? 1 : 0;
+    returns += rec.compare(at, 53, "zone slot click slot=86 -> slot item=1 pointer item=0") == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(lifts, 3u) << rec;
+  EXPECT_EQ(returns, 3u) << rec;
+  for (const char* name : {"pack-x", "pack-key"}) EXPECT_GT(PictureInSlot(ShotOf(drive, name), kFirstSlot), 200) << name;
   // The head-up display's health box keeps its dark field behind its text while a panel is open.
   for (const char* name : {"inventory", "bag-2", "sheet"}) EXPECT_TRUE(DarkField(ShotOf(drive, name).At(240, 23))) << name;
 }

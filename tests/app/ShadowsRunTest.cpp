@@ -1,7 +1,7 @@
 // The shadow settings in the demo world, set as a player sets them: every step of the options
 // page's Shadows slider and every preset button leaves the ground around the own character lit
-// (at most a shadow under it), and a start with the projected shadows stored in the settings
-// draws it lit too. The servers take free ports.
+// (at most a shadow under it), "Defaults" gives the first start's setting, and a start with the
+// projected shadows stored in the settings draws it lit too. The servers take free ports.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,13 +40,14 @@ struct ShadowCase {
   uint32_t mode;   // the engine's shadows: 0 projected, 1 blob, 2 off
 };
 
-// From the demo's stored step 1: the slider down to 0 and up to 2, then the presets Low, Medium,
-// High, Best and Defaults (widgets 206 to 209 and 201).
+// From a fresh demo's first start (step 1, the blob shadows): the slider down to 0 and up to 2,
+// then the presets Low, Medium, High, Best and Defaults (widgets 206 to 209 and 201), which gives
+// the first start's step again.
 const ShadowCase kCases[] = {
     {"slider-0", kShadowLowArrowX, kShadowArrowY, 0, 2},  {"slider-1", kShadowHighArrowX, kShadowArrowY, 1, 1},
     {"slider-2", kShadowHighArrowX, kShadowArrowY, 2, 0}, {"low", 295, 329, 0, 2},
     {"medium", 365, 329, 1, 1},                           {"high", 435, 329, 2, 0},
-    {"best", 505, 329, 2, 0},                             {"defaults", 490, 427, 2, 0},
+    {"best", 505, 329, 2, 0},                             {"defaults", 490, 427, 1, 1},
 };
 
 // Screen points of the ground ahead of and beside the own character inside the shadows' reach
@@ -96,8 +97,19 @@ class ShadowsRunTest : public DemoDriveSuite<ShadowsRunTest> {
     const std::string path = s_data->Path() + "/HXConfig.ini";
     std::string text = ReadWholeFile(path);
     ASSERT_FALSE(text.empty());
-    text = std::regex_replace(text, std::regex("ShadowDetailValue=[0-9-]*"), "ShadowDetailValue=" + std::to_string(value));
+    const std::string line = "ShadowDetailValue=" + std::to_string(value);
+    if (Has(text, "ShadowDetailValue="))
+      text = std::regex_replace(text, std::regex("ShadowDetailValue=[0-9-]*"), line);
+    else
+      text = std::regex_replace(text, std::regex("\\[System\\]\r?\n"), "$&" + line + "\r\n");
+    ASSERT_TRUE(Has(text, line)) << text;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  // The data folder's settings as the demo ships them, before any run saved its own.
+  void FreshSettings() {
+    const std::string text = ReadWholeFile(std::string(HX_DEMO_DIR) + "/HXConfig.ini");
+    ASSERT_FALSE(text.empty());
+    std::ofstream(s_data->Path() + "/HXConfig.ini", std::ios::binary | std::ios::trunc) << text;
   }
 };
 
@@ -122,6 +134,9 @@ struct Seen {
   bool inWorld = false, optionsOpen = false;
   int stored = -1;
   uint32_t mode = 99;
+  // The step and mode of the first frame in the world.
+  int firstStored = -1;
+  uint32_t firstMode = 99;
 };
 
 // The client driven against the local servers; `now` follows the game, `atShot` keeps the ground
@@ -138,14 +153,18 @@ void RunWatchingShadows(ClientRun& run, hx::drive::CDrive& drive, const std::str
                         now->optionsOpen = ui->IsKeyWindowOpen(kWinOptions) != 0;
                       now->stored = game.Data().m_Config.shadowDetailValue;
                       now->mode = game.Engine().Shadows().m_Lod;
+                      if (now->inWorld && now->firstStored < 0) {
+                        now->firstStored = now->stored;
+                        now->firstMode = now->mode;
+                      }
                       if (now->inWorld) drawn.Pass(game, GroundPointsOf(game));
                       DriveKeepingShotState(drive, game, frame, drawn, atShot);
                     }),
             0);
 }
 
-TEST_F(ShadowsRunTest, EveryShadowsSliderStepAndEveryPresetLeavesTheGroundNearTheCharacterLit) {
-  StoreShadowStep(1);
+TEST_F(ShadowsRunTest, EveryShadowsSliderStepAndEveryPresetLeavesTheGroundNearTheCharacterLitAndDefaultsIsTheFirstStartsStep) {
+  FreshSettings();
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -177,8 +196,13 @@ TEST_F(ShadowsRunTest, EveryShadowsSliderStepAndEveryPresetLeavesTheGroundNearTh
     ASSERT_NE(it, atShot.end()) << "the frame of " << name << " was drawn from an unknown state";
     ExpectGroundLit(shot, off, it->second, name);
   }
-  // The last setting is kept for the next start.
-  EXPECT_TRUE(Has(ReadWholeFile("HXConfig.ini"), "ShadowDetailValue=2")) << ReadWholeFile("HXConfig.ini");
+  // The first start had blob shadows, the middle step, as "Defaults" gives; the last setting
+  // is kept for the next start.
+  EXPECT_EQ(now.firstStored, 1);
+  EXPECT_EQ(now.firstMode, 1u);
+  EXPECT_EQ(kCases[std::size(kCases) - 1].stored, now.firstStored);
+  EXPECT_EQ(kCases[std::size(kCases) - 1].mode, now.firstMode);
+  EXPECT_TRUE(Has(ReadWholeFile("HXConfig.ini"), "ShadowDetailValue=1")) << ReadWholeFile("HXConfig.ini");
 }
 
 TEST_F(ShadowsRunTest, AStartWithProjectedShadowsStoredDrawsTheGroundNearTheCharacterLit) {

@@ -504,6 +504,21 @@ class PreviewTest : public CreationTest {
     previews.ClearCalls();
     Deliver(MSG_CHAR_LIST, hx::data::CharListPayload({entry}, 1, 1));
   }
+  // A ready-made look on the creation's preview, then on the templates page the first template
+  // chosen and its data given (class 1, whose weapons the preview then holds).
+  void LookWithATemplate() {
+    for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k == 0 ? 0 : -1, 0x12, 250};
+    Start();
+    game.StepPreviewAction(1);
+    game.ApplySelectedPreset();
+    ASSERT_NE(R().preview, nullptr);
+    game.ShowCharScreenPage(2);
+    game.SelectCreationOption(1);  // the template
+    const uint8_t attributes[5] = {11, 12, 13, 14, 15};
+    const uint8_t options[6] = {1, 2, 3, 0, 0, 0};
+    previews.ClearCalls();
+    Deliver(MSG_TEMPLATE_DATA, hx::data::TemplateDataPayload(attributes, options, 1, 1));
+  }
 };
 
 TEST_F(PreviewTest, ASelectionPreviewLoadsItsPartsAndAttachesItemsOfTheList) {
@@ -634,22 +649,12 @@ TEST_F(PreviewTest, TheCarouselShowsThePresetLookOfEachListedEntry) {
 
 // A template's class puts its weapons on the preview; "No template" takes them off again.
 TEST_F(PreviewTest, NoTemplateAfterATemplateTakesTheClasssWeaponsOffThePreview) {
-  for (int k = 0; k < 16; ++k) game.Data().m_CharCreation.slots[k] = {k == 0 ? 0 : -1, 0x12, 250};
-  Start();
-  game.StepPreviewAction(1);
-  game.ApplySelectedPreset();
-  ASSERT_NE(R().preview, nullptr);
-  game.ShowCharScreenPage(2);
-  game.SelectCreationOption(1);  // the template
-  const uint8_t attributes[5] = {11, 12, 13, 14, 15};
-  const uint8_t options[6] = {1, 2, 3, 0, 0, 0};
+  LookWithATemplate();
   const auto called = [this](const std::string& what) {
     for (const std::string& line : previews.Calls())
       if (line.ends_with(" " + what)) return true;
     return false;
   };
-  previews.ClearCalls();
-  Deliver(MSG_TEMPLATE_DATA, hx::data::TemplateDataPayload(attributes, options, 1, 1));
   EXPECT_TRUE(called("AttachMesh item1 10 9"));
   previews.ClearCalls();
   game.SelectCreationOption(2);  // the row for no template
@@ -657,6 +662,28 @@ TEST_F(PreviewTest, NoTemplateAfterATemplateTakesTheClasssWeaponsOffThePreview) 
   EXPECT_TRUE(called("EmptySlot 9"));
   EXPECT_TRUE(called("EmptySlot 10"));
   for (const std::string& line : previews.Calls()) EXPECT_EQ(line.find("AttachMesh"), std::string::npos) << line;
+}
+
+// "Back" from the templates page leads to the appearance page with the look alone: the chosen
+// template's class, its weapons on the preview and its values go, as before the page was shown.
+TEST_F(PreviewTest, BackFromTheTemplatesPageTakesTheTemplateAndItsWeaponsOffThePreview) {
+  LookWithATemplate();
+  const uint32_t look = R().appearance;
+  ASSERT_NE(R().weapons, 0u);
+  previews.ClearCalls();
+  game.ConfirmCharScreenPage(0);
+  EXPECT_EQ(game.CreationPage(), 1);
+  EXPECT_EQ(R().templ, 0);
+  EXPECT_EQ(R().klass, 0);
+  EXPECT_EQ(R().weapons, 0u);
+  EXPECT_EQ(R().points, 5);
+  EXPECT_EQ(R().appearance, look);
+  bool emptied = false;
+  for (const std::string& line : previews.Calls()) {
+    EXPECT_EQ(line.find("AttachMesh"), std::string::npos) << line;
+    emptied = emptied || line.ends_with(" EmptySlot 10");
+  }
+  EXPECT_TRUE(emptied);
 }
 
 TEST_F(PreviewTest, APresetGoesToTheAppearancePageWithItsLooks) {

@@ -182,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"/fc x", 0, {"SendChat \"x\" 32 0 1"}},
         {"/hc team", kGuild, {"SendChat \"team\" 256 0 0"}},
         {"/gc team", kGuild, {"SendChat \"team\" 256 0 0"}},
-        // Without a guild the line stays on the client and the reply says why.
-        {"/hc team", 0, {"R:T2243"}},
-        {"/gc team", kFaction, {"R:T2243"}},
+        // Without a guild the line stays on the client and a yellow line says why, as the world
+        // server's refusals of the other channels are.
+        {"/hc team", 0, {"R?0xffffff00 1:T2243"}},
+        {"/gc team", kFaction, {"R?0xffffff00 1:T2243"}},
         {"/broadcast all", 0, {"SendChat \"all\" 4 0 0"}},
         {"/up", 0, {"R:T147"}},
         {"/zap", 0, {"R:T147"}},

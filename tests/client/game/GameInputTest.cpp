@@ -442,7 +442,9 @@ TEST_P(ClickRangeTest, EntityDistanceDecides) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClickRangeTest, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
+// Locked input is ignored; while a zone loads a click flashes widget 0 with text 130, and a key
+// (the map's, pressed just after walking into a gate) is dropped without a line or a flash.
+TEST_F(GameInputTest, LockedInputIsIgnoredAndWhileAZoneLoadsAClickFlashesText130AndAKeyIsDroppedSilently) {
   EnterWorld();
   // The server's camera orbit locks the input from the next frame on.
   hx::test::StartServerCameraOrbit(game);
@@ -462,7 +464,9 @@ TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
   EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 1"));
   h.Ui().ClearCalls();
   KeyUp('A');
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  KeyUp('G');
+  EXPECT_TRUE(h.Ui().Calls().empty());
+  EXPECT_EQ(game.IsWindowOpen(kWinMap), 0);
 }
 
 TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {

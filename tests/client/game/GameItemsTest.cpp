@@ -194,6 +194,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {9, 1, 0x20}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The inventory closing with an item on the pointer: the item goes back to the slot whose click
+// lifted it, as the zone moved it there; a slot that holds another item by then (a swap) sends it
+// to the first empty pack slot; an item from a loot row, or an empty pointer, sends nothing.
+struct PutBackCase {
+  const char* name;
+  uint8_t liftedFrom;         // the slot clicked with an empty pointer
+  uint8_t swappedOnto;        // then clicked with the item (0: none), the zone swapping
+  std::vector<uint8_t> full;  // pack slots holding items besides
+  std::vector<std::string> requests;
+};
+class PutBackTest : public ::testing::WithParamInterface<PutBackCase>, public GamePlayKit {};
+TEST_P(PutBackTest, TheLiftedItemGoesBackToItsSlot) {
+  const PutBackCase& c = GetParam();
+  for (uint8_t slot : c.full) SetItem(0x100009, 1, slot, 0x08);
+  if (c.liftedFrom == 175) OpenContainer(0, {0x100001});
+  SetItem(0x100001, 1, c.liftedFrom, 0x08);
+  game.ClickItemSlot(c.liftedFrom, 1, CHXO_Game::kClickAlt);  // Alt lifts the weapon too
+  SetItem(0x100001, 1, 1, 0x08);  // the zone's answer: the item on the pointer, its slot empty
+  SetItem(0, 0, c.liftedFrom, 0);
+  if (c.swappedOnto) {
+    SetItem(0x100002, 1, c.swappedOnto, 0x08);
+    game.ClickItemSlot(c.swappedOnto, 1, 0);
+    SetItem(0x100001, 1, c.swappedOnto, 0x08);
+    SetItem(0x100002, 1, 1, 0x08);
+  }
+  req.ClearCalls();
+  game.PutBackLiftedItem();
+  EXPECT_EQ(Sent(), c.requests);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, PutBackTest,
+    ::testing::Values(PutBackCase{"FromThePack", 90, 0, {}, {"SendClickSlot 90 0"}},
+                      PutBackCase{"FromTheWeaponSlot", 10, 0, {}, {"SendClickSlot 10 0"}},
+                      PutBackCase{"FromASidePocket", 151, 0, {}, {"SendClickSlot 151 0"}},
+                      PutBackCase{"SwappedIntoTheFirstEmptyPackSlot", 90, 95, {86, 87}, {"SendClickSlot 88 0"}},
+                      PutBackCase{"FromALootRow", 175, 0, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameItemsTest, PutBackWithAnEmptyPointerSendsNothing) {
+  InventoryItem();
+  game.ClickItemSlot(90, 1, 0);  // the zone has not answered: nothing on the pointer
+  req.ClearCalls();
+  game.PutBackLiftedItem();
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(GameItemsTest, DropOutsideWithAnItemAsksFirst) {
   Cursor(kCursorItem, 0x100001, 1, 1);
   game.ClickItemSlot(0, 1, 0);

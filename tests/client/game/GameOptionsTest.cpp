@@ -243,14 +243,43 @@ TEST_P(DetailPresetTest, PresetAppliesGammaCharactersEnvironmentShadowsViewAndRe
 }
 INSTANTIATE_TEST_SUITE_P(Presets, DetailPresetTest, ::testing::ValuesIn(kDetailPresetCases));
 
-TEST_F(OptionsGameTest, ResetDetailOptionsIsPresetTwo) {
-  LoadSystemConfig(game, h, "Gamma=90\r\nMaxViewDistance=50000\r\n");
-  ASSERT_EQ(Config().gamma, 90);
-  ASSERT_EQ(Config().maxViewDistance, 50000);
+// "Defaults" on the detail page gives every detail setting the value the first start has: the
+// configuration's defaults (no file) as the scene's detail step applies them; blob shadows (the
+// middle step) among them.
+struct DetailMember {
+  const char* name;
+  int32_t (*of)(const GameConfig&);
+};
+const DetailMember kDetailMembers[] = {
+    {"Gamma", [](const GameConfig& c) { return c.gamma; }},
+    {"PCDetailValue", [](const GameConfig& c) { return static_cast<int32_t>(c.pcDetailValue); }},
+    {"PCAnimDetail", [](const GameConfig& c) { return c.pcAnimDetail; }},
+    {"MaxChar", [](const GameConfig& c) { return c.maxChar; }},
+    {"CutoffDistance", [](const GameConfig& c) { return c.cutoffDistance; }},
+    {"ShadowDetailValue", [](const GameConfig& c) { return static_cast<int32_t>(c.shadowDetailValue); }},
+    {"ShadowDetail", [](const GameConfig& c) { return c.shadowDetail; }},
+    {"EnvironmentDetailValue", [](const GameConfig& c) { return static_cast<int32_t>(c.environmentDetailValue); }},
+    {"SkyDetail", [](const GameConfig& c) { return c.skyDetail; }},
+    {"WaterDetail", [](const GameConfig& c) { return c.waterDetail; }},
+    {"BillboardDetail", [](const GameConfig& c) { return c.billboardDetail; }},
+    {"MaxViewDistance", [](const GameConfig& c) { return c.maxViewDistance; }},
+};
+
+TEST_F(OptionsGameTest, ResetDetailOptionsGivesEveryDetailSettingItsFirstStartValue) {
+  LoadSystemConfig(game, h, "");
+  game.ApplyDetailSettings();
+  const GameConfig first = Config();
+  EXPECT_EQ(first.shadowDetailValue, 1);
+  LoadSystemConfig(game, h,
+                   "Gamma=90\r\nPCDetailValue=0\r\nShadowDetailValue=2\r\nShadowDetail=0\r\nEnvironmentDetailValue=3\r\n"
+                   "MaxViewDistance=50000\r\n");
+  game.ApplyDetailSettings();
+  EXPECT_NE(Config().shadowDetailValue, first.shadowDetailValue);
+  ui.ClearCalls();
   game.ResetDetailOptions();
-  EXPECT_EQ(Config().gamma, 50);
-  EXPECT_EQ(Config().pcDetailValue, 2);
-  EXPECT_EQ(Config().maxViewDistance, 30000);
+  for (const DetailMember& m : kDetailMembers) EXPECT_EQ(m.of(Config()), m.of(first)) << m.name;
+  EXPECT_EQ(h.Engine().Calls().back(), Whole(83, 1));  // blob shadows
+  EXPECT_TRUE(UiHas("Slider 203 1"));
   EXPECT_TRUE(UiHas("Slider 205 2"));
 }
 

@@ -122,15 +122,19 @@ TEST_F(GameStateSourcesTest, AWhoListPaintsEachRowOnceAfterAPendingNameArrives) 
                                       "Append 750 \"2) \"", "Append 750 \"Aldric\"", "Append 750 \" \""}));
 }
 
-TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyFlashesText130AndOpensNothingUntilTheLoad) {
+// A key let go during the zone change is dropped without a line: nothing opens, nothing flashes;
+// a click then still says the world is not ready.
+TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyIsDroppedWithoutALineAndOpensNothingUntilTheLoad) {
   hx::test::LoadOptions(game, h, {{kKeyInventoryScreen, 'I'}});
   Receive(kZoneOk, std::vector<uint8_t>(28, 0));
   h.Ui().ClearCalls();
   KeyUp('I');
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
-  EXPECT_TRUE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
+  EXPECT_FALSE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  EXPECT_FALSE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
   EXPECT_NE(game.UIEvent().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
   EXPECT_TRUE(SentWithId(kInventoryOpen).empty());
+  game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
+  EXPECT_TRUE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
 }
 
 // The scene load, however it ends, takes input again: here it fails (no scene map) and leads to

@@ -49,7 +49,7 @@ const CommandRow kRows[] = {
     {"InventoryKind16", Nothing, 7, 16, 3, 0, {}, {Off(326)}},
     {"InventoryKind23Pair", Nothing, 7, 23, 3, 0, {}, {Off(307), Off(304)}},
     {"InventoryClose", [](CHXO_UIEvent& ui) { ui.ShowInventory(0); }, 7, 0, 0, 0,
-     {"EmptyUIHook 1 0", "SendInventoryOpen 0 0 1"}, {}},
+     {"EmptyUIHook 1 0", "PutBackLiftedItem", "SendInventoryOpen 0 0 1"}, {}},
     {"PowersOpenWhileShownSendsNothing", [](CHXO_UIEvent& ui) { ui.ShowPowers(); }, 8, 0, 1, 0, {}, {}},
     {"PowersPageOpensAndPages", Nothing, 8, 0, 4, 1,
      {"EmptyUIHook 1 1", "SendPowerListRequest 0", "PagePowerList 1 7"}, {}},

@@ -45,7 +45,7 @@ const HandlerRow kRows[] = {
     {"InventorySlotHoverHook", Inventory, 326, GUI_EV_MOUSEENTER, 0, 0, 0, {"HoverHook 101"}, 1, 0},
     {"InventoryTabButton", Inventory, 337, GUI_EV_LBUTTONUP, 0, 0, 0, {"OpenInventoryGroup 1"}, 1, 1},
     {"InventoryMenuButton", Inventory, 335, GUI_EV_LBUTTONUP, 0, 0, 0, {"BuildPopupMenu 31 1"}, 1, 1},
-    {"InventoryClose", Inventory, 290, GUI_EV_LBUTTONUP, 0, 0, 0, {"EmptyUIHook 1 0", "SendInventoryOpen 0 0 1"}, 1,
+    {"InventoryClose", Inventory, 290, GUI_EV_LBUTTONUP, 0, 0, 0, {"EmptyUIHook 1 0", "PutBackLiftedItem", "SendInventoryOpen 0 0 1"}, 1,
      1},
     {"PowersIconAltPassesFlag2", [](CHXO_UIEvent& ui) { ui.ShowPowers(); }, 488, GUI_EV_LBUTTONUP, 0, 0, 1,
      {"PutPowerOnHotBar 2 1 2"}, 1, 1},
@@ -280,6 +280,34 @@ TEST_F(UIWindowsFixture, InventoryKeyTwiceSendsOpenThenClose) {
   EXPECT_EQ(game.CallsStartingWith("SendInventoryOpen"),
             (std::vector<std::string>{"SendInventoryOpen 1 0 1", "SendInventoryOpen 0 0 1"}));
   EXPECT_TRUE(Hidden(286));
+}
+
+// Every way the inventory closes asks the game once to put an item its slots lifted back: its
+// key, its X, Escape (the game closes the screen), the zone's close command and another panel
+// taking its place; showing it again on another tab does not.
+TEST_F(UIWindowsFixture, EveryWayTheInventoryClosesPutsBackALiftedItem) {
+  const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+      {"key", [&] { ui->ToggleInventory(0); }},
+      {"x", [&] { Send(290, GUI_EV_LBUTTONUP, 0); }},
+      {"escape", [&] { ui->CloseGameScreen(); }},
+      {"command", [&] { ui->ExecuteUICommand(7, 0, 0, 0); }},
+      {"sheet", [&] { ui->ToggleCharSheet(); }},
+  };
+  for (const auto& [name, close] : closes) {
+    ui->ToggleInventory(0);
+    ui->ShowInventory(1);
+    game.ClearCalls();
+    close();
+    EXPECT_EQ(game.CallsStartingWith("PutBackLiftedItem"), std::vector<std::string>{"PutBackLiftedItem"}) << name;
+    EXPECT_TRUE(Hidden(286)) << name;
+    if (ui->GetScreenId() != static_cast<uint32_t>(SCREEN_IN_GAME)) ui->CloseGameScreen();
+  }
+  ui->ToggleInventory(0);
+  game.ClearCalls();
+  ui->ShowInventory(2);
+  ui->ToggleSkills();
+  ui->ToggleSkills();
+  EXPECT_EQ(game.CallsStartingWith("PutBackLiftedItem"), std::vector<std::string>{"PutBackLiftedItem"});
 }
 
 TEST_F(UIWindowsFixture, PanelsOpenedFromTheWorldLeaveItsUnnamedWidgetsShown) {

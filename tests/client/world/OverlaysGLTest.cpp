@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +124,25 @@ class OverlaysGLTest : public RendererFixture {
   CharacterRecord* own = nullptr;
   CharacterRecord* npc = nullptr;
 };
+
+// A wall between the eye and the character's chest hides its number; the ray runs from the eye
+// (the view's origin here) towards the point 60 units above the feet, stopping short of it. With
+// the wall gone the number shows again.
+TEST_F(OverlaysGLTest, ACombatNumberWhosePointTheSceneHidesFromTheEyeIsNotDrawn) {
+  w.entityPosition = CBRG_Vector3{32, 120, 0.5f};
+  ASSERT_TRUE(game->FloatCombatNumber(kNpc, false, "-12", 0));
+  w.rayDistance = 40.0f;
+  std::vector<D3DCOLOR> pixels = Frame([&] { game->RenderCombatTexts(); });
+  EXPECT_EQ(Rows(pixels, 0, kHeight - 1).lit, 0);
+  EXPECT_TRUE(w.Has("CastRay " + std::to_string(static_cast<int>(std::hypot(32.0f, 180.0f, 0.5f) - 10.0f))));
+  EXPECT_NEAR(w.rayOrigin.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(w.rayDirection.x * 180.0f - w.rayDirection.y * 32.0f, 0.0f, 1e-3f);
+  EXPECT_GT(w.rayDirection.y, 0.9f);
+  EXPECT_EQ(game->Data().CombatTexts().Count(), 1u);  // kept for when it shows again
+  w.rayDistance = -1.0f;
+  pixels = Frame([&] { game->RenderCombatTexts(); });
+  EXPECT_GT(Rows(pixels, 70, 78).lit, 20);
+}
 
 TEST_F(OverlaysGLTest, CombatNumbersRiseFadeAndTakeTheColourOfWhomTheyConcern) {
   w.entityPosition = CBRG_Vector3{32, 120, 0.5f};  // the character stands at pixel (32, 120)
