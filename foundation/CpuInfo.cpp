@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/sys/Affinity.h"
+#include "platform/sys/Sys.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define HX_CPU_X86 1
@@ -393,12 +394,9 @@ ProcessorProbe::ProcessorProbe() {
   for (uint32_t i = 0; i < m_processorCount && i < 64 && m_slotCount < kMaxSlots; ++i) {
     if (!((m_processMask >> i) & 1u)) continue;
     Slot* slot = &m_slots[m_slotCount++];
-    try {
-      std::thread probe(ProbeThread, i, slot);
-      probe.join();
-    } catch (const std::system_error&) {
-      // The thread could not be created: the slot stays empty.
-    }
+    // A thread the system refuses leaves the slot empty.
+    std::thread probe;
+    if (platform::StartThread(&probe, [i, slot] { ProbeThread(i, slot); }, "processor probe", nullptr)) probe.join();
   }
   m_initialised = true;
 }

@@ -70,9 +70,7 @@ int CNetClient::Start() {
   m_Suspended = true;
   m_InMainLoop = false;
   m_Waker.Clear();
-  try {
-    m_Thread = std::thread([this] { ReceiveThread(); });
-  } catch (const std::system_error&) {
+  if (!platform::StartThread(&m_Thread, [this] { ReceiveThread(); }, "network receive", nullptr)) {
     m_RecvWatch.state = 3;
     m_LastError = 5;
     SetState(STAT_DISCONNECTED);

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Compiles with clang (syntax only) the program's units that call the global allocation or
 deallocation functions by name, the construct whose default gcc and clang do not share (sized
-deallocation), with the flags the clang build adds. The gcc build's compile_commands.json gives
-each unit's defines, include folders and language standard; a file compiled inside a unity unit
-takes that unit's. Exits 1, with clang's messages, when a unit does not compile, and with a
-message when the command file cannot be read or a unit is in none of its commands.
+deallocation), with the flags the clang build adds. A header that names one is compiled on its
+own and with every unit that includes it by name, so a template's call is compiled where it is
+used. The gcc build's compile_commands.json gives each unit's defines, include folders and
+language standard; a file compiled inside a unity unit takes that unit's, a header the flags of
+the first unit that includes it. Exits 1, with clang's messages, when a unit does not compile,
+and with a message when the command file cannot be read or a unit (a header: every unit that
+includes it) is in none of its commands.
 
 Usage: clang_units.py --build <build dir> --root <source dir> [--folder F]... [--flag F]...
 """
@@ -23,19 +26,37 @@ ALLOCATION = re.compile(r"\boperator\s+(new|delete)\b")
 INCLUDED = re.compile(r'^#include\s+"([^"]+)"', re.M)
 
 
-def sources(root, folders):
-    """The .cpp files under the folders that name a global allocation function."""
-    found = []
+def program_files(root, folders):
+    """Each .cpp and .h file under the folders with its text."""
+    files = {}
     for folder in folders:
-        for base, _, files in os.walk(os.path.join(root, folder)):
-            for name in sorted(files):
-                if not name.endswith(".cpp"):
-                    continue
-                path = os.path.join(base, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    if ALLOCATION.search(f.read()):
-                        found.append(os.path.realpath(path))
-    return sorted(found)
+        for base, _, names in os.walk(os.path.join(root, folder)):
+            for name in sorted(names):
+                if name.endswith((".cpp", ".h")):
+                    path = os.path.join(base, name)
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        files[os.path.realpath(path)] = f.read()
+    return files
+
+
+def sources(root, folders):
+    """The files to compile, each with the unit whose flags it takes: the .cpp files that name a
+    global allocation function (their own), and the headers that do, with each .cpp file that
+    includes such a header by its name from the root (the header takes its first includer's)."""
+    files = program_files(root, folders)
+    checked = {}
+    for path, text in sorted(files.items()):
+        if not ALLOCATION.search(text):
+            continue
+        if path.endswith(".cpp"):
+            checked[path] = [path]
+            continue
+        name = os.path.relpath(path, os.path.realpath(root))
+        includers = sorted(p for p, t in files.items() if p.endswith(".cpp") and name in INCLUDED.findall(t))
+        checked[path] = includers
+        for unit in includers:
+            checked.setdefault(unit, [unit])
+    return checked
 
 
 def unit_flags(command):
@@ -91,14 +112,15 @@ def main():
         return 0
     failed = 0
     start = time.monotonic()
-    for source in checked:
-        flags = table.get(source)
+    for source, units in sorted(checked.items()):
+        flags = next((table[u] for u in units if u in table), None)
         rel = os.path.relpath(source, options.root)
         if flags is None:
             print("clang_units: %s is in no compile command of %s" % (rel, options.build))
             failed += 1
             continue
-        result = subprocess.run([options.compiler, "-fsyntax-only", "-w"] + options.flag + flags + [source],
+        language = ["-x", "c++"] if source.endswith(".h") else []
+        result = subprocess.run([options.compiler, "-fsyntax-only", "-w"] + options.flag + flags + language + [source],
                                 capture_output=True, text=True)
         print("%-60s %s" % (rel, "ok" if result.returncode == 0 else "FAILED"))
         if result.returncode != 0:

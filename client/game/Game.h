@@ -86,7 +86,6 @@ class IHXO_GameSteps {
   virtual void CreatePendingObjects(uint32_t most) = 0;
   // Squared distance from the own character to the current target; negative without one.
   virtual float GetTargetDistanceSquared() = 0;
-  virtual void ClearTarget() = 0;
   virtual void UpdateWorld() = 0;        // every 6000 ms
   virtual void UpdateMusic() = 0;        // every 5000 ms
   virtual void UpdateWorldFrame() = 0;   // the per-frame world steps
@@ -1573,7 +1572,6 @@ class CHXO_PendingSteps final : public IHXO_GameSteps {
   void CreatePendingObjects(uint32_t most) override;
   // From the own character to the current target's model; negative without one.
   float GetTargetDistanceSquared() override;
-  void ClearTarget() override { m_Game.ClearTarget(); }
   void UpdateWorld() override {
     m_Game.UpdateWorldNow();
     m_Game.UpdateAreaMusic();

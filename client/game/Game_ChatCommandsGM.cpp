@@ -476,7 +476,7 @@ void CHXO_Game::HideSpawnPoints() {
   // The registry's walk allows removing the record just returned.
   for (EntityRecord* r = m_Data.FirstObject(); r; r = m_Data.NextObject()) {
     if (r->loadState != 5) continue;
-    if (m_Data.m_pTarget == r) SelectTarget(nullptr, 1);
+    if (m_Data.m_pTarget == r) ClearTarget();
     ForgetEntity(r);
   }
 }

@@ -393,7 +393,7 @@ void CHXO_Game::ClickGround(int32_t x, int32_t y, int32_t button, uint32_t flags
     ResetCursorMode();
   } else if (m_Data.m_pTarget) {
     SendTargetRequest(0);
-    SelectTarget(nullptr, 1);
+    ClearTarget();
   }
 }
 

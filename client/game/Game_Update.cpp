@@ -242,7 +242,7 @@ int CHXO_Game::UpdateInWorld(int32_t rendered) {
     UpdateClock();
     m_pSteps->CreatePendingObjects(3);
     if (m_pSteps->GetTargetDistanceSquared() > 9000000.0f) {
-      m_pSteps->ClearTarget();
+      ClearTarget();
       if (m_pProtocol) m_pProtocol->SendTargetRequest(0);
     }
     if (m_Services.ui) m_Services.ui->UpdateFlashes();

@@ -41,9 +41,7 @@ void CHXO_Game::SetWeather(uint8_t code) {
 void CHXO_Game::DropTargetIfItIs(uint32_t id) {
   if (!m_Data.m_pTarget || m_Data.m_pTarget->id != id) return;
   ClearTarget();
-  m_Data.m_pTarget = nullptr;
   if (m_pProtocol) m_pProtocol->SendTargetRequest(0);
-  EndAttack();
 }
 
 void CHXO_Game::ForgetEntity(EntityRecord* record) {

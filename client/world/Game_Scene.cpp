@@ -262,7 +262,7 @@ void CHXO_Game::SetupWorldUI(const SceneEntry& entry) {
   m_World.heldThroughEntry = 0;
   for (size_t i = 0; i < std::size(kOwnMoveKeys); ++i)
     if (IsKeyDown(OwnMoveKey(i)) != 0) m_World.heldThroughEntry |= 1u << i;
-  m_pSteps->ClearTarget();
+  ClearTarget();
   const uint32_t now = m_Services.clock ? m_Services.clock->Now() : platform::GetTickCount();
   // 3. The own character's place and the camera.
   CBRG_Matrix transform;

@@ -76,6 +76,8 @@ void CHXO_Game::SelectTarget(EntityRecord* target, int32_t silent) {
   }
   m_dwPreviousTargetId = id;
   m_Data.m_pTarget = target;
+  // Without a target the attack ends: its repeat would otherwise name the next one chosen.
+  if (!target) EndAttack();
   RefreshTargetPanel();
   if (target && silent == 1 && !IsObjectId(id) && m_pProtocol) m_pProtocol->SendTargetDataRequest(id);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/Collision.h"
 #include "foundation/Frustum.h"
@@ -55,13 +56,13 @@ void CBRG_DecalManager::Reset() {
     }
   }
   for (CBRG_List* list : {&m_Free, &m_Live, &m_Expired}) list->Clear();
-  for (std::vector<Decal*>& bucket : m_ExpiredByType) bucket.clear();
-  m_ExpiredHashed = 0;
+  std::fill(std::begin(m_ExpiredByType), std::end(m_ExpiredByType), nullptr);
   for (int32_t k = 0; k < kRecords; ++k) {
     Decal& decal = m_pRecords[k];
     decal.index = k;
     decal.firstVertex = k * kVerticesPerRecord;
     decal.type = -1;
+    decal.nextExpired = nullptr;
     m_Free.PushBack(&decal);
   }
 }
@@ -79,15 +80,16 @@ void CBRG_DecalManager::Release() {
 }
 
 void CBRG_DecalManager::Unhash(Decal* decal) {
-  std::vector<Decal*>& bucket = m_ExpiredByType[static_cast<uint32_t>(decal->type) & (kBuckets - 1)];
-  const auto found = std::find(bucket.begin(), bucket.end(), decal);
-  if (found == bucket.end()) return;
-  bucket.erase(found);
-  --m_ExpiredHashed;
+  Decal** link = &m_ExpiredByType[static_cast<uint32_t>(decal->type) & (kBuckets - 1)];
+  while (*link != nullptr && *link != decal) link = &(*link)->nextExpired;
+  if (*link == nullptr) return;
+  *link = decal->nextExpired;
+  decal->nextExpired = nullptr;
 }
 
 CBRG_DecalManager::Decal* CBRG_DecalManager::AcquireDecal(int32_t type) {
-  for (Decal* decal : m_ExpiredByType[static_cast<uint32_t>(type) & (kBuckets - 1)]) {
+  for (Decal* decal = m_ExpiredByType[static_cast<uint32_t>(type) & (kBuckets - 1)]; decal != nullptr;
+       decal = decal->nextExpired) {
     if (decal->type != type) continue;
     Unhash(decal);
     m_Expired.Remove(decal);
@@ -194,8 +196,10 @@ void CBRG_DecalManager::AddDecal(const CBRG_Matrix& transform, uint32_t decalTyp
 void CBRG_DecalManager::Expire(Decal* decal) {
   m_Live.Remove(decal);
   m_Expired.PushFront(decal);
-  m_ExpiredByType[static_cast<uint32_t>(decal->type) & (kBuckets - 1)].push_back(decal);
-  ++m_ExpiredHashed;
+  Decal** link = &m_ExpiredByType[static_cast<uint32_t>(decal->type) & (kBuckets - 1)];
+  while (*link != nullptr) link = &(*link)->nextExpired;
+  decal->nextExpired = nullptr;
+  *link = decal;
 }
 
 void CBRG_DecalManager::Render(float time) {

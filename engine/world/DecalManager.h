@@ -39,6 +39,7 @@ class CBRG_DecalManager : public CBRG_DecalList {
     float fade = 1.0f;
     float lifetime = 0.0f;
     int32_t index = 0;
+    Decal* nextExpired = nullptr;  // the next newer expired record of its bucket
   };
 
   CBRG_DecalManager();
@@ -78,8 +79,9 @@ class CBRG_DecalManager : public CBRG_DecalList {
   CBRG_UserShader* m_pShader = nullptr;
   TextureRecord* m_pBorder = nullptr;
   std::unique_ptr<Decal[]> m_pRecords;
-  std::vector<Decal*> m_ExpiredByType[kBuckets];  // oldest first within a bucket
-  uint32_t m_ExpiredHashed = 0;
+  // Each bucket's expired records chained through the records, oldest first: expiring takes no
+  // memory.
+  Decal* m_ExpiredByType[kBuckets] = {};
   CBRG_List m_Free;
   CBRG_List m_Live;
   CBRG_List m_Expired;  // newest at the head

@@ -1,6 +1,7 @@
 // The readiness watcher behind WSAAsyncSelect: one thread polls the registered sockets and
 // posts their notifications through each socket's poster. It starts with the first registration
-// and runs until the process's end steps stop it.
+// and runs until the process's end steps stop it; a start the system refuses fails the
+// registration (WSAENOBUFS) and the next registration tries again.
 #include "platform/net/NetInternal.h"
 
 #include <cerrno>
@@ -12,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sys/ProcessEnd.h"
+#include "platform/sys/Sys.h"
 
 namespace platform {
 
@@ -35,19 +38,20 @@ struct Registration {
 
 class Watcher {
  public:
-  Watcher() {
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_thread = std::thread([this] { Run(); });
-  }
+  Watcher() { m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
   ~Watcher() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
+    if (m_thread.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+      }
+      Wake();
+      m_thread.join();
     }
-    Wake();
-    m_thread.join();
     if (m_wakeFd >= 0) ::close(m_wakeFd);
   }
+  // False, with the system's reason, when no thread was given.
+  bool Start(std::string* reason) { return StartThread(&m_thread, [this] { Run(); }, "socket watcher", reason); }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
@@ -195,11 +199,18 @@ void EndWatcher() {
   }
 }
 
-// The running watcher, started when `start` is set; null when none runs and none is to start.
+// The running watcher, started when `start` is set; null when none runs and none is to start,
+// or when its thread could not start (logged).
 std::shared_ptr<Watcher> Current(bool start) {
   std::lock_guard<std::mutex> lock(g_watcherMutex);
   if (!g_watcher && start) {
-    g_watcher = std::make_shared<Watcher>();
+    auto watcher = std::make_shared<Watcher>();
+    std::string reason;
+    if (!watcher->Start(&reason)) {
+      LogLine("ERROR:: the socket watcher's thread cannot start: %s\n", reason.c_str());
+      return nullptr;
+    }
+    g_watcher = std::move(watcher);
     AddProcessEndStep(&EndWatcher);
   }
   return g_watcher;
@@ -239,7 +250,12 @@ int WSAAsyncSelect(SOCKET s, SocketPoster poster, uint32_t msg, long events) {
     return SOCKET_ERROR;
   }
   if (SetNonBlocking(s, true) != 0) return SOCKET_ERROR;
-  netdetail::Current(true)->Register(s, std::move(poster), msg, events);
+  const auto watcher = netdetail::Current(true);
+  if (!watcher) {
+    netdetail::SetLastError(WSAENOBUFS);
+    return SOCKET_ERROR;
+  }
+  watcher->Register(s, std::move(poster), msg, events);
   netdetail::SetLastError(0);
   return 0;
 }

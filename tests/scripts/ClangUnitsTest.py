@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of scripts/clang_units.py on small sources and compile commands written here: a unity
 unit's member that calls the sized deallocation is refused without the clang build's flag and
-compiles with it; a unit in no compile command and an unreadable command file are errors."""
+compiles with it, and so is a header that calls it, alone and in the unit that includes it; a unit
+in no compile command, a header no unit includes and an unreadable command file are errors."""
 import json
 import os
 import shutil
@@ -56,6 +57,28 @@ class ClangUnitsScriptTest(unittest.TestCase):
         taken = self.run_script("--flag=-fsized-deallocation")
         self.assertEqual(taken.returncode, 0, taken.stdout)
         self.assertIn("1 unit(s), 0 failed", taken.stdout)
+
+    def test_a_header_is_compiled_alone_and_with_its_includers(self):
+        self.write("gui/Cells.h", "#pragma once\n" + SIZED.replace("void Give", "inline void Give"))
+        self.write("gui/Use.cpp", '#include "gui/Cells.h"\nvoid Use(void* p) { Give(p, 4); }\n')
+        self.write("gui/Plain.cpp", "int Plain() { return X; }\n")
+        self.commands([self.unity("gui/Use.cpp", "gui/Plain.cpp")])
+        refused = self.run_script()
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("gui/Cells.h", refused.stdout)
+        self.assertIn("gui/Use.cpp", refused.stdout)
+        self.assertNotIn("Plain.cpp", refused.stdout)
+        taken = self.run_script("--flag=-fsized-deallocation")
+        self.assertEqual(taken.returncode, 0, taken.stdout)
+        self.assertIn("2 unit(s), 0 failed", taken.stdout)
+
+    def test_a_header_no_unit_includes_is_an_error(self):
+        self.write("gui/Cells.h", "#pragma once\n" + SIZED.replace("void Give", "inline void Give"))
+        self.write("gui/Plain.cpp", "int Plain() { return X; }\n")
+        self.commands([self.unity("gui/Plain.cpp")])
+        result = self.run_script("--flag=-fsized-deallocation")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("gui/Cells.h is in no compile command", result.stdout)
 
     def test_bad_input_is_an_error(self):
         self.write("gui/Cells.cpp", SIZED)

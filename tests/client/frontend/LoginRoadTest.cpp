@@ -3,13 +3,19 @@
 // after confirming, enter, OK to play, and the scene load's way back to the title with text 70.
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/frontend/FrontEndAdapters.h"
 #include "client/game/GameServiceAdapters.h"
 #include "client/game/GameUIOps.h"
 #include "tests/client/harness/FrontEndDoubles.h"
 #include "tests/client/harness/TextSteps.h"
+#include "tests/common/RefusedThreadStart.h"
+#include "platform/sys/ProcessEnd.h"
+#include "platform/sys/Sys.h"
 #include "tests/net/peers/NetSession.h"
 #include "tools/hxserver/LocalServer.h"
 
@@ -56,6 +62,42 @@ class LoginRoadTest : public ::testing::Test {
     server.reset();
     if (m_ServerLog) std::fclose(m_ServerLog);
   }
+  // The game on the real network client with its interface operations, the server's address
+  // its one log-in host.
+  struct Road {
+    explicit Road(LoginRoadTest& t) : net(*t.client, t.notices), services(WithNet(hx::test::WriteSettings(h, 800), &net)),
+                                      lobby(*t.client), frontUi(h.Ui()), game(&services, &steps), ops(game) {
+      steps.Bind(game);
+      game.SetFrontEndServices(&lobby, &frontUi, &previews);
+      ServerName host{};
+      std::snprintf(host.data(), host.size(), "127.0.0.1");
+      game.SetHostLists({host}, {});
+    }
+    // Frames until `done` holds (real time, bounded; the harness clock moves along).
+    bool Pump(const std::function<bool()>& done) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        game.Update(1);
+        h.Clock().Advance(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return done();
+    }
+    // The game keeps a copy of its services: the network is in them before it is made.
+    static GameServices WithNet(GameServices services, IHXO_Network* net) {
+      services.net = net;
+      return services;
+    }
+    hx::test::GameHarness h;
+    NoticeNet net;
+    GameServices services;
+    CHXO_LobbyAdapter lobby;
+    hx::test::TestFrontEndUI frontUi;
+    hx::test::TestPreviewModels previews;
+    hx::test::TextSteps steps;
+    CHXO_Game game;
+    CHXO_GameUIOps ops;
+  };
   hx::test::TempDir dir;
   FILE* m_ServerLog = nullptr;
   hx::test::SocketNotices notices;
@@ -63,33 +105,45 @@ class LoginRoadTest : public ::testing::Test {
   std::unique_ptr<CNetClient> client;
 };
 
-TEST_F(LoginRoadTest, LogInCreateListDeleteEnterAndBackToTheTitle) {
-  hx::test::GameHarness h;
-  GameServices services = hx::test::WriteSettings(h, 800);
-  NoticeNet net(*client, notices);
-  services.net = &net;
-  CHXO_LobbyAdapter lobby(*client);
-  hx::test::TestFrontEndUI frontUi(h.Ui());
-  hx::test::TestPreviewModels previews;
-  hx::test::TextSteps steps;
-  CHXO_Game road(&services, &steps);
-  steps.Bind(road);
-  road.SetFrontEndServices(&lobby, &frontUi, &previews);
-  ServerName host{};
-  std::snprintf(host.data(), host.size(), "127.0.0.1");
-  road.SetHostLists({host}, {});
-  CHXO_GameUIOps ops(road);
+// The system refuses the thread that watches the log-in connection: the log-in fails as a
+// connection that cannot be made, with the reason in the log, and the next log-in goes through.
+TEST_F(LoginRoadTest, RefusedConnectionWatcherFailsTheLogInAndTheNextOneGoesThrough) {
+  platform::RunProcessEndSteps();  // the watcher of the tests before goes
+  std::vector<std::string> logged;
+  std::mutex loggedMutex;
+  platform::SetLogSink([&](const char* line) {
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    logged.emplace_back(line);
+  });
+  Road r(*this);
+  r.h.Ui().SetScreenId(SCREEN_LOGIN);
+  {
+    hx::test::RefusedThreadStart refused({"socket watcher"});
+    EXPECT_LT(r.ops.Login("tester", kPassword), 0);
+    EXPECT_EQ(refused.Refused(), 1);
+  }
+  EXPECT_EQ(client->GetLastError(), 2u);  // a connection that failed
+  EXPECT_EQ(r.game.FrontEnd().worldCount, 0);
+  {
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "ERROR:: the socket watcher's thread cannot start: Resource temporarily unavailable\n");
+  }
+  platform::SetLogSink(nullptr);
+  // As the log-in screen does after a failed log-in: log out, then the player tries again.
+  r.ops.Logout(1);
+  ASSERT_GE(r.ops.Login("tester", kPassword), 0);
+  ASSERT_TRUE(r.Pump([&] { return r.game.FrontEnd().worldCount == 2; }));
+  EXPECT_EQ(r.h.Ui().GetScreenId(), SCREEN_WORLD_LIST);
+}
 
-  // Frames until `done` holds (real time, bounded; the harness clock moves along).
-  auto pump = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      road.Update(1);
-      h.Clock().Advance(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  };
+TEST_F(LoginRoadTest, LogInCreateListDeleteEnterAndBackToTheTitle) {
+  Road r(*this);
+  hx::test::GameHarness& h = r.h;
+  hx::test::TestFrontEndUI& frontUi = r.frontUi;
+  CHXO_Game& road = r.game;
+  CHXO_GameUIOps& ops = r.ops;
+  auto pump = [&](const std::function<bool()>& done) { return r.Pump(done); };
   auto screen = [&] { return h.Ui().GetScreenId(); };
 
   h.Ui().SetScreenId(SCREEN_LOGIN);

@@ -157,15 +157,18 @@ INSTANTIATE_TEST_SUITE_P(Left, GameCountdownTest, ::testing::ValuesIn(kCountdown
 
 TEST_F(GameUpdateTest, TargetAtExactly3000UnitsStaysSelected) {
   EnterWorld();
+  CharacterRecord* foe = game.Data().AddCharacter(0x10000040);
+  foe->loadState = 2;
+  game.TargetEntityById(foe->id);  // the player's click
   steps.targetDistanceSquared = 9000000.0f;
   h.Clock().Advance(500);
   game.Update(1);
   EXPECT_TRUE(StepsHas("SendPositionUpdate"));
-  EXPECT_FALSE(StepsHas("ClearTarget"));
+  EXPECT_EQ(game.Data().m_pTarget, foe);
   steps.targetDistanceSquared = 9000001.0f;
   h.Clock().Advance(500);
   game.Update(1);
-  EXPECT_TRUE(StepsHas("ClearTarget"));
+  EXPECT_EQ(game.Data().m_pTarget, nullptr);
 }
 
 TEST_F(GameUpdateTest, RefreshTimersPaceTheirStepsAndTheWorldFrameRunsEveryFrame) {

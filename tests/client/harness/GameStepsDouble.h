@@ -48,7 +48,6 @@ class RecordingSteps final : public IHXO_GameSteps, public CallLog {
   void SendPositionUpdate() override { Record("SendPositionUpdate"); }
   void CreatePendingObjects(uint32_t most) override { Record("CreatePendingObjects " + std::to_string(most)); }
   float GetTargetDistanceSquared() override { return targetDistanceSquared; }
-  void ClearTarget() override { Record("ClearTarget"); }
   void UpdateWorld() override { Record("UpdateWorld"); }
   void UpdateMusic() override { Record("UpdateMusic"); }
   void UpdateWorldFrame() override { Record("UpdateWorldFrame"); }

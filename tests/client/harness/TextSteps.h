@@ -39,7 +39,6 @@ class TextSteps final : public IHXO_GameSteps {
   void SendPositionUpdate() override { m_Own->SendPositionUpdate(); }
   void CreatePendingObjects(uint32_t n) override { m_Own->CreatePendingObjects(n); }
   float GetTargetDistanceSquared() override { return m_Own->GetTargetDistanceSquared(); }
-  void ClearTarget() override { m_Own->ClearTarget(); }
   void UpdateWorld() override { m_Own->UpdateWorld(); }
   void UpdateMusic() override { m_Own->UpdateMusic(); }
   void UpdateWorldFrame() override { m_Own->UpdateWorldFrame(); }

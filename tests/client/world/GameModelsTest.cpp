@@ -14,6 +14,7 @@
 #include "tests/client/harness/RequestsDouble.h"
 #include "tests/client/harness/Harness.h"
 #include "tests/client/harness/ModelsDouble.h"
+#include "tests/client/harness/PlayerSteps.h"
 #include "tests/client/harness/SceneWorldDouble.h"
 #include "tests/client/harness/ZoneMessages.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr uint32_t kOwn = 0x10000001;
 constexpr uint32_t kPc = 0x10000002;
 constexpr uint32_t kNpc = 0x40000003;
+constexpr uint32_t kMerchant = 0x40000004;
 
 // Tables put the parameter base first: the game fixture is over a megabyte, and the sanitizer's
 // type check refuses a base that far from the start of the object.
@@ -913,11 +915,19 @@ TEST_F(GameModelsTest, DeadAndRestingPosesAreKeptThroughAStanceChange) {
 // ---- The attack repeat ----------------------------------------------------------------------
 
 // The game with its own protocol on the wire: attack mode 2 from the zone repeats the attack
-// request every 2,000 ms while the target lives; each stop point ends the repeat.
+// request every 2,000 ms while the target lives; each stop point ends the repeat, and a character
+// the player chooses after it (a merchant) is never attacked.
+enum class AttackStop {
+  kZone,            // the zone's message
+  kOutOfRange,      // the half-second check finds the target beyond 3,000 units
+  kSceneLoad,       // the scene entry
+  kClickOnNothing,  // a left click that picks no entity
+};
 struct AttackStopRow {
   const char* name;
-  uint16_t id;  // the zone's message that stops it
-  std::vector<uint8_t> payload;
+  AttackStop step;
+  uint16_t id = 0;  // the zone's message that stops it
+  std::vector<uint8_t> payload = {};
 };
 void PrintTo(const AttackStopRow& r, std::ostream* os) { *os << r.name; }
 
@@ -974,26 +984,52 @@ TEST_F(AttackRepeatTest, AttackModeTwoSendsTheAttackRequestAgainEvery2000Ms) {
   EXPECT_TRUE(AttacksSent().empty());
 }
 
-TEST_P(AttackStopTest, NoAttackRequestAfterTheStopPoint) {
+TEST_P(AttackStopTest, NoAttackRequestAfterTheStopPointNorForAMerchantChosenThen) {
+  const AttackStopRow& row = GetParam();
+  game.StartRefreshTimers();
   h.Clock().Advance(2000);
   Frame();
   ASSERT_EQ(AttacksSent(), std::vector<uint32_t>{kNpc});
-  Frame(ZoneMessage{GetParam().id, GetParam().payload});
-  h.Clock().Advance(2000);
-  Frame();
+  switch (row.step) {
+    case AttackStop::kZone: Frame(ZoneMessage{row.id, row.payload}); break;
+    case AttackStop::kOutOfRange:
+      steps.targetDistanceSquared = 9000001.0f;
+      h.Clock().Advance(500);
+      Frame();
+      steps.targetDistanceSquared = -1.0f;
+      break;
+    case AttackStop::kSceneLoad: EnterWorld(game, kOwn); break;
+    case AttackStop::kClickOnNothing:
+      game.OnClick(10, 10, CBRG_InputHandler::kButtonLeft, 0);
+      Frame();
+      break;
+  }
+  EXPECT_EQ(game.AttackMode(), 1);
   h.Clock().Advance(2000);
   Frame();
   EXPECT_TRUE(AttacksSent().empty());
-  EXPECT_EQ(game.AttackMode(), 1);
+  // The player then clicks a merchant: nothing attacks it in the next 5 s.
+  CharacterRecord* merchant = Character(kMerchant, 2);
+  game.TargetEntityById(kMerchant);
+  ASSERT_EQ(game.Data().m_pTarget, merchant);
+  for (int i = 0; i < 20; ++i) {
+    h.Clock().Advance(250);
+    Frame();
+  }
+  EXPECT_TRUE(AttacksSent().empty());
 }
 
 const AttackStopRow kAttackStopRows[] = {
-    {"TargetDies", 0x1002, EntityStatePayload(kNpc, 1, 0)},
-    {"TargetRemoved", 0x1003, PayloadBuilder(8).Put(4, kNpc).Bytes()},
-    {"OwnDeath", 0x1002, EntityStatePayload(kOwn, 1, 0)},
-    {"OwnSeated", 0x1002, EntityStatePayload(kOwn, 2, 0)},
-    {"WeaponPutAway", 0x5004, WeaponPayload(kOwn, 0)},
-    {"StanceWithoutWeapon", 0x5003, StancePayload(kOwn, 0, 2)},
+    {"TargetDies", AttackStop::kZone, 0x1002, EntityStatePayload(kNpc, 1, 0)},
+    {"TargetRemoved", AttackStop::kZone, 0x1003, PayloadBuilder(8).Put(4, kNpc).Bytes()},
+    {"ZoneClearsTheTarget", AttackStop::kZone, 0x1000, PayloadBuilder(12).Bytes()},
+    {"TargetOutOfRange", AttackStop::kOutOfRange},
+    {"SceneLoad", AttackStop::kSceneLoad},
+    {"ClickOnNothing", AttackStop::kClickOnNothing},
+    {"OwnDeath", AttackStop::kZone, 0x1002, EntityStatePayload(kOwn, 1, 0)},
+    {"OwnSeated", AttackStop::kZone, 0x1002, EntityStatePayload(kOwn, 2, 0)},
+    {"WeaponPutAway", AttackStop::kZone, 0x5004, WeaponPayload(kOwn, 0)},
+    {"StanceWithoutWeapon", AttackStop::kZone, 0x5003, StancePayload(kOwn, 0, 2)},
 };
 INSTANTIATE_TEST_SUITE_P(StopPoints, AttackStopTest, ::testing::ValuesIn(kAttackStopRows),
                          [](const auto& info) { return std::string(info.param.name); });

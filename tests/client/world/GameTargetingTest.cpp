@@ -403,8 +403,9 @@ TEST_F(GameTargetingTest, InputTargetingReachesTheGamesOwnOperations) {
 }
 
 // The game's own steps measure the target through its model (the half-second check drops a target
-// beyond 3,000 units by it) and clear it; no target, or one without a model, measures negative.
-TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
+// beyond 3,000 units by it, through the game's ClearTarget); no target, or one without a model,
+// measures negative.
+TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndTheGameClearsIt) {
   CHXO_PendingSteps own(game);
   EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
   CharacterRecord* far = At(40, 10.0f);
@@ -414,8 +415,9 @@ TEST_F(GameTargetingTest, OwnStepsMeasureTheTargetThroughItsModelAndClearIt) {
   EXPECT_NEAR(own.GetTargetDistanceSquared(), 3001.0f * 3001.0f, 1.0f);
   far->handle = nullptr;
   EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
-  own.ClearTarget();
+  game.ClearTarget();
   EXPECT_EQ(TargetId(), 0u);
+  EXPECT_LT(own.GetTargetDistanceSquared(), 0.0f);
 }
 
 // The input's chat-input and cursor operations.

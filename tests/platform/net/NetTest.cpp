@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/sys/ProcessEnd.h"
+#include "platform/sys/Sys.h"
+#include "tests/common/RefusedThreadStart.h"
 
 namespace {
 
@@ -475,6 +477,30 @@ bool ThreadCountBecomes(size_t count) {
     std::this_thread::yield();
   }
   return true;
+}
+
+TEST_F(AsyncTcpTest, RefusedWatcherThreadFailsTheRegistrationAndTheNextStartsIt) {
+  RunProcessEndSteps();  // the watcher of the tests before goes
+  SetLogSink([](const char*) {});
+  SOCKET c = socket(SOCK_STREAM);
+  const size_t without = ThreadCount();
+  {
+    hx::test::RefusedThreadStart refused({"socket watcher"});
+    EXPECT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOBUFS);
+    EXPECT_EQ(refused.Refused(), 1);
+    EXPECT_EQ(ThreadCount(), without);
+  }
+  SetLogSink(nullptr);
+  ASSERT_EQ(WSAAsyncSelect(c, m_queue.Poster(), 0x401, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
+  EXPECT_EQ(ThreadCount(), without + 1);
+  const int rc = connect(c, m_addr);
+  ASSERT_TRUE(rc == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
+  SOCKET server = accept(m_listener, nullptr);
+  ASSERT_NE(server, INVALID_SOCKET);
+  EXPECT_TRUE(m_queue.WaitFor(rc == 0 ? FD_WRITE : FD_CONNECT));
+  closesocket(server);
+  closesocket(c);
 }
 
 TEST_F(AsyncTcpTest, EndStepsStopTheWatcherThreadWhileDataArrivesAndARegistrationStartsItAgain) {
