@@ -74,7 +74,7 @@ const IntKey kIntKeys[] = {
     HX_I32("1024x768", "BigWidth", bigWidth[1], 1024), HX_I32("1024x768", "BigHeight", bigHeight[1], 768),
     HX_U8(kSys, "PCDetailValue", pcDetailValue, 2), HX_I32(kSys, "PCAnimDetail", pcAnimDetail, 1),
     HX_I32(kSys, "MaxChar", maxChar, 60), HX_I32(kSys, "CutoffDistance", cutoffDistance, 4000),
-    HX_U8(kSys, "ShadowDetailValue", shadowDetailValue, 1), HX_I32(kSys, "ShadowDetail", shadowDetail, 1),
+    HX_U8(kSys, "ShadowDetailValue", shadowDetailValue, 2), HX_I32(kSys, "ShadowDetail", shadowDetail, 0),
     HX_U8(kSys, "EnvironmentDetailValue", environmentDetailValue, 2), HX_I32(kSys, "SkyDetail", skyDetail, 0),
     HX_I32(kSys, "WaterDetail", waterDetail, 2), HX_I32(kSys, "BillboardDetail", billboardDetail, 2),
     HX_I32(kSys, "MaxViewDistance", maxViewDistance, 30000), HX_I32(kSys, "Gamma", gamma, 50),

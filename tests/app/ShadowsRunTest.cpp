@@ -40,14 +40,15 @@ struct ShadowCase {
   uint32_t mode;   // the engine's shadows: 0 projected, 1 blob, 2 off
 };
 
-// From a fresh demo's first start (step 1, the blob shadows): the slider down to 0 and up to 2,
-// then the presets Low, Medium, High, Best and Defaults (widgets 206 to 209 and 201), which gives
-// the first start's step again.
+// From a fresh demo's first start (step 2, the projected shadows): the slider down to 0 and up
+// to 2 again, then the presets High, Best, Low, Medium and Defaults (widgets 208, 209, 206, 207
+// and 201), which gives the first start's step again.
 const ShadowCase kCases[] = {
-    {"slider-0", kShadowLowArrowX, kShadowArrowY, 0, 2},  {"slider-1", kShadowHighArrowX, kShadowArrowY, 1, 1},
-    {"slider-2", kShadowHighArrowX, kShadowArrowY, 2, 0}, {"low", 295, 329, 0, 2},
-    {"medium", 365, 329, 1, 1},                           {"high", 435, 329, 2, 0},
-    {"best", 505, 329, 2, 0},                             {"defaults", 490, 427, 1, 1},
+    {"slider-down-1", kShadowLowArrowX, kShadowArrowY, 1, 1}, {"slider-0", kShadowLowArrowX, kShadowArrowY, 0, 2},
+    {"slider-1", kShadowHighArrowX, kShadowArrowY, 1, 1},     {"slider-2", kShadowHighArrowX, kShadowArrowY, 2, 0},
+    {"high", 435, 329, 2, 0},                                 {"best", 505, 329, 2, 0},
+    {"low", 295, 329, 0, 2},                                  {"medium", 365, 329, 1, 1},
+    {"defaults", 490, 427, 2, 0},
 };
 
 // Screen points of the ground ahead of and beside the own character inside the shadows' reach
@@ -196,13 +197,13 @@ TEST_F(ShadowsRunTest, EveryShadowsSliderStepAndEveryPresetLeavesTheGroundNearTh
     ASSERT_NE(it, atShot.end()) << "the frame of " << name << " was drawn from an unknown state";
     ExpectGroundLit(shot, off, it->second, name);
   }
-  // The first start had blob shadows, the middle step, as "Defaults" gives; the last setting
-  // is kept for the next start.
-  EXPECT_EQ(now.firstStored, 1);
-  EXPECT_EQ(now.firstMode, 1u);
+  // The first start had the projected shadows, the top step, as "Defaults" gives; the last
+  // setting is kept for the next start.
+  EXPECT_EQ(now.firstStored, 2);
+  EXPECT_EQ(now.firstMode, 0u);
   EXPECT_EQ(kCases[std::size(kCases) - 1].stored, now.firstStored);
   EXPECT_EQ(kCases[std::size(kCases) - 1].mode, now.firstMode);
-  EXPECT_TRUE(Has(ReadWholeFile("HXConfig.ini"), "ShadowDetailValue=1")) << ReadWholeFile("HXConfig.ini");
+  EXPECT_TRUE(Has(ReadWholeFile("HXConfig.ini"), "ShadowDetailValue=2")) << ReadWholeFile("HXConfig.ini");
 }
 
 TEST_F(ShadowsRunTest, AStartWithProjectedShadowsStoredDrawsTheGroundNearTheCharacterLit) {

@@ -244,8 +244,8 @@ TEST_P(DetailPresetTest, PresetAppliesGammaCharactersEnvironmentShadowsViewAndRe
 INSTANTIATE_TEST_SUITE_P(Presets, DetailPresetTest, ::testing::ValuesIn(kDetailPresetCases));
 
 // "Defaults" on the detail page gives every detail setting the value the first start has: the
-// configuration's defaults (no file) as the scene's detail step applies them; blob shadows (the
-// middle step) among them.
+// configuration's defaults (no file) as the scene's detail step applies them; the projected
+// shadows (the top step) among them.
 struct DetailMember {
   const char* name;
   int32_t (*of)(const GameConfig&);
@@ -269,17 +269,17 @@ TEST_F(OptionsGameTest, ResetDetailOptionsGivesEveryDetailSettingItsFirstStartVa
   LoadSystemConfig(game, h, "");
   game.ApplyDetailSettings();
   const GameConfig first = Config();
-  EXPECT_EQ(first.shadowDetailValue, 1);
+  EXPECT_EQ(first.shadowDetailValue, 2);
   LoadSystemConfig(game, h,
-                   "Gamma=90\r\nPCDetailValue=0\r\nShadowDetailValue=2\r\nShadowDetail=0\r\nEnvironmentDetailValue=3\r\n"
+                   "Gamma=90\r\nPCDetailValue=0\r\nShadowDetailValue=1\r\nShadowDetail=1\r\nEnvironmentDetailValue=3\r\n"
                    "MaxViewDistance=50000\r\n");
   game.ApplyDetailSettings();
   EXPECT_NE(Config().shadowDetailValue, first.shadowDetailValue);
   ui.ClearCalls();
   game.ResetDetailOptions();
   for (const DetailMember& m : kDetailMembers) EXPECT_EQ(m.of(Config()), m.of(first)) << m.name;
-  EXPECT_EQ(h.Engine().Calls().back(), Whole(83, 1));  // blob shadows
-  EXPECT_TRUE(UiHas("Slider 203 1"));
+  EXPECT_EQ(h.Engine().Calls().back(), Whole(83, 0));  // projected shadows
+  EXPECT_TRUE(UiHas("Slider 203 2"));
   EXPECT_TRUE(UiHas("Slider 205 2"));
 }
 
