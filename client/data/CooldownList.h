@@ -10,13 +10,15 @@ struct CooldownEntry {
   uint32_t id;
   uint32_t end;    // tick
   uint32_t start;  // tick
-  uint8_t kind;    // 2, 3 or 100
+  uint8_t kind;    // CHXO_CooldownList::kPower, kSkill or kChain
   uint8_t flags;   // bit 0: ended early
 };
 
 class CHXO_CooldownList {
  public:
   static constexpr uint8_t kEndedEarly = 1;
+  // Record kinds. A chain's record carries the chain index, as its activation request names it.
+  static constexpr uint8_t kPower = 2, kSkill = 3, kChain = 100;
 
   CooldownEntry* Find(uint32_t id, uint8_t kind);
   // A new entry at the tail (null when no block could be added).

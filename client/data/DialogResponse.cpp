@@ -31,6 +31,12 @@ void CHXO_DialogResponse::SetEvent(uint32_t slot, uint32_t kind, uint32_t value,
   if (slot <= 1) m_Events[slot] = Event{kind, value, param};
 }
 
+void CHXO_DialogResponse::PrepareSlotClick(uint8_t slot, uint8_t flags) {
+  const uint8_t payload[2] = {slot, flags};
+  Reset(7);
+  SetResponse(0, kSlotClick, sizeof payload, payload);
+}
+
 void CHXO_DialogResponse::Answer(uint32_t slot) {
   if (!m_pQueue || m_bAnswered) return;
   const Event& event = m_Events[slot];

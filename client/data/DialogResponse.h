@@ -10,6 +10,7 @@ class CHXO_GameEventQueue;
 class CHXO_DialogResponse {
  public:
   static constexpr uint32_t kMaxLength = 1024;
+  static constexpr uint16_t kSlotClick = 0x7048;
 
   struct Event {
     uint32_t kind;
@@ -33,6 +34,11 @@ class CHXO_DialogResponse {
   // Slot 0 accept, 1 decline; any other slot and lengths above kMaxLength are refused (false).
   bool SetResponse(uint32_t slot, uint16_t id, uint16_t length, const void* data);
   void SetEvent(uint32_t slot, uint32_t kind, uint32_t value, uint32_t param);
+  // A new offer whose accept is the slot click (0x7048) on `slot` with `flags`: the Destroy and
+  // drop-out questions.
+  void PrepareSlotClick(uint8_t slot, uint8_t flags);
+  // Whether the open offer's accept names a slot (what lies there must not change until answered).
+  bool NamesSlot() const { return !m_bAnswered && m_Responses[0].id == kSlotClick; }
   // The first answer posts its event (or the send event for its slot); later ones until Reset do nothing.
   void Accept() { Answer(0); }
   void Decline() { Answer(1); }

@@ -374,7 +374,7 @@ void CHXO_Game::ReturnToMainMenuNow(uint32_t how) {
   }
   ResetInputState();
   Logout(1);
-  if (how == 3) platform::PostQuitMessage(0);
+  if (how == kActionQuit) platform::PostQuitMessage(0);
   if (m_Services.ui) m_Services.ui->ResetMainMenuUI();
   m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, 0, 3, 0);
   m_Front.worldLeaving = false;

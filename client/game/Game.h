@@ -1123,6 +1123,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // 1 when the guarded character is known and now the target.
   int TargetGuardedEntity();
   void TargetPartyMember(int32_t n, int32_t skipOwn);
+  // The member the party panel's row (0 on) shows: the page's first + row; null past the party.
+  const PartyMember* PartyPanelMember(uint32_t row) const;
   // Auctions, guild, chat input, attacks, flags and fades.
   void CollectAuctionItem();
   void SelectAuctionEntry(int32_t row);

@@ -9,6 +9,10 @@
 // What the cursor carries.
 enum HXO_CursorMode : int32_t { kCursorEmpty, kCursorItem, kCursorSkill, kCursorPower, kCursorChainPower };
 
+// The ways out of the world (`CHXO_Game::DoAction`): log out to the title, or quit the program
+// after the seated count-down; quit at once.
+enum HXO_LeaveAction : int32_t { kActionLogOut = 1, kActionQuit = 3, kActionQuitNow = 255 };
+
 // Hot-bar entry kinds.
 constexpr uint8_t kHotBarItem = 0x08;
 constexpr uint8_t kHotBarWeapon = 0x10;

@@ -66,6 +66,7 @@ void CHXO_GameUIOps::RefocusNameEntry() { m_Game.RefocusNameEntry(); }
 void CHXO_GameUIOps::Accept() { m_Game.DialogResponse().Accept(); }
 void CHXO_GameUIOps::Decline() { m_Game.DialogResponse().Decline(); }
 void CHXO_GameUIOps::ClearDialogResponseFlags(uint32_t bits) { m_Game.DialogResponse().m_dwBoxFlags &= ~bits; }
+int32_t CHXO_GameUIOps::QuestionNamesSlot() { return m_Game.DialogResponse().NamesSlot() ? 1 : 0; }
 
 void CHXO_GameUIOps::PostGameEvent(uint32_t kind, uint32_t value) { m_Game.EventQueue().Post(kind, value, 0, 0); }
 void CHXO_GameUIOps::UpdateLagIndicator() { m_Game.UpdateLagIndicator(); }

@@ -62,6 +62,7 @@ class CHXO_GameUIOps final : public IHXO_UIGame {
   void Accept() override;
   void Decline() override;
   void ClearDialogResponseFlags(uint32_t bits) override;
+  int32_t QuestionNamesSlot() override;
   // With the offer handlers of the protocol.
   void ShowDialogQuestion() override;
   void SendDialogResponse(uint16_t response) override;

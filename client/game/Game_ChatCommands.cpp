@@ -242,11 +242,11 @@ int CHXO_Game::ExecuteChatCommand() {
   } else if (Is(w, {"follow"})) {
     FollowTarget(0);
   } else if (Is(w, {"q", "quit"})) {
-    DoAction(1);
+    DoAction(kActionQuit);
   } else if (Is(w, {"exit", "x"})) {
-    DoAction(3);
+    DoAction(kActionLogOut);
   } else if (Is(w, {"x!"})) {
-    DoAction(255);
+    DoAction(kActionQuitNow);
   }
   // ---- Lists, social requests and information
   else if (Is(w, {"who"})) {

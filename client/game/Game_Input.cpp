@@ -74,7 +74,7 @@ platform::LRESULT CHXO_Game::HandleWindowMessage(platform::HWND window, platform
       return 0;
     case platform::WM_CLOSE:
       if (m_bInWorld && m_bZoneReady) {
-        DoAction(3);
+        DoAction(kActionQuit);
         return 0;
       }
       break;
@@ -282,8 +282,8 @@ void CHXO_Game::OnClick(int32_t x, int32_t y, int32_t button, uint32_t flags) {
   if (dragEnded) return;
   if (!m_bInWorld) return;
   if (IsWindowOpen(kWinPopupMenu)) CloseWindow(kWinPopupMenu);
-  // An open question box keeps the world from the pointer until it is answered.
-  if (IsWindowOpen(kWinConfirmBox)) return;
+  // A question whose answer names a slot keeps the world from the pointer until it is answered.
+  if (IsWindowOpen(kWinConfirmBox) && m_DialogResponse.NamesSlot()) return;
   // A skill, power or chain power dragged onto the cursor: the click into the world drops it.
   if (button == CBRG_InputHandler::kButtonLeft && m_Cursor.mode >= kCursorSkill) {
     // The chain picked in its window rides the pointer to the character it goes off on.

@@ -36,6 +36,17 @@ uint32_t ChainPositionWidget(uint32_t r, uint32_t p) {
     if (hx::slots::ChainRowOf(w.slot) == r + 1 && hx::slots::ChainPositionOf(w.slot) == p + 1) return w.widget;
   return 0;
 }
+// The chain a chain-power entry of the hot bar holds (the entry keeps the index + 1).
+uint32_t ChainOfEntry(const HotBarSlot& e) { return e.objectId - 1; }
+// Whether the cooldown record is chain `chain`'s: the hot bar and the chain window both ask this.
+bool CoolsChain(const CooldownEntry& c, uint32_t chain) { return c.kind == CHXO_CooldownList::kChain && c.id == chain; }
+// Whether the hot-bar entry shows the cooldown record's ability.
+bool EntryCools(const HotBarSlot& e, const CooldownEntry& c) {
+  if (e.objectId == 0) return false;
+  if (e.kindFlags & kHotBarChainPower) return CoolsChain(c, ChainOfEntry(e));
+  const uint8_t kind = c.kind == CHXO_CooldownList::kPower ? kHotBarPower : c.kind == CHXO_CooldownList::kSkill ? kHotBarSkill : 0;
+  return e.objectId == c.id && (e.kindFlags & kind);
+}
 static_assert(HXO_ChainPowers::kChains == ChainPowerSet::kChains && HXO_ChainPowers::kPositions == ChainPowerSet::kPowers);
 }  // namespace
 
@@ -154,7 +165,7 @@ void CHXO_Game::UseHotBarEntry(uint32_t entry) {
   } else if (e.kindFlags & kHotBarPower) {
     UsePower(e.objectId);
   } else if (e.kindFlags & kHotBarChainPower) {
-    if (r) r->SendActivateChainPower(0, e.objectId - 1);
+    if (r) r->SendActivateChainPower(0, ChainOfEntry(e));
   } else if (e.kindFlags & kHotBarWeapon) {
     if (r) r->SendWeaponChange(e.objectId, slot);
   } else if (r) {
@@ -217,9 +228,7 @@ void CHXO_Game::DropOnSlot(uint8_t slot, uint8_t shift) {
       SystemText(1040, kMagenta);
       return;
     }
-    const uint8_t payload[2] = {0, m_Cursor.bound};
-    m_DialogResponse.Reset(7);
-    m_DialogResponse.SetResponse(0, 0x7048, sizeof payload, payload);
+    m_DialogResponse.PrepareSlotClick(0, m_Cursor.bound);
     if (m_Services.ui) m_Services.ui->ShowConfirmBox(131);
     return;
   }
@@ -497,20 +506,17 @@ void CHXO_Game::UpdateCooldownIcons() {
     const float alpha =
         (c->flags & CHXO_CooldownList::kEndedEarly) ? 1.0f : GetFadeFactor(FadeRecord{c->start, c->end}, now);
     if (ui) {
-      const uint8_t kind = c->kind == 2 ? kHotBarPower : c->kind == 3 ? kHotBarSkill : kHotBarChainPower;
-      for (const hx::slots::SlotWidget& w : hx::slots::kHotBar) {
-        const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot];
-        if (entry.objectId == c->id && (entry.kindFlags & kind)) ui->SetAlpha(w.widget, alpha);
-      }
+      for (const hx::slots::SlotWidget& w : hx::slots::kHotBar)
+        if (EntryCools(m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot], *c)) ui->SetAlpha(w.widget, alpha);
       const OwnCharacterSheet& sheet = m_Data.m_Own.sheet;
-      if (c->kind == 2 && screen == kPowerListScreen) {
+      if (c->kind == CHXO_CooldownList::kPower && screen == kPowerListScreen) {
         for (uint32_t row = 0; row < hx::slots::kListRows; ++row) {
           const int64_t i = int64_t{m_Panels.firstPower} + row;
           if (i < sheet.powerCount && i < OwnCharacterSheet::kPowers && sheet.powers[i].id == c->id)
             ui->SetAlpha(hx::slots::kPowerRows[row].icon, alpha);
         }
       }
-      if (c->kind == 3 && screen == kSkillListScreen) {
+      if (c->kind == CHXO_CooldownList::kSkill && screen == kSkillListScreen) {
         for (uint32_t row = 0; row < hx::slots::kListRows; ++row) {
           const int64_t i = int64_t{m_Panels.firstSkill} + row;
           if (i < sheet.skillCount && i < OwnCharacterSheet::kSkills && sheet.skills[i].id == c->id)
@@ -521,8 +527,8 @@ void CHXO_Game::UpdateCooldownIcons() {
         for (uint32_t row = 0; row < 3; ++row) {
           const uint32_t chain = m_Chains.first + row;
           if (chain >= HXO_ChainPowers::kChains) continue;
-          if (c->kind == 100 && c->id == chain) ui->SetAlpha(kChainPicture[row], alpha);
-          if (c->kind != 2) continue;
+          if (CoolsChain(*c, chain)) ui->SetAlpha(kChainPicture[row], alpha);
+          if (c->kind != CHXO_CooldownList::kPower) continue;
           for (uint32_t p = 0; p < std::min(m_Data.m_ChainPowers.chains[chain].count, HXO_ChainPowers::kPositions); ++p)
             if (m_Data.m_ChainPowers.chains[chain].powers[p] == c->id) ui->SetAlpha(ChainPositionWidget(row, p), alpha);
         }

@@ -307,9 +307,9 @@ void CHXO_Game::RunMenuAction(uint32_t id, bool guild) {
       if (FollowTarget(1)) r->SendAttackRequest(1);
       break;
     case 530: toggleList(kWinSidePocket, [&] { r->SendSidePocketsRequest(); }); break;
-    case 548: DoAction(1); break;
+    case 548: DoAction(kActionLogOut); break;
     case 549: DoAction(2); break;
-    case 550: DoAction(3); break;
+    case 550: DoAction(kActionQuit); break;
     case 551:
     case 552:
     case 553:
@@ -534,14 +534,12 @@ void CHXO_Game::InviteTargetToGuild() {
 
 void CHXO_Game::ConfirmMenuAction() {
   if (!m_Slots.selectedId || m_Slots.selectedLock) return;
-  const uint8_t payload[2] = {m_Slots.selectedSlot, 2};
-  m_DialogResponse.Reset(7);
-  m_DialogResponse.SetResponse(0, 0x7048, sizeof payload, payload);
+  m_DialogResponse.PrepareSlotClick(m_Slots.selectedSlot, 2);
   if (m_Services.ui) m_Services.ui->ShowConfirmBox(131);
 }
 
 void CHXO_Game::DoAction(int32_t action) {
-  if (action == 255) {
+  if (action == kActionQuitNow) {
     Logout(0);
     platform::PostQuitMessage(0);
     return;

@@ -448,8 +448,6 @@ class CHXO_GameProtocol final : public IHXO_Protocol {
   void OnUIShowFlag();
   void OnCameraCommand();
   static uint32_t ChatColour(uint32_t type);
-  // The trade window widget of a slot 1-12; 0 for any other slot.
-  static uint32_t TradeSlotWidget(uint32_t slot);
   static constexpr uint32_t kChatTextUnits = 82;
   static constexpr uint32_t kChatPrefixUnits = 64;
 

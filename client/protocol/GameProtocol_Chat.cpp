@@ -6,6 +6,7 @@
 #include "client/data/Data.h"
 #include "client/protocol/GameProtocol.h"
 #include "client/protocol/Wire.h"
+#include "client/seams/SlotWidgets.h"
 
 namespace {
 using H = HandlerId;
@@ -27,11 +28,6 @@ uint32_t CHXO_GameProtocol::ChatColour(uint32_t type) {
     case 512: return 0xFFFFBF7Fu;
     default: return 0xFF00FF00u;
   }
-}
-
-uint32_t CHXO_GameProtocol::TradeSlotWidget(uint32_t slot) {
-  static constexpr uint32_t kWidgets[12] = {157, 158, 159, 160, 162, 161, 142, 143, 144, 145, 146, 147};
-  return slot >= 1 && slot <= 12 ? kWidgets[slot - 1] : 0;
 }
 
 void CHXO_GameProtocol::OnAddEffectIcon() { OnEffectIcon(true); }
@@ -140,7 +136,7 @@ void CHXO_GameProtocol::OnUIToggle() {
 
 void CHXO_GameProtocol::OnUIShowItem() {
   const uint32_t item = wire::U32(m_RecvMsg, 0);
-  const uint32_t widget = TradeSlotWidget(wire::U8(m_RecvMsg, 4));
+  const uint32_t widget = hx::slots::TradeMessageWidget(wire::U8(m_RecvMsg, 4));
   EnsureTradeWindow();
   if (widget == 0) return;
   uint32_t icon = 0, other = 0;

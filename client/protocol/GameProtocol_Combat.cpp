@@ -190,7 +190,9 @@ void CHXO_GameProtocol::OnCooldown(uint16_t id) {
   const uint16_t cooldown = r.U16();
   r.Skip(2);
   const uint32_t seconds = r.U32();
-  const uint8_t kind = id == 0x5032 ? 2 : id == 0x5033 ? 3 : 100;
+  const uint8_t kind = id == 0x5032   ? CHXO_CooldownList::kPower
+                       : id == 0x5033 ? CHXO_CooldownList::kSkill
+                                      : CHXO_CooldownList::kChain;
   Received(H::kCooldown, 0, 0, "CLIENT:: Received cooldown for Type %u ID %u Time %u\n", kind, cooldown, seconds);
   m_Host.Cooldowns().Apply(cooldown, kind, seconds, m_Clock.Now());
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "client/data/Data.h"
+#include "client/data/DialogResponse.h"
 #include "client/protocol/GameProtocol.h"
 
 // ---- Skills and attributes -------------------------------------------------------------------
@@ -190,7 +191,7 @@ int CHXO_GameProtocol::SendClickSlot(uint8_t location, uint8_t flags) {
   Payload p;
   p.w.U8(location);
   p.w.U8(flags);
-  return Send(0x7048, &p, kClassDefault);
+  return Send(CHXO_DialogResponse::kSlotClick, &p, kClassDefault);
 }
 
 int CHXO_GameProtocol::SendClanUpgrade(uint32_t upgradeId, uint32_t type, uint32_t location) {

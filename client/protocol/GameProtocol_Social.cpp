@@ -50,12 +50,15 @@ void CHXO_GameProtocol::OnPartyData() {
 // A party member's name learnt from the server.
 void CHXO_GameProtocol::PartyNameKnown(uint32_t id, const char16_t* name, uint32_t length) {
   PartyList& party = m_Data.m_Party;
+  bool member = false;
   for (uint32_t i = 0; i < Clamp(party.count, PartyList::kMembers); ++i) {
-    PartyMember& member = party.members[i];
-    if (member.id != id) continue;
-    member.nameLength = std::min(length, kNameUnits);
-    std::memcpy(member.name, name, member.nameLength * sizeof(char16_t));
+    PartyMember& m = party.members[i];
+    if (m.id != id) continue;
+    m.nameLength = std::min(length, kNameUnits);
+    std::memcpy(m.name, name, m.nameLength * sizeof(char16_t));
+    member = true;
   }
+  if (member && m_Host.IsPartyShown()) m_Host.RefreshPartyWindow();
 }
 
 void CHXO_GameProtocol::OnPartyUpdate() {

@@ -123,4 +123,21 @@ constexpr int32_t RowOf(const SlotWidget (&rows)[N], uint32_t widget) {
   return -1;
 }
 
+// The widget that shows `slot` in a family's table, 0 when none does.
+template <size_t N>
+constexpr uint32_t WidgetOf(const SlotWidget (&rows)[N], uint32_t slot) {
+  for (size_t i = 0; i < N; ++i)
+    if (rows[i].slot == slot) return rows[i].widget;
+  return 0;
+}
+
+// The trade window's item message (0x601D) names its slot n: 1-6 the own offer's slots in order,
+// 7-12 the partner's. The widget that shows it, 0 for any other n.
+constexpr uint32_t TradeMessageWidget(uint32_t n) {
+  if (n >= 1 && n <= 6) return WidgetOf(kTradeOwn, kFirstOwnOfferSlot + n - 1);
+  if (n >= 7 && n <= 12) return WidgetOf(kTradePartner, kFirstPartnerOfferSlot + n - 7);
+  return 0;
+}
+inline constexpr uint32_t kTradeMessageSlots = 12;
+
 }  // namespace hx::slots

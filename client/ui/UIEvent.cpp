@@ -3,7 +3,9 @@
 #include "client/ui/UIEvent.h"
 
 #include <cstring>
+#include <vector>
 
+#include "client/seams/PartyRows.h"
 #include "gui/ProgressBar.h"
 #include "gui/RangeBar.h"
 #include "gui/TextArea.h"
@@ -155,9 +157,10 @@ int CHXO_UIEvent::OnEvent(int32_t id, int32_t code, void* data, CGUI_Widget* wid
       !IsTextEntryActive(static_cast<uint32_t>(m_pFocusWidget->GetId())))
     ClearFocus(1);
 
-  // While the question box asks, a button on anything but the box is nobody's: the prepared answer
-  // names a slot, and what lies there must not change under it.
-  if (m_WindowOpen[UIWIN_CONFIRM_BOX]) {
+  // While the question box asks and its prepared answer names a slot, a button on anything but the
+  // box is nobody's: what lies in that slot must not change under it. Other questions leave the
+  // pointer free.
+  if (m_WindowOpen[UIWIN_CONFIRM_BOX] && m_pGame && m_pGame->QuestionNamesSlot()) {
     if (const int result = OnConfirmBoxEvent(id, code, data, widget)) return result;
     if (code == GUI_EV_LBUTTONDOWN || code == GUI_EV_LBUTTONUP || code == GUI_EV_RBUTTONDOWN ||
         code == GUI_EV_RBUTTONUP || code == GUI_EV_CLICKED || code == GUI_EV_PRESSED)
@@ -327,8 +330,12 @@ void CHXO_UIEvent::ResetGameUI() {
       static_cast<CGUI_Window*>(w)->ClearIconGroup();
       w->HideOutline();
     }
-  for (uint32_t id : {56u, 57u, 58u, 328u, 885u, 529u, 546u, 563u, 580u, 597u, 530u, 547u, 564u, 581u, 598u, 1156u,
-                      1195u, 1199u, 1203u, 1207u, 1211u, 1215u, 1219u, 1223u, 1227u})
+  // Percent bars: the HUD's, the party panel's rows and the party window's health bars.
+  std::vector<uint32_t> percentBars{56u, 57u, 58u, 328u, 885u, 1156u};
+  for (const hx::party::PanelRow& row : hx::party::kPanel) percentBars.insert(percentBars.end(), {row.health, row.energy});
+  for (uint32_t r = 0; r < hx::party::kWindowRows; ++r)
+    percentBars.push_back(hx::party::kWindowFirstName + r * hx::party::kWindowStride + hx::party::kWindowBarOffset);
+  for (uint32_t id : percentBars)
     if (CGUI_Widget* w = FindOfKind(id, GUI_KIND_HPROGRESSBAR)) {
       auto* bar = static_cast<CGUI_ProgressBar*>(w);
       bar->SetMin(0);

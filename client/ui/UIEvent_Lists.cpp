@@ -1,5 +1,6 @@
 // CHXO_UIEvent: the social list windows (one pattern), the party window, guild creation and
 // the pop-up menu.
+#include "client/seams/PartyRows.h"
 #include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
 #include "gui/TextBox.h"
@@ -134,14 +135,14 @@ int CHXO_UIEvent::OnGuildWindowEvent(int32_t id, int32_t code, void* data, CGUI_
 }
 
 int CHXO_UIEvent::OnPartyWindowEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {
-  static constexpr uint32_t kRows[9] = {1197, 1201, 1205, 1209, 1213, 1217, 1221, 1225, 1229};
   if (id == 1191) {
     HandleTitleBar(1188, code, data);
     return 1;
   }
   int32_t row = 0;
-  for (int32_t i = 0; i < 9; ++i)
-    if (kRows[i] == static_cast<uint32_t>(id)) row = i + 1;
+  for (uint32_t r = 0; r < hx::party::kWindowRows; ++r)
+    if (hx::party::kWindowFirstName + r * hx::party::kWindowStride + hx::party::kWindowBarOffset == static_cast<uint32_t>(id))
+      row = static_cast<int32_t>(r + 1);
   if (!row && id != 1190 && id != 1192) return 0;
   if (code != GUI_EV_LBUTTONUP || !m_pGame) return 1;
   if (row) m_pGame->TargetPartyMember(row, 1);

@@ -1,5 +1,6 @@
 // CHXO_UIEvent: the character panels (sheet, inventory, skills, stances, powers, party list,
 // journal): their setters, the toggles that request and refresh them, and their handlers.
+#include "client/seams/PartyRows.h"
 #include "client/seams/SlotWidgets.h"
 #include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
@@ -328,16 +329,13 @@ int CHXO_UIEvent::OnStancesEvent(int32_t id, int32_t code, void* data, CGUI_Widg
 }
 
 int CHXO_UIEvent::OnPartyListEvent(int32_t id, int32_t code, void* data, CGUI_Widget*) {
-  static constexpr uint32_t kMembers[5] = {532, 559, 566, 593, 600};
   if (id == 525) {
     HandleTitleBar(522, code, data);
     return 1;
   }
   if (id < 523 || id > 617) return 0;
   if (code != GUI_EV_LBUTTONUP || !m_pGame) return 1;
-  int32_t member = 0;
-  for (int32_t i = 0; i < 5; ++i)
-    if (kMembers[i] == static_cast<uint32_t>(id)) member = i + 1;
+  const int32_t member = hx::party::PanelRowOf(static_cast<uint32_t>(id));
   const int32_t step = PageStepOf(HXO_Pager::kPartyList, static_cast<uint32_t>(id));
   if (member) {
     m_pGame->TargetPartyMember(member, 0);

@@ -82,6 +82,8 @@ class IHXO_UIGame {
   virtual void Accept() = 0;   // CHXO_DialogResponse::Accept
   virtual void Decline() = 0;  // CHXO_DialogResponse::Decline
   virtual void ClearDialogResponseFlags(uint32_t bits) = 0;
+  // Non-zero while the open question's answer names a slot: the box then holds every other click.
+  virtual int32_t QuestionNamesSlot() = 0;
   virtual void ShowDialogQuestion() = 0;
   virtual void SendDialogResponse(uint16_t response) = 0;
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "client/game/Game.h"
+#include "client/seams/PartyRows.h"
 #include "client/seams/SlotWidgets.h"
 
 namespace {
@@ -85,24 +86,45 @@ void CHXO_Game::OpenInventoryGroup(int32_t tab) {
 
 // ---- Party ---------------------------------------------------------------------------------------
 
-// The party window's rows; the party sub-panel's rows are drawn by its own panel.
+const PartyMember* CHXO_Game::PartyPanelMember(uint32_t row) const {
+  const PartyList& party = m_Data.m_Party;
+  const uint64_t index = uint64_t{party.firstShown} + row;
+  return index < std::min<uint32_t>(party.count, PartyList::kMembers) ? &party.members[index] : nullptr;
+}
+
+// The party panel's rows (while it is the screen) and the party window's rows (while it is open).
 void CHXO_Game::RefreshPartyWindow() {
   const PartyList& party = m_Data.m_Party;
   const int32_t count = static_cast<int32_t>(std::min<uint32_t>(party.count, PartyList::kMembers));
+  if (m_pPanelUi->ScreenId() == SCREEN_PARTY_LIST) {
+    for (uint32_t r = 0; r < hx::party::kPanelRows; ++r) {
+      const hx::party::PanelRow& row = hx::party::kPanel[r];
+      if (const PartyMember* m = PartyPanelMember(r)) {
+        m_pPanelUi->SetText(row.name, m->name, static_cast<int32_t>(std::min(m->nameLength, kNameUnits)), kWhite);
+        m_pPanelUi->SetProgress(row.health, m->health);
+        m_pPanelUi->SetProgress(row.energy, m->energy);
+      } else {
+        m_pPanelUi->ClearText(row.name);
+        m_pPanelUi->SetProgress(row.health, 0);
+        m_pPanelUi->SetProgress(row.energy, 0);
+      }
+    }
+  }
   if (m_pPanelUi->IsOpen(UIWIN_PARTY)) {
     int32_t row = 0;
-    for (int32_t i = 0; i < count && row < 9; ++i) {
+    constexpr int32_t kRows = static_cast<int32_t>(hx::party::kWindowRows);
+    for (int32_t i = 0; i < count && row < kRows; ++i) {
       const PartyMember& m = party.members[i];
       if (m.id == m_Data.m_dwOwnCharId) continue;
-      const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
+      const uint32_t name = hx::party::kWindowFirstName + static_cast<uint32_t>(row) * hx::party::kWindowStride;
       m_pPanelUi->SetText(name, m.name, static_cast<int32_t>(std::min(m.nameLength, kNameUnits)), kWhite);
-      m_pPanelUi->SetProgress(name + 2, m.health);
+      m_pPanelUi->SetProgress(name + hx::party::kWindowBarOffset, m.health);
       ++row;
     }
-    for (; row < 9; ++row) {
-      const uint32_t name = 1195 + static_cast<uint32_t>(row) * 4;
+    for (; row < kRows; ++row) {
+      const uint32_t name = hx::party::kWindowFirstName + static_cast<uint32_t>(row) * hx::party::kWindowStride;
       m_pPanelUi->ClearText(name);
-      m_pPanelUi->SetProgress(name + 2, 0);
+      m_pPanelUi->SetProgress(name + hx::party::kWindowBarOffset, 0);
     }
   }
   m_pPanelUi->SetPartyPageControl(count < 2 ? -1 : count - 1);

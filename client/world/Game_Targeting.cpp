@@ -259,8 +259,8 @@ void CHXO_Game::TargetPartyMember(int32_t n, int32_t skipOwn) {
     }
     return;
   }
-  const int64_t index = static_cast<int64_t>(party.firstShown) + n - 1;
-  if (index >= 0 && index < count) TargetEntityById(party.members[index].id);
+  if (n < 1) return;
+  if (const PartyMember* m = PartyPanelMember(static_cast<uint32_t>(n - 1))) TargetEntityById(m->id);
 }
 
 float CHXO_PendingSteps::GetTargetDistanceSquared() {

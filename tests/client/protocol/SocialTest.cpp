@@ -1,5 +1,7 @@
 // Party data and updates, the social lists, journal data, chain powers and the information texts;
 // and malformed messages of the party, list, clan and guild families.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/client/protocol/ProtocolKit.h"
@@ -36,6 +38,9 @@ TEST(Party, DataOfFortyFourBytesNamesMembersAndAsksForTheRest) {
   PutName(name, 4, "Bob");
   f.Deliver(0xD005, name.Bytes());
   EXPECT_EQ(Narrow(p.members[1].name, p.members[1].nameLength), "Bob");
+  // The shown party draws the name it learnt.
+  const std::vector<std::string> calls = f.host.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "RefreshPartyWindow"), 2);
 }
 
 TEST(Party, EmptyDataEmptiesTheParty) {

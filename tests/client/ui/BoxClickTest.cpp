@@ -357,6 +357,64 @@ INSTANTIATE_TEST_SUITE_P(Outside, OutsideClickTest,
                            return std::string(info.param.name);
                          });
 
+// Another player's question: the zone's message that asks it, addressed to
+// the own character (from character 9).
+struct QuestionCase {
+  const char *name;
+  uint16_t id;
+  std::vector<uint8_t> payload;
+};
+
+class FreeQuestionTest : public ::testing::WithParamInterface<QuestionCase>,
+                         public BoxClickTest {};
+
+// A question whose answer names no slot leaves the pointer free: while it
+// waits, a left click on open ground walks, a hot-bar click uses its entry
+// and a right click on a pack item opens its menu; the question still waits.
+TEST_P(FreeQuestionTest,
+       WhileItWaitsTheGroundWalksTheHotBarUsesItsEntryAndAWindowOpens) {
+  const QuestionCase &c = GetParam();
+  if (!Open(UIWIN_HOTBAR))
+    Ui().ToggleHotbar();
+  Deliver(0xD011, zone::Inventory(1, {kPackItem}));
+  Deliver(zone::kSetItem, zone::SetItem(kPackItem, 1, 28)); // the bar's first
+  Ui().ToggleInventory(0);
+  Deliver(c.id, c.payload);
+  Frames();
+  ASSERT_TRUE(Open(UIWIN_CONFIRM_BOX));
+  harness.Net().ClearSent();
+
+  ClickAt(kOpenGroundX, kOpenGroundY);
+  EXPECT_EQ(g->m_Follow.active, 1);
+
+  harness.Net().ClearSent();
+  Ui().OnEvent(24, GUI_EV_LBUTTONDOWN, nullptr, Widget(24));
+  Ui().OnEvent(24, GUI_EV_LBUTTONUP, nullptr, Widget(24));
+  Frames();
+  EXPECT_EQ(SentIds(), std::vector<uint16_t>{0x7002});
+
+  int32_t x = 0, y = 0;
+  Centre(311, &x, &y);
+  ClickAt(x, y, CBRG_InputHandler::kButtonRight);
+  EXPECT_TRUE(Open(UIWIN_POPUP_MENU));
+  EXPECT_EQ(g->m_Slots.selectedId, kPackItem);
+  EXPECT_TRUE(Open(UIWIN_CONFIRM_BOX));
+}
+
+std::vector<uint8_t> FromNine(size_t size) {
+  return PayloadBuilder(size).Put(0, 9u).Put(4, kOwnId).Bytes();
+}
+const QuestionCase kQuestions[] = {
+    {"TradeRequest", 0x7007, FromNine(8)},
+    {"PartyInvitation", 0xE000, FromNine(16)},
+    {"DuelChallenge", 0x500A, FromNine(16)},
+};
+INSTANTIATE_TEST_SUITE_P(Questions, FreeQuestionTest,
+                         ::testing::ValuesIn(kQuestions),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
 // Escape on the founding dialog is its Cancel.
 TEST_F(BoxClickTest, EscapeClosesTheGuildFoundingDialogAndSendsNothing) {
   Deliver(0xE027, {});

@@ -2,8 +2,10 @@
 // protocol and its own interface: the zone puts a distinct item (or power) into every slot, and
 // every widget of the family draws the item whose menu its right click opens and whose slot its
 // left click names. Then the clicks the tables leave to the game: a pack item moved to another
-// pack slot, the chain grid's clicks and the weapon lifted from its slot. The character sheet's
-// damage ranges beside their labels, and the radar's zoom buttons as they are labelled.
+// pack slot, the chain grid's clicks, a chain's cooldown and the weapon lifted from its slot. The
+// trade item message's slots, the character sheet's damage ranges beside their labels, the radar's
+// zoom buttons as they are labelled, the party panel's rows, and /quit and /exit typed in the chat
+// box.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,9 +20,12 @@
 
 #include "client/game/Game.h"
 #include "client/protocol/GameProtocol.h"
+#include "client/seams/Pagers.h"
+#include "client/seams/PartyRows.h"
 #include "client/seams/RadarZoom.h"
 #include "client/seams/SheetRanges.h"
 #include "client/seams/SlotWidgets.h"
+#include "gui/ProgressBar.h"
 #include "gui/TextArea.h"
 #include "gui/TextBox.h"
 #include "platform/sys/Sys.h"
@@ -201,6 +206,36 @@ INSTANTIATE_TEST_SUITE_P(Families, SlotFamilyTest, ::testing::ValuesIn(hx::slots
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// The trade window's item message (0x601D) fills both trade families: its slot n (1-6 the own
+// offer's slots in order, 7-12 the partner's) draws its item in the widget the trade tables give
+// that slot, and a slot beyond 12 draws nothing.
+TEST_F(DemoSlotsTest, TheTradeItemMessageDrawsEachSlotInTheWidgetTheTradeTablesGiveIt) {
+  struct Side {
+    const hx::slots::SlotWidget* rows;
+    uint32_t firstSlot, firstMessageSlot;
+  };
+  const Side sides[] = {{hx::slots::kTradeOwn, hx::slots::kFirstOwnOfferSlot, 1},
+                        {hx::slots::kTradePartner, hx::slots::kFirstPartnerOfferSlot, 7}};
+  std::vector<uint32_t> items;
+  for (uint32_t n = 1; n <= hx::slots::kTradeMessageSlots + 1; ++n) items.push_back(0x100000 + n);
+  LoadTable(items, {});
+  BeginTrade(*this);
+  uint32_t walked = 0;
+  for (const Side& side : sides)
+    for (uint32_t r = 0; r < 6; ++r) {
+      const hx::slots::SlotWidget& w = side.rows[r];
+      const uint32_t n = side.firstMessageSlot + w.slot - side.firstSlot, item = 0x100000 + n;
+      Deliver(0x601D, PayloadBuilder(6).Put(0, item).Put<uint8_t>(4, static_cast<uint8_t>(n)).Put<uint8_t>(5, 1).Bytes());
+      EXPECT_TRUE(Draws(w.widget, item)) << "message slot " << n << ", widget " << w.widget;
+      ++walked;
+    }
+  EXPECT_EQ(walked, hx::slots::kTradeMessageSlots);
+  const uint32_t beyond = 0x100000 + hx::slots::kTradeMessageSlots + 1;
+  Deliver(0x601D, PayloadBuilder(6).Put(0, beyond).Put<uint8_t>(4, hx::slots::kTradeMessageSlots + 1).Bytes());
+  for (const Side& side : sides)
+    for (uint32_t r = 0; r < 6; ++r) EXPECT_FALSE(Draws(side.rows[r].widget, beyond)) << side.rows[r].widget;
+}
 
 // ---- The stance, skill and power windows ---------------------------------------------------------
 
@@ -394,6 +429,40 @@ TEST_F(ChainGridTest, AChainPickedInItsWindowAndReleasedOnTheHotBarIsPlacedThere
   EXPECT_NE(Sent()[0].id, 0x5004);
 }
 
+// One chain cooldown message names the chain as its use request did (the chain index): the chain's
+// hot-bar entry and its picture in the chain window dim, the other chain's entry and picture and
+// the rest of the bar stay lit.
+TEST_F(ChainGridTest, AChainCooldownDimsTheChainsHotBarEntryAndItsWindowPictureAndNoOther) {
+  // Chains 0 and 1 each hold power 7; both go onto the bar, chain 0 on its first entry.
+  Deliver(0xD024, PayloadBuilder(102).Put<uint16_t>(2, 7).Put<uint16_t>(12, 7).Bytes());
+  OpenHotBar(*this);
+  for (uint32_t row : {0u, 1u}) {
+    Release(hx::slots::kChainPictures[row], GUI_EV_LBUTTONUP);
+    ASSERT_EQ(g->m_Cursor.mode, kCursorChainPower);
+    Release(hx::slots::kHotBar[row].widget, GUI_EV_LBUTTONUP);
+    ASSERT_EQ(g->Data().m_Own.hotBar[row].kindFlags, kHotBarChainPower);
+  }
+  ClearSent();
+  Release(hx::slots::kHotBar[0].widget, GUI_EV_LBUTTONUP);
+  size_t size = 0;
+  const std::vector<SentMessage> sent = Sent();
+  const uint8_t* use = PayloadOf(sent, 0x502B, &size);
+  ASSERT_TRUE(use && size == 8);
+  const uint32_t chain = platform::LoadU32LE(use + 4);
+  EXPECT_EQ(chain, 0u);
+  Deliver(0x5034, PayloadBuilder(8).Put<uint16_t>(0, static_cast<uint16_t>(chain)).Put(4, 10u).Bytes());
+  g->UpdateFrame(1);
+  auto alpha = [&](uint32_t widget) {
+    CGUI_Widget* w = Widget(widget);
+    return w ? w->GetColour() >> 24 : 0u;
+  };
+  constexpr uint32_t kDimmed = 63, kLit = 255;  // the record's first alpha, 0.25, and none
+  EXPECT_EQ(alpha(hx::slots::kHotBar[0].widget), kDimmed);
+  EXPECT_EQ(alpha(hx::slots::kChainPictures[0]), kDimmed);
+  for (size_t e = 1; e < std::size(hx::slots::kHotBar); ++e) EXPECT_EQ(alpha(hx::slots::kHotBar[e].widget), kLit) << e;
+  for (uint32_t row : {1u, 2u}) EXPECT_EQ(alpha(hx::slots::kChainPictures[row]), kLit) << row;
+}
+
 // The ruled click on the weapon slot lifts the weapon; a drop on a pack slot asks the zone to put
 // it there.
 TEST_F(DemoSlotsTest, AltLeftClickOnTheWeaponSlotLiftsTheWeaponAndADropOnThePackPutsItThere) {
@@ -524,6 +593,107 @@ TEST_F(DemoSlotsTest, TheRadarsPlusButtonHalvesItsScaleAndItsMinusButtonDoublesI
   for (const HXO_RadarZoomButton& b : kRadarZoomButtons)
     EXPECT_EQ(buttons[static_cast<int32_t>(b.widget)], b.step == kRadarZoomIn ? "+" : "-") << b.widget;
 }
+
+// ---- The party list panel -----------------------------------------------------------------------
+
+// A party of six as the zone's messages make it (the others move near, the party list, their names
+// and an update of their health and energy): each of the panel's five rows shows its member's name
+// and bars, a click on the row targets that member, and Next shows the sixth member's name in the
+// last row, which a click then targets.
+TEST_F(DemoSlotsTest, ThePartyPanelShowsEachMembersNameInItsRowTargetsItOnAClickAndPagesOn) {
+  std::vector<uint32_t> ids{kOwnId};
+  for (uint32_t n = 1; n <= 5; ++n) ids.push_back(0x40000000u + n);
+  for (uint32_t i = 1; i < ids.size(); ++i) {
+    // each a few steps from the own character (the zone's move offset)
+    Deliver(0x4021, PayloadBuilder(16).Put(0, ids[i]).Put<uint16_t>(4, static_cast<uint16_t>(10 * i)).Bytes());
+    ASSERT_NE(g->Data().FindCharacter(ids[i]), nullptr) << i;
+  }
+  Ui().TogglePartyList(1);
+  ASSERT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_PARTY_LIST));
+  DeliverPartyData(*g, ids, static_cast<uint8_t>(ids.size()));
+  for (uint32_t id : ids) DeliverCharName(*g, id, Name(id));
+  std::vector<PartyUpdateRow> update;
+  for (uint32_t i = 0; i < ids.size(); ++i)
+    update.push_back({ids[i], static_cast<uint8_t>(50 + i), static_cast<uint8_t>(20 + i)});
+  DeliverPartyUpdate(*g, update, static_cast<uint8_t>(ids.size()));
+  auto bar = [&](uint32_t widget) {
+    CGUI_Widget* w = Widget(widget);
+    return w && w->GetKind() == GUI_KIND_HPROGRESSBAR ? static_cast<CGUI_ProgressBar*>(w)->GetValue() : -1;
+  };
+  auto expectRow = [&](uint32_t r, uint32_t member) {
+    const hx::party::PanelRow& row = hx::party::kPanel[r];
+    SCOPED_TRACE("row " + std::to_string(r) + ", member " + std::to_string(member));
+    EXPECT_EQ(TextOf(row.name), Name(ids[member]));
+    EXPECT_EQ(bar(row.health), static_cast<int32_t>(50 + member));
+    EXPECT_EQ(bar(row.energy), static_cast<int32_t>(20 + member));
+    Release(row.row, GUI_EV_LBUTTONUP);
+    ASSERT_NE(g->Data().m_pTarget, nullptr);
+    EXPECT_EQ(g->Data().m_pTarget->id, ids[member]);
+  };
+  for (uint32_t r = 1; r < hx::party::kPanelRows; ++r) expectRow(r, r);  // row 0: the own character
+  EXPECT_EQ(TextOf(hx::party::kPanel[0].name), Name(kOwnId));
+  Release(PagerButtons(HXO_Pager::kPartyList).next, GUI_EV_LBUTTONUP);
+  for (uint32_t r = 0; r < hx::party::kPanelRows; ++r) expectRow(r, r + 1);
+}
+
+// ---- Leaving the world through the chat box ------------------------------------------------------
+
+struct LeaveCase {
+  const char* name;
+  const char16_t* line;  // typed into the chat box
+  int32_t menuEntry;     // the entry of the game menu's "Log out or quit" (pop-up 23) that agrees
+  uint32_t how;          // the way back the game's step is asked for: 3 ends the program
+};
+
+class LeaveCommandTest : public DemoSlotsTest, public ::testing::WithParamInterface<LeaveCase> {
+ public:
+  // What `ask` does is asked; the zone seats the character and its messages keep coming while
+  // the count-down runs out. The ways back the game's steps were asked for.
+  std::vector<std::string> Leave(const std::function<void()>& ask) {
+    steps.ClearCalls();
+    ClearSent();
+    ask();
+    size_t size = 0;
+    EXPECT_NE(PayloadOf(Sent(), 0x801F, &size), nullptr) << "the sit request";
+    DeliverEntityState(*g, kOwnId, 2);
+    for (int step = 0; step < 6; ++step) {
+      harness.Net().Script({Msg(0x8008, PayloadBuilder(8).Bytes())});  // the zone's game time
+      g->UpdateFrame(1);
+      harness.Clock().Advance(5000);
+      g->UpdateFrame(1);
+    }
+    std::vector<std::string> ways;
+    for (const std::string& call : steps.Calls())
+      if (call.rfind("ReturnToMainMenu", 0) == 0) ways.push_back(call);
+    DeliverEntityState(*g, kOwnId, 0);
+    return ways;
+  }
+};
+
+// /quit ends the program as the menu's "Quit the game" does; /exit goes back to the title as its
+// "Log out" does. Both first sit the character down for the count-down.
+TEST_P(LeaveCommandTest, TheTypedCommandLeavesAsItsGameMenuEntryDoes) {
+  const LeaveCase& c = GetParam();
+  const std::vector<std::string> expected{"ReturnToMainMenu " + std::to_string(c.how)};
+  EXPECT_EQ(Leave([&] {
+              const std::u16string line = c.line;
+              Release(946, GUI_EV_LBUTTONUP);  // the click that gives the chat box the keys
+              Ui().SetWidgetText(946, 0, line.c_str(), static_cast<int32_t>(line.size()), -1, 1, 0, 1);
+              int32_t enter = 13;
+              Ui().OnEvent(946, GUI_EV_CONTROLCHAR, &enter, Widget(946));
+            }),
+            expected);
+  EXPECT_EQ(Leave([&] {
+              g->BuildPopupMenu(23, 1);
+              g->RunPopupMenuEntry(c.menuEntry);
+            }),
+            expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LeaveCommandTest,
+                         ::testing::Values(LeaveCase{"Quit", u"/quit", 2, kActionQuit},
+                                           LeaveCase{"Exit", u"/exit", 1, kActionLogOut}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hx::test

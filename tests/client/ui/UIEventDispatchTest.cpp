@@ -104,6 +104,20 @@ TEST_F(UIEventGameTest, EarlierWindowOfTheChainTakesTheEventFirst) {
   EXPECT_FALSE(ui->IsWindowFlagSet(UIWIN_CONFIRM_BOX));
 }
 
+// While the question box asks, a click on another widget (the chat menu button) is held only when
+// the question's answer names a slot; otherwise the button does its work and the box still asks.
+TEST_F(UIEventGameTest, TheQuestionBoxHoldsOtherClicksOnlyWhileItsAnswerNamesASlot) {
+  ui->ShowConfirmBox(1, 7, 0, nullptr);
+  for (int32_t namesSlot : {1, 0}) {
+    game.questionNamesSlot = namesSlot;
+    game.ClearCalls();
+    EXPECT_EQ(Click(44), 1) << namesSlot;
+    EXPECT_EQ(game.CallsStartingWith("BuildPopupMenu"),
+              namesSlot ? std::vector<std::string>{} : std::vector<std::string>{"BuildPopupMenu 21 1"});
+    EXPECT_TRUE(ui->IsWindowFlagSet(UIWIN_CONFIRM_BOX)) << namesSlot;
+  }
+}
+
 TEST_F(UIEventGameTest, ReleaseThePopupDoesNotTakeClosesItAndGoesOn) {
   ui->ShowPopupMenu(1, 2, 10, 10);
   EXPECT_EQ(Send(44, GUI_EV_RBUTTONUP), 0);

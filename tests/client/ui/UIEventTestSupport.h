@@ -77,6 +77,7 @@ class RecordingUIGame final : public IHXO_UIGame {
   void Accept() override { Record("Accept"); }
   void Decline() override { Record("Decline"); }
   void ClearDialogResponseFlags(uint32_t bits) override { Line("ClearDialogResponseFlags", static_cast<int32_t>(bits)); }
+  int32_t QuestionNamesSlot() override { return questionNamesSlot; }
   void ShowDialogQuestion() override { Record("ShowDialogQuestion"); }
   void SendDialogResponse(uint16_t response) override { Line("SendDialogResponse", response); }
 
@@ -139,6 +140,7 @@ class RecordingUIGame final : public IHXO_UIGame {
   HXO_UIWindowSettings settings;
   int32_t helpOpen = 0;
   int32_t suppressed = 0;
+  int32_t questionNamesSlot = 0;  // what QuestionNamesSlot answers
   std::set<uint32_t> missingTexts;
   std::map<uint32_t, std::u16string> texts;
   // Copies of the log-in arguments as the game received them.
