@@ -48,6 +48,7 @@ class CNetClient {
   // Longest wait of the receive thread in its socket call: a state change made on the main
   // thread is seen within it.
   static constexpr uint32_t kReceiveWait = 50;
+  static constexpr int kReceiveBuffer = 1 << 20;
 
   explicit CNetClient(NetConfig config = NetConfig{});
   ~CNetClient();

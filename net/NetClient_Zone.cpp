@@ -169,6 +169,10 @@ int CNetClient::BindUdp() {
     m_Rebinding = 0;
     return -1;
   }
+  // Room for a burst of the zone's packets while the receive thread waits for a processor: a
+  // datagram the queue has no room for is lost and comes again only with its resend. As much
+  // as the system grants; a smaller queue still works.
+  SetReceiveBuffer(s, kReceiveBuffer);
   m_UdpSocket = s;
   m_Rebinding = 0;
   m_Waker.Wake();

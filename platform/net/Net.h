@@ -112,7 +112,10 @@ int getsockname(SOCKET s, SockAddrIn* out);
 int SetLingerAbort(SOCKET s);
 int SetReuseAddress(SOCKET s, bool on);
 int SetNonBlocking(SOCKET s, bool on);
+// Asks for `bytes` of queue for datagrams not yet read; past the system's cap where the process
+// may. ReceiveBufferSize gives what the socket holds (SOCKET_ERROR on a bad handle).
 int SetReceiveBuffer(SOCKET s, int bytes);
+int ReceiveBufferSize(SOCKET s);
 int SetReceiveTimeout(SOCKET s, uint32_t milliseconds);  // 0: no time-out
 
 // ---- Asynchronous notification (WSAAsyncSelect) -----------------------------------------------

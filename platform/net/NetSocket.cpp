@@ -399,8 +399,20 @@ int SetReceiveBuffer(SOCKET s, int bytes) {
   const int fd = HandleToFd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) return FailErrno();
+  // The system caps SO_RCVBUF at net.core.rmem_max; a privileged process may go past it.
+  if (ReceiveBufferSize(s) < bytes) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
   t_lastError = 0;
   return 0;
+}
+
+int ReceiveBufferSize(SOCKET s) {
+  const int fd = HandleToFd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return FailErrno();
+  // Linux reports twice the size asked for (its own bookkeeping on top).
+  return bytes / 2;
 }
 
 }  // namespace platform

@@ -161,6 +161,33 @@ TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGive
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
 }
 
+// A burst far past the system's default queue (about 200 KiB on Linux) sent before the reader
+// takes any: with the queue set to 1 MiB every datagram waits to be read, none is lost.
+TEST(NetSocketTest, AReceiveQueueOfOneMebibyteHoldsABurstUnreadWithoutLoss) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.bound);
+  EXPECT_EQ(ReceiveBufferSize(INVALID_SOCKET), SOCKET_ERROR);
+  EXPECT_EQ(SetReceiveBuffer(pair.b, 1 << 20), 0);
+  ASSERT_GE(ReceiveBufferSize(pair.b), 1 << 20);
+  constexpr int kBurst = 600;
+  char datagram[200] = {};
+  for (int i = 0; i < kBurst; ++i) {
+    std::memcpy(datagram, &i, sizeof i);
+    ASSERT_EQ(sendto(pair.a, datagram, sizeof datagram, pair.addrB), static_cast<int>(sizeof datagram));
+  }
+  Slots got(64, 256);
+  int taken = 0;
+  for (int n; (n = ReceiveWaiting(pair.b, got.slots.data(), 64)) > 0;) {
+    for (int i = 0; i < n; ++i) {
+      int number = -1;
+      std::memcpy(&number, got.slots[i].data, sizeof number);
+      EXPECT_EQ(number, taken + i);
+    }
+    taken += n;
+  }
+  EXPECT_EQ(taken, kBurst);
+}
+
 TEST(NetSocketTest, ReceiveWaitingMarksADatagramLongerThanItsSlotAndKeepsTheNext) {
   SOCKET a = socket(SOCK_DGRAM);
   SOCKET b = socket(SOCK_DGRAM);
