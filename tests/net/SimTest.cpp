@@ -2,6 +2,7 @@
 #include "net/NetClient.h"
 #include "tests/net/peers/NetSession.h"
 #include "tests/net/peers/ReliableExchange.h"
+#include "tests/net/peers/StateStream.h"
 
 #include "platform/sys/Sys.h"
 
@@ -116,6 +117,43 @@ INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                                   (info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
                                   std::to_string(info.param.seed);
                          });
+
+// The zone's reliable packets straight into the receive queue for five minutes at a steady rate,
+// every fifth the same state message, at 20% loss alone and with duplication and reordering:
+// each message is read once and the state as often as it was sent.
+struct StreamRun {
+  double perSecond;
+  uint32_t seed;
+  bool lossOnly;
+};
+void PrintTo(const StreamRun& r, std::ostream* os) {
+  *os << r.perSecond << "/s seed " << r.seed << (r.lossOnly ? " loss only" : " lossy");
+}
+std::vector<StreamRun> StreamRuns() {
+  std::vector<StreamRun> runs;
+  for (double rate : {3.0, 5.0, 6.0, 7.0, 7.3})
+    for (uint32_t seed = 1; seed <= 6; ++seed) runs.push_back(StreamRun{rate, seed, seed % 2 == 1});
+  return runs;
+}
+class StateStreamTest : public ::testing::TestWithParam<StreamRun> {};
+
+TEST_P(StateStreamTest, EachMessageIsReadOnceAndTheStateAsOftenAsSent) {
+  const StreamRun run = GetParam();
+  StreamPace pace;
+  pace.packetsPerSecond = run.perSecond;
+  pace.seconds = 300;
+  const StreamResult r = StreamStates(run.seed, run.lossOnly ? kLossOnly : kLossy, pace);
+  EXPECT_GT(r.sent, static_cast<uint32_t>(run.perSecond * 290));
+  EXPECT_EQ(r.givenUp, 0u);
+  EXPECT_EQ(r.misacked, 0u);
+  EXPECT_EQ(r.twice, 0u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.statesRead, r.statesSent);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, StateStreamTest, ::testing::ValuesIn(StreamRuns()), [](const auto& info) {
+  return "PerSecondX10_" + std::to_string(static_cast<int>(info.param.perSecond * 10)) + "_Seed" +
+         std::to_string(info.param.seed);
+});
 
 // Zone messages of about 700 bytes that do not compress: two to a datagram.
 Bytes BurstPayload(int n) {
