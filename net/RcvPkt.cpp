@@ -25,12 +25,14 @@ uint32_t CReliableRecord::PlaceOf(uint8_t n, uint32_t now) const {
   const uint32_t ahead = (static_cast<uint32_t>(n) + kNumbers - m_Newest) % kNumbers;
   const uint32_t behind = m_NewestPlace - (kNumbers - ahead);
   if (ahead > static_cast<uint32_t>(kMaxUnacknowledged)) return behind;
-  // On the schedule of a resend at the place behind, after fewer lost sends than a first send
-  // this far ahead needs lost before it: a packet whose first sends were lost while the numbers
-  // went on a round less a few.
-  const int resend = static_cast<int32_t>(behind - kFirstPlace) >= 0 ? SendOnSchedule(now - m_ReachedTick[n], 1) : -1;
-  if (resend >= 1 && static_cast<uint32_t>(resend) + 1 < ahead) return behind;
-  return m_NewestPlace + ahead;
+  // Farther ahead than a first send lies, on the schedule of one of the first four resends at the
+  // place behind: a packet whose first sends were lost while the numbers went on a round less a
+  // few. (The fifth and sixth are left out: at a rate where they fit every place behind, packets
+  // placed behind would never move the newest on.)
+  if (ahead <= static_cast<uint32_t>(kMaxLead) || static_cast<int32_t>(behind - kFirstPlace) < 0)
+    return m_NewestPlace + ahead;
+  const int resend = SendOnSchedule(now - m_ReachedTick[n], 1);
+  return resend >= 1 && resend <= 4 ? behind : m_NewestPlace + ahead;
 }
 
 void CReliableRecord::Reach(uint8_t n, uint32_t place, uint32_t now) {

@@ -70,8 +70,8 @@ class CReliableRecord {
   // A send of a new packet behind the newest arrives within these bounds of its schedule counted
   // from the tick its place was reached: that tick comes after its first send by the link's delay
   // and the packets after it lost; its resends come late by the sender's lateness and the spread.
-  static constexpr uint32_t kEarlyNew = 1000;
-  static constexpr uint32_t kLateNew = 1500;
+  static constexpr uint32_t kEarlyNew = 2000;
+  static constexpr uint32_t kLateNew = 2000;
 
   CReliableRecord();
   void Reset();
@@ -81,8 +81,8 @@ class CReliableRecord {
 
  private:
   // Where number n lies in the run: no more than kMaxUnacknowledged ahead of the newest, else
-  // behind it; behind it too when it fits the schedule of a resend at the place behind after
-  // fewer lost sends than the numbers it would lie ahead.
+  // behind it; behind it too when more than kMaxLead ahead and on the schedule of one of the
+  // first four resends at the place behind.
   uint32_t PlaceOf(uint8_t n, uint32_t now) const;
   // Whether number n at `place` names a new packet even with the recorded packet's contents.
   bool NewUse(uint8_t n, uint32_t place, uint32_t now) const;

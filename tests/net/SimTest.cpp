@@ -48,10 +48,11 @@ struct SimRun {
   // 255 numbers takes about 51 s, and the state falls under a number that carried it the round
   // before.
   bool repeatState = false;
+  uint32_t stepMs = 40;  // with a repeated state: the zone sends every 5 steps (40: 5 a second)
 };
 void PrintTo(const SimRun& r, std::ostream* os) {
   *os << "seed " << r.seed << (r.lossOnly ? " loss only" : "") << (r.growResends ? " growing" : "")
-      << (r.repeatState ? " repeated state" : "");
+      << (r.repeatState ? " repeated state" : "") << (r.stepMs != 40 ? " step " + std::to_string(r.stepMs) + " ms" : "");
 }
 
 std::vector<SimRun> SimRuns() {
@@ -61,6 +62,9 @@ std::vector<SimRun> SimRuns() {
   for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, false, true});
   for (uint32_t seed = 201; seed <= 212; ++seed) runs.push_back(SimRun{seed, true, false, true});
   for (uint32_t seed = 301; seed <= 306; ++seed) runs.push_back(SimRun{seed, false, false, true});
+  // The same state at 3, 6 and 7 reliable packets a second.
+  for (uint32_t step : {67u, 33u, 28u})
+    for (uint32_t seed = 401; seed <= 406; ++seed) runs.push_back(SimRun{seed, seed % 2 == 1, false, true, step});
   return runs;
 }
 
@@ -74,7 +78,7 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
   s.Zone().SetSimulation(settings, settings);
   s.Zone().GrowResends(run.growResends);
   CNetClient& c = s.Client();
-  const ExchangeResult r = run.repeatState ? ExchangeReliableMessages(s, 250, ExchangePace{40, 5})
+  const ExchangeResult r = run.repeatState ? ExchangeReliableMessages(s, 250, ExchangePace{run.stepMs, 5})
                                             : ExchangeReliableMessages(s, 150);
   ASSERT_EQ(c.GetState(), STAT_PLAYING);
   EXPECT_GT(s.Zone().SimulatedLosses(), 50u);
@@ -114,6 +118,7 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
 INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                          [](const auto& info) {
                            return std::string(info.param.repeatState ? "RepeatedState" : "") +
+                                  (info.param.stepMs != 40 ? "Step" + std::to_string(info.param.stepMs) : "") +
                                   (info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
                                   std::to_string(info.param.seed);
                          });
