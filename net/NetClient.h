@@ -158,6 +158,7 @@ class CNetClient {
 
   // Receive thread (NetClient_Recv.cpp)
   void ReceiveThread();
+  void QueueAcknowledgement();
   bool WaitWhileSuspended();
   struct RecvBatch;
   int ReceiveOne(RecvBatch& batch, const uint8_t** data, platform::SockAddrIn* from, bool mainLoop);

@@ -208,6 +208,12 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
   if (IsReliableFlags(header.flags)) {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     m_SendPool.NoteReceived(header.sequence);
+    // A burst, or a main thread that does not send for a while: a block's worth of numbers not
+    // yet named goes out now, before they leave the last ten.
+    if (m_SendPool.UnnamedCount() >= static_cast<int>(kAckBlockSize)) {
+      QueueAcknowledgement();
+      FlushSendQueue();
+    }
   }
   const int32_t state = m_State;
   switch (header.type) {
@@ -237,6 +243,15 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
     default: break;
   }
   return true;
+}
+
+// One waiting acknowledgement packet is enough: while the game does not send, packets queued one
+// per arrival would take every send slot. The waiting one is sent first when the new block would
+// no longer name one of its numbers. Under the send-pool lock.
+void CNetClient::QueueAcknowledgement() {
+  const CNetSendPool::AckRefresh refresh = m_SendPool.RefreshAck();
+  if (refresh == CNetSendPool::kWouldDrop) FlushSendQueue();
+  if (refresh != CNetSendPool::kRefreshed) m_SendPool.QueueAck();
 }
 
 void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length) {
@@ -286,12 +301,7 @@ void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, siz
   {
     std::lock_guard<CriticalSection> lock(m_SendLock);
     average = m_SendPool.ProcessAcks(body);
-    // One waiting acknowledgement packet is enough: while the game does not send, packets
-    // queued one per arrival would take every send slot. The waiting one is sent first when
-    // the new block would no longer name one of its numbers.
-    const CNetSendPool::AckRefresh refresh = m_SendPool.RefreshAck();
-    if (refresh == CNetSendPool::kWouldDrop) FlushSendQueue();
-    if (refresh != CNetSendPool::kRefreshed) m_SendPool.QueueAck();
+    QueueAcknowledgement();
   }
   if (m_RttLeft > 0) {
     m_RttSum += average;

@@ -37,6 +37,8 @@ void CNetSendPool::Reset() {
   m_pResendHead = m_pResendTail = nullptr;
   std::memset(m_Ring, 0, sizeof m_Ring);
   m_RingCursor = 0;
+  m_UnnamedCount = 0;
+  std::memset(m_IsUnnamed, 0, sizeof m_IsUnnamed);
   m_NextSequence = 1;
   std::memset(m_InFlight, 0, sizeof m_InFlight);
   ResendListChanged();
@@ -112,11 +114,31 @@ int CNetSendPool::QueueControl(uint8_t type, const void* data, size_t length) {
 
 void CNetSendPool::AckEntries(uint8_t out[kAckBlockSize]) const {
   std::memset(out, 0, kAckBlockSize);
-  size_t n = 0;
+  uint8_t last[kAckBlockSize];
+  size_t lastCount = 0;
+  bool inLast[256] = {};
   for (int i = 0; i < static_cast<int>(kAckBlockSize); ++i) {
     const uint8_t v = m_Ring[(m_RingCursor + i) % kRingSize];
-    if (v != 0) out[n++] = v;
+    if (v != 0) {
+      last[lastCount++] = v;
+      inLast[v] = true;
+    }
   }
+  size_t n = 0;
+  for (int i = 0; i < m_UnnamedCount && n < kAckBlockSize; ++i) {
+    if (!inLast[m_Unnamed[i]]) out[n++] = m_Unnamed[i];
+  }
+  for (size_t i = 0; i < lastCount && n < kAckBlockSize; ++i) out[n++] = last[i];
+}
+
+void CNetSendPool::Named(const uint8_t block[kAckBlockSize]) {
+  if (m_UnnamedCount == 0) return;
+  for (size_t i = 0; i < kAckBlockSize; ++i) m_IsUnnamed[block[i]] = false;
+  int kept = 0;
+  for (int i = 0; i < m_UnnamedCount; ++i) {
+    if (m_IsUnnamed[m_Unnamed[i]]) m_Unnamed[kept++] = m_Unnamed[i];
+  }
+  m_UnnamedCount = kept;
 }
 
 int CNetSendPool::QueueAck() {
@@ -125,6 +147,7 @@ int CNetSendPool::QueueAck() {
   p->header.type = PKT_DATA_ACK;
   p->header.flags = 1;
   AckEntries(p->body);
+  Named(p->body);
   p->bodyLength = kAckBlockSize;
   Append(m_pQueueHead, m_pQueueTail, p);
   return 0;
@@ -143,6 +166,7 @@ CNetSendPool::AckRefresh CNetSendPool::RefreshAck() {
     if (n != 0 && std::find(entries, entries + kAckBlockSize, n) == entries + kAckBlockSize) return kWouldDrop;
   }
   std::memcpy(waiting->body, entries, kAckBlockSize);
+  Named(entries);
   return kRefreshed;
 }
 
@@ -204,6 +228,10 @@ int CNetSendPool::ResendDue() {
 }
 
 void CNetSendPool::NoteReceived(uint8_t sequence) {
+  if (sequence != 0 && !m_IsUnnamed[sequence]) {
+    m_IsUnnamed[sequence] = true;
+    m_Unnamed[m_UnnamedCount++] = sequence;
+  }
   m_RingCursor = (m_RingCursor + 1) % kRingSize;
   uint8_t& tenth = m_Ring[(m_RingCursor + 9) % kRingSize];
   for (int i = 0; i < 9; ++i) {

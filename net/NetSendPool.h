@@ -33,6 +33,8 @@ class CNetSendPool {
   // From a packet's first send to its last resend on the schedule that starts at `initial` ms
   // and doubles while the wait is at most kGiveUpAbove (126000 from 2000). Every packet keeps
   // this schedule however many are in flight, give or take a call for each falling due at once.
+  // From a packet's first send to its k-th resend (k from 1) on that schedule.
+  static constexpr uint32_t ResendAfter(uint32_t initial, int k) { return initial * ((1u << k) - 1); }
   static constexpr uint32_t LastResendAfter(uint32_t initial) {
     uint32_t total = 0;
     for (uint32_t wait = initial; wait > 0 && wait <= kGiveUpAbove; wait *= 2) total += wait;
@@ -56,7 +58,8 @@ class CNetSendPool {
   int AddMessage(const MsgHeader& msg, int cls);
   // Queues a control packet of the given type; -1 when no slot is free or data is too long.
   int QueueControl(uint8_t type, const void* data, size_t length);
-  // Queues a PKT_DATA_ACK with the last ten noted numbers; -1 when no slot is free.
+  // Queues a PKT_DATA_ACK with the numbers of AckEntries, which are then named; -1 when no slot
+  // is free.
   int QueueAck();
   // Brings the block of an acknowledgement packet still waiting to be sent up to date, when
   // the current entries still name every number it names. kNoneWaiting and kWouldDrop leave
@@ -71,6 +74,8 @@ class CNetSendPool {
   // the queue, or gives it up after its last wait.
   int ResendDue();
   void NoteReceived(uint8_t sequence);
+  // Numbers noted since the last block that named them (a copy noted again counts anew).
+  int UnnamedCount() const { return m_UnnamedCount; }
   // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.
   uint32_t ProcessAcks(const uint8_t block[kAckBlockSize]);
   bool ResendPending() const { return m_pResendHead != nullptr; }
@@ -86,7 +91,8 @@ class CNetSendPool {
   void SetSequenceCounter(uint8_t v) { m_NextSequence = v == 0 ? 1 : v; }
   void MarkInFlight(uint8_t sequence, bool on) { m_InFlight[sequence] = on ? 1 : 0; }
   const NetPacket* ResendHead() const { return m_pResendHead; }
-  // The ten entries an acknowledgement block would carry, zeros left out and filled up.
+  // The ten entries an acknowledgement block would carry, zeros left out and filled up: the
+  // unnamed numbers no longer among the last ten noted, oldest first, then the last ten noted.
   void AckEntries(uint8_t out[kAckBlockSize]) const;
 
  private:
@@ -94,6 +100,8 @@ class CNetSendPool {
   void InsertByClass(NetPacket* p);
   void InsertBefore(NetPacket* p, NetPacket* before);
   void Acknowledge(NetPacket* p);
+  // The block's numbers are named: off the unnamed list.
+  void Named(const uint8_t block[kAckBlockSize]);
 
   std::vector<NetPacket> m_Slots;
   std::vector<NetPacket*> m_Free;
@@ -104,6 +112,10 @@ class CNetSendPool {
   NetPacket* m_pResendTail = nullptr;
   uint8_t m_Ring[kRingSize] = {};
   int m_RingCursor = 0;
+  // Numbers noted and not yet in a queued acknowledgement block, oldest first, each once.
+  uint8_t m_Unnamed[256] = {};
+  int m_UnnamedCount = 0;
+  bool m_IsUnnamed[256] = {};
   uint8_t m_NextSequence = 1;
   uint32_t m_InitialTimeout = kInitialTimeout;
   uint32_t m_LastAverage = 0;

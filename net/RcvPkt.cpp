@@ -8,7 +8,7 @@
 
 namespace {
 constexpr uint32_t kNumbers = 255;      // reliable numbers run 1..255
-constexpr uint32_t kFirstPlace = 1u << 20;
+constexpr uint32_t kFirstPlace = 1u << 20;  // the first packet's place; none was sent before it
 }  // namespace
 
 CReliableRecord::CReliableRecord() : m_Bodies(std::make_unique_for_overwrite<uint8_t[]>(256 * kMaxBody)) { Reset(); }
@@ -20,28 +20,81 @@ void CReliableRecord::Reset() {
   std::memset(m_Seen, 0, sizeof m_Seen);
 }
 
-uint32_t CReliableRecord::PlaceOf(uint8_t n) const {
+uint32_t CReliableRecord::PlaceOf(uint8_t n, uint32_t now) const {
   if (!m_HaveNewest) return kFirstPlace;
   const uint32_t ahead = (static_cast<uint32_t>(n) + kNumbers - m_Newest) % kNumbers;
-  return ahead <= static_cast<uint32_t>(kMaxUnacknowledged) ? m_NewestPlace + ahead : m_NewestPlace - (kNumbers - ahead);
+  const uint32_t behind = m_NewestPlace - (kNumbers - ahead);
+  if (ahead > static_cast<uint32_t>(kMaxUnacknowledged)) return behind;
+  // Farther ahead than a first send lies, on the schedule of one of the first four resends at the
+  // place behind: a packet whose first sends were lost while the numbers went on a round less a
+  // few. (The fifth and sixth are left out: at a rate where they fit every place behind, packets
+  // placed behind would never move the newest on.)
+  if (ahead <= static_cast<uint32_t>(kMaxLead) || static_cast<int32_t>(behind - kFirstPlace) < 0)
+    return m_NewestPlace + ahead;
+  const int resend = SendOnSchedule(now - m_ReachedTick[n], 1);
+  return resend >= 1 && resend <= 4 ? behind : m_NewestPlace + ahead;
+}
+
+void CReliableRecord::Reach(uint8_t n, uint32_t place, uint32_t now) {
+  if (!m_HaveNewest) {
+    // The places before the first packet count as reached with it.
+    std::fill(std::begin(m_ReachedTick), std::end(m_ReachedTick), now);
+    m_HaveNewest = true;
+    m_Newest = n;
+    m_NewestPlace = place;
+    return;
+  }
+  for (uint32_t p = m_NewestPlace + 1; static_cast<int32_t>(p - place) <= 0; ++p) {
+    m_Newest = static_cast<uint8_t>(m_Newest % kNumbers + 1);
+    m_ReachedTick[m_Newest] = now;
+  }
+  m_NewestPlace = place;
+}
+
+bool CReliableRecord::OnResendSchedule(uint32_t age, uint32_t at) {
+  return age + kEarly + kEarlyPerSecond * (at / 1000) >= at && age <= at + kLate;
+}
+
+int CReliableRecord::SendOnSchedule(uint32_t sinceReached, int first) {
+  for (int k = first; k <= 6; ++k) {
+    const uint32_t at = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, k);
+    if (sinceReached + kEarlyNew >= at && sinceReached <= at + kLateNew) return k;
+  }
+  return -1;
 }
 
 bool CReliableRecord::NewUse(uint8_t n, uint32_t place, uint32_t now) const {
   if (place == m_Place[n]) return false;
-  const uint32_t age = now - m_FirstTick[n];
+  const uint32_t age = now - m_SentBy[n];
   if (age > kCopyHorizon) return true;
-  return place - m_Place[n] == kNumbers && age >= kEarliestRound;
+  if (age < kEarliestRound) return false;
+  const int32_t lead = static_cast<int32_t>(place - m_NewestPlace);
+  if (lead <= 0) {
+    // The place was reached, used or passed over. A copy that arrived after it was reached shows
+    // the sender still held the packet there: it passed over the number.
+    const uint32_t reached = m_ReachedTick[n];
+    if (static_cast<int32_t>(m_LastCopy[n] - reached) >= static_cast<int32_t>(kLate)) return false;
+    const int copy = LateResendOnSchedule(age);
+    if (copy < 0) return true;
+    // On a late resend's schedule: new when it fits the schedule of a packet sent at that place
+    // after fewer sends than the copy (whose sends all went unacknowledged).
+    const int send = SendOnSchedule(now - reached, 0);
+    return send >= 0 && send < copy;
+  }
+  if (LateResendOnSchedule(age) < 0) return true;
+  return lead <= kMaxLead;
 }
 
 bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
-  const uint32_t place = PlaceOf(n);
   const uint32_t now = platform::GetTickCount();
+  const uint32_t place = PlaceOf(n, now);
   uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
   if (m_Seen[n] && m_Type[n] == type && !NewUse(n, place, now)) {
     const uint32_t before = m_Length[n];
     const uint32_t common = std::min(before, length);
     if (common == 0 || std::memcmp(recorded, body, common) == 0) {
       // The packet again, or an earlier and shorter copy of it.
+      m_LastCopy[n] = now;
       if (length <= before) return false;
       readOffset = std::max(readOffset, before);  // grown: only what was added
       m_Length[n] = static_cast<uint16_t>(length);
@@ -50,17 +103,14 @@ bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint3
     }
     // Other contents: a new packet under a number that came round again.
   }
+  if (!m_HaveNewest || static_cast<int32_t>(place - m_NewestPlace) > 0) Reach(n, place, now);
   m_Seen[n] = true;
   m_Type[n] = type;
   m_Place[n] = place;
-  m_FirstTick[n] = now;
+  m_SentBy[n] = m_ReachedTick[n];
+  m_LastCopy[n] = now;
   m_Length[n] = static_cast<uint16_t>(length);
   if (length > 0) std::memcpy(recorded, body, length);
-  if (!m_HaveNewest || static_cast<int32_t>(place - m_NewestPlace) > 0) {
-    m_HaveNewest = true;
-    m_Newest = n;
-    m_NewestPlace = place;
-  }
   return true;
 }
 

@@ -21,14 +21,23 @@ struct RcvSlot {
 };
 
 // Which reliable packets arrived, by number and contents, so that each is delivered once. Number
-// n's record holds the type and body of its packet, the tick it first arrived and its place in
-// the sender's run of numbers (1 to 255, round after round), found from the newest number first
-// seen: no more than kMaxUnacknowledged ahead of it, else behind it. A packet with the record's
-// type whose body equals the recorded one or is the start of it is a copy, one whose body extends
-// it a copy grown by the sender, read from where the recorded body ends; unless the number names
-// a new packet: it lies exactly one round past the record and kEarliestRound has passed since the
-// record; or the sender can no longer be resending the recorded packet (kCopyHorizon) and the
-// number has moved from its place. Other contents are a new packet.
+// n's record holds the type and body of its packet; its place in the sender's run of numbers (1 to
+// 255, round after round), found from the newest number: no more than kMaxUnacknowledged ahead of
+// it, else behind it; the tick the sender's counter was first known to be at or past that place
+// (the first arrival of that place or of a later one: the packet was first sent no later), and the
+// tick its last copy arrived. A packet with the record's type whose body equals the recorded one or
+// is the start of it is a copy, one whose body extends it a copy grown by the sender, read from
+// where the recorded body ends; unless the number names a new packet (NewUse). Other contents are
+// a new packet.
+//
+// A sender resends a packet 2, 6, 14, 30, 62 and 126 s after its first send until it is
+// acknowledged, and reuses a number only once its packet is acknowledged. So the same contents at
+// another place than the record's are a copy while they come sooner than kEarliestRound after the
+// record's place was reached, and a new packet after that, unless they come on the fifth or the
+// sixth resend's schedule (a copy whose sends all went unacknowledged) and fit no schedule of a
+// packet sent at their own place after fewer sends (ahead of the newest: no more than kMaxLead
+// ahead), or a copy arrived after their place was reached (the sender still held the packet then,
+// so it passed over the number there).
 class CReliableRecord {
  public:
   // A sender's last resend comes at most this long after a packet first arrived: its resend
@@ -39,11 +48,30 @@ class CReliableRecord {
   // of the newest number seen (the numbers before it that were skipped or lost are in flight);
   // one behind it may lie far back (its first sends lost while the later ones got through).
   static constexpr int32_t kMaxUnacknowledged = CNetSendPool::kSlotCount;
-  // A number that comes round sooner than this after its packet first arrived is taken for a
-  // copy wherever it lies: the sender's first four resends (2, 6, 14 and 30 s after the first
-  // send) with some seconds on the link. Only a copy that follows four lost acknowledgements can
-  // come later.
-  static constexpr uint32_t kEarliestRound = 35000;
+  // The sender's k-th resend after its first send.
+  static constexpr uint32_t kFourthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 4);
+  static constexpr uint32_t kFifthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 5);
+  static constexpr uint32_t kSixthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 6);
+  // How much later than its schedule a copy may arrive: the spread of the link's delay, the
+  // sender's lateness in taking due resends and the receiver's own short pauses.
+  static constexpr uint32_t kLate = 4000;
+  // How much earlier than its schedule, counted from the tick its place was reached, a copy may
+  // arrive: the packet and the three sent after it lost on their first sends, at the lowest rate
+  // at which a copy on that schedule lies a round on (kEarlyPerSecond ms per second of the
+  // schedule), and the link's spread.
+  static constexpr uint32_t kEarly = 500;
+  static constexpr uint32_t kEarlyPerSecond = 20;
+  // Sooner than this after its place was reached, the same contents are a copy wherever the
+  // number lies: the sender's first four resends.
+  static constexpr uint32_t kEarliestRound = kFourthResend + kLate;
+  // The first send of a new packet ahead of the newest number lies at most this far ahead: the
+  // numbers between were lost on their first sends or are still on their way.
+  static constexpr int32_t kMaxLead = 8;
+  // A send of a new packet behind the newest arrives within these bounds of its schedule counted
+  // from the tick its place was reached: that tick comes after its first send by the link's delay
+  // and the packets after it lost; its resends come late by the sender's lateness and the spread.
+  static constexpr uint32_t kEarlyNew = 2000;
+  static constexpr uint32_t kLateNew = 2000;
 
   CReliableRecord();
   void Reset();
@@ -52,18 +80,35 @@ class CReliableRecord {
   bool Accept(uint8_t type, uint8_t sequence, const uint8_t* body, uint32_t length, uint32_t& readOffset);
 
  private:
-  // Where number n lies in the run: the place nearest the newest first-seen number.
-  uint32_t PlaceOf(uint8_t n) const;
+  // Where number n lies in the run: no more than kMaxUnacknowledged ahead of the newest, else
+  // behind it; behind it too when more than kMaxLead ahead and on the schedule of one of the
+  // first four resends at the place behind.
+  uint32_t PlaceOf(uint8_t n, uint32_t now) const;
   // Whether number n at `place` names a new packet even with the recorded packet's contents.
   bool NewUse(uint8_t n, uint32_t place, uint32_t now) const;
+  // Whether `age` after the record's place was reached fits the resend `at` after a first send.
+  static bool OnResendSchedule(uint32_t age, uint32_t at);
+  // The first of the sends from the `first`-th on (0 the first send, 1 to 6 the resends) of a
+  // packet at a place whose schedule `sinceReached` after the place was reached fits; -1 none.
+  static int SendOnSchedule(uint32_t sinceReached, int first);
+  // The same for the fifth or the sixth resend, the ones that can come a round on: 5 or 6, else -1.
+  static int LateResendOnSchedule(uint32_t age) {
+    return OnResendSchedule(age, kFifthResend) ? 5 : OnResendSchedule(age, kSixthResend) ? 6 : -1;
+  }
+  // Moves the newest number on to `place`: every place passed is reached now.
+  void Reach(uint8_t n, uint32_t place, uint32_t now);
 
   bool m_HaveNewest = false;
   uint8_t m_Newest = 0;
   uint32_t m_NewestPlace = 0;
+  // By number: when the counter was first known at or past the number's newest place (its use or
+  // its skip); valid for places within the last round.
+  uint32_t m_ReachedTick[256] = {};
   bool m_Seen[256] = {};
   uint8_t m_Type[256] = {};
   uint32_t m_Place[256] = {};
-  uint32_t m_FirstTick[256] = {};
+  uint32_t m_SentBy[256] = {};    // the record's place reached: its first send was no later
+  uint32_t m_LastCopy[256] = {};  // the last arrival of the record's packet
   uint16_t m_Length[256] = {};
   // 256 * kMaxBody; number n's bytes are read only after its record is written.
   std::unique_ptr<uint8_t[]> m_Bodies;

@@ -12,8 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #ifdef HX_BENCH_ENET
@@ -37,12 +42,28 @@ void WaitIdle(Idle idle) {
   else std::this_thread::yield();
 }
 
-// Messages per second of real time and process CPU (all threads) per message.
-void Report(benchmark::State& state, int64_t messages, std::clock_t cpuStart) {
+// CPU time in ns of the process's threads other than the calling one (the client's receive
+// thread), from the scheduler's own count.
+double OtherThreadsCpuNs() {
+  const std::string self = std::to_string(gettid());
+  double total = 0.0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0.0;
+    if (stat >> ns) total += ns;
+  }
+  return total;
+}
+
+// Messages per second of real time, process CPU (all threads) per message, and of it the other
+// threads' share (the receive thread: ENet has none).
+void Report(benchmark::State& state, int64_t messages, std::clock_t cpuStart, double otherStart) {
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   state.SetItemsProcessed(messages);
   state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
   state.counters["cpu_ns/msg"] = messages > 0 ? cpuSeconds * 1e9 / static_cast<double>(messages) : 0.0;
+  state.counters["thread2_ns/msg"] = messages > 0 ? (OtherThreadsCpuNs() - otherStart) / static_cast<double>(messages) : 0.0;
 }
 
 Bytes MixMessage(int i) {
@@ -64,6 +85,7 @@ void ZoneToClient(benchmark::State& state, int cls, Idle idle) {
   int64_t messages = 0;
   int next = 0;
   const std::clock_t cpuStart = std::clock();
+  const double otherStart = OtherThreadsCpuNs();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       s.Zone().SendGameMessage(static_cast<uint16_t>(0x3000 + (next & 0xFFF)), MixMessage(next), cls);
@@ -92,7 +114,7 @@ void ZoneToClient(benchmark::State& state, int cls, Idle idle) {
       break;
     }
   }
-  Report(state, messages, cpuStart);
+  Report(state, messages, cpuStart, otherStart);
 }
 
 void BM_HxReliableClass3(benchmark::State& state) { ZoneToClient(state, 3, Idle::kSpin); }
@@ -134,6 +156,7 @@ void ENetToClient(benchmark::State& state, Idle idle) {
   int next = 0;
   uint8_t answer[8] = {};
   const std::clock_t cpuStart = std::clock();
+  const double otherStart = OtherThreadsCpuNs();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       const Bytes m = MixMessage(next++);
@@ -161,7 +184,7 @@ void ENetToClient(benchmark::State& state, Idle idle) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
   }
-  Report(state, messages, cpuStart);
+  Report(state, messages, cpuStart, otherStart);
   enet_host_destroy(client);
   enet_host_destroy(server);
   enet_deinitialize();

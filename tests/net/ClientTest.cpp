@@ -1211,6 +1211,27 @@ TEST(NetClientTest, TenSecondStallWithTheZoneSendingLeavesRoomForReliableSends) 
   EXPECT_EQ(delivered, 100);
 }
 
+// A burst of reliable packets lands while the game sends nothing: the block of ten last numbers
+// alone would leave the first ten unnamed when the game's next flush acknowledges.
+TEST(NetClientTest, TwentyReliablePacketsInOneBurstAreEachNamedInAnAcknowledgement) {
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  // The character data ends the half-second acknowledgements.
+  s.Zone().SendGameMessage(MSG_PC_DATA, Bytes(16, 0), 3);
+  ASSERT_TRUE(s.StepUntilMessage(MSG_PC_DATA));
+  for (int i = 0; i < 20; ++i) s.Step(10, 1);
+  for (int n = 101; n <= 120; ++n) {
+    ASSERT_FALSE(s.Zone().ClientAcknowledged(static_cast<uint8_t>(n))) << n;
+    s.Zone().SendPacket(PKT_DATA, static_cast<uint8_t>(n), 3, PackedMsg(static_cast<uint16_t>(0x4E00 + n), {1}));
+  }
+  ASSERT_TRUE(s.StepUntilMessage(0x4E00 + 120, 100, 10, 40));
+  uint8_t b = 1;
+  ASSERT_EQ(c.Send(MsgHeader{0x5003, 1, &b}, 1), 0);  // the game's next flush
+  ASSERT_TRUE(s.StepUntil([&] { return s.Zone().ClientAcknowledged(120); }, 100, 10, 1));
+  for (int n = 101; n <= 120; ++n) EXPECT_TRUE(s.Zone().ClientAcknowledged(static_cast<uint8_t>(n))) << n;
+}
+
 // ---- Damaged and doubtful data packets ----
 
 TEST(NetClientTest, DataPacketWithABadMessageLengthKeepsItsWholeMessagesNumberAndAcknowledgements) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,8 +211,9 @@ const RecordCase kRecordCases[] = {
     {"EqualBodyFarBehindTheNewestOneRoundOnIsNew",
      {{PKT_DATA, 65, kState, true}, RunOn(254 + 255 - CReliableRecord::kMaxUnacknowledged - 1, 300),
       {PKT_DATA, 65, kState, true}}},
-    {"EqualBodyTwoRoundsOnWithinTheHorizonIsACopy",
-     {{PKT_DATA, 65, kState, true}, RunOn(254 + 255 - CReliableRecord::kMaxUnacknowledged, 300),
+    // Two rounds on, 126 s after the first copy: the sender's last resend.
+    {"EqualBodyTwoRoundsOnOnTheLastResendsScheduleIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(254 + 255 - CReliableRecord::kMaxUnacknowledged, 274),
       {PKT_DATA, 65, kState, false}}},
     {"EqualBodyJustAheadOfTheNewestAfterTheRoundWithinTheHorizonIsNew",
      {{PKT_DATA, 65, kState, true}, RunOn(254 - CReliableRecord::kMaxUnacknowledged + 1, 500),
@@ -315,6 +317,9 @@ const Bytes kRoundState = Body96(0x6010);
 const Bytes kGrownState = Cat(Body96(0x6010), Packed(0x6011, {7}));
 constexpr uint32_t kAt2_5PerSecond = 400;
 constexpr uint32_t kAt6_4PerSecond = 156;
+constexpr uint32_t kAt6PerSecond = 167;
+constexpr uint32_t kAt7PerSecond = 143;
+constexpr uint32_t kAt7_3PerSecond = 137;
 ReceiveStep Others(int count, uint32_t gapMs) { return ReceiveStep{count, gapMs}; }
 ReceiveStep Arrives(const Bytes& body, uint32_t gapMs, int queued) { return ReceiveStep{0, gapMs, body, queued}; }
 
@@ -353,6 +358,46 @@ const ReceiveRow kReceiveRows[] = {
      {Arrives(kRoundState, 0, 0), Others(12, kAt6_4PerSecond), Arrives(kRoundState, 128, 1),
       Others(180, kAt6_4PerSecond), Arrives(kRoundState, 0, 1)},
      {0x6010}},
+    // The state's first send is lost and its 2 s resend arrives; the zone sends the same state
+    // again on time one round after its first send, 36.4 s at 7 packets a second.
+    {"SameBodyOneRoundOnAfterAFirstUseThatCameOnItsFirstResendAt7PerSecondIsReadOnce",
+     {Others(14, kAt7PerSecond), Arrives(kRoundState, 0, 0), Others(240, kAt7PerSecond),
+      Arrives(kRoundState, kAt7PerSecond, 0), Arrives(kRoundState, 2000, 1)},
+     {0x6010, 0x6010}},
+    // The first use's first two sends lost (it arrives with the 6 s resend), the next use on time.
+    {"SameBodyOneRoundOnAfterAFirstUseThatCameOnItsSecondResendAt6PerSecondIsReadOnce",
+     {Others(36, kAt6PerSecond), Arrives(kRoundState, 0, 0), Others(218, kAt6PerSecond),
+      Arrives(kRoundState, kAt6PerSecond, 0), Arrives(kRoundState, 2000, 1)},
+     {0x6010, 0x6010}},
+    {"SameBodyOneRoundOnAfterAFirstUseThatCameOnItsSecondResendAt7PerSecondIsReadOnce",
+     {Others(42, kAt7PerSecond), Arrives(kRoundState, 0, 0), Others(212, kAt7PerSecond),
+      Arrives(kRoundState, kAt7PerSecond, 0), Arrives(kRoundState, 2000, 1)},
+     {0x6010, 0x6010}},
+    {"SameBodyOneRoundOnAfterAFirstUseThatCameOnItsSecondResendAt7_3PerSecondIsReadOnce",
+     {Others(44, kAt7_3PerSecond), Arrives(kRoundState, 0, 0), Others(210, kAt7_3PerSecond),
+      Arrives(kRoundState, kAt7_3PerSecond, 0), Arrives(kRoundState, 2000, 1)},
+     {0x6010, 0x6010}},
+    // The same at 7.3 a second with the next use's first send lost too: its 2 s resend is read.
+    {"SameBodyOneRoundOnBothFirstSendsLostAt7_3PerSecondIsReadOnce",
+     {Others(44, kAt7_3PerSecond), Arrives(kRoundState, 0, 0), Others(210, kAt7_3PerSecond),
+      Others(14, kAt7_3PerSecond), Arrives(kRoundState, 120, 0), Arrives(kRoundState, 4000, 1)},
+     {0x6010, 0x6010}},
+    // A new, longer body beginning with the old one, one round on at 7.3 a second after the old
+    // one came on its 2 s resend: read whole.
+    {"LongerBodyOneRoundOnAfterAFirstUseThatCameOnItsFirstResendAt7_3PerSecondIsReadWhole",
+     {Others(14, kAt7_3PerSecond), Arrives(kRoundState, 0, 0), Others(240, kAt7_3PerSecond),
+      Arrives(kGrownState, kAt7_3PerSecond, 0), Arrives(kGrownState, 2000, 1)},
+     {0x6010, 0x6010, 0x6011}},
+    // The zone's acknowledgements of 65 are lost for a minute: it passes over 65 when it comes
+    // round and resends it 62 s after its first send, behind the newest. The 126 s resend lies
+    // two rounds on. Each is a copy.
+    {"ResendAfter62SecondsBehindTheNewestAt7PerSecondIsACopy",
+     {Arrives(kRoundState, 0, 0), Others(433, kAt7PerSecond), Arrives(kRoundState, 81, 1)},
+     {0x6010}},
+    {"ResendAfter62And126SecondsAt7PerSecondAreCopies",
+     {Arrives(kRoundState, 0, 0), Others(433, kAt7PerSecond), Arrives(kRoundState, 81, 1),
+      Others(447, kAt7PerSecond), Arrives(kRoundState, 79, 1)},
+     {0x6010}},
     // A copy grown by the zone while it waited for its resend: only the added message is read.
     {"ResendGrownAfter2SecondsReadsOnlyTheAddedMessage",
      {Arrives(kRoundState, 0, 0), Others(5, kAt2_5PerSecond), Arrives(kGrownState, 0, 0),
@@ -389,6 +434,54 @@ TEST_P(ReceiveRowTest, EachArrivalIsQueuedOrTakenForACopyAndTheStateIsReadAsOfte
   EXPECT_EQ(stateIds, GetParam().stateIdsRead);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, ReceiveRowTest, ::testing::ValuesIn(kReceiveRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The zone sends numbers 1 to 8 with states of their own; their acknowledgements are lost for a
+// minute, so it passes over 1 to 8 when it comes round and resends all eight at once 62 s after
+// their first sends. Each resend is a copy wherever the numbers lie then (behind the newest at 5
+// to 7 a second, at their first places at 3). Once acknowledged, the zone uses 1 to 8 again with
+// the same states: each is read again.
+struct BurstRow {
+  const char* name;
+  uint32_t gapMs;
+};
+void PrintTo(const BurstRow& r, std::ostream* os) { *os << r.name; }
+const BurstRow kBurstRows[] = {
+    {"At7PerSecond", 143}, {"At6PerSecond", 167}, {"At5PerSecond", 200}, {"At3PerSecond", 333}};
+class LateResendBurstTest : public ::testing::TestWithParam<BurstRow> {};
+
+TEST_P(LateResendBurstTest, EightResendsAfter62SecondsAreCopiesAndTheNextUsesAreRead) {
+  hx::test::ManualClock clock;
+  CRcvPkt q;
+  const uint32_t gap = GetParam().gapMs;
+  auto state = [](int n) { return Body96(static_cast<uint16_t>(0x6100 + n)); };
+  const uint32_t start = clock.Now();
+  for (int n = 1; n <= 8; ++n) {
+    clock.Advance(gap);
+    ASSERT_EQ(Queue(q, 3, static_cast<uint8_t>(n), state(n)), 0) << n;
+  }
+  uint8_t next = 9;
+  uint16_t tag = 0x7000;
+  bool held = true;  // 1 to 8 wait for their acknowledgements
+  auto other = [&] {
+    clock.Advance(gap);
+    ASSERT_EQ(Queue(q, 3, next, Packed(tag++, {})), 0) << int{next};
+    next = static_cast<uint8_t>(next % 255 + 1);
+    if (held && next <= 8) next = 9;
+  };
+  while (clock.Now() - start < 62000 + gap) ASSERT_NO_FATAL_FAILURE(other());
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(Queue(q, 3, static_cast<uint8_t>(n), state(n)), 1) << n;
+  held = false;
+  while (next != 1) ASSERT_NO_FATAL_FAILURE(other());
+  for (int n = 1; n <= 8; ++n) {
+    clock.Advance(gap);
+    EXPECT_EQ(Queue(q, 3, static_cast<uint8_t>(n), state(n)), 0) << n;
+  }
+  std::map<uint16_t, int> reads;
+  for (uint16_t id : DrainIds(q)) ++reads[id];
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(reads[static_cast<uint16_t>(0x6100 + n)], 2) << n;
+}
+INSTANTIATE_TEST_SUITE_P(Rates, LateResendBurstTest, ::testing::ValuesIn(kBurstRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RcvPktTest, SecondMessageAnnouncing1025BytesEndsThePacket) {

@@ -198,11 +198,41 @@ TEST(SendPoolAckTest, WaitingAcknowledgementPacketIsBroughtUpToDateWhileItLosesN
 
 TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
   CNetSendPool pool;
-  for (uint8_t n = 1; n <= 15; ++n) pool.NoteReceived(n);  // the ring is full
+  for (uint8_t n = 1; n <= 15; ++n) {
+    pool.NoteReceived(n);  // the ring is full
+    if (n == 10 || n == 15) {
+      ASSERT_EQ(pool.QueueAck(), 0);  // each number named once
+    }
+  }
   pool.NoteReceived(15);  // duplicate: 1 (noted fifteen ago) must not come back
   uint8_t entries[kAckBlockSize];
   pool.AckEntries(entries);
   EXPECT_EQ(std::vector<uint8_t>(entries, entries + 10), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 13, 14, 15, 0}));
+}
+
+// Numbers that left the last ten before any block named them come first, oldest first; each
+// block names what it can, the next the rest, and a named number is not carried again unless
+// it is among the last ten or noted anew.
+TEST(SendPoolAckTest, NumbersNotYetNamedAreEachNamedBeforeTheLastTen) {
+  CNetSendPool pool;
+  for (uint8_t n = 1; n <= 23; ++n) pool.NoteReceived(n);
+  EXPECT_EQ(pool.UnnamedCount(), 23);
+  std::vector<std::vector<uint8_t>> blocks;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(pool.QueueAck(), 0);
+    const NetPacket* p = Queue(pool).back();
+    blocks.emplace_back(p->body, p->body + kAckBlockSize);
+  }
+  EXPECT_EQ(blocks[0], (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(blocks[1], (std::vector<uint8_t>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(blocks[2], (std::vector<uint8_t>{14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(pool.UnnamedCount(), 0);
+  pool.NoteReceived(2);  // a copy: named again
+  uint8_t entries[kAckBlockSize];
+  pool.AckEntries(entries);
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + kAckBlockSize), (std::vector<uint8_t>{15, 16, 17, 18, 19, 20, 21, 22, 23, 2}));
+  pool.Reset();
+  EXPECT_EQ(pool.UnnamedCount(), 0);
 }
 
 TEST(SendPoolAckTest, NumberNotedTenOrMorePacketsEarlierIsWrittenAgain) {

@@ -2,6 +2,7 @@
 #include "net/NetClient.h"
 #include "tests/net/peers/NetSession.h"
 #include "tests/net/peers/ReliableExchange.h"
+#include "tests/net/peers/StateStream.h"
 
 #include "platform/sys/Sys.h"
 
@@ -47,10 +48,11 @@ struct SimRun {
   // 255 numbers takes about 51 s, and the state falls under a number that carried it the round
   // before.
   bool repeatState = false;
+  uint32_t stepMs = 40;  // with a repeated state: the zone sends every 5 steps (40: 5 a second)
 };
 void PrintTo(const SimRun& r, std::ostream* os) {
   *os << "seed " << r.seed << (r.lossOnly ? " loss only" : "") << (r.growResends ? " growing" : "")
-      << (r.repeatState ? " repeated state" : "");
+      << (r.repeatState ? " repeated state" : "") << (r.stepMs != 40 ? " step " + std::to_string(r.stepMs) + " ms" : "");
 }
 
 std::vector<SimRun> SimRuns() {
@@ -60,6 +62,9 @@ std::vector<SimRun> SimRuns() {
   for (uint32_t seed = 101; seed <= 116; ++seed) runs.push_back(SimRun{seed, false, true});
   for (uint32_t seed = 201; seed <= 212; ++seed) runs.push_back(SimRun{seed, true, false, true});
   for (uint32_t seed = 301; seed <= 306; ++seed) runs.push_back(SimRun{seed, false, false, true});
+  // The same state at 3, 6 and 7 reliable packets a second.
+  for (uint32_t step : {67u, 33u, 28u})
+    for (uint32_t seed = 401; seed <= 406; ++seed) runs.push_back(SimRun{seed, seed % 2 == 1, false, true, step});
   return runs;
 }
 
@@ -73,7 +78,7 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
   s.Zone().SetSimulation(settings, settings);
   s.Zone().GrowResends(run.growResends);
   CNetClient& c = s.Client();
-  const ExchangeResult r = run.repeatState ? ExchangeReliableMessages(s, 250, ExchangePace{40, 5})
+  const ExchangeResult r = run.repeatState ? ExchangeReliableMessages(s, 250, ExchangePace{run.stepMs, 5})
                                             : ExchangeReliableMessages(s, 150);
   ASSERT_EQ(c.GetState(), STAT_PLAYING);
   EXPECT_GT(s.Zone().SimulatedLosses(), 50u);
@@ -113,9 +118,47 @@ TEST_P(NetSimSeedTest, ReliableMessagesArriveExactlyOnceInArrivalOrder) {
 INSTANTIATE_TEST_SUITE_P(Seeds, NetSimSeedTest, ::testing::ValuesIn(SimRuns()),
                          [](const auto& info) {
                            return std::string(info.param.repeatState ? "RepeatedState" : "") +
+                                  (info.param.stepMs != 40 ? "Step" + std::to_string(info.param.stepMs) : "") +
                                   (info.param.lossOnly ? "LossOnly" : info.param.growResends ? "Growing" : "Lossy") +
                                   std::to_string(info.param.seed);
                          });
+
+// The zone's reliable packets straight into the receive queue for five minutes at a steady rate,
+// every fifth the same state message, at 20% loss alone and with duplication and reordering:
+// each message is read once and the state as often as it was sent.
+struct StreamRun {
+  double perSecond;
+  uint32_t seed;
+  bool lossOnly;
+};
+void PrintTo(const StreamRun& r, std::ostream* os) {
+  *os << r.perSecond << "/s seed " << r.seed << (r.lossOnly ? " loss only" : " lossy");
+}
+std::vector<StreamRun> StreamRuns() {
+  std::vector<StreamRun> runs;
+  for (double rate : {3.0, 5.0, 6.0, 7.0, 7.3})
+    for (uint32_t seed = 1; seed <= 6; ++seed) runs.push_back(StreamRun{rate, seed, seed % 2 == 1});
+  return runs;
+}
+class StateStreamTest : public ::testing::TestWithParam<StreamRun> {};
+
+TEST_P(StateStreamTest, EachMessageIsReadOnceAndTheStateAsOftenAsSent) {
+  const StreamRun run = GetParam();
+  StreamPace pace;
+  pace.packetsPerSecond = run.perSecond;
+  pace.seconds = 300;
+  const StreamResult r = StreamStates(run.seed, run.lossOnly ? kLossOnly : kLossy, pace);
+  EXPECT_GT(r.sent, static_cast<uint32_t>(run.perSecond * 290));
+  EXPECT_EQ(r.givenUp, 0u);
+  EXPECT_EQ(r.misacked, 0u);
+  EXPECT_EQ(r.twice, 0u);
+  EXPECT_EQ(r.lost, 0u);
+  EXPECT_EQ(r.statesRead, r.statesSent);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, StateStreamTest, ::testing::ValuesIn(StreamRuns()), [](const auto& info) {
+  return "PerSecondX10_" + std::to_string(static_cast<int>(info.param.perSecond * 10)) + "_Seed" +
+         std::to_string(info.param.seed);
+});
 
 // Zone messages of about 700 bytes that do not compress: two to a datagram.
 Bytes BurstPayload(int n) {
