@@ -4,7 +4,8 @@
 // there in the stance the zone kept, and the power's key there strikes the goblin at once. A zone
 // change keeps the system messages, the clock and the stance the player sees. And the
 // camera stands behind the character after each zone change, into the vale and back, where the
-// way back arrives a few steps before Greenhill's gate.
+// way back arrives a few steps before Greenhill's gate. Standing in the vale, the ground shows no
+// dark line along x = 0, where the character entered, nor along the edges of the terrain's patches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/world/LandscapeScene.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Zones.h"
@@ -86,6 +88,65 @@ struct Seen {
     target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
   }
 };
+
+// The ground read on the screen across a straight mark on it (the line x = 0, or a patch's edge):
+// the darkest pixel within 80 units of the mark and the mean of those 160 to 400 units from it.
+struct GroundLine {
+  std::string name;
+  double darkest = 1e9, beside = -1;
+  int onMark = 0, besideMark = 0;
+};
+
+double Luminance(uint32_t c) {
+  return 0.299 * static_cast<double>(c >> 16 & 0xFF) + 0.587 * static_cast<double>(c >> 8 & 0xFF) + 0.114 * static_cast<double>(c & 0xFF);
+}
+
+// The frame on the screen read across x = 0 at three distances ahead of the own character (beside
+// its figure, which stands on that line), and across three patch edges (z = 2000, 4000, 6000; the
+// terrain's patches are 2000 units square from the origin) 250 units to its right; pixels under a
+// window are left out. Saved as `shot`.
+std::vector<GroundLine> ReadGroundLines(ClientRun& run, CHXO_Game& g, const std::string& shot) {
+  std::vector<uint32_t> argb;
+  const auto [width, height] = run.SaveScreenshot(g, shot, &argb);
+  const auto* land = dynamic_cast<const CBRG_LandscapeScene*>(g.Engine().CurrentScene());
+  CHXO_UIEventType* ui = g.UIEventIfAny();
+  std::vector<GroundLine> lines;
+  if (land == nullptr || width == 0) return lines;
+  const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
+  // The own character's figure on the screen (from its feet to 90 units above them, a quarter of
+  // that height either side), which stands in front of the line x = 0 close ahead.
+  CBRG_Vector3 head = feet;
+  head.y += 90.0f;
+  int32_t feetX = 0, feetY = 0, headX = 0, headY = 0;
+  const bool figure = g.WorldToScreen(feet, &feetX, &feetY) && g.WorldToScreen(head, &headX, &headY);
+  const int32_t halfWidth = (feetY - headY) / 4;
+  const auto read = [&](const std::string& name, float x0, float z0, bool alongX) {
+    GroundLine line{name};
+    double sum = 0;
+    for (float u = -400.0f; u <= 400.0f; u += 4.0f) {
+      const float x = alongX ? x0 + u : x0, z = alongX ? z0 : z0 + u;
+      int32_t patch = -1;
+      int32_t sx = 0, sy = 0;
+      if (!g.WorldToScreen(CBRG_Vector3(x, land->GetHeight(x, z, &patch), z), &sx, &sy)) continue;
+      if (sx < 0 || sy < 0 || sx >= static_cast<int32_t>(width) || sy >= static_cast<int32_t>(height)) continue;
+      if (ui != nullptr && ui->GetRoot()->HitTest(sx, sy) != nullptr) continue;
+      if (figure && sy >= headY && std::abs(sx - feetX) <= halfWidth) continue;
+      const double l = Luminance(argb[static_cast<size_t>(sy) * width + static_cast<size_t>(sx)]);
+      if (std::abs(u) <= 80.0f) {
+        line.darkest = std::min(line.darkest, l);
+        ++line.onMark;
+      } else if (std::abs(u) >= 160.0f) {
+        sum += l;
+        ++line.besideMark;
+      }
+    }
+    if (line.besideMark > 0) line.beside = sum / line.besideMark;
+    lines.push_back(line);
+  };
+  for (const float ahead : {120.0f, 220.0f, 350.0f}) read("x = 0, " + std::to_string(static_cast<int>(ahead)) + " ahead", 0.0f, feet.z + ahead, true);
+  for (const float edge : {2000.0f, 4000.0f, 6000.0f}) read("patch edge z = " + std::to_string(static_cast<int>(edge)), 250.0f, edge, false);
+  return lines;
+}
 
 class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
  public:
@@ -201,6 +262,8 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   // The place of each scene's last entry the zone's answer named (x, z), where its load puts the
   // character.
   std::map<uint32_t, std::array<float, 2>> placedAt;
+  // The vale's ground, read once the character stands there.
+  std::vector<GroundLine> valeGround;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [] { return true; });
@@ -228,6 +291,9 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                 // key-up during the loading may go unseen).
                                 if (seen.scene == kVale && !walkingBack && (was != kVale || !seen.Standing()))
                                   platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                // The frame of the vale's shot, before the walk back turns the character.
+                                if (walkingBack && seen.scene == kVale && valeGround.empty())
+                                  valeGround = ReadGroundLines(run, g, "camera-vale-ground.png");
                                 // Past the gate the walk lets go: a turn key held into the next
                                 // scene would turn the character away from the camera placed behind it.
                                 if (walkingBack && seen.scene == kVale) back.OnFrame(g);
@@ -253,6 +319,15 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // The vale's ground: no line along x = 0 or along a patch's edge darker than the ground beside
+  // it (by more than 10 levels of 255).
+  ASSERT_EQ(valeGround.size(), 6u);
+  for (const GroundLine& line : valeGround) {
+    EXPECT_GE(line.onMark, 5) << line.name;
+    EXPECT_GE(line.besideMark, 10) << line.name;
+    EXPECT_GE(line.darkest, line.beside - 10.0) << line.name << ": darkest " << line.darkest << " on the mark, " << line.beside
+                                                << " beside it; " << kShots << "/camera-vale-ground.png";
+  }
   // The way back arrived before Greenhill's gate to the vale, clear of its circle by the margin
   // arrivals keep, not at Greenhill's start.
   const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill);
