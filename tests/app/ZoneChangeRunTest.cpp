@@ -6,11 +6,15 @@
 // camera stands behind the character after each zone change, into the vale and back, where the
 // way back arrives a few steps before Greenhill's gate. Standing in the vale, the ground shows no
 // dark line along x = 0, where the character entered, nor along the edges of the terrain's patches.
+// Keys pressed while a zone loads flash the Lag window's light, never its frame and blue; after the
+// flash the light shows its state's colour on the window's own.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "client/data/Data.h"
 #include "client/game/Game.h"
 #include "engine/world/LandscapeScene.h"
+#include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Zones.h"
@@ -148,6 +153,26 @@ std::vector<GroundLine> ReadGroundLines(ClientRun& run, CHXO_Game& g, const std:
   return lines;
 }
 
+// The Lag window (800 x 600: 672..792 x 238..260): a pixel of its frame and one of its own blue
+// between the light and the close box, and the middle of its light.
+constexpr int kLagFrameX = 672, kLagBlueX = 752, kLagLightX = 729, kLagY = 249;
+constexpr uint32_t kLagFrameColour = 0xFF8CA0C8;
+
+// The window's own colours in a frame: its frame's colour, and blue above red and green.
+bool LagWindowKeepsItsColours(const DemoPixels& frame) {
+  const uint32_t blue = frame.At(kLagBlueX, kLagY);
+  const int r = static_cast<int>(blue >> 16 & 0xFF), g = static_cast<int>(blue >> 8 & 0xFF), b = static_cast<int>(blue & 0xFF);
+  return ChannelDistance(frame.At(kLagFrameX, kLagY), kLagFrameColour) <= 24 && b > r + 8 && b > g + 8;
+}
+
+// The Lag window's lights (green up to 300 ms of round trip, yellow up to 750, red beyond) and
+// their colours.
+struct LagLight {
+  uint32_t widget;
+  uint32_t colour;
+};
+constexpr LagLight kLagLights[] = {{3, 0xFF48C060}, {5, 0xFFE0C048}, {4, 0xFFE04848}};
+
 class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
  public:
   static std::map<std::string, std::string> ExtraSources() { return {}; }
@@ -272,6 +297,13 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
             [&](const hx::drive::CHand&, platform::HWND) { walkingBack = true; });
   world.Add("camera-back", [&] { return seen.scene == kGreenhill && Has(record(), "zone transfer -> scene=1") && seen.Standing(); },
             nullptr);
+  // Then the Lag window once the flashes are over: the light the round trip calls for.
+  uint32_t lagLight = 0;
+  bool flashing = true;
+  // Frames read while a flash ran (the world not ready on the way), and those whose Lag window
+  // lost its own colours.
+  int flashFrames = 0, tintedFrames = 0;
+  world.Add("camera-lag", [&] { return lagLight != 0 && lagLight != 99 && !flashing; }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   for (hx::drive::Step& step : steps)
     if (step.screen == "world-moved") {
@@ -313,12 +345,35 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                     arriving = 0;
                                   }
                                 }
+                                if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && g.m_bInWorld) {
+                                  lagLight = 0;
+                                  for (const LagLight& light : kLagLights)
+                                    if (const CGUI_Widget* w = ui->FindWidget(static_cast<int32_t>(light.widget)); w && w->IsVisible())
+                                      lagLight = lagLight == 0 ? light.widget : 99;  // 99: more than one shown
+                                  flashing = ui->GetActiveFlashCount() > 0;
+                                  if (flashing && g.m_bZoneReady) {
+                                    std::vector<uint32_t> argb;
+                                    const uint32_t width = run.SaveScreenshot(g, "", &argb).first;
+                                    ++flashFrames;
+                                    if (!LagWindowKeepsItsColours(DemoPixels(argb, static_cast<int>(width))) && tintedFrames++ == 0)
+                                      hx::drive::SavePixels(kShots + "/camera-lag-tinted.png", width, argb);
+                                  }
+                                }
                                 DriveKeepingShotState(drive, g, frame, drawnView, &viewAtShot);
                               }),
                       0);
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // While the world was not ready the Lag window's light flashed; every frame of it kept the
+  // window's own colours. After it the light showed its colour on the window's own.
+  EXPECT_GT(flashFrames, 0);
+  EXPECT_EQ(tintedFrames, 0) << "of " << flashFrames << "; the first: " << kShots << "/camera-lag-tinted.png";
+  const DemoPixels lag = ShotOf(drive, "camera-lag");
+  EXPECT_TRUE(LagWindowKeepsItsColours(lag));
+  const auto shown = std::find_if(std::begin(kLagLights), std::end(kLagLights), [lagLight](const LagLight& l) { return l.widget == lagLight; });
+  ASSERT_NE(shown, std::end(kLagLights)) << lagLight;
+  EXPECT_LE(ChannelDistance(lag.At(kLagLightX, kLagY), shown->colour), 24) << std::hex << "0x" << lag.At(kLagLightX, kLagY);
   // The vale's ground: no line along x = 0 or along a patch's edge darker than the ground beside
   // it (by more than 10 levels of 255).
   ASSERT_EQ(valeGround.size(), 6u);
