@@ -442,7 +442,7 @@ TEST_P(ClickRangeTest, EntityDistanceDecides) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClickRangeTest, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
+TEST_F(GameInputTest, LockedOrLoadingInputBlinksTheLagLightOutWithText130) {
   EnterWorld();
   // The server's camera orbit locks the input from the next frame on.
   hx::test::StartServerCameraOrbit(game);
@@ -458,11 +458,12 @@ TEST_F(GameInputTest, LockedOrLoadingInputFlashesWidget0WithText130) {
   ASSERT_EQ(game.m_bInputLocked, 0);
   ZoneOk();
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  // The light of the round trip (green, widget 3) blinks out; the window keeps its colours.
+  EXPECT_TRUE(UiHas("FlashWidget 3 1 5000 0xff000000"));
   EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 1"));
   h.Ui().ClearCalls();
   KeyUp('A');
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  EXPECT_TRUE(UiHas("FlashWidget 3 1 5000 0xff000000"));
 }
 
 TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {

@@ -127,7 +127,7 @@ TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyFlashesText130AndOpens
   Receive(kZoneOk, std::vector<uint8_t>(28, 0));
   h.Ui().ClearCalls();
   KeyUp('I');
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  EXPECT_TRUE(UiHas("FlashWidget 3 1 5000 0xff000000"));
   EXPECT_TRUE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
   EXPECT_NE(game.UIEvent().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
   EXPECT_TRUE(SentWithId(kInventoryOpen).empty());
