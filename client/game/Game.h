@@ -534,6 +534,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void SendLoadProgress(uint32_t percent);
   void SendPositionUpdateNow();
   void UpdateLagIndicator();
+  // The lag window's light the round trip shows (widget 3, 5 or 4).
+  uint32_t LagLightWidget();
   void OnMenuMessageNow(MsgHeader& message);
   void OnMenuTimeoutNow();
   void ReturnToMainMenuNow(uint32_t how);

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kOpaqueGreen = 0xFF00FF00u;
 constexpr float kUseRangeSquared = 22500.0f;      // 150 units
 constexpr float kClickRangeSquared = 9000000.0f;  // 3000 units
@@ -253,8 +252,11 @@ void CHXO_Game::OnMouseWheel(uint32_t, int32_t delta, int32_t, int32_t) {
 
 // ---- Clicks ---------------------------------------------------------------------------------
 
+// The world not ready: the connection's light blinks out for five seconds (a blink of the whole
+// lag window would tint its frame, text and light alike) and text 130 says why.
 void CHXO_Game::FlashNotReady() {
-  if (m_Services.ui) m_Services.ui->FlashWidget(0, 1, 5000, kMagenta);
+  constexpr uint32_t kLightOut = 0xFF000000u;
+  if (m_Services.ui) m_Services.ui->FlashWidget(LagLightWidget(), 1, 5000, kLightOut);
   ShowSystemText(130);
 }
 

@@ -2,6 +2,7 @@
 // response.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "client/game/Game.h"
 #include "platform/sys/Sys.h"
@@ -86,11 +87,28 @@ void CHXO_Game::SendPositionUpdateNow() {
             static_cast<unsigned>(payload[20]), static_cast<unsigned>(speed));
 }
 
+namespace {
+
+// The lag window's lights by the round trip: green up to 300 ms, yellow up to 750, red beyond.
+struct LagLight {
+  uint32_t mostMs;
+  uint32_t widget;
+};
+constexpr LagLight kLagLights[] = {{300, 3}, {750, 5}, {UINT32_MAX, 4}};
+
+}  // namespace
+
+uint32_t CHXO_Game::LagLightWidget() {
+  const uint32_t trip = m_pLobby->GetRoundTripTime();
+  for (const LagLight& light : kLagLights)
+    if (trip <= light.mostMs) return light.widget;
+  return kLagLights[std::size(kLagLights) - 1].widget;
+}
+
 void CHXO_Game::UpdateLagIndicator() {
   if (!m_Services.ui || (m_Services.ui->GetScreenId() & 0xF000) != SCREEN_IN_GAME) return;
-  const uint32_t trip = m_pLobby->GetRoundTripTime();
-  const uint32_t shown = trip <= 300 ? 3 : (trip <= 750 ? 5 : 4);
-  for (uint32_t widget : {3u, 4u, 5u}) m_Services.ui->ShowWidget(widget, widget == shown ? 1 : 0);
+  const uint32_t shown = LagLightWidget();
+  for (const LagLight& light : kLagLights) m_Services.ui->ShowWidget(light.widget, light.widget == shown ? 1 : 0);
 }
 
 int CHXO_Game::GetDialogResponseNow(uint32_t slot, MsgHeader& out) { return m_DialogResponse.GetResponse(slot, out); }

@@ -224,4 +224,11 @@ void CHXO_Game::SetOtherEntityState(CharacterRecord* record, uint8_t state, uint
     }
   }
   record->pose = state;
+  // The target's panel and health bar show its pose: redrawn from its state, and its health,
+  // unknown since a fall, asked for when it rises.
+  if (m_Data.m_pTarget == record && old != state) {
+    SetTargetHealth(record->healthPercent);
+    RefreshTargetPanel();
+    if (old == kDead && m_pProtocol) m_pProtocol->SendTargetDataRequest(record->id);
+  }
 }

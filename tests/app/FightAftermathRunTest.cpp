@@ -23,6 +23,7 @@
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
 #include "foundation/Matrix.h"
+#include "gui/ProgressBar.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 
@@ -360,10 +361,11 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
 // zone for the loot again; "Take all" empties it into the pack. The loot window's take-all line
 // shows the loot's gold. The attack key on the body gets the zone's "You have no suitable
 // target.", and the hot bar's draught is kept ("You are already at full health."): the fall left
-// the own character whole. On the way the
+// the own character whole. Kept targeted, the troll stands up again and shows living within a
+// second: its full bar and standing mark on the target panel, its full health bar over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
-TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByAClickOnItsLyingBodyIsTakenAnAttackOnItIsRefusedAndAtFullHealthTheDraughtIsKept) {
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByAClickOnItsLyingBodyIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -402,17 +404,42 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   world.Add("attack-refused", [&] { return systemList.find(u"You have no suitable target.") != std::u16string::npos; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, '1'); });
   world.Add("draught-kept", [&] { return systemList.find(u"You are already at full health.") != std::u16string::npos; }, nullptr);
+  // Kept targeted, the troll stands up again: the target panel shows it living (its full bar, the
+  // standing mark) and the health bar over it is full.
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> rose;
+  std::optional<Clock::duration> shownRisen;
+  bool targetedAtRise = false;
+  world.Add("risen-shown", [&] { return shownRisen.has_value(); }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  timing.step = std::chrono::seconds(25);
+  // The troll stands up 30 s after its fall.
+  timing.step = std::chrono::seconds(40);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
   EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
                               [&](CHXO_Game& g, Seen& s) {
                                 CharacterRecord* r = g.Data().FindCharacter(troll);
+                                const int wasPose = now.trollPose;
                                 if (r) s.trollPose = r->pose;
                                 s.lootOpen = g.IsWindowOpen(kWinLoot) != 0;
                                 now = s;
+                                CHXO_UIEventType* ui = g.UIEventIfAny();
+                                if (wasPose == 1 && s.trollPose == 0 && !rose) {
+                                  rose = Clock::now();
+                                  targetedAtRise = s.target == troll;
+                                }
+                                if (rose && !shownRisen && ui != nullptr && s.target == troll) {
+                                  const auto* bar = dynamic_cast<const CGUI_ProgressBar*>(ui->FindWidget(885));
+                                  const CGUI_Widget* standing = ui->FindWidget(888);
+                                  const CGUI_Widget* fallen = ui->FindWidget(887);
+                                  // The health bar over the target: full when its top edge samples the
+                                  // picture's top.
+                                  const bool overFull = g.HealthIndicator().Bar().vertices[1].uv0[1] == 1.0f;
+                                  if (bar && bar->IsVisible() && bar->GetValue() == 100 && standing && standing->IsVisible() &&
+                                      fallen && !fallen->IsVisible() && overFull)
+                                    shownRisen = Clock::now() - *rose;
+                                }
                                 if (picker.picking && s.target != 0 && s.target != lastTarget && picks.size() < 2) {
                                   const auto all = NpcDistances(g);
                                   NearestPick p{s.target, -1.0f, 1e9f, 1e9f};
@@ -426,7 +453,6 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                 }
                                 lastTarget = s.target;
                                 picker.OnFrame(g);
-                                CHXO_UIEventType* ui = g.UIEventIfAny();
                                 const auto* gold = ui ? dynamic_cast<const CGUI_TextBox*>(ui->FindWidget(kLootGold)) : nullptr;
                                 lootGold = gold && s.lootOpen ? gold->GetText() : std::u16string();
                                 systemList = ListText(g, kSystemList);
@@ -466,6 +492,10 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_LE(picks[0].picked, picks[0].nearest + 15.0f) << "picked " << picks[0].id;
   EXPECT_LE(picks[1].picked, picks[1].nearestBeyondLast + 15.0f) << "picked " << picks[1].id;
   EXPECT_GE(picks[1].picked, picks[0].picked - 15.0f);
+  // Risen while targeted, the troll showed living within a second.
+  EXPECT_TRUE(targetedAtRise);
+  ASSERT_TRUE(shownRisen.has_value());
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(*shownRisen).count(), 1000);
 }
 
 }  // namespace

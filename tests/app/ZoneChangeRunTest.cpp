@@ -4,18 +4,25 @@
 // there in the stance the zone kept, and the power's key there strikes the goblin at once. A zone
 // change keeps the system messages, the clock and the stance the player sees. And the
 // camera stands behind the character after each zone change, into the vale and back, where the
-// way back arrives a few steps before Greenhill's gate.
+// way back arrives a few steps before Greenhill's gate. Standing in the vale, the ground shows no
+// dark line along x = 0, where the character entered, nor along the edges of the terrain's patches.
+// Keys pressed while a zone loads flash the Lag window's light, never its frame and blue; after the
+// flash the light shows its state's colour on the window's own.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/world/LandscapeScene.h"
+#include "gui/Widget.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer_Zones.h"
@@ -86,6 +93,85 @@ struct Seen {
     target = g.Data().m_pTarget ? g.Data().m_pTarget->id : 0;
   }
 };
+
+// The ground read on the screen across a straight mark on it (the line x = 0, or a patch's edge):
+// the darkest pixel within 80 units of the mark and the mean of those 160 to 400 units from it.
+struct GroundLine {
+  std::string name;
+  double darkest = 1e9, beside = -1;
+  int onMark = 0, besideMark = 0;
+};
+
+double Luminance(uint32_t c) {
+  return 0.299 * static_cast<double>(c >> 16 & 0xFF) + 0.587 * static_cast<double>(c >> 8 & 0xFF) + 0.114 * static_cast<double>(c & 0xFF);
+}
+
+// The frame on the screen read across x = 0 at three distances ahead of the own character (beside
+// its figure, which stands on that line), and across three patch edges (z = 2000, 4000, 6000; the
+// terrain's patches are 2000 units square from the origin) 250 units to its right; pixels under a
+// window are left out. Saved as `shot`.
+std::vector<GroundLine> ReadGroundLines(ClientRun& run, CHXO_Game& g, const std::string& shot) {
+  std::vector<uint32_t> argb;
+  const auto [width, height] = run.SaveScreenshot(g, shot, &argb);
+  const auto* land = dynamic_cast<const CBRG_LandscapeScene*>(g.Engine().CurrentScene());
+  CHXO_UIEventType* ui = g.UIEventIfAny();
+  std::vector<GroundLine> lines;
+  if (land == nullptr || width == 0) return lines;
+  const CBRG_Vector3 feet = g.m_World.ownTransform.GetRow(3);
+  // The own character's figure on the screen (from its feet to 90 units above them, a quarter of
+  // that height either side), which stands in front of the line x = 0 close ahead.
+  CBRG_Vector3 head = feet;
+  head.y += 90.0f;
+  int32_t feetX = 0, feetY = 0, headX = 0, headY = 0;
+  const bool figure = g.WorldToScreen(feet, &feetX, &feetY) && g.WorldToScreen(head, &headX, &headY);
+  const int32_t halfWidth = (feetY - headY) / 4;
+  const auto read = [&](const std::string& name, float x0, float z0, bool alongX) {
+    GroundLine line{name};
+    double sum = 0;
+    for (float u = -400.0f; u <= 400.0f; u += 4.0f) {
+      const float x = alongX ? x0 + u : x0, z = alongX ? z0 : z0 + u;
+      int32_t patch = -1;
+      int32_t sx = 0, sy = 0;
+      if (!g.WorldToScreen(CBRG_Vector3(x, land->GetHeight(x, z, &patch), z), &sx, &sy)) continue;
+      if (sx < 0 || sy < 0 || sx >= static_cast<int32_t>(width) || sy >= static_cast<int32_t>(height)) continue;
+      if (ui != nullptr && ui->GetRoot()->HitTest(sx, sy) != nullptr) continue;
+      if (figure && sy >= headY && std::abs(sx - feetX) <= halfWidth) continue;
+      const double l = Luminance(argb[static_cast<size_t>(sy) * width + static_cast<size_t>(sx)]);
+      if (std::abs(u) <= 80.0f) {
+        line.darkest = std::min(line.darkest, l);
+        ++line.onMark;
+      } else if (std::abs(u) >= 160.0f) {
+        sum += l;
+        ++line.besideMark;
+      }
+    }
+    if (line.besideMark > 0) line.beside = sum / line.besideMark;
+    lines.push_back(line);
+  };
+  for (const float ahead : {120.0f, 220.0f, 350.0f}) read("x = 0, " + std::to_string(static_cast<int>(ahead)) + " ahead", 0.0f, feet.z + ahead, true);
+  for (const float edge : {2000.0f, 4000.0f, 6000.0f}) read("patch edge z = " + std::to_string(static_cast<int>(edge)), 250.0f, edge, false);
+  return lines;
+}
+
+// The Lag window (800 x 600: 672..792 x 238..260): a pixel of its frame and one of its own blue
+// between the light and the close box, and the middle of its light.
+constexpr int kLagFrameX = 672, kLagBlueX = 752, kLagLightX = 729, kLagY = 249;
+constexpr uint32_t kLagFrameColour = 0xFF8CA0C8;
+
+// The window's own colours in a frame: its frame's colour, and blue above red and green.
+bool LagWindowKeepsItsColours(const DemoPixels& frame) {
+  const uint32_t blue = frame.At(kLagBlueX, kLagY);
+  const int r = static_cast<int>(blue >> 16 & 0xFF), g = static_cast<int>(blue >> 8 & 0xFF), b = static_cast<int>(blue & 0xFF);
+  return ChannelDistance(frame.At(kLagFrameX, kLagY), kLagFrameColour) <= 24 && b > r + 8 && b > g + 8;
+}
+
+// The Lag window's lights (green up to 300 ms of round trip, yellow up to 750, red beyond) and
+// their colours.
+struct LagLight {
+  uint32_t widget;
+  uint32_t colour;
+};
+constexpr LagLight kLagLights[] = {{3, 0xFF48C060}, {5, 0xFFE0C048}, {4, 0xFFE04848}};
 
 class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
  public:
@@ -201,6 +287,8 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
   // The place of each scene's last entry the zone's answer named (x, z), where its load puts the
   // character.
   std::map<uint32_t, std::array<float, 2>> placedAt;
+  // The vale's ground, read once the character stands there.
+  std::vector<GroundLine> valeGround;
 
   WorldDrive world(run, true);
   world.ReadyWhen("world-moved", [] { return true; });
@@ -209,6 +297,13 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
             [&](const hx::drive::CHand&, platform::HWND) { walkingBack = true; });
   world.Add("camera-back", [&] { return seen.scene == kGreenhill && Has(record(), "zone transfer -> scene=1") && seen.Standing(); },
             nullptr);
+  // Then the Lag window once the flashes are over: the light the round trip calls for.
+  uint32_t lagLight = 0;
+  bool flashing = true;
+  // Frames read while a flash ran (the world not ready on the way), and those whose Lag window
+  // lost its own colours.
+  int flashFrames = 0, tintedFrames = 0;
+  world.Add("camera-lag", [&] { return lagLight != 0 && lagLight != 99 && !flashing; }, nullptr);
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   for (hx::drive::Step& step : steps)
     if (step.screen == "world-moved") {
@@ -228,6 +323,9 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                 // key-up during the loading may go unseen).
                                 if (seen.scene == kVale && !walkingBack && (was != kVale || !seen.Standing()))
                                   platform::InjectKey(g.Window(), hx::drive::kForwardKey, false);
+                                // The frame of the vale's shot, before the walk back turns the character.
+                                if (walkingBack && seen.scene == kVale && valeGround.empty())
+                                  valeGround = ReadGroundLines(run, g, "camera-vale-ground.png");
                                 // Past the gate the walk lets go: a turn key held into the next
                                 // scene would turn the character away from the camera placed behind it.
                                 if (walkingBack && seen.scene == kVale) back.OnFrame(g);
@@ -247,12 +345,44 @@ TEST_F(ZoneChangeRunTest, TheCameraStandsBehindTheCharacterFromTheFirstFrameOfEa
                                     arriving = 0;
                                   }
                                 }
+                                if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && g.m_bInWorld) {
+                                  lagLight = 0;
+                                  for (const LagLight& light : kLagLights)
+                                    if (const CGUI_Widget* w = ui->FindWidget(static_cast<int32_t>(light.widget)); w && w->IsVisible())
+                                      lagLight = lagLight == 0 ? light.widget : 99;  // 99: more than one shown
+                                  flashing = ui->GetActiveFlashCount() > 0;
+                                  if (flashing && g.m_bZoneReady) {
+                                    std::vector<uint32_t> argb;
+                                    const uint32_t width = run.SaveScreenshot(g, "", &argb).first;
+                                    ++flashFrames;
+                                    if (!LagWindowKeepsItsColours(DemoPixels(argb, static_cast<int>(width))) && tintedFrames++ == 0)
+                                      hx::drive::SavePixels(kShots + "/camera-lag-tinted.png", width, argb);
+                                  }
+                                }
                                 DriveKeepingShotState(drive, g, frame, drawnView, &viewAtShot);
                               }),
                       0);
   }
   ASSERT_TRUE(run.Reached(drive));
   EXPECT_EQ(FaultLines(run.Logs()), "");
+  // While the world was not ready the Lag window's light flashed; every frame of it kept the
+  // window's own colours. After it the light showed its colour on the window's own.
+  EXPECT_GT(flashFrames, 0);
+  EXPECT_EQ(tintedFrames, 0) << "of " << flashFrames << "; the first: " << kShots << "/camera-lag-tinted.png";
+  const DemoPixels lag = ShotOf(drive, "camera-lag");
+  EXPECT_TRUE(LagWindowKeepsItsColours(lag));
+  const auto shown = std::find_if(std::begin(kLagLights), std::end(kLagLights), [lagLight](const LagLight& l) { return l.widget == lagLight; });
+  ASSERT_NE(shown, std::end(kLagLights)) << lagLight;
+  EXPECT_LE(ChannelDistance(lag.At(kLagLightX, kLagY), shown->colour), 24) << std::hex << "0x" << lag.At(kLagLightX, kLagY);
+  // The vale's ground: no line along x = 0 or along a patch's edge darker than the ground beside
+  // it (by more than 10 levels of 255).
+  ASSERT_EQ(valeGround.size(), 6u);
+  for (const GroundLine& line : valeGround) {
+    EXPECT_GE(line.onMark, 5) << line.name;
+    EXPECT_GE(line.besideMark, 10) << line.name;
+    EXPECT_GE(line.darkest, line.beside - 10.0) << line.name << ": darkest " << line.darkest << " on the mark, " << line.beside
+                                                << " beside it; " << kShots << "/camera-vale-ground.png";
+  }
   // The way back arrived before Greenhill's gate to the vale, clear of its circle by the margin
   // arrivals keep, not at Greenhill's start.
   const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill);

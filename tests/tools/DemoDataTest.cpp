@@ -1,6 +1,7 @@
 // The demo data generator: deterministic output, the required files, the string-table source's
 // bad lines and missing sources reported.
 #include "tools/hxdemo/DemoData.h"
+#include "tools/hxdemo/Pictures.h"
 #include "tools/hxdemo/Types.h"
 #include "tools/hxdemo/World.h"
 
@@ -18,8 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -652,16 +655,16 @@ TEST(DemoData, EachTerrainPatchListsTheLayersThatWeighOnItAndNoOthers) {
   }
 }
 
-// The alpha of a generated picture's pixels, top-down: a 32-bit TGA or an A8R8G8B8 DDS as the
+// A generated picture's pixels, top-down 0xAARRGGBB: a 32-bit TGA or an A8R8G8B8 DDS as the
 // generator writes them; empty for anything else.
-struct Alphas {
+struct Pixels {
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> alpha;
-  uint8_t At(uint32_t x, uint32_t y) const { return alpha[static_cast<size_t>(y) * width + x]; }
+  std::vector<uint32_t> argb;
+  uint32_t At(uint32_t x, uint32_t y) const { return argb[static_cast<size_t>(y) * width + x]; }
 };
 
-Alphas ReadAlphas(const std::string& bytes, bool dds) {
-  Alphas out;
+Pixels ReadPixels(const std::string& bytes, bool dds) {
+  Pixels out;
   const size_t header = dds ? 128 : 18;
   if (bytes.size() < header) return out;
   uint32_t w = 0, h = 0;
@@ -676,8 +679,121 @@ Alphas ReadAlphas(const std::string& bytes, bool dds) {
   if (bytes.size() != header + 4u * w * h) return out;
   out.width = w;
   out.height = h;
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) out.alpha.push_back(static_cast<uint8_t>(bytes[header + 4 * i + 3]));
+  out.argb.resize(static_cast<size_t>(w) * h);
+  std::memcpy(out.argb.data(), bytes.data() + header, out.argb.size() * 4);
   return out;
+}
+
+// The alpha of a generated picture's pixels.
+struct Alphas {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> alpha;
+  uint8_t At(uint32_t x, uint32_t y) const { return alpha[static_cast<size_t>(y) * width + x]; }
+};
+
+Alphas ReadAlphas(const std::string& bytes, bool dds) {
+  const Pixels pixels = ReadPixels(bytes, dds);
+  Alphas out{pixels.width, pixels.height, {}};
+  for (uint32_t p : pixels.argb) out.alpha.push_back(static_cast<uint8_t>(p >> 24));
+  return out;
+}
+
+// Why a picture laid repeatedly across a surface does not wrap; "" when it does. Along each axis
+// the lines' mean colours are compared: where a repeat meets the next (the last line and the
+// first) and in the four lines on each side of that seam, the colour changes no more from one
+// line to the next than anywhere in the picture's middle half (give or take two levels). A frame
+// or a gradient from one edge to the other breaks that: every repeat's edge shows as a line.
+std::string WrapFault(const Pixels& p) {
+  if (p.width < 16 || p.height < 16) return "no picture of at least 16 x 16";
+  std::string fault;
+  for (const bool rows : {true, false}) {
+    const uint32_t n = rows ? p.height : p.width, along = rows ? p.width : p.height;
+    std::vector<std::array<double, 3>> mean(n, std::array<double, 3>{});
+    for (uint32_t k = 0; k < n; ++k)
+      for (uint32_t i = 0; i < along; ++i) {
+        const uint32_t c = rows ? p.At(i, k) : p.At(k, i);
+        for (int ch = 0; ch < 3; ++ch) mean[k][ch] += static_cast<double>(c >> (16 - 8 * ch) & 0xFF) / along;
+      }
+    // The change from line k to the next, the last line's to the first.
+    const auto step = [&](uint32_t k) {
+      double most = 0;
+      for (int ch = 0; ch < 3; ++ch) most = std::max(most, std::abs(mean[(k + 1) % n][ch] - mean[k][ch]));
+      return most;
+    };
+    double middle = 0, seam = 0;
+    uint32_t worst = 0;
+    for (uint32_t k = n / 4; k < 3 * n / 4; ++k) middle = std::max(middle, step(k));
+    for (uint32_t d = 0; d < 9; ++d) {
+      const uint32_t k = (n - 5 + d) % n;
+      if (step(k) > seam) seam = step(k), worst = k;
+    }
+    if (seam > middle + 2.0)
+      fault += std::string(rows ? "rows " : "columns ") + std::to_string(worst) + " to " + std::to_string((worst + 1) % n) +
+               " change by " + std::to_string(seam) + " levels, the middle's lines by at most " + std::to_string(middle) + "; ";
+  }
+  return fault;
+}
+
+// The check itself: a plain picture wraps; one with a frame, or with a gradient from its top
+// to its bottom, does not.
+TEST(DemoData, TheWrapCheckPassesAPlainPictureAndFailsOneWithAFrameOrAnEdgeToEdgeGradient) {
+  struct Case {
+    const char* name;
+    std::function<void(Picture&)> draw;
+    bool wraps;
+  };
+  const Case cases[] = {
+      {"plain", [](Picture&) {}, true},
+      {"wrapping gradient", [](Picture& p) { p.Gradient(0, 0, 64, 32, 0xFF3C8C3C, 0xFF2C6C2C), p.Gradient(0, 32, 64, 64, 0xFF2C6C2C, 0xFF3C8C3C); }, true},
+      {"two-pixel frame", [](Picture& p) { p.Frame(0, 0, 64, 64, 0xFF245424, 2); }, false},
+      {"one-pixel frame", [](Picture& p) { p.Frame(0, 0, 64, 64, 0xFF245424, 1); }, false},
+      {"dark left edge", [](Picture& p) { p.Fill(0, 0, 2, 64, 0xFF245424); }, false},
+      {"top-to-bottom gradient", [](Picture& p) { p.Gradient(0, 0, 64, 64, 0xFF3C8C3C, 0xFF2C6C2C); }, false},
+  };
+  for (const Case& c : cases) {
+    Picture picture(64, 64, 0xFF3C8C3C);
+    c.draw(picture);
+    const std::string fault = WrapFault(ReadPixels(picture.Tga(), false));
+    EXPECT_EQ(fault.empty(), c.wraps) << c.name << ": " << fault;
+  }
+}
+
+// Every picture the demo repeats across the ground wraps: each layer of each layered terrain,
+// each picture of each tile set.
+TEST(DemoData, EveryPictureTheGroundRepeatsWrapsItsOppositeEdgesContinuingEachOther) {
+  test::TempDir out;
+  const std::vector<std::string> files = GenerateInto(out);
+  ASSERT_FALSE(files.empty());
+  std::set<std::string> repeated;
+  for (const std::string& name : files) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".ter") {
+      const std::string mesh = out.Read(name);
+      uint32_t version = 0, n = 0;
+      ASSERT_GE(mesh.size(), 16u) << name;
+      std::memcpy(&version, mesh.data() + 4, 4);
+      std::memcpy(&n, mesh.data() + 12, 4);
+      if (version != 101) continue;
+      // After the vertices (121 of 24 bytes a patch) and the patch records (20 bytes each).
+      const size_t tail = 16 + static_cast<size_t>(n) * n * (121 * 24 + 20);
+      ASSERT_GE(mesh.size(), tail + 4) << name;
+      uint32_t count = 0;
+      std::memcpy(&count, mesh.data() + tail, 4);
+      ASSERT_EQ(mesh.size(), tail + 4 + count * 260u) << name;
+      for (uint32_t k = 0; k < count; ++k) repeated.insert(std::string(mesh.c_str() + tail + 4 + 260 * k));
+    } else if (name.size() > 9 && name.substr(name.size() - 9) == "tiles.txt") {
+      std::istringstream lines(out.Read(name));
+      std::string line;
+      while (std::getline(lines, line))
+        if (!line.empty() && line[0] != '/') repeated.insert(line.substr(0, line.find(' ')));
+    }
+  }
+  for (const char* expected : {"grass.tga", "meadow.tga", "layergrass.tga", "rock.tga", "dirt.tga", "gatestone.tga"})
+    EXPECT_EQ(repeated.count(expected), 1u) << expected;
+  for (const std::string& name : repeated) {
+    const Pixels picture = ReadPixels(out.Read(name), false);
+    ASSERT_GT(picture.width, 0u) << name;
+    EXPECT_EQ(WrapFault(picture), "") << name;
+  }
 }
 
 // Every gate of the zone table shows on its scene's map picture (the map window's and the radar's)

@@ -315,7 +315,7 @@ TEST_P(LagTest, TheRoundTripPicksOneOfThreeWidgets) {
   lobby.roundTrip = GetParam().ms;
   game.UpdateLagIndicator();
   std::vector<std::string> expected;
-  for (uint32_t w : {3u, 4u, 5u}) expected.push_back("ShowWidget " + std::to_string(w) + (w == GetParam().shown ? " 1" : " 0"));
+  for (uint32_t w : {3u, 5u, 4u}) expected.push_back("ShowWidget " + std::to_string(w) + (w == GetParam().shown ? " 1" : " 0"));
   EXPECT_EQ(h.Ui().Calls(), expected);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, LagTest,

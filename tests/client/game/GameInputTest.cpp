@@ -442,9 +442,10 @@ TEST_P(ClickRangeTest, EntityDistanceDecides) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClickRangeTest, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Locked input is ignored; while a zone loads a click flashes widget 0 with text 130, and a key
-// (the map's, pressed just after walking into a gate) is dropped without a line or a flash.
-TEST_F(GameInputTest, LockedInputIsIgnoredAndWhileAZoneLoadsAClickFlashesText130AndAKeyIsDroppedSilently) {
+// Locked input is ignored; while a zone loads a click blinks the round trip's light out with
+// text 130, and a key (the map's, pressed just after walking into a gate) is dropped without a
+// line or a blink.
+TEST_F(GameInputTest, LockedInputIsIgnoredAndWhileAZoneLoadsAClickBlinksTheLagLightOutWithText130AndAKeyIsDroppedSilently) {
   EnterWorld();
   // The server's camera orbit locks the input from the next frame on.
   hx::test::StartServerCameraOrbit(game);
@@ -460,7 +461,8 @@ TEST_F(GameInputTest, LockedInputIsIgnoredAndWhileAZoneLoadsAClickFlashesText130
   ASSERT_EQ(game.m_bInputLocked, 0);
   ZoneOk();
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
-  EXPECT_TRUE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  // The light of the round trip (green, widget 3) blinks out; the window keeps its colours.
+  EXPECT_TRUE(UiHas("FlashWidget 3 1 5000 0xff000000"));
   EXPECT_TRUE(UiHas("AddSystemMsg \"T130\" 0xffff00ff 1"));
   h.Ui().ClearCalls();
   KeyUp('A');

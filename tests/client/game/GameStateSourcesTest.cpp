@@ -129,11 +129,12 @@ TEST_F(GameStateSourcesTest, AfterTheZoneOkTheInventoryKeyIsDroppedWithoutALineA
   Receive(kZoneOk, std::vector<uint8_t>(28, 0));
   h.Ui().ClearCalls();
   KeyUp('I');
-  EXPECT_FALSE(UiHas("FlashWidget 0 1 5000 0xffff00ff"));
+  EXPECT_FALSE(UiHas("FlashWidget 3 1 5000 0xff000000"));
   EXPECT_FALSE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
   EXPECT_NE(game.UIEvent().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
   EXPECT_TRUE(SentWithId(kInventoryOpen).empty());
   game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
+  EXPECT_TRUE(UiHas("FlashWidget 3 1 5000 0xff000000"));
   EXPECT_TRUE(UiHas("AddSystemMsg \"Not yet\" 0xffff00ff 1"));
 }
 

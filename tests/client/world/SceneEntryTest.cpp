@@ -360,7 +360,7 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
 }
 
-// The zone server's record of the next scene holds the keys (widget 0 flashes with text 130)
+// The zone server's record of the next scene holds the keys (the lag light blinks out with text 130)
 // until that scene has loaded.
 TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
   EnterFirst();
@@ -370,7 +370,7 @@ TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoade
   const auto flashes = [&] {
     h.Ui().ClearCalls();
     game.OnKeyUp(&game.Engine().InputForwarder(), 'I');
-    return Has(h.Ui().Calls(), "FlashWidget 0 1 5000 0xffff00ff");
+    return Has(h.Ui().Calls(), "FlashWidget 3 1 5000 0xff000000");
   };
   EXPECT_TRUE(flashes());
   EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T130\" 0xffff00ff 1"));
