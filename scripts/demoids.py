@@ -91,6 +91,7 @@ SEAM_FIELDS = {
     "HXO_RadarZoomButton": {"widget": "widget", "step": None},
     "SlotFamily": {"name": None, "rows": None, "count": None, "pages": None, "pageStride": None},
     "ListWindow": {"rows": None, "iconPicks": None},
+    "PanelRow": {"row": "widget", "name": "textual", "health": "hbar", "energy": "hbar"},
 }
 SEAM_ARRAYS = {
     "kWornEmptyTips": "text",

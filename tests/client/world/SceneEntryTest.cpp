@@ -360,23 +360,26 @@ TEST_F(SceneEntryTest, ZoneChangeWritesPlayerDataBeforeTheOldSceneUnloads) {
   EXPECT_LT(IndexOf("LoadScene second.ter"), IndexOf("CreateOwnCharacter 34"));
 }
 
-// The zone server's record of the next scene holds the keys (the lag light blinks out with text 130)
-// until that scene has loaded.
-TEST_F(SceneEntryTest, AZoneChangeHoldsTheKeysFromTheZoneOkUntilTheSceneHasLoaded) {
+// The zone server's record of the next scene holds the input until that scene has loaded: a key
+// is dropped without a line, a click blinks the lag light out with text 130.
+TEST_F(SceneEntryTest, AZoneChangeHoldsTheInputFromTheZoneOkUntilTheSceneHasLoaded) {
   EnterFirst();
   game.Data().LoadConfig();  // the default bindings: the inventory on I
   ASSERT_EQ(game.Data().m_Config.keys[kKeyInventoryScreen], 'I');
   hx::test::DeliverZoneOk(game, SceneEntry{6, 1001, 0x22, 0.0f, 0.0f, 0.0f, 0.0f});
-  const auto flashes = [&] {
+  const auto held = [&] {
     h.Ui().ClearCalls();
     game.OnKeyUp(&game.Engine().InputForwarder(), 'I');
-    return Has(h.Ui().Calls(), "FlashWidget 3 1 5000 0xff000000");
+    const bool keyQuiet = h.Ui().Calls().empty();
+    game.OnClick(1, 1, CBRG_InputHandler::kButtonLeft, 0);
+    return keyQuiet && Has(h.Ui().Calls(), "FlashWidget 3 1 5000 0xff000000") &&
+           Has(h.Ui().Calls(), "AddSystemMsg \"T130\" 0xffff00ff 1");
   };
-  EXPECT_TRUE(flashes());
-  EXPECT_TRUE(Has(h.Ui().Calls(), "AddSystemMsg \"T130\" 0xffff00ff 1"));
+  EXPECT_TRUE(held());
   game.LoadScene(nullptr);  // the load the zone's record asked for
   ASSERT_EQ(game.FrontEnd().sceneId, 6u);
-  EXPECT_FALSE(flashes());
+  EXPECT_FALSE(held());
+  EXPECT_FALSE(Has(h.Ui().Calls(), "FlashWidget 3 1 5000 0xff000000"));
 }
 
 TEST_F(SceneEntryTest, ReturningToTheMenuStopsTheCameraFollowingAndRemovesTheOwnModelAndTheScene) {
