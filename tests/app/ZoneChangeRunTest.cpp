@@ -184,9 +184,6 @@ struct LagPhase {
 };
 constexpr LagPhase kLagPhases[] = {
     {"lag-yellow", 450, kLagLights[1]}, {"lag-red", 1000, kLagLights[2]}, {"lag-green", 0, kLagLights[0]}};
-// How often the stance key sends its reliable request while a phase waits: the client times the
-// round trip on the zone's acknowledgements of its reliable packets.
-constexpr auto kLagKeyEvery = std::chrono::milliseconds(1500);
 
 class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
  public:
@@ -651,14 +648,14 @@ TEST_F(ZoneChangeRunTest, StandingWithTheZonesAnswersHeldBackTheLagLightTakesEac
   hx::server::CLocalServer server(run.ServerOptions("lag-"));
   ASSERT_TRUE(server.Start()) << "the local servers did not start";
   uint32_t lagLight = 0;  // the one light shown; 99 for more than one
-  bool pressingStance = false;
-  auto lastStance = std::chrono::steady_clock::now();
-  // Each step holds the zone's answers back by the next phase's delay; from the first on the
-  // stance key is pressed now and then.
+  // Each step holds the zone's answers back by the next phase's delay and presses the stance key
+  // once: the client times the round trip on the acknowledgement of that one reliable request,
+  // and takes its estimate from the zone's answers to its acknowledgement packets that follow,
+  // while it sends nothing reliable.
   const auto holdBack = [&](size_t phase) -> std::function<void(const hx::drive::CHand&, platform::HWND)> {
-    return [&, phase](const hx::drive::CHand&, platform::HWND) {
+    return [&, phase](const hx::drive::CHand& h, platform::HWND w) {
       server.SetZoneAnswerDelay(kLagPhases[phase].delayMs);
-      pressingStance = true;
+      h.Press(w, kStanceKey);
     };
   };
   WorldDrive world(run, true);
@@ -673,11 +670,6 @@ TEST_F(ZoneChangeRunTest, StandingWithTheZonesAnswersHeldBackTheLagLightTakesEac
                           world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
   EXPECT_EQ(run.RunInWindow(server,
                             [&](CHXO_Game& g, int frame) {
-                              if (pressingStance && std::chrono::steady_clock::now() - lastStance >= kLagKeyEvery) {
-                                lastStance = std::chrono::steady_clock::now();
-                                platform::InjectKey(g.Window(), kStanceKey, true);
-                                platform::InjectKey(g.Window(), kStanceKey, false);
-                              }
                               if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && g.m_bInWorld) {
                                 lagLight = 0;
                                 for (const LagLight& light : kLagLights)
