@@ -155,10 +155,11 @@ class CNetClient {
   int ConnectZone(const char* address);
   void SetState(int32_t state);
   uint32_t NowNonZero() const;
+  // Queues an acknowledgement packet, or brings the one still waiting up to date (both threads).
+  void QueueAcknowledgement();
 
   // Receive thread (NetClient_Recv.cpp)
   void ReceiveThread();
-  void QueueAcknowledgement();
   bool WaitWhileSuspended();
   struct RecvBatch;
   int ReceiveOne(RecvBatch& batch, const uint8_t** data, platform::SockAddrIn* from, bool mainLoop);

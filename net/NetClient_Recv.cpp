@@ -246,7 +246,7 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
 }
 
 // One waiting acknowledgement packet is enough: while the game does not send, packets queued one
-// per arrival would take every send slot. The waiting one is sent first when the new block would
+// per arrival would take every send slot, and a flush would carry blocks naming the same numbers. The waiting one is sent first when the new block would
 // no longer name one of its numbers. Under the send-pool lock.
 void CNetClient::QueueAcknowledgement() {
   const CNetSendPool::AckRefresh refresh = m_SendPool.RefreshAck();

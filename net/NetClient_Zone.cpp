@@ -85,7 +85,7 @@ int CNetClient::SendNormal(const MsgHeader& h, int cls) {
     m_SendPool.ResendDue();
   } else {
     m_LastFlush = now;
-    m_SendPool.QueueAck();
+    QueueAcknowledgement();
     rc = m_SendPool.AddMessage(h, cls);
     m_SendPool.ResendDue();
     FlushSendQueue();

@@ -426,6 +426,10 @@ class ClientRun {
       ADD_FAILURE() << "the local servers did not start";
       return -1;
     }
+    return RunInWindow(server, std::move(frame));
+  }
+  // The same against local servers the test started (and may steer while the client runs).
+  int RunInWindow(const hx::server::CLocalServer& server, std::function<void(CHXO_Game&, int)> frame) {
     options.headless = false;
     return Run(PortsToken(server), std::move(frame));
   }

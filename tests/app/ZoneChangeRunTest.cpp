@@ -7,13 +7,16 @@
 // way back arrives a few steps before Greenhill's gate. Standing in the vale, the ground shows no
 // dark line along x = 0, where the character entered, nor along the edges of the terrain's patches.
 // Keys pressed while a zone loads flash the Lag window's light, never its frame and blue; after the
-// flash the light shows its state's colour on the window's own.
+// flash the light shows its state's colour on the window's own. And standing in the world with the
+// zone's answers held back by the local zone, the light turns yellow past 300 ms of round trip, red
+// past 750 and green again once the answers come at once, each on the window's own blue.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -172,6 +175,15 @@ struct LagLight {
   uint32_t colour;
 };
 constexpr LagLight kLagLights[] = {{3, 0xFF48C060}, {5, 0xFFE0C048}, {4, 0xFFE04848}};
+
+// The zone's answers held back by each step's delay, and the light the round trip then calls for.
+struct LagPhase {
+  const char* step;
+  uint32_t delayMs;
+  LagLight light;
+};
+constexpr LagPhase kLagPhases[] = {
+    {"lag-yellow", 450, kLagLights[1]}, {"lag-red", 1000, kLagLights[2]}, {"lag-green", 0, kLagLights[0]}};
 
 class ZoneChangeRunTest : public DemoDriveSuite<ZoneChangeRunTest> {
  public:
@@ -627,6 +639,54 @@ TEST_F(ZoneChangeRunTest, EachGateOnTheWayToTheValeAndBackShowsItsAmberStoneOnTh
     ASSERT_TRUE(sight->ahead) << view;
     const DemoPixels shot = ShotOf(drive, view);
     EXPECT_GE(GateStonePixels(shot, *sight), 40) << view << " in " << sight->box.x0 << "," << sight->box.y0 << " - " << sight->box.x1 << "," << sight->box.y1;
+  }
+}
+
+TEST_F(ZoneChangeRunTest, StandingWithTheZonesAnswersHeldBackTheLagLightTakesEachRoundTripsColourOnTheWindowsBlue) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  hx::server::CLocalServer server(run.ServerOptions("lag-"));
+  ASSERT_TRUE(server.Start()) << "the local servers did not start";
+  uint32_t lagLight = 0;  // the one light shown; 99 for more than one
+  // Each step holds the zone's answers back by the next phase's delay and presses the stance key
+  // once: the client times the round trip on the acknowledgement of that one reliable request,
+  // and takes its estimate from the zone's answers to its acknowledgement packets that follow,
+  // while it sends nothing reliable.
+  const auto holdBack = [&](size_t phase) -> std::function<void(const hx::drive::CHand&, platform::HWND)> {
+    return [&, phase](const hx::drive::CHand& h, platform::HWND w) {
+      server.SetZoneAnswerDelay(kLagPhases[phase].delayMs);
+      h.Press(w, kStanceKey);
+    };
+  };
+  WorldDrive world(run, true);
+  std::vector<hx::drive::Step> steps = world.TakeStepsStandingInTheWorld();
+  ASSERT_FALSE(steps.empty());
+  steps.back().act = holdBack(0);
+  for (size_t i = 0; i < std::size(kLagPhases); ++i)
+    world.Add(kLagPhases[i].step, [&, i] { return lagLight == kLagPhases[i].light.widget; },
+              i + 1 < std::size(kLagPhases) ? holdBack(i + 1) : nullptr);
+  for (hx::drive::Step& step : world.TakeSteps()) steps.push_back(std::move(step));
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "lag-",
+                          world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500)));
+  EXPECT_EQ(run.RunInWindow(server,
+                            [&](CHXO_Game& g, int frame) {
+                              if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && g.m_bInWorld) {
+                                lagLight = 0;
+                                for (const LagLight& light : kLagLights)
+                                  if (const CGUI_Widget* w = ui->FindWidget(static_cast<int32_t>(light.widget)); w && w->IsVisible())
+                                    lagLight = lagLight == 0 ? light.widget : 99;
+                                if (ui->GetActiveFlashCount() > 0) lagLight = 0;
+                              }
+                              drive.OnFrame(g, frame);
+                            }),
+            0);
+  ASSERT_TRUE(run.Reached(drive));
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  for (const LagPhase& phase : kLagPhases) {
+    const DemoPixels shot = ShotOf(drive, phase.step);
+    EXPECT_TRUE(LagWindowKeepsItsColours(shot)) << phase.step;
+    EXPECT_LE(ChannelDistance(shot.At(kLagLightX, kLagY), phase.light.colour), 24)
+        << phase.step << std::hex << " 0x" << shot.At(kLagLightX, kLagY);
   }
 }
 

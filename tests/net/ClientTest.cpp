@@ -961,6 +961,38 @@ TEST(NetClientTest, RoundTripEstimateStaysAt250UntilTheEleventhAcknowledgementPa
   EXPECT_EQ(c.GetRoundTripTime(), 40u);
 }
 
+// A client in the world that sends one reliable request and then only class-1 messages every
+// 500 ms (as a walking player's position updates): the zone answers each of its acknowledgement
+// packets with one of its own, so the estimate follows the zone's answers held back by each
+// row's delay, up and down, within one step of the test's clock.
+TEST(NetClientTest, RoundTripEstimateFollowsTheZonesHeldBackAnswersWhileOnlyUnreliableMessagesGoOut) {
+  constexpr uint32_t kStepMs = 50;
+  NetSession s;
+  ASSERT_TRUE(s.ReachPlaying());
+  CNetClient& c = s.Client();
+  s.Zone().SendPacket(PKT_DATA, 0, 1, PackedMsg(MSG_PC_DATA, {}));  // the poll's own acknowledgements end
+  ASSERT_TRUE(s.StepUntilMessage(MSG_PC_DATA, 100, 10, 5));
+  EXPECT_EQ(c.GetRoundTripTime(), 250u);
+  uint8_t b = 1;
+  for (const uint32_t delay : {450u, 900u, 40u}) {
+    s.Zone().SetSimulation(NetSimSettings{}, NetSimSettings{.delayMs = delay});
+    ASSERT_EQ(c.Send(MsgHeader{0x5006, 0, nullptr}, 3), 0);  // the one reliable request
+    const size_t zoneAcks = s.Zone().DeliveredCount();
+    uint32_t sinceSend = 0;
+    const bool measured = s.StepUntil(
+        [&] {
+          if ((sinceSend += kStepMs) >= 500) {
+            sinceSend = 0;
+            EXPECT_EQ(c.Send(MsgHeader{0xC003, 1, &b}, 1), 0);
+          }
+          return c.GetRoundTripTime() >= delay && c.GetRoundTripTime() <= delay + kStepMs;
+        },
+        800, kStepMs);
+    EXPECT_TRUE(measured) << "held back " << delay << " ms; estimate " << c.GetRoundTripTime();
+    EXPECT_GE(s.Zone().DeliveredCount(), zoneAcks + 11);
+  }
+}
+
 struct RouteRow {
   const char* name;
   uint16_t id;

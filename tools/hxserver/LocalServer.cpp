@@ -600,6 +600,11 @@ void CLocalServer::RunZone() {
   const auto log = [this](const std::string& line) { Log("%s", line.c_str()); };
   while (!m_stop) {
     presence.indoors = m_life && m_life->Current() && m_life->Current()->indoors;
+    if (const int64_t delay = m_answerDelay.exchange(-1); delay >= 0) {
+      peers::NetSimSettings toClient = m_options.toClient;
+      toClient.delayMs = static_cast<uint32_t>(delay);
+      m_zone->SetSimulation(m_options.toZone, toClient);
+    }
     m_zone->Pump(GetTickCount());
     if (m_zone->HelloCount() != hellos) {
       hellos = m_zone->HelloCount();

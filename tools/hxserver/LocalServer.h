@@ -90,6 +90,10 @@ class CLocalServer {
   uint16_t ZonePort() const { return m_zonePort; }
   uint16_t WebPort() const { return m_web ? m_web->Port() : 0; }
   std::vector<Character> Characters();
+  // From the zone's next pump on, each datagram it sends to the client is held back `ms` (the
+  // fixed delay of its simulated network towards the client), so that a test sees the client's
+  // round trip grow. Any thread.
+  void SetZoneAnswerDelay(uint32_t ms) { m_answerDelay = ms; }
 
  private:
   peers::LobbyAction OnLogin(const peers::LobbyRequest& r);
@@ -129,6 +133,7 @@ class CLocalServer {
   std::atomic<uint32_t> m_playersOnline{0};  // the zone's who-list total, published for the web host
   bool m_sceneDone = false;  // zone thread only  // the character the last zone entry named
   std::atomic<bool> m_stop{false};
+  std::atomic<int64_t> m_answerDelay{-1};  // a delay set and not yet applied by the zone thread; -1 none
   std::thread m_zoneThread;
 };
 

@@ -251,6 +251,9 @@ void ZonePeer::Handle(const Bytes& datagram) {
     case PKT_DATA_ACK:
       for (size_t i = 0; i < kAckBlockSize && i < length; ++i) m_acked[body[i]] = m_acked[body[i]] || body[i] != 0;
       m_pool.ProcessAcks(body.data());
+      // Each acknowledgement packet is answered with one, as the client answers the zone's: the
+      // client times its round trip on those answers.
+      m_ackDue = true;
       HandleMessages(body.data(), length, newFrom, ClassOfFlags(h.flags));
       break;
     case PKT_DATA: HandleMessages(body.data(), length, newFrom, ClassOfFlags(h.flags)); break;
