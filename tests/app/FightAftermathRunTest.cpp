@@ -101,10 +101,11 @@ void WalkPickAndAttackTheTroll(WorldDrive& world, ClientRun& run, const Seen& no
             });
 }
 
-// The top of a character's box on the screen: the highest of its eight corners drawn, the box
-// given as centre and half extents in the model's space; none when a corner does not project.
-std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
-  int top = 1 << 30;
+// A character's box drawn on the screen: the rectangle (left, top, right, bottom) round its eight
+// corners, the box given as centre and half extents in the model's space; none when a corner does
+// not project.
+std::optional<std::array<int, 4>> BoxOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
+  std::array<int, 4> r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
   for (int corner = 0; corner < 8; ++corner) {
     const CBRG_Vector3 p{box[0] + ((corner & 1) ? box[3] : -box[3]), box[1] + ((corner & 2) ? box[4] : -box[4]),
                          box[2] + ((corner & 4) ? box[5] : -box[5])};
@@ -112,9 +113,15 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
     TransformPoint(&at, model, p);
     int x = 0, y = 0;
     if (!g.WorldToScreen(at, &x, &y)) return std::nullopt;
-    top = std::min(top, y);
+    r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
   }
-  return top;
+  return r;
+}
+
+// The top of a character's box on the screen: the highest of its eight corners drawn.
+std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
+  const auto r = BoxOnScreen(g, model, box);
+  return r ? std::optional<int>((*r)[1]) : std::nullopt;
 }
 
 // A point of a lying character's drawn body on the screen outside where its standing box is
@@ -122,17 +129,9 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
 // from the standing box's screen rectangle and under no window; none when no such point projects
 // onto the screen.
 Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
-  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
-  for (int corner = 0; corner < 8; ++corner) {
-    const CBRG_Vector3 p{standing[0] + ((corner & 1) ? standing[3] : -standing[3]),
-                         standing[1] + ((corner & 2) ? standing[4] : -standing[4]),
-                         standing[2] + ((corner & 4) ? standing[5] : -standing[5])};
-    CBRG_Vector3 at;
-    TransformPoint(&at, model, p);
-    int x = 0, y = 0;
-    if (!g.WorldToScreen(at, &x, &y)) return {};
-    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-  }
+  const auto rect = BoxOnScreen(g, model, standing);
+  if (!rect) return {};
+  const auto [left, top, right, bottom] = *rect;
   Point best;
   int bestGap = 2;  // a few pixels clear of the standing box
   const bool alongX = pose[3] >= pose[5];
@@ -373,18 +372,20 @@ class BodyClicks {
     int sinceFall = 0;  // ms from the fall to the click
     int32_t clip = -1;  // the clip the body's model played at the click
     bool menu = false, request = false;
+    bool nodeAsDrawn = true;  // the node rays meet was placed and turned as the body drawn
     std::string Describe() const {
       return "moment " + std::to_string(moment) + " point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
              " ms (clip " + std::to_string(clip) + "): menu " + (menu ? "opened" : "missed") + ", request " +
-             (request ? "sent" : "missed");
+             (request ? "sent" : "missed") +
+             (nodeAsDrawn ? "" : "; the node rays meet was not turned as the body drawn");
     }
   };
   std::vector<Round> rounds;
   bool Done() const { return rounds.size() == kMoments * kPoints && phase_ == Phase::kIdle; }
 
-  // Each frame: `lying` whether the body lies, `model` its model, `requests` the loot requests the
-  // zone has taken so far.
-  void OnFrame(CHXO_Game& g, bool lying, CBRG_CharBase* model, size_t requests, bool lootOpen, bool menuOpen) {
+  // Each frame: `lying` the body's handle while it lies, `requests` the loot requests the zone has
+  // taken so far.
+  void OnFrame(CHXO_Game& g, CBRG_CharHandle* lying, size_t requests, bool lootOpen, bool menuOpen) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     if (lying && !fell_) fell_ = now;
@@ -406,8 +407,13 @@ class BodyClicks {
           return;
         }
         escaped_ = false;
-        if (!lying || model == nullptr) return;
+        if (!lying) return;
+        CBRG_CharBase* model = lying->m_pCharacter;
         Round r{moment, static_cast<int>(rounds.size()) % kPoints, static_cast<int>(since(*fell_)), model->m_CurrentAnimation};
+        // The node rays test the pose box against stands and turns as the body drawn.
+        for (int row = 0; row < 4; ++row)
+          for (int col = 0; col < 3; ++col)
+            r.nodeAsDrawn = r.nodeAsDrawn && std::fabs(lying->m_Node.m_World.m[row][col] - model->m_Matrix.m[row][col]) < 1e-4f;
         // Clicked once the point holds still for a frame: a click while the camera swings lands
         // where the next frame shows something else.
         const Point at = SpinePoint(g, *model, r.point);
@@ -448,37 +454,22 @@ class BodyClicks {
   enum class Phase { kIdle, kMenu, kRequest };
   static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
 
-  // The screen rectangle of a character's drawn box (its pose box); none when a corner does not
-  // project.
-  static std::optional<std::array<int, 4>> ScreenRect(CHXO_Game& g, CBRG_CharBase& model) {
-    const float* box = model.GetPoseBox();
-    std::array<int, 4> r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (int corner = 0; corner < 8; ++corner) {
-      const CBRG_Vector3 p{box[0] + ((corner & 1) ? box[3] : -box[3]), box[1] + ((corner & 2) ? box[4] : -box[4]),
-                           box[2] + ((corner & 4) ? box[5] : -box[5])};
-      CBRG_Vector3 at;
-      TransformPoint(&at, model.m_Matrix, p);
-      int x = 0, y = 0;
-      if (!g.WorldToScreen(at, &x, &y)) return std::nullopt;
-      r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
-    }
-    return r;
-  }
-
-  // Point `i` of five spread along the middle of the pose box's long side (its spine), among the
-  // points there that are on the screen, under no window and clear of every other character's
-  // drawn box; none when fewer than five are.
+  // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
+  // along its long side and at three heights, those on the screen, under no window and clear of
+  // every other character's drawn box; none when fewer than five are.
   static Point SpinePoint(CHXO_Game& g, CBRG_CharBase& model, int i) {
     std::vector<std::array<int, 4>> others;
     for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter())
       if (r->handle && r->handle->m_pObject) {
         CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
         if (other == &model) continue;
-        if (const auto rect = ScreenRect(g, *other)) others.push_back(*rect);
+        if (const auto rect = BoxOnScreen(g, other->m_Matrix, other->GetPoseBox())) others.push_back(*rect);
       }
     // The own character, which the camera looks past.
-    if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject)
-      if (const auto rect = ScreenRect(g, *static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter)) others.push_back(*rect);
+    if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject) {
+      CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
+      if (const auto rect = BoxOnScreen(g, body->m_Matrix, body->GetPoseBox())) others.push_back(*rect);
+    }
     const float* pose = model.GetPoseBox();
     const bool alongX = pose[3] >= pose[5];
     std::vector<Point> clear;
@@ -619,12 +610,12 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                 // Where a player clicks the lying troll: on its body drawn along the ground
                                 // (the box of the clip its model plays), away from where it stood.
                                 body = {};
-                                CBRG_CharBase* lying = r && r->pose == 1 && r->handle && r->handle->m_pObject
-                                                           ? static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter
-                                                           : nullptr;
-                                clicks.OnFrame(g, lying != nullptr, lying, Count(record(), "zone message id=0x1004"), s.lootOpen, menuOpen);
+                                CBRG_CharHandle* lying = r && r->pose == 1 && r->handle && r->handle->m_pObject
+                                                             ? static_cast<CBRG_CharHandle*>(r->handle->m_pObject)
+                                                             : nullptr;
+                                clicks.OnFrame(g, lying, Count(record(), "zone message id=0x1004"), s.lootOpen, menuOpen);
                                 if (lying) {
-                                  CBRG_CharBase* model = lying;
+                                  CBRG_CharBase* model = lying->m_pCharacter;
                                   float pose[6], standing[6];
                                   std::copy_n(model->GetPoseBox(), 6, pose);
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
@@ -641,7 +632,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   // "Use" sent the loot's request.
   ASSERT_EQ(clicks.rounds.size(), static_cast<size_t>(BodyClicks::kMoments * BodyClicks::kPoints));
   for (const BodyClicks::Round& round : clicks.rounds) {
-    EXPECT_TRUE(round.menu && round.request) << round.Describe();
+    EXPECT_TRUE(round.menu && round.request && round.nodeAsDrawn) << round.Describe();
   }
   // The body's menu is its "Use"; the loot asked for again through it, then taken whole.
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
