@@ -550,7 +550,12 @@ void CBRG_Character::SetHandleTransform(CBRG_CharHandle* handle, const CBRG_Matr
     for (int c = 0; c < 4; ++c) character->m_Matrix.m[r][c] = matrix.m[r][c];
   CBRG_CharNode& node = handle->m_Node;
   const CBRG_Vector3 d = matrix.GetRow(3) - node.m_World.GetRow(3);
-  if (d.x * d.x + d.y * d.y + d.z * d.z < 5.0f) return;
+  if (d.x * d.x + d.y * d.y + d.z * d.z < 5.0f) {
+    // Turned in place: the node turns with the body drawn, so rays meet its box where it shows.
+    node.m_World = character->m_Matrix;
+    node.m_World.Inverse(&node.m_InvWorld);
+    return;
+  }
   character->SetTransform(matrix);
   const float* box = character->GetBoundingBox();
   node.m_HalfExtents = CBRG_Vector3{box[3], box[4], box[5]};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,10 +101,11 @@ void WalkPickAndAttackTheTroll(WorldDrive& world, ClientRun& run, const Seen& no
             });
 }
 
-// The top of a character's box on the screen: the highest of its eight corners drawn, the box
-// given as centre and half extents in the model's space; none when a corner does not project.
-std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
-  int top = 1 << 30;
+// A character's box drawn on the screen: the rectangle (left, top, right, bottom) round its eight
+// corners, the box given as centre and half extents in the model's space; none when a corner does
+// not project.
+std::optional<std::array<int, 4>> BoxOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
+  std::array<int, 4> r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
   for (int corner = 0; corner < 8; ++corner) {
     const CBRG_Vector3 p{box[0] + ((corner & 1) ? box[3] : -box[3]), box[1] + ((corner & 2) ? box[4] : -box[4]),
                          box[2] + ((corner & 4) ? box[5] : -box[5])};
@@ -111,9 +113,15 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
     TransformPoint(&at, model, p);
     int x = 0, y = 0;
     if (!g.WorldToScreen(at, &x, &y)) return std::nullopt;
-    top = std::min(top, y);
+    r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
   }
-  return top;
+  return r;
+}
+
+// The top of a character's box on the screen: the highest of its eight corners drawn.
+std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const float box[6]) {
+  const auto r = BoxOnScreen(g, model, box);
+  return r ? std::optional<int>((*r)[1]) : std::nullopt;
 }
 
 // A point of a lying character's drawn body on the screen outside where its standing box is
@@ -121,17 +129,9 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
 // from the standing box's screen rectangle and under no window; none when no such point projects
 // onto the screen.
 Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
-  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
-  for (int corner = 0; corner < 8; ++corner) {
-    const CBRG_Vector3 p{standing[0] + ((corner & 1) ? standing[3] : -standing[3]),
-                         standing[1] + ((corner & 2) ? standing[4] : -standing[4]),
-                         standing[2] + ((corner & 4) ? standing[5] : -standing[5])};
-    CBRG_Vector3 at;
-    TransformPoint(&at, model, p);
-    int x = 0, y = 0;
-    if (!g.WorldToScreen(at, &x, &y)) return {};
-    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-  }
+  const auto rect = BoxOnScreen(g, model, standing);
+  if (!rect) return {};
+  const auto [left, top, right, bottom] = *rect;
   Point best;
   int bestGap = 2;  // a few pixels clear of the standing box
   const bool alongX = pose[3] >= pose[5];
@@ -356,7 +356,152 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
   return out;
 }
 
-// The troll felled; its loot window closed by Escape (the zone keeps the loot); a right click on
+// The loot asked for again by a right click on the lying body and its menu's "Use", round after
+// round: at each of three moments after the fall (at once, while the fall clip plays; 4 s after;
+// 10 s after) the loot window is closed by Escape and each of five points along the lying body's
+// spine (the middle of its pose box's long side) is right-clicked, its menu's "Use" clicked, and
+// the request's arrival at the zone awaited. The points lie in the middle of the lying body's pose
+// box, spread along it, clear of every other character's drawn box (the own character's too, which
+// the camera looks past) and of the windows, and are clicked once they hold still for a frame. A
+// round that opens no menu or sends no request is kept as a miss and the next goes on.
+class BodyClicks {
+ public:
+  static constexpr int kMoments = 3, kPoints = 5;
+  struct Round {
+    int moment = 0, point = 0;
+    int sinceFall = 0;  // ms from the fall to the click
+    int32_t clip = -1;  // the clip the body's model played at the click
+    bool menu = false, request = false;
+    bool nodeAsDrawn = true;  // the node rays meet was placed and turned as the body drawn
+    std::string Describe() const {
+      return "moment " + std::to_string(moment) + " point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
+             " ms (clip " + std::to_string(clip) + "): menu " + (menu ? "opened" : "missed") + ", request " +
+             (request ? "sent" : "missed") +
+             (nodeAsDrawn ? "" : "; the node rays meet was not turned as the body drawn");
+    }
+  };
+  std::vector<Round> rounds;
+  bool Done() const { return rounds.size() == kMoments * kPoints && phase_ == Phase::kIdle; }
+
+  // Each frame: `lying` the body's handle while it lies, `requests` the loot requests the zone has
+  // taken so far.
+  void OnFrame(CHXO_Game& g, CBRG_CharHandle* lying, size_t requests, bool lootOpen, bool menuOpen) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (lying && !fell_) fell_ = now;
+    if (!fell_ || Done()) return;
+    const platform::HWND w = g.Window();
+    const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count(); };
+    switch (phase_) {
+      case Phase::kIdle: {
+        if (rounds.size() == kMoments * kPoints) return;
+        const int moment = static_cast<int>(rounds.size()) / kPoints;
+        if (since(*fell_) < kMomentStart[moment]) return;
+        if (menuOpen) return;
+        if (lootOpen) {
+          if (!escaped_) {
+            platform::InjectKey(w, platform::VK_ESCAPE, true);
+            platform::InjectKey(w, platform::VK_ESCAPE, false);
+            escaped_ = true;
+          }
+          return;
+        }
+        escaped_ = false;
+        if (!lying) return;
+        CBRG_CharBase* model = lying->m_pCharacter;
+        Round r{moment, static_cast<int>(rounds.size()) % kPoints, static_cast<int>(since(*fell_)), model->m_CurrentAnimation};
+        // The node rays test the pose box against stands and turns as the body drawn.
+        for (int row = 0; row < 4; ++row)
+          for (int col = 0; col < 3; ++col)
+            r.nodeAsDrawn = r.nodeAsDrawn && std::fabs(lying->m_Node.m_World.m[row][col] - model->m_Matrix.m[row][col]) < 1e-4f;
+        // Clicked once the point holds still for a frame: a click while the camera swings lands
+        // where the next frame shows something else.
+        const Point at = SpinePoint(g, *model, r.point);
+        const bool still = at.Known() && std::abs(at.x - last_.x) <= 1 && std::abs(at.y - last_.y) <= 1;
+        last_ = at;
+        if (!still) return;
+        RightClickAt(w, at.x, at.y);
+        rounds.push_back(r);
+        requests_ = requests;
+        phase_ = Phase::kMenu;
+        since_ = now;
+        return;
+      }
+      case Phase::kMenu:
+        if (menuOpen) {
+          const Point use = MiddleOf(g.UIEventIfAny(), kFirstEntry);
+          if (!use.Known()) return;
+          rounds.back().menu = true;
+          LeftClickAt(w, use.x, use.y);
+          phase_ = Phase::kRequest;
+          since_ = now;
+        } else if (since(since_) > 3000) {
+          phase_ = Phase::kIdle;
+        }
+        return;
+      case Phase::kRequest:
+        if (requests > requests_) {
+          rounds.back().request = true;
+          phase_ = Phase::kIdle;
+        } else if (since(since_) > 3000) {
+          phase_ = Phase::kIdle;
+        }
+        return;
+    }
+  }
+
+ private:
+  enum class Phase { kIdle, kMenu, kRequest };
+  static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
+
+  // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
+  // along its long side and at three heights, those on the screen, under no window and clear of
+  // every other character's drawn box; none when fewer than five are.
+  static Point SpinePoint(CHXO_Game& g, CBRG_CharBase& model, int i) {
+    std::vector<std::array<int, 4>> others;
+    for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter())
+      if (r->handle && r->handle->m_pObject) {
+        CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
+        if (other == &model) continue;
+        if (const auto rect = BoxOnScreen(g, other->m_Matrix, other->GetPoseBox())) others.push_back(*rect);
+      }
+    // The own character, which the camera looks past.
+    if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject) {
+      CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
+      if (const auto rect = BoxOnScreen(g, body->m_Matrix, body->GetPoseBox())) others.push_back(*rect);
+    }
+    const float* pose = model.GetPoseBox();
+    const bool alongX = pose[3] >= pose[5];
+    std::vector<Point> clear;
+    for (int k = -8; k <= 8; ++k)
+      for (int up = -1; up <= 1; ++up) {
+      const float f = 0.1f * static_cast<float>(k), h = 0.5f * static_cast<float>(up) * pose[4];
+      CBRG_Vector3 at;
+      TransformPoint(&at, model.m_Matrix,
+                     CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1] + h, pose[2] + (alongX ? 0.0f : f * pose[5])});
+      int x = 0, y = 0;
+      if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
+      if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
+      if (std::any_of(others.begin(), others.end(),
+                      [&](const std::array<int, 4>& o) { return x >= o[0] - 2 && x <= o[2] + 2 && y >= o[1] - 2 && y <= o[3] + 2; }))
+        continue;
+      clear.push_back({x, y});
+    }
+    if (clear.size() < static_cast<size_t>(kPoints)) return {};
+    return clear[static_cast<size_t>(i) * (clear.size() - 1) / (kPoints - 1)];
+  }
+
+  std::optional<std::chrono::steady_clock::time_point> fell_;
+  std::chrono::steady_clock::time_point since_;
+  Phase phase_ = Phase::kIdle;
+  size_t requests_ = 0;
+  bool escaped_ = false;
+  Point last_;
+};
+
+// The troll felled; at three moments after its fall, right clicks at five points of its lying body
+// each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
+// window closed by Escape (the zone keeps the loot); a right click on
 // the lying body where it is drawn, away from where it stood, opens its menu, whose "Use" asks the
 // zone for the loot again; "Take all" empties it into the pack. The loot window's take-all line
 // shows the loot's gold. The attack key on the body gets the zone's "You have no suitable
@@ -365,7 +510,7 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
 // second: its full bar and standing mark on the target panel, its full health bar over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
-TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootClosedByEscapeOpensAgainByAClickOnItsLyingBodyIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsLyingBodyAtThreeMomentsAfterItsFallClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -383,7 +528,8 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
 
   WorldDrive world(run, true);
   WalkPickAndAttackTheTroll(world, run, now, troll, picker);
-  world.Add("loot-fallen", [&] { return Has(record(), "zone loot of troll opens") && now.lootOpen && lootGold == u"30"; },
+  BodyClicks clicks;
+  world.Add("loot-fallen", [&] { return clicks.Done() && Has(record(), "zone loot of troll opens") && now.lootOpen && lootGold == u"30"; },
             [](const hx::drive::CHand&, platform::HWND w) {
               platform::InjectKey(w, platform::VK_ESCAPE, true);
               platform::InjectKey(w, platform::VK_ESCAPE, false);
@@ -414,8 +560,8 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  // The troll stands up 30 s after its fall.
-  timing.step = std::chrono::seconds(40);
+  // The troll stands up 30 s after its fall; the clicks at the lying body take the first 15 s.
+  timing.step = std::chrono::seconds(60);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
   EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
                               [&](CHXO_Game& g, Seen& s) {
@@ -464,8 +610,12 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                 // Where a player clicks the lying troll: on its body drawn along the ground
                                 // (the box of the clip its model plays), away from where it stood.
                                 body = {};
-                                if (r && r->pose == 1 && r->handle && r->handle->m_pObject) {
-                                  CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
+                                CBRG_CharHandle* lying = r && r->pose == 1 && r->handle && r->handle->m_pObject
+                                                             ? static_cast<CBRG_CharHandle*>(r->handle->m_pObject)
+                                                             : nullptr;
+                                clicks.OnFrame(g, lying, Count(record(), "zone message id=0x1004"), s.lootOpen, menuOpen);
+                                if (lying) {
+                                  CBRG_CharBase* model = lying->m_pCharacter;
                                   float pose[6], standing[6];
                                   std::copy_n(model->GetPoseBox(), 6, pose);
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
@@ -478,6 +628,12 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "no loot")) << rec;
+  // Every right click at the lying body, at each moment after the fall, opened its menu, and every
+  // "Use" sent the loot's request.
+  ASSERT_EQ(clicks.rounds.size(), static_cast<size_t>(BodyClicks::kMoments * BodyClicks::kPoints));
+  for (const BodyClicks::Round& round : clicks.rounds) {
+    EXPECT_TRUE(round.menu && round.request && round.nodeAsDrawn) << round.Describe();
+  }
   // The body's menu is its "Use"; the loot asked for again through it, then taken whole.
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
   EXPECT_TRUE(Has(rec, "zone message id=0x1004 length=12")) << rec;

@@ -277,7 +277,7 @@ TEST_F(CharacterManagerTest, CountsLeaveTheOwnCharacterOut) {
   EXPECT_TRUE(logLines.Contains("Clearing characters cache..."));
 }
 
-TEST_F(CharacterManagerTest, SmallMovesOnlyTurnAndLargerOnesPlaceByTheRootFiveRule) {
+TEST_F(CharacterManagerTest, SmallMovesOnlyTurnTheBodyAndItsNodeAndLargerOnesPlaceByTheRootFiveRule) {
   CBRG_CharHandle* npc = manager->LoadNPC(0, identity, 1);
   ASSERT_NE(npc, nullptr);
   CBRG_Matrix m;
@@ -287,6 +287,15 @@ TEST_F(CharacterManagerTest, SmallMovesOnlyTurnAndLargerOnesPlaceByTheRootFiveRu
   EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Matrix.m[0][0], m.m[0][0]) << "turned at once";
   EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Position.x, 0.0f) << "squared distance 2 moves nothing";
   EXPECT_EQ(scene.moves, 0);
+  // The node rays meet turns with it, at its old place: a point ahead of the turned body is ahead
+  // of the node too.
+  EXPECT_FLOAT_EQ(npc->m_Node.m_World.m[0][0], m.m[0][0]);
+  EXPECT_FLOAT_EQ(npc->m_Node.m_World.m[2][0], m.m[2][0]);
+  EXPECT_FLOAT_EQ(npc->m_Node.m_World.m[3][0], 0.0f);
+  CBRG_Vector3 local;
+  TransformPoint(&local, npc->m_Node.m_InvWorld, CBRG_Vector3{m.m[2][0], m.m[2][1], m.m[2][2]});
+  EXPECT_NEAR(local.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(local.x, 0.0f, 1e-5f);
   m.SetRow(3, CBRG_Vector3{2.0f, 0.0f, 2.0f});
   manager->SetHandleTransform(npc, m);
   EXPECT_FLOAT_EQ(npc->m_pCharacter->m_Position.x, 2.0f);
