@@ -707,6 +707,10 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void RunPopupMenuEntry(int32_t index);
   void OpenTargetPopupMenu();
   int32_t EntityMenuKind(const EntityRecord& record, bool player);
+  // The entity's pop-up menu at the pointer (none for an entity without one).
+  void OpenEntityMenu(const EntityRecord& record, bool player);
+  // An item's pop-up menu (a slot's right click): the item becomes the one its entries act on.
+  void ShowItemMenu(uint32_t item, uint8_t slot);
   void OpenListPopupMenu();
   void ShowPopupMenuEntries(const uint32_t* entries, uint32_t count, int32_t x, int32_t y);
   void PrefillChatCommand(uint32_t menuId);
@@ -913,7 +917,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // Item slots, menus and chat window (Game_Items.cpp ... Game_ChatWindow.cpp).
   IHXO_GameRequests* Requests();
   void UseHotBarEntry(uint32_t entry);
-  void ShowItemMenu(uint32_t item, uint8_t slot);
   void PickUpHotBarEntry(uint32_t entry);
   // The halves of ClickItemSlot: put down or lift (`shift` the request's flag), the weapon slot's
   // draw or sheathe, and the item menu of a right click.

@@ -337,7 +337,7 @@ void CHXO_Game::ClickEntity(ObjectHandle* handle, int32_t button, uint32_t flags
   };
   if (button == CBRG_InputHandler::kButtonRight) {
     makeTarget();
-    if (const int32_t kind = EntityMenuKind(*record, type == kHandlePlayerCharacter)) BuildPopupMenu(kind, 1);
+    OpenEntityMenu(*record, type == kHandlePlayerCharacter);
     for (uint32_t& word : m_Control.groundPoint) word = 0;
     return;
   }

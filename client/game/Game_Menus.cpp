@@ -407,9 +407,17 @@ int32_t CHXO_Game::EntityMenuKind(const EntityRecord& record, bool player) {
   return static_cast<const CharacterRecord&>(record).pose == 1 ? 3 : 2;
 }
 
+void CHXO_Game::OpenEntityMenu(const EntityRecord& record, bool player) {
+  const int32_t kind = EntityMenuKind(record, player);
+  if (kind == 0) return;
+  // The entity's "Use" names the entity: an item chosen from an earlier item menu no longer
+  // stands for it.
+  if (IHXO_GameRequests* r = Requests()) r->SelectItem(0, 0);
+  BuildPopupMenu(kind, 1);
+}
+
 void CHXO_Game::OpenTargetPopupMenu() {
-  if (const EntityRecord* target = m_Data.m_pTarget)
-    if (const int32_t kind = EntityMenuKind(*target, target->loadState == 1)) BuildPopupMenu(kind, 1);
+  if (const EntityRecord* target = m_Data.m_pTarget) OpenEntityMenu(*target, target->loadState == 1);
 }
 
 void CHXO_Game::OpenListPopupMenu() { BuildPopupMenu(m_Data.m_nListKind == 12 ? 9 : 34, 1); }

@@ -494,8 +494,9 @@ TEST_F(GameInputTest, RightClickOnACharacterTargetsAndOpensItsPopUpMenu) {
 }
 
 // The menu of a non-player character the zone reports fallen is its body's "Use", which asks the
-// zone for its loot (the use request with the body's id); standing again, it has its own menu.
-TEST_F(GameInputTest, RightClickOnAFallenCharacterOpensItsUseWhichAsksTheZoneForItsLoot) {
+// zone for its loot (the use request with the body's id, also after an item's menu was opened);
+// standing again, it has its own menu.
+TEST_F(GameInputTest, RightClickOnAFallenCharacterOpensItsUseWhichAsksTheZoneForItsLootNotForAnItemChosenBefore) {
   EnterWorld();
   constexpr uint32_t kNpc = 0x1000003C;
   constexpr uint16_t kUseEntityRequest = 0x1004;
@@ -507,6 +508,8 @@ TEST_F(GameInputTest, RightClickOnAFallenCharacterOpensItsUseWhichAsksTheZoneFor
   w.picked = &handle;
   ReceiveMessage(0x1002, hx::test::EntityStatePayload(kNpc, 1, 1));  // it falls
   ASSERT_EQ(npc->pose, 1);
+  // An item's menu opened before (a draught in slot 28) does not stand for the body's "Use".
+  game.ShowItemMenu(4, 28);
   game.OnClick(5, 5, CBRG_InputHandler::kButtonRight, 0);
   EXPECT_EQ(std::vector<uint32_t>(std::begin(game.m_Popup.entries), std::begin(game.m_Popup.entries) + 2),
             (std::vector<uint32_t>{170, 0}));
