@@ -496,6 +496,14 @@ void CHXO_Game::PageChainPowerSlots(int32_t forward) {
   RefreshChainPowerSlots();
 }
 
+float CHXO_Game::GetFadeFactor(const FadeRecord& fade, uint32_t tick) {
+  if (static_cast<int32_t>(tick - fade.end) >= 0) return 1.0f;
+  const uint32_t span = fade.end - fade.start;
+  if (span == 0) return 0.25f;
+  const float f = 0.25f + 0.25f * static_cast<float>(tick - fade.start) / static_cast<float>(span);
+  return f < 0.25f ? 0.25f : (f > 0.5f ? 0.5f : f);
+}
+
 void CHXO_Game::UpdateCooldownIcons() {
   IHXO_GameUI* ui = m_Services.ui;
   const uint32_t now = m_Services.clock->Now();

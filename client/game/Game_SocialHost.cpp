@@ -1,8 +1,13 @@
 // What the party, list, journal, clan and guild messages reach of the game object: the party,
-// chain-power, guild-creation, amount, clan and guild windows of the game's interface.
+// chain-power, guild-creation, amount, clan and guild windows of the game's interface, and the
+// guild-creation window's confirmation.
 #include <algorithm>
 
 #include "client/game/Game.h"
+
+namespace {
+constexpr uint32_t kGuildNameBox = 912;
+}  // namespace
 
 uint32_t CHXO_Game::PartyMemberIds(uint32_t* ids, uint32_t capacity) {
   const PartyList& party = m_Data.m_Party;
@@ -44,6 +49,15 @@ void CHXO_Game::OpenGuildCreateWindow(const char16_t* text, uint32_t length) {
   ui->SetWidgetText(kPrompt, text ? text : u"", text ? static_cast<int32_t>(std::min<uint32_t>(length, 256)) : 0);
   ui->ShowGuildCreateWindow(1);
   ui->SetFocusWidget(static_cast<int32_t>(kNameBox));
+}
+
+void CHXO_Game::ConfirmCreateGuild() {
+  if (m_Data.m_Allegiance.guildCreateAllowed) {
+    char16_t name[kNameUnits];
+    const int32_t n = m_pPanelUi->GetText(kGuildNameBox, name, static_cast<int32_t>(kNameUnits));
+    if (n > 0 && m_pProtocol) m_pProtocol->SendCreateGuild(name, static_cast<uint32_t>(n));
+  }
+  m_pPanelUi->Show(UIWIN_GUILD_CREATE, 0);
 }
 
 void CHXO_Game::OpenTreasuryAmount() {

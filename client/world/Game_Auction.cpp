@@ -1,4 +1,5 @@
-// Auction windows, guild creation, chat typing, attack requests, entity flag types and fades.
+// Auction windows: the list's rows and pages, bids through the gold-amount dialog, collecting,
+// and the sell dialog with its gold amount.
 #include <climits>
 #include <cstring>
 
@@ -12,9 +13,7 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kGoldBox = 772;
-constexpr uint32_t kGuildNameBox = 912;
 constexpr uint32_t kAmountWindow = 99, kAuctionBid = 154, kAmountHint = 103;
-constexpr uint32_t kAttackRepeatMs = 2000;
 
 }  // namespace
 
@@ -92,64 +91,4 @@ void CHXO_Game::ConfirmAuctionSell() {
   m_pPanelUi->GetTextA(kGoldBox, text, 257);
   if (m_pProtocol) m_pProtocol->SendAuctionItem(m_Items.auction.set, ReadGoldAmount(text));
   m_pPanelUi->Show(UIWIN_AUCTION_POST, 0);
-}
-
-// ---- Guild, chat input, attacks ----------------------------------------------------------------
-
-void CHXO_Game::ConfirmCreateGuild() {
-  if (m_Data.m_Allegiance.guildCreateAllowed) {
-    char16_t name[kNameUnits];
-    const int32_t n = m_pPanelUi->GetText(kGuildNameBox, name, static_cast<int32_t>(kNameUnits));
-    if (n > 0 && m_pProtocol) m_pProtocol->SendCreateGuild(name, static_cast<uint32_t>(n));
-  }
-  m_pPanelUi->Show(UIWIN_GUILD_CREATE, 0);
-}
-
-void CHXO_Game::AttackTarget(uint32_t value) {
-  if (IHXO_GameRequests* r = Requests()) r->SendAttackRequest(value);
-}
-
-void CHXO_Game::SetAttackMode(uint8_t mode) {
-  m_byAttackMode = mode;
-  if (mode != 2) m_AttackTimer.Stop();
-  else if (!m_AttackTimer.IsActive()) m_AttackTimer.Start(kAttackRepeatMs);
-}
-
-void CHXO_Game::RepeatAttack() {
-  const EntityRecord* target = m_Data.m_pTarget;
-  if (m_byAttackMode != 2 || !target || target->kind != kEntityKindCharacter) return;
-  if (static_cast<const CharacterRecord*>(target)->pose == 1) return;  // dead
-  AttackTarget(1u);
-}
-
-// ---- Flag types and fades ----------------------------------------------------------------------
-
-int CHXO_Game::IsFlagType(const CharacterRecord& record, uint32_t mask) {
-  const uint32_t flag = record.flagType;
-  for (uint32_t i = 1; i <= 6; ++i)
-    if ((mask & (1u << i)) && flag == 55000 + i) return 1;
-  return (mask & 1u) && (flag <= 55000 || flag > 55006) ? 1 : 0;
-}
-
-uint32_t CHXO_Game::FlagTypeToTextId(uint32_t kind) {
-  switch (kind) {
-    case 55100: return 323;
-    case 55101: return 320;
-    case 55102: return 324;
-    case 55103: return 325;
-    default: return 326;
-  }
-}
-
-uint32_t CHXO_Game::GetFlagLogo(uint32_t flagId) const {
-  if (flagId >= 55000) flagId -= 55000;
-  return flagId == 0 ? 0 : m_Data.GetClanLogo(flagId);
-}
-
-float CHXO_Game::GetFadeFactor(const FadeRecord& fade, uint32_t tick) {
-  if (static_cast<int32_t>(tick - fade.end) >= 0) return 1.0f;
-  const uint32_t span = fade.end - fade.start;
-  if (span == 0) return 0.25f;
-  const float f = 0.25f + 0.25f * static_cast<float>(tick - fade.start) / static_cast<float>(span);
-  return f < 0.25f ? 0.25f : (f > 0.5f ? 0.5f : f);
 }

@@ -1,4 +1,5 @@
-// Other characters and objects: removal, the world upkeep and the weather codes.
+// Other characters and objects: removal, the world upkeep, the weather codes and the characters'
+// flag types.
 #include "client/game/Game.h"
 
 namespace {
@@ -172,4 +173,28 @@ void CHXO_Game::CheckLandmarkEntry() {
     ShowColouredText(787, kSystemColour, 1, &m_Data.m_Landmarks.marks[m_nLandmark].stringId);
   }
   m_nLandmark = index;
+}
+
+// ---- Flag types --------------------------------------------------------------------------------
+
+int CHXO_Game::IsFlagType(const CharacterRecord& record, uint32_t mask) {
+  const uint32_t flag = record.flagType;
+  for (uint32_t i = 1; i <= 6; ++i)
+    if ((mask & (1u << i)) && flag == 55000 + i) return 1;
+  return (mask & 1u) && (flag <= 55000 || flag > 55006) ? 1 : 0;
+}
+
+uint32_t CHXO_Game::FlagTypeToTextId(uint32_t kind) {
+  switch (kind) {
+    case 55100: return 323;
+    case 55101: return 320;
+    case 55102: return 324;
+    case 55103: return 325;
+    default: return 326;
+  }
+}
+
+uint32_t CHXO_Game::GetFlagLogo(uint32_t flagId) const {
+  if (flagId >= 55000) flagId -= 55000;
+  return flagId == 0 ? 0 : m_Data.GetClanLogo(flagId);
 }

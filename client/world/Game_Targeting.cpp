@@ -1,5 +1,5 @@
 // The player's target: selecting, cycling by distance, facing, following, the reply name, the
-// guarded character and party rows.
+// guarded character and party rows, and attacking it (the attack mode and its 2,000 ms repeat).
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -14,6 +14,7 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr float kTargetRangeSquared = 9000000.0f;  // 3,000 units
 constexpr float kFollowRangeSquared = 2250000.0f;  // 1,500 units
+constexpr uint32_t kAttackRepeatMs = 2000;
 
 bool IsObjectId(uint32_t id) {
   const uint32_t top = id >> 28;
@@ -268,4 +269,23 @@ float CHXO_PendingSteps::GetTargetDistanceSquared() {
   if (!target || !target->handle) return -1.0f;
   const float d2 = m_Game.GetDistanceToEntity(target->handle, 1);
   return std::isfinite(d2) ? d2 : -1.0f;
+}
+
+// ---- Attacks -----------------------------------------------------------------------------------
+
+void CHXO_Game::AttackTarget(uint32_t value) {
+  if (IHXO_GameRequests* r = Requests()) r->SendAttackRequest(value);
+}
+
+void CHXO_Game::SetAttackMode(uint8_t mode) {
+  m_byAttackMode = mode;
+  if (mode != 2) m_AttackTimer.Stop();
+  else if (!m_AttackTimer.IsActive()) m_AttackTimer.Start(kAttackRepeatMs);
+}
+
+void CHXO_Game::RepeatAttack() {
+  const EntityRecord* target = m_Data.m_pTarget;
+  if (m_byAttackMode != 2 || !target || target->kind != kEntityKindCharacter) return;
+  if (static_cast<const CharacterRecord*>(target)->pose == 1) return;  // dead
+  AttackTarget(1u);
 }
