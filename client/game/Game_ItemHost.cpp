@@ -1,8 +1,35 @@
 // What the interface, chat and item messages reach of the game object: the per-character
-// options, the trade window's slots and the evaluation of an identified item.
+// options, the trade window's slots, the item descriptions of tool tips and the evaluation of an
+// identified item.
 #include <algorithm>
 
 #include "client/game/Game.h"
+
+namespace {
+// Copies text and its line break into out when both fit into the room left; false when not.
+bool AddPart(char16_t* out, uint32_t size, uint32_t& used, const char16_t* text, uint32_t length) {
+  const uint32_t room = size - 1 - used;  // the ending zero keeps its unit
+  if (room < 2 + (length ? 1u : 0u)) return false;
+  const uint32_t take = std::min(length, room - 2);
+  std::copy_n(text, take, out + used);
+  used += take;
+  out[used++] = u'\\';
+  out[used++] = u'n';
+  return true;
+}
+
+// The table's values of items, stances, powers and skills (keys 0 to 3) are a picture and its
+// frame or use, those of effects (key 4) two icon masks; only other kinds hold a property
+// {text id, value, value}. Units of the property's text written into part, or 0 for none.
+int PropertyText(CHXO_EntityTableManager& tables, IHXO_GameSteps& steps, uint32_t id, uint32_t kind,
+                 char16_t* part, int capacity) {
+  constexpr uint32_t kLastValuesKey = 4;
+  uint32_t textId = 0, a = 0, b = 0;
+  if (kind <= kLastValuesKey || !tables.GetItemData(id, kind, &textId, &a, &b) || !textId) return 0;
+  const uint32_t args[2] = {a, b};
+  return std::max(steps.GetText(textId, part, capacity, 2, args), 0);
+}
+}  // namespace
 
 bool CHXO_Game::ItemParams(uint32_t key, uint32_t id, uint32_t* a, uint32_t* b) {
   return m_EntityTables.GetItemParams(id, key, a, b) != 0;
@@ -96,5 +123,80 @@ void CHXO_Game::RefreshItemView(ItemView view) {
     case ItemView::kCharacterInfo: RefreshCharacterInfo(); break;
     case ItemView::kClanUpgrade: RefreshMerchantList(); break;
     default: break;
+  }
+}
+
+// ---- Item descriptions -------------------------------------------------------------------------
+
+uint32_t CHXO_Game::BuildDescription(uint32_t id, uint32_t kind, char16_t* out, uint32_t size, int32_t details,
+                                     uint32_t flags, const char16_t* extra, uint32_t extraLength) {
+  if (!out || size == 0) return 0;
+  uint32_t used = 0;
+  char16_t part[1024];
+  uint32_t length = 1024;
+  bool room = true;
+  if (m_EntityTables.GetItemName(id, kind, part, &length)) room = AddPart(out, size, used, part, length);
+  if (room && details) {
+    const int n = PropertyText(m_EntityTables, *m_pSteps, id, kind, part, 1024);
+    if (n > 0) room = AddPart(out, size, used, part, static_cast<uint32_t>(n));
+    length = 1024;
+    if (room && !(flags & 1) && m_EntityTables.GetItemDescription(id, kind, part, &length))
+      room = AddPart(out, size, used, part, length);
+  } else if (room) {
+    const int n = m_pSteps->GetText(1130, part, 1024, 0, nullptr);
+    if (n > 0) room = AddPart(out, size, used, part, static_cast<uint32_t>(n));
+  }
+  // Without an extra text of the caller's, the item's own extra data.
+  char16_t own[256];
+  if (!extra || extraLength == 0) {
+    uint32_t units = 256;
+    if (m_EntityTables.GetItemExtData(id, kind, own, &units)) {
+      extra = own;
+      extraLength = units;
+    }
+  }
+  if (room && extra && extraLength) AddPart(out, size, used, extra, std::min<uint32_t>(extraLength, 256));
+  out[std::min(used, size - 1)] = 0;
+  return used;
+}
+
+void CHXO_Game::SetDescriptionText(uint32_t id, uint32_t kind, uint32_t flags, uint32_t widget, int32_t details,
+                                   const char16_t* extra, uint32_t extraLength) {
+  if (!m_Services.ui) return;
+  char16_t text[1025];
+  const uint32_t n = BuildDescription(id, kind, text, 1025, details, flags, extra, extraLength);
+  // In the item's colour; an item the table does not know keeps the plain tool tip.
+  const int32_t colour = m_EntityTables.GetItemColour(id, kind);
+  if (colour == -1)
+    m_Services.ui->SetToolTip(widget, text, static_cast<int32_t>(n));
+  else
+    m_Services.ui->SetColouredToolTip(widget, text, static_cast<int32_t>(n), static_cast<uint32_t>(colour));
+}
+
+void CHXO_Game::ShowItemEvaluation(uint32_t widget, uint32_t id, uint32_t kind, const uint32_t* values,
+                                   uint32_t count, uint32_t flags) {
+  IHXO_GameUI* ui = m_Services.ui;
+  if (!ui) return;
+  char16_t text[1024];
+  uint32_t length = 1024;
+  if (m_EntityTables.GetItemName(id, kind, text, &length)) {
+    ui->AddTextAreaLine(widget, text, static_cast<int32_t>(length), 0xFFFFFF00u);
+  } else {
+    ui->AddTextAreaLine(widget, u"Invalid ID", 10, 0xFFFFFF00u);
+    return;
+  }
+  const int property = PropertyText(m_EntityTables, *m_pSteps, id, kind, text, 1024);
+  if (property > 0) ui->AddTextAreaLine(widget, text, property, 0xFFFFFFFFu);
+  length = 1024;
+  if (!(flags & 1) && m_EntityTables.GetItemDescription(id, kind, text, &length))
+    ui->AddTextAreaLine(widget, text, static_cast<int32_t>(length), 0xFFFFFFFFu);
+  if (!values || count == 0) return;
+  ui->AddTextAreaLine(widget, u"", 0, 0xFFFFFFFFu);
+  const int n = m_pSteps->GetText(620, text, 1024, 0, nullptr);
+  if (n > 0) ui->AddTextAreaLine(widget, text, n, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, 16); ++i) {
+    length = 1024;
+    if (m_EntityTables.GetItemName(values[i], 0, text, &length))
+      ui->AddTextAreaLine(widget, text, static_cast<int32_t>(length), 0xFFFFFFFFu);
   }
 }

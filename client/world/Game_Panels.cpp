@@ -1,5 +1,5 @@
 // Panels filled from the data object: character sheet values, option pages, the target,
-// reply-name and guard panels, single texts and the ability lists.
+// reply-name and guard panels, single texts and the ability lists with their "+1" buttons.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -10,6 +10,7 @@
 #include "client/seams/Pagers.h"
 #include "client/seams/SheetRanges.h"
 #include "client/seams/SlotWidgets.h"
+#include "platform/sys/Sys.h"
 
 namespace {
 
@@ -356,3 +357,42 @@ void CHXO_Game::RefreshPowerList() {
 void CHXO_Game::PageStanceList(int32_t back, int32_t step) { PageAbilityList(AbilityList(0), back, step); }
 void CHXO_Game::PageSkillList(int32_t back, int32_t step) { PageAbilityList(AbilityList(1), back, step); }
 void CHXO_Game::PagePowerList(int32_t back, int32_t step) { PageAbilityList(AbilityList(2), back, step); }
+
+namespace {
+struct RaiseKind {
+  uint16_t id;
+  const char* line;
+};
+constexpr RaiseKind kRaises[3] = {
+    {0x201E, "CLIENT:: Sent request to +1 a skill, SKILL=%u\n"},
+    {0x201F, "CLIENT:: Sent request to +1 a power, POWER=%u\n"},
+    {0x201D, "CLIENT:: Sent request to +1 a Stance, STANCE=%u\n"},
+};
+}  // namespace
+
+// list 0 skills, 1 powers, 2 stances.
+void CHXO_Game::SendRaise(uint32_t list, int32_t row) {
+  const OwnCharacterSheet& s = m_Data.m_Own.sheet;
+  const AbilityEntry* entries[3] = {s.skills, s.powers, s.stances};
+  const int32_t counts[3] = {s.skillCount, s.powerCount, s.stanceCount};
+  const uint32_t capacity[3] = {OwnCharacterSheet::kSkills, OwnCharacterSheet::kPowers, OwnCharacterSheet::kStances};
+  // The lists' first rows as their paging leaves them.
+  const int32_t first[3] = {m_Panels.firstSkill, m_Panels.firstPower, m_Panels.firstStance};
+  const int64_t index = int64_t{first[list]} + row;
+  if (row < 0 || index < 0 || index >= std::clamp<int32_t>(counts[list], 0, static_cast<int32_t>(capacity[list])))
+    return;
+  const uint32_t id = entries[list][index].id;
+  if (id == 0) return;
+  uint8_t payload[4];
+  platform::StoreU32LE(payload, id);
+  if (m_nSendLog) {
+    char line[96];
+    std::snprintf(line, sizeof line, kRaises[list].line, id);
+    ConsoleLine(line);
+  }
+  SendRequest(kRaises[list].id, payload, 4, 7);
+}
+
+void CHXO_Game::RaiseSkill(int32_t row) { SendRaise(0, row); }
+void CHXO_Game::RaisePower(int32_t row) { SendRaise(1, row); }
+void CHXO_Game::RaiseStance(int32_t row) { SendRaise(2, row); }

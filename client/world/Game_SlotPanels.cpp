@@ -1,5 +1,6 @@
 // Panels of item slots and rows: the character sheet's equipment page, party panel and window,
-// loot, stash and relic windows, merchant, side pockets, trade and auction rows.
+// loot, stash and relic windows (taking all, closing), merchant, side pockets, the trade window
+// (opening, closing) and auction rows.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -184,6 +185,56 @@ void CHXO_Game::RefreshTradeWindow() {
   PanelNumber(150, "%lld", t.partnerGold);
   m_pPanelUi->SetCheck(155, static_cast<int32_t>(t.ownAgreed));
   m_pPanelUi->SetCheck(151, static_cast<int32_t>(t.partnerAgreed));
+}
+
+void CHXO_Game::TakeAllLoot() {
+  uint16_t id = 0;
+  const char* line = nullptr;
+  switch (m_Items.container.kind) {
+    case 0: id = 0x701E, line = "CLIENT:: Sent request to take all loot\n"; break;
+    case 3: id = 0x702F, line = "CLIENT:: Sent request to take all stash\n"; break;
+    // The leader stash (4) and the clan relic vault (5) have no request id on the wire: nothing
+    // is sent for them, as for any other kind.
+    default: return;
+  }
+  if (m_nSendLog) ConsoleLine(line);
+  SendRequest(id, nullptr, 0, 7);
+}
+
+void CHXO_Game::CloseLootWindow() {
+  if (m_Items.container.kind == 0)
+    if (IHXO_GameRequests* r = Requests()) r->SendCloseLoot();
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiContainers, 0);
+}
+
+void CHXO_Game::OpenTradeWindow(int32_t open, int32_t clear) {
+  IHXO_GameUI* ui = m_Services.ui;
+  IHXO_GameRequests* r = Requests();
+  if (open) {
+    if (r) r->SendCloseMerchant();
+    if (ui) {
+      ui->ShowTradeWindow(1, 1, 165);
+      if (clear) {
+        for (uint32_t w = 157; w <= 162; ++w) ui->SetPicture(w, 0);
+        for (uint32_t w = 142; w <= 147; ++w) ui->SetPicture(w, 0);
+        ui->SetWidgetTextA(154, "0");
+        ui->SetWidgetTextA(150, "0");
+        ui->SetCheck(155, 0);
+        ui->SetCheck(151, 0);
+      }
+    }
+    return;
+  }
+  if (ui && ui->GetScreenId() == 0x200C) {
+    if (r) r->SendCloseMerchant();
+  } else if (ui) {
+    ui->ShowTradeWindow(0, 1, 165);
+  }
+}
+
+void CHXO_Game::CloseMerchantIfOpen() {
+  if (m_Services.ui && m_Services.ui->GetScreenId() == 0x200C)
+    if (IHXO_GameRequests* r = Requests()) r->SendCloseMerchant();
 }
 
 // ---- Merchant and auction rows -------------------------------------------------------------------
