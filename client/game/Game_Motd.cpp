@@ -15,6 +15,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kLightCyan = 0xFF7FFFFFu;
 constexpr char16_t kBlank[] = u"  ";
+constexpr uint32_t kMaxAnnouncements = 16;
 // Option-flag bits of the tip window.
 constexpr uint32_t kTipsOff = 0x02;
 constexpr uint32_t kTipsSeen = 0x20;
@@ -147,6 +148,17 @@ uint32_t CHXO_Game::AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLi
   const uint32_t units = static_cast<uint32_t>(std::min(length, kTextUnits));
   AddInfoText(text, units, colour, 0, firstLine ? 1 : 0);
   return units;
+}
+
+void CHXO_Game::AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) {
+  HXO_Announcement* record = m_Announcements.Alloc();
+  if (!record) return;
+  const uint32_t units = text ? std::min(length, HXO_Announcement::kUnits) : 0;
+  std::copy_n(text ? text : u"", units, record->text);
+  record->length = units;
+  record->colour = colour;
+  record->time = static_cast<uint32_t>(std::time(nullptr));
+  if (m_Announcements.Count() > kMaxAnnouncements) m_Announcements.Free(m_Announcements.Head());
 }
 
 void CHXO_Game::ShowAnnouncements() {

@@ -1,4 +1,5 @@
-// The compass, the game clock, the low-health warning and the choice of area or combat music.
+// The compass, the game clock and its time line, the low-health warning and the choice of area or
+// combat music.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kCompassWidget = 46, kClockWidget = 37, kHealthBar = 56;
 constexpr int32_t kLowHealth = 33;
 constexpr int32_t kFirstCombatTrack = 40;
@@ -123,4 +125,12 @@ void CHXO_Game::UpdateAreaMusic() {
   if (area == m_World.sceneMusic) return;
   m_World.sceneMusic = area;
   if (!m_Control.weaponDrawn) m_EventQueue.Post(GAME_EVENT_PLAY_MUSIC, area, 0, 0);
+}
+
+void CHXO_Game::ShowGameTime() {
+  // The server's clock may be any finite value: kept within a range the hour fits.
+  const float hours = std::clamp(m_fGameSeconds, 0.0f, 3600.0f * 1000000.0f) / 3600.0f;
+  const uint32_t hour = static_cast<uint32_t>(hours);
+  const uint32_t args[2] = {hour, static_cast<uint32_t>((hours - static_cast<float>(hour)) * 60.0f)};
+  ShowColouredText(112, kMagenta, 2, args);
 }

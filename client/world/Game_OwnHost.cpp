@@ -1,5 +1,6 @@
 // What the protocol's handlers reach of the own character: its pose, places the server sets,
-// animations, speeds, effect slots and weapon, the gauges and the level and gain notices.
+// animations, speeds, effect slots and weapon, the gauges and the level and gain notices; and the
+// own place the position command reports and a teleport sets.
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr float kBaseRunSpeed = 230.0f;
 constexpr uint32_t kLevelNoticeOff = 0x04;  // option flag: no level notice box
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr float kTwoPi = 6.28318531f;
 
 }  // namespace
 
@@ -107,4 +110,36 @@ void CHXO_Game::ShowLevelNotice(uint32_t textId) {
 
 void CHXO_Game::ShowGainText(uint32_t textId, uint32_t value, uint32_t colour) {
   ShowColouredText(textId, colour, 1, &value);
+}
+
+// ---- The position command and teleport --------------------------------------------------------
+
+uint32_t CHXO_Game::HeadingSectorText(float degrees) {
+  if (degrees < 22.5f || degrees > 337.5f) return 114;
+  if (degrees <= 67.5f) return 118;
+  if (degrees < 112.5f) return 117;
+  if (degrees <= 157.5f) return 119;
+  if (degrees < 202.5f) return 115;
+  if (degrees <= 247.5f) return 121;
+  if (degrees < 292.5f) return 116;
+  return 120;
+}
+
+void CHXO_Game::ShowPositionAndHeading() {
+  float heading = 0.0f;
+  if (!OwnPose(nullptr, nullptr, nullptr, &heading) || !std::isfinite(heading)) return;
+  float turned = std::fmod(heading + 1.5707964f, kTwoPi);
+  if (turned < 0.0f) turned += kTwoPi;
+  const uint32_t args[2] = {HeadingSectorText(turned * 57.29578f), 0};
+  ShowColouredText(113, kMagenta, 2, args);
+}
+
+void CHXO_Game::Teleport(float x, float y, float z) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+  if (!m_bInWorld || !m_pSceneWorld->HasOwnCharacter()) {
+    ConsoleLine("CLIENT:: No avatar model currently loaded!\n");
+    return;
+  }
+  SetOwnPlace(CBRG_Vector3{x, y, z}, m_World.facing, 1);
+  ConsoleLine("CLIENT:: Teleport!!!\n");
 }

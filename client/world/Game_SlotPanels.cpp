@@ -142,6 +142,12 @@ void CHXO_Game::PagePartyMembers(int32_t back) {
   RefreshPartyWindow();
 }
 
+void CHXO_Game::TogglePartyList() {
+  uint32_t& flags = m_Data.m_Config.optionFlags;
+  if (m_Services.ui) m_Services.ui->ShowWindow(kUiPartyList, (flags & 0x10u) == 0 ? 1 : 0);
+  flags ^= 0x10u;
+}
+
 // ---- Containers, side pockets, trade ---------------------------------------------------------------
 
 void CHXO_Game::RefreshLootWindow() {
