@@ -1,6 +1,5 @@
-// The message of the day, the tip-of-the-day and tutorial windows, the announcement list, the
-// pending dialog question and the respawn question, as the information window and their own
-// windows show them.
+// The message of the day, the tip-of-the-day and tutorial windows and the announcement list, as
+// the information window and their own windows show them.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -12,7 +11,6 @@
 namespace {
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kMagenta = 0xFFFF00FFu;
 constexpr uint32_t kLightCyan = 0xFF7FFFFFu;
 constexpr char16_t kBlank[] = u"  ";
 constexpr uint32_t kMaxAnnouncements = 16;
@@ -139,16 +137,7 @@ void CHXO_Game::CloseTutorialWindow(int32_t stay) {
   m_bTipPending = true;
 }
 
-// ---- Information window: announcements, dialog question, respawn --------------------------
-
-uint32_t CHXO_Game::AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine) {
-  char16_t text[kTextUnits];
-  const int length = m_pSteps->GetText(textId, text, kTextUnits, 0, nullptr);
-  if (length <= 0) return 0;
-  const uint32_t units = static_cast<uint32_t>(std::min(length, kTextUnits));
-  AddInfoText(text, units, colour, 0, firstLine ? 1 : 0);
-  return units;
-}
+// ---- Announcements -------------------------------------------------------------------------
 
 void CHXO_Game::AddAnnouncement(const char16_t* text, uint32_t length, uint32_t colour) {
   HXO_Announcement* record = m_Announcements.Alloc();
@@ -183,48 +172,8 @@ void CHXO_Game::ShowAnnouncements() {
   OpenInfoWindow();
 }
 
-// The pending team challenge names its item by the relation id.
-void CHXO_Game::ShowDialogQuestion() {
-  const CHXO_DialogResponse& pending = m_DialogResponse;
-  if (!pending.m_bTeamChallenge || pending.m_dwRelationId == 0) return;
-  char16_t description[1024];
-  uint32_t length = 1024;
-  if (!m_EntityTables.GetItemDescription(pending.m_dwRelationId, 0, description, &length) || length == 0) return;
-  AddInfoTextId(1979, kGreen, false);
-  AddInfoText(description, std::min<uint32_t>(length, 1024), kWhite, 0, 0);
-  OpenInfoWindow();
-}
-
-void CHXO_Game::Respawn(int32_t confirmed) {
-  if (m_World.ownState != 1) return;
-  if (confirmed) {
-    if (IHXO_GameRequests* r = Requests()) r->SendRespawn();
-    return;
-  }
-  AddInfoTextId(784, kMagenta, false);
-  OpenInfoWindow();
-}
-
-// ---- The quest whose text is awaited -----------------------------------------------------
-
-bool CHXO_Game::PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) {
-  if (m_dwAwaitedQuest == 0) return false;
-  const QuestJournalData& j = m_Data.m_Journal;
-  for (uint32_t i = 0; i < QuestJournalData::kStory; ++i) {
-    if (j.storyIds[i] != m_dwAwaitedQuest || j.storyTextIds[i] == 0) continue;
-    if (titleTextId) *titleTextId = j.storyTextIds[i];
-    if (kind) *kind = j.storyColours[i];
-    return true;
-  }
-  return false;
-}
-
-void CHXO_Game::ClearPendingQuest() { m_dwAwaitedQuest = 0; }
-
 // ---- The interface's calls ------------------------------------------------------------------
 
-void CHXO_GameUIOps::Respawn(int32_t confirmed) { m_Game.Respawn(confirmed); }
 void CHXO_GameUIOps::CloseTutorialWindow(int32_t stay) { m_Game.CloseTutorialWindow(stay); }
 void CHXO_GameUIOps::CloseTipOfTheDay() { m_Game.CloseTipOfTheDay(); }
 void CHXO_GameUIOps::NextTip() { m_Game.NextTip(); }
-void CHXO_GameUIOps::ShowDialogQuestion() { m_Game.ShowDialogQuestion(); }

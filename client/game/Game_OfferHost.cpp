@@ -1,5 +1,5 @@
 // What the combat, world text and offer messages reach of the game object here: expanded texts,
-// system and information lines, the information reader, the start of an NPC dialog, the team
+// system and information lines, the information reader, the start and end of an NPC dialog, the team
 // challenge button, the chat filter and the tutorial flag.
 #include <algorithm>
 
@@ -44,6 +44,8 @@ bool CHXO_Game::BeginNpcDialog(uint32_t label) {
   return was;
 }
 
+void CHXO_Game::ClearPendingNpcMessage() { m_bNpcDialogOpen = 0; }
+
 void CHXO_Game::ShowTeamChallengeButton() {
   if (!m_Services.ui) return;
   m_Services.ui->ShowWidget(1187, 1);
@@ -57,3 +59,6 @@ uint32_t CHXO_Game::FilterChatText(char16_t* text, uint32_t length) {
 
 // ---- Tutorial ----
 void CHXO_Game::SetTutorialPending() { m_bTutorialPending = true; }
+
+// The interface's call.
+void CHXO_GameUIOps::ClearPendingNpcMessage() { m_Game.ClearPendingNpcMessage(); }

@@ -1,10 +1,21 @@
 // The game's window operations: the server's window commands and the host operations that
-// open, fill and close the interface's windows.
+// open, fill and close the interface's windows, the confirmation box and the questions of the
+// information window (the pending dialog question, respawn), and the help and facts pages.
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "client/game/Game.h"
+#include "client/game/GameUIOps.h"
 #include "client/seams/GameRequests.h"
 #include "client/seams/ProtocolSeam.h"
+
+namespace {
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr int32_t kTextUnits = 256;
+}  // namespace
 
 void CHXO_Game::ExecuteUICommand(uint32_t group, uint32_t kind, uint32_t command, uint32_t, uint32_t* param) {
   if (!m_pUIEvent) return;
@@ -158,3 +169,72 @@ void CHXO_Game::TogglePanel(uint32_t screenMode) {
     default: break;
   }
 }
+
+// ---- Questions of the information window -------------------------------------------------------
+
+uint32_t CHXO_Game::AddInfoTextId(uint32_t textId, uint32_t colour, bool firstLine) {
+  char16_t text[kTextUnits];
+  const int length = m_pSteps->GetText(textId, text, kTextUnits, 0, nullptr);
+  if (length <= 0) return 0;
+  const uint32_t units = static_cast<uint32_t>(std::min(length, kTextUnits));
+  AddInfoText(text, units, colour, 0, firstLine ? 1 : 0);
+  return units;
+}
+
+// The pending team challenge names its item by the relation id.
+void CHXO_Game::ShowDialogQuestion() {
+  const CHXO_DialogResponse& pending = m_DialogResponse;
+  if (!pending.m_bTeamChallenge || pending.m_dwRelationId == 0) return;
+  char16_t description[1024];
+  uint32_t length = 1024;
+  if (!m_EntityTables.GetItemDescription(pending.m_dwRelationId, 0, description, &length) || length == 0) return;
+  AddInfoTextId(1979, kGreen, false);
+  AddInfoText(description, std::min<uint32_t>(length, 1024), kWhite, 0, 0);
+  OpenInfoWindow();
+}
+
+void CHXO_Game::Respawn(int32_t confirmed) {
+  if (m_World.ownState != 1) return;
+  if (confirmed) {
+    if (IHXO_GameRequests* r = Requests()) r->SendRespawn();
+    return;
+  }
+  AddInfoTextId(784, kMagenta, false);
+  OpenInfoWindow();
+}
+
+// ---- Help and facts pages ----------------------------------------------------------------------
+
+void CHXO_Game::OpenHelpPages(int32_t open) {
+  if (open && IsFactsPageOpen()) m_pUIEvent->OpenFactsPage(0, "", "", 0, "", 0, m_hWnd);
+  m_pUIEvent->OpenHelpPages(open ? 1 : 0, static_cast<int32_t>(m_Data.m_Config.language), m_hWnd);
+}
+
+void CHXO_Game::OpenFactsPage(int32_t open) {
+  if (!open) {
+    m_pUIEvent->OpenFactsPage(0, "", "", 0, "", 0, m_hWnd);
+    return;
+  }
+  // The facts page lives on the first web host; without one there is nothing to open.
+  if (m_WebHostList.empty() || !m_WebHostList.front().data()[0]) return;
+  // The selected world's name as 8-bit text: the low byte of each unit.
+  std::string world;
+  const int32_t index = m_Front.selectedWorld;
+  if (index >= 0 && index < FrontEndState::kMaxWorlds) {
+    const WorldSlot& slot = m_Front.worlds[index];
+    const int32_t length = std::clamp<int32_t>(slot.nameLength, 0, static_cast<int32_t>(std::size(slot.name)));
+    for (int32_t i = 0; i < length && slot.name[i]; ++i) world += static_cast<char>(slot.name[i] & 0xff);
+  }
+  if (IsHelpPagesOpen()) m_pUIEvent->OpenHelpPages(0, 0, m_hWnd);
+  m_pUIEvent->OpenFactsPage(1, m_szLoginUser, m_WebHostList.front().data(), static_cast<int32_t>(m_Data.m_dwOwnCharId),
+                            world.c_str(), static_cast<int32_t>(m_Data.m_Config.language), m_hWnd);
+}
+
+int32_t CHXO_Game::IsHelpPagesOpen() { return m_pUIEvent->IsHelpPagesOpen(); }
+int32_t CHXO_Game::IsFactsPageOpen() { return m_pUIEvent->IsFactsPageOpen(); }
+
+// The interface handler's calls for these.
+void CHXO_GameUIOps::Respawn(int32_t confirmed) { m_Game.Respawn(confirmed); }
+void CHXO_GameUIOps::ShowDialogQuestion() { m_Game.ShowDialogQuestion(); }
+void CHXO_GameUIOps::ShowHelpPages(int32_t open) { m_Game.OpenHelpPages(open); }
+int32_t CHXO_GameUIOps::IsHelpPageOpen() { return m_Game.IsHelpPagesOpen(); }

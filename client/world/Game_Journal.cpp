@@ -1,6 +1,7 @@
 // The journal window: quests, the story lines and the war entries, the war list tagged by line
 // and an entry's details in the info window. War entries are read from the war diary the list
-// messages fill, or, for a game master, from the game masters' war list.
+// messages fill, or, for a game master, from the game masters' war list. Also the quest whose text
+// is awaited.
 #include <algorithm>
 #include <cstdio>
 
@@ -139,3 +140,19 @@ void CHXO_Game::RefreshJournalWindow(int32_t mode) {
   const uint32_t args[3] = {start + 1, start + shown, j.storyTotal};
   JournalLine(603, kCyan, 3, args, nullptr);
 }
+
+// ---- The quest whose text is awaited -----------------------------------------------------
+
+bool CHXO_Game::PendingQuestTitle(uint32_t* titleTextId, uint32_t* kind) {
+  if (m_dwAwaitedQuest == 0) return false;
+  const QuestJournalData& j = m_Data.m_Journal;
+  for (uint32_t i = 0; i < QuestJournalData::kStory; ++i) {
+    if (j.storyIds[i] != m_dwAwaitedQuest || j.storyTextIds[i] == 0) continue;
+    if (titleTextId) *titleTextId = j.storyTextIds[i];
+    if (kind) *kind = j.storyColours[i];
+    return true;
+  }
+  return false;
+}
+
+void CHXO_Game::ClearPendingQuest() { m_dwAwaitedQuest = 0; }

@@ -1,5 +1,6 @@
 // Panels filled from the data object: character sheet values, option pages, the target,
-// reply-name and guard panels, single texts and the ability lists with their "+1" buttons.
+// reply-name and guard panels, single texts, the ability lists with their "+1" buttons, and their
+// refresh after the hidden interface comes back.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -396,3 +397,15 @@ void CHXO_Game::SendRaise(uint32_t list, int32_t row) {
 void CHXO_Game::RaiseSkill(int32_t row) { SendRaise(0, row); }
 void CHXO_Game::RaisePower(int32_t row) { SendRaise(1, row); }
 void CHXO_Game::RaiseStance(int32_t row) { SendRaise(2, row); }
+
+// ---- The refresh after the hidden interface comes back ----------------------------------------
+
+void CHXO_Game::RefreshRestoredUI() {
+  RefreshHotBar();
+  RefreshEffectIcons();
+  UpdateHudBars(0);
+  RefreshReplyName();
+  RefreshTargetPanel();
+}
+
+void CHXO_GameUIOps::RefreshRestoredUI() { m_Game.RefreshRestoredUI(); }
