@@ -937,7 +937,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   IHXO_GameRequests* m_pRequests = nullptr;
   CHXO_PoolList<HXO_Announcement> m_Announcements;
   // ---- Other characters and objects: motion queues, states, overlays, radar and target
-  // markers (Game_Motion.cpp, Game_Entities.cpp, Game_Overlays.cpp)
+  // markers (Game_EntityFrame.cpp, Game_Entities.cpp, Game_Overlays.cpp)
  public:
   // The record's queue bound to the process's sample pools and the game's clock; null without.
   CHXO_MotionQueue* MotionQueueOf(CharacterRecord* record);
@@ -1057,8 +1057,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   void EndOwnPursuit(uint32_t text = 2096);
   // The own character's place and facing: model, record and (with `updateCamera`) the camera.
   void SetOwnPlace(const CBRG_Vector3& position, float facing, int32_t updateCamera);
-  // Chat-name prefixes, the message log, the position command, teleport, emote lines and the
-  // party list (Game_ChatName.cpp).
+  // Chat-name prefixes, the message log and emote lines (Game_ChatWindow.cpp), the position
+  // command and teleport (Game_OwnHost.cpp), the party list (Game_SlotPanels.cpp).
   static constexpr uint32_t kChatPrefixCapacity = 64;
   // "*" for a high level, the name, "(status)" and ": ", never more than `capacity` units.
   static int32_t FormatChatPrefix(const char16_t* name, uint32_t nameLength, uint32_t type, uint32_t status,
@@ -1366,8 +1366,8 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   // The own model's sprint trail is on.
   int32_t m_bSprintTrail = 0;
 
-  // ---- Messages of the day, tips, tutorial, announcements, the dialog question and respawn
-  // (Game_Motd*.cpp)
+  // ---- Messages of the day, tips, tutorial, announcements (Game_Motd.cpp), the dialog question
+  // and respawn (Game_Windows.cpp)
  public:
   void CloseTipOfTheDay();
   void NextTip();
@@ -1435,7 +1435,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
 
 
   // ---- Help and facts pages, the information reader's NPC flag, the restored interface
-  // (Game_PanelsRestore.cpp)
+  // (Game_Windows.cpp, Game_OfferHost.cpp, Game_Panels.cpp)
  public:
   // Open (1) or close (0) the help pages or the facts page.
   void OpenHelpPages(int32_t open);
@@ -1512,7 +1512,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   GuildRequest m_GuildRequests[kGuildRequestSlots] = {};
   uint32_t m_nNextGuildRequest = 0;
 
-  // ---- The client's network ports (Game_NetPorts.cpp)
+  // ---- The client's network ports (Game_Run.cpp)
  public:
   // The log-in, world and zone ports and the local datagram port base the next log-in uses
   // (before Run: the network's receive thread reads them).

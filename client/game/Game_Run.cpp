@@ -1,4 +1,4 @@
-// Start-up and shut-down of the game object.
+// Start-up and shut-down of the game object, and the network ports it starts with.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -256,3 +256,13 @@ int CHXO_Game::LoadUIProject(const char* path, uint32_t screenId) {
 }
 
 int CHXO_PendingSteps::InitHealthIndicator(const char* texture) { return m_Game.InitWorldMarkers(texture); }
+
+// The servers' ports and the local datagram ports the client uses.
+void CHXO_Game::SetNetPorts(uint16_t login, uint16_t world, uint16_t zoneHello, uint16_t datagramBase) {
+  NetConfig config = m_NetClient.Config();
+  config.loginPort = login;
+  config.worldPort = world;
+  config.zoneHelloPort = zoneHello;
+  m_NetClient.SetConfig(config);
+  CNetClient::SetUdpPortBase(datagramBase);
+}
