@@ -1,6 +1,6 @@
 // What the combat, world text and offer messages reach of the game object here: expanded texts,
-// system and information lines, the information reader, the start and end of an NPC dialog, the team
-// challenge button, the chat filter and the tutorial flag.
+// system and information lines, the information reader, the start and end of an NPC dialog, the
+// team challenge button, the chat filter and the tutorial flag.
 #include <algorithm>
 
 #include "client/game/Game.h"
