@@ -618,7 +618,6 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   platform::DWORD WindowExStyle() const { return m_dwExStyle; }
 
   // Plain state (read and written by the game's procedures and by tests).
-  int32_t m_bLoopRunning = 0;
   int32_t m_bInWorld = 0;
   int32_t m_bZoneReady = 1;
   int32_t m_bRendered = 0;
@@ -874,6 +873,7 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
   char m_szSettingsPath[CBRG_Engine::kPathSize] = {};
   bool m_bSettingsPathTooLong = false;
   bool m_bCursorHidden = false;
+  int32_t m_bLoopRunning = 0;       // set by Run as the main loop starts
   bool m_bTutorialPending = false;  // a tutorial zone-in came before the character data
   platform::DWORD m_dwStyle = 0;
   platform::DWORD m_dwExStyle = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ using platform::WPARAM;
 
 class GameInputTest : public hx::test::GameSeamTest {
  protected:
-  GameInputTest() {
+  explicit GameInputTest(int width = 0) : GameSeamTest(width) {
     // Nothing but the scene entry sets the own id, and no scene loads here.
     game.Data().m_dwOwnCharId = 1;
     game.Data().AddCharacter(1);
@@ -51,8 +52,6 @@ class GameInputTest : public hx::test::GameSeamTest {
     Bind({{kKeyMLook, 'M'}, {kKeyMView, 'V'}, {kKeyAutoRunToggle, 'R'}});
     KeyUp('M');
   }
-  // Only the start-up that enters the main loop sets this, and that loop does not return to the test.
-  void LoopRuns() { game.m_bLoopRunning = 1; }
   // A ground click with mouse-look on that reaches the scene 40 units ahead: the walk to it.
   void WalkToAClickedPoint() {
     w.projection.m[0][0] = w.projection.m[1][1] = 1.0f;
@@ -84,6 +83,27 @@ class GameInputTest : public hx::test::GameSeamTest {
   }
 
   ObjectHandle handle;
+};
+
+// The game's own start-up and main loop on the harness; its main menu's interface needs a screen
+// 800 wide.
+class GameLoopInputTest : public GameInputTest {
+ protected:
+  GameLoopInputTest() : GameInputTest(800) { h.Folder().Write("FmleSAnims.bxd", "login.example\r\n"); }
+  // Runs the game: `steps` run at the start of the first loop pass in which `ready` holds, then
+  // the loop ends. The start-up puts the interface on the main menu's screen.
+  void InTheLoop(const std::function<void()>& steps, const std::function<bool()>& ready = [] { return true; }) {
+    bool ran = false;
+    EXPECT_EQ(hx::test::RunGame(game,
+                                [&] {
+                                  if (ran || !ready()) return;
+                                  ran = true;
+                                  steps();
+                                  platform::PostQuitMessage(0);
+                                }),
+              0);
+    EXPECT_TRUE(ran);
+  }
 };
 
 // ---- Window messages --------------------------------------------------------------------------
@@ -140,17 +160,21 @@ TEST_F(GameInputTest, CloseInTheWorldWithTheZoneLoadingTakesTheDefaultPath) {
   EXPECT_TRUE(w.Has("Gui.HandleWindowMessage 16"));
 }
 
-TEST_F(GameInputTest, ActivationResetsAudioOnlyWhileTheLoopRuns) {
+TEST_F(GameLoopInputTest, ActivationResetsAudioOnlyWhileTheLoopRuns) {
   uint32_t kind = 0, value = 0, param = 0;
   Send(platform::WM_ACTIVATE, platform::WA_CLICKACTIVE);
   EXPECT_EQ(game.EventQueue().Peek(&kind, &value, &param), 1);
-  LoopRuns();
-  Send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
-  EXPECT_EQ(game.EventQueue().Peek(&kind, &value, &param), 1);
-  Send(platform::WM_ACTIVATE, platform::WA_ACTIVE);
-  ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
-  EXPECT_EQ(kind, GAME_EVENT_AUDIO_RESET);
-  EXPECT_EQ(value, 20u);
+  // In the loop once the start-up's events are carried out.
+  InTheLoop(
+      [&] {
+        Send(platform::WM_ACTIVATE, platform::WA_INACTIVE);
+        EXPECT_EQ(game.EventQueue().Peek(&kind, &value, &param), 1);
+        Send(platform::WM_ACTIVATE, platform::WA_ACTIVE);
+        ASSERT_EQ(game.EventQueue().Peek(&kind, &value, &param), 0);
+        EXPECT_EQ(kind, GAME_EVENT_AUDIO_RESET);
+        EXPECT_EQ(value, 20u);
+      },
+      [&] { return game.EventQueue().Peek(&kind, &value, &param) == 1; });
 }
 
 TEST_F(GameInputTest, ButtonsTakeAndReleaseTheCapture) {
@@ -160,34 +184,36 @@ TEST_F(GameInputTest, ButtonsTakeAndReleaseTheCapture) {
   EXPECT_EQ(platform::GetCapture(), nullptr);
 }
 
-TEST_F(GameInputTest, DefaultPathOffersTheInterfaceThenTheEngineInputOnceTheLoopRuns) {
+TEST_F(GameLoopInputTest, DefaultPathOffersTheInterfaceThenTheEngineInputOnceTheLoopRuns) {
   EnterWorld();
   Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
   EXPECT_EQ(game.m_nLastCursorX, 0);  // the engine's input handler is not asked before the loop
-  LoopRuns();
-  w.Return("Gui.HandleWindowMessage", 1);
-  Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
-  EXPECT_EQ(game.m_nLastCursorX, 0);  // taken by the interface
-  Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
-  EXPECT_EQ(game.m_nLastCursorX, 30);
-  EXPECT_EQ(game.m_nLastCursorY, 40);
+  InTheLoop([&] {
+    w.Return("Gui.HandleWindowMessage", 1);
+    Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_EQ(game.m_nLastCursorX, 0);  // taken by the interface
+    Send(platform::WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_EQ(game.m_nLastCursorX, 30);
+    EXPECT_EQ(game.m_nLastCursorY, 40);
+  });
 }
 
-TEST_F(GameInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
-  EnterWorld();
-  LoopRuns();
-  ObjectAt(100.0f);
-  // The zone equips the own character with weapon 9: drawn.
-  ReceiveMessage(0x5004, {0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  ASSERT_EQ(game.m_Control.weaponDrawn, 1);
-  Send(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, MAKELPARAM(10, 20));
-  EXPECT_TRUE(w.Has("Gui.OnLButtonUp 10 20"));
-  ASSERT_NE(game.Data().m_pTarget, nullptr);
-  EXPECT_EQ(game.Data().m_pTarget->id, 50u);
-  w.ClearCalls();
-  Send(platform::WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
-  EXPECT_FALSE(w.Has("Gui.OnLButtonUp 10 20"));
-  EXPECT_EQ(game.m_bDoubleClick, 0);
+TEST_F(GameLoopInputTest, DoubleClickGivesOneClickWithFlag4AndSwallowsItsRelease) {
+  InTheLoop([&] {
+    EnterWorld();
+    ObjectAt(100.0f);
+    // The zone equips the own character with weapon 9: drawn.
+    ReceiveMessage(0x5004, {0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(game.m_Control.weaponDrawn, 1);
+    Send(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, MAKELPARAM(10, 20));
+    EXPECT_TRUE(w.Has("Gui.OnLButtonUp 10 20"));
+    ASSERT_NE(game.Data().m_pTarget, nullptr);
+    EXPECT_EQ(game.Data().m_pTarget->id, 50u);
+    w.ClearCalls();
+    Send(platform::WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
+    EXPECT_FALSE(w.Has("Gui.OnLButtonUp 10 20"));
+    EXPECT_EQ(game.m_bDoubleClick, 0);
+  });
 }
 
 TEST_F(GameInputTest, F10KeyMenuCountsAsAKeyReleaseWhenF10WasPressed) {
@@ -228,7 +254,6 @@ class DragReleaseTest : public ::testing::WithParamInterface<int>, public GameIn
 
 TEST_P(DragReleaseTest, ADragReleasedOverAWindowEnds) {
   EnterWorld();
-  LoopRuns();
   const int button = GetParam();
   Move(100, 100);
   Press(button);

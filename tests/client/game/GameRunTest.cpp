@@ -7,16 +7,9 @@
 #include "client/game/Game.h"
 #include "tests/client/harness/GameStepsDouble.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/StartupFiles.h"
 
 namespace {
-
-CHXO_Game* g_pRunning = nullptr;
-
-platform::LRESULT ForwardToGame(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                                platform::LPARAM lParam) {
-  if (!g_pRunning) return platform::DefWindowProcA(window, message, wParam, lParam);
-  return g_pRunning->HandleWindowMessage(window, message, wParam, lParam);
-}
 
 class GameRunTest : public ::testing::Test {
  public:
@@ -33,14 +26,10 @@ class GameRunTest : public ::testing::Test {
   int Run() {
     GameServices services = h.Services();
     CHXO_Game game(&services, &steps);
-    g_pRunning = &game;
-    GameRunOptions options;
-    options.windowProc = &ForwardToGame;
     int frames = 0;
-    options.onFrame = [&] {
+    const int result = hx::test::RunGame(game, [&] {
       if (++frames == 3) platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
-    };
-    const int result = game.Run(options);
+    });
     netPriority = game.m_nNetPriority;
     mouseScale = game.MouseScale();
     style = game.WindowStyle();
@@ -48,7 +37,6 @@ class GameRunTest : public ::testing::Test {
     servers = game.ServerList().size();
     toolTipsOn = game.UIEvent().AreToolTipsOn();
     frameTime = game.Engine().WorldTime();
-    g_pRunning = nullptr;
     return result;
   }
   static int CursorCount() {
@@ -99,7 +87,7 @@ TEST_F(GameRunTest, StartUpGivesTheMainMenuTheConfiguredToolTips) {
   h.Folder().Write("HXConfig.ini", "[System]\r\nEnableToolTip=0\r\nToolTipSpeed=700\r\n");
   CGUI_Widget root;
   ASSERT_NE(root.GetTooltipDelayMs(), 700u);
-  steps.onLoadUIProject = [&root] { g_pRunning->UIEvent().SetRoot(&root); };
+  steps.onLoadUIProject = [&root] { hx::test::g_pRunningGame->UIEvent().SetRoot(&root); };
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(root.GetTooltipDelayMs(), 700u);
   EXPECT_EQ(toolTipsOn, 0);
@@ -124,7 +112,7 @@ TEST_P(GameRunFailureTest, StopsWithItsResultShowsTheCursorAndFreesTheClass) {
   // The class is free again.
   platform::WNDCLASSEXA c{};
   c.cbSize = 48;
-  c.lpfnWndProc = &ForwardToGame;
+  c.lpfnWndProc = &hx::test::ToRunningGame;
   c.lpszClassName = CHXO_Game::kWindowClass;
   EXPECT_NE(platform::RegisterClassExA(&c), 0);
   EXPECT_TRUE(platform::UnregisterClassA(CHXO_Game::kWindowClass, nullptr));

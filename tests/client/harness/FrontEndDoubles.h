@@ -15,6 +15,7 @@
 #include "tests/client/harness/GameStepsDouble.h"
 #include "net/NetProtocol.h"
 #include "tests/client/harness/Harness.h"
+#include "tests/client/harness/StartupFiles.h"
 
 namespace hx::test {
 
@@ -182,12 +183,6 @@ class TestPreviewModels final : public IHXO_PreviewModels, public CallLog {
  private:
   int m_Made = 0;
 };
-
-// Writes the engine's settings with a screen width; the harness's services.
-inline GameServices WriteSettings(GameHarness& harness, int width) {
-  harness.Folder().Write("setting.ini", "[Init]\r\nwindow=1\r\nwidth=" + std::to_string(width) + "\r\nheight=600\r\n");
-  return harness.Services();
-}
 
 // The game on the harness with the front-end doubles; texts come back as "T<id>[:args]".
 class FrontEndTest : public ::testing::Test {

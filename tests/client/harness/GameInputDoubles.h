@@ -167,7 +167,10 @@ inline void StartServerCameraOrbit(CHXO_Game& game) {
 // behind its input seams.
 class GameSeamTest : public ::testing::Test {
  protected:
-  GameSeamTest() : services(h.Services()), game(&services, &steps) {
+  // `width`: the screen width of the engine's settings, written before the game reads them (0:
+  // none, the engine's 640 by 480).
+  explicit GameSeamTest(int width = 0)
+      : services(width ? WriteSettings(h, width) : h.Services()), game(&services, &steps) {
     game.SetProtocol(std::make_unique<CHXO_GameProtocol>(game.Data(), *game.Services().net, *game.Services().clock, game));
     game.SetInputSeams(&w, &w);
   }

@@ -1,8 +1,10 @@
 // The files the game reads at start-up, written by a test and loaded the way the game loads them:
-// the options file "HXConfig.ini" and the loading screen's "HXOProgBar.dat".
+// the engine's "setting.ini", the options file "HXConfig.ini" and the loading screen's
+// "HXOProgBar.dat"; and the game's own start-up and main loop run on them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,13 @@ inline std::string KeyBindingName(int32_t binding) {
   if (binding >= at(kKeyActivateSlot1) && binding < at(kKeyBindingCount))
     return "ActivateSlot" + std::to_string(binding - at(kKeyActivateSlot1) + 1);
   return "";
+}
+
+// Writes the engine's settings with a screen width, read as the game is built; the harness's
+// services.
+inline GameServices WriteSettings(GameHarness& harness, int width) {
+  harness.Folder().Write("setting.ini", "[Init]\r\nwindow=1\r\nwidth=" + std::to_string(width) + "\r\nheight=600\r\n");
+  return harness.Services();
 }
 
 // The options file "HXConfig.ini" of the working folder holding `text`, loaded as the game loads
@@ -72,6 +81,31 @@ inline void LoadProgressBarFile(CHXO_Game& game, GameHarness& h, int images) {
     sections.push_back({"Image" + std::to_string(i), {{"Texture", "picture" + std::to_string(i) + ".tga"}}});
   h.Folder().Write("HXOProgBar.dat", IniText(sections));
   game.Data().LoadProgressBar();
+}
+
+// The game RunGame runs: its window's messages go to it.
+inline CHXO_Game* g_pRunningGame = nullptr;
+inline platform::LRESULT ToRunningGame(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                       platform::LPARAM lParam) {
+  if (!g_pRunningGame) return platform::DefWindowProcA(window, message, wParam, lParam);
+  return g_pRunningGame->HandleWindowMessage(window, message, wParam, lParam);
+}
+
+// Runs the game's start-up and main loop; `onFrame` is called at the start of each loop pass
+// (it ends the loop by posting the quit or closing the window). Answers Run's result. What the
+// run left queued (the quit its window's destruction posts, a paint) goes with it, so that the
+// next run's loop does not end at once.
+inline int RunGame(CHXO_Game& game, std::function<void()> onFrame) {
+  g_pRunningGame = &game;
+  GameRunOptions options;
+  options.windowProc = &ToRunningGame;
+  options.onFrame = std::move(onFrame);
+  const int result = game.Run(options);
+  g_pRunningGame = nullptr;
+  platform::MSG left;
+  while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE))
+    if (left.message == platform::WM_PAINT) platform::ValidateRect(left.hwnd, nullptr);
+  return result;
 }
 
 }  // namespace hx::test

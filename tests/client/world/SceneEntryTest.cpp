@@ -2192,13 +2192,6 @@ class OwnStateTest : protected ModelsHolder, public OwnRequestsTest {
 
 // The game in its own main loop on the fixture's doubles: its start-up makes the window whose
 // held keys the own character's step reads.
-CHXO_Game* g_pLoopGame = nullptr;
-platform::LRESULT ToLoopGame(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
-                             platform::LPARAM lParam) {
-  if (!g_pLoopGame) return platform::DefWindowProcA(window, message, wParam, lParam);
-  return g_pLoopGame->HandleWindowMessage(window, message, wParam, lParam);
-}
-
 class OwnKeysTest : public OwnStateTest {
  protected:
   OwnKeysTest() {
@@ -2206,25 +2199,13 @@ class OwnKeysTest : public OwnStateTest {
     h.Folder().Write("ForumList.txt", "web.example\r\n");
     platform::SetHeadlessWindows(true);
   }
-  ~OwnKeysTest() override {
-    // What the loop's end left queued (the window's own quit, a paint a short run left) goes
-    // before the next test; the default handling validates the paint, which else comes forever.
-    platform::MSG left;
-    while (platform::PeekMessageA(&left, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessageA(&left);
-    platform::SetHeadlessWindows(false);
-  }
+  ~OwnKeysTest() override { platform::SetHeadlessWindows(false); }
   // Runs the main loop; `pass` gets each pass's number (from 1) and answers false to end it.
   int RunLoop(const std::function<bool(int)>& pass) {
-    g_pLoopGame = &game;
-    GameRunOptions options;
-    options.windowProc = &ToLoopGame;
     int passes = 0;
-    options.onFrame = [&] {
+    return hx::test::RunGame(game, [&] {
       if (!pass(++passes)) platform::PostQuitMessage(0);
-    };
-    const int result = game.Run(options);
-    g_pLoopGame = nullptr;
-    return result;
+    });
   }
   // A frame of the world: the update (it marks the frame drawn), then the own character's step.
   void Frame() {
