@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   size_t next = 0;
   const Clock::time_point began = Clock::now();
   Clock::time_point lastStep = began, inWorldAt{}, legAt{}, nextSample{};
-  bool inWorld = false, left = false;
+  bool inWorld = false, left = false, closing = false;
   int frames = 0, sampled = 0, leg = 0;
   float entry[2] = {};
   hx::drive::CWalk walk;
@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
       }
       return;
     }
+    if (closing) return;
     if (!game.m_bInWorld) {
       std::fprintf(stderr, "bench_world_soak: the client left the world after %lld s\n",
                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now - inWorldAt).count()));
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
       sample(sampled++);
       nextSample += std::chrono::minutes(1);
       if (sampled > minutes) {
+        closing = true;
         walk.Stop(game.Window());
         platform::PostMessageA(game.Window(), platform::WM_CLOSE, 0, 0);
         return;
