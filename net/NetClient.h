@@ -162,12 +162,12 @@ class CNetClient {
   void ReceiveThread();
   bool WaitWhileSuspended();
   struct RecvBatch;
-  int ReceiveOne(RecvBatch& batch, const uint8_t** data, platform::SockAddrIn* from, bool mainLoop);
+  int ReceiveOne(RecvBatch& batch, const uint8_t** data, platform::SockAddrIn* from, uint32_t* arrived, bool mainLoop);
   bool FromZone(const platform::SockAddrIn& from) const;
   void HandleHelloAnswer(const uint8_t* data, size_t size);
-  bool HandleDatagram(const uint8_t* data, size_t size);
-  void HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length);
-  void HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks);
+  bool HandleDatagram(const uint8_t* data, size_t size, uint32_t arrived);
+  void HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length, uint32_t arrived);
+  void HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks, uint32_t arrived);
   void DropDatagram(const char* why, uint8_t type);
   bool AcceptSender(const platform::SockAddrIn& from);
   void StopThread();

@@ -61,17 +61,28 @@ struct CNetClient::RecvBatch {
   }
   // The last datagram handed out goes back to be handed out again.
   void PutBack() { --next; }
+  // The arrival tick of a datagram handed out, never before the one handed out before it: each
+  // receive call carries its stamps onto the tick clock with its own reading of both clocks.
+  uint32_t InOrder(uint32_t arrived) {
+    if (haveArrived && static_cast<int32_t>(arrived - lastArrived) < 0) return lastArrived;
+    haveArrived = true;
+    lastArrived = arrived;
+    return arrived;
+  }
   std::vector<uint8_t> storage;
   DatagramSlot slots[kSize];
   int count = 0;
   int next = 0;
   SOCKET socket = INVALID_SOCKET;
+  bool haveArrived = false;
+  uint32_t lastArrived = 0;
 };
 
-// The next datagram: its size (*data points at it), kRetry when there was none, kFatal after a
-// hard error. Waits in the receive call itself: a datagram, the socket's receive time-out, or a
-// shutdown of the socket for receiving (stop, new socket) ends the wait.
-int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* from, bool mainLoop) {
+// The next datagram: its size (*data points at it, *arrived is the tick it reached the host),
+// kRetry when there was none, kFatal after a hard error. Waits in the receive call itself: a
+// datagram, the socket's receive time-out, or a shutdown of the socket for receiving (stop, new
+// socket) ends the wait.
+int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* from, uint32_t* arrived, bool mainLoop) {
   if (batch.next < batch.count && m_UdpSocket.load() != batch.socket) {
     // What was taken from a socket since closed goes with it, as if still in the socket.
     batch.count = batch.next = 0;
@@ -118,6 +129,7 @@ int CNetClient::ReceiveOne(RecvBatch& batch, const uint8_t** data, SockAddrIn* f
     return kRetry;
   }
   *data = slot.data;
+  *arrived = batch.InOrder(slot.arrived);
   return slot.length;
 }
 
@@ -126,10 +138,11 @@ void CNetClient::ReceiveThread() {
   RecvBatch batch;
   const uint8_t* data = nullptr;
   SockAddrIn from;
+  uint32_t arrived = 0;
   while (WaitWhileSuspended()) {
     // Hello wait: the first answer of the zone.
     while (!m_StopThread && !m_InMainLoop && m_State == STAT_CONNECTING_TO_ZONE) {
-      const int n = ReceiveOne(batch, &data, &from, false);
+      const int n = ReceiveOne(batch, &data, &from, &arrived, false);
       if (n == kFatal) return;
       if (n <= 0) continue;
       // The state moved on while the thread waited: the datagram waits for the next pass.
@@ -144,7 +157,7 @@ void CNetClient::ReceiveThread() {
     }
     while (!m_StopThread && InMainLoopState(m_State)) {
       m_InMainLoop = true;
-      const int n = ReceiveOne(batch, &data, &from, true);
+      const int n = ReceiveOne(batch, &data, &from, &arrived, true);
       if (n == kFatal) return;
       if (n <= 0) continue;
       if (m_StopThread || !InMainLoopState(m_State)) {
@@ -152,7 +165,7 @@ void CNetClient::ReceiveThread() {
         break;
       }
       GlobalNetLogStats().CountReceived();
-      const bool goOn = AcceptSender(from) ? HandleDatagram(data, static_cast<size_t>(n)) : true;
+      const bool goOn = AcceptSender(from) ? HandleDatagram(data, static_cast<size_t>(n), arrived) : true;
       ++m_Seen;
       if (!goOn) return;
     }
@@ -178,7 +191,7 @@ void CNetClient::HandleHelloAnswer(const uint8_t* data, size_t size) {
 }
 
 // Acts on one datagram of the main loop; false ends the thread.
-bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
+bool CNetClient::HandleDatagram(const uint8_t* data, size_t size, uint32_t arrived) {
   PacketHeader header;
   size_t length = 0;
   DatagramError error = DecodeDatagram(data, size, header, m_RecvBody, length);
@@ -237,9 +250,9 @@ bool CNetClient::HandleDatagram(const uint8_t* data, size_t size) {
         return false;
       }
       break;
-    case PKT_ZONE_INFO: HandleZoneInfo(header, m_RecvBody, length); break;
-    case PKT_DATA_ACK: HandleData(header, m_RecvBody, length, true); break;
-    case PKT_DATA: HandleData(header, m_RecvBody, length, false); break;
+    case PKT_ZONE_INFO: HandleZoneInfo(header, m_RecvBody, length, arrived); break;
+    case PKT_DATA_ACK: HandleData(header, m_RecvBody, length, true, arrived); break;
+    case PKT_DATA: HandleData(header, m_RecvBody, length, false, arrived); break;
     default: break;
   }
   return true;
@@ -254,7 +267,7 @@ void CNetClient::QueueAcknowledgement() {
   if (refresh != CNetSendPool::kRefreshed) m_SendPool.QueueAck();
 }
 
-void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length) {
+void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body, size_t length, uint32_t arrived) {
   if (IsReliableFlags(header.flags)) {
     char line[64];
     FormatBounded(line, sizeof line, "END OF ZONE UID IS  %u\n", header.sequence);
@@ -277,13 +290,14 @@ void CNetClient::HandleZoneInfo(const PacketHeader& header, const uint8_t* body,
       // Count as one byte with zero reserved bytes, so a 32-bit read of it agrees.
       std::memset(slot->body + 4 + 261, 0, 3);
       slot->bodyLength = kZoneInfoSize + 4;
-      queued = m_RcvPkt.QueuePacket(0);
+      queued = m_RcvPkt.QueuePacket(0, arrived);
     }
   }
   if (queued == 0 && count == 1) RequestZoneTransfer(firstId);
 }
 
-void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks) {
+void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, size_t length, bool withAcks,
+                            uint32_t arrived) {
   const size_t offset = withAcks ? kAckBlockSize : 0;
   if (length > offset) {
     std::lock_guard<CriticalSection> lock(m_RecvLock);
@@ -293,7 +307,7 @@ void CNetClient::HandleData(const PacketHeader& header, const uint8_t* body, siz
       slot->header.compressed = 0;
       std::memcpy(slot->body, body, length);
       slot->bodyLength = static_cast<uint32_t>(length);
-      m_RcvPkt.QueuePacket(static_cast<uint32_t>(offset));
+      m_RcvPkt.QueuePacket(static_cast<uint32_t>(offset), arrived);
     }
   }
   if (!withAcks) return;

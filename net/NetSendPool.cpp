@@ -37,8 +37,9 @@ void CNetSendPool::Reset() {
   m_pResendHead = m_pResendTail = nullptr;
   std::memset(m_Ring, 0, sizeof m_Ring);
   m_RingCursor = 0;
-  m_UnnamedCount = 0;
-  std::memset(m_IsUnnamed, 0, sizeof m_IsUnnamed);
+  m_OwedCount = 0;
+  std::memset(m_NamingsOwed, 0, sizeof m_NamingsOwed);
+  m_Notings = 0;
   m_NextSequence = 1;
   std::memset(m_InFlight, 0, sizeof m_InFlight);
   ResendListChanged();
@@ -116,29 +117,41 @@ void CNetSendPool::AckEntries(uint8_t out[kAckBlockSize]) const {
   std::memset(out, 0, kAckBlockSize);
   uint8_t last[kAckBlockSize];
   size_t lastCount = 0;
-  bool inLast[256] = {};
   for (int i = 0; i < static_cast<int>(kAckBlockSize); ++i) {
     const uint8_t v = m_Ring[(m_RingCursor + i) % kRingSize];
-    if (v != 0) {
-      last[lastCount++] = v;
-      inLast[v] = true;
-    }
+    if (v != 0) last[lastCount++] = v;
   }
   size_t n = 0;
-  for (int i = 0; i < m_UnnamedCount && n < kAckBlockSize; ++i) {
-    if (!inLast[m_Unnamed[i]]) out[n++] = m_Unnamed[i];
+  bool named[256] = {};
+  for (uint8_t owed = kNamings; owed > 0 && n < kAckBlockSize; --owed) {
+    for (int i = 0; i < m_OwedCount && n < kAckBlockSize; ++i) {
+      const uint8_t v = m_Owed[i];
+      if (m_NamingsOwed[v] != owed || !OwesNaming(v)) continue;
+      out[n++] = v;
+      named[v] = true;
+    }
   }
-  for (size_t i = 0; i < lastCount && n < kAckBlockSize; ++i) out[n++] = last[i];
+  for (size_t i = 0; i < lastCount && n < kAckBlockSize; ++i)
+    if (!named[last[i]]) out[n++] = last[i];
+}
+
+int CNetSendPool::UnnamedCount() const {
+  int count = 0;
+  for (int i = 0; i < m_OwedCount; ++i) count += m_NamingsOwed[m_Owed[i]] == kNamings ? 1 : 0;
+  return count;
 }
 
 void CNetSendPool::Named(const uint8_t block[kAckBlockSize]) {
-  if (m_UnnamedCount == 0) return;
-  for (size_t i = 0; i < kAckBlockSize; ++i) m_IsUnnamed[block[i]] = false;
-  int kept = 0;
-  for (int i = 0; i < m_UnnamedCount; ++i) {
-    if (m_IsUnnamed[m_Unnamed[i]]) m_Unnamed[kept++] = m_Unnamed[i];
+  if (m_OwedCount == 0) return;
+  for (size_t i = 0; i < kAckBlockSize; ++i) {
+    if (block[i] != 0 && m_NamingsOwed[block[i]] > 0) --m_NamingsOwed[block[i]];
   }
-  m_UnnamedCount = kept;
+  int kept = 0;
+  for (int i = 0; i < m_OwedCount; ++i) {
+    if (OwesNaming(m_Owed[i])) m_Owed[kept++] = m_Owed[i];
+    else m_NamingsOwed[m_Owed[i]] = 0;
+  }
+  m_OwedCount = kept;
 }
 
 int CNetSendPool::QueueAck() {
@@ -165,8 +178,13 @@ CNetSendPool::AckRefresh CNetSendPool::RefreshAck() {
     const uint8_t n = waiting->body[i];
     if (n != 0 && std::find(entries, entries + kAckBlockSize, n) == entries + kAckBlockSize) return kWouldDrop;
   }
+  // Only the numbers the waiting block did not name yet gain a naming: one block goes out.
+  uint8_t added[kAckBlockSize] = {};
+  for (size_t i = 0; i < kAckBlockSize; ++i)
+    if (std::find(waiting->body, waiting->body + kAckBlockSize, entries[i]) == waiting->body + kAckBlockSize)
+      added[i] = entries[i];
   std::memcpy(waiting->body, entries, kAckBlockSize);
-  Named(entries);
+  Named(added);
   return kRefreshed;
 }
 
@@ -228,9 +246,10 @@ int CNetSendPool::ResendDue() {
 }
 
 void CNetSendPool::NoteReceived(uint8_t sequence) {
-  if (sequence != 0 && !m_IsUnnamed[sequence]) {
-    m_IsUnnamed[sequence] = true;
-    m_Unnamed[m_UnnamedCount++] = sequence;
+  if (sequence != 0) {
+    if (m_NamingsOwed[sequence] == 0) m_Owed[m_OwedCount++] = sequence;
+    m_NamingsOwed[sequence] = kNamings;
+    m_NotedAt[sequence] = ++m_Notings;
   }
   m_RingCursor = (m_RingCursor + 1) % kRingSize;
   uint8_t& tenth = m_Ring[(m_RingCursor + 9) % kRingSize];

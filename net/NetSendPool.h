@@ -30,6 +30,13 @@ class CNetSendPool {
   static constexpr int kRingSize = 15;
   static constexpr uint32_t kGiveUpAbove = 120000;
   static constexpr uint32_t kInitialTimeout = 2000;
+  // Each noted number is named in this many acknowledgement blocks, so that one lost block does
+  // not leave it unacknowledged: the numbers of a burst (a stalled receiver taking what waited)
+  // leave the last ten at once and would be named once each.
+  static constexpr uint8_t kNamings = 3;
+  // A number's namings after its first stop once this many numbers were noted after it: by then
+  // its sender may have had the first and used the number again.
+  static constexpr uint32_t kNamingSpan = 100;
   // From a packet's first send to its last resend on the schedule that starts at `initial` ms
   // and doubles while the wait is at most kGiveUpAbove (126000 from 2000). Every packet keeps
   // this schedule however many are in flight, give or take a call for each falling due at once.
@@ -75,7 +82,7 @@ class CNetSendPool {
   int ResendDue();
   void NoteReceived(uint8_t sequence);
   // Numbers noted since the last block that named them (a copy noted again counts anew).
-  int UnnamedCount() const { return m_UnnamedCount; }
+  int UnnamedCount() const;
   // Acknowledges the numbers of a 10-byte block; returns the last average acknowledgement time.
   uint32_t ProcessAcks(const uint8_t block[kAckBlockSize]);
   bool ResendPending() const { return m_pResendHead != nullptr; }
@@ -92,7 +99,8 @@ class CNetSendPool {
   void MarkInFlight(uint8_t sequence, bool on) { m_InFlight[sequence] = on ? 1 : 0; }
   const NetPacket* ResendHead() const { return m_pResendHead; }
   // The ten entries an acknowledgement block would carry, zeros left out and filled up: the
-  // unnamed numbers no longer among the last ten noted, oldest first, then the last ten noted.
+  // numbers owed a naming, the least named first and oldest first among those, then the others
+  // of the last ten noted.
   void AckEntries(uint8_t out[kAckBlockSize]) const;
 
  private:
@@ -100,7 +108,11 @@ class CNetSendPool {
   void InsertByClass(NetPacket* p);
   void InsertBefore(NetPacket* p, NetPacket* before);
   void Acknowledge(NetPacket* p);
-  // The block's numbers are named: off the unnamed list.
+  // Whether number v still owes a naming: its first, or a later one within kNamingSpan notings.
+  bool OwesNaming(uint8_t v) const {
+    return m_NamingsOwed[v] == kNamings || (m_NamingsOwed[v] > 0 && m_Notings - m_NotedAt[v] <= kNamingSpan);
+  }
+  // The block's numbers are named: each owes one naming less, off the list at none.
   void Named(const uint8_t block[kAckBlockSize]);
 
   std::vector<NetPacket> m_Slots;
@@ -112,10 +124,13 @@ class CNetSendPool {
   NetPacket* m_pResendTail = nullptr;
   uint8_t m_Ring[kRingSize] = {};
   int m_RingCursor = 0;
-  // Numbers noted and not yet in a queued acknowledgement block, oldest first, each once.
-  uint8_t m_Unnamed[256] = {};
-  int m_UnnamedCount = 0;
-  bool m_IsUnnamed[256] = {};
+  // Numbers noted and named in fewer than kNamings queued blocks since, oldest first, each once,
+  // and by number how many namings it still owes.
+  uint8_t m_Owed[256] = {};
+  int m_OwedCount = 0;
+  uint8_t m_NamingsOwed[256] = {};
+  uint32_t m_NotedAt[256] = {};  // the count of notings when the number was last noted
+  uint32_t m_Notings = 0;
   uint8_t m_NextSequence = 1;
   uint32_t m_InitialTimeout = kInitialTimeout;
   uint32_t m_LastAverage = 0;

@@ -82,11 +82,16 @@ bool CReliableRecord::NewUse(uint8_t n, uint32_t place, uint32_t now) const {
     return send >= 0 && send < copy;
   }
   if (LateResendOnSchedule(age) < 0) return true;
+  // The number's place was passed since the record's with nothing under it, and no copy came
+  // after: the sender held the packet there, and this is its late resend.
+  if (static_cast<int32_t>(place - kNumbers - m_Place[n]) > 0 &&
+      static_cast<int32_t>(m_LastCopy[n] - m_ReachedTick[n]) < 0)
+    return false;
   return lead <= kMaxLead;
 }
 
-bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t& readOffset) {
-  const uint32_t now = platform::GetTickCount();
+bool CReliableRecord::Accept(uint8_t type, uint8_t n, const uint8_t* body, uint32_t length, uint32_t now,
+                             uint32_t& readOffset) {
   const uint32_t place = PlaceOf(n, now);
   uint8_t* recorded = m_Bodies.get() + static_cast<size_t>(n) * kMaxBody;
   if (m_Seen[n] && m_Type[n] == type && !NewUse(n, place, now)) {
@@ -147,7 +152,7 @@ int CRcvPkt::QueueIndex(int cls) {
   }
 }
 
-int CRcvPkt::QueuePacket(uint32_t readOffset) {
+int CRcvPkt::QueuePacket(uint32_t readOffset, uint32_t arrived) {
   RcvSlot* s = m_pWrite;
   if (s == nullptr) return -1;
   const int cls = ClassOfFlags(s->header.flags);
@@ -156,7 +161,7 @@ int CRcvPkt::QueuePacket(uint32_t readOffset) {
   // Number 0 is no reliable number; such a packet is not judged (the receive thread drops
   // reliable data numbered 0 before it gets here).
   if (IsReliableFlags(s->header.flags) && s->header.sequence != 0 &&
-      !m_Record.Accept(s->header.type, s->header.sequence, s->body, s->bodyLength, readOffset))
+      !m_Record.Accept(s->header.type, s->header.sequence, s->body, s->bodyLength, arrived, readOffset))
     return 1;
   s->readOffset = readOffset;
   m_Queues[index].Push(s);

@@ -36,8 +36,9 @@ struct RcvSlot {
 // record's place was reached, and a new packet after that, unless they come on the fifth or the
 // sixth resend's schedule (a copy whose sends all went unacknowledged) and fit no schedule of a
 // packet sent at their own place after fewer sends (ahead of the newest: no more than kMaxLead
-// ahead), or a copy arrived after their place was reached (the sender still held the packet then,
-// so it passed over the number there).
+// ahead, and the number's place not passed since the record's with no copy after), or a copy
+// arrived after their place was reached (the sender still held the packet then, so it passed
+// over the number there). Times are the datagrams' arrival ticks, however late they were read.
 class CReliableRecord {
  public:
   // A sender's last resend comes at most this long after a packet first arrived: its resend
@@ -52,9 +53,9 @@ class CReliableRecord {
   static constexpr uint32_t kFourthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 4);
   static constexpr uint32_t kFifthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 5);
   static constexpr uint32_t kSixthResend = CNetSendPool::ResendAfter(CNetSendPool::kInitialTimeout, 6);
-  // How much later than its schedule a copy may arrive: the spread of the link's delay, the
-  // sender's lateness in taking due resends and the receiver's own short pauses.
-  static constexpr uint32_t kLate = 4000;
+  // How much later than its schedule a copy may arrive: the spread of the link's delay and the
+  // sender's lateness in taking due resends (the receiver's pauses do not count: arrival ticks).
+  static constexpr uint32_t kLate = 2000;
   // How much earlier than its schedule, counted from the tick its place was reached, a copy may
   // arrive: the packet and the three sent after it lost on their first sends, at the lowest rate
   // at which a copy on that schedule lies a round on (kEarlyPerSecond ms per second of the
@@ -75,9 +76,12 @@ class CReliableRecord {
 
   CReliableRecord();
   void Reset();
-  // Judges a reliable packet: false for a copy already delivered, else true with `readOffset`
-  // moved past what an earlier, shorter copy delivered.
-  bool Accept(uint8_t type, uint8_t sequence, const uint8_t* body, uint32_t length, uint32_t& readOffset);
+  // Judges a reliable packet that arrived at tick `arrived`: false for a copy already delivered,
+  // else true with `readOffset` moved past what an earlier, shorter copy delivered. Every time
+  // the record measures is between arrivals, so a receiver that took the packets off the socket
+  // late (a stalled thread) judges them as when they came.
+  bool Accept(uint8_t type, uint8_t sequence, const uint8_t* body, uint32_t length, uint32_t arrived,
+              uint32_t& readOffset);
 
  private:
   // Where number n lies in the run: no more than kMaxUnacknowledged ahead of the newest, else
@@ -125,11 +129,11 @@ class CRcvPkt {
   void Reset();
   // The slot the receive thread fills next; null when every slot is in use.
   RcvSlot* WriteSlot() const { return m_pWrite; }
-  // Queues the filled write slot: 0 queued, 1 duplicate (the slot stays the write slot),
-  // -1 dropped (no slot, or a class without a queue). A reliable number already received
-  // with a body that the new one extends (a resend the sender added messages to) is queued
-  // from the end of the earlier body, so only the new messages are read.
-  int QueuePacket(uint32_t readOffset);
+  // Queues the filled write slot, whose datagram arrived at tick `arrived`: 0 queued, 1 duplicate
+  // (the slot stays the write slot), -1 dropped (no slot, or a class without a queue). A reliable
+  // number already received with a body that the new one extends (a resend the sender added
+  // messages to) is queued from the end of the earlier body, so only the new messages are read.
+  int QueuePacket(uint32_t readOffset, uint32_t arrived);
   // Next message into `out` (payload buffer of kMaxMsgLength bytes): 0 none, 1 a message with
   // more in its packet, 2 the message that finished its packet.
   int GetMessage(MsgHeader& out);

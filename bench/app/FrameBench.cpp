@@ -47,6 +47,7 @@
 #include "platform/window/Window.h"
 #include "renderer/Renderer.h"
 #include "tests/common/CountingNew.h"
+#include "bench/app/EntrySteps.h"
 #include "tools/hxdemo/DemoData.h"
 #include "tools/hxdrive/Drive.h"
 #include "tools/hxserver/LocalServer.h"
@@ -235,46 +236,10 @@ std::string BenchZones() {
   return z.str();
 }
 
-void Click(platform::HWND window, int x, int y) {
-  const platform::LPARAM at = platform::MAKELPARAM(x, y);
-  platform::POINT cursor{x, y};
-  platform::ClientToScreen(window, &cursor);
-  platform::SetCursorPos(cursor.x, cursor.y);
-  platform::PostMessageA(window, platform::WM_MOUSEMOVE, 0, at);
-  platform::PostMessageA(window, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, at);
-  platform::PostMessageA(window, platform::WM_LBUTTONUP, 0, at);
-}
-
-void Type(platform::HWND window, const std::string& text) {
-  for (char c : text) platform::PostMessageA(window, platform::WM_CHAR, static_cast<unsigned char>(c), 0);
-}
-
 void Press(platform::HWND window, platform::UINT key) {
   platform::InjectKey(window, key, true);
   platform::InjectKey(window, key, false);
 }
-
-CGUI_Widget* Shown(CHXO_Game& game, int id) {
-  CHXO_UIEventType* ui = game.UIEventIfAny();
-  CGUI_Widget* w = ui != nullptr ? ui->FindWidget(id) : nullptr;
-  return w != nullptr && w->IsVisible() ? w : nullptr;
-}
-
-bool ClickWidget(CHXO_Game& game, int id) {
-  CGUI_Widget* w = Shown(game, id);
-  if (w == nullptr) return false;
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  w->GetRect(&x, &y, &width, &height);
-  Click(game.Window(), x + width / 2, y + height / 2);
-  return true;
-}
-
-// The player's way from the title into the world, each step once its widget shows (and what it
-// waits for has come), a second at least after the step before.
-struct Step {
-  const char* name;
-  std::function<bool(CHXO_Game&)> act;
-};
 
 struct Figures {
   int frames = 0;
@@ -342,20 +307,7 @@ int main(int argc, char** argv) {
   });
 
   using Clock = std::chrono::steady_clock;
-  const auto on = [](CHXO_Game& g, uint32_t screen) { return g.UIEventIfAny() != nullptr && g.UIEvent().GetScreenId() == screen; };
-  const std::vector<Step> steps = {
-      {"title", [&on](CHXO_Game& g) { return on(g, SCREEN_TITLE) && ClickWidget(g, 5); }},
-      // The account field has the focus; a tab moves it to the password.
-      {"login",
-       [](CHXO_Game& g) {
-         if (Shown(g, 15) == nullptr) return false;
-         Type(g.Window(), "demo\thxdemo");
-         return ClickWidget(g, 18);
-       }},
-      {"world-list", [](CHXO_Game& g) { return g.FrontEnd().worldCount > 0 && ClickWidget(g, 30) && ClickWidget(g, 43); }},
-      {"char-select", [](CHXO_Game& g) { return g.FrontEnd().charCount > 0 && ClickWidget(g, 62) && ClickWidget(g, 83); }},
-      {"world", [](CHXO_Game& g) { return g.m_bInWorld != 0; }},
-  };
+  const std::vector<hx::bench::EntryStep> steps = hx::bench::EntrySteps();
   size_t next = 0;
   Clock::time_point lastStep = Clock::now(), deadline = Clock::now() + std::chrono::seconds(120);
   enum class Phase { kFrontEnd, kGathering, kWarming, kMeasuring, kDone } phase = Phase::kFrontEnd;

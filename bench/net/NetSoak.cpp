@@ -3,9 +3,10 @@
 // and reordering), printing per seed how many messages arrived twice and how many were lost.
 // Usage: net_soak [seeds (default 50)] [first seed (default 1)] [messages per class (default 150)]
 // or:    net_soak stream <packets a second> [seeds (default 50)] [first seed (default 1)]
-//                [seconds (default 600)] [stall every ms] [stall ms]
+//                [seconds (default 600)] [stall every ms] [stall ms] [unstamped]
 // The second form streams the zone's reliable packets, every fifth the same state message,
 // straight into the receive queue on the test clock (no sockets): fast enough for many seeds.
+// "unstamped" judges each datagram by when it is taken off the socket instead of when it arrived.
 // Exit status 1 when any message arrived twice or was lost.
 #include "tests/net/peers/ReliableExchange.h"
 #include "tests/net/peers/StateStream.h"
@@ -32,10 +33,12 @@ int Stream(int argc, char** argv) {
   pace.seconds = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 600;
   pace.stallEveryMs = argc > 6 ? static_cast<uint32_t>(std::atoi(argv[6])) : 0;
   pace.stallMs = argc > 7 ? static_cast<uint32_t>(std::atoi(argv[7])) : 0;
+  pace.stamped = !(argc > 8 && std::string(argv[8]) == "unstamped");
   int bad = 0;
   for (const Setting& setting : kSettings) {
-    std::printf("== %s, %.2f packets a second for %u s, stalls %u ms every %u ms\n", setting.name,
-                pace.packetsPerSecond, pace.seconds, pace.stallMs, pace.stallEveryMs);
+    std::printf("== %s, %.2f packets a second for %u s, stalls %u ms every %u ms, judged by %s\n", setting.name,
+                pace.packetsPerSecond, pace.seconds, pace.stallMs, pace.stallEveryMs,
+                pace.stamped ? "arrival" : "read time");
     std::printf("%6s %6s %6s %6s %10s %10s %8s %6s %8s\n", "seed", "sent", "twice", "lost", "states", "read", "late",
                 "given", "misacked");
     for (int seed = first; seed < first + seeds; ++seed) {

@@ -2,6 +2,7 @@
 // receive queue, then every message read back through GetMessage.
 // Input: records of {u16 length, length bytes}; a record of length 0 drains the queue.
 #include "net/RcvPkt.h"
+#include "platform/sys/Sys.h"
 
 #include <cstring>
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     slot->header = header;
     std::memcpy(slot->body, body, bodyLength);
     slot->bodyLength = static_cast<uint32_t>(bodyLength);
-    queue->QueuePacket(offset);
+    queue->QueuePacket(offset, platform::GetTickCount());
   }
   drain();
   return 0;

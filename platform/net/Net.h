@@ -90,14 +90,18 @@ int recv(SOCKET s, void* data, int length);
 // Never waits, on a blocking socket too: WSAEWOULDBLOCK when the send buffer is full.
 int sendto(SOCKET s, const void* data, int length, const SockAddrIn& to);
 int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from);
-// One datagram of a batch receive: the caller's buffer in, its length and sender out. length is
-// SOCKET_ERROR with error WSAEMSGSIZE for a datagram longer than the buffer (cut); error 0 else.
+// One datagram of a batch receive: the caller's buffer in, its length, sender and arrival out.
+// length is SOCKET_ERROR with error WSAEMSGSIZE for a datagram longer than the buffer (cut);
+// error 0 else. arrived is the GetTickCount tick at which the datagram reached the host (the
+// kernel's stamp; the tick it was read when the datagram has none), however long it waited in
+// the socket.
 struct DatagramSlot {
   uint8_t* data = nullptr;
   int capacity = 0;
   int length = 0;
   int error = 0;
   SockAddrIn from;
+  uint32_t arrived = 0;
 };
 // Takes every waiting datagram up to `count`, in arrival order: the number taken, 0 when none
 // waited (WSAEWOULDBLOCK), SOCKET_ERROR after a hard error with none taken. An error after some

@@ -1,5 +1,6 @@
 // WinSock-shaped socket calls over POSIX sockets: handles, error codes, addresses.
 #include "platform/net/NetInternal.h"
+#include "platform/sys/Sys.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <ctime>
 
 namespace platform {
 
@@ -172,6 +174,12 @@ SOCKET socket(int type) {
     Fail(WSAENOBUFS);
     return INVALID_SOCKET;
   }
+  // Datagrams carry the kernel's arrival time (ReceiveWaiting reads it); without it the read
+  // time stands in.
+  if (native == ::SOCK_DGRAM) {
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  }
   t_lastError = 0;
   return netdetail::FdToNewHandle(fd);
 }
@@ -301,6 +309,28 @@ int recvfrom(SOCKET s, void* data, int length, SockAddrIn* from) {
   return static_cast<int>(got);
 }
 
+namespace {
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The tick at which a datagram arrived: its kernel stamp (on the real-time clock) is `nowReal`
+// minus its age, and so `nowTick` minus that age on the tick clock. The read tick when it has no
+// stamp or one after `nowReal` (the real-time clock set back meanwhile).
+uint32_t ArrivalTick(const msghdr& message, int64_t nowReal, uint32_t nowTick) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS || c->cmsg_len < CMSG_LEN(sizeof(timespec)))
+      continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    const int64_t age = nowReal - Nanoseconds(stamp);
+    if (age < 0) return nowTick;
+    return nowTick - static_cast<uint32_t>(age / 1000000);
+  }
+  return nowTick;
+}
+
+}  // namespace
+
 int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
   const int fd = HandleToFd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);
@@ -310,6 +340,12 @@ int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
   mmsghdr messages[kMaxBatch];
   iovec parts[kMaxBatch];
   sockaddr_in senders[kMaxBatch];
+  // Room for each datagram's arrival stamp.
+  union Control {
+    cmsghdr align;
+    char bytes[CMSG_SPACE(sizeof(timespec))];
+  };
+  Control controls[kMaxBatch];
   for (int i = 0; i < count; ++i) {
     parts[i] = iovec{slots[i].data, static_cast<size_t>(slots[i].capacity)};
     messages[i] = mmsghdr{};
@@ -317,6 +353,8 @@ int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
     messages[i].msg_hdr.msg_iovlen = 1;
     messages[i].msg_hdr.msg_name = &senders[i];
     messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+    messages[i].msg_hdr.msg_control = controls[i].bytes;
+    messages[i].msg_hdr.msg_controllen = sizeof controls[i].bytes;
   }
   // MSG_TRUNC: each length is the datagram's own, so a cut one is seen.
   const int flags = (wait ? MSG_WAITFORONE : MSG_DONTWAIT) | MSG_TRUNC;
@@ -329,6 +367,10 @@ int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
     }
     return Fail(error);
   }
+  // Both clocks read together: the stamps' ages on the real-time clock carry over to the ticks.
+  timespec real{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  const uint32_t tick = GetTickCount();
   for (int i = 0; i < got; ++i) {
     // A socket shut down for receiving ends the wait with a result of no sender.
     if (messages[i].msg_len == 0 && messages[i].msg_hdr.msg_namelen == 0) {
@@ -340,6 +382,7 @@ int ReceiveWaiting(SOCKET s, DatagramSlot* slots, int count, bool wait) {
     slot.from = FromNative(senders[i]);
     slot.error = length > static_cast<unsigned>(slot.capacity) ? WSAEMSGSIZE : 0;
     slot.length = slot.error != 0 ? SOCKET_ERROR : static_cast<int>(length);
+    slot.arrived = ArrivalTick(messages[i].msg_hdr, Nanoseconds(real), tick);
   }
   t_lastError = 0;
   return got;

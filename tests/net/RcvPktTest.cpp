@@ -35,7 +35,7 @@ int Queue(CRcvPkt& q, uint8_t flags, uint8_t seq, const Bytes& body, uint32_t of
   s->header = PacketHeader{PKT_DATA, seq, flags, 0};
   std::copy(body.begin(), body.end(), s->body);
   s->bodyLength = static_cast<uint32_t>(body.size());
-  return q.QueuePacket(offset);
+  return q.QueuePacket(offset, platform::GetTickCount());
 }
 
 std::vector<uint16_t> DrainIds(CRcvPkt& q) {
@@ -223,6 +223,10 @@ const RecordCase kRecordCases[] = {
     {"EqualBodyOneNumberFartherAheadWithinTheHorizonIsACopy",
      {{PKT_DATA, 65, kState, true}, RunOn(254 - CReliableRecord::kMaxUnacknowledged, 500),
       {PKT_DATA, 65, kState, false}}},
+    // Its number passed over twice with nothing under it (the sender held the packet), then 126
+    // s on, a few ahead of the newest: the last resend, not a first send there.
+    {"EqualBodyAheadOfTheNewestOnTheLastResendsScheduleAfterItsNumberWasPassedIsACopy",
+     {{PKT_DATA, 65, kState, true}, RunOn(2 * 254 - 6, 251), {PKT_DATA, 65, kState, false}}},
     {"ResendPastTheHorizonBeforeTheNumberCameRoundIsACopy",
      {{PKT_DATA, 65, kState, true}, RunOn(100, 3000), {PKT_DATA, 65, kState, false}}},
 };
@@ -247,11 +251,12 @@ TEST_P(ReliableRecordTest, JudgesEachArrival) {
       clock.Advance(step.msEach);
       const Bytes body = Packed(tag++, {});
       uint32_t offset = 0;
-      ASSERT_TRUE(record.Accept(PKT_DATA, newest, body.data(), static_cast<uint32_t>(body.size()), offset)) << k;
+      ASSERT_TRUE(record.Accept(PKT_DATA, newest, body.data(), static_cast<uint32_t>(body.size()), clock.Now(), offset)) << k;
     }
     if (step.runOn > 0) continue;
     uint32_t offset = 0;
-    EXPECT_EQ(record.Accept(step.type, step.number, step.body.data(), static_cast<uint32_t>(step.body.size()), offset),
+    EXPECT_EQ(record.Accept(step.type, step.number, step.body.data(), static_cast<uint32_t>(step.body.size()), clock.Now(),
+                            offset),
               step.accepted)
         << "step " << i;
     if (step.accepted) {

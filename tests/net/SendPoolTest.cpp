@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -187,11 +188,12 @@ TEST(SendPoolAckTest, WaitingAcknowledgementPacketIsBroughtUpToDateWhileItLosesN
   }
   ASSERT_EQ(Queue(pool).size(), 1u);
   const NetPacket* p = pool.GetFirst();
-  EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  // The newest, not named yet, first; then the others.
+  EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), (std::vector<uint8_t>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(p->bodyLength, kAckBlockSize + 5);
-  pool.NoteReceived(11);  // 1 leaves the block: the waiting packet must go as it is
+  pool.NoteReceived(11);  // a number leaves the block: the waiting packet must go as it is
   EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kWouldDrop);
-  EXPECT_EQ(p->body[0], 1);
+  EXPECT_EQ(std::vector<uint8_t>(p->body, p->body + 10), (std::vector<uint8_t>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   SendAll(pool);
   EXPECT_EQ(pool.RefreshAck(), CNetSendPool::kNoneWaiting);  // a sent one is not touched
 }
@@ -207,45 +209,84 @@ TEST(SendPoolAckTest, DuplicateClearsTheOldEntryEnteringTheBlock) {
   pool.NoteReceived(15);  // duplicate: 1 (noted fifteen ago) must not come back
   uint8_t entries[kAckBlockSize];
   pool.AckEntries(entries);
-  EXPECT_EQ(std::vector<uint8_t>(entries, entries + 10), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 13, 14, 15, 0}));
+  // 15 owes its first naming again; 6 to 14 their later ones.
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + 10), (std::vector<uint8_t>{15, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 }
 
-// Numbers that left the last ten before any block named them come first, oldest first; each
-// block names what it can, the next the rest, and a named number is not carried again unless
-// it is among the last ten or noted anew.
-TEST(SendPoolAckTest, NumbersNotYetNamedAreEachNamedBeforeTheLastTen) {
+// Each noted number is named in three blocks, those not named yet first, oldest first, then the
+// least named; the last ten fill what is left. A copy noted again owes three namings anew; the
+// count of numbers not named yet is what the receive thread sends a block for.
+TEST(SendPoolAckTest, EachNumberIsNamedInThreeBlocksThoseNotNamedYetFirst) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 23; ++n) pool.NoteReceived(n);
   EXPECT_EQ(pool.UnnamedCount(), 23);
   std::vector<std::vector<uint8_t>> blocks;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(pool.QueueAck(), 0);
+  std::map<uint8_t, int> namings;
+  auto queue = [&] {
+    EXPECT_EQ(pool.QueueAck(), 0);
     const NetPacket* p = Queue(pool).back();
     blocks.emplace_back(p->body, p->body + kAckBlockSize);
-  }
+    for (uint8_t v : blocks.back()) ++namings[v];
+  };
+  for (int i = 0; i < 3; ++i) queue();
   EXPECT_EQ(blocks[0], (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(blocks[1], (std::vector<uint8_t>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(blocks[2], (std::vector<uint8_t>{14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(blocks[2], (std::vector<uint8_t>{21, 22, 23, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(pool.UnnamedCount(), 0);
-  pool.NoteReceived(2);  // a copy: named again
+  pool.NoteReceived(2);  // a copy: named anew, first
+  EXPECT_EQ(pool.UnnamedCount(), 1);
   uint8_t entries[kAckBlockSize];
+  pool.AckEntries(entries);
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + kAckBlockSize), (std::vector<uint8_t>{2, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  // Blocks until every number has had its namings: then the last ten alone.
+  for (int i = 0; i < 6; ++i) queue();
+  // Out of the last ten: three namings each; 2 twice before its copy, three after, and the
+  // last ten's fill.
+  for (uint8_t n = 1; n <= 13; ++n) {
+    if (n != 2) {
+      EXPECT_EQ(namings[n], 3) << int(n);
+    }
+  }
+  EXPECT_GE(namings[2], 5);
   pool.AckEntries(entries);
   EXPECT_EQ(std::vector<uint8_t>(entries, entries + kAckBlockSize), (std::vector<uint8_t>{15, 16, 17, 18, 19, 20, 21, 22, 23, 2}));
   pool.Reset();
   EXPECT_EQ(pool.UnnamedCount(), 0);
 }
 
-TEST(SendPoolAckTest, NumberNotedTenOrMorePacketsEarlierIsWrittenAgain) {
+// A number's later namings stop once more than kNamingSpan numbers were noted after it: its
+// sender may have used it again by then.
+TEST(SendPoolAckTest, LaterNamingsStopOnceMoreThanTheSpanWereNotedAfter) {
+  for (const uint32_t after : {CNetSendPool::kNamingSpan - 1, CNetSendPool::kNamingSpan + 1}) {
+    CNetSendPool pool;
+    pool.NoteReceived(1);
+    ASSERT_EQ(pool.QueueAck(), 0);  // named once; owes two more
+    SendAll(pool);
+    for (uint32_t i = 0; i < after; ++i) pool.NoteReceived(static_cast<uint8_t>(2 + i));
+    int namedAgain = 0;
+    for (int i = 0; i < 20 && pool.UnnamedCount() > 0; ++i) {
+      ASSERT_EQ(pool.QueueAck(), 0) << i;
+      namedAgain += std::count(Queue(pool).back()->body, Queue(pool).back()->body + kAckBlockSize, 1);
+      SendAll(pool);
+    }
+    EXPECT_EQ(pool.UnnamedCount(), 0);
+    EXPECT_EQ(namedAgain, after < CNetSendPool::kNamingSpan ? 1 : 0) << after;
+  }
+}
+
+TEST(SendPoolAckTest, NumberNotedTenOrMorePacketsEarlierIsWrittenAgainOnce) {
   CNetSendPool pool;
   for (uint8_t n = 1; n <= 10; ++n) pool.NoteReceived(n);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(pool.QueueAck(), 0);
+    SendAll(pool);
+  }
   uint8_t entries[kAckBlockSize];
+  pool.AckEntries(entries);  // every naming had: the last ten
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + kAckBlockSize), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  pool.NoteReceived(1);  // 1 has left the nine entries before the tenth: first, and not twice
   pool.AckEntries(entries);
-  EXPECT_EQ(entries[0], 1);
-  EXPECT_EQ(entries[9], 10);
-  pool.NoteReceived(1);  // 1 has left the nine entries before the tenth
-  pool.AckEntries(entries);
-  EXPECT_EQ(entries[0], 2);
-  EXPECT_EQ(entries[9], 1);
+  EXPECT_EQ(std::vector<uint8_t>(entries, entries + kAckBlockSize), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST(SendPoolResendTest, LostPacketIsSentSevenTimesThenGivenUpWithAWarning) {

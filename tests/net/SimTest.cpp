@@ -160,6 +160,36 @@ INSTANTIATE_TEST_SUITE_P(Rates, StateStreamTest, ::testing::ValuesIn(StreamRuns(
          std::to_string(info.param.seed);
 });
 
+// A client whose receive side stalls 9 s every minute (nothing taken off the socket, nothing
+// acknowledged) at 20% loss for ten minutes: judged by the datagrams' arrival ticks, no message
+// is read twice and no more states are lost than in the same run without stalls.
+class StalledStreamTest : public ::testing::TestWithParam<StreamRun> {};
+
+TEST_P(StalledStreamTest, NothingIsReadTwiceAndNoStateIsLostBeyondTheRunWithoutStalls) {
+  const StreamRun run = GetParam();
+  StreamPace pace;
+  pace.packetsPerSecond = run.perSecond;
+  const StreamResult steady = StreamStates(run.seed, kLossOnly, pace);
+  pace.stallEveryMs = 60000;
+  pace.stallMs = 9000;
+  const StreamResult r = StreamStates(run.seed, kLossOnly, pace);
+  EXPECT_GT(r.sent, static_cast<uint32_t>(run.perSecond * 580));
+  EXPECT_EQ(r.twice, 0u);
+  EXPECT_LE(r.statesRead, r.statesSent);
+  EXPECT_LE(r.statesSent - r.statesRead, steady.statesSent - steady.statesRead);
+  EXPECT_LE(r.lost, r.givenUp + r.misacked);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, StalledStreamTest, ::testing::ValuesIn([] {
+                           std::vector<StreamRun> runs;
+                           for (double rate : {3.0, 5.0, 6.0, 7.0})
+                             for (uint32_t seed = 1; seed <= 6; ++seed) runs.push_back(StreamRun{rate, seed, true});
+                           return runs;
+                         }()),
+                         [](const auto& info) {
+                           return "PerSecond" + std::to_string(static_cast<int>(info.param.perSecond)) + "_Seed" +
+                                  std::to_string(info.param.seed);
+                         });
+
 // Zone messages of about 700 bytes that do not compress: two to a datagram.
 Bytes BurstPayload(int n) {
   Bytes b(700);

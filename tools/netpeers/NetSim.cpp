@@ -20,7 +20,7 @@ void NetSim::Offer(std::vector<uint8_t> datagram, uint32_t now) {
   }
 }
 
-std::vector<std::vector<uint8_t>> NetSim::TakeDue(uint32_t now) {
+std::vector<std::vector<uint8_t>> NetSim::TakeDue(uint32_t now, std::vector<uint32_t>* dueTimes) {
   std::vector<Item> due;
   auto split = std::stable_partition(m_pending.begin(), m_pending.end(),
                                      [&](const Item& it) { return static_cast<int32_t>(now - it.due) < 0; });
@@ -30,7 +30,11 @@ std::vector<std::vector<uint8_t>> NetSim::TakeDue(uint32_t now) {
     return a.due != b.due ? static_cast<int32_t>(a.due - b.due) < 0 : a.order < b.order;
   });
   std::vector<std::vector<uint8_t>> out;
-  for (Item& it : due) out.push_back(std::move(it.bytes));
+  if (dueTimes != nullptr) dueTimes->clear();
+  for (Item& it : due) {
+    if (dueTimes != nullptr) dueTimes->push_back(it.due);
+    out.push_back(std::move(it.bytes));
+  }
   return out;
 }
 

@@ -24,8 +24,9 @@ class NetSim {
   // Offers a datagram at time `now`; it is lost, or waits for its delivery time (twice when
   // duplicated).
   void Offer(std::vector<uint8_t> datagram, uint32_t now);
-  // Datagrams due at `now`, in delivery-time order (ties in offer order).
-  std::vector<std::vector<uint8_t>> TakeDue(uint32_t now);
+  // Datagrams due at `now`, in delivery-time order (ties in offer order); with `dueTimes`, each
+  // one's delivery time there too (a receiver's arrival stamps).
+  std::vector<std::vector<uint8_t>> TakeDue(uint32_t now, std::vector<uint32_t>* dueTimes = nullptr);
   size_t Pending() const { return m_pending.size(); }
   uint32_t Lost() const { return m_lost; }
   uint32_t Duplicated() const { return m_duplicated; }

@@ -239,7 +239,7 @@ void ZonePeer::Handle(const Bytes& datagram) {
   if (IsReliableFlags(h.flags)) {
     m_pool.NoteReceived(h.sequence);
     m_ackDue = true;
-    if (!m_record.Accept(h.type, h.sequence, body.data(), static_cast<uint32_t>(length), newFrom)) {
+    if (!m_record.Accept(h.type, h.sequence, body.data(), static_cast<uint32_t>(length), m_now, newFrom)) {
       ++m_duplicates;
       if (h.type != PKT_DATA_ACK) return;
       newFrom = static_cast<uint32_t>(length);

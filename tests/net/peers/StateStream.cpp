@@ -35,6 +35,7 @@ StreamResult StreamStates(uint32_t seed, const peers::NetSimSettings& link, cons
   uint8_t buffer[kMaxMsgLength];
   std::vector<uint8_t> reads;  // by message index
   std::map<Bytes, uint32_t> firstSent;
+  std::vector<uint32_t> arrivals;  // of the datagrams taken in a step
   // By number: the datagram of the zone's packet now under it, and whether the client has had it.
   std::map<uint8_t, Bytes> currentUse;
   bool useReceived[256] = {};
@@ -82,7 +83,9 @@ StreamResult StreamStates(uint32_t seed, const peers::NetSimSettings& link, cons
     flush(zone, toClient, true);
     const bool stalled = pace.stallEveryMs != 0 && t % pace.stallEveryMs >= pace.stallEveryMs - pace.stallMs;
     if (!stalled) {
-      for (const Bytes& d : toClient.TakeDue(clock.Now())) {
+      const std::vector<Bytes> due = toClient.TakeDue(clock.Now(), &arrivals);
+      for (size_t i = 0; i < due.size(); ++i) {
+        const Bytes& d = due[i];
         PacketHeader h;
         size_t length = 0;
         if (DecodeDatagram(d.data(), d.size(), h, body.data(), length) != DatagramError::kNone) continue;
@@ -96,7 +99,7 @@ StreamResult StreamStates(uint32_t seed, const peers::NetSimSettings& link, cons
         slot->header.compressed = 0;
         std::copy(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length), slot->body);
         slot->bodyLength = static_cast<uint32_t>(length);
-        queue.QueuePacket(0);
+        queue.QueuePacket(0, pace.stamped ? arrivals[i] : clock.Now());
       }
       MsgHeader out{0, 0, buffer};
       while (queue.UsedCount() > 0) {

@@ -1,6 +1,7 @@
 // A zone's stream of reliable packets straight into the receive queue, in one thread on the test
 // clock: the zone's send pool, the simulated network both ways, the receive queue and the client's
-// record of received numbers, whose acknowledgements go back on a fixed period. Every
+// record of received numbers, whose acknowledgements go back on a fixed period. Each datagram
+// reaches the queue with its arrival tick, as the receive thread takes it from the socket. Every
 // `stateEvery`-th message is the same state message; the others each carry their own index.
 #pragma once
 
@@ -19,6 +20,9 @@ struct StreamPace {
   // stallMs every stallEveryMs (0: never).
   uint32_t stallEveryMs = 0;
   uint32_t stallMs = 0;
+  // Each datagram is judged by the tick it arrived (the kernel's stamp); false: by the tick it is
+  // taken off the socket (a socket without stamps).
+  bool stamped = true;
 };
 
 struct StreamResult {

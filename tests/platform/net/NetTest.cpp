@@ -161,6 +161,36 @@ TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGive
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
 }
 
+// Two datagrams sent 300 ms apart and read together 300 ms after the second: each reports the
+// tick it was sent at (the kernel stamps it in the send on loopback), not the tick it was read.
+TEST(NetSocketTest, ReceiveWaitingReportsEachDatagramsArrivalTickNotTheReadTick) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.bound);
+  constexpr uint32_t kSlack = 3;  // the ticks' millisecond rounding on both clocks
+  uint32_t before[2] = {}, after[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    before[i] = GetTickCount();
+    ASSERT_EQ(sendto(pair.a, i == 0 ? "first" : "second", i == 0 ? 5 : 6, pair.addrB), i == 0 ? 5 : 6);
+    after[i] = GetTickCount();
+    Sleep(300);
+  }
+  Slots got(4, 16);
+  std::vector<uint32_t> arrived;
+  while (arrived.size() < 2) {
+    ASSERT_EQ(WaitReadable(pair.b, nullptr, 2000), 1);
+    const int n = ReceiveWaiting(pair.b, got.slots.data(), 4);
+    ASSERT_GE(n, 1);
+    for (int i = 0; i < n; ++i) arrived.push_back(got.slots[i].arrived);
+  }
+  const uint32_t read = GetTickCount();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LE(static_cast<int32_t>(before[i] - arrived[i]), static_cast<int32_t>(kSlack)) << i;
+    EXPECT_LE(static_cast<int32_t>(arrived[i] - after[i]), static_cast<int32_t>(kSlack)) << i;
+  }
+  EXPECT_GE(read - arrived[0], 600u - kSlack);
+  EXPECT_GE(read - arrived[1], 300u - kSlack);
+}
+
 // A burst far past the system's default queue (about 200 KiB on Linux) sent before the reader
 // takes any: with the queue set to 1 MiB every datagram waits to be read, none is lost.
 TEST(NetSocketTest, AReceiveQueueOfOneMebibyteHoldsABurstUnreadWithoutLoss) {
