@@ -106,7 +106,9 @@ class CLocalServer {
   // on a group's channel a system line that the character is in no such group.
   peers::LobbyAction OnWorldChat(const WorldChatChannel& channel, const uint8_t* data, size_t length);
   Bytes CharList();
-  Bytes ZoneInfo(uint8_t slot);
+  // The zone entry of the character in `slot`; `entering` the world, at the place it left (else
+  // at its arrival through the gate it took).
+  Bytes ZoneInfo(uint8_t slot, bool entering);
   // Moves the character in `slot` (from 1) to the list's front, the others keeping their order.
   void MoveToFirstSlot(uint8_t slot);
   void RunZone();

@@ -250,12 +250,14 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         // (the client repeats its place while it stands).
         const float x = platform::LoadF32LE(d + 8), z = platform::LoadF32LE(d + 16);
         bool moved = true;
+        std::lock_guard<std::mutex> lock(m_OwnLock);
         if (std::isfinite(x) && std::isfinite(z)) {
           moved = x != m_OwnAt[0] || z != m_OwnAt[1];
           m_OwnAt[0] = x, m_OwnAt[1] = z;
+          m_OwnHeading = d[20];
+          m_OwnStoodHere = true;
         }
         m_OwnMoving = d[21] != 0 || moved;
-        m_OwnHeading = d[20];
         m_OwnHeard = true;
       }
       return false;

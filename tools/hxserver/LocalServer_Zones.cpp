@@ -262,6 +262,14 @@ ZonePlace CZoneLife::Arrival() const {
   return entry;
 }
 
+ZonePlace CZoneLife::EntryPlace() const {
+  {
+    std::lock_guard<std::mutex> lock(m_OwnLock);
+    if (m_OwnStoodHere) return ZonePlace{{m_OwnAt[0], m_OwnAt[1]}, m_OwnHeading};
+  }
+  return Arrival();
+}
+
 const float* CZoneLife::PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
 
 void CZoneLife::SendNpcInfo(peers::ZonePeer& zone, const CrowdMember& c) {
@@ -360,6 +368,10 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       const ZoneGate* g = GateOf(m_GateReached);
       m_CameThrough = g && g->to == to ? m_GateReached : 0;
       m_GateReached = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_OwnLock);
+        m_OwnStoodHere = false;
+      }
       m_Scene = to;
       m_Present = false;
       m_States.clear();

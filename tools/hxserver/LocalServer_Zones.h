@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -166,6 +167,10 @@ class CZoneLife {
   // Where the character enters the current zone: the arrival of the gate it came through, else
   // the zone's entry. Read by the world server's thread.
   ZonePlace Arrival() const;
+  // Where an entry into the world puts the character: where it last stood in the current zone
+  // (its position updates since it arrived there), else its arrival. Read by the world server's
+  // thread.
+  ZonePlace EntryPlace() const;
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -233,8 +238,11 @@ class CZoneLife {
   int m_Transfers = 0;          // transfer requests taken
   // The player's side of the fight.
   uint32_t m_OwnId = 0;         // from the own-data request
-  float m_OwnAt[2] = {};        // from the position updates (x, z)
-  uint8_t m_OwnHeading = 0;     // from the position updates: 2 degrees a unit, 0 facing +z, 45 facing -x
+  // From the position updates, written under m_OwnLock (the world server's thread reads them).
+  float m_OwnAt[2] = {};        // (x, z)
+  uint8_t m_OwnHeading = 0;     // 2 degrees a unit, 0 facing +z, 45 facing -x
+  bool m_OwnStoodHere = false;  // an update came since the character arrived in the current zone
+  mutable std::mutex m_OwnLock;
   bool m_OwnMoving = false;     // the last position update's speed was not 0, or it moved since the one before
   bool m_OwnHeard = false;      // a position update came since the fight began
   uint32_t m_Target = 0;        // from the target requests
