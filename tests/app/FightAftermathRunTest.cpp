@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,6 @@ constexpr int32_t kDeadAction = 23;  // a non-player character's fall
 constexpr int kSystemMessages = 68;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
 // shows it, give or take `slack` units.
 bool AtZonesPlace(const std::string& record, const std::string& key, float x, float z, float slack) {
@@ -499,6 +494,23 @@ class BodyClicks {
   Point last_;
 };
 
+// The troll's health the zone told last since it stood up again (its target data, the guard's
+// blows); -1 before it rose or told none.
+int HealthToldSinceTheRise(const std::string& record) {
+  const size_t rise = record.rfind("zone troll stands up again");
+  if (rise == std::string::npos) return -1;
+  int told = -1;
+  std::istringstream lines(record.substr(rise));
+  for (std::string line; std::getline(lines, line);) {
+    const bool data = line.find("-> troll health=") != std::string::npos;
+    const bool blow = line.find("strikes troll for") != std::string::npos;
+    const size_t at = line.rfind("health ");
+    if (data) told = std::atoi(line.c_str() + line.rfind('=') + 1);
+    else if (blow && at != std::string::npos) told = std::atoi(line.c_str() + at + 7);
+  }
+  return told;
+}
+
 // The troll felled; at three moments after its fall, right clicks at five points of its lying body
 // each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
 // window closed by Escape (the zone keeps the loot); a right click on
@@ -507,7 +519,8 @@ class BodyClicks {
 // shows the loot's gold. The attack key on the body gets the zone's "You have no suitable
 // target.", and the hot bar's draught is kept ("You are already at full health."): the fall left
 // the own character whole. Kept targeted, the troll stands up again and shows living within a
-// second: its full bar and standing mark on the target panel, its full health bar over it. On the way the
+// second: on the target panel its standing mark and the health the zone told since (whole, less
+// the guard's blows as the sparring goes on), the same over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
 TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsLyingBodyAtThreeMomentsAfterItsFallClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
@@ -579,11 +592,15 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   const auto* bar = dynamic_cast<const CGUI_ProgressBar*>(ui->FindWidget(885));
                                   const CGUI_Widget* standing = ui->FindWidget(888);
                                   const CGUI_Widget* fallen = ui->FindWidget(887);
-                                  // The health bar over the target: full when its top edge samples the
-                                  // picture's top.
-                                  const bool overFull = g.HealthIndicator().Bar().vertices[1].uv0[1] == 1.0f;
-                                  if (bar && bar->IsVisible() && bar->GetValue() == 100 && standing && standing->IsVisible() &&
-                                      fallen && !fallen->IsVisible() && overFull)
+                                  // The health bar over the target: its top edge samples the picture half a
+                                  // step lower for each percent lost.
+                                  const float top = g.HealthIndicator().Bar().vertices[1].uv0[1];
+                                  const int over = static_cast<int>(std::lround(100.0f - (1.0f - top) * 200.0f));
+                                  // The guard's sparring goes on once the troll stands: the health shown is
+                                  // the last the zone told since the rise, whole at first.
+                                  const int told = HealthToldSinceTheRise(record());
+                                  if (bar && bar->IsVisible() && told > 0 && bar->GetValue() == told && over == told && standing &&
+                                      standing->IsVisible() && fallen && !fallen->IsVisible())
                                     shownRisen = Clock::now() - *rose;
                                 }
                                 if (picker.picking && s.target != 0 && s.target != lastTarget && picks.size() < 2) {
