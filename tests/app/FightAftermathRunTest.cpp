@@ -335,11 +335,12 @@ namespace hx::test {
 namespace {
 
 // The nearest-NPC key's picks measured where the characters stand on the screen: the distance
-// from the own character to the pick and to the nearest living non-player character (and the
-// nearest beyond the pick before), on the frame the pick shows.
+// from the own character to the pick, to the nearest living non-player character, to the pick
+// before and to the nearest beyond that one, all on the frame the pick shows (the key compares
+// with where the pick before stands when it is pressed, not where it stood when it was picked).
 struct NearestPick {
   uint32_t id = 0;
-  float picked = 0, nearest = 0, nearestBeyondLast = 0;
+  float picked = 0, nearest = 0, last = 0, nearestBeyondLast = 0;
 };
 
 // Where the living non-player characters the key may pick stand, by id.
@@ -605,12 +606,13 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                 }
                                 if (picker.picking && s.target != 0 && s.target != lastTarget && picks.size() < 2) {
                                   const auto all = NpcDistances(g);
-                                  NearestPick p{s.target, -1.0f, 1e9f, 1e9f};
-                                  const float last = picks.empty() ? 0.0f : picks.back().picked;
+                                  NearestPick p{s.target, -1.0f, 1e9f, 0.0f, 1e9f};
+                                  for (const auto& [id, d] : all)
+                                    if (!picks.empty() && id == picks.back().id) p.last = d;
                                   for (const auto& [id, d] : all) {
                                     if (id == s.target) p.picked = d;
                                     p.nearest = std::min(p.nearest, d);
-                                    if (d > last && (picks.empty() || id != picks.back().id)) p.nearestBeyondLast = std::min(p.nearestBeyondLast, d);
+                                    if (d > p.last && (picks.empty() || id != picks.back().id)) p.nearestBeyondLast = std::min(p.nearestBeyondLast, d);
                                   }
                                   picks.push_back(p);
                                 }
@@ -664,7 +666,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   ASSERT_GE(picks.size(), 2u);
   EXPECT_LE(picks[0].picked, picks[0].nearest + 15.0f) << "picked " << picks[0].id;
   EXPECT_LE(picks[1].picked, picks[1].nearestBeyondLast + 15.0f) << "picked " << picks[1].id;
-  EXPECT_GE(picks[1].picked, picks[0].picked - 15.0f);
+  EXPECT_GE(picks[1].picked, picks[1].last - 15.0f) << "picked " << picks[1].id << " after " << picks[0].id;
   // Risen while targeted, the troll showed living within a second.
   EXPECT_TRUE(targetedAtRise);
   ASSERT_TRUE(shownRisen.has_value());
