@@ -69,9 +69,11 @@ struct Seen {
 // The drive played against the demo zones; each frame in the world `inWorld` is given what the
 // frame shows of the own character and its target, to read more into it.
 int RunInTheDemoZones(ClientRun& run, const std::string& prefix, hx::drive::CDrive& drive,
-                      const std::function<void(CHXO_Game&, Seen&)>& inWorld) {
+                      const std::function<void(CHXO_Game&, Seen&)>& inWorld,
+                      uint32_t foeRespawnMs = hx::server::CZoneLife::kRespawnMs) {
   hx::server::ServerOptions options = run.ServerOptions(prefix);
   options.zonesPath = kZones;
+  options.foeRespawnMs = foeRespawnMs;
   return run.RunInWindow(options, [&](CHXO_Game& g, int frame) {
     if (g.m_bInWorld) {
       Seen s;
@@ -574,8 +576,11 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  // The troll stands up 30 s after its fall; the clicks at the lying body take the first 15 s.
-  timing.step = std::chrono::seconds(60);
+  // The troll lies 75 s here: the clicks at the lying body, at moments up to 10 s after its fall,
+  // and the loot's steps after them all need it lying, however slowly a loaded machine takes
+  // them; then the rise comes within a step.
+  constexpr uint32_t kLie = 75000;
+  timing.step = std::chrono::seconds(100);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
   EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
                               [&](CHXO_Game& g, Seen& s) {
@@ -640,7 +645,8 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
                                   body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing);
                                 }
-                              }),
+                              },
+                              kLie),
             0);
   const std::string rec = run.Record();
   ASSERT_TRUE(run.Reached(drive)) << rec;

@@ -187,7 +187,7 @@ bool CLocalServer::Start() {
       Log("zones: %s", why.c_str());
       return false;
     }
-    m_life = std::make_unique<CZoneLife>(*m_zoneMap);
+    m_life = std::make_unique<CZoneLife>(*m_zoneMap, m_options.foeRespawnMs);
   }
   const char* address = m_options.address.c_str();
   m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);

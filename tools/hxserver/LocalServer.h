@@ -55,6 +55,7 @@ struct ServerOptions {
   float startPlace[4] = {100.0f, 0.0f, 100.0f, 0.0f};  // where it enters (x, y, z) and its facing (radians)
   uint8_t startWeather = 0;           // the weather code when it enters (0 clear, 17-19 rain, 33-35 snow)
   uint32_t weatherMs = 0;             // each weather of the turn lasts this long; 0: the entry's stays
+  uint32_t foeRespawnMs = CZoneLife::kRespawnMs;  // how long a fallen foe of the zones lies
   bool web = false;                   // whether the web host serves the facts page
   uint16_t webPort = 0;               // its TCP port; 0 = any free port (see WebPort)
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted

@@ -393,7 +393,7 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
   const ZoneDesc* z = Current();
   for (size_t i = 0; i < m_States.size() && i < z->crowd.size(); ++i) {
     State& s = m_States[i];
-    if (!s.dead || now - s.diedAt < kRespawnMs) continue;
+    if (!s.dead || now - s.diedAt < m_RespawnMs) continue;
     // Up again where it started, with all its hit points; a loot not taken is gone: its row
     // empties, and with it the client's loot window closes.
     const CrowdMember& c = z->crowd[i];

@@ -238,7 +238,8 @@ const ZoneDesc* CZoneMap::Find(uint32_t scene) const {
   return nullptr;
 }
 
-CZoneLife::CZoneLife(const CZoneMap& map) : m_Map(map), m_Scene(map.Zones().empty() ? 0 : map.Zones().front().scene) {}
+CZoneLife::CZoneLife(const CZoneMap& map, uint32_t respawnMs)
+    : m_Map(map), m_RespawnMs(respawnMs), m_Scene(map.Zones().empty() ? 0 : map.Zones().front().scene) {}
 
 const CrowdMember* CZoneLife::Member(uint32_t id) const {
   if (const ZoneDesc* z = Current())

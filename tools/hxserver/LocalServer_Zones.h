@@ -135,7 +135,7 @@ class CZoneLife {
   static constexpr uint32_t kRoundMs = 1500;
   static constexpr int32_t kOwnBlow = 20, kPowerBlow = 50;
   static constexpr uint32_t kPowerCooldownSeconds = 15;
-  static constexpr uint32_t kRespawnMs = 30000;
+  static constexpr uint32_t kRespawnMs = 30000;  // how long a fallen foe lies, unless told otherwise
   static constexpr float kReach = 150.0f;  // units on the ground
   // A foe coming up dashes at this many units a second; the round after its dash waits this much
   // longer than the dash, so that the client has it standing there before the blows.
@@ -143,7 +143,8 @@ class CZoneLife {
   static constexpr uint32_t kSettleMs = 300;
   static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
   static constexpr uint8_t kLootSlot = 175;  // the loot's first row
-  explicit CZoneLife(const CZoneMap& map);
+  // `respawnMs`: how long a fallen foe lies before it stands up again.
+  explicit CZoneLife(const CZoneMap& map, uint32_t respawnMs = kRespawnMs);
 
   // Brings the current zone's characters on the own-data request, answers the unknown-entity
   // request for one of them (true: the request was theirs), and sends the zone information when
@@ -226,6 +227,7 @@ class CZoneLife {
   void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
   const CZoneMap& m_Map;
+  const uint32_t m_RespawnMs;
   std::atomic<uint32_t> m_Scene;
   std::vector<State> m_States;  // the current zone's characters
   bool m_Present = false;       // the current zone's characters have appeared
