@@ -388,6 +388,7 @@ class BodyClicks {
     const Clock::time_point now = Clock::now();
     if (lying && !fell_) fell_ = now;
     if (!fell_ || Done()) return;
+    ++frames_;
     const platform::HWND w = g.Window();
     const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count(); };
     switch (phase_) {
@@ -423,6 +424,7 @@ class BodyClicks {
         requests_ = requests;
         phase_ = Phase::kMenu;
         since_ = now;
+        frames_ = 0;
         return;
       }
       case Phase::kMenu:
@@ -433,7 +435,8 @@ class BodyClicks {
           LeftClickAt(w, use.x, use.y);
           phase_ = Phase::kRequest;
           since_ = now;
-        } else if (since(since_) > 3000) {
+          frames_ = 0;
+        } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
         return;
@@ -441,7 +444,7 @@ class BodyClicks {
         if (requests > requests_) {
           rounds.back().request = true;
           phase_ = Phase::kIdle;
-        } else if (since(since_) > 3000) {
+        } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
         return;
@@ -451,6 +454,9 @@ class BodyClicks {
  private:
   enum class Phase { kIdle, kMenu, kRequest };
   static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
+  // A click's answer (the menu, the zone's request) counts as missed only once the client has
+  // drawn several frames since and a while has passed: a loaded machine's frames come slowly.
+  bool GivenUp(int64_t ms) const { return frames_ > 10 && ms > 3000; }
 
   // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
   // along its long side and at three heights, those on the screen, under no window and clear of
@@ -492,6 +498,7 @@ class BodyClicks {
   std::optional<std::chrono::steady_clock::time_point> fell_;
   std::chrono::steady_clock::time_point since_;
   Phase phase_ = Phase::kIdle;
+  int frames_ = 0;  // frames since the last click
   size_t requests_ = 0;
   bool escaped_ = false;
   Point last_;
