@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "client/game/Game.h"
+#include "engine/model/CharBase.h"
+#include "engine/model/CharHandle.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdemo/World.h"
 #include "tools/hxdrive/Drive.h"
@@ -57,6 +59,9 @@ struct NumberSpot {
 struct Placed {
   float ownX = 0, ownZ = 0, cameraX = 0, cameraZ = 0, ownY = 0;
   int32_t chestX = -1, chestY = -1;
+  // The own model drawn whole: not faded (the camera pressed against the wall comes so close
+  // that the model fades out, and it fades in again over frames once the camera draws back).
+  bool ownWhole = false;
   std::vector<NumberSpot> numbers;
 };
 
@@ -126,7 +131,7 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallTheCameraBehindS
               phase = 1;
             },
             std::chrono::milliseconds(0));
-  world.Add("walls-back", [&] { return phase == 1 && away.Arrived() && standing(); },
+  world.Add("walls-back", [&] { return phase == 1 && away.Arrived() && standing() && now.ownWhole; },
             [&](const hx::drive::CHand&, platform::HWND w) {
               away.Stop(w);
               backed = now;
@@ -171,6 +176,10 @@ TEST_F(BuildingWallsRunTest, WalkingIntoAHouseStopsBeforeItsWallTheCameraBehindS
                                   if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY)) now.chestX = now.chestY = -1;
                                   wanted = g.Engine().Camera().m_distance;
                                   now.ownY = y;
+                                  if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject) {
+                                    const CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
+                                    now.ownWhole = body && body->m_Alpha == 1.0f && body->m_FadeInAlpha == 1.0f;
+                                  }
                                   // The fight numbers over other characters: the house's box stands
                                   // from below the ground at its wall to the top of its walls.
                                   const CBRG_Vector3 lo{house.x - halfWidth, stopped.ownY - 40.0f, house.z - house.size->d / 2};

@@ -201,6 +201,13 @@ inline void SayWithKeys(platform::HWND w, const std::string& line) {
   platform::InjectKey(w, platform::VK_RETURN, false);
 }
 
+// How often `part` stands in `text` (a record's lines of a kind).
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The text of a text area of the in-game interface (empty without one).
 inline std::u16string ListText(CHXO_Game& game, int id) {
   CHXO_UIEventType* ui = game.UIEventIfAny();

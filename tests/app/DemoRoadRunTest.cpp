@@ -42,12 +42,6 @@ constexpr platform::UINT kPowersKey = 0x50, kStancesKey = 0x54;
 constexpr int kHitGauge = 56;  // the head-up display's health bar
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // A position the client reported to the zone with the character under way (speed not 0).
 bool HasMovingPosition(const std::string& record) {
   for (size_t at = record.find("zone position "); at != std::string::npos; at = record.find("zone position ", at + 1)) {

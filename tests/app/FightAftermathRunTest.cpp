@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,6 @@ constexpr int32_t kDeadAction = 23;  // a non-player character's fall
 constexpr int kSystemMessages = 68;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Whether the latest place the zone gave `key` ("zone <key> stands x=.. z=..") is where the client
 // shows it, give or take `slack` units.
 bool AtZonesPlace(const std::string& record, const std::string& key, float x, float z, float slack) {
@@ -74,9 +69,11 @@ struct Seen {
 // The drive played against the demo zones; each frame in the world `inWorld` is given what the
 // frame shows of the own character and its target, to read more into it.
 int RunInTheDemoZones(ClientRun& run, const std::string& prefix, hx::drive::CDrive& drive,
-                      const std::function<void(CHXO_Game&, Seen&)>& inWorld) {
+                      const std::function<void(CHXO_Game&, Seen&)>& inWorld,
+                      uint32_t foeRespawnMs = hx::server::CZoneLife::kRespawnMs) {
   hx::server::ServerOptions options = run.ServerOptions(prefix);
   options.zonesPath = kZones;
+  options.foeRespawnMs = foeRespawnMs;
   return run.RunInWindow(options, [&](CHXO_Game& g, int frame) {
     if (g.m_bInWorld) {
       Seen s;
@@ -340,11 +337,12 @@ namespace hx::test {
 namespace {
 
 // The nearest-NPC key's picks measured where the characters stand on the screen: the distance
-// from the own character to the pick and to the nearest living non-player character (and the
-// nearest beyond the pick before), on the frame the pick shows.
+// from the own character to the pick, to the nearest living non-player character, to the pick
+// before and to the nearest beyond that one, all on the frame the pick shows (the key compares
+// with where the pick before stands when it is pressed, not where it stood when it was picked).
 struct NearestPick {
   uint32_t id = 0;
-  float picked = 0, nearest = 0, nearestBeyondLast = 0;
+  float picked = 0, nearest = 0, last = 0, nearestBeyondLast = 0;
 };
 
 // Where the living non-player characters the key may pick stand, by id.
@@ -390,6 +388,7 @@ class BodyClicks {
     const Clock::time_point now = Clock::now();
     if (lying && !fell_) fell_ = now;
     if (!fell_ || Done()) return;
+    ++frames_;
     const platform::HWND w = g.Window();
     const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count(); };
     switch (phase_) {
@@ -425,6 +424,7 @@ class BodyClicks {
         requests_ = requests;
         phase_ = Phase::kMenu;
         since_ = now;
+        frames_ = 0;
         return;
       }
       case Phase::kMenu:
@@ -435,7 +435,8 @@ class BodyClicks {
           LeftClickAt(w, use.x, use.y);
           phase_ = Phase::kRequest;
           since_ = now;
-        } else if (since(since_) > 3000) {
+          frames_ = 0;
+        } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
         return;
@@ -443,7 +444,7 @@ class BodyClicks {
         if (requests > requests_) {
           rounds.back().request = true;
           phase_ = Phase::kIdle;
-        } else if (since(since_) > 3000) {
+        } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
         return;
@@ -453,6 +454,9 @@ class BodyClicks {
  private:
   enum class Phase { kIdle, kMenu, kRequest };
   static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
+  // A click's answer (the menu, the zone's request) counts as missed only once the client has
+  // drawn several frames since and a while has passed: a loaded machine's frames come slowly.
+  bool GivenUp(int64_t ms) const { return frames_ > 10 && ms > 3000; }
 
   // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
   // along its long side and at three heights, those on the screen, under no window and clear of
@@ -494,10 +498,28 @@ class BodyClicks {
   std::optional<std::chrono::steady_clock::time_point> fell_;
   std::chrono::steady_clock::time_point since_;
   Phase phase_ = Phase::kIdle;
+  int frames_ = 0;  // frames since the last click
   size_t requests_ = 0;
   bool escaped_ = false;
   Point last_;
 };
+
+// The troll's health the zone told last since it stood up again (its target data, the guard's
+// blows); -1 before it rose or told none.
+int HealthToldSinceTheRise(const std::string& record) {
+  const size_t rise = record.rfind("zone troll stands up again");
+  if (rise == std::string::npos) return -1;
+  int told = -1;
+  std::istringstream lines(record.substr(rise));
+  for (std::string line; std::getline(lines, line);) {
+    const bool data = line.find("-> troll health=") != std::string::npos;
+    const bool blow = line.find("strikes troll for") != std::string::npos;
+    const size_t at = line.rfind("health ");
+    if (data) told = std::atoi(line.c_str() + line.rfind('=') + 1);
+    else if (blow && at != std::string::npos) told = std::atoi(line.c_str() + at + 7);
+  }
+  return told;
+}
 
 // The troll felled; at three moments after its fall, right clicks at five points of its lying body
 // each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
@@ -507,7 +529,8 @@ class BodyClicks {
 // shows the loot's gold. The attack key on the body gets the zone's "You have no suitable
 // target.", and the hot bar's draught is kept ("You are already at full health."): the fall left
 // the own character whole. Kept targeted, the troll stands up again and shows living within a
-// second: its full bar and standing mark on the target panel, its full health bar over it. On the way the
+// second: on the target panel its standing mark and the health the zone told since (whole, less
+// the guard's blows as the sparring goes on), the same over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
 TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsLyingBodyAtThreeMomentsAfterItsFallClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
@@ -560,8 +583,11 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  // The troll stands up 30 s after its fall; the clicks at the lying body take the first 15 s.
-  timing.step = std::chrono::seconds(60);
+  // The troll lies 75 s here: the clicks at the lying body, at moments up to 10 s after its fall,
+  // and the loot's steps after them all need it lying, however slowly a loaded machine takes
+  // them; then the rise comes within a step.
+  constexpr uint32_t kLie = 75000;
+  timing.step = std::chrono::seconds(100);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
   EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
                               [&](CHXO_Game& g, Seen& s) {
@@ -579,21 +605,26 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   const auto* bar = dynamic_cast<const CGUI_ProgressBar*>(ui->FindWidget(885));
                                   const CGUI_Widget* standing = ui->FindWidget(888);
                                   const CGUI_Widget* fallen = ui->FindWidget(887);
-                                  // The health bar over the target: full when its top edge samples the
-                                  // picture's top.
-                                  const bool overFull = g.HealthIndicator().Bar().vertices[1].uv0[1] == 1.0f;
-                                  if (bar && bar->IsVisible() && bar->GetValue() == 100 && standing && standing->IsVisible() &&
-                                      fallen && !fallen->IsVisible() && overFull)
+                                  // The health bar over the target: its top edge samples the picture half a
+                                  // step lower for each percent lost.
+                                  const float top = g.HealthIndicator().Bar().vertices[1].uv0[1];
+                                  const int over = static_cast<int>(std::lround(100.0f - (1.0f - top) * 200.0f));
+                                  // The guard's sparring goes on once the troll stands: the health shown is
+                                  // the last the zone told since the rise, whole at first.
+                                  const int told = HealthToldSinceTheRise(record());
+                                  if (bar && bar->IsVisible() && told > 0 && bar->GetValue() == told && over == told && standing &&
+                                      standing->IsVisible() && fallen && !fallen->IsVisible())
                                     shownRisen = Clock::now() - *rose;
                                 }
                                 if (picker.picking && s.target != 0 && s.target != lastTarget && picks.size() < 2) {
                                   const auto all = NpcDistances(g);
-                                  NearestPick p{s.target, -1.0f, 1e9f, 1e9f};
-                                  const float last = picks.empty() ? 0.0f : picks.back().picked;
+                                  NearestPick p{s.target, -1.0f, 1e9f, 0.0f, 1e9f};
+                                  for (const auto& [id, d] : all)
+                                    if (!picks.empty() && id == picks.back().id) p.last = d;
                                   for (const auto& [id, d] : all) {
                                     if (id == s.target) p.picked = d;
                                     p.nearest = std::min(p.nearest, d);
-                                    if (d > last && (picks.empty() || id != picks.back().id)) p.nearestBeyondLast = std::min(p.nearestBeyondLast, d);
+                                    if (d > p.last && (picks.empty() || id != picks.back().id)) p.nearestBeyondLast = std::min(p.nearestBeyondLast, d);
                                   }
                                   picks.push_back(p);
                                 }
@@ -621,7 +652,8 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
                                   body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing);
                                 }
-                              }),
+                              },
+                              kLie),
             0);
   const std::string rec = run.Record();
   ASSERT_TRUE(run.Reached(drive)) << rec;
@@ -647,7 +679,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   ASSERT_GE(picks.size(), 2u);
   EXPECT_LE(picks[0].picked, picks[0].nearest + 15.0f) << "picked " << picks[0].id;
   EXPECT_LE(picks[1].picked, picks[1].nearestBeyondLast + 15.0f) << "picked " << picks[1].id;
-  EXPECT_GE(picks[1].picked, picks[0].picked - 15.0f);
+  EXPECT_GE(picks[1].picked, picks[1].last - 15.0f) << "picked " << picks[1].id << " after " << picks[0].id;
   // Risen while targeted, the troll showed living within a second.
   EXPECT_TRUE(targetedAtRise);
   ASSERT_TRUE(shownRisen.has_value());

@@ -42,12 +42,6 @@ struct OwnFrame {
   int32_t handRow = -1;  // the screen row the hand's slot is drawn at (-1: not on screen)
 };
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The drive into the world: the first walk's step ends the walk (and does `afterWalk`, settled
 // for `settle`), then the world's steps; the run against the demo zone with `frame` at every pass.
 // Whether the drive reached its last step.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,22 @@ hx::server::ZoneDesc ZoneOf(uint32_t scene) {
     if (z.scene == scene) return z;
   ADD_FAILURE() << "no zone " << scene << " in " << kZones;
   return {};
+}
+
+// Greenhill's way into the vale and the vale's way back (failures when the table lacks them).
+struct ValeGates {
+  hx::server::ZoneGate toVale, back;
+};
+ValeGates TheValeGates() {
+  const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill), vale = ZoneOf(kVale);
+  if (greenhill.gates.empty() || vale.gates.empty()) {
+    ADD_FAILURE() << "Greenhill or the vale has no gate in " << kZones;
+    return {};
+  }
+  const ValeGates gates{greenhill.gates.front(), vale.gates.front()};
+  EXPECT_EQ(gates.toVale.to, kVale);
+  EXPECT_EQ(gates.back.to, kGreenhill);
+  return gates;
 }
 
 // The drive's steps, whose first walk in the world stops at once with the stance key.
@@ -585,11 +602,9 @@ TEST_F(ZoneChangeRunTest, EachGateOnTheWayToTheValeAndBackShowsItsAmberStoneOnTh
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
-  const hx::server::ZoneDesc greenhill = ZoneOf(kGreenhill), vale = ZoneOf(kVale);
-  ASSERT_FALSE(greenhill.gates.empty());
-  ASSERT_FALSE(vale.gates.empty());
-  const hx::server::ZoneGate toVale = greenhill.gates.front(), back = vale.gates.front();
-  ASSERT_EQ(toVale.to, kVale);
+  const ValeGates gates = TheValeGates();
+  const hx::server::ZoneGate& toVale = gates.toVale;
+  const hx::server::ZoneGate& back = gates.back;
   Seen seen;
   hx::drive::CWalk walkBack{{back.x, back.z}};
   bool walkingBack = false;
@@ -640,6 +655,161 @@ TEST_F(ZoneChangeRunTest, EachGateOnTheWayToTheValeAndBackShowsItsAmberStoneOnTh
     const DemoPixels shot = ShotOf(drive, view);
     EXPECT_GE(GateStonePixels(shot, *sight), 40) << view << " in " << sight->box.x0 << "," << sight->box.y0 << " - " << sight->box.x1 << "," << sight->box.y1;
   }
+}
+
+// Greenhill, the vale, Greenhill, the vale and Greenhill again, each through its gate: after each
+// arrival a chat line typed there reaches the zone and comes back into the chat list.
+TEST_F(ZoneChangeRunTest, AfterEachArrivalOfTwoRoundTripsToTheValeTheZoneAnswersAChatLine) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  const ValeGates gates = TheValeGates();
+  const hx::server::ZoneGate& toVale = gates.toVale;
+  const hx::server::ZoneGate& back = gates.back;
+  constexpr uint32_t kLegs[] = {kGreenhill, kVale, kGreenhill, kVale, kGreenhill};
+  constexpr int kChatList = 78;
+  Seen seen;
+  std::u16string chatList;
+  // The walk to the gate of the zone the character stands in; none while it stands for its line.
+  std::optional<hx::drive::CWalk> walk;
+  uint32_t walkingIn = 0;
+  const auto line = [](size_t leg) { return "arrival " + std::to_string(leg) + " speaks"; };
+
+  WorldDrive world(run, true);
+  bool inWorld = false;
+  std::vector<hx::drive::Step> steps = world.TakeStepsForAWalk(&inWorld);
+  for (size_t leg = 0; leg < std::size(kLegs); ++leg) {
+    const uint32_t scene = kLegs[leg];
+    const std::string into = "zone transfer -> scene=" + std::to_string(scene);
+    // Arrived (the leg's count of transfers into the scene), standing: the line typed.
+    const size_t transfers = leg == 0 ? 0 : (leg + 1) / 2;
+    world.Add("rounds-" + std::to_string(leg) + "-arrived",
+              [&, scene, into, transfers] {
+                return inWorld && seen.scene == scene && Count(record(), into) == transfers && seen.Standing();
+              },
+              [&, leg](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, line(leg)); });
+    // The zone took it and the client shows its answer: then on to the gate.
+    world.Add("rounds-" + std::to_string(leg) + "-answered",
+              [&, leg] {
+                const std::string said = line(leg);
+                return Has(record(), "text=" + said) &&
+                       chatList.find(std::u16string(said.begin(), said.end())) != std::u16string::npos;
+              },
+              leg + 1 < std::size(kLegs) ? std::function<void(const hx::drive::CHand&, platform::HWND)>(
+                                               [&, scene](const hx::drive::CHand&, platform::HWND) {
+                                                 const hx::server::ZoneGate& gate = scene == kGreenhill ? toVale : back;
+                                                 walk.emplace(hx::drive::CWalk{{gate.x, gate.z}});
+                                                 walkingIn = scene;
+                                               })
+                                         : nullptr);
+  }
+  for (hx::drive::Step& step : world.TakeSteps()) steps.push_back(std::move(step));
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
+  timing.step = std::chrono::seconds(90);  // a walk to a gate and the next scene's loading under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "rounds-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("rounds-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                seen.Read(g);
+                                if (g.m_bInWorld) chatList = ListText(g, kChatList);
+                                // Through the gate the walk lets go: the next leg's line waits for a standing character.
+                                if (walk && seen.scene == walkingIn) walk->OnFrame(g);
+                                else if (walk) {
+                                  walk->Stop(g.Window());
+                                  walk.reset();
+                                }
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(run.Reached(drive)) << rec.substr(rec.size() > 6000 ? rec.size() - 6000 : 0);
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  EXPECT_EQ(Count(rec, "zone gate of scene=1 reached"), 2u);
+  EXPECT_EQ(Count(rec, "zone gate of scene=3 reached"), 2u);
+}
+
+// Into the vale and back, then a walk away from the way back's arrival: logged out there (/exit)
+// and in again, the character enters Greenhill where it stood, not at the last gate's arrival.
+TEST_F(ZoneChangeRunTest, LoggedOutAfterAWalkOnFromTheValesWayBackTheCharacterEntersAgainWhereItStood) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  const auto record = [&run] { return run.Record(); };
+  const ValeGates gates = TheValeGates();
+  const hx::server::ZoneGate& toVale = gates.toVale;
+  const hx::server::ZoneGate& back = gates.back;
+  ASSERT_TRUE(back.arrives);
+  // Open grass east of the way back's arrival, clear of the villagers' walks.
+  constexpr float kAway[2] = {520.0f, 1080.0f};
+  Seen seen;
+  std::optional<hx::drive::CWalk> walk;
+  uint32_t walkingIn = 0;
+  const auto walkTo = [&](float x, float z) {
+    walk.emplace(hx::drive::CWalk{{x, z}});
+    walkingIn = seen.scene;
+  };
+  std::array<float, 2> stood{}, entered{};
+  bool inWorld = false;
+
+  WorldDrive world(run, true);
+  std::vector<hx::drive::Step> steps = world.TakeStepsForAWalk(&inWorld);
+  world.Add("relog-start", [&] { return inWorld && seen.scene == kGreenhill && seen.Standing(); },
+            [&](const hx::drive::CHand&, platform::HWND) { walkTo(toVale.x, toVale.z); });
+  world.Add("relog-vale", [&] { return seen.scene == kVale && seen.Standing(); },
+            [&](const hx::drive::CHand&, platform::HWND) { walkTo(back.x, back.z); });
+  world.Add("relog-back", [&] { return seen.scene == kGreenhill && Has(record(), "zone transfer -> scene=1") && seen.Standing(); },
+            [&](const hx::drive::CHand&, platform::HWND) { walkTo(kAway[0], kAway[1]); });
+  world.Add("relog-away", [&] { return seen.scene == kGreenhill && walk && walk->Arrived() && seen.Standing(); },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              stood = {seen.at[0], seen.at[1]};
+              SayWithKeys(w, "/exit");
+            });
+  for (hx::drive::Step& step : world.TakeSteps()) steps.push_back(std::move(step));
+  // The count-down over, the title; a new log-in into the world, no key held there.
+  std::vector<hx::drive::Step> again = hx::drive::FrontEndSteps("demo", ClientRun::kPassword, true);
+  std::erase_if(again, [](const hx::drive::Step& s) { return s.screen == "world-moved"; });
+  for (hx::drive::Step& step : again) {
+    step.screen = "relog-again-" + step.screen;
+    if (step.inGame) {
+      step.widget = WorldDrive::kCompass;
+      step.act = nullptr;
+    }
+  }
+  again.front().holds = [](CHXO_Game& g) { return !g.m_bInWorld; };
+  world.ReadyWhen("relog-again-world-list", [&] { return Count(record(), "LOBBY_WORLD_LIST") >= 2; });
+  world.ReadyWhen("relog-again-char-select", [&] { return Count(record(), "MSG_CHAR_LIST") >= 2; });
+  world.ReadyWhen("relog-again-world", [&] { return Count(record(), "LOBBY_ENTER_WORLD") >= 2 && seen.scene != 0 && seen.Standing(); });
+  for (hx::drive::Step& step : again) steps.push_back(std::move(step));
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
+  timing.step = std::chrono::seconds(90);  // a walk to a gate, a scene's loading under the sanitizers, the log-out's count-down
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "relog-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("relog-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                seen.Read(g);
+                                if (walk && seen.scene == walkingIn) walk->OnFrame(g);
+                                else if (walk) walk->Stop(g.Window());
+                                if (g.m_bInWorld && Count(record(), "LOBBY_ENTER_WORLD") >= 2)
+                                  entered = {g.FrontEnd().sceneEntry.x, g.FrontEnd().sceneEntry.z};
+                                drive.OnFrame(g, frame);
+                              }),
+                      0);
+  }
+  const std::string rec = run.Record();
+  ASSERT_TRUE(run.Reached(drive)) << rec.substr(rec.size() > 6000 ? rec.size() - 6000 : 0);
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  EXPECT_TRUE(Has(rec, "zone PKT_LEAVE")) << rec;
+  // It had walked on from the arrival, and entered again where it stood, in Greenhill.
+  EXPECT_GT(std::hypot(stood[0] - back.arrival.at[0], stood[1] - back.arrival.at[1]), 300.0f);
+  EXPECT_EQ(seen.scene, kGreenhill);
+  EXPECT_LT(std::hypot(entered[0] - stood[0], entered[1] - stood[1]), 5.0f)
+      << "entered at " << entered[0] << "," << entered[1] << "; stood at " << stood[0] << "," << stood[1];
+  EXPECT_LT(std::hypot(seen.at[0] - stood[0], seen.at[1] - stood[1]), 30.0f)
+      << "stands at " << seen.at[0] << "," << seen.at[1] << "; stood at " << stood[0] << "," << stood[1];
 }
 
 TEST_F(ZoneChangeRunTest, StandingWithTheZonesAnswersHeldBackTheLagLightTakesEachRoundTripsColourOnTheWindowsBlue) {

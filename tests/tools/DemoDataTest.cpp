@@ -8,6 +8,8 @@
 #include "client/game/Emotes.h"
 #include "tests/common/TempDir.h"
 #include "tools/writers/CharacterWriters.h"
+#include "engine/world/PortalScene.h"
+#include "tests/engine/world/PortalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -572,6 +574,131 @@ std::vector<SceneBoxRecord> SceneBoxes(const std::string& scene) {
     at += size;
   }
   return boxes;
+}
+
+// Where each gate of the demo's zone table leads: the zone it stands in, the zone it leads to and
+// the place it puts the character there (its arrival, else that zone's entry).
+struct GateExit {
+  uint32_t from = 0, to = 0;
+  float x = 0, z = 0;
+};
+std::vector<GateExit> ZoneTableExits() {
+  std::ifstream zones(std::string(HX_SOURCE_DIR) + "/tools/hxdemo/source/zones.txt");
+  std::map<uint32_t, std::array<float, 2>> entries;
+  std::vector<GateExit> exits;
+  std::vector<bool> arrives;
+  uint32_t scene = 0;
+  for (std::string line; std::getline(zones, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word, arrive;
+    words >> word;
+    if (word == "zone") {
+      std::array<float, 2> at{};
+      words >> scene >> word >> at[0] >> at[1];
+      entries[scene] = at;
+    }
+    if (word != "gate") continue;
+    GateExit exit;
+    exit.from = scene;
+    float x = 0, z = 0, radius = 0;
+    words >> exit.to >> x >> z >> radius;
+    arrives.push_back(static_cast<bool>(words >> arrive >> exit.x >> exit.z) && arrive == "arrive");
+    exits.push_back(exit);
+  }
+  for (size_t i = 0; i < exits.size(); ++i)
+    if (!arrives[i] && entries.count(exits[i].to)) {
+      exits[i].x = entries[exits[i].to][0];
+      exits[i].z = entries[exits[i].to][1];
+    }
+  return exits;
+}
+
+// The scene file of each scene id by the generated scene map ("Scene<n>=<id>,<file>" lines).
+std::map<uint32_t, std::string> SceneFiles(const std::string& sceneMap) {
+  std::map<uint32_t, std::string> files;
+  std::istringstream lines(sceneMap);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('='), comma = line.find(',');
+    if (line.rfind("Scene", 0) != 0 || eq == std::string::npos || comma == std::string::npos || comma < eq) continue;
+    std::string file = line.substr(comma + 1);
+    while (!file.empty() && std::isspace(static_cast<unsigned char>(file.back()))) file.pop_back();
+    files[static_cast<uint32_t>(std::strtoul(line.c_str() + eq + 1, nullptr, 10))] = file;
+  }
+  return files;
+}
+
+// A scene file with only its chunks of the given ids (empty when a chunk's size does not read).
+std::string SceneWithChunks(const std::string& scene, const std::set<uint32_t>& ids) {
+  constexpr size_t kHeader = 104;
+  if (scene.size() < kHeader) return {};
+  std::string kept = scene.substr(0, kHeader);
+  for (size_t at = kHeader; at < scene.size();) {
+    uint32_t chunk = 0, size = 0;
+    if (at + 8 > scene.size()) return {};
+    std::memcpy(&chunk, scene.data() + at, 4);
+    std::memcpy(&size, scene.data() + at + 4, 4);
+    if (size < 8 || at + size > scene.size()) return {};
+    if (ids.count(chunk)) kept += scene.substr(at, size);
+    at += size;
+  }
+  return kept;
+}
+
+// Whether (x, z) of a generated scene is walkable ground: on a landscape, on the terrain (inside
+// its layer file's extent) and outside every solid box; in a portal scene, over a floor its
+// collision meets as the client looks for the ground under an entry (down from 120 units above
+// the height 0 the zone sends). Else false with why.
+bool OnWalkableGround(const test::TempDir& out, const std::string& name, float x, float z, std::string* why) {
+  const std::string scene = out.Read(name);
+  if (scene.empty()) return *why = "no scene " + name, false;
+  if (SceneWithChunks(scene, {1}).size() > 104) {  // a terrain
+    const std::string tla = out.Read(name.substr(0, name.rfind('.')) + ".TLA");
+    if (LayerWeightAt(tla, 0, x, z) < 0) return *why = "off the terrain of " + name, false;
+    for (const SceneBoxRecord& b : SceneBoxes(scene))
+      if ((b.mask & 1u) != 0 && std::abs(x - b.centre[0]) <= b.half[0] && std::abs(z - b.centre[2]) <= b.half[2])
+        return *why = "inside a solid box of " + name, false;
+    return true;
+  }
+  // The brushes, cells, portals and collision: what the floor is made of, without the effects,
+  // lights and sounds, whose files a scene alone has not.
+  const std::string solid = SceneWithChunks(scene, {4, 5, 7, 11});
+  test::PortalHost host;
+  CBRG_PortalScene portal;
+  portal.SetEngine(&host, nullptr);
+  if (portal.Load(name.c_str(), reinterpret_cast<const uint8_t*>(solid.data()), static_cast<uint32_t>(solid.size())) != platform::S_OK ||
+      portal.GetCollision() == nullptr)
+    return *why = name + " does not load: " + host.lines.All(), false;
+  int box = 0;
+  const float d = portal.GetCollision()->RayCast(CBRG_Vector3{x, 120.0f, z}, CBRG_Vector3{0.0f, -1.0f, 0.0f}, 480.0f, &box, 0, 0);
+  if (!(d >= 0.0f && d < 480.0f)) return *why = "no floor under it in " + name, false;
+  return true;
+}
+
+// Each gate of the zone table leads onto walkable ground of its target zone. The check finds no
+// ground past the taproom's back wall, beyond the ground before the inn, off Greenhill's terrain
+// or inside the inn's walls there.
+TEST(DemoData, EveryGatesExitLiesOnWalkableGroundOfItsTargetZone) {
+  test::TempDir out;
+  ASSERT_FALSE(GenerateInto(out).empty());
+  const std::map<uint32_t, std::string> files = SceneFiles(out.Read("HXOSceneMap.ini"));
+  ASSERT_TRUE(files.count(1) && files.count(2));
+  const std::vector<GateExit> exits = ZoneTableExits();
+  ASSERT_EQ(exits.size(), 4u);  // Greenhill's two, the taproom's and the vale's way back
+  for (const GateExit& exit : exits) {
+    const std::string where = "the gate of scene " + std::to_string(exit.from) + " to scene " + std::to_string(exit.to) +
+                              " at " + std::to_string(exit.x) + "," + std::to_string(exit.z);
+    ASSERT_TRUE(files.count(exit.to)) << where;
+    std::string why;
+    EXPECT_TRUE(OnWalkableGround(out, files.at(exit.to), exit.x, exit.z, &why)) << where << ": " << why;
+  }
+  const struct {
+    uint32_t scene;
+    float x, z;
+  } kNoGround[] = {{2, 0.0f, 1200.0f}, {2, 0.0f, -2600.0f}, {1, 30000.0f, 0.0f}, {1, kVillageHouses[0].x, kVillageHouses[0].z}};
+  for (const auto& p : kNoGround) {
+    std::string why;
+    EXPECT_FALSE(OnWalkableGround(out, files.at(p.scene), p.x, p.z, &why)) << p.scene << " at " << p.x << "," << p.z;
+  }
 }
 
 // Each house of Greenhill's village stands on a solid box (mask bit 0: it stops moving bodies

@@ -60,5 +60,21 @@ TEST(ChatEcho, ChatLineIsRecordedWithItsChannelAndPrintableTextFromTheOwnCharact
   EXPECT_EQ(lines, (std::vector<std::string>{"zone chat channel=1 text=hi?there", "zone emote action=26 target=0"}));
 }
 
+// The own character is known from its data request at the entry, before its first position
+// update: a line said at once is echoed from it. A request of another size names no one.
+TEST(ChatEcho, TheOwnDataRequestNamesTheOwnCharacterBeforeAnyPositionUpdate) {
+  peers::ZonePeer zone;
+  ChatEcho echo;
+  const auto record = [](const std::string&) {};
+  peers::ZoneMessage shortRequest = Message(0xC008, 15);
+  platform::StoreU32LE(shortRequest.data.data(), 7);
+  echo.OnZoneMessage(shortRequest, zone, record);
+  EXPECT_EQ(echo.character, 0u);
+  peers::ZoneMessage request = Message(0xC008, 16);
+  platform::StoreU32LE(request.data.data(), 1001);
+  echo.OnZoneMessage(request, zone, record);
+  EXPECT_EQ(echo.character, 1001u);
+}
+
 }  // namespace
 }  // namespace hx::server

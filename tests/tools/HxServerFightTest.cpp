@@ -299,6 +299,21 @@ TEST_F(ZoneFightTest, APowerWithoutALivingFoeIsNotSpentAndSaysWhy) {
   EXPECT_EQ(SentOf(0x5032).size(), 1u);
 }
 
+// A zone told a longer lie keeps the fallen foe down that long.
+TEST_F(ZoneFightTest, AFallenFoeLiesAsLongAsTheZoneIsToldBeforeItStandsUp) {
+  constexpr uint32_t kLie = 2 * CZoneLife::kRespawnMs;
+  life = std::make_unique<CZoneLife>(map, kLie);
+  life->onLoot = [this](uint32_t item) { return items.Stow(item); };
+  Take(OwnData(), 1000);
+  AttackBeside(kGoblin, 2000);
+  TickTo(2100, 3500);
+  ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
+  TickTo(3600, 3500 + kLie - 100);
+  EXPECT_TRUE(Lines("zone goblin stands up").empty());
+  TickTo(3500 + kLie, 3500 + kLie);
+  EXPECT_EQ(Lines("zone goblin stands up"), (std::vector<std::string>{"zone goblin stands up again"}));
+}
+
 TEST_F(ZoneFightTest, AFallenFoeStandsUpAgainWithAllItsHitPointsItsLootRowEmptiedAndFallsAgainUnderAHigherNumber) {
   AttackBeside(kGoblin, 2000);
   TickTo(2100, 3500);

@@ -273,6 +273,25 @@ TEST_F(ZoneLifeTest, BeforeAnyGateTheCharacterArrivesAtTheFirstZonesEntry) {
   EXPECT_EQ(life->Arrival().at[1], 100.0f);
 }
 
+// An entry into the world (a log-in after leaving) puts the character where its last position
+// update stood, facing as it faced; before any, at its arrival. A gate's arrival stays the gate's.
+TEST_F(ZoneLifeTest, AnEntryPlacesTheCharacterWhereItsLastPositionUpdateStoodElseAtItsArrival) {
+  EXPECT_EQ(life->EntryPlace().at[0], 100.0f);
+  EXPECT_EQ(life->EntryPlace().at[1], 100.0f);
+  Take(kOwnData, 1000);
+  Take(test::Position(300.0f, 0.0f, 420.0f, 30), 1100);
+  Take(test::Position(310.0f, 0.0f, 440.0f, 45), 1600);
+  // Updates that are no place leave it.
+  Take(test::Position(NAN, 0.0f, 900.0f, 10), 1700);
+  Take(test::Position(500.0f, 0.0f, 900.0f, 10, 23), 1800);
+  const ZonePlace stood = life->EntryPlace();
+  EXPECT_EQ(stood.at[0], 310.0f);
+  EXPECT_EQ(stood.at[1], 440.0f);
+  EXPECT_EQ(stood.facing, 45);
+  EXPECT_EQ(life->Arrival().at[0], 100.0f);
+  EXPECT_EQ(life->Arrival().at[1], 100.0f);
+}
+
 TEST_F(ZoneLifeTest, CharactersAppearOnceOnTheOwnDataRequestAndOnlyTheirsAreAnswered) {
   EXPECT_EQ(life->Scene(), 1u);
   // Before they appear no request is theirs.

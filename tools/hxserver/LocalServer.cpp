@@ -187,7 +187,7 @@ bool CLocalServer::Start() {
       Log("zones: %s", why.c_str());
       return false;
     }
-    m_life = std::make_unique<CZoneLife>(*m_zoneMap);
+    m_life = std::make_unique<CZoneLife>(*m_zoneMap, m_options.foeRespawnMs);
   }
   const char* address = m_options.address.c_str();
   m_login = std::make_unique<peers::LobbyPeer>([this](const LobbyRequest& r) { return OnLogin(r); }, address, m_options.loginPort);
@@ -294,7 +294,7 @@ LobbyAction CLocalServer::OnWorld(const LobbyRequest& r) {
       // A zone change moves the character that entered last.
       const bool entry = r.command == LOBBY_ENTER_WORLD;
       const uint8_t slot = entry && length >= 1 ? body[0] : m_enteredSlot.load();
-      Bytes info = ZoneInfo(slot);
+      Bytes info = ZoneInfo(slot, entry);
       const char* name = entry ? "LOBBY_ENTER_WORLD" : "LOBBY_ZONE_CHANGE";
       if (info.empty()) {
         Log("world: %s for slot %u, which holds no character", name, slot);
@@ -417,20 +417,21 @@ void CLocalServer::MoveToFirstSlot(uint8_t slot) {
   std::rotate(m_characters.begin(), m_characters.begin() + (slot - 1), m_characters.begin() + slot);
 }
 
-Bytes CLocalServer::ZoneInfo(uint8_t slot) {
+Bytes CLocalServer::ZoneInfo(uint8_t slot, bool entering) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (slot < 1 || slot > m_characters.size()) return {};
   const Character& c = m_characters[slot - 1u];
   m_enteringId = c.characterId;
   // The zone entry: scene, character id, model id (base type in the low bits), place, facing;
-  // with zones, the zone the character is in and where it arrived there.
+  // with zones, the zone the character is in and, entering the world, where it stood there when
+  // it left; through a gate where it arrives.
   const ZoneDesc* zone = m_life ? m_life->Current() : nullptr;
   Bytes p(kZoneEntrySize, 0);
   StoreU32LE(p.data(), zone ? zone->scene : m_options.startScene);
   StoreU32LE(p.data() + 4, c.characterId);
   StoreU32LE(p.data() + 8, c.appearance);
   if (zone) {
-    const ZonePlace arrival = m_life->Arrival();
+    const ZonePlace arrival = entering ? m_life->EntryPlace() : m_life->Arrival();
     StoreF32(p.data() + 12, arrival.at[0]);
     StoreF32(p.data() + 16, 0.0f);
     StoreF32(p.data() + 20, arrival.at[1]);

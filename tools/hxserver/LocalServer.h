@@ -55,6 +55,7 @@ struct ServerOptions {
   float startPlace[4] = {100.0f, 0.0f, 100.0f, 0.0f};  // where it enters (x, y, z) and its facing (radians)
   uint8_t startWeather = 0;           // the weather code when it enters (0 clear, 17-19 rain, 33-35 snow)
   uint32_t weatherMs = 0;             // each weather of the turn lasts this long; 0: the entry's stays
+  uint32_t foeRespawnMs = CZoneLife::kRespawnMs;  // how long a fallen foe of the zones lies
   bool web = false;                   // whether the web host serves the facts page
   uint16_t webPort = 0;               // its TCP port; 0 = any free port (see WebPort)
   uint32_t secondSitAfterMs = 3000;   // the second character sits this long after it is targeted
@@ -106,7 +107,9 @@ class CLocalServer {
   // on a group's channel a system line that the character is in no such group.
   peers::LobbyAction OnWorldChat(const WorldChatChannel& channel, const uint8_t* data, size_t length);
   Bytes CharList();
-  Bytes ZoneInfo(uint8_t slot);
+  // The zone entry of the character in `slot`; `entering` the world, at the place it left (else
+  // at its arrival through the gate it took).
+  Bytes ZoneInfo(uint8_t slot, bool entering);
   // Moves the character in `slot` (from 1) to the list's front, the others keeping their order.
   void MoveToFirstSlot(uint8_t slot);
   void RunZone();

@@ -12,7 +12,8 @@ namespace hx::server {
 namespace {
 constexpr uint16_t kChatRequest = 0xC020;
 constexpr uint16_t kEmoteRequest = 0xC019, kEmoteMessage = 0x8020;
-constexpr uint16_t kPositionRequest = 0xC003;
+constexpr uint16_t kPositionRequest = 0xC003, kEntryDataRequest = 0xC008;
+constexpr size_t kEntryDataSize = 16;
 constexpr size_t kEmoteSize = 8;
 
 constexpr WorldChatChannel kWorldChannels[] = {
@@ -44,7 +45,8 @@ peers::Bytes ChatLine(uint32_t sender, const uint8_t* text, uint32_t type, std::
 void ChatEcho::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
                              const std::function<void(const std::string&)>& record) {
   const uint8_t* p = m.data.data();
-  if (m.id == kPositionRequest && m.data.size() >= 4) {
+  // The own character: named by its data request at the entry, then by each position update.
+  if ((m.id == kPositionRequest && m.data.size() >= 4) || (m.id == kEntryDataRequest && m.data.size() == kEntryDataSize)) {
     character = platform::LoadU32LE(p);
     return;
   }

@@ -37,7 +37,7 @@ const WorldChatChannel* FindWorldChatChannel(uint8_t command);
 constexpr size_t kWorldChatSize = 168, kWorldChatText = 4;
 
 struct ChatEcho {
-  uint32_t character = 0;  // the own character, from its position updates
+  uint32_t character = 0;  // the own character, from its data request and its position updates
   // Answers one zone message when it is a chat line or an emote; `record` gets one line each.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
                      const std::function<void(const std::string&)>& record);

@@ -250,12 +250,14 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
         // (the client repeats its place while it stands).
         const float x = platform::LoadF32LE(d + 8), z = platform::LoadF32LE(d + 16);
         bool moved = true;
+        std::lock_guard<std::mutex> lock(m_OwnLock);
         if (std::isfinite(x) && std::isfinite(z)) {
           moved = x != m_OwnAt[0] || z != m_OwnAt[1];
           m_OwnAt[0] = x, m_OwnAt[1] = z;
+          m_OwnHeading = d[20];
+          m_OwnStoodHere = true;
         }
         m_OwnMoving = d[21] != 0 || moved;
-        m_OwnHeading = d[20];
         m_OwnHeard = true;
       }
       return false;
@@ -391,7 +393,7 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
   const ZoneDesc* z = Current();
   for (size_t i = 0; i < m_States.size() && i < z->crowd.size(); ++i) {
     State& s = m_States[i];
-    if (!s.dead || now - s.diedAt < kRespawnMs) continue;
+    if (!s.dead || now - s.diedAt < m_RespawnMs) continue;
     // Up again where it started, with all its hit points; a loot not taken is gone: its row
     // empties, and with it the client's loot window closes.
     const CrowdMember& c = z->crowd[i];

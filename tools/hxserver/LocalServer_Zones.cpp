@@ -238,7 +238,8 @@ const ZoneDesc* CZoneMap::Find(uint32_t scene) const {
   return nullptr;
 }
 
-CZoneLife::CZoneLife(const CZoneMap& map) : m_Map(map), m_Scene(map.Zones().empty() ? 0 : map.Zones().front().scene) {}
+CZoneLife::CZoneLife(const CZoneMap& map, uint32_t respawnMs)
+    : m_Map(map), m_RespawnMs(respawnMs), m_Scene(map.Zones().empty() ? 0 : map.Zones().front().scene) {}
 
 const CrowdMember* CZoneLife::Member(uint32_t id) const {
   if (const ZoneDesc* z = Current())
@@ -260,6 +261,14 @@ ZonePlace CZoneLife::Arrival() const {
   ZonePlace entry;
   if (const ZoneDesc* z = m_Map.Find(scene)) entry = {{z->entry[0], z->entry[1]}, z->facing};
   return entry;
+}
+
+ZonePlace CZoneLife::EntryPlace() const {
+  {
+    std::lock_guard<std::mutex> lock(m_OwnLock);
+    if (m_OwnStoodHere) return ZonePlace{{m_OwnAt[0], m_OwnAt[1]}, m_OwnHeading};
+  }
+  return Arrival();
 }
 
 const float* CZoneLife::PointOf(const CrowdMember& c, uint32_t point) { return point == 0 ? c.at : c.route[point - 1].data(); }
@@ -360,6 +369,10 @@ void CZoneLife::Tick(peers::ZonePeer& zone, uint32_t now, const RecordFn& record
       const ZoneGate* g = GateOf(m_GateReached);
       m_CameThrough = g && g->to == to ? m_GateReached : 0;
       m_GateReached = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_OwnLock);
+        m_OwnStoodHere = false;
+      }
       m_Scene = to;
       m_Present = false;
       m_States.clear();

@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -134,7 +135,7 @@ class CZoneLife {
   static constexpr uint32_t kRoundMs = 1500;
   static constexpr int32_t kOwnBlow = 20, kPowerBlow = 50;
   static constexpr uint32_t kPowerCooldownSeconds = 15;
-  static constexpr uint32_t kRespawnMs = 30000;
+  static constexpr uint32_t kRespawnMs = 30000;  // how long a fallen foe lies, unless told otherwise
   static constexpr float kReach = 150.0f;  // units on the ground
   // A foe coming up dashes at this many units a second; the round after its dash waits this much
   // longer than the dash, so that the client has it standing there before the blows.
@@ -142,7 +143,8 @@ class CZoneLife {
   static constexpr uint32_t kSettleMs = 300;
   static constexpr uint32_t kLootItem = 4, kLootGold = 30;  // a healing draught
   static constexpr uint8_t kLootSlot = 175;  // the loot's first row
-  explicit CZoneLife(const CZoneMap& map);
+  // `respawnMs`: how long a fallen foe lies before it stands up again.
+  explicit CZoneLife(const CZoneMap& map, uint32_t respawnMs = kRespawnMs);
 
   // Brings the current zone's characters on the own-data request, answers the unknown-entity
   // request for one of them (true: the request was theirs), and sends the zone information when
@@ -166,6 +168,10 @@ class CZoneLife {
   // Where the character enters the current zone: the arrival of the gate it came through, else
   // the zone's entry. Read by the world server's thread.
   ZonePlace Arrival() const;
+  // Where an entry into the world puts the character: where it last stood in the current zone
+  // (its position updates since it arrived there), else its arrival. Read by the world server's
+  // thread.
+  ZonePlace EntryPlace() const;
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -221,6 +227,7 @@ class CZoneLife {
   void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
   const CZoneMap& m_Map;
+  const uint32_t m_RespawnMs;
   std::atomic<uint32_t> m_Scene;
   std::vector<State> m_States;  // the current zone's characters
   bool m_Present = false;       // the current zone's characters have appeared
@@ -233,8 +240,11 @@ class CZoneLife {
   int m_Transfers = 0;          // transfer requests taken
   // The player's side of the fight.
   uint32_t m_OwnId = 0;         // from the own-data request
-  float m_OwnAt[2] = {};        // from the position updates (x, z)
-  uint8_t m_OwnHeading = 0;     // from the position updates: 2 degrees a unit, 0 facing +z, 45 facing -x
+  // From the position updates, written under m_OwnLock (the world server's thread reads them).
+  float m_OwnAt[2] = {};        // (x, z)
+  uint8_t m_OwnHeading = 0;     // 2 degrees a unit, 0 facing +z, 45 facing -x
+  bool m_OwnStoodHere = false;  // an update came since the character arrived in the current zone
+  mutable std::mutex m_OwnLock;
   bool m_OwnMoving = false;     // the last position update's speed was not 0, or it moved since the one before
   bool m_OwnHeard = false;      // a position update came since the fight began
   uint32_t m_Target = 0;        // from the target requests
