@@ -203,6 +203,11 @@ void CHXO_EngineModels::SetDrawn(ObjectHandle* model, bool drawn) {
     handle->m_Node.m_Flags |= kNodeHidden;
 }
 
+void CHXO_EngineModels::SetSeeThrough(ObjectHandle* model, bool through) {
+  if (!model || model == m_pOwn.get()) return;
+  if (CBRG_CharBase* c = Character(model)) c->m_SeeThrough = through ? CBRG_CharBase::kSeeThroughAlpha : 1.0f;
+}
+
 bool CHXO_EngineModels::CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) {
   return m_Engine.Effects().CreateById(effectId, placement, nullptr, m_Engine.WorldTime()) != nullptr;
 }

@@ -79,6 +79,8 @@ class IHXO_CharacterModels {
 
   // ---- Overlays: a model far away is kept but not drawn.
   virtual void SetDrawn(ObjectHandle* model, bool drawn) = 0;
+  // A body between the camera and the own character is drawn see-through, over its own alpha.
+  virtual void SetSeeThrough(ObjectHandle* model, bool through) = 0;
   // ---- Effects, appearance and game objects of the world messages
   // A one-off effect at a placement (no owner) or on a character's model; false when none was made.
   virtual bool CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) = 0;
@@ -128,6 +130,7 @@ class CHXO_EngineModels final : public IHXO_CharacterModels {
                                        uint32_t label) override;
   void FreeHandle(ObjectHandle* handle) override;
   void SetDrawn(ObjectHandle* model, bool drawn) override;
+  void SetSeeThrough(ObjectHandle* model, bool through) override;
   bool CreateEffectAt(uint32_t effectId, const CBRG_Matrix& placement) override;
   bool PlayEffect(ObjectHandle* model, uint32_t effectId) override;
   bool ChangeAppearance(ObjectHandle* model, uint32_t appearance) override;

@@ -17,6 +17,11 @@ constexpr float kTiltRate = 1.7f;
 constexpr float kSmoothBase = 5.5f;
 constexpr float kSpeedSlope = 1.2f;
 constexpr float kWallLift = 5.0f;
+// Where the wall margin would leave the camera nearer the pivot than this, it swings up over the
+// entity on a boom of this length round the pivot, looking down at it, instead of coming forward
+// into the entity; it keeps kWallGap off the wall.
+constexpr float kLeastBoom = 40.0f;
+constexpr float kWallGap = 4.0f;
 
 float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
 
@@ -105,6 +110,25 @@ float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix&
   return t;
 }
 
+// The boom of `boom` units swung up from behind towards the up axis until its reach behind the
+// pivot leaves kWallGap to the wall `wall` units behind; the view pitched down by the same angle
+// looks at the pivot. A ceiling in the swung boom's way shortens it, kWallGap short of it.
+void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float wall, float boom, CBRG_Matrix* orientation,
+                            CBRG_Vector3* position) {
+  const float reach = wall - kWallGap > 0.0f ? wall - kWallGap : 0.0f;
+  const float c = reach < boom ? reach / boom : 1.0f;
+  const float s = std::sqrt(1.0f - c * c);
+  const CBRG_Vector3 way = -orientation->GetRow(2) * c + orientation->GetRow(1) * s;
+  float length = boom;
+  const float hit = CastRay(pivot, way, boom + kWallGap);
+  if (hit >= 0.0f && hit < boom + kWallGap) length = hit - kWallGap > 0.0f ? hit - kWallGap : 0.0f;
+  CBRG_Matrix down;
+  down.SetRotationX(-std::atan2(s, c));
+  *orientation = MatrixMultiply(down, *orientation);
+  *position = pivot + way * length;
+  m_currentDistance = length;
+}
+
 void CBRG_Camera::ApplyShake(CBRG_Matrix* orientation) {
   if (m_shakeAmplitude == 0) m_shakeAmplitude = 1;
   const int64_t amplitude = m_shakeAmplitude;
@@ -142,11 +166,14 @@ void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
   const float t = NearestObstacle(pivot, o);
 
   CBRG_Vector3 position;
-  if (t >= 0.0f && t <= m_distance + kLowMargin) {
+  const float boom = m_distance < kLeastBoom ? m_distance : kLeastBoom;
+  if (t >= 0.0f && t - kLowMargin < boom) {
+    SwingOver(pivot, t, boom, &o, &position);
+  } else if (t >= 0.0f && t <= m_distance + kLowMargin) {
     const float d = t - kLowMargin;
     position = pivot + back * d;
     if (d < kLowMargin) position.y += kWallLift;
-    m_currentDistance = d - kLowMargin;
+    m_currentDistance = d;
   } else {
     position = pivot + back * m_distance;
     m_currentDistance = m_distance;

@@ -1,6 +1,7 @@
 // The engine's third-person camera: placed behind and above the followed entity each frame,
-// kept clear of ceilings and walls by ray casts against the scene's collision, smoothed, and
-// optionally shaken. Main thread only.
+// kept clear of ceilings and walls by ray casts against the scene's collision (a wall too close
+// behind swings it up over the entity, looking down), smoothed, and optionally shaken. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ class CBRG_Camera {
 
   // Fields the engine and the game read and write directly.
   float m_distance = 200.0f;         // wanted distance from the pivot
-  float m_currentDistance = 200.0f;  // distance in effect after the last update
+  float m_currentDistance = 200.0f;  // the camera's distance from the pivot after the last update
   float m_height = 96.0f;            // pivot height above the followed position
   CBRG_Quaternion m_orientation;
   CBRG_Matrix m_world;   // rows 0..2 right, up, forward; row 3 position
@@ -60,5 +61,6 @@ class CBRG_Camera {
   float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float range) const;
   CBRG_Vector3 RaisePivot(const CBRG_Vector3& position) const;
   float NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation) const;
+  void SwingOver(const CBRG_Vector3& pivot, float wall, float boom, CBRG_Matrix* orientation, CBRG_Vector3* position);
   void ApplyShake(CBRG_Matrix* orientation);
 };

@@ -200,7 +200,7 @@ void CBRG_CharBase::ResetState() {
   m_TempValue = 0.0f;
   m_CurrentMode = m_iPreferedAction = m_CurrentActionAnimIdx = m_DesiredAnimation = m_PrevAnimation = 0;
   m_CastShadow = 1;
-  m_Alpha = m_FadeInAlpha = 1.0f;
+  m_Alpha = m_FadeInAlpha = m_SeeThrough = 1.0f;
   m_LastMotionBlur = -1.0f;
   m_RandTemp = platform::Rand15() % 2;
   m_CurrentAction = m_CurrentAnimation = m_ModBlendAction = -1;
@@ -344,7 +344,7 @@ bool CBRG_CharBase::SetFadeOverride(CBRG_Renderer* renderer, float a, int32_t pl
 }
 
 void CBRG_CharBase::Render(int32_t plain) {
-  const float a = m_Alpha * m_FadeInAlpha;
+  const float a = m_Alpha * m_FadeInAlpha * m_SeeThrough;
   CBRG_Renderer* renderer = Renderer();
   if (m_DontRenderChar == 0 && a > 0.00001f && renderer != nullptr && m_pModel != nullptr) {
     const bool overridden = SetFadeOverride(renderer, a, plain, {m_pModel});

@@ -258,6 +258,9 @@ class CBRG_CharBase : public IBRG_CommandReceiver, public IBRG_EffectOwner, publ
   int32_t m_ControlledChar = 0;
   float m_FadeInAlpha = 1.0f;
   float m_Alpha = 1.0f;
+  // The game's factor over the alpha for a body standing between the camera and the own character.
+  static constexpr float kSeeThroughAlpha = 0.35f;
+  float m_SeeThrough = 1.0f;
   float m_TempValue = 0.0f;
   float m_LastMotionBlur = -1.0f;
   int32_t m_UpdateStatus = 0;

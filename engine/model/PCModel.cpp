@@ -151,7 +151,7 @@ void CBRG_PCModel::InvalidateBuffers() {
 }
 
 void CBRG_PCModel::Render(int32_t plain) {
-  const float a = m_Alpha * m_FadeInAlpha;
+  const float a = m_Alpha * m_FadeInAlpha * m_SeeThrough;
   CBRG_Renderer* renderer = Renderer();
   if (m_DontRenderChar == 0 && a > 0.00001f && m_pHeadModel != nullptr && renderer != nullptr) {
     const bool overridden = SetFadeOverride(renderer, a, plain, {m_pHeadModel, m_pHairModel});

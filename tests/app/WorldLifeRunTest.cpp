@@ -5,8 +5,9 @@
 // the client's own state and pixel probes of the screenshots: each character's colours within
 // the box the client projects it to, shot once no probed character stands before another. And
 // steered from the start through the inn's door, the character walks into the taproom and out
-// again before the door. The
-// servers' ports come from the system, so the runs go beside any other.
+// again before the door; backed against the taproom's back wall, the camera rises over the
+// character, which stays drawn. The servers' ports come from the system, so the runs go beside
+// any other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,21 @@ bool GuardGrey(uint32_t c) {
 bool TrollBlue(uint32_t c) { return Blue(c) > Red(c) + 60 && Blue(c) > Green(c) + 40 && Green(c) < 0x90; }
 bool CleaverYellow(uint32_t c) { return Red(c) > 0xA0 && Green(c) > 0x90 && Blue(c) < 0x80; }
 bool GoblinGreen(uint32_t c) { return Green(c) > Red(c) + 50 && Green(c) > Blue(c) + 50; }
+
+// From the start (100, 100) round the fountain to the square's north side, then to the inn's door,
+// in legs of 450 units at most.
+hx::drive::CWalk WalkToTheInnDoor() {
+  return hx::drive::CWalk{{-117.0f, 492.0f},  {-333.0f, 883.0f},   {-550.0f, 1275.0f}, {-767.0f, 1667.0f},
+                          {-983.0f, 2058.0f}, {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
+}
+
+// Each leg of that walk a step of the drive, shown once the walk has reached its end, so that each
+// step's limit measures the walk's progress.
+void AddTheWayToTheInnDoor(WorldDrive& world, const std::string& name, const hx::drive::CWalk& toDoor) {
+  for (size_t leg = 1; leg < 8; ++leg)
+    world.Add(name + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
+              std::chrono::milliseconds(0));
+}
 
 class WorldLifeRunTest : public DemoDriveSuite<WorldLifeRunTest> {
  public:
@@ -382,8 +398,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   // inside, on into the room. The walk's speed is the client's frame rate's: the long stretches
   // are cut into legs of 450 units at most, each a step of the drive, so that each step's limit
   // measures the walk's progress (450 units in 45 s: a client drawing a frame in 1.5 s).
-  hx::drive::CWalk toDoor{{-117.0f, 492.0f},   {-333.0f, 883.0f},   {-550.0f, 1275.0f}, {-767.0f, 1667.0f},
-                          {-983.0f, 2058.0f},  {-1200.0f, 2450.0f}, {-1500.0f, 2500.0f}, {-1500.0f, 2700.0f}};
+  hx::drive::CWalk toDoor = WalkToTheInnDoor();
   hx::drive::CWalk intoRoom{{0.0f, 600.0f}};
   hx::server::ZoneGate exit, door;
   {
@@ -408,9 +423,7 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   WorldDrive world(run, true);
   // Each leg's step shows once the walk has reached its end; the step before the door's once the
   // character stands in the inn's scene, the gate having taken it there.
-  for (size_t leg = 1; leg < 8; ++leg)
-    world.Add("inn-way-" + std::to_string(leg), [&toDoor, leg] { return toDoor.Passed() >= leg; }, nullptr,
-              std::chrono::milliseconds(0));
+  AddTheWayToTheInnDoor(world, "inn-way-", toDoor);
   world.Add("inn-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr,
             std::chrono::milliseconds(0));
   world.Add("inn-taproom", [&] { return scene() == 2 && game->m_bInWorld && intoRoom.Arrived() && standing(); },
@@ -531,6 +544,153 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
   for (int y = area.y0 + 1; y < area.y1 - 1; ++y)
     for (int x = area.x0 + 60; x < area.x0 + 100; ++x) text += Red(map.At(x, y)) > 0x60 && Green(map.At(x, y)) > 0x60 ? 1 : 0;
   EXPECT_GT(text, 30) << "the area box at " << area.x0 << "," << area.y0;
+}
+
+// What a frame of the taproom placed: the own character's feet and facing, the camera's eye,
+// its distance in effect and the heading of its view, and where the character's chest shows on the
+// screen.
+struct Backed {
+  float ownX = 0, ownY = 0, ownZ = 0, facing = 0;
+  CBRG_Vector3 eye;
+  float distance = 0, yaw = 0;
+  int32_t chestX = -1, chestY = -1;
+};
+
+float Wrapped(float angle) {
+  constexpr float kPi = 3.14159265f;
+  while (angle > kPi) angle -= 2 * kPi;
+  while (angle < -kPi) angle += 2 * kPi;
+  return angle;
+}
+
+// In the taproom the player walks straight at its back wall until the character stands against
+// it, turns round in place with its back to the wall and lets the follow camera come round behind
+// it: the wall leaves the camera no room behind the character, so it rises over the character and
+// looks down at it; it stays inside the room, out of the wall and out of the character, and the
+// character is drawn (not faded out), its tunic where its chest shows.
+TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharacterWhichStaysDrawn) {
+  constexpr float kBackWall = 800.0f, kRoomHalfWidth = 400.0f, kCeiling = 320.0f, kPi = 3.14159265f;
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  CHXO_Game* game = nullptr;
+  const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
+  bool walking = false;
+  hx::drive::CWalk toDoor = WalkToTheInnDoor();
+  // On through the room, past the back wall: the walk cannot arrive there.
+  hx::drive::CWalk toWall{{0.0f, 600.0f}, {0.0f, kBackWall + 200.0f}};
+  int phase = 0;  // 0 to the door, 1 at the wall, 2 turning round, 3 turned
+  // The character stands against the wall once frames drawn with the forward key held no longer
+  // move it.
+  int stillFrames = 0;
+  uint32_t lastFrame = 0;
+  Backed now;
+  bool turnHeld[2] = {false, false};  // left, right
+  const auto turn = [&](platform::HWND w, bool left, bool right) {
+    if (turnHeld[0] != left) platform::InjectKey(w, hx::drive::kTurnLeftKey, left);
+    if (turnHeld[1] != right) platform::InjectKey(w, hx::drive::kTurnRightKey, right);
+    turnHeld[0] = left;
+    turnHeld[1] = right;
+  };
+  // Facing away from the wall (-z, facing pi), the character still, the camera come round behind it.
+  const auto settled = [&] {
+    return phase == 3 && stillFrames >= 5 && std::abs(Wrapped(now.facing - kPi)) < 0.07f &&
+           std::abs(Wrapped(now.yaw - now.facing)) < 0.02f;
+  };
+  DrawnState<Backed> drawn;
+  std::map<std::string, Backed> atShot;
+  WorldDrive world(run, true);
+  AddTheWayToTheInnDoor(world, "backed-way-", toDoor);
+  world.Add("backed-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
+  world.Add("backed-at-wall", settled, nullptr, std::chrono::milliseconds(0));
+  std::vector<hx::drive::Step> steps = world.TakeStepsForAWalk(&walking);
+  hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500));
+  timing.step = std::chrono::seconds(45);  // a leg of the walk, or the inn's scene loading under the sanitizers
+  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "backed-", timing);
+  {
+    hx::server::ServerOptions options = run.ServerOptions("backed-");
+    options.zonesPath = kZones;
+    EXPECT_EQ(run.RunInWindow(options,
+                              [&](CHXO_Game& g, int frame) {
+                                game = &g;
+                                float x = 0, y = 0, z = 0, facing = 0;
+                                if (g.m_bInWorld && g.OwnPose(&x, &y, &z, &facing)) {
+                                  const uint32_t f = g.Engine().FrameTimer().m_FrameCount;
+                                  if (f != lastFrame) {
+                                    const bool moved = std::abs(x - now.ownX) >= 0.5f || std::abs(z - now.ownZ) >= 0.5f;
+                                    stillFrames = moved ? 0 : stillFrames + 1;
+                                    lastFrame = f;
+                                  }
+                                  const CBRG_Camera& camera = g.Engine().Camera();
+                                  now.ownX = x;
+                                  now.ownY = y;
+                                  now.ownZ = z;
+                                  now.facing = facing;
+                                  now.eye = camera.m_world.GetRow(3);
+                                  now.distance = camera.m_currentDistance;
+                                  const CBRG_Vector3 look = camera.m_world.GetRow(2);
+                                  now.yaw = std::atan2(-look.x, look.z);
+                                  if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY))
+                                    now.chestX = now.chestY = -1;
+                                }
+                                if (walking && phase == 0 && scene() == 1) toDoor.OnFrame(g);
+                                if (phase == 0 && scene() == 2 && g.m_bInWorld) {
+                                  toDoor.Stop(g.Window());
+                                  phase = 1;
+                                  stillFrames = 0;
+                                }
+                                if (phase == 1) {
+                                  toWall.OnFrame(g);
+                                  if (toWall.Passed() >= 1 && now.ownZ > kBackWall - 150.0f && stillFrames >= 5) {
+                                    toWall.Stop(g.Window());
+                                    phase = 2;
+                                  }
+                                }
+                                if (phase == 2) {
+                                  // The left key turns towards larger facings.
+                                  const float off = Wrapped(kPi - now.facing);
+                                  const bool done = std::abs(off) < 0.05f;
+                                  turn(g.Window(), !done && off > 0, !done && off < 0);
+                                  if (done) {
+                                    phase = 3;
+                                    stillFrames = 0;
+                                  }
+                                }
+                                if (phase == 3 && std::abs(Wrapped(kPi - now.facing)) >= 0.07f) phase = 2;
+                                if (g.m_bInWorld && scene() == 2) drawn.Pass(g, now);
+                                DriveKeepingShotState(drive, g, frame, drawn, &atShot);
+                              }),
+              0);
+    game = nullptr;
+  }
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (phase " << phase << ", scene " << scene() << " at " << now.ownX << ","
+                            << now.ownZ << " facing " << now.facing << ", camera yaw " << now.yaw << ")\n"
+                            << run.Record();
+  EXPECT_EQ(FaultLines(run.Logs()), "");
+  const Backed* shown = nullptr;
+  for (const auto& [file, placed] : atShot)
+    if (Has(file, "backed-at-wall.png")) shown = &placed;
+  ASSERT_NE(shown, nullptr);
+  const Backed& b = *shown;
+  // Its back to the wall, the wall too near behind for the camera's margin.
+  EXPECT_GT(b.ownZ, kBackWall - 60.0f) << "the character is not against the wall";
+  EXPECT_LT(b.ownZ, kBackWall);
+  // The camera inside the room, out of the wall, ceiling and sides.
+  EXPECT_LT(b.eye.z, kBackWall) << "the camera is in or behind the wall";
+  EXPECT_LT(std::abs(b.eye.x), kRoomHalfWidth);
+  EXPECT_LT(b.eye.y, b.ownY + kCeiling);
+  // Out of the character: above its head (the character is about 100 high), and behind it, not in
+  // front of it; its distance in effect keeps the own character's fade (below 10) off.
+  EXPECT_GT(b.eye.y, b.ownY + 110.0f) << "the camera did not rise over the character";
+  EXPECT_GE(b.eye.z, b.ownZ - 1.0f) << "the camera came in front of the character";
+  EXPECT_GE(b.distance, 10.0f);
+  // The character is drawn: its tunic's blue round where its chest shows, the camera looking down.
+  ASSERT_GE(b.chestX, 0);
+  const DemoPixels frame = ShotOf(drive, "backed-at-wall");
+  const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
+  int blue = 0;
+  for (int y = std::max(0, b.chestY - 40); y < std::min(600, b.chestY + 40); ++y)
+    for (int x = std::max(0, b.chestX - 40); x < std::min(800, b.chestX + 40); ++x) blue += tunic(frame.At(x, y)) ? 1 : 0;
+  EXPECT_GT(blue, 400) << "the chest at " << b.chestX << "," << b.chestY << std::hex << " is 0x" << frame.At(b.chestX, b.chestY);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "tests/tools/DemoScreenChecks.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tools/hxdemo/DemoData.h"
+#include "tools/hxdemo/Pictures.h"
 
 namespace hx::test {
 namespace {
@@ -718,10 +720,11 @@ TEST_F(DemoGameScreensTest, ItemSlotsDrawTheirCountInTheirBottomLeftCorner) {
   }
 }
 
-// The compass as the game finds it before its first turn (angle 0, north): the needle's red tip
-// stands above the dial's middle towards the dial's "N", its white tail below; nothing red lies to
-// either side. The game turns the needle counter-clockwise by the heading from there.
-TEST_F(DemoGameScreensTest, CompassNeedleAtRestPointsUpToTheDialsNorth) {
+// The compass as the game finds it before its first turn (angle 0: the own heading of a walk
+// towards +x, east): the needle's red tip stands above the dial's middle, its white tail below;
+// nothing red lies to either side. The game turns the needle counter-clockwise by the heading from
+// there.
+TEST_F(DemoGameScreensTest, CompassNeedleAtRestPointsUp) {
   constexpr uint32_t kTip = 0xFFE04848, kTail = 0xFFE8E8E8;
   for (int id : kGameWindows) Find(id)->SetVisible(0);
   int32_t x = 0, y = 0, w = 0, h = 0;
@@ -732,6 +735,70 @@ TEST_F(DemoGameScreensTest, CompassNeedleAtRestPointsUpToTheDialsNorth) {
   EXPECT_LE(ChannelDistance(shown.At(cx, cy + reach), kTail), 24) << "below the middle";
   for (int side : {-reach, reach})
     EXPECT_GT(ChannelDistance(shown.At(cx + side, cy), kTip), 24) << "beside the middle at " << side;
+}
+
+// The letter drawn in a cell of the screen, told apart by its glyph: each of N, E, S and W drawn
+// alone in the dial's face and size, its lit pixels laid over the cell's at every small shift;
+// the letter that matches best. A lit pixel is a light one, no bluer than it is red (the letters
+// are white or yellow on the dark dial; its frame is a light blue).
+char LetterIn(const DemoPixels& shown, int x0, int y0, int x1, int y1) {
+  const auto lit = [&](int x, int y) {
+    const uint32_t c = shown.At(x, y);
+    const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF), b = static_cast<int>(c & 0xFF);
+    return r > 0x60 && g > 0x60 && r + 0x10 >= b;
+  };
+  char best = '?';
+  int bestScore = 0;
+  for (const char letter : {'N', 'E', 'S', 'W'}) {
+    hx::demo::Picture glyph(16, 16, 0xFF000000u);
+    if (!glyph.Text("Arial", 10, 2, 2, std::string(1, letter), 0xFFFFFFFFu)) return '?';
+    for (int sy = y0 - 2; sy <= y1 - 4; ++sy)
+      for (int sx = x0 - 2; sx <= x1 - 4; ++sx) {
+        int score = 0;
+        for (int gy = 0; gy < 16; ++gy)
+          for (int gx = 0; gx < 16; ++gx) {
+            const bool g = (glyph.At(gx, gy) >> 16 & 0xFF) > 0x60;
+            const int px = sx + gx, py = sy + gy;
+            const bool p = px >= x0 && px < x1 && py >= y0 && py < y1 && lit(px, py);
+            score += g && p ? 2 : (g != p ? -1 : 0);
+          }
+        if (score > bestScore) {
+          bestScore = score;
+          best = letter;
+        }
+      }
+  }
+  return best;
+}
+
+// The dial's letters against the world's directions (north +z, east +x, as the map names them):
+// walking each way, the game's own heading (the facing towards the way, atan2(-dx, dz), plus a
+// quarter) turns the needle counter-clockwise from up; the letter in the dial's cell it then points
+// at is that way's. The needle's screen direction is also where the map, turned a quarter (screen
+// x along -z, screen y along -x), shows that way.
+TEST_F(DemoGameScreensTest, CompassLettersStandWhereTheNeedlePointsWalkingTheirWay) {
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  Find(1946)->GetRect(&x, &y, &w, &h);  // the dial's 64 pixels and its right and bottom edges
+  ASSERT_EQ(w, 65);
+  const std::vector<D3DCOLOR> pixels = Draw();
+  Save("game-compass", pixels);
+  const DemoPixels shown(pixels, kWidth);
+  struct Way {
+    char letter;
+    float dx, dz;
+  };
+  constexpr float kPi = 3.14159265f;
+  for (const Way& way : {Way{'N', 0, 1}, Way{'E', 1, 0}, Way{'S', 0, -1}, Way{'W', -1, 0}}) {
+    SCOPED_TRACE(std::string(1, way.letter));
+    const float heading = std::atan2(-way.dx, way.dz) + kPi / 2;
+    const int sx = static_cast<int>(std::lround(-std::sin(heading))), sy = static_cast<int>(std::lround(-std::cos(heading)));
+    EXPECT_EQ(sx, static_cast<int>(-way.dz));
+    EXPECT_EQ(sy, static_cast<int>(-way.dx));
+    // The cell between the dial's middle and its frame on that side, 12 pixels deep.
+    const int cx = x + 32 + sx * 24, cy = y + 32 + sy * 24;
+    EXPECT_EQ(LetterIn(shown, cx - 8, cy - 6, cx + 8, cy + 7), way.letter) << "at " << cx << "," << cy;
+  }
 }
 
 // The pop-up menu as the game shows four entries near the screen's bottom: the rows beyond them

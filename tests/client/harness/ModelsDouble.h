@@ -27,6 +27,7 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     bool blur = false;
     bool jumping = false;  // cleared by the test to land
     bool drawn = true;
+    bool seeThrough = false;
     CBRG_Matrix transform;
     std::map<int32_t, uint32_t> points;    // point -> part
     std::map<uint32_t, uint32_t> effects;  // key -> effect id
@@ -142,6 +143,9 @@ class TestCharacterModels final : public IHXO_CharacterModels, public CallLog {
     Log(m, std::string("SetDrawn ") + (drawn ? "1" : "0"));
   }
   bool Drawn(ObjectHandle* m) { return m_Models[m].drawn; }
+  // Stored, not logged: the camera's pass sets it on every move.
+  void SetSeeThrough(ObjectHandle* m, bool through) override { m_Models[m].seeThrough = through; }
+  bool SeeThrough(ObjectHandle* m) { return m_Models[m].seeThrough; }
   float extent = 20.0f;
   ObjectHandle* CreatePCHandle(uint32_t id, uint32_t type, const CBRG_Matrix& t) override {
     return Create("CreatePCHandle", id, type, 2, t);

@@ -203,6 +203,28 @@ TEST_F(EngineModelsTest, AnotherCharactersActionPlaysOutBackBelowThePlayedOutAct
   models->FreeHandle(pc);
 }
 
+// A body between the camera and the own character is drawn see-through over its own alpha, and
+// solid again; the own model is never made see-through.
+TEST_F(EngineModelsTest, AnotherCharacterIsMadeSeeThroughAndSolidAgainTheOwnModelNever) {
+  ASSERT_NO_FATAL_FAILURE(LoadPlayersActingUpTo27());
+  const CBRG_Matrix identity;
+  ObjectHandle* pc = models->CreatePCHandle(0x40000003, 0, identity);
+  ASSERT_NE(pc, nullptr) << EngineLog();
+  CBRG_CharBase* character = static_cast<CBRG_CharHandle*>(pc->m_pObject)->m_pCharacter;
+  models->SetAlpha(pc, 0.5f, 0.0f);
+  models->SetSeeThrough(pc, true);
+  EXPECT_EQ(character->m_SeeThrough, CBRG_CharBase::kSeeThroughAlpha);
+  EXPECT_EQ(character->m_Alpha, 0.5f);  // its own alpha stays its own
+  models->SetSeeThrough(pc, false);
+  EXPECT_EQ(character->m_SeeThrough, 1.0f);
+  models->FreeHandle(pc);
+  ASSERT_TRUE(world->CreateOwnCharacter(0)) << EngineLog();
+  ObjectHandle* own = models->OwnModel();
+  ASSERT_NE(own, nullptr);
+  models->SetSeeThrough(own, true);
+  EXPECT_EQ(world->OwnHandle()->m_pCharacter->m_SeeThrough, 1.0f);
+}
+
 // Equipment in the world: a part of the character's type hangs as a mesh in the game's slot at
 // the part's attachment point; emptying the slot takes it off. Parts without a mesh or beyond
 // the list attach nothing.

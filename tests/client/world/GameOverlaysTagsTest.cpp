@@ -233,6 +233,62 @@ const CameraBodyCase kCameraBodies[] = {
 INSTANTIATE_TEST_SUITE_P(Line, CameraBodyTest, ::testing::ValuesIn(kCameraBodies),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A foe or guard on the sight line from the camera to the own character's chest (60 above its
+// feet), `along` of the way and `aside` units off it to the camera's right: the camera stays where
+// it was (bodies are no walls to it), the own character is not faded, and a body on the line is
+// drawn see-through, one beside it, or one the camera stands in (hidden), not.
+struct OccluderCase {
+  const char* name;
+  float along, aside;
+  bool seeThrough, drawn;
+};
+
+class CameraOccluderTest : public ::testing::WithParamInterface<OccluderCase>, public GameOverlaysTagsTest {};
+
+TEST_P(CameraOccluderTest, ABodyBetweenTheCameraAndTheOwnCharacterIsSeenThroughAndMovesNothing) {
+  const OccluderCase& c = GetParam();
+  NameTagFilters(7);
+  for (int frame = 0; frame < 12; ++frame) game->UpdateOwnCharacter(0.02f);
+  const CBRG_Camera& view = game->Engine().Camera();
+  const CBRG_Vector3 camera = view.m_world.GetRow(3);
+  const float distance = view.m_currentDistance;
+  ASSERT_GT(distance, 100.0f) << "the camera stands well behind the own character";
+  CBRG_Vector3 own{};
+  game->GetOwnPosition(&own);
+  const CBRG_Vector3 chest = own + CBRG_Vector3{0.0f, 60.0f, 0.0f};
+  CharacterRecord* r = Character(kNpc, 2, 0.0f);
+  const CBRG_Vector3 at = camera + (chest - camera) * c.along + view.m_world.GetRow(0) * c.aside;
+  r->x = at.x, r->y = at.y, r->z = at.z;
+  w.entityPosition = at;
+  game->UpdateWorldOverlays();
+  for (int frame = 0; frame < 12; ++frame) game->UpdateOwnCharacter(0.02f);
+  EXPECT_EQ(models.SeeThrough(r->handle), c.seeThrough);
+  EXPECT_EQ(models.Drawn(r->handle), c.drawn);
+  const CBRG_Vector3 now = view.m_world.GetRow(3);
+  EXPECT_NEAR(now.x, camera.x, 0.01f);
+  EXPECT_NEAR(now.y, camera.y, 0.01f);
+  EXPECT_NEAR(now.z, camera.z, 0.01f);
+  // The own character's fade goes by this distance (it starts below 10): unchanged, it stays off.
+  EXPECT_EQ(view.m_currentDistance, distance);
+  // Stepped aside off the line, the body is drawn solid again.
+  const CBRG_Vector3 off = at + view.m_world.GetRow(0) * 200.0f;
+  r->x = off.x, r->y = off.y, r->z = off.z;
+  w.entityPosition = off;
+  game->UpdateWorldOverlays();
+  game->UpdateOwnCharacter(0.02f);
+  EXPECT_FALSE(models.SeeThrough(r->handle));
+  EXPECT_TRUE(models.Drawn(r->handle));
+}
+
+const OccluderCase kOccluders[] = {
+    {"HalfWayOnTheLineSeenThrough", 0.5f, 0.0f, true, true},
+    {"JustBeforeTheOwnCharacterSeenThrough", 0.85f, 0.0f, true, true},
+    {"BesideTheLineSolid", 0.5f, 40.0f, false, true},
+    {"AtTheCameraHiddenNotSeenThrough", 0.0f, 0.0f, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Sight, CameraOccluderTest, ::testing::ValuesIn(kOccluders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Tag texts, colours and placing -----------------------------------------------------------
 
 TEST_F(GameOverlaysTagsTest, TagColourComesFromFlagBitZeroOrTheRelation) {

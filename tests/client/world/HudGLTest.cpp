@@ -30,7 +30,7 @@ struct TextRow {
 };
 constexpr TextRow kRows[4] = {{60, 0, 16}, {61, 16, 32}, {62, 32, 48}, {37, 48, 64}};
 // The compass alone: the blue dial 1946 over the whole target and the needle 46 upright in its
-// middle, green on its upper half (the tip, north at rest) and red on its lower half.
+// middle, green on its upper half (the tip, east at rest) and red on its lower half.
 constexpr int kDialX = 32, kDialY = 32, kOut = 16;
 
 struct HudCase {
@@ -177,9 +177,10 @@ TEST_P(HudCompassGLTest, NeedleTurnsOverTheDialTowardsTheFacing) {
   EXPECT_TRUE(Near(across, kBlue)) << "across " << platform::gfx::test::ColorText(across);
 }
 
-// The needle points where the map shows the character's way, the map having world +x up and
-// -z to the right: facing -π/2 walks +x (north, up), facing 0 walks +z (the map's left), π/2
-// walks -x (down) and π walks -z (right). The needle turns at most a quarter turn a second.
+// The needle points where the map shows the character's way, the map having world +x (east) up
+// and +z (north) to the left: facing -π/2 walks +x (east, up), facing 0 walks +z (north, the map's
+// left), π/2 walks -x (west, down) and π walks -z (south, right). The needle turns at most a
+// quarter turn a second.
 const std::vector<HudCase> kCases = {
         HudCase{"halfHealthNoonFacingPlusXNeedleUp", 50, 100, 30, 60, 25, 12 * 3600.0f, -kQuarter, 1.0f, 1,
                 {u"HP: 50%", u"Chi: 50%", u"Exp: 25%", u"12:00"}, 0, -1},

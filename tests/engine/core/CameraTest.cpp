@@ -149,16 +149,17 @@ struct PlacementCase {
   float currentDistance;  // after the update
 };
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+// The current distance is the camera's own distance from the pivot.
 const PlacementCase kPlacementCases[] = {
     {"Open", kNone, -kNone, 96, -200, 200},
     {"CeilingThirtyAboveRaisedPoint", 50, -kNone, 40, -200, 200},
     {"CeilingAtTheRangeMisses", 96, -kNone, 96, -200, 200},
     {"CeilingJustInsideTheRange", 95.9f, -kNone, 85.9f, -200, 200},
-    {"WallHundredBehind", kNone, -100, 96, -80, 60},
-    {"WallThirtyBehindLifts", kNone, -30, 101, -10, -10},
-    {"WallAtTheRange", kNone, -220, 96, -200, 180},
+    {"WallHundredBehind", kNone, -100, 96, -80, 80},
+    {"WallSixtyBehindLeavesTheLeastBoom", kNone, -60, 96, -40, 40},
+    {"WallAtTheRange", kNone, -220, 96, -200, 200},
     {"WallBeyondTheRange", kNone, -221, 96, -200, 200},
-    {"CeilingAndWall", 50, -100, 40, -80, 60},
+    {"CeilingAndWall", 50, -100, 40, -80, 80},
 };
 class CameraPlacementTest : public CameraTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -173,17 +174,17 @@ INSTANTIATE_TEST_SUITE_P(Rooms, CameraPlacementTest, ::testing::ValuesIn(kPlacem
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraTest, NearerCornerRayWinsOnlyWhenTheCentreHit) {
-  // Something 50 behind the right-hand corners only.
+  // Something 100 behind the right-hand corners only.
   auto rightCorners = [](float centre) {
     return [centre](const CBRG_Vector3& o, const CBRG_Vector3& d, float) {
       if (d.y > 0.0f) return kNoHit;
-      return o.x > 10.0f ? 50.0f : centre;
+      return o.x > 10.0f ? 100.0f : centre;
     };
   };
   ScriptedCollision centreHits(rightCorners(150.0f));
   camera.m_pCollision = &centreHits;
   camera.Update(At(0, 0, 0), 0.016f, 0);
-  EXPECT_NEAR(camera.m_currentDistance, 10.0f, 1e-4f);
+  EXPECT_NEAR(camera.m_currentDistance, 80.0f, 1e-4f);
 
   // A centre miss (-1) is never replaced by a corner hit: corners must be nearer than it.
   ScriptedCollision centreMisses(rightCorners(kNoHit));
@@ -198,7 +199,63 @@ TEST_F(CameraTest, MeshMissAtTheFullRangeCountsAsHitAtTheFarEnd) {
   camera.m_pCollision = &mesh;
   camera.Update(At(0, 0, 0), 0.016f, 0);
   ExpectPosition(0, 96, -200, 0.01f);  // the ceiling ray's answer of 76 lies past its limit
-  EXPECT_EQ(camera.m_currentDistance, 180.0f);
+  EXPECT_EQ(camera.m_currentDistance, 200.0f);
+}
+
+// A wall closer behind the pivot than the least boom (40) and its margin (20): the camera swings
+// up over the target on the boom, at least 4 off the wall, and looks down at the pivot; it never
+// comes nearer the pivot than the boom, nor in front of it, and its current distance is the
+// boom's, so the own character's fade (below 10) stays off. A ceiling in the boom's way shortens
+// it, 4 below the ceiling.
+struct SwingCase {
+  const char* name;
+  float ceilingY, wallZ;
+  float y, z;  // the camera for a target at the origin facing +z (pivot at 0, 96, 0)
+  float distance;
+};
+void PrintTo(const SwingCase& c, std::ostream* os) { *os << c.name; }
+const SwingCase kSwingCases[] = {
+    {"WallFortyFourBehindStraightBehindAtTheBoom", kNone, -44, 96, -40, 40},
+    {"WallThirtyBehind", kNone, -30, 96 + 40 * 0.75993f, -26, 40},
+    {"WallTwentyFourBehindHalfWayUp", kNone, -24, 96 + 40 * 0.86603f, -20, 40},
+    {"WallFourBehindStraightAbove", kNone, -4, 136, 0, 40},
+    {"WallTwentyFourBehindUnderACeiling", 116, -24, 116 - 4 * 0.86603f, -(20 / 0.86603f - 4) * 0.5f, 20 / 0.86603f - 4},
+};
+class CameraSwingTest : public CameraTest, public ::testing::WithParamInterface<SwingCase> {};
+
+TEST_P(CameraSwingTest, CloseWallSwingsTheCameraUpOverThePivotLookingDownAtIt) {
+  const SwingCase& c = GetParam();
+  ScriptedCollision room(Room(c.ceilingY, c.wallZ));
+  camera.m_pCollision = &room;
+  camera.SetFollow(1);
+  camera.Update(At(0, 0, 0), 0.016f, 1);
+  ExpectPosition(0, c.y, c.z, 0.02f);
+  EXPECT_NEAR(camera.m_currentDistance, c.distance, 0.02f);
+  const CBRG_Vector3 p = camera.m_world.GetRow(3);
+  const CBRG_Vector3 toPivot = CBRG_Vector3{0, 96, 0} - p;
+  EXPECT_NEAR(std::sqrt(toPivot.x * toPivot.x + toPivot.y * toPivot.y + toPivot.z * toPivot.z), camera.m_currentDistance, 0.02f);
+  EXPECT_LE(p.z, 0.0f) << "in front of the pivot";
+  EXPECT_GE(p.z - c.wallZ, 4.0f - 0.01f) << "nearer the wall than 4";
+  // The view looks at the pivot and stays upright.
+  const CBRG_Vector3 forward = camera.m_world.GetRow(2), up = camera.m_world.GetRow(1);
+  EXPECT_NEAR(forward.x * toPivot.x + forward.y * toPivot.y + forward.z * toPivot.z, camera.m_currentDistance, 0.05f);
+  EXPECT_GE(up.y, -1e-5f);  // straight down, the up axis lies level
+  const CBRG_Matrix product = MatrixMultiply(camera.m_world, camera.m_view);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(product.m[r][k], r == k ? 1.0f : 0.0f, 1e-4f);
+}
+INSTANTIATE_TEST_SUITE_P(Walls, CameraSwingTest, ::testing::ValuesIn(kSwingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Zoomed in nearer than the least boom, the player's own distance is the boom: the camera stays
+// that near and its current distance says so (the own character fades below 10).
+TEST_F(CameraTest, ZoomedInNearerThanTheBoomKeepsThePlayersDistance) {
+  ScriptedCollision room(Room(kNone, -20));
+  camera.m_pCollision = &room;
+  camera.m_distance = 5.0f;
+  camera.Update(At(0, 0, 0), 0.016f, 0);
+  ExpectPosition(0, 96, -5, 0.01f);
+  EXPECT_NEAR(camera.m_currentDistance, 5.0f, 1e-4f);
 }
 
 TEST_F(CameraTest, SmoothingMovesPartWayAndOvershootsForLargeSteps) {
