@@ -226,11 +226,6 @@ bool ScreenshotShowsInterface(CHXO_Game& game, const std::string& name, bool* sh
   return true;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 size_t Count(const std::u16string& text, const std::u16string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++n;
