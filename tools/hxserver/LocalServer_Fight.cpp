@@ -25,6 +25,8 @@ constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSpri
 constexpr uint16_t kLootTakenText = 5004;
 // The line of an attack or a power that finds no living foe to strike ("You have no suitable target.").
 constexpr uint16_t kNoTargetText = 1105;
+// The line of a fallen foe's body used after its loot was taken.
+constexpr uint16_t kEmptyBodyText = 5008;
 constexpr int kClass = 7;
 
 }  // namespace
@@ -42,9 +44,9 @@ size_t CZoneLife::LivingFoe(uint32_t id) const {
   return kNone;
 }
 
-void CZoneLife::SendNoTarget(peers::ZonePeer& zone) {
+void CZoneLife::SendSystemLine(peers::ZonePeer& zone, uint16_t text) {
   peers::Bytes why(16, 0);
-  platform::StoreU16LE(why.data(), kNoTargetText);
+  platform::StoreU16LE(why.data(), text);
   why[12] = kYellowSystemLine;
   Send(zone, kSystemString, why);
 }
@@ -269,7 +271,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const size_t foe = LivingFoe(target);
       if (foe == kNone) {
         if (target == 0) Disengage("the attack stopped", record);
-        else SendNoTarget(zone);  // a guard, a fallen foe, another player
+        else SendSystemLine(zone, kNoTargetText);  // a guard, a fallen foe, another player
         std::snprintf(line, sizeof line, "zone attack flag=%u target=%u: no foe", d[0], target);
         record(line);
         return true;
@@ -305,7 +307,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       // living foe (one that fell as the power was pressed) it is not spent: no cooldown, a line why.
       const size_t foe = LivingFoe(target == m_OwnId || target == 0 ? m_Target : target);
       if (foe == kNone) {
-        SendNoTarget(zone);
+        SendSystemLine(zone, kNoTargetText);
         std::snprintf(line, sizeof line, "zone power=%u target=%u: no foe", power, target);
         record(line);
         return true;
@@ -327,7 +329,12 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const uint32_t id = platform::LoadU32LE(d + 8);
       const ZoneDesc* z = Current();
       if (m_Loot == kNone || z == nullptr || z->crowd[m_Loot].id != id) {
-        std::snprintf(line, sizeof line, "zone use entity=%u: no loot", id);
+        // A fallen foe whose loot was taken says so; anything else has nothing to use.
+        const CrowdMember* c = m_Present ? Member(id) : nullptr;
+        const size_t i = c != nullptr ? static_cast<size_t>(c - z->crowd.data()) : m_States.size();
+        const bool emptied = i < m_States.size() && m_States[i].dead;
+        if (emptied) SendSystemLine(zone, kEmptyBodyText);
+        std::snprintf(line, sizeof line, "zone use entity=%u: %s", id, emptied ? "emptied body -> text 5008" : "no loot");
         record(line);
         return true;
       }
