@@ -154,23 +154,34 @@ Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, con
 // the box of the pose the model plays, and the top of its standing box.
 struct TagAgainstBody {
   int tag = 0, lying = 0, standing = 0;
+  int tagX = 0, left = 0, right = 0;  // the tag's middle; the lying body's sides
 };
 
 // The troll fought to its fall: while it lies in its dead pose, its name is placed at the top of
-// the lying body, well below where the standing troll's head would be.
-TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtStandingHeight) {
+// the lying body, well below where the standing troll's head would be, and it stays over the body
+// while the own character turns with the camera behind it.
+TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtStandingHeightAndStaysOverItAsTheCharacterTurns) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const uint32_t troll = CrowdMemberId(kZones, "troll");
   ASSERT_NE(troll, 0u);
   Seen now;
   NearestNpcPicker picker(troll);
-  std::vector<TagAgainstBody> samples;
+  std::vector<TagAgainstBody> samples, turning;
   constexpr size_t kSamples = 20;
+  bool turn = false;
+  float heading = 0, fellHeading = 0;  // the own character's heading; when the samples were taken
 
   WorldDrive world(run, true);
   WalkPickAndAttackTheTroll(world, run, now, troll, picker);
-  world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; }, nullptr);
+  world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              fellHeading = heading;
+              turn = true;
+              platform::InjectKey(w, hx::drive::kTurnLeftKey, true);
+            });
+  world.Add("turned-by-the-name", [&] { return turning.size() >= kSamples; },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kTurnLeftKey, false); });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
@@ -182,17 +193,26 @@ TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtSt
                                   picker.OnFrame(g);
                                   CharacterRecord* r = g.Data().FindCharacter(troll);
                                   CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  // Turning, a sample counts once the heading is a tenth of a radian off.
+                                  float x = 0, y = 0, z = 0;
+                                  g.OwnPose(&x, &y, &z, &heading);
+                                  const bool moved = std::fabs(std::remainder(heading - fellHeading, 6.2831853f)) > 0.1f;
+                                  std::vector<TagAgainstBody>* into =
+                                      !turn ? (samples.size() < kSamples ? &samples : nullptr)
+                                            : (moved && turning.size() < kSamples ? &turning : nullptr);
                                   if (r && r->handle && r->handle->m_pObject && ui && r->pose == 1 &&
                                       g.Models().CurrentAction(r->handle) == kDeadAction && r->nameTag >= 0 &&
-                                      ui->IsNameTagShown(r->nameTag) && samples.size() < kSamples) {
+                                      ui->IsNameTagShown(r->nameTag) && into) {
                                     CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
                                     float pose[6], mode[6];
                                     std::copy_n(model->GetPoseBox(), 6, pose);
                                     std::copy_n(model->GetBoundingBox(), 6, mode);
-                                    const std::optional<int> lying = BoxTopOnScreen(g, model->m_Matrix, pose);
+                                    const auto lying = BoxOnScreen(g, model->m_Matrix, pose);
                                     const std::optional<int> standing = BoxTopOnScreen(g, model->m_Matrix, mode);
+                                    const float* tag = ui->GetNameTagItem(r->nameTag).centre;
                                     if (lying && standing)
-                                      samples.push_back({static_cast<int>(ui->GetNameTagItem(r->nameTag).centre[1]), *lying, *standing});
+                                      into->push_back({static_cast<int>(tag[1]), (*lying)[1], *standing, static_cast<int>(tag[0]),
+                                                       (*lying)[0], (*lying)[2]});
                                   }
                               }),
             0);
@@ -207,6 +227,15 @@ TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtSt
     // The name follows the lying body's top, well away from standing height.
     EXPECT_LT(std::abs(s.tag - s.lying), 25) << where;
     EXPECT_GT(std::abs(s.tag - s.standing), 50) << where;
+  }
+  // Turning, the camera swings round: the name stays at the lying body's top, between its sides.
+  ASSERT_EQ(turning.size(), kSamples);
+  for (const TagAgainstBody& s : turning) {
+    const std::string where = "tag (" + std::to_string(s.tagX) + ", " + std::to_string(s.tag) + "), lying body " +
+                              std::to_string(s.left) + ".." + std::to_string(s.right) + ", top " + std::to_string(s.lying);
+    EXPECT_LT(std::abs(s.tag - s.lying), 25) << where;
+    EXPECT_GE(s.tagX, s.left - 10) << where;
+    EXPECT_LE(s.tagX, s.right + 10) << where;
   }
 }
 
@@ -543,9 +572,14 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
             });
   world.Add("loot-again", [&] { return now.lootOpen && Has(record(), "zone loot of troll opens again") && lootGold == u"30"; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
+  // The emptied body used again from its menu: the zone's line says nothing is left on it.
+  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll") && body.Known() && !menuOpen; },
+            [&](const hx::drive::CHand&, platform::HWND w) { RightClickAt(w, body.x, body.y); });
+  world.Add("emptied-menu", [&] { return menuOpen && firstEntry.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, firstEntry.x, firstEntry.y); });
   // The attack key on the fallen troll, no foe any more: the zone says so. Then the hot bar's
   // draught, kept: the fall left the own character whole again.
-  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll"); },
+  world.Add("emptied-told", [&] { return systemList.find(u"Nothing is left on the body.") != std::u16string::npos; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kAttackKey); });
   world.Add("attack-refused", [&] { return systemList.find(u"You have no suitable target.") != std::u16string::npos; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, '1'); });
@@ -638,6 +672,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
   EXPECT_TRUE(Has(rec, "zone message id=0x1004 length=12")) << rec;
   EXPECT_TRUE(Has(rec, "zone take all loot of troll -> slot=89 draughts=2 gold=30")) << rec;
+  EXPECT_TRUE(Has(rec, "zone use entity=" + std::to_string(troll) + ": emptied body -> text 5008")) << rec;
   // The attack on the fallen troll found no foe; the draught was kept at full health.
   EXPECT_TRUE(Has(rec, "target=" + std::to_string(troll) + ": no foe")) << rec;
   EXPECT_TRUE(Has(rec, "zone draught: already at full health, kept")) << rec;
