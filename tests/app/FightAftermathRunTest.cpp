@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/mesh/AnimModel.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
 #include "foundation/Matrix.h"
@@ -124,11 +126,42 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
   return r ? std::optional<int>((*r)[1]) : std::nullopt;
 }
 
+// The box of a character's pose as last drawn and the matrix it was drawn by, the box the pick's
+// rays meet; before its first drawn pose the box of its clip under its matrix.
+CBRG_Matrix DrawnBox(CBRG_CharBase& model, float box[6]) {
+  CBRG_Matrix world = model.m_Matrix;
+  if (model.m_pModel == nullptr || !model.m_pModel->DrawnBox(box, &world)) std::copy_n(model.GetPoseBox(), 6, box);
+  return world;
+}
+
+// The screen rectangles of every character's drawn box but `model`'s (the own character's too,
+// which the camera looks past), and whether a point is clear of them by a few pixels.
+using Rects = std::vector<std::array<int, 4>>;
+Rects OthersOnScreen(CHXO_Game& g, const CBRG_CharBase& model) {
+  Rects others;
+  float box[6];
+  const auto add = [&](ObjectHandle* handle) {
+    if (!handle || !handle->m_pObject) return;
+    CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(handle->m_pObject)->m_pCharacter;
+    if (other == &model) return;
+    const CBRG_Matrix world = DrawnBox(*other, box);
+    if (const auto rect = BoxOnScreen(g, world, box)) others.push_back(*rect);
+  };
+  for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter()) add(r->handle);
+  add(g.Models().OwnModel());
+  return others;
+}
+bool ClearOf(const Rects& others, int x, int y) {
+  return std::none_of(others.begin(), others.end(),
+                      [&](const std::array<int, 4>& o) { return x >= o[0] - 2 && x <= o[2] + 2 && y >= o[1] - 2 && y <= o[3] + 2; });
+}
+
 // A point of a lying character's drawn body on the screen outside where its standing box is
 // drawn: the points along the middle of its pose box's long side (its spine), the one farthest
-// from the standing box's screen rectangle and under no window; none when no such point projects
-// onto the screen.
-Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
+// from the standing box's screen rectangle, under no window and clear of the `others` drawn; none
+// when no such point projects onto the screen.
+Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6],
+                                     const Rects& others) {
   const auto rect = BoxOnScreen(g, model, standing);
   if (!rect) return {};
   const auto [left, top, right, bottom] = *rect;
@@ -144,6 +177,7 @@ Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, con
     if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
     // A point under a window is the window's click.
     if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
+    if (!ClearOf(others, x, y)) continue;
     const int gap = std::max({left - x, x - right, top - y, y - bottom});
     if (gap > bestGap) bestGap = gap, best = {x, y};
   }
@@ -385,32 +419,45 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
   return out;
 }
 
-// The loot asked for again by a right click on the lying body and its menu's "Use", round after
-// round: at each of three moments after the fall (at once, while the fall clip plays; 4 s after;
-// 10 s after) the loot window is closed by Escape and each of five points along the lying body's
-// spine (the middle of its pose box's long side) is right-clicked, its menu's "Use" clicked, and
-// the request's arrival at the zone awaited. The points lie in the middle of the lying body's pose
-// box, spread along it, clear of every other character's drawn box (the own character's too, which
-// the camera looks past) and of the windows, and are clicked once they hold still for a frame. A
-// round that opens no menu or sends no request is kept as a miss and the next goes on.
+// The loot asked for again by a right click on the fallen body and its menu's "Use", round after
+// round, each at its moment after the fall message: three while the fall clip plays (100, 300 and
+// 500 ms after it), five 4 s after and five 10 s after. Each round closes the loot window by
+// Escape, right-clicks a point of the body as the last frame drew it (one of five along its drawn
+// box's long middle line: the first, the middle and the last while it falls, each of them after)
+// and waits for the menu to open; while it falls the menu is closed by Escape, after it its "Use"
+// is clicked and the request's arrival at the zone awaited. The points are clear of every other character's
+// drawn box (the own character's too, which the camera looks past) and of the windows. A round
+// that opens no menu or sends no request is kept as a miss and the next goes on.
 class BodyClicks {
  public:
-  static constexpr int kMoments = 3, kPoints = 5;
+  static constexpr int kPoints = 5;
+  struct Moment {
+    int ms, point;
+    bool use;  // its menu's "Use" clicked; else the menu closed by Escape, which is quicker
+  };
+  static constexpr Moment kSchedule[] = {
+      {100, 0, false},  {300, 2, false},  {500, 4, false},  {4000, 0, true},  {4000, 1, true},
+      {4000, 2, true},  {4000, 3, true},  {4000, 4, true},  {10000, 0, true}, {10000, 1, true},
+      {10000, 2, true}, {10000, 3, true}, {10000, 4, true}};
+  static constexpr size_t kRounds = std::size(kSchedule);
   struct Round {
     int moment = 0, point = 0;
     int sinceFall = 0;  // ms from the fall to the click
     int32_t clip = -1;  // the clip the body's model played at the click
+    bool fading = false;  // clicked while the model cross-faded into the fall
+    bool use = true;
     bool menu = false, request = false;
     bool nodeAsDrawn = true;  // the node rays meet was placed and turned as the body drawn
+    bool Met() const { return menu && (request || !use) && nodeAsDrawn; }
     std::string Describe() const {
-      return "moment " + std::to_string(moment) + " point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
-             " ms (clip " + std::to_string(clip) + "): menu " + (menu ? "opened" : "missed") + ", request " +
-             (request ? "sent" : "missed") +
+      return "moment " + std::to_string(moment) + " ms point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
+             " ms (clip " + std::to_string(clip) + (fading ? ", cross-fading" : "") + "): menu " +
+             (menu ? "opened" : "missed") + (use ? std::string(", request ") + (request ? "sent" : "missed") : "") +
              (nodeAsDrawn ? "" : "; the node rays meet was not turned as the body drawn");
     }
   };
   std::vector<Round> rounds;
-  bool Done() const { return rounds.size() == kMoments * kPoints && phase_ == Phase::kIdle; }
+  bool Done() const { return rounds.size() == kRounds && phase_ == Phase::kIdle; }
 
   // Each frame: `lying` the body's handle while it lies, `requests` the loot requests the zone has
   // taken so far.
@@ -423,9 +470,9 @@ class BodyClicks {
     const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count(); };
     switch (phase_) {
       case Phase::kIdle: {
-        if (rounds.size() == kMoments * kPoints) return;
-        const int moment = static_cast<int>(rounds.size()) / kPoints;
-        if (since(*fell_) < kMomentStart[moment]) return;
+        if (rounds.size() == kRounds) return;
+        const Moment& moment = kSchedule[rounds.size()];
+        if (since(*fell_) < moment.ms) return;
         if (menuOpen) return;
         if (lootOpen) {
           if (!escaped_) {
@@ -438,17 +485,14 @@ class BodyClicks {
         escaped_ = false;
         if (!lying) return;
         CBRG_CharBase* model = lying->m_pCharacter;
-        Round r{moment, static_cast<int>(rounds.size()) % kPoints, static_cast<int>(since(*fell_)), model->m_CurrentAnimation};
+        Round r{moment.ms, moment.point, static_cast<int>(since(*fell_)), model->m_CurrentAnimation, model->m_Blending != 0, moment.use};
         // The node rays test the pose box against stands and turns as the body drawn.
         for (int row = 0; row < 4; ++row)
           for (int col = 0; col < 3; ++col)
             r.nodeAsDrawn = r.nodeAsDrawn && std::fabs(lying->m_Node.m_World.m[row][col] - model->m_Matrix.m[row][col]) < 1e-4f;
-        // Clicked once the point holds still for a frame: a click while the camera swings lands
-        // where the next frame shows something else.
+        // Aimed from the frame drawn last, which the click (taken before the next frame) picks in.
         const Point at = SpinePoint(g, *model, r.point);
-        const bool still = at.Known() && std::abs(at.x - last_.x) <= 1 && std::abs(at.y - last_.y) <= 1;
-        last_ = at;
-        if (!still) return;
+        if (!at.Known()) return;
         RightClickAt(w, at.x, at.y);
         rounds.push_back(r);
         requests_ = requests;
@@ -461,12 +505,21 @@ class BodyClicks {
           const Point use = MiddleOf(g.UIEventIfAny(), kFirstEntry);
           if (!use.Known()) return;
           rounds.back().menu = true;
-          LeftClickAt(w, use.x, use.y);
-          phase_ = Phase::kRequest;
+          if (rounds.back().use) {
+            LeftClickAt(w, use.x, use.y);
+            phase_ = Phase::kRequest;
+          } else {
+            platform::InjectKey(w, platform::VK_ESCAPE, true);
+            platform::InjectKey(w, platform::VK_ESCAPE, false);
+            phase_ = Phase::kClosing;
+          }
           since_ = now;
         } else if (since(since_) > 3000) {
           phase_ = Phase::kIdle;
         }
+        return;
+      case Phase::kClosing:
+        if (!menuOpen || since(since_) > 3000) phase_ = Phase::kIdle;
         return;
       case Phase::kRequest:
         if (requests > requests_) {
@@ -480,42 +533,28 @@ class BodyClicks {
   }
 
  private:
-  enum class Phase { kIdle, kMenu, kRequest };
-  static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
+  enum class Phase { kIdle, kMenu, kClosing, kRequest };
 
-  // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
-  // along its long side and at three heights, those on the screen, under no window and clear of
-  // every other character's drawn box; none when fewer than five are.
+  // Point `i` of five spread along the body as drawn: among the points of its drawn box's middle
+  // line along its long side, at three heights within its middle half, those on the screen, under
+  // no window and clear of every other character's drawn box; none when fewer than five are.
   static Point SpinePoint(CHXO_Game& g, CBRG_CharBase& model, int i) {
-    std::vector<std::array<int, 4>> others;
-    for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter())
-      if (r->handle && r->handle->m_pObject) {
-        CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
-        if (other == &model) continue;
-        if (const auto rect = BoxOnScreen(g, other->m_Matrix, other->GetPoseBox())) others.push_back(*rect);
-      }
-    // The own character, which the camera looks past.
-    if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject) {
-      CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
-      if (const auto rect = BoxOnScreen(g, body->m_Matrix, body->GetPoseBox())) others.push_back(*rect);
-    }
-    const float* pose = model.GetPoseBox();
+    const Rects others = OthersOnScreen(g, model);
+    float pose[6];
+    const CBRG_Matrix world = DrawnBox(model, pose);
     const bool alongX = pose[3] >= pose[5];
     std::vector<Point> clear;
     for (int k = -8; k <= 8; ++k)
       for (int up = -1; up <= 1; ++up) {
-      const float f = 0.1f * static_cast<float>(k), h = 0.5f * static_cast<float>(up) * pose[4];
-      CBRG_Vector3 at;
-      TransformPoint(&at, model.m_Matrix,
-                     CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1] + h, pose[2] + (alongX ? 0.0f : f * pose[5])});
-      int x = 0, y = 0;
-      if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
-      if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
-      if (std::any_of(others.begin(), others.end(),
-                      [&](const std::array<int, 4>& o) { return x >= o[0] - 2 && x <= o[2] + 2 && y >= o[1] - 2 && y <= o[3] + 2; }))
-        continue;
-      clear.push_back({x, y});
-    }
+        const float f = 0.1f * static_cast<float>(k), h = 0.25f * static_cast<float>(up) * pose[4];
+        CBRG_Vector3 at;
+        TransformPoint(&at, world, CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1] + h, pose[2] + (alongX ? 0.0f : f * pose[5])});
+        int x = 0, y = 0;
+        if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
+        if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
+        if (!ClearOf(others, x, y)) continue;
+        clear.push_back({x, y});
+      }
     if (clear.size() < static_cast<size_t>(kPoints)) return {};
     return clear[static_cast<size_t>(i) * (clear.size() - 1) / (kPoints - 1)];
   }
@@ -525,11 +564,10 @@ class BodyClicks {
   Phase phase_ = Phase::kIdle;
   size_t requests_ = 0;
   bool escaped_ = false;
-  Point last_;
 };
 
-// The troll felled; at three moments after its fall, right clicks at five points of its lying body
-// each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
+// The troll felled; right clicks at points of its body as drawn, three while its fall clip plays
+// and ten after, each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
 // window closed by Escape (the zone keeps the loot); a right click on
 // the lying body where it is drawn, away from where it stood, opens its menu, whose "Use" asks the
 // zone for the loot again; "Take all" empties it into the pack. The loot window's take-all line
@@ -539,7 +577,7 @@ class BodyClicks {
 // second: its full bar and standing mark on the target panel, its full health bar over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
-TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsLyingBodyAtThreeMomentsAfterItsFallClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsDrawnBodyWhileItFallsAndAfterClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -594,7 +632,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  // The troll stands up 30 s after its fall; the clicks at the lying body take the first 15 s.
+  // The troll stands up 30 s after its fall; the clicks at the fallen body take the first 15 s.
   timing.step = std::chrono::seconds(60);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
   EXPECT_EQ(RunInTheDemoZones(run, "loot-", drive,
@@ -653,7 +691,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   float pose[6], standing[6];
                                   std::copy_n(model->GetPoseBox(), 6, pose);
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
-                                  body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing);
+                                  body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing, OthersOnScreen(g, *model));
                                 }
                               }),
             0);
@@ -662,11 +700,11 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "no loot")) << rec;
-  // Every right click at the lying body, at each moment after the fall, opened its menu, and every
+  // Every right click at the body as drawn, while it fell and after, opened its menu, and every
   // "Use" sent the loot's request.
-  ASSERT_EQ(clicks.rounds.size(), static_cast<size_t>(BodyClicks::kMoments * BodyClicks::kPoints));
+  ASSERT_EQ(clicks.rounds.size(), BodyClicks::kRounds);
   for (const BodyClicks::Round& round : clicks.rounds) {
-    EXPECT_TRUE(round.menu && round.request && round.nodeAsDrawn) << round.Describe();
+    EXPECT_TRUE(round.Met()) << round.Describe();
   }
   // The body's menu is its "Use"; the loot asked for again through it, then taken whole.
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});

@@ -412,6 +412,9 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
       SendSetItem(zone, 0, 0, kLootSlot);
       record("zone loot of " + c.key + " is gone");
     }
+    // Its sparring partners give it a whole round before their next blow, so it is seen up whole.
+    for (size_t j = 0; j < z->crowd.size() && j < m_States.size(); ++j)
+      if (z->crowd[j].foe == c.key) m_States[j].lastFight = now;
     SendFoeState(i, kAlive, zone);
     SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
     record("zone " + c.key + " stands up again");
