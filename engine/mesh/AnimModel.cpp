@@ -2,11 +2,13 @@
 #include "engine/mesh/AnimModel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "foundation/FileSystem.h"
+#include "engine/mesh/Skinning.h"
 #include "renderer/Log.h"
 #include "renderer/Renderer.h"
 
@@ -215,6 +217,7 @@ int32_t CBRG_AnimModel::EvaluatePose(float time, const CBRG_Matrix& world, int32
       }
       m_PoseInOwnVertices = m_MeshCount > 0;
     }
+    KeepDrawnBox(skins.data(), boneCount, world);
   }
   std::vector<CBRG_Matrix>& worlds = m_WorldScratch;
   worlds.resize(boneCount);
@@ -222,6 +225,34 @@ int32_t CBRG_AnimModel::EvaluatePose(float time, const CBRG_Matrix& world, int32
   if (m_Boxes.m_Count > 0) m_Boxes.Update(worlds.data(), boneCount);
   if (m_pSlots != nullptr) m_pSlots->Update(worlds.data(), boneCount);
   return ended;
+}
+
+void CBRG_AnimModel::KeepDrawnBox(const CBRG_Matrix* skins, uint32_t boneCount, const CBRG_Matrix& world) {
+  // The skin matrices place vertices in the world; followed by the inverse of `world` they give
+  // the pose in the character's own frame.
+  CBRG_Matrix inverse;
+  world.Inverse(&inverse);
+  std::vector<CBRG_Matrix>& local = m_DrawnScratch;
+  local.resize(boneCount);
+  for (uint32_t b = 0; b < boneCount; ++b) local[b] = MatrixMultiply(skins[b], inverse);
+  float min[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+  float max[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int32_t m = 0; m < m_MeshCount; ++m) GrowSkinnedBounds(m_pMeshes[m], local.data(), m_CurrentLod, min, max);
+  if (min[0] > max[0]) return;
+  for (int c = 0; c < 3; ++c) {
+    m_DrawnBox[c] = 0.5f * (min[c] + max[c]);
+    // A flat part still has a box rays can meet.
+    m_DrawnBox[c + 3] = std::max(0.5f * (max[c] - min[c]), kLeastBoxHalfSize);
+  }
+  m_DrawnWorld = world;
+  m_HasDrawnBox = true;
+}
+
+bool CBRG_AnimModel::DrawnBox(float* box, CBRG_Matrix* world) const {
+  if (!m_HasDrawnBox) return false;
+  std::copy(m_DrawnBox, m_DrawnBox + 6, box);
+  *world = m_DrawnWorld;
+  return true;
 }
 
 HRESULT CBRG_AnimModel::CreateBuffers(int32_t stageShader) {

@@ -67,6 +67,10 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   void SetEventTarget(IBRG_CommandReceiver* target) { m_pEventTarget = target; }
 
   const CBRG_Matrix& WorldMatrix() const { return m_World; }
+  // The box (centre, half extents) of the skinned meshes as the last pose drew them, in the
+  // frame of the world matrix that pose was placed by (given in `world`); false before a pose
+  // was skinned.
+  bool DrawnBox(float* box, CBRG_Matrix* world) const;
   // Whether the meshes' own vertices hold a skinned pose, in world space: without a shared
   // buffer the skinning writes there.
   bool PoseInOwnVertices() const { return m_PoseInOwnVertices; }
@@ -76,6 +80,8 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
 
  private:
   void FreeSetup();
+  // Keeps the box of the pose the skin matrices give, in the frame of `world`.
+  void KeepDrawnBox(const CBRG_Matrix* skins, uint32_t boneCount, const CBRG_Matrix& world);
 
   CBRG_Matrix m_World;
   bool m_PoseInOwnVertices = false;
@@ -91,5 +97,10 @@ class CBRG_AnimModel : public CBRG_Model, public IBRG_CommandReceiver {
   // Skin and world matrices of the last pose, kept between frames.
   std::vector<CBRG_Matrix> m_SkinScratch;
   std::vector<CBRG_Matrix> m_WorldScratch;
+  std::vector<CBRG_Matrix> m_DrawnScratch;
   float m_ModelBox[6] = {};
+  // The last skinned pose's box and the world matrix it was placed by.
+  float m_DrawnBox[6] = {};
+  CBRG_Matrix m_DrawnWorld;
+  bool m_HasDrawnBox = false;
 };

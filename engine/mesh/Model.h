@@ -62,6 +62,9 @@ class CBRG_Mesh : public CBRG_RenderObject {
 
   int32_t FaceCount() const { return m_IndexCount / 3; }
   bool IsSkinned() const { return m_PaletteLength != 0 && m_pInfluences != nullptr; }
+  // Whether Skin poses this mesh (skin data, a skeleton check passed, no tangent vertices, a
+  // non-empty item), the destination aside.
+  bool SkinsItsVertices() const { return IsSkinned() && m_BonesChecked && !m_TangentFlag && m_Item.indexCount != 0; }
 
   char m_Name[kNameSize] = {};
   int32_t m_PaletteLength = 0;

@@ -3,6 +3,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+
 #include "foundation/MathLib.h"
 #include "foundation/Matrix.h"
 #include "engine/core/Startup.h"
@@ -136,6 +138,19 @@ void SkinVerticesSSE(CBRG_Mesh* mesh, const CBRG_Matrix* bones, int32_t level, i
   SkinWith(mesh, bones, level, firstBoneNormals, SkinVertexSSE);
 }
 
+void GrowSkinnedBounds(const CBRG_Mesh& mesh, const CBRG_Matrix* bones, int32_t level, float* min, float* max) {
+  if (bones == nullptr || !mesh.SkinsItsVertices() || mesh.m_pBindPose == nullptr) return;
+  const SkinPass pass = PassFor(mesh, level, 0);
+  for (int32_t i = 0; i < pass.count; ++i) {
+    StandardVertex posed{};
+    SkinVertexScalar(mesh, bones, pass.list != nullptr ? pass.list[i] : i, pass.mode, &posed);
+    for (int c = 0; c < 3; ++c) {
+      min[c] = std::min(min[c], posed.position[c]);
+      max[c] = std::max(max[c], posed.position[c]);
+    }
+  }
+}
+
 void SelectSkinningRoutine() { g_pfnSkinVertices = IsSSESupported() ? SkinVerticesSSE : SkinVerticesFPU; }
 
 void SetSkinningRoutine(SkinRoutine routine) { g_pfnSkinVertices = routine != nullptr ? routine : SkinVerticesFPU; }
@@ -145,6 +160,6 @@ void AddModelStartupSteps(CBRG_StartupSequence& sequence) {
 }
 
 void CBRG_Mesh::Skin(const CBRG_Matrix* bones, int32_t level, int32_t firstBoneNormals) {
-  if (!IsSkinned() || !m_BonesChecked || m_TangentFlag || m_Item.indexCount == 0) return;
+  if (!SkinsItsVertices()) return;
   g_pfnSkinVertices(this, bones, level, firstBoneNormals);
 }

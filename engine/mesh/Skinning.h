@@ -18,6 +18,10 @@ void SkinVerticesFPU(CBRG_Mesh* mesh, const CBRG_Matrix* bones, int32_t level, i
 // The same with four-wide SSE arithmetic; bone rows are best 16-byte aligned.
 void SkinVerticesSSE(CBRG_Mesh* mesh, const CBRG_Matrix* bones, int32_t level, int32_t firstBoneNormals);
 
+// Widens min and max (x, y, z) by the positions the mesh's skinning at that level gives under
+// `bones`, without writing the vertices. A mesh CBRG_Mesh::Skin leaves alone adds nothing.
+void GrowSkinnedBounds(const CBRG_Mesh& mesh, const CBRG_Matrix* bones, int32_t level, float* min, float* max);
+
 // The routine CBRG_Mesh::Skin calls; starts at SkinVerticesFPU.
 extern SkinRoutine g_pfnSkinVertices;
 // SkinVerticesSSE when the processor has SSE (IsSSESupported), else SkinVerticesFPU.

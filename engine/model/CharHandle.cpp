@@ -1,6 +1,11 @@
 // The character node.
 #include "engine/model/CharHandle.h"
 
+#include <algorithm>
+#include <cfloat>
+
+#include "engine/mesh/AnimModel.h"
+
 #include "engine/model/CharLODList.h"
 #include "engine/world/ShadowManager.h"
 #include "engine/world/WorldHost.h"
@@ -21,7 +26,28 @@ void CBRG_CharNode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExten
     CBRG_SceneObject::GetBoundingBox(centre, halfExtents);
     return;
   }
-  // The box of the clip it plays: rays meet a fallen character where its lying body is drawn.
+  // The box of the pose last drawn, so rays meet the character where it shows, also while a clip
+  // or a cross-fade moves it (a fall). Placed by the matrix it was drawn with, it is turned into
+  // this node's frame: the box around its corners there.
+  float drawn[6];
+  CBRG_Matrix drawnWorld;
+  if (m_pCharacter->m_pModel != nullptr && m_pCharacter->m_pModel->DrawnBox(drawn, &drawnWorld)) {
+    CBRG_Vector3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (int corner = 0; corner < 8; ++corner) {
+      const CBRG_Vector3 local{drawn[0] + ((corner & 1) != 0 ? drawn[3] : -drawn[3]),
+                               drawn[1] + ((corner & 2) != 0 ? drawn[4] : -drawn[4]),
+                               drawn[2] + ((corner & 4) != 0 ? drawn[5] : -drawn[5])};
+      CBRG_Vector3 world, here;
+      TransformPoint(&world, drawnWorld, local);
+      TransformPoint(&here, m_InvWorld, world);
+      low = CBRG_Vector3{std::min(low.x, here.x), std::min(low.y, here.y), std::min(low.z, here.z)};
+      high = CBRG_Vector3{std::max(high.x, here.x), std::max(high.y, here.y), std::max(high.z, here.z)};
+    }
+    *centre = (low + high) * 0.5f;
+    *halfExtents = (high - low) * 0.5f;
+    return;
+  }
+  // Not drawn yet: the box of the clip it plays.
   const float* box = m_pCharacter->GetPoseBox();
   *centre = CBRG_Vector3{box[0], box[1], box[2]};
   *halfExtents = CBRG_Vector3{box[3], box[4], box[5]};

@@ -148,13 +148,8 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     if (node->m_Type != kNodeBox || (node->m_Flags & kNodeNoBoxRay) != 0) continue;
     V3 centre = node->m_Centre, half = node->m_HalfExtents;
     if (auto* object = dynamic_cast<CBRG_SceneObject*>(node)) object->GetBoundingBox(&centre, &half);
-    CBRG_Matrix box = node->m_World;
-    V3 world;
-    TransformPoint(&world, node->m_World, centre);
-    box.SetRow(3, world);
-    const float halfExtents[3] = {half.x, half.y, half.z};
-    if (IntersectRayBox(box, halfExtents, ray->origin, ray->dir, &d) && d >= 0.0f && d <= ray->length &&
-        d < ray->best) {
+    const bool met = RayMeetsPlacedBox(node->m_World, centre, half, ray->origin, ray->dir, &d);
+    if (met && d >= 0.0f && d <= ray->length && d < ray->best) {
       ray->best = d;
       ray->hit = node;
     }

@@ -90,3 +90,9 @@ class CBRG_SceneObject : public CBRG_SceneNode {
   // An object without parts of its own has nothing more to draw; the placed and animated kinds do.
   virtual void DrawAllParts() {}
 };
+
+// Where a ray from `origin` along the unit `dir` meets a node's box (centre and half extents in
+// the node's frame, placed by its world matrix), as the scene's ray trace picks: the distance, or
+// false when it misses.
+bool RayMeetsPlacedBox(const CBRG_Matrix& world, const CBRG_Vector3& centre, const CBRG_Vector3& half,
+                       const CBRG_Vector3& origin, const CBRG_Vector3& dir, float* distance);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,7 @@
 
 #include "client/data/Data.h"
 #include "client/game/Game.h"
+#include "engine/mesh/AnimModel.h"
 #include "engine/model/CharBase.h"
 #include "engine/model/CharHandle.h"
 #include "foundation/Matrix.h"
@@ -121,11 +123,42 @@ std::optional<int> BoxTopOnScreen(CHXO_Game& g, const CBRG_Matrix& model, const 
   return r ? std::optional<int>((*r)[1]) : std::nullopt;
 }
 
+// The box of a character's pose as last drawn and the matrix it was drawn by, the box the pick's
+// rays meet; before its first drawn pose the box of its clip under its matrix.
+CBRG_Matrix DrawnBox(CBRG_CharBase& model, float box[6]) {
+  CBRG_Matrix world = model.m_Matrix;
+  if (model.m_pModel == nullptr || !model.m_pModel->DrawnBox(box, &world)) std::copy_n(model.GetPoseBox(), 6, box);
+  return world;
+}
+
+// The screen rectangles of every character's drawn box but `model`'s (the own character's too,
+// which the camera looks past), and whether a point is clear of them by a few pixels.
+using Rects = std::vector<std::array<int, 4>>;
+Rects OthersOnScreen(CHXO_Game& g, const CBRG_CharBase& model) {
+  Rects others;
+  float box[6];
+  const auto add = [&](ObjectHandle* handle) {
+    if (!handle || !handle->m_pObject) return;
+    CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(handle->m_pObject)->m_pCharacter;
+    if (other == &model) return;
+    const CBRG_Matrix world = DrawnBox(*other, box);
+    if (const auto rect = BoxOnScreen(g, world, box)) others.push_back(*rect);
+  };
+  for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter()) add(r->handle);
+  add(g.Models().OwnModel());
+  return others;
+}
+bool ClearOf(const Rects& others, int x, int y) {
+  return std::none_of(others.begin(), others.end(),
+                      [&](const std::array<int, 4>& o) { return x >= o[0] - 2 && x <= o[2] + 2 && y >= o[1] - 2 && y <= o[3] + 2; });
+}
+
 // A point of a lying character's drawn body on the screen outside where its standing box is
 // drawn: the points along the middle of its pose box's long side (its spine), the one farthest
-// from the standing box's screen rectangle and under no window; none when no such point projects
-// onto the screen.
-Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6]) {
+// from the standing box's screen rectangle, under no window and clear of the `others` drawn; none
+// when no such point projects onto the screen.
+Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, const float pose[6], const float standing[6],
+                                     const Rects& others) {
   const auto rect = BoxOnScreen(g, model, standing);
   if (!rect) return {};
   const auto [left, top, right, bottom] = *rect;
@@ -141,6 +174,7 @@ Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, con
     if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
     // A point under a window is the window's click.
     if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
+    if (!ClearOf(others, x, y)) continue;
     const int gap = std::max({left - x, x - right, top - y, y - bottom});
     if (gap > bestGap) bestGap = gap, best = {x, y};
   }
@@ -151,23 +185,34 @@ Point LyingBodyOutsideTheStandingBox(CHXO_Game& g, const CBRG_Matrix& model, con
 // the box of the pose the model plays, and the top of its standing box.
 struct TagAgainstBody {
   int tag = 0, lying = 0, standing = 0;
+  int tagX = 0, left = 0, right = 0;  // the tag's middle; the lying body's sides
 };
 
 // The troll fought to its fall: while it lies in its dead pose, its name is placed at the top of
-// the lying body, well below where the standing troll's head would be.
-TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtStandingHeight) {
+// the lying body, well below where the standing troll's head would be, and it stays over the body
+// while the own character turns with the camera behind it.
+TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtStandingHeightAndStaysOverItAsTheCharacterTurns) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const uint32_t troll = CrowdMemberId(kZones, "troll");
   ASSERT_NE(troll, 0u);
   Seen now;
   NearestNpcPicker picker(troll);
-  std::vector<TagAgainstBody> samples;
+  std::vector<TagAgainstBody> samples, turning;
   constexpr size_t kSamples = 20;
+  bool turn = false;
+  float heading = 0, fellHeading = 0;  // the own character's heading; when the samples were taken
 
   WorldDrive world(run, true);
   WalkPickAndAttackTheTroll(world, run, now, troll, picker);
-  world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; }, nullptr);
+  world.Add("fallen-and-named", [&] { return samples.size() >= kSamples; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              fellHeading = heading;
+              turn = true;
+              platform::InjectKey(w, hx::drive::kTurnLeftKey, true);
+            });
+  world.Add("turned-by-the-name", [&] { return turning.size() >= kSamples; },
+            [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kTurnLeftKey, false); });
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(500));
@@ -179,17 +224,26 @@ TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtSt
                                   picker.OnFrame(g);
                                   CharacterRecord* r = g.Data().FindCharacter(troll);
                                   CHXO_UIEventType* ui = g.UIEventIfAny();
+                                  // Turning, a sample counts once the heading is a tenth of a radian off.
+                                  float x = 0, y = 0, z = 0;
+                                  g.OwnPose(&x, &y, &z, &heading);
+                                  const bool moved = std::fabs(std::remainder(heading - fellHeading, 6.2831853f)) > 0.1f;
+                                  std::vector<TagAgainstBody>* into =
+                                      !turn ? (samples.size() < kSamples ? &samples : nullptr)
+                                            : (moved && turning.size() < kSamples ? &turning : nullptr);
                                   if (r && r->handle && r->handle->m_pObject && ui && r->pose == 1 &&
                                       g.Models().CurrentAction(r->handle) == kDeadAction && r->nameTag >= 0 &&
-                                      ui->IsNameTagShown(r->nameTag) && samples.size() < kSamples) {
+                                      ui->IsNameTagShown(r->nameTag) && into) {
                                     CBRG_CharBase* model = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
                                     float pose[6], mode[6];
                                     std::copy_n(model->GetPoseBox(), 6, pose);
                                     std::copy_n(model->GetBoundingBox(), 6, mode);
-                                    const std::optional<int> lying = BoxTopOnScreen(g, model->m_Matrix, pose);
+                                    const auto lying = BoxOnScreen(g, model->m_Matrix, pose);
                                     const std::optional<int> standing = BoxTopOnScreen(g, model->m_Matrix, mode);
+                                    const float* tag = ui->GetNameTagItem(r->nameTag).centre;
                                     if (lying && standing)
-                                      samples.push_back({static_cast<int>(ui->GetNameTagItem(r->nameTag).centre[1]), *lying, *standing});
+                                      into->push_back({static_cast<int>(tag[1]), (*lying)[1], *standing, static_cast<int>(tag[0]),
+                                                       (*lying)[0], (*lying)[2]});
                                   }
                               }),
             0);
@@ -204,6 +258,15 @@ TEST_F(FightAftermathRunTest, AFallenTrollsNameSitsAtTheTopOfItsLyingBodyNotAtSt
     // The name follows the lying body's top, well away from standing height.
     EXPECT_LT(std::abs(s.tag - s.lying), 25) << where;
     EXPECT_GT(std::abs(s.tag - s.standing), 50) << where;
+  }
+  // Turning, the camera swings round: the name stays at the lying body's top, between its sides.
+  ASSERT_EQ(turning.size(), kSamples);
+  for (const TagAgainstBody& s : turning) {
+    const std::string where = "tag (" + std::to_string(s.tagX) + ", " + std::to_string(s.tag) + "), lying body " +
+                              std::to_string(s.left) + ".." + std::to_string(s.right) + ", top " + std::to_string(s.lying);
+    EXPECT_LT(std::abs(s.tag - s.lying), 25) << where;
+    EXPECT_GE(s.tagX, s.left - 10) << where;
+    EXPECT_LE(s.tagX, s.right + 10) << where;
   }
 }
 
@@ -354,32 +417,45 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
   return out;
 }
 
-// The loot asked for again by a right click on the lying body and its menu's "Use", round after
-// round: at each of three moments after the fall (at once, while the fall clip plays; 4 s after;
-// 10 s after) the loot window is closed by Escape and each of five points along the lying body's
-// spine (the middle of its pose box's long side) is right-clicked, its menu's "Use" clicked, and
-// the request's arrival at the zone awaited. The points lie in the middle of the lying body's pose
-// box, spread along it, clear of every other character's drawn box (the own character's too, which
-// the camera looks past) and of the windows, and are clicked once they hold still for a frame. A
-// round that opens no menu or sends no request is kept as a miss and the next goes on.
+// The loot asked for again by a right click on the fallen body and its menu's "Use", round after
+// round, each at its moment after the fall message: three while the fall clip plays (100, 300 and
+// 500 ms after it), five 4 s after and five 10 s after. Each round closes the loot window by
+// Escape, right-clicks a point of the body as the last frame drew it (one of five along its drawn
+// box's long middle line: the first, the middle and the last while it falls, each of them after)
+// and waits for the menu to open; while it falls the menu is closed by Escape, after it its "Use"
+// is clicked and the request's arrival at the zone awaited. The points are clear of every other character's
+// drawn box (the own character's too, which the camera looks past) and of the windows. A round
+// that opens no menu or sends no request is kept as a miss and the next goes on.
 class BodyClicks {
  public:
-  static constexpr int kMoments = 3, kPoints = 5;
+  static constexpr int kPoints = 5;
+  struct Moment {
+    int ms, point;
+    bool use;  // its menu's "Use" clicked; else the menu closed by Escape, which is quicker
+  };
+  static constexpr Moment kSchedule[] = {
+      {100, 0, false},  {300, 2, false},  {500, 4, false},  {4000, 0, true},  {4000, 1, true},
+      {4000, 2, true},  {4000, 3, true},  {4000, 4, true},  {10000, 0, true}, {10000, 1, true},
+      {10000, 2, true}, {10000, 3, true}, {10000, 4, true}};
+  static constexpr size_t kRounds = std::size(kSchedule);
   struct Round {
     int moment = 0, point = 0;
     int sinceFall = 0;  // ms from the fall to the click
     int32_t clip = -1;  // the clip the body's model played at the click
+    bool fading = false;  // clicked while the model cross-faded into the fall
+    bool use = true;
     bool menu = false, request = false;
     bool nodeAsDrawn = true;  // the node rays meet was placed and turned as the body drawn
+    bool Met() const { return menu && (request || !use) && nodeAsDrawn; }
     std::string Describe() const {
-      return "moment " + std::to_string(moment) + " point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
-             " ms (clip " + std::to_string(clip) + "): menu " + (menu ? "opened" : "missed") + ", request " +
-             (request ? "sent" : "missed") +
+      return "moment " + std::to_string(moment) + " ms point " + std::to_string(point) + " at " + std::to_string(sinceFall) +
+             " ms (clip " + std::to_string(clip) + (fading ? ", cross-fading" : "") + "): menu " +
+             (menu ? "opened" : "missed") + (use ? std::string(", request ") + (request ? "sent" : "missed") : "") +
              (nodeAsDrawn ? "" : "; the node rays meet was not turned as the body drawn");
     }
   };
   std::vector<Round> rounds;
-  bool Done() const { return rounds.size() == kMoments * kPoints && phase_ == Phase::kIdle; }
+  bool Done() const { return rounds.size() == kRounds && phase_ == Phase::kIdle; }
 
   // Each frame: `lying` the body's handle while it lies, `requests` the loot requests the zone has
   // taken so far.
@@ -393,9 +469,9 @@ class BodyClicks {
     const auto since = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count(); };
     switch (phase_) {
       case Phase::kIdle: {
-        if (rounds.size() == kMoments * kPoints) return;
-        const int moment = static_cast<int>(rounds.size()) / kPoints;
-        if (since(*fell_) < kMomentStart[moment]) return;
+        if (rounds.size() == kRounds) return;
+        const Moment& moment = kSchedule[rounds.size()];
+        if (since(*fell_) < moment.ms) return;
         if (menuOpen) return;
         if (lootOpen) {
           if (!escaped_) {
@@ -408,17 +484,14 @@ class BodyClicks {
         escaped_ = false;
         if (!lying) return;
         CBRG_CharBase* model = lying->m_pCharacter;
-        Round r{moment, static_cast<int>(rounds.size()) % kPoints, static_cast<int>(since(*fell_)), model->m_CurrentAnimation};
+        Round r{moment.ms, moment.point, static_cast<int>(since(*fell_)), model->m_CurrentAnimation, model->m_Blending != 0, moment.use};
         // The node rays test the pose box against stands and turns as the body drawn.
         for (int row = 0; row < 4; ++row)
           for (int col = 0; col < 3; ++col)
             r.nodeAsDrawn = r.nodeAsDrawn && std::fabs(lying->m_Node.m_World.m[row][col] - model->m_Matrix.m[row][col]) < 1e-4f;
-        // Clicked once the point holds still for a frame: a click while the camera swings lands
-        // where the next frame shows something else.
+        // Aimed from the frame drawn last, which the click (taken before the next frame) picks in.
         const Point at = SpinePoint(g, *model, r.point);
-        const bool still = at.Known() && std::abs(at.x - last_.x) <= 1 && std::abs(at.y - last_.y) <= 1;
-        last_ = at;
-        if (!still) return;
+        if (!at.Known()) return;
         RightClickAt(w, at.x, at.y);
         rounds.push_back(r);
         requests_ = requests;
@@ -432,13 +505,22 @@ class BodyClicks {
           const Point use = MiddleOf(g.UIEventIfAny(), kFirstEntry);
           if (!use.Known()) return;
           rounds.back().menu = true;
-          LeftClickAt(w, use.x, use.y);
-          phase_ = Phase::kRequest;
+          if (rounds.back().use) {
+            LeftClickAt(w, use.x, use.y);
+            phase_ = Phase::kRequest;
+          } else {
+            platform::InjectKey(w, platform::VK_ESCAPE, true);
+            platform::InjectKey(w, platform::VK_ESCAPE, false);
+            phase_ = Phase::kClosing;
+          }
           since_ = now;
           frames_ = 0;
         } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
+        return;
+      case Phase::kClosing:
+        if (!menuOpen || GivenUp(since(since_))) phase_ = Phase::kIdle;
         return;
       case Phase::kRequest:
         if (requests > requests_) {
@@ -452,45 +534,31 @@ class BodyClicks {
   }
 
  private:
-  enum class Phase { kIdle, kMenu, kRequest };
-  static constexpr int kMomentStart[kMoments] = {0, 4000, 10000};
+  enum class Phase { kIdle, kMenu, kClosing, kRequest };
   // A click's answer (the menu, the zone's request) counts as missed only once the client has
   // drawn several frames since and a while has passed: a loaded machine's frames come slowly.
   bool GivenUp(int64_t ms) const { return frames_ > 10 && ms > 3000; }
 
-  // Point `i` of five spread along the lying body: among the points of its pose box's middle plane,
-  // along its long side and at three heights, those on the screen, under no window and clear of
-  // every other character's drawn box; none when fewer than five are.
+  // Point `i` of five spread along the body as drawn: among the points of its drawn box's middle
+  // line along its long side, at three heights within its middle half, those on the screen, under
+  // no window and clear of every other character's drawn box; none when fewer than five are.
   static Point SpinePoint(CHXO_Game& g, CBRG_CharBase& model, int i) {
-    std::vector<std::array<int, 4>> others;
-    for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter())
-      if (r->handle && r->handle->m_pObject) {
-        CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(r->handle->m_pObject)->m_pCharacter;
-        if (other == &model) continue;
-        if (const auto rect = BoxOnScreen(g, other->m_Matrix, other->GetPoseBox())) others.push_back(*rect);
-      }
-    // The own character, which the camera looks past.
-    if (ObjectHandle* own = g.Models().OwnModel(); own && own->m_pObject) {
-      CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
-      if (const auto rect = BoxOnScreen(g, body->m_Matrix, body->GetPoseBox())) others.push_back(*rect);
-    }
-    const float* pose = model.GetPoseBox();
+    const Rects others = OthersOnScreen(g, model);
+    float pose[6];
+    const CBRG_Matrix world = DrawnBox(model, pose);
     const bool alongX = pose[3] >= pose[5];
     std::vector<Point> clear;
     for (int k = -8; k <= 8; ++k)
       for (int up = -1; up <= 1; ++up) {
-      const float f = 0.1f * static_cast<float>(k), h = 0.5f * static_cast<float>(up) * pose[4];
-      CBRG_Vector3 at;
-      TransformPoint(&at, model.m_Matrix,
-                     CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1] + h, pose[2] + (alongX ? 0.0f : f * pose[5])});
-      int x = 0, y = 0;
-      if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
-      if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
-      if (std::any_of(others.begin(), others.end(),
-                      [&](const std::array<int, 4>& o) { return x >= o[0] - 2 && x <= o[2] + 2 && y >= o[1] - 2 && y <= o[3] + 2; }))
-        continue;
-      clear.push_back({x, y});
-    }
+        const float f = 0.1f * static_cast<float>(k), h = 0.25f * static_cast<float>(up) * pose[4];
+        CBRG_Vector3 at;
+        TransformPoint(&at, world, CBRG_Vector3{pose[0] + (alongX ? f * pose[3] : 0.0f), pose[1] + h, pose[2] + (alongX ? 0.0f : f * pose[5])});
+        int x = 0, y = 0;
+        if (!g.WorldToScreen(at, &x, &y) || x <= 0 || x >= 800 || y <= 0 || y >= 540) continue;
+        if (CHXO_UIEventType* ui = g.UIEventIfAny(); ui != nullptr && ui->GetRoot()->HitTest(x, y) != nullptr) continue;
+        if (!ClearOf(others, x, y)) continue;
+        clear.push_back({x, y});
+      }
     if (clear.size() < static_cast<size_t>(kPoints)) return {};
     return clear[static_cast<size_t>(i) * (clear.size() - 1) / (kPoints - 1)];
   }
@@ -501,7 +569,6 @@ class BodyClicks {
   int frames_ = 0;  // frames since the last click
   size_t requests_ = 0;
   bool escaped_ = false;
-  Point last_;
 };
 
 // The troll's health the zone told last since it stood up again (its target data, the guard's
@@ -521,8 +588,8 @@ int HealthToldSinceTheRise(const std::string& record) {
   return told;
 }
 
-// The troll felled; at three moments after its fall, right clicks at five points of its lying body
-// each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
+// The troll felled; right clicks at points of its body as drawn, three while its fall clip plays
+// and ten after, each open its menu, whose "Use" each time sends the loot's request (BodyClicks). Then its loot
 // window closed by Escape (the zone keeps the loot); a right click on
 // the lying body where it is drawn, away from where it stood, opens its menu, whose "Use" asks the
 // zone for the loot again; "Take all" empties it into the pack. The loot window's take-all line
@@ -533,7 +600,7 @@ int HealthToldSinceTheRise(const std::string& record) {
 // the guard's blows as the sparring goes on), the same over it. On the way the
 // nearest-NPC key's first press picks the nearest living non-player character, the next the
 // nearest beyond it.
-TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsLyingBodyAtThreeMomentsAfterItsFallClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
+TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLootOpensAgainFromEveryRightClickOnItsDrawnBodyWhileItFallsAndAfterClosedByEscapeOpensAgainByAClickIsTakenAnAttackOnItIsRefusedAtFullHealthTheDraughtIsKeptAndRisenItShowsLivingWithinASecond) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   const auto record = [&run] { return run.Record(); };
@@ -566,9 +633,14 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
             });
   world.Add("loot-again", [&] { return now.lootOpen && Has(record(), "zone loot of troll opens again") && lootGold == u"30"; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.ClickGame(w, kTakeAll); });
+  // The emptied body used again from its menu: the zone's line says nothing is left on it.
+  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll") && body.Known() && !menuOpen; },
+            [&](const hx::drive::CHand&, platform::HWND w) { RightClickAt(w, body.x, body.y); });
+  world.Add("emptied-menu", [&] { return menuOpen && firstEntry.Known(); },
+            [&](const hx::drive::CHand&, platform::HWND w) { LeftClickAt(w, firstEntry.x, firstEntry.y); });
   // The attack key on the fallen troll, no foe any more: the zone says so. Then the hot bar's
   // draught, kept: the fall left the own character whole again.
-  world.Add("loot-taken", [&] { return !now.lootOpen && Has(record(), "zone take all loot of troll"); },
+  world.Add("emptied-told", [&] { return systemList.find(u"Nothing is left on the body.") != std::u16string::npos; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, kAttackKey); });
   world.Add("attack-refused", [&] { return systemList.find(u"You have no suitable target.") != std::u16string::npos; },
             [](const hx::drive::CHand& h, platform::HWND w) { h.Press(w, '1'); });
@@ -583,9 +655,9 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   std::vector<hx::drive::Step> steps = world.TakeSteps();
   PickAfterTheFirstWalk(steps, &picker.picking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(300));
-  // The troll lies 75 s here: the clicks at the lying body, at moments up to 10 s after its fall,
-  // and the loot's steps after them all need it lying, however slowly a loaded machine takes
-  // them; then the rise comes within a step.
+  // The troll lies 75 s here: the clicks at its body, while it falls and up to 10 s after, and the
+  // loot's steps after them all need it lying, however slowly a loaded machine takes them; then
+  // the rise comes within a step.
   constexpr uint32_t kLie = 75000;
   timing.step = std::chrono::seconds(100);
   hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "loot-", std::move(timing));
@@ -650,7 +722,7 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
                                   float pose[6], standing[6];
                                   std::copy_n(model->GetPoseBox(), 6, pose);
                                   std::copy_n(model->GetBoundingBox(), 6, standing);
-                                  body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing);
+                                  body = LyingBodyOutsideTheStandingBox(g, model->m_Matrix, pose, standing, OthersOnScreen(g, *model));
                                 }
                               },
                               kLie),
@@ -660,16 +732,17 @@ TEST_F(FightAftermathRunTest, TheNearestKeyPicksByDistanceAndTheFallenTrollsLoot
   EXPECT_EQ(FaultLines(run.Logs()), "");
   EXPECT_FALSE(Has(rec, "dropped")) << rec;
   EXPECT_FALSE(Has(rec, "no loot")) << rec;
-  // Every right click at the lying body, at each moment after the fall, opened its menu, and every
+  // Every right click at the body as drawn, while it fell and after, opened its menu, and every
   // "Use" sent the loot's request.
-  ASSERT_EQ(clicks.rounds.size(), static_cast<size_t>(BodyClicks::kMoments * BodyClicks::kPoints));
+  ASSERT_EQ(clicks.rounds.size(), BodyClicks::kRounds);
   for (const BodyClicks::Round& round : clicks.rounds) {
-    EXPECT_TRUE(round.menu && round.request && round.nodeAsDrawn) << round.Describe();
+    EXPECT_TRUE(round.Met()) << round.Describe();
   }
   // The body's menu is its "Use"; the loot asked for again through it, then taken whole.
   EXPECT_EQ(bodyMenu, std::vector<uint32_t>{170});
   EXPECT_TRUE(Has(rec, "zone message id=0x1004 length=12")) << rec;
   EXPECT_TRUE(Has(rec, "zone take all loot of troll -> slot=89 draughts=2 gold=30")) << rec;
+  EXPECT_TRUE(Has(rec, "zone use entity=" + std::to_string(troll) + ": emptied body -> text 5008")) << rec;
   // The attack on the fallen troll found no foe; the draught was kept at full health.
   EXPECT_TRUE(Has(rec, "target=" + std::to_string(troll) + ": no foe")) << rec;
   EXPECT_TRUE(Has(rec, "zone draught: already at full health, kept")) << rec;

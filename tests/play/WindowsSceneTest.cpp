@@ -5,9 +5,10 @@
 // the list window's close button, the hot bar's title and the camera mode's name legible, the
 // power list's icon (drawn, lifted and put on the hot bar), the character sheet's combat numbers
 // labelled, each chat channel named by the title and the prompt, its line shown or refused and
-// every line back on the Chat tab, the chat window's three layouts in turn, the emote menu's pages opening where the first one
+// every line back on the Say tab (the say command's line too), the chat window's three layouts in turn, the emote menu's pages opening where the first one
 // stood, the hot bar closed by its button, dragged by its title bar and closed again, the
-// inventory's "..." menu with the categories' names.
+// inventory's "..." menu with the categories' names, and Escape closing the brothers window (after
+// the map open under it, which its order names first).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,8 +42,8 @@ struct ChannelRow {
   const char* refusal;  // null: the line shows in the chat list
 };
 constexpr ChannelRow kChannelRows[] = {
-    {74, "Chat", "Chat:", "c0", nullptr},
-    {72, "Say", "Say:", "c1", nullptr},
+    {74, "Say", "Say:", "c0", nullptr},
+    {72, "World", "World:", "c1", nullptr},
     {73, "Clan", "Clan:", "c2", "You are not in a clan"},
     {79, "Party", "Party:", "c3", "You are not in a party"},
     {81, "Alliance", "Alliance:", "c4", "You are not in an alliance"},
@@ -81,10 +82,12 @@ std::vector<PlayStep> ChannelSteps() {
     else
       steps.push_back({names[3 * k + 2].c_str(), Act::kSay, 0, r.word, Effect::kChatText, 0, r.word});
   }
-  steps.push_back({"chat-button-again-names-it", Act::kClickWidget, kChannelRows[0].button, nullptr, Effect::kWidgetText, kChatTitle,
+  steps.push_back({"say-button-again-names-it", Act::kClickWidget, kChannelRows[0].button, nullptr, Effect::kWidgetText, kChatTitle,
                    kChannelRows[0].title});
-  steps.push_back({"chat-tab-shows-the-chat-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
-  steps.push_back({"chat-tab-shows-the-say-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
+  steps.push_back({"say-tab-shows-the-say-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[0].word});
+  steps.push_back({"say-tab-shows-the-world-line", Act::kNone, 0, nullptr, Effect::kChatText, 0, kChannelRows[1].word});
+  // The say command speaks on the Say tab's channel: its line shows there.
+  steps.push_back({"say-command-line-in-the-say-tab", Act::kSay, 0, "/say hello", Effect::kChatText, 0, "hello"});
   // In each layout the chat box below the window stays clear of it: a click on the box gives it the
   // keys, the letters typed go into it and open no window (C the character sheet), Enter says them.
   // After the third step the first layout's window stands where it stood.
@@ -180,6 +183,21 @@ const std::vector<PlayStep> kWindowsLast = {
     {"inventory-key", Act::kKey, 'I', nullptr, Effect::kRequest, 0x6004, "01"},
     {"inventory-menu-names-its-entries", Act::kClickWidget, kInventoryMenu, nullptr, Effect::kWidgetText,
      kFirstMenuEntry, "Armour"},
+    {"escape-closes-the-inventory-menu", Act::kEscape, 0, nullptr, Effect::kWidgetHidden, kMenu, nullptr},
+    // Escape closes the brothers window at its first press, also right after a line said in the
+    // chat box.
+    {"brothers-key-opens-the-brothers-window", Act::kKey, 'B', nullptr, Effect::kWindowOpen, kWinBrotherList, nullptr},
+    {"escape-closes-the-brothers-window", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinBrotherList, nullptr},
+    {"brothers-key-opens-it-again", Act::kKey, 'B', nullptr, Effect::kWindowOpen, kWinBrotherList, nullptr},
+    {"a-line-said-beside-it", Act::kSay, 0, "by the brothers", Effect::kChatText, 0, "by the brothers"},
+    {"escape-after-the-line-closes-the-brothers-window", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinBrotherList,
+     nullptr},
+    // With the map open under it, the first press closes the map, which comes first in Escape's
+    // order, and the next one the brothers window.
+    {"map-key-opens-the-map", Act::kKey, 'G', nullptr, Effect::kWindowOpen, kWinMap, nullptr},
+    {"brothers-key-opens-it-over-the-map", Act::kKey, 'B', nullptr, Effect::kWindowOpen, kWinBrotherList, nullptr},
+    {"escape-closes-the-map-first", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinMap, nullptr},
+    {"escape-again-closes-the-brothers-window", Act::kEscape, 0, nullptr, Effect::kWindowClosed, kWinBrotherList, nullptr},
 };
 
 // The scene's steps: the first ones, the combat numbers' labels, every chat channel's row, the last

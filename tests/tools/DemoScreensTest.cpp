@@ -145,8 +145,9 @@ class DemoProjectFixture : public RendererFixture {
       box->Redraw(1);
     }
   }
-  std::vector<D3DCOLOR> Draw() {
-    renderer.BeginFrame(0xFF000000, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
+  // The shown widgets drawn over a ground of `ground`.
+  std::vector<D3DCOLOR> Draw(D3DCOLOR ground = 0xFF000000) {
+    renderer.BeginFrame(ground, platform::gfx::D3DCLEAR_TARGET | platform::gfx::D3DCLEAR_ZBUFFER);
     project->GetRoot()->Draw(shader);
     renderer.EndFrame(0.0f);
     platform::gfx::test::Scene scene(renderer.GetDevice());
@@ -610,6 +611,33 @@ TEST_F(DemoGameScreensTest, EveryWidgetOfAnInGameWindowLiesInsideIt) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     window->GetRect(&x, &y, &w, &h);
     ExpectInside(*window, id, x, y, x + w, y + h);
+  }
+}
+
+// Every social list window draws its list on an opaque ground, as the friend list does: drawn
+// alone over a black and over a white ground, its list's box shows the same pixels (the world
+// behind a window never shows through its list).
+TEST_F(DemoGameScreensTest, EverySocialListWindowHidesWhatLiesBehindItsList) {
+  struct ListWindow {
+    int window, list;
+  };
+  constexpr ListWindow kLists[] = {{654, 659}, {643, 648}, {632, 637}, {746, 750}, {735, 739},
+                                   {757, 760}, {916, 921}, {934, 938}, {1230, 1232}};
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  for (const ListWindow& l : kLists) {
+    ASSERT_NE(Find(l.window), nullptr) << l.window;
+    ASSERT_NE(Find(l.list), nullptr) << l.list;
+    Find(l.window)->SetVisible(1);
+    const std::vector<D3DCOLOR> overBlack = Draw(0xFF000000), overWhite = Draw(0xFFFFFFFF);
+    Find(l.window)->SetVisible(0);
+    ASSERT_EQ(overBlack.size(), overWhite.size());
+    const DemoPixels black(overBlack, kWidth), white(overWhite, kWidth);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(l.list)->GetRect(&x, &y, &w, &h);
+    int seeThrough = 0;
+    for (int32_t py = y; py < y + h; ++py)
+      for (int32_t px = x; px < x + w; ++px) seeThrough += ChannelDistance(black.At(px, py), white.At(px, py)) > 2;
+    EXPECT_EQ(seeThrough, 0) << "window " << l.window << ": pixels of list " << l.list << " show the ground behind";
   }
 }
 

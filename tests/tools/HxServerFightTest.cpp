@@ -171,7 +171,7 @@ TEST_F(ZoneFightTest, AttackTradesBlowsEachRoundUntilTheFoeFallsAndLeavesItsLoot
   EXPECT_EQ(platform::LoadU16LE(SentOf(0x8005)[0].second.data()), 1105);
 }
 
-TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpensItsLootAgain) {
+TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceUsingTheFallenFoeOpensItsLootAgainAndOnceEmptiedTellsNothingIsLeft) {
   AttackBeside(kGoblin, 2000);
   TickTo(2100, 5000);  // 30 hit points: the second round fells it
   ASSERT_EQ(Lines("zone goblin falls").size(), 1u);
@@ -186,14 +186,16 @@ TEST_F(ZoneFightTest, TakeAllMovesTheLootIntoThePackOnceAndUsingTheFallenFoeOpen
   Take(Message(0x1004, U32s({0, kOwn, kGoblin}, 12)), 5500);
   EXPECT_EQ(lines, (std::vector<std::string>{"zone take all loot of goblin -> slot=89 draughts=2 gold=30",
                                              "zone take all loot: no loot open",
-                                             "zone use entity=268435714: no loot"}));
+                                             "zone use entity=268435714: emptied body -> text 5008"}));
   // The loot's row empties, the draught goes onto the pack's draught, 30 gold carried, and a yellow
-  // system line (text 5004) tells the 30 gold taken.
-  ASSERT_EQ(sent.size(), 4u);
+  // system line (text 5004) tells the 30 gold taken; the emptied body's use, a yellow line of text
+  // 5008.
+  ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0], Sent(0x7046, (std::vector<uint8_t>{0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0})));
   EXPECT_EQ(sent[1], Sent(0x7046, (std::vector<uint8_t>{4, 0, 0, 0, 2, 89, 0, 0})));
   EXPECT_EQ(sent[2], Sent(0x7006, (std::vector<uint8_t>{0xE9, 0x03, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 1, 0, 0, 0})));
   EXPECT_EQ(sent[3], Sent(0x8005, (std::vector<uint8_t>{0x8C, 0x13, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})));
+  EXPECT_EQ(sent[4], Sent(0x8005, (std::vector<uint8_t>{0x90, 0x13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})));
 }
 
 // The take-all after the player moved pack items around: the draught goes onto the pack's
@@ -233,17 +235,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"SwordInSlot90Stays",
          {86, 90},
          false,
-         {"zone take all loot of goblin -> slot=89 draughts=2 gold=30", "zone use entity=268435714: no loot"},
+         {"zone take all loot of goblin -> slot=89 draughts=2 gold=30", "zone use entity=268435714: emptied body -> text 5008"},
          {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 2, 89, 0, 0})}},
         {"DraughtsMovedElsewhereStackThere",
          {89, 100},
          false,
-         {"zone take all loot of goblin -> slot=100 draughts=2 gold=30", "zone use entity=268435714: no loot"},
+         {"zone take all loot of goblin -> slot=100 draughts=2 gold=30", "zone use entity=268435714: emptied body -> text 5008"},
          {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 2, 100, 0, 0})}},
         {"DraughtOnThePointerLootTakesTheFirstEmptySlot",
          {89},
          false,
-         {"zone take all loot of goblin -> slot=89 draughts=1 gold=30", "zone use entity=268435714: no loot"},
+         {"zone take all loot of goblin -> slot=89 draughts=1 gold=30", "zone use entity=268435714: emptied body -> text 5008"},
          {Sent(0x7046, {0, 0, 0, 0, 0, CZoneLife::kLootSlot, 0, 0}), Sent(0x7046, {4, 0, 0, 0, 1, 89, 0, 0})}},
         {"FullPackKeepsTheLootOpen",
          {89},

@@ -240,7 +240,7 @@ TEST_F(HxServerTest, ATellReachesANamedPlayerOrSaysNoOneHasThatName) {
 }
 
 // A line on each of the world server's chat channels, sent by the real client in the world: the
-// say and broadcast lines come back as the speaker's chat line of that type; on a group's channel
+// world and broadcast lines come back as the speaker's chat line of that type; on a group's channel
 // (party, clan, guild, alliance), which the local world never forms, a system line says why the
 // line reached no one.
 struct WorldChatCase {
@@ -250,7 +250,7 @@ struct WorldChatCase {
 };
 constexpr WorldChatCase kWorldChatCases[] = {
     {8, 5011, "world chat party -> refused, text 5011"},
-    {16, 0, "world chat say text=c16 -> carried"},
+    {16, 0, "world chat world text=c16 -> carried"},
     {32, 5012, "world chat clan -> refused, text 5012"},
     {128, 0, "world chat broadcast text=c128 -> carried"},
     {256, 2243, "world chat guild -> refused, text 2243"},
@@ -334,7 +334,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
   SendRaw(m_server->WorldPort(), Frame(LOBBY_MOTD_LIST_NEW, 13, WithAccount({})));  // no language byte
   SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT6, 17, WithAccount({1, 2, 3, 4})));  // a tell without its text
   SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT3, 17, WithAccount({1, 2, 3, 4})));  // a party line without its text
-  SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT4, 13 + 200, WithAccount(Bytes(200, 0x41))));  // a say line too long
+  SendRaw(m_server->WorldPort(), Frame(LOBBY_CHAT_BIT4, 13 + 200, WithAccount(Bytes(200, 0x41))));  // a world line too long
   SOCKET u = socket(SOCK_DGRAM);
   for (const Bytes& d : {Bytes{}, Bytes{1}, Bytes{0, 21, 0, 2, 0, 1}, Bytes(1600, 0xEE)})
     sendto(u, d.data(), static_cast<int>(d.size()), MakeSockAddr(inet_addr("127.0.0.1"), m_server->ZonePort()));
@@ -348,7 +348,7 @@ TEST_F(HxServerTest, GarbageFramesAndDatagramsAreLoggedAndTheServerKeepsServing)
                            "world: command 12 with 1 bytes from an unknown account", "world: game message frame of 4 bytes with a wrong length",
                            "world: game message 0x2032 with 0 bytes not understood", "world: LOBBY_ENTER_WORLD for slot 9",
                            "world: LOBBY_MOTD_LIST_NEW of 0 bytes refused", "world: tell of 4 bytes refused (168 expected)",
-                           "world: party chat of 4 bytes refused (168 expected)", "world: say chat of 200 bytes refused (168 expected)",
+                           "world: party chat of 4 bytes refused (168 expected)", "world: world chat of 200 bytes refused (168 expected)",
                            "zone: "})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 

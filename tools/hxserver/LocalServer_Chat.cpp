@@ -17,7 +17,7 @@ constexpr size_t kEntryDataSize = 16;
 constexpr size_t kEmoteSize = 8;
 
 constexpr WorldChatChannel kWorldChannels[] = {
-    {LOBBY_CHAT_BIT3, 8, 5011, "party"},      {LOBBY_CHAT_BIT4, 16, 0, "say"},
+    {LOBBY_CHAT_BIT3, 8, 5011, "party"},      {LOBBY_CHAT_BIT4, 16, 0, "world"},
     {LOBBY_CHAT_BIT5, 32, 5012, "clan"},      {LOBBY_CHAT_BIT7, 128, 0, "broadcast"},
     {LOBBY_CHAT_BIT8, 256, 2243, "guild"},    {LOBBY_CHAT_BIT9, 512, 5013, "alliance"},
 };

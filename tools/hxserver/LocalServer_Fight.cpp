@@ -25,6 +25,8 @@ constexpr uint8_t kAlive = 0, kDead = 1, kCarried = 1, kCritical = 3, kSpeedSpri
 constexpr uint16_t kLootTakenText = 5004;
 // The line of an attack or a power that finds no living foe to strike ("You have no suitable target.").
 constexpr uint16_t kNoTargetText = 1105;
+// The line of a fallen foe's body used after its loot was taken.
+constexpr uint16_t kEmptyBodyText = 5008;
 constexpr int kClass = 7;
 
 }  // namespace
@@ -42,9 +44,9 @@ size_t CZoneLife::LivingFoe(uint32_t id) const {
   return kNone;
 }
 
-void CZoneLife::SendNoTarget(peers::ZonePeer& zone) {
+void CZoneLife::SendSystemLine(peers::ZonePeer& zone, uint16_t text) {
   peers::Bytes why(16, 0);
-  platform::StoreU16LE(why.data(), kNoTargetText);
+  platform::StoreU16LE(why.data(), text);
   why[12] = kYellowSystemLine;
   Send(zone, kSystemString, why);
 }
@@ -271,7 +273,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const size_t foe = LivingFoe(target);
       if (foe == kNone) {
         if (target == 0) Disengage("the attack stopped", record);
-        else SendNoTarget(zone);  // a guard, a fallen foe, another player
+        else SendSystemLine(zone, kNoTargetText);  // a guard, a fallen foe, another player
         std::snprintf(line, sizeof line, "zone attack flag=%u target=%u: no foe", d[0], target);
         record(line);
         return true;
@@ -307,7 +309,7 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       // living foe (one that fell as the power was pressed) it is not spent: no cooldown, a line why.
       const size_t foe = LivingFoe(target == m_OwnId || target == 0 ? m_Target : target);
       if (foe == kNone) {
-        SendNoTarget(zone);
+        SendSystemLine(zone, kNoTargetText);
         std::snprintf(line, sizeof line, "zone power=%u target=%u: no foe", power, target);
         record(line);
         return true;
@@ -329,7 +331,12 @@ bool CZoneLife::OnFightMessage(const peers::ZoneMessage& m, peers::ZonePeer& zon
       const uint32_t id = platform::LoadU32LE(d + 8);
       const ZoneDesc* z = Current();
       if (m_Loot == kNone || z == nullptr || z->crowd[m_Loot].id != id) {
-        std::snprintf(line, sizeof line, "zone use entity=%u: no loot", id);
+        // A fallen foe whose loot was taken says so; anything else has nothing to use.
+        const CrowdMember* c = m_Present ? Member(id) : nullptr;
+        const size_t i = c != nullptr ? static_cast<size_t>(c - z->crowd.data()) : m_States.size();
+        const bool emptied = i < m_States.size() && m_States[i].dead;
+        if (emptied) SendSystemLine(zone, kEmptyBodyText);
+        std::snprintf(line, sizeof line, "zone use entity=%u: %s", id, emptied ? "emptied body -> text 5008" : "no loot");
         record(line);
         return true;
       }
@@ -407,6 +414,9 @@ void CZoneLife::TickFight(peers::ZonePeer& zone, uint32_t now, const RecordFn& r
       SendSetItem(zone, 0, 0, kLootSlot);
       record("zone loot of " + c.key + " is gone");
     }
+    // Its sparring partners give it a whole round before their next blow, so it is seen up whole.
+    for (size_t j = 0; j < z->crowd.size() && j < m_States.size(); ++j)
+      if (z->crowd[j].foe == c.key) m_States[j].lastFight = now;
     SendFoeState(i, kAlive, zone);
     SendCharacterMovement(zone, c.id, now, c.at, c.facing, kSpeedStop, kClass);
     record("zone " + c.key + " stands up again");

@@ -222,8 +222,8 @@ class CZoneLife {
   void SendLoot(size_t i, peers::ZonePeer& zone);
   void SendSetItem(peers::ZonePeer& zone, uint32_t item, uint32_t count, uint8_t slot);
   void SendOwnHitPoints(peers::ZonePeer& zone);
-  // The system line "You have no suitable target." of an attack or power with no living foe.
-  void SendNoTarget(peers::ZonePeer& zone);
+  // A yellow system line of string-table text `text`.
+  void SendSystemLine(peers::ZonePeer& zone, uint16_t text);
   void Send(peers::ZonePeer& zone, uint16_t id, const peers::Bytes& data);
 
   const CZoneMap& m_Map;

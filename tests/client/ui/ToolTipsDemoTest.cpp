@@ -241,9 +241,9 @@ std::vector<TipRow> Rows() {
                             {1, 1054, {1041, 1043, 1042, 1044, 1045, 1046}},
                             {2, 1073, {1060, 1062, 1061, 1063, 1064, 1065}}};
   const char16_t* const tips[kChatChannelCount] = {
-      u"Chat with those in this zone (shows every line)", u"Say to everyone in the world", u"Clan chat",
+      u"Say to those in this zone (shows every line)", u"Speak to everyone in the world", u"Clan chat",
       u"Party chat", u"Alliance chat", u"Guild chat"};
-  const char16_t* const names[kChatChannelCount] = {u"Chat", u"Say", u"Clan", u"Party", u"Alliance", u"Guild"};
+  const char16_t* const names[kChatChannelCount] = {u"Say", u"World", u"Clan", u"Party", u"Alliance", u"Guild"};
   for (const Layout& l : layouts) {
     for (uint32_t c = 0; c < kChatChannelCount; ++c) {
       const uint32_t other = (c + 1) % kChatChannelCount;
@@ -415,6 +415,28 @@ TEST_P(ToolTipRowTest, TheTipNamesWhatItsLeftClickDoes) {
   Release(row.widget, GUI_EV_LBUTTONUP);
   Frames();
   row.clicked(*this, row.widget);
+}
+
+// The zone's second own-character data of a run shows the first tips of the day: the tip area
+// starts at the first word of the first tip, keeps every tip and shows all their lines at once.
+TEST_F(ToolTipsDemoTest, TheSecondOwnDataShowsTheFirstTipsWholeFromTheFirstWordWithoutScrolling) {
+  constexpr uint32_t kTipWindow = 1160, kTipArea = 1176;
+  const ZoneMessage data = OwnData(0);
+  Deliver(data.id, data.payload);
+  ASSERT_NE(Widget(kTipWindow), nullptr);
+  ASSERT_FALSE(Widget(kTipWindow)->IsVisible());
+  Deliver(data.id, data.payload);
+  ASSERT_TRUE(Widget(kTipWindow)->IsVisible());
+  const auto* area = static_cast<CGUI_TextArea*>(Widget(kTipArea));
+  ASSERT_EQ(area->GetKind(), GUI_KIND_TEXTAREA);
+  const std::u16string first = u"Welcome to the demo realm. The servers run on this machine.";
+  const std::u16string text = area->GetText();
+  EXPECT_EQ(text.substr(0, first.size()), first) << std::string(text.begin(), text.end());
+  const std::u16string last = u"Press the key left of 1 to open the console.";
+  EXPECT_NE(text.find(last), std::u16string::npos) << std::string(text.begin(), text.end());
+  EXPECT_EQ(area->GetTopLine(), 1);
+  // Every line of the first tips lies in the view: none starts below the box's last line.
+  EXPECT_LE(area->GetLineCount(), area->GetTextBox()->GetLinesPerView());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widgets, ToolTipRowTest, ::testing::ValuesIn(Rows()),

@@ -2,12 +2,14 @@
 // effect queue, level of detail, the idle-pose box, the trail switch, events and the dump.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "engine/mesh/AnimModel.h"
 #include "engine/model/CharHandle.h"
 #include "engine/model/MotionBlur.h"
+#include "engine/world/SceneNode.h"
 #include "renderer/Renderer.h"
 #include "renderer/UserShader.h"
 #include "tests/engine/model/CharacterTestSupport.h"
@@ -212,6 +214,93 @@ TEST_F(CharBaseTest, TheNodesBoxThatRaysMeetIsThePoseBoxOfTheClipPlaying) {
   node.GetBoundingBox(&centre, &half);
   EXPECT_FLOAT_EQ(centre.y, 1.5f);
   EXPECT_FLOAT_EQ(half.y, 1.0f);
+}
+
+// A character falling (cross-fading from standing into the lying clip, half-way turned) is met by
+// the pick's rays where its pose is drawn: at points of its drawn body, also where neither the
+// standing nor the lying box reaches, and not beyond it: over where it stood, where its lying box
+// reaches, past its ends. The character stands turned and moved, so the box goes through the node's frame.
+TEST_F(CharBaseTest, AFallingCharacterIsPickedAtPointsOfItsDrawnPoseAndNotOutsideIt) {
+  PrepareFiles(hx::data::MakeCharacterKit(0xFFFF0000, "", 1.0f, "", false, "", true));
+  CBRG_CharBase character;
+  Load(character);
+  CBRG_Matrix place;
+  place.SetRotationY(0.6f);
+  place.SetRow(3, CBRG_Vector3{10.0f, 2.0f, -4.0f});
+  character.SetTransform(place);
+  CBRG_CharNode node;
+  node.m_pCharacter = &character;
+  node.m_World = character.m_Matrix;
+  node.m_World.Inverse(&node.m_InvWorld);
+  character.Update(0.0f, 0);  // standing
+  character.PlayAction(CharacterKit::kNpcDeadAction, 1.0f, 0);
+  character.Update(1.15f, 0);  // half-way through the 0.3 s cross-fade into the lying clip
+  ASSERT_NE(character.m_Blending, 0);
+  // The body's drawn corners, in the world, as the skinning wrote them for drawing: the quad's
+  // corners (-0.5, 0), (0.5, 0), (-0.5, 2).
+  CBRG_AnimModel* model = character.m_pModel;
+  const CBRG_Mesh& body = model->m_pMeshes[0];
+  ASSERT_NE(model->m_pRenderBuffer, nullptr);
+  void* data = nullptr;
+  platform::gfx::VertexBuffer* buffer = model->m_pRenderBuffer->vertexBuffer;
+  ASSERT_EQ(buffer->Lock(0, 0, &data, platform::gfx::D3DLOCK_READONLY), S_OK);
+  const auto* drawn = static_cast<const StandardVertex*>(data) + body.m_Item.baseVertex;
+  CBRG_Vector3 corner[3];
+  const float binds[3][2] = {{-0.5f, 0.0f}, {0.5f, 0.0f}, {-0.5f, 2.0f}};
+  for (int c = 0; c < 3; ++c) {
+    bool found = false;
+    for (int32_t v = 0; v < body.m_VertexCount; ++v) {
+      const float* bind = body.m_pBindPose[v].position;
+      if (std::fabs(bind[0] - binds[c][0]) < 1e-4f && std::fabs(bind[1] - binds[c][1]) < 1e-4f) {
+        const float* at = drawn[v].position;
+        corner[c] = CBRG_Vector3{at[0], at[1], at[2]};
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << c;
+  }
+  buffer->Unlock();
+  // Turned part-way: its top is neither up nor along the ground.
+  ASSERT_GT(corner[2].y - corner[0].y, 0.5f);
+  ASSERT_LT(corner[2].y - corner[0].y, 1.8f);
+  const auto onBody = [&](float u, float v) { return corner[0] + (corner[1] - corner[0]) * u + (corner[2] - corner[0]) * v; };
+  const auto inPlace = [&](float x, float y) {
+    CBRG_Vector3 at;
+    TransformPoint(&at, place, CBRG_Vector3{x, y, 0.0f});
+    return at;
+  };
+  // Rays along the character's facing, from in front of the point.
+  CBRG_Vector3 along;
+  Vec3RotateByMatrix(&along, place, CBRG_Vector3{0.0f, 0.0f, 1.0f});
+  const auto picked = [&](const CBRG_Vector3& point) {
+    CBRG_Vector3 centre, half;
+    node.GetBoundingBox(&centre, &half);
+    float d = 0.0f;
+    return RayMeetsPlacedBox(node.m_World, centre, half, point - along * 5.0f, along, &d) && d > 0.0f;
+  };
+  struct PickCase {
+    const char* where;
+    CBRG_Vector3 point;
+    bool picked;
+  };
+  const PickCase cases[] = {
+      {"body's middle", onBody(0.5f, 0.5f), true},
+      {"body near its feet", onBody(0.5f, 0.1f), true},
+      {"body near its head, beyond both clips' boxes", onBody(0.5f, 0.9f), true},
+      {"body's side", onBody(0.15f, 0.6f), true},
+      {"where its lying clip's box ends, beside its feet", inPlace(-0.95f, 0.3f), false},
+      {"over the top of where it stood", inPlace(0.0f, 2.3f), false},
+      {"past its feet", onBody(-0.3f, -0.3f), false},
+      {"past its head", onBody(1.3f, 1.3f), false},
+  };
+  for (const PickCase& c : cases) EXPECT_EQ(picked(c.point), c.picked) << c.where;
+  // The game moving the node before the next pose is drawn leaves the box where the body shows.
+  CBRG_Matrix moved = place;
+  moved.SetRow(3, CBRG_Vector3{11.0f, 2.0f, -4.0f});
+  node.m_World = moved;
+  node.m_World.Inverse(&node.m_InvWorld);
+  EXPECT_TRUE(picked(onBody(0.5f, 0.5f)));
+  EXPECT_FALSE(picked(onBody(0.5f, 0.5f) + CBRG_Vector3{1.5f, 0.0f, 0.0f}));
 }
 
 TEST_F(CharBaseTest, AnInvalidModeWithOneClipGivesClipZerosBox) {
