@@ -86,6 +86,27 @@ TEST(SceneTest, TimedMessagesGoInOrderOnceDueAndRequestBoundOnesOnceTheRequestCa
   EXPECT_TRUE(scene.Due(5000, 7).empty());  // each once
 }
 
+// A client can take a character's model data before the character itself (a reordered send): it
+// asks again, and the scene answers with what it last sent of that character, nothing for others.
+TEST(SceneTest, ModelDataLastSentOfACharacterAnswersItsUnknownEntityRequest) {
+  CScene scene;
+  std::string error;
+  ASSERT_TRUE(scene.Parse("at 0 0xD00E 7 u32 9 u32 1\nat 0 0x4000 7 u32 9\nat 10 0xD00E 7 u32 9 u32 2\n"
+                          "at 10 0xD00D 7 u32 8 u32 3\nat 10 0xD00E 7 u16 1\n",
+                          "t", &error))
+      << error;
+  EXPECT_FALSE(scene.ModelDataOf(9).has_value());  // nothing sent yet
+  EXPECT_TRUE(scene.Due(100, 7).size() == 2u);
+  ASSERT_TRUE(scene.ModelDataOf(9).has_value());
+  EXPECT_EQ(HexBytes(scene.ModelDataOf(9)->data), "0900000001000000");
+  EXPECT_EQ(scene.Due(200, 7).size(), 3u);
+  EXPECT_EQ(HexBytes(scene.ModelDataOf(9)->data), "0900000002000000");  // the latest
+  EXPECT_EQ(scene.ModelDataOf(9)->id, 0xD00E);
+  EXPECT_EQ(scene.ModelDataOf(8)->id, 0xD00D);
+  EXPECT_FALSE(scene.ModelDataOf(0x4000).has_value());  // a movement is no model data
+  EXPECT_FALSE(scene.ModelDataOf(1).has_value());       // too short to name a character
+}
+
 TEST(SceneTest, RepeatedMessageGoesEachPeriodFromTheEntryOnBesideTimedOnes) {
   CScene scene;
   std::string error;

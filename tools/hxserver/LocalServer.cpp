@@ -625,9 +625,18 @@ void CLocalServer::RunZone() {
       if (m_scene) m_scene->OnRequest(m.id);
       chat.OnZoneMessage(m, *m_zone, record);
       items.OnZoneMessage(m, *m_zone, GetTickCount(), record);
+      // The scene answers the unknown-entity request for a character it described.
+      bool answered = false;
+      if (m_scene && m.id == 0xC005 && m.data.size() == 8) {
+        if (const auto data = m_scene->ModelDataOf(LoadU32LE(m.data.data()))) {
+          m_zone->SendGameMessage(data->id, data->data, data->cls);
+          Record("zone unknown entity request id=%u -> scene model data", LoadU32LE(m.data.data()));
+          answered = true;
+        }
+      }
       // The zone's own characters answer the unknown-entity and target-data requests for them and
       // take the player's fight.
-      if (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record)) {
+      if (!answered && (!m_life || !m_life->OnZoneMessage(m, *m_zone, GetTickCount(), record))) {
         second.OnZoneMessage(m, *m_zone, GetTickCount(), record);
         targetData.OnZoneMessage(m, *m_zone, record);
       }

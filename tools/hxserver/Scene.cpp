@@ -226,9 +226,17 @@ std::vector<peers::ZoneMessage> CScene::Due(uint32_t now, uint32_t ownId) {
     m.data = s.fields;
     for (size_t at : s.ownPlaces) platform::StoreU32LE(m.data.data() + at, ownId);
     for (size_t at : s.nowPlaces) platform::StoreU32LE(m.data.data() + at, now);
+    if ((m.id == 0xD00D || m.id == 0xD00E || m.id == 0xD00F) && m.data.size() >= 4)
+      m_ModelData[platform::LoadU32LE(m.data.data())] = m;
     out.push_back(std::move(m));
   }
   return out;
+}
+
+std::optional<peers::ZoneMessage> CScene::ModelDataOf(uint32_t id) const {
+  const auto it = m_ModelData.find(id);
+  if (it == m_ModelData.end()) return std::nullopt;
+  return it->second;
 }
 
 bool CScene::Finished() const {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,17 @@ class CScene {
   std::vector<peers::ZoneMessage> Due(uint32_t now, uint32_t ownId);
   void OnRequest(uint16_t id) { m_Seen[id] = true; }
   bool Finished() const;
+  // The model data (0xD00D, 0xD00E, 0xD00F) last sent for character `id`, as a live zone answers
+  // the client's unknown-entity request with it (a reordered send can reach the client before the
+  // character it describes); none when the scene sent none for it.
+  std::optional<peers::ZoneMessage> ModelDataOf(uint32_t id) const;
 
  private:
   std::vector<SceneMessage> m_Messages;
   std::vector<bool> m_Sent;
   std::vector<uint32_t> m_LastSent;  // the tick each message last went (repeated ones)
   std::map<uint16_t, bool> m_Seen;
+  std::map<uint32_t, peers::ZoneMessage> m_ModelData;  // by character
   bool m_Entered = false;
   uint32_t m_EnteredAt = 0;
 };
