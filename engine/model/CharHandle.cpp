@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "engine/mesh/AnimModel.h"
 
@@ -51,4 +52,11 @@ void CBRG_CharNode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExten
   const float* box = m_pCharacter->GetPoseBox();
   *centre = CBRG_Vector3{box[0], box[1], box[2]};
   *halfExtents = CBRG_Vector3{box[3], box[4], box[5]};
+}
+
+void CBRG_CharNode::RaySphere(CBRG_Vector3* centre, float* radius) const {
+  CBRG_Vector3 local, half;
+  GetBoundingBox(&local, &half);
+  TransformPoint(centre, m_World, local);
+  *radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
 }

@@ -26,6 +26,9 @@ class CBRG_CharNode : public CBRG_SceneObject {
   // The shadow offer: the character joins this frame's shadow casters.
   void OnVisible(IBRG_WorldHost* host, float distance) override;
   void GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExtents) const override;
+  // Round the box as drawn: a body lying out along the ground reaches past the sphere of the
+  // box it stood in when it last moved.
+  void RaySphere(CBRG_Vector3* centre, float* radius) const override;
 
   CBRG_CharBase* m_pCharacter = nullptr;
   CBRG_CharLODList* m_pVisibleList = nullptr;

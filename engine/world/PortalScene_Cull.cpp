@@ -134,7 +134,10 @@ void CBRG_PortalScene::RayTraceCell(int32_t cell, RayState* ray) {
     if (node->m_pCollision == nullptr) continue;
     float t = 0.0f;
     V3 point;
-    if (!IntersectRaySphere(ray->origin, ray->dir, ray->length, node->m_Centre, node->m_Radius, &t, &point)) continue;
+    V3 sphere;
+    float radius = 0.0f;
+    node->RaySphere(&sphere, &radius);
+    if (!IntersectRaySphere(ray->origin, ray->dir, ray->length, sphere, radius, &t, &point)) continue;
     float d = 0.0f;
     if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {
       // Placed objects: the triangles of their model placed by its matrix, the nearest one.

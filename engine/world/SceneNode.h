@@ -55,6 +55,11 @@ class CBRG_SceneNode {
   virtual const CBRG_Model* RayModel() const { return nullptr; }
   // The matrix that places the ray model's vertices in the world: the world matrix by default.
   virtual CBRG_Matrix RayWorld() const { return m_World; }
+  // The sphere a ray must meet before the node's box or mesh is tested.
+  virtual void RaySphere(CBRG_Vector3* centre, float* radius) const {
+    *centre = m_Centre;
+    *radius = m_Radius;
+  }
 
   // Identity matrices, zero bounds, no flags, no cells.
   void Init();

@@ -233,7 +233,10 @@ float CBRG_TerrainCollision::RayCastNearest(uintptr_t* value, const V3& origin, 
       if ((node->m_Flags & kNodeNoBoxRay) != 0) continue;
       float t = 0.0f;
       V3 point;
-      if (!IntersectRaySphere(origin, dir, reach, node->m_Centre, node->m_Radius, &t, &point)) continue;
+      V3 sphere;
+      float radius = 0.0f;
+      node->RaySphere(&sphere, &radius);
+      if (!IntersectRaySphere(origin, dir, reach, sphere, radius, &t, &point)) continue;
       float d = 0.0f;
       int hit = 0;
       if (node->m_Type == kNodeLodMesh || node->m_Type == kNodeOwnMesh) {

@@ -294,6 +294,18 @@ TEST_F(CharBaseTest, AFallingCharacterIsPickedAtPointsOfItsDrawnPoseAndNotOutsid
       {"past its head", onBody(1.3f, 1.3f), false},
   };
   for (const PickCase& c : cases) EXPECT_EQ(picked(c.point), c.picked) << c.where;
+  // The sphere the scene's rays must meet before the box holds the whole body as drawn, its far
+  // corner too (the sphere of the box it stood in ends short of a body lying out).
+  CBRG_Vector3 sphere;
+  float radius = 0.0f;
+  node.RaySphere(&sphere, &radius);
+  const auto inSphere = [&](const CBRG_Vector3& p) {
+    const CBRG_Vector3 d = p - sphere;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= radius + 1e-3f;
+  };
+  for (const CBRG_Vector3& p : {corner[0], corner[1], corner[2], onBody(1.0f, 1.0f), onBody(0.5f, 0.9f)})
+    EXPECT_TRUE(inSphere(p)) << p.x << " " << p.y << " " << p.z;
+  EXPECT_LT(radius, 3.0f);  // and no more than the box's reach
   // The game moving the node before the next pose is drawn leaves the box where the body shows.
   CBRG_Matrix moved = place;
   moved.SetRow(3, CBRG_Vector3{11.0f, 2.0f, -4.0f});
