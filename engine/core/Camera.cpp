@@ -22,6 +22,10 @@ constexpr float kWallLift = 5.0f;
 // into the entity; it keeps kWallGap off the wall.
 constexpr float kLeastBoom = 40.0f;
 constexpr float kWallGap = 4.0f;
+// The swing goes no steeper than 45 degrees while the boom can shorten for it, down to
+// kShortestBoom: seen from high above, a character is little more than its head and shoulders.
+constexpr float kCosSteepest = 0.70710678f;
+constexpr float kShortestBoom = 20.0f;
 
 float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
 
@@ -110,12 +114,14 @@ float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix&
   return t;
 }
 
-// The boom of `boom` units swung up from behind towards the up axis until its reach behind the
-// pivot leaves kWallGap to the wall `wall` units behind; the view pitched down by the same angle
+// The boom of `boom` units (shortened to keep the swing at 45 degrees where the wall allows) swung
+// up from behind towards the up axis until its reach behind the pivot leaves kWallGap to the wall
+// `wall` units behind; the view pitched down by the same angle
 // looks at the pivot. A ceiling in the swung boom's way shortens it, kWallGap short of it.
 void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float wall, float boom, CBRG_Matrix* orientation,
                             CBRG_Vector3* position) {
   const float reach = wall - kWallGap > 0.0f ? wall - kWallGap : 0.0f;
+  if (reach < boom * kCosSteepest) boom = std::max(reach / kCosSteepest, std::min(boom, kShortestBoom));
   const float c = reach < boom ? reach / boom : 1.0f;
   const float s = std::sqrt(1.0f - c * c);
   const CBRG_Vector3 way = -orientation->GetRow(2) * c + orientation->GetRow(1) * s;

@@ -203,10 +203,10 @@ TEST_F(CameraTest, MeshMissAtTheFullRangeCountsAsHitAtTheFarEnd) {
 }
 
 // A wall closer behind the pivot than the least boom (40) and its margin (20): the camera swings
-// up over the target on the boom, at least 4 off the wall, and looks down at the pivot; it never
-// comes nearer the pivot than the boom, nor in front of it, and its current distance is the
-// boom's, so the own character's fade (below 10) stays off. A ceiling in the boom's way shortens
-// it, 4 below the ceiling.
+// up over the target, at least 4 off the wall, and looks down at the pivot; no steeper than 45
+// degrees while the boom can shorten for it (down to 20), never in front of the pivot, and its
+// current distance is the boom's, so the own character's fade (below 10) stays off. A ceiling in
+// the boom's way shortens it, 4 below the ceiling.
 struct SwingCase {
   const char* name;
   float ceilingY, wallZ;
@@ -216,10 +216,12 @@ struct SwingCase {
 void PrintTo(const SwingCase& c, std::ostream* os) { *os << c.name; }
 const SwingCase kSwingCases[] = {
     {"WallFortyFourBehindStraightBehindAtTheBoom", kNone, -44, 96, -40, 40},
-    {"WallThirtyBehind", kNone, -30, 96 + 40 * 0.75993f, -26, 40},
-    {"WallTwentyFourBehindHalfWayUp", kNone, -24, 96 + 40 * 0.86603f, -20, 40},
-    {"WallFourBehindStraightAbove", kNone, -4, 136, 0, 40},
-    {"WallTwentyFourBehindUnderACeiling", 116, -24, 116 - 4 * 0.86603f, -(20 / 0.86603f - 4) * 0.5f, 20 / 0.86603f - 4},
+    {"WallThirtyNineBehindLessThanFortyFiveDegreesUp", kNone, -39, 96 + 40 * 0.48412f, -35, 40},
+    {"WallThirtyBehindFortyFiveDegreesUpOnAShorterBoom", kNone, -30, 122, -26, 26 / 0.70711f},
+    {"WallTwentyFourBehindFortyFiveDegreesUp", kNone, -24, 116, -20, 20 / 0.70711f},
+    {"WallTenBehindSteeperOnTheShortestBoom", kNone, -10, 96 + 20 * 0.95394f, -6, 20},
+    {"WallFourBehindStraightAbove", kNone, -4, 116, 0, 20},
+    {"WallTwentyFourBehindUnderACeiling", 116, -24, 96 + 24.2843f * 0.70711f, -24.2843f * 0.70711f, 24.2843f},
 };
 class CameraSwingTest : public CameraTest, public ::testing::WithParamInterface<SwingCase> {};
 
