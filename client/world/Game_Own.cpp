@@ -206,37 +206,47 @@ void CHXO_Game::MoveOwnThroughController(uint32_t flags, float seconds) {
 void CHXO_Game::HideBodiesAtCamera() {
   // Twice the near distance reaches past the corners of the near rectangle at any usual aspect.
   // Only a body the camera stands in or at is hidden: one further along the view is drawn, and
-  // see-through while it stands between the camera and the own character's chest, so that it
-  // hides the own character from the player no more than a wall does.
+  // see-through while it stands between the camera and the own character (its legs, chest or
+  // head), so that it hides the own character from the player no more than a wall does.
   constexpr float kReach = 2.0f * CBRG_Engine::kNearPlane;
-  constexpr float kOwnChest = 60.0f;  // above the own character's feet
+  constexpr float kOwnHeights[] = {25.0f, 60.0f, 95.0f};  // above the own character's feet
   const CBRG_Vector3 camera = m_pSceneWorld->CameraPosition();
-  const CBRG_Vector3 chest = m_World.ownTransform.GetRow(3) + CBRG_Vector3{0.0f, kOwnChest, 0.0f};
+  const CBRG_Vector3 feet = m_World.ownTransform.GetRow(3);
   for (CharacterRecord* c = m_Data.FirstCharacter(); c; c = m_Data.NextCharacter()) {
     if (c->id == m_Data.m_dwOwnCharId || !c->handle) continue;
     CBRG_Matrix world;
     float half[3];
     if (!EntityBox(*c, &world, half)) continue;
-    const CBRG_Vector3 d = camera - world.GetRow(3), sight = chest - camera;
+    const CBRG_Vector3 d = camera - world.GetRow(3);
     bool near = true;
-    float enter = 0.0f, leave = 1.0f;  // the part of the sight line inside the box
     for (int axis = 0; axis < 3; ++axis) {
       const CBRG_Vector3 a = world.GetRow(axis);
       const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
       const float along = length > 0.0f ? (d.x * a.x + d.y * a.y + d.z * a.z) / length : 0.0f;
-      const float extent = half[axis] * length;
-      near = near && std::fabs(along) <= extent + kReach;
-      const float way = length > 0.0f ? (sight.x * a.x + sight.y * a.y + sight.z * a.z) / length : 0.0f;
-      if (std::fabs(way) < 1e-6f) {
-        if (std::fabs(along) > extent) leave = -1.0f;
-        continue;
-      }
-      float t0 = (-extent - along) / way, t1 = (extent - along) / way;
-      if (t0 > t1) std::swap(t0, t1);
-      enter = std::max(enter, t0);
-      leave = std::min(leave, t1);
+      near = near && std::fabs(along) <= half[axis] * length + kReach;
     }
-    m_pModels->SetSeeThrough(c->handle, !near && enter <= leave);
+    // Whether the sight line from the camera to a point of the own character crosses the box.
+    const auto crosses = [&](float height) {
+      const CBRG_Vector3 sight = feet + CBRG_Vector3{0.0f, height, 0.0f} - camera;
+      float enter = 0.0f, leave = 1.0f;  // the part of the sight line inside the box
+      for (int axis = 0; axis < 3; ++axis) {
+        const CBRG_Vector3 a = world.GetRow(axis);
+        const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+        const float along = length > 0.0f ? (d.x * a.x + d.y * a.y + d.z * a.z) / length : 0.0f;
+        const float extent = half[axis] * length;
+        const float way = length > 0.0f ? (sight.x * a.x + sight.y * a.y + sight.z * a.z) / length : 0.0f;
+        if (std::fabs(way) < 1e-6f) {
+          if (std::fabs(along) > extent) return false;
+          continue;
+        }
+        float t0 = (-extent - along) / way, t1 = (extent - along) / way;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+      }
+      return enter <= leave;
+    };
+    m_pModels->SetSeeThrough(c->handle, !near && std::any_of(std::begin(kOwnHeights), std::end(kOwnHeights), crosses));
     if (!near) continue;
     m_pModels->SetDrawn(c->handle, false);
     FreeNameTags(c);
