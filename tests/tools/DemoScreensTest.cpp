@@ -614,30 +614,58 @@ TEST_F(DemoGameScreensTest, EveryWidgetOfAnInGameWindowLiesInsideIt) {
   }
 }
 
-// Every social list window draws its list on an opaque ground, as the friend list does: drawn
-// alone over a black and over a white ground, its list's box shows the same pixels (the world
-// behind a window never shows through its list).
-TEST_F(DemoGameScreensTest, EverySocialListWindowHidesWhatLiesBehindItsList) {
-  struct ListWindow {
-    int window, list;
-  };
-  constexpr ListWindow kLists[] = {{654, 659}, {643, 648}, {632, 637}, {746, 750}, {735, 739},
-                                   {757, 760}, {916, 921}, {934, 938}, {1230, 1232}};
+// The in-game windows the player reads as solid: the chat and its layouts, the system messages,
+// the panels, the item and social windows, the boxes, the tool windows and the pop-up menu, whose
+// rows are its body. The head-up display, hot bar, target panel, radar and lag light lie over the
+// world by design and are not among them.
+struct SolidWindow {
+  const char* name;
+  int id;
+  std::vector<int> body;  // the widgets whose grounds make the window's body; none: its own
+};
+const std::vector<SolidWindow> kSolidWindows = {
+    {"chat", 71, {}}, {"chat layout 1", 1036, {}}, {"chat layout 2", 1055, {}}, {"system messages", 66, {}},
+    {"character", 249, {}}, {"inventory", 286, {}}, {"stances", 381, {}}, {"skills", 428, {}}, {"powers", 475, {}},
+    {"journal", 618, {}}, {"loot", 163, {}}, {"stash", 107, {}}, {"side pocket", 176, {}}, {"trade", 136, {}},
+    {"merchant", 339, {}}, {"shop", 994, {}}, {"auction", 695, {}}, {"friends", 654, {}}, {"clan members", 643, {}},
+    {"brothers", 632, {}}, {"who", 746, {}}, {"ignored", 735, {}}, {"clan bans", 757, {}}, {"clan halls", 916, {}},
+    {"clan officers", 934, {}}, {"guild", 1230, {}}, {"question", 1180, {}}, {"respawn", 1146, {}}, {"map", 891, {}},
+    {"display options", 189, {}}, {"sound options", 233, {}}, {"input options", 211, {}}, {"game options", 1116, {}},
+    {"party", 1188, {}}, {"clan upgrades", 1074, {}}, {"gold amount", 99, {}}, {"message box", 150, {}},
+    {"reader", 665, {}}, {"party list", 522, {}}, {"auction posting", 768, {}}, {"chat filter", 775, {}},
+    {"bug report", 816, {}}, {"focus", 880, {}}, {"guard", 1152, {}}, {"tip of the day", 1160, {}},
+    {"tutorial", 1244, {}}, {"list window", 927, {}}, {"guild creation", 911, {}}, {"chain powers", 947, {}},
+    {"pop-up menu", 671, {672, 674, 676, 678, 680, 682, 684, 686, 688, 690}},
+};
+
+// Each solid window drawn alone over a black and over a white ground shows the same pixels all
+// over its body: nothing behind it (the radar's buttons, the camera's name, the lag light, the
+// messages) shows through its ground, its lists or its rows.
+TEST_F(DemoGameScreensTest, EverySolidInGameWindowHidesWhatLiesBehindItsBody) {
   for (int id : kGameWindows) Find(id)->SetVisible(0);
-  for (const ListWindow& l : kLists) {
-    ASSERT_NE(Find(l.window), nullptr) << l.window;
-    ASSERT_NE(Find(l.list), nullptr) << l.list;
-    Find(l.window)->SetVisible(1);
+  for (const SolidWindow& s : kSolidWindows) {
+    CGUI_Widget* window = Find(s.id);
+    ASSERT_NE(window, nullptr) << s.name;
+    ASSERT_EQ(window->GetParent(), project->GetRoot()) << s.name << " is not a top-level window";
+    window->SetVisible(1);
     const std::vector<D3DCOLOR> overBlack = Draw(0xFF000000), overWhite = Draw(0xFFFFFFFF);
-    Find(l.window)->SetVisible(0);
+    window->SetVisible(0);
     ASSERT_EQ(overBlack.size(), overWhite.size());
     const DemoPixels black(overBlack, kWidth), white(overWhite, kWidth);
-    int32_t x = 0, y = 0, w = 0, h = 0;
-    Find(l.list)->GetRect(&x, &y, &w, &h);
-    int seeThrough = 0;
-    for (int32_t py = y; py < y + h; ++py)
-      for (int32_t px = x; px < x + w; ++px) seeThrough += ChannelDistance(black.At(px, py), white.At(px, py)) > 2;
-    EXPECT_EQ(seeThrough, 0) << "window " << l.window << ": pixels of list " << l.list << " show the ground behind";
+    for (int id : s.body.empty() ? std::vector<int>{s.id} : s.body) {
+      ASSERT_NE(Find(id), nullptr) << s.name << ": " << id;
+      int32_t x = 0, y = 0, w = 0, h = 0;
+      Find(id)->GetRect(&x, &y, &w, &h);
+      ASSERT_TRUE(w > 3 && h > 3) << s.name << ": " << id;
+      // A ground's quad covers its rectangle less the last column and row (the rectangle counts
+      // both edges); the quad's outer ring of pixels blends, in the texture filter, with the
+      // clear texels round its look.
+      int seeThrough = 0;
+      for (int32_t py = y + 1; py < y + h - 2; ++py)
+        for (int32_t px = x + 1; px < x + w - 2; ++px)
+          seeThrough += ChannelDistance(black.At(px, py), white.At(px, py)) > 2;
+      EXPECT_EQ(seeThrough, 0) << s.name << " (" << id << "): pixels of its body show the ground behind";
+    }
   }
 }
 
