@@ -964,16 +964,17 @@ const CBRG_VFXInstance* PlacedEffect(CHXO_Game& game, const char* file) {
   return nullptr;
 }
 
-// The display page's presets clicked as the page takes them (Medium, High, Best, then Low), the
-// window closed; then the fire and the fountain are still live once the engine clock has run past
-// the end of the fire's first cycle, with the scorch mark laid.
+// The display page's presets clicked as the page takes them (Medium, High, Best, Low, then
+// Defaults, which the later runs on the same data folder start from again), the window closed;
+// then the fire and the fountain are still live once the engine clock has run past the end of the
+// fire's first cycle, with the scorch mark laid.
 bool PresetsClickedAndTheFireAndFountainOutliveACycle(CHXO_Game& game) {
   static CHXO_Game* clicked = nullptr;
   if (clicked != &game) {
     clicked = &game;
     CHXO_UIEvent& ui = game.UIEvent();
     ui.OpenOptionsPage(0);
-    for (int32_t button : {207, 208, 209, 206}) ui.OnOptionsEvent(button, GUI_EV_LBUTTONUP, nullptr, nullptr);
+    for (int32_t button : {207, 208, 209, 206, 201}) ui.OnOptionsEvent(button, GUI_EV_LBUTTONUP, nullptr, nullptr);
     ui.ToggleOptionsWindow();
   }
   const CBRG_VFXInstance* fire = PlacedEffect(game, "fire.vfx");
