@@ -25,10 +25,13 @@
 #include "app/Entry.h"
 #include "client/data/EntityTables.h"
 #include "client/game/Game.h"
+#include "client/ui/UIEvent.h"
 #include "engine/world/DecalManager.h"
 #include "engine/world/FogManager.h"
 #include "engine/world/Sky.h"
+#include "engine/world/VFXManager.h"
 #include "foundation/FileSystem.h"
+#include "gui/GuiTypes.h"
 #include "platform/window/Window.h"
 #include "tests/app/ClientRunFixture.h"
 #include "tools/hxdrive/Drive.h"
@@ -952,6 +955,33 @@ TEST_F(DemoRunTest, FromTheFirstWorldFrameEveryCharacterArrivesWithItsModelAndIs
 // The fire has laid its scorch mark on the ground.
 bool ScorchLaid(CHXO_Game& game) { return game.Engine().Decals().LiveCount() > 0; }
 
+// The scene's live placed effect of the file, or null.
+const CBRG_VFXInstance* PlacedEffect(CHXO_Game& game, const char* file) {
+  const CBRG_VFXManager& effects = game.Engine().Effects();
+  for (VFXInstanceState state : {VFXInstanceState::Looping, VFXInstanceState::Timed})
+    for (const CBRG_VFXInstance* i = effects.ListHead(state); i != nullptr; i = i->next)
+      if (i->owner == nullptr && std::strcmp(i->name, file) == 0) return i;
+  return nullptr;
+}
+
+// The display page's presets clicked as the page takes them (Medium, High, Best, Low, then
+// Defaults, which the later runs on the same data folder start from again), the window closed;
+// then the fire and the fountain are still live once the engine clock has run past the end of the
+// fire's first cycle, with the scorch mark laid.
+bool PresetsClickedAndTheFireAndFountainOutliveACycle(CHXO_Game& game) {
+  static CHXO_Game* clicked = nullptr;
+  if (clicked != &game) {
+    clicked = &game;
+    CHXO_UIEvent& ui = game.UIEvent();
+    ui.OpenOptionsPage(0);
+    for (int32_t button : {207, 208, 209, 206, 201}) ui.OnOptionsEvent(button, GUI_EV_LBUTTONUP, nullptr, nullptr);
+    ui.ToggleOptionsWindow();
+  }
+  const CBRG_VFXInstance* fire = PlacedEffect(game, "fire.vfx");
+  if (fire == nullptr || PlacedEffect(game, "fountain.vfx") == nullptr || !ScorchLaid(game)) return false;
+  return game.Engine().WorldTime() > fire->effect.m_StartTime + fire->effect.m_Duration + 1.0f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, DemoWorldShotTest,
     ::testing::ValuesIn(std::vector<WorldShot>{
@@ -977,6 +1007,10 @@ INSTANTIATE_TEST_SUITE_P(
          {{300, 359, "the scorch mark in front of the fire", Scorch, 60, 180, 4},
           {300, 300, "the fire's flames", Flame, 80, 300}},
          ScorchLaid},
+        // The same after the display presets were clicked through, past the fire's first cycle.
+        {"firepresets", 1, {-780.0f, 0.0f, 1150.0f, 0.0f}, 12.0f, 0, 20000,
+         {{300, 300, "the fire's flames", Flame, 80, 300}},
+         PresetsClickedAndTheFireAndFountainOutliveACycle},
         {"night", 1, {-1200.0f, 0.0f, 900.0f, 0.0f}, 0.0f, 0, 3000,
          {{250, 40, "the night sky", NightSky}, {100, 260, "a house wall in the dark", DimWall}}},
         // Trees by the lake, their crowns against the sky.

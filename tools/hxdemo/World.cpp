@@ -470,6 +470,7 @@ void Effects(std::map<std::string, std::string>* files) {
   flames.params.flags = 0x4;  // recycled
   flames.params.acceleration[1] = 40.0f;
   data::BrfxFile fire;
+  fire.flags = 1;  // loops: a placed effect that does not is taken out of the scene after one cycle
   fire.duration = 30.0f;
   fire.radius = 200.0f;
   fire.elements = {flames};
@@ -495,6 +496,7 @@ void Effects(std::map<std::string, std::string>* files) {
   drops.params.spawnSpread = 10.0f;
   drops.params.acceleration[1] = -650.0f;
   data::BrfxFile fountain;
+  fountain.flags = 1;  // loops
   fountain.duration = 30.0f;
   fountain.radius = 300.0f;
   fountain.elements = {drops};
