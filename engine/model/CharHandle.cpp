@@ -8,6 +8,7 @@
 #include "engine/mesh/AnimModel.h"
 
 #include "engine/model/CharLODList.h"
+#include "engine/model/PCModel.h"
 #include "engine/world/ShadowManager.h"
 #include "engine/world/WorldHost.h"
 
@@ -32,7 +33,10 @@ void CBRG_CharNode::GetBoundingBox(CBRG_Vector3* centre, CBRG_Vector3* halfExten
   // this node's frame: the box around its corners there.
   float drawn[6];
   CBRG_Matrix drawnWorld;
-  if (m_pCharacter->m_pModel != nullptr && m_pCharacter->m_pModel->DrawnBox(drawn, &drawnWorld)) {
+  // A player character's model is drawn in parts (body, head, hair): the box of the clip it plays
+  // holds them all.
+  const bool inParts = dynamic_cast<const CBRG_PCModel*>(m_pCharacter) != nullptr;
+  if (!inParts && m_pCharacter->m_pModel != nullptr && m_pCharacter->m_pModel->DrawnBox(drawn, &drawnWorld)) {
     CBRG_Vector3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (int corner = 0; corner < 8; ++corner) {
       const CBRG_Vector3 local{drawn[0] + ((corner & 1) != 0 ? drawn[3] : -drawn[3]),
