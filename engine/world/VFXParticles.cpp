@@ -172,8 +172,10 @@ void CBRG_VFXEmitter::Update(const CBRG_Matrix& effectMatrix, float cycleTime, f
       p.frame = static_cast<int32_t>(frame);
     }
     if (p.frame < 0 || p.frame >= m_Params.frameLimit) p.frame = 0;
-    m_Live.push_back(&p);
+    // Grows by 10 only when an append finds it full: with room for every particle it never does,
+    // so a restart keeps it.
     if (m_Live.size() == m_Live.capacity()) m_Live.reserve(m_Live.capacity() + 10);
+    m_Live.push_back(&p);
   };
 
   if (timed) {

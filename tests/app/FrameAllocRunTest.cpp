@@ -24,7 +24,8 @@ const std::string kShots = HX_SHOT_DIR;
 constexpr uint32_t kWarmFrames = 100;      // after the map opened: what comes into view loads
 // A text box written anew every frame takes memory for its line starts only once in about 128
 // writes: the run is long enough to see that more than once. It goes on until a decal has expired
-// and an effect has ended within it (the fire lays a mark that lasts 32 s every 30 s).
+// and an effect has ended within it (the fire lays a mark that lasts 32 s and throws a burst of
+// sparks, a timed effect of its own, every 30 s).
 constexpr uint32_t kMeasuredFrames = 300;
 
 class FrameAllocRunTest : public DemoDriveSuite<FrameAllocRunTest> {

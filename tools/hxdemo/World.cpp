@@ -449,7 +449,7 @@ void Vegetation(const data::TerrainHeights& ground, Placed* placed) {
 }
 
 // The fire: flames rising and shrinking from a bed of embers, its scorch mark a ground decal laid
-// each cycle. The fountain: drops thrown up and falling back.
+// each cycle with a burst of sparks. The fountain: drops thrown up and falling back.
 void Effects(std::map<std::string, std::string>* files) {
   data::BrfxElement flames;
   flames.kind = 4;
@@ -479,8 +479,32 @@ void Effects(std::map<std::string, std::string>* files) {
   data::EventKeyRecord scorch;
   scorch.id = 385;
   scorch.time = 1.0f;
-  fire.events = std::vector<data::EventTrackRecord>(1, data::EventTrackRecord{scorch});
+  // With the mark, a burst of sparks (effect 1 of "VFXList.txt"): a timed effect of its own.
+  data::EventKeyRecord burst;
+  burst.id = 256;
+  burst.params[0] = 1;
+  burst.time = 1.0f;
+  fire.events = std::vector<data::EventTrackRecord>(1, data::EventTrackRecord{scorch, burst});
   (*files)["fire.vfx"] = Str(data::WriteBrfx(fire));
+
+  // The sparks: a dozen small bright flakes thrown up once, gone within a second and a half.
+  data::BrfxElement flakes = flames;
+  flakes.name = "sparks";
+  flakes.params.particleCount = 12;
+  flakes.params.flags = 0;  // each born once
+  flakes.params.elevationSpread = 0.3f;
+  flakes.params.speed = 260.0f;
+  flakes.params.lifeBase = 0.8f;
+  flakes.params.lifeRange = 0.4f;
+  flakes.params.sizeBase = 8.0f;
+  flakes.params.sizeRange = 4.0f;
+  flakes.params.spawnSpread = 30.0f;
+  flakes.params.acceleration[1] = -120.0f;
+  data::BrfxFile sparks;
+  sparks.duration = 1.5f;
+  sparks.radius = 200.0f;
+  sparks.elements = {flakes};
+  (*files)["sparks.vfx"] = Str(data::WriteBrfx(sparks));
 
   data::BrfxElement drops = flames;
   drops.name = "drops";

@@ -176,6 +176,14 @@ TEST_F(VFXElementTest, TenParticlesOfLifeOneShowForOneSecond) {
   EXPECT_EQ(emitter->m_Live.size(), 0u);
   effect.Update(3.0f);
   EXPECT_EQ(emitter->m_Live.size(), 0u);  // never born again without recycling
+  // Every particle was live at once, yet the list kept its room for ten: a restart of the effect
+  // (a cached one made again) keeps the same list.
+  EXPECT_EQ(emitter->m_Live.capacity(), 10u);
+  const VFXParticle* const* list = emitter->m_Live.data();
+  effect.Start(4.0f);
+  effect.Update(4.0f);
+  EXPECT_EQ(emitter->m_Live.size(), 10u);
+  EXPECT_EQ(emitter->m_Live.data(), list);
 }
 
 TEST_F(VFXElementTest, RecycledParticlesAreBornAgainAfterTheirNewDelay) {
