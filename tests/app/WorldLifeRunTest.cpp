@@ -554,6 +554,7 @@ struct Backed {
   CBRG_Vector3 eye;
   float distance = 0, yaw = 0;
   int32_t chestX = -1, chestY = -1;
+  std::vector<std::array<int32_t, 4>> windows;  // x, y, width, height of each window on show
 };
 
 float Wrapped(float angle) {
@@ -631,6 +632,13 @@ TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharact
                                   now.yaw = std::atan2(-look.x, look.z);
                                   if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY))
                                     now.chestX = now.chestY = -1;
+                                  now.windows.clear();
+                                  for (const auto& w : g.UIProject().GetRoot()->GetChildList()) {
+                                    if (w->IsVisible() == 0) continue;
+                                    std::array<int32_t, 4> r{};
+                                    w->GetRect(&r[0], &r[1], &r[2], &r[3]);
+                                    now.windows.push_back(r);
+                                  }
                                 }
                                 if (walking && phase == 0 && scene() == 1) toDoor.OnFrame(g);
                                 if (phase == 0 && scene() == 2 && g.m_bInWorld) {
@@ -683,13 +691,21 @@ TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharact
   EXPECT_GT(b.eye.y, b.ownY + 110.0f) << "the camera did not rise over the character";
   EXPECT_GE(b.eye.z, b.ownZ - 1.0f) << "the camera came in front of the character";
   EXPECT_GE(b.distance, 10.0f);
-  // The character is drawn: its tunic's blue round where its chest shows, the camera looking down.
+  // The character is drawn: its tunic's blue round where its chest shows. The camera looks down
+  // from close over the head, which hides the chest's own point and much round it: the shoulders
+  // show beyond the head, within 100 pixels of it, where no window lies over the world.
   ASSERT_GE(b.chestX, 0);
   const DemoPixels frame = ShotOf(drive, "backed-at-wall");
   const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
+  const auto underWindow = [&](int x, int y) {
+    for (const auto& r : b.windows)
+      if (x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]) return true;
+    return false;
+  };
   int blue = 0;
-  for (int y = std::max(0, b.chestY - 40); y < std::min(600, b.chestY + 40); ++y)
-    for (int x = std::max(0, b.chestX - 40); x < std::min(800, b.chestX + 40); ++x) blue += tunic(frame.At(x, y)) ? 1 : 0;
+  for (int y = std::max(0, b.chestY - 100); y < std::min(600, b.chestY + 100); ++y)
+    for (int x = std::max(0, b.chestX - 100); x < std::min(800, b.chestX + 100); ++x)
+      blue += !underWindow(x, y) && tunic(frame.At(x, y)) ? 1 : 0;
   EXPECT_GT(blue, 400) << "the chest at " << b.chestX << "," << b.chestY << std::hex << " is 0x" << frame.At(b.chestX, b.chestY);
 }
 
