@@ -295,12 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The map window's name box given the id of a box elsewhere: the game would only find one.
         {"TextBoxIdTwice", [](const auto& s) { Append(s / "game-tools.txt", "textbox 894 0 0 10 10\n"); },
          "widget 894 of this kind is declared twice"},
-        // A text box takes the cell of an earlier text box at least as large, never of a later,
-        // smaller or missing one, and only a text box takes one.
+        // A text box takes the cell of a text box with a cell of its own at least as large, never
+        // of a smaller or missing one, and only a text box takes one.
         {"CellOfALargerBox", [](const auto& s) { Append(s / "game-tools.txt", "textarea 3901 0 0 400 200 cell 946\n"); },
-         "text box 3901 takes the cell of 946, which is no earlier text box of its own cell at least as large"},
+         "text box 3901 takes the cell of 946, which is no text box of its own cell at least as large"},
         {"CellOfAMissingBox", [](const auto& s) { Append(s / "game-tools.txt", "textbox 3902 0 0 10 10 cell 3999\n"); },
-         "text box 3902 takes the cell of 3999, which is no earlier text box of its own cell at least as large"},
+         "text box 3902 takes the cell of 3999, which is no text box of its own cell at least as large"},
         {"CellOnAButton", [](const auto& s) { Append(s / "game-tools.txt", "button 3903 0 0 10 10 cell 946\n"); },
          "\"cell\" takes the id of a text box and goes on a text box"},
         {"MenuOpenBrace", [](const auto& s) { Append(s / "menu.txt", "panel 1 0 0 10 10\n{\n"); }, "unmatched \"{\""},

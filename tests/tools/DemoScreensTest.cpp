@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/Manager.h"
 #include "gui/ProgressBar.h"
 #include "gui/Project.h"
 #include "gui/TextBox.h"
@@ -914,6 +915,73 @@ TEST_F(DemoGameScreensTest, BothProjectsHoldEveryInGameWidgetWithItsKindAndThe10
   ASSERT_EQ(wide.LoadPictureLists(&renderer, "uigametex_EN1024.dat", nullptr), 1);
   ASSERT_EQ(wide.Load("uigame1024.prj", &renderer, shader, 2), 1) << LogText();
   ExpectKindsScaled(kGameWidgets, wide);
+}
+
+// Where a text-rendering widget draws its text: the texture space and the texel rectangle.
+struct TextCell {
+  std::string name;
+  const TextureRecord* space = nullptr;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+TextCell CellOf(const std::string& name, const CGUI_TextBox& box) {
+  TextureRecord* space = nullptr;
+  float uv[8] = {};
+  box.GetRenderData(&space, uv);
+  TextCell c{name, space};
+  c.x0 = std::min({uv[0], uv[2], uv[4], uv[6]}) * 511.0f;
+  c.x1 = std::max({uv[0], uv[2], uv[4], uv[6]}) * 511.0f;
+  c.y0 = std::min({uv[1], uv[3], uv[5], uv[7]}) * 511.0f;
+  c.y1 = std::max({uv[1], uv[3], uv[5], uv[7]}) * 511.0f;
+  return c;
+}
+
+void CollectTextCells(const CGUI_Widget& widget, std::vector<TextCell>* cells) {
+  if (const auto* box = dynamic_cast<const CGUI_TextBox*>(&widget); box && box->GetPicture() != nullptr)
+    cells->push_back(CellOf("text box " + std::to_string(widget.GetId()), *box));
+  if (const auto* window = dynamic_cast<const CGUI_Window*>(&widget); window && window->GetCaptionBox() &&
+                                                                     window->GetCaptionBox()->GetPicture() != nullptr)
+    cells->push_back(CellOf("caption of " + std::to_string(widget.GetId()), *window->GetCaptionBox()));
+  for (const auto& child : widget.GetChildList()) CollectTextCells(*child, cells);
+  for (const auto& part : widget.GetPartList()) CollectTextCells(*part, cells);
+}
+
+bool Overlap(const TextCell& a, const TextCell& b) {
+  // Half a texel of slack: neighbouring cells share an edge, not texels.
+  return a.space == b.space && a.x0 + 0.5f < b.x1 && b.x0 + 0.5f < a.x1 && a.y0 + 0.5f < b.y1 && b.y0 + 0.5f < a.y1;
+}
+
+// Every text box and window caption of both in-game projects renders into texels of its own: none
+// into the interface manager's 50 overlay cells (names and numbers over the world), its tool tip
+// or its drag icon's count, and none into part of another's cell (boxes that take another box's
+// cell take all of it). A box drawing into an overlay cell showed a character's name where the
+// map names the zone.
+TEST_F(DemoGameScreensTest, EveryTextBoxRendersIntoTexelsNoOtherTextUses) {
+  CGUI_Project wide;
+  ASSERT_EQ(wide.LoadPictureLists(&renderer, "uigametex_EN1024.dat", nullptr), 1);
+  ASSERT_EQ(wide.Load("uigame1024.prj", &renderer, shader, 2), 1) << LogText();
+  for (CGUI_Project* p : {project.get(), &wide}) {
+    CGUI_Manager manager;
+    manager.AttachProject(p);
+    std::vector<TextCell> own;
+    for (int32_t i = 0; i < CGUI_Manager::kOverlayCells; ++i)
+      own.push_back(CellOf("overlay cell " + std::to_string(i), *manager.GetOverlayCell(i)));
+    own.push_back(CellOf("tool tip", *manager.GetTooltipBox()));
+    own.push_back(CellOf("drag count", *manager.GetDragWindow()->GetCaptionBox()));
+    std::vector<TextCell> boxes;
+    CollectTextCells(*p->GetRoot(), &boxes);
+    ASSERT_GT(boxes.size(), 100u);
+    for (const TextCell& box : boxes) {
+      for (const TextCell& reserved : own)
+        EXPECT_FALSE(Overlap(box, reserved)) << box.name << " renders into the texels of the " << reserved.name << " ("
+                                             << box.x0 << "," << box.y0 << " - " << box.x1 << "," << box.y1 << ")";
+      for (const TextCell& other : boxes) {
+        if (&other == &box || !Overlap(box, other)) continue;
+        const bool same = std::abs(box.x0 - other.x0) < 0.5f && std::abs(box.y0 - other.y0) < 0.5f;
+        EXPECT_TRUE(same) << box.name << " renders into part of the cell of " << other.name;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoScreensTest, ::testing::ValuesIn(kScreens),

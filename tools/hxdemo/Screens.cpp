@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "tests/common/GuiFileWriters.h"
 #include "tools/hxdemo/Pictures.h"
@@ -22,8 +24,11 @@ constexpr int32_t kSpaceCount = 7;  // texture spaces text boxes render into
 constexpr int32_t kSpaceSize = 512;
 // A window's count caption: the square in its bottom-left corner.
 constexpr int32_t kCaptionSize = 12;
-// The shelves of a space end here: the interface manager's drag icon draws its count into the
-// bottom rows of the first space.
+// The rows of a space the text cells may fill. The interface manager renders into three spaces of
+// its own: the drag icon's count into the bottom rows of the first, the 50 overlay cells (names
+// and numbers over the world, 255 x 20 each, 25 rows) into the fifth down to row 500, the tool
+// tip into the top half of the sixth.
+constexpr int32_t SpaceTop(int32_t space) { return space == 4 ? 501 : space == 5 ? 257 : 0; }
 constexpr int32_t SpaceBottom(int32_t space) { return space == 0 ? 484 : kSpaceSize; }
 const char* const kFace = "Arial";
 
@@ -454,8 +459,7 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
   ui.version = project.version;
   ui.list1 = pageNames;
   // Text boxes render into their own cell of a texture space, and so do the count captions of
-  // windows with layers (item slots): shelves over the seven spaces, filled tallest box first so
-  // that the shelves waste little.
+  // windows with layers (item slots), packed over the seven spaces.
   struct Cell {
     int32_t space, x, y;
   };
@@ -479,45 +483,76 @@ bool BuildProject(const Description& d, const Project& project, std::map<std::st
       const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
       if (cw > kSpaceSize || ch > kSpaceSize) return *error = "text box " + std::to_string(w.id) + " is larger than a texture space", false;
       if (w.cellOf >= 0) {
-        const auto owner = boxOf.find(w.cellOf);
-        const Widget* o = owner == boxOf.end() ? nullptr : &d.entries[owner->second].widget;
-        if (!o || o->cellOf >= 0 || Scaled(o->rect[2] - o->rect[0], s) < cw || Scaled(o->rect[3] - o->rect[1], s) < ch)
-          return *error = "text box " + std::to_string(w.id) + " takes the cell of " + std::to_string(w.cellOf) +
-                          ", which is no earlier text box of its own cell at least as large",
-                 false;
-        sharing.emplace_back(i, owner->second);
+        sharing.emplace_back(i, 0);
         continue;
       }
       if (w.id >= 0) boxOf[w.id] = i;
       boxes.push_back(i);
     }
-    const auto height = [&](size_t i) { return cellSize(i).second; };
-    std::stable_sort(boxes.begin(), boxes.end(), [&](size_t a, size_t b) { return height(a) > height(b); });
-    // Each box goes on the first shelf with room left, else on a new shelf below the last one of
-    // a space.
-    struct Shelf {
-      int32_t space, y, height, x;
+    // A box that takes another's cell (the two never shown at once) names a box, declared before
+    // or after it, with a cell of its own at least as large.
+    for (auto& [box, owner] : sharing) {
+      const Widget& w = d.entries[box].widget;
+      const int32_t cw = Scaled(w.rect[2] - w.rect[0], s), ch = Scaled(w.rect[3] - w.rect[1], s);
+      const auto found = boxOf.find(w.cellOf);
+      const Widget* o = found == boxOf.end() ? nullptr : &d.entries[found->second].widget;
+      if (!o || Scaled(o->rect[2] - o->rect[0], s) < cw || Scaled(o->rect[3] - o->rect[1], s) < ch)
+        return *error = "text box " + std::to_string(w.id) + " takes the cell of " + std::to_string(w.cellOf) +
+                        ", which is no text box of its own cell at least as large",
+               false;
+      owner = found->second;
+    }
+    // Maximal free rectangles: each box, longest side first, goes where it leaves the least of a
+    // free rectangle's shorter side. A cell keeps a texel clear to its right and below it, except
+    // at a space's edge: the free rectangles run one texel past the edges.
+    const auto longer = [&](size_t i) { return std::max(cellSize(i).first, cellSize(i).second); };
+    std::stable_sort(boxes.begin(), boxes.end(), [&](size_t a, size_t b) { return longer(a) > longer(b); });
+    struct Free {
+      int32_t space, x, y, w, h;
     };
-    std::vector<Shelf> shelves;
-    int32_t spaceTop[kSpaceCount] = {};
+    std::vector<Free> free;
+    for (int32_t space = 0; space < kSpaceCount; ++space)
+      free.push_back({space, 0, SpaceTop(space), kSpaceSize + 1, SpaceBottom(space) + 1 - SpaceTop(space)});
     for (size_t i : boxes) {
-      const int32_t cw = cellSize(i).first, ch = height(i);
-      Shelf* shelf = nullptr;
-      for (Shelf& candidate : shelves)
-        if (candidate.x + cw <= kSpaceSize && ch + 1 <= candidate.height) {
-          shelf = &candidate;
-          break;
-        }
-      if (!shelf) {
-        int32_t space = 0;
-        while (space < kSpaceCount && spaceTop[space] + ch > SpaceBottom(space)) ++space;
-        if (space >= kSpaceCount) return *error = "the text boxes do not fit the texture spaces", false;
-        shelves.push_back({space, spaceTop[space], ch + 1, 0});
-        spaceTop[space] += ch + 1;
-        shelf = &shelves.back();
+      const int32_t w = cellSize(i).first + 1, h = cellSize(i).second + 1;
+      const Free* best = nullptr;
+      std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t> bestKey{};
+      for (const Free& f : free) {
+        if (w > f.w || h > f.h) continue;
+        const std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t> key{
+            std::min(f.w - w, f.h - h), std::max(f.w - w, f.h - h), f.space, f.y, f.x};
+        if (!best || key < bestKey) best = &f, bestKey = key;
       }
-      cells[i] = {shelf->space, shelf->x, shelf->y};
-      shelf->x += cw + 1;
+      if (!best) return *error = "the text boxes do not fit the texture spaces", false;
+      const Free at{best->space, best->x, best->y, w, h};
+      cells[i] = {at.space, at.x, at.y};
+      // Every free rectangle the cell overlaps gives way to the parts of it left, right, above
+      // and below the cell; then those inside another are dropped.
+      std::vector<Free> next;
+      for (const Free& f : free) {
+        if (f.space != at.space || at.x >= f.x + f.w || at.x + at.w <= f.x || at.y >= f.y + f.h || at.y + at.h <= f.y) {
+          next.push_back(f);
+          continue;
+        }
+        if (at.x > f.x) next.push_back({f.space, f.x, f.y, at.x - f.x, f.h});
+        if (at.x + at.w < f.x + f.w) next.push_back({f.space, at.x + at.w, f.y, f.x + f.w - at.x - at.w, f.h});
+        if (at.y > f.y) next.push_back({f.space, f.x, f.y, f.w, at.y - f.y});
+        if (at.y + at.h < f.y + f.h) next.push_back({f.space, f.x, at.y + at.h, f.w, f.y + f.h - at.y - at.h});
+      }
+      free.clear();
+      for (size_t a = 0; a < next.size(); ++a) {
+        const Free& f = next[a];
+        bool inside = false;
+        for (size_t b = 0; b < next.size() && !inside; ++b) {
+          const Free& g = next[b];
+          if (a == b || g.space != f.space) continue;
+          const bool within = g.x <= f.x && g.y <= f.y && g.x + g.w >= f.x + f.w && g.y + g.h >= f.y + f.h;
+          // Of two equal rectangles the first stays.
+          const bool equal = g.x == f.x && g.y == f.y && g.w == f.w && g.h == f.h;
+          inside = within && (!equal || b < a);
+        }
+        if (!inside) free.push_back(f);
+      }
     }
     for (const auto& [box, owner] : sharing) cells[box] = cells.at(owner);
   }
