@@ -1001,7 +1001,9 @@ TEST(DemoData, GreenhillsMapPictureShowsTheVillageThePathTheLakeAndTheHillWhereT
 
 // Rain, snow and splashes show one quarter of their 2 x 2 atlas each: every quarter must hold its
 // own whole frame, clear along the quarter's edges, or the quad shows a cut piece of a larger shape.
-TEST(DemoData, EachWeatherAtlasQuarterHoldsAWholeFrameClearAlongItsEdges) {
+// A snow flake is round: it fills well under its bounding square (a square flake, drawn large
+// near the camera, showed as a white square).
+TEST(DemoData, EachWeatherAtlasQuarterHoldsAWholeFrameClearAlongItsEdgesAndSnowFlakesAreRound) {
   test::TempDir out;
   ASSERT_FALSE(GenerateInto(out).empty());
   for (const char* name : {"splash.tga", "rain.tga", "snow.tga"}) {
@@ -1011,14 +1013,21 @@ TEST(DemoData, EachWeatherAtlasQuarterHoldsAWholeFrameClearAlongItsEdges) {
     for (uint32_t frame = 0; frame < 4; ++frame) {
       const uint32_t x0 = qw * (frame % 2), y0 = qh * (frame / 2);
       int edge = 0, drawn = 0;
+      uint32_t left = x0 + qw, right = x0, top = y0 + qh, bottom = y0;  // what the frame covers at all
       for (uint32_t y = y0; y < y0 + qh; ++y)
         for (uint32_t x = x0; x < x0 + qw; ++x) {
           const bool onEdge = x == x0 || y == y0 || x == x0 + qw - 1 || y == y0 + qh - 1;
           edge += onEdge && picture.At(x, y) != 0;
           drawn += picture.At(x, y) >= 0x40;
+          if (picture.At(x, y) == 0) continue;
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
       EXPECT_EQ(edge, 0) << name << " frame " << frame;
-      EXPECT_GT(drawn, 0) << name << " frame " << frame;
+      ASSERT_GT(drawn, 0) << name << " frame " << frame;
+      if (std::string(name) == "snow.tga") {
+        for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}})
+          EXPECT_LT(picture.At(x, y), 0x40) << "frame " << frame << " is square: its corner " << x << "," << y << " is dense";
+      }
     }
   }
 }
