@@ -233,14 +233,17 @@ const CameraBodyCase kCameraBodies[] = {
 INSTANTIATE_TEST_SUITE_P(Line, CameraBodyTest, ::testing::ValuesIn(kCameraBodies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A foe or guard on the sight line from the camera to the own character's chest (60 above its
-// feet), `along` of the way and `aside` units off it to the camera's right: the camera stays where
-// it was (bodies are no walls to it), the own character is not faded, and a body on the line is
-// drawn see-through, one beside it, or one the camera stands in (hidden), not.
+// A foe or guard (a box 20 across) on the sight line from the camera to a point `height` above
+// the own character's feet (its chest at 60), `along` of the way and `aside` units off it to the
+// camera's right: the camera stays where it was (bodies are no walls to it), the own character is
+// not faded, and a body on the line is drawn see-through, one beside it, or one the camera stands
+// in (hidden), not. Near the own character the lines to its legs (25) and head (95) pass 30 units
+// below and above the chest line: a body there on one of them alone is seen through too.
 struct OccluderCase {
   const char* name;
   float along, aside;
   bool seeThrough, drawn;
+  float height = 60.0f;
 };
 
 class CameraOccluderTest : public ::testing::WithParamInterface<OccluderCase>, public GameOverlaysTagsTest {};
@@ -255,9 +258,9 @@ TEST_P(CameraOccluderTest, ABodyBetweenTheCameraAndTheOwnCharacterIsSeenThroughA
   ASSERT_GT(distance, 100.0f) << "the camera stands well behind the own character";
   CBRG_Vector3 own{};
   game->GetOwnPosition(&own);
-  const CBRG_Vector3 chest = own + CBRG_Vector3{0.0f, 60.0f, 0.0f};
+  const CBRG_Vector3 target = own + CBRG_Vector3{0.0f, c.height, 0.0f};
   CharacterRecord* r = Character(kNpc, 2, 0.0f);
-  const CBRG_Vector3 at = camera + (chest - camera) * c.along + view.m_world.GetRow(0) * c.aside;
+  const CBRG_Vector3 at = camera + (target - camera) * c.along + view.m_world.GetRow(0) * c.aside;
   r->x = at.x, r->y = at.y, r->z = at.z;
   w.entityPosition = at;
   game->UpdateWorldOverlays();
@@ -285,6 +288,9 @@ const OccluderCase kOccluders[] = {
     {"JustBeforeTheOwnCharacterSeenThrough", 0.85f, 0.0f, true, true},
     {"BesideTheLineSolid", 0.5f, 40.0f, false, true},
     {"AtTheCameraHiddenNotSeenThrough", 0.0f, 0.0f, false, false},
+    {"BeforeTheLegsOnlySeenThrough", 0.9f, 0.0f, true, true, 25.0f},
+    {"BeforeTheHeadOnlySeenThrough", 0.9f, 0.0f, true, true, 95.0f},
+    {"BelowTheLegsLineSolid", 0.9f, 0.0f, false, true, -10.0f},
 };
 INSTANTIATE_TEST_SUITE_P(Sight, CameraOccluderTest, ::testing::ValuesIn(kOccluders),
                          [](const auto& info) { return std::string(info.param.name); });
