@@ -131,18 +131,20 @@ CBRG_Matrix DrawnBox(CBRG_CharBase& model, float box[6]) {
   return world;
 }
 
-// The screen rectangles of every character's drawn box but `model`'s (the own character's too,
-// which the camera looks past), and whether a point is clear of them by a few pixels.
+// The screen rectangles of the box the pick's rays meet of every character but `model` (the own
+// character's too, which the camera looks past: a player character's is the box of its clip,
+// larger than its drawn pose), and whether a point is clear of them by a few pixels.
 using Rects = std::vector<std::array<int, 4>>;
 Rects OthersOnScreen(CHXO_Game& g, const CBRG_CharBase& model) {
   Rects others;
-  float box[6];
   const auto add = [&](ObjectHandle* handle) {
     if (!handle || !handle->m_pObject) return;
-    CBRG_CharBase* other = static_cast<CBRG_CharHandle*>(handle->m_pObject)->m_pCharacter;
-    if (other == &model) return;
-    const CBRG_Matrix world = DrawnBox(*other, box);
-    if (const auto rect = BoxOnScreen(g, world, box)) others.push_back(*rect);
+    const CBRG_CharNode& node = static_cast<CBRG_CharHandle*>(handle->m_pObject)->m_Node;
+    if (node.m_pCharacter == &model) return;
+    CBRG_Vector3 centre, half;
+    node.GetBoundingBox(&centre, &half);
+    const float box[6] = {centre.x, centre.y, centre.z, half.x, half.y, half.z};
+    if (const auto rect = BoxOnScreen(g, node.m_World, box)) others.push_back(*rect);
   };
   for (CharacterRecord* r = g.Data().FirstCharacter(); r; r = g.Data().NextCharacter()) add(r->handle);
   add(g.Models().OwnModel());
