@@ -114,6 +114,7 @@ void CHXO_Game::OpenFilterPage(uint32_t page, uint32_t* word, uint32_t title, ui
   m_Filter.page = page;
   m_Filter.rowPage = 0;
   if (m_Services.ui) m_Services.ui->ShowFilterWindow(1, 1, title, page);
+  RedrawFilterOptions();
 }
 
 void CHXO_Game::OpenChatFilters(uint32_t tab) {

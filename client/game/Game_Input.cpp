@@ -498,6 +498,9 @@ int CHXO_Game::OnKeyUp(CBRG_InputHandler*, int key) {
   m_EventQueue.Post(GAME_EVENT_TEXT_ENTRY, 0, 0, 0);
   if (m_Data.m_Config.console && m_Engine.Console().State() > kConsoleOutputOnly) return 0;
   if (m_bTextEntry) return 0;
+  // An open help or facts page takes the keys, as it takes the movement keys: what is typed into
+  // its text field works nothing behind it (its Escape closes it in the frame's update).
+  if (m_pUIEvent && m_pUIEvent->IsWebPageOpen()) return 0;
   const int32_t* keys = m_Data.m_Config.keys;
   if (InterfaceVisible() && IsTextEntryFocused() && !AreWindowsHidden()) {
     if (key == static_cast<int>(platform::VK_BACK) || key == static_cast<int>(platform::VK_TAB) ||

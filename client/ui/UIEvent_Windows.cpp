@@ -204,8 +204,10 @@ void CHXO_UIEvent::PutStringInto(uint32_t id, uint32_t textId, int32_t argCount,
 
 // ---- Openers
 
+// The stash and the loot come to the front like the other windows a player's action opens: left
+// where they lay, one opened under the system messages showed its first row of items hidden.
 void CHXO_UIEvent::ShowStashWindow(int32_t show, int32_t tab, int32_t save) {
-  if (!RunOpener({UIWIN_STASH, 107, kPlaceStored, 0, 0}, show, save) || !show) return;
+  if (!RunOpener({UIWIN_STASH, 107, kPlaceStored, 1, 0}, show, save) || !show) return;
   for (int32_t t = 0; t < 3; ++t) {
     const uint32_t button = 133 + static_cast<uint32_t>(t);
     SetShown(button, tab >= 0 && tab <= 2);
@@ -215,7 +217,7 @@ void CHXO_UIEvent::ShowStashWindow(int32_t show, int32_t tab, int32_t save) {
 }
 
 void CHXO_UIEvent::ShowLootWindow(int32_t show, int32_t save) {
-  if (!RunOpener({UIWIN_LOOT, 163, kPlaceStored, 0, 0}, show, save) || !show) return;
+  if (!RunOpener({UIWIN_LOOT, 163, kPlaceStored, 1, 0}, show, save) || !show) return;
   if (m_WindowOpen[UIWIN_STASH]) ShowStashWindow(0, -1, 1);
 }
 

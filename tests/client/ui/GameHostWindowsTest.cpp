@@ -234,6 +234,24 @@ TEST_F(GameHostWindowsTest, LootOpensTheInventoryOnlyWithTheLootOption) {
   EXPECT_EQ(Ui().GetScreenId(), static_cast<uint32_t>(SCREEN_INVENTORY));
 }
 
+// The loot (the zone's 0x701C) opens in front of the system messages that Shift+F5 brought up
+// after it was last placed: its first row of items is not hidden under them.
+TEST_F(GameHostWindowsTest, LootOpensInFrontOfTheSystemMessagesShownLast) {
+  Ui().ClearFocus(1);
+  GameHarness keys;
+  keys.PressKey(platform::VK_SHIFT);
+  for (int press = 0; press < 2 && !Open(UIWIN_SYSTEM_MSG); ++press) g->OnKeyUp(&g->Engine().InputForwarder(), platform::VK_F1 + 4);
+  keys.ReleaseKey(platform::VK_SHIFT);
+  ASSERT_TRUE(Open(UIWIN_SYSTEM_MSG));
+  Deliver(0x701C, std::vector<uint8_t>(108, 0));
+  ASSERT_TRUE(Open(UIWIN_LOOT));
+  const auto& windows = Ui().GetRoot()->GetChildList();
+  const auto at = [&](int32_t id) {
+    return std::find_if(windows.begin(), windows.end(), [id](const auto& w) { return w->GetId() == id; }) - windows.begin();
+  };
+  EXPECT_GT(at(163), at(66)) << "the loot window lies under the system messages";
+}
+
 // ---- Trade window and evaluated items ------------------------------------------------------------
 
 // Slots 151 to 156 hold the own trade offer and, outside a trade, the side pockets: an item the
@@ -286,6 +304,26 @@ TEST_F(GameHostWindowsTest, GenericEmoteWritesItsLineIntoTheSystemMessages) {
   // Another character's emote aimed at the own character: the third text of its four.
   Deliver(0x8020, PayloadBuilder(12).Put<uint32_t>(0, 77).Put<uint32_t>(4, kOwnId).Put<uint16_t>(8, 26).Bytes());
   EXPECT_NE(Text(68).find(u"T2046:77"), std::u16string::npos);
+}
+
+// An open help page takes the keys: what is typed into its text field works nothing behind it
+// (Shift+F5 leaves the system messages as they are) until the page is closed.
+TEST_F(GameHostWindowsTest, WhileTheHelpPagesAreOpenABoundKeyWorksNothing) {
+  harness.Folder().Write("help/eng/toc.htm", "<p>contents</p>");
+  harness.Folder().Write("help/eng/mainhelp.htm", "<p>main</p><input type=text>");
+  const bool openAtFirst = Open(UIWIN_SYSTEM_MSG);
+  Ui().ClearFocus(1);
+  GameHarness keys;
+  keys.PressKey(platform::VK_SHIFT);
+  g->ShowHelpPages();
+  ASSERT_EQ(g->IsHelpPagesOpen(), 1);
+  g->OnKeyUp(&g->Engine().InputForwarder(), platform::VK_F1 + 4);
+  EXPECT_EQ(Open(UIWIN_SYSTEM_MSG), openAtFirst) << "the key worked behind the page";
+  g->ShowHelpPages();  // closes
+  ASSERT_EQ(g->IsHelpPagesOpen(), 0);
+  g->OnKeyUp(&g->Engine().InputForwarder(), platform::VK_F1 + 4);
+  EXPECT_EQ(Open(UIWIN_SYSTEM_MSG), !openAtFirst);
+  keys.ReleaseKey(platform::VK_SHIFT);
 }
 
 // Shift+F5 hides the system messages and shows them again with the lines they held.

@@ -291,6 +291,32 @@ TEST_P(ChatTabFilterTest, EveryRowFlipsItsBitButTheTabsOwnChannel) {
 INSTANTIATE_TEST_SUITE_P(Tabs, ChatTabFilterTest, ::testing::ValuesIn(kChatTabCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each page opens with its boxes drawn: every row's caption and check from the word it edits
+// (they were drawn only by a scroll or a click).
+TEST_F(GameListWindowTest, OpeningAFilterPageDrawsItsCaptionsAndChecks) {
+  EnterWorld(game, 1);
+  const struct {
+    const char* what;
+    void (*open)(CHXO_Game&);
+  } pages[] = {{"chat tab 1", [](CHXO_Game& g) { g.OpenChatFilters(1); }},
+               {"game", [](CHXO_Game& g) { g.OpenGameFilters(); }},
+               {"friendly", [](CHXO_Game& g) { g.OpenFriendlyFilters(0); }},
+               {"name tags", [](CHXO_Game& g) { g.OpenNameTagFilters(); }}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
+    ui.ClearCalls();
+    page.open(game);
+    const std::vector<std::string>& calls = ui.Calls();
+    const auto text = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Text 779 ", 0) == 0; });
+    EXPECT_NE(text, calls.end());
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Check 780 ", 0) == 0; }), calls.end());
+  }
+  // The chat tab's word shown: tab 1's channel bit 4 checked on its row.
+  ui.ClearCalls();
+  game.OpenChatFilters(1);
+  EXPECT_NE(std::find(ui.Calls().begin(), ui.Calls().end(), "Check 792 1"), ui.Calls().end());
+}
+
 TEST_F(GameListWindowTest, RedrawChecksSetBitsAndInvertsTheFriendlySecondMode) {
   game.OpenFriendlyFilters(0);
   ToggleFiltersTo(game, game.Data().m_dwFriendlyFilters, 1u << 1);
