@@ -60,6 +60,37 @@ TEST(ChatEcho, ChatLineIsRecordedWithItsChannelAndPrintableTextFromTheOwnCharact
   EXPECT_EQ(lines, (std::vector<std::string>{"zone chat channel=1 text=hi?there", "zone emote action=26 target=0"}));
 }
 
+// A line is sent back only when the chat filter of the tab the client shows lets its type
+// through: the word from the data request at the entry, then from each filter request (0xC029).
+// A filtered line is still recorded, marked so.
+TEST(ChatEcho, ALineOfATypeTheShownTabsFilterLeavesOutIsNotSentBack) {
+  peers::ZonePeer zone;
+  ChatEcho echo;
+  std::vector<std::string> lines;
+  const auto record = [&](const std::string& l) { lines.push_back(l); };
+  const auto say = [&](uint32_t type) {
+    peers::ZoneMessage chat = Message(0xC020, 180);
+    platform::StoreU16LE(chat.data.data(), u'a');
+    platform::StoreU32LE(chat.data.data() + 160, type);
+    echo.OnZoneMessage(chat, zone, record);
+  };
+  peers::ZoneMessage request = Message(0xC008, 16);
+  platform::StoreU32LE(request.data.data(), 1001);
+  platform::StoreU32LE(request.data.data() + 4, 80);  // the World tab: types 16 and 64
+  echo.OnZoneMessage(request, zone, record);
+  say(1);
+  say(16);
+  peers::ZoneMessage filters = Message(0xC029, 4);
+  platform::StoreU32LE(filters.data.data(), 0xFFFFFFFFu);  // the Say tab's word
+  echo.OnZoneMessage(filters, zone, record);
+  say(1);
+  peers::ZoneMessage bad = Message(0xC029, 3);
+  echo.OnZoneMessage(bad, zone, record);
+  EXPECT_EQ(echo.filter, 0xFFFFFFFFu) << "a filter request of another size changes nothing";
+  EXPECT_EQ(lines, (std::vector<std::string>{"zone chat channel=1 filtered text=a", "zone chat channel=16 text=a",
+                                             "zone chat filter=FFFFFFFF", "zone chat channel=1 text=a"}));
+}
+
 // The own character is known from its data request at the entry, before its first position
 // update: a line said at once is echoed from it. A request of another size names no one.
 TEST(ChatEcho, TheOwnDataRequestNamesTheOwnCharacterBeforeAnyPositionUpdate) {

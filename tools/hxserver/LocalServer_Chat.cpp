@@ -10,7 +10,7 @@
 namespace hx::server {
 
 namespace {
-constexpr uint16_t kChatRequest = 0xC020;
+constexpr uint16_t kChatRequest = 0xC020, kChatFilterRequest = 0xC029;
 constexpr uint16_t kEmoteRequest = 0xC019, kEmoteMessage = 0x8020;
 constexpr uint16_t kPositionRequest = 0xC003, kEntryDataRequest = 0xC008;
 constexpr size_t kEntryDataSize = 16;
@@ -48,14 +48,25 @@ void ChatEcho::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
   // The own character: named by its data request at the entry, then by each position update.
   if ((m.id == kPositionRequest && m.data.size() >= 4) || (m.id == kEntryDataRequest && m.data.size() == kEntryDataSize)) {
     character = platform::LoadU32LE(p);
+    // The data request carries the chat filter of the tab shown at the entry.
+    if (m.id == kEntryDataRequest) filter = platform::LoadU32LE(p + 4);
+    return;
+  }
+  if (m.id == kChatFilterRequest && m.data.size() == 4) {
+    filter = platform::LoadU32LE(p);
+    char line[48];
+    std::snprintf(line, sizeof line, "zone chat filter=%08X", filter);
+    record(line);
     return;
   }
   if (m.id == kChatRequest && m.data.size() == kChatSize) {
     const uint32_t channel = platform::LoadU32LE(p + 2 * kChatUnits);
     std::string shown;
-    zone.SendGameMessage(kChatMessage, ChatLine(character, p, channel, &shown), 7);
+    const peers::Bytes echo = ChatLine(character, p, channel, &shown);
+    const bool shownThere = (channel & filter) != 0;
+    if (shownThere) zone.SendGameMessage(kChatMessage, echo, 7);
     char line[64];
-    std::snprintf(line, sizeof line, "zone chat channel=%u text=", channel);
+    std::snprintf(line, sizeof line, "zone chat channel=%u%s text=", channel, shownThere ? "" : " filtered");
     record(line + shown);
     return;
   }

@@ -1,5 +1,6 @@
 // The zone server's chat and emote echo: a chat line the client sends comes back to it as a
-// received chat line from its own character, and an emote request as a generic emote. Only
+// received chat line from its own character when its chat filter lets the line's type through,
+// and an emote request as a generic emote. Only
 // requests of the exact sizes are answered; the text is recorded without control characters.
 // The world server's chat channels: which command carries a line of which chat type, and which
 // of them need a group the character belongs to.
@@ -38,6 +39,9 @@ constexpr size_t kWorldChatSize = 168, kWorldChatText = 4;
 
 struct ChatEcho {
   uint32_t character = 0;  // the own character, from its data request and its position updates
+  // The chat types the client's shown tab lets through (its chat filter word, 0xC029): a line of
+  // another type is not sent to it. Every type until the client sends its word.
+  uint32_t filter = 0xFFFFFFFFu;
   // Answers one zone message when it is a chat line or an emote; `record` gets one line each.
   void OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone,
                      const std::function<void(const std::string&)>& record);
