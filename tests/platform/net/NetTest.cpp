@@ -163,10 +163,26 @@ TEST(NetSocketTest, ReceiveWaitingTakesWaitingDatagramsInOrderAtMostTheSlotsGive
 
 // Two datagrams sent 300 ms apart and read together 300 ms after the second: each reports the
 // tick it was sent at (the kernel stamps it in the send on loopback), not the tick it was read.
+// A datagram that came before the system's stamping was on keeps the read tick, as before stamps.
 TEST(NetSocketTest, ReceiveWaitingReportsEachDatagramsArrivalTickNotTheReadTick) {
   LoopbackPair pair;
   ASSERT_TRUE(pair.bound);
   constexpr uint32_t kSlack = 3;  // the ticks' millisecond rounding on both clocks
+  Slots got(4, 16);
+  // The kernel turns arrival stamping on for the whole system a moment after the first socket asks
+  // for it (deferred work, slow on a loaded machine); a datagram that arrives before is stamped
+  // when it is read. Warm-up datagrams, each read 20 ms after it was sent, until one shows its
+  // age.
+  bool stamping = false;
+  for (int attempt = 0; attempt < 200 && !stamping; ++attempt) {
+    ASSERT_EQ(sendto(pair.a, "warm", 4, pair.addrB), 4);
+    Sleep(20);
+    ASSERT_EQ(WaitReadable(pair.b, nullptr, 2000), 1);
+    const int n = ReceiveWaiting(pair.b, got.slots.data(), 4);
+    ASSERT_GE(n, 1);
+    stamping = GetTickCount() - got.slots[n - 1].arrived >= 15;
+  }
+  ASSERT_TRUE(stamping) << "the kernel never stamped a datagram's arrival";
   uint32_t before[2] = {}, after[2] = {};
   for (int i = 0; i < 2; ++i) {
     before[i] = GetTickCount();
@@ -174,7 +190,6 @@ TEST(NetSocketTest, ReceiveWaitingReportsEachDatagramsArrivalTickNotTheReadTick)
     after[i] = GetTickCount();
     Sleep(300);
   }
-  Slots got(4, 16);
   std::vector<uint32_t> arrived;
   while (arrived.size() < 2) {
     ASSERT_EQ(WaitReadable(pair.b, nullptr, 2000), 1);
