@@ -8,6 +8,7 @@
 
 namespace {
 constexpr uint32_t kBareHands = 0x130001;
+constexpr uint32_t kEmptyHotBarSlotTip = 1592;  // the tip of an empty hot-bar slot
 constexpr uint32_t kHotBarFirstSlot = hx::slots::kHotBar[0].slot, kHotBarPage = hx::slots::kHotBarPageSlots;
 constexpr uint32_t kHotBarEntries = hx::slots::kHotBarPages * kHotBarPage;
 constexpr uint32_t kWeaponSlot = hx::slots::kWeaponSlot;
@@ -134,6 +135,11 @@ void CHXO_Game::RefreshHotBar() {
     const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot];
     uint32_t picture = 0, key = 0;
     if (entry.objectId == 0) {
+      // A click on an empty slot puts the weapon away: its tip says so, in place of the tip of
+      // the entry that left it.
+      char16_t tip[128];
+      const int n = m_pSteps->GetText(kEmptyHotBarSlotTip, tip, static_cast<int>(std::size(tip)), 0, nullptr);
+      ui->SetToolTip(widget, tip, std::max(n, 0));
     } else if (entry.kindFlags & kHotBarChainPower) {
       picture = entry.objectId + 100;
     } else {

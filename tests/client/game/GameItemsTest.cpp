@@ -548,6 +548,22 @@ TEST_F(GameItemsTest, HotBarToolTipsShowNameAndDescriptionAndKeepThePictures) {
                                       "SetColouredToolTip 26 \"Sprint\\nRun faster.\\n\" 0xff0c0c0c"}));
 }
 
+// A slot whose entry left it (the draught drunk up) tips what a click on it does, not the
+// entry that was there.
+TEST_F(GameItemsTest, AnEmptiedHotBarSlotTipsItsClickInPlaceOfTheEntryThatLeft) {
+  Items({{0x100001, 0, 8, 0, 0, {{u"Herb", u"Heals."}}, ""}});
+  h.Ui().SetWindowOpen(kUiHotBar, 1);
+  HotBarEntry(0, {0x100001, 1, 0x08});
+  game.RefreshHotBar();
+  SetItem(0, 0, 28);  // the server empties the slot
+  ASSERT_EQ(game.Data().m_Own.hotBar[0].objectId, 0u);
+  h.Ui().ClearCalls();
+  game.RefreshHotBar();
+  const std::vector<std::string> tips = Ui("SetToolTip 24 ");
+  EXPECT_EQ(tips, std::vector<std::string>{"SetToolTip 24 \"T1592\""});
+  EXPECT_TRUE(Ui("SetColouredToolTip 24 ").empty());
+}
+
 // The demo's item table: its power on the hot bar shows its picture, and its tool tip its name
 // and description.
 TEST_F(GameItemsTest, TheDemosPowerOnTheHotBarShowsItsPictureNameAndDescription) {
