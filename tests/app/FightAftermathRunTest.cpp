@@ -481,8 +481,12 @@ class BodyClicks {
             platform::InjectKey(w, platform::VK_ESCAPE, false);
             escaped_ = true;
           }
+          closedFrames_ = 0;
           return;
         }
+        // The Escape that closed the loot is handled whole (its key and character messages may
+        // come frames apart on a loaded machine) before the click, whose menu it would close.
+        if (escaped_ && ++closedFrames_ < 3) return;
         escaped_ = false;
         if (!lying) return;
         CBRG_CharBase* model = lying->m_pCharacter;
@@ -571,6 +575,7 @@ class BodyClicks {
   int frames_ = 0;  // frames since the last click
   size_t requests_ = 0;
   bool escaped_ = false;
+  int closedFrames_ = 0;  // frames since the loot Escape closed was seen closed
 };
 
 // The troll's health the zone told last since it stood up again (its target data, the guard's
