@@ -1,6 +1,7 @@
 // Third-person camera placement, collision, smoothing and shake.
 #include "engine/core/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/MathLib.h"
@@ -22,10 +23,18 @@ constexpr float kWallLift = 5.0f;
 // into the entity; it keeps kWallGap off the wall.
 constexpr float kLeastBoom = 40.0f;
 constexpr float kWallGap = 4.0f;
-// The swing goes no steeper than 45 degrees while the boom can shorten for it, down to
-// kShortestBoom: seen from high above, a character is little more than its head and shoulders.
-constexpr float kCosSteepest = 0.70710678f;
+// A boom turned sideways shows the wall behind at the side of the view: the near plane's side
+// reaches towards it, so the camera keeps up to this much more off it.
+constexpr float kTurnedGap = 2.0f;
+// The swing goes no steeper than 45 degrees (or the player's own steeper pitch); the boom shortens
+// for it down to kShortestBoom, nearer than which the camera would stand in the character's head.
+// Where rising leaves too little room, the boom turns sideways along the wall in steps of
+// kAzimuthStep, up to a right angle; only where no turn leaves room does it go steeper.
+constexpr float kSteepest = 0.78539816f;
 constexpr float kShortestBoom = 20.0f;
+constexpr float kAzimuthStep = 0.26179939f;  // 15 degrees
+constexpr int kAzimuthSteps = 6;
+constexpr int kSteeperSteps = 3;
 
 float ClampPitch(float p) { return p < -kPitchLimit ? -kPitchLimit : (p > kPitchLimit ? kPitchLimit : p); }
 
@@ -114,25 +123,87 @@ float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix&
   return t;
 }
 
-// The boom of `boom` units (shortened to keep the swing at 45 degrees where the wall allows) swung
-// up from behind towards the up axis until its reach behind the pivot leaves kWallGap to the wall
-// `wall` units behind; the view pitched down by the same angle
-// looks at the pivot. A ceiling in the swung boom's way shortens it, kWallGap short of it.
-void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float wall, float boom, CBRG_Matrix* orientation,
-                            CBRG_Vector3* position) {
-  const float reach = wall - kWallGap > 0.0f ? wall - kWallGap : 0.0f;
-  if (reach < boom * kCosSteepest) boom = std::max(reach / kCosSteepest, std::min(boom, kShortestBoom));
-  const float c = reach < boom ? reach / boom : 1.0f;
-  const float s = std::sqrt(1.0f - c * c);
-  const CBRG_Vector3 way = -orientation->GetRow(2) * c + orientation->GetRow(1) * s;
-  float length = boom;
-  const float hit = CastRay(pivot, way, boom + kWallGap);
-  if (hit >= 0.0f && hit < boom + kWallGap) length = hit - kWallGap > 0.0f ? hit - kWallGap : 0.0f;
-  CBRG_Matrix down;
-  down.SetRotationX(-std::atan2(s, c));
-  *orientation = MatrixMultiply(down, *orientation);
-  *position = pivot + way * length;
-  m_currentDistance = length;
+// The boom's direction turned `azimuth` from the level back towards the right and raised by
+// `elevation`.
+CBRG_Vector3 CBRG_Camera::BoomFrame::Way(float azimuth, float elevation) const {
+  const CBRG_Vector3 level = back * std::cos(azimuth) + right * std::sin(azimuth);
+  return level * std::cos(elevation) + CBRG_Vector3{0.0f, std::sin(elevation), 0.0f};
+}
+
+// The boom `length` along `way`, shortened to end kWallGap before anything in its way.
+float CBRG_Camera::ClearLength(const CBRG_Vector3& pivot, const CBRG_Vector3& way, float length) const {
+  const float hit = CastRay(pivot, way, length + kWallGap);
+  if (hit >= 0.0f && hit < length + kWallGap) return hit - kWallGap > 0.0f ? hit - kWallGap : 0.0f;
+  return length;
+}
+
+// At one azimuth: the level ray finds the room behind; the boom rises from the wanted elevation
+// until its level reach fits (no steeper than `steepest`), shortening once it is that steep; a
+// ceiling or anything else on the raised boom shortens it, and a boom left too short tries the
+// steepest elevation once more.
+CBRG_Camera::BoomPlace CBRG_Camera::RiseAt(const BoomFrame& frame, float azimuth, float steepest, float boom) const {
+  // A turned ray meets the wall behind obliquely: a longer gap along it keeps the camera off it.
+  const float gap = (kWallGap + kTurnedGap * std::fabs(std::sin(azimuth))) / std::max(std::cos(azimuth), 0.25f);
+  const float wall = CastRay(frame.pivot, frame.Way(azimuth, 0.0f), boom + gap);
+  const float reach = wall >= 0.0f && wall < boom + gap ? std::max(wall - gap, 0.0f) : boom;
+  const float cosSteepest = std::max(std::cos(steepest), 1e-3f);
+  BoomPlace place{azimuth, frame.elevation, boom};
+  if (boom * std::cos(frame.elevation) > reach) {
+    if (boom * cosSteepest <= reach) {
+      place.elevation = std::acos(reach / boom);
+    } else {
+      place.elevation = steepest;
+      place.length = reach / cosSteepest;
+    }
+  }
+  place.length = ClearLength(frame.pivot, frame.Way(azimuth, place.elevation), place.length);
+  if (place.length < std::min(boom, kShortestBoom) && place.elevation < steepest) {
+    const BoomPlace steep{azimuth, steepest, ClearLength(frame.pivot, frame.Way(azimuth, steepest), std::min(boom, reach / cosSteepest))};
+    if (steep.length > place.length) place = steep;
+  }
+  return place;
+}
+
+// A wall too near behind: the camera rises over the entity looking down at the pivot, or turns
+// sideways along the wall, keeping at least the shortest boom and no more than the steepest
+// elevation; where nothing leaves that room, it goes steeper, and at last takes the longest boom
+// it found.
+void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float boom, CBRG_Matrix* orientation, CBRG_Vector3* position) {
+  BoomFrame frame;
+  frame.pivot = pivot;
+  frame.right = orientation->GetRow(0);
+  frame.right.y = 0.0f;
+  if (frame.right.LengthSq() < 1e-6f) frame.right = {1.0f, 0.0f, 0.0f};
+  frame.right.Normalize();
+  frame.back = CBRG_Vector3::Cross({0.0f, 1.0f, 0.0f}, frame.right);
+  const float backY = -orientation->GetRow(2).y;
+  frame.elevation = std::asin(backY < -1.0f ? -1.0f : (backY > 1.0f ? 1.0f : backY));
+  const float steepest = std::max(kSteepest, frame.elevation);
+  const float shortest = std::min(boom, kShortestBoom);
+
+  BoomPlace best = RiseAt(frame, 0.0f, steepest, boom);
+  for (int step = 1; step <= kAzimuthSteps && best.length < shortest; ++step) {
+    for (const float side : {1.0f, -1.0f}) {
+      const BoomPlace turned = RiseAt(frame, side * kAzimuthStep * static_cast<float>(step), steepest, boom);
+      if (turned.length > best.length) best = turned;
+    }
+  }
+  for (int step = 1; step <= kSteeperSteps && best.length < shortest; ++step) {
+    const float steeper = steepest + (1.5707964f - steepest) * static_cast<float>(step) / kSteeperSteps;
+    const BoomPlace raised = RiseAt(frame, 0.0f, steeper, boom);
+    if (raised.length > best.length) best = raised;
+  }
+
+  // The view looks down the boom at the pivot.
+  const float ca = std::cos(best.azimuth), sa = std::sin(best.azimuth);
+  const float ce = std::cos(best.elevation), se = std::sin(best.elevation);
+  const CBRG_Vector3 levelForward = -(frame.back * ca + frame.right * sa);
+  const CBRG_Vector3 up{0.0f, 1.0f, 0.0f};
+  orientation->SetRow(0, frame.right * ca - frame.back * sa);
+  orientation->SetRow(1, levelForward * se + up * ce);
+  orientation->SetRow(2, levelForward * ce - up * se);
+  *position = pivot + frame.Way(best.azimuth, best.elevation) * best.length;
+  m_currentDistance = best.length;
 }
 
 void CBRG_Camera::ApplyShake(CBRG_Matrix* orientation) {
@@ -174,7 +245,7 @@ void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
   CBRG_Vector3 position;
   const float boom = m_distance < kLeastBoom ? m_distance : kLeastBoom;
   if (t >= 0.0f && t - kLowMargin < boom) {
-    SwingOver(pivot, t, boom, &o, &position);
+    SwingOver(pivot, boom, &o, &position);
   } else if (t >= 0.0f && t <= m_distance + kLowMargin) {
     const float d = t - kLowMargin;
     position = pivot + back * d;

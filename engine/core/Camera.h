@@ -1,7 +1,7 @@
 // The engine's third-person camera: placed behind and above the followed entity each frame,
 // kept clear of ceilings and walls by ray casts against the scene's collision (a wall too close
-// behind swings it up over the entity, looking down), smoothed, and optionally shaken. Main
-// thread only.
+// behind swings it up over the entity, looking down, or sideways along the wall), smoothed, and
+// optionally shaken. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,17 @@ class CBRG_Camera {
   float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float range) const;
   CBRG_Vector3 RaisePivot(const CBRG_Vector3& position) const;
   float NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation) const;
-  void SwingOver(const CBRG_Vector3& pivot, float wall, float boom, CBRG_Matrix* orientation, CBRG_Vector3* position);
+  // The level back and right of the view about the pivot and the wanted boom's elevation.
+  struct BoomFrame {
+    CBRG_Vector3 pivot, back, right;
+    float elevation = 0.0f;
+    CBRG_Vector3 Way(float azimuth, float elevation) const;
+  };
+  struct BoomPlace {
+    float azimuth, elevation, length;
+  };
+  float ClearLength(const CBRG_Vector3& pivot, const CBRG_Vector3& way, float length) const;
+  BoomPlace RiseAt(const BoomFrame& frame, float azimuth, float steepest, float boom) const;
+  void SwingOver(const CBRG_Vector3& pivot, float boom, CBRG_Matrix* orientation, CBRG_Vector3* position);
   void ApplyShake(CBRG_Matrix* orientation);
 };

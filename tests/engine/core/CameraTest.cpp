@@ -2,6 +2,7 @@
 // follow mode, smoothing and shake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -206,22 +207,25 @@ TEST_F(CameraTest, MeshMissAtTheFullRangeCountsAsHitAtTheFarEnd) {
 // up over the target, at least 4 off the wall, and looks down at the pivot; no steeper than 45
 // degrees while the boom can shorten for it (down to 20), never in front of the pivot, and its
 // current distance is the boom's, so the own character's fade (below 10) stays off. A ceiling in
-// the boom's way shortens it, 4 below the ceiling.
+// the boom's way shortens it, 4 below the ceiling. Where even the shortest boom at 45 degrees has
+// no room, the boom turns sideways along the wall (in 15-degree steps) instead of looking straight
+// down on the character.
 struct SwingCase {
   const char* name;
   float ceilingY, wallZ;
-  float y, z;  // the camera for a target at the origin facing +z (pivot at 0, 96, 0)
+  float x, y, z;  // the camera for a target at the origin facing +z (pivot at 0, 96, 0)
   float distance;
 };
 void PrintTo(const SwingCase& c, std::ostream* os) { *os << c.name; }
 const SwingCase kSwingCases[] = {
-    {"WallFortyFourBehindStraightBehindAtTheBoom", kNone, -44, 96, -40, 40},
-    {"WallThirtyNineBehindLessThanFortyFiveDegreesUp", kNone, -39, 96 + 40 * 0.48412f, -35, 40},
-    {"WallThirtyBehindFortyFiveDegreesUpOnAShorterBoom", kNone, -30, 122, -26, 26 / 0.70711f},
-    {"WallTwentyFourBehindFortyFiveDegreesUp", kNone, -24, 116, -20, 20 / 0.70711f},
-    {"WallTenBehindSteeperOnTheShortestBoom", kNone, -10, 96 + 20 * 0.95394f, -6, 20},
-    {"WallFourBehindStraightAbove", kNone, -4, 116, 0, 20},
-    {"WallTwentyFourBehindUnderACeiling", 116, -24, 96 + 24.2843f * 0.70711f, -24.2843f * 0.70711f, 24.2843f},
+    {"WallFortyFourBehindStraightBehindAtTheBoom", kNone, -44, 0, 96, -40, 40},
+    {"WallThirtyNineBehindLessThanFortyFiveDegreesUp", kNone, -39, 0, 96 + 40 * 0.48412f, -35, 40},
+    {"WallThirtyBehindFortyFiveDegreesUpOnAShorterBoom", kNone, -30, 0, 122, -26, 26 / 0.70711f},
+    {"WallTwentyFourBehindFortyFiveDegreesUp", kNone, -24, 0, 116, -20, 20 / 0.70711f},
+    // Turned 75 degrees to the right, 45 degrees up: 4 + 2 sin 75 off the wall.
+    {"WallTenBehindTurnsAlongTheWallFortyFiveDegreesUp", kNone, -10, 15.183f, 111.718f, -4.068f, 22.229f},
+    {"WallFourBehindTurnsAlongTheWallBesideThePivot", kNone, -4, 40, 96, 0, 40},
+    {"WallTwentyFourBehindUnderACeiling", 116, -24, 0, 96 + 24.2843f * 0.70711f, -24.2843f * 0.70711f, 24.2843f},
 };
 class CameraSwingTest : public CameraTest, public ::testing::WithParamInterface<SwingCase> {};
 
@@ -231,12 +235,12 @@ TEST_P(CameraSwingTest, CloseWallSwingsTheCameraUpOverThePivotLookingDownAtIt) {
   camera.m_pCollision = &room;
   camera.SetFollow(1);
   camera.Update(At(0, 0, 0), 0.016f, 1);
-  ExpectPosition(0, c.y, c.z, 0.02f);
+  ExpectPosition(c.x, c.y, c.z, 0.02f);
   EXPECT_NEAR(camera.m_currentDistance, c.distance, 0.02f);
   const CBRG_Vector3 p = camera.m_world.GetRow(3);
   const CBRG_Vector3 toPivot = CBRG_Vector3{0, 96, 0} - p;
   EXPECT_NEAR(std::sqrt(toPivot.x * toPivot.x + toPivot.y * toPivot.y + toPivot.z * toPivot.z), camera.m_currentDistance, 0.02f);
-  EXPECT_LE(p.z, 0.0f) << "in front of the pivot";
+  EXPECT_LE(p.z, 1e-4f) << "in front of the pivot";
   EXPECT_GE(p.z - c.wallZ, 4.0f - 0.01f) << "nearer the wall than 4";
   // The view looks at the pivot and stays upright.
   const CBRG_Vector3 forward = camera.m_world.GetRow(2), up = camera.m_world.GetRow(1);
@@ -247,6 +251,103 @@ TEST_P(CameraSwingTest, CloseWallSwingsTheCameraUpOverThePivotLookingDownAtIt) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(product.m[r][k], r == k ? 1.0f : 0.0f, 1e-4f);
 }
 INSTANTIATE_TEST_SUITE_P(Walls, CameraSwingTest, ::testing::ValuesIn(kSwingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Flat walls, each a plane through `point` facing the room along the unit `normal`, hit from
+// either side; -1 for a miss.
+struct Wall {
+  CBRG_Vector3 point, normal;
+  float Height(const CBRG_Vector3& p) const { return CBRG_Vector3::Dot(p - point, normal); }  // above it, inside
+};
+ScriptedCollision::Script Walls(std::vector<Wall> walls) {
+  return [walls = std::move(walls)](const CBRG_Vector3& o, const CBRG_Vector3& d, float range) {
+    float best = kNoHit;
+    for (const Wall& w : walls) {
+      const float towards = CBRG_Vector3::Dot(d, w.normal);
+      if (std::fabs(towards) < 1e-6f) continue;
+      const float t = -w.Height(o) / towards;
+      if (t >= 0.0f && t <= range && (best < 0.0f || t < best)) best = t;
+    }
+    return best;
+  };
+}
+
+// The own character with walls round it, as a corner, a walk backwards against a wall or the free
+// view's own pitch leaves it: the camera stays out of every wall (its near plane, 5 ahead, too),
+// at least the shortest boom (20) from the pivot, where the character stays drawn, no steeper than
+// 45 degrees (or the player's own steeper pitch), and looks at the pivot.
+struct CrampedCase {
+  const char* name;
+  std::vector<Wall> walls;
+  float yaw;         // the character's heading
+  bool freeView;     // the follow camera turned by the player
+  float pitch;       // free view's pitch
+};
+void PrintTo(const CrampedCase& c, std::ostream* os) { *os << c.name; }
+const Wall kFloor{{0, 0, 0}, {0, 1, 0}};
+Wall Behind(float d) { return {{0, 0, -d}, {0, 0, 1}}; }  // for a character facing +z
+Wall Left(float d) { return {{-d, 0, 0}, {1, 0, 0}}; }
+Wall Right(float d) { return {{d, 0, 0}, {-1, 0, 0}}; }
+Wall Ahead(float d) { return {{0, 0, d}, {0, 0, -1}}; }
+const CrampedCase kCrampedCases[] = {
+    {"CornerBehindLeftEighteenEach", {kFloor, Behind(18), Left(18)}, 0, false, 0},
+    {"CornerBehindLeftTenAndNineteen", {kFloor, Behind(10), Left(19)}, 0, false, 0},
+    {"CornerBehindLeftTwentyFiveAndTwelve", {kFloor, Behind(25), Left(12)}, 0, false, 0},
+    {"CornerBehindRightEighteenEach", {kFloor, Behind(18), Right(18)}, 0, false, 0},
+    // Facing out of the corner across it: the corner rays start at the walls.
+    {"FacingOutOfTheCornerAcrossIt", {kFloor, Behind(18), Left(19)}, -0.78539816f, false, 0},
+    {"FacingOutOfTheCornerAlongTheLeftWall", {kFloor, Behind(18), Left(19)}, -0.3f, false, 0},
+    {"FacingIntoTheCorner", {kFloor, Ahead(18), Left(19)}, 0.78539816f, false, 0},
+    {"FacingAlongTheFrontWall", {kFloor, Ahead(18), Left(19)}, 1.5707964f, false, 0},
+    // Walking backwards against a long wall, its side walls far off.
+    {"BackedSixFromTheWall", {kFloor, Behind(6), Left(400), Right(400)}, 0, false, 0},
+    {"BackedTenFromTheWall", {kFloor, Behind(10), Left(400), Right(400)}, 0, false, 0},
+    {"BackedFourteenFromTheWall", {kFloor, Behind(14), Left(400), Right(400)}, 0, false, 0},
+    {"BackedEighteenFromTheWall", {kFloor, Behind(18), Left(400), Right(400)}, 0, false, 0},
+    {"BackedTwentyFourFromTheWall", {kFloor, Behind(24), Left(400), Right(400)}, 0, false, 0},
+    {"BackedInALowRoom", {kFloor, Behind(12), Left(400), Right(400), {{0, 130, 0}, {0, -1, 0}}}, 0, false, 0},
+    // Free view looking up, level and down with a wall close behind.
+    {"FreeViewLookingUpWallTenBehind", {kFloor, Behind(10)}, 0, true, -1.2f},
+    {"FreeViewLookingUpWallThirtyBehind", {kFloor, Behind(30)}, 0, true, -1.2f},
+    {"FreeViewLevelInACorner", {kFloor, Behind(12), Left(12)}, 0, true, 0.0f},
+    {"FreeViewLookingDownWallTenBehind", {kFloor, Behind(10)}, 0, true, 1.2f},
+};
+class CameraCrampedTest : public CameraTest, public ::testing::WithParamInterface<CrampedCase> {};
+
+TEST_P(CameraCrampedTest, StaysOutOfEveryWallAndTheCharacterNoSteeperThanTheLimit) {
+  const CrampedCase& c = GetParam();
+  ScriptedCollision room(Walls(c.walls));
+  camera.m_pCollision = &room;
+  camera.Update(At(0, 0, 0, c.yaw), 0.016f, 0);
+  if (c.freeView) {
+    camera.SetFollow(1);
+    camera.SetPitch(c.pitch);
+    camera.Update(At(0, 0, 0, c.yaw), 0.016f, 1);
+  }
+  const CBRG_Vector3 p = camera.m_world.GetRow(3);
+  const CBRG_Vector3 pivot{0, 96, 0};
+  const CBRG_Vector3 toPivot = pivot - p;
+  const float distance = toPivot.Length();
+  EXPECT_GE(distance, 20.0f - 0.01f) << "in the character";
+  EXPECT_NEAR(camera.m_currentDistance, distance, 0.05f);
+  const CBRG_Vector3 forward = camera.m_world.GetRow(2), right = camera.m_world.GetRow(0), up = camera.m_world.GetRow(1);
+  for (const Wall& w : c.walls) {
+    EXPECT_GE(w.Height(p), 2.0f) << "the camera at " << p.x << "," << p.y << "," << p.z << " is in a wall";
+    // The near plane's corners (5 ahead, 4.7 and 3.5 aside at 70 degrees and 4:3) stay in the room.
+    for (const float sx : {-4.7f, 4.7f})
+      for (const float sy : {-3.5f, 3.5f}) EXPECT_GE(w.Height(p + forward * 5.0f + right * sx + up * sy), 0.0f);
+  }
+  // Looks at the pivot, upright, and no steeper than the limit.
+  EXPECT_NEAR(CBRG_Vector3::Dot(forward, toPivot), distance, 0.05f);
+  EXPECT_GE(up.y, -1e-5f);
+  const float limit = std::max(0.78539816f, c.freeView ? c.pitch : 0.0f);
+  EXPECT_LE(std::asin(-forward.y), limit + 1e-3f) << "steeper than the limit";
+  // Behind the character's shoulders, never in front of it.
+  const CBRG_Vector3 heading{-std::sin(c.yaw), 0.0f, std::cos(c.yaw)};
+  const CBRG_Vector3 camHeading = c.freeView ? CBRG_Vector3{-std::sin(camera.m_yaw), 0.0f, std::cos(camera.m_yaw)} : heading;
+  EXPECT_LE(CBRG_Vector3::Dot(p - pivot, camHeading), 0.01f) << "in front of the character";
+}
+INSTANTIATE_TEST_SUITE_P(Corners, CameraCrampedTest, ::testing::ValuesIn(kCrampedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Zoomed in nearer than the least boom, the player's own distance is the boom: the camera stays
