@@ -27,11 +27,14 @@ constexpr float kWallGap = 4.0f;
 // reaches towards it, so the camera keeps up to this much more off it.
 constexpr float kTurnedGap = 2.0f;
 // The swing goes no steeper than 45 degrees (or the player's own steeper pitch); the boom shortens
-// for it down to kShortestBoom, nearer than which the camera would stand in the character's head.
+// for it down to kShortestBoom, nearer than which the character's head fills the view.
 // Where rising leaves too little room, the boom turns sideways along the wall in steps of
-// kAzimuthStep, up to a right angle; only where no turn leaves room does it go steeper.
+// kAzimuthStep, up to a right angle; where no turn leaves that room either, the longest boom of
+// them down to kNearestBoom (nearer, the camera stands in the character's head); only where none
+// is that long does it go steeper.
 constexpr float kSteepest = 0.78539816f;
-constexpr float kShortestBoom = 20.0f;
+constexpr float kShortestBoom = 28.0f;
+constexpr float kNearestBoom = 20.0f;
 constexpr float kAzimuthStep = 0.26179939f;  // 15 degrees
 constexpr int kAzimuthSteps = 6;
 constexpr int kSteeperSteps = 3;
@@ -107,14 +110,15 @@ CBRG_Vector3 CBRG_Camera::RaisePivot(const CBRG_Vector3& position) const {
   return q;
 }
 
-// The centre ray backwards from the pivot, then the four corner rays, each taken when it is
-// positive and nearer than the current result.
-float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation) const {
+// The centre ray backwards from the pivot (its result also in `centre`), then the four corner
+// rays, each taken when it is positive and nearer than the current result.
+float CBRG_Camera::NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation, float* centre) const {
   const CBRG_Vector3 back = -orientation.GetRow(2);
   const CBRG_Vector3 right = orientation.GetRow(0) * kCornerOffset;
   const CBRG_Vector3 up = orientation.GetRow(1) * kCornerOffset;
   const float range = m_distance + kLowMargin;
   float t = CastRay(pivot, back, range);
+  *centre = t;
   const CBRG_Vector3 corners[4] = {pivot + right + up, pivot + right - up, pivot - right + up, pivot - right - up};
   for (const CBRG_Vector3& corner : corners) {
     const float r = CastRay(corner, back, range);
@@ -166,8 +170,8 @@ CBRG_Camera::BoomPlace CBRG_Camera::RiseAt(const BoomFrame& frame, float azimuth
 
 // A wall too near behind: the camera rises over the entity looking down at the pivot, or turns
 // sideways along the wall, keeping at least the shortest boom and no more than the steepest
-// elevation; where nothing leaves that room, it goes steeper, and at last takes the longest boom
-// it found.
+// elevation; where nothing leaves that room, it takes the longest boom within the steepest
+// elevation, or goes steeper, and at last takes the longest boom it found.
 void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float boom, CBRG_Matrix* orientation, CBRG_Vector3* position) {
   BoomFrame frame;
   frame.pivot = pivot;
@@ -188,7 +192,7 @@ void CBRG_Camera::SwingOver(const CBRG_Vector3& pivot, float boom, CBRG_Matrix* 
       if (turned.length > best.length) best = turned;
     }
   }
-  for (int step = 1; step <= kSteeperSteps && best.length < shortest; ++step) {
+  for (int step = 1; step <= kSteeperSteps && best.length < std::min(boom, kNearestBoom); ++step) {
     const float steeper = steepest + (1.5707964f - steepest) * static_cast<float>(step) / kSteeperSteps;
     const BoomPlace raised = RiseAt(frame, 0.0f, steeper, boom);
     if (raised.length > best.length) best = raised;
@@ -240,14 +244,17 @@ void CBRG_Camera::Update(const CBRG_Matrix& target, float dt, int smooth) {
 
   const CBRG_Vector3 pivot = RaisePivot(target.GetRow(3));
   const CBRG_Vector3 back = -o.GetRow(2);
-  const float t = NearestObstacle(pivot, o);
+  float centre = -1.0f;
+  const float t = NearestObstacle(pivot, o, &centre);
 
+  // Only the centre ray, from the pivot itself, swings the camera: a corner ray starts 25 off it,
+  // maybe at or past a side wall, and brings the camera no nearer than the boom.
   CBRG_Vector3 position;
   const float boom = m_distance < kLeastBoom ? m_distance : kLeastBoom;
-  if (t >= 0.0f && t - kLowMargin < boom) {
+  if (centre >= 0.0f && centre - kLowMargin < boom) {
     SwingOver(pivot, boom, &o, &position);
   } else if (t >= 0.0f && t <= m_distance + kLowMargin) {
-    const float d = t - kLowMargin;
+    const float d = std::max(t - kLowMargin, boom);
     position = pivot + back * d;
     if (d < kLowMargin) position.y += kWallLift;
     m_currentDistance = d;

@@ -60,7 +60,7 @@ class CBRG_Camera {
   // Distance of the first hit along the ray, or a negative value for none.
   float CastRay(const CBRG_Vector3& origin, const CBRG_Vector3& dir, float range) const;
   CBRG_Vector3 RaisePivot(const CBRG_Vector3& position) const;
-  float NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation) const;
+  float NearestObstacle(const CBRG_Vector3& pivot, const CBRG_Matrix& orientation, float* centre) const;
   // The level back and right of the view about the pivot and the wanted boom's elevation.
   struct BoomFrame {
     CBRG_Vector3 pivot, back, right;

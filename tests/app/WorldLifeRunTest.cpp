@@ -6,8 +6,9 @@
 // the box the client projects it to, shot once no probed character stands before another. And
 // steered from the start through the inn's door, the character walks into the taproom and out
 // again before the door; backed against the taproom's back wall, the camera rises over the
-// character, which stays drawn. The servers' ports come from the system, so the runs go beside
-// any other.
+// character, which stays drawn; walked backwards against that wall or into a corner, the camera
+// keeps out of the walls and the character shows upright. The servers' ports come from the
+// system, so the runs go beside any other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -547,14 +549,19 @@ TEST_F(WorldLifeRunTest, WalkingThroughTheInnDoorLeadsIntoTheTaproomWhichDrawsAn
 }
 
 // What a frame of the taproom placed: the own character's feet and facing, the camera's eye,
-// its distance in effect and the heading of its view, and where the character's chest shows on the
-// screen.
+// its distance in effect, the heading of its view and the follow camera's own heading (the view
+// turns from it along a wall), and where the character's chest shows on the screen.
 struct Backed {
   float ownX = 0, ownY = 0, ownZ = 0, facing = 0;
   CBRG_Vector3 eye;
-  float distance = 0, yaw = 0;
+  float distance = 0, yaw = 0, followYaw = 0;
   int32_t chestX = -1, chestY = -1;
   std::vector<std::array<int32_t, 4>> windows;  // x, y, width, height of each window on show
+  bool UnderWindow(int x, int y) const {
+    for (const auto& r : windows)
+      if (x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]) return true;
+    return false;
+  }
 };
 
 float Wrapped(float angle) {
@@ -564,51 +571,63 @@ float Wrapped(float angle) {
   return angle;
 }
 
-// In the taproom the player walks straight at its back wall until the character stands against
-// it, turns round in place with its back to the wall and lets the follow camera come round behind
-// it: the wall leaves the camera no room behind the character, so it rises over the character and
-// looks down at it; it stays inside the room, out of the wall and out of the character, and the
-// character is drawn (not faded out), its tunic where its chest shows.
-TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharacterWhichStaysDrawn) {
-  constexpr float kBackWall = 800.0f, kRoomHalfWidth = 400.0f, kCeiling = 320.0f, kPi = 3.14159265f;
-  ClientRun run(s_data->Path(), kShots);
+constexpr float kPi = 3.14159265f;
+constexpr float kBackWall = 800.0f, kRoomHalfWidth = 400.0f, kCeiling = 320.0f;
+// The demo configuration's backward key ('S').
+constexpr platform::UINT kBackKey = 0x53;
+
+// The own character's tunic under the taproom's light.
+bool TunicBlue(uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; }
+
+// The tunic's pixels within `reach` of the chest where no window lies over the world, and the
+// rows from its highest to its lowest pixel.
+struct Tunic {
+  int pixels = 0, height = 0;
+};
+Tunic TunicOf(const Backed& b, const DemoPixels& frame, int reach) {
+  Tunic t;
+  int top = 600, bottom = -1;
+  for (int y = std::max(0, b.chestY - reach); y < std::min(600, b.chestY + reach); ++y)
+    for (int x = std::max(0, b.chestX - reach); x < std::min(800, b.chestX + reach); ++x)
+      if (!b.UnderWindow(x, y) && TunicBlue(frame.At(x, y))) {
+        ++t.pixels;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  t.height = bottom >= top ? bottom - top + 1 : 0;
+  return t;
+}
+
+// Steers the own character in the taproom on each pass of the frame hook (from the inn's door on)
+// with what the last frame placed and how many frames drawn since have left the character where
+// it stood (reset it on a change of what is held); true once it stands where the shot is taken.
+using TaproomSteer = std::function<bool(CHXO_Game&, const Backed& now, int* stillFrames)>;
+
+// From the start through the inn's door into the taproom, then steered there; `check` gets what
+// the frame of the shot `shot` placed and its pixels.
+void RunInTheTaproom(const hx::drive::CHand& hand, const std::string& shot, const TaproomSteer& steer,
+                     const std::function<void(const Backed&, const DemoPixels&)>& check, const DemoDataSet& data) {
+  ClientRun run(data.Path(), kShots);
   ASSERT_TRUE(run.InData());
   CHXO_Game* game = nullptr;
   const auto scene = [&] { return game ? game->FrontEnd().sceneEntry.sceneId : 0u; };
-  bool walking = false;
+  bool walking = false, inside = false, settled = false;
   hx::drive::CWalk toDoor = WalkToTheInnDoor();
-  // On through the room, past the back wall: the walk cannot arrive there.
-  hx::drive::CWalk toWall{{0.0f, 600.0f}, {0.0f, kBackWall + 200.0f}};
-  int phase = 0;  // 0 to the door, 1 at the wall, 2 turning round, 3 turned
-  // The character stands against the wall once frames drawn with the forward key held no longer
-  // move it.
   int stillFrames = 0;
   uint32_t lastFrame = 0;
   Backed now;
-  bool turnHeld[2] = {false, false};  // left, right
-  const auto turn = [&](platform::HWND w, bool left, bool right) {
-    if (turnHeld[0] != left) platform::InjectKey(w, hx::drive::kTurnLeftKey, left);
-    if (turnHeld[1] != right) platform::InjectKey(w, hx::drive::kTurnRightKey, right);
-    turnHeld[0] = left;
-    turnHeld[1] = right;
-  };
-  // Facing away from the wall (-z, facing pi), the character still, the camera come round behind it.
-  const auto settled = [&] {
-    return phase == 3 && stillFrames >= 5 && std::abs(Wrapped(now.facing - kPi)) < 0.07f &&
-           std::abs(Wrapped(now.yaw - now.facing)) < 0.02f;
-  };
   DrawnState<Backed> drawn;
   std::map<std::string, Backed> atShot;
   WorldDrive world(run, true);
-  AddTheWayToTheInnDoor(world, "backed-way-", toDoor);
-  world.Add("backed-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
-  world.Add("backed-at-wall", settled, nullptr, std::chrono::milliseconds(0));
+  AddTheWayToTheInnDoor(world, shot + "-way-", toDoor);
+  world.Add(shot + "-inside", [&] { return scene() == 2 && game->m_bInWorld; }, nullptr, std::chrono::milliseconds(0));
+  world.Add(shot, [&] { return settled; }, nullptr, std::chrono::milliseconds(0));
   std::vector<hx::drive::Step> steps = world.TakeStepsForAWalk(&walking);
   hx::drive::Timing timing = world.Timing(std::chrono::seconds(1), std::chrono::milliseconds(1500));
   timing.step = std::chrono::seconds(45);  // a leg of the walk, or the inn's scene loading under the sanitizers
-  hx::drive::CDrive drive(std::move(hand), std::move(steps), kShots, "backed-", timing);
+  hx::drive::CDrive drive(hx::drive::CHand(hand), std::move(steps), kShots, shot + "-", timing);
   {
-    hx::server::ServerOptions options = run.ServerOptions("backed-");
+    hx::server::ServerOptions options = run.ServerOptions(shot + "-");
     options.zonesPath = kZones;
     EXPECT_EQ(run.RunInWindow(options,
                               [&](CHXO_Game& g, int frame) {
@@ -630,6 +649,7 @@ TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharact
                                   now.distance = camera.m_currentDistance;
                                   const CBRG_Vector3 look = camera.m_world.GetRow(2);
                                   now.yaw = std::atan2(-look.x, look.z);
+                                  now.followYaw = camera.m_yaw;
                                   if (!g.WorldToScreen(CBRG_Vector3{x, y + 60.0f, z}, &now.chestX, &now.chestY))
                                     now.chestX = now.chestY = -1;
                                   now.windows.clear();
@@ -640,73 +660,176 @@ TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharact
                                     now.windows.push_back(r);
                                   }
                                 }
-                                if (walking && phase == 0 && scene() == 1) toDoor.OnFrame(g);
-                                if (phase == 0 && scene() == 2 && g.m_bInWorld) {
+                                if (walking && !inside && scene() == 1) toDoor.OnFrame(g);
+                                if (!inside && scene() == 2 && g.m_bInWorld) {
                                   toDoor.Stop(g.Window());
-                                  phase = 1;
+                                  inside = true;
                                   stillFrames = 0;
                                 }
-                                if (phase == 1) {
-                                  toWall.OnFrame(g);
-                                  if (toWall.Passed() >= 1 && now.ownZ > kBackWall - 150.0f && stillFrames >= 5) {
-                                    toWall.Stop(g.Window());
-                                    phase = 2;
-                                  }
-                                }
-                                if (phase == 2) {
-                                  // The left key turns towards larger facings.
-                                  const float off = Wrapped(kPi - now.facing);
-                                  const bool done = std::abs(off) < 0.05f;
-                                  turn(g.Window(), !done && off > 0, !done && off < 0);
-                                  if (done) {
-                                    phase = 3;
-                                    stillFrames = 0;
-                                  }
-                                }
-                                if (phase == 3 && std::abs(Wrapped(kPi - now.facing)) >= 0.07f) phase = 2;
+                                if (inside) settled = steer(g, now, &stillFrames);
                                 if (g.m_bInWorld && scene() == 2) drawn.Pass(g, now);
                                 DriveKeepingShotState(drive, g, frame, drawn, &atShot);
                               }),
               0);
     game = nullptr;
   }
-  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (phase " << phase << ", scene " << scene() << " at " << now.ownX << ","
-                            << now.ownZ << " facing " << now.facing << ", camera yaw " << now.yaw << ")\n"
+  ASSERT_TRUE(drive.Done()) << drive.StopLine() << " (scene " << scene() << " at " << now.ownX << "," << now.ownZ
+                            << " facing " << now.facing << ", camera yaw " << now.yaw << ")\n"
                             << run.Record();
   EXPECT_EQ(FaultLines(run.Logs()), "");
   const Backed* shown = nullptr;
   for (const auto& [file, placed] : atShot)
-    if (Has(file, "backed-at-wall.png")) shown = &placed;
+    if (Has(file, shot + ".png")) shown = &placed;
   ASSERT_NE(shown, nullptr);
-  const Backed& b = *shown;
-  // Its back to the wall, the wall too near behind for the camera's margin.
-  EXPECT_GT(b.ownZ, kBackWall - 60.0f) << "the character is not against the wall";
-  EXPECT_LT(b.ownZ, kBackWall);
-  // The camera inside the room, out of the wall, ceiling and sides.
-  EXPECT_LT(b.eye.z, kBackWall) << "the camera is in or behind the wall";
-  EXPECT_LT(std::abs(b.eye.x), kRoomHalfWidth);
+  check(*shown, ShotOf(drive, shot));
+}
+
+// The camera inside the taproom, out of its walls, ceiling and floor, and out of the character:
+// not nearer the pivot (96 over the feet) than 20, where the own character stays drawn.
+void ExpectTheCameraInTheRoomOutOfTheCharacter(const Backed& b) {
+  EXPECT_LT(b.eye.z, kBackWall) << "the camera is in or behind the back wall";
+  EXPECT_GT(b.eye.z, 0.0f) << "the camera is in or before the front wall";
+  EXPECT_LT(std::abs(b.eye.x), kRoomHalfWidth) << "the camera is in a side wall";
   EXPECT_LT(b.eye.y, b.ownY + kCeiling);
-  // Out of the character: above its head (the character is about 100 high), and behind it, not in
-  // front of it; its distance in effect keeps the own character's fade (below 10) off.
-  EXPECT_GT(b.eye.y, b.ownY + 110.0f) << "the camera did not rise over the character";
-  EXPECT_GE(b.eye.z, b.ownZ - 1.0f) << "the camera came in front of the character";
+  const CBRG_Vector3 pivot{b.ownX, b.ownY + 96.0f, b.ownZ};
+  EXPECT_GE((b.eye - pivot).Length(), 20.0f - 0.5f) << "the camera is in the character";
   EXPECT_GE(b.distance, 10.0f);
-  // The character is drawn: its tunic's blue round where its chest shows. The camera looks down
-  // from close over the head, which hides the chest's own point and much round it: the shoulders
-  // show beyond the head, within 100 pixels of it, where no window lies over the world.
-  ASSERT_GE(b.chestX, 0);
-  const DemoPixels frame = ShotOf(drive, "backed-at-wall");
-  const auto tunic = [](uint32_t c) { return Blue(c) > 0x48 && Blue(c) > Red(c) + 0x28 && Blue(c) > Green(c) + 0x20; };
-  const auto underWindow = [&](int x, int y) {
-    for (const auto& r : b.windows)
-      if (x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]) return true;
-    return false;
+}
+
+// In the taproom the player walks straight at its back wall until the character stands against
+// it, turns round in place with its back to the wall and lets the follow camera come round behind
+// it: the wall leaves the camera no room behind the character, so it rises over the character and
+// looks down at it; it stays inside the room, out of the wall and out of the character, and the
+// character is drawn (not faded out), its tunic where its chest shows.
+TEST_F(WorldLifeRunTest, BackedAgainstTheTaproomWallTheCameraRisesOverTheCharacterWhichStaysDrawn) {
+  // On through the room, past the back wall: the walk cannot arrive there.
+  hx::drive::CWalk toWall{{0.0f, 600.0f}, {0.0f, kBackWall + 200.0f}};
+  int phase = 1;  // 1 at the wall, 2 turning round, 3 turned
+  bool turnHeld[2] = {false, false};  // left, right
+  const auto turn = [&](platform::HWND w, bool left, bool right) {
+    if (turnHeld[0] != left) platform::InjectKey(w, hx::drive::kTurnLeftKey, left);
+    if (turnHeld[1] != right) platform::InjectKey(w, hx::drive::kTurnRightKey, right);
+    turnHeld[0] = left;
+    turnHeld[1] = right;
   };
-  int blue = 0;
-  for (int y = std::max(0, b.chestY - 100); y < std::min(600, b.chestY + 100); ++y)
-    for (int x = std::max(0, b.chestX - 100); x < std::min(800, b.chestX + 100); ++x)
-      blue += !underWindow(x, y) && tunic(frame.At(x, y)) ? 1 : 0;
-  EXPECT_GT(blue, 400) << "the chest at " << b.chestX << "," << b.chestY << std::hex << " is 0x" << frame.At(b.chestX, b.chestY);
+  // Facing away from the wall (-z, facing pi), the character still, the camera come round behind it.
+  const TaproomSteer steer = [&](CHXO_Game& g, const Backed& now, int* stillFrames) {
+    if (phase == 1) {
+      toWall.OnFrame(g);
+      if (toWall.Passed() >= 1 && now.ownZ > kBackWall - 150.0f && *stillFrames >= 5) {
+        toWall.Stop(g.Window());
+        phase = 2;
+      }
+    }
+    if (phase == 2) {
+      // The left key turns towards larger facings.
+      const float off = Wrapped(kPi - now.facing);
+      const bool done = std::abs(off) < 0.05f;
+      turn(g.Window(), !done && off > 0, !done && off < 0);
+      if (done) {
+        phase = 3;
+        *stillFrames = 0;
+      }
+    }
+    if (phase == 3 && std::abs(Wrapped(kPi - now.facing)) >= 0.07f) phase = 2;
+    return phase == 3 && *stillFrames >= 5 && std::abs(Wrapped(now.facing - kPi)) < 0.07f &&
+           std::abs(Wrapped(now.followYaw - now.facing)) < 0.02f;
+  };
+  RunInTheTaproom(hand, "backed-at-wall", steer, [](const Backed& b, const DemoPixels& frame) {
+    // Its back to the wall, the wall too near behind for the camera's margin.
+    EXPECT_GT(b.ownZ, kBackWall - 60.0f) << "the character is not against the wall";
+    EXPECT_LT(b.ownZ, kBackWall);
+    ExpectTheCameraInTheRoomOutOfTheCharacter(b);
+    // Above its head (the character is about 100 high), and behind it, not in front of it.
+    EXPECT_GT(b.eye.y, b.ownY + 110.0f) << "the camera did not rise over the character";
+    EXPECT_GE(b.eye.z, b.ownZ - 1.0f) << "the camera came in front of the character";
+    // The character is drawn: its tunic's blue round where its chest shows. The camera looks down
+    // from close over the head, which hides the chest's own point and much round it: the shoulders
+    // show beyond the head, within 100 pixels of it, where no window lies over the world.
+    ASSERT_GE(b.chestX, 0);
+    EXPECT_GT(TunicOf(b, frame, 100).pixels, 400)
+        << "the chest at " << b.chestX << "," << b.chestY << std::hex << " is 0x" << frame.At(b.chestX, b.chestY);
+  }, *s_data);
+}
+
+// Turns the own character in place to a facing, then holds the backward key: it walks backwards
+// until its back meets what stands behind. It starts once the character has stood for frames in
+// the room (keys pressed while the zone still readies are lost), and presses a turn key again
+// when frames drawn with it held leave the facing as it was. Settled once frames drawn no longer
+// move the character and the follow camera has come round behind it.
+class BackingUp {
+ public:
+  explicit BackingUp(float facing) : m_Facing(facing) {}
+  bool operator()(CHXO_Game& g, const Backed& now, int* stillFrames) {
+    if (!m_Started && *stillFrames < 10) return false;
+    m_Started = true;
+    const float off = Wrapped(m_Facing - now.facing);
+    const bool faced = std::abs(off) < 0.05f;
+    // The left key turns towards larger facings.
+    const bool left = !m_Backing && !faced && off > 0, right = !m_Backing && !faced && off < 0;
+    m_Unturned = (left || right) && now.facing == m_LastFacing && *stillFrames > 0 ? m_Unturned + 1 : 0;
+    m_LastFacing = now.facing;
+    if (m_Unturned > 20) {
+      Hold(g, 0, false);
+      Hold(g, 1, false);
+      m_Unturned = 0;
+      return false;
+    }
+    Hold(g, 0, left);
+    Hold(g, 1, right);
+    if (!m_Backing && faced) {
+      platform::InjectKey(g.Window(), kBackKey, true);
+      m_Backing = true;
+      *stillFrames = 0;
+    }
+    return m_Backing && *stillFrames >= 10 && std::abs(Wrapped(now.followYaw - now.facing)) < 0.02f;
+  }
+
+ private:
+  void Hold(CHXO_Game& g, int which, bool down) {
+    if (m_Held[which] != down) platform::InjectKey(g.Window(), which == 0 ? hx::drive::kTurnLeftKey : hx::drive::kTurnRightKey, down);
+    m_Held[which] = down;
+  }
+  float m_Facing, m_LastFacing = 0;
+  bool m_Started = false, m_Backing = false;
+  bool m_Held[2] = {false, false};  // left, right
+  int m_Unturned = 0;               // passes with a turn key held and the facing unmoved
+};
+
+// The camera no steeper than 45 degrees over the pivot, and the character drawn upright: its
+// tunic on the screen, many rows high, not a thin line seen from straight above.
+void ExpectTheCharacterShownUpright(const Backed& b, const DemoPixels& frame) {
+  const CBRG_Vector3 boom = b.eye - CBRG_Vector3{b.ownX, b.ownY + 96.0f, b.ownZ};
+  EXPECT_LE(boom.y, std::sqrt(boom.x * boom.x + boom.z * boom.z) + 0.5f) << "steeper than 45 degrees";
+  const Tunic tunic = TunicOf(b, frame, 800);
+  EXPECT_GT(tunic.pixels, 400) << "the own character is not drawn";
+  EXPECT_GT(tunic.height, 80) << "the character shows as a thin line: at " << b.ownX << "," << b.ownY << "," << b.ownZ
+                              << " facing " << b.facing << ", the camera at " << b.eye.x << "," << b.eye.y << ","
+                              << b.eye.z << " looking " << b.yaw;
+}
+
+// From the taproom's entry (0, 300) the character turns its back to the corner at the left end of
+// the front wall and walks backwards into it until frames no longer move it, about (-381, 18):
+// both walls close behind, the camera keeps out of them and out of the character, and the
+// character is drawn upright.
+TEST_F(WorldLifeRunTest, BackedIntoTheTaproomCornerTheCameraKeepsOutOfBothWallsAndTheCharacterShows) {
+  RunInTheTaproom(hand, "backing-into-corner", BackingUp(std::atan2(-381.0f, 282.0f)), [](const Backed& b, const DemoPixels& frame) {
+    EXPECT_LT(b.ownX, -381.0f + 25.0f) << "the character is not in the corner";
+    EXPECT_LT(b.ownZ, 18.0f + 25.0f) << "the character is not in the corner";
+    ExpectTheCameraInTheRoomOutOfTheCharacter(b);
+    ExpectTheCharacterShownUpright(b, frame);
+  }, *s_data);
+}
+
+// Facing the front wall with the backward key held, the character walks backwards until its back
+// stands against the taproom's back wall: the camera keeps out of the wall and the character
+// shows upright.
+TEST_F(WorldLifeRunTest, WalkingBackwardsAgainstTheTaproomWallTheCharacterShowsUpright) {
+  RunInTheTaproom(hand, "backing-at-wall", BackingUp(kPi), [](const Backed& b, const DemoPixels& frame) {
+    EXPECT_GT(b.ownZ, kBackWall - 60.0f) << "the character is not against the wall";
+    ExpectTheCameraInTheRoomOutOfTheCharacter(b);
+    ExpectTheCharacterShownUpright(b, frame);
+  }, *s_data);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(CameraTest, MeshMissAtTheFullRangeCountsAsHitAtTheFarEnd) {
 
 // A wall closer behind the pivot than the least boom (40) and its margin (20): the camera swings
 // up over the target, at least 4 off the wall, and looks down at the pivot; no steeper than 45
-// degrees while the boom can shorten for it (down to 20), never in front of the pivot, and its
+// degrees while the boom can shorten for it (down to 28), never in front of the pivot, and its
 // current distance is the boom's, so the own character's fade (below 10) stays off. A ceiling in
 // the boom's way shortens it, 4 below the ceiling. Where even the shortest boom at 45 degrees has
 // no room, the boom turns sideways along the wall (in 15-degree steps) instead of looking straight
@@ -222,10 +222,10 @@ const SwingCase kSwingCases[] = {
     {"WallThirtyNineBehindLessThanFortyFiveDegreesUp", kNone, -39, 0, 96 + 40 * 0.48412f, -35, 40},
     {"WallThirtyBehindFortyFiveDegreesUpOnAShorterBoom", kNone, -30, 0, 122, -26, 26 / 0.70711f},
     {"WallTwentyFourBehindFortyFiveDegreesUp", kNone, -24, 0, 116, -20, 20 / 0.70711f},
-    // Turned 75 degrees to the right, 45 degrees up: 4 + 2 sin 75 off the wall.
-    {"WallTenBehindTurnsAlongTheWallFortyFiveDegreesUp", kNone, -10, 15.183f, 111.718f, -4.068f, 22.229f},
-    {"WallFourBehindTurnsAlongTheWallBesideThePivot", kNone, -4, 40, 96, 0, 40},
-    {"WallTwentyFourBehindUnderACeiling", 116, -24, 0, 96 + 24.2843f * 0.70711f, -24.2843f * 0.70711f, 24.2843f},
+    // Turned 60 degrees to the right, 45 degrees up: 4 + 2 sin 60 off the wall.
+    {"WallEighteenBehindTurnsAlongTheWallFortyFiveDegreesUp", kNone, -18, 21.249f, 120.536f, -12.268f, 34.699f},
+    {"WallTenBehindTurnsLevelAlongTheWallBesideThePivot", kNone, -10, 40, 96, 0, 40},
+    {"WallThirtyBehindUnderACeiling", 120, -30, 0, 96 + 29.9411f * 0.70711f, -29.9411f * 0.70711f, 29.9411f},
 };
 class CameraSwingTest : public CameraTest, public ::testing::WithParamInterface<SwingCase> {};
 
@@ -254,19 +254,19 @@ INSTANTIATE_TEST_SUITE_P(Walls, CameraSwingTest, ::testing::ValuesIn(kSwingCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Flat walls, each a plane through `point` facing the room along the unit `normal`, hit from
-// either side; -1 for a miss.
+// either side; a miss answered with the range, as a scene's collision mesh answers it.
 struct Wall {
   CBRG_Vector3 point, normal;
   float Height(const CBRG_Vector3& p) const { return CBRG_Vector3::Dot(p - point, normal); }  // above it, inside
 };
 ScriptedCollision::Script Walls(std::vector<Wall> walls) {
   return [walls = std::move(walls)](const CBRG_Vector3& o, const CBRG_Vector3& d, float range) {
-    float best = kNoHit;
+    float best = range;
     for (const Wall& w : walls) {
       const float towards = CBRG_Vector3::Dot(d, w.normal);
       if (std::fabs(towards) < 1e-6f) continue;
       const float t = -w.Height(o) / towards;
-      if (t >= 0.0f && t <= range && (best < 0.0f || t < best)) best = t;
+      if (t >= 0.0f && t < best) best = t;
     }
     return best;
   };
@@ -274,7 +274,7 @@ ScriptedCollision::Script Walls(std::vector<Wall> walls) {
 
 // The own character with walls round it, as a corner, a walk backwards against a wall or the free
 // view's own pitch leaves it: the camera stays out of every wall (its near plane, 5 ahead, too),
-// at least the shortest boom (20) from the pivot, where the character stays drawn, no steeper than
+// at least 20 from the pivot, where the character stays drawn (28 where the room allows), no steeper than
 // 45 degrees (or the player's own steeper pitch), and looks at the pivot.
 struct CrampedCase {
   const char* name;
@@ -282,6 +282,7 @@ struct CrampedCase {
   float yaw;         // the character's heading
   bool freeView;     // the follow camera turned by the player
   float pitch;       // free view's pitch
+  float distance = 0;  // the camera's distance where the room behind is open (0: any)
 };
 void PrintTo(const CrampedCase& c, std::ostream* os) { *os << c.name; }
 const Wall kFloor{{0, 0, 0}, {0, 1, 0}};
@@ -299,6 +300,9 @@ const CrampedCase kCrampedCases[] = {
     {"FacingOutOfTheCornerAlongTheLeftWall", {kFloor, Behind(18), Left(19)}, -0.3f, false, 0},
     {"FacingIntoTheCorner", {kFloor, Ahead(18), Left(19)}, 0.78539816f, false, 0},
     {"FacingAlongTheFrontWall", {kFloor, Ahead(18), Left(19)}, 1.5707964f, false, 0},
+    // A left corner ray starts past the side wall and meets it from behind 2 units on; the room
+    // behind is open, so the camera stays at the least boom behind.
+    {"FacingIntoTheCornerACornerRayStartsPastTheSideWall", {kFloor, Ahead(18), Left(19)}, 0.63f, false, 0, 40},
     // Walking backwards against a long wall, its side walls far off.
     {"BackedSixFromTheWall", {kFloor, Behind(6), Left(400), Right(400)}, 0, false, 0},
     {"BackedTenFromTheWall", {kFloor, Behind(10), Left(400), Right(400)}, 0, false, 0},
@@ -330,6 +334,9 @@ TEST_P(CameraCrampedTest, StaysOutOfEveryWallAndTheCharacterNoSteeperThanTheLimi
   const float distance = toPivot.Length();
   EXPECT_GE(distance, 20.0f - 0.01f) << "in the character";
   EXPECT_NEAR(camera.m_currentDistance, distance, 0.05f);
+  if (c.distance > 0) {
+    EXPECT_NEAR(distance, c.distance, 0.05f) << "the open room behind";
+  }
   const CBRG_Vector3 forward = camera.m_world.GetRow(2), right = camera.m_world.GetRow(0), up = camera.m_world.GetRow(1);
   for (const Wall& w : c.walls) {
     EXPECT_GE(w.Height(p), 2.0f) << "the camera at " << p.x << "," << p.y << "," << p.z << " is in a wall";
