@@ -21,6 +21,8 @@ struct PageLook {
 constexpr uint32_t kPageTitles[7] = {2320, 2321, 2322, 2323, 2324, 2325, 2326};
 // The carousel starts with no look chosen: its "Choose" then says how to choose one.
 constexpr uint32_t kNoLookText = 2291;
+// The name page's hint line: the letters a name may hold.
+constexpr uint32_t kNameRuleText = 1348;
 
 // Empties the lists a page does not own: list B's seven rows and caption unless `kind` is list
 // B, the fourteen rows when it is (kind -1, a page without a list: both).
@@ -189,6 +191,13 @@ void CHXO_Game::ShowCharScreenPage(int32_t page) {
       break;
     case 8:
       EmptyOtherCreationLists(*m_pFrontUi, -1);
+      // The screen's entry hid the hint line: the name page's line is the rule a name keeps, as
+      // each other page has its own line.
+      if (m_pCreation) {
+        m_pCreation->hint2 = kNameRuleText;
+        m_pCreation->hint2Arg = 0;
+        SetCreationHint();
+      }
       FocusNameEntry();
       break;
     case 2:

@@ -126,8 +126,8 @@ int CHXO_Game::CarryOut(uint32_t kind, uint32_t value, uint32_t param, bool anno
 }
 
 void CHXO_Game::ReportScreenshot(const char* path) {
-  std::string file = platform::ResolvePath(path);
-  if (file.empty() || file[0] != '/') file = platform::GetWorkingDirectory() + "/" + file;
+  // The name in the game folder ("Screenshots/scr000.jpg"), as the player finds it there.
+  const std::string file = platform::ResolvePath(path);
   static constexpr char kTaken[] = "Screenshot taken! ";
   std::u16string line(kTaken, kTaken + sizeof kTaken - 1);
   for (const char c : file) line += static_cast<char16_t>(static_cast<unsigned char>(c));

@@ -265,7 +265,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   // Taps since the last frame are taken on every frame, those that end early too, so that none
   // waits for a later frame: an open web page takes the keys, and Escape closes it; a press made
   // before the page opened (closing a window) is spent, not taken as a new one. A jump tapped in a
-  // frame that ends early is dropped.
+  // frame that ends early (a scripted camera, an animation the server asked for) is dropped.
   const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
   const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
   const bool jumpTapped = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
@@ -282,6 +282,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     if (step.yaw != 0.0f) m_pSceneWorld->AddCameraYaw(step.yaw);
     if (step.distance >= 0.0f) m_pSceneWorld->SetCameraDistance(step.distance);
     m_World.moveFlags = 0;
+    m_World.jumpWaiting = 0;
     MoveOwnThroughController(0, seconds);
     return;
   }
@@ -411,8 +412,13 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   in.arrowDown = down[5];
   in.arrowLeft = down[6];
   in.arrowRight = down[7];
-  // A tap of the jump key between two frames counts as well as a held key.
-  in.jump = jumpTapped;
+  // A tap of the jump key between two frames counts as well as a held key. The own model takes no
+  // input while it cross-fades two clips (its idle clips change now and then): a press then
+  // waits for the fade's end, so that a tap is neither lost nor sent to the zone unjumped.
+  const bool fading = m_pSceneWorld->OwnCrossFading();
+  const bool jumpPressed = jumpTapped || m_World.jumpWaiting != 0;
+  m_World.jumpWaiting = jumpPressed && fading ? 1 : 0;
+  in.jump = jumpPressed && !fading;
   in.autoRun = m_Control.autoRun != 0;
   in.actionLock = actionLock;
   in.allowedSpeed = m_Data.m_Own.sheet.allowedMoveMode;

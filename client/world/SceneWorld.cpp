@@ -114,6 +114,11 @@ bool CHXO_SceneWorldAdapter::OwnBusy() const {
   return acting || airborne;
 }
 
+bool CHXO_SceneWorldAdapter::OwnCrossFading() const {
+  const CBRG_CharBase* own = OwnModel();
+  return own != nullptr && own->m_Blending != 0;
+}
+
 void CHXO_SceneWorldAdapter::ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) {
   RemoveMarkerEffect();
   m_bMarkerShown = true;

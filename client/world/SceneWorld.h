@@ -50,6 +50,9 @@ class IHXO_SceneWorld {
   // Whether the own model is busy: acting (an action of 21 and above, which plays out, has not
   // ended) or in the air (jumping or falling). False without a model.
   virtual bool OwnBusy() const = 0;
+  // Whether the own model cross-fades two clips (its controller takes no input until the fade
+  // ends). False without a model.
+  virtual bool OwnCrossFading() const = 0;
   // The marker of a clicked destination: the effect placed at the point (an old one is given
   // back first). A marker asked for counts as shown even when the effect could not be made,
   // so a missing effect is not asked for again every frame.
@@ -111,6 +114,7 @@ class CHXO_SceneWorldAdapter final : public IHXO_SceneWorld {
   void PlayOwnAction(uint32_t action) override;
   int32_t OwnCurrentAction() const override;
   bool OwnBusy() const override;
+  bool OwnCrossFading() const override;
   void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& point) override;
   void RemoveMarkerEffect() override;
   bool HasMarkerEffect() const override { return m_bMarkerShown; }

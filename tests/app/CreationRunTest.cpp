@@ -57,6 +57,9 @@ struct Seen {
   bool traitRowsInList = false;  // the last choice's seven rows each lie in a row of "Choose"
   uint32_t hint = 0;             // the creation record's hint, shown in "About"
   std::u16string about;          // what "About" shows
+  bool hintLine = false;         // the hint line at the bottom shown
+  std::u16string hintText;       // what the hint line says
+  std::u16string noTemplateRow;  // the template page's row for no template
   uint8_t klass = 0;             // the class chosen
   int32_t classHeight = -1, optionsHeight = -1, templatesHeight = -1;  // their groups' heights
   std::u16string sheetPoints;    // the sheet's points to raise attributes with
@@ -140,12 +143,20 @@ struct PageSeen {
   const char* step;
   std::u16string title;
   bool list;
+  std::u16string hint;  // the hint line at the bottom
 };
 const PageSeen kPagesSeen[] = {
-    {"backed-out", u"", true},  {"templates-again", u"Template", true}, {"attributes", u"Attributes", false},
-    {"class", u"Class", true},   {"options", u"Options", true},          {"origin", u"Origin", true},
-    {"last-choice", u"Trait", true}, {"name", u"Name", false},
+    {"backed-out", u"", true, u"Choose a character and enter the world, or make a new one."},
+    {"templates-again", u"Template", true, u"Choose a template, or none to set everything yourself."},
+    {"attributes", u"Attributes", false, u"Points left to spread over the attributes: 5"},
+    {"class", u"Class", true, u"Choose a class."},
+    {"options", u"Options", true, u"Choose three options."},
+    {"origin", u"Origin", true, u"Choose an origin."},
+    {"last-choice", u"Trait", true, u"Choose a trait."},
+    {"name", u"Name", false, u"Names may hold only letters and digits."},
 };
+// The hint line's text area at 800 x 600.
+constexpr DemoBox kHintLine{196, 200, 556, 600, 584};
 
 // Pixels of the box (or, with `outside`, of the whole screen outside it) that differ between
 // two shots by more than 40 in a channel.
@@ -440,6 +451,11 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
                                     s.title = static_cast<CGUI_TextBox*>(t)->GetText();
                                   if (CGUI_Widget* about = ui->FindWidget(81); about && about->GetKind() == GUI_KIND_TEXTAREA)
                                     s.about = static_cast<CGUI_TextArea*>(about)->GetTextBox()->GetText();
+                                  if (CGUI_Widget* line = ui->FindWidget(195)) s.hintLine = line->IsVisible();
+                                  if (CGUI_Widget* hint = ui->FindWidget(196); hint && hint->GetKind() == GUI_KIND_TEXTAREA)
+                                    s.hintText = static_cast<CGUI_TextArea*>(hint)->GetTextBox()->GetText();
+                                  if (CGUI_Widget* row = ui->FindWidget(66); row && row->GetKind() == GUI_KIND_TEXTBOX)
+                                    s.noTemplateRow = static_cast<CGUI_TextBox*>(row)->GetText();
                                   for (auto [id, height] : {std::pair{130, &s.classHeight}, std::pair{132, &s.optionsHeight},
                                                             std::pair{129, &s.templatesHeight}})
                                     if (CGUI_Widget* g = ui->FindWidget(id)) {
@@ -578,6 +594,8 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   for (const PageSeen& p : kPagesSeen) {
     EXPECT_EQ(at[p.step].title, p.title) << p.step;
     EXPECT_EQ(at[p.step].listShown, p.list) << p.step;
+    EXPECT_TRUE(at[p.step].hintLine) << p.step;
+    EXPECT_EQ(at[p.step].hintText, p.hint) << p.step;
     if (p.title != u"") {
       EXPECT_EQ(at[p.step].nameShown, p.title == u"Name") << p.step;
     }
@@ -611,11 +629,12 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
     EXPECT_GT(TextPixels(shot("last-choice"), b), 20) << b.id;
     EXPECT_EQ(TextPixels(shot("name"), b), 0) << b.id;
   }
-  // The shots: each page's title is drawn over the list's place, and the list's arrows only
-  // where the list is shown.
+  // The shots: each page's title is drawn over the list's place, the list's arrows only where
+  // the list is shown, and the hint line's words at the bottom on every page.
   for (const PageSeen& p : kPagesSeen) {
     const DemoPixels seen = shot(p.step);
     EXPECT_EQ(seen.EdgeIs(listUp, kDemoButtonFrame), p.list) << p.step;
+    EXPECT_GT(TextPixels(seen, kHintLine), 20) << p.step;
     if (!p.title.empty()) {
       EXPECT_GT(TextPixels(seen, title), 20) << p.step;
     } else {
@@ -641,6 +660,10 @@ TEST_F(CreationRunTest, ANewCharacterIsMadeThroughEveryPageListedAndEntersTheWor
   constexpr DemoBox kModel{0, 272, 86, 505, 514};
   EXPECT_GT(Differing(shot("templates"), shot("template-chosen"), kModel, false), 400);
   EXPECT_LT(Differing(shot("templates"), shot("template-none"), kModel, false), 50);
+  // The row for no template, chosen, is answered in "About" with what the choice means, not with
+  // a request to choose.
+  EXPECT_EQ(at["template-none"].noTemplateRow, u"No template");
+  EXPECT_EQ(at["template-none"].about, u"No template: you choose the attributes, class, options and origin yourself.");
   // "Back" from the templates page with the template chosen: the appearance page's preview is the
   // look as it stood before the templates page, without the blade.
   EXPECT_GT(Differing(shot("template-none"), shot("template-then-back"), kModel, false), 400);

@@ -187,7 +187,7 @@ TEST_F(DemoRunTest, TheGeneratedStringTipAndItemTablesReadBackInEnglish) {
   EXPECT_EQ(std::u16string(buffer, length), u"New character");
   length = 256;
   ASSERT_EQ(tables.GetTip(1, buffer, &length), 1);
-  EXPECT_EQ(std::u16string(buffer, length), u"Log in with the test account the run command printed.");
+  EXPECT_EQ(std::u16string(buffer, length), u"R runs on by itself; V switches walking and running.");
   EXPECT_EQ(tables.HighestTipId(), 11u);
   // The shield is an item (key 0) with its picture, and no power (key 2) of the same id.
   length = 256;

@@ -1,5 +1,6 @@
 // Keys in the demo world, pressed as a player presses them: the jump key standing and walking
-// (the zone gets the jump request, the own model rises and lands); Shift with F2 to F6, each let
+// (the zone gets the jump request, the own model rises and lands), and tapped shorter than a frame
+// while the model cross-fades; Shift with F2 to F6, each let
 // go at once (Shift let go after the key or before it), toggles its window and leaves the hot bar's page, F1 to F4 alone choose the page;
 // the hostile key picks the nearest character when the friendly filters mark no side friendly.
 #include <gtest/gtest.h>
@@ -84,14 +85,10 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRisesOnSc
   int32_t standingRow = -1, topRow = -1, landedRow = -1;  // the hand's screen row in the standing jump
   float lastJump = -1.0f;  // the game time of the last tap
   int phase = -1;          // the jump being watched: 0 standing, 1 walking
-  int taps = 0;
-  std::chrono::steady_clock::time_point tapped{};
   platform::HWND window = nullptr;
   // A tap: down and up before the next frame.
   const auto tap = [&] {
     lastJump = gameTime;
-    tapped = std::chrono::steady_clock::now();
-    ++taps;
     platform::InjectKey(window, kJumpKey, true);
     platform::InjectKey(window, kJumpKey, false);
   };
@@ -137,22 +134,100 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRisesOnSc
       now.handRow = row;
     if (phase >= 0) highest = std::max(highest, now.y);
     if (phase == 0 && now.handRow >= 0 && topRow >= 0) topRow = std::min(topRow, now.handRow);
-    // A tap that came while the model was blending two actions is sent but not jumped; once the
-    // request's second has passed, the player taps again.
-    const bool rising = highest > ground + 1.0f || now.action >= kFirstJumpAction;
-    if (phase >= 0 && !rising && taps < 6 && std::chrono::steady_clock::now() - tapped > std::chrono::milliseconds(1200)) tap();
   }));
-  const std::string rec = run.Record();
-  // One request a tap at most (the client sends one a second).
-  const size_t sent = Count(rec, "zone message id=0xC00A ");
-  EXPECT_GE(sent, 2u) << rec;
-  EXPECT_LE(sent, static_cast<size_t>(taps));
+  // One request a tap, each tap jumped.
+  EXPECT_EQ(Count(run.Record(), "zone message id=0xC00A "), 2u) << run.Record();
   EXPECT_GT(rise[0], 20.0f);
   EXPECT_GT(rise[1], 20.0f);
   // On screen: up by a visible amount, and back where it stood once landed.
   ASSERT_GE(standingRow, 0);
   EXPECT_GE(standingRow - topRow, 15) << "standing at row " << standingRow << ", highest at " << topRow;
   EXPECT_NEAR(landedRow, standingRow, 2);
+}
+
+// A tap of the jump key: let go in the same batch of events as the press, or in a later batch
+// before the next frame.
+struct JumpTapCase {
+  const char* name;
+  bool releaseInLaterBatch;
+};
+const JumpTapCase kJumpTapCases[] = {{"same-batch", false}, {"later-batch", true}};
+
+// The own model cross-fades from the walk to standing once the walk stops (for 0.3 s, and a frame
+// steps the game's time by 0.075 s at most): a tap in the frame after the fade began is still in
+// it, where the model takes no input. The tap jumps all the same, once, and the zone hears of it
+// once.
+TEST_F(KeysRunTest, ASpaceTapShorterThanAFrameWhileTheModelCrossFadesJumpsOnceAndTheZoneHearsOfItOnce) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  OwnFrame now;
+  bool fading = false;
+  float gameTime = 0, lastJump = -1.0f;
+  float ground = 0;  // the feet at the last tap
+  int armed = -1;    // the case whose tap waits for the fade
+  int watched = -1;  // the case whose jump is watched
+  int tapping = -1;  // the case whose key is down, its release for a later batch
+  uint32_t pressFrame = 0;
+  std::vector<bool> inFade(std::size(kJumpTapCases)), sameFrame(std::size(kJumpTapCases));
+  std::vector<float> rise(std::size(kJumpTapCases));
+  platform::HWND window = nullptr;
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  for (size_t i = 0; i < std::size(kJumpTapCases); ++i) {
+    const std::string name = kJumpTapCases[i].name;
+    // Standing, three seconds of game time after the last jump (the model jumps once in three).
+    world.Add(name + "-standing", [&] { return now.action >= 0 && now.action <= 2 && !fading && gameTime > lastJump + 3.1f; },
+              [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
+    world.Add(name + "-walking", [&] { return now.action == 3 || now.action == 5; },
+              [&, i](const hx::drive::CHand&, platform::HWND w) {
+                platform::InjectKey(w, hx::drive::kForwardKey, false);
+                armed = static_cast<int>(i);
+              });
+    world.Add(name + "-jumped", [&, i] {
+      return watched == static_cast<int>(i) && tapping < 0 && rise[i] > 20.0f && now.y < ground + rise[i] - 1.0f &&
+             now.action >= 0 && now.action < kFirstJumpAction;
+    }, nullptr, std::chrono::milliseconds(0));
+  }
+  ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "jump-tap-", std::chrono::milliseconds(0), nullptr, [&](CHXO_Game& g) {
+    window = g.Window();
+    gameTime = g.Engine().FrameTimer().m_GameTime;
+    const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
+    ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
+    now.action = own ? g.Models().CurrentAction(own) : -1;
+    float heading = 0;
+    if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
+    const CBRG_CharBase* body = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
+    fading = body && body->m_Blending != 0;
+    if (tapping >= 0) {
+      // The release in the next batch: the key's messages went through, no frame since.
+      sameFrame[static_cast<size_t>(tapping)] = drawn == pressFrame;
+      platform::InjectKey(window, kJumpKey, false);
+      tapping = -1;
+    } else if (armed >= 0 && fading) {
+      const size_t i = static_cast<size_t>(armed);
+      inFade[i] = true;
+      watched = armed;
+      ground = now.y;
+      lastJump = gameTime;
+      pressFrame = drawn;
+      platform::InjectKey(window, kJumpKey, true);
+      if (kJumpTapCases[i].releaseInLaterBatch) {
+        tapping = armed;
+      } else {
+        sameFrame[i] = true;
+        platform::InjectKey(window, kJumpKey, false);
+      }
+      armed = -1;
+    }
+    if (watched >= 0) rise[static_cast<size_t>(watched)] = std::max(rise[static_cast<size_t>(watched)], now.y - ground);
+  }));
+  for (size_t i = 0; i < std::size(kJumpTapCases); ++i) {
+    EXPECT_TRUE(inFade[i]) << kJumpTapCases[i].name;
+    EXPECT_TRUE(sameFrame[i]) << kJumpTapCases[i].name;
+    EXPECT_GT(rise[i], 20.0f) << kJumpTapCases[i].name;
+  }
+  // One request a tap: the zone hears of each jump once.
+  EXPECT_EQ(Count(run.Record(), "zone message id=0xC00A "), std::size(kJumpTapCases)) << run.Record();
 }
 
 // The windows the fixed Shift+F-keys toggle, and the hot bar's page, as one frame shows them.

@@ -374,15 +374,16 @@ TEST_F(PagesAndWeaponRunTest, F12NamesTheScreenshotsFileAndTheHiddenInterfacesNo
             0);
   ASSERT_TRUE(run.Reached(drive)) << run.Logs();
   EXPECT_EQ(FaultLines(run.Logs()), "");
-  // The line names the picture's file in the data folder's "Screenshots", and it is there.
+  // The line names the picture's file by its place in the data folder ("Screenshots/..."), and it
+  // is there.
   const std::u16string& system = atHidden.system;
   const size_t at = system.find(u"Screenshot taken! ");
   ASSERT_NE(at, std::u16string::npos);
   std::string path;
   for (size_t i = at + 18; i < system.size() && system[i] != u' ' && system[i] != u'\n'; ++i)
     path += static_cast<char>(system[i]);
-  EXPECT_EQ(path.rfind(std::filesystem::canonical(s_data->Path()).string() + "/Screenshots/scr", 0), 0u) << path;
-  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  EXPECT_EQ(path.rfind("Screenshots/scr", 0), 0u) << path;
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(s_data->Path()) / path)) << path;
   // The click on the note brought the interface back and did not walk the character.
   EXPECT_LT(std::hypot(atShown.x - atHidden.x, atShown.z - atHidden.z), 1.0f);
   // The note is drawn while hidden (light lettering on its dark ground) and gone once shown.

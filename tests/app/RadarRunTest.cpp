@@ -1,6 +1,6 @@
 // The radar in the demo world, closed and opened as a player does: its close box hides the whole
-// radar (its tinted picture, the scene's map under it, the markers and the own character's dot),
-// and Shift+F4 shows it all again. The servers take free ports.
+// radar (its tinted picture, the scene's map under it, the markers, the own character's dot and
+// the camera mode's box under it), and Shift+F4 shows it all again. The servers take free ports.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,9 +21,18 @@ const std::string kShots = HX_SHOT_DIR;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The radar (widget 35) and its close box (38) in the demo's layout.
-constexpr int kLeft = 672, kTop = 84, kRight = 792, kBottom = 204;
+// A box of the screen: its left and top edges in it, its right and bottom edges past it.
+struct Area {
+  int left, top, right, bottom;
+  int Size() const { return (right - left) * (bottom - top); }
+};
+
+// The radar (widget 35) and its close box (38) in the demo's layout; the camera mode's box under
+// the radar (widget 1), its dark ground inside its frame.
+constexpr Area kRadar{672, 84, 792, 204};
 constexpr int kCloseX = 782, kCloseY = 93;
+constexpr Area kMode{674, 210, 790, 224};
+constexpr uint32_t kModeGround = 0xFF060C14u;
 
 // Whether two colours lie within 40 of each other in every channel.
 bool Near(uint32_t p, uint32_t q) {
@@ -35,18 +44,27 @@ bool Near(uint32_t p, uint32_t q) {
 // Pixels of the radar's square that differ between the two shots.
 int ChangedPixels(const DemoPixels& a, const DemoPixels& b) {
   int n = 0;
-  for (int y = kTop; y < kBottom; ++y)
-    for (int x = kLeft; x < kRight; ++x) n += !Near(a.At(x, y), b.At(x, y));
+  for (int y = kRadar.top; y < kRadar.bottom; ++y)
+    for (int x = kRadar.left; x < kRadar.right; ++x) n += !Near(a.At(x, y), b.At(x, y));
   return n;
 }
 
-// Pixels of the radar's square that show the world as it runs on from just left of the square
-// (near the pixel 6 left of the square on the same row).
-int WorldLikePixels(const DemoPixels& shot) {
+// Pixels of the area near the colour that `colour` gives for their row: the world as it runs on
+// from just left of the radar, or a fixed colour.
+template <typename RowColour>
+int PixelsNear(const DemoPixels& shot, const Area& a, RowColour colour) {
   int n = 0;
-  for (int y = kTop; y < kBottom; ++y)
-    for (int x = kLeft; x < kRight; ++x) n += Near(shot.At(x, y), shot.At(kLeft - 6, y));
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) n += Near(shot.At(x, y), colour(y));
   return n;
+}
+// Pixels of the area that show the world (near the pixel 6 left of the radar on the same row).
+int WorldLikePixels(const DemoPixels& shot, const Area& a) {
+  return PixelsNear(shot, a, [&shot](int y) { return shot.At(kRadar.left - 6, y); });
+}
+// Pixels of the camera mode's box that show its dark ground.
+int ModeGroundPixels(const DemoPixels& shot) {
+  return PixelsNear(shot, kMode, [](int) { return kModeGround; });
 }
 
 class RadarRunTest : public DemoDriveSuite<RadarRunTest> {
@@ -54,7 +72,7 @@ class RadarRunTest : public DemoDriveSuite<RadarRunTest> {
   static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
-TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarAndShiftF4ShowsItAgain) {
+TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarWithTheCameraModesBoxAndShiftF4ShowsItAgain) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -94,16 +112,23 @@ TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarAndShiftF4ShowsItAgain) 
   const size_t n = shots.size();
   const int width = static_cast<int>(drive.ShotWidth());
   const DemoPixels before(shots[n - 3], width), closed(shots[n - 2], width), reopened(shots[n - 1], width);
-  const int area = (kRight - kLeft) * (kBottom - kTop);
+  const int area = kRadar.Size();
   // Open, the radar's tinted picture stands apart from the sky beside it.
-  EXPECT_LE(WorldLikePixels(before), area / 10);
+  EXPECT_LE(WorldLikePixels(before, kRadar), area / 10);
   // Closed, the square shows the world behind it (the sky beside it runs on into it): no tint,
   // no map and no dot are left.
-  EXPECT_GE(WorldLikePixels(closed), area * 9 / 10);
+  EXPECT_GE(WorldLikePixels(closed, kRadar), area * 9 / 10);
   EXPECT_GE(ChangedPixels(before, closed), area * 3 / 4);
   // Reopened, the radar is back as it was before.
   EXPECT_LE(ChangedPixels(before, reopened), area / 20);
-  EXPECT_LE(WorldLikePixels(reopened), area / 10);
+  EXPECT_LE(WorldLikePixels(reopened, kRadar), area / 10);
+  // The camera mode's box goes and comes with it: its dark ground (behind its words) while open,
+  // the world through it while closed.
+  const int modeArea = kMode.Size();
+  EXPECT_GE(ModeGroundPixels(before), modeArea / 2);
+  EXPECT_GE(ModeGroundPixels(reopened), modeArea / 2);
+  EXPECT_LE(ModeGroundPixels(closed), modeArea / 10);
+  EXPECT_GE(WorldLikePixels(closed, kMode), modeArea * 9 / 10);
 }
 
 }  // namespace

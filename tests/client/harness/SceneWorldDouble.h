@@ -36,6 +36,7 @@ class TestSceneWorld : public IHXO_SceneWorld {
   void PlayOwnAction(uint32_t) override {}
   int32_t OwnCurrentAction() const override { return m_Own ? 0 : -1; }
   bool OwnBusy() const override { return false; }
+  bool OwnCrossFading() const override { return false; }
   void ShowMarkerEffect(uint32_t, const CBRG_Vector3&) override {}
   void RemoveMarkerEffect() override {}
   bool HasMarkerEffect() const override { return false; }

@@ -429,10 +429,10 @@ TEST_F(ToolTipsDemoTest, TheSecondOwnDataShowsTheFirstTipsWholeFromTheFirstWordW
   ASSERT_TRUE(Widget(kTipWindow)->IsVisible());
   const auto* area = static_cast<CGUI_TextArea*>(Widget(kTipArea));
   ASSERT_EQ(area->GetKind(), GUI_KIND_TEXTAREA);
-  const std::u16string first = u"Welcome to the demo realm. The servers run on this machine.";
+  const std::u16string first = u"W and S walk, A and D turn, Space jumps.";
   const std::u16string text = area->GetText();
   EXPECT_EQ(text.substr(0, first.size()), first) << std::string(text.begin(), text.end());
-  const std::u16string last = u"Press the key left of 1 to open the console.";
+  const std::u16string last = u"G opens the map; a click in the chat box lets you type.";
   EXPECT_NE(text.find(last), std::u16string::npos) << std::string(text.begin(), text.end());
   EXPECT_EQ(area->GetTopLine(), 1);
   // Every line of the first tips lies in the view: none starts below the box's last line.

@@ -116,6 +116,7 @@ class OrderSceneWorld final : public IHXO_SceneWorld {
   // Busy as the engine's model is: acting from action 21 on until the test ends the action, in
   // the air from a jump until the test lands it.
   bool OwnBusy() const override { return currentAction >= 21 || airborne; }
+  bool OwnCrossFading() const override { return false; }
   void ShowMarkerEffect(uint32_t effect, const CBRG_Vector3& p) override {
     char line[96];
     std::snprintf(line, sizeof line, "Marker %u %.0f %.0f", effect, p.x, p.z);
