@@ -150,6 +150,8 @@ void CHXO_GameProtocol::OnMultiStr(uint16_t id) {
     if (announce) m_Host.AddAnnouncement(text, length, colour);
     first = false;
   }
+  // Texts the string table lacks add nothing: the reader stays as it was, never opened empty.
+  if (first) return;
   m_Host.ScrollInfoToFirstLine();
   m_Host.ShowInfoReader(1);
 }

@@ -73,6 +73,7 @@ class TestProtocolHost final : public IHXO_ProtocolHost, public CallLog {
   uint32_t talkLabel = 0;  // set by BeginNpcDialog as the game sets it
   bool npcShowing = false, infoOpen = false, questPending = false, hasDistance = true;
   uint32_t questTitle = 0, questKind = 0;
+  std::set<uint32_t> unknownTexts;  // text ids the string table lacks: they expand to nothing
   float distanceSquared = 0.0f;
   CHXO_CooldownList cooldowns;
   CHXO_DialogResponse dialog;

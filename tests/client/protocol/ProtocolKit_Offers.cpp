@@ -28,6 +28,7 @@ void TestProtocolHost::PlayCombatHit(uint32_t target, int32_t feedback) {
 // "T<id>" then ":" and the arguments joined by ",".
 uint32_t TestProtocolHost::ExpandTextArgs(uint32_t textId, const uint32_t* args, uint32_t count, char16_t* out,
                                           uint32_t capacity) {
+  if (unknownTexts.count(textId)) return 0;
   std::string text = Fmt("T%u", textId);
   for (uint32_t i = 0; i < count; ++i) text += Fmt("%s%u", i == 0 ? ":" : ",", args[i]);
   uint32_t n = 0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "client/data/GameEventQueue.h"
 #include "tests/client/protocol/ProtocolKit.h"
@@ -99,6 +100,27 @@ TEST(MultiStr, ThreeAndTenTexts) {
   EXPECT_EQ(f.host.Calls()[0], "Info [T100] 0xFFFFFFFF 0 1");
   EXPECT_EQ(f.host.Calls()[9], "Info [T109] 0xFFFFFFFF 0 0");
 }
+
+// Ids the string table lacks show nothing; when none of the texts is known the reader is not
+// opened (an empty reader window over the world).
+struct MultiStrUnknownCase {
+  std::set<uint32_t> unknown;
+  const char* calls;
+};
+const MultiStrUnknownCase kMultiStrUnknown[] = {
+    {{1, 2, 3}, ""},
+    {{1, 3}, "Info [T2] 0xFFFFFF00 0 1|ScrollInfoToFirstLine|ShowInfoReader 1"},
+    {{}, "Info [T1] 0xFFFFFF00 0 1|Info [T2] 0xFFFFFF00 0 0|Info [T3] 0xFFFFFF00 0 0|ScrollInfoToFirstLine|"
+         "ShowInfoReader 1"},
+};
+class MultiStrUnknownTest : public ::testing::TestWithParam<MultiStrUnknownCase> {};
+TEST_P(MultiStrUnknownTest, ReaderOpensOnlyWithAKnownText) {
+  ProtocolFixture f;
+  f.host.unknownTexts = GetParam().unknown;
+  f.Deliver(0x8032, PayloadBuilder(8).Put<uint16_t>(0, 1).Put<uint16_t>(2, 2).Put<uint16_t>(4, 3).Put<uint8_t>(6, 2).Bytes());
+  EXPECT_EQ(Joined(f.host.Calls()), GetParam().calls);
+}
+INSTANTIATE_TEST_SUITE_P(Ids, MultiStrUnknownTest, ::testing::ValuesIn(kMultiStrUnknown));
 
 std::vector<uint8_t> Npc(bool full, int lines, int answers) {
   PayloadBuilder b(full ? 216 : 144);
