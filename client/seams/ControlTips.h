@@ -9,8 +9,10 @@ struct HXO_ControlTip {
   uint32_t text;  // string-table text
 };
 
-// The page buttons' tips: the next page and the page before.
+// The page buttons' tips: the next page and the page before. The chain-power window's page
+// buttons, which no pager holds, take them too.
 inline constexpr uint32_t kNextPageTip = 3809, kPageBeforeTip = 3810;
+inline constexpr uint32_t kChainPageBefore = 953, kChainPageNext = 954;
 
 inline constexpr HXO_ControlTip kControlTips[] = {
     // The head-up display's window menu, the hidden interface's note and the hide button.
@@ -25,8 +27,8 @@ inline constexpr HXO_ControlTip kControlTips[] = {
     // The character sheet's attribute raises, the inventory's bags, the powers' raises.
     {281, 3820}, {282, 3820}, {283, 3820}, {284, 3820}, {285, 3820}, {336, 3821}, {337, 3821}, {338, 3821},
     {483, 3824}, {487, 3824}, {492, 3824}, {497, 3824}, {502, 3824}, {512, 3824}, {517, 3824},
-    // The journal's quit, the guild creation, the chain powers' pages.
-    {626, 3825}, {913, 3826}, {914, 1396}, {953, kPageBeforeTip}, {954, kNextPageTip},
+    // The journal's quit, the guild creation.
+    {626, 3825}, {913, 3826}, {914, 1396},
     // The options pages' page boxes (display, sound, input, game on each page).
     {195, 3827}, {194, 3828}, {196, 3829}, {210, 3830}, {238, 3827}, {239, 3828}, {240, 3829}, {248, 3830},
     {217, 3827}, {218, 3828}, {219, 3829}, {227, 3830}, {1120, 3827}, {1121, 3828}, {1122, 3829}, {1123, 3830},

@@ -381,6 +381,8 @@ void CHXO_UIEvent::ApplyToolTips() {
     SetToolTipFromStringId(p.next, kNextPageTip);
     SetToolTipFromStringId(p.back, kPageBeforeTip);
   }
+  SetToolTipFromStringId(kChainPageNext, kNextPageTip);
+  SetToolTipFromStringId(kChainPageBefore, kPageBeforeTip);
 }
 
 // ---- Lists

@@ -429,7 +429,8 @@ std::vector<TipRow> Rows() {
                     PutsInto(hx::slots::kWorn[i].slot)});
   for (const hx::slots::SlotWidget& w : hx::slots::kPack)
     if (w.widget != 311)  // the slot the item is lifted from
-      rows.push_back({w.widget, u"An empty slot", [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
+      rows.push_back({w.widget, u"An empty slot: a click puts the item you hold here",
+                      [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
 
   // Widgets that show a state and do nothing when clicked.
   const Step panel0 = [](ToolTipsDemoTest& t) { t.Ui().ShowPanel0(1, 0); };
@@ -461,6 +462,7 @@ TEST_F(ToolTipsDemoTest, EveryWidgetWhoseTipTheInterfaceSetsIsARowOrAControlOrPa
   for (const TipRow& row : Rows()) listed.insert(row.widget);
   for (const HXO_ControlTip& t : kControlTips) listed.insert(t.widget);
   for (const HXO_PagerButtons& p : kPagerButtons) listed.insert({p.next, p.back});
+  listed.insert({kChainPageNext, kChainPageBefore});
   listed.insert(311);  // the pack's first slot, whose row the lifted item stands for
   EXPECT_EQ(tipped, listed);
 }
@@ -472,6 +474,8 @@ TEST_F(ToolTipsDemoTest, EveryControlAndPageButtonTipIsItsTextOfTheDemoStringTab
     tips.push_back({p.next, kNextPageTip});
     tips.push_back({p.back, kPageBeforeTip});
   }
+  tips.push_back({kChainPageNext, kNextPageTip});
+  tips.push_back({kChainPageBefore, kPageBeforeTip});
   for (const HXO_ControlTip& t : tips) {
     char16_t text[257];
     const int n = g->GameText(t.text, text, 256, 0, nullptr);
@@ -528,6 +532,24 @@ TEST_P(ToolTipRowTest, TheTipNamesWhatItsLeftClickDoes) {
   Release(row.widget, GUI_EV_LBUTTONUP);
   Frames();
   row.clicked(*this, row.widget);
+}
+
+// A worn weapon's tip ends saying that a click on it draws or sheathes it; another worn item's
+// tip does not, for a click there lifts the item.
+TEST_F(ToolTipsDemoTest, TheWornWeaponsTipEndsWithWhatAClickDoesWithItAndOtherWornItemsTipsDoNot) {
+  constexpr uint32_t kSword = 0x0B0001, kHat = 0x100002;
+  constexpr uint32_t kWeaponWidget = 309, kHatWidget = 307;
+  LoadTable({kSword, kHat}, {});
+  SetItem(kSword, hx::slots::kWeaponSlot);
+  SetItem(kHat, 2);
+  Ui().ToggleInventory(0);
+  const std::string line = "A click here draws it or puts it away";
+  const std::string weapon = Narrow(Widget(kWeaponWidget)->GetTooltip());
+  EXPECT_EQ(weapon.rfind(Narrow(Name(kSword)), 0), 0u) << weapon;
+  EXPECT_NE(weapon.find(line), std::string::npos) << weapon;
+  const std::string hat = Narrow(Widget(kHatWidget)->GetTooltip());
+  EXPECT_EQ(hat.rfind(Narrow(Name(kHat)), 0), 0u) << hat;
+  EXPECT_EQ(hat.find(line), std::string::npos) << hat;
 }
 
 // The zone's second own-character data of a run shows the first tips of the day: the tip area
