@@ -85,6 +85,7 @@ KIND_CALLS = {
 # NEEDS, or None for no id), by the row's struct; and the plain arrays of numbers by name.
 SEAM_FIELDS = {
     "HXO_ChatChannel": {"caption": "text", "tip": "text", "chatType": None},
+    "HXO_ControlTip": {"widget": "widget", "text": "text"},
     "SlotWidget": {"widget": "picture", "slot": None},
     "ListRow": {"icon": "picture", "name": "textual", "level": "textual", "raise": "widget"},
     "HXO_PagerButtons": {"pager": None, "next": "widget", "back": "widget"},

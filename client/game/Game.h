@@ -1218,8 +1218,9 @@ class CHXO_Game final : public CBRG_GameCallback, public IHXO_ProtocolHost {
  private:
   struct PagedList;
   PagedList AbilityList(int32_t which);  // 0 stances, 1 skills, 2 powers
-  // The item's picture and frame, or `emptyPicture`; 1 when the tables know the item.
-  int FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture);
+  // The item's picture and frame, or `emptyPicture`; 1 when the tables know the item. `clickLine`
+  // (a text, 0 none) ends the item's tip: what a click on the slot does with it.
+  int FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture, uint32_t clickLine = 0);
   void ItemNameText(uint32_t widget, uint32_t item, uint32_t colour);
   // A merchant or auction row: icon, name and price, red when selected; emptied when not shown.
   void PriceRow(uint32_t icon, uint32_t name, uint32_t price, uint32_t item, uint32_t amount, int32_t shown,

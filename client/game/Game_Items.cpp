@@ -133,23 +133,29 @@ void CHXO_Game::RefreshHotBar() {
   for (const hx::slots::SlotWidget& w : hx::slots::kHotBar) {
     const uint32_t widget = w.widget;
     const HotBarSlot& entry = m_Data.m_Own.hotBar[page * kHotBarPage + w.slot - kHotBarFirstSlot];
+    const bool empty = entry.objectId == 0;
     uint32_t picture = 0, key = 0;
-    if (entry.objectId == 0) {
-      // A click on an empty slot puts the weapon away: its tip says so, in place of the tip of
-      // the entry that left it.
-      char16_t tip[128];
-      const int n = m_pSteps->GetText(kEmptyHotBarSlotTip, tip, static_cast<int>(std::size(tip)), 0, nullptr);
-      ui->SetToolTip(widget, tip, std::max(n, 0));
-    } else if (entry.kindFlags & kHotBarChainPower) {
+    if (!empty && (entry.kindFlags & kHotBarChainPower)) {
       picture = entry.objectId + 100;
-    } else {
+    } else if (!empty) {
       key = entry.kindFlags & kHotBarSkill ? kSkillKey : entry.kindFlags & kHotBarPower ? kPowerKey : kItemKey;
       picture = ItemPicture(entry.objectId, key);
     }
+    // Setting the picture clears the slot's tip: each tip is set after it.
     ui->SetPicture(widget, static_cast<int32_t>(picture));
-    if (picture && !(entry.kindFlags & kHotBarChainPower)) {
+    if (empty) {
+      // A click on an empty slot puts the weapon away: its tip says so.
+      char16_t tip[128];
+      const int n = m_pSteps->GetText(kEmptyHotBarSlotTip, tip, static_cast<int>(std::size(tip)), 0, nullptr);
+      ui->SetToolTip(widget, tip, std::max(n, 0));
+    } else if (picture && !(entry.kindFlags & kHotBarChainPower)) {
       if (key == kItemKey) ui->SetPictureFrame(widget, entry.count);
-      SetDescriptionText(entry.objectId, key, 0, widget, 1, nullptr, 0);
+      // A weapon's tip ends saying that a click draws or sheathes it.
+      char16_t line[128];
+      const int n = entry.kindFlags & kHotBarWeapon
+                        ? m_pSteps->GetText(hx::slots::kWeaponClickLine, line, static_cast<int>(std::size(line)), 0, nullptr)
+                        : 0;
+      SetDescriptionText(entry.objectId, key, 0, widget, 1, n > 0 ? line : nullptr, static_cast<uint32_t>(std::max(n, 0)));
     }
   }
   UpdateCooldownIcons();

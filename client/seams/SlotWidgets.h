@@ -29,6 +29,9 @@ inline constexpr SlotWidget kWorn[9] = {{307, 2}, {301, 3}, {303, 4}, {297, 5}, 
 // The tool tip of an empty worn slot, by the same row.
 inline constexpr uint32_t kWornEmptyTips[9] = {304, 301, 320, 302, 303, 318, 310, 310, 327};
 inline constexpr uint32_t kWeaponSlot = 10;
+// The line that ends a weapon's tip where a click on it draws or sheathes it (the worn weapon's
+// slot, a weapon on the hot bar).
+inline constexpr uint32_t kWeaponClickLine = 3822;
 
 // The pack: 16 widgets, three pages of slots 86-133.
 inline constexpr SlotWidget kPack[16] = {{311, 86},  {312, 87},  {313, 88},  {314, 89},  {315, 90},  {316, 91},

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "client/seams/ControlTips.h"
+#include "client/seams/Pagers.h"
 #include "client/ui/UIEvent.h"
 #include "foundation/DebugPrintf.h"
 #include "foundation/Matrix.h"
@@ -374,6 +376,13 @@ void CHXO_UIEvent::ApplyToolTips() {
   for (uint32_t id : kStanceRows) SetToolTipFromStringId(id, 1578);
   for (uint32_t id : kListButtons) SetToolTipFromStringId(id, 1569);
   ApplyChannelToolTips();
+  for (const HXO_ControlTip& t : kControlTips) SetToolTipFromStringId(t.widget, t.text);
+  for (const HXO_PagerButtons& p : kPagerButtons) {
+    SetToolTipFromStringId(p.next, kNextPageTip);
+    SetToolTipFromStringId(p.back, kPageBeforeTip);
+  }
+  SetToolTipFromStringId(kChainPageNext, kNextPageTip);
+  SetToolTipFromStringId(kChainPageBefore, kPageBeforeTip);
 }
 
 // ---- Lists

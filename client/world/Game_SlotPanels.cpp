@@ -31,13 +31,16 @@ constexpr RowWidgets kAuctionRows[6] = {{702, 703, 704}, {706, 707, 708}, {710, 
 
 }  // namespace
 
-int CHXO_Game::FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture) {
+int CHXO_Game::FillItemSlot(uint32_t widget, const ItemSlot& slot, int32_t emptyPicture, uint32_t clickLine) {
   uint32_t icon = 0, frame = 0;
   if (slot.item != 0 && m_EntityTables.GetItemParams(slot.item, kItemKey, &icon, &frame)) {
     m_pPanelUi->SetPicture(widget, static_cast<int32_t>(icon));
     // The slot's frame is its count: the caption shows it from 2 on.
     m_pPanelUi->SetPictureFrame(widget, slot.count);
-    SetDescriptionText(slot.item, kItemKey, slot.flag & 1u, widget, 1, nullptr, 0);
+    char16_t line[256];
+    const int n = clickLine ? m_pSteps->GetText(clickLine, line, 256, 0, nullptr) : 0;
+    SetDescriptionText(slot.item, kItemKey, slot.flag & 1u, widget, 1, n > 0 ? line : nullptr,
+                       static_cast<uint32_t>(std::max(n, 0)));
     return 1;
   }
   m_pPanelUi->SetPicture(widget, emptyPicture);
@@ -66,7 +69,10 @@ void CHXO_Game::RefreshCharacterSheet() {
     const hx::slots::SlotWidget& w = hx::slots::kWorn[i];
     ItemSlot slot = s.equipment[w.slot - 2];
     if (w.slot == hx::slots::kWeaponSlot && slot.item == 0 && m_Data.m_Own.stance == 10) slot.item = kDefaultItem;
-    if (!FillItemSlot(w.widget, slot, 0)) m_pPanelUi->SetToolTipFromText(w.widget, hx::slots::kWornEmptyTips[i]);
+    // A click on the worn weapon draws or sheathes it: its tip ends saying so.
+    const uint32_t clickLine = w.slot == hx::slots::kWeaponSlot ? hx::slots::kWeaponClickLine : 0;
+    if (!FillItemSlot(w.widget, slot, 0, clickLine))
+      m_pPanelUi->SetToolTipFromText(w.widget, hx::slots::kWornEmptyTips[i]);
   }
   PanelNumber(332, "%lld", m_Items.gold);
   PanelNumber(330, "%lld / %lld", s.further[0], s.further[1]);

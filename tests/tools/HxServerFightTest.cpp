@@ -614,23 +614,36 @@ INSTANTIATE_TEST_SUITE_P(
         {"PowersShort", {Message(0xC00C, {0})}, true, {"zone power list request bad-length=1 dropped"}},
         {"StancesLong", {Message(0xC00D, std::vector<uint8_t>(4000))}, true,
          {"zone stance list request bad-length=4000 dropped"}},
+        {"PowerRaiseSpendsAPointAndTheListShowsTheLevel", {Message(0x201F, {7, 0, 0, 0}), Message(0xC00C, {0, 0})},
+         true, {"zone power raise id=7 -> level 2, 1 points left", "zone power list request index=0 -> 1 of 1 7=2"}},
+        {"PowerRaisesPastThePointsLeaveTheLevel",
+         {Message(0x201F, {7, 0, 0, 0}), Message(0x201F, {7, 0, 0, 0}), Message(0x201F, {7, 0, 0, 0})}, true,
+         {"zone power raise id=7 -> level 2, 1 points left", "zone power raise id=7 -> level 3, 0 points left",
+          "zone power raise id=7 -> level 3, 0 points left"}},
+        {"StanceRaiseKeepsThePowersPoints", {Message(0x201D, {1, 0, 0, 0}), Message(0x201F, {7, 0, 0, 0})}, true,
+         {"zone stance raise id=1 -> level 2, 1 points left", "zone power raise id=7 -> level 2, 1 points left"}},
+        {"RaiseOfAnUnlistedPower", {Message(0x201F, {9, 0, 0, 0})}, true, {"zone power raise id=9 unknown"}},
+        {"SkillRaiseWithNoSkills", {Message(0x201E, {1, 0, 0, 0})}, true, {"zone skill raise id=1 unknown"}},
+        {"PowerRaiseShort", {Message(0x201F, {7})}, true, {"zone power raise bad-length=1 dropped"}},
+        {"StanceRaiseLong", {Message(0x201D, std::vector<uint8_t>(4000))}, true,
+         {"zone stance raise bad-length=4000 dropped"}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZoneAbilityPageTest, TotalFirstIdsAndLevelsStandWhereTheClientReadsThem) {
   std::vector<ZoneLists::Row> rows;
   for (uint32_t i = 0; i < ZoneLists::kRows; ++i) rows.push_back({100 + i, static_cast<uint16_t>(i + 1)});
-  const peers::Bytes p = ZoneLists::AbilityPage(rows, 20, 35);
+  const peers::Bytes p = ZoneLists::AbilityPage(rows, 20, 35, 3);
   ASSERT_EQ(p.size(), 60u);
   EXPECT_EQ(platform::LoadU16LE(p.data()), 35);
   EXPECT_EQ(platform::LoadU16LE(p.data() + 2), 20);
-  EXPECT_EQ(platform::LoadU16LE(p.data() + 4), 0);
+  EXPECT_EQ(platform::LoadU16LE(p.data() + 4), 3);
   for (uint32_t i = 0; i < ZoneLists::kRows; ++i) {
     EXPECT_EQ(platform::LoadU32LE(p.data() + 8 + 4 * i), 100 + i) << i;
     EXPECT_EQ(p[48 + i], i + 1) << i;
   }
   // A short page ends with an id of 0, where the client stops reading.
-  const peers::Bytes one = ZoneLists::AbilityPage({{7, 1}}, 0, 1);
+  const peers::Bytes one = ZoneLists::AbilityPage({{7, 1}}, 0, 1, 0);
   EXPECT_EQ(platform::LoadU32LE(one.data() + 8), 7u);
   EXPECT_EQ(platform::LoadU32LE(one.data() + 12), 0u);
 }

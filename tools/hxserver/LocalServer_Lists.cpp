@@ -2,6 +2,7 @@
 #include "tools/hxserver/LocalServer_Lists.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "platform/sys/Sys.h"
@@ -16,13 +17,15 @@ constexpr uint16_t kOwnDataRequest = 0xC008, kWhoRequest = 0xC025, kFriendReques
 constexpr uint16_t kWho = 0xD021, kFriendList = 0xD01F;
 constexpr size_t kOwnDataSize = 16, kListRequestSize = 2, kWhoSize = 68, kFriendSize = 60, kAbilitySize = 60;
 
-// The own character's skills, powers and stances: each list's request, answer and record name.
+// The own character's skills, powers and stances: each list's request, raise, answer and record
+// name.
 struct AbilityList {
-  uint16_t request, answer;
+  uint16_t request, raise, answer;
   const char* name;
 };
 constexpr AbilityList kAbilityLists[] = {
-    {0xC00B, 0xD014, "skill"}, {0xC00C, 0xD015, "power"}, {0xC00D, 0xD016, "stance"}};
+    {0xC00B, 0x201E, 0xD014, "skill"}, {0xC00C, 0x201F, 0xD015, "power"}, {0xC00D, 0x201D, 0xD016, "stance"}};
+constexpr size_t kRaiseSize = 4;
 constexpr int kClass = 7;
 
 // The rows from `first` on that fit a page, and the total.
@@ -38,13 +41,17 @@ std::string Ids(const std::vector<ZoneLists::Row>& rows) {
   return out;
 }
 
-// The rows of a list: the id, and its level as the value. The demo character knows no skill, has
-// the power of the hot bar and the stances past "no stance" that the next-stance key turns to.
-std::vector<ZoneLists::Row> AbilityRows(uint16_t request) {
+// The rows of list `list` (0 skills, 1 powers, 2 stances): the id, and its level as the value,
+// raised where `raised` holds the id. The demo character knows no skill, has the power of the hot
+// bar and the stances past "no stance" that the next-stance key turns to.
+std::vector<ZoneLists::Row> AbilityRows(size_t list, const std::vector<ZoneLists::Row>& raised) {
   std::vector<ZoneLists::Row> rows;
-  if (request == kAbilityLists[1].request) rows.push_back({SecondCharacter::kPower, 1});
-  if (request == kAbilityLists[2].request)
+  if (list == 1) rows.push_back({SecondCharacter::kPower, 1});
+  if (list == 2)
     for (uint16_t stance = 1; stance < ZoneWeapon::kStanceCount; ++stance) rows.push_back({stance, 1});
+  for (ZoneLists::Row& row : rows)
+    for (const ZoneLists::Row& r : raised)
+      if (r.id == row.id) row.value = r.value;
   return rows;
 }
 
@@ -106,14 +113,41 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
     record(line + Ids(page));
     return;
   }
-  for (const AbilityList& list : kAbilityLists) {
+  for (size_t l = 0; l < std::size(kAbilityLists); ++l) {
+    const AbilityList& list = kAbilityLists[l];
+    if (m.id == list.raise) {
+      std::snprintf(line, sizeof line, "%s raise", list.name);
+      if (!ZoneSizeIs(m, kRaiseSize, line, record)) return;
+      const uint32_t id = platform::LoadU32LE(m.data.data());
+      std::vector<ZoneLists::Row> all = AbilityRows(l, raised[l]);
+      size_t index = 0;
+      while (index < all.size() && all[index].id != id) ++index;
+      if (index == all.size()) {
+        std::snprintf(line, sizeof line, "zone %s raise id=%u unknown", list.name, id);
+        record(line);
+        return;
+      }
+      if (points[l] > 0) {
+        --points[l];
+        ++all[index].value;
+        std::erase_if(raised[l], [id](const ZoneLists::Row& r) { return r.id == id; });
+        raised[l].push_back(all[index]);
+      }
+      const uint16_t first = static_cast<uint16_t>(index - index % kRows);
+      zone.SendGameMessage(list.answer, AbilityPage(Page(all, first), first, static_cast<uint16_t>(all.size()), points[l]),
+                           kClass);
+      std::snprintf(line, sizeof line, "zone %s raise id=%u -> level %u, %u points left", list.name, id,
+                    unsigned{all[index].value}, unsigned{points[l]});
+      record(line);
+      return;
+    }
     if (m.id != list.request) continue;
     std::snprintf(line, sizeof line, "%s list request", list.name);
     if (!ZoneSizeIs(m, kListRequestSize, line, record)) return;
-    const std::vector<ZoneLists::Row> all = AbilityRows(m.id);
+    const std::vector<ZoneLists::Row> all = AbilityRows(l, raised[l]);
     const uint16_t first = platform::LoadU16LE(m.data.data());
     const std::vector<ZoneLists::Row> page = Page(all, first);
-    zone.SendGameMessage(list.answer, AbilityPage(page, first, static_cast<uint16_t>(all.size())), kClass);
+    zone.SendGameMessage(list.answer, AbilityPage(page, first, static_cast<uint16_t>(all.size()), points[l]), kClass);
     std::snprintf(line, sizeof line, "zone %s list request index=%u -> %zu of %zu", list.name, unsigned{first},
                   page.size(), all.size());
     record(line + Ids(page));
@@ -121,10 +155,11 @@ void ZoneLists::OnZoneMessage(const peers::ZoneMessage& m, peers::ZonePeer& zone
   }
 }
 
-peers::Bytes ZoneLists::AbilityPage(const std::vector<Row>& page, uint16_t first, uint16_t total) {
+peers::Bytes ZoneLists::AbilityPage(const std::vector<Row>& page, uint16_t first, uint16_t total, uint16_t points) {
   peers::Bytes p(kAbilitySize, 0);
   platform::StoreU16LE(p.data(), total);
-  platform::StoreU16LE(p.data() + 2, first);  // no points to raise them with at 4
+  platform::StoreU16LE(p.data() + 2, first);
+  platform::StoreU16LE(p.data() + 4, points);
   for (size_t i = 0; i < page.size() && i < kRows; ++i) {
     platform::StoreU32LE(p.data() + 8 + 4 * i, page[i].id);
     p[48 + i] = static_cast<uint8_t>(page[i].value);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "client/seams/ChatChannels.h"
+#include "client/seams/ControlTips.h"
+#include "client/seams/Pagers.h"
 #include "client/seams/SlotWidgets.h"
 #include "gui/Button.h"
 #include "tests/client/ui/DemoSlotsFixture.h"
@@ -54,6 +56,7 @@ class ToolTipsDemoTest : public DemoSlotsTest {
     g->EntityTables().LoadTOTD("tip.bin", 0);
   }
   float scaleAtOpen = 0.0f;  // the radar's scale when its window opened
+  bool tickedAtOpen = false;  // the chat filter's first box when the filter opened
   void Frames() {
     for (int frame = 0; frame < 8; ++frame) g->UpdateFrame(1);
   }
@@ -284,21 +287,22 @@ std::vector<TipRow> Rows() {
   rows.push_back({51, u"Social menu", Nothing(), Menu(u"Brotherhood")});
   rows.push_back({52, u"Game menu", Nothing(), Menu(u"Options")});
   rows.push_back({53, u"Actions menu", Nothing(), Menu(u"Emotes")});
-  rows.push_back({44, u"Chat commands", Nothing(), Menu(u"Say")});
+  rows.push_back({44, u"Chat commands", Nothing(), Menu(u"Clan chat")});
+  rows.push_back({49, u"Show or hide the hot bar, radar, lag light, chat and messages", Nothing(), Menu(u"Hot bar")});
   const Step inventory = [](ToolTipsDemoTest& t) { t.Ui().ShowInventory(0); };
-  rows.push_back({335, u"Auctions", inventory, Menu(u"Armour")});
+  rows.push_back({335, u"Browse the auctions by kind of goods", inventory, Menu(u"Armour")});
   rows.push_back({187, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowSidePocketWindow(1, 0, 0); },
                   Menu(u"Make medicine")});
   rows.push_back({611, u"More choices", Ui(&U::ShowPartyList), Menu(u"Invite to party")});
   rows.push_back({650, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowClanMemberWindow(1, 0); },
                   Menu(u"Invite to the clan")});
-  rows.push_back({662, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowFriendListWindow(1, 0); }, Menu(u"Say")});
+  rows.push_back({662, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowFriendListWindow(1, 0); }, Menu(u"Clan chat")});
   rows.push_back({640, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowBrotherListWindow(1, 0); },
                   Menu(u"Invite as a brother")});
   rows.push_back({734, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowAuctionCollectWindow(1, 0); },
                   Menu(u"Armour")});
-  rows.push_back({756, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowWhoListWindow(1, 0); }, Menu(u"Say")});
-  rows.push_back({745, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowIgnoreListWindow(1, 0); }, Menu(u"Say")});
+  rows.push_back({756, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowWhoListWindow(1, 0); }, Menu(u"Clan chat")});
+  rows.push_back({745, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowIgnoreListWindow(1, 0); }, Menu(u"Clan chat")});
   rows.push_back({767, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowClanBanListWindow(1, 0); },
                   Menu(u"Lift the clan ban")});
   rows.push_back({926, u"More choices", [](ToolTipsDemoTest& t) { t.Ui().ShowClanHallListWindow(1, 0); },
@@ -309,7 +313,53 @@ std::vector<TipRow> Rows() {
                   Menu(u"Invite to the clan")});
 
   // Windows a button opens.
-  rows.push_back({334, u"Side pockets", inventory, Opens(176)});
+  rows.push_back({334, u"Open the side pockets", inventory, Opens(176)});
+
+  // The hide button hides the interface; the note it leaves brings it back.
+  rows.push_back({48, u"Hide the interface (the note at the top brings it back)", Nothing(),
+                  [](ToolTipsDemoTest& t, uint32_t) {
+                    EXPECT_TRUE(t.Ui().IsHidden());
+                    EXPECT_TRUE(t.Shown(63));
+                  }});
+  rows.push_back({65, u"Show the interface again", [](ToolTipsDemoTest& t) { t.Release(48, GUI_EV_LBUTTONUP); },
+                  [](ToolTipsDemoTest& t, uint32_t) {
+                    EXPECT_FALSE(t.Ui().IsHidden());
+                    EXPECT_TRUE(t.Shown(50));
+                  }});
+
+  // The display presets set every detail to their level.
+  const char16_t* const presets[] = {u"Low detail everywhere: the quickest drawing", u"Medium detail everywhere",
+                                     u"High detail everywhere", u"The best detail everywhere: the slowest drawing"};
+  for (int32_t p = 0; p < 4; ++p)
+    rows.push_back({static_cast<uint32_t>(206 + p), presets[p],
+                    [p](ToolTipsDemoTest& t) {
+                      t.Ui().ShowOptionsWindow(1, 0, 0);
+                      t.g->SetDetailPreset((p + 1) % 4);
+                    },
+                    [p](ToolTipsDemoTest& t, uint32_t) {
+                      EXPECT_EQ(t.g->Data().m_Config.pcDetailValue, static_cast<uint8_t>(p));
+                      EXPECT_EQ(t.g->Data().m_Config.environmentDetailValue, static_cast<uint8_t>(p));
+                    }});
+
+  // The chat filter of the world tab: a box flips its row, the rows' buttons turn the page, apply
+  // keeps the choices and closes.
+  const Step filter = [](ToolTipsDemoTest& t) {
+    t.g->OpenChatFilters(1);
+    t.tickedAtOpen = t.Checked(780);
+  };
+  rows.push_back({780, u"Show or hide this kind of line in the tab", filter, [](ToolTipsDemoTest& t, uint32_t) {
+                    EXPECT_NE(t.Checked(780), t.tickedAtOpen);
+                    EXPECT_EQ(t.Checked(780), (t.g->Data().m_ChatFilters[1] & 1u) != 0);
+                  }});
+  rows.push_back({802, u"The filter's further rows", filter,
+                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Alliance"); }});
+  rows.push_back({801, u"The filter's first rows",
+                  [filter](ToolTipsDemoTest& t) {
+                    filter(t);
+                    t.g->ScrollFilterOptions(kPageForward);
+                  },
+                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Say"); }});
+  rows.push_back({804, u"Keep these choices and close", filter, Closes(775)});
   rows.push_back({41, u"Open the map", [](ToolTipsDemoTest& t) { t.Ui().ShowRadarWindow(1); }, Opens(891)});
   rows.push_back({54, u"Help", Nothing(), [](ToolTipsDemoTest& t, uint32_t) { EXPECT_TRUE(t.g->IsHelpPagesOpen()); }});
 
@@ -361,6 +411,15 @@ std::vector<TipRow> Rows() {
                     Sends(0x201D)});
   }
 
+  // The power rows' raise buttons ask the zone to raise their power.
+  for (uint32_t r = 0; r < hx::slots::kListRows; ++r)
+    rows.push_back({hx::slots::kPowerRows[r].raise, u"Raise this power",
+                    [](ToolTipsDemoTest& t) {
+                      t.FillList(2, 0xD015);
+                      t.Ui().TogglePowers();
+                    },
+                    Sends(0x201F)});
+
   // The inventory's empty slots, tipped from the slot tables: a click puts the item on the pointer
   // into that slot; a worn slot's tip names the things it takes.
   const char16_t* const worn[] = {u"Hats", u"Armour", u"Bracers", u"Gloves", u"Boots",
@@ -370,7 +429,8 @@ std::vector<TipRow> Rows() {
                     PutsInto(hx::slots::kWorn[i].slot)});
   for (const hx::slots::SlotWidget& w : hx::slots::kPack)
     if (w.widget != 311)  // the slot the item is lifted from
-      rows.push_back({w.widget, u"An empty slot", [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
+      rows.push_back({w.widget, u"An empty slot: a click puts the item you hold here",
+                      [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
 
   // Widgets that show a state and do nothing when clicked.
   const Step panel0 = [](ToolTipsDemoTest& t) { t.Ui().ShowPanel0(1, 0); };
@@ -393,14 +453,71 @@ void WidgetsWithTips(CGUI_Widget* w, std::set<uint32_t>* out) {
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-// The tips the interface sets at its reset and those the open inventory's empty slots take.
-TEST_F(ToolTipsDemoTest, EveryWidgetWhoseTipTheInterfaceSetsIsARowOfTheTable) {
+// The tips the interface sets at its reset and those the open inventory's empty slots take: a
+// row of the table, a control of the second tip table or a page button.
+TEST_F(ToolTipsDemoTest, EveryWidgetWhoseTipTheInterfaceSetsIsARowOrAControlOrPageButtonTip) {
   std::set<uint32_t> tipped, listed;
   Ui().ToggleInventory(0);
   WidgetsWithTips(Ui().GetRoot(), &tipped);
   for (const TipRow& row : Rows()) listed.insert(row.widget);
+  for (const HXO_ControlTip& t : kControlTips) listed.insert(t.widget);
+  for (const HXO_PagerButtons& p : kPagerButtons) listed.insert({p.next, p.back});
+  listed.insert({kChainPageNext, kChainPageBefore});
   listed.insert(311);  // the pack's first slot, whose row the lifted item stands for
   EXPECT_EQ(tipped, listed);
+}
+
+// The second tip table's controls and the page buttons show their texts in the demo's words.
+TEST_F(ToolTipsDemoTest, EveryControlAndPageButtonTipIsItsTextOfTheDemoStringTable) {
+  std::vector<HXO_ControlTip> tips(std::begin(kControlTips), std::end(kControlTips));
+  for (const HXO_PagerButtons& p : kPagerButtons) {
+    tips.push_back({p.next, kNextPageTip});
+    tips.push_back({p.back, kPageBeforeTip});
+  }
+  tips.push_back({kChainPageNext, kNextPageTip});
+  tips.push_back({kChainPageBefore, kPageBeforeTip});
+  for (const HXO_ControlTip& t : tips) {
+    char16_t text[257];
+    const int n = g->GameText(t.text, text, 256, 0, nullptr);
+    ASSERT_GT(n, 0) << "the demo string table lacks text " << t.text;
+    CGUI_Widget* w = Widget(t.widget);
+    ASSERT_NE(w, nullptr) << "the demo lacks widget " << t.widget;
+    EXPECT_EQ(Narrow(w->GetTooltip()), Narrow(std::u16string(text, static_cast<size_t>(n)))) << "widget " << t.widget;
+  }
+}
+
+// The buttons and check boxes of a widget tree that show no tool tip.
+void UntippedControls(CGUI_Widget* w, std::vector<uint32_t>* out) {
+  for (const std::unique_ptr<CGUI_Widget>& child : w->GetChildList()) {
+    const int32_t kind = child->GetKind();
+    if ((kind == GUI_KIND_BUTTON || kind == GUI_KIND_CHECKBOX) && child->GetTooltip().empty())
+      out->push_back(static_cast<uint32_t>(child->GetId()));
+    UntippedControls(child.get(), out);
+  }
+}
+
+// Both in-game projects of the demo, each attached and reset as a scene entry does: every button
+// and check box shows a tool tip, which the string table gave (a missing text leaves none).
+TEST_F(ToolTipsDemoTest, EveryButtonAndCheckBoxOfBothInGameProjectsShowsATip) {
+  for (const char* name : {"uigame800.prj", "uigame1024.prj"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(HX_DEMO_DIR) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << "the build's demo data set lacks " << name;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    auto project = std::make_unique<CGUI_Project>();
+    ASSERT_EQ(project->LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &renderer, nullptr, 0),
+              1);
+    Ui().AttachProject(project.get());
+    Ui().ResetGameUI();
+    std::vector<uint32_t> bare;
+    UntippedControls(Ui().GetRoot(), &bare);
+    std::string ids;
+    for (uint32_t id : bare) ids += " " + std::to_string(id);
+    EXPECT_TRUE(bare.empty()) << "controls without a tool tip:" << ids;
+    Ui().AttachProject(demoProject.get());
+  }
 }
 
 class ToolTipRowTest : public ToolTipsDemoTest, public ::testing::WithParamInterface<TipRow> {};
@@ -415,6 +532,24 @@ TEST_P(ToolTipRowTest, TheTipNamesWhatItsLeftClickDoes) {
   Release(row.widget, GUI_EV_LBUTTONUP);
   Frames();
   row.clicked(*this, row.widget);
+}
+
+// A worn weapon's tip ends saying that a click on it draws or sheathes it; another worn item's
+// tip does not, for a click there lifts the item.
+TEST_F(ToolTipsDemoTest, TheWornWeaponsTipEndsWithWhatAClickDoesWithItAndOtherWornItemsTipsDoNot) {
+  constexpr uint32_t kSword = 0x0B0001, kHat = 0x100002;
+  constexpr uint32_t kWeaponWidget = 309, kHatWidget = 307;
+  LoadTable({kSword, kHat}, {});
+  SetItem(kSword, hx::slots::kWeaponSlot);
+  SetItem(kHat, 2);
+  Ui().ToggleInventory(0);
+  const std::string line = "A click here draws it or puts it away";
+  const std::string weapon = Narrow(Widget(kWeaponWidget)->GetTooltip());
+  EXPECT_EQ(weapon.rfind(Narrow(Name(kSword)), 0), 0u) << weapon;
+  EXPECT_NE(weapon.find(line), std::string::npos) << weapon;
+  const std::string hat = Narrow(Widget(kHatWidget)->GetTooltip());
+  EXPECT_EQ(hat.rfind(Narrow(Name(kHat)), 0), 0u) << hat;
+  EXPECT_EQ(hat.find(line), std::string::npos) << hat;
 }
 
 // The zone's second own-character data of a run shows the first tips of the day: the tip area
