@@ -268,7 +268,11 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   // frame that ends early (a scripted camera, an animation the server asked for) is dropped.
   const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
   const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
-  const bool jumpTapped = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  // A press of the jump key asks for one jump: the key still down from an earlier frame (held, or
+  // repeating) asks for none.
+  const bool jumpKey = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  const bool jumpTapped = jumpKey && m_World.jumpKeyDown == 0;
+  m_World.jumpKeyDown = jumpKey ? 1 : 0;
   if (pageOpen && escape) {
     if (IsFactsPageOpen()) OpenFactsPage(0);
     if (IsHelpPagesOpen()) OpenHelpPages(0);
