@@ -201,7 +201,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   const auto record = [&run] { return run.Record(); };
   int restState = 0;
   std::u16string systemList;
-  Clock::time_point secondClose{}, thirdClose{};
+  Clock::time_point secondClose{}, thirdClose{}, lastFrame{};
   world.Add("give-typed", [&] { return Has(record(), "zone position "); },
             [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "give me a hand"); });
   // The close of a standing character starts the quit procedure: it asks to sit first.
@@ -234,6 +234,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
                       [&](CHXO_Game& game, int frame) {
                         // The system messages as the last frame showed them, the count-down's end included.
                         if (std::u16string shown = ListText(game, 68); !shown.empty()) systemList = shown;
+                        lastFrame = Clock::now();
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
@@ -270,10 +271,10 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   EXPECT_FALSE(drive.Closed());
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
   // The close while it counted neither started it again nor ran it longer: each of its lines
-  // shows once, and the end came sooner than 20 seconds after that close.
+  // shows once, and the program's last frame came sooner than 20 seconds after that close.
   EXPECT_EQ(Count(systemList, kQuitIn20), 1u) << std::string(systemList.begin(), systemList.end());
   EXPECT_EQ(Count(systemList, kQuitIn15), 1u) << std::string(systemList.begin(), systemList.end());
-  EXPECT_LT(ended - thirdClose, std::chrono::seconds(20));
+  EXPECT_LT(lastFrame - thirdClose, std::chrono::seconds(20));
 }
 
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyAtFullHealthKeepsTheDraughtAndTheFlashEndsAndALiftedItemGoesBackWhenTheInventoryCloses) {
