@@ -559,6 +559,8 @@ void CHXO_Game::DoAction(int32_t action) {
     if (r) r->SendAction(1);
     return;
   }
+  // A quit while the count-down runs keeps its start: a second close does not count again.
+  if (m_CountdownTimer.IsActive()) return;
   StartCountdown(static_cast<uint32_t>(action));
   if (r) r->SendQuitRequest(1);
   const uint32_t seconds = 20;

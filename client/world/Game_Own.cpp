@@ -268,7 +268,11 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
   // frame that ends early (a scripted camera, an animation the server asked for) is dropped.
   const bool pageOpen = m_pUIEvent->IsWebPageOpen() != 0;
   const bool escape = KeyPressedSinceLastFrame(platform::VK_ESCAPE) != 0;
-  const bool jumpTapped = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  // A press of the jump key asks for one jump: held (or repeating), it asks on until a jump is
+  // requested, and then for none more until it is let go.
+  const bool jumpKey = KeyPressedSinceLastFrame(c.keys[kKeyJump]) != 0;
+  if (!jumpKey) m_World.jumpKeySpent = 0;
+  const bool jumpTapped = jumpKey && m_World.jumpKeySpent == 0;
   if (pageOpen && escape) {
     if (IsFactsPageOpen()) OpenFactsPage(0);
     if (IsHelpPagesOpen()) OpenHelpPages(0);
@@ -445,6 +449,7 @@ void CHXO_Game::UpdateOwnCharacter(float seconds) {
     // jump keeps the action lock from the next frame on.
     m_Front.ownMoveHold = 1;
     m_World.jumpHoldSeconds = kJumpSeconds;
+    m_World.jumpKeySpent = 1;
     if (IHXO_GameRequests* requests = Requests()) requests->SendJump(r.flags);
   }
   // Sprinting forward: the trail (when shown) and the sprint's animation rate.

@@ -19,6 +19,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kCameraModeCaption = 1, kCameraModeTip = 1595;  // the caption and its tip's text
 
 // Relation colours and texts by (flags / 4) mod 8.
 constexpr uint32_t kRelationColour[8] = {0xFFFFFF00u, 0xFF7F7F7Fu, 0xFF00FF00u, 0xFF7FBFFFu,
@@ -262,7 +263,14 @@ void CHXO_Game::ShowTwoValueInfo() {
   m_pPanelUi->SetToolTip(331, text, n);
 }
 
-void CHXO_Game::ShowCameraModeText() { PanelText(1, m_Data.m_Config.cameraMode != 0 ? 423 : 424, kWhite); }
+void CHXO_Game::ShowCameraModeText() {
+  PanelText(kCameraModeCaption, m_Data.m_Config.cameraMode != 0 ? 423 : 424, kWhite);
+  // The new text took the caption's tip: it comes back, telling what the caption shows and which
+  // key switches it (a click on the caption does nothing).
+  char16_t tip[128];
+  const int n = m_pSteps->GetText(kCameraModeTip, tip, static_cast<int>(std::size(tip)), 0, nullptr);
+  m_pPanelUi->SetToolTip(kCameraModeCaption, tip, std::max(n, 0));
+}
 
 void CHXO_Game::ShowChatChannelCaption(uint32_t chatMode, uint32_t channel) {
   const uint32_t widget = chatMode == 1 ? 1054 : (chatMode == 2 ? 1073 : 84);

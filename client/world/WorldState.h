@@ -31,6 +31,7 @@ struct GameWorldState {
   float pulseRate = 0.5f;    // the half-visible pulse
   float jumpHoldSeconds = 0.0f;  // a jump holds the position updates this long
   int32_t jumpWaiting = 0;       // a jump key pressed while the own model cross-fades, kept until the fade ends
+  int32_t jumpKeySpent = 0;      // the jump key's press has asked for its jump; cleared once the key is up
   int32_t moveLockSuppressed = 0;
   int32_t lowHealthWarning = 0, lowHealthVisible = 1;
   uint32_t lowHealthToggleTick = 0;

@@ -201,12 +201,14 @@ inline void SayWithKeys(platform::HWND w, const std::string& line) {
   platform::InjectKey(w, platform::VK_RETURN, false);
 }
 
-// How often `part` stands in `text` (a record's lines of a kind).
-inline size_t Count(const std::string& text, const std::string& part) {
+// How often `part` stands in `text` (a record's lines of a kind, a list's lines of a text).
+template <typename Text>
+size_t Count(const Text& text, const Text& part) {
   size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  for (size_t at = text.find(part); at != Text::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
+inline size_t Count(const std::string& text, const std::string& part) { return Count<std::string>(text, part); }
 
 // The text of a text area of the in-game interface (empty without one).
 inline std::u16string ListText(CHXO_Game& game, int id) {

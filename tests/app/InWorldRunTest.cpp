@@ -41,6 +41,7 @@ const std::string kShots = HX_SHOT_DIR;
 
 // Text 613 with 20 as the run shows it.
 const std::u16string kQuitIn20 = u"You leave the world in 20 seconds.";
+const std::u16string kQuitIn15 = u"15 seconds left.";
 
 using Clock = std::chrono::steady_clock;
 
@@ -193,14 +194,14 @@ TEST_F(InWorldRunTest, TypedChatAndEmotesReachTheZoneComeBackIntoTheChatListAndT
   EXPECT_TRUE(Has(chatLog, "Log ended")) << chatLog;
 }
 
-TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCountsDownAndTheProgramEndsSayingTheCharacterLeavesTheWorld) {
+TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCountsDownAClosingWhileItRunsKeepsItAndTheProgramEndsSayingTheCharacterLeavesTheWorld) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
   const auto record = [&run] { return run.Record(); };
   int restState = 0;
   std::u16string systemList;
-  Clock::time_point secondClose{};
+  Clock::time_point secondClose{}, thirdClose{}, lastFrame{};
   world.Add("give-typed", [&] { return Has(record(), "zone position "); },
             [](const hx::drive::CHand&, platform::HWND w) { SayWithKeys(w, "give me a hand"); });
   // The close of a standing character starts the quit procedure: it asks to sit first.
@@ -214,6 +215,12 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
             });
   world.Add("counting", [&] { return systemList.find(kQuitIn20) != std::u16string::npos && Has(record(), "zone PKT_LEAVE"); },
             nullptr);
+  // Closed again while it counts (its first five seconds gone): the count-down goes on.
+  world.Add("closed-counting", [&] { return systemList.find(kQuitIn15) != std::u16string::npos; },
+            [&](const hx::drive::CHand&, platform::HWND w) {
+              thirdClose = Clock::now();
+              platform::PostMessageA(w, platform::WM_CLOSE, 0, 0);
+            });
   // The count-down ends the program; the drive would end it only well after that.
   hx::drive::CDrive drive(std::move(hand), world.TakeSteps(), kShots, "quit-",
                           world.Timing(std::chrono::seconds(45), std::chrono::milliseconds(1500)));
@@ -227,6 +234,7 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
                       [&](CHXO_Game& game, int frame) {
                         // The system messages as the last frame showed them, the count-down's end included.
                         if (std::u16string shown = ListText(game, 68); !shown.empty()) systemList = shown;
+                        lastFrame = Clock::now();
                         if (game.m_bInWorld) {
                           mapOpened = mapOpened || game.IsWindowOpen(kWinMap) != 0;
                           inventoryOpened = inventoryOpened || game.UIEvent().GetScreenId() == SCREEN_INVENTORY;
@@ -262,6 +270,11 @@ TEST_F(InWorldRunTest, TypedGiveOpensNoWindowClosingAsksToSitThenClosingSeatedCo
   // The program ended by itself once the 20 seconds had passed, not by the drive's close.
   EXPECT_FALSE(drive.Closed());
   EXPECT_GE(ended - secondClose, std::chrono::seconds(20));
+  // The close while it counted neither started it again nor ran it longer: each of its lines
+  // shows once, and the program's last frame came sooner than 20 seconds after that close.
+  EXPECT_EQ(Count(systemList, kQuitIn20), 1u) << std::string(systemList.begin(), systemList.end());
+  EXPECT_EQ(Count(systemList, kQuitIn15), 1u) << std::string(systemList.begin(), systemList.end());
+  EXPECT_LT(lastFrame - thirdClose, std::chrono::seconds(20));
 }
 
 TEST_F(InWorldRunTest, ZoneItemsFillTheInventoryItsBagTabsPageItTheSheetShowsTheAttributesAWindowCommandFlashesTheFirstHotBarSlotItsKeyAtFullHealthKeepsTheDraughtAndTheFlashEndsAndALiftedItemGoesBackWhenTheInventoryCloses) {

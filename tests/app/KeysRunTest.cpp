@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -40,8 +41,29 @@ class KeysRunTest : public DemoDriveSuite<KeysRunTest> {
 struct OwnFrame {
   int32_t action = -1;
   float x = 0, y = 0, z = 0;
+  bool fading = false;   // the model cross-fades two clips
+  float handY = 0;       // the height of the hand's slot, carried by the root the clips move
   int32_t handRow = -1;  // the screen row the hand's slot is drawn at (-1: not on screen)
 };
+
+// The own character as the frame of `g` shows it (nothing outside the world).
+OwnFrame ReadOwnFrame(CHXO_Game& g) {
+  OwnFrame f;
+  ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
+  if (!own) return f;
+  f.action = g.Models().CurrentAction(own);
+  float heading = 0;
+  g.OwnPose(&f.x, &f.y, &f.z, &heading);
+  const CBRG_CharBase* body = static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter;
+  f.fading = body && body->m_Blending != 0;
+  CBRG_Matrix hand;
+  int32_t column = 0, row = 0;
+  if (body && body->m_pModel && body->m_pModel->m_pSlots && body->m_pModel->m_pSlots->GetSlotMatrix(0, &hand)) {
+    f.handY = hand.GetRow(3).y;
+    if (g.WorldToScreen(hand.GetRow(3), &column, &row)) f.handRow = row;
+  }
+  return f;
+}
 
 // The drive into the world: the first walk's step ends the walk (and does `afterWalk`, settled
 // for `settle`), then the world's steps; the run against the demo zone with `frame` at every pass.
@@ -121,17 +143,7 @@ TEST_F(KeysRunTest, TheJumpKeyStandingAndWalkingSendsTheJumpAndTheModelRisesOnSc
   ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "jump-", std::chrono::milliseconds(0), nullptr, [&](CHXO_Game& g) {
     window = g.Window();
     gameTime = g.Engine().FrameTimer().m_GameTime;
-    ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
-    now.action = own ? g.Models().CurrentAction(own) : -1;
-    float heading = 0;
-    if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
-    now.handRow = -1;
-    const CBRG_CharBase* body = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
-    CBRG_Matrix hand;
-    int32_t column = 0, row = 0;
-    if (body && body->m_pModel && body->m_pModel->m_pSlots && body->m_pModel->m_pSlots->GetSlotMatrix(0, &hand) &&
-        g.WorldToScreen(hand.GetRow(3), &column, &row))
-      now.handRow = row;
+    now = ReadOwnFrame(g);
     if (phase >= 0) highest = std::max(highest, now.y);
     if (phase == 0 && now.handRow >= 0 && topRow >= 0) topRow = std::min(topRow, now.handRow);
   }));
@@ -161,7 +173,6 @@ TEST_F(KeysRunTest, ASpaceTapShorterThanAFrameWhileTheModelCrossFadesJumpsOnceAn
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   OwnFrame now;
-  bool fading = false;
   float gameTime = 0, lastJump = -1.0f;
   float ground = 0;  // the feet at the last tap
   int armed = -1;    // the case whose tap waits for the fade
@@ -176,7 +187,7 @@ TEST_F(KeysRunTest, ASpaceTapShorterThanAFrameWhileTheModelCrossFadesJumpsOnceAn
   for (size_t i = 0; i < std::size(kJumpTapCases); ++i) {
     const std::string name = kJumpTapCases[i].name;
     // Standing, three seconds of game time after the last jump (the model jumps once in three).
-    world.Add(name + "-standing", [&] { return now.action >= 0 && now.action <= 2 && !fading && gameTime > lastJump + 3.1f; },
+    world.Add(name + "-standing", [&] { return now.action >= 0 && now.action <= 2 && !now.fading && gameTime > lastJump + 3.1f; },
               [](const hx::drive::CHand&, platform::HWND w) { platform::InjectKey(w, hx::drive::kForwardKey, true); });
     world.Add(name + "-walking", [&] { return now.action == 3 || now.action == 5; },
               [&, i](const hx::drive::CHand&, platform::HWND w) {
@@ -192,18 +203,13 @@ TEST_F(KeysRunTest, ASpaceTapShorterThanAFrameWhileTheModelCrossFadesJumpsOnceAn
     window = g.Window();
     gameTime = g.Engine().FrameTimer().m_GameTime;
     const uint32_t drawn = g.Engine().FrameTimer().m_FrameCount;
-    ObjectHandle* own = g.m_bInWorld ? g.Models().OwnModel() : nullptr;
-    now.action = own ? g.Models().CurrentAction(own) : -1;
-    float heading = 0;
-    if (own) g.OwnPose(&now.x, &now.y, &now.z, &heading);
-    const CBRG_CharBase* body = own ? static_cast<CBRG_CharHandle*>(own->m_pObject)->m_pCharacter : nullptr;
-    fading = body && body->m_Blending != 0;
+    now = ReadOwnFrame(g);
     if (tapping >= 0) {
       // The release in the next batch: the key's messages went through, no frame since.
       sameFrame[static_cast<size_t>(tapping)] = drawn == pressFrame;
       platform::InjectKey(window, kJumpKey, false);
       tapping = -1;
-    } else if (armed >= 0 && fading) {
+    } else if (armed >= 0 && now.fading) {
       const size_t i = static_cast<size_t>(armed);
       inFade[i] = true;
       watched = armed;
@@ -228,6 +234,95 @@ TEST_F(KeysRunTest, ASpaceTapShorterThanAFrameWhileTheModelCrossFadesJumpsOnceAn
   }
   // One request a tap: the zone hears of each jump once.
   EXPECT_EQ(Count(run.Record(), "zone message id=0xC00A "), std::size(kJumpTapCases)) << run.Record();
+}
+
+// A press of the jump key: a tap let go in the same batch of events, or a hold kept down until the
+// model has landed and its gap between two jumps (three seconds of game time) is over.
+struct JumpPressCase {
+  const char* name;
+  bool hold;
+};
+const JumpPressCase kJumpPressCases[] = {{"tap", false}, {"hold", true}};
+
+// Rises and falls of a value against its start, with hysteresis: off once it is more than `off`
+// above the start, down again once less than `on` above it.
+struct Hops {
+  Hops(float offAbove, float onBelow) : off(offAbove), on(onBelow) {}
+  float off, on;
+  bool up = false;
+  int leaves = 0, landings = 0;
+  std::string seen;  // the values above the start, frame by frame
+  void Add(float above) {
+    seen += " " + std::to_string(static_cast<int>(std::lround(above)));
+    if (!up && above > off) {
+      up = true;
+      ++leaves;
+    } else if (up && above < on) {
+      up = false;
+      ++landings;
+    }
+  }
+};
+
+// One press, one jump: the drawn body (the hand's slot, carried by the root that the clips lift on
+// top of the model's place) leaves the ground once and lands once in the five seconds of game time
+// after the press, in the world (units above its height at the press; the body is 100 high) and
+// on the screen (rows up from its row at the press), the held key starting no second jump; the
+// zone hears of each press once.
+TEST_F(KeysRunTest, OnePressOfTheJumpKeyTappedOrHeldLiftsTheDrawnBodyOffTheGroundOnceAndTheZoneHearsOfItOnce) {
+  ClientRun run(s_data->Path(), kShots);
+  ASSERT_TRUE(run.InData());
+  OwnFrame now;
+  float gameTime = 0, pressTime = -10.0f;
+  float groundY = 0;     // the hand's height at the press
+  int32_t groundRow = -1;  // its screen row at the press
+  int watched = -1;                  // the case whose jump is watched
+  bool holding = false;
+  std::vector<Hops> inWorld(std::size(kJumpPressCases), Hops(10.0f, 3.0f));
+  std::vector<Hops> onScreen(std::size(kJumpPressCases), Hops(10.0f, 3.0f));
+  platform::HWND window = nullptr;
+  WorldDrive world(run, true);
+  world.ReadyWhen("world-moved", [&] { return now.z >= 280.0f; });
+  const auto standing = [&] { return now.action >= 0 && now.action <= 2 && !now.fading; };
+  for (size_t i = 0; i < std::size(kJumpPressCases); ++i) {
+    const std::string name = kJumpPressCases[i].name;
+    world.Add(name + "-standing", [&] { return watched < 0 && standing() && now.handRow >= 0 && gameTime > pressTime + 3.1f; },
+              [&, i](const hx::drive::CHand&, platform::HWND w) {
+                watched = static_cast<int>(i);
+                groundY = now.handY;
+                groundRow = now.handRow;
+                pressTime = gameTime;
+                platform::InjectKey(w, kJumpKey, true);
+                if (kJumpPressCases[i].hold) holding = true;
+                else platform::InjectKey(w, kJumpKey, false);
+              });
+    world.Add(name + "-over",
+              [&, i] { return watched == static_cast<int>(i) && !holding && standing() && gameTime > pressTime + 5.0f; },
+              [&](const hx::drive::CHand&, platform::HWND) { watched = -1; }, std::chrono::milliseconds(0));
+  }
+  ASSERT_TRUE(DriveKeys(run, std::move(hand), world, "jump-once-", std::chrono::milliseconds(0), nullptr, [&](CHXO_Game& g) {
+    window = g.Window();
+    gameTime = g.Engine().FrameTimer().m_GameTime;
+    now = ReadOwnFrame(g);
+    if (watched < 0) return;
+    const size_t i = static_cast<size_t>(watched);
+    inWorld[i].Add(now.handY - groundY);
+    if (now.handRow >= 0) onScreen[i].Add(static_cast<float>(groundRow - now.handRow));
+    // The held key goes up once the model stands again past its gap between two jumps.
+    if (holding && standing() && gameTime > pressTime + 3.5f) {
+      platform::InjectKey(window, kJumpKey, false);
+      holding = false;
+    }
+  }));
+  for (size_t i = 0; i < std::size(kJumpPressCases); ++i) {
+    for (const Hops* hops : {&inWorld[i], &onScreen[i]}) {
+      const char* where = hops == &inWorld[i] ? " in the world:" : " on the screen:";
+      EXPECT_EQ(hops->leaves, 1) << kJumpPressCases[i].name << where << hops->seen;
+      EXPECT_EQ(hops->landings, 1) << kJumpPressCases[i].name << where << hops->seen;
+    }
+  }
+  // One request a press.
+  EXPECT_EQ(Count(run.Record(), "zone message id=0xC00A "), std::size(kJumpPressCases)) << run.Record();
 }
 
 // The windows the fixed Shift+F-keys toggle, and the hot bar's page, as one frame shows them.

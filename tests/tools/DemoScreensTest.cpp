@@ -777,6 +777,25 @@ TEST_F(DemoGameScreensTest, ItemSlotsDrawTheirCountInTheirBottomLeftCorner) {
   }
 }
 
+// The camera mode's caption under the radar reads as a label, not as a box to click: no frame
+// lines its edge against its ground, as one lines the clock's field beside it.
+TEST_F(DemoGameScreensTest, TheRadarsCameraModeCaptionDrawsNoFrameWhereTheClocksFieldDrawsOne) {
+  for (int id : kGameWindows) Find(id)->SetVisible(0);
+  Find(34)->SetVisible(1);
+  const std::vector<D3DCOLOR> pixels = Draw();
+  Save("game-radar-caption", pixels);
+  const DemoPixels shown(pixels, kWidth);
+  // The middle of the right edge (the rectangle's sizes count both its ends) against the ground
+  // just inside it, where no text reaches.
+  const auto edged = [&](int id) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    Find(id)->GetRect(&x, &y, &w, &h);
+    return ChannelDistance(shown.At(x + w - 2, y + h / 2), shown.At(x + w - 5, y + h / 2)) > 24;
+  };
+  EXPECT_TRUE(edged(37));
+  EXPECT_FALSE(edged(1));
+}
+
 // The compass as the game finds it before its first turn (angle 0: the own heading of a walk
 // towards +x, east): the needle's red tip stands above the dial's middle, its white tail below;
 // nothing red lies to either side. The game turns the needle counter-clockwise by the heading from

@@ -255,7 +255,7 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
 
   // Root at the origin and a hand at (0.5, 1, 0); idle 1 s, each walk, run and turn 1 s, jump
   // 0.5 s, every key at the bind pose except the walks' and runs' sway of the root along x and
-  // the jump's spring of the root up and down.
+  // the jump's lift of the root.
   BrgaBone root;
   root.name = "root";
   BrgaBone hand;
@@ -286,6 +286,10 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
     // about y, side on, the hand raised to 1.7.
     if (bone != 0) return ConstantBlock(header, 0.5f, clip == static_cast<uint32_t>(CharacterKit::kGuardClip) ? 1.7f : 1.0f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kSeatedClip)) return ConstantBlock(header, 0.0f, -0.8f, 0.0f);
+    // Jump: the root stays lifted by 0.5 (the lifted box's height). Take-off, flight and fall play
+    // it in turn: the fade into the take-off raises the body once against its place (which the
+    // camera follows), the fade into the landing's idle lowers it once.
+    if (clip == static_cast<uint32_t>(CharacterKit::kJumpClip)) return ConstantBlock(header, 0.0f, 0.5f, 0.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kDeadClip)) {
       BrgaBlock block = ConstantBlock(header, -1.0f, 0.7f, 0.0f);
       for (size_t f = 0; f < block.rotations.size(); f += 4) {
@@ -308,13 +312,6 @@ CharacterKit MakeCharacterKit(uint32_t colour, const std::string& texture, float
     if (clip == static_cast<uint32_t>(CharacterKit::kWaveClip)) Lean(block, header, 2, 0.15f, 4.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kBowClip)) Lean(block, header, 0, 0.2f, 1.0f);
     if (clip == static_cast<uint32_t>(CharacterKit::kGreetClip)) Lean(block, header, 1, 0.35f, 2.0f);
-    // Jump: the root springs up by 0.5 (the lifted box's height) and comes down again, so the
-    // body rises and falls against its place, which the camera follows.
-    if (clip == static_cast<uint32_t>(CharacterKit::kJumpClip))
-      for (size_t f = 0; f < block.positions.size() / 3; ++f) {
-        const float at = static_cast<float>(f) / static_cast<float>(header.frameCount - 1);
-        block.positions[f * 3 + 1] = 0.5f * std::sin(3.14159265f * at);
-      }
     // Laugh: the root bobs up by 0.15 three times and stands on the ground at the end.
     if (clip == static_cast<uint32_t>(CharacterKit::kLaughClip))
       for (size_t f = 0; f < block.positions.size() / 3; ++f) {

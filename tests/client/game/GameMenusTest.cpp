@@ -567,6 +567,22 @@ TEST_F(GameMenusTest, QuitWhileRestingStartsTheCountdown) {
   EXPECT_EQ(Ui("AddSystemMsg"), std::vector<std::string>{"AddSystemMsg \"T613:20\" 0xffff00ff 1"});
 }
 
+// A second close 6 s into the count-down: the count-down keeps its start, and nothing is sent or
+// shown again.
+TEST_F(GameMenusTest, QuitWhileTheCountdownRunsKeepsItsStartAndNeitherSendsNorShowsItAgain) {
+  OwnState(2);
+  game.DoAction(3);
+  const uint32_t start = game.m_dwCountdownStart;
+  h.Clock().Advance(6000);
+  req.ClearCalls();
+  h.Ui().ClearCalls();
+  game.DoAction(3);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(Ui("AddSystemMsg").empty());
+  EXPECT_TRUE(game.IsQuitPending());
+  EXPECT_EQ(game.m_dwCountdownStart, start);
+}
+
 TEST_F(GameMenusTest, ConfirmMenuActionPreparesTheSlotClick) {
   game.ConfirmMenuAction();
   EXPECT_TRUE(Ui("ShowConfirmBox").empty());

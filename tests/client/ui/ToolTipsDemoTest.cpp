@@ -149,6 +149,15 @@ Step Nothing() {
   return [](ToolTipsDemoTest&) {};
 }
 
+// The radar open and the follow camera switched on, as the mouse-look key switches it: the camera
+// mode's caption under the radar names the mode.
+Step CameraModeShown() {
+  return [](ToolTipsDemoTest& t) {
+    t.Ui().ShowRadarWindow(1);
+    t.g->ResetCamera(1);
+  };
+}
+
 // The close buttons: each closes the window that holds it.
 struct CloseButton {
   uint32_t button, window;
@@ -432,7 +441,27 @@ std::vector<TipRow> Rows() {
       rows.push_back({w.widget, u"An empty slot: a click puts the item you hold here",
                       [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
 
+  // The chat filter's rows past the seventh and back: its first row shows the eighth kind of line,
+  // then the first again.
+  rows.push_back({802, u"Show the filter's rows after the seventh", [](ToolTipsDemoTest& t) { t.g->OpenChatFilters(0); },
+                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Alliance"); }});
+  rows.push_back({801, u"Show the filter's first seven rows",
+                  [](ToolTipsDemoTest& t) {
+                    t.g->OpenChatFilters(0);
+                    t.g->ScrollFilterOptions(0);
+                    ASSERT_EQ(t.TextOf(779), u"Alliance");
+                  },
+                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Party chat"); }});
+
   // Widgets that show a state and do nothing when clicked.
+  // The camera mode's caption under the radar: its tip tells which key switches the mode, and a
+  // click leaves the mode as it was.
+  rows.push_back({1, u"The camera mode: M switches the follow camera on and off", CameraModeShown(),
+                  [](ToolTipsDemoTest& t, uint32_t w) {
+                    EXPECT_EQ(t.g->Data().m_Config.cameraMode, 1);
+                    EXPECT_EQ(t.TextOf(1), u"Follow camera on");
+                    ShowsOnly(t, w);
+                  }});
   const Step panel0 = [](ToolTipsDemoTest& t) { t.Ui().ShowPanel0(1, 0); };
   rows.push_back({3, u"The connection is quick", panel0, ShowsOnly});
   rows.push_back({5, u"The connection is slow", panel0, ShowsOnly});
@@ -453,11 +482,13 @@ void WidgetsWithTips(CGUI_Widget* w, std::set<uint32_t>* out) {
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-// The tips the interface sets at its reset and those the open inventory's empty slots take: a
-// row of the table, a control of the second tip table or a page button.
+// The tips the interface sets at its reset, those the open inventory's empty slots take and the
+// camera mode caption's, which comes with the caption's text: a row of the table, a control of the
+// second tip table or a page button.
 TEST_F(ToolTipsDemoTest, EveryWidgetWhoseTipTheInterfaceSetsIsARowOrAControlOrPageButtonTip) {
   std::set<uint32_t> tipped, listed;
   Ui().ToggleInventory(0);
+  CameraModeShown()(*this);
   WidgetsWithTips(Ui().GetRoot(), &tipped);
   for (const TipRow& row : Rows()) listed.insert(row.widget);
   for (const HXO_ControlTip& t : kControlTips) listed.insert(t.widget);
