@@ -13,7 +13,8 @@
 namespace hx::test {
 namespace {
 
-// The monster of the scene (tests/play/scenes/fight.txt, 0x10000100) as the bytes of a request.
+// The monster of the scene (tests/play/scenes/fight.txt), and as the bytes of a request.
+constexpr uint32_t kLurker = 0x10000100;
 #define HX_LURKER "00010010"
 
 // The hot bar's slots of the zone's power (its second) and of its fourth, empty one; the target
@@ -26,6 +27,8 @@ constexpr uint32_t kLootDraught = 169, kLootShield = 170, kLootEmpty = 171, kSta
 const std::vector<PlayStep> kFight = {
     {"lurker-stops", Act::kNone, 0, nullptr, Effect::kChatText, 0, "the reeds stir"},
     {"power-icon-drawn-in-its-slot", Act::kNone, kEmptySlot, nullptr, Effect::kBoxUnlike, kPowerSlot, nullptr},
+    // The lurker's model data can come after the line of the reeds: the key finds it only then.
+    {"lurker-loaded", Act::kNone, 0, nullptr, Effect::kNpcLoaded, kLurker, nullptr},
     {"nearest-npc-key", Act::kKey, platform::VK_F1 + 6, nullptr, Effect::kRequest, 0x1000, "00000000????????" HX_LURKER},
     {"attack-key", Act::kKey, platform::VK_CONTROL, nullptr, Effect::kRequest, 0x5000, "??000000????????" HX_LURKER},
     // The attack's first blow takes the targeted lurker from full health to 80 percent.
@@ -40,6 +43,9 @@ const std::vector<PlayStep> kFight = {
     {"lurker-avoids-line", Act::kNone, 0, nullptr, Effect::kSystemLine, 0, "Marsh lurker avoids your blow."},
     {"lurker-miss-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Marsh lurker misses you."},
     {"own-avoid-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "You avoid the blow of Marsh lurker."},
+    // The power needs the stance the zone gives at the start, which over the lossy network can
+    // come after the blows.
+    {"stance-taken", Act::kNone, 0, nullptr, Effect::kOwnStance, 1, nullptr},
     {"power-key", Act::kKey, '2', nullptr, Effect::kRequest, 0x5005, "????????07000000"},
     {"power-slot-dims-for-its-cooldown", Act::kNone, 0, nullptr, Effect::kBoxFaded, kPowerSlot, nullptr},
     {"critical-line", Act::kNone, 0, nullptr, Effect::kSystemText, 0, "Critical! You hit Marsh lurker for 60."},

@@ -318,6 +318,13 @@ bool Play::Shown(size_t i) {
     case Effect::kPointerHolds:
       return g.m_Cursor.mode == static_cast<int32_t>(s.id) ||
              Why(i, "the pointer holds a pick of kind " + std::to_string(g.m_Cursor.mode));
+    case Effect::kNpcLoaded: {
+      const CharacterRecord* r = g.Data().FindCharacter(s.id);
+      return (r != nullptr && r->handle != nullptr && r->loadState == 2 && r->removalPending == 0) ||
+             Why(i, "the character " + std::to_string(s.id) + " has no model of a non-player character");
+    }
+    case Effect::kOwnStance:
+      return g.Data().m_Own.stance == s.id || Why(i, "the character holds stance " + std::to_string(g.Data().m_Own.stance));
     case Effect::kMouseLook:
       return g.m_Control.mouseLook == static_cast<int32_t>(s.id) || Why(i, "mouse-look is not " + std::to_string(s.id));
     case Effect::kCameraFollow:

@@ -77,6 +77,8 @@ enum class Effect {
   kTextInPlace,   // `text` in the text of interface widget `id`, which lies where it lay when the step acted
   kPointerHolds,  // the pointer holds a pick of kind `id` (the game's cursor mode: 3 a power)
   kFirstPlace,    // interface widget `id` lies where it lay when the first step with this effect on it acted
+  kNpcLoaded,     // character `id` is in the client's world as a non-player character with its model
+  kOwnStance,     // the own character holds stance `id` (the zone gives it)
 };
 
 struct PlayStep {
