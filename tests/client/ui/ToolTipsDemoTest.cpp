@@ -360,9 +360,9 @@ std::vector<TipRow> Rows() {
                     EXPECT_NE(t.Checked(780), t.tickedAtOpen);
                     EXPECT_EQ(t.Checked(780), (t.g->Data().m_ChatFilters[1] & 1u) != 0);
                   }});
-  rows.push_back({802, u"The filter's further rows", filter,
+  rows.push_back({802, u"Show the filter's rows after the seventh", filter,
                   [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Alliance"); }});
-  rows.push_back({801, u"The filter's first rows",
+  rows.push_back({801, u"Show the filter's first seven rows",
                   [filter](ToolTipsDemoTest& t) {
                     filter(t);
                     t.g->ScrollFilterOptions(kPageForward);
@@ -441,17 +441,6 @@ std::vector<TipRow> Rows() {
       rows.push_back({w.widget, u"An empty slot: a click puts the item you hold here",
                       [](ToolTipsDemoTest& t) { t.LiftPackItem(); }, PutsInto(w.slot)});
 
-  // The chat filter's rows past the seventh and back: its first row shows the eighth kind of line,
-  // then the first again.
-  rows.push_back({802, u"Show the filter's rows after the seventh", [](ToolTipsDemoTest& t) { t.g->OpenChatFilters(0); },
-                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Alliance"); }});
-  rows.push_back({801, u"Show the filter's first seven rows",
-                  [](ToolTipsDemoTest& t) {
-                    t.g->OpenChatFilters(0);
-                    t.g->ScrollFilterOptions(0);
-                    ASSERT_EQ(t.TextOf(779), u"Alliance");
-                  },
-                  [](ToolTipsDemoTest& t, uint32_t) { EXPECT_EQ(t.TextOf(779), u"Party chat"); }});
 
   // Widgets that show a state and do nothing when clicked.
   // The camera mode's caption under the radar: its tip tells which key switches the mode, and a
