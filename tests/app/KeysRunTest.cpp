@@ -1,6 +1,6 @@
 // Keys in the demo world, pressed as a player presses them: the jump key standing and walking
-// (the zone gets the jump request, the own model rises and lands), and tapped shorter than a frame
-// while the model cross-fades; Shift with F2 to F6, each let
+// (the zone gets the jump request, the own model rises and lands), tapped shorter than a frame
+// while the model cross-fades, and tapped or held for one jump; Shift with F2 to F6, each let
 // go at once (Shift let go after the key or before it), toggles its window and leaves the hot bar's page, F1 to F4 alone choose the page;
 // the hostile key picks the nearest character when the friendly filters mark no side friendly.
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The radar in the demo world, closed and opened as a player does: its close box hides the whole
 // radar (its tinted picture, the scene's map under it, the markers, the own character's dot and
-// the camera mode's box under it), and Shift+F4 shows it all again. The servers take free ports.
+// the camera mode's caption under it), and Shift+F4 shows it all again. The servers take free ports.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,12 +27,12 @@ struct Area {
   int Size() const { return (right - left) * (bottom - top); }
 };
 
-// The radar (widget 35) and its close box (38) in the demo's layout; the camera mode's box under
-// the radar (widget 1), its dark ground inside its frame.
+// The radar (widget 35) and its close box (38) in the demo's layout; the camera mode's caption under
+// the radar (widget 1), its dark ground (it has no frame).
 constexpr Area kRadar{672, 84, 792, 204};
 constexpr int kCloseX = 782, kCloseY = 93;
 constexpr Area kMode{674, 210, 790, 224};
-constexpr uint32_t kModeGround = 0xFF060C14u;
+constexpr uint32_t kModeGround = 0xFF101A2Cu;
 
 // Whether two colours lie within 40 of each other in every channel.
 bool Near(uint32_t p, uint32_t q) {
@@ -62,7 +62,7 @@ int PixelsNear(const DemoPixels& shot, const Area& a, RowColour colour) {
 int WorldLikePixels(const DemoPixels& shot, const Area& a) {
   return PixelsNear(shot, a, [&shot](int y) { return shot.At(kRadar.left - 6, y); });
 }
-// Pixels of the camera mode's box that show its dark ground.
+// Pixels of the camera mode's caption that show its dark ground.
 int ModeGroundPixels(const DemoPixels& shot) {
   return PixelsNear(shot, kMode, [](int) { return kModeGround; });
 }
@@ -72,7 +72,7 @@ class RadarRunTest : public DemoDriveSuite<RadarRunTest> {
   static std::map<std::string, std::string> ExtraSources() { return {}; }
 };
 
-TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarWithTheCameraModesBoxAndShiftF4ShowsItAgain) {
+TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarWithTheCameraModesCaptionAndShiftF4ShowsItAgain) {
   ClientRun run(s_data->Path(), kShots);
   ASSERT_TRUE(run.InData());
   WorldDrive world(run, true);
@@ -122,7 +122,7 @@ TEST_F(RadarRunTest, TheCloseBoxHidesEveryPartOfTheRadarWithTheCameraModesBoxAnd
   // Reopened, the radar is back as it was before.
   EXPECT_LE(ChangedPixels(before, reopened), area / 20);
   EXPECT_LE(WorldLikePixels(reopened, kRadar), area / 10);
-  // The camera mode's box goes and comes with it: its dark ground (behind its words) while open,
+  // The camera mode's caption goes and comes with it: its dark ground (behind its words) while open,
   // the world through it while closed.
   const int modeArea = kMode.Size();
   EXPECT_GE(ModeGroundPixels(before), modeArea / 2);
