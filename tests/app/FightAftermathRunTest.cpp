@@ -426,8 +426,9 @@ std::vector<std::pair<uint32_t, float>> NpcDistances(CHXO_Game& g) {
 // box's long middle line: the first, the middle and the last while it falls, each of them after)
 // and waits for the menu to open; while it falls the menu is closed by Escape, after it its "Use"
 // is clicked and the request's arrival at the zone awaited. The points are clear of every other character's
-// drawn box (the own character's too, which the camera looks past) and of the windows. A round
-// that opens no menu or sends no request is kept as a miss and the next goes on.
+// drawn box (the own character's too, which the camera looks past) and of the windows. After a
+// "Use" the next round waits for the loot window the zone's answer opens. A round that opens no
+// menu or sends no request is kept as a miss and the next goes on.
 class BodyClicks {
  public:
   static constexpr int kPoints = 5;
@@ -531,16 +532,23 @@ class BodyClicks {
       case Phase::kRequest:
         if (requests > requests_) {
           rounds.back().request = true;
-          phase_ = Phase::kIdle;
+          phase_ = Phase::kLoot;
+          since_ = now;
+          frames_ = 0;
         } else if (GivenUp(since(since_))) {
           phase_ = Phase::kIdle;
         }
+        return;
+      case Phase::kLoot:
+        // The zone's answer opens the loot window; a click before it arrives would have its menu
+        // closed by the window opening.
+        if (lootOpen || GivenUp(since(since_))) phase_ = Phase::kIdle;
         return;
     }
   }
 
  private:
-  enum class Phase { kIdle, kMenu, kClosing, kRequest };
+  enum class Phase { kIdle, kMenu, kClosing, kRequest, kLoot };
   // A click's answer (the menu, the zone's request) counts as missed only once the client has
   // drawn several frames since and a while has passed: a loaded machine's frames come slowly.
   bool GivenUp(int64_t ms) const { return frames_ > 10 && ms > 3000; }
